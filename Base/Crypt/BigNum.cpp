@@ -2,7 +2,7 @@
 // quotient-word estimation against a normalised divisor, and modular
 // exponentiation with 2-bit windows over a pre-shifted modulus.
 #include "Base/Crypt/BigNum.h"
-#include "Base/Crypt/CptRandom.h"
+#include "Base/rtl/Rand.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
 
@@ -378,7 +378,7 @@ void BigNumRandomBits(BigNum* r, uint32_t bits, BigNum* seed) {
     const uint32_t words = (bits + 31) / 32;
     if (!seed->count) {
         Reserve(seed, 1);
-        seed->words[0] = CptLcgDefaultSeed();
+        seed->words[0] = LcgDefaultSeed;
         seed->count = 1;
     }
     Reserve(r, words);
@@ -386,7 +386,7 @@ void BigNumRandomBits(BigNum* r, uint32_t bits, BigNum* seed) {
     uint32_t j = 0;
     for (uint32_t i = 0; i < words; ++i) {
         uint32_t s = seed->words[j];
-        if (i == 0) s ^= CptLcgDefaultSeed();
+        if (i == 0) s ^= LcgDefaultSeed;
         uint32_t s1 = step(s);
         uint32_t s2 = step(s1);
         r->words[i] = (s1 & 0xFFFF) | (s2 << 16);
