@@ -95,6 +95,13 @@ uint32_t Resolve(uint32_t cp) {
 uint32_t EncodeChar(uint32_t cp, const char16_t** p, char out[8], iconv_t cd) {
     char16_t u = **p;
     ++*p;
+    // A surrogate pair is one character: one '?' in the single-byte pages.
+    bool pair = u >= 0xD800 && u < 0xDC00 && **p >= 0xDC00 && **p < 0xE000;
+    if (pair && (cp == OS_CP_LATIN1 || cp == OS_CP_ASCII || cp == OS_CP_1252)) {
+        ++*p;
+        out[0] = '?';
+        return 1;
+    }
     switch (cp) {
         case OS_CP_UTF8: {
             uint32_t c = u;
