@@ -10,6 +10,8 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Path.h"
+#include "Base/rtl/Str.h"
 #include "Platform/Os/PlatCrash.h"
 
 #include <atomic>
@@ -258,17 +260,16 @@ void EdReportThread(EdReport* report, const char16_t* threadName, uint64_t handl
     PlatRegistersFromContext(context, &r);
     char name[64];
     WideToUtf8(name, sizeof name, threadName);
+    using u64 = unsigned long long;
+    // Register values are 64 bits wide; the labels stay those of the report.
     EdReportPrintf(report,
-                   "*--> %sThread %#llx <--*\r\neax=%08lx ebx=%08lx ecx=%08lx edx=%08lx esi=%08lx edi=%08lx\r\n"
-                   "eip=%08lx esp=%08lx ebp=%08lx\r\n"
-                   "r8=%08lx r9=%08lx r10=%08lx r11=%08lx r12=%08lx r13=%08lx r14=%08lx r15=%08lx\r\n"
-                   "cs=%04lx fs=%04lx gs=%04lx efl=%08lx\r\n\r\n",
-                   name, (unsigned long long)handle, (unsigned long)r.rax, (unsigned long)r.rbx,
-                   (unsigned long)r.rcx, (unsigned long)r.rdx, (unsigned long)r.rsi, (unsigned long)r.rdi,
-                   (unsigned long)r.rip, (unsigned long)r.rsp, (unsigned long)r.rbp, (unsigned long)r.r8,
-                   (unsigned long)r.r9, (unsigned long)r.r10, (unsigned long)r.r11, (unsigned long)r.r12,
-                   (unsigned long)r.r13, (unsigned long)r.r14, (unsigned long)r.r15, (unsigned long)r.cs,
-                   (unsigned long)r.fs, (unsigned long)r.gs, (unsigned long)r.eflags);
+                   "*--> %sThread %#llx <--*\r\neax=%08llx ebx=%08llx ecx=%08llx edx=%08llx esi=%08llx edi=%08llx\r\n"
+                   "eip=%08llx esp=%08llx ebp=%08llx\r\n"
+                   "r8=%08llx r9=%08llx r10=%08llx r11=%08llx r12=%08llx r13=%08llx r14=%08llx r15=%08llx\r\n"
+                   "cs=%04llx fs=%04llx gs=%04llx efl=%08llx\r\n\r\n",
+                   name, u64(handle), u64(r.rax), u64(r.rbx), u64(r.rcx), u64(r.rdx), u64(r.rsi), u64(r.rdi),
+                   u64(r.rip), u64(r.rsp), u64(r.rbp), u64(r.r8), u64(r.r9), u64(r.r10), u64(r.r11), u64(r.r12),
+                   u64(r.r13), u64(r.r14), u64(r.r15), u64(r.cs), u64(r.fs), u64(r.gs), u64(r.eflags));
     if (registerMemory) {
         const struct { const char* name; uint64_t value; } regs[] = {
             {"eax", r.rax}, {"ebx", r.rbx}, {"ecx", r.rcx}, {"edx", r.rdx}, {"esi", r.rsi}, {"edi", r.rdi},

@@ -1,5 +1,5 @@
-// Weak stand-ins for the process settings, the build id and the UTF-8
-// conversion the crash report uses; the real ones replace them as they land.
+// Weak stand-ins for the process settings the crash report uses; the real
+// ones replace them at link time.
 #include "Base/Exe/PlaceholderEdDeps.h"
 
 #include <unistd.h>
@@ -33,22 +33,6 @@ VY_WEAK void ExeGetUserDataDir(char16_t* out, uint32_t size) {
 }
 
 VY_WEAK uint32_t ExeGetProgramId() { return 1; }
-VY_WEAK uint32_t GetBuildId() { return 36859; }
 
-VY_WEAK uint32_t StrToUtf8(char* out, uint32_t n, const char16_t* s) {
-    uint32_t used = 0;
-    for (; *s; ++s) {
-        uint32_t u = *s;
-        uint32_t need = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (used + need + 1 > n) break;
-        if (need == 1) out[used++] = char(u);
-        else if (need == 2) { out[used++] = char(0xC0 | (u >> 6)); out[used++] = char(0x80 | (u & 0x3F)); }
-        else {
-            out[used++] = char(0xE0 | (u >> 12));
-            out[used++] = char(0x80 | ((u >> 6) & 0x3F));
-            out[used++] = char(0x80 | (u & 0x3F));
-        }
-    }
-    if (n) out[used] = 0;
-    return used;
-}
+#include "Base/rtl/Path.h"
+VY_WEAK uint32_t GetBuildId() { return 36859; }

@@ -119,6 +119,8 @@ void PlatCrashInstall(PlatCrashHandler handler) {
 
 void* PlatCaptureContext(PlatContext* ctx) {
     auto* uc = reinterpret_cast<ucontext_t*>(ctx->bytes);
+    // getcontext leaves the flags and segment words alone: start from zero.
+    std::memset(uc, 0, sizeof *uc);
     getcontext(uc);
     return uc;
 }
@@ -162,8 +164,17 @@ bool PlatReadMemory(const void* address, void* out, size_t n) {
     return ok;
 }
 
-int PlatBacktrace(void** frames, int max) {
-    return backtrace(frames, max);
+__attribute__((noinline)) int PlatBacktrace(void** frames, int max) {
+    int n = backtrace(frames, max);
+    // Drop the frames of the walk itself: the trace starts in the caller.
+    void* caller = __builtin_return_address(0);
+    for (int i = 0; i < n; ++i) {
+        if (frames[i] == caller) {
+            std::memmove(frames, frames + i, sizeof(void*) * size_t(n - i));
+            return n - i;
+        }
+    }
+    return n;
 }
 
 void PlatDescribeAddress(const void* pc, char* out, size_t n) {

@@ -45,7 +45,7 @@ void  PlatSetInstructionPointer(void* context, uint64_t rip);
 // Never faults and is not seen by the address checker.
 bool PlatReadMemory(const void* address, void* out, size_t n);
 
-// Return addresses of the calling thread, innermost first.
+// Return addresses of the calling thread, innermost (the caller) first.
 int PlatBacktrace(void** frames, int max);
 // "module!symbol+0x12" for a code address, or an empty text.
 void PlatDescribeAddress(const void* pc, char* out, size_t n);
