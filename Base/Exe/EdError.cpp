@@ -6,7 +6,7 @@
 // the same report through the handlers of the platform layer, which run on
 // an alternate stack so that a stack overflow can still be reported.
 #include "Base/Exe/EdError.h"
-#include "Base/Exe/PlaceholderEdDeps.h"
+#include "Base/Exe/ExeThread.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
@@ -599,6 +599,15 @@ void EdAddSecret(const char* text) {
     if (!text || !*text || s_secretCount == kMaxSecrets)
         return;
     StrPrintfA(s_secrets[s_secretCount++], kSecretBytes, "%s", text);
+}
+
+void EdDumpThreads(ThreadRegistry* registry) {
+    constexpr uint32_t kMax = 64;
+    EdThreadEntry entries[kMax];
+    uint32_t count = 0;
+    for (ThreadRecord* r = registry->head; r && count < kMax; r = r->next)
+        entries[count++] = {r->osThreadId, uintptr_t(r->handle), r->name};
+    EdDumpThreadList(entries, count);
 }
 
 void EdDumpThreadList(const EdThreadEntry* threads, uint32_t count) {

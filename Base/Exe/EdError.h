@@ -65,6 +65,10 @@ struct EdThreadEntry {
     const char16_t* name;
 };
 void EdDumpThreadList(const EdThreadEntry* threads, uint32_t count);
+// The same for every thread of the registry; the caller holds the registry
+// lock and is not itself a registered thread.
+struct ThreadRegistry;
+void EdDumpThreads(ThreadRegistry* registry);
 
 // Secrets the crash report must never show (a password given on the command
 // line is found by itself); the text is masked wherever it appears.

@@ -1,5 +1,5 @@
-// Weak stand-in for the ANSI text conversion the log uses; the real one
-// replaces it at link time.
+// Weak stand-ins for the ANSI text conversion, the context time and the
+// build id the log and the crash report use; the real ones replace them.
 #include "Base/rtl/PlaceholderLogDeps.h"
 
 __attribute__((weak)) uint32_t OsStrToWide(char16_t* out, const char* text, uint32_t n) {
@@ -14,4 +14,10 @@ __attribute__((weak)) uint32_t OsStrToWide(char16_t* out, const char* text, uint
 #include "Base/rtl/Time.h"
 __attribute__((weak)) uint32_t TimeGetMs() {
     return ExeTimeGetMs();
+}
+
+// Build id named in crash reports, until the path module is in the tree.
+#include "Base/rtl/Path.h"
+__attribute__((weak)) uint32_t GetBuildId() {
+    return 36859;
 }

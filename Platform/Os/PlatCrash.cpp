@@ -198,6 +198,8 @@ int PlatSuspendThreads(PlatThreadState* states, int count) {
         PlatThreadState* state = &states[i];
         state->captured = false;
         state->frameCount = 0;
+        if (state->osThreadId == PlatGetThreadId())
+            continue;  // the caller cannot stop itself
         s_target.store(state);
         if (syscall(SYS_tgkill, getpid(), state->osThreadId, s_captureSignal) != 0) {
             s_target.store(nullptr);

@@ -1,5 +1,5 @@
 #include "Base/Exe/EdError.h"
-#include "Base/Exe/PlaceholderEdDeps.h"
+#include "Base/Exe/ExeThread.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Os/PlatCrash.h"
