@@ -36,3 +36,7 @@ void            LogReaderClose(LogReader* reader);
 // Report forms that pass the caller's location.
 #define LOG_REPORT(level, ...)  LogReport((level), __FILE__, __LINE__, __VA_ARGS__)
 #define LOG_REPORTA(level, ...) LogReportA((level), __FILE__, __LINE__, __VA_ARGS__)
+
+// Replaces the repeat filter's clock (the context millisecond time); null
+// restores it. For tests.
+void LogSetClock(uint32_t (*clock)());
