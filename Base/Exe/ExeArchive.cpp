@@ -4,6 +4,7 @@
 #include "Base/Exe/ExeArchiveSpace.h"
 #include "Base/Exe/PlaceholderArchive.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -263,7 +264,7 @@ bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t
     if (!missing.empty()) {
         std::sort(missing.begin(), missing.end());
         missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-        for (uint32_t e : missing) PhArcLog(2, "Entry %u exists in directory but not mft", e);
+        for (uint32_t e : missing) LogMsgA(2, "Entry %u exists in directory but not mft", e);
         std::vector<uint32_t> drop;
         for (auto& [id, node] : c->ids)
             if (node.entry == 0) drop.push_back(id);
@@ -282,7 +283,7 @@ bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t
     }
     for (uint32_t e = ARCHIVE_FIRST_FILE_ENTRY; e < c->table.size(); ++e) {
         if (IsFirstEntry(c, e) && c->byEntry[e] == 0) {
-            PhArcLog(2, "Entry %u exists in mft but not directory", e);
+            LogMsgA(2, "Entry %u exists in mft but not directory", e);
             DeleteChain(c, e);
         }
     }
@@ -316,7 +317,7 @@ void WriteHeaderTail(ArchiveContainer* c) {
 
 void Fail(ArchiveContainer* c, uint32_t error) {
     if (!c->error)
-        PhArcLog(2, "Archive commit failed (error %u); the archive keeps its last committed state", error);
+        LogMsgA(2, "Archive commit failed (error %u); the archive keeps its last committed state", error);
     c->error = error ? error : 0xFFFFFFFFu;
     c->state = 0;
     c->header.tableOffset = c->committedTableOffset;
@@ -407,7 +408,7 @@ bool Create(ArchiveContainer* c) {
     c->committedTableOffset = 0;
     c->committedTableSize = 0;
     if (uint32_t err = c->io.writeNow(c->user, &h, 0, ARCHIVE_HEADER_SIZE)) {
-        PhArcLog(2, "Writing the header of a new archive failed (error %u)", err);
+        LogMsgA(2, "Writing the header of a new archive failed (error %u)", err);
         return false;
     }
     c->fileSize = ARCHIVE_HEADER_SIZE;
@@ -423,7 +424,7 @@ void Report(ArchiveProgress progress, uint32_t done, uint32_t total) {
 }
 
 bool Repair(ArchiveContainer* c, bool tableLoaded, ArchiveProgress progress) {
-    PhArcLog(1, "Repairing corrupt archive");
+    LogMsgA(1, "Repairing corrupt archive");
     ASSERT(ARCHIVE_REPAIR_CHUNK % c->header.blockSize == 0);
     const uint64_t chunks = (c->fileSize + ARCHIVE_REPAIR_CHUNK - 1) / ARCHIVE_REPAIR_CHUNK;
     const uint32_t S = tableLoaded ? 0 : uint32_t(chunks);
@@ -563,7 +564,7 @@ ArchiveContainer* ExeArchiveOpen(bool writable, const ArchiveIo* io, uint64_t fi
             ExeArchiveClose(c);
             return nullptr;
         }
-        PhArcLog(1, "The archive could not be opened; a new empty archive was created");
+        LogMsgA(1, "The archive could not be opened; a new empty archive was created");
         if (how) *how = ARCHIVE_CREATED;
     }
     return c;

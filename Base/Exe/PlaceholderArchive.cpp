@@ -1,7 +1,5 @@
 #include "Base/Exe/PlaceholderArchive.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 uint32_t PhArcCrc(uint32_t previous, const void* data, uint32_t length) {
     static uint32_t table[256];
@@ -16,13 +14,4 @@ uint32_t PhArcCrc(uint32_t previous, const void* data, uint32_t length) {
     auto* p = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < length; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return ~c;
-}
-
-void PhArcLog(int level, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "[%d] ", level);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
 }
