@@ -617,14 +617,14 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
             extra = c->timeBase;
             break;
         case EVT_TIME_SYNC:
-            if ((c->flags & EVT_CTX_SYNCED) || static_cast<const EvtTimeSync*>(payload)->calendar == 0) {
-                // Only a record file can bring a second or an empty clock setting.
-                LogMsgA(2, "Event log file invalid: clock setting refused");
-                return;
-            }
             {
                 EvtTimeSync sync;
                 memcpy(&sync, payload, sizeof sync);
+                if ((c->flags & EVT_CTX_SYNCED) || sync.calendar == 0) {
+                    // Only a record file brings a second or an empty clock setting.
+                    LogMsgA(2, "Event log file invalid: clock setting refused");
+                    return;
+                }
                 TimeSet(sync.tick, sync.calendar);
                 c->gameTime = c->gameTimeAtSync = sync.tick;
                 c->flags |= EVT_CTX_SYNCED;

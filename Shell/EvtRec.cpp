@@ -67,8 +67,9 @@ uint32_t EvtRecWrite(EvtRecWriter* writer, uint32_t type, uint32_t size, const v
     // No password reaches a record: the start-up block travels in the main
     // context's first time sync, so its password field is written as zeros.
     uint8_t blanked[EVT_TIME_SYNC_HEADER + EVT_STARTUP_BLOCK_SIZE];
-    if (type == EVT_TIME_SYNC && size == sizeof blanked &&
-        static_cast<const EvtTimeSync*>(payload)->initSize == EVT_STARTUP_BLOCK_SIZE) {
+    EvtTimeSync sync = {};
+    if (type == EVT_TIME_SYNC && size >= sizeof sync) memcpy(&sync, payload, sizeof sync);
+    if (type == EVT_TIME_SYNC && size == sizeof blanked && sync.initSize == EVT_STARTUP_BLOCK_SIZE) {
         memcpy(blanked, payload, size);
         memset(blanked + EVT_TIME_SYNC_HEADER + EVT_STARTUP_PASSWORD_AT, 0,
                EVT_STARTUP_PASSWORD_BYTES);
