@@ -142,7 +142,9 @@ TEST_F(OsRegTest, DeletingKeysAndValues) {
     OsRegKey d = OsRegCreateKey(b, u"D", KEY_ALL_ACCESS);
     ASSERT_NE(d, nullptr);
     OsRegCloseKey(d);
-    EXPECT_NE(OsRegOpenKey(HKEY_CURRENT_USER, u"A\\B\\D", KEY_READ), nullptr);
+    OsRegKey again = OsRegOpenKey(HKEY_CURRENT_USER, u"A\\B\\D", KEY_READ);
+    EXPECT_NE(again, nullptr);
+    OsRegCloseKey(again);
     OsRegCloseKey(b);
     // Empty components and control characters are not key names.
     EXPECT_EQ(OsRegCreateKey(HKEY_CURRENT_USER, u"A\\\\B", KEY_ALL_ACCESS), nullptr);
