@@ -1,0 +1,263 @@
+// Operating-system clocks, calendar conversions and machine identity.
+#include "Base/Os/OsTime.h"
+
+#include "Base/rtl/Assert.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kUnitsPerSecond = 10000000ull;
+constexpr uint64_t kSecondsPerDay = 86400ull;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kSeconds1601To1970 = 11644473600ll;
+
+// Days since 0000-03-01 style civil arithmetic, counted from 1601-01-01.
+int64_t DaysFromCivil(int64_t y, uint32_t m, uint32_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const uint32_t yoe = (uint32_t)(y - era * 400);
+    const uint32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    // 584694 = days from 0000-03-01 to 1601-01-01.
+    return era * 146097 + (int64_t)doe - 584694;
+}
+
+void CivilFromDays(int64_t days, uint32_t* y, uint32_t* m, uint32_t* d) {
+    days += 584694;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const uint32_t doe = (uint32_t)(days - era * 146097);
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = (uint32_t)(yoe + era * 400 + (*m <= 2));
+}
+
+bool IsLeap(uint32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+uint32_t DaysInMonth(uint32_t y, uint32_t m) {
+    static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+void Utf8ToUnits(const char* text, uint32_t n, char16_t* out) {
+    if (!n) return;
+    uint32_t o = 0;
+    const unsigned char* s = (const unsigned char*)text;
+    while (*s && o + 1 < n) {
+        uint32_t c = *s++;
+        int more = 0;
+        if (c >= 0xF0) { c &= 0x07; more = 3; }
+        else if (c >= 0xE0) { c &= 0x0F; more = 2; }
+        else if (c >= 0xC0) { c &= 0x1F; more = 1; }
+        else if (c >= 0x80) continue;  // stray continuation byte
+        for (; more && (*s & 0xC0) == 0x80; --more) c = (c << 6) | (*s++ & 0x3F);
+        if (more) continue;  // cut sequence
+        if (c >= 0x10000) {
+            if (o + 2 >= n) break;
+            c -= 0x10000;
+            out[o++] = (char16_t)(0xD800 + (c >> 10));
+            out[o++] = (char16_t)(0xDC00 + (c & 0x3FF));
+        } else {
+            out[o++] = (char16_t)c;
+        }
+    }
+    out[o] = 0;
+}
+
+}  // namespace
+
+uint64_t OsTimeGetPerfCounter() {
+    timespec ts;
+    int rc = clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (rc != 0) EdAssertFail("OsTime", __FILE__, __LINE__);
+    return (uint64_t)ts.tv_sec * OS_PERF_FREQUENCY + (uint64_t)ts.tv_nsec / 100u;
+}
+
+uint64_t OsTimeGetPerfFrequency() { return OS_PERF_FREQUENCY; }
+
+uint64_t OsPerfCounterToMs(uint64_t delta) {
+    return delta * 1000ull / OsTimeGetPerfFrequency();
+}
+
+uint32_t OsPerfCounterToUs(uint64_t delta) {
+    return (uint32_t)(delta * 1000000ull / OsTimeGetPerfFrequency());
+}
+
+uint32_t OsTimeFormatFlagsOf(const char16_t* format) {
+    uint32_t flags = 0;
+    bool hasH = false, hasT = false;
+    for (const char16_t* p = format; *p; ++p) {
+        if ((p[0] == u'h' || p[0] == u'H') && (p[1] == u'h' || p[1] == u'H')) flags |= OS_TIME_TWO_DIGIT;
+        if (*p == u'H') hasH = true;
+        if (*p == u't') hasT = true;
+    }
+    if (hasH) flags |= OS_TIME_24_HOUR;
+    else if (hasT) flags |= OS_TIME_AM_PM;
+    return flags;
+}
+
+uint32_t OsGetTimeFormatFlags() {
+    // The locale's time format is a strftime pattern; it is rewritten into
+    // the picture form the flags are defined on (at most 80 characters).
+    const char* fmt = "%H:%M:%S";
+    locale_t loc = newlocale(LC_TIME_MASK, "", (locale_t)0);
+    if (loc) {
+        const char* t = nl_langinfo_l(T_FMT, loc);
+        if (t && *t) fmt = t;
+    }
+    char16_t picture[81];
+    uint32_t n = 0;
+    auto put = [&](const char* s) {
+        for (; *s && n < 80; ++s) picture[n++] = (char16_t)*s;
+    };
+    for (const char* p = fmt; *p && n < 80; ++p) {
+        if (*p != '%') {
+            // Letters outside conversions are literal text, not pattern letters.
+            if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) picture[n++] = (char16_t)*p;
+            continue;
+        }
+        ++p;
+        while (*p == '-' || *p == '_' || *p == '0' || *p == '^' || *p == '#' || *p == 'E' || *p == 'O') ++p;
+        switch (*p) {
+            case 'H': put("HH"); break;
+            case 'k': put("H"); break;
+            case 'I': put("hh"); break;
+            case 'l': put("h"); break;
+            case 'M': put("mm"); break;
+            case 'S': put("ss"); break;
+            case 'p': case 'P': put("tt"); break;
+            case 'r': put("hh:mm:ss tt"); break;
+            case 'R': put("HH:mm"); break;
+            case 'T': put("HH:mm:ss"); break;
+            case 0: --p; break;
+            default: break;
+        }
+    }
+    picture[n] = 0;
+    if (loc) freelocale(loc);
+    return OsTimeFormatFlagsOf(picture);
+}
+
+uint64_t OsFileTimeFromParts(const OsTimeParts* parts) {
+    ASSERT(parts);
+    const OsTimeParts& p = *parts;
+    if (p.year < 1601 || p.year > 30827 || p.month < 1 || p.month > 12 || p.day < 1 ||
+        p.day > DaysInMonth(p.year, p.month) || p.hour > 23 || p.minute > 59 || p.second > 59)
+        return 0;
+    const uint64_t days = (uint64_t)DaysFromCivil(p.year, p.month, p.day);
+    const uint64_t seconds = days * kSecondsPerDay + p.hour * 3600u + p.minute * 60u + p.second;
+    return seconds * kUnitsPerSecond;
+}
+
+void OsFileTimeToParts(OsTimeParts* parts, uint64_t fileTime) {
+    ASSERT(parts);
+    const uint64_t seconds = fileTime / kUnitsPerSecond;
+    const uint64_t days = seconds / kSecondsPerDay;
+    const uint32_t inDay = (uint32_t)(seconds % kSecondsPerDay);
+    CivilFromDays((int64_t)days, &parts->year, &parts->month, &parts->day);
+    parts->dayOfWeek = (uint32_t)((days + 1) % 7);  // 1601-01-01 was a Monday
+    parts->hour = inDay / 3600;
+    parts->minute = inDay / 60 % 60;
+    parts->second = inDay % 60;
+}
+
+void OsFileTimeToLocalParts(OsTimeParts* parts, uint64_t fileTime) {
+    ASSERT(parts);
+    const time_t t = (time_t)((int64_t)(fileTime / kUnitsPerSecond) - kSeconds1601To1970);
+    tm local;
+    int64_t offset = 0;
+    if (localtime_r(&t, &local)) offset = local.tm_gmtoff;
+    int64_t shifted = (int64_t)fileTime + offset * (int64_t)kUnitsPerSecond;
+    OsFileTimeToParts(parts, shifted < 0 ? 0 : (uint64_t)shifted);
+}
+
+uint64_t OsDayMinuteToFileTime(uint32_t packed) {
+    const uint64_t days = packed & 0xFFFFu;
+    const uint64_t minute = packed >> 16;
+    return ((days + OS_DAYS_1601_TO_1900) * 1440u + minute) * 600000000ull;
+}
+
+int OsCreateGuid(uint8_t out[16]) {
+    ASSERT(out);
+    uint32_t got = 0;
+    while (got < 16) {
+        ssize_t r = getrandom(out + got, 16 - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            std::memset(out, 0, 16);
+            return 0;
+        }
+        got += (uint32_t)r;
+    }
+    // A random (version 4) GUID: the version in the high nibble of the third
+    // field, the variant in the top bits of the fourth.
+    out[7] = (uint8_t)((out[7] & 0x0F) | 0x40);
+    out[8] = (uint8_t)((out[8] & 0x3F) | 0x80);
+    return 1;
+}
+
+void OsGetUserName(uint32_t n, char16_t* out) {
+    if (!n || !out) return;
+    out[0] = 0;
+    char buf[1024];
+    passwd pw, *found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name) return;
+    char name[257];
+    std::strncpy(name, found->pw_name, sizeof name - 1);
+    name[sizeof name - 1] = 0;
+    Utf8ToUnits(name, n, out);
+}
+
+void OsGetComputerName(uint32_t n, char16_t* out) {
+    if (!n || !out) return;
+    out[0] = 0;
+    char host[256];
+    if (gethostname(host, sizeof host) != 0) return;
+    host[sizeof host - 1] = 0;
+    host[15] = 0;  // the computer name holds at most 15 characters
+    Utf8ToUnits(host, n, out);
+}
+
+void OsFileGrantAll(const char16_t* path) {
+    if (!path || !*path) return;
+    // Native form: UTF-8 with '/' separators.
+    char native[1024];
+    uint32_t o = 0;
+    for (const char16_t* p = path; *p && o + 4 < sizeof native; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        if (c == u'\\') c = u'/';
+        if (c < 0x80) native[o++] = (char)c;
+        else if (c < 0x800) { native[o++] = (char)(0xC0 | c >> 6); native[o++] = (char)(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) {
+            native[o++] = (char)(0xE0 | c >> 12); native[o++] = (char)(0x80 | (c >> 6 & 0x3F));
+            native[o++] = (char)(0x80 | (c & 0x3F));
+        } else {
+            native[o++] = (char)(0xF0 | c >> 18); native[o++] = (char)(0x80 | (c >> 12 & 0x3F));
+            native[o++] = (char)(0x80 | (c >> 6 & 0x3F)); native[o++] = (char)(0x80 | (c & 0x3F));
+        }
+    }
+    native[o] = 0;
+    struct stat st;
+    if (stat(native, &st) != 0) return;
+    // The owner may read and write; nobody else may write. Access for other
+    // users is never widened.
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (mode | S_IRUSR | S_IWUSR) & ~(mode_t)(S_IWGRP | S_IWOTH);
+    if (wanted != mode) chmod(native, wanted);
+}

@@ -1,0 +1,20 @@
+// Compiled-in game constants: the texts the program carries inside itself,
+// the set of text ids stored enciphered, and the default key map.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t CONST_TXT_EMB_COUNT      = 72;
+constexpr uint32_t CONST_TXT_EMB_VARIANTS   = 12;
+constexpr uint32_t CONST_TXT_ID_COUNT       = 100298;
+constexpr uint32_t CONST_TXT_ID_WORDS       = (CONST_TXT_ID_COUNT + 31) / 32;
+constexpr uint32_t CONST_KEY_MAP_COUNT      = 117;
+
+// The embedded text of an index (0..71) in the variant of the user's code
+// page and language; narrow text in that code page.
+const char*     ConstTxtEmbGet(uint32_t index);
+// The variant of a given language index (unknown variants fall back to 0).
+const char*     ConstTxtEmbGetVariant(uint32_t index, uint32_t variant);
+// One bit per text id (bit i % 32 of word i / 32), CONST_TXT_ID_COUNT bits.
+const uint32_t* ConstTxtEncryptedIdBits();
+// 117 key codes, one per physical key: the logical code it starts bound to.
+const uint32_t* ConstKeyGetDefaultMap();

@@ -1,0 +1,61 @@
+#include "Client/Const/Const.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ConstTxtEmb, CrashAndInstallerTextsSitAtTheirIndices) {
+    // The client main hands texts 42..51 to the crash dialog and 27..41 to
+    // the installer; an off-by-one there shows the wrong button labels.
+    EXPECT_STREQ(ConstTxtEmbGet(42), "&Send report to Corvane");
+    EXPECT_STREQ(ConstTxtEmbGet(50), "Cancel send:%u");
+    EXPECT_STREQ(ConstTxtEmbGet(51), "Sho&w details >>");
+    EXPECT_STREQ(ConstTxtEmbGet(27), "Velmora");
+    EXPECT_STREQ(ConstTxtEmbGet(33), "OK");
+    EXPECT_STREQ(ConstTxtEmbGet(34), "Cancel");
+    EXPECT_STREQ(ConstTxtEmbGet(41), "Uninstall Successful");
+    EXPECT_STREQ(ConstTxtEmbGet(52), "Velmora");
+    EXPECT_STREQ(ConstTxtEmbGet(53), "Yes");
+    EXPECT_STREQ(ConstTxtEmbGet(54), "No");
+    EXPECT_STREQ(ConstTxtEmbGet(22), "%u file remaining");
+    EXPECT_STREQ(ConstTxtEmbGet(23), "%u files remaining");
+    // Code page 1252 right single quote.
+    EXPECT_NE(std::string(ConstTxtEmbGet(57)).find("System\x92s"), std::string::npos);
+}
+
+TEST(ConstTxtEmb, MissingVariantsFallBackToEnglish) {
+    for (uint32_t v : {0u, 1u, 11u, 12u, 1000u})
+        EXPECT_STREQ(ConstTxtEmbGetVariant(13, v), "OK") << v;
+    for (uint32_t i = 0; i < CONST_TXT_EMB_COUNT; ++i) EXPECT_NE(ConstTxtEmbGet(i), nullptr) << i;
+}
+
+TEST(ConstTxtEmbDeathTest, IndexBeyondTheTable) {
+    EXPECT_EXIT(ConstTxtEmbGet(CONST_TXT_EMB_COUNT), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(ConstKey, DefaultMapBindsKeysToActionsOrThemselves) {
+    const uint32_t* map = ConstKeyGetDefaultMap();
+    int actions = 0;
+    for (uint32_t k = 0; k < CONST_KEY_MAP_COUNT; ++k) {
+        if (map[k] == k) continue;
+        EXPECT_GE(map[k], 128u) << k;  // logical codes of actions start at 128
+        EXPECT_LE(map[k], 306u) << k;
+        ++actions;
+    }
+    EXPECT_GT(actions, 10);
+    // The skill keys 1..8 use the consecutive skill actions.
+    for (uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(map[49 + slot], 164 + slot);
+}
+
+TEST(ConstTxt, EncryptedIdSetCoversEveryTextId) {
+    const uint32_t* bits = ConstTxtEncryptedIdBits();
+    ASSERT_NE(bits, nullptr);
+    static_assert(CONST_TXT_ID_WORDS * 32 >= CONST_TXT_ID_COUNT);
+    static_assert((CONST_TXT_ID_WORDS - 1) * 32 < CONST_TXT_ID_COUNT);
+    // No id beyond the text range is marked.
+    EXPECT_EQ(bits[CONST_TXT_ID_WORDS - 1] >> (CONST_TXT_ID_COUNT % 32), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "Engine/Model/Model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Model, NestingCounters) {
+    ModelSuppressImpostors(1);
+    ModelSuppressImpostors(1);
+    ModelForceFullDetail(1);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), 2u);
+    EXPECT_EQ(ModelGetForceFullDetailCount(), 1u);
+    ModelSuppressImpostors(0);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), 1u);
+    ModelSuppressImpostors(0);
+    ModelForceFullDetail(0);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), 0u);
+    EXPECT_EQ(ModelGetForceFullDetailCount(), 0u);
+}
+
+TEST(ModelDeathTest, MoreReleasesThanRequests) {
+    EXPECT_EXIT(ModelForceFullDetail(0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ModelSuppressImpostors(0), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(Model, KeepSharedDataUntilShutdown) {
+    EXPECT_EQ(ModelGetKeepSharedData(), 0);
+    ModelKeepSharedData(1);
+    EXPECT_EQ(ModelGetKeepSharedData(), 1);
+    ModelShutdown();
+    EXPECT_EQ(ModelGetKeepSharedData(), 0);
+}
+
+}  // namespace
