@@ -7,10 +7,10 @@
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Mem.h"
 
-const uint8_t kCmpLengthBase[CMP_LENGTH_CODES] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
+constexpr uint8_t kCmpLengthBase[CMP_LENGTH_CODES] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
                                                   12, 14, 16, 20, 24, 28, 32,  40,  48,  56,
                                                   64, 80, 96, 112, 128, 160, 192, 224, 255};
-const uint8_t kCmpLengthExtra[CMP_LENGTH_CODES] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+constexpr uint8_t kCmpLengthExtra[CMP_LENGTH_CODES] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 namespace {
