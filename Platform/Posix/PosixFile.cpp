@@ -1,0 +1,258 @@
+// POSIX binding of disk files: pread/pwrite/ftruncate/fdatasync/futimens, and
+// flock for the opens that share nothing (exclusive) or only reading (shared).
+#include "Platform/Posix/PosixFile.h"
+
+#include "Base/Exe/ExeTask.h"
+#include "Base/Exe/PlaceholderRtlsys.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Mem.h"
+#include "Platform/Posix/PosixText.h"
+#include "Platform/Posix/PosixThread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kNoTruncate = ~0ull;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t kEpochDelta = 11644473600ull;
+
+struct DiskRequest {
+    uint32_t operation;
+    uint32_t notify;
+    DiskDone done;
+};
+
+uint64_t ToFileTime(const timespec& ts) {
+    return (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * 10000000ull +
+           static_cast<uint64_t>(ts.tv_nsec) / 100;
+}
+
+}  // namespace
+
+struct ExeDiskFile : ExeTask {
+    std::mutex   lock;  // one request at a time, in queue order
+    int          fd;
+    DiskDoneProc owner;
+    uintptr_t    userWord;
+    uint32_t     writeError = 0;  // first failed write since the last flush (program code)
+
+    ExeDiskFile(int f, DiskDoneProc o, uintptr_t u) : fd(f), owner(o), userWord(u) {}
+    ~ExeDiskFile() override {
+        if (fd >= 0) close(fd);
+    }
+    void Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) override;
+    void Complete(uintptr_t argument) override { MemFree(reinterpret_cast<DiskRequest*>(argument)); }
+};
+
+static void ReadAt(int fd, void* buffer, uint64_t offset, uint32_t size) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    uint32_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(fd, p + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    if (got < size) std::memset(p + got, 0, size - got);  // end of file or error
+}
+
+[[noreturn]] static void DiskFull() {
+    std::fprintf(stderr, "Error: Disk full!\n");
+    PhLog(2, "Disk full!");
+    MemDisableLeakReport();
+    _exit(1);
+}
+
+// A failed write is kept on the file and reported by the next flush, so that
+// whoever flushes to make data durable learns that some did not arrive.
+static void WriteAt(ExeDiskFile* file, const void* buffer, uint64_t offset, uint32_t size) {
+    auto* p = static_cast<const uint8_t*>(buffer);
+    uint32_t put = 0;
+    while (put < size) {
+        ssize_t n = pwrite(file->fd, p + put, size - put, static_cast<off_t>(offset + put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            if (PlatSetLastErrorFromErrno() == PLAT_ERROR_DISK_FULL) DiskFull();
+            uint32_t error = ExeIoMapError();
+            if (!file->writeError) file->writeError = error ? error : EXE_IO_BAD_PATH;
+            return;
+        }
+        put += static_cast<uint32_t>(n);
+    }
+}
+
+static uint32_t Truncate(int fd, uint64_t at) {
+    if (at == kNoTruncate) return 0;
+    if (ftruncate(fd, static_cast<off_t>(at)) != 0) return PlatSetLastErrorFromErrno();
+    return 0;
+}
+
+void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) {
+    auto* req = reinterpret_cast<DiskRequest*>(argument);
+    lock.lock();
+    ExePoolLockLeave(poolLock);
+    DiskDone& d = req->done;
+    switch (req->operation) {
+    case DISK_OP_READ:
+        ReadAt(fd, d.rw.buffer, d.rw.offset, d.rw.size);
+        break;
+    case DISK_OP_WRITE:
+        WriteAt(this, d.rw.buffer, d.rw.offset, d.rw.size);
+        break;
+    case DISK_OP_FLUSH: {
+        PlatSetLastError(Truncate(fd, d.flush.truncate));
+        if (PlatGetLastError() == 0 && fdatasync(fd) != 0) PlatSetLastErrorFromErrno();
+        d.flush.result = ExeIoMapError();
+        if (!d.flush.result && writeError) d.flush.result = writeError;
+        writeError = 0;
+        break;
+    }
+    default:  // marker: no I/O
+        break;
+    }
+    lock.unlock();
+    if (req->notify) {
+        d.serial = serial;
+        owner(this, req->operation, &d, &userWord);
+    }
+}
+
+void* PosixAlloc(uint32_t size) { return MemAlloc(size, 0, __FILE__, __LINE__); }
+void PosixFree(void* block) { MemFree(block); }
+
+// Steps shared by both opens once a descriptor exists.
+static ExeDiskFile* FinishOpen(int fd, DiskDoneProc owner, uint32_t* outError, uintptr_t userWord,
+                               uint64_t* outSize, uint64_t* outTime) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        PlatSetLastErrorFromErrno();
+        *outError = ExeIoMapError();
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *outError = EXE_IO_NOT_FOUND;
+        close(fd);
+        return nullptr;
+    }
+    if (outSize) *outSize = static_cast<uint64_t>(st.st_size);
+    if (outTime) *outTime = ToFileTime(st.st_mtim);
+    return new ExeDiskFile(fd, owner, userWord);
+}
+
+// Opens and takes the share lock: exclusive for a no-sharing open, shared
+// for an open that lets others read. -1 with the last error on failure.
+static int OpenLocked(const std::string& path, int oflags, int lockOp) {
+    int fd = open(path.c_str(), oflags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        PlatSetLastErrorFromErrno();
+        return -1;
+    }
+    if (flock(fd, lockOp | LOCK_NB) != 0) {
+        PlatSetLastError(errno == EWOULDBLOCK ? PLAT_ERROR_SHARING_VIOLATION : PlatFileError(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ExeDiskFile* PosixDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* outError, uint32_t flags,
+                           uintptr_t userWord, uint64_t* outSize, uint64_t* outTime) {
+    const bool write = flags & DISK_OPEN_WRITE;
+    const bool readOnly = flags & DISK_OPEN_READONLY;
+    ASSERT(!(write && readOnly));
+    const bool existingOnly = (flags & DISK_OPEN_EXISTING) || !write;
+    const std::string native = PlatToUtf8(path);
+    int fd = -1;
+    if (readOnly) {
+        *outError = EXE_IO_SHARING;
+    } else {
+        fd = OpenLocked(native, O_RDWR | (existingOnly ? 0 : O_CREAT), LOCK_EX);
+        *outError = ExeIoMapError();
+        if (fd >= 0) *outError = 0;
+        else if (write) return nullptr;
+    }
+    if (fd < 0) {
+        fd = OpenLocked(native, O_RDONLY, LOCK_SH);
+        if (fd < 0) {
+            *outError = ExeIoMapError();
+            return nullptr;
+        }
+    }
+    return FinishOpen(fd, owner, outError, userWord, outSize, outTime);
+}
+
+ExeDiskFile* PosixDiskOpenEx(const char16_t* path, DiskDoneProc owner, uint32_t* outError, uint32_t openFlags,
+                             uint32_t mode, uintptr_t userWord, uint64_t* outSize, uint64_t* outTime) {
+    int fd = open(PlatToUtf8(path).c_str(), static_cast<int>(openFlags) | O_CLOEXEC, static_cast<mode_t>(mode));
+    PlatSetLastError(fd < 0 ? PlatFileError(errno) : 0);
+    *outError = ExeIoMapError();
+    if (fd < 0) return nullptr;
+    return FinishOpen(fd, owner, outError, userWord, outSize, outTime);
+}
+
+void PosixDiskRelease(ExeDiskFile* file, uint64_t truncate) {
+    Truncate(file->fd, truncate);
+    ExeTaskRelease(file);
+}
+
+static DiskRequest* NewRequest(uint32_t operation, uint32_t notify, uintptr_t context) {
+    auto* req = static_cast<DiskRequest*>(MemAlloc(sizeof(DiskRequest), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    req->operation = operation;
+    req->notify = notify ? 1 : 0;
+    req->done.context = context;
+    return req;
+}
+
+static uint32_t Transfer(ExeDiskFile* file, uint32_t operation, void* buffer, uint64_t offset, uint32_t size,
+                         uint32_t flags, uintptr_t context) {
+    if (flags & DISK_IO_SYNC) {
+        if (operation == DISK_OP_READ) ReadAt(file->fd, buffer, offset, size);
+        else WriteAt(file, buffer, offset, size);
+        return 0;
+    }
+    DiskRequest* req = NewRequest(operation, flags & DISK_IO_NOTIFY, context);
+    req->done.rw.offset = offset;
+    req->done.rw.buffer = buffer;
+    req->done.rw.size = size;
+    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(req));
+}
+
+uint32_t PosixDiskRead(ExeDiskFile* file, void* buffer, uint64_t offset, uint32_t size, uint32_t flags,
+                       uintptr_t context) {
+    return Transfer(file, DISK_OP_READ, buffer, offset, size, flags, context);
+}
+
+uint32_t PosixDiskWrite(ExeDiskFile* file, const void* buffer, uint64_t offset, uint32_t size, uint32_t flags,
+                        uintptr_t context) {
+    return Transfer(file, DISK_OP_WRITE, const_cast<void*>(buffer), offset, size, flags, context);
+}
+
+uint32_t PosixDiskFlush(ExeDiskFile* file, uint32_t notify, uint64_t truncate, uintptr_t context) {
+    DiskRequest* req = NewRequest(DISK_OP_FLUSH, notify, context);
+    req->done.flush.truncate = truncate;
+    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(req));
+}
+
+uint32_t PosixDiskMark(ExeDiskFile* file, uint32_t notify, uintptr_t context) {
+    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(NewRequest(DISK_OP_MARK, notify, context)));
+}
+
+void PosixDiskSetTime(ExeDiskFile* file, uint64_t fileTime) {
+    uint64_t sinceUnix = fileTime - kEpochDelta * 10000000ull;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(sinceUnix / 10000000ull);
+    times[1].tv_nsec = static_cast<long>(sinceUnix % 10000000ull) * 100;
+    if (futimens(file->fd, times) != 0) PlatSetLastErrorFromErrno();
+}

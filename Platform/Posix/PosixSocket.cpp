@@ -1,0 +1,611 @@
+// POSIX binding of TCP client sockets. One "W9xSock" thread polls every live
+// socket and an eventfd that carries the requests other threads post to it
+// (settle a connect, deliver send notices, run a close, stop). All owner
+// callbacks run on that thread.
+#include "Platform/Posix/PosixSocket.h"
+
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeThread.h"
+#include "Base/Exe/PlaceholderRtlsys.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Mem.h"
+#include "Platform/Posix/PosixThread.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum : uint32_t { FLAG_CONNECTED = 1, FLAG_CLOSED = 2 };
+enum : uint32_t { NOTICE_PENDING_CONNECT = 0, NOTICE_SEND = 1 };
+// While the receive buffer is full the socket is not read; the held bytes are
+// offered to the owner again at this interval until it consumes some.
+constexpr int kReofferMs = 50;
+
+struct SocketNotice {
+    SocketNotice* next;
+    uint32_t      kind;
+    uint32_t      context;
+    const void*   value;   // send notice: the data; pending connect: unused
+    uint32_t      length;  // pending connect: the first byte of the initial data
+};
+
+}  // namespace
+
+struct SocketRecord {
+    std::mutex      lock;  // send buffer and notice list
+    SocketNotice*   noticeHead = nullptr;
+    SocketNotice*   noticeTail = nullptr;
+    uint8_t*        sendData = nullptr;
+    uint32_t        sendCapacity = 0;
+    uint32_t        sendCount = 0;
+    uint32_t        message = 0;  // 0x8000 to 0xBFFF
+    SocketOwnerProc owner = nullptr;
+    uint32_t        id = 0;
+    int             fd = -1;
+    std::atomic<uint32_t> flags{0};
+    uint8_t         recv[SOCKET_RECV_BUFFER_SIZE];
+    uint32_t        held = 0;
+    uintptr_t       userWord = 0;
+    uint32_t        createError = 0;  // the socket could not be created / connected
+    uint32_t        lastOfferMs = 0;
+};
+
+namespace {
+
+struct SocketEntry {
+    uint32_t        id;
+    int             fd;
+    uint32_t        message;
+    SocketRecord*   record;
+    SocketOwnerProc owner;
+};
+
+enum class Cmd : uint32_t { ConnectStep, Notices, Close, Stop };
+
+struct Command {
+    Cmd      kind;
+    uint32_t id;       // ConnectStep, Notices
+    uint32_t message;  // Close: message number and socket handle must both match
+    int      fd;
+};
+
+struct SocketState {
+    std::mutex               lock;  // table, thread, command queue
+    std::vector<SocketEntry> table;
+    std::vector<Command>     commands;
+    ExeThreadHandle          thread = 0;
+    int                      wake = -1;  // eventfd
+    bool                     running = false;
+    uint32_t                 idCounter = 0;
+    uint32_t                 messageCounter = 0;
+};
+
+SocketState& State() {
+    static auto* state = new SocketState;
+    return *state;
+}
+
+void Wake(SocketState& s) {
+    uint64_t one = 1;
+    if (s.wake >= 0) (void)!write(s.wake, &one, sizeof one);
+}
+
+void Post(const Command& c) {
+    SocketState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.running) return;
+    s.commands.push_back(c);
+    Wake(s);
+}
+
+SocketRecord* FindById(uint32_t id) {
+    SocketState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (const SocketEntry& e : s.table)
+        if (e.id == id) return e.record;
+    return nullptr;
+}
+
+void RemoveFromTable(SocketRecord* r) {
+    SocketState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (size_t i = 0; i < s.table.size(); ++i) {
+        if (s.table[i].record == r) {
+            s.table[i] = s.table.back();
+            s.table.pop_back();
+            return;
+        }
+    }
+}
+
+void FreeRecord(SocketRecord* r) {
+    if (r->fd >= 0) close(r->fd);
+    r->fd = -1;
+    while (SocketNotice* n = r->noticeHead) {
+        r->noticeHead = n->next;
+        MemFree(n);
+    }
+    MemFree(r->sendData);
+    delete r;
+}
+
+void AppendNotice(SocketRecord* r, SocketNotice* n) {
+    n->next = nullptr;
+    if (r->noticeTail) r->noticeTail->next = n;
+    else r->noticeHead = n;
+    r->noticeTail = n;
+}
+
+SocketNotice* PopNotice(SocketRecord* r) {
+    SocketNotice* n = r->noticeHead;
+    if (n) {
+        r->noticeHead = n->next;
+        if (!r->noticeHead) r->noticeTail = nullptr;
+    }
+    return n;
+}
+
+// Sends what the kernel takes now; returns bytes sent, or -1 on an error
+// other than would-block.
+ssize_t SendSome(int fd, const uint8_t* data, uint32_t length) {
+    ssize_t n;
+    do n = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0) return n;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+// Appends to the send buffer, growing it in steps of 256 bytes. Record lock held.
+void AppendPending(SocketRecord* r, const uint8_t* data, uint32_t length) {
+    if (r->sendCount + length > r->sendCapacity) {
+        uint32_t capacity = (r->sendCount + length + 255) & ~255u;
+        r->sendData = static_cast<uint8_t*>(MemRealloc(r->sendData, capacity, 0, __FILE__, __LINE__));
+        r->sendCapacity = capacity;
+    }
+    std::memcpy(r->sendData + r->sendCount, data, length);
+    r->sendCount += length;
+}
+
+uint32_t SendStep(SocketRecord* r, const void* data, uint32_t length) {
+    if (r->flags & FLAG_CLOSED) return 0;
+    bool nudge = false;
+    {
+        std::lock_guard<std::mutex> g(r->lock);
+        auto* p = static_cast<const uint8_t*>(data);
+        uint32_t sent = 0;
+        if ((r->flags & FLAG_CONNECTED) && r->sendCount == 0 && r->fd >= 0) {
+            ssize_t n = SendSome(r->fd, p, length);
+            if (n > 0) sent = static_cast<uint32_t>(n);
+        }
+        if (sent < length) {
+            nudge = r->sendCount == 0;
+            AppendPending(r, p + sent, length - sent);
+        }
+    }
+    // The socket thread now has to watch for the socket becoming writable.
+    if (nudge) {
+        SocketState& s = State();
+        std::lock_guard<std::mutex> g(s.lock);
+        Wake(s);
+    }
+    return 1;
+}
+
+void CloseStep(SocketRecord* r);
+
+void ShutdownAndClose(SocketRecord* r) {
+    if (r->fd >= 0) shutdown(r->fd, SHUT_RDWR);
+    CloseStep(r);
+}
+
+void ShutdownQuietly(SocketRecord* r) {
+    if (r->fd >= 0) shutdown(r->fd, SHUT_RDWR);
+}
+
+void ConnectStep(SocketRecord* r) {
+    if (r->flags & FLAG_CONNECTED) return;
+    SocketNotice* notice;
+    {
+        std::lock_guard<std::mutex> g(r->lock);
+        notice = r->noticeHead && r->noticeHead->kind == NOTICE_PENDING_CONNECT ? PopNotice(r) : nullptr;
+    }
+    if (!notice) return;
+    uint32_t error = r->createError;
+    SocketConnectRecord cr;
+    std::memset(&cr, 0, sizeof cr);
+    cr.context = notice->context;
+    cr.firstByte = notice->length;
+    if (!error) {
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (getsockopt(r->fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+        error = PlatSocketError(soError);
+        sockaddr_in peer;
+        socklen_t plen = sizeof peer;
+        if (getpeername(r->fd, reinterpret_cast<sockaddr*>(&peer), &plen) == 0 && peer.sin_family == AF_INET) {
+            cr.peer.family = SOCK_ADDR_FAMILY_INET;
+            cr.peer.port = peer.sin_port;
+            cr.peer.addr = peer.sin_addr.s_addr;
+        } else if (errno == ENOTCONN && !error) {
+            error = PLAT_WSAENOTCONN;
+        }
+    }
+    MemFree(notice);
+    if (error) {
+        RemoveFromTable(r);
+        r->owner(nullptr, SOCKET_EVENT_CONNECT_FAILED, &cr, &r->userWord);
+        FreeRecord(r);
+        return;
+    }
+    uint32_t keep = r->owner(r, SOCKET_EVENT_CONNECTED, &cr, &r->userWord);
+    r->flags |= FLAG_CONNECTED;
+    if (!keep) ShutdownAndClose(r);
+}
+
+void DeliverNotices(SocketRecord* r) {
+    while ((r->flags & FLAG_CONNECTED) && !(r->flags & FLAG_CLOSED)) {
+        SocketNotice* n;
+        {
+            std::lock_guard<std::mutex> g(r->lock);
+            n = PopNotice(r);
+        }
+        if (!n) return;
+        ASSERT(n->kind == NOTICE_SEND);
+        SocketNoticeRecord nr{n->context, 0, n->value, n->length, 0};
+        uint32_t keep = r->owner(r, SOCKET_EVENT_SEND_NOTICE, &nr, &r->userWord);
+        MemFree(n);
+        if (!keep) ShutdownQuietly(r);
+    }
+}
+
+void CloseStep(SocketRecord* r) {
+    if (!(r->flags & FLAG_CONNECTED)) {
+        ConnectStep(r);
+        return;
+    }
+    if (r->flags & FLAG_CLOSED) return;
+    DeliverNotices(r);
+    RemoveFromTable(r);
+    r->flags |= FLAG_CLOSED;
+    r->owner(r, SOCKET_EVENT_CLOSED, nullptr, &r->userWord);  // the owner may destroy r now
+}
+
+// Hands the held bytes to the owner and drops what it consumed; false when
+// the owner asked for the connection to end.
+bool Deliver(SocketRecord* r) {
+    SocketDataRecord dr{0, 0, r->recv, r->held, 0};
+    uint32_t keep = r->owner(r, SOCKET_EVENT_DATA, &dr, &r->userWord);
+    if (dr.consumed >= r->held) {
+        r->held = 0;
+    } else if (dr.consumed > 0) {
+        std::memmove(r->recv, r->recv + dr.consumed, r->held - dr.consumed);
+        r->held -= dr.consumed;
+    }
+    if (!keep) ShutdownQuietly(r);
+    return keep != 0;
+}
+
+// Reads until the kernel has nothing more. A full receive buffer is
+// back-pressure, not a close: reading stops until the owner consumes bytes;
+// with reoffer the held bytes are offered once more without reading.
+void ReadStep(SocketRecord* r, bool reoffer) {
+    for (;;) {
+        uint32_t space = SOCKET_RECV_BUFFER_SIZE - r->held;
+        if (space == 0) {
+            if (!reoffer) return;
+            reoffer = false;
+            r->lastOfferMs = PhTimeGetMs();
+        } else {
+            ssize_t n;
+            do n = recv(r->fd, r->recv + r->held, space, MSG_DONTWAIT);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                ShutdownAndClose(r);
+                return;
+            }
+            if (n == 0) {  // orderly close by the peer
+                ShutdownAndClose(r);
+                return;
+            }
+            r->held += static_cast<uint32_t>(n);
+            if (r->held == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = PhTimeGetMs();
+        }
+        if (!Deliver(r)) return;
+    }
+}
+
+void FlushStep(SocketRecord* r) {
+    if (!(r->flags & FLAG_CONNECTED) || (r->flags & FLAG_CLOSED)) return;
+    std::unique_lock<std::mutex> g(r->lock);
+    if (r->sendCount == 0) return;
+    ssize_t n = SendSome(r->fd, r->sendData, r->sendCount);
+    if (n < 0) {
+        g.unlock();
+        ShutdownAndClose(r);
+        return;
+    }
+    uint32_t sent = static_cast<uint32_t>(n);
+    if (sent == r->sendCount) {
+        MemFree(r->sendData);
+        r->sendData = nullptr;
+        r->sendCapacity = r->sendCount = 0;
+    } else if (sent > 0) {
+        std::memmove(r->sendData, r->sendData + sent, r->sendCount - sent);
+        r->sendCount -= sent;
+    }
+}
+
+void RunCommand(const Command& c) {
+    switch (c.kind) {
+    case Cmd::ConnectStep:
+        if (SocketRecord* r = FindById(c.id)) ConnectStep(r);
+        break;
+    case Cmd::Notices:
+        if (SocketRecord* r = FindById(c.id)) DeliverNotices(r);
+        break;
+    case Cmd::Close: {
+        SocketRecord* r = nullptr;
+        {
+            SocketState& s = State();
+            std::lock_guard<std::mutex> g(s.lock);
+            for (const SocketEntry& e : s.table)
+                if (e.message == c.message && e.fd == c.fd) r = e.record;
+        }
+        if (r) {
+            ASSERT(!(r->flags & FLAG_CLOSED));
+            CloseStep(r);
+        }
+        break;
+    }
+    case Cmd::Stop:
+        break;
+    }
+}
+
+struct Watch {
+    uint32_t id;
+    int      fd;
+    bool     reoffer;
+};
+
+uint32_t SocketThreadMain(ThreadRecord*) {
+    SocketState& s = State();
+    std::vector<pollfd> fds;
+    std::vector<Watch> watches;
+    std::vector<Command> commands;
+    for (;;) {
+        fds.clear();
+        watches.clear();
+        bool anyPaused = false;
+        uint32_t now = PhTimeGetMs();
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            fds.push_back({s.wake, POLLIN, 0});
+            for (const SocketEntry& e : s.table) {
+                SocketRecord* r = e.record;
+                if (r->fd < 0 || r->createError) continue;
+                short events = 0;
+                bool reoffer = false;
+                if (!(r->flags & FLAG_CONNECTED)) {
+                    events = POLLOUT;
+                } else {
+                    if (r->held < SOCKET_RECV_BUFFER_SIZE) events |= POLLIN;
+                    else {
+                        anyPaused = true;
+                        reoffer = static_cast<int32_t>(now - r->lastOfferMs) >= kReofferMs;
+                    }
+                    std::lock_guard<std::mutex> rg(r->lock);
+                    if (r->sendCount) events |= POLLOUT;
+                }
+                if (events == 0 && !reoffer) continue;
+                // A paused socket with nothing to send is left out: its
+                // hang-up would otherwise wake the poll at once.
+                fds.push_back({events ? e.fd : -1, events, 0});
+                watches.push_back({e.id, e.fd, reoffer});
+            }
+        }
+        int rc = poll(fds.data(), fds.size(), anyPaused ? kReofferMs : -1);
+        if (rc < 0 && errno != EINTR) PhLog(2, "poll() failed %#x", PlatSocketError(errno));
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            (void)!read(s.wake, &count, sizeof count);
+        }
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            commands.swap(s.commands);
+        }
+        bool stop = false;
+        for (const Command& c : commands) {
+            if (c.kind == Cmd::Stop) stop = true;
+            else RunCommand(c);
+        }
+        commands.clear();
+        if (stop) break;
+        for (size_t i = 0; i < watches.size(); ++i) {
+            short re = fds[i + 1].revents;
+            if (!re && !watches[i].reoffer) continue;
+            SocketRecord* r = FindById(watches[i].id);
+            if (!r || r->fd != watches[i].fd || (r->flags & FLAG_CLOSED)) continue;
+            if (!(r->flags & FLAG_CONNECTED)) {
+                if (re) ConnectStep(r);
+                continue;
+            }
+            if (watches[i].reoffer || (re & (POLLIN | POLLHUP | POLLERR))) {
+                ReadStep(r, watches[i].reoffer);
+                r = FindById(watches[i].id);
+                if (!r) continue;
+            }
+            if (re & POLLOUT) FlushStep(r);
+        }
+    }
+    return 0;
+}
+
+void EnsureThread(SocketState& s) {
+    // Caller holds the socket lock.
+    if (s.running) return;
+    if (s.wake < 0) s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s.wake < 0) ExeFatal("eventfd %#x", PlatSocketError(errno));
+    s.running = true;
+    s.thread = ExeThreadCreate(SocketThreadMain, 0, u"W9xSock");
+}
+
+}  // namespace
+
+void PosixSocketInit() {
+    // A peer that went away must give a send error, not end the process.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+uint32_t PosixSocketConnect(uint32_t* outId, const SockAddr* addr, SocketOwnerProc owner, uint32_t connectContext,
+                            const void* initialData, uint32_t initialLength, uint32_t sendBufferSize,
+                            uint32_t recvBufferSize) {
+    SocketState& s = State();
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    uint32_t createError = fd < 0 ? PlatSocketError(errno) : 0;
+    if (fd >= 0) {
+        int v;
+        if (sendBufferSize) {
+            v = static_cast<int>(sendBufferSize);
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &v, sizeof v);
+        }
+        if (recvBufferSize) {
+            v = static_cast<int>(recvBufferSize);
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &v, sizeof v);
+        }
+    }
+    auto* r = new SocketRecord;
+    r->owner = owner;
+    r->fd = fd;
+    auto* notice = static_cast<SocketNotice*>(MemAlloc(sizeof(SocketNotice), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    notice->kind = NOTICE_PENDING_CONNECT;
+    notice->context = connectContext;
+    notice->length = initialLength ? static_cast<const uint8_t*>(initialData)[0] : 0;
+    AppendNotice(r, notice);
+    if (initialLength) SendStep(r, initialData, initialLength);  // not connected: all of it waits
+
+    uint32_t result = createError;
+    if (fd >= 0) {
+        sockaddr_in sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sin_family = AF_INET;
+        sa.sin_port = addr->port;
+        sa.sin_addr.s_addr = addr->addr;
+        int rc;
+        do rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        while (rc < 0 && errno == EINTR);
+        result = rc == 0 ? 0 : PlatSocketError(errno);
+        if (result && result != PLAT_WSAEWOULDBLOCK) createError = result;
+    }
+    if (createError) {
+        PhLog(2, "Socket connect failed %#x", createError);
+        r->createError = createError;
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    EnsureThread(s);
+    if (++s.idCounter == 0) s.idCounter = 1;
+    r->id = *outId = s.idCounter;
+    r->message = 0x8000u | (s.messageCounter++ & 0x3FFFu);
+    s.table.push_back({r->id, r->fd, r->message, r, owner});
+    // A socket that could not be created or connected still reports to its
+    // owner, as event 0 on the socket thread.
+    if (createError) s.commands.push_back({Cmd::ConnectStep, r->id, 0, -1});
+    Wake(s);
+    return result;
+}
+
+void PosixSocketDisconnect(SocketOwnerProc owner, uint32_t id) {
+    SocketState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.running) return;
+    for (const SocketEntry& e : s.table)
+        if (id ? e.id == id : e.owner == owner) s.commands.push_back({Cmd::ConnectStep, e.id, 0, -1});
+    Wake(s);
+}
+
+uint32_t PosixSocketSend(SocketRecord* record, const void* data, uint32_t length) {
+    return SendStep(record, data, length);
+}
+
+uint32_t PosixSocketSendNotify(SocketRecord* record, const void* data, uint32_t length, uint32_t context) {
+    if (!SendStep(record, data, length)) return 0;
+    ASSERT(!(record->flags & FLAG_CLOSED));
+    auto* n = static_cast<SocketNotice*>(MemAlloc(sizeof(SocketNotice), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    n->kind = NOTICE_SEND;
+    n->context = context;
+    n->value = data;
+    n->length = length;
+    {
+        std::lock_guard<std::mutex> g(record->lock);
+        AppendNotice(record, n);
+    }
+    Post({Cmd::Notices, record->id, 0, -1});
+    return 1;
+}
+
+void PosixSocketShutdown(SocketRecord* record, uint32_t notify) {
+    if (record->fd < 0) return;
+    shutdown(record->fd, SHUT_RDWR);
+    if (notify) Post({Cmd::Close, 0, record->message, record->fd});
+}
+
+void PosixSocketDestroy(SocketRecord* record) {
+    SocketState& s = State();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        // A connected socket is destroyed only after its close event.
+        ASSERT(!((record->flags & FLAG_CONNECTED) && !(record->flags & FLAG_CLOSED)));
+        for (size_t i = 0; i < s.table.size(); ++i) {
+            if (s.table[i].record == record) {
+                s.table[i] = s.table.back();
+                s.table.pop_back();
+                break;
+            }
+        }
+    }
+    FreeRecord(record);
+}
+
+void PosixSocketSetNotifyProc() { EdAssertFail("SocketSetNotifyProc", __FILE__, __LINE__); }
+
+void PosixSocketSetNagle(SocketRecord* record, uint32_t on) {
+    int noDelay = on ? 0 : 1;
+    if (record->fd >= 0) setsockopt(record->fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+}
+
+void PosixSocketStop() {
+    SocketState& s = State();
+    std::unique_lock<std::mutex> g(s.lock);
+    if (s.running) {
+        s.commands.push_back({Cmd::Stop, 0, 0, -1});
+        Wake(s);
+    }
+    ExeThreadHandle thread = s.thread;
+    s.thread = 0;
+    g.unlock();
+    if (thread) {
+        ExeWaitThreadHandle(thread);
+    }
+    g.lock();
+    s.running = false;
+    s.commands.clear();
+    if (s.wake >= 0) {
+        close(s.wake);
+        s.wake = -1;
+    }
+}
+
+uint32_t ExeSocketGetId(const SocketRecord* record) { return record->id; }
