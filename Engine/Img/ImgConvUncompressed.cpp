@@ -6,7 +6,6 @@
 // are the same for every input (the tests hold the two to each other), and
 // plain arithmetic lets the compiler process several pixels per instruction.
 #include "Engine/Img/ImgConverter.h"
-#include "Engine/Img/ImgPrec.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +19,8 @@ using U32 = uint32_t;
 using U16 = uint16_t;
 using U8 = uint8_t;
 
-// Pixel words at any byte address (a caller's pitch need not keep rows aligned).
+// Pixel words and vectors at any byte address (a caller's pitch need not keep
+// rows aligned).
 template <typename T>
 inline T Load(const uint8_t* p) {
     T v;
@@ -47,25 +47,8 @@ template <typename T> inline T N6(T x) { return (x * 63 + 191) >> 8; }
 template <typename T> inline T W5(T v) { return (v << 3) | (v >> 2); }
 template <typename T> inline T W6(T v) { return (v << 2) | (v >> 4); }
 
-// Two channels narrowed at once: the bytes at bits 0 and 16 of `pair` (the
-// other bits zero) give their n-bit fields at bits 0 and 16. Each half's sum
-// stays below 2^16, so the halves never disturb each other.
-template <typename T> inline T N4Pair(T pair) { return (((pair << 4) - pair + 0x008F008Fu) >> 8) & 0x000F000Fu; }
-template <typename T> inline T N5Pair(T pair) { return (((pair << 5) - pair + 0x009F009Fu) >> 8) & 0x001F001Fu; }
-
 template <typename T> inline T Lum(T c) {
     return (((c >> 16) & 0xFF) * 14443u + ((c >> 8) & 0xFF) * 46649u + (c & 0xFF) * 4701u) >> 16;
-}
-
-template <typename V>
-inline V LoadV(const uint8_t* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename V>
-inline void StoreV(uint8_t* p, V v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // The low 16 bits of each lane of two vectors, and the low 8 bits of each
@@ -96,18 +79,18 @@ inline void Block16(uint8_t* d, const uint8_t* r, Op op) {
     V4 in[4];
     if constexpr (sizeof(Src) == 4) {
         for (int i = 0; i < 4; ++i)
-            in[i] = LoadV<V4>(r + 16 * i);
+            in[i] = Load<V4>(r + 16 * i);
     } else if constexpr (sizeof(Src) == 2) {
         const V8 z = {};
         for (int i = 0; i < 2; ++i) {
-            const V8 a = LoadV<V8>(r + 16 * i);
+            const V8 a = Load<V8>(r + 16 * i);
             in[2 * i] = (V4)__builtin_shufflevector(a, z, 0, 8, 1, 9, 2, 10, 3, 11);
             in[2 * i + 1] = (V4)__builtin_shufflevector(a, z, 4, 12, 5, 13, 6, 14, 7, 15);
         }
     } else {
         const V16 z = {};
         const V8 z8 = {};
-        const V16 a = LoadV<V16>(r);
+        const V16 a = Load<V16>(r);
         const V8 lo = (V8)__builtin_shufflevector(a, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
         const V8 hi = (V8)__builtin_shufflevector(a, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
         in[0] = (V4)__builtin_shufflevector(lo, z8, 0, 8, 1, 9, 2, 10, 3, 11);
@@ -120,13 +103,23 @@ inline void Block16(uint8_t* d, const uint8_t* r, Op op) {
         out[i] = op(in[i]);
     if constexpr (sizeof(Dst) == 4) {
         for (int i = 0; i < 4; ++i)
-            StoreV(d + 16 * i, out[i]);
+            Store(d + 16 * i, out[i]);
     } else if constexpr (sizeof(Dst) == 2) {
-        StoreV(d, Pack16(out[0], out[1]));
-        StoreV(d + 16, Pack16(out[2], out[3]));
+        Store(d, Pack16(out[0], out[1]));
+        Store(d + 16, Pack16(out[2], out[3]));
     } else {
-        StoreV(d, Pack8(Pack16(out[0], out[1]), Pack16(out[2], out[3])));
+        Store(d, Pack8(Pack16(out[0], out[1]), Pack16(out[2], out[3])));
     }
+}
+
+// Calls row(target row, source row, width) for every row of the area.
+template <typename Row>
+inline void ForRows(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
+                    Row row) {
+    auto* t = static_cast<uint8_t*>(target);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch)
+        row(t, s, size->width);
 }
 
 // Runs `op` over every pixel of the area: one source word in, one target word
@@ -134,18 +127,14 @@ inline void Block16(uint8_t* d, const uint8_t* r, Op op) {
 template <typename Src, typename Dst, typename Op>
 inline void PerPixel(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
                      const ImgSize* size, Op op) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        uint8_t* __restrict d = t;
-        const uint8_t* __restrict r = s;
+    ForRows(target, targetPitch, source, sourcePitch, size, [op](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                  uint32_t w) {
         uint32_t x = 0;
         for (; x + 16 <= w; x += 16)
             Block16<Src, Dst>(d + x * sizeof(Dst), r + x * sizeof(Src), op);
         for (; x < w; ++x)
             Store<Dst>(d + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(r + x * sizeof(Src))))));
-    }
+    });
 }
 
 // Eight "ARGB 8888" pixels as two vectors of 16-bit lanes: lo = G << 8 | B
@@ -163,38 +152,34 @@ inline void Split16(V4 a, V4 b, V8& lo, V8& hi) {
 #endif
 }
 
-// "ARGB 8888" into a 16-bit format: `split` turns (lo, hi) of eight pixels
-// into their eight target words; `op` is the same rule for one pixel.
-template <typename Split, typename Op>
+// "ARGB 8888" into a 16-bit format. `rule` maps (lo, hi) to the target word;
+// it runs on vectors of eight pixels and, for the last few, on single ones.
+template <typename Rule>
 inline void PerPixelTo16(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
-                         const ImgSize* size, Split split, Op op) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        uint8_t* __restrict d = t;
-        const uint8_t* __restrict r = s;
+                         const ImgSize* size, Rule rule) {
+    ForRows(target, targetPitch, source, sourcePitch, size, [rule](uint8_t* __restrict d,
+                                                                    const uint8_t* __restrict r, uint32_t w) {
         uint32_t x = 0;
         for (; x + 8 <= w; x += 8) {
             V8 lo, hi;
-            Split16(LoadV<V4>(r + 4 * x), LoadV<V4>(r + 4 * x + 16), lo, hi);
-            StoreV(d + 2 * x, V8(split(lo, hi)));
+            Split16(Load<V4>(r + 4 * x), Load<V4>(r + 4 * x + 16), lo, hi);
+            Store(d + 2 * x, V8(rule(lo, hi)));
         }
-        for (; x < w; ++x)
-            Store<uint16_t>(d + 2 * x, uint16_t(op(Load<uint32_t>(r + 4 * x))));
-    }
+        for (; x < w; ++x) {
+            const uint32_t v = Load<uint32_t>(r + 4 * x);
+            Store<uint16_t>(d + 2 * x, uint16_t(rule(v & 0xFFFF, v >> 16)));
+        }
+    });
 }
 
 // The same for rules that only work on single pixels (table lookups).
 template <typename Src, typename Dst, typename Op>
 inline void PerPixelScalar(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
                            const ImgSize* size, Op op) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch)
+    ForRows(target, targetPitch, source, sourcePitch, size, [op](uint8_t* d, const uint8_t* r, uint32_t w) {
         for (uint32_t x = 0; x < w; ++x)
-            Store<Dst>(t + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(s + x * sizeof(Src))))));
+            Store<Dst>(d + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(r + x * sizeof(Src))))));
+    });
 }
 
 #define UNUSED_SPAN_ARGS (void)targetPalette, (void)targetIndex, (void)sourcePalette
@@ -227,12 +212,8 @@ void ImgSpanArgb1555ToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanRgb888ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        uint8_t* __restrict d = t;
-        const U8* __restrict r = s;
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                uint32_t w) {
         uint32_t x = 0;
         // Four pixels are three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
         for (; x + 4 <= w; x += 4, r += 12, d += 16) {
@@ -244,7 +225,7 @@ void ImgSpanRgb888ToArgb8888(IMG_SPAN_ARGS) {
         }
         for (; x < w; ++x, r += 3, d += 4)
             Store<U32>(d, 0xFF000000u | (uint32_t(r[2]) << 16) | (uint32_t(r[1]) << 8) | r[0]);
-    }
+    });
 }
 
 void ImgSpanRgb565ToArgb8888(IMG_SPAN_ARGS) {
@@ -263,19 +244,15 @@ void ImgSpanRgb555ToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanR32fToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        for (uint32_t x = 0; x < size->width; ++x) {
-            float v;
-            std::memcpy(&v, s + 4 * x, 4);
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* d, const uint8_t* r, uint32_t w) {
+        for (uint32_t x = 0; x < w; ++x) {
             // Scaled in single precision and rounded down; values outside
             // 0.0 .. 1.0 (and NaN) are clamped, since the data may come from a file.
-            float f = std::floor(v * 255.0f);
-            uint32_t n = f >= 255.0f ? 255u : (f >= 0.0f ? uint32_t(f) : 0u);
-            Store<U32>(t + 4 * x, 0xFF000000u | n * 0x010101u);
+            const float f = std::floor(Load<float>(r + 4 * x) * 255.0f);
+            const uint32_t n = f >= 255.0f ? 255u : (f >= 0.0f ? uint32_t(f) : 0u);
+            Store<U32>(d + 4 * x, 0xFF000000u | n * 0x010101u);
         }
-    }
+    });
 }
 
 void ImgSpanAl88ToArgb8888(IMG_SPAN_ARGS) {
@@ -331,35 +308,22 @@ void ImgSpanArgb8888ToXrgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToArgb4444(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(
-        target, targetPitch, source, sourcePitch, size,
-        [](V8 lo, V8 hi) { return (N4(hi >> 8) << 12) | (N4(hi & 0xFF) << 8) | (N4(lo >> 8) << 4) | N4(lo & 0xFF); },
-        [](uint32_t v) {
-            const uint32_t br = N4Pair(v & 0x00FF00FFu);
-            const uint32_t ga = N4Pair((v >> 8) & 0x00FF00FFu);
-            return (br & 0xF) | ((br >> 8) & 0xF00) | ((ga & 0xF) << 4) | ((ga >> 4) & 0xF000);
-        });
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N4(hi >> 8) << 12) | (N4(hi & 0xFF) << 8) | (N4(lo >> 8) << 4) | N4(lo & 0xFF);
+    });
 }
 
 void ImgSpanArgb8888ToArgb1555(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(
-        target, targetPitch, source, sourcePitch, size,
-        [](V8 lo, V8 hi) { return (hi & 0x8000) | (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF); },
-        [](uint32_t v) {
-            const uint32_t br = N5Pair(v & 0x00FF00FFu);
-            return ((v >> 16) & 0x8000) | ((br >> 6) & 0x7C00) | (N5((v >> 8) & 0xFF) << 5) | (br & 0x1F);
-        });
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (hi & 0x8000) | (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF);
+    });
 }
 
 void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        U8* __restrict d = t;
-        const U8* __restrict r = s;
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                uint32_t w) {
         uint32_t x = 0;
         for (; x + 4 <= w; x += 4, r += 16, d += 12) {
             const uint32_t p0 = Load<U32>(r), p1 = Load<U32>(r + 4), p2 = Load<U32>(r + 8), p3 = Load<U32>(r + 12);
@@ -372,29 +336,21 @@ void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
             d[1] = r[1];
             d[2] = r[2];
         }
-    }
+    });
 }
 
 void ImgSpanArgb8888ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(
-        target, targetPitch, source, sourcePitch, size,
-        [](V8 lo, V8 hi) { return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF); },
-        [](uint32_t v) {
-            const uint32_t br = N5Pair(v & 0x00FF00FFu);
-            return ((br >> 5) & 0xF800) | (N6((v >> 8) & 0xFF) << 5) | (br & 0x1F);
-        });
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF);
+    });
 }
 
 void ImgSpanArgb8888ToRgb555(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(
-        target, targetPitch, source, sourcePitch, size,
-        [](V8 lo, V8 hi) { return (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF); },
-        [](uint32_t v) {
-            const uint32_t br = N5Pair(v & 0x00FF00FFu);
-            return ((br >> 6) & 0x7C00) | (N5((v >> 8) & 0xFF) << 5) | (br & 0x1F);
-        });
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF);
+    });
 }
 
 void ImgSpanArgb8888ToAl88(IMG_SPAN_ARGS) {
@@ -431,10 +387,9 @@ void ImgSpanArgb8888ToP8(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToVu88(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(
-        target, targetPitch, source, sourcePitch, size,
-        [](V8 lo, V8 hi) { return ((hi & 0xFF) ^ 0x80) | (((lo >> 8) ^ 0x80) << 8); },
-        [](uint32_t v) { return (((v >> 16) & 0xFF) ^ 0x80) | ((((v >> 8) & 0xFF) ^ 0x80) << 8); });
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return ((hi & 0xFF) ^ 0x80) | (((lo >> 8) ^ 0x80) << 8);
+    });
 }
 
 // ---- Direct conversions between two other formats ----
@@ -443,16 +398,14 @@ void ImgSpanP8ToRgb888(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex;
     uint32_t palette[256];
     std::memcpy(palette, sourcePalette, sizeof palette);
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        for (uint32_t x = 0; x < size->width; ++x) {
-            uint32_t c = palette[s[x]];
-            t[3 * x] = uint8_t(c);
-            t[3 * x + 1] = uint8_t(c >> 8);
-            t[3 * x + 2] = uint8_t(c >> 16);
+    ForRows(target, targetPitch, source, sourcePitch, size, [&palette](uint8_t* d, const uint8_t* r, uint32_t w) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t c = palette[r[x]];
+            d[3 * x] = uint8_t(c);
+            d[3 * x + 1] = uint8_t(c >> 8);
+            d[3 * x + 2] = uint8_t(c >> 16);
         }
-    }
+    });
 }
 
 void ImgSpanA8ToArgb4444(IMG_SPAN_ARGS) {
