@@ -15,3 +15,16 @@ uint32_t PhArcCrc(uint32_t previous, const void* data, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return ~c;
 }
+
+#include <cstring>
+
+void PhCmpCompress(void* output, uint32_t* outSize, const void* input, uint32_t inputSize) {
+    std::memcpy(output, input, inputSize);
+    *outSize = inputSize;
+}
+
+int PhCmpDecompress(void* output, uint32_t outputSize, const void* input, uint32_t inputSize) {
+    if (inputSize != outputSize) return 0;
+    std::memcpy(output, input, inputSize);
+    return 1;
+}
