@@ -15,7 +15,8 @@
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 inline std::string ScratchDir(const char* name) {
-    std::string dir = "/tmp/vy-" + std::string(name) + "-" + std::to_string(getpid());
+    static int serial;
+    std::string dir = "/tmp/vy-" + std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) return "/tmp";
     return dir;
