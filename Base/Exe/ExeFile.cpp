@@ -3,7 +3,8 @@
 
 #include "Base/Exe/ExeFileInternal.h"
 #include "Base/Exe/ExeIo.h"
-#include "Base/Exe/PlaceholderArchive.h"
+#include "Base/compress/CmpIo.h"
+#include "Base/rtl/Crc.h"
 #include "Base/Os/OsLock.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
@@ -143,7 +144,7 @@ void CompleteTransfer(FileBuffer* b, uint32_t operation) {
     b->state = BUFFER_IDLE;
     s_pendingBytes -= b->transferSize;
     if (operation == DISK_OP_READ && b->expectedCrc) {
-        if (PhArcCrc(0, b->data, b->length) != b->expectedCrc) {
+        if (CrcCompute(0, b->data, b->length) != b->expectedCrc) {
             b->error = 1;
             b->length = 0;
             b->trailerLength = 0;
@@ -775,7 +776,7 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
         return b->data;
     }
     FileBuffer* x = NewBuffer(uncompressed);
-    if (!PhCmpDecompress(x->data, uncompressed, b->data, dataLength)) {
+    if (!CmpDecompress(x->data, uncompressed, b->data, dataLength, nullptr, 0)) {
         BufferRelease(x);
         MarkCorrupt(archive, s, b);
         *size = 0;
@@ -820,7 +821,7 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
     if (storeRaw & 1) {
         if (size) std::memcpy(b->data, data, size);
     } else if (size) {
-        PhCmpCompress(b->data, &stored, data, size);
+        CmpCompress(b->data, &stored, data, size, nullptr, 0, 0);
         if (stored < size) {
             if (size - stored >= 8) {
                 uint8_t trailer[8] = {8, 0, 0x01, 0x80};

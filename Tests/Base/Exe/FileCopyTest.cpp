@@ -102,9 +102,14 @@ TEST(ArchiveCopy, WhatTheDestinationHoldsIsNotCopied) {
     Put(p.dst, 10, 0, Pattern(100, 3000));
     Put(p.dst, 10, 1, Pattern(101, 2000));
     ExeFileAliasId(p.dst, 12, 10);
+    ArchiveEntryList list;
+    ExeFileGetEntries(p.src, &list);
+    uint64_t file20 = 0;
+    for (auto& e : list)
+        if (e.lowestId == 20) file20 = e.length;
     Progress pr = p.Copy();
     ASSERT_EQ(pr.calls.size(), 1u);  // only file 20
-    EXPECT_EQ(pr.calls[0].second, 1000u);  // stored size, compressible data
+    EXPECT_EQ(pr.calls[0].second, file20);
     p.ExpectGroup();
 }
 

@@ -143,8 +143,29 @@ TEST(FileLayer, ArchiveStreamsRoundTripAndReopen) {
     WriteStream(a, 7, 0, random, 1);
     EXPECT_EQ(ExeFileAliasId(a, 8, 6), 1);
     EXPECT_EQ(ExeFileCommitWait(a), 0u);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
+    // 1000 zeros: compressed bytes and the trailer {8, 0x8001, 1000}; five
+    // bytes: stored raw without a trailer.
+    auto file = ReadFileBytes(s.Path("data.dat"));
+    bool sawZeros = false, sawTiny = false;
+    for (auto& e : list) {
+        if (e.lowestId == 5) {
+            uint32_t stored = e.length - 8;
+            ASSERT_LT(stored, 1000u);
+            const uint8_t want[8] = {8, 0, 0x01, 0x80, 0xE8, 0x03, 0, 0};
+            EXPECT_EQ(std::memcmp(&file[e.offset + stored - 8], want, 8), 0);
+            sawZeros = true;
+        }
+        if (e.lowestId == 6 && e.key == 2) {
+            EXPECT_EQ(e.length, 5u);
+            EXPECT_EQ(std::memcmp(&file[e.offset], tiny.data(), 5), 0);
+            sawTiny = true;
+        }
+    }
+    EXPECT_TRUE(sawZeros && sawTiny);
 
     a = ExeFileOpenArchive(path.c_str(), 0, &err, nullptr);
     ASSERT_NE(a, nullptr);
