@@ -37,8 +37,8 @@ const std::vector<std::u16string>& Keys(bool present) {
 }
 
 struct Entry {
+    const char16_t* name;  // the key comes first, as HashFindString expects
     HashLink        link;
-    const char16_t* name;
     uint32_t        value;
 };
 
