@@ -2,24 +2,14 @@
 // Tests/Base/rtl/fixtures/make_text_fixtures.py).
 #include <gtest/gtest.h>
 
+#include "Tests/Base/rtl/fixtures/TextFixture.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Base/Os/OsStr.h"
-
-namespace {
-std::vector<uint32_t> Hex(const std::string& field, int width) {
-    std::vector<uint32_t> out;
-    if (field == "-") return out;
-    std::string digits;
-    for (char c : field) if (c != ' ') digits += c;
-    for (size_t i = 0; i + width <= digits.size(); i += width) out.push_back(std::stoul(digits.substr(i, width), nullptr, 16));
-    return out;
-}
-std::string Fixture(const char* name) { return std::string(VY_SOURCE_DIR) + "/Tests/Base/rtl/fixtures/" + name; }
-}  // namespace
 
 TEST(OsStr, BoundsAndQuery) {
     char out[8];
@@ -46,7 +36,7 @@ TEST(OsStr, MalformedUtf8BecomesReplacement) {
 }
 
 TEST(OsStr, MatchesPythonCodecs) {
-    std::ifstream in(Fixture("utf8.txt"));
+    std::ifstream in(FixturePath("utf8.txt"));
     ASSERT_TRUE(in.good());
     std::string line;
     int rows = 0;
@@ -58,10 +48,10 @@ TEST(OsStr, MatchesPythonCodecs) {
         std::getline(ss, utf8, '|');
         std::getline(ss, cp1252, '|');
         std::u16string text;
-        for (uint32_t u : Hex(units, 4)) text += char16_t(u);
+        for (uint32_t u : FixtureHex(units, 4)) text += char16_t(u);
         std::string want8, want1252;
-        for (uint32_t b : Hex(utf8, 2)) want8 += char(b);
-        for (uint32_t b : Hex(cp1252, 2)) want1252 += char(b);
+        for (uint32_t b : FixtureHex(utf8, 2)) want8 += char(b);
+        for (uint32_t b : FixtureHex(cp1252, 2)) want1252 += char(b);
         char out[256];
         EXPECT_EQ(OsStrToNarrowCp(out, text.c_str(), sizeof out, OS_CP_UTF8), want8.size()) << line;
         EXPECT_EQ(std::string(out), want8) << line;
@@ -84,7 +74,7 @@ TEST(OsStr, MatchesPythonCodecs) {
 }
 
 TEST(OsStr, Cp1252TableMatchesPython) {
-    std::ifstream in(Fixture("cp1252.txt"));
+    std::ifstream in(FixturePath("cp1252.txt"));
     ASSERT_TRUE(in.good());
     std::string byteHex, unitHex;
     int rows = 0;
