@@ -25,9 +25,6 @@
 #include "Shell/EvtInternal.h"
 #include "Shell/PlaceholderIme.h"
 
-// Until the exception helpers are built the breakpoint filter may be absent.
-int32_t OsBreakpointFilter(EdExceptionPointers* pointers) __attribute__((weak));
-
 namespace {
 
 enum : uint32_t { kSlotEvents = 3 };
@@ -279,7 +276,7 @@ uint32_t EvtNextDue(EvtContext* c) {
 // Crash filter around a context's run: single embedded breakpoints are
 // stepped over; anything else is reported with the OS context's state.
 int32_t ContextRunFilter(EdExceptionPointers* pointers) {
-    if (&OsBreakpointFilter && OsBreakpointFilter(pointers) == ED_EXCEPTION_CONTINUE_EXECUTION)
+    if (OsBreakpointFilter(pointers) == ED_EXCEPTION_CONTINUE_EXECUTION)
         return ED_EXCEPTION_CONTINUE_EXECUTION;
     EvtContext* c = SlotContext(ExeGetContext());
     if (c && (c->flags & EVT_CTX_OS)) {
