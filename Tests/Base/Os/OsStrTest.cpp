@@ -113,3 +113,15 @@ TEST(OsStr, AtomicsAndVprintf) {
     EXPECT_EQ(OsInterlockedExchange(&v, -1), 8);
     EXPECT_EQ(v, -1);
 }
+
+TEST(OsStr, CodePageOfTheLocale) {
+    struct Case { const char* locale; uint32_t cp; };
+    const Case cases[] = {
+        {"en_US.UTF-8", OS_CP_UTF8},   {"de_DE.utf8", OS_CP_UTF8},      {"C", OS_CP_1252},
+        {"POSIX", OS_CP_1252},         {"fr_FR.ISO-8859-1", OS_CP_LATIN1}, {"de_DE.ISO-8859-15@euro", 28605},
+        {"ru_RU.KOI8-R", 20866},       {"ja_JP.eucJP", 20932},          {"zh_CN.GB18030", 936},
+        {"xx_XX.NOSUCHSET", OS_CP_1252}, {"C.UTF-8", OS_CP_UTF8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OsStrCodePageOfLocale(c.locale), c.cp) << c.locale;
+    EXPECT_EQ(OsStrCodePageOfLocale(nullptr), uint32_t(OS_CP_1252));
+}
