@@ -173,9 +173,7 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
         for (char** e = environ; *e; ++e) envp.push_back(*e);
         envp.push_back(dirEnv.data());
         envp.push_back(nullptr);
-        // The child uses its own data directory: it is the test binary, so
-        // point it at ours through the working directory's exe fallback is
-        // not possible; instead it reports into the directory named here.
+        // The child reports into this process's directory.
         std::string dataEnv = "VY_CRASH_DIR=" + Dir();
         envp.insert(envp.end() - 1, dataEnv.data());
         pid_t pid;
@@ -210,13 +208,3 @@ TEST_F(CrashReport, CheckDeadlockDumpsNamedThreadsAndTheProcessGoesOn) {
 }
 
 }  // namespace
-
-// The password child reports into the parent's directory.
-static const bool s_childDir = [] {
-    if (const char* dir = getenv("VY_CRASH_DIR")) {
-        std::string d = dir;
-        std::u16string wide(d.begin(), d.end());
-        ExeSetUserDataDir(wide.c_str());
-    }
-    return true;
-}();
