@@ -421,9 +421,19 @@ struct BlockTables {
 };
 
 // Copies a match of `length` bytes from D + 1 bytes back, which may overlap
-// the bytes it produces.
-inline void CopyBack(uint8_t* out, uint32_t d, uint32_t length) {
+// the bytes it produces (repeating them). With room behind the match the
+// copy runs in 8-byte steps and may write up to 7 bytes past the match; the
+// bytes after it are produced later anyway.
+inline void CopyBack(uint8_t* out, uint32_t d, uint32_t length, const uint8_t* end) {
     const uint8_t* src = out - d - 1;
+    if (d + 1 >= 8 && uint32_t(end - out) >= length + 8) {
+        for (uint8_t* stop = out + length; out < stop; out += 8, src += 8) std::memcpy(out, src, 8);
+        return;
+    }
+    if (d == 0) {
+        std::memset(out, *src, length);
+        return;
+    }
     if (d + 1 >= 8) {
         while (length >= 8) {
             std::memcpy(out, src, 8);
@@ -470,7 +480,7 @@ int CmpDictDecompress(uint8_t* output, uint32_t size, CmpBitReader* reader, cons
                 if (c < 0 || c >= 30) return 0;
                 uint32_t d = CmpDistBase(uint32_t(c)) + CmpBitReaderGet(&br, CmpDistExtra(uint32_t(c)));
                 if (length > room || d >= uint32_t(out - output)) return 0;
-                CopyBack(out, d, length);
+                CopyBack(out, d, length, end);
                 out += length;
                 if (kRef) prediction += length;
             } else {

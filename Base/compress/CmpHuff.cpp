@@ -331,15 +331,22 @@ int CmpHuffReadTable(CmpHuffDecoder* d, CmpBitReader* reader) {
                     uint32_t first = code << (8 - len), span = 1u << (8 - len);
                     for (uint32_t i = 0; i < span; ++i) d->primary[first + i] = {int32_t(len), s};
                 } else {
-                    d->primary[code >> (len - 8)] = {-1, 0};
-                    d->longSymbols[fill[len]++]   = s;
+                    d->longSymbols[fill[len]++] = s;
                 }
             }
+            // Records by increasing length; each long primary entry names the
+            // record of the shortest length with a code under it (codes of
+            // one length are contiguous, so walking the lengths in order
+            // marks an entry first with its shortest length).
             for (uint32_t len = 9; len <= CMP_HUFF_MAX_LENGTH; ++len) {
                 if (!counts[len]) continue;
-                uint32_t last = listStart[len] + counts[len] - 1;
-                uint32_t code = uint32_t(next[len] + 1);  // the last code given
-                d->records[d->recordCount++] = {code << (32 - len), last, len};
+                uint32_t last  = listStart[len] + counts[len] - 1;
+                uint32_t low   = uint32_t(next[len] + 1);  // the last code given
+                uint32_t high  = low + counts[len] - 1;    // the first
+                uint32_t index = d->recordCount++;
+                d->records[index] = {low << (32 - len), last, len};
+                for (uint32_t p = low >> (len - 8); p <= (high >> (len - 8)); ++p)
+                    if (d->primary[p].length != -1) d->primary[p] = {-1, index};
             }
         }
     }

@@ -64,7 +64,7 @@ int CmpHuffAssignCodes(uint32_t n, const uint8_t* lengths, uint32_t* codes);
 // Decoder.
 struct CmpHuffPrimary {
     int32_t  length;  // 0 to 8; -1 when the entry begins a longer code
-    uint32_t symbol;
+    uint32_t symbol;  // for a long entry: the first long-code record to try
 };
 struct CmpHuffLongRecord {
     uint32_t code;    // last (smallest) code of this length, left-aligned
@@ -96,7 +96,9 @@ inline int32_t CmpHuffLookup(const CmpHuffDecoder* d, uint32_t window, uint32_t*
         return int32_t(e.symbol);
     }
     if (e.length == 0) return -1;
-    for (uint32_t i = 0; i < d->recordCount; ++i) {
+    // A long entry's symbol field holds the first record that can match:
+    // that of the shortest long code under this entry's 8 bits.
+    for (uint32_t i = e.symbol; i < d->recordCount; ++i) {
         const CmpHuffLongRecord& r = d->records[i];
         if (window >= r.code) {
             *length = r.length;

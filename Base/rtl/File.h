@@ -21,16 +21,9 @@ enum : uint32_t {
     FILE_FLAG_READ_ONLY = 8,
 };
 
-// Error codes of the optional error outputs (codes 2 to 5 of disk paths come
-// from the file layer).
-enum : uint32_t {
-    FILE_ERROR_NONE        = 0,
-    FILE_ERROR_NOT_FOUND   = 2,  // no such archive entry (or it cannot be opened)
-    FILE_ERROR_BAD_PATH    = 3,  // the path cannot be made absolute
-    FILE_ERROR_ACCESS      = 4,
-    FILE_ERROR_SHARING     = 5,
-    FILE_ERROR_ARCHIVE     = 6,  // the archive cannot be opened
-};
+// Error codes of the optional error outputs: 2 the archive has no such
+// entry (or it cannot be opened), 3 the path cannot be made absolute, and for
+// disk paths the file layer's codes 2 to 5 (FILE_ERROR_* of ExeFile.h).
 
 // Archive file-id names (four units of buffer):
 //   unit 0 = ((id - 1) mod 65280) + 256, unit 1 = ((id - 1) div 65280) + 256,
@@ -54,7 +47,10 @@ void     FileSetDefaultArchive(HArchive archive);
 
 // Working with an open handle.
 void*     FileReadAll(HFile file, uint32_t* size);
-char16_t* FileReadText(HFile file, uint32_t* count);  // begins with U+FEFF; count in bytes
+// The content as UTF-16 text that begins with U+FEFF (little-endian text as
+// it is, big-endian swapped, anything else converted from the ANSI code
+// page); *count receives its length in bytes. Free it with FileFreeData.
+char16_t* FileReadText(HFile file, uint32_t* count);
 void      FileFreeData(HFile file, void* buffer);
 int       FileIsAvailable(HFile file);
 void      FileWrite(HFile file, const void* data, uint32_t size);

@@ -18,8 +18,8 @@ struct Item {
 };
 
 struct Keyed {
-    HashLink link;
     uint32_t key;
+    HashLink link;
 };
 
 struct Timed {
@@ -361,14 +361,14 @@ TEST(HashOps, GrowthRuleAndBucketOrder) {
 
 TEST(HashOps, KeyedLookups) {
     struct Named {
-        HashLink        link;
         const char16_t* name;
+        HashLink        link;
     };
     struct Wide {
-        HashLink link;
         uint64_t key;
+        HashLink link;
     };
-    Named n[3] = {{{}, u"Alpha"}, {{}, u"beta"}, {{}, u"GAMMA"}};
+    Named n[3] = {{u"Alpha", {}}, {u"beta", {}}, {u"GAMMA", {}}};
     Hash hs;
     HashInit(&hs, offsetof(Named, link), 4);
     for (Named& e : n) HashAdd(&hs, &e, StrHashI(e.name));
@@ -376,7 +376,7 @@ TEST(HashOps, KeyedLookups) {
     EXPECT_EQ(HashFindString(&hs, u"Gamma"), &n[2]);
     EXPECT_EQ(HashFindString(&hs, u"delta"), nullptr);
 
-    Wide w[2] = {{{}, 0x1122334455667788ull}, {{}, 5}};
+    Wide w[2] = {{0x1122334455667788ull, {}}, {5, {}}};
     Hash h8;
     HashInit(&h8, offsetof(Wide, link), 2);
     for (Wide& e : w) HashAdd(&h8, &e, HashBytes(&e.key, 8));
@@ -504,4 +504,20 @@ TEST(FifoOps, ReserveDropsOldestOrAppendsSlots) {
     EXPECT_EQ(FifoAt(&f, 3), 11u);
     FifoPush(&f, 99);
     EXPECT_EQ(FifoAt(&f, 6), 99u);
+}
+
+TEST(ArrayOps, ElementsWithoutDefaultConstructor) {
+    struct Named {
+        explicit Named(int v) : value(v) {}
+        Named(const Named& o) : value(o.value) {}
+        Named& operator=(const Named&) = default;
+        ~Named() {}
+        int value;
+    };
+    Array<Named> a(16);
+    for (int i = 0; i < 40; ++i) ArrayAdd(&a, Named(i));
+    EXPECT_EQ(a.count, 40u);
+    EXPECT_EQ(a[39].value, 39);
+    ArrayRemoveAt(&a, 0);
+    EXPECT_EQ(a[0].value, 1);
 }
