@@ -107,7 +107,7 @@ pid_t Spawn(const std::string& archive, const std::string& journal, const char* 
 }
 
 // Opens the archive in this process and checks every committed entry; the
-// entries deleted by the child (id - 2 for ids divisible by 4) are skipped.
+// entries the child deletes (id - 2 for ids divisible by 4) may be absent.
 void Verify(const std::string& archive, uint32_t last, const char* when) {
     uint32_t err;
     std::u16string path = Wide(archive);
@@ -116,7 +116,10 @@ void Verify(const std::string& archive, uint32_t last, const char* when) {
     EXPECT_NE(ExeFileArchiveOpenedHow(a), uint32_t(ARCHIVE_CREATED)) << when;
     uint32_t bad = 0;
     for (uint32_t id = 1; id <= last; ++id) {
-        if ((id + 2) % 4 == 0 && id + 2 <= last) continue;
+        // An id the child deletes later may be gone, or still there if that
+        // delete was not committed; when there it must be intact.
+        bool mayBeDeleted = (id + 2) % 4 == 0;
+        if (mayBeDeleted && !ExeFileHasStream(a, id, 0)) continue;
         if (!Check(a, id, 0) || (id % 2 && !Check(a, id, 1))) ++bad;
     }
     EXPECT_EQ(bad, 0u) << when << ": of " << last << " committed ids";
