@@ -5,6 +5,8 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/PlaceholderLogDeps.h"
+#include "Base/rtl/Str.h"
+#include "Base/rtl/Time.h"
 
 #include <cstddef>
 #include <cstring>
