@@ -4,7 +4,7 @@
 #include "Base/Os/OsLock.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
-#include "Base/rtl/PlaceholderLogDeps.h"
+#include "Base/Os/OsStr.h"
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 
