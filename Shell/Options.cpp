@@ -93,7 +93,9 @@ void ReportProblem(const char16_t* message, uint32_t kind, const char16_t* text1
                    void*) {
     char16_t shown[512];
     StrCopy(shown, message, sizeof shown / 2);
-    if (kind == CMD_ERROR_INVALID_ARGUMENT || kind == CMD_ERROR_TOO_MANY) {
+    // An unknown name is reported without what follows it; a surplus token
+    // is the whole token as given.
+    if (kind == CMD_ERROR_TOO_MANY) {
         const uint32_t length = StrLen(message), textLength = StrLen(text1);
         if (textLength <= length) {
             char16_t masked[300];
