@@ -59,27 +59,10 @@ const NamedCp* FindCp(uint32_t cp) {
 
 uint32_t CodePageFromLocale() {
     const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    const char* loc = nullptr;
     for (const char* v : vars) {
         const char* s = getenv(v);
-        if (s && *s) {
-            loc = s;
-            break;
-        }
+        if (s && *s) return OsStrCodePageOfLocale(s);
     }
-    if (!loc) return OS_CP_1252;
-    const char* dot = strchr(loc, '.');
-    if (!dot) return OS_CP_1252;
-    char name[40];
-    uint32_t k = 0;
-    name[k++] = '|';
-    for (const char* p = dot + 1; *p && *p != '@' && k + 2 < sizeof name; ++p) {
-        if (*p == '-' || *p == '_') continue;
-        name[k++] = (*p >= 'a' && *p <= 'z') ? char(*p - 32) : *p;
-    }
-    name[k++] = '|';
-    name[k] = 0;
-    for (const NamedCp& c : kCodePages) if (strstr(c.localeNames, name)) return c.cp;
     return OS_CP_1252;
 }
 
@@ -252,52 +235,61 @@ iconv_t OpenIconv(uint32_t cp, bool toNarrow) {
 
 }  // namespace
 
+uint32_t OsStrCodePageOfLocale(const char* locale) {
+    const char* dot = locale ? strchr(locale, '.') : nullptr;
+    if (!dot) return OS_CP_1252;
+    // The codeset, upper case, without '-' and '_', between bars.
+    char name[40];
+    uint32_t k = 0;
+    name[k++] = '|';
+    for (const char* p = dot + 1; *p && *p != '@' && k + 2 < sizeof name; ++p) {
+        if (*p == '-' || *p == '_') continue;
+        name[k++] = (*p >= 'a' && *p <= 'z') ? char(*p - 32) : *p;
+    }
+    name[k++] = '|';
+    name[k] = 0;
+    for (const NamedCp& c : kCodePages)
+        if (strstr(c.localeNames, name)) return c.cp;
+    return OS_CP_1252;
+}
+
 uint32_t OsStrAnsiCodePage() {
     static const uint32_t cp = CodePageFromLocale();
     return cp;
 }
 
-uint32_t OsStrToNarrowCp(char* out, const char16_t* text, uint32_t n, uint32_t codePage) {
+namespace {
+// One bounded conversion loop for both directions: `step` converts the
+// character at the cursor into at most 8 output units and advances it.
+template <class Out, class In, class Step>
+uint32_t Convert(Out* out, const In* text, uint32_t n, uint32_t codePage, bool toNarrow, Step step) {
     ASSERT_AT(n != 0xFFFFFFFFu, "OsStr", 40);
     ASSERT_AT(out != nullptr || n == 0, "OsStr", 41);
     uint32_t cp = Resolve(codePage);
-    iconv_t cd = OpenIconv(cp, true);
+    iconv_t cd = OpenIconv(cp, toNarrow);
     uint32_t w = 0;
-    for (const char16_t* p = text; *p;) {
-        char bytes[8];
-        uint32_t k = EncodeChar(cp, &p, bytes, cd);
+    for (const In* p = text; *p;) {
+        Out units[8];
+        uint32_t k = step(cp, &p, units, cd);
         if (n == 0) {
-            w += k;
+            w += k;  // only the length is asked for
             continue;
         }
-        if (w + k + 1 > n) break;
-        memcpy(out + w, bytes, k);
-        w += k;
-    }
-    if (n) out[w] = 0;
-    if (cd != (iconv_t)-1) iconv_close(cd);
-    return w;
-}
-
-uint32_t OsStrToWideCp(char16_t* out, const char* text, uint32_t n, uint32_t codePage) {
-    ASSERT_AT(n != 0xFFFFFFFFu, "OsStr", 80);
-    ASSERT_AT(out != nullptr || n == 0, "OsStr", 81);
-    uint32_t cp = Resolve(codePage);
-    iconv_t cd = OpenIconv(cp, false);
-    uint32_t w = 0;
-    for (auto* p = reinterpret_cast<const uint8_t*>(text); *p;) {
-        char16_t units[2];
-        uint32_t k = DecodeChar(cp, &p, units, cd);
-        if (n == 0) {
-            w += k;
-            continue;
-        }
-        if (w + k + 1 > n) break;
+        if (w + k + 1 > n) break;  // a character is never split
         for (uint32_t i = 0; i < k; ++i) out[w++] = units[i];
     }
     if (n) out[w] = 0;
     if (cd != (iconv_t)-1) iconv_close(cd);
     return w;
+}
+}  // namespace
+
+uint32_t OsStrToNarrowCp(char* out, const char16_t* text, uint32_t n, uint32_t codePage) {
+    return Convert(out, text, n, codePage, true, EncodeChar);
+}
+
+uint32_t OsStrToWideCp(char16_t* out, const char* text, uint32_t n, uint32_t codePage) {
+    return Convert(out, reinterpret_cast<const uint8_t*>(text), n, codePage, false, DecodeChar);
 }
 
 uint32_t OsStrToNarrow(char* out, const char16_t* text, uint32_t n) {

@@ -13,10 +13,21 @@
 
 namespace {
 
+using U32 = uint32_t;
+using U16 = uint16_t;
+using U8 = uint8_t;
+
 // Pixel words at any byte address (a caller's pitch need not keep rows aligned).
-typedef uint32_t U32 __attribute__((aligned(1), may_alias));
-typedef uint16_t U16 __attribute__((aligned(1), may_alias));
-typedef uint8_t U8;
+template <typename T>
+inline T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+inline void Store(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Narrowing of an 8-bit channel: ((x + 1) x (2^n - 1) + 128) >> 8.
 inline uint32_t N4(uint32_t x) { return ((x + 1) * 15 + 128) >> 8; }
@@ -38,10 +49,10 @@ inline void PerPixel(void* target, int32_t targetPitch, const void* source, int3
     auto* s = static_cast<const uint8_t*>(source);
     const uint32_t w = size->width;
     for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        Dst* __restrict d = reinterpret_cast<Dst*>(t);
-        const Src* __restrict r = reinterpret_cast<const Src*>(s);
+        uint8_t* __restrict d = t;
+        const uint8_t* __restrict r = s;
         for (uint32_t x = 0; x < w; ++x)
-            d[x] = op(uint32_t(r[x]));
+            Store<Dst>(d + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(r + x * sizeof(Src))))));
     }
 }
 
@@ -79,10 +90,11 @@ void ImgSpanRgb888ToArgb8888(IMG_SPAN_ARGS) {
     auto* s = static_cast<const uint8_t*>(source);
     const uint32_t w = size->width;
     for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        U32* __restrict d = reinterpret_cast<U32*>(t);
+        uint8_t* __restrict d = t;
         const U8* __restrict r = s;
         for (uint32_t x = 0; x < w; ++x)
-            d[x] = 0xFF000000u | (uint32_t(r[3 * x + 2]) << 16) | (uint32_t(r[3 * x + 1]) << 8) | r[3 * x];
+            Store<U32>(d + 4 * x,
+                       0xFF000000u | (uint32_t(r[3 * x + 2]) << 16) | (uint32_t(r[3 * x + 1]) << 8) | r[3 * x]);
     }
 }
 
@@ -112,8 +124,7 @@ void ImgSpanR32fToArgb8888(IMG_SPAN_ARGS) {
             // 0.0 .. 1.0 (and NaN) are clamped, since the data may come from a file.
             float f = std::floor(v * 255.0f);
             uint32_t n = f >= 255.0f ? 255u : (f >= 0.0f ? uint32_t(f) : 0u);
-            U32* d = reinterpret_cast<U32*>(t + 4 * x);
-            *d = 0xFF000000u | n * 0x010101u;
+            Store<U32>(t + 4 * x, 0xFF000000u | n * 0x010101u);
         }
     }
 }
