@@ -45,10 +45,6 @@ void PathJoin(char16_t* out, uint32_t n, const char16_t* dir, const char16_t* fi
         StrCopy(fileCopy, file, OS_PATH_MAX);
         file = fileCopy;
     }
-    if (!dir[0]) {
-        StrCopy(out, file, n);
-        return;
-    }
     OsPathMake(out, n, nullptr, dir, file, nullptr);
 }
 
