@@ -9,6 +9,8 @@
 #include "Base/Exe/ExeTimer.h"
 #include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Platform/Posix/PosixText.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -87,7 +89,7 @@ uint32_t ExeIoMapError() {
     case 32:
         return EXE_IO_SHARING;
     default:
-        PhLog(1, "Unexpected Win32 error [%#x]", error);
+        LogMsgA(1, "Unexpected Win32 error [%#x]", error);
         return EXE_IO_BAD_PATH;
     }
 }

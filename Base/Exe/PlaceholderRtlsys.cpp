@@ -1,31 +1,7 @@
 // Temporary stand-ins; see PlaceholderRtlsys.h.
 #include "Base/Exe/PlaceholderRtlsys.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <time.h>
-
-void PhLog(int level, const char* format, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    std::fprintf(stderr, "[%d] %s\n", level, buf);
-}
-
-uint32_t PhTimeGetMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
-}
-
-void PhClockInit(PhClock* clock) { clock->start = PhTimeGetMs(); }
-uint32_t PhClockRead(PhClock*) { return PhTimeGetMs(); }
-
-static thread_local void* s_context;
-void PhSetContext(void* block) { s_context = block; }
-void* PhGetContext() { return s_context; }
 
 int PhPathFull(char16_t* out, const char16_t* in, uint32_t n) {
     // Absolute paths without "." or ".." components and without repeated
@@ -54,4 +30,4 @@ int PhPathFull(char16_t* out, const char16_t* in, uint32_t n) {
     return 1;
 }
 
-void PhDumpThreads(ThreadRegistry*) { std::fprintf(stderr, "Check Deadlock\n"); }
+void PhDumpThreads(const EdThreadEntry*, uint32_t count) { std::fprintf(stderr, "Check Deadlock: %u threads\n", count); }

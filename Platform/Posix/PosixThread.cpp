@@ -7,6 +7,8 @@
 #include "Base/Exe/ExeTimer.h"
 #include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 
 #include <atomic>
@@ -174,6 +176,8 @@ void PlatThreadClose(PlatThread* t) {
     if (t) ThreadUnref(t);
 }
 
+uint64_t PlatThreadNative(PlatThread* t) { return static_cast<uint64_t>(t->thread); }
+
 int32_t PlatThreadId() { return static_cast<int32_t>(syscall(SYS_gettid)); }
 
 // Events -----------------------------------------------------------------
@@ -186,7 +190,7 @@ struct PlatEvent {
 };
 
 PlatEvent* PlatEventCreate(bool manualReset, bool initialState) {
-    auto* e = new (std::nothrow) PlatEvent;
+    auto* e = new PlatEvent;
     if (!e) {
         s_lastError = PLAT_ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
@@ -365,8 +369,8 @@ bool RunOneTask(Pool& p) {
 uint32_t WorkerMain(ThreadRecord* record) {
     Pool& p = ThePool();
     const uint32_t worker = static_cast<uint32_t>(record->param) + 1;
-    PhClock clock;
-    PhClockInit(&clock);
+    ExeClock clock;
+    ExeClockInit(&clock);
     bool holdsToken = false;
     for (;;) {
         uint32_t sleepMs = EXE_TICK_INFINITE;
@@ -376,7 +380,7 @@ uint32_t WorkerMain(ThreadRecord* record) {
         }
         bool runTasks = true;
         if (holdsToken) {
-            sleepMs = ExeTickProcRun(PhClockRead(&clock), worker);
+            sleepMs = ExeTickProcRun(ExeClockRead(&clock), worker);
             if (sleepMs != 0) {
                 p.tickToken.fetch_sub(1);
                 holdsToken = false;
