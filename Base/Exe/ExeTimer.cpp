@@ -40,11 +40,15 @@ void ExeWorkerFlagSet(uint32_t value) { s_workerFlag = value; }
 
 void ExeTickProcAdd(ExeTickProc proc) {
     ASSERT(proc);
+    {
+        std::lock_guard<std::mutex> g(TickLock());
+        auto& list = TickList();
+        if (list.size() == list.capacity()) list.reserve(list.size() + 64);
+        list.push_back(proc);
+    }
+    // Starting after the append wakes a worker that already sleeps without
+    // limit, so the new procedure runs now rather than at the next task.
     ExeIoStart();
-    std::lock_guard<std::mutex> g(TickLock());
-    auto& list = TickList();
-    if (list.size() == list.capacity()) list.reserve(list.size() + 64);
-    list.push_back(proc);
 }
 
 void ExeTickProcRemove(ExeTickProc proc) {

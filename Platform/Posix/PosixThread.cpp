@@ -459,6 +459,7 @@ void PosixPoolStart() {
     for (uintptr_t i = 0; i < 2; ++i) {
         if (!p.threads[i]) p.threads[i] = ExeThreadCreate(WorkerMain, i, u"W9xWorker");
     }
+    SignalWork();  // a worker sleeping without limit looks at the tick list again
 }
 
 void PosixSocketStop();

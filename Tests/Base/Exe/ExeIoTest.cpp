@@ -34,6 +34,7 @@ TEST(ExeIo, MapsOperatingSystemErrorsToProgramCodes) {
 }
 
 TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
+    EXE_DEATH_TEST_RERUNS();
     const ExeHookTable* t = ExeHooks();
     const void* const* slots = reinterpret_cast<const void* const*>(t);
     for (int i = 0; i < 30; ++i) EXPECT_NE(slots[i], nullptr) << i;
@@ -44,6 +45,7 @@ TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
 }
 
 TEST(ExeIo, CounterIndexAbove16IsFatal) {
+    EXE_DEATH_TEST_RERUNS();
     EXPECT_EQ(ExeIoGetCounter(16), 0u);
     EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "");
 }
@@ -206,6 +208,7 @@ TEST_F(ExeDisk, SizeAndLastWriteTime) {
 }
 
 TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
+    EXE_DEATH_TEST_RERUNS();
     uint32_t error;
     const char16_t* bad[] = {u"relative.bin", u"/tmp/../tmp/x.bin", u"/tmp/./x.bin"};
     for (const char16_t* p : bad)

@@ -45,3 +45,8 @@ private:
     LogReader* reader_;
     std::vector<std::string> kept_;
 };
+
+#include <gtest/gtest.h>
+// The execution layer keeps threads: a death test must re-run the program
+// rather than fork a copy that lacks them.
+#define EXE_DEATH_TEST_RERUNS() GTEST_FLAG_SET(death_test_style, "threadsafe")

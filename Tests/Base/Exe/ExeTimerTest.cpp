@@ -146,6 +146,7 @@ TEST(ExeTimer, DeleteWithWaitReturnsOnlyAfterTheRunningCallback) {
 }
 
 TEST(ExeTimerDeath, DeletingTwiceIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(
         {
             ExeTimer* t = nullptr;
@@ -157,6 +158,7 @@ TEST(ExeTimerDeath, DeletingTwiceIsFatal) {
 }
 
 TEST(ExeTimerDeath, TimerLeftAtShutdownIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(
         {
             ExeTimer* t = nullptr;

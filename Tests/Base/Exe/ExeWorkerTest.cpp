@@ -166,6 +166,7 @@ TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
 }
 
 TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(
         {
             ExeIoStart();
