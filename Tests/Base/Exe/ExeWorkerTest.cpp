@@ -95,6 +95,7 @@ uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
 TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
     // 20 ms asked for: a few tens of calls per second, not thousands. The
     // procedure asking for no limit does not shorten it.
+    s_fastCalls = s_slowCalls = s_badWorker = 0;
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -133,6 +134,7 @@ uint32_t RemoverTick(uint32_t, uint32_t) {
 }  // namespace
 
 TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
+    s_runs = s_victimLastRun = s_victimCalls = s_removedAtRun = 0;
     ExeTickProcAdd(RemoverTick);
     ExeTickProcAdd(VictimTick);  // later in the list than the remover
     ASSERT_TRUE(WaitFor([] { return s_runs >= 8; }));
