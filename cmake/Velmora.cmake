@@ -39,3 +39,30 @@ function(vy_bench target)
 endfunction()
 
 find_package(Threads REQUIRED)
+
+# vy_fuzz(<name> SOURCES <files>... [DEPS <targets>...])
+# A fuzz target: the sources define LLVMFuzzerTestOneInput. With VY_FUZZ (the
+# "fuzz" preset, clang) it becomes the libFuzzer executable Fuzz_<name>; in
+# every other build it becomes the replay driver FuzzReplay_<name>, which
+# feeds each file of Tests/Fuzz/<name>/corpus/ through the target once and is
+# registered as a test, so the committed seeds run with the normal suite.
+function(vy_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(corpus ${CMAKE_SOURCE_DIR}/Tests/Fuzz/${name}/corpus)
+  if(VY_FUZZ)
+    add_executable(Fuzz_${name} ${ARG_SOURCES})
+    target_compile_options(Fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(Fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set(exe Fuzz_${name})
+  else()
+    add_executable(FuzzReplay_${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/Tests/Fuzz/FuzzReplay.cpp)
+    set(exe FuzzReplay_${name})
+    if(VY_TESTS)
+      add_test(NAME Fuzz.${name}.corpus COMMAND FuzzReplay_${name} ${corpus})
+      set_tests_properties(Fuzz.${name}.corpus PROPERTIES TIMEOUT 300)
+    endif()
+  endif()
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} Threads::Threads)
+  target_compile_definitions(${exe} PRIVATE VY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -57,9 +57,19 @@ void    EdThreadInstallSignalStack();
 using EdFilterProc = int32_t (*)(EdExceptionPointers* pointers);
 EdFilterProc EdSetThreadFilter(EdFilterProc filter);
 
-// Hang dump of named threads. Each entry names one running thread.
+// Hang dump of named threads: appends a "Check Deadlock" report with the
+// state of every listed thread to the crash log; the process goes on.
 struct EdThreadEntry {
-    uint64_t        thread;  // pthread_t of the thread
+    int32_t         osThreadId;  // kernel thread id
+    uintptr_t       handle;      // shown in the thread's title line
     const char16_t* name;
 };
-void EdDumpThreads(const EdThreadEntry* threads, uint32_t count);
+void EdDumpThreadList(const EdThreadEntry* threads, uint32_t count);
+// The same for every thread of the registry; the caller holds the registry
+// lock and is not itself a registered thread.
+struct ThreadRegistry;
+void EdDumpThreads(ThreadRegistry* registry);
+
+// Secrets the crash report must never show (a password given on the command
+// line is found by itself); the text is masked wherever it appears.
+void EdAddSecret(const char* text);

@@ -11,7 +11,7 @@ int     OsResetStackGuard(uint32_t exceptionCode);
 
 // Shell item-ID lists: items {16-bit byte count including itself, data},
 // ended by an item whose count is 0.
-struct ItemId {
+struct __attribute__((packed)) ItemId {
     uint16_t cb;
     uint8_t  data[1];
 };

@@ -4,3 +4,9 @@
 #include <cstdint>
 
 int OsSingleInstanceLock(const char16_t* title, int* notFound);
+
+// The window layer's finder: brings the other copy's window (class prefix
+// "Corvane", text equal to the title) to the front; true when it found one.
+// Returns the previous finder.
+using OsInstanceFinder = bool (*)(const char16_t* title);
+OsInstanceFinder OsSingleInstanceSetFinder(OsInstanceFinder finder);

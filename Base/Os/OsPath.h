@@ -84,3 +84,9 @@ int OsGetUserFolder(OsUserFolder folder, char16_t* out, uint32_t n);
 int32_t OsGetCodePageClass();
 int32_t OsGetUserLanguage();
 int32_t OsGetUserCountryClass();
+// The steps behind them: the system's locale id for an ISO language and
+// territory (0 when unknown), the game language of a locale id, and the
+// country class of a telephone country code.
+uint32_t OsLcidFromLocale(const char* language, const char* territory);
+int32_t  OsLanguageFromLcid(uint32_t lcid);
+int32_t  OsCountryClassFromCode(uint32_t countryCode);

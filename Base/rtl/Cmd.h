@@ -59,5 +59,7 @@ CmdEntry*       CmdParserFindOption(HCmdParser parser, uint32_t id);
 uint32_t        CmdParserGetFlag(HCmdParser parser, uint32_t id);
 uint32_t        CmdParserGetNumber(HCmdParser parser, uint32_t id);  // integer, or float bits
 const char16_t* CmdParserGetString(HCmdParser parser, uint32_t id);
+// Closes the parser's handle; the parser goes with its string copies.
+void            CmdParserClose(HCmdParser parser);
 // Whether the option was given on any parsed command line.
 int             CmdParserWasSeen(HCmdParser parser, uint32_t id);

@@ -34,9 +34,7 @@ struct HashTable {
 constexpr HashTable kTable;
 
 inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-inline void* KeyOf(const Hash* h, const void* e) {
-    return reinterpret_cast<void*>(Addr(e) + h->keyOffset + sizeof(HashLink));
-}
+inline const void* KeyOf(const void* e) { return e; }
 
 List* BucketOf(Hash* h, uint32_t hash) { return ArrayAt(&h->buckets, hash & h->mask); }
 const List* BucketOfConst(const Hash* h, uint32_t hash) { return ArrayAtConst(&h->buckets, hash & h->mask); }
@@ -146,17 +144,17 @@ void* HashBucketNext(const Hash* h, const void* element) {
 
 void* HashFindKey4(const Hash* h, uint32_t key) {
     uint32_t hv = HashBytes(&key, 4);
-    return HashFind<void>(h, hv, [&](void* e) { return HashKey4Equal(KeyOf(h, e), &key); });
+    return HashFind<void>(h, hv, [&](void* e) { return HashKey4Equal(KeyOf(e), &key); });
 }
 
 void* HashFindKey8(const Hash* h, uint64_t key) {
     uint32_t hv = HashBytes(&key, 8);
-    return HashFind<void>(h, hv, [&](void* e) { return memcmp(KeyOf(h, e), &key, 8) == 0; });
+    return HashFind<void>(h, hv, [&](void* e) { return memcmp(KeyOf(e), &key, 8) == 0; });
 }
 
 void* HashFindString(const Hash* h, const char16_t* key) {
     uint32_t hv = StrHashI(key);
     return HashFind<void>(h, hv, [&](void* e) {
-        return StrCompareNI(*static_cast<const char16_t* const*>(KeyOf(h, e)), key, 0xFFFFFFFFu) == 0;
+        return StrCompareNI(*static_cast<const char16_t* const*>(KeyOf(e)), key, 0xFFFFFFFFu) == 0;
     });
 }

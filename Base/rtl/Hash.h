@@ -3,9 +3,10 @@
 // in its bucket. The bucket count is a power of two; a bucket that already
 // holds four elements doubles the table, up to maxBuckets.
 //
-// The keyed lookups expect the key right after the element's HashLink: a
-// 32-bit value (HashFindKey4), a 64-bit value (HashFindKey8) or a pointer to
-// a wide string (HashFindString, case-insensitive).
+// The keyed lookups expect the key in the element's first word: a 32-bit
+// value (HashFindKey4, hashed with HashBytes), a 64-bit value (HashFindKey8)
+// or a pointer to a wide string (HashFindString, hashed with StrHashI and
+// compared case-insensitively). Other keys use HashFind with a predicate.
 #pragma once
 #include <cstdint>
 

@@ -18,7 +18,7 @@ struct PriQFloat {
 // A due tick compared by signed difference (wraps safely).
 struct PriQTick {
     int32_t due;
-    static bool Before(const PriQTick& a, const PriQTick& b) { return (int32_t)(a.due - b.due) < 0; }
+    static bool Before(const PriQTick& a, const PriQTick& b) { return (int32_t)((uint32_t)a.due - (uint32_t)b.due) < 0; }
 };
 // A due tick, then a sequence number, both by signed difference.
 struct PriQTickSeq {

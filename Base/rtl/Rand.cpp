@@ -1,7 +1,10 @@
 // Random number generators.
 #include "Base/rtl/Rand.h"
 
-#include "Base/rtl/Assert.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Mem.h"
+#include "Base/rtl/Prop.h"
 
 void RandStateSeed(RandState* g, uint32_t s1, uint32_t s2) {
     ASSERT(g);
@@ -62,4 +65,60 @@ float RandLcgNextFloat(RandLcg* l) {
 
 uint32_t RandLcgRange(RandLcg* l, uint32_t a, uint32_t b) {
     return a + RandLcgNext(l) % (b - a + 1);
+}
+
+// ---------------------------------------------------------------- context forms
+
+namespace {
+
+const char kRandomSource[] = "Random";
+constexpr uint32_t kRandSlot = 0;  // context slot of the generator
+
+// The process-wide generator, in the default block's slot 0.
+RandState s_defaultGenerator;
+
+void* RandSlotCreate() {
+    auto* g = static_cast<RandState*>(MemAlloc(sizeof(RandState), 0, kRandomSource, 48));
+    RandStateSeed(g, 0, 0);
+    return g;
+}
+
+void RandSlotDestroy(void* value) {
+    if (value != &s_defaultGenerator) MemFree(value);
+}
+
+struct RandSlotRegistration {
+    RandSlotRegistration() {
+        RandStateSeed(&s_defaultGenerator, 0, 0);
+        PropGetDefaultBlock()->slots[kRandSlot] = &s_defaultGenerator;
+        PropRegisterCreate(kRandSlot, RandSlotCreate);
+        PropRegisterDestroy(kRandSlot, RandSlotDestroy);
+    }
+} s_randSlotRegistration;
+
+// The current block's generator; these forms do not fall back to the default
+// block.
+RandState* RandCurrent(int line) {
+    PropBlock* block = ExeGetContext();
+    RandState* g = nullptr;
+    if (block && block != PROP_BLOCK_BARRED) g = static_cast<RandState*>(block->slots[kRandSlot]);
+    ASSERT_AT(g, kRandomSource, line);
+    return g;
+}
+
+}  // namespace
+
+void RandSeed(uint32_t s1, uint32_t s2) { RandStateSeed(RandCurrent(391), s1, s2); }
+
+uint32_t RandGet() { return RandStateNext(RandCurrent(400)); }
+
+uint32_t RandRange(uint32_t a, uint32_t b) {
+    return a + RandStateNext(RandCurrent(409)) % (b - a);
+}
+
+float RandFloat() { return RandStateNextFloat(RandCurrent(419)); }
+
+float RandFloatRange(float lo, float hi) {
+    float f = RandStateNextFloat(RandCurrent(441));
+    return lo + f * (hi - lo);
 }

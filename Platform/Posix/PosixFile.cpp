@@ -44,6 +44,7 @@ struct ExeDiskFile : ExeTask {
     int          fd;
     DiskDoneProc owner;
     uintptr_t    userWord;
+    uint32_t     writeError = 0;  // first failed write since the last flush (program code)
 
     ExeDiskFile(int f, DiskDoneProc o, uintptr_t u) : fd(f), owner(o), userWord(u) {}
     ~ExeDiskFile() override {
@@ -72,15 +73,20 @@ static void ReadAt(int fd, void* buffer, uint64_t offset, uint32_t size) {
     _exit(1);
 }
 
-static void WriteAt(int fd, const void* buffer, uint64_t offset, uint32_t size) {
+// A failed write is kept on the file and reported by the next flush, so that
+// whoever flushes to make data durable learns that some did not arrive.
+static void WriteAt(ExeDiskFile* file, const void* buffer, uint64_t offset, uint32_t size) {
     auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t put = 0;
     while (put < size) {
-        ssize_t n = pwrite(fd, p + put, size - put, static_cast<off_t>(offset + put));
+        ssize_t n = pwrite(file->fd, p + put, size - put, static_cast<off_t>(offset + put));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             if (PlatSetLastErrorFromErrno() == PLAT_ERROR_DISK_FULL) DiskFull();
-            return;  // other write errors are not reported
+            uint32_t error = ExeIoMapError();
+            if (!file->writeError) file->writeError = error ? error : EXE_IO_BAD_PATH;
+            return;
         }
         put += static_cast<uint32_t>(n);
     }
@@ -102,12 +108,14 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
         ReadAt(fd, d.rw.buffer, d.rw.offset, d.rw.size);
         break;
     case DISK_OP_WRITE:
-        WriteAt(fd, d.rw.buffer, d.rw.offset, d.rw.size);
+        WriteAt(this, d.rw.buffer, d.rw.offset, d.rw.size);
         break;
     case DISK_OP_FLUSH: {
         PlatSetLastError(Truncate(fd, d.flush.truncate));
         if (PlatGetLastError() == 0 && fdatasync(fd) != 0) PlatSetLastErrorFromErrno();
         d.flush.result = ExeIoMapError();
+        if (!d.flush.result && writeError) d.flush.result = writeError;
+        writeError = 0;
         break;
     }
     default:  // marker: no I/O
@@ -211,7 +219,7 @@ static uint32_t Transfer(ExeDiskFile* file, uint32_t operation, void* buffer, ui
                          uint32_t flags, uintptr_t context) {
     if (flags & DISK_IO_SYNC) {
         if (operation == DISK_OP_READ) ReadAt(file->fd, buffer, offset, size);
-        else WriteAt(file->fd, buffer, offset, size);
+        else WriteAt(file, buffer, offset, size);
         return 0;
     }
     DiskRequest* req = NewRequest(operation, flags & DISK_IO_NOTIFY, context);

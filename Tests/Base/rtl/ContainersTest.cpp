@@ -8,6 +8,7 @@
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/List.h"
 #include "Base/rtl/PriQ.h"
+#include "Base/rtl/Str.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ struct Item {
 };
 
 struct Keyed {
-    HashLink link;
     uint32_t key;
+    HashLink link;
 };
 
 struct Timed {
@@ -112,4 +113,411 @@ TEST(FifoBasics, PushPopDrop) {
     for (uint32_t i = 0; i < 10; ++i) FifoPush(&f, i);
     FifoReserve(&f, f.capacity, f.count - 3);
     EXPECT_EQ(FifoPop(&f), 3u);
+}
+
+// ---------------------------------------------------------------- arrays
+
+TEST(ArrayOps, AdjustAssignMoveRemove) {
+    Array<uint32_t> a(16);
+    ArrayAdjustSize(&a, 10, 4);
+    EXPECT_EQ(a.capacity, 10u);
+    EXPECT_EQ(a.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i) a[i] = i + 1;
+    ArrayAdjustSize(&a, 3, 3);  // the count drops first, the kept elements travel
+    EXPECT_EQ(a.capacity, 3u);
+    EXPECT_EQ(a[2], 3u);
+    ArrayAdjustSizeChunked(&a, 5, 5);
+    EXPECT_EQ(a.capacity, 6u);  // below the step: twice the capacity
+    ArrayAdjustSizeChunked(&a, 4, 4);
+    EXPECT_EQ(a.capacity, 6u);  // never shrinks
+    a[3] = 4;
+    ArrayMove(&a, 1, 0, 3);  // overlapping move
+    EXPECT_EQ(a[1], 1u);
+    EXPECT_EQ(a[3], 3u);
+    ArrayRemoveAt(&a, 0);
+    EXPECT_EQ(a.count, 3u);
+    EXPECT_EQ(a[0], 1u);
+    EXPECT_EQ(ArrayPopBack(&a), 3u);
+
+    Array<uint32_t> big(64);
+    ArrayAdjustSize(&big, 50, 0);
+    Array<uint32_t> small(21);
+    ArrayAdd(&small, 9u);
+    ArrayAssign(&big, small);  // capacity: the larger of the source count and the own
+    EXPECT_EQ(big.capacity, 50u);
+    EXPECT_EQ(big.step, 21u);
+    EXPECT_EQ(big.count, 1u);
+    ArrayAssign(&big, big);
+    EXPECT_EQ(big[0], 9u);
+    Array<uint32_t> copy(small);
+    EXPECT_EQ(copy.count, 1u);
+    EXPECT_EQ(copy.step, 21u);
+    ArrayCopy(&big, small);
+    EXPECT_EQ(big.capacity, 1u);
+
+    Array<uint32_t> g(64);
+    ArrayAdd(&g, 5u);
+    ArrayGrowTo4(&g, 6, true);
+    EXPECT_EQ(g.count, 6u);
+    EXPECT_EQ(g[0], 5u);
+    EXPECT_EQ(g[5], 0u);
+    ArrayGrowTo4(&g, 2, true);
+    EXPECT_EQ(g.count, 6u);
+    ArrayAdd(&g, g[0]);  // the value lives inside the buffer that moves
+    EXPECT_EQ(g[6], 5u);
+    ArrayDestroy(&g);
+    EXPECT_EQ(g.data, nullptr);
+    EXPECT_EQ(g.capacity, 0u);
+
+    void* raw = nullptr;
+    ArrayReallocRaw(&raw, 32);
+    EXPECT_NE(raw, nullptr);
+    ArrayReallocRaw(&raw, 0);
+    EXPECT_EQ(raw, nullptr);
+}
+
+TEST(ArrayOps, ObjectElementsCopyOrRestart) {
+    // Nested arrays are deep-copied when the outer array moves.
+    Array<Array<uint32_t>> outer(16);
+    ArrayAdjustSize(&outer, 1, 1);
+    EXPECT_EQ(outer[0].step, 64u);  // new nested arrays start empty with step 64
+    ArrayAdd(&outer[0], 42u);
+    ArrayAdjustSize(&outer, 8, 3);
+    EXPECT_EQ(outer[0].count, 1u);
+    EXPECT_EQ(outer[0][0], 42u);
+    EXPECT_EQ(outer[2].count, 0u);
+
+    // List heads start empty when their array reallocates: contents never
+    // travel, and the old heads' elements are unlinked.
+    ArrayFixed<List> heads;
+    ArrayAdjustSize(&heads, 1, 1);
+    ListSetLinkOffset(&heads[0], offsetof(Item, link));
+    Item it{5, {}};
+    ListInsert(&heads[0], &it, LIST_BEFORE, nullptr);
+    ArrayAdjustSize(&heads, 4, 4);
+    EXPECT_TRUE(ListIsEmpty(&heads[0]));
+    EXPECT_EQ(heads[0].offset, LIST_OFFSET_UNSET);
+    EXPECT_FALSE(ListLinkIsLinked(&it.link));
+}
+
+TEST(ArrayDeath, ContractViolations) {
+    Array<uint32_t> a(16);
+    ArrayAdd(&a, 1u);
+    EXPECT_DEATH(ArrayAt(&a, 1), "");
+    EXPECT_DEATH(ArrayTruncate(&a, 2), "");
+    EXPECT_DEATH(ArrayMove(&a, 0, 1, 1), "");
+    Array<uint32_t> e(16);
+    EXPECT_DEATH(ArrayPopBack(&e), "");
+    EXPECT_DEATH(Array<uint32_t>(0), "");
+}
+
+TEST(BitSetOps, FieldsSearchAndTrailingWords) {
+    BitSet s(16);
+    ArraySetBitField(&s, 70, 1, 1);
+    EXPECT_EQ(s.count, 3u);
+    EXPECT_TRUE(ArrayTestBit(&s, 70));
+    ArraySetBitField(&s, 30, 4, 0xF);  // spans words 0 and 1
+    EXPECT_EQ(s[0], 0xC0000000u);
+    EXPECT_EQ(s[1], 0x3u);
+    EXPECT_EQ(ArrayGetBitField(&s, 30, 4), 0xFu);
+    ArraySetBitField(&s, 70, 1, 0);
+    EXPECT_EQ(s.count, 2u);  // the trailing zero word is dropped
+    EXPECT_EQ(ArrayFindSetBit(&s, 0, 0xFFFFFFFFu), 30);
+    EXPECT_EQ(ArrayFindSetBit(&s, 0, 0x3FFFFFFFu), 31 + 1);  // the mask hides bits 30, 31 of word 0
+    EXPECT_EQ(ArrayFindSetBit(&s, 2, 0xFFFFFFFFu), -1);
+    EXPECT_EQ(ArrayFindClearBit(&s, 0, 0xFFFFFFFFu), 0);
+    EXPECT_EQ(ArrayFindClearBit(&s, 1, 0xFFFFFFFCu), 34);
+    EXPECT_EQ(ArrayFindClearBit(&s, 5, 0xFFFFFFFFu), 160);  // beyond the count all bits are clear
+
+    const uint8_t bytes[6] = {0x01, 0, 0, 0x80, 0, 0};
+    ArraySetBits(&s, bytes, sizeof bytes);
+    EXPECT_EQ(s.count, 1u);  // the second word is zero and dropped
+    EXPECT_EQ(s[0], 0x80000001u);
+    BitSet other(16);
+    ArraySetBitField(&other, 40, 1, 1);
+    ArrayBitsOr(&s, other);
+    EXPECT_EQ(s.count, 2u);
+    EXPECT_EQ(s[1], 0x100u);
+    EXPECT_DEATH(ArraySetBitField(&s, 0, 3, 8), "");
+}
+
+// ---------------------------------------------------------------- lists
+
+namespace {
+std::vector<int> Values(const TList<Item, &Item::link>& l) {
+    std::vector<int> v;
+    for (Item* i = l.Head(); i; i = l.Next(i)) v.push_back(i->value);
+    return v;
+}
+}  // namespace
+
+TEST(ListOps, ModesSpliceAndUnlinkAll) {
+    TList<Item, &Item::link> a, b;
+    std::vector<Item> items(6);
+    for (int i = 0; i < 6; ++i) items[i].value = i;
+    for (int i = 0; i < 3; ++i) a.PushBack(&items[i]);
+    for (int i = 3; i < 6; ++i) b.PushBack(&items[i]);
+    ListInsert(&a, &items[0], LIST_AFTER, &items[2]);  // moves 0 behind 2
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 0}));
+    ListInsert(&a, &items[0], LIST_BEFORE, &items[1]);
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(a.Tail(), &items[2]);
+    EXPECT_EQ(a.Prev(&items[0]), nullptr);
+    // ListLinkNextLink finds the next link from the links alone.
+    EXPECT_EQ(ListLinkNextLink(&items[0].link, a.offset), &items[1].link);
+
+    ListSplice(&a, &b, nullptr, nullptr, LIST_AFTER, &items[0]);
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 3, 4, 5, 1, 2}));
+    EXPECT_TRUE(b.Empty());
+    // A bounded run: the elements after `first` and before `end`.
+    ListSplice(&b, &a, &items[3], &items[2], LIST_BEFORE, nullptr);
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 3, 2}));
+    EXPECT_EQ(Values(b), (std::vector<int>{4, 5, 1}));
+    ListSplice(&b, &a, &items[3], &items[2], LIST_BEFORE, nullptr);  // an empty run changes nothing
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 3, 2}));
+    EXPECT_EQ(ListCount(&b), 3u);
+
+    ListUnlinkAll(&b);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_FALSE(ListLinkIsLinked(&items[4].link));
+    // An element unlinked by ListUnlinkAll can join a list again.
+    a.PushFront(&items[4]);
+    EXPECT_EQ(Values(a), (std::vector<int>{4, 0, 3, 2}));
+    ListUnlinkAll(&a);
+}
+
+TEST(ListDeath, ContractViolations) {
+    List unset;
+    Item it{};
+    EXPECT_DEATH(ListInsert(&unset, &it, LIST_BEFORE, nullptr), "");
+    TList<Item, &Item::link> l;
+    EXPECT_DEATH(ListInsert(&l, &it, LIST_AFTER, &it), "");
+    EXPECT_DEATH(ListInsert(&l, &it, 3, nullptr), "");
+    EXPECT_DEATH(ListNext(&l, nullptr), "");
+    TList<Item, &Item::link> other;
+    EXPECT_DEATH(ListSplice(&l, &l, nullptr, nullptr, LIST_AFTER, nullptr), "");
+    List otherOffset(4);
+    EXPECT_DEATH(ListSplice(&l, &otherOffset, nullptr, nullptr, LIST_AFTER, nullptr), "");
+    l.PushBack(&it);
+    EXPECT_DEATH(ListSetLinkOffset(&l, 0), "");
+    l.Unlink(&it);
+}
+
+TEST(PoolOps, GrowthAndReuse) {
+    Pool p;
+    std::vector<void*> got;
+    std::vector<uint32_t> counts;
+    for (int i = 0; i < 3000; ++i) {
+        uint32_t before = p.nextCount;
+        got.push_back(PoolAlloc(&p, 24, __FILE__));
+        if (p.nextCount != before) counts.push_back(p.nextCount);
+    }
+    EXPECT_EQ(counts, (std::vector<uint32_t>{10, 20, 40, 80, 160, 320, 640, 1280, 1365}));
+    // The block's last element is handed out first.
+    Pool q;
+    auto* first = static_cast<uint8_t*>(PoolAlloc(&q, 32, __FILE__));
+    auto* second = static_cast<uint8_t*>(PoolAlloc(&q, 32, __FILE__));
+    EXPECT_EQ(first - second, 32);
+    PoolFree(&q, second);
+    EXPECT_EQ(PoolAlloc(&q, 32, __FILE__), second);
+    PoolDestroy(&q);
+    PoolDestroy(&p);
+    EXPECT_EQ(p.nextCount, 0u);
+    PoolAlloc(&p, 24, __FILE__);
+    EXPECT_EQ(p.nextCount, 10u);
+    PoolDestroy(&p);
+    Pool large;
+    PoolAlloc(&large, 4000, __FILE__);
+    EXPECT_EQ(large.nextCount, 1u);
+    PoolDestroy(&large);
+}
+
+// ---------------------------------------------------------------- hash
+
+TEST(HashOps, GrowthRuleAndBucketOrder) {
+    std::vector<Keyed> items(64);
+    Hash h;
+    HashInit(&h, offsetof(Keyed, link), 8);
+    h.maxBuckets = 16;
+    // Four elements with hash values that share bucket 3 of 8.
+    for (uint32_t i = 0; i < 4; ++i) HashAdd(&h, &items[i], 3 + 8 * i);
+    EXPECT_EQ(h.buckets.count, 8u);
+    HashAdd(&h, &items[4], 3 + 8 * 4);  // a fifth in a bucket of four doubles the table
+    EXPECT_EQ(h.buckets.count, 16u);
+    // Buckets keep insertion order after the rebuild.
+    std::vector<void*> bucket3;
+    for (void* e = HashBucketFirst(&h, 3); e; e = HashBucketNext(&h, e)) bucket3.push_back(e);
+    EXPECT_EQ(bucket3, (std::vector<void*>{&items[0], &items[2], &items[4]}));
+    // At the maximum a crowded bucket just grows longer.
+    for (uint32_t i = 5; i < 12; ++i) HashAdd(&h, &items[i], 3 + 16 * i);
+    EXPECT_EQ(h.buckets.count, 16u);
+    EXPECT_EQ(HashCount(&h), 12u);
+    // Removal unlinks both links.
+    HashRemove(&h, &items[0]);
+    EXPECT_EQ(HashCount(&h), 11u);
+    EXPECT_EQ(HashBucketFirst(&h, 3), &items[2]);
+    EXPECT_EQ(HashFirst(&h), &items[1]);
+}
+
+TEST(HashOps, KeyedLookups) {
+    struct Named {
+        const char16_t* name;
+        HashLink        link;
+    };
+    struct Wide {
+        uint64_t key;
+        HashLink link;
+    };
+    Named n[3] = {{u"Alpha", {}}, {u"beta", {}}, {u"GAMMA", {}}};
+    Hash hs;
+    HashInit(&hs, offsetof(Named, link), 4);
+    for (Named& e : n) HashAdd(&hs, &e, StrHashI(e.name));
+    EXPECT_EQ(HashFindString(&hs, u"ALPHA"), &n[0]);
+    EXPECT_EQ(HashFindString(&hs, u"Gamma"), &n[2]);
+    EXPECT_EQ(HashFindString(&hs, u"delta"), nullptr);
+
+    Wide w[2] = {{0x1122334455667788ull, {}}, {5, {}}};
+    Hash h8;
+    HashInit(&h8, offsetof(Wide, link), 2);
+    for (Wide& e : w) HashAdd(&h8, &e, HashBytes(&e.key, 8));
+    EXPECT_EQ(HashFindKey8(&h8, 0x1122334455667788ull), &w[0]);
+    EXPECT_EQ(HashFindKey8(&h8, 6), nullptr);
+    EXPECT_EQ(HashU32(7), HashBytes("\x07\0\0\0", 4));
+    EXPECT_NE(HashU32(7), HashU32(8));
+}
+
+TEST(HashDeath, ContractViolations) {
+    Hash h;
+    HashInit(&h, 0, 8);
+    EXPECT_DEATH(HashInit(&h, 0, 8), "");
+    EXPECT_DEATH(HashSetBucketCount(&h, 12), "");
+    EXPECT_DEATH(HashSetBucketCount(&h, 1), "");
+    EXPECT_DEATH(HashAdd(&h, nullptr, 1), "");
+}
+
+// ---------------------------------------------------------------- priority queue
+
+TEST(PriQOps, RemoveAtKeepsHeapAndNodes) {
+    PriQ<PriQFloat> q(offsetof(Timed, node));
+    std::vector<Timed> t(40);
+    for (int i = 0; i < 40; ++i) {
+        t[i].id = i;
+        t[i].node.prio.priority = float((i * 17) % 23);
+        PriQAdd(&q, &t[i]);
+    }
+    // Every node names its queue and heap position.
+    for (uint32_t i = 0; i < q.items.count; ++i) {
+        auto* e = static_cast<Timed*>(q.items.data[i]);
+        EXPECT_EQ(e->node.index, i);
+        EXPECT_EQ(e->node.queue, &q);
+    }
+    // Remove from the middle, then re-prioritise one found by its node.
+    PriQRemoveAt(&q, 7);
+    PriQUpdate(&q, &t[39], PriQFloat{-1.0f});
+    EXPECT_EQ(PriQTop(&q), &t[39]);
+    float last = -1e9f;
+    int popped = 0;
+    while (void* e = PriQPop(&q)) {
+        auto* el = static_cast<Timed*>(e);
+        EXPECT_GE(el->node.prio.priority, last);
+        last = el->node.prio.priority;
+        EXPECT_EQ(el->node.queue, nullptr);
+        EXPECT_EQ(el->node.index, 0u);
+        ++popped;
+    }
+    EXPECT_EQ(popped, 39);
+}
+
+TEST(PriQOps, TickOrderingsWrap) {
+    EXPECT_TRUE(PriQTick::Before({int32_t(0x7FFFFFF0)}, {int32_t(0x80000010)}));  // across the wrap
+    EXPECT_TRUE(PriQTickSeq::Before({5, 0xFFFFFFFFu}, {5, 1}));  // sequences by signed difference too
+    EXPECT_FALSE(PriQTickSeq::Before({5, 1}, {5, 0xFFFFFFFFu}));
+    EXPECT_TRUE(PriQTickSeq::Before({-5, 9}, {5, 0}));
+    EXPECT_TRUE(PriQTickTie::Before({5, 1}, {5, 0xFFFFFFFFu}));
+    struct Ev {
+        PriQNode<PriQTick> node;
+        int id;
+    };
+    PriQ<PriQTick> q(offsetof(Ev, node));
+    Ev a{{}, 1}, b{{}, 2}, c{{}, 3};
+    a.node.prio.due = 10;
+    b.node.prio.due = 10;
+    c.node.prio.due = 5;
+    PriQAdd(&q, &a);
+    PriQAdd(&q, &b);
+    EXPECT_EQ(PriQTop(&q), &a);  // an equal priority stops the sift: the earlier stays on top
+    PriQAdd(&q, &c);
+    EXPECT_EQ(PriQPop(&q), &c);
+    void* x = PriQPop(&q);
+    void* y = PriQPop(&q);
+    EXPECT_TRUE((x == &a && y == &b) || (x == &b && y == &a));
+}
+
+TEST(PriQDeath, ContractViolations) {
+    PriQ<PriQFloat> q(offsetof(Timed, node));
+    Timed t{};
+    PriQAdd(&q, &t);
+    EXPECT_DEATH(PriQAdd(&q, &t), "");
+    PriQ<PriQFloat> unset;
+    EXPECT_DEATH(PriQAdd(&unset, &t), "");
+    EXPECT_DEATH(PriQSetNodeOffset(&q, 0), "");
+    PriQClear(&q);
+    EXPECT_EQ(t.node.queue, nullptr);
+    PriQ<PriQFloat> one(offsetof(Timed, node));
+    PriQAdd(&one, &t);
+    PriQRemoveAt(&one, 0);
+    EXPECT_EQ(PriQCount(&one), 0u);
+    EXPECT_EQ(t.node.queue, nullptr);
+}
+
+// ---------------------------------------------------------------- fifo
+
+TEST(FifoOps, GrowthRuleAndWrap) {
+    Fifo f;
+    std::vector<uint32_t> caps;
+    for (uint32_t i = 0; i < 300; ++i) {
+        uint32_t before = f.capacity;
+        FifoPush(&f, i);
+        if (f.capacity != before) caps.push_back(f.capacity);
+    }
+    EXPECT_EQ(caps, (std::vector<uint32_t>{1, 2, 4, 8, 16, 32, 64, 128, 192, 256, 320}));
+    EXPECT_EQ(f.step, 64u);
+    for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(FifoAt(&f, i), i);
+    // Wrap the ring, then grow it: the values stay in order.
+    for (uint32_t i = 0; i < 250; ++i) EXPECT_EQ(FifoPop(&f), i);
+    for (uint32_t i = 300; i < 700; ++i) FifoPush(&f, i);
+    for (uint32_t i = 250; i < 700; ++i) ASSERT_EQ(FifoPop(&f), i);
+    EXPECT_DEATH(FifoPop(&f), "");
+}
+
+TEST(FifoOps, ReserveDropsOldestOrAppendsSlots) {
+    Fifo f;
+    for (uint32_t i = 0; i < 8; ++i) FifoPush(&f, i);
+    for (int i = 0; i < 5; ++i) FifoPop(&f);
+    for (uint32_t i = 8; i < 12; ++i) FifoPush(&f, i);  // wrapped: 5..11
+    FifoReserve(&f, f.capacity, f.count - 3);
+    EXPECT_EQ(f.count, 4u);
+    EXPECT_EQ(FifoAt(&f, 0), 8u);
+    FifoReserve(&f, 40, 6);  // two slots at the back
+    EXPECT_GE(f.capacity, 40u);
+    EXPECT_EQ(f.count, 6u);
+    EXPECT_EQ(FifoAt(&f, 3), 11u);
+    FifoPush(&f, 99);
+    EXPECT_EQ(FifoAt(&f, 6), 99u);
+}
+
+TEST(ArrayOps, ElementsWithoutDefaultConstructor) {
+    struct Named {
+        explicit Named(int v) : value(v) {}
+        Named(const Named& o) : value(o.value) {}
+        Named& operator=(const Named&) = default;
+        ~Named() {}
+        int value;
+    };
+    Array<Named> a(16);
+    for (int i = 0; i < 40; ++i) ArrayAdd(&a, Named(i));
+    EXPECT_EQ(a.count, 40u);
+    EXPECT_EQ(a[39].value, 39);
+    ArrayRemoveAt(&a, 0);
+    EXPECT_EQ(a[0].value, 1);
 }

@@ -108,3 +108,67 @@ TEST(RandState, FloatStaysBelowOne) {
 }
 
 }  // namespace
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
+
+namespace {
+
+// Makes a fresh context block current for the test's life.
+struct ContextScope {
+    PropBlock* block;
+    explicit ContextScope(uint32_t flags = PROP_FLAG_INTERACTIVE) : block(PropCreate(flags)) {
+        ExeSetContext(block);
+    }
+    ~ContextScope() {
+        ExeSetContext(nullptr);
+        PropDestroy(block);
+    }
+};
+
+TEST(RandContext, EachContextHasItsOwnGenerator) {
+    RandState expected;
+    RandStateSeed(&expected, 0, 0);
+    ContextScope a;
+    // A new context starts from the defaults.
+    EXPECT_EQ(RandGet(), RandStateNext(&expected));
+    RandSeed(7, 9);
+    RandStateSeed(&expected, 7, 9);
+    uint32_t first = RandGet();
+    EXPECT_EQ(first, RandStateNext(&expected));
+    {
+        ContextScope b;
+        RandSeed(7, 9);
+        EXPECT_EQ(RandGet(), first);
+        ExeSetContext(a.block);
+    }
+    ExeSetContext(a.block);
+    EXPECT_EQ(RandGet(), RandStateNext(&expected));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(RandRange(5, 6), 5u);
+    for (int i = 0; i < 200; ++i) {
+        float f = RandFloatRange(2.0f, 3.0f);
+        ASSERT_GE(f, 2.0f);
+        ASSERT_LT(f, 3.0f);
+    }
+}
+
+TEST(RandContext, TheDefaultBlockHoldsTheProcessGenerator) {
+    ASSERT_EQ(ExeGetContext(), nullptr);
+    auto* g = static_cast<RandState*>(PropGetSlot(0));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->seed1, DefaultSeed1);
+    EXPECT_EQ(g->seed2, DefaultSeed2);
+}
+
+TEST(RandContextDeathTest, NeedsACurrentBlockWithAGenerator) {
+    // No block current: the context forms do not use the default block.
+    EXPECT_EXIT(RandGet(), ::testing::ExitedWithCode(1), "Random");
+    EXPECT_EXIT(
+        {
+            ContextScope bare(PROP_FLAG_NO_CREATORS);
+            RandSeed(1, 2);
+        },
+        ::testing::ExitedWithCode(1), "Random");
+}
+
+}  // namespace

@@ -1,0 +1,514 @@
+// Dictionary coder: match finding, token blocks and the block decoders.
+#include "Base/compress/CmpDict.h"
+
+#include <cstring>
+
+#include "Base/compress/CmpHuff.h"
+#include "Base/rtl/Hash.h"
+#include "Base/rtl/Mem.h"
+
+constexpr uint8_t kCmpLengthBase[CMP_LENGTH_CODES] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
+                                                  12, 14, 16, 20, 24, 28, 32,  40,  48,  56,
+                                                  64, 80, 96, 112, 128, 160, 192, 224, 255};
+constexpr uint8_t kCmpLengthExtra[CMP_LENGTH_CODES] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+namespace {
+
+struct LenCodeTable {
+    uint8_t code[256];
+    constexpr LenCodeTable() : code{} {
+        for (uint32_t k = 0; k < CMP_LENGTH_CODES - 1; ++k)
+            for (uint32_t x = kCmpLengthBase[k]; x < kCmpLengthBase[k] + (1u << kCmpLengthExtra[k]); ++x)
+                code[x] = uint8_t(k);
+        code[255] = CMP_LENGTH_CODES - 1;  // 258 has its own code
+    }
+};
+constexpr LenCodeTable kLenCode;
+
+// The table hash's words, recovered from HashBytes itself so that both use
+// one table: one step over byte b from the seed h0 adds
+// T[h0 >> 24] ^ T[b] ^ (h0 >> 6), so (HashBytes(b) - h0) ^ (h0 >> 6) is
+// T[b] ^ T[h0 >> 24], and T[0] is the table's documented first word.
+struct HashWords {
+    uint32_t t[256];
+    HashWords() {
+        constexpr uint32_t kSeed = 0x325D1EAE, kFirstWord = 0x2EB3C21D;
+        uint32_t v[256];
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint8_t byte = uint8_t(b);
+            v[b] = (HashBytes(&byte, 1) - kSeed) ^ (kSeed >> 6);
+        }
+        for (uint32_t b = 0; b < 256; ++b) t[b] = v[b] ^ v[0] ^ kFirstWord;
+    }
+};
+
+constexpr int32_t  kEmptyHead   = -32769;  // fails every distance test
+constexpr uint32_t kWindowMask  = 0x7FFF;
+constexpr uint32_t kRefHashMask = 0x3FFFF;
+
+}  // namespace
+
+const uint32_t* CmpHashTable() {
+    static const HashWords words;
+    return words.t;
+}
+
+uint32_t CmpLenCode(uint32_t x) {
+    ASSERT(x < 256);
+    return kLenCode.code[x];
+}
+
+// Rolling hash ----------------------------------------------------------------
+
+void CmpRollInit(CmpRoll* roll, const uint8_t* data, uint32_t size) {
+    const uint32_t* t = CmpHashTable();
+    roll->table       = t;
+    roll->data        = data;
+    roll->size        = size;
+    roll->position    = 0;
+    roll->sums[0]     = 0;
+    for (uint32_t k = 1; k < 8; ++k)
+        roll->sums[k] = k - 1 < size ? roll->sums[k - 1] + t[data[k - 1]] : roll->sums[k - 1];
+}
+
+void CmpRollAdvance(CmpRoll* roll, uint32_t position) {
+    ASSERT(position == roll->position);
+    if (position + 7 < roll->size)
+        roll->sums[position & 7] = roll->sums[(position + 7) & 7] + roll->table[roll->data[position + 7]];
+    roll->position = position + 1;
+}
+
+// Encoder ---------------------------------------------------------------------
+
+namespace {
+
+struct CmpEncoder {
+    CmpBitWriter* writer;
+    bool          refMode;
+    uint16_t*     tokens;   // 0..255 literal, 256 + (L - 3) output match, 512 + (L - 6) reference match
+    uint32_t      tokenCount;
+    uint16_t*     distances;
+    uint32_t      distanceCount;
+    int32_t*      deltas;
+    uint32_t      deltaCount;
+    uint32_t      matches;  // match tokens in the block
+    uint32_t      mPrev;    // matches at the last block check
+    uint32_t      litFreq[CMP_LITLEN_SYMBOLS1];
+    uint32_t      distFreq[CMP_DIST_SYMBOLS];
+    uint32_t      refFreq[CMP_REFPOS_SYMBOLS];
+};
+
+// Window chains.
+struct CmpChains {
+    int32_t head[CMP_WINDOW_SIZE];
+    int32_t chain[CMP_WINDOW_SIZE];
+};
+
+// Reference index.
+struct CmpRefIndex {
+    int32_t* head;   // kRefHashMask + 1 entries
+    int32_t* chain;  // one per reference position
+};
+
+void CmpEncoderReset(CmpEncoder* e) {
+    e->tokenCount = e->distanceCount = e->deltaCount = 0;
+    e->matches = e->mPrev = 0;
+    std::memset(e->litFreq, 0, sizeof(e->litFreq));
+    std::memset(e->distFreq, 0, sizeof(e->distFreq));
+    std::memset(e->refFreq, 0, sizeof(e->refFreq));
+}
+
+void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
+    e->writer    = writer;
+    e->refMode   = refMode;
+    e->tokens    = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
+    e->distances = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
+    e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
+    CmpEncoderReset(e);
+}
+
+void CmpEncoderFree(CmpEncoder* e) {
+    MemFree(e->tokens);
+    MemFree(e->distances);
+    if (e->deltas) MemFree(e->deltas);
+}
+
+void CmpWriteLength(CmpEncoder* e, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
+    uint32_t k = CmpLenCode(x);
+    CmpHuffWriteSymbol(lit, e->writer, symbolBase + k);
+    CmpBitWriterPut(e->writer, x - kCmpLengthBase[k], kCmpLengthExtra[k]);
+}
+
+void CmpWriteDistance(CmpEncoder* e, const CmpHuffCode* dist, uint32_t d) {
+    uint32_t c = CmpDistCode(d);
+    CmpHuffWriteSymbol(dist, e->writer, c);
+    CmpBitWriterPut(e->writer, d - CmpDistBase(c), CmpDistExtra(c));
+}
+
+void CmpWriteRefPos(CmpEncoder* e, const CmpHuffCode* ref, int32_t delta) {
+    uint32_t v = CmpRefPosCode(delta);
+    uint32_t c = v / 2;
+    uint32_t magnitude = delta > 0 ? uint32_t(delta) : uint32_t(-int64_t(delta));
+    CmpHuffWriteSymbol(ref, e->writer, v);
+    CmpBitWriterPut(e->writer, magnitude - CmpDistBase(c), CmpDistExtra(c));
+}
+
+void CmpWriteBlock(CmpEncoder* e) {
+    if (e->tokenCount == 0) return;
+    CmpHuffCode lit, dist, ref;
+    CmpHuffInitCode(&lit, e->refMode ? CMP_LITLEN_SYMBOLS1 : CMP_LITLEN_SYMBOLS, e->litFreq, e->writer);
+    CmpHuffInitCode(&dist, CMP_DIST_SYMBOLS, e->distFreq, e->writer);
+    if (e->refMode) CmpHuffInitCode(&ref, CMP_REFPOS_SYMBOLS, e->refFreq, e->writer);
+    uint32_t k = (e->tokenCount + CMP_BLOCK_UNIT - 1) / CMP_BLOCK_UNIT - 1;
+    ASSERT(k <= 15);
+    CmpBitWriterPut(e->writer, k, 4);
+    uint32_t di = 0, ri = 0;
+    for (uint32_t i = 0; i < e->tokenCount; ++i) {
+        uint32_t t = e->tokens[i];
+        if (t < 256) {
+            CmpHuffWriteSymbol(&lit, e->writer, t);
+        } else if (t < 512) {
+            CmpWriteLength(e, &lit, 256, t - 256);
+            CmpWriteDistance(e, &dist, e->distances[di++]);
+        } else {
+            CmpWriteLength(e, &lit, CMP_LITLEN_SYMBOLS, t - 512);
+            CmpWriteRefPos(e, &ref, e->deltas[ri++]);
+        }
+    }
+    CmpHuffFreeCode(&lit);
+    CmpHuffFreeCode(&dist);
+    if (e->refMode) CmpHuffFreeCode(&ref);
+    CmpEncoderReset(e);
+}
+
+void CmpCheckBlock(CmpEncoder* e) {
+    if (e->tokenCount % CMP_BLOCK_UNIT != 0) return;
+    if (e->tokenCount == CMP_BLOCK_MAX) {
+        CmpWriteBlock(e);
+        return;
+    }
+    uint32_t m = e->matches;
+    if (2 * m - e->mPrev >= 5120)
+        CmpWriteBlock(e);
+    else
+        e->mPrev = m;
+}
+
+inline void CmpAddLiteral(CmpEncoder* e, uint8_t byte) {
+    e->tokens[e->tokenCount++] = byte;
+    ++e->litFreq[byte];
+    CmpCheckBlock(e);
+}
+
+inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
+    ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
+    e->tokens[e->tokenCount++]       = uint16_t(256 + length - CMP_MIN_MATCH);
+    e->distances[e->distanceCount++] = uint16_t(d);
+    ++e->litFreq[256 + CmpLenCode(length - CMP_MIN_MATCH)];
+    ++e->distFreq[CmpDistCode(d)];
+    ++e->matches;
+    CmpCheckBlock(e);
+}
+
+inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
+    ASSERT(length >= CMP_MIN_REF_MATCH && length <= CMP_MAX_REF_MATCH);
+    e->tokens[e->tokenCount++]   = uint16_t(512 + length - CMP_MIN_REF_MATCH);
+    e->deltas[e->deltaCount++]   = delta;
+    ++e->litFreq[CMP_LITLEN_SYMBOLS + CmpLenCode(length - CMP_MIN_REF_MATCH)];
+    ++e->refFreq[CmpRefPosCode(delta)];
+    ++e->matches;
+    CmpCheckBlock(e);
+}
+
+// Links position p into the window chains (only positions below n - 3, in
+// increasing order) and advances the ring past it.
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
+    if (p + 3 >= roll->size) return;
+    uint32_t h           = CmpRollWindow(roll, 3) & kWindowMask;
+    w->chain[p & kWindowMask] = w->head[h];
+    w->head[h]           = int32_t(p);
+    CmpRollAdvance(roll, p);
+}
+
+// Best window match at i: its length (0 when none) and D = distance - 1.
+uint32_t CmpChainFind(const CmpChains* w, const CmpRoll* roll, const uint8_t* in, uint32_t n, uint32_t i,
+                      uint32_t* dOut) {
+    uint32_t best = 2;
+    if (i + best >= n) return 0;
+    uint32_t h     = CmpRollWindow(roll, 3) & kWindowMask;
+    int64_t  c     = w->head[h];
+    uint32_t limit = n - i < CMP_MAX_MATCH ? n - i : CMP_MAX_MATCH;
+    const uint8_t* cur = in + i;
+    for (uint32_t k = 1;; ++k) {
+        if (int64_t(i) - c > CMP_WINDOW_SIZE) break;
+        if ((k % 64 == 0 && best > 9) || k == 256) break;
+        if (i + best >= n) break;
+        const uint8_t* cand = in + c;
+        if (uint32_t(c) + best < n && cand[best] == cur[best] && cand[0] == cur[0] && cand[1] == cur[1] &&
+            cand[2] == cur[2]) {
+            uint32_t j = 3;
+            while (j < limit && cand[j] == cur[j]) ++j;
+            if (j > best) {
+                best  = j;
+                *dOut = uint32_t(i - c - 1);
+                if (best == CMP_MAX_MATCH) break;
+            }
+        }
+        c = w->chain[c & kWindowMask];
+    }
+    return best > 2 ? best : 0;
+}
+
+// Best reference match at i: its length (0 when none) and position.
+uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in, uint32_t n, uint32_t i,
+                    const uint8_t* ref, uint32_t refSize, uint32_t* posOut) {
+    uint32_t best = 5;
+    if (i + best >= n) return 0;
+    uint32_t h     = CmpRollWindow(roll, 6) & kRefHashMask;
+    uint32_t bound = refSize < n ? refSize : n;
+    const uint8_t* cur = in + i;
+    uint32_t k = 0;
+    for (int32_t c = x->head[h]; c != -1; c = x->chain[c]) {
+        ++k;
+        if ((k % 64 == 0 && best > 12) || k == 256) break;
+        if (i + best >= n) break;
+        if (uint32_t(c) + best >= bound) continue;
+        const uint8_t* cand = ref + c;
+        if (cand[best] != cur[best] || std::memcmp(cand, cur, 4) != 0 || cand[4] != cur[4] || cand[5] != cur[5])
+            continue;
+        uint32_t limit = CMP_MAX_REF_MATCH;
+        if (refSize - uint32_t(c) < limit) limit = refSize - uint32_t(c);
+        if (n - i < limit) limit = n - i;
+        uint32_t j = 6;
+        while (j < limit && cand[j] == cur[j]) ++j;
+        if (j > best) {
+            best    = j;
+            *posOut = uint32_t(c);
+            if (best == CMP_MAX_REF_MATCH) break;
+        }
+    }
+    return best > 5 ? best : 0;
+}
+
+// The compressor of both modes: lazy evaluation of one step.
+template <bool kRef>
+void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const uint8_t* ref, uint32_t refSize) {
+    CmpBitWriterPut(writer, CMP_BIAS_MATCH, 4);
+    if (kRef) CmpBitWriterPut(writer, CMP_BIAS_REF, 4);
+
+    CmpRefIndex index{nullptr, nullptr};
+    if (kRef) {
+        ASSERT(ref && refSize >= 1);
+        index.head = static_cast<int32_t*>(MEM_ALLOC((kRefHashMask + 1) * sizeof(int32_t)));
+        std::memset(index.head, 0xFF, (kRefHashMask + 1) * sizeof(int32_t));
+        index.chain = static_cast<int32_t*>(MEM_ALLOC(refSize * sizeof(int32_t)));
+        CmpRoll rr;
+        CmpRollInit(&rr, ref, refSize);
+        for (uint32_t p = 0; p + 7 <= refSize; ++p) {
+            uint32_t h     = CmpRollWindow(&rr, 6) & kRefHashMask;
+            index.chain[p] = index.head[h];
+            index.head[h]  = int32_t(p);
+            CmpRollAdvance(&rr, p);
+        }
+    }
+    if (n == 0) {
+        if (kRef) {
+            MemFree(index.head);
+            MemFree(index.chain);
+        }
+        return;
+    }
+
+    CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
+    for (auto& h : chains->head) h = kEmptyHead;
+    CmpEncoder* enc = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
+    CmpEncoderInit(enc, writer, kRef);
+    CmpRoll roll;
+    CmpRollInit(&roll, in, n);
+
+    // Pending match.
+    uint32_t pendingLength = 0;
+    bool     pendingRef    = false;
+    uint32_t pendingD      = 0;
+    int32_t  pendingDelta  = 0;
+    uint32_t pendingPos    = 0;
+    int64_t  pendingPrediction = 0;
+    int64_t  prediction    = 0;
+    int64_t  prevRef       = 0;
+
+    uint32_t i = 0;
+    while (i < n) {
+        // Once the writer has dropped a word the result will be stored raw.
+        if (writer->overflow) break;
+        uint32_t r = 0, refPos = 0, d = 0;
+        if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
+        uint32_t w = CmpChainFind(chains, &roll, in, n, i, &d);
+        uint32_t top = w > r ? w : r;
+        if (pendingLength && pendingLength >= top) {
+            if (pendingRef) {
+                CmpAddRefMatch(enc, pendingLength, pendingDelta);
+                prevRef = pendingPos;
+            } else {
+                CmpAddMatch(enc, pendingLength, pendingD);
+            }
+            uint32_t last = i + pendingLength - 2;
+            for (uint32_t p = i; p <= last; ++p) CmpChainInsert(chains, &roll, p);
+            i             = last + 1;
+            prediction    = pendingPrediction;
+            pendingLength = 0;
+            continue;
+        }
+        if (pendingLength)
+            CmpAddLiteral(enc, in[i - 1]);
+        else if (top == 0)
+            CmpAddLiteral(enc, in[i]);
+        CmpChainInsert(chains, &roll, i);
+        if (top == 0) {
+            pendingLength = 0;
+        } else if (w >= r) {
+            pendingLength     = w;
+            pendingRef        = false;
+            pendingD          = d;
+            pendingPrediction = prediction + w;
+        } else {
+            int64_t delta = int64_t(refPos) - prediction;
+            ASSERT(delta > INT32_MIN && delta <= INT32_MAX);
+            pendingLength = r;
+            pendingRef    = true;
+            pendingDelta  = int32_t(delta);
+            pendingPos    = refPos;
+            int64_t gap   = int64_t(refPos) - prevRef;
+            bool    near  = gap <= CMP_MAX_REF_MATCH && gap >= -int64_t(CMP_MAX_REF_MATCH);
+            pendingPrediction = near ? int64_t(refPos) + r : prediction + r;
+        }
+        ++prediction;
+        ++i;
+    }
+    if (!writer->overflow) CmpWriteBlock(enc);
+
+    CmpEncoderFree(enc);
+    MemFree(enc);
+    MemFree(chains);
+    if (kRef) {
+        MemFree(index.head);
+        MemFree(index.chain);
+    }
+}
+
+}  // namespace
+
+void CmpDictCompressPlain(CmpBitWriter* writer, const uint8_t* input, uint32_t size) {
+    CmpDictCompress<false>(writer, input, size, nullptr, 0);
+}
+
+void CmpDictCompressRef(CmpBitWriter* writer, const uint8_t* input, uint32_t size, const uint8_t* reference,
+                        uint32_t referenceSize) {
+    CmpDictCompress<true>(writer, input, size, reference, referenceSize);
+}
+
+// Decoders --------------------------------------------------------------------
+
+namespace {
+
+struct BlockTables {
+    CmpHuffDecoder lit{}, dist{}, ref{};
+    ~BlockTables() {
+        CmpHuffClear(&lit);
+        CmpHuffClear(&dist);
+        CmpHuffClear(&ref);
+    }
+};
+
+// Copies a match of `length` bytes from D + 1 bytes back, which may overlap
+// the bytes it produces (repeating them). With room behind the match the
+// copy runs in 8-byte steps and may write up to 7 bytes past the match; the
+// bytes after it are produced later anyway.
+inline void CopyBack(uint8_t* out, uint32_t d, uint32_t length, const uint8_t* end) {
+    const uint8_t* src = out - d - 1;
+    if (d + 1 >= 8 && uint32_t(end - out) >= length + 8) {
+        for (uint8_t* stop = out + length; out < stop; out += 8, src += 8) std::memcpy(out, src, 8);
+        return;
+    }
+    if (d == 0) {
+        std::memset(out, *src, length);
+        return;
+    }
+    if (d + 1 >= 8) {
+        while (length >= 8) {
+            std::memcpy(out, src, 8);
+            out += 8;
+            src += 8;
+            length -= 8;
+        }
+    }
+    while (length--) *out++ = *src++;
+}
+
+template <bool kRef>
+int CmpDictDecompress(uint8_t* output, uint32_t size, CmpBitReader* reader, const uint8_t* ref, uint32_t refSize) {
+    uint32_t b1 = CmpBitReaderGet(reader, 4);
+    uint32_t b2 = kRef ? CmpBitReaderGet(reader, 4) : 0;
+    int64_t  prediction = 0, prevRef = 0;
+    const uint32_t litLimit = kRef ? CMP_LITLEN_SYMBOLS1 : CMP_LITLEN_SYMBOLS;
+    const int64_t  near     = int64_t(b2) + 256;
+
+    BlockTables t;
+    uint8_t*       out = output;
+    uint8_t* const end = output + size;
+    while (out < end) {
+        if (!CmpHuffReadTable(&t.lit, reader) || !CmpHuffReadTable(&t.dist, reader)) return 0;
+        if (kRef && !CmpHuffReadTable(&t.ref, reader)) return 0;
+        uint32_t symbols = (CmpBitReaderGet(reader, 4) + 1) * CMP_BLOCK_UNIT;
+
+        CmpBitReader br = *reader;  // kept in registers for the block
+        for (; symbols > 0 && out < end; --symbols) {
+            int32_t s = CmpHuffDecode(&t.lit, &br);
+            if (s < 0) return 0;
+            if (s < 256) {
+                *out++ = uint8_t(s);
+                if (kRef) ++prediction;
+                continue;
+            }
+            if (uint32_t(s) >= litLimit) return 0;
+            bool     isRef = kRef && uint32_t(s) >= CMP_LITLEN_SYMBOLS;
+            uint32_t k     = uint32_t(s) - (isRef ? uint32_t(CMP_LITLEN_SYMBOLS) : 256u);
+            uint32_t length = kCmpLengthBase[k] + CmpBitReaderGet(&br, kCmpLengthExtra[k]) + (isRef ? b2 : b1) + 1;
+            uint32_t room   = uint32_t(end - out);
+            if (!isRef) {
+                int32_t c = CmpHuffDecode(&t.dist, &br);
+                if (c < 0 || c >= 30) return 0;
+                uint32_t d = CmpDistBase(uint32_t(c)) + CmpBitReaderGet(&br, CmpDistExtra(uint32_t(c)));
+                if (length > room || d >= uint32_t(out - output)) return 0;
+                CopyBack(out, d, length, end);
+                out += length;
+                if (kRef) prediction += length;
+            } else {
+                int32_t v = CmpHuffDecode(&t.ref, &br);
+                if (v < 0 || v >= int32_t(CMP_REFPOS_SYMBOLS)) return 0;
+                uint32_t c         = uint32_t(v) / 2;
+                int64_t  magnitude = int64_t(CmpDistBase(c)) + CmpBitReaderGet(&br, CmpDistExtra(c));
+                int64_t  p         = prediction + ((v & 1) ? -magnitude : magnitude);
+                if (length > room || p < 0 || p + length > refSize) return 0;
+                std::memcpy(out, ref + p, length);
+                out += length;
+                int64_t gap = p - prevRef;
+                prediction  = (gap <= near && gap >= -near) ? p + length : prediction + length;
+                prevRef     = p;
+            }
+        }
+        *reader = br;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CmpDictDecompressPlain(uint8_t* output, uint32_t size, CmpBitReader* reader) {
+    return CmpDictDecompress<false>(output, size, reader, nullptr, 0);
+}
+
+int CmpDictDecompressRef(uint8_t* output, uint32_t size, CmpBitReader* reader, const uint8_t* reference,
+                         uint32_t referenceSize) {
+    return CmpDictDecompress<true>(output, size, reader, reference, referenceSize);
+}

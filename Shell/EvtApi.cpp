@@ -1,0 +1,663 @@
+// Event contexts and the scheduler. The scheduler is a tick procedure of the
+// worker pool: the worker holding the tick token calls it every round, it
+// runs the contexts that are due and answers how long that worker may wait.
+// The OS context is bound to the first worker that finds it due, so
+// everything tied to the game window stays on one thread, and it is paced to
+// the frame rate on the performance counter.
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "Base/Exe/EdError.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/Exe/ExeTimer.h"
+#include "Base/Os/OsExcept.h"
+#include "Base/Os/OsInput.h"
+#include "Base/Os/OsLock.h"
+#include "Base/Os/OsTime.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Str.h"
+#include "Base/rtl/Time.h"
+#include "Shell/EvtInternal.h"
+#include "Shell/PlaceholderIme.h"
+
+namespace {
+
+enum : uint32_t { kSlotEvents = 3 };
+
+struct Scheduler {
+    OsLock lock = OS_LOCK_STATIC_INIT;
+    PriQ<PriQTickSeq> heap;
+    std::atomic<uint32_t> sequence{0};
+    uint32_t contexts = 0;
+    uint32_t quit = 0;
+    uint32_t frameRate = 0;
+    uint64_t framePeriodUs = 0;
+    void (*endHook)() = nullptr;
+};
+Scheduler g_sched;
+
+uint32_t NextSequence() { return g_sched.sequence.fetch_add(1) + 1; }
+
+inline int32_t Diff(uint32_t a, uint32_t b) { return (int32_t)(a - b); }
+inline uint32_t Due(const EvtContext* c) { return (uint32_t)c->sched.prio.due; }
+inline void SetDue(EvtContext* c, uint32_t due) { c->sched.prio.due = (int32_t)due; }
+
+// Microseconds of the frame period still to go for a context; negative or
+// zero once the period is over. Without a frame rate: 0.
+int64_t FrameRemainingUs(const EvtContext* c) {
+    if (!g_sched.framePeriodUs) return 0;
+    uint32_t elapsed = OsPerfCounterToUs(OsTimeGetPerfCounter() - c->frameStart);
+    return (int64_t)g_sched.framePeriodUs - (int64_t)elapsed;
+}
+
+// Under the scheduler lock: (re)inserts a context into the heap.
+void HeapPut(EvtContext* c) {
+    PriQRemove(&g_sched.heap, c);
+    PriQAdd(&g_sched.heap, c);
+}
+
+void MakeAllDue(uint32_t tick) {
+    uint32_t n = PriQCount(&g_sched.heap);
+    EvtContext* all[64];
+    EvtContext** list = n <= 64 ? all : new EvtContext*[n];
+    for (uint32_t i = 0; i < n; ++i) list[i] = static_cast<EvtContext*>(g_sched.heap.items.data[i]);
+    for (uint32_t i = 0; i < n; ++i) {
+        SetDue(list[i], tick);
+        HeapPut(list[i]);
+    }
+    if (list != all) delete[] list;
+}
+
+void FreeContext(EvtContext* c) {
+    if (c->reader) c->reader->ops->destroy(c->reader);
+    c->reader = nullptr;
+    EvtRecClose(&c->recorder);
+    OsLockDelete(&c->flagLock);
+    EvtTimerFreeAll(&c->timers);
+    EvtQueueDestroy(&c->live);
+    EvtQueueDestroy(&c->replay);
+    EvtHandlersFree(&c->handlers);
+    delete c;
+}
+
+EvtContext* SlotContext(PropBlock* block) {
+    return block && block != PROP_BLOCK_BARRED ? static_cast<EvtContext*>(block->slots[kSlotEvents])
+                                               : nullptr;
+}
+
+struct CreateArgs {
+    uint32_t       mapId;
+    EvtHandler     init;
+    uint32_t       initSize;
+    const void*    initData;
+    EvtFileReader* reader;
+    const char16_t* recordPath;
+};
+
+EvtContext* EvtCreateContext(uint32_t flags, const CreateArgs& args) {
+    PropBlock* table = PropCreate((flags & EVT_CTX_OS) ? (uint32_t)PROP_FLAG_INTERACTIVE : 0u);
+    ASSERT(table);
+    PropBlock* previous = ExeGetContext();
+    ExeSetContext(table);
+    EvtContext* c = SlotContext(table);
+    ASSERT(c);
+    c->maxStep = EVT_MAX_STEP_MS;
+    c->flags = flags;
+    c->slotTable = table;
+    c->lastRun = c->created = TimeGetRealMs();
+    c->mapId = args.mapId;
+    EvtQueueSetMarkInput(&c->live, (flags & EVT_CTX_PLAYBACK) ? 0 : 1);
+    c->sched.prio.seq = NextSequence();
+    SetDue(c, c->lastRun);
+    if (args.recordPath) {
+        StrCopy(c->recordPath, args.recordPath, EVT_PATH_UNITS);
+        c->recorder.limit = EVT_RECORD_LIMIT;
+    }
+    if (args.reader) {
+        c->reader = args.reader;
+        c->reader->ops->start(c->reader, c);
+    }
+    if (args.init) EvtHandlersAdd(&c->handlers, EVT_TIME_SYNC, args.init, 0);
+    if (!(flags & EVT_CTX_PLAYBACK)) {
+        EvtTimeSync sync = {ExeTimeGetFileTime(), c->lastRun, args.initSize};
+        EvtQueueAppendEvent2(&c->live, EVT_TIME_SYNC, sizeof sync, &sync, args.initSize,
+                             args.initData);
+    }
+    if (flags & EVT_CTX_OS) {
+        ImeAttach();
+        OsInputCatchQuitSignals();
+    }
+    ExeSetContext(previous);
+    return c;
+}
+
+uint32_t EvtScheduleContext(EvtContext* c) {
+    OsLockHold hold(&g_sched.lock);
+    if (g_sched.quit) return 0;
+    PriQAdd(&g_sched.heap, c);
+    return 1;
+}
+
+void EvtEndContext(EvtContext* c) {
+    if ((c->flags & EVT_CTX_OS) && c->recordPath[0]) EvtRecSave(&c->recorder, c->recordPath);
+    PropBlock* table = c->slotTable;
+    PropDestroy(table);
+}
+
+void DrainLive(EvtContext* c, uint32_t replayed) {
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &c->live);
+    uint32_t type, size, input;
+    while (const void* p = EvtQueueReadNext(&r, &type, &size, &input))
+        EvtDeliver(c, type, size, p, replayed, input);
+    EvtQueueReadEnd(&r);
+}
+
+uint32_t FlagPosted(EvtContext* c, uint32_t id) {
+    OsLockHold hold(&c->flagLock);
+    return EvtBitsTest(&c->postedFlags, id);
+}
+
+// 1 when the record was handled, 0 when the replay must wait for it.
+uint32_t ReplayOne(EvtContext* c, uint32_t type, uint32_t size, const void* payload,
+                   uint32_t input) {
+    switch (type) {
+        case EVT_FRAME:
+            DrainLive(c, 0);
+            if (c->flags & EVT_CTX_QUIT_SEEN) return 0;
+            break;
+        case EVT_QUIT:
+        case EVT_APP_INIT:
+        case EVT_INPUT_END:
+            return 1;
+        case EVT_WAIT_FLAG: {
+            uint32_t id;
+            memcpy(&id, payload, 4);
+            {
+                OsLockHold hold(&c->flagLock);
+                c->awaitedFlag = id;
+            }
+            if (!FlagPosted(c, id)) return 0;
+            OsLockHold hold(&c->flagLock);
+            c->awaitedFlag = 0;
+            break;
+        }
+        default: break;
+    }
+    EvtDeliver(c, type, size, payload, 1, input);
+    return 1;
+}
+
+void DrainReplay(EvtContext* c) {
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &c->replay);
+    uint32_t type, size, input;
+    while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
+        if (!ReplayOne(c, type, size, p, input)) {
+            EvtQueueReadPushBack(&r, type, size, input);
+            break;
+        }
+        if (type == EVT_FRAME) break;
+    }
+    EvtQueueReadEnd(&r);
+}
+
+uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
+    int32_t advance = Diff(now, c->lastRun);
+    if (advance < 0) advance = 0;
+    if (advance > (int32_t)EVT_MAX_STEP_MS) advance = EVT_MAX_STEP_MS;
+    uint32_t a = (uint32_t)advance;
+    c->lastRun = now;
+    ExeSetContext(c->slotTable);
+    if (c->flags & EVT_CTX_OS) EvtOsPump(&c->live);
+    const uint32_t input = (c->flags & EVT_CTX_PLAYBACK) ? 0 : 1;
+    uint32_t quit;
+    {
+        OsLockHold hold(&g_sched.lock);
+        quit = g_sched.quit;
+    }
+    if (quit) {
+        EvtDeliver(c, EVT_QUIT, 0, nullptr, 0, input);
+    } else if (c->reader || !EvtQueueIsEmpty(&c->replay)) {
+        DrainReplay(c);
+        if (c->reader && !c->reader->ops->feed(c->reader, EvtQueuePendingBytes(&c->replay))) {
+            c->reader->ops->destroy(c->reader);
+            c->reader = nullptr;
+        }
+    } else if (c->flags & EVT_CTX_PLAYBACK) {
+        EvtDeliver(c, EVT_QUIT, 0, nullptr, 0, input);
+    } else if (c->flags & EVT_CTX_SYNCED) {
+        EvtDeliver(c, EVT_TIME, 4, &a, 0, input);
+        DrainLive(c, 0);
+        if (!(c->flags & EVT_CTX_QUIT_SEEN)) {
+            EvtDeliver(c, EVT_FRAME, 4, &a, 0, input);
+            uint8_t base[8];
+            memcpy(base, c->timeBase, 8);
+            EvtDeliver(c, EVT_TIME_BASE, 8, base, 0, input);
+        }
+    } else {
+        DrainLive(c, 0);
+    }
+    if (c->flags & EVT_CTX_QUIT_SEEN) {
+        EvtEndContext(c);
+        return 0;
+    }
+    return 1;
+}
+
+// The due tick after a run. Called with the scheduler lock held.
+uint32_t EvtNextDue(EvtContext* c) {
+    if (c->flags & EVT_CTX_OS) {
+        int64_t remaining = FrameRemainingUs(c);
+        return remaining > 0 ? c->lastRun + (uint32_t)(remaining / 1000) : c->lastRun;
+    }
+    if (g_sched.quit) return c->lastRun;
+    {
+        OsLockHold hold(&c->flagLock);
+        if (c->awaitedFlag && !EvtBitsTest(&c->postedFlags, c->awaitedFlag))
+            return c->lastRun + EVT_MAX_STEP_MS;
+    }
+    if (!EvtQueueIsEmpty(&c->replay)) return c->lastRun;
+    if (c->reader) return c->lastRun + EVT_MAX_STEP_MS;
+    if (!EvtQueueIsEmpty(&c->live)) return c->lastRun;
+    uint32_t due;
+    if (EvtTimerEarliest(&c->timers, &due)) {
+        int32_t wait = Diff(due, c->gameTime);
+        if (wait < (int32_t)c->maxStep) return c->lastRun + (wait > 0 ? (uint32_t)wait : 0);
+    }
+    return c->lastRun + c->maxStep;
+}
+
+// Crash filter around a context's run: single embedded breakpoints are
+// stepped over; anything else is reported with the OS context's state.
+int32_t ContextRunFilter(EdExceptionPointers* pointers) {
+    if (OsBreakpointFilter(pointers) == ED_EXCEPTION_CONTINUE_EXECUTION)
+        return ED_EXCEPTION_CONTINUE_EXECUTION;
+    EvtContext* c = SlotContext(ExeGetContext());
+    if (c && (c->flags & EVT_CTX_OS)) {
+        uint32_t ms = c->lastRun - c->created;
+        char text[64];
+        snprintf(text, sizeof text, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
+                 c->mapId, c->flags, ms / 3600000, (ms % 3600000) / 60000, (ms % 60000) / 1000);
+        EdLogBlock("Game Context", text);
+    }
+    return EdExceptionFilter(pointers);
+}
+
+const int kSlotRegistered = [] {
+    PropRegisterCreate(kSlotEvents, EvtContextConstruct);
+    PropRegisterDestroy(kSlotEvents, EvtContextDestruct);
+    return 1;
+}();
+
+}  // namespace
+
+void* EvtContextConstruct() {
+    bool first;
+    {
+        OsLockHold hold(&g_sched.lock);
+        first = g_sched.contexts++ == 0;
+    }
+    if (first) {
+        TimeUseContextClock();
+        ExeTickProcAdd(EvtSchedulerTick);
+    }
+    auto* c = new EvtContext();
+    {
+        OsLockHold hold(&g_sched.lock);
+        if (g_sched.heap.offset == PRIQ_OFFSET_UNSET)
+            PriQSetNodeOffset(&g_sched.heap, (uint32_t)(reinterpret_cast<uintptr_t>(&c->sched) -
+                                                        reinterpret_cast<uintptr_t>(c)));
+    }
+    c->flags = 0;
+    c->slotTable = nullptr;
+    EvtHandlersInit(&c->handlers);
+    EvtQueueInit(&c->live);
+    EvtQueueInit(&c->replay);
+    EvtTimerHeapInit(&c->timers);
+    memset(c->timeBase, 0, sizeof c->timeBase);
+    c->maxStep = EVT_MAX_STEP_MS;
+    c->lastRun = c->created = c->gameTime = c->gameTimeAtSync = 0;
+    c->frameStart = OsTimeGetPerfCounter();
+    c->mapId = 0;
+    c->reader = nullptr;
+    OsLockInit(&c->flagLock);
+    c->awaitedFlag = 0;
+    c->boundWorker = 0;
+    EvtRecInit(&c->recorder);
+    c->recordPath[0] = 0;
+    return c;
+}
+
+void EvtContextDestruct(void* value) {
+    auto* c = static_cast<EvtContext*>(value);
+    if (c->flags & EVT_CTX_OS) {
+        void (*hook)() = nullptr;
+        {
+            OsLockHold hold(&g_sched.lock);
+            hook = g_sched.endHook;
+            g_sched.endHook = nullptr;
+        }
+        if (hook) hook();
+        OsLockHold hold(&g_sched.lock);
+        if (!g_sched.quit) {
+            g_sched.quit = 1;
+            MakeAllDue(c->lastRun);
+        }
+    }
+    {
+        OsLockHold hold(&g_sched.lock);
+        PriQRemove(&g_sched.heap, c);
+    }
+    FreeContext(c);
+    bool last;
+    {
+        OsLockHold hold(&g_sched.lock);
+        ASSERT(g_sched.contexts > 0);
+        last = --g_sched.contexts == 0;
+    }
+    if (last) {
+        ExeTickProcRemove(EvtSchedulerTick);
+        TimeUseRealClock();
+        ExeRequestExit();
+    }
+}
+
+EvtContext* EvtCreateMainContext(EvtHandler init, uint32_t initSize, const void* initData,
+                                 const char16_t* recordPath) {
+    ASSERT(ExeGetContext() == nullptr);
+    ASSERT(init);
+    CreateArgs args = {0, init, initSize, initData, nullptr,
+                       recordPath && recordPath[0] ? recordPath : nullptr};
+    EvtContext* c = EvtCreateContext(EVT_CTX_OS, args);
+    if (!EvtScheduleContext(c)) {  // quitting already
+        EvtEndContext(c);
+        return nullptr;
+    }
+    return c;
+}
+
+EvtContext* EvtStartPlayback(EvtHandler init, const char16_t* path) {
+    ASSERT(ExeGetContext() == nullptr);
+    ASSERT(init && path);
+    CreateArgs args = {0, init, 0, nullptr, EvtFileReaderCreate(path), nullptr};
+    EvtContext* c = EvtCreateContext(EVT_CTX_OS | EVT_CTX_PLAYBACK | EVT_CTX_QUIT_ON_END, args);
+    if (!EvtScheduleContext(c)) {
+        EvtEndContext(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void EvtRequestQuit() {
+    EvtContext* current = SlotContext(ExeGetContext());
+    if (current && (current->flags & EVT_CTX_PLAYBACK)) return;
+    OsLockHold hold(&g_sched.lock);
+    g_sched.quit = 1;
+    if (g_sched.contexts) MakeAllDue(TimeGetRealMs());
+    else ExeRequestExit();
+}
+
+EvtContext* EvtCurrentContext() {
+    EvtContext* c = SlotContext(ExeGetContext());
+    ASSERT(c);
+    return c;
+}
+
+void EvtQuitContext() {
+    EvtContext* c = EvtCurrentContext();
+    EvtQueueAppendEvent(&c->live, EVT_QUIT, 0, nullptr);
+    EvtWakeNow(c);
+}
+
+void EvtSetOsContextEndHook(void (*hook)()) {
+    OsLockHold hold(&g_sched.lock);
+    g_sched.endHook = hook;
+}
+
+EvtContext* EvtGetContext() {
+    PropBlock* block = ExeGetContext();
+    ASSERT(block);
+    return SlotContext(block);
+}
+
+uint32_t EvtIsPlayback() { return (EvtCurrentContext()->flags & EVT_CTX_PLAYBACK) ? 1 : 0; }
+void EvtSetMapId(uint32_t id) { EvtCurrentContext()->mapId = id; }
+
+void EvtSetFrameRate(uint32_t fps) {
+    EvtCurrentContext();
+    OsLockHold hold(&g_sched.lock);
+    g_sched.frameRate = fps;
+    g_sched.framePeriodUs = fps ? 1000000ull / fps : 0;
+}
+
+void EvtAddHandler(uint32_t type, EvtHandler handler, int32_t priority) {
+    EvtContext* c = EvtCurrentContext();
+    ASSERT(type < EVT_HANDLER_TYPE_MAX);
+    ASSERT(handler);
+    if (type >= EVT_HANDLER_TYPE_MAX || !handler) return;
+    EvtHandlersAdd(&c->handlers, type, handler, priority);
+}
+
+void EvtRemoveHandler(uint32_t type, EvtHandler handler) {
+    EvtContext* c = EvtCurrentContext();
+    ASSERT(type < EVT_HANDLER_TYPE_MAX);
+    ASSERT(handler);
+    if (type >= EVT_HANDLER_TYPE_MAX || !handler) return;
+    EvtHandlersRemove(&c->handlers, type, handler);
+}
+
+uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uint32_t count,
+                           const void* const* pointers, const uint32_t* sizes) {
+    ASSERT(context);
+    if (!context) return 0;
+    if ((context->flags & EVT_CTX_PLAYBACK) && key == 0) return 1;
+    uint64_t total = EVT_APP_MSG_HEADER;
+    for (uint32_t i = 0; i < count; ++i) total += sizes[i];
+    if (total > 0xFFFF) {
+        // A record's size field has 16 bits; a bigger message would corrupt
+        // the queue, so it is refused.
+        LogMsgA(2, "EvtPostAppMessage: message %u of %llu bytes refused", code,
+                (unsigned long long)total);
+        return 0;
+    }
+    if (!EvtQueueAppendAppMessage(&context->live, code, key, count, sizes, pointers)) return 0;
+    if (!(context->flags & EVT_CTX_OS)) EvtWakeNow(context);
+    return 1;
+}
+
+uint32_t EvtPostEvent(EvtContext* context, uint32_t key, uint32_t code, const void* data,
+                      uint32_t size) {
+    return EvtPostAppMessage(context, key, code, 1, &data, &size);
+}
+
+void EvtPostFlag(EvtContext* context, uint32_t flagId) {
+    ASSERT(context);
+    if (!context) return;
+    if (!(context->flags & EVT_CTX_PLAYBACK)) {
+        EvtQueueAppendEvent(&context->live, EVT_WAIT_FLAG, 4, &flagId);
+        return;
+    }
+    bool wake;
+    {
+        OsLockHold hold(&context->flagLock);
+        EvtBitsSet(&context->postedFlags, flagId);
+        wake = context->awaitedFlag == flagId;
+    }
+    if (wake) EvtWakeNow(context);
+}
+
+uint32_t EvtPostReplayData(EvtContext* context, const void* data, uint32_t* size) {
+    if (!context || !data || !size) return 0;
+    uint32_t ok = EvtQueueAppendRecorded(&context->replay, data, size);
+    EvtWakeNow(context);
+    return ok;
+}
+
+void EvtWakeAt(EvtContext* context, uint32_t tick) {
+    OsLockHold hold(&g_sched.lock);
+    if (Diff(tick, Due(context)) > 0) return;
+    context->sched.prio.seq = NextSequence();
+    SetDue(context, tick);
+    if (context->sched.queue) HeapPut(context);
+}
+
+void EvtWakeNow(EvtContext* context) { EvtWakeAt(context, TimeGetRealMs()); }
+
+uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
+    ASSERT(worker != 0);
+    const uint32_t snapshot = NextSequence();
+    uint32_t result = 0xFFFFFFFFu;
+    uint32_t noted = 0;
+    bool haveNoted = false;
+    bool osMine = false;
+    uint32_t current = now;
+    OsLockEnter(&g_sched.lock);
+    for (;;) {
+        auto* top = static_cast<EvtContext*>(PriQTop(&g_sched.heap));
+        if (!top) break;
+        const bool isOs = (top->flags & EVT_CTX_OS) != 0;
+        if (isOs) {
+            if (top->boundWorker && top->boundWorker != worker) {
+                result = 1;
+                break;
+            }
+            top->boundWorker = worker;
+            osMine = true;
+            result = 0;
+            current = now;
+        } else {
+            current = TimeGetRealMs();
+        }
+        const bool runnable = Diff(snapshot, top->sched.prio.seq) > 0 &&
+                              Diff(current, Due(top)) >= 0;
+        if (!runnable) {
+            if (Diff(Due(top), current) <= 0) result = 0;
+            else {
+                result = Due(top) - current;
+                if (osMine && g_sched.frameRate == 0) result = 0;
+            }
+            break;
+        }
+        if (isOs && g_sched.framePeriodUs) {
+            int64_t remaining = FrameRemainingUs(top);
+            if (remaining > (int64_t)EVT_FRAME_SPIN_US) {
+                result = 1;  // the worker yields and comes back
+                break;
+            }
+            while (remaining > 0) remaining = FrameRemainingUs(top);
+            top->frameStart = OsTimeGetPerfCounter();
+        }
+        PriQRemoveAt(&g_sched.heap, 0);
+        OsLockLeave(&g_sched.lock);
+        EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
+        const uint32_t alive = EvtRunContext(top, current);
+        EdSetThreadFilter(previous);
+        OsLockEnter(&g_sched.lock);
+        if (alive) {
+            top->sched.prio.seq = NextSequence();
+            SetDue(top, EvtNextDue(top));
+            HeapPut(top);
+        }
+        if (osMine) {
+            int64_t remaining = alive && isOs ? FrameRemainingUs(top) : 0;
+            if (remaining > 0) {
+                result = (uint32_t)(remaining / 1000);
+            } else if (auto* next = static_cast<EvtContext*>(PriQTop(&g_sched.heap))) {
+                noted = Due(next);
+                haveNoted = true;
+            }
+        }
+    }
+    OsLockLeave(&g_sched.lock);
+    ExeSetContext(nullptr);
+    if (osMine && result != 0) {
+        ExeSleep(result == 1 ? 0 : 1);
+        result = 0;
+    }
+    if (haveNoted) {
+        if (Diff(noted, current) > 0) {
+            uint32_t wait = noted - current;
+            if (wait > EVT_SLEEP_CAP_MS) wait = EVT_SLEEP_CAP_MS;
+            if (wait < result) result = wait;
+        } else {
+            result = 0;
+        }
+    }
+    ASSERT(!osMine || result == 0);
+    return result;
+}
+
+void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload,
+                uint32_t replayed, uint32_t input) {
+    // Replayed records come from a file: malformed inner layouts are refused.
+    if (replayed && !EvtRecPayloadValid(type, size, payload)) return;
+    EvtOsTrackInput(type, size, payload);
+    void* extra = nullptr;
+    switch (type) {
+        case EVT_TIME: {
+            if (!(c->flags & EVT_CTX_SYNCED)) {
+                LogMsgA(2, "Event log file invalid: time advance before the clock setting");
+                return;
+            }
+            uint32_t ms;
+            memcpy(&ms, payload, 4);
+            c->gameTime = TimeAdvance(ms);
+            break;
+        }
+        case EVT_FRAME:
+            EvtTimerRun(&c->timers, c->gameTime);
+            c->maxStep = EVT_MAX_STEP_MS;
+            memset(c->timeBase, 0, sizeof c->timeBase);
+            extra = c->timeBase;
+            break;
+        case EVT_TIME_SYNC:
+            {
+                EvtTimeSync sync;
+                memcpy(&sync, payload, sizeof sync);
+                if ((c->flags & EVT_CTX_SYNCED) || sync.calendar == 0) {
+                    // Only a record file brings a second or an empty clock setting.
+                    LogMsgA(2, "Event log file invalid: clock setting refused");
+                    return;
+                }
+                TimeSet(sync.tick, sync.calendar);
+                c->gameTime = c->gameTimeAtSync = sync.tick;
+                c->flags |= EVT_CTX_SYNCED;
+            }
+            break;
+        case EVT_QUIT:
+            c->flags |= EVT_CTX_QUIT_SEEN;
+            break;
+        case EVT_TIME_BASE:
+            if (memcmp(payload, c->timeBase, 8) != 0) {
+                uint8_t both[16];
+                memcpy(both, payload, 8);
+                memcpy(both + 8, c->timeBase, 8);
+                EvtDispatchEvent(&c->handlers, 0, EVT_TIME_BASE_CHANGED, sizeof both, both, nullptr);
+            }
+            break;
+        default: break;
+    }
+    if (c->recordPath[0] && !EvtRecWrite(&c->recorder, type, size, payload, input)) {
+        EvtRecClose(&c->recorder);
+        c->recordPath[0] = 0;
+    }
+    if (type < EVT_HANDLER_LISTS) {
+        c->flags &= ~(EVT_CTX_REPLAYED | EVT_CTX_INPUT);
+        if (replayed) c->flags |= EVT_CTX_REPLAYED;
+        if (input) c->flags |= EVT_CTX_INPUT;
+        uint32_t flags = (replayed ? EVT_DISPATCH_REPLAYED : 0) | (input ? EVT_DISPATCH_INPUT : 0);
+        EvtDispatchEvent(&c->handlers, flags, type, size, payload, extra);
+    }
+}
+
+// Test and diagnostic view of the scheduler.
+uint32_t EvtGetContextCount() {
+    OsLockHold hold(&g_sched.lock);
+    return g_sched.contexts;
+}

@@ -1,0 +1,67 @@
+// The event context record and the operations the event modules share.
+#pragma once
+#include <cstdint>
+
+#include "Base/Os/OsLock.h"
+#include "Base/rtl/Array.h"
+#include "Base/rtl/PriQ.h"
+#include "Shell/EvtQueue.h"
+#include "Shell/EvtRec.h"
+
+struct PropBlock;
+
+struct EvtTimer {
+    EvtTimerProc           callback;
+    uint32_t               user;
+    uint32_t               start;  // game time when started
+    PriQNode<PriQTick>     node;   // due game time
+};
+
+struct EvtContext {
+    uint32_t        flags;
+    PropBlock*      slotTable;
+    EvtHandlerLists handlers;
+    EvtQueue        live;
+    EvtQueue        replay;
+    PriQ<PriQTick>  timers;
+    PriQNode<PriQTickSeq> sched;  // due tick and sequence number
+    uint8_t         timeBase[8];
+    uint32_t        maxStep;
+    uint32_t        lastRun;
+    uint32_t        created;
+    uint32_t        gameTime;
+    uint32_t        gameTimeAtSync;
+    uint64_t        frameStart;
+    uint32_t        mapId;
+    EvtFileReader*  reader;
+    OsLock          flagLock;
+    Array<uint32_t> postedFlags{64};
+    uint32_t        awaitedFlag;
+    uint32_t        boundWorker;
+    EvtRecWriter    recorder;
+    char16_t        recordPath[EVT_PATH_UNITS];
+};
+
+// Growable bit arrays of 32-bit words (64-word growth steps): setting a bit
+// grows the array, clearing one shrinks it while its last word is 0.
+void     EvtBitsSet(Array<uint32_t>* bits, uint32_t n);
+void     EvtBitsClear(Array<uint32_t>* bits, uint32_t n);
+uint32_t EvtBitsTest(const Array<uint32_t>* bits, uint32_t n);
+
+// The one path by which an event reaches a context's handlers.
+void EvtDeliver(EvtContext* context, uint32_t type, uint32_t size, const void* payload,
+                uint32_t replayed, uint32_t input);
+// The current context; asserts that there is one.
+EvtContext* EvtCurrentContext();
+
+// Game timers (EvtTimer).
+void     EvtTimerHeapInit(PriQ<PriQTick>* heap);
+void     EvtTimerRun(PriQ<PriQTick>* heap, uint32_t gameTime);
+uint32_t EvtTimerEarliest(PriQ<PriQTick>* heap, uint32_t* due);
+void     EvtTimerFreeAll(PriQ<PriQTick>* heap);
+
+// OS input (EvtOs).
+void EvtOsPump(EvtQueue* live);
+void EvtOsTrackInput(uint32_t type, uint32_t size, const void* payload);
+// Clears both input states (tests; a fresh process starts cleared).
+void EvtOsResetInput();

@@ -1,0 +1,386 @@
+#include "ArchiveFakeDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+std::vector<uint8_t> Bytes(uint32_t seed, uint32_t size) {
+    std::vector<uint8_t> v(size);
+    std::mt19937 rng(seed);
+    for (auto& b : v) b = uint8_t(rng());
+    return v;
+}
+
+ArchiveHeader HeaderOf(const std::vector<uint8_t>& image) {
+    ArchiveHeader h;
+    std::memcpy(&h, image.data(), sizeof(h));
+    return h;
+}
+
+MftEntry EntryOf(const std::vector<uint8_t>& image, uint64_t tableOffset, uint32_t index) {
+    MftEntry e;
+    std::memcpy(&e, image.data() + tableOffset + index * sizeof(MftEntry), sizeof(e));
+    return e;
+}
+
+void Write(FakeDisk& d, uint32_t id, uint8_t key, const std::vector<uint8_t>& data) {
+    ExeArchiveWriteStream(d.c, id, key, data.data(), uint32_t(data.size()), 0);
+}
+
+struct Reopened {
+    FakeDisk d;
+    uint32_t how = 0;
+    explicit Reopened(const std::vector<uint8_t>& image, bool writable = true) {
+        d.cache = d.durable = image;
+        d.Open(writable, &how);
+    }
+    ~Reopened() { d.Close(); }
+};
+
+}  // namespace
+
+TEST(Archive, NewArchiveIsAHeaderAndAFirstTable) {
+    FakeDisk d;
+    uint32_t how;
+    ASSERT_NE(d.Open(true, &how), nullptr);
+    EXPECT_EQ(how, uint32_t(ARCHIVE_CREATED));
+    d.Run();
+    EXPECT_TRUE(ExeArchiveIsCommitted(d.c));
+    d.Close();
+    ArchiveHeader h = HeaderOf(d.durable);
+    EXPECT_EQ(std::memcmp(h.signature, "3CV\x1A", 4), 0);
+    EXPECT_EQ(h.headerSize, 32u);
+    EXPECT_EQ(h.blockSize, 512u);
+    EXPECT_EQ(h.tableOffset, 512u);
+    EXPECT_EQ(h.tableSize, 16u * 24);
+    EXPECT_EQ(HeaderOf(d.cache).flags, 0u);  // cleared once the commit ended
+    MftRecord r;
+    std::memcpy(&r, d.durable.data() + 512, sizeof(r));
+    EXPECT_EQ(r.signature, 0x1A74664Du);
+    EXPECT_EQ(r.generation, 1u);
+    EXPECT_EQ(r.count, 16u);
+
+    Reopened again(d.durable);
+    ASSERT_NE(again.d.c, nullptr);
+    EXPECT_EQ(again.how, uint32_t(ARCHIVE_OPENED));
+    ArchiveEntryList list;
+    ExeArchiveGetEntries(again.d.c, &list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(Archive, WhatIsNotAnArchiveIsResetOrRefused) {
+    FakeDisk good;
+    good.Open(true);
+    good.Run();
+    good.Close();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"short", std::vector<uint8_t>(good.durable.begin(), good.durable.begin() + 31)});
+    auto sig = good.durable;
+    sig[0] = '2';
+    cases.push_back({"signature", sig});
+    auto crc = good.durable;
+    crc[8] = 0;  // block size changes: the header CRC no longer matches
+    crc[9] = 1;
+    cases.push_back({"header crc", crc});
+    auto block = good.durable;
+    uint32_t bad = 3;
+    std::memcpy(&block[8], &bad, 4);
+    uint32_t hc = CrcCompute(0, block.data(), 12);
+    std::memcpy(&block[12], &hc, 4);
+    cases.push_back({"block size", block});
+    for (const Case& k : cases) {
+        Reopened ro(k.image, false);
+        EXPECT_EQ(ro.d.c, nullptr) << k.name;
+        Reopened rw(k.image, true);
+        ASSERT_NE(rw.d.c, nullptr) << k.name;
+        EXPECT_EQ(rw.how, uint32_t(ARCHIVE_CREATED)) << k.name;
+        rw.d.Run();
+        EXPECT_EQ(HeaderOf(rw.d.durable).tableOffset, 512u) << k.name;
+        EXPECT_EQ(rw.d.durable.size(), 512u + 384u) << k.name;  // the old bytes are gone
+    }
+}
+
+TEST(Archive, StreamsAliasesAndDeletesSurviveAReopen) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    auto a = Bytes(1, 1000), b = Bytes(2, 5000), k = Bytes(3, 77);
+    Write(d, 100, 0, a);
+    Write(d, 100, 4, k);
+    Write(d, 200, 0, b);
+    EXPECT_EQ(ExeArchiveAliasId(d.c, 300, 100), 1);
+    EXPECT_EQ(ExeArchiveAliasId(d.c, 301, 999), 0);
+    Write(d, 400, 0, a);
+    EXPECT_EQ(ExeArchiveDeleteId(d.c, 400), 1);
+    EXPECT_EQ(ExeArchiveDeleteId(d.c, 400), 0);
+    d.Run();
+    ASSERT_TRUE(ExeArchiveIsCommitted(d.c));
+    EXPECT_EQ(ExeArchiveGetError(d.c), 0u);
+    d.Close();
+
+    Reopened r(d.durable, false);
+    ASSERT_NE(r.d.c, nullptr);
+    EXPECT_EQ(r.how, uint32_t(ARCHIVE_OPENED));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(r.d.Read(100, 0, &got));
+    EXPECT_EQ(got, a);
+    ASSERT_TRUE(r.d.Read(300, 4, &got));  // the alias names the same file
+    EXPECT_EQ(got, k);
+    ASSERT_TRUE(r.d.Read(200, 0, &got));
+    EXPECT_EQ(got, b);
+    EXPECT_FALSE(r.d.Read(400, 0, &got));
+    EXPECT_FALSE(r.d.Read(100, 1, &got));
+    uint32_t lo, hi;
+    ASSERT_TRUE(ExeArchiveGetAliasRange(r.d.c, 300, &lo, &hi));
+    EXPECT_EQ(lo, 100u);
+    EXPECT_EQ(hi, 300u);
+    EXPECT_FALSE(ExeArchiveGetAliasRange(r.d.c, 301, &lo, &hi));
+    EXPECT_EQ(lo, 0u);
+    ArchiveEntryList list;
+    ExeArchiveGetEntries(r.d.c, &list);
+    ASSERT_EQ(list.size(), 3u);
+    std::multiset<std::pair<uint32_t, uint32_t>> groups;
+    for (auto& e : list) groups.insert({e.lowestId, e.highestId});
+    EXPECT_EQ(groups.count({100, 300}), 2u);
+    EXPECT_EQ(groups.count({200, 200}), 1u);
+}
+
+TEST(Archive, AliasAndDeleteRules) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    Write(d, 5, 0, Bytes(5, 600));
+    d.Run();
+    uint32_t flushes = d.flushes;
+    EXPECT_EQ(ExeArchiveAliasId(d.c, 5, 5), 1);  // changes nothing
+    EXPECT_EQ(ExeArchiveAliasId(d.c, 6, 7), 0);  // absent: no batch
+    EXPECT_TRUE(ExeArchiveIsCommitted(d.c));
+    EXPECT_TRUE(d.queue.empty());
+    EXPECT_EQ(d.flushes, flushes);
+
+    // Deleting one of two aliases keeps the chain; deleting the last frees it.
+    ExeArchiveAliasId(d.c, 8, 5);
+    ExeArchiveDeleteId(d.c, 5);
+    d.Run();
+    std::vector<uint8_t> got;
+    EXPECT_TRUE(d.Read(8, 0, &got));
+    uint64_t end = 0;
+    ExeArchiveDeleteId(d.c, 8);
+    d.Run();
+    EXPECT_FALSE(d.Read(8, 0, &got));
+    // Renaming over an id that named another file drops that file.
+    Write(d, 10, 0, Bytes(10, 100));
+    Write(d, 11, 0, Bytes(11, 100));
+    ExeArchiveAliasId(d.c, 11, 10);
+    d.Run();
+    ArchiveEntryList list;
+    ExeArchiveGetEntries(d.c, &list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].lowestId, 10u);
+    EXPECT_EQ(list[0].highestId, 11u);
+    end = ExeArchiveClose(d.c);
+    d.c = nullptr;
+    EXPECT_GT(end, 0u);
+}
+
+TEST(Archive, RewritingAStreamReusesSpaceOnlyAfterTheCommit) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    ExeArchiveSetAutoCommit(d.c, false);
+    Write(d, 9, 0, Bytes(1, 512));
+    uint32_t e1 = ExeArchiveFindStream(d.c, 9, 0);
+    ArchiveEntryList l1;
+    ExeArchiveGetEntries(d.c, &l1);
+    Write(d, 9, 0, Bytes(2, 512));
+    ArchiveEntryList l2;
+    ExeArchiveGetEntries(d.c, &l2);
+    EXPECT_EQ(ExeArchiveFindStream(d.c, 9, 0), e1);  // one entry
+    ASSERT_EQ(l2.size(), 1u);
+    EXPECT_NE(l1[0].offset, l2[0].offset);
+    ExeArchiveSetAutoCommit(d.c, true);
+    d.Run();
+    Write(d, 9, 0, Bytes(3, 512));
+    ArchiveEntryList l3;
+    ExeArchiveGetEntries(d.c, &l3);
+    EXPECT_NE(l3[0].offset, l2[0].offset);  // l2's space is in use by the table on disk
+    d.Run();
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(d.Read(9, 0, &got));
+    EXPECT_EQ(got, Bytes(3, 512));
+    d.Close();
+}
+
+TEST(Archive, AFailedFlushFailsTheCommitAndKeepsTheLastGoodTable) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    Write(d, 1, 0, Bytes(1, 3000));
+    d.Run();
+    const std::vector<uint8_t> good = d.durable;
+    const uint64_t goodTable = HeaderOf(good).tableOffset;
+    d.failFlushes = 1;
+    d.flushError = 4;
+    Write(d, 2, 0, Bytes(2, 3000));
+    d.Run();
+    EXPECT_EQ(ExeArchiveGetError(d.c), 4u);
+    // Later changes stay in memory and never move the header.
+    Write(d, 3, 0, Bytes(3, 3000));
+    ExeArchiveMarkNeedsCheck(d.c);
+    d.Run();
+    d.durable = d.cache;  // even if everything reached the disk
+    EXPECT_EQ(HeaderOf(d.durable).tableOffset, goodTable);
+    d.Close();
+    Reopened r(d.durable, false);
+    ASSERT_NE(r.d.c, nullptr);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(r.d.Read(1, 0, &got));
+    EXPECT_EQ(got, Bytes(1, 3000));
+    EXPECT_FALSE(r.d.Read(2, 0, &got));
+}
+
+TEST(Archive, EveryCommittedEntrySurvivesACrashAtAnyPoint) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 60; ++round) {
+        FakeDisk d;
+        d.Open(true);
+        d.Run();
+        // For each id, the states a crash may leave: the committed one and
+        // every later one (an empty vector means absent).
+        std::map<uint32_t, std::vector<std::vector<uint8_t>>> allowed;
+        std::map<uint32_t, std::vector<uint8_t>> current;
+        for (uint32_t id = 1; id <= 30; ++id) allowed[id] = {{}};
+        const int steps = 20 + int(rng() % 60);
+        for (int step = 0; step < steps; ++step) {
+            uint32_t id = 1 + rng() % 30;
+            std::vector<uint8_t> data;
+            if (rng() % 5) {
+                data = Bytes(rng(), 1 + rng() % 4000);
+                Write(d, id, 0, data);
+            } else {
+                ExeArchiveDeleteId(d.c, id);
+            }
+            current[id] = data;
+            allowed[id].push_back(data);
+            d.Run(rng() % 8);  // a random part of the queue, as the workers would
+            if (rng() % 4 == 0) d.Run();
+            if (ExeArchiveIsCommitted(d.c))
+                for (auto& [k, v] : current) allowed[k] = {v};
+        }
+        std::vector<uint8_t> image = d.Crash(rng);
+        d.Close();
+        Reopened r(image, true);
+        ASSERT_NE(r.d.c, nullptr) << round;
+        EXPECT_EQ(r.how, uint32_t(ARCHIVE_OPENED)) << round;
+        for (uint32_t id = 1; id <= 30; ++id) {
+            std::vector<uint8_t> got;
+            if (!r.d.Read(id, 0, &got)) {
+                ASSERT_FALSE(ExeArchiveFindStream(r.d.c, id, 0)) << "damaged stream, round " << round;
+                got.clear();
+            }
+            auto& ok = allowed[id];
+            std::string sizes;
+            for (auto& v : ok) sizes += std::to_string(v.size()) + " ";
+            EXPECT_NE(std::find(ok.begin(), ok.end(), got), ok.end())
+                << round << " id " << id << " got " << got.size() << " allowed " << sizes;
+        }
+        r.d.Run();
+    }
+}
+
+TEST(Archive, RepairFindsTheNewestTableAndDropsDamagedFiles) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    Write(d, 1, 0, Bytes(1, 2000));
+    Write(d, 1, 3, Bytes(11, 100));
+    d.Run();
+    Write(d, 2, 0, Bytes(2, 2000));
+    Write(d, 3, 0, Bytes(3, 2000));
+    d.Run();
+    ExeArchiveAliasId(d.c, 4, 1);
+    d.Run();
+    d.Close();
+    std::vector<uint8_t> image = d.durable;
+    ArchiveHeader h = HeaderOf(image);
+    // Damage one byte of file 1's second stream and of the current table.
+    {
+        Reopened probe(image, false);
+        uint32_t e = ExeArchiveFindStream(probe.d.c, 1, 3);
+        MftEntry m = EntryOf(image, h.tableOffset, e);
+        image[m.offset + 5] ^= 0x40;
+    }
+    std::vector<uint8_t> tableDamaged = image;
+    tableDamaged[h.tableOffset + 30 * 1] ^= 1;
+
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    static std::vector<std::pair<uint32_t, uint32_t>>* sink;
+    sink = &progress;
+    auto onProgress = [](uint32_t done, uint32_t total) { sink->push_back({done, total}); };
+
+    FakeDisk r;
+    r.cache = r.durable = tableDamaged;
+    uint32_t how;
+    ASSERT_NE(r.Open(false, &how, onProgress), nullptr);
+    EXPECT_EQ(how, uint32_t(ARCHIVE_REPAIRED));
+    std::vector<uint8_t> got;
+    EXPECT_FALSE(r.Read(1, 0, &got));  // the whole file went, with its alias
+    EXPECT_FALSE(r.Read(4, 0, &got));
+    ASSERT_TRUE(r.Read(2, 0, &got));
+    EXPECT_EQ(got, Bytes(2, 2000));
+    ASSERT_TRUE(r.Read(3, 0, &got));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0u, 11u));  // 1 scanned chunk + 10
+    EXPECT_EQ(progress.back(), std::make_pair(11u, 11u));
+    r.Close();
+
+    // The needs-check flag alone runs only the verify pass.
+    std::vector<uint8_t> flagged = image;
+    ArchiveHeader fh = HeaderOf(flagged);
+    fh.flags |= ARCHIVE_FLAG_NEEDS_CHECK;
+    std::memcpy(flagged.data(), &fh, sizeof(fh));
+    progress.clear();
+    FakeDisk v;
+    v.cache = v.durable = flagged;
+    ASSERT_NE(v.Open(true, &how, onProgress), nullptr);
+    EXPECT_EQ(how, uint32_t(ARCHIVE_REPAIRED));
+    EXPECT_EQ(progress.back(), std::make_pair(10u, 10u));
+    EXPECT_FALSE(v.Read(4, 3, &got));
+    EXPECT_TRUE(v.Read(2, 0, &got));
+    v.Run();
+    EXPECT_EQ(HeaderOf(v.durable).flags & ARCHIVE_FLAG_NEEDS_CHECK, 0u);  // the repaired state was committed
+    v.Close();
+}
+
+TEST(Archive, TrailerParsing) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool valid;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {{8, 0, 0x01, 0x80, 0xE8, 0x03, 0, 0}, true, 1000},
+        {{8, 0, 0x02, 0x80, 0xE8, 0x03, 0, 0}, false, 0},                  // unknown required type
+        {{6, 0, 0x05, 0x00, 1, 2, 8, 0, 0x01, 0x80, 7, 0, 0, 0}, true, 7},  // optional record skipped
+        {{8, 0, 0x01, 0x80, 0xE8, 0x03, 0, 0, 0}, false, 0},               // records do not end at the length
+        {{0, 0, 0x05, 0x00}, false, 0},                                    // a record that never advances
+        {{6, 0, 0x01, 0x80, 1, 0}, false, 0},                              // size record of the wrong length
+        {{}, true, 0},
+    };
+    for (const Case& k : cases) {
+        uint32_t size = 99;
+        EXPECT_EQ(ArchiveParseTrailer(k.bytes.data(), uint32_t(k.bytes.size()), &size), k.valid);
+        if (k.valid) {
+            EXPECT_EQ(size, k.size);
+        }
+    }
+}

@@ -1,0 +1,255 @@
+#include "Base/rtl/Cmd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum : uint32_t { A = 1, B, C, PORT, PORTAL, FPS, NOSOUND, NOSHADERS, WINDOWED, QUIET, SCALE, DELTA, BIG = 1000 };
+
+const CmdOption kTable[] = {
+    {CMD_KIND_FLAG, u"a", A},
+    {CMD_KIND_FLAG, u"b", B},
+    {CMD_KIND_FLAG, u"c", C},
+    {CMD_KIND_UNSIGNED, u"port", PORT},
+    {CMD_KIND_STRING, u"portal", PORTAL},
+    {CMD_KIND_UNSIGNED, u"fps", FPS},
+    {CMD_KIND_FLAG, u"nosound", NOSOUND},
+    {CMD_KIND_FLAG, u"noshaders", NOSHADERS},
+    {CMD_KIND_FLAG, u"windowed", WINDOWED},
+    {CMD_KIND_FLAG | CMD_FLAG_DEFAULT_ON, u"quiet", QUIET},
+    {CMD_KIND_FLOAT, u"scale", SCALE},
+    {CMD_KIND_INT | CMD_CASE_SENSITIVE, u"Delta", DELTA},
+    {CMD_KIND_FLAG, u"big", BIG},  // an id beyond the by-id table
+};
+
+struct Report {
+    uint32_t kind;
+    std::u16string message, text1, text2;
+};
+
+struct Capture {
+    std::vector<Report> reports;
+    std::vector<std::u16string> extras;
+    bool acceptExtras = false;
+};
+
+void OnError(const char16_t* message, uint32_t kind, const char16_t* t1, const char16_t* t2, void* user) {
+    static_cast<Capture*>(user)->reports.push_back({kind, message, t1, t2});
+}
+
+int OnExtra(const char16_t* token, void* user) {
+    auto* c = static_cast<Capture*>(user);
+    c->extras.push_back(token);
+    return c->acceptExtras;
+}
+
+struct Parser {
+    HCmdParser h;
+    Capture cap;
+    explicit Parser(const CmdOption* table = kTable, uint32_t n = sizeof kTable / sizeof kTable[0])
+        : h(CmdParserCreate(table, n)) {}
+    ~Parser() { CmdParserClose(h); }
+    int Parse(const char16_t* line) { return CmdParserParse(h, OnExtra, OnError, line, &cap); }
+    uint32_t Flag(uint32_t id) { return CmdParserGetFlag(h, id); }
+    uint32_t Number(uint32_t id) { return CmdParserGetNumber(h, id); }
+    std::u16string String(uint32_t id) { return CmdParserGetString(h, id); }
+};
+
+TEST(Cmd, ValueForms) {
+    struct Case { const char16_t* line; uint32_t port; const char16_t* portal; } cases[] = {
+        {u"-port 80", 80, u""},          {u"-port=80", 80, u""},         {u"/port:80", 80, u""},
+        {u"-port80", 80, u""},           {u"--port 0x50", 80, u""},      {u"-port 0120", 80, u""},
+        {u"-portal x", 0, u"x"},         {u"-portal \"a b\"", 0, u"a b"}, {u"-PORTAL=Up", 0, u"Up"},
+        {u"-portal -port 9", 0, u"-port"},  // a pending option takes the next token whatever it is
+    };
+    for (const Case& c : cases) {
+        Parser p;
+        p.Parse(c.line);
+        EXPECT_EQ(p.Number(PORT), c.port);
+        EXPECT_EQ(p.String(PORTAL), std::u16string(c.portal));
+    }
+}
+
+TEST(Cmd, FlagsGroupedSignedAndDefaultOn) {
+    Parser p;
+    EXPECT_EQ(p.Parse(u"-nosound -windowed"), 1);
+    EXPECT_EQ(p.Flag(NOSOUND), 1u);
+    EXPECT_EQ(p.Flag(WINDOWED), 1u);
+    EXPECT_EQ(p.Flag(QUIET), 1u);  // default on
+
+    Parser g;
+    EXPECT_EQ(g.Parse(u"-abc -quiet"), 1);
+    EXPECT_EQ(g.Flag(A) + g.Flag(B) + g.Flag(C), 3u);
+    EXPECT_EQ(g.Flag(QUIET), 0u);  // a bare mention turns a default-on flag off
+
+    Parser s;
+    EXPECT_EQ(s.Parse(u"-a+b-c -quiet+ -windowed=- -nosound=+"), 1);
+    EXPECT_EQ(s.Flag(A), 1u);
+    EXPECT_EQ(s.Flag(B), 0u);
+    EXPECT_EQ(s.Flag(C), 1u);
+    EXPECT_EQ(s.Flag(QUIET), 1u);
+    EXPECT_EQ(s.Flag(WINDOWED), 0u);
+    EXPECT_EQ(s.Flag(NOSOUND), 1u);
+    EXPECT_TRUE(s.cap.reports.empty());
+
+    // After a flag, a name may reuse the flag's leading units: "nosound"
+    // followed by "shaders" is nosound and noshaders.
+    Parser r;
+    EXPECT_EQ(r.Parse(u"-nosoundshaders"), 1);
+    EXPECT_EQ(r.Flag(NOSOUND), 1u);
+    EXPECT_EQ(r.Flag(NOSHADERS), 1u);
+
+    Parser big;
+    EXPECT_EQ(big.Parse(u"-big"), 1);
+    EXPECT_EQ(big.Flag(BIG), 1u);
+    EXPECT_EQ(CmdParserWasSeen(big.h, BIG), 1);
+    EXPECT_EQ(CmdParserWasSeen(big.h, A), 0);
+}
+
+TEST(Cmd, InvalidValuesAreReportedAndParsingGoesOn) {
+    Parser p;
+    EXPECT_EQ(p.Parse(u"-fps=12x -a -windowed=yes -scale 2.5 -Delta -7"), 1);
+    EXPECT_EQ(p.Number(FPS), 12u);
+    EXPECT_EQ(p.Flag(A), 1u);
+    EXPECT_EQ(p.Flag(WINDOWED), 0u);  // value stays
+    float scale;
+    uint32_t bits = p.Number(SCALE);
+    std::memcpy(&scale, &bits, 4);
+    EXPECT_EQ(scale, 2.5f);
+    EXPECT_EQ((int32_t)p.Number(DELTA), -7);
+    ASSERT_EQ(p.cap.reports.size(), 2u);
+    EXPECT_EQ(p.cap.reports[0].kind, CMD_ERROR_INVALID_VALUE);
+    EXPECT_EQ(p.cap.reports[0].message, u"Argument fps invalid value: 12x");
+    EXPECT_EQ(p.cap.reports[0].text1, u"fps");
+    EXPECT_EQ(p.cap.reports[0].text2, u"12x");
+    EXPECT_EQ(p.cap.reports[1].message, u"Argument windowed invalid value: yes");
+
+    // A pending option at the end keeps its value.
+    Parser q;
+    EXPECT_EQ(q.Parse(u"-fps 30 -fps"), 1);
+    EXPECT_EQ(q.Number(FPS), 30u);
+}
+
+TEST(Cmd, UnknownOptionsAndSurplusTokens) {
+    Parser p;
+    EXPECT_EQ(p.Parse(u"-a -xyz -c"), 0);
+    ASSERT_EQ(p.cap.reports.size(), 2u);
+    EXPECT_EQ(p.cap.reports[0].kind, CMD_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(p.cap.reports[0].message, u"Invalid argument: xyz");
+    EXPECT_EQ(p.cap.reports[1].kind, CMD_ERROR_TOO_MANY);
+    EXPECT_EQ(p.cap.reports[1].message, u"Too many arguments: -xyz");
+    ASSERT_EQ(p.cap.extras.size(), 1u);  // offered before it is refused
+    EXPECT_EQ(p.Flag(A), 1u);
+    EXPECT_EQ(p.Flag(C), 0u);  // the parse stopped
+
+    // Flags matched before the unknown rest of a piece stay set: "bogus" is
+    // flag b and then the unknown "ogus".
+    Parser g;
+    EXPECT_EQ(g.Parse(u"-bogus"), 0);
+    EXPECT_EQ(g.cap.reports[0].message, u"Invalid argument: ogus");
+    EXPECT_EQ(g.Flag(B), 1u);
+
+    // Case-sensitive names; the value after '=' of an unknown option is not
+    // named in the first report.
+    Parser c;
+    EXPECT_EQ(c.Parse(u"-delta=secret"), 0);
+    EXPECT_EQ(c.cap.reports[0].message, u"Invalid argument: delta");
+
+    Parser e;
+    e.cap.acceptExtras = true;
+    EXPECT_EQ(e.Parse(u"one \"two three\" -a"), 1);
+    ASSERT_EQ(e.cap.extras.size(), 2u);
+    EXPECT_EQ(e.cap.extras[1], u"two three");
+    EXPECT_EQ(e.Flag(A), 1u);
+
+    // Switch characters alone set nothing.
+    Parser s;
+    EXPECT_EQ(s.Parse(u"- -- /"), 1);
+    EXPECT_TRUE(s.cap.reports.empty());
+}
+
+TEST(Cmd, Positionals) {
+    const CmdOption table[] = {
+        {CMD_POS_OPTIONAL | CMD_KIND_STRING, nullptr, 1},
+        {CMD_POS_REQUIRED | CMD_KIND_UNSIGNED, nullptr, 2},
+        {CMD_KIND_FLAG, u"v", 3},
+    };
+    Parser p(table, 3);
+    EXPECT_EQ(p.Parse(u"7 -v name"), 1);
+    EXPECT_EQ(p.Number(2), 7u);  // required ones are filled first
+    EXPECT_EQ(p.String(1), u"name");
+    EXPECT_EQ(p.Flag(3), 1u);
+
+    Parser few(table, 3);
+    EXPECT_EQ(few.Parse(u"-v"), 0);
+    ASSERT_EQ(few.cap.reports.size(), 1u);
+    EXPECT_EQ(few.cap.reports[0].kind, CMD_ERROR_TOO_FEW);
+    EXPECT_EQ(few.cap.reports[0].message, u"Too few arguments");
+
+    Parser many(table, 3);
+    EXPECT_EQ(many.Parse(u"1 a b"), 0);
+    EXPECT_EQ(many.cap.reports.back().message, u"Too many arguments: b");
+}
+
+std::string TempFile(const std::string& name, const std::string& bytes) {
+    std::string path = "/tmp/vycmd_" + std::to_string(getpid()) + "_" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+TEST(Cmd, ResponseFiles) {
+    // UTF-16 with its byte-order mark, naming a second file in UTF-8.
+    std::string inner = TempFile("inner.rsp", "-b -portal \"p q\"\n");
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : "-a @" + inner + " -port 5") {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    std::string outer = TempFile("outer.rsp", utf16);
+    Parser p;
+    EXPECT_EQ(p.Parse((u"@" + Wide(outer) + u" -c").c_str()), 1);
+    EXPECT_EQ(p.Flag(A) + p.Flag(B) + p.Flag(C), 3u);
+    EXPECT_EQ(p.String(PORTAL), u"p q");
+    EXPECT_EQ(p.Number(PORT), 5u);
+
+    Parser missing;
+    EXPECT_EQ(missing.Parse(u"@/tmp/vy-no-such-response-file -a"), 0);
+    ASSERT_EQ(missing.cap.reports.size(), 1u);
+    EXPECT_EQ(missing.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
+    EXPECT_EQ(missing.cap.reports[0].message, u"Invalid file: /tmp/vy-no-such-response-file");
+    EXPECT_EQ(missing.Flag(A), 0u);
+
+    // A file that names itself is refused, not followed for ever.
+    std::string self = "/tmp/vycmd_" + std::to_string(getpid()) + "_self.rsp";
+    TempFile("self.rsp", "-a @" + self);
+    Parser loop;
+    EXPECT_EQ(loop.Parse(Wide("@" + self).c_str()), 0);
+    EXPECT_EQ(loop.cap.reports.back().kind, CMD_ERROR_INVALID_FILE);
+    EXPECT_EQ(loop.Flag(A), 1u);
+    for (const std::string& f : {inner, outer, self}) unlink(f.c_str());
+}
+
+TEST(CmdDeathTest, TableAndIdErrors) {
+    const CmdOption named[] = {{CMD_POS_REQUIRED | CMD_KIND_STRING, u"x", 1}};
+    EXPECT_EXIT(CmdParserCreate(named, 1), ::testing::ExitedWithCode(1), "Cmd");
+    const CmdOption badKind[] = {{0x700, u"x", 1}};
+    EXPECT_EXIT(CmdParserCreate(badKind, 1), ::testing::ExitedWithCode(1), "Cmd");
+    EXPECT_EXIT(
+        {
+            HCmdParser h = CmdParserCreate(kTable, 3);
+            CmdParserGetFlag(h, 77);
+        },
+        ::testing::ExitedWithCode(1), "Cmd");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "Client/Net/GcCred.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The standard SHA-1 bytes of the login layer's digest words (host order).
+std::vector<uint8_t> StandardBytes(const uint8_t digest[20]) {
+    std::vector<uint8_t> v;
+    for (int w = 0; w < 5; ++w)
+        for (int b = 3; b >= 0; --b) v.push_back(digest[4 * w + b]);
+    return v;
+}
+
+std::vector<uint8_t> OpenSslSha1(const std::u16string& text) {
+    std::vector<uint8_t> out(20);
+    unsigned n;
+    EVP_Digest(text.data(), text.size() * 2, out.data(), &n, EVP_sha1(), nullptr);
+    return out;
+}
+
+}  // namespace
+
+TEST(GcCred, PasswordDigestFoldsOnlyTheEmail) {
+    uint8_t a[20], b[20], c[20];
+    GcPasswordDigest(u"Player@Example.COM", u"Secret9", a);
+    GcPasswordDigest(u"player@example.com", u"Secret9", b);
+    GcPasswordDigest(u"player@example.com", u"secret9", c);
+    EXPECT_EQ(std::memcmp(a, b, 20), 0);
+    EXPECT_NE(std::memcmp(b, c, 20), 0);
+    EXPECT_EQ(StandardBytes(a), OpenSslSha1(u"Secret9player@example.com"));
+}
+
+TEST(GcCred, LoginProofHashesNonceServerValueAndDigest) {
+    uint8_t digest[20];
+    for (int i = 0; i < 20; ++i) digest[i] = uint8_t(i * 11);
+    uint8_t proof[20];
+    GcLoginProof(0x01020304, 0xA0B0C0D0, digest, proof);
+    std::vector<uint8_t> block = {4, 3, 2, 1, 0xD0, 0xC0, 0xB0, 0xA0};
+    block.insert(block.end(), digest, digest + 20);
+    std::vector<uint8_t> want(20);
+    unsigned n;
+    EVP_Digest(block.data(), block.size(), want.data(), &n, EVP_sha1(), nullptr);
+    EXPECT_EQ(StandardBytes(proof), want);
+}
+
+TEST(GcCred, PasswordLengthAndContentGrant) {
+    EXPECT_EQ(GcPasswordLengthOk(u"123456"), 0);
+    EXPECT_EQ(GcPasswordLengthOk(u"1234567"), 1);
+
+    struct Case { uint32_t firstHigh, type, firstLow, secondLow, secondHigh; } cases[] = {
+        {0, 10, 0, 0, 0},
+        {0, 3, 0, 0, 0},
+        {1u << 30, 10, 0x2D, 0, 0},
+        {1u << 30, 12, 0x2D, 0, 0},
+        {1u << 30, 3, 0x3F, 1u << 17, 1},
+    };
+    for (const auto& c : cases) {
+        GcMask64 first{0, c.firstHigh}, second{0, 0};
+        GcApplyContentGrant(&first, &second, c.type);
+        EXPECT_EQ(first.low, c.firstLow);
+        EXPECT_EQ(first.high, c.firstHigh);
+        EXPECT_EQ(second.low, c.secondLow);
+        EXPECT_EQ(second.high, c.secondHigh);
+    }
+}
+
+TEST(GcCred, RandomPoolNeverRepeats) {
+    uint8_t a[20] = {}, b[20] = {};
+    GcRandomPoolMix(20, a);
+    GcRandomPoolMix(20, b);
+    EXPECT_NE(std::memcmp(a, b, 20), 0);
+    uint8_t big[64] = {};
+    GcRandomPoolMix(64, big);  // longer than the pool: every byte is touched
+    int zeros = 0;
+    for (uint8_t x : big) zeros += x == 0;
+    EXPECT_LT(zeros, 8);
+}

@@ -1,0 +1,272 @@
+// Event queue records and chunks, and handler dispatch order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Shell/EvtQueue.h"
+#include "Shell/EvtRec.h"
+
+namespace {
+
+struct Read {
+    uint32_t type, size, input;
+    std::vector<uint8_t> payload;
+};
+
+std::vector<Read> DrainAll(EvtQueue* q) {
+    std::vector<Read> out;
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, q);
+    uint32_t type, size, input;
+    while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
+        auto* b = static_cast<const uint8_t*>(p);
+        out.push_back({type, size, input, std::vector<uint8_t>(b, b + size)});
+    }
+    EvtQueueReadEnd(&r);
+    return out;
+}
+
+uint32_t ChunkCapacities(EvtQueue* q, std::vector<uint32_t>* caps) {
+    caps->clear();
+    for (EvtLink* l = q->chunks.next; l != &q->chunks; l = l->next)
+        caps->push_back(reinterpret_cast<EvtChunk*>(l)->capacity);
+    return (uint32_t)caps->size();
+}
+
+class EvtQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { EvtQueueInit(&q); }
+    void TearDown() override { EvtQueueDestroy(&q); }
+    EvtQueue q;
+};
+
+TEST_F(EvtQueueTest, RecordsComeBackInOrderWithTypeSizeAndInputMark) {
+    uint32_t v = 7;
+    uint8_t odd[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 1));
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_IME_RECORD_C, 2, odd, 3, odd + 2, 0));
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_FOCUS_LOST, 0, nullptr, 0, nullptr, 1));
+    EXPECT_EQ(4u + 4 + 4 + 8 + 4, EvtQueuePendingBytes(&q));  // padded to 4
+    auto got = DrainAll(&q);
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(EVT_TIME, got[0].type);
+    EXPECT_EQ(1u, got[0].input);
+    EXPECT_EQ(std::vector<uint8_t>({7, 0, 0, 0}), got[0].payload);
+    EXPECT_EQ(EVT_IME_RECORD_C, got[1].type);
+    EXPECT_EQ(0u, got[1].input);
+    EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4, 5}), got[1].payload);
+    EXPECT_EQ(EVT_FOCUS_LOST, got[2].type);
+    EXPECT_EQ(0u, got[2].size);
+    EXPECT_EQ(1u, EvtQueueIsEmpty(&q));
+}
+
+TEST_F(EvtQueueTest, QuitClosesTheQueueForEveryLaterAppend) {
+    ASSERT_EQ(1u, EvtQueueAppendEvent(&q, EVT_QUIT, 0, nullptr));
+    uint32_t v = 1;
+    EXPECT_EQ(0u, EvtQueueAppendEvent(&q, EVT_TIME, 4, &v));
+    EXPECT_EQ(0u, EvtQueueAppendEvent(&q, EVT_QUIT, 0, nullptr));
+    uint32_t size = 4;
+    const void* piece = &v;
+    EXPECT_EQ(0u, EvtQueueAppendAppMessage(&q, 1, 2, 1, &size, &piece));
+    auto got = DrainAll(&q);
+    ASSERT_EQ(1u, got.size());  // the quit record itself stays readable
+    EXPECT_EQ(EVT_QUIT, got[0].type);
+}
+
+TEST_F(EvtQueueTest, ChunkSizesFollowTheRecordSize) {
+    std::vector<uint8_t> big(9000, 0xAB);
+    std::vector<uint32_t> caps;
+    // 8188 payload bytes plus the header fill an 8192-byte chunk exactly.
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 8188, big.data(), 0, nullptr, 0));
+    ASSERT_EQ(1u, ChunkCapacities(&q, &caps));
+    EXPECT_EQ(8192u, caps[0]);
+    // 8189 needs 8193 bytes: rounded up to 9216 in a chunk of its own.
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 8189, big.data(), 0, nullptr, 0));
+    ASSERT_EQ(2u, ChunkCapacities(&q, &caps));
+    EXPECT_EQ(9216u, caps[1]);
+    auto got = DrainAll(&q);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(8189u, got[1].size);
+    EXPECT_EQ(0xAB, got[1].payload.back());
+    // Chunks are recycled: steady traffic takes the free ones again.
+    ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 9000, big.data(), 0, nullptr, 0));
+    ASSERT_EQ(1u, ChunkCapacities(&q, &caps));
+    EXPECT_EQ(9216u, caps[0]);
+}
+
+TEST_F(EvtQueueTest, AppendsDuringADrainFollowPushedBackAndUnreadRecords) {
+    for (uint32_t i = 1; i <= 3; ++i) EvtQueueAppend(&q, EVT_TIME, 4, &i, 0, nullptr, 0);
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &q);
+    uint32_t type, size, input;
+    const void* p = EvtQueueReadNext(&r, &type, &size, &input);
+    ASSERT_TRUE(p);
+    p = EvtQueueReadNext(&r, &type, &size, &input);  // record 2 ...
+    ASSERT_TRUE(p);
+    EvtQueueReadPushBack(&r, type, size, input);     // ... is read again later
+    uint32_t four = 4;
+    EvtQueueAppend(&q, EVT_TIME, 4, &four, 0, nullptr, 0);  // appended mid-drain
+    EvtQueueReadEnd(&r);
+    auto got = DrainAll(&q);
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(2, got[0].payload[0]);
+    EXPECT_EQ(3, got[1].payload[0]);
+    EXPECT_EQ(4, got[2].payload[0]);
+}
+
+TEST_F(EvtQueueTest, DestroyDetachesAReaderThatStillHoldsChunks) {
+    uint32_t v = 5;
+    EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0);
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &q);
+    EvtQueueDestroy(&q);
+    uint32_t type, size, input;
+    const void* p = EvtQueueReadNext(&r, &type, &size, &input);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(5, *static_cast<const uint8_t*>(p));
+    EXPECT_FALSE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueReadEnd(&r);  // frees what it held; leaks show under the sanitizer
+    EvtQueueInit(&q);
+}
+
+TEST_F(EvtQueueTest, AppMessageCarriesHeaderPiecesAndTheQueueInputMark) {
+    EvtQueueSetMarkInput(&q, 1);
+    const char a[] = "abc";
+    const char b[] = "defgh";
+    const void* pieces[2] = {a, b};
+    uint32_t sizes[2] = {3, 5};
+    ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 77, 9, 2, sizes, pieces));
+    EvtQueueSetMarkInput(&q, 0);
+    ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 78, 0, 0, nullptr, nullptr));
+    auto got = DrainAll(&q);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(EVT_APP_MSG, got[0].type);
+    EXPECT_EQ(1u, got[0].input);
+    ASSERT_EQ(20u, got[0].size);
+    EvtAppMsgHeader h;
+    memcpy(&h, got[0].payload.data(), sizeof h);
+    EXPECT_EQ(77u, h.code);
+    EXPECT_EQ(9u, h.key);
+    EXPECT_EQ(8u, h.size);
+    EXPECT_EQ(0, memcmp(got[0].payload.data() + 12, "abcdefgh", 8));
+    EXPECT_EQ(0u, got[1].input);
+    EXPECT_EQ(12u, got[1].size);
+}
+
+TEST_F(EvtQueueTest, RecordedDataStopsAtAnIncompleteOrInvalidRecord) {
+    // type 1 (4 bytes), type 35 with 16-bit size 13, then a cut type-25 record.
+    std::vector<uint8_t> data = {0x81, 1, 0, 0, 0, 35, 13, 0};
+    uint8_t msg[13] = {5, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0x42};
+    data.insert(data.end(), msg, msg + 13);
+    const size_t complete = data.size();
+    data.insert(data.end(), {25, 1, 2});
+    uint32_t size = (uint32_t)data.size();
+    EXPECT_EQ(1u, EvtQueueAppendRecorded(&q, data.data(), &size));
+    EXPECT_EQ(complete, size);
+    auto got = DrainAll(&q);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(EVT_TIME, got[0].type);
+    EXPECT_EQ(1u, got[0].input);
+    EXPECT_EQ(EVT_APP_MSG, got[1].type);
+    EXPECT_EQ(13u, got[1].size);
+    // An invalid type ends the parse where it stands.
+    std::vector<uint8_t> bad = {6, 42, 1, 2, 3, 4};
+    size = (uint32_t)bad.size();
+    EXPECT_EQ(1u, EvtQueueAppendRecorded(&q, bad.data(), &size));
+    EXPECT_EQ(1u, size);
+}
+
+// ----------------------------------------------------------------- dispatch
+
+std::vector<int> g_calls;
+EvtHandlerLists* g_lists;
+
+void H1(const EvtDispatchInfo*, const void*) { g_calls.push_back(1); }
+void H2(const EvtDispatchInfo*, const void*) { g_calls.push_back(2); }
+void H3(const EvtDispatchInfo*, const void*) { g_calls.push_back(3); }
+void Stopper(const EvtDispatchInfo* info, const void*) {
+    g_calls.push_back(9);
+    *info->stop = 1;
+}
+void RemovesItself(const EvtDispatchInfo*, const void*) {
+    g_calls.push_back(5);
+    EvtHandlersRemove(g_lists, 1, RemovesItself);
+}
+void AddsBehind(const EvtDispatchInfo*, const void*) {
+    g_calls.push_back(6);
+    EvtHandlersRemove(g_lists, 1, AddsBehind);
+    EvtHandlersAdd(g_lists, 1, H3, -10);
+}
+void Nested(const EvtDispatchInfo* info, const void*) {
+    g_calls.push_back(7);
+    if (g_calls.size() < 3) EvtDispatchEvent(g_lists, 0, info->type, 0, nullptr, nullptr);
+}
+void ChecksInfo(const EvtDispatchInfo* info, const void* payload) {
+    EXPECT_EQ(EVT_DISPATCH_REPLAYED | EVT_DISPATCH_INPUT, info->flags);
+    EXPECT_EQ(2u, info->type);
+    EXPECT_EQ(4u, info->size);
+    EXPECT_EQ(42u, *static_cast<const uint32_t*>(payload));
+    g_calls.push_back(static_cast<int>(reinterpret_cast<uintptr_t>(info->extra)));
+}
+
+class EvtDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EvtHandlersInit(&lists);
+        g_lists = &lists;
+        g_calls.clear();
+    }
+    void TearDown() override { EvtHandlersFree(&lists); }
+    void Dispatch(uint32_t type = 1) { EvtDispatchEvent(&lists, 0, type, 0, nullptr, nullptr); }
+    EvtHandlerLists lists;
+};
+
+TEST_F(EvtDispatchTest, HigherPriorityFirstEqualInRegistrationOrder) {
+    EvtHandlersAdd(&lists, 1, H1, 0);
+    EvtHandlersAdd(&lists, 1, H2, 0);
+    EvtHandlersAdd(&lists, 1, H3, 1);
+    Dispatch();
+    EXPECT_EQ(std::vector<int>({3, 1, 2}), g_calls);
+    Dispatch(2);  // other types have their own lists
+    EXPECT_EQ(3u, g_calls.size());
+}
+
+TEST_F(EvtDispatchTest, StopWordEndsTheDispatch) {
+    EvtHandlersAdd(&lists, 1, Stopper, 5);
+    EvtHandlersAdd(&lists, 1, H1, 0);
+    Dispatch();
+    EXPECT_EQ(std::vector<int>({9}), g_calls);
+}
+
+TEST_F(EvtDispatchTest, HandlersMayRemoveThemselvesAndAddBehindTheWalk) {
+    EvtHandlersAdd(&lists, 1, RemovesItself, 3);
+    EvtHandlersAdd(&lists, 1, AddsBehind, 2);
+    EvtHandlersAdd(&lists, 1, H1, 0);
+    Dispatch();
+    EXPECT_EQ(std::vector<int>({5, 6, 1, 3}), g_calls);
+    g_calls.clear();
+    Dispatch();
+    EXPECT_EQ(std::vector<int>({1, 3}), g_calls);
+    EvtHandlersRemove(&lists, 1, H2);  // absent: nothing happens
+}
+
+TEST_F(EvtDispatchTest, NestedDispatchOfTheSameTypeStopsAtTheOuterMarker) {
+    EvtHandlersAdd(&lists, 1, H1, 2);
+    EvtHandlersAdd(&lists, 1, Nested, 1);
+    EvtHandlersAdd(&lists, 1, H2, 0);
+    Dispatch();
+    // Outer: H1, Nested -> inner: H1, Nested (stops at the outer marker);
+    // then the outer goes on with H2.
+    EXPECT_EQ(std::vector<int>({1, 7, 1, 7, 2}), g_calls);
+}
+
+TEST_F(EvtDispatchTest, HandlersSeeFlagsTypeSizePayloadAndExtra) {
+    EvtHandlersAdd(&lists, 2, ChecksInfo, 0);
+    uint32_t payload = 42;
+    EvtDispatchEvent(&lists, EVT_DISPATCH_REPLAYED | EVT_DISPATCH_INPUT, 2, 4, &payload,
+                     reinterpret_cast<void*>(uintptr_t(11)));
+    EXPECT_EQ(std::vector<int>({11}), g_calls);
+}
+
+}  // namespace
