@@ -4,7 +4,6 @@
 
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"

@@ -4,7 +4,6 @@
 
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
@@ -29,21 +28,6 @@ std::mutex& RegistryLock() {
 }
 
 ThreadRegistry s_registry;
-
-// Writes the hang dump of every registered thread; registry lock held.
-void DumpRegistry() {
-    uint32_t count = 0;
-    for (ThreadRecord* r = s_registry.head; r; r = r->next) ++count;
-    if (!count) return;
-    auto* entries = static_cast<EdThreadEntry*>(MemAlloc(count * sizeof(EdThreadEntry), 0, __FILE__, __LINE__));
-    uint32_t i = 0;
-    for (ThreadRecord* r = s_registry.head; r; r = r->next, ++i) {
-        entries[i].thread = PlatThreadNative(reinterpret_cast<PlatThread*>(r->handle));
-        entries[i].name = r->name;
-    }
-    PhDumpThreads(entries, count);
-    MemFree(entries);
-}
 
 void RegistryAppend(ThreadRecord* r) {
     r->next = nullptr;
@@ -143,7 +127,7 @@ void WatchdogMain(void*) {
         if (s_watchStop) return;
         std::lock_guard<std::mutex> g(RegistryLock());
         ExeKeyChordProbe probe = s_keyProbe;
-        if ((s_watchOptions & EXE_WATCHDOG_KEY_DUMP) && probe && probe()) DumpRegistry();
+        if ((s_watchOptions & EXE_WATCHDOG_KEY_DUMP) && probe && probe()) EdDumpThreads(&s_registry);
     }
 }
 
@@ -182,7 +166,7 @@ void ExeThreadShutdown(uint32_t timeoutMs) {
     std::lock_guard<std::mutex> g(RegistryLock());
     if (s_registry.head) {
         LogMsgA(2, "Deadlock on shutdown");
-        DumpRegistry();
+        EdDumpThreads(&s_registry);
     }
 }
 

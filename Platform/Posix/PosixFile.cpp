@@ -3,7 +3,6 @@
 #include "Platform/Posix/PosixFile.h"
 
 #include "Base/Exe/ExeTask.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"

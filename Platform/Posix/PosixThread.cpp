@@ -5,7 +5,6 @@
 #include "Base/Exe/ExeTask.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTimer.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
