@@ -2,7 +2,7 @@
 #include "Base/Exe/ExeArchive.h"
 
 #include "Base/Exe/ExeArchiveSpace.h"
-#include "Base/Exe/PlaceholderArchive.h"
+#include "Base/rtl/Crc.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 
@@ -14,7 +14,7 @@ const uint8_t kArchiveSignature[4] = {'3', 'C', 'V', 0x1A};
 
 namespace {
 
-uint32_t Crc(uint32_t previous, const void* data, uint32_t length) { return PhArcCrc(previous, data, length); }
+uint32_t Crc(uint32_t previous, const void* data, uint32_t length) { return CrcCompute(previous, data, length); }
 
 struct DirNode {
     uint32_t slot;

@@ -2,16 +2,19 @@
 // out-of-memory path, and the leak report run at process exit.
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <malloc.h>
 #include <new>
-#include <sys/sysinfo.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <pthread.h>
 
 namespace {
 
@@ -22,41 +25,41 @@ std::atomic<int> s_outOfMemory{0};
 std::atomic<int> s_leakReportDisabled{0};
 
 struct MemLeakReport {
-    FILE* file;          // null before the first block; kInvalidFile after a failed create
+    int   file;          // -1 before the first block; kInvalidFile after a failed create
     bool  messageBoxes;
     const char* fileName;
 };
-FILE* const kInvalidFile = reinterpret_cast<FILE*>(~uintptr_t(0));
+constexpr int kInvalidFile = -2;
 
 // The runtime heap keeps no record of live blocks, so its enumeration visits
 // none; the report routine below is what a recording heap would call per block.
 [[maybe_unused]] bool MemLeakReportBlock(MemLeakReport* report, const void* address, uint32_t size,
                                          const char* file, int line) {
-    if (!report->file) {
+    if (report->file == -1) {
         if (report->messageBoxes)
             MemHideTopmostPopup();
-        report->file = std::fopen(report->fileName, "wb");
-        if (!report->file) {
-            std::fprintf(stderr, "Unable to create file '%s' (%u)\n", report->fileName, unsigned(errno));
+        report->file = open(report->fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (report->file < 0) {
+            LogMsgA(2, "Unable to create file '%s' (%u)", report->fileName, unsigned(errno));
             report->file = kInvalidFile;
         }
     }
     char buf[512];
-    int n = std::snprintf(buf, sizeof buf, "offset %p size %u %s:%d\r\n", address, size, file ? file : "", line);
-    if (n < 0) n = 0;
-    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
-    if (report->file != kInvalidFile)
-        std::fwrite(buf, 1, size_t(n), report->file);
+    int n = StrPrintfA(buf, sizeof buf, "offset %p size %u %s:%d\r\n", address, size, file ? file : "", line);
+    if (report->file >= 0 && n > 0) {
+        ssize_t written = write(report->file, buf, size_t(n));
+        (void)written;
+    }
     // No message boxes exist here: the box's "Cancel" answer is taken at once.
     report->messageBoxes = false;
     return report->messageBoxes;
 }
 
 void MemRunLeakReport(const char* fileName, bool messageBoxes) {
-    MemLeakReport report{nullptr, messageBoxes, fileName};
+    MemLeakReport report{-1, messageBoxes, fileName};
     // Enumeration of live blocks: the runtime heap has none to offer.
-    if (report.file && report.file != kInvalidFile)
-        std::fclose(report.file);
+    if (report.file >= 0)
+        close(report.file);
 }
 
 struct HeapObject {
@@ -112,25 +115,57 @@ void* MemDup(const void* source, uint32_t size, uint32_t flags, const char* file
     return p;
 }
 
+namespace {
+
+// One "Name: value kB" figure of a /proc file, in bytes; 0 when absent.
+uint64_t ProcFigure(const char* text, const char* name) {
+    const char* p = std::strstr(text, name);
+    if (!p)
+        return 0;
+    p += std::strlen(name);
+    while (*p == ' ' || *p == '\t') ++p;
+    return uint64_t(std::strtoull(p, nullptr, 10)) * 1024u;
+}
+
+void ReadProc(const char* path, char* buf, size_t n) {
+    buf[0] = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ssize_t got = read(fd, buf, n - 1);
+    close(fd);
+    buf[got > 0 ? got : 0] = 0;
+}
+
+}  // namespace
+
 void MemGetSystemStatus(MemSystemStatus* status) {
-    struct sysinfo si {};
-    sysinfo(&si);
-    auto mb = [&](unsigned long v) { return uint32_t((uint64_t(v) * si.mem_unit) >> 20); };
-    status->totalPhysMb = mb(si.totalram);
-    status->availPhysMb = mb(si.freeram + si.bufferram);
-    status->totalPageFileMb = mb(si.totalswap);
-    status->availPageFileMb = mb(si.freeswap);
-    // A 32-bit process sees a 2 GB user address space.
-    status->totalVirtualMb = 2047;
-    status->availVirtualMb = 2047;
-    status->memoryLoadPercent =
-        si.totalram ? uint32_t(100 - (uint64_t(si.freeram + si.bufferram) * 100) / si.totalram) : 0;
+    char meminfo[8192];
+    char self[8192];
+    ReadProc("/proc/meminfo", meminfo, sizeof meminfo);
+    ReadProc("/proc/self/status", self, sizeof self);
+    uint64_t total = ProcFigure(meminfo, "MemTotal:");
+    uint64_t avail = ProcFigure(meminfo, "MemAvailable:");
+    uint64_t swapTotal = ProcFigure(meminfo, "SwapTotal:");
+    uint64_t swapFree = ProcFigure(meminfo, "SwapFree:");
+    // The user half of the x86-64 address space, less what this process maps.
+    const uint64_t addressSpace = uint64_t(1) << 47;
+    uint64_t mapped = ProcFigure(self, "VmSize:");
+    auto mb = [](uint64_t bytes) { return uint32_t(bytes >> 20); };
+    status->totalPhysMb = mb(total);
+    status->availPhysMb = mb(avail);
+    // The commit limit: memory and swap together.
+    status->totalPageFileMb = mb(total + swapTotal);
+    status->availPageFileMb = mb(avail + swapFree);
+    status->totalVirtualMb = mb(addressSpace);
+    status->availVirtualMb = mb(mapped < addressSpace ? addressSpace - mapped : 0);
+    status->memoryLoadPercent = total ? uint32_t(100 - avail * 100 / total) : 0;
 }
 
 void MemFatalOutOfMemory(const char* file, int line) {
     if (s_outOfMemory.exchange(1) == 1) {
-        // Another thread is already reporting: end this one quietly.
-        for (;;) pause();
+        // Another thread is already reporting: end this thread at once.
+        for (;;) syscall(SYS_exit, 1);
     }
     MemRunLeakReport("MemErr.log", false);
     EdAssertFail("Out of memory", file, line);

@@ -4,6 +4,8 @@
 #include "Base/Exe/ExeThread.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 
@@ -254,22 +256,16 @@ int ParseText(ParseState& st, const char16_t* text);
 // Reads a response file as wide text: UTF-16 with its byte-order mark, or
 // 8-bit text taken as UTF-8.
 bool ReadResponseFile(const char16_t* name, Array<char16_t>* text) {
-    char native[1024];
-    uint32_t o = StrToUtf8(native, sizeof native, name);
-    for (uint32_t i = 0; i < o; ++i)
-        if (native[i] == '\\') native[i] = '/';
-    FILE* f = std::fopen(native, "rb");
-    if (!f) return false;
+    // A name that reads as an archive file id is not a response file path.
+    if (FileIdDecodeName(name, nullptr)) return false;
+    HFile file = FileOpen(name, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
+    if (!file) return false;
+    uint32_t size = 0;
+    void* data = FileReadAll(file, &size);
     Array<char> bytes;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        char* at = ArrayAppend(&bytes, (uint32_t)got);
-        std::memcpy(at, buf, got);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return false;
+    if (size) std::memcpy(ArrayAppend(&bytes, size), data, size);
+    FileFreeData(file, data);
+    HandleClose(file);
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data);
     const uint32_t n = bytes.count;
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {

@@ -186,7 +186,7 @@ struct PlatEvent {
 };
 
 PlatEvent* PlatEventCreate(bool manualReset, bool initialState) {
-    auto* e = new (std::nothrow) PlatEvent;
+    auto* e = new PlatEvent;
     if (!e) {
         s_lastError = PLAT_ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;

@@ -3,7 +3,7 @@
 // the durable image plus any subset of the writes that were not flushed yet.
 #pragma once
 #include "Base/Exe/ExeArchive.h"
-#include "Base/Exe/PlaceholderArchive.h"
+#include "Base/rtl/Crc.h"
 
 #include <cstring>
 #include <deque>
@@ -119,6 +119,6 @@ struct FakeDisk {
         out->assign(size, 0);
         if (size) ExeArchiveReadEntry(c, entry, out->data(), &crc);
         else crc = 0;
-        return PhArcCrc(0, out->data(), size) == crc;
+        return CrcCompute(0, out->data(), size) == crc;
     }
 };

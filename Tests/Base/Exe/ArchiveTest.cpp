@@ -94,7 +94,7 @@ TEST(Archive, WhatIsNotAnArchiveIsResetOrRefused) {
     auto block = good.durable;
     uint32_t bad = 3;
     std::memcpy(&block[8], &bad, 4);
-    uint32_t hc = PhArcCrc(0, block.data(), 12);
+    uint32_t hc = CrcCompute(0, block.data(), 12);
     std::memcpy(&block[12], &hc, 4);
     cases.push_back({"block size", block});
     for (const Case& k : cases) {

@@ -1,5 +1,6 @@
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeThread.h"
+#include "Tests/Base/Exe/CrashLogDir.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Os/PlatCrash.h"
@@ -21,7 +22,9 @@ extern char** environ;
 
 // Outside the anonymous namespace so that the trace can name it.
 __attribute__((no_sanitize("undefined"), noinline)) void WriteToNull() {
-    *reinterpret_cast<volatile int*>(uintptr_t(0)) = 1;
+    // The pointer is read at run time, so the compiler cannot drop the store.
+    static volatile int* volatile target = nullptr;
+    *target = 1;
 }
 
 namespace {
@@ -29,29 +32,11 @@ namespace {
 // One user data directory per test process; each test starts with no log.
 class CrashReport : public ::testing::Test {
 protected:
-    static std::string Dir() {
-        static std::string dir = [] {
-            char tmpl[] = "/tmp/vy-crash-XXXXXX";
-            std::string d = mkdtemp(tmpl);
-            std::u16string wide(d.begin(), d.end());
-            ExeSetUserDataDir(wide.c_str());
-            return d;
-        }();
-        return dir;
-    }
+    static std::string Dir() { return CrashLogDir(); }
     void SetUp() override { unlink(LogPath().c_str()); }
-    static std::string LogPath() { return Dir() + "/Corvane.log"; }
-    static std::string ReadLog() {
-        std::ifstream in(LogPath(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static size_t Count(const std::string& text, const std::string& what) {
-        size_t n = 0;
-        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-        return n;
-    }
+    static std::string LogPath() { return CrashLogPath(); }
+    static std::string ReadLog() { return ReadCrashLog(); }
+    static size_t Count(const std::string& text, const std::string& what) { return CountOf(text, what); }
 };
 
 TEST_F(CrashReport, AssertionWithNullFileNamesEdErrorAndEndsWithExitCode1) {
@@ -79,7 +64,6 @@ TEST_F(CrashReport, FailedAssertNamesTheSourceFileAndLineAndAppends) {
     EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 300);
     EXPECT_NE(log.find("Assertion: disk C gone (5)\r\n"), std::string::npos);
     // The trace starts in the assertion entry.
-    EXPECT_NE(log.find("*--> Trace <--*\r\nPc:"), std::string::npos);
     EXPECT_NE(log.find("*--> Trace <--*\r\nPc:"), std::string::npos);
     size_t trace = log.find("*--> Trace <--*");
     EXPECT_NE(log.find("EdAssertFail", trace), std::string::npos);
@@ -133,7 +117,10 @@ TEST_F(CrashReport, RegisterMemoryIsShownOnlyForReadableAddresses) {
     EXPECT_NE(log.find("11111111 22222222 00000000 00000000"), std::string::npos);
 }
 
+volatile bool g_stopRecursion = false;
+
 __attribute__((noinline)) int Recurse(volatile char* previous) {
+    if (g_stopRecursion) return 0;
     volatile char frame[512];
     frame[0] = previous ? previous[0] : 1;
     return Recurse(frame) + frame[1];
@@ -164,17 +151,15 @@ TEST_F(CrashReport, RegisteredSecretsAreMasked) {
     EXPECT_NE(log.find("using token ************ now"), std::string::npos);
 }
 
-// Runs in a child started with a password on its command line.
-TEST_F(CrashReport, ChildWithPasswordOnTheCommandLine) {
-    if (!getenv("VY_CRASH_CHILD")) GTEST_SKIP() << "runs as the child of PasswordOnTheCommandLineIsMasked";
-    LogReaderOpen(0);
-    LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
-    EdLogBlock("Login", "hunter2-pw");
-    ASSERT(!"login failed");
-}
-
 TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
-    std::string filter = "--gtest_filter=CrashReport.ChildWithPasswordOnTheCommandLine";
+    if (getenv("VY_CRASH_CHILD")) {
+        // The child, started below with a password on its command line.
+        LogReaderOpen(0);
+        LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
+        EdLogBlock("Login", "hunter2-pw");
+        ASSERT(!"login failed");
+    }
+    std::string filter = "--gtest_filter=CrashReport.PasswordOnTheCommandLineIsMasked";
     std::string dirEnv = "VY_CRASH_CHILD=1";
     for (const char* form : {"-password", "/PASSWORD:hunter2-pw"}) {
         unlink(LogPath().c_str());
@@ -188,9 +173,7 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
         for (char** e = environ; *e; ++e) envp.push_back(*e);
         envp.push_back(dirEnv.data());
         envp.push_back(nullptr);
-        // The child uses its own data directory: it is the test binary, so
-        // point it at ours through the working directory's exe fallback is
-        // not possible; instead it reports into the directory named here.
+        // The child reports into this process's directory.
         std::string dataEnv = "VY_CRASH_DIR=" + Dir();
         envp.insert(envp.end() - 1, dataEnv.data());
         pid_t pid;
@@ -225,13 +208,3 @@ TEST_F(CrashReport, CheckDeadlockDumpsNamedThreadsAndTheProcessGoesOn) {
 }
 
 }  // namespace
-
-// The password child reports into the parent's directory.
-static const bool s_childDir = [] {
-    if (const char* dir = getenv("VY_CRASH_DIR")) {
-        std::string d = dir;
-        std::u16string wide(d.begin(), d.end());
-        ExeSetUserDataDir(wide.c_str());
-    }
-    return true;
-}();

@@ -34,3 +34,58 @@ TEST(MemFront, InPlaceGrowthThatCannotHappenKeepsTheBlock) {
 TEST(MemFrontDeathTest, OversizedRequestFailsTheAssertion) {
     EXPECT_EXIT(MemAlloc(0x7FFFFFFF, 0, __FILE__, __LINE__), ::testing::ExitedWithCode(1), "ExeHeapCliRelease");
 }
+
+#include "Tests/Base/Exe/CrashLogDir.h"
+
+#include <sys/sysinfo.h>
+#include <thread>
+#include <unistd.h>
+
+TEST(MemFrontDeathTest, OutOfMemoryReportsTheCallerOnceAndWritesNoLeakReport) {
+    unlink(CrashLogPath().c_str());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string leak = std::string(cwd) + "/MemLeak.log";
+    std::string err = std::string(cwd) + "/MemErr.log";
+    unlink(leak.c_str());
+    unlink(err.c_str());
+    // Two threads run out together: one report, exit code 1.
+    EXPECT_EXIT({
+        std::thread other([] { MemFatalOutOfMemory("Other.cpp", 7); });
+        MemFatalOutOfMemory("Caller.cpp", 42);
+    }, ::testing::ExitedWithCode(1), "Out of memory");
+    std::string log = ReadCrashLog();
+    EXPECT_EQ(CountOf(log, "*--> Crash <--*"), 1u);
+    EXPECT_TRUE(log.find("Assertion: Out of memory\r\nCaller.cpp(42)\r\n") != std::string::npos ||
+                log.find("Assertion: Out of memory\r\nOther.cpp(7)\r\n") != std::string::npos) << log.substr(0, 200);
+    EXPECT_NE(access(leak.c_str(), F_OK), 0);
+    EXPECT_NE(access(err.c_str(), F_OK), 0);
+}
+
+TEST(MemFront, SystemStatusAgreesWithSysinfo) {
+    MemSystemStatus status{};
+    MemGetSystemStatus(&status);
+    struct sysinfo si {};
+    ASSERT_EQ(sysinfo(&si), 0);
+    uint32_t totalMb = uint32_t((uint64_t(si.totalram) * si.mem_unit) >> 20);
+    EXPECT_NEAR(double(status.totalPhysMb), double(totalMb), 64.0);
+    EXPECT_LE(status.availPhysMb, status.totalPhysMb);
+    EXPECT_GE(status.totalPageFileMb, status.totalPhysMb);
+    EXPECT_LE(status.availVirtualMb, status.totalVirtualMb);
+    EXPECT_EQ(status.totalVirtualMb, 1u << 27);
+    EXPECT_LE(status.memoryLoadPercent, 100u);
+}
+
+TEST(MemFront, ReallocKeepsContentsWhenItMoves) {
+    auto* p = static_cast<unsigned char*>(MemAlloc(32, 0, __FILE__, __LINE__));
+    for (int i = 0; i < 32; ++i) p[i] = (unsigned char)i;
+    p = static_cast<unsigned char*>(MemRealloc(p, 1 << 16, 0, __FILE__, __LINE__));
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(p[i], i);
+    EXPECT_GE(MemSize(p), 1u << 16);
+    // A resize to zero bytes keeps a valid block.
+    p = static_cast<unsigned char*>(MemRealloc(p, 0, 0, __FILE__, __LINE__));
+    EXPECT_NE(p, nullptr);
+    MemFree(p);
+    EXPECT_EXIT(MemRealloc(nullptr, 0x7FFFFFFF, 0, __FILE__, __LINE__), ::testing::ExitedWithCode(1),
+                "ExeHeapCliRelease\\(121\\)");
+}

@@ -1,0 +1,88 @@
+// The file layer: one object per open disk file and per open data archive,
+// shared by everyone who opens the same path, with every transfer done
+// asynchronously through the platform's queued disk tasks. For archives it
+// keeps one record per open stream, whose data it loads, checks against the
+// stored CRC-32, expands and hands out.
+//
+// All operations take the process-wide file-layer lock, except while they
+// wait for a transfer. Paths are full absolute paths.
+#pragma once
+#include "Base/Exe/ExeArchive.h"
+
+#include <cstdint>
+
+struct DiskFile;
+struct ArchiveFile;
+
+// Error codes of the error outputs.
+enum : uint32_t {
+    FILE_ERROR_NONE      = 0,
+    FILE_ERROR_NOT_FOUND = 2,  // also: not a disk file
+    FILE_ERROR_BAD_PATH  = 3,  // bad path or network
+    FILE_ERROR_DENIED    = 4,  // access denied or already exists
+    FILE_ERROR_SHARING   = 5,  // sharing violation, or open as the other kind of object
+    FILE_ERROR_ARCHIVE   = 6,  // the archive cannot be opened
+};
+
+// Open flags.
+enum : uint32_t {
+    FILE_OPEN_LOAD      = 1,  // disk: load the content
+    FILE_OPEN_WRITE     = 2,  // write access required
+    FILE_OPEN_SAFE      = 4,  // the write operation's flag; ignored here
+    FILE_OPEN_READ_ONLY = 8,  // no write access attempted
+};
+
+// Stream open flags.
+enum : uint32_t {
+    FILE_STREAM_READ  = 1,
+    FILE_STREAM_WRITE = 2,
+};
+
+// Disk files.
+DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error);
+int       ExeFileDiskIsReady(DiskFile* file);
+void*     ExeFileDiskReadAll(DiskFile* file, uint32_t* size);
+void      ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool safe);
+uint64_t  ExeFileGetTime(DiskFile* file);
+uint64_t  ExeFileGetTime(ArchiveFile* archive);
+void      ExeFileCloseDisk(DiskFile* file);
+int       ExeFileDeleteDisk(const char16_t* path, uint32_t* error);
+void*     ExeFileDataToText(void* data, uint32_t bytes, uint32_t* size);
+void      ExeFileFreeData(void* data);
+void      ExeFileSetPendingLimit(uint32_t bytes);
+
+// Archives.
+ArchiveFile* ExeFileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* error, ArchiveProgress progress);
+void         ExeFileCloseArchive(ArchiveFile* archive);
+// One more reference to an open archive, dropped with ExeFileCloseArchive.
+void         ExeFileArchiveAddRef(ArchiveFile* archive);
+int          ExeFileHasStream(ArchiveFile* archive, uint32_t fileId, uint8_t key);
+int          ExeFileAliasId(ArchiveFile* archive, uint32_t newId, uint32_t existingId);
+int          ExeFileDeleteId(ArchiveFile* archive, uint32_t fileId);
+int          ExeFileGetAliasRange(ArchiveFile* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest);
+void         ExeFileSetMode(ArchiveFile* archive, bool autoCommit);
+void         ExeFileGetEntries(ArchiveFile* archive, ArchiveEntryList* list);
+
+using ExeFileCopyProgress = int (*)(void* user, uint64_t done, uint64_t total);
+void ExeFileCopyEntries(ArchiveFile* source, ArchiveFile* destination, ArchiveEntryList* sourceEntries,
+                        ExeFileCopyProgress progress, void* user, int* cancelled);
+
+int   ExeFileStreamOpen(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint32_t flags, uint32_t* handle);
+int   ExeFileStreamIsReady(ArchiveFile* archive, uint32_t fileId, uint8_t key);
+void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint32_t* size);
+void  ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, const void* data, uint32_t size,
+                         uint32_t storeRaw, uint32_t* handle);
+void  ExeFileStreamClose(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint32_t* handle);
+
+// Waits until every change made so far is committed or a commit failed.
+// Returns 0 when all of them reached the disk, else the error of the failed
+// commit (the archive on disk then keeps its last committed state).
+uint32_t ExeFileCommitWait(ArchiveFile* archive);
+// How the archive came to be open: ARCHIVE_OPENED, _REPAIRED or _CREATED.
+uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive);
+
+// Figures for tests and diagnosis.
+uint32_t ExeFileOpenCount();
+// 1 while an object for path is in the open-file table.
+int      ExeFileIsOpen(const char16_t* path);
+uint32_t ExeFilePendingBytes();

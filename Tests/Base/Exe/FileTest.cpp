@@ -1,0 +1,226 @@
+#include "FileTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Scratch {
+    std::string dir = ScratchDir("file");
+    std::string Path(const char* name) const { return dir + "/" + name; }
+    std::u16string WPath(const char* name) const { return Wide(Path(name)); }
+};
+
+std::vector<uint8_t> ReadStream(ArchiveFile* a, uint32_t id, uint8_t key) {
+    uint32_t handle = 0;
+    if (!ExeFileStreamOpen(a, id, key, FILE_STREAM_READ, &handle)) return {};
+    uint32_t size = 0;
+    auto* p = static_cast<uint8_t*>(ExeFileStreamRead(a, id, key, &size));
+    std::vector<uint8_t> out(p, p + size);
+    ExeFileFreeData(p);
+    ExeFileStreamClose(a, id, key, &handle);
+    return out;
+}
+
+void WriteStream(ArchiveFile* a, uint32_t id, uint8_t key, const std::vector<uint8_t>& data, uint32_t raw = 0) {
+    uint32_t handle = 0;
+    ExeFileStreamWrite(a, id, key, data.data(), uint32_t(data.size()), raw, &handle);
+    ExeFileStreamClose(a, id, key, &handle);
+}
+
+}  // namespace
+
+TEST(FileLayer, OpensAreSharedAndKindsDoNotMix) {
+    Scratch s;
+    WriteFileBytes(s.Path("a.txt"), Pattern(1, 100));
+    uint32_t err = 99;
+    DiskFile* a = ExeFileOpenDisk(s.WPath("a.txt").c_str(), FILE_OPEN_LOAD, &err);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(err, 0u);
+    DiskFile* b = ExeFileOpenDisk(Wide(s.dir + "/A.TXT").c_str(), 0, &err);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(ExeFileOpenArchive(s.WPath("a.txt").c_str(), 0, &err, nullptr), nullptr);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_SHARING));
+    uint32_t size = 0;
+    auto* data = static_cast<uint8_t*>(ExeFileDiskReadAll(a, &size));
+    ASSERT_EQ(size, 100u);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + size), Pattern(1, 100));
+    EXPECT_EQ(data[100], 0);  // always terminated
+    ExeFileFreeData(data);
+    EXPECT_EQ(ExeFileDeleteDisk(s.WPath("a.txt").c_str(), &err), 0);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_SHARING));
+    ExeFileCloseDisk(b);
+    ExeFileCloseDisk(a);
+    ASSERT_TRUE(WaitClosed(s.WPath("a.txt")));
+    EXPECT_EQ(ExeFileDeleteDisk(s.WPath("a.txt").c_str(), &err), 1);
+
+    EXPECT_EQ(ExeFileOpenDisk(s.WPath("missing").c_str(), 0, &err), nullptr);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_NOT_FOUND));
+}
+
+TEST(FileLayer, SafeWholeFileWrites) {
+    Scratch s;
+    struct Case {
+        uint32_t before, after;
+        bool safe;
+        uint32_t fileSize;  // on disk once the object is gone
+    };
+    const Case cases[] = {
+        {100, 10, true, 10}, {100, 150, true, 150}, {100, 100, true, 100},
+        {100, 10, false, 10},  // the old tail goes when the object is destroyed
+        {0, 50, true, 50},     {100, 0, true, 0},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        std::string name = "w" + std::to_string(n++);
+        WriteFileBytes(s.Path(name.c_str()), Pattern(7, k.before));
+        uint32_t err;
+        DiskFile* f = ExeFileOpenDisk(s.WPath(name.c_str()).c_str(), FILE_OPEN_WRITE, &err);
+        ASSERT_NE(f, nullptr);
+        auto data = Pattern(9, k.after);
+        ExeFileDiskWrite(f, data.data(), k.after, k.safe);
+        uint32_t size;
+        auto* back = static_cast<uint8_t*>(ExeFileDiskReadAll(f, &size));
+        EXPECT_EQ(std::vector<uint8_t>(back, back + size), data);  // visible at once
+        ExeFileFreeData(back);
+        ExeFileCloseDisk(f);
+        ASSERT_TRUE(WaitClosed(s.WPath(name.c_str())));
+        EXPECT_EQ(ReadFileBytes(s.Path(name.c_str())), data) << k.before << " -> " << k.after;
+    }
+}
+
+TEST(FileLayer, TextFromEachEncoding) {
+    Scratch s;
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<char16_t> units;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xFE, 0x41, 0x00}, {0xFEFF, 0x41}},
+        {{0xFE, 0xFF, 0x00, 0x41}, {0xFEFF, 0x41}},
+        {{0x41, 0x42}, {0xFEFF, 0x41, 0x42}},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        std::string name = "t" + std::to_string(n++);
+        WriteFileBytes(s.Path(name.c_str()), k.bytes);
+        uint32_t err, size, bytes;
+        DiskFile* f = ExeFileOpenDisk(s.WPath(name.c_str()).c_str(), FILE_OPEN_LOAD, &err);
+        ASSERT_NE(f, nullptr);
+        void* data = ExeFileDiskReadAll(f, &size);
+        auto* text = static_cast<char16_t*>(ExeFileDataToText(data, size, &bytes));
+        ASSERT_EQ(bytes, k.units.size() * 2);
+        EXPECT_EQ(std::vector<char16_t>(text, text + bytes / 2), k.units);
+        EXPECT_EQ(text[bytes / 2], 0);  // and a zero unit after
+        ExeFileFreeData(text);
+        ExeFileCloseDisk(f);
+        ASSERT_TRUE(WaitClosed(s.WPath(name.c_str())));
+    }
+}
+
+TEST(FileLayer, ArchiveStreamsRoundTripAndReopen) {
+    Scratch s;
+    std::u16string path = s.WPath("data.dat");
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(a), uint32_t(ARCHIVE_CREATED));
+    uint32_t h = 0;
+    EXPECT_EQ(ExeFileStreamOpen(a, 5, 0, FILE_STREAM_READ, &h), 0);
+    EXPECT_EQ(ExeFileStreamOpen(a, 5, 0, FILE_STREAM_READ | FILE_STREAM_WRITE, &h), 1);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(ExeFileStreamOpen(a, 5, 0, FILE_STREAM_WRITE, &h), 1);
+    auto zeros = std::vector<uint8_t>(1000, 0);
+    auto random = Pattern(3, 5000);
+    auto tiny = Pattern(4, 5);
+    ExeFileStreamWrite(a, 5, 0, zeros.data(), 1000, 0, &h);
+    EXPECT_EQ(h, 1u);
+    EXPECT_EQ(ReadStream(a, 5, 0), zeros);  // readable at once
+    ExeFileStreamClose(a, 5, 0, &h);
+    WriteStream(a, 6, 0, random);
+    WriteStream(a, 6, 2, tiny);
+    WriteStream(a, 7, 0, random, 1);
+    EXPECT_EQ(ExeFileAliasId(a, 8, 6), 1);
+    EXPECT_EQ(ExeFileCommitWait(a), 0u);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+    // 1000 zeros: compressed bytes and the trailer {8, 0x8001, 1000}; five
+    // bytes: stored raw without a trailer.
+    auto file = ReadFileBytes(s.Path("data.dat"));
+    bool sawZeros = false, sawTiny = false;
+    for (auto& e : list) {
+        if (e.lowestId == 5) {
+            uint32_t stored = e.length - 8;
+            ASSERT_LT(stored, 1000u);
+            const uint8_t want[8] = {8, 0, 0x01, 0x80, 0xE8, 0x03, 0, 0};
+            EXPECT_EQ(std::memcmp(&file[e.offset + stored - 8], want, 8), 0);
+            sawZeros = true;
+        }
+        if (e.lowestId == 6 && e.key == 2) {
+            EXPECT_EQ(e.length, 5u);
+            EXPECT_EQ(std::memcmp(&file[e.offset], tiny.data(), 5), 0);
+            sawTiny = true;
+        }
+    }
+    EXPECT_TRUE(sawZeros && sawTiny);
+
+    a = ExeFileOpenArchive(path.c_str(), 0, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(a), uint32_t(ARCHIVE_OPENED));
+    EXPECT_EQ(ReadStream(a, 5, 0), zeros);
+    EXPECT_EQ(ReadStream(a, 8, 0), random);
+    EXPECT_EQ(ReadStream(a, 8, 2), tiny);
+    EXPECT_EQ(ReadStream(a, 7, 0), random);
+    EXPECT_TRUE(ExeFileHasStream(a, 6, 2));
+    EXPECT_FALSE(ExeFileHasStream(a, 6, 1));
+    uint32_t lo, hi;
+    EXPECT_TRUE(ExeFileGetAliasRange(a, 6, &lo, &hi));
+    EXPECT_EQ(lo, 6u);
+    EXPECT_EQ(hi, 8u);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+}
+
+TEST(FileLayer, ADamagedStreamReadsAsEmptyAndFlagsTheArchive) {
+    Scratch s;
+    std::u16string path = s.WPath("data.dat");
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    WriteStream(a, 1, 0, Pattern(1, 3000));
+    WriteStream(a, 2, 0, Pattern(2, 3000));
+    ASSERT_EQ(ExeFileCommitWait(a), 0u);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+    uint64_t offset = 0;
+    for (auto& e : list)
+        if (e.lowestId == 1) offset = e.offset;
+    auto bytes = ReadFileBytes(s.Path("data.dat"));
+    bytes[offset + 100] ^= 0x10;
+    WriteFileBytes(s.Path("data.dat"), bytes);
+
+    a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(ReadStream(a, 1, 0).empty());
+    EXPECT_EQ(ReadStream(a, 2, 0), Pattern(2, 3000));
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+    bytes = ReadFileBytes(s.Path("data.dat"));
+    ArchiveHeader h;
+    std::memcpy(&h, bytes.data(), sizeof(h));
+    EXPECT_TRUE(h.flags & ARCHIVE_FLAG_NEEDS_CHECK);
+
+    // The next open verifies every stream and drops the damaged file.
+    a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(a), uint32_t(ARCHIVE_REPAIRED));
+    EXPECT_FALSE(ExeFileHasStream(a, 1, 0));
+    EXPECT_EQ(ReadStream(a, 2, 0), Pattern(2, 3000));
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+}

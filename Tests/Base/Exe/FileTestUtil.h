@@ -1,0 +1,51 @@
+// Shared helpers of the file-layer tests: a scratch folder, UTF-16 paths and
+// waiting for objects to go once their last user closed them.
+#pragma once
+#include "Base/Exe/ExeFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+inline std::string ScratchDir(const char* name) {
+    static int serial;
+    std::string dir = "/tmp/vy-" + std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) return "/tmp";
+    return dir;
+}
+
+inline bool WaitClosed(const std::u16string& path, int ms = 10000) {
+    for (int i = 0; i < ms; ++i) {
+        if (!ExeFileIsOpen(path.c_str())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline std::vector<uint8_t> Pattern(uint32_t seed, uint32_t size, bool compressible = false) {
+    std::vector<uint8_t> v(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint32_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        v[i] = compressible ? uint8_t("archive data "[(i + seed) % 13]) : uint8_t(x >> 16);
+    }
+    return v;
+}
