@@ -80,8 +80,8 @@ EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
 }
 
 // Appends one record made of up to `count` pieces behind a 4-byte header.
-// Small records are assembled before the lock is taken, and chunks are
-// allocated and freed outside it, so posting threads hold it only to copy.
+// Chunks are allocated and freed outside the lock, so posting threads hold
+// it only to copy.
 uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint32_t* sizes,
                       const void* const* pieces) {
     uint32_t total = 0;
@@ -91,16 +91,6 @@ uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint
     }
     ASSERT(total <= 0xFFFFu);
     const uint16_t header[2] = {(uint16_t)typeWord, (uint16_t)total};
-    uint8_t small[256];
-    const bool assembled = 4 + total <= sizeof small;
-    if (assembled) {
-        memcpy(small, header, 4);
-        uint8_t* p = small + 4;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (sizes[i]) memcpy(p, pieces[i], sizes[i]);
-            p += sizes[i];
-        }
-    }
     EvtChunk* spare = nullptr;
     OsLockEnter(&q->lock);
     EvtChunk* c;
@@ -118,15 +108,11 @@ uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
     uint8_t* p = c->data + c->write;
-    if (assembled) {
-        memcpy(p, small, 4 + total);
-    } else {
-        memcpy(p, header, 4);
-        p += 4;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (sizes[i]) memcpy(p, pieces[i], sizes[i]);
-            p += sizes[i];
-        }
+    memcpy(p, header, 4);
+    p += 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (sizes[i]) memcpy(p, pieces[i], sizes[i]);
+        p += sizes[i];
     }
     c->write = Align4(c->write + 4 + total);
     if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
