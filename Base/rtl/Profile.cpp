@@ -22,17 +22,17 @@ namespace {
 
 constexpr uint32_t kMaxBuckets = 1024;
 
-// Named records of the two hash tables: the name follows the link, as the
-// string lookup expects.
+// Named records of the two hash tables: the name comes first, as the string
+// lookup expects.
 struct ProfKey {
-    HashLink         link;
     char16_t*        name;
+    HashLink         link;
     Array<char16_t*> values{4};
 };
 
 struct ProfSection {
-    HashLink  link;
     char16_t* name;
+    HashLink  link;
     Hash      keys;
 };
 

@@ -53,7 +53,7 @@ TEST(FileId, OtherNamesAreDiskPaths) {
     }
 }
 
-TEST(FileIdDeath, ZeroIdAndNullNameAreFatal) {
+TEST(FileIdDeathTest, ZeroIdAndNullNameAreFatal) {
     char16_t name[4];
     EXPECT_DEATH(FileIdEncodeName(0, 0, name), "");
     EXPECT_DEATH(FileIdDecodeName(nullptr, nullptr), "");
