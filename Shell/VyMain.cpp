@@ -1,4 +1,31 @@
-// Process entry of the client.
+// Process entry of the client: the start-up on the main thread, then the
+// wait for the exit signal while the worker threads run the program, then
+// the exit path.
+#include "Base/Exe/ExeIo.h"
+#include "Shell/ClientMain.h"
+
+namespace {
+
+// The timer period raised for the life of the process. The system's
+// millisecond clock already has 1 ms resolution here, so there is nothing
+// to raise or to restore.
+struct TimerPeriodScope {
+    uint32_t period = 0;
+    TimerPeriodScope() {}
+    ~TimerPeriodScope() {}
+};
+
+}  // namespace
+
 int main(int, char**) {
+    TimerPeriodScope timerPeriod;
+    // The worker pool, and with it the exit signal the main thread waits
+    // for, exists from here on, also when the start-up ends before its first
+    // file, socket or timer (option "exit", the diagnostic run, a refused
+    // install check).
+    ExeIoStart();
+    MainCliRun();
+    ExeWaitForExit();
+    MainCliExit();
     return 0;
 }

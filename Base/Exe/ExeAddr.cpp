@@ -4,8 +4,9 @@
 
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixLookup.h"
 #include "Platform/Posix/PosixThread.h"
@@ -256,7 +257,7 @@ void ExeAddrLookupAsync(uint32_t* outKey, ExeAddrLookupProc callback, const char
         const char16_t* p = digits;
         uint64_t port = ReadNumber(p);
         if (port > 65535) {
-            PhLog(2, "Host name with a bad port: %s", r->name);
+            LogMsgA(2, "Host name with a bad port: %s", r->name);
             r->badPort = true;
         } else if (port != 0) {
             r->port = static_cast<uint32_t>(port);

@@ -113,29 +113,32 @@ OpenFile::~OpenFile() {
 
 // ---- buffer transfers --------------------------------------------------------
 
-void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
-    ASSERT(b->state == BUFFER_IDLE && size == b->length);
+// Starts a queued transfer of a buffer: the buffer and its owner stay alive
+// until it completes.
+void StartTransfer(FileBuffer* b, OpenFile* owner, uint32_t state, uint64_t offset, uint32_t size,
+                   OpenFile* context) {
     BufferAddRef(b);
     AddRef(owner);
     b->owner = owner;
     b->file = owner->disk;
     b->transferSize = size;
     s_pendingBytes += size;
-    b->state = BUFFER_READING;
-    b->serial = ExeDiskRead(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY, 0);
+    b->state = state;
+    if (state == BUFFER_READING)
+        b->serial = ExeDiskRead(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY, 0);
+    else
+        b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY,
+                                 reinterpret_cast<uintptr_t>(context));
+}
+
+void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
+    ASSERT(b->state == BUFFER_IDLE && size == b->length);
+    StartTransfer(b, owner, BUFFER_READING, offset, size, nullptr);
 }
 
 void StartWrite(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size, OpenFile* context) {
     ASSERT(b->state == BUFFER_IDLE && size <= b->length && b->expectedCrc == 0 && size > 0);
-    BufferAddRef(b);
-    AddRef(owner);
-    b->owner = owner;
-    b->file = owner->disk;
-    b->transferSize = size;
-    s_pendingBytes += size;
-    b->state = BUFFER_WRITING;
-    b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY,
-                             reinterpret_cast<uintptr_t>(context));
+    StartTransfer(b, owner, BUFFER_WRITING, offset, size, context);
 }
 
 void CompleteTransfer(FileBuffer* b, uint32_t operation) {
@@ -678,6 +681,12 @@ void ExeFileCloseArchive(ArchiveFile* archive) {
     ASSERT(archive);
     Lock hold;
     Release(archive);
+}
+
+void ExeFileArchiveAddRef(ArchiveFile* archive) {
+    ASSERT(archive);
+    Lock hold;
+    AddRef(archive);
 }
 
 int ExeFileHasStream(ArchiveFile* archive, uint32_t fileId, uint8_t key) {

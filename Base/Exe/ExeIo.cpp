@@ -7,8 +7,10 @@
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTimer.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Platform/Posix/PosixText.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -87,7 +89,7 @@ uint32_t ExeIoMapError() {
     case 32:
         return EXE_IO_SHARING;
     default:
-        PhLog(1, "Unexpected Win32 error [%#x]", error);
+        LogMsgA(1, "Unexpected Win32 error [%#x]", error);
         return EXE_IO_BAD_PATH;
     }
 }
@@ -137,7 +139,7 @@ ExeDiskFile* ExeDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* out
                          uintptr_t userWord, uint64_t* outSize, uint64_t* outTime) {
     ASSERT(path && owner && outError);
     char16_t full[260];
-    ASSERT(PhPathFull(full, path, 260) && SameIgnoringCase(full, path));
+    ASSERT(OsPathFull(full, path, 260) && SameIgnoringCase(full, path));
     ExeIoStart();
     return Hooks().diskOpen(path, owner, outError, flags, userWord, outSize, outTime);
 }

@@ -2,9 +2,11 @@
 // settings that the crash report reads.
 #include "Base/Exe/ExeThread.h"
 
+#include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixText.h"
 #include "Platform/Posix/PosixThread.h"
@@ -77,7 +79,7 @@ ExeThreadHandle ExeThreadCreate(ExeThreadProc proc, uintptr_t param, const char1
     PlatThread* thread = PlatThreadStart(ThreadWrapper, record, narrow);
     if (!thread) {
         g.unlock();
-        PhLog(2, "%s (%u)", __FILE__, PlatGetLastError());
+        LogMsgA(2, "%s (%u)", __FILE__, PlatGetLastError());
         EdAssertFail("_beginthreadex", __FILE__, __LINE__);
     }
     record->handle = reinterpret_cast<ExeThreadHandle>(thread);
@@ -105,7 +107,7 @@ void ExeThreadRegistryUnlock() { RegistryLock().unlock(); }
 
 void ExeThreadNoteTime() {
     std::lock_guard<std::mutex> g(RegistryLock());
-    s_registry.lastCrashReportMs = PhTimeGetMs();
+    s_registry.lastCrashReportMs = ExeTimeGetMs();
 }
 
 // Watchdog ---------------------------------------------------------------
@@ -125,7 +127,7 @@ void WatchdogMain(void*) {
         if (s_watchStop) return;
         std::lock_guard<std::mutex> g(RegistryLock());
         ExeKeyChordProbe probe = s_keyProbe;
-        if ((s_watchOptions & EXE_WATCHDOG_KEY_DUMP) && probe && probe()) PhDumpThreads(&s_registry);
+        if ((s_watchOptions & EXE_WATCHDOG_KEY_DUMP) && probe && probe()) EdDumpThreads(&s_registry);
     }
 }
 
@@ -163,8 +165,8 @@ void ExeThreadShutdown(uint32_t timeoutMs) {
         ExeSleep(10);
     std::lock_guard<std::mutex> g(RegistryLock());
     if (s_registry.head) {
-        PhLog(2, "Deadlock on shutdown");
-        PhDumpThreads(&s_registry);
+        LogMsgA(2, "Deadlock on shutdown");
+        EdDumpThreads(&s_registry);
     }
 }
 
@@ -186,7 +188,7 @@ void MakeDirChain(const std::string& path) {
         if (i == path.size() || path[i] == '/' || path[i] == '\\') {
             std::string part = path.substr(0, i);
             if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-                PhLog(2, "CreateDirectory() failed %#x", PlatFileError(errno));
+                LogMsgA(2, "CreateDirectory() failed %#x", PlatFileError(errno));
         }
     }
 }

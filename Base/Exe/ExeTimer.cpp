@@ -2,11 +2,13 @@
 // compared by signed difference so that the order survives the clock's wrap,
 // and fire on the "ExeTimer" thread.
 #include "Base/Exe/ExeTimer.h"
+#include "Base/Exe/ExeTimerHeap.h"
 
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -37,11 +39,15 @@ void ExeWorkerFlagSet(uint32_t value) { s_workerFlag = value; }
 
 void ExeTickProcAdd(ExeTickProc proc) {
     ASSERT(proc);
+    {
+        std::lock_guard<std::mutex> g(TickLock());
+        auto& list = TickList();
+        if (list.size() == list.capacity()) list.reserve(list.size() + 64);
+        list.push_back(proc);
+    }
+    // Starting after the append wakes a worker that already sleeps without
+    // limit, so the new procedure runs now rather than at the next task.
     ExeIoStart();
-    std::lock_guard<std::mutex> g(TickLock());
-    auto& list = TickList();
-    if (list.size() == list.capacity()) list.reserve(list.size() + 64);
-    list.push_back(proc);
 }
 
 void ExeTickProcRemove(ExeTickProc proc) {
@@ -57,7 +63,7 @@ void ExeTickProcRemove(ExeTickProc proc) {
 }
 
 uint32_t ExeTickProcRun(uint32_t nowMs, uint32_t worker) {
-    PhSetContext(nullptr);
+    ExeSetContext(nullptr);
     ExeTickProc copy[64];
     std::vector<ExeTickProc> spill;
     ExeTickProc* procs = copy;
@@ -80,7 +86,7 @@ uint32_t ExeTickProcRun(uint32_t nowMs, uint32_t worker) {
         if (r < result) result = r;
     }
     s_workerFlag = 1;
-    PhSetContext(nullptr);
+    ExeSetContext(nullptr);
     return result;
 }
 
@@ -91,77 +97,15 @@ static size_t TickProcCount() {
 
 // Timers ---------------------------------------------------------------------
 
-struct TimerHeap;
-
-struct ExeTimer {
-    virtual ~ExeTimer();
-    TimerHeap*   queue = nullptr;  // null when not scheduled
-    uint32_t     heapIndex = 0;
-    uint32_t     due = 0;
+struct ExeTimer : TimerNode {
+    ~ExeTimer() override;
     ExeTimerProc callback;
     void       (*finish)(uintptr_t) = nullptr;
     uintptr_t    userData;
-    void*        context;
+    PropBlock*   context;
     ExeTimer*    retireNext = nullptr;
     bool         retired = false;
     uint32_t     negativeLogged = 0;
-};
-
-namespace {
-
-// Signed difference: a is earlier than b when (a - b) < 0.
-inline bool Earlier(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
-
-}  // namespace
-
-struct TimerHeap {
-    std::vector<ExeTimer*> items;
-
-    void Place(size_t i, ExeTimer* t) {
-        items[i] = t;
-        t->heapIndex = static_cast<uint32_t>(i);
-    }
-    void SiftUp(size_t i) {
-        ExeTimer* t = items[i];
-        while (i > 0) {
-            size_t parent = (i - 1) / 2;
-            if (!Earlier(t->due, items[parent]->due)) break;  // parent not strictly later
-            Place(i, items[parent]);
-            i = parent;
-        }
-        Place(i, t);
-    }
-    void SiftDown(size_t i) {
-        ExeTimer* t = items[i];
-        size_t n = items.size();
-        for (;;) {
-            size_t left = 2 * i + 1;
-            if (left >= n) break;
-            size_t child = left;
-            if (left + 1 < n && Earlier(items[left + 1]->due, items[left]->due)) child = left + 1;
-            if (Earlier(t->due, items[child]->due)) break;  // move past earlier or equal
-            Place(i, items[child]);
-            i = child;
-        }
-        Place(i, t);
-    }
-    void Insert(ExeTimer* t) {
-        t->queue = this;
-        items.push_back(t);
-        SiftUp(items.size() - 1);
-    }
-    void Remove(ExeTimer* t) {
-        size_t i = t->heapIndex;
-        ExeTimer* last = items.back();
-        items.pop_back();
-        t->queue = nullptr;
-        t->heapIndex = 0;
-        if (last == t) return;
-        Place(i, last);
-        if (i > 0 && Earlier(last->due, items[(i - 1) / 2]->due)) SiftUp(i);
-        else SiftDown(i);
-    }
-    ExeTimer* Top() const { return items.empty() ? nullptr : items[0]; }
 };
 
 namespace {
@@ -186,7 +130,7 @@ TimerState& Timers() {
 int32_t FixNegativeDelay(ExeTimer* t, int32_t delay) {
     if (delay >= 0) return delay;
     if (!t->negativeLogged) {
-        PhLog(2, "ExeTimer: negative sleep from %p", reinterpret_cast<void*>(t->callback));
+        LogMsgA(2, "ExeTimer: negative sleep from %p", reinterpret_cast<void*>(t->callback));
         t->negativeLogged = 1;
     }
     return 120000;
@@ -198,7 +142,7 @@ bool Arm(TimerState& s, ExeTimer* t, uint32_t due, bool onlyEarlier) {
     if (!t->queue) {
         t->due = due;
         s.heap.Insert(t);
-    } else if (t->due != due && !(onlyEarlier && Earlier(t->due, due))) {
+    } else if (t->due != due && !(onlyEarlier && TimerEarlier(t->due, due))) {
         s.heap.Remove(t);
         t->due = due;
         s.heap.Insert(t);
@@ -208,12 +152,12 @@ bool Arm(TimerState& s, ExeTimer* t, uint32_t due, bool onlyEarlier) {
 
 // Calls one callback with the lock released; the caller holds the lock.
 int32_t CallTimer(TimerState& s, std::unique_lock<std::mutex>& g, ExeTimerProc proc,
-                  uintptr_t userData, void* context) {
+                  uintptr_t userData, PropBlock* context) {
     s.runningCallback = proc;
     g.unlock();
-    PhSetContext(context);
+    ExeSetContext(context);
     int32_t r = proc(userData);
-    PhSetContext(nullptr);
+    ExeSetContext(nullptr);
     s.runningCallback = nullptr;
     g.lock();
     return r;
@@ -225,9 +169,9 @@ void RetireStep(TimerState& s, std::unique_lock<std::mutex>& g) {
             void (*finish)(uintptr_t) = t->finish;
             t->finish = nullptr;
             g.unlock();
-            PhSetContext(t->context);
+            ExeSetContext(t->context);
             finish(t->userData);
-            PhSetContext(nullptr);
+            ExeSetContext(nullptr);
             g.lock();
         }
         s.retireHead = t->retireNext;
@@ -241,11 +185,11 @@ uint32_t TimerThreadMain(ThreadRecord*) {
     TimerState& s = Timers();
     while (s.running) {
         std::unique_lock<std::mutex> g(s.lock);
-        uint32_t now = PhTimeGetMs();
+        uint32_t now = ExeTimeGetMs();
         uint32_t wait;
         for (;;) {
             RetireStep(s, g);
-            ExeTimer* top = s.heap.Top();
+            ExeTimer* top = static_cast<ExeTimer*>(s.heap.Top());
             if (!top) {
                 wait = EXE_INFINITE;
                 break;
@@ -257,7 +201,7 @@ uint32_t TimerThreadMain(ThreadRecord*) {
             }
             s.heap.Remove(top);
             int32_t r = CallTimer(s, g, top->callback, top->userData, top->context);
-            now = PhTimeGetMs();
+            now = ExeTimeGetMs();
             if (r != -1 && !top->retired) {
                 r = FixNegativeDelay(top, r);
                 Arm(s, top, now + static_cast<uint32_t>(r), true);
@@ -277,13 +221,13 @@ ExeTimer::~ExeTimer() {
 }
 
 void ExeTimerCreate(ExeTimer** out, ExeTimerProc callback, int32_t delayMs, uintptr_t userData,
-                    void* context) {
+                    PropBlock* context) {
     ASSERT(out && callback);
     auto* t = new ExeTimer;
     t->callback = callback;
     t->userData = userData;
     t->context = context;
-    uint32_t due = PhTimeGetMs() + static_cast<uint32_t>(delayMs);
+    uint32_t due = ExeTimeGetMs() + static_cast<uint32_t>(delayMs);
     *out = t;
     TimerState& s = Timers();
     bool top = false;
@@ -315,7 +259,7 @@ void ExeTimerSchedule(ExeTimer* timer, int32_t delayMs, uint32_t flags) {
             return;
         }
         delayMs = FixNegativeDelay(timer, delayMs);
-        top = Arm(s, timer, PhTimeGetMs() + static_cast<uint32_t>(delayMs),
+        top = Arm(s, timer, ExeTimeGetMs() + static_cast<uint32_t>(delayMs),
                   (flags & EXE_TIMER_ONLY_EARLIER) != 0);
     }
     if (top) PlatEventSet(s.event);

@@ -19,6 +19,7 @@ uint32_t ExeWorkerFlagGet();
 void     ExeWorkerFlagSet(uint32_t value);
 
 struct ExeTimer;
+struct PropBlock;
 // Returns the delay in ms to the next call; -1 = leave the timer unscheduled.
 typedef int32_t (*ExeTimerProc)(uintptr_t userData);
 
@@ -30,7 +31,7 @@ enum : uint32_t {
 // delayMs -1 creates the timer unscheduled. context is the slot block made
 // current while the callback runs.
 void ExeTimerCreate(ExeTimer** out, ExeTimerProc callback, int32_t delayMs,
-                    uintptr_t userData, void* context);
+                    uintptr_t userData, PropBlock* context);
 void ExeTimerSchedule(ExeTimer* timer, int32_t delayMs, uint32_t flags);
 void ExeTimerDelete(ExeTimer* timer, uint32_t flags);
 void ExeTimerShutdown(uint32_t timeoutMs);

@@ -41,10 +41,11 @@ struct KeyTables {
         for (uint32_t v = 0x70; v <= 0x7B; ++v) byVk[n++] = {v, v - 0x70 + 32};
         for (const KeyRow& r : kOtherRows) byVk[n++] = r;
         memcpy(byCode, byVk, sizeof byVk);
-        std::stable_sort(byVk, byVk + OS_KEY_TABLE_ROWS,
-                         [](const KeyRow& a, const KeyRow& b) { return a.vk < b.vk; });
-        std::stable_sort(byCode, byCode + OS_KEY_TABLE_ROWS,
-                         [](const KeyRow& a, const KeyRow& b) { return a.code < b.code; });
+        std::sort(byVk, byVk + OS_KEY_TABLE_ROWS,
+                  [](const KeyRow& a, const KeyRow& b) { return a.vk < b.vk; });
+        std::sort(byCode, byCode + OS_KEY_TABLE_ROWS, [](const KeyRow& a, const KeyRow& b) {
+            return a.code != b.code ? a.code < b.code : a.vk < b.vk;
+        });
     }
 };
 const KeyTables kTables;

@@ -4,53 +4,20 @@
 // Above this layer paths keep the system's form (either separator, '\\' when
 // joined); at the system call they become UTF-8 with '/'.
 #include "Base/Os/OsPath.h"
+#include "Base/Os/OsAnsi.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Os/PlatUser.h"
+#include "Platform/Posix/PosixThread.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <dlfcn.h>
-#include <fnmatch.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 const char kSource[] = "OsPath";
-// Seconds from 1601 to 1970 in 100-ns units.
-constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
-// Where temporary files go when the environment names no folder.
-const char16_t kDefaultTempDir[] = u"/tmp/";
-
-// The system's error numbers for errno values.
-enum : uint32_t {
-    kErrorFileNotFound = 2,
-    kErrorPathNotFound = 3,
-    kErrorAccessDenied = 5,
-    kErrorAlreadyExists = 183,
-    kErrorFilenameTooLong = 206,
-    kErrorDiskFull = 112,
-    kErrorGenFailure = 31,
-};
-
-uint32_t ErrorFromErrno(int e) {
-    switch (e) {
-    case EEXIST: return kErrorAlreadyExists;
-    case EACCES: case EPERM: case EROFS: return kErrorAccessDenied;
-    case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
-    case ENAMETOOLONG: return kErrorFilenameTooLong;
-    case ENOSPC: return kErrorDiskFull;
-    default: return kErrorGenFailure;
-    }
-}
 
 bool IsSep(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -60,29 +27,6 @@ char16_t Fold(char16_t c) {
     if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
     if (c == u'/') return u'\\';
     return c;
-}
-
-// UTF-8 with '/' for the system call.
-std::string Native(const char16_t* path) {
-    char buf[4 * OS_PATH_MAX];
-    StrToUtf8(buf, sizeof buf, path);
-    for (char* p = buf; *p; ++p)
-        if (*p == '\\') *p = '/';
-    return buf;
-}
-
-// UTF-16 from a system answer; false when it does not fit.
-bool FromNative(const char* path, char16_t* out, uint32_t n) {
-    if (!n) return false;
-    uint32_t need = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p)
-        if ((*p & 0xC0) != 0x80) ++need;
-    if (need + 1 > n) {
-        out[0] = 0;
-        return false;
-    }
-    StrFromUtf8(out, n, path);
-    return true;
 }
 
 void CopyPart(char16_t* out, const char16_t* from, const char16_t* to) {
@@ -109,54 +53,21 @@ uint32_t DriveLength(const char16_t* path) {
     return 0;
 }
 
-// Normalises an absolute native path: no ".", "..", or repeated separators.
-std::string Normalise(const std::string& path) {
-    std::string out;
-    size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && path[i] == '/') ++i;
-        size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        std::string part = path.substr(i, j - i);
-        i = j;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            size_t cut = out.rfind('/');
-            out.erase(cut == std::string::npos ? 0 : cut);
-            continue;
-        }
-        out += "/" + part;
-    }
-    if (out.empty()) out = "/";
-    if (!path.empty() && path.back() == '/' && out.back() != '/') out += "/";
-    return out;
+bool IsDirectory(const char16_t* path) {
+    uint32_t a = OsGetFileAttributes(path);
+    return a != OS_INVALID_FILE_ATTRIBUTES && (a & OS_FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Cwd(std::string* out) {
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return false;
-    *out = buf;
-    return true;
+void LogFailure(const char* what) {
+    LogMsgA(2, "%s failed %#x", what, PlatGetLastError());
 }
 
-bool FullNative(const char16_t* in, const std::string& base, std::string* out) {
-    if (!in || !in[0]) return false;
-    std::string path = Native(in);
-    if (path[0] != '/') {
-        if (base.empty()) return false;
-        path = base + "/" + path;
-    }
-    *out = Normalise(path);
-    return true;
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void LogFailure(const char* what, uint32_t error) {
-    LogMsgA(2, "%s failed %#x", what, error);
+// Drive and directory of a path, joined.
+void FolderOf(const char16_t* path, char16_t* out, uint32_t n) {
+    char16_t drive[OS_PATH_PART_MAX], dir[OS_PATH_PART_MAX];
+    OsPathSplit(path, drive, dir, nullptr, nullptr);
+    StrCopy(out, drive, n);
+    StrAppend(out, dir, n);
 }
 
 }  // namespace
@@ -173,39 +84,30 @@ void OsGetInstancePath(char16_t* out, uint32_t n) {
 void OsGetModulePath(const void* module, char16_t* out, uint32_t n) {
     if (!out || n == 0)
         EdAssertFail("out && n", kSource, 0);
-    out[0] = 0;
-    char buf[4096];
-    if (!module) {
-        ssize_t len = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (len <= 0) {
-            LogFailure("GetModuleName()", ErrorFromErrno(errno));
-            return;
-        }
-        buf[len] = 0;
-    } else {
-        Dl_info info;
-        if (!dladdr(module, &info) || !info.dli_fname) {
-            LogFailure("GetModuleName()", kErrorFileNotFound);
-            return;
-        }
-        StrCopyA(buf, info.dli_fname, sizeof buf);
-    }
-    std::string cwd;
-    std::string full;
-    Cwd(&cwd);
-    if (buf[0] == '/') full = Normalise(buf);
-    else if (!cwd.empty()) full = Normalise(cwd + "/" + buf);
-    if (full.empty() || !FromNative(full.c_str(), out, n)) {
+    char16_t name[OS_PATH_MAX];
+    uint32_t len = GetModuleName(module, name, OS_PATH_MAX);
+    if (len == 0 || len >= OS_PATH_MAX) {
+        LogFailure("GetModuleName()");
         out[0] = 0;
-        LogFailure("GetFullPathName()", kErrorFilenameTooLong);
+        return;
+    }
+    uint32_t full = OsGetFullPathName(name, n, out, nullptr);
+    if (full == 0 || full >= n) {
+        if (full >= n) PlatSetLastError(PLAT_ERROR_FILENAME_EXCED_RANGE);
+        LogFailure("GetFullPathName()");
+        out[0] = 0;
     }
 }
 
 int OsPathFull(char16_t* out, const char16_t* in, uint32_t n) {
-    std::string cwd, full;
-    Cwd(&cwd);
-    bool ok = FullNative(in, cwd, &full);
-    if (!ok || !FromNative(full.c_str(), out, n)) {
+    if (!in || !in[0]) {
+        if (n) out[0] = 0;
+        return 0;
+    }
+    char16_t copy[OS_PATH_MAX];  // in may be out
+    StrCopy(copy, in, OS_PATH_MAX);
+    uint32_t r = OsGetFullPathName(copy, n, out, nullptr);
+    if (r == 0 || r >= n) {
         if (n) out[0] = 0;
         return 0;
     }
@@ -215,68 +117,72 @@ int OsPathFull(char16_t* out, const char16_t* in, uint32_t n) {
 int OsPathFullFrom(char16_t* out, const char16_t* path, uint32_t n, const char16_t* baseDir) {
     // The base folder is joined in directly: the process-wide current
     // folder is not switched, so other threads are not disturbed.
-    std::string cwd, base, full;
-    Cwd(&cwd);
-    if (!FullNative(baseDir, cwd, &base) || !IsDirectory(base) || !FullNative(path, base, &full) ||
-        !FromNative(full.c_str(), out, n)) {
+    char16_t base[OS_PATH_MAX];
+    if (!OsPathFull(base, baseDir, OS_PATH_MAX) || !IsDirectory(base)) {
         if (n) out[0] = 0;
         return 0;
     }
-    return 1;
+    char16_t joined[2 * OS_PATH_MAX];
+    if (PathIsRel(path)) {
+        StrCopy(joined, base, 2 * OS_PATH_MAX);
+        StrAppend(joined, u"/", 2 * OS_PATH_MAX);
+        StrAppend(joined, path, 2 * OS_PATH_MAX);
+    } else {
+        StrCopy(joined, path, 2 * OS_PATH_MAX);
+    }
+    return OsPathFull(out, joined, n);
 }
 
 void GetDir(char16_t* out, uint32_t n) {
-    std::string cwd;
-    if (!Cwd(&cwd)) {
-        LogFailure("GetDir()", ErrorFromErrno(errno));
+    uint32_t r = OsGetCurrentDirectory(n, out);
+    if (r == 0 || r >= n) {
+        if (r >= n) PlatSetLastError(PLAT_ERROR_FILENAME_EXCED_RANGE);
+        LogFailure("GetDir()");
         if (n) out[0] = 0;
-        return;
     }
-    if (!FromNative(cwd.c_str(), out, n))
-        LogFailure("GetDir()", kErrorFilenameTooLong);
 }
 
 uint32_t OsGetTempDir(char16_t* out, uint32_t n) {
-    const char* env = getenv("TMPDIR");
-    if (env && env[0] == '/' && IsDirectory(env)) {
-        std::string dir = env;
-        if (dir.back() != '/') dir += '/';
-        if (FromNative(dir.c_str(), out, n))
-            return StrLen(out);
+    uint32_t r = OsGetTempPath(n, out);
+    if (r == 0 || r >= n) {
+        StrCopy(out, u"/tmp/", n);
+        return 0;
     }
-    StrCopy(out, kDefaultTempDir, n);
-    return 0;
+    return r;
 }
 
 void GetPersonalDir(char16_t* out, uint32_t n) {
-    char buf[4096];
-    if (!PlatUserFolderUtf8(PLAT_FOLDER_DOCUMENTS, buf, sizeof buf) || !FromNative(buf, out, n)) {
-        LogFailure("GetPersonalDir()", kErrorPathNotFound);
+    char16_t folder[OS_PATH_MAX];
+    uint32_t r = OsGetPersonalFolder(OS_PATH_MAX, folder);
+    if (r == 0 || r + 1 > n) {
+        if (r) PlatSetLastError(PLAT_ERROR_FILENAME_EXCED_RANGE);
+        LogFailure("GetPersonalDir()");
         if (n) out[0] = 0;
+        return;
     }
+    StrCopy(out, folder, n);
 }
 
 int OsGetUserFolder(OsUserFolder folder, char16_t* out, uint32_t n) {
     char buf[4096];
-    if (!PlatUserFolderUtf8(PlatFolder(folder), buf, sizeof buf) || !FromNative(buf, out, n)) {
+    if (!PlatUserFolderUtf8(PlatFolder(folder), buf, sizeof buf) ||
+        OsStrToWideCp(nullptr, buf, 0, OS_CP_UTF8) + 1 > n) {
         if (n) out[0] = 0;
         return 0;
     }
+    OsStrToWideCp(out, buf, n, OS_CP_UTF8);
     return 1;
 }
 
 int OsPathSetCurrent(const char16_t* path) {
-    return path && chdir(Native(path).c_str()) == 0;
+    return path && OsSetCurrentDirectory(path);
 }
 
 void OsSetExeDirCurrent() {
     char16_t exe[OS_PATH_MAX];
     OsGetExePath(exe, OS_PATH_MAX);
-    char16_t drive[OS_PATH_PART_MAX], dir[OS_PATH_PART_MAX];
-    OsPathSplit(exe, drive, dir, nullptr, nullptr);
     char16_t folder[OS_PATH_MAX];
-    StrCopy(folder, drive, OS_PATH_MAX);
-    StrAppend(folder, dir, OS_PATH_MAX);
+    FolderOf(exe, folder, OS_PATH_MAX);
     OsPathSetCurrent(folder);
 }
 
@@ -377,10 +283,7 @@ int PathMakeRelative(char16_t* out, uint32_t fromIsDir, const char16_t* from, ui
     if (fromIsDir & 2) {
         StrCopy(d, from, OS_PATH_MAX);
     } else {
-        char16_t drive[OS_PATH_PART_MAX], dir[OS_PATH_PART_MAX];
-        OsPathSplit(from, drive, dir, nullptr, nullptr);
-        StrCopy(d, drive, OS_PATH_MAX);
-        StrAppend(d, dir, OS_PATH_MAX);
+        FolderOf(from, d, OS_PATH_MAX);
     }
     const char16_t* behind = StrLen(d) > uint32_t(c) ? d + c : u"";
     if (!*behind) {
@@ -436,41 +339,46 @@ const char16_t* PathFindExt(const char16_t* path) {
 
 // ------------------------------------------------------------ files and folders
 int OsFileExists(const char16_t* path) {
-    struct stat st;
-    return path && stat(Native(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    uint32_t a = path ? OsGetFileAttributes(path) : OS_INVALID_FILE_ATTRIBUTES;
+    return a != OS_INVALID_FILE_ATTRIBUTES && !(a & OS_FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int OsRemoveFile(const char16_t* path) {
-    return path && unlink(Native(path).c_str()) == 0;
+    return path && OsDeleteFile(path);
 }
 
 uint32_t PathCreateDirectory(const char16_t* path, uint32_t flags) {
     char16_t full[OS_PATH_MAX];
     if (!OsPathFull(full, path, OS_PATH_MAX))
-        return (flags & PATH_CREATE_SYSTEM_ERROR) ? uint32_t(kErrorPathNotFound) : 1u;
-    std::string native = Native(full);
-    if (flags & PATH_CREATE_DIR_PART) {
-        size_t cut = native.rfind('/');
-        native.erase(cut + 1);
-    }
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
+        return (flags & PATH_CREATE_SYSTEM_ERROR) ? PlatGetLastError() : 1u;
+    if (flags & PATH_CREATE_DIR_PART)
+        FolderOf(full, full, OS_PATH_MAX);
+    uint32_t len = StrLen(full);
+    while (len > 1 && IsSep(full[len - 1])) full[--len] = 0;
     if (flags & PATH_CREATE_PARENTS) {
-        size_t start = 1;  // after the leading separator
-        for (size_t p = native.find('/', start); p != std::string::npos; p = native.find('/', p + 1))
-            mkdir(native.substr(0, p).c_str(), 0755);
+        // Every leading part, each ending after a separator; failures of all
+        // but the last creation are ignored.
+        char16_t part[OS_PATH_MAX];
+        uint32_t start = 0;
+        while (start < len && IsSep(full[start])) ++start;
+        for (uint32_t i = start; i < len; ++i) {
+            if (!IsSep(full[i])) continue;
+            StrCopy(part, full, i + 2);
+            OsCreateDirectory(part, nullptr);
+        }
     }
-    if (mkdir(native.c_str(), 0755) == 0)
+    if (OsCreateDirectory(full, nullptr))
         return 0;
-    int e = errno;
+    uint32_t error = PlatGetLastError();
     if (flags & PATH_CREATE_SYSTEM_ERROR) {
-        if (e != EEXIST) return ErrorFromErrno(e);
-        return IsDirectory(native) && !(flags & PATH_CREATE_EXISTING_FAILS) ? 0u : uint32_t(kErrorAlreadyExists);
+        if (error != PLAT_ERROR_ALREADY_EXISTS) return error;
+        return IsDirectory(full) && !(flags & PATH_CREATE_EXISTING_FAILS) ? 0u : error;
     }
-    if (e == EACCES || e == EPERM || e == EROFS) return 2;
-    if (e != EEXIST) return 1;
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0) return 1;
-    if (S_ISDIR(st.st_mode)) return (flags & PATH_CREATE_EXISTING_FAILS) ? 4 : 0;
+    if (error == PLAT_ERROR_ACCESS_DENIED) return 2;
+    if (error != PLAT_ERROR_ALREADY_EXISTS) return 1;
+    uint32_t a = OsGetFileAttributes(full);
+    if (a == OS_INVALID_FILE_ATTRIBUTES) return 1;
+    if (a & OS_FILE_ATTRIBUTE_DIRECTORY) return (flags & PATH_CREATE_EXISTING_FAILS) ? 4 : 0;
     return 3;
 }
 
@@ -478,95 +386,95 @@ void PathRemoveDirectory(const char16_t* path, uint32_t flags) {
     char16_t full[OS_PATH_MAX];
     if (!OsPathFull(full, path, OS_PATH_MAX))
         return;
-    std::string native = Native(full);
     if (flags & PATH_REMOVE_DIR_PART)
-        native.erase(native.rfind('/') + 1);
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    for (;;) {
-        struct stat st;
-        // Links are never followed.
-        if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || rmdir(native.c_str()) != 0 ||
-            !(flags & PATH_REMOVE_PARENTS))
-            return;
-        size_t cut = native.rfind('/');
-        if (cut == std::string::npos || cut == 0) return;
-        std::string parent = native.substr(0, cut);
-        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        if (parent.size() >= native.size()) return;
-        native = parent;
+        FolderOf(full, full, OS_PATH_MAX);
+    uint32_t len = StrLen(full);
+    while (len > 1 && IsSep(full[len - 1])) full[--len] = 0;
+    // A link to a folder is never removed through: rmdir refuses links.
+    while (IsDirectory(full) && OsRemoveDirectory(full) && (flags & PATH_REMOVE_PARENTS)) {
+        uint32_t cut = len;
+        while (cut > 0 && !IsSep(full[cut - 1])) --cut;
+        while (cut > 1 && IsSep(full[cut - 1])) --cut;
+        if (cut == 0 || cut >= len) return;
+        full[cut] = 0;
+        len = cut;
     }
 }
 
+namespace {
+
+void AddRecord(Array<PathFindRecord>* array, const OsFindData& data, uint32_t kind, const char16_t* folder) {
+    PathFindRecord* record = ArrayAppend(array, 1);
+    record->kind = kind;
+    record->size = (uint64_t(data.sizeHigh) << 32) | data.sizeLow;
+    record->lastWriteTime = (uint64_t(data.lastWriteTime.high) << 32) | data.lastWriteTime.low;
+    StrCopy(record->path, folder, OS_PATH_MAX);
+    StrAppend(record->path, data.fileName, OS_PATH_MAX);
+}
+
+bool IsDots(const char16_t* name) {
+    return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
+}
+
+// Kind of an entry under the flags, or 0 when the flags leave it out.
+uint32_t EntryKind(const OsFindData& data, uint32_t flags) {
+    bool dir = data.attributes & OS_FILE_ATTRIBUTE_DIRECTORY;
+    if (dir ? !(flags & PATH_FIND_DIRS) : !(flags & PATH_FIND_FILES))
+        return 0;
+    uint32_t kind = dir ? 2 : 1;
+    if (data.attributes & OS_FILE_ATTRIBUTE_HIDDEN) {
+        if (!(flags & PATH_FIND_HIDDEN)) return 0;
+        kind += 4;
+    }
+    return kind;
+}
+
+}  // namespace
+
 int PathFindFiles(Array<PathFindRecord>* array, const char16_t* pattern, uint32_t flags) {
     if (array->step < 64) array->step = 64;
-    char16_t drive[OS_PATH_PART_MAX], dir[OS_PATH_PART_MAX], name[OS_PATH_PART_MAX], ext[OS_PATH_PART_MAX];
-    OsPathSplit(pattern, drive, dir, name, ext);
     char16_t folder[OS_PATH_MAX];
-    StrCopy(folder, drive, OS_PATH_MAX);
-    StrAppend(folder, dir, OS_PATH_MAX);
-    char16_t filePart[OS_PATH_MAX];
-    StrCopy(filePart, name, OS_PATH_MAX);
-    StrAppend(filePart, ext, OS_PATH_MAX);
-    std::string nativeDir = folder[0] ? Native(folder) : std::string(".");
-    std::string match = Native(filePart);
-
-    bool recurse = (flags & PATH_FIND_RECURSE) || StrFind(pattern, u"**");
-    DIR* d = opendir(nativeDir.c_str());
-    if (!d) {
-        int e = errno;
-        if (e != ENOENT && e != ENOTDIR) {
+    FolderOf(pattern, folder, OS_PATH_MAX);
+    OsFindData data;
+    if (OsFind* find = OsFindFirstFile(pattern, &data)) {
+        do {
+            if (IsDots(data.fileName)) continue;
+            if (uint32_t kind = EntryKind(data, flags))
+                AddRecord(array, data, kind, folder);
+        } while (OsFindNextFile(find, &data));
+        OsFindClose(find);
+    } else {
+        uint32_t error = PlatGetLastError();
+        if (error != PLAT_ERROR_FILE_NOT_FOUND && error != PLAT_ERROR_PATH_NOT_FOUND) {
             char narrow[4 * OS_PATH_MAX];
             StrToUtf8(narrow, sizeof narrow, pattern);
-            LogMsgA(2, "PathFindFiles(%s) failed %#x", narrow, ErrorFromErrno(e));
+            LogMsgA(2, "PathFindFiles(%s) failed %#x", narrow, error);
         }
+        PlatSetLastError(error);
+    }
+    if (!(flags & PATH_FIND_RECURSE) && !StrFind(pattern, u"**"))
         return 0;
-    }
-    int started = 0;
-    std::vector<std::string> subdirs;
-    while (dirent* entry = readdir(d)) {
-        const char* entryName = entry->d_name;
-        bool dots = !std::strcmp(entryName, ".") || !std::strcmp(entryName, "..");
-        std::string entryPath = nativeDir + "/" + entryName;
-        struct stat st;
-        if (dots || lstat(entryPath.c_str(), &st) != 0)
+    // Into every subdirectory that passes the hidden test.
+    const char16_t* end;
+    const char16_t* filePart = PathSkipUncPrefix(pattern, &end);
+    char16_t all[OS_PATH_MAX];
+    StrCopy(all, folder, OS_PATH_MAX);
+    StrAppend(all, u"*", OS_PATH_MAX);
+    OsFind* sub = OsFindFirstFile(all, &data);
+    if (!sub)
+        return 0;
+    do {
+        if (IsDots(data.fileName) || !EntryKind(data, PATH_FIND_DIRS | (flags & PATH_FIND_HIDDEN)))
             continue;
-        if (S_ISLNK(st.st_mode) && stat(entryPath.c_str(), &st) != 0)
-            continue;
-        bool isDir = S_ISDIR(st.st_mode);
-        bool hidden = entryName[0] == '.';
-        if (hidden && !(flags & PATH_FIND_HIDDEN))
-            continue;
-        if (isDir && recurse && !S_ISLNK(st.st_mode))
-            subdirs.push_back(entryName);
-        if (fnmatch(match.c_str(), entryName, FNM_CASEFOLD) != 0)
-            continue;
-        if (isDir ? !(flags & PATH_FIND_DIRS) : !(flags & PATH_FIND_FILES))
-            continue;
-        PathFindRecord* record = ArrayAppend(array, 1);
-        record->kind = (isDir ? 2u : 1u) + (hidden ? 4u : 0u);
-        record->size = isDir ? 0 : uint64_t(st.st_size);
-        record->lastWriteTime = uint64_t(st.st_mtim.tv_sec) * 10000000u + uint64_t(st.st_mtim.tv_nsec) / 100u +
-                                kFileTimeUnixEpoch;
-        char16_t wideName[OS_PATH_MAX];
-        FromNative(entryName, wideName, OS_PATH_MAX);
-        StrCopy(record->path, folder, OS_PATH_MAX);
-        StrAppend(record->path, wideName, OS_PATH_MAX);
-    }
-    closedir(d);
-    if (recurse) {
-        started = 1;
-        for (const std::string& sub : subdirs) {
-            char16_t wideSub[OS_PATH_MAX];
-            FromNative(sub.c_str(), wideSub, OS_PATH_MAX);
-            char16_t subPattern[OS_PATH_MAX];
-            StrCopy(subPattern, folder, OS_PATH_MAX);
-            StrAppend(subPattern, wideSub, OS_PATH_MAX);
-            StrAppend(subPattern, u"\\", OS_PATH_MAX);
-            StrAppend(subPattern, filePart, OS_PATH_MAX);
-            PathFindFiles(array, subPattern, flags);
-        }
-    }
-    return started;
+        char16_t subPattern[OS_PATH_MAX];
+        StrCopy(subPattern, folder, OS_PATH_MAX);
+        StrAppend(subPattern, data.fileName, OS_PATH_MAX);
+        StrAppend(subPattern, u"\\", OS_PATH_MAX);
+        StrAppend(subPattern, filePart, OS_PATH_MAX);
+        PathFindFiles(array, subPattern, flags);
+    } while (OsFindNextFile(sub, &data));
+    OsFindClose(sub);
+    return 1;
 }
 
 // ------------------------------------------------------------ locale

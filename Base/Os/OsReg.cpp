@@ -67,24 +67,28 @@ uint32_t KeyAccess(OsRegKey key) {
 
 }  // namespace
 
-OsRegKey OsRegCreateKey(OsRegKey root, const char16_t* subKey, uint32_t access) {
+namespace {
+
+// Opens root joined with subKey when the store's step succeeds for it.
+OsRegKey OpenWith(OsRegKey root, const char16_t* subKey, uint32_t access,
+                  int32_t (*step)(PlatRegHive, const char16_t*)) {
     if (!root || !subKey)
         EdAssertFail("root && subKey", kSource, 0);
     PlatRegHive hive;
     char16_t path[kPathUnits];
-    if (!Resolve(root, subKey, &hive, path) || PlatRegKeyCreate(hive, path) != PLAT_REG_OK)
+    if (!Resolve(root, subKey, &hive, path) || step(hive, path) != PLAT_REG_OK)
         return nullptr;
     return MakeKey(hive, path, access);
 }
 
+}  // namespace
+
+OsRegKey OsRegCreateKey(OsRegKey root, const char16_t* subKey, uint32_t access) {
+    return OpenWith(root, subKey, access, PlatRegKeyCreate);
+}
+
 OsRegKey OsRegOpenKey(OsRegKey root, const char16_t* subKey, uint32_t access) {
-    if (!root || !subKey)
-        EdAssertFail("root && subKey", kSource, 0);
-    PlatRegHive hive;
-    char16_t path[kPathUnits];
-    if (!Resolve(root, subKey, &hive, path) || PlatRegKeyExists(hive, path) != PLAT_REG_OK)
-        return nullptr;
-    return MakeKey(hive, path, access);
+    return OpenWith(root, subKey, access, PlatRegKeyExists);
 }
 
 int32_t OsRegDeleteKey(OsRegKey root, const char16_t* subKey) {
@@ -140,34 +144,38 @@ int OsRegReadDword(OsRegKey key, const char16_t* valueName, uint32_t* out) {
     return 1;
 }
 
-void OsRegWriteString(OsRegKey key, const char16_t* valueName, const char16_t* text) {
-    if (!valueName || !text)
-        EdAssertFail("valueName && text", kSource, 0);
+namespace {
+
+// The path of a key that may change values; null for no key or one opened
+// without the right to set values.
+const char16_t* WritablePath(OsRegKey key, const char16_t* valueName, PlatRegHive* hive) {
+    if (!valueName)
+        EdAssertFail("valueName", kSource, 0);
     if (!key || !(KeyAccess(key) & KEY_SET_VALUE))
-        return;
+        return nullptr;
+    return KeyPath(key, hive);
+}
+
+}  // namespace
+
+void OsRegWriteString(OsRegKey key, const char16_t* valueName, const char16_t* text) {
+    if (!text)
+        EdAssertFail("text", kSource, 0);
     PlatRegHive hive;
-    const char16_t* path = KeyPath(key, &hive);
-    PlatRegValueSet(hive, path, valueName, REG_SZ, text, StrBytes(text));
+    if (const char16_t* path = WritablePath(key, valueName, &hive))
+        PlatRegValueSet(hive, path, valueName, REG_SZ, text, StrBytes(text));
 }
 
 void OsRegWriteDword(OsRegKey key, const char16_t* valueName, uint32_t value) {
-    if (!valueName)
-        EdAssertFail("valueName", kSource, 0);
-    if (!key || !(KeyAccess(key) & KEY_SET_VALUE))
-        return;
     PlatRegHive hive;
-    const char16_t* path = KeyPath(key, &hive);
-    PlatRegValueSet(hive, path, valueName, REG_DWORD, &value, sizeof value);
+    if (const char16_t* path = WritablePath(key, valueName, &hive))
+        PlatRegValueSet(hive, path, valueName, REG_DWORD, &value, sizeof value);
 }
 
 void OsRegDeleteValue(OsRegKey key, const char16_t* valueName) {
-    if (!valueName)
-        EdAssertFail("valueName", kSource, 0);
-    if (!key || !(KeyAccess(key) & KEY_SET_VALUE))
-        return;
     PlatRegHive hive;
-    const char16_t* path = KeyPath(key, &hive);
-    PlatRegValueDelete(hive, path, valueName);
+    if (const char16_t* path = WritablePath(key, valueName, &hive))
+        PlatRegValueDelete(hive, path, valueName);
 }
 
 void OsRegReadPath(const char16_t* subKey, const char16_t* valueName, char16_t* out, uint32_t n) {

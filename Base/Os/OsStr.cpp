@@ -59,27 +59,10 @@ const NamedCp* FindCp(uint32_t cp) {
 
 uint32_t CodePageFromLocale() {
     const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    const char* loc = nullptr;
     for (const char* v : vars) {
         const char* s = getenv(v);
-        if (s && *s) {
-            loc = s;
-            break;
-        }
+        if (s && *s) return OsStrCodePageOfLocale(s);
     }
-    if (!loc) return OS_CP_1252;
-    const char* dot = strchr(loc, '.');
-    if (!dot) return OS_CP_1252;
-    char name[40];
-    uint32_t k = 0;
-    name[k++] = '|';
-    for (const char* p = dot + 1; *p && *p != '@' && k + 2 < sizeof name; ++p) {
-        if (*p == '-' || *p == '_') continue;
-        name[k++] = (*p >= 'a' && *p <= 'z') ? char(*p - 32) : *p;
-    }
-    name[k++] = '|';
-    name[k] = 0;
-    for (const NamedCp& c : kCodePages) if (strstr(c.localeNames, name)) return c.cp;
     return OS_CP_1252;
 }
 
@@ -251,6 +234,24 @@ iconv_t OpenIconv(uint32_t cp, bool toNarrow) {
 }
 
 }  // namespace
+
+uint32_t OsStrCodePageOfLocale(const char* locale) {
+    const char* dot = locale ? strchr(locale, '.') : nullptr;
+    if (!dot) return OS_CP_1252;
+    // The codeset, upper case, without '-' and '_', between bars.
+    char name[40];
+    uint32_t k = 0;
+    name[k++] = '|';
+    for (const char* p = dot + 1; *p && *p != '@' && k + 2 < sizeof name; ++p) {
+        if (*p == '-' || *p == '_') continue;
+        name[k++] = (*p >= 'a' && *p <= 'z') ? char(*p - 32) : *p;
+    }
+    name[k++] = '|';
+    name[k] = 0;
+    for (const NamedCp& c : kCodePages)
+        if (strstr(c.localeNames, name)) return c.cp;
+    return OS_CP_1252;
+}
 
 uint32_t OsStrAnsiCodePage() {
     static const uint32_t cp = CodePageFromLocale();

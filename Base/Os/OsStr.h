@@ -21,6 +21,9 @@ enum : uint32_t {
 
 // The code page OS_CP_ACP stands for, read once from the locale.
 uint32_t OsStrAnsiCodePage();
+// The code page of a locale name such as "de_DE.ISO-8859-15@euro"; 1252
+// when it names no character set or one we do not know.
+uint32_t OsStrCodePageOfLocale(const char* locale);
 
 uint32_t OsStrToNarrow(char* out, const char16_t* text, uint32_t n);
 uint32_t OsStrToNarrowCp(char* out, const char16_t* text, uint32_t n, uint32_t codePage);

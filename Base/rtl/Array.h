@@ -86,7 +86,13 @@ void ArrayRealloc(ArrayFixed<T>* a, uint32_t capacity, uint32_t keep) {
 
 template <class T>
 void ArrayConstructRange(T* first, uint32_t n) {
-    if constexpr (!kPlain<T>) for (uint32_t i = 0; i < n; ++i) new (&first[i]) T();
+    if constexpr (!kPlain<T>) {
+        if constexpr (std::is_default_constructible_v<T>) {
+            for (uint32_t i = 0; i < n; ++i) new (&first[i]) T();
+        } else {
+            ASSERT_AT(n == 0, "Array", 430);  // such elements only arrive by ArrayAdd
+        }
+    }
 }
 template <class T>
 void ArrayDestroyRange(T* first, uint32_t n) {

@@ -50,6 +50,13 @@ void CheckLevel(int32_t level, int line) {
         EdAssertFail("level >= 0 && level <= 3", kSource, line);
 }
 
+// The caller errors every formatting entry point checks, with its own lines.
+void CheckCall(const void* format, int formatLine, int32_t level, int levelLine) {
+    if (!format)
+        EdAssertFail("format", kSource, formatLine);
+    CheckLevel(level, levelLine);
+}
+
 uint32_t Now() {
     return s_clock ? s_clock() : TimeGetMs();
 }
@@ -160,18 +167,14 @@ void LogDispatch(int32_t level, const char16_t* text) {
 }
 
 void LogMsgV(int32_t level, const char16_t* format, va_list args) {
-    if (!format)
-        EdAssertFail("format", kSource, 278);
-    CheckLevel(level, 280);
+    CheckCall(format, 278, level, 280);
     char16_t text[kTextUnits];
     StrPrintfV(text, kTextUnits, format, args);
     LogDispatch(level, text);
 }
 
 void LogMsg(int32_t level, const char16_t* format, ...) {
-    if (!format)
-        EdAssertFail("format", kSource, 252);
-    CheckLevel(level, 253);
+    CheckCall(format, 252, level, 253);
     va_list args;
     va_start(args, format);
     LogMsgV(level, format, args);
@@ -179,9 +182,7 @@ void LogMsg(int32_t level, const char16_t* format, ...) {
 }
 
 void LogMsgVA(int32_t level, const char* format, va_list args) {
-    if (!format)
-        EdAssertFail("format", kSource, 263);
-    CheckLevel(level, 265);
+    CheckCall(format, 263, level, 265);
     char narrow[kTextUnits];
     StrPrintfVA(narrow, kTextUnits, format, args);
     char16_t text[kTextUnits];
@@ -190,9 +191,7 @@ void LogMsgVA(int32_t level, const char* format, va_list args) {
 }
 
 void LogMsgA(int32_t level, const char* format, ...) {
-    if (!format)
-        EdAssertFail("format", kSource, 241);
-    CheckLevel(level, 242);
+    CheckCall(format, 241, level, 242);
     va_list args;
     va_start(args, format);
     LogMsgVA(level, format, args);
@@ -200,9 +199,7 @@ void LogMsgA(int32_t level, const char* format, ...) {
 }
 
 void LogReport(int32_t level, const char* file, int32_t line, const char16_t* format, ...) {
-    if (!format)
-        EdAssertFail("format", kSource, 336);
-    CheckLevel(level, 337);
+    CheckCall(format, 336, level, 337);
     char16_t text[kTextUnits];
     va_list args;
     va_start(args, format);
@@ -213,9 +210,7 @@ void LogReport(int32_t level, const char* file, int32_t line, const char16_t* fo
 }
 
 void LogReportA(int32_t level, const char* file, int32_t line, const char* format, ...) {
-    if (!format)
-        EdAssertFail("format", kSource, 314);
-    CheckLevel(level, 315);
+    CheckCall(format, 314, level, 315);
     char narrow[kTextUnits];
     va_list args;
     va_start(args, format);

@@ -11,6 +11,10 @@ void PathSetExt(char16_t* out, const char16_t* path, const char16_t* ext, uint32
 void PathSetDefaultExt(char16_t* out, const char16_t* path, const char16_t* ext, uint32_t n);
 void PathGetFileName(char16_t* out, const char16_t* path, uint32_t n);
 
+// The extension of the program's executable on this platform (none), which
+// tells the real program image from a side copy such as a patch image.
+constexpr const char16_t* PathExeExtension = u"";
+
 const char16_t* GetProductShortName();  // u"Vy"
 const char16_t* GetProductName();       // u"Velmora"
 uint32_t        GetBuildId();           // 36859

@@ -38,7 +38,7 @@ struct Sink {
 
 enum class Size { Default, HH, H, L, LL, LongDouble, Ptr, I32, I64, Wide, Max };
 
-struct Spec {
+struct Conversion {
     bool    left = false, plus = false, space = false, alt = false, zero = false;
     int64_t width = 0;
     int64_t prec = -1;
@@ -56,7 +56,7 @@ C FromWide(char16_t c) {
 }
 
 template <class C>
-void EmitPadded(Sink<C>& out, const Spec& sp, int64_t len, auto emitBody) {
+void EmitPadded(Sink<C>& out, const Conversion& sp, int64_t len, auto emitBody) {
     int64_t pad = sp.width > len ? sp.width - len : 0;
     if (!sp.left) out.Repeat(C(' '), pad);
     emitBody();
@@ -64,7 +64,7 @@ void EmitPadded(Sink<C>& out, const Spec& sp, int64_t len, auto emitBody) {
 }
 
 template <class C>
-void EmitInteger(Sink<C>& out, Spec sp, uint64_t mag, bool negative, char conv) {
+void EmitInteger(Sink<C>& out, Conversion sp, uint64_t mag, bool negative, char conv) {
     char digits[72];
     int nd = 0;
     unsigned base = (conv == 'o') ? 8 : ((conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10);
@@ -95,7 +95,7 @@ void EmitInteger(Sink<C>& out, Spec sp, uint64_t mag, bool negative, char conv) 
 }
 
 template <class C, class S>
-void EmitString(Sink<C>& out, const Spec& sp, const S* s) {
+void EmitString(Sink<C>& out, const Conversion& sp, const S* s) {
     static const S kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!s) s = kNull;
     int64_t len = 0;
@@ -114,9 +114,9 @@ locale_t CLocale() {
 }
 
 template <class C>
-void EmitFloat(Sink<C>& out, const Spec& sp, char conv, long double v, bool isLong) {
-    char spec[48];
-    char* q = spec;
+void EmitFloat(Sink<C>& out, const Conversion& sp, char conv, long double v, bool isLong) {
+    char pattern[48];
+    char* q = pattern;
     *q++ = '%';
     if (sp.left) *q++ = '-';
     if (sp.plus) *q++ = '+';
@@ -131,11 +131,11 @@ void EmitFloat(Sink<C>& out, const Spec& sp, char conv, long double v, bool isLo
     char local[512];
     char* text = local;
     locale_t old = uselocale(CLocale());
-    int len = isLong ? snprintf(local, sizeof local, spec, v) : snprintf(local, sizeof local, spec, (double)v);
+    int len = isLong ? snprintf(local, sizeof local, pattern, v) : snprintf(local, sizeof local, pattern, (double)v);
     if (len >= (int)sizeof local) {
         text = static_cast<char*>(MemAlloc(uint32_t(len) + 1, 0, "Str", 300));
-        if (isLong) snprintf(text, size_t(len) + 1, spec, v);
-        else snprintf(text, size_t(len) + 1, spec, (double)v);
+        if (isLong) snprintf(text, size_t(len) + 1, pattern, v);
+        else snprintf(text, size_t(len) + 1, pattern, (double)v);
     }
     uselocale(old);
     for (int i = 0; i < len; ++i) out.Put(C(text[i]));
@@ -152,7 +152,7 @@ int Format(C* buf, uint32_t n, const C* fmt, va_list args) {
             continue;
         }
         const C* start = f++;
-        Spec sp;
+        Conversion sp;
         for (;; ++f) {
             if (*f == C('-')) sp.left = true;
             else if (*f == C('+')) sp.plus = true;
@@ -217,7 +217,7 @@ int Format(C* buf, uint32_t n, const C* fmt, va_list args) {
         }
         C conv = *f;
         if (!conv) {
-            // A lone '%' (or an unfinished spec) at the end is printed as written.
+            // A lone '%' (or an unfinished conversion) at the end is printed as written.
             for (const C* p = start; p < f; ++p) out.Put(*p);
             break;
         }
@@ -252,7 +252,7 @@ int Format(C* buf, uint32_t n, const C* fmt, va_list args) {
             }
             case C('p'): {
                 uint64_t v = (uintptr_t)va_arg(args, void*);
-                Spec ps = sp;
+                Conversion ps = sp;
                 ps.prec = 2 * sizeof(void*);
                 ps.alt = false;
                 EmitInteger(out, ps, v, false, 'p');

@@ -19,6 +19,10 @@ namespace {
 
 constexpr uint32_t kKeys = 1000000;
 
+// Lookups visit the keys in a scattered order (a stride prime to the key
+// count), so that no table profits from the order the keys were inserted in.
+inline uint32_t Scattered(uint32_t i) { return uint32_t((uint64_t(i) * 611953u) % kKeys); }
+
 const std::vector<std::u16string>& Keys(bool present) {
     static const auto make = [](const char* prefix) {
         std::vector<std::u16string> v;
@@ -138,7 +142,7 @@ void SystemLookup(benchmark::State& state, bool present) {
     const auto& keys = Keys(present);
     uint32_t i = 0, found = 0;
     for (auto _ : state) {
-        found += HashFindString(&tables[which]->table, keys[i].c_str()) != nullptr;
+        found += HashFindString(&tables[which]->table, keys[Scattered(i)].c_str()) != nullptr;
         if (++i == kKeys) i = 0;
     }
     benchmark::DoNotOptimize(found);
@@ -155,7 +159,7 @@ void StdLookup(benchmark::State& state, bool present) {
     const auto& keys = Keys(present);
     uint32_t i = 0, found = 0;
     for (auto _ : state) {
-        found += table->find(keys[i]) != table->end();
+        found += table->find(keys[Scattered(i)]) != table->end();
         if (++i == kKeys) i = 0;
     }
     benchmark::DoNotOptimize(found);

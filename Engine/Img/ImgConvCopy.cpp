@@ -36,24 +36,17 @@ inline void CopyBlocks(IMG_SPAN_ARGS, uint32_t bytesPerBlock) {
 
 }  // namespace
 
-void ImgSpanCopy32(IMG_SPAN_ARGS) {
-    CopyPixels(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 4);
-}
-void ImgSpanCopy24(IMG_SPAN_ARGS) {
-    CopyPixels(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 3);
-}
-void ImgSpanCopy16(IMG_SPAN_ARGS) {
-    CopyPixels(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 2);
-}
-void ImgSpanCopy8(IMG_SPAN_ARGS) {
-    CopyPixels(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 1);
-}
-void ImgSpanCopyBlocks8(IMG_SPAN_ARGS) {
-    CopyBlocks(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 8);
-}
-void ImgSpanCopyBlocks16(IMG_SPAN_ARGS) {
-    CopyBlocks(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, 16);
-}
+#define IMG_COPY_ROUTINE(name, copy, bytes)                                                          \
+    void name(IMG_SPAN_ARGS) {                                                                       \
+        copy(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, bytes); \
+    }
+IMG_COPY_ROUTINE(ImgSpanCopy32, CopyPixels, 4)
+IMG_COPY_ROUTINE(ImgSpanCopy24, CopyPixels, 3)
+IMG_COPY_ROUTINE(ImgSpanCopy16, CopyPixels, 2)
+IMG_COPY_ROUTINE(ImgSpanCopy8, CopyPixels, 1)
+IMG_COPY_ROUTINE(ImgSpanCopyBlocks8, CopyBlocks, 8)
+IMG_COPY_ROUTINE(ImgSpanCopyBlocks16, CopyBlocks, 16)
+#undef IMG_COPY_ROUTINE
 
 namespace {
 

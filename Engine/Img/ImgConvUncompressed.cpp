@@ -6,10 +6,12 @@
 // are the same for every input (the tests hold the two to each other), and
 // plain arithmetic lets the compiler process several pixels per instruction.
 #include "Engine/Img/ImgConverter.h"
-#include "Engine/Img/ImgPrec.h"
 
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,7 +19,8 @@ using U32 = uint32_t;
 using U16 = uint16_t;
 using U8 = uint8_t;
 
-// Pixel words at any byte address (a caller's pitch need not keep rows aligned).
+// Pixel words and vectors at any byte address (a caller's pitch need not keep
+// rows aligned).
 template <typename T>
 inline T Load(const uint8_t* p) {
     T v;
@@ -29,31 +32,154 @@ inline void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Narrowing of an 8-bit channel: ((x + 1) x (2^n - 1) + 128) >> 8.
-inline uint32_t N4(uint32_t x) { return ((x + 1) * 15 + 128) >> 8; }
-inline uint32_t N5(uint32_t x) { return ((x + 1) * 31 + 128) >> 8; }
-inline uint32_t N6(uint32_t x) { return ((x + 1) * 63 + 128) >> 8; }
-// Widening by bit replication.
-inline uint32_t W5(uint32_t v) { return (v << 3) | (v >> 2); }
-inline uint32_t W6(uint32_t v) { return (v << 2) | (v >> 4); }
+// The per-pixel rules below are written once, as generic lambdas, and run
+// both on single pixel words and on vectors of four 32-bit lanes (the
+// compiler's portable vector types; on x86-64 plain SSE2).
+typedef uint32_t V4 __attribute__((vector_size(16)));
+typedef uint16_t V8 __attribute__((vector_size(16)));
+typedef uint8_t V16 __attribute__((vector_size(16)));
 
-inline uint32_t Lum(uint32_t c) {
+// Narrowing of an 8-bit channel: ((x + 1) x (2^n - 1) + 128) >> 8.
+template <typename T> inline T N4(T x) { return (x * 15 + 143) >> 8; }
+template <typename T> inline T N5(T x) { return (x * 31 + 159) >> 8; }
+template <typename T> inline T N6(T x) { return (x * 63 + 191) >> 8; }
+// Widening by bit replication.
+template <typename T> inline T W5(T v) { return (v << 3) | (v >> 2); }
+template <typename T> inline T W6(T v) { return (v << 2) | (v >> 4); }
+
+template <typename T> inline T Lum(T c) {
     return (((c >> 16) & 0xFF) * 14443u + ((c >> 8) & 0xFF) * 46649u + (c & 0xFF) * 4701u) >> 16;
 }
 
-// Runs `op` over every pixel of the area: one source word in, one target word out.
+// The low 16 bits of each lane of two vectors, and the low 8 bits of each
+// lane of two such results. Signed saturation keeps a value whose top half
+// repeats its sign bit, so the lanes are sign-extended from bit 15 (7) first.
+inline V8 Pack16(V4 a, V4 b) {
+#ifdef __SSE2__
+    const __m128i sa = _mm_srai_epi32(_mm_slli_epi32(__m128i(a), 16), 16);
+    const __m128i sb = _mm_srai_epi32(_mm_slli_epi32(__m128i(b), 16), 16);
+    return V8(_mm_packs_epi32(sa, sb));
+#else
+    return __builtin_shufflevector((V8)a, (V8)b, 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
+}
+inline V16 Pack8(V8 a, V8 b) {
+#ifdef __SSE2__
+    const __m128i m = _mm_set1_epi16(0xFF);
+    return V16(_mm_packus_epi16(_mm_and_si128(__m128i(a), m), _mm_and_si128(__m128i(b), m)));
+#else
+    return __builtin_shufflevector((V16)a, (V16)b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+#endif
+}
+
+// 16 pixels: widened to four vectors of 32-bit lanes, converted, narrowed
+// back to the target's pixel size.
+template <typename Src, typename Dst, typename Op>
+inline void Block16(uint8_t* d, const uint8_t* r, Op op) {
+    V4 in[4];
+    if constexpr (sizeof(Src) == 4) {
+        for (int i = 0; i < 4; ++i)
+            in[i] = Load<V4>(r + 16 * i);
+    } else if constexpr (sizeof(Src) == 2) {
+        const V8 z = {};
+        for (int i = 0; i < 2; ++i) {
+            const V8 a = Load<V8>(r + 16 * i);
+            in[2 * i] = (V4)__builtin_shufflevector(a, z, 0, 8, 1, 9, 2, 10, 3, 11);
+            in[2 * i + 1] = (V4)__builtin_shufflevector(a, z, 4, 12, 5, 13, 6, 14, 7, 15);
+        }
+    } else {
+        const V16 z = {};
+        const V8 z8 = {};
+        const V16 a = Load<V16>(r);
+        const V8 lo = (V8)__builtin_shufflevector(a, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const V8 hi = (V8)__builtin_shufflevector(a, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        in[0] = (V4)__builtin_shufflevector(lo, z8, 0, 8, 1, 9, 2, 10, 3, 11);
+        in[1] = (V4)__builtin_shufflevector(lo, z8, 4, 12, 5, 13, 6, 14, 7, 15);
+        in[2] = (V4)__builtin_shufflevector(hi, z8, 0, 8, 1, 9, 2, 10, 3, 11);
+        in[3] = (V4)__builtin_shufflevector(hi, z8, 4, 12, 5, 13, 6, 14, 7, 15);
+    }
+    V4 out[4];
+    for (int i = 0; i < 4; ++i)
+        out[i] = op(in[i]);
+    if constexpr (sizeof(Dst) == 4) {
+        for (int i = 0; i < 4; ++i)
+            Store(d + 16 * i, out[i]);
+    } else if constexpr (sizeof(Dst) == 2) {
+        Store(d, Pack16(out[0], out[1]));
+        Store(d + 16, Pack16(out[2], out[3]));
+    } else {
+        Store(d, Pack8(Pack16(out[0], out[1]), Pack16(out[2], out[3])));
+    }
+}
+
+// Calls row(target row, source row, width) for every row of the area.
+template <typename Row>
+inline void ForRows(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
+                    Row row) {
+    auto* t = static_cast<uint8_t*>(target);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch)
+        row(t, s, size->width);
+}
+
+// Runs `op` over every pixel of the area: one source word in, one target word
+// out (the low bytes of the result).
 template <typename Src, typename Dst, typename Op>
 inline void PerPixel(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
                      const ImgSize* size, Op op) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        uint8_t* __restrict d = t;
-        const uint8_t* __restrict r = s;
+    ForRows(target, targetPitch, source, sourcePitch, size, [op](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                  uint32_t w) {
+        uint32_t x = 0;
+        for (; x + 16 <= w; x += 16)
+            Block16<Src, Dst>(d + x * sizeof(Dst), r + x * sizeof(Src), op);
+        for (; x < w; ++x)
+            Store<Dst>(d + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(r + x * sizeof(Src))))));
+    });
+}
+
+// Eight "ARGB 8888" pixels as two vectors of 16-bit lanes: lo = G << 8 | B
+// and hi = A << 8 | R.
+inline void Split16(V4 a, V4 b, V8& lo, V8& hi) {
+#ifdef __SSE2__
+    // Words 0 2 4 6 into the low half and 1 3 5 7 into the high half of each.
+    const __m128i x = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(__m128i(a), 0xD8), 0xD8), 0xD8);
+    const __m128i y = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(__m128i(b), 0xD8), 0xD8), 0xD8);
+    lo = V8(_mm_unpacklo_epi64(x, y));
+    hi = V8(_mm_unpackhi_epi64(x, y));
+#else
+    lo = __builtin_shufflevector((V8)a, (V8)b, 0, 2, 4, 6, 8, 10, 12, 14);
+    hi = __builtin_shufflevector((V8)a, (V8)b, 1, 3, 5, 7, 9, 11, 13, 15);
+#endif
+}
+
+// "ARGB 8888" into a 16-bit format. `rule` maps (lo, hi) to the target word;
+// it runs on vectors of eight pixels and, for the last few, on single ones.
+template <typename Rule>
+inline void PerPixelTo16(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
+                         const ImgSize* size, Rule rule) {
+    ForRows(target, targetPitch, source, sourcePitch, size, [rule](uint8_t* __restrict d,
+                                                                    const uint8_t* __restrict r, uint32_t w) {
+        uint32_t x = 0;
+        for (; x + 8 <= w; x += 8) {
+            V8 lo, hi;
+            Split16(Load<V4>(r + 4 * x), Load<V4>(r + 4 * x + 16), lo, hi);
+            Store(d + 2 * x, V8(rule(lo, hi)));
+        }
+        for (; x < w; ++x) {
+            const uint32_t v = Load<uint32_t>(r + 4 * x);
+            Store<uint16_t>(d + 2 * x, uint16_t(rule(v & 0xFFFF, v >> 16)));
+        }
+    });
+}
+
+// The same for rules that only work on single pixels (table lookups).
+template <typename Src, typename Dst, typename Op>
+inline void PerPixelScalar(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
+                           const ImgSize* size, Op op) {
+    ForRows(target, targetPitch, source, sourcePitch, size, [op](uint8_t* d, const uint8_t* r, uint32_t w) {
         for (uint32_t x = 0; x < w; ++x)
             Store<Dst>(d + x * sizeof(Dst), Dst(op(uint32_t(Load<Src>(r + x * sizeof(Src))))));
-    }
+    });
 }
 
 #define UNUSED_SPAN_ARGS (void)targetPalette, (void)targetIndex, (void)sourcePalette
@@ -64,111 +190,111 @@ inline void PerPixel(void* target, int32_t targetPitch, const void* source, int3
 
 void ImgSpanXrgb8888ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) { return v | 0xFF000000u; });
+    PerPixel<U32, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) { return v | 0xFF000000u; });
 }
 
 void ImgSpanArgb4444ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
+    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
         // Each nibble to its byte, then x 17.
-        uint32_t spread = (v & 0xF) | ((v & 0xF0) << 4) | ((v & 0xF00) << 8) | ((v & 0xF000) << 12);
+        const auto spread = (v & 0xF) | ((v & 0xF0) << 4) | ((v & 0xF00) << 8) | ((v & 0xF000) << 12);
         return spread * 17;
     });
 }
 
 void ImgSpanArgb1555ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        uint32_t a = (v & 0x8000) ? 0xFF000000u : 0;
+    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
+        const auto a = (0u - ((v >> 15) & 1)) & 0xFF000000u;
         return a | (W5((v >> 10) & 0x1F) << 16) | (W5((v >> 5) & 0x1F) << 8) | W5(v & 0x1F);
     });
 }
 
 void ImgSpanRgb888ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        uint8_t* __restrict d = t;
-        const U8* __restrict r = s;
-        for (uint32_t x = 0; x < w; ++x)
-            Store<U32>(d + 4 * x,
-                       0xFF000000u | (uint32_t(r[3 * x + 2]) << 16) | (uint32_t(r[3 * x + 1]) << 8) | r[3 * x]);
-    }
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                uint32_t w) {
+        uint32_t x = 0;
+        // Four pixels are three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+        for (; x + 4 <= w; x += 4, r += 12, d += 16) {
+            const uint32_t w0 = Load<U32>(r), w1 = Load<U32>(r + 4), w2 = Load<U32>(r + 8);
+            Store<U32>(d, 0xFF000000u | w0);
+            Store<U32>(d + 4, 0xFF000000u | (w0 >> 24) | (w1 << 8));
+            Store<U32>(d + 8, 0xFF000000u | (w1 >> 16) | (w2 << 16));
+            Store<U32>(d + 12, 0xFF000000u | (w2 >> 8));
+        }
+        for (; x < w; ++x, r += 3, d += 4)
+            Store<U32>(d, 0xFF000000u | (uint32_t(r[2]) << 16) | (uint32_t(r[1]) << 8) | r[0]);
+    });
 }
 
 void ImgSpanRgb565ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
+    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
         return 0xFF000000u | (W5(v >> 11) << 16) | (W6((v >> 5) & 0x3F) << 8) | W5(v & 0x1F);
     });
 }
 
 void ImgSpanRgb555ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
+    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
         return 0xFF000000u | (W5((v >> 10) & 0x1F) << 16) | (W5((v >> 5) & 0x1F) << 8) | W5(v & 0x1F);
     });
 }
 
 void ImgSpanR32fToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        for (uint32_t x = 0; x < size->width; ++x) {
-            float v;
-            std::memcpy(&v, s + 4 * x, 4);
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* d, const uint8_t* r, uint32_t w) {
+        for (uint32_t x = 0; x < w; ++x) {
             // Scaled in single precision and rounded down; values outside
             // 0.0 .. 1.0 (and NaN) are clamped, since the data may come from a file.
-            float f = std::floor(v * 255.0f);
-            uint32_t n = f >= 255.0f ? 255u : (f >= 0.0f ? uint32_t(f) : 0u);
-            Store<U32>(t + 4 * x, 0xFF000000u | n * 0x010101u);
+            const float f = std::floor(Load<float>(r + 4 * x) * 255.0f);
+            const uint32_t n = f >= 255.0f ? 255u : (f >= 0.0f ? uint32_t(f) : 0u);
+            Store<U32>(d + 4 * x, 0xFF000000u | n * 0x010101u);
         }
-    }
+    });
 }
 
 void ImgSpanAl88ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size,
-                       [](uint32_t v) { return ((v >> 8) << 24) | (v & 0xFF) * 0x010101u; });
+                       [](auto v) { return ((v >> 8) << 24) | (v & 0xFF) * 0x010101u; });
 }
 
 void ImgSpanAl44ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size,
-                      [](uint32_t v) { return (((v >> 4) * 17) << 24) | ((v & 0xF) * 17) * 0x010101u; });
+                      [](auto v) { return (((v >> 4) * 17) << 24) | ((v & 0xF) * 17) * 0x010101u; });
 }
 
 void ImgSpanAl8ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) { return v * 0x01010101u; });
+    PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) { return v * 0x01010101u; });
 }
 
 void ImgSpanL8ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size,
-                      [](uint32_t v) { return 0xFF000000u | v * 0x010101u; });
+                      [](auto v) { return 0xFF000000u | v * 0x010101u; });
 }
 
 void ImgSpanA8ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size,
-                      [](uint32_t v) { return (v << 24) | 0xFFFFFFu; });
+                      [](auto v) { return (v << 24) | 0xFFFFFFu; });
 }
 
 void ImgSpanP8ToArgb8888(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex;
     uint32_t palette[256];
     std::memcpy(palette, sourcePalette, sizeof palette);
-    PerPixel<U8, U32>(target, targetPitch, source, sourcePitch, size, [&palette](uint32_t v) { return palette[v]; });
+    PerPixelScalar<U8, U32>(target, targetPitch, source, sourcePitch, size, [&palette](uint32_t v) -> uint32_t { return palette[v]; });
 }
 
 void ImgSpanVu88ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     // A signed byte plus 128 is the byte with its top bit flipped.
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
+    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
         return 0xFF0000FFu | (((v & 0xFF) ^ 0x80) << 16) | ((((v >> 8) & 0xFF) ^ 0x80) << 8);
     });
 }
@@ -177,81 +303,82 @@ void ImgSpanVu88ToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToXrgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U32>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) { return v; });
+    PerPixel<U32, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) { return v; });
 }
 
 void ImgSpanArgb8888ToArgb4444(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        return uint16_t((N4(v >> 24) << 12) | (N4((v >> 16) & 0xFF) << 8) | (N4((v >> 8) & 0xFF) << 4) |
-                        N4(v & 0xFF));
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N4(hi >> 8) << 12) | (N4(hi & 0xFF) << 8) | (N4(lo >> 8) << 4) | N4(lo & 0xFF);
     });
 }
 
 void ImgSpanArgb8888ToArgb1555(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        return uint16_t(((v >> 31) << 15) | (N5((v >> 16) & 0xFF) << 10) | (N5((v >> 8) & 0xFF) << 5) |
-                        N5(v & 0xFF));
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (hi & 0x8000) | (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF);
     });
 }
 
 void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    const uint32_t w = size->width;
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        U8* __restrict d = t;
-        const U8* __restrict r = s;
-        for (uint32_t x = 0; x < w; ++x) {
-            d[3 * x] = r[4 * x];
-            d[3 * x + 1] = r[4 * x + 1];
-            d[3 * x + 2] = r[4 * x + 2];
+    ForRows(target, targetPitch, source, sourcePitch, size, [](uint8_t* __restrict d, const uint8_t* __restrict r,
+                                                                uint32_t w) {
+        uint32_t x = 0;
+        for (; x + 4 <= w; x += 4, r += 16, d += 12) {
+            const uint32_t p0 = Load<U32>(r), p1 = Load<U32>(r + 4), p2 = Load<U32>(r + 8), p3 = Load<U32>(r + 12);
+            Store<U32>(d, (p0 & 0xFFFFFF) | (p1 << 24));
+            Store<U32>(d + 4, ((p1 >> 8) & 0xFFFF) | (p2 << 16));
+            Store<U32>(d + 8, ((p2 >> 16) & 0xFF) | (p3 << 8));
         }
-    }
+        for (; x < w; ++x, r += 4, d += 3) {
+            d[0] = r[0];
+            d[1] = r[1];
+            d[2] = r[2];
+        }
+    });
 }
 
 void ImgSpanArgb8888ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        return uint16_t((N5((v >> 16) & 0xFF) << 11) | (N6((v >> 8) & 0xFF) << 5) | N5(v & 0xFF));
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF);
     });
 }
 
 void ImgSpanArgb8888ToRgb555(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        return uint16_t((N5((v >> 16) & 0xFF) << 10) | (N5((v >> 8) & 0xFF) << 5) | N5(v & 0xFF));
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return (N5(hi & 0xFF) << 10) | (N5(lo >> 8) << 5) | N5(lo & 0xFF);
     });
 }
 
 void ImgSpanArgb8888ToAl88(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size,
-                       [](uint32_t v) { return uint16_t(Lum(v) | ((v >> 24) << 8)); });
+                       [](auto v) { return Lum(v) | ((v >> 24) << 8); });
 }
 
 void ImgSpanArgb8888ToAl44(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size,
-                      [](uint32_t v) { return uint8_t((N4(v >> 24) << 4) | N4(Lum(v))); });
+                      [](auto v) { return (N4(v >> 24) << 4) | N4(Lum(v)); });
 }
 
 void ImgSpanArgb8888ToL8(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) { return uint8_t(Lum(v)); });
+    PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size, [](auto v) { return Lum(v); });
 }
 
 void ImgSpanArgb8888ToA8(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) { return uint8_t(v >> 24); });
+    PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size, [](auto v) { return v >> 24; });
 }
 
 void ImgSpanArgb8888ToP8(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)sourcePalette;
     const uint8_t* index = targetIndex->entry;
-    PerPixel<U32, U8>(target, targetPitch, source, sourcePitch, size, [index](uint32_t v) {
+    PerPixelScalar<U32, U8>(target, targetPitch, source, sourcePitch, size, [index](uint32_t v) -> uint32_t {
         if (v < 0x80000000u)
             return index[ImgPaletteIndex::kTransparent];
         return index[(N5((v >> 16) & 0xFF) << 11) | (N6((v >> 8) & 0xFF) << 5) | N5(v & 0xFF)];
@@ -260,8 +387,8 @@ void ImgSpanArgb8888ToP8(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToVu88(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U32, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        return uint16_t((((v >> 16) & 0xFF) ^ 0x80) | ((((v >> 8) & 0xFF) ^ 0x80) << 8));
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
+        return ((hi & 0xFF) ^ 0x80) | (((lo >> 8) ^ 0x80) << 8);
     });
 }
 
@@ -271,29 +398,27 @@ void ImgSpanP8ToRgb888(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex;
     uint32_t palette[256];
     std::memcpy(palette, sourcePalette, sizeof palette);
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t y = 0; y < size->height; ++y, t += targetPitch, s += sourcePitch) {
-        for (uint32_t x = 0; x < size->width; ++x) {
-            uint32_t c = palette[s[x]];
-            t[3 * x] = uint8_t(c);
-            t[3 * x + 1] = uint8_t(c >> 8);
-            t[3 * x + 2] = uint8_t(c >> 16);
+    ForRows(target, targetPitch, source, sourcePitch, size, [&palette](uint8_t* d, const uint8_t* r, uint32_t w) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t c = palette[r[x]];
+            d[3 * x] = uint8_t(c);
+            d[3 * x + 1] = uint8_t(c >> 8);
+            d[3 * x + 2] = uint8_t(c >> 16);
         }
-    }
+    });
 }
 
 void ImgSpanA8ToArgb4444(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     PerPixel<U8, U16>(target, targetPitch, source, sourcePitch, size,
-                      [](uint32_t v) { return uint16_t((N4(v) << 12) | 0xFFF); });
+                      [](auto v) { return (N4(v) << 12) | 0xFFF; });
 }
 
 void ImgSpanL8ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U8, U16>(target, targetPitch, source, sourcePitch, size, [](uint32_t v) {
-        uint32_t l5 = N5(v);
-        return uint16_t((l5 << 11) | (N6(v) << 5) | l5);
+    PerPixel<U8, U16>(target, targetPitch, source, sourcePitch, size, [](auto v) {
+        const auto l5 = N5(v);
+        return (l5 << 11) | (N6(v) << 5) | l5;
     });
 }
 

@@ -427,20 +427,40 @@ bool ValidValueName(const char16_t* name, std::u16string* out) {
 
 }  // namespace
 
-int32_t PlatRegKeyCreate(PlatRegHive which, const char16_t* path) {
-    std::vector<std::u16string> names;
-    if (!SplitPath(path, &names)) return PLAT_REG_INVALID;
+namespace {
+
+constexpr int32_t kUnchanged = -1;
+
+// Runs one change of a hive under both locks and saves the result; a change
+// that answers kUnchanged (nothing to do) or an error saves nothing.
+template <class Change>
+int32_t Modify(PlatRegHive which, Change change) {
     std::lock_guard<std::mutex> guard(s_mutex);
     Hive* hive = &s_hives[which];
     ChooseDefaultPath(which, hive);
-    if (names.empty()) return PLAT_REG_OK;
     FileLock lock(*hive);
     Refresh(which, hive);
-    if (Walk(&hive->root, names, false)) return PLAT_REG_OK;
-    Walk(&hive->root, names, true);
-    int32_t rc = Save(hive);
-    if (rc != PLAT_REG_OK) hive->loaded = false;  // drop the unsaved change
+    int32_t rc = change(&hive->root);
+    if (rc == kUnchanged)
+        return PLAT_REG_OK;
+    if (rc != PLAT_REG_OK)
+        return rc;
+    rc = Save(hive);
+    if (rc != PLAT_REG_OK)
+        hive->loaded = false;  // drop the unsaved change
     return rc;
+}
+
+}  // namespace
+
+int32_t PlatRegKeyCreate(PlatRegHive which, const char16_t* path) {
+    std::vector<std::u16string> names;
+    if (!SplitPath(path, &names)) return PLAT_REG_INVALID;
+    return Modify(which, [&](Key* root) {
+        if (Walk(root, names, false)) return kUnchanged;
+        Walk(root, names, true);
+        return int32_t(PLAT_REG_OK);
+    });
 }
 
 int32_t PlatRegKeyExists(PlatRegHive which, const char16_t* path) {
@@ -455,26 +475,21 @@ int32_t PlatRegKeyExists(PlatRegHive which, const char16_t* path) {
 int32_t PlatRegKeyDelete(PlatRegHive which, const char16_t* path) {
     std::vector<std::u16string> names;
     if (!SplitPath(path, &names) || names.empty()) return PLAT_REG_INVALID;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    Hive* hive = &s_hives[which];
-    ChooseDefaultPath(which, hive);
-    FileLock lock(*hive);
-    Refresh(which, hive);
     std::u16string last = names.back();
     names.pop_back();
-    Key* parent = Walk(&hive->root, names, false);
-    Key* key = parent ? FindChild(parent, last) : nullptr;
-    if (!key) return PLAT_REG_NOT_FOUND;
-    if (!key->subkeys.empty()) return PLAT_REG_ACCESS_DENIED;
-    for (size_t i = 0; i < parent->subkeys.size(); ++i) {
-        if (parent->subkeys[i].get() == key) {
-            parent->subkeys.erase(parent->subkeys.begin() + long(i));
-            break;
+    return Modify(which, [&](Key* root) {
+        Key* parent = Walk(root, names, false);
+        Key* key = parent ? FindChild(parent, last) : nullptr;
+        if (!key) return int32_t(PLAT_REG_NOT_FOUND);
+        if (!key->subkeys.empty()) return int32_t(PLAT_REG_ACCESS_DENIED);
+        for (size_t i = 0; i < parent->subkeys.size(); ++i) {
+            if (parent->subkeys[i].get() == key) {
+                parent->subkeys.erase(parent->subkeys.begin() + long(i));
+                break;
+            }
         }
-    }
-    int32_t rc = Save(hive);
-    if (rc != PLAT_REG_OK) hive->loaded = false;
-    return rc;
+        return int32_t(PLAT_REG_OK);
+    });
 }
 
 int32_t PlatRegValueGet(PlatRegHive which, const char16_t* path, const char16_t* name, uint32_t* type, void* data,
@@ -505,46 +520,36 @@ int32_t PlatRegValueSet(PlatRegHive which, const char16_t* path, const char16_t*
     if (!SplitPath(path, &names) || !ValidValueName(name, &valueName) || size > PLAT_REG_MAX_DATA ||
         (size && !data))
         return PLAT_REG_INVALID;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    Hive* hive = &s_hives[which];
-    ChooseDefaultPath(which, hive);
-    FileLock lock(*hive);
-    Refresh(which, hive);
-    Key* key = Walk(&hive->root, names, false);
-    if (!key) return PLAT_REG_NOT_FOUND;
-    Value* v = FindValue(key, valueName);
-    if (!v) {
-        key->values.push_back(Value{});
-        v = &key->values.back();
-        v->name = valueName;
-    }
-    v->type = type;
-    v->bytes.assign(static_cast<const char*>(data), size);
-    int32_t rc = Save(hive);
-    if (rc != PLAT_REG_OK) hive->loaded = false;
-    return rc;
+    return Modify(which, [&](Key* root) {
+        Key* key = Walk(root, names, false);
+        if (!key) return int32_t(PLAT_REG_NOT_FOUND);
+        Value* v = FindValue(key, valueName);
+        if (!v) {
+            key->values.push_back(Value{});
+            v = &key->values.back();
+            v->name = valueName;
+        }
+        v->type = type;
+        v->bytes.assign(static_cast<const char*>(data), size);
+        return int32_t(PLAT_REG_OK);
+    });
 }
 
 int32_t PlatRegValueDelete(PlatRegHive which, const char16_t* path, const char16_t* name) {
     std::vector<std::u16string> names;
     std::u16string valueName;
     if (!SplitPath(path, &names) || !ValidValueName(name, &valueName)) return PLAT_REG_INVALID;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    Hive* hive = &s_hives[which];
-    ChooseDefaultPath(which, hive);
-    FileLock lock(*hive);
-    Refresh(which, hive);
-    Key* key = Walk(&hive->root, names, false);
-    if (!key) return PLAT_REG_NOT_FOUND;
-    for (size_t i = 0; i < key->values.size(); ++i) {
-        if (SameName(key->values[i].name, valueName)) {
-            key->values.erase(key->values.begin() + long(i));
-            int32_t rc = Save(hive);
-            if (rc != PLAT_REG_OK) hive->loaded = false;
-            return rc;
+    return Modify(which, [&](Key* root) {
+        Key* key = Walk(root, names, false);
+        if (!key) return int32_t(PLAT_REG_NOT_FOUND);
+        for (size_t i = 0; i < key->values.size(); ++i) {
+            if (SameName(key->values[i].name, valueName)) {
+                key->values.erase(key->values.begin() + long(i));
+                return int32_t(PLAT_REG_OK);
+            }
         }
-    }
-    return PLAT_REG_NOT_FOUND;
+        return int32_t(PLAT_REG_NOT_FOUND);
+    });
 }
 
 void PlatRegSetHiveFile(PlatRegHive which, const char* path, bool requireRootOwner) {

@@ -3,8 +3,9 @@
 #include "Platform/Posix/PosixFile.h"
 
 #include "Base/Exe/ExeTask.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixText.h"
 #include "Platform/Posix/PosixThread.h"
@@ -66,7 +67,7 @@ static void ReadAt(int fd, void* buffer, uint64_t offset, uint32_t size) {
 
 [[noreturn]] static void DiskFull() {
     std::fprintf(stderr, "Error: Disk full!\n");
-    PhLog(2, "Disk full!");
+    LogMsgA(2, "Disk full!");
     MemDisableLeakReport();
     _exit(1);
 }

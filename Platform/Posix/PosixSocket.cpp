@@ -6,8 +6,9 @@
 
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -306,7 +307,7 @@ void ReadStep(SocketRecord* r, bool reoffer) {
         if (space == 0) {
             if (!reoffer) return;
             reoffer = false;
-            r->lastOfferMs = PhTimeGetMs();
+            r->lastOfferMs = ExeTimeGetMs();
         } else {
             ssize_t n;
             do n = recv(r->fd, r->recv + r->held, space, MSG_DONTWAIT);
@@ -321,7 +322,7 @@ void ReadStep(SocketRecord* r, bool reoffer) {
                 return;
             }
             r->held += static_cast<uint32_t>(n);
-            if (r->held == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = PhTimeGetMs();
+            if (r->held == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = ExeTimeGetMs();
         }
         if (!Deliver(r)) return;
     }
@@ -390,7 +391,7 @@ uint32_t SocketThreadMain(ThreadRecord*) {
         fds.clear();
         watches.clear();
         bool anyPaused = false;
-        uint32_t now = PhTimeGetMs();
+        uint32_t now = ExeTimeGetMs();
         {
             std::lock_guard<std::mutex> g(s.lock);
             fds.push_back({s.wake, POLLIN, 0});
@@ -418,7 +419,7 @@ uint32_t SocketThreadMain(ThreadRecord*) {
             }
         }
         int rc = poll(fds.data(), fds.size(), anyPaused ? kReofferMs : -1);
-        if (rc < 0 && errno != EINTR) PhLog(2, "poll() failed %#x", PlatSocketError(errno));
+        if (rc < 0 && errno != EINTR) LogMsgA(2, "poll() failed %#x", PlatSocketError(errno));
         if (fds[0].revents & POLLIN) {
             uint64_t count;
             (void)!read(s.wake, &count, sizeof count);
@@ -511,7 +512,7 @@ uint32_t PosixSocketConnect(uint32_t* outId, const SockAddr* addr, SocketOwnerPr
         if (result && result != PLAT_WSAEWOULDBLOCK) createError = result;
     }
     if (createError) {
-        PhLog(2, "Socket connect failed %#x", createError);
+        LogMsgA(2, "Socket connect failed %#x", createError);
         r->createError = createError;
     }
     std::lock_guard<std::mutex> g(s.lock);

@@ -5,8 +5,9 @@
 #include "Base/Exe/ExeTask.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTimer.h"
-#include "Base/Exe/PlaceholderRtlsys.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 
 #include <atomic>
@@ -173,6 +174,8 @@ bool PlatThreadJoin(PlatThread* t, uint32_t timeoutMs) {
 void PlatThreadClose(PlatThread* t) {
     if (t) ThreadUnref(t);
 }
+
+uint64_t PlatThreadNative(PlatThread* t) { return static_cast<uint64_t>(t->thread); }
 
 int32_t PlatThreadId() { return static_cast<int32_t>(syscall(SYS_gettid)); }
 
@@ -365,8 +368,8 @@ bool RunOneTask(Pool& p) {
 uint32_t WorkerMain(ThreadRecord* record) {
     Pool& p = ThePool();
     const uint32_t worker = static_cast<uint32_t>(record->param) + 1;
-    PhClock clock;
-    PhClockInit(&clock);
+    ExeClock clock;
+    ExeClockInit(&clock);
     bool holdsToken = false;
     for (;;) {
         uint32_t sleepMs = EXE_TICK_INFINITE;
@@ -376,7 +379,7 @@ uint32_t WorkerMain(ThreadRecord* record) {
         }
         bool runTasks = true;
         if (holdsToken) {
-            sleepMs = ExeTickProcRun(PhClockRead(&clock), worker);
+            sleepMs = ExeTickProcRun(ExeClockRead(&clock), worker);
             if (sleepMs != 0) {
                 p.tickToken.fetch_sub(1);
                 holdsToken = false;
@@ -455,6 +458,7 @@ void PosixPoolStart() {
     for (uintptr_t i = 0; i < 2; ++i) {
         if (!p.threads[i]) p.threads[i] = ExeThreadCreate(WorkerMain, i, u"W9xWorker");
     }
+    SignalWork();  // a worker sleeping without limit looks at the tick list again
 }
 
 void PosixSocketStop();

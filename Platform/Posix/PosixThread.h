@@ -75,6 +75,8 @@ bool        PlatThreadJoin(PlatThread* thread, uint32_t timeoutMs);
 // Frees the handle; a thread not yet joined is detached.
 void        PlatThreadClose(PlatThread* thread);
 int32_t     PlatThreadId();
+// The pthread_t behind a handle.
+uint64_t    PlatThreadNative(PlatThread* thread);
 
 // Events: manual or auto reset, on a mutex and a condition variable.
 struct PlatEvent;

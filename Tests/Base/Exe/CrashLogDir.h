@@ -9,10 +9,21 @@
 
 inline std::string CrashLogDir() {
     static std::string dir = [] {
+        // A child started by a test reports into its parent's directory.
+        if (const char* parent = std::getenv("VY_CRASH_DIR")) {
+            std::string d = parent;
+            std::u16string wide(d.begin(), d.end());
+            ExeSetUserDataDir(wide.c_str());
+            return d;
+        }
         char tmpl[] = "/tmp/vy-crash-XXXXXX";
         std::string d = mkdtemp(tmpl);
         std::u16string wide(d.begin(), d.end());
         ExeSetUserDataDir(wide.c_str());
+        // Removed when the test process ends (death-test children end
+        // without exit handlers).
+        static std::string removal = "rm -rf " + d;
+        std::atexit([] { (void)!std::system(removal.c_str()); });
         return d;
     }();
     return dir;

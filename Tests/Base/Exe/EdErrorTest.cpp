@@ -22,7 +22,9 @@ extern char** environ;
 
 // Outside the anonymous namespace so that the trace can name it.
 __attribute__((no_sanitize("undefined"), noinline)) void WriteToNull() {
-    *reinterpret_cast<volatile int*>(uintptr_t(0)) = 1;
+    // The pointer is read at run time, so the compiler cannot drop the store.
+    static volatile int* volatile target = nullptr;
+    *target = 1;
 }
 
 namespace {
@@ -149,17 +151,15 @@ TEST_F(CrashReport, RegisteredSecretsAreMasked) {
     EXPECT_NE(log.find("using token ************ now"), std::string::npos);
 }
 
-// Runs in a child started with a password on its command line.
-TEST_F(CrashReport, ChildWithPasswordOnTheCommandLine) {
-    if (!getenv("VY_CRASH_CHILD")) GTEST_SKIP() << "runs as the child of PasswordOnTheCommandLineIsMasked";
-    LogReaderOpen(0);
-    LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
-    EdLogBlock("Login", "hunter2-pw");
-    ASSERT(!"login failed");
-}
-
 TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
-    std::string filter = "--gtest_filter=CrashReport.ChildWithPasswordOnTheCommandLine";
+    if (getenv("VY_CRASH_CHILD")) {
+        // The child, started below with a password on its command line.
+        LogReaderOpen(0);
+        LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
+        EdLogBlock("Login", "hunter2-pw");
+        ASSERT(!"login failed");
+    }
+    std::string filter = "--gtest_filter=CrashReport.PasswordOnTheCommandLineIsMasked";
     std::string dirEnv = "VY_CRASH_CHILD=1";
     for (const char* form : {"-password", "/PASSWORD:hunter2-pw"}) {
         unlink(LogPath().c_str());
@@ -173,9 +173,7 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
         for (char** e = environ; *e; ++e) envp.push_back(*e);
         envp.push_back(dirEnv.data());
         envp.push_back(nullptr);
-        // The child uses its own data directory: it is the test binary, so
-        // point it at ours through the working directory's exe fallback is
-        // not possible; instead it reports into the directory named here.
+        // The child reports into this process's directory.
         std::string dataEnv = "VY_CRASH_DIR=" + Dir();
         envp.insert(envp.end() - 1, dataEnv.data());
         pid_t pid;
@@ -210,13 +208,3 @@ TEST_F(CrashReport, CheckDeadlockDumpsNamedThreadsAndTheProcessGoesOn) {
 }
 
 }  // namespace
-
-// The password child reports into the parent's directory.
-static const bool s_childDir = [] {
-    if (const char* dir = getenv("VY_CRASH_DIR")) {
-        std::string d = dir;
-        std::u16string wide(d.begin(), d.end());
-        ExeSetUserDataDir(wide.c_str());
-    }
-    return true;
-}();

@@ -36,41 +36,29 @@ TEST(OsStr, MalformedUtf8BecomesReplacement) {
 }
 
 TEST(OsStr, MatchesPythonCodecs) {
-    std::ifstream in(FixturePath("utf8.txt"));
-    ASSERT_TRUE(in.good());
-    std::string line;
-    int rows = 0;
-    while (std::getline(in, line)) {
-        std::stringstream ss(line);
-        std::string units, sys, utf8, cp1252;
-        std::getline(ss, units, '|');
-        std::getline(ss, sys, '|');
-        std::getline(ss, utf8, '|');
-        std::getline(ss, cp1252, '|');
-        std::u16string text;
-        for (uint32_t u : FixtureHex(units, 4)) text += char16_t(u);
-        std::string want8, want1252;
-        for (uint32_t b : FixtureHex(utf8, 2)) want8 += char(b);
-        for (uint32_t b : FixtureHex(cp1252, 2)) want1252 += char(b);
+    std::vector<Utf8FixtureRow> rows = ReadUtf8Fixture();
+    ASSERT_GE(rows.size(), 10u);
+    for (const Utf8FixtureRow& r : rows) {
         char out[256];
-        EXPECT_EQ(OsStrToNarrowCp(out, text.c_str(), sizeof out, OS_CP_UTF8), want8.size()) << line;
-        EXPECT_EQ(std::string(out), want8) << line;
-        EXPECT_EQ(OsStrToNarrowCp(out, text.c_str(), sizeof out, OS_CP_1252), want1252.size()) << line;
-        EXPECT_EQ(std::string(out), want1252) << line;
+        EXPECT_EQ(OsStrToNarrowCp(out, r.text.c_str(), sizeof out, OS_CP_UTF8), r.utf8.size()) << r.line;
+        EXPECT_EQ(std::string(out), r.utf8) << r.line;
+        EXPECT_EQ(OsStrToNarrowCp(out, r.text.c_str(), sizeof out, OS_CP_1252), r.cp1252.size()) << r.line;
+        EXPECT_EQ(std::string(out), r.cp1252) << r.line;
         // Back from UTF-8: lone halves came through as U+FFFD.
         char16_t back[256];
-        OsStrToWideCp(back, want8.c_str(), 256, OS_CP_UTF8);
-        std::u16string expect = text;
+        OsStrToWideCp(back, r.utf8.c_str(), 256, OS_CP_UTF8);
+        std::u16string expect = r.text;
         for (size_t i = 0; i < expect.size(); ++i) {
             char16_t c = expect[i];
             bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
-            if (high && i + 1 < expect.size() && expect[i + 1] >= 0xDC00 && expect[i + 1] < 0xE000) { ++i; continue; }
+            if (high && i + 1 < expect.size() && expect[i + 1] >= 0xDC00 && expect[i + 1] < 0xE000) {
+                ++i;
+                continue;
+            }
             if (high || low) expect[i] = 0xFFFD;
         }
-        EXPECT_EQ(std::u16string(back), expect) << line;
-        ++rows;
+        EXPECT_EQ(std::u16string(back), expect) << r.line;
     }
-    EXPECT_GE(rows, 10);
 }
 
 TEST(OsStr, Cp1252TableMatchesPython) {
@@ -112,4 +100,16 @@ TEST(OsStr, AtomicsAndVprintf) {
     EXPECT_EQ(OsInterlockedAdd(&v, 3), 5);
     EXPECT_EQ(OsInterlockedExchange(&v, -1), 8);
     EXPECT_EQ(v, -1);
+}
+
+TEST(OsStr, CodePageOfTheLocale) {
+    struct Case { const char* locale; uint32_t cp; };
+    const Case cases[] = {
+        {"en_US.UTF-8", OS_CP_UTF8},   {"de_DE.utf8", OS_CP_UTF8},      {"C", OS_CP_1252},
+        {"POSIX", OS_CP_1252},         {"fr_FR.ISO-8859-1", OS_CP_LATIN1}, {"de_DE.ISO-8859-15@euro", 28605},
+        {"ru_RU.KOI8-R", 20866},       {"ja_JP.eucJP", 20932},          {"zh_CN.GB18030", 936},
+        {"xx_XX.NOSUCHSET", OS_CP_1252}, {"C.UTF-8", OS_CP_UTF8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OsStrCodePageOfLocale(c.locale), c.cp) << c.locale;
+    EXPECT_EQ(OsStrCodePageOfLocale(nullptr), uint32_t(OS_CP_1252));
 }

@@ -39,3 +39,11 @@ TEST(CharClass, CjkFlags) {
     EXPECT_GT(none, 9000u);  // about half of the table
     EXPECT_LT(none, 12000u);
 }
+
+TEST(CharClass, ClipboardForwards) {
+    ASSERT_EQ(ClipboardSetText(u"copy me"), 1);
+    Array<char16_t> text;
+    ClipboardGetText(&text);
+    ASSERT_GE(text.count, 7u);
+    EXPECT_EQ(std::u16string(text.data), u"copy me");
+}

@@ -505,3 +505,19 @@ TEST(FifoOps, ReserveDropsOldestOrAppendsSlots) {
     FifoPush(&f, 99);
     EXPECT_EQ(FifoAt(&f, 6), 99u);
 }
+
+TEST(ArrayOps, ElementsWithoutDefaultConstructor) {
+    struct Named {
+        explicit Named(int v) : value(v) {}
+        Named(const Named& o) : value(o.value) {}
+        Named& operator=(const Named&) = default;
+        ~Named() {}
+        int value;
+    };
+    Array<Named> a(16);
+    for (int i = 0; i < 40; ++i) ArrayAdd(&a, Named(i));
+    EXPECT_EQ(a.count, 40u);
+    EXPECT_EQ(a[39].value, 39);
+    ArrayRemoveAt(&a, 0);
+    EXPECT_EQ(a[0].value, 1);
+}

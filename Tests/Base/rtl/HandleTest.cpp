@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
@@ -128,4 +129,32 @@ TEST(HandleDeath, Misuse) {
             HandleObjectRelease(&t);  // a zero count
         },
         "");
+}
+
+TEST(Handle, ConcurrentCreateAndClose) {
+    // Each thread works on its own object (reference counts are not
+    // interlocked); the record table is shared.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            Thing* own = new Thing(100);
+            HandleObjectAddRef(own);
+            std::vector<Handle> open;
+            for (int i = 0; i < 5000; ++i) {
+                open.push_back(HandleCreate(own, "HFile", kFile));
+                if (i % 3 == 2) {
+                    HandleClose(open.front());
+                    open.erase(open.begin());
+                }
+            }
+            for (Handle h : open) {
+                EXPECT_EQ(HandleGet(h, kFile), own);
+                HandleClose(h);
+            }
+            HandleObjectRelease(own);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(HandleLiveCount(), 0u);
+    EXPECT_EQ(HandleBlockCount(), 0u);
 }

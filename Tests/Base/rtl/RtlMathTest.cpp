@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Base/rtl/RtlMath.h"
 
@@ -44,6 +45,22 @@ TEST(MathRoundingDeath, OutOfRange) {
     EXPECT_DEATH(MathRoundToInt(3000000.0f), "");
     EXPECT_DEATH(MathFloorToUnsigned(-0.25f), "");
     EXPECT_DEATH(MathCeilToUnsigned(5000000.0f), "");
+}
+
+TEST(MathApprox, ReciprocalTableRows) {
+    // Rows 0 and 255 of the reciprocal table (0x7F8040 and 0x002008) seen
+    // through the result's bits.
+    auto bits = [](float f) {
+        uint32_t b;
+        memcpy(&b, &f, 4);
+        return b;
+    };
+    EXPECT_EQ(bits(MathFastRecipOf(1.0f)), 0x3F7F8041u);
+    float nearTwo;
+    uint32_t b = 0x3FFFFFFFu;
+    memcpy(&nearTwo, &b, 4);
+    EXPECT_EQ(bits(MathFastRecipOf(nearTwo)), 0x3F002009u);
+    EXPECT_EQ(bits(MathFastRecipOf(-2.0f)), 0xBEFF8041u);
 }
 
 TEST(MathApprox, AccuracyOverManyValues) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::vector<std::string> Specs(const std::vector<std::string>& convs, const std::vector<std::string>& precs) {
+std::vector<std::string> Formats(const std::vector<std::string>& convs, const std::vector<std::string>& precs) {
     const char* flags[] = {"", "-", "+", " ", "#", "0", "-0", "+0", " 0", "#0", "-#"};
     const char* widths[] = {"", "1", "9"};
     std::vector<std::string> out;
@@ -45,9 +45,9 @@ std::u16string W(const char16_t* s) { return std::u16string(s); }
 
 TEST(StrFormatGlibc, SignedIntegers) {
     const int values[] = {0, 1, -1, 7, -42, 12345, INT_MAX, INT_MIN};
-    for (const std::string& f : Specs({"d", "i"}, {"", ".0", ".3", ".12"}))
+    for (const std::string& f : Formats({"d", "i"}, {"", ".0", ".3", ".12"}))
         for (int v : values) Same(f, v);
-    for (const std::string& f : Specs({"hd", "hhd", "lld"}, {"", ".4"})) {
+    for (const std::string& f : Formats({"hd", "hhd", "lld"}, {"", ".4"})) {
         Same(f, 70000);
         Same(f, -300);
         if (f.find("ll") != std::string::npos) {
@@ -59,9 +59,9 @@ TEST(StrFormatGlibc, SignedIntegers) {
 
 TEST(StrFormatGlibc, UnsignedIntegers) {
     const unsigned values[] = {0u, 1u, 8u, 255u, 0xDEADBEEFu, UINT_MAX};
-    for (const std::string& f : Specs({"u", "o", "x", "X"}, {"", ".0", ".5"}))
+    for (const std::string& f : Formats({"u", "o", "x", "X"}, {"", ".0", ".5"}))
         for (unsigned v : values) Same(f, v);
-    for (const std::string& f : Specs({"hu", "hhx", "llu", "llX", "llo"}, {""})) {
+    for (const std::string& f : Formats({"hu", "hhx", "llu", "llX", "llo"}, {""})) {
         if (f.find("ll") != std::string::npos) Same(f, 0xFEDCBA9876543210ull);
         else Same(f, 0x12345u);
     }
@@ -70,7 +70,7 @@ TEST(StrFormatGlibc, UnsignedIntegers) {
 TEST(StrFormatGlibc, FloatingPoint) {
     const double values[] = {0.0, -0.0, 1.5, -2.25, 0.1, 123456789.125, 1e300, 1e-300, 5e-324,
                              HUGE_VAL, -HUGE_VAL, NAN, 2.5, 1e21};
-    for (const std::string& f : Specs({"e", "E", "f", "F", "g", "G", "a", "A"}, {"", ".0", ".3", ".17"}))
+    for (const std::string& f : Formats({"e", "E", "f", "F", "g", "G", "a", "A"}, {"", ".0", ".3", ".17"}))
         for (double v : values) Same(f, v);
     Same("%f", 1e308);  // longer than the formatter's local buffer
     Same("%.300f", 1.0 / 3);
@@ -78,7 +78,7 @@ TEST(StrFormatGlibc, FloatingPoint) {
 }
 
 TEST(StrFormatGlibc, StringsCharsAndPercent) {
-    for (const std::string& f : Specs({"s"}, {"", ".0", ".2", ".10"})) {
+    for (const std::string& f : Formats({"s"}, {"", ".0", ".2", ".10"})) {
         if (f.find('#') != std::string::npos || f.find('0') != std::string::npos) continue;  // undefined in C
         Same(f, "hello");
         Same(f, "");

@@ -187,27 +187,15 @@ TEST(StrUtf8, DecodeSystemRules) {
 // The fixture comes from Python's utf-8 codec with errors='surrogatepass'
 // over the text's UTF-16 units one by one (fixtures/make_text_fixtures.py).
 TEST(StrUtf8, MatchesPythonCodec) {
-    std::ifstream in(FixturePath("utf8.txt"));
-    ASSERT_TRUE(in.good());
-    std::string line;
-    int rows = 0;
-    while (std::getline(in, line)) {
-        std::stringstream ss(line);
-        std::string units, bytes;
-        std::getline(ss, units, '|');
-        std::getline(ss, bytes, '|');
-        std::u16string text;
-        for (uint32_t u : FixtureHex(units, 4)) text += char16_t(u);
-        std::string want;
-        for (uint32_t b : FixtureHex(bytes, 2)) want += char(b);
+    std::vector<Utf8FixtureRow> rows = ReadUtf8Fixture();
+    ASSERT_GE(rows.size(), 10u);
+    for (const Utf8FixtureRow& r : rows) {
         char out[256];
-        EXPECT_EQ(StrToUtf8(out, sizeof out, text.c_str()), want.size()) << line;
-        EXPECT_EQ(std::string(out), want) << line;
-        EXPECT_EQ(StrUtf8Size(text.c_str(), 0xFFFFFFFFu), want.size() + 1);
+        EXPECT_EQ(StrToUtf8(out, sizeof out, r.text.c_str()), r.surrogatePass.size()) << r.line;
+        EXPECT_EQ(std::string(out), r.surrogatePass) << r.line;
+        EXPECT_EQ(StrUtf8Size(r.text.c_str(), 0xFFFFFFFFu), r.surrogatePass.size() + 1);
         char16_t back[256];
-        StrFromUtf8(back, 256, want.c_str());
-        EXPECT_EQ(W(back), text) << line;
-        ++rows;
+        StrFromUtf8(back, 256, r.surrogatePass.c_str());
+        EXPECT_EQ(W(back), r.text) << r.line;
     }
-    EXPECT_GE(rows, 10);
 }

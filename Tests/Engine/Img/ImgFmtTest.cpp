@@ -127,19 +127,11 @@ TEST(ImgFmt, ExpansionAndReductionFollowTheirFormulas) {
     const uint32_t e6[][2] = {{0, 0}, {1, 4}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
     for (auto& e : e6)
         EXPECT_EQ(ImgExpandChannel(e[0], 6), e[1]);
-    // Steps of the reductions.
-    EXPECT_EQ(ImgReduceChannel(7, 4), 0u);
-    EXPECT_EQ(ImgReduceChannel(8, 4), 1u);
-    EXPECT_EQ(ImgReduceChannel(24, 4), 1u);
-    EXPECT_EQ(ImgReduceChannel(25, 4), 2u);
-    EXPECT_EQ(ImgReduceChannel(247, 4), 15u);
-    EXPECT_EQ(ImgReduceChannel(3, 5), 0u);
-    EXPECT_EQ(ImgReduceChannel(4, 5), 1u);
-    EXPECT_EQ(ImgReduceChannel(12, 5), 2u);
-    EXPECT_EQ(ImgReduceChannel(28, 5), 4u);
-    EXPECT_EQ(ImgReduceChannel(1, 6), 0u);
-    EXPECT_EQ(ImgReduceChannel(2, 6), 1u);
-    EXPECT_EQ(ImgReduceChannel(14, 6), 4u);
+    // Steps of the reductions: {channel, width, field}.
+    const uint32_t steps[][3] = {{7, 4, 0},  {8, 4, 1},  {24, 4, 1}, {25, 4, 2}, {247, 4, 15}, {3, 5, 0},
+                                 {4, 5, 1},  {12, 5, 2}, {28, 5, 4}, {1, 6, 0},  {2, 6, 1},    {14, 6, 4}};
+    for (auto& st : steps)
+        EXPECT_EQ(ImgReduceChannel(st[0], st[1]), st[2]) << st[0] << " to " << st[1];
     // Widening then narrowing gives back the value.
     for (uint32_t w : {4u, 5u, 6u})
         for (uint32_t v = 0; v < (1u << w); ++v)

@@ -140,9 +140,12 @@ TEST(ImgMem, IsValidAllowsUpTo4096BytesOfSlack) {
 TEST(ImgMem, IsValidRefusesOtherLayouts) {
     uint32_t* palette = nullptr;
     ImgLevels* p8 = ImgMemAlloc(IMG_FMT_P8, {16, 16}, 0, &palette);
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = 0xFF000000u | i;
     EXPECT_EQ(ImgMemIsValid(p8, IMG_FMT_P8, {16, 16}, 0, 1), 1u);
     EXPECT_EQ(ImgMemIsValid(p8, IMG_FMT_P8, {16, 16}, 4, 1), 0u);
-    EXPECT_EQ(ImgMemIsValid(p8, IMG_FMT_L8, {16, 16}, 0, 0), 0u);  // no palette room expected
+    // Read as an "L 8" block, the palette would be part of the slot array.
+    EXPECT_EQ(ImgMemIsValid(p8, IMG_FMT_L8, {16, 16}, 0, 0), 0u);
     ImgMemFree(p8);
 
     ImgLevels* b = ImgMemAlloc(IMG_FMT_RGB565, {16, 8}, 0, nullptr);

@@ -1,0 +1,362 @@
+// The client's start-up, the install check, the init callback of the main
+// event context with its handlers, and the exit path.
+#include "Shell/ClientMain.h"
+
+#include "Base/Exe/EdError.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeThread.h"
+#include "Base/Os/OsInput.h"
+#include "Base/Os/OsPath.h"
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Hash.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Path.h"
+#include "Base/rtl/Rand.h"
+#include "Base/rtl/Str.h"
+#include "Base/rtl/Time.h"
+#include "Client/Const/Const.h"
+#include "Engine/Model/Model.h"
+#include "Shell/Evt.h"
+#include "Shell/Options.h"
+#include "Shell/PlaceholderAgent.h"
+#include "Shell/PlaceholderCps.h"
+#include "Shell/PlaceholderDiag.h"
+#include "Base/rtl/File.h"
+#include "Shell/PlaceholderGr.h"
+#include "Shell/PlaceholderInstall.h"
+#include "Shell/PlaceholderNet.h"
+#include "Shell/PlaceholderPatch.h"
+#include "Shell/PlaceholderPrefs.h"
+#include "Shell/PlaceholderSnd.h"
+#include "Shell/PlaceholderText.h"
+#include "Shell/PlaceholderUi.h"
+#include "Shell/PlaceholderUrl.h"
+
+#include <cstring>
+
+namespace {
+
+const char kMainCli[] = "MainCli";
+const char kMainInst[] = "MainInst";
+
+constexpr uint32_t kPath = OS_PATH_MAX;
+
+// Preference indices read into the start-up block.
+enum : uint32_t {
+    PREF_FLAG_SOUND_EAX = 54,
+    PREF_FLAG_SOUND_OPTIMIZE_STEREO = 78,
+    PREF_FLAG_POST_PROCESS = 44,
+    PREF_FLAG_SOUND_GLOBAL_FOCUS = 55,
+    PREF_FLAG_SOUND_HARDWARE_3D = 56,
+    PREF_FLAG_NO_LOD = 84,
+    PREF_CHOICE_REFLECTIONS = 2,
+    PREF_CHOICE_SHADOW_QUALITY = 4,
+    PREF_CHOICE_TERRAIN_QUALITY = 5,
+    PREF_VALUE_SOUND_QUALITY = 19,
+    PREF_VALUE_TERRITORY = 21,
+    PREF_VALUE_TEXTURE_LOD = 22,
+    PREF_VALUE_VOL_BACKGROUND = 24,
+    PREF_VALUE_VOL_DIALOG = 25,
+    PREF_VALUE_VOL_EFFECT = 26,
+    PREF_VALUE_VOL_MUSIC = 27,
+    PREF_VALUE_VOL_UI = 28,
+    PREF_VALUE_VOL_MASTER = 39,
+    PREF_STRING_EMAIL = 0,
+    PREF_STRING_CHARACTER = 2,
+};
+
+// Sound output modes and the global sound variables the options set.
+enum : uint32_t {
+    SND_MODE_KIT = 1,
+    SND_MODE_DSOUND = 2,
+    SND_MODE_MUTE = 3,
+    SND_MODE_NONE = 4,
+    SND_VAR_ASIO = 0x30027BEAu,
+    SND_VAR_WINMM = 0x30311CD0u,
+    SND_VAR_FAST_BUFFER = 0x636FFF0Fu,
+};
+
+// Process-wide state of the start-up and exit path.
+LogReader* s_logReader;
+uint32_t s_downloaderStarted;
+uint32_t s_installedCopy;
+uint32_t s_active;  // touched only on the main context's worker
+
+void Quit() { EvtRequestQuit(); }
+
+void MainCliSetCrashTexts() {
+    for (uint32_t n = 0; n < 10; ++n) EdSetText(n, ConstTxtEmbGet(42 + n));
+}
+
+void MainCliOpenLogReader() { s_logReader = LogReaderOpen(0); }
+
+void MainCliCloseLogReader() {
+    if (!s_logReader) return;
+    LogReaderClose(s_logReader);
+    s_logReader = nullptr;
+}
+
+void MainCliParseCommandLine() {
+    ParamParse();
+    if (ParamGetFlag(PARAM_LOOPBACK)) {
+        ParamSetString(PARAM_AUTHSRV, u"127.0.0.1");
+        ParamSetString(PARAM_PORTAL, u"127.0.0.1");
+    }
+}
+
+void MainInstInit() {
+    const char* strings[15];
+    for (uint32_t i = 0; i < 15; ++i) strings[i] = ConstTxtEmbGet(27 + i);
+    InInit(strings, nullptr);
+}
+
+void MainCliSetAuthServer() {
+    const char16_t* address = ParamGetString(PARAM_AUTHSRV);
+    if (address && address[0]) GcSetAuthServer(address);
+}
+
+// A string option, or the preference in its place when it is empty.
+const char16_t* OptionOrPreference(uint32_t option, uint32_t preference) {
+    const char16_t* text = ParamGetString(option);
+    ASSERT_AT(text, kMainCli, 160);
+    if (!text[0]) {
+        text = PrGetString(preference);
+        ASSERT_AT(text, kMainCli, 164);
+    }
+    return text;
+}
+
+void MainCliFillStartupBlock(StartupBlock* b) {
+    std::memset(b, 0, sizeof *b);
+    b->optionBits = (ParamGetFlag(PARAM_OPTION_BIT0) ? 1u : 0u) | (ParamGetFlag(PARAM_OPTION_BIT1) ? 2u : 0u);
+    b->soundEax = PrGetFlag(PREF_FLAG_SOUND_EAX);
+    b->soundOptimizeStereo = PrGetFlag(PREF_FLAG_SOUND_OPTIMIZE_STEREO);
+    StrCopy(b->email, OptionOrPreference(PARAM_EMAIL, PREF_STRING_EMAIL), 256);
+    b->altCtrlShiftHeld = OsIsKeyDownAsync(0) && OsIsKeyDownAsync(1) && OsIsKeyDownAsync(2) ? 1 : 0;
+    b->postProcess = PrGetFlag(PREF_FLAG_POST_PROCESS);
+    b->soundGlobalFocus = PrGetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS);
+    b->soundHardware3d = PrGetFlag(PREF_FLAG_SOUND_HARDWARE_3D);
+    StrCopy(b->password, ParamGetString(PARAM_PASSWORD), 256);
+    StrCopy(b->character, OptionOrPreference(PARAM_CHARACTER, PREF_STRING_CHARACTER), 20);
+    b->reflections = (uint32_t)PrGetChoice(PREF_CHOICE_REFLECTIONS);
+    b->shadowQuality = (uint32_t)PrGetChoice(PREF_CHOICE_SHADOW_QUALITY);
+    b->terrainQuality = (uint32_t)PrGetChoice(PREF_CHOICE_TERRAIN_QUALITY);
+    b->textureLod = PrGetValue(PREF_VALUE_TEXTURE_LOD);
+    b->noLod = PrGetFlag(PREF_FLAG_NO_LOD);
+    b->volMaster = PrGetValue(PREF_VALUE_VOL_MASTER);
+    b->volMusic = PrGetValue(PREF_VALUE_VOL_MUSIC);
+    b->volBackground = PrGetValue(PREF_VALUE_VOL_BACKGROUND);
+    b->volDialog = PrGetValue(PREF_VALUE_VOL_DIALOG);
+    b->volEffect = PrGetValue(PREF_VALUE_VOL_EFFECT);
+    b->volUi = PrGetValue(PREF_VALUE_VOL_UI);
+    b->soundQuality = PrGetValue(PREF_VALUE_SOUND_QUALITY);
+}
+
+void MainCliChooseSoundOutput() {
+    if (ParamGetFlag(PARAM_NOSOUND)) {
+        SndSetOutputMode(SND_MODE_NONE);
+    } else if (ParamGetFlag(PARAM_MUTE)) {
+        SndSetOutputMode(SND_MODE_MUTE);
+    } else if (ParamGetFlag(PARAM_DSOUND)) {
+        SndSetOutputMode(SND_MODE_DSOUND);
+    } else if (ParamGetFlag(PARAM_SNDASIO)) {
+        SndSetGlobalVar(SND_VAR_ASIO, 1);
+        SndSetOutputMode(SND_MODE_KIT);
+    } else if (ParamGetFlag(PARAM_SNDWINMM)) {
+        SndSetGlobalVar(SND_VAR_WINMM, 1);
+        SndSetOutputMode(SND_MODE_KIT);
+    } else if (ParamGetFlag(PARAM_SNDFASTBUF)) {
+        SndSetGlobalVar(SND_VAR_FAST_BUFFER, 1);
+    }
+}
+
+}  // namespace
+
+void MainCliRandomSeeds(uint64_t fileTime, uint32_t* seed1, uint32_t* seed2) {
+    const uint32_t low = (uint32_t)fileTime, high = (uint32_t)(fileTime >> 32);
+    const uint32_t w0 = (uint32_t)(fileTime >> 10) ^ ~low;
+    const uint32_t w1 = ~high ^ low;
+    *seed1 = HashBytes(&w0, 4);
+    *seed2 = HashBytes(&w1, 4);
+}
+
+uint32_t MainCliIsActive() { return s_active; }
+
+uint32_t MainInstIsInstalledCopy() { return s_installedCopy; }
+
+uint32_t MainInstCheck(const char16_t* arguments) {
+    char16_t installPath[kPath];
+    InGetInstallPath(kPath, installPath);
+    if (!InVerifyGameAccess()) return 0;
+    if (!installPath[0]) return 1;  // not installed: run in place
+    const uint32_t uninstall = ParamGetFlag(PARAM_UNINSTALL) ? 1 : 0;
+
+    char16_t exePath[kPath];
+    OsGetExePath(exePath, kPath);
+    char16_t ext[OS_PATH_PART_MAX];
+    OsPathSplit(exePath, nullptr, nullptr, nullptr, ext);
+    if (StrCompareNI(ext, PathExeExtension, OS_PATH_PART_MAX) != 0) return 1;
+
+    if (!uninstall) {
+        if (StrCompareNI(exePath, installPath, kPath) == 0) {
+            s_installedCopy = 1;
+            return 1;
+        }
+        // A copy with the product's data archive beside it counts as installed.
+        char16_t archive[kPath];
+        PathGetExeDir(archive, kPath);
+        PathJoin(archive, kPath, archive, GetProductShortName());
+        PathSetExt(archive, archive, u".dat", kPath);
+        if (OsFileExists(archive)) {
+            s_installedCopy = 1;
+            return 1;
+        }
+    }
+    if (!InCheckElevation()) return 0;
+    switch (DnRunInstallPrompt(installPath, uninstall, arguments)) {
+        case 0:  // start the installed copy
+            if (!OsFileExists(installPath)) return 1;
+            OsPatchApply(nullptr, 0, installPath, nullptr);
+            return 0;
+        case 1:  // run this copy
+            s_installedCopy = 0;
+            return 1;
+        case 2:
+            InUninstall();
+            return 0;
+        case 3:  // cancelled
+            return 0;
+        default:
+            EdAssertFail("unexpected install prompt answer", kMainInst, 139);
+    }
+}
+
+void MainCliRun() {
+    OsSetExeDirCurrent();
+    UrlSetLanguage(OsGetUserLanguage());
+    MainCliSetCrashTexts();
+    MainCliOpenLogReader();
+    ExeWatchdogStart(1, 0);
+    MainCliParseCommandLine();
+    if (ParamGetFlag(PARAM_EXIT)) return Quit();
+
+    MainInstInit();
+    char16_t userDir[kPath];
+    InGetUserDir(userDir, kPath);
+    ExeSetUserDataDir(userDir);
+
+    if (ParamGetFlag(PARAM_DIAG)) {
+        char16_t logPath[kPath];
+        PathJoin(logPath, kPath, userDir, DiagGetLogName());
+        DiagRunDialog(logPath);
+        return Quit();
+    }
+    if (!MainInstCheck(nullptr)) return Quit();
+    MainCliSetAuthServer();
+
+    s_downloaderStarted = 1;
+    DnSetEnabled(ParamGetFlag(PARAM_NO_DOWNLOAD) ? 0 : 1);
+    if (!DnStartup()) return Quit();
+
+    if (const char16_t* playback = ParamGetString(PARAM_PLAYBACK); playback[0]) {
+        // The main thread waits for the playback context to end like any
+        // other: its end raises the exit signal.
+        EvtStartPlayback(MainCliInit, playback);
+        return;
+    }
+    if (ParamGetString(PARAM_STOP_EARLY)[0]) return;
+
+    PrLoad();
+    StartupBlock block;
+    MainCliFillStartupBlock(&block);
+    const char16_t* record = ParamGetString(PARAM_RECORD);
+    EvtCreateMainContext(MainCliInit, sizeof block, &block, record[0] ? record : nullptr);
+    // The context keeps its own copy; the password does not stay on this stack.
+    explicit_bzero(&block, sizeof block);
+}
+
+void MainCliInit(const EvtDispatchInfo*, const void* data) {
+    const auto* block = reinterpret_cast<const StartupBlock*>(static_cast<const uint8_t*>(data) +
+                                                              EVT_TIME_SYNC_HEADER);
+    EvtAddHandler(EVT_QUIT, MainCliOnQuit, 0);
+    EvtAddHandler(EVT_APP_ACTIVATE, MainCliOnActivate, 0);
+    EvtAddHandler(EVT_FOCUS_GAINED, MainCliOnFocusGained, 0);
+    EvtAddHandler(EVT_FOCUS_LOST, MainCliOnFocusLost, 0);
+    EvtAddHandler(EVT_TIME, MainCliOnTime, 0);
+    EvtSetFrameRate(60);
+
+    uint32_t seed1, seed2;
+    MainCliRandomSeeds(TimeGetFileTime(), &seed1, &seed2);
+    RandSeed(seed1, seed2);
+
+    TextSetEncryptedIds(CONST_TXT_ID_COUNT, ConstTxtEncryptedIdBits());
+    ModelKeepSharedData(1);
+    if (EvtIsPlayback()) ModelSuppressImpostors(1);
+
+    const int32_t territory = InGetTerritory();
+    if (territory < 0 || territory > 6) InSetTerritory((int32_t)PrGetValue(PREF_VALUE_TERRITORY));
+
+    const uint32_t updateOrRepair = ParamGetFlag(PARAM_UPDATE) || ParamGetFlag(PARAM_REPAIR) ? 1 : 0;
+    if (!DnStartUpdate(MainInstIsInstalledCopy() ? 0 : 1, ParamGetFlag(PARAM_IMAGE) ? 1 : 0, updateOrRepair,
+                       0, ParamGetFlag(PARAM_FQDN) ? 1 : 0))
+        return Quit();
+    CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
+    if (!GcInit(FcGetServerPort())) return Quit();
+    if (!UiStart(block)) return;  // the UI has shown its error and ended the context
+
+    MainCliChooseSoundOutput();
+    char16_t name[4];
+    FileNameFromId(MAIN_CLI_SOUND_CATEGORY_FILE, name);
+    SndLoadCategories(name);
+    FileNameFromId(MAIN_CLI_SOUND_ENVIRONMENT_FILE, name);
+    SndLoadEnvironments(name);
+    SndStart(0);
+    UiCreateRoot();
+    if (ParamGetFlag(PARAM_LODFULL)) {
+        ModelForceFullDetail(1);
+        ModelSuppressImpostors(1);
+    }
+    DnReleaseSplash();
+}
+
+void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
+    PrSaveNow();
+    UiStop();
+    AgRemoveAllAgents(1);
+    GcShutdown();
+    CpsShutdown();
+    ModelShutdown();
+    SndShutdown();
+}
+
+void MainCliOnActivate(const EvtDispatchInfo* info, const void* data) {
+    if (GrDeviceGetActivePropSet(nullptr) != 0) return;
+    if (!data || (info && info->size < 4)) return;
+    uint32_t active;
+    std::memcpy(&active, data, 4);
+    MainCliSetActive(active);
+}
+
+void MainCliOnFocusGained(const EvtDispatchInfo*, const void*) { MainCliSetActive(1); }
+
+void MainCliOnFocusLost(const EvtDispatchInfo*, const void*) { MainCliSetActive(0); }
+
+void MainCliSetActive(uint32_t active) {
+    const uint32_t state = active ? 1 : 0;
+    if (state == s_active) return;
+    s_active = state;
+    SndSetAppActive(state);
+    UiSetFrameLimit(state ? 0 : 60);
+}
+
+void MainCliOnTime(const EvtDispatchInfo*, const void*) { UiSetFrameLimit(s_active ? 0 : 60); }
+
+void MainCliExit() {
+    if (s_downloaderStarted) {
+        s_downloaderStarted = 0;
+        DnShutdown();
+    }
+    MainCliCloseLogReader();
+    if (ParamGetFlag(PARAM_MCE)) OsRunMediaCenterShell();
+    InRelaunchElevated();
+}

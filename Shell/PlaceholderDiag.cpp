@@ -1,0 +1,14 @@
+// Placeholder of the network diagnostics, until they are built; their own
+// code replaces this file. The diagnostic run only says that it is missing.
+#include "Shell/PlaceholderDiag.h"
+
+#include "Base/rtl/Log.h"
+
+#include <cstdio>
+
+const char16_t* DiagGetLogName() { return u"NetworkDiag.log"; }
+
+void DiagRunDialog(const char16_t*) {
+    LogMsg(2, u"Diag: no network diagnostics in this build");
+    std::fprintf(stderr, "Vy: this build has no network diagnostics yet.\n");
+}

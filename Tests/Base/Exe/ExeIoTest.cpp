@@ -1,0 +1,219 @@
+#include "Base/Exe/ExeHook.h"
+#include "Base/Exe/ExeIo.h"
+#include "Platform/Posix/PosixThread.h"
+#include "ExeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(ExeIo, MapsOperatingSystemErrorsToProgramCodes) {
+    const struct {
+        uint32_t os;
+        uint32_t code;
+    } table[] = {
+        {0, 0},   {2, 2},   {3, 3},   {53, 3},   {67, 3},  {123, 3}, {1231, 3}, {1232, 3},
+        {1351, 3}, {5, 4},  {80, 4},  {183, 4},  {32, 5},
+    };
+    LogCapture log;
+    for (auto& row : table) {
+        PlatSetLastError(row.os);
+        EXPECT_EQ(ExeIoMapError(), row.code) << row.os;
+    }
+    EXPECT_EQ(log.Count("Unexpected Win32 error"), 0);
+    PlatSetLastError(0x4D2);
+    EXPECT_EQ(ExeIoMapError(), 3u);
+    PlatSetLastError(0x4D2);
+    EXPECT_EQ(ExeIoMapError(), 3u);
+    EXPECT_EQ(log.Count("Unexpected Win32 error [0x4d2]"), 2);  // once per occurrence
+}
+
+TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
+    EXE_DEATH_TEST_RERUNS();
+    const ExeHookTable* t = ExeHooks();
+    const void* const* slots = reinterpret_cast<const void* const*>(t);
+    for (int i = 0; i < 30; ++i) EXPECT_NE(slots[i], nullptr) << i;
+    EXPECT_EQ(t->returnsOne(), 1u);
+    EXPECT_EQ(t->returnsZero(1, 2, 3), 0u);
+    EXPECT_EXIT(t->notImplemented(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(t->socketNotifyProc(), testing::ExitedWithCode(1), "");
+}
+
+TEST(ExeIo, CounterIndexAbove16IsFatal) {
+    EXE_DEATH_TEST_RERUNS();
+    EXPECT_EQ(ExeIoGetCounter(16), 0u);
+    EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "");
+}
+
+namespace {
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+struct Done {
+    uint32_t op;
+    uintptr_t context;
+    uint32_t serial;
+    uint32_t flushResult;
+};
+
+std::mutex s_doneLock;
+std::vector<Done> s_done;
+
+void Owner(ExeDiskFile*, uint32_t op, DiskDone* d, uintptr_t* user) {
+    std::lock_guard<std::mutex> g(s_doneLock);
+    s_done.push_back({op, d->context, d->serial, op == DISK_OP_FLUSH ? d->flush.result : 0});
+    ++*user;
+}
+
+size_t DoneCount() {
+    std::lock_guard<std::mutex> g(s_doneLock);
+    return s_done.size();
+}
+
+class ExeDisk : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vy_disk_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::lock_guard<std::mutex> g(s_doneLock);
+        s_done.clear();
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf " + dir_;
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::u16string Path(const char* name) { return Wide(dir_ + "/" + name); }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ExeDisk, WritesReadsAndZeroFillsPastTheEnd) {
+    uint32_t error = 99;
+    uint64_t size = 1;
+    auto path = Path("a.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, &size, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(size, 0u);
+    const char text[] = "0123456789";
+    ExeDiskWrite(f, text, 0, 0, 10, 0, 1);
+    uint32_t s2 = ExeDiskWrite(f, text, 20, 0, 10, 0, 2);
+    // The marker calls back only after both writes were done.
+    uint32_t mark = ExeDiskMark(f, 1, 3);
+    EXPECT_EQ(ExeTaskWait(f, mark, 5000), 1u);
+    ASSERT_TRUE(WaitFor([] { return DoneCount() == 1; }));
+    EXPECT_EQ(ExeTaskWait(f, s2, 0), 1u);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 30);
+
+    char buf[40];
+    std::memset(buf, 'x', sizeof buf);
+    uint32_t r = ExeDiskRead(f, buf, 25, 0, 15, DISK_IO_NOTIFY, 4);
+    EXPECT_EQ(ExeTaskWait(f, r, 5000), 1u);
+    ASSERT_TRUE(WaitFor([] { return DoneCount() == 2; }));
+    EXPECT_EQ(std::memcmp(buf, "56789", 5), 0);
+    for (int i = 5; i < 15; ++i) EXPECT_EQ(buf[i], 0) << i;
+    EXPECT_EQ(buf[15], 'x');
+
+    // Synchronous form: no serial, no callback.
+    char sync[4];
+    EXPECT_EQ(ExeDiskRead(f, sync, 1, 0, 4, DISK_IO_SYNC, 0), 0u);
+    EXPECT_EQ(std::memcmp(sync, "1234", 4), 0);
+
+    uint32_t fl = ExeDiskFlush(f, 1, 12, 0, 5);
+    EXPECT_EQ(ExeTaskWait(f, fl, 5000), 1u);
+    ASSERT_TRUE(WaitFor([] { return DoneCount() == 3; }));
+    {
+        std::lock_guard<std::mutex> g(s_doneLock);
+        EXPECT_EQ(s_done[0].op, DISK_OP_MARK);
+        EXPECT_EQ(s_done[0].context, 3u);
+        EXPECT_EQ(s_done[0].serial, mark);
+        EXPECT_EQ(s_done[1].op, DISK_OP_READ);
+        EXPECT_EQ(s_done[2].op, DISK_OP_FLUSH);
+        EXPECT_EQ(s_done[2].flushResult, 0u);
+    }
+    ASSERT_EQ(stat((dir_ + "/a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 12);
+    ExeDiskRelease(f, 4, 0);
+    ASSERT_EQ(stat((dir_ + "/a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+    EXPECT_TRUE(ExeDiskDelete(path.c_str()));
+    EXPECT_FALSE(ExeDiskDelete(path.c_str()));
+}
+
+TEST_F(ExeDisk, OpenRulesAndSharing) {
+    uint32_t error = 99;
+    auto path = Path("b.bin");
+    // Missing file: opening for reading fails with "not found".
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, 0, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(error, EXE_IO_NOT_FOUND);
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE | DISK_OPEN_EXISTING, 0, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(error, EXE_IO_NOT_FOUND);
+    EXPECT_EQ(ExeDiskOpen(Path("none/b.bin").c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), nullptr);
+    EXPECT_NE(error, 0u);
+
+    ExeDiskFile* w = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    // Held for writing: no second open at all.
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);
+    ExeDiskRelease(w, 0xFFFFFFFFu, 0xFFFFFFFFu);
+
+    // Held for reading: write access is refused; without bit 0 the file
+    // opens read-only and the error word says why.
+    ExeDiskFile* r1 = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr);
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);  // read-only by request
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);
+    ExeDiskFile* r2 = ExeDiskOpen(path.c_str(), Owner, &error, 0, 0, nullptr, nullptr);
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);
+    ExeDiskRelease(r1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    ExeDiskRelease(r2, 0xFFFFFFFFu, 0xFFFFFFFFu);
+
+    // A directory is not a disk file.
+    ExeDiskFile* d = ExeDiskOpen(Wide(dir_).c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(error, EXE_IO_NOT_FOUND);
+}
+
+TEST_F(ExeDisk, SizeAndLastWriteTime) {
+    uint32_t error;
+    auto path = Path("c.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ExeDiskWrite(f, "abc", 0, 0, 3, DISK_IO_SYNC, 0);
+    // 2001-09-09 01:46:40 UTC (Unix time 1e9) as a file time.
+    const uint64_t fileTime = (1000000000ull + 11644473600ull) * 10000000ull;
+    ExeDiskSetTime(f, fileTime);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    uint64_t size = 0, time = 0;
+    f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, &size, &time);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(time, fileTime);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
+    EXE_DEATH_TEST_RERUNS();
+    uint32_t error;
+    const char16_t* bad[] = {u"relative.bin", u"/tmp/../tmp/x.bin", u"/tmp/./x.bin"};
+    for (const char16_t* p : bad)
+        EXPECT_EXIT(ExeDiskOpen(p, Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), testing::ExitedWithCode(1), "");
+    auto path = Path("d.bin");
+    EXPECT_EXIT(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE | DISK_OPEN_READONLY, 0, nullptr, nullptr),
+                testing::ExitedWithCode(1), "");
+}

@@ -1,0 +1,401 @@
+// The socket layer against the kernel: loopback pairs on 127.0.0.1 only.
+#include "Base/Exe/ExeAddr.h"
+#include "Base/Exe/ExeSocket.h"
+#include "ExeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A plain blocking listener on 127.0.0.1, port chosen by the kernel.
+class Listener {
+public:
+    explicit Listener(int backlog = 8, int recvBuffer = 0) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (recvBuffer) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &recvBuffer, sizeof recvBuffer);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        listen(fd_, backlog);
+        socklen_t len = sizeof sa;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        port_ = ntohs(sa.sin_port);
+    }
+    ~Listener() {
+        if (fd_ >= 0) close(fd_);
+    }
+    uint16_t Port() const { return port_; }
+    SockAddr Addr() const {
+        SockAddr a{};
+        a.family = SOCK_ADDR_FAMILY_INET;
+        a.port = htons(port_);
+        a.addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    // Accepts one connection within 5 s; -1 otherwise.
+    int Accept() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return -1;
+        return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    void Close() {
+        close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    uint16_t port_ = 0;
+};
+
+// Reads exactly n bytes within 10 s.
+std::string ReadExactly(int fd, size_t n) {
+    std::string out;
+    char buf[65536];
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) break;
+        ssize_t got = recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+        if (got <= 0) break;
+        out.append(buf, static_cast<size_t>(got));
+    }
+    return out;
+}
+
+void WriteAll(int fd, const std::string& s) {
+    size_t put = 0;
+    while (put < s.size()) {
+        ssize_t n = send(fd, s.data() + put, s.size() - put, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        put += static_cast<size_t>(n);
+    }
+}
+
+std::string Pattern(size_t n) {
+    std::string s(n, 0);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+// One client socket's view of its owner callbacks.
+struct Client {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<uint32_t> events;
+    std::string received;
+    std::vector<std::string> deliveries;  // held bytes at each data event
+    std::vector<uint32_t> notices;
+    SocketRecord* record = nullptr;
+    SockAddr peer{};
+    uint32_t firstByte = 0;
+    uint32_t keepOnConnect = 1;
+    uint32_t consumeLimit = 0xFFFFFFFF;  // bytes consumed per data event
+    int holdUntilFullOffers = 0;         // consume nothing until this many full offers
+    int fullOffers = 0;
+    std::thread::id callbackThread;
+    bool mixedThreads = false;
+
+    bool WaitEvent(uint32_t ev, int ms = 5000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            for (uint32_t e : events)
+                if (e == ev) return true;
+            return false;
+        });
+    }
+    bool WaitReceived(size_t n, int ms = 10000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return received.size() >= n; });
+    }
+    std::vector<uint32_t> Events() {
+        std::lock_guard<std::mutex> g(m);
+        return events;
+    }
+};
+
+Client* s_clients[8];
+
+uint32_t Owner(SocketRecord* record, uint32_t event, void* er, uintptr_t* user) {
+    Client* c;
+    if (event == SOCKET_EVENT_CONNECT_FAILED || event == SOCKET_EVENT_CONNECTED) {
+        auto* cr = static_cast<SocketConnectRecord*>(er);
+        c = s_clients[cr->context];
+        *user = reinterpret_cast<uintptr_t>(c);
+        c->peer = cr->peer;
+        c->firstByte = cr->firstByte;
+        if (event == SOCKET_EVENT_CONNECT_FAILED && record) c->mixedThreads = true;  // must be null
+    } else {
+        c = reinterpret_cast<Client*>(*user);
+    }
+    uint32_t result = 1;
+    std::lock_guard<std::mutex> g(c->m);
+    if (c->callbackThread == std::thread::id()) c->callbackThread = std::this_thread::get_id();
+    else if (c->callbackThread != std::this_thread::get_id()) c->mixedThreads = true;
+    c->events.push_back(event);
+    if (event == SOCKET_EVENT_CONNECTED) {
+        c->record = record;
+        result = c->keepOnConnect;
+    } else if (event == SOCKET_EVENT_DATA) {
+        auto* d = static_cast<SocketDataRecord*>(er);
+        c->deliveries.emplace_back(reinterpret_cast<const char*>(d->data), d->count);
+        if (d->count == SOCKET_RECV_BUFFER_SIZE) ++c->fullOffers;
+        uint32_t take = std::min(d->count, c->consumeLimit);
+        if (c->fullOffers < c->holdUntilFullOffers) take = 0;
+        c->received.append(reinterpret_cast<const char*>(d->data), take);
+        d->consumed = take;
+    } else if (event == SOCKET_EVENT_SEND_NOTICE) {
+        auto* n = static_cast<SocketNoticeRecord*>(er);
+        c->notices.push_back(n->context);
+        c->notices.push_back(n->length);
+    }
+    c->cv.notify_all();
+    return result;
+}
+
+class ExeSocketTest : public testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& c : clients_) {
+            if (c->record && c->WaitEvent(SOCKET_EVENT_CLOSED, 5000)) ExeSocketClose(c->record);
+        }
+        for (auto& p : s_clients) p = nullptr;
+    }
+    // Starts a connect; returns the client and its id.
+    Client* Connect(const SockAddr& addr, const std::string& initial = "", uint32_t sendBuffer = 0,
+                    uint32_t* result = nullptr, uint32_t keepOnConnect = 1) {
+        clients_.push_back(std::make_unique<Client>());
+        Client* c = clients_.back().get();
+        c->keepOnConnect = keepOnConnect;
+        uint32_t index = static_cast<uint32_t>(clients_.size() - 1);
+        s_clients[index] = c;
+        uint32_t id = 0;
+        uint32_t r = ExeSocketConnect(&id, &addr, Owner, 0, index, initial.empty() ? nullptr : initial.data(),
+                                      static_cast<uint32_t>(initial.size()), 0, 0, sendBuffer, 0);
+        EXPECT_NE(id, 0u);
+        if (result) *result = r;
+        return c;
+    }
+    std::vector<std::unique_ptr<Client>> clients_;
+};
+
+}  // namespace
+
+TEST_F(ExeSocketTest, InitialDataGoesOutFirstAndTheWholeLifeIsReportedOnTheSocketThread) {
+    Listener server;
+    const std::string initial = Pattern(21);
+    Client* c = Connect(server.Addr(), initial);
+    int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    EXPECT_EQ(c->firstByte, static_cast<uint8_t>(initial[0]));
+    EXPECT_EQ(ExeAddrGetPort(&c->peer), server.Port());
+    EXPECT_EQ(ntohl(c->peer.addr), INADDR_LOOPBACK);
+    EXPECT_EQ(ExeSocketSend(c->record, "later", 5), 1u);
+    EXPECT_EQ(ReadExactly(peer, 26), initial + "later");
+
+    WriteAll(peer, "hello");
+    ASSERT_TRUE(c->WaitReceived(5));
+    close(peer);  // orderly close by the peer
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+    EXPECT_EQ(c->received, "hello");
+    auto ev = c->Events();
+    EXPECT_EQ(ev.front(), SOCKET_EVENT_CONNECTED);
+    EXPECT_EQ(ev.back(), SOCKET_EVENT_CLOSED);
+    EXPECT_FALSE(c->mixedThreads);
+    EXPECT_NE(c->callbackThread, std::this_thread::get_id());
+    EXPECT_EQ(ExeSocketSend(c->record, "x", 1), 0u);  // closed
+}
+
+TEST_F(ExeSocketTest, RefusedConnectIsEventZeroWithoutARecord) {
+    Listener server;
+    SockAddr addr = server.Addr();
+    server.Close();  // nothing listens on that port now
+    uint32_t result = 0;
+    Client* c = Connect(addr, "", 0, &result);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
+    EXPECT_TRUE(result == 10035u || result == 10061u) << result;
+    EXPECT_EQ(c->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECT_FAILED});
+    EXPECT_EQ(c->record, nullptr);
+    EXPECT_FALSE(c->mixedThreads);
+}
+
+TEST_F(ExeSocketTest, PeerResetAndHalfCloseBothEndInTheCloseEvent) {
+    Listener server;
+    Client* reset = Connect(server.Addr());
+    Client* half = Connect(server.Addr());
+    int a = server.Accept();
+    int b = server.Accept();
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    ASSERT_TRUE(reset->WaitEvent(SOCKET_EVENT_CONNECTED));
+    ASSERT_TRUE(half->WaitEvent(SOCKET_EVENT_CONNECTED));
+    // Accept order may differ from connect order; either way one client is
+    // reset and the other half-closed.
+    linger lg{1, 0};
+    setsockopt(a, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    WriteAll(b, "tail");
+    shutdown(b, SHUT_WR);  // half-close: data, then end of stream
+    close(a);              // reset
+    ASSERT_TRUE(reset->WaitEvent(SOCKET_EVENT_CLOSED));
+    ASSERT_TRUE(half->WaitEvent(SOCKET_EVENT_CLOSED));
+    // The half-closed one saw the data before its close.
+    EXPECT_EQ(reset->received + half->received, "tail");
+    close(b);
+}
+
+TEST_F(ExeSocketTest, UnconsumedBytesStayAndTheNextReadAppendsBehindThem) {
+    Listener server;
+    Client* c = Connect(server.Addr());
+    c->consumeLimit = 2;
+    int peer = server.Accept();
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    WriteAll(peer, "abcd");
+    ASSERT_TRUE(c->WaitReceived(2));
+    WriteAll(peer, "efgh");
+    ASSERT_TRUE(c->WaitReceived(4));
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        ASSERT_GE(c->deliveries.size(), 2u);
+        EXPECT_EQ(c->deliveries[0], "abcd");
+        EXPECT_EQ(c->deliveries[1], "cdefgh");
+        EXPECT_EQ(c->received, "abcd");
+    }
+    ExeSocketShutdown(c->record, 1);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+    close(peer);
+}
+
+TEST_F(ExeSocketTest, APeerThatDoesNotReadGetsEverythingInOrderLater) {
+    Listener server(8, 16384);
+    Client* c = Connect(server.Addr(), "", 16384);
+    int peer = server.Accept();
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    const std::string data = Pattern(3 << 20);
+    for (size_t i = 0; i < data.size(); i += 65536)
+        ASSERT_EQ(ExeSocketSend(c->record, data.data() + i, 65536), 1u);  // queued, never blocks
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    static const char tailNote[] = "notice";
+    ASSERT_EQ(ExeSocketSendNotify(c->record, tailNote, 6, 77), 1u);
+    std::string got = ReadExactly(peer, data.size() + 6);
+    ASSERT_EQ(got.size(), data.size() + 6);
+    EXPECT_TRUE(got.compare(0, data.size(), data) == 0);
+    EXPECT_EQ(got.substr(data.size()), "notice");
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> g(c->m);
+        return c->notices.size() == 2;
+    }));
+    EXPECT_EQ(c->notices, (std::vector<uint32_t>{77, 6}));
+    ExeSocketShutdown(c->record, 1);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+    close(peer);
+}
+
+TEST_F(ExeSocketTest, AFullReceiveBufferIsBackPressureNotAClose) {
+    Listener server;
+    Client* c = Connect(server.Addr());
+    c->holdUntilFullOffers = 3;  // consume nothing while the buffer is full, for a while
+    int peer = server.Accept();
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    const std::string data = Pattern(100000);
+    std::thread writer([&] { WriteAll(peer, data); });
+    ASSERT_TRUE(c->WaitReceived(data.size()));
+    writer.join();
+    EXPECT_EQ(c->received, data);
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        EXPECT_GE(c->fullOffers, 3);
+        for (uint32_t e : c->events) EXPECT_NE(e, SOCKET_EVENT_CLOSED);
+    }
+    close(peer);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+}
+
+TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {
+    Listener server;
+    Client* c = Connect(server.Addr(), "", 0, nullptr, 0);
+    int peer = server.Accept();
+    WriteAll(peer, "early");
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+    EXPECT_EQ(c->Events(), (std::vector<uint32_t>{SOCKET_EVENT_CONNECTED, SOCKET_EVENT_CLOSED}));
+    close(peer);
+}
+
+TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
+    Listener server;
+    SockAddr addr = server.Addr();
+    server.Close();
+    Client* warm = Connect(addr);  // the socket thread and its eventfd exist now
+    ASSERT_TRUE(warm->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its descriptor is closed after the event
+    rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    int lowest = dup(0);
+    close(lowest);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);  // every descriptor below is taken
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    uint32_t result = 0;
+    Client* c = Connect(addr, "", 0, &result);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(result, 10024u);  // too many open sockets
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
+    EXPECT_EQ(c->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECT_FAILED});
+}
+
+TEST_F(ExeSocketTest, DisconnectAbortsPendingConnectsOfTheOwnerOnly) {
+    Listener full(0);
+    // Fill the accept queue so that the next handshakes stay pending.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(full.Port());
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        fillers.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Listener open;
+    Client* live = Connect(open.Addr());
+    int peer = open.Accept();
+    ASSERT_TRUE(live->WaitEvent(SOCKET_EVENT_CONNECTED));
+    Client* pending = Connect(full.Addr());
+    if (pending->WaitEvent(SOCKET_EVENT_CONNECTED, 200)) {
+        for (int f : fillers) close(f);
+        close(peer);
+        ExeSocketShutdown(live->record, 1);
+        ExeSocketShutdown(pending->record, 1);
+        GTEST_SKIP() << "the kernel completed the handshake at once";
+    }
+    ExeSocketDisconnect(Owner, 0);
+    ASSERT_TRUE(pending->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(live->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECTED});
+    ExeSocketShutdown(live->record, 1);
+    ASSERT_TRUE(live->WaitEvent(SOCKET_EVENT_CLOSED));
+    for (int f : fillers) close(f);
+    close(peer);
+}
+
+TEST_F(ExeSocketTest, DestroyingAConnectedSocketBeforeItsCloseIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
+    Listener server;
+    EXPECT_EXIT(
+        {
+            Client* c = Connect(server.Addr());
+            c->WaitEvent(SOCKET_EVENT_CONNECTED);
+            ExeSocketClose(c->record);
+        },
+        testing::ExitedWithCode(1), "");
+}

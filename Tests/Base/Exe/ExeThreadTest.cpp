@@ -1,0 +1,158 @@
+#include "Base/Exe/ExeAddr.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeSocket.h"
+#include "Base/Exe/ExeThread.h"
+#include "Base/Exe/ExeTimer.h"
+#include "ExeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::u16string s_seenName;
+uintptr_t s_seenParam;
+std::atomic<bool> s_release{false};
+
+uint32_t NamedProc(ThreadRecord* r) {
+    s_seenName = r->name;
+    s_seenParam = r->param;
+    while (!s_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+}
+
+bool Registered(const std::u16string& name) {
+    ExeThreadRegistryLock();
+    bool found = false;
+    for (ThreadRecord* r = ExeThreadRegistry()->head; r; r = r->next) found |= name == r->name;
+    ExeThreadRegistryUnlock();
+    return found;
+}
+
+}  // namespace
+
+TEST(ExeThread, NamesAreCutTo15CharactersAndThreadsLeaveTheRegistryWhenDone) {
+    uint32_t started = ExeIoGetCounter(EXE_IO_COUNTER_THREADS_STARTED);
+    uint32_t running = ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING);
+    ExeThreadHandle h = ExeThreadCreate(NamedProc, 42, u"ABCDEFGHIJKLMNOPQRST");
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(WaitFor([] { return !s_seenName.empty(); }));
+    EXPECT_EQ(s_seenName, u"ABCDEFGHIJKLMNO");
+    EXPECT_EQ(s_seenParam, 42u);
+    EXPECT_TRUE(Registered(u"ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(ExeIoGetCounter(EXE_IO_COUNTER_THREADS_STARTED), started + 1);
+    EXPECT_EQ(ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING), running + 1);
+    EXPECT_FALSE(ExeThreadWait(h, 20));
+    s_release = true;
+    ExeWaitThreadHandle(h);
+    EXPECT_FALSE(Registered(u"ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING), running);
+}
+
+namespace {
+
+uint32_t s_lookups;
+void LookupDone(uintptr_t, const char16_t*, uint32_t, const SockAddr*) { ++s_lookups; }
+int32_t TimerProc(uintptr_t) { return 1000; }
+uint32_t TickProc(uint32_t, uint32_t) { return 5; }
+uint32_t SocketOwner(SocketRecord*, uint32_t, void*, uintptr_t*) { return 1; }
+
+}  // namespace
+
+TEST(ExeThread, ShutdownJoinsEveryNamedThreadWithoutADeadlockReport) {
+    LogCapture log;
+    ExeTickProcAdd(TickProc);  // the two workers
+    ExeTimer* timer = nullptr;
+    ExeTimerCreate(&timer, TimerProc, 0, 0, nullptr);  // "ExeTimer"
+    uint32_t key;
+    ExeAddrLookupAsync(&key, LookupDone, u"127.0.0.1", 80, 0);  // "ExeLookup"
+    SockAddr addr;
+    ASSERT_EQ(ExeAddrParse(&addr, u"127.0.0.1:1", 0), 1);
+    uint32_t id;
+    ExeSocketConnect(&id, &addr, SocketOwner, 0, 0, nullptr, 0, 0, 0, 0, 0);  // "W9xSock"
+    for (const char16_t* name : {u"W9xWorker", u"ExeTimer", u"ExeLookup", u"W9xSock"})
+        EXPECT_TRUE(Registered(name)) << "thread missing";
+    ASSERT_TRUE(WaitFor([] { return s_lookups == 1; }));
+    ExeTickProcRemove(TickProc);
+    ExeTimerDelete(timer, EXE_TIMER_WAIT);
+    auto t0 = std::chrono::steady_clock::now();
+    ExeIoShutdown();
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING), 0u);
+    EXPECT_EQ(ExeThreadRegistry()->head, nullptr);
+    EXPECT_EQ(log.Count("Deadlock on shutdown"), 0);
+}
+
+TEST(ExeThread, AThreadThatDoesNotEndIsReportedAsADeadlock) {
+    if (!std::getenv("VY_LONG_TESTS")) GTEST_SKIP() << "takes 10 s; set VY_LONG_TESTS=1";
+    LogCapture log;
+    s_release = false;
+    s_seenName.clear();
+    ExeThreadHandle h = ExeThreadCreate(NamedProc, 0, u"Stuck");
+    ASSERT_TRUE(WaitFor([] { return !s_seenName.empty(); }));
+    auto t0 = std::chrono::steady_clock::now();
+    ExeThreadShutdown(EXE_INFINITE);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(log.Count("Deadlock on shutdown"), 1);
+    s_release = true;
+    ExeWaitThreadHandle(h);
+}
+
+TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
+    char tmpl[] = "/tmp/vy_udd_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string base = tmpl;
+    std::string first = base + "/one/two";
+    ExeSetUserDataDir(u"");  // empty settings do not count
+    ExeSetUserDataDir(std::u16string(first.begin(), first.end()).c_str());
+    std::string second = base + "/other";
+    ExeSetUserDataDir(std::u16string(second.begin(), second.end()).c_str());
+    char16_t out[260];
+    ExeGetUserDataDir(out, 260);
+    EXPECT_EQ(std::u16string(out), std::u16string(first.begin(), first.end()));
+    struct stat st;
+    EXPECT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_NE(stat(second.c_str(), &st), 0);
+    char16_t small[5];
+    ExeGetUserDataDir(small, 5);
+    EXPECT_EQ(std::u16string(small), std::u16string(first.begin(), first.begin() + 4));
+    std::string cmd = "rm -rf " + base;
+    ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
+TEST(ExeThread, AppNameProgramIdCommandLineAndFpuPrecision) {
+    EXPECT_STREQ(ExeGetAppName(), "The application");
+    ExeSetAppName("Velmora", 7);
+    EXPECT_STREQ(ExeGetAppName(), "Velmora");
+    EXPECT_EQ(ExeGetProgramId(), 7u);
+    std::u16string line = ExeGetCommandLine();
+    EXPECT_NE(line.find(u"Test_Base_Exe"), std::u16string::npos);
+    uint32_t old = OsFpuGetPrecision();
+    EXPECT_EQ(OsFpuSetPrecision(0x000), old);  // single precision
+    EXPECT_EQ(OsFpuGetPrecision(), 0x000u);
+    EXPECT_EQ(OsFpuSetPrecision(old), 0x000u);
+    EXPECT_EQ(OsFpuGetPrecision(), old);
+}
+
+namespace {
+std::atomic<int> s_probes;
+bool Probe() {
+    ++s_probes;
+    return false;
+}
+}  // namespace
+
+TEST(ExeThread, WatchdogStartsOnceAndStopsAtShutdown) {
+    ExeWatchdogSetKeyProbe(Probe);
+    ExeWatchdogStart(0, 0);  // nothing set: no thread
+    ExeWatchdogStart(EXE_WATCHDOG_KEY_DUMP, 0);
+    ExeWatchdogStart(EXE_WATCHDOG_KEY_DUMP, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    ExeThreadShutdown(EXE_INFINITE);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    ExeWatchdogSetKeyProbe(nullptr);
+}

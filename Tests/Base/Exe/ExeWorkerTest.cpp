@@ -1,0 +1,180 @@
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTask.h"
+#include "Base/Exe/ExeTimer.h"
+#include "ExeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A task with its own lock, taken before the pool lock is released, like the
+// disk file: requests on one object keep their queue order.
+class OrderTask : public ExeTask {
+public:
+    std::mutex own;
+    std::mutex logLock;
+    std::vector<uintptr_t> ran;
+    std::atomic<int> completed{0};
+    std::atomic<int> deleted{0};
+    std::atomic<bool>* gone = nullptr;
+    int delayMs = 0;
+
+    ~OrderTask() override {
+        if (gone) *gone = true;
+    }
+    void Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t) override {
+        own.lock();
+        ExePoolLockLeave(poolLock);
+        if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        {
+            std::lock_guard<std::mutex> g(logLock);
+            ran.push_back(argument);
+        }
+        own.unlock();
+    }
+    void Complete(uintptr_t) override { ++completed; }
+};
+
+}  // namespace
+
+TEST(ExeWorker, TasksOfOneObjectRunInQueueOrderOnBothWorkers) {
+    ExeIoStart();
+    auto* task = new OrderTask;
+    task->delayMs = 1;
+    uint32_t last = 0;
+    for (uintptr_t i = 0; i < 50; ++i) last = ExeTaskQueue(task, i);
+    EXPECT_EQ(ExeTaskWait(nullptr, last, 5000), 1u);
+    ASSERT_TRUE(WaitFor([&] { return task->completed == 50; }));
+    for (uintptr_t i = 0; i < 50; ++i) EXPECT_EQ(task->ran[i], i);
+    std::atomic<bool> gone{false};
+    task->gone = &gone;
+    ExeTaskRelease(task);  // the last reference deletes it
+    EXPECT_TRUE(gone);
+}
+
+TEST(ExeWorker, TaskWaitAnswersAtOnceForZeroTimeoutAndUnknownSerials) {
+    ExeIoStart();
+    auto* task = new OrderTask;
+    task->delayMs = 200;
+    uint32_t first = ExeTaskQueue(task, 1);
+    uint32_t second = ExeTaskQueue(task, 2);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(ExeTaskWait(nullptr, second, 0), 0u);     // queued: not finished
+    EXPECT_EQ(ExeTaskWait(nullptr, second, 20), 0u);    // times out, waiter taken off
+    EXPECT_EQ(ExeTaskWait(nullptr, 0x7FFFFFF0u, 0), 1u);  // never issued
+    EXPECT_EQ(ExeTaskWait(nullptr, second, 5000), 1u);
+    EXPECT_EQ(ExeTaskWait(nullptr, first, 0), 1u);      // finished
+    ASSERT_TRUE(WaitFor([&] { return task->completed == 2; }));
+    ExeTaskRelease(task);
+}
+
+namespace {
+
+std::atomic<int> s_fastCalls, s_slowCalls, s_badWorker;
+
+uint32_t FastTick(uint32_t, uint32_t worker) {
+    if (worker != 1 && worker != 2) ++s_badWorker;
+    ++s_fastCalls;
+    return 0;
+}
+
+uint32_t SlowTick(uint32_t, uint32_t worker) {
+    if (worker != 1 && worker != 2) ++s_badWorker;
+    ++s_slowCalls;
+    return 20;
+}
+
+uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
+
+}  // namespace
+
+TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
+    // 20 ms asked for: a few tens of calls per second, not thousands. The
+    // procedure asking for no limit does not shorten it.
+    s_fastCalls = s_slowCalls = s_badWorker = 0;
+    ExeTickProcAdd(SlowTick);
+    ExeTickProcAdd(NoLimitTick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int slow = s_slowCalls;
+    EXPECT_GE(slow, 5);
+    EXPECT_LE(slow, 40);
+    // One procedure asking for 0 makes the token holder run all of them at once.
+    ExeTickProcAdd(FastTick);
+    ASSERT_TRUE(WaitFor([] { return s_fastCalls > 2000; }));
+    EXPECT_GT(s_slowCalls - slow, 1000);
+    ExeTickProcRemove(FastTick);
+    ExeTickProcRemove(SlowTick);
+    ExeTickProcRemove(NoLimitTick);
+    EXPECT_EQ(s_badWorker, 0);
+}
+
+namespace {
+
+std::atomic<int> s_runs, s_victimLastRun, s_victimCalls, s_removedAtRun;
+
+uint32_t VictimTick(uint32_t, uint32_t) {
+    ++s_victimCalls;
+    s_victimLastRun = s_runs.load();
+    return 5;
+}
+
+uint32_t RemoverTick(uint32_t, uint32_t) {
+    int run = ++s_runs;
+    if (s_victimCalls == 2 && !s_removedAtRun) {
+        ExeTickProcRemove(VictimTick);
+        s_removedAtRun = run;
+    }
+    return 5;
+}
+
+}  // namespace
+
+TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
+    s_runs = s_victimLastRun = s_victimCalls = s_removedAtRun = 0;
+    ExeTickProcAdd(RemoverTick);
+    ExeTickProcAdd(VictimTick);  // later in the list than the remover
+    ASSERT_TRUE(WaitFor([] { return s_runs >= 8; }));
+    ExeTickProcRemove(RemoverTick);
+    // The victim comes after the remover in the copy of the run that removed it.
+    EXPECT_GT(s_removedAtRun, 0);
+    EXPECT_EQ(s_victimLastRun, s_removedAtRun);
+    EXPECT_EQ(s_victimCalls, 3);
+}
+
+TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
+    ExeIoStart();
+    std::thread requester([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ExeRequestExit();
+    });
+    ExeWaitForExit();
+    requester.join();
+    // A later start resets the signal.
+    ExeIoStart();
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        ExeWaitForExit();
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned);
+    ExeRequestExit();
+    waiter.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
+    EXPECT_EXIT(
+        {
+            ExeIoStart();
+            auto* task = new OrderTask;
+            ExeIoShutdown();
+            ExeTaskQueue(task, 0);
+        },
+        testing::ExitedWithCode(1), "");
+}
