@@ -21,7 +21,7 @@
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
 #include "Shell/PlaceholderDiag.h"
-#include "Shell/PlaceholderFile.h"
+#include "Base/rtl/File.h"
 #include "Shell/PlaceholderGr.h"
 #include "Shell/PlaceholderInstall.h"
 #include "Shell/PlaceholderNet.h"

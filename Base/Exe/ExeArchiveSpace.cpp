@@ -135,7 +135,7 @@ void ReleaseOne(ArchiveSpace* space, FreeRegion region) {
 }  // namespace
 
 void ArchiveSpaceInit(ArchiveSpace* space) {
-    std::memset(space, 0, sizeof(*space));
+    *space = ArchiveSpace{};
     BTreeInit(&space->bySize, CompareBySize, sizeof(FreeRegion));
     BTreeInit(&space->byOffset, CompareByOffset, sizeof(FreeRegion));
 }

@@ -22,6 +22,7 @@ namespace {
 
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
+constexpr uint32_t kMaxExpansion = 4096;  // expanded bytes per stored byte, at most
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
@@ -113,29 +114,32 @@ OpenFile::~OpenFile() {
 
 // ---- buffer transfers --------------------------------------------------------
 
-void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
-    ASSERT(b->state == BUFFER_IDLE && size == b->length);
+// Starts a queued transfer of a buffer: the buffer and its owner stay alive
+// until it completes.
+void StartTransfer(FileBuffer* b, OpenFile* owner, uint32_t state, uint64_t offset, uint32_t size,
+                   OpenFile* context) {
     BufferAddRef(b);
     AddRef(owner);
     b->owner = owner;
     b->file = owner->disk;
     b->transferSize = size;
     s_pendingBytes += size;
-    b->state = BUFFER_READING;
-    b->serial = ExeDiskRead(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY, 0);
+    b->state = state;
+    if (state == BUFFER_READING)
+        b->serial = ExeDiskRead(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY, 0);
+    else
+        b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY,
+                                 reinterpret_cast<uintptr_t>(context));
+}
+
+void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
+    ASSERT(b->state == BUFFER_IDLE && size == b->length);
+    StartTransfer(b, owner, BUFFER_READING, offset, size, nullptr);
 }
 
 void StartWrite(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size, OpenFile* context) {
     ASSERT(b->state == BUFFER_IDLE && size <= b->length && b->expectedCrc == 0 && size > 0);
-    BufferAddRef(b);
-    AddRef(owner);
-    b->owner = owner;
-    b->file = owner->disk;
-    b->transferSize = size;
-    s_pendingBytes += size;
-    b->state = BUFFER_WRITING;
-    b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY,
-                             reinterpret_cast<uintptr_t>(context));
+    StartTransfer(b, owner, BUFFER_WRITING, offset, size, context);
 }
 
 void CompleteTransfer(FileBuffer* b, uint32_t operation) {
@@ -779,6 +783,13 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
     }
     if (!uncompressed) {
         *size = dataLength;
+        return b->data;
+    }
+    // No block expands beyond this: a larger size is a damaged trailer, and
+    // is refused before it can ask for an impossible buffer.
+    if (uint64_t(uncompressed) > uint64_t(dataLength) * kMaxExpansion + kMaxExpansion) {
+        MarkCorrupt(archive, s, b);
+        *size = 0;
         return b->data;
     }
     FileBuffer* x = NewBuffer(uncompressed);

@@ -1,7 +1,9 @@
 // Operating-system clocks, calendar conversions and machine identity.
 #include "Base/Os/OsTime.h"
 
+#include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
+#include "Platform/Posix/PosixText.h"
 
 #include <cerrno>
 #include <clocale>
@@ -10,6 +12,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,31 +52,6 @@ bool IsLeap(uint32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 uint32_t DaysInMonth(uint32_t y, uint32_t m) {
     static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-void Utf8ToUnits(const char* text, uint32_t n, char16_t* out) {
-    if (!n) return;
-    uint32_t o = 0;
-    const unsigned char* s = (const unsigned char*)text;
-    while (*s && o + 1 < n) {
-        uint32_t c = *s++;
-        int more = 0;
-        if (c >= 0xF0) { c &= 0x07; more = 3; }
-        else if (c >= 0xE0) { c &= 0x0F; more = 2; }
-        else if (c >= 0xC0) { c &= 0x1F; more = 1; }
-        else if (c >= 0x80) continue;  // stray continuation byte
-        for (; more && (*s & 0xC0) == 0x80; --more) c = (c << 6) | (*s++ & 0x3F);
-        if (more) continue;  // cut sequence
-        if (c >= 0x10000) {
-            if (o + 2 >= n) break;
-            c -= 0x10000;
-            out[o++] = (char16_t)(0xD800 + (c >> 10));
-            out[o++] = (char16_t)(0xDC00 + (c & 0x3FF));
-        } else {
-            out[o++] = (char16_t)c;
-        }
-    }
-    out[o] = 0;
 }
 
 }  // namespace
@@ -217,7 +195,7 @@ void OsGetUserName(uint32_t n, char16_t* out) {
     char name[257];
     std::strncpy(name, found->pw_name, sizeof name - 1);
     name[sizeof name - 1] = 0;
-    Utf8ToUnits(name, n, out);
+    OsStrToWide(out, name, n);
 }
 
 void OsGetComputerName(uint32_t n, char16_t* out) {
@@ -227,37 +205,20 @@ void OsGetComputerName(uint32_t n, char16_t* out) {
     if (gethostname(host, sizeof host) != 0) return;
     host[sizeof host - 1] = 0;
     host[15] = 0;  // the computer name holds at most 15 characters
-    Utf8ToUnits(host, n, out);
+    OsStrToWide(out, host, n);
 }
 
 void OsFileGrantAll(const char16_t* path) {
     if (!path || !*path) return;
-    // Native form: UTF-8 with '/' separators.
-    char native[1024];
-    uint32_t o = 0;
-    for (const char16_t* p = path; *p && o + 4 < sizeof native; ++p) {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        if (c == u'\\') c = u'/';
-        if (c < 0x80) native[o++] = (char)c;
-        else if (c < 0x800) { native[o++] = (char)(0xC0 | c >> 6); native[o++] = (char)(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) {
-            native[o++] = (char)(0xE0 | c >> 12); native[o++] = (char)(0x80 | (c >> 6 & 0x3F));
-            native[o++] = (char)(0x80 | (c & 0x3F));
-        } else {
-            native[o++] = (char)(0xF0 | c >> 18); native[o++] = (char)(0x80 | (c >> 12 & 0x3F));
-            native[o++] = (char)(0x80 | (c >> 6 & 0x3F)); native[o++] = (char)(0x80 | (c & 0x3F));
-        }
-    }
-    native[o] = 0;
+    // The system call's form: UTF-8 with '/' separators.
+    std::string native = PlatToUtf8(path);
+    for (char& c : native)
+        if (c == '\\') c = '/';
     struct stat st;
-    if (stat(native, &st) != 0) return;
-    // The owner may read and write; nobody else may write. Access for other
-    // users is never widened.
+    if (stat(native.c_str(), &st) != 0) return;
+    // Owner-only: the owner may read and write (and keeps its execute bit);
+    // other users get no access, so nothing becomes writable by them.
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (mode | S_IRUSR | S_IWUSR) & ~(mode_t)(S_IWGRP | S_IWOTH);
-    if (wanted != mode) chmod(native, wanted);
+    mode_t wanted = (mode & ~(mode_t)(S_IRWXG | S_IRWXO | S_ISUID | S_ISGID)) | S_IRUSR | S_IWUSR;
+    if (wanted != mode) chmod(native.c_str(), wanted);
 }

@@ -6,10 +6,11 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -49,14 +50,13 @@ namespace {
 uint32_t Kind(const CmdEntry& e) { return e.word & CMD_KIND_MASK; }
 uint32_t DefaultFlag(const CmdEntry& e) { return (e.word & CMD_FLAG_DEFAULT_ON) ? 1 : 0; }
 
-struct CmdParser {
-    uint32_t             key = CMD_ACCESS_KEY;
+struct CmdParser : HandleObject {
     ArrayFixed<CmdEntry> entries;
     ArrayFixed<uint32_t> byId;        // entry index by id, 0xFFFFFFFF = none
     uint32_t             requiredCount = 0;
     ArrayFixed<uint32_t> positional;  // required entries first, then optional ones
 
-    ~CmdParser() {
+    ~CmdParser() override {
         for (CmdEntry& e : entries) MemFree(e.text);
     }
 };
@@ -71,11 +71,8 @@ struct ParseState {
     uint32_t        depth;     // response-file nesting
 };
 
-// The handle names the parser object itself.
 CmdParser* Resolve(HCmdParser handle) {
-    auto* p = reinterpret_cast<CmdParser*>(handle);
-    ASSERT_AT(!p || p->key == CMD_ACCESS_KEY, kSource, 531);
-    return p;
+    return HandleGetAs<CmdParser>(reinterpret_cast<Handle>(handle), CMD_ACCESS_KEY);
 }
 
 void ReportError(ParseState& st, uint32_t kind, const char16_t* text1, const char16_t* text2) {
@@ -253,33 +250,18 @@ int ParseOptionToken(ParseState& st, const char16_t* token) {
 
 int ParseText(ParseState& st, const char16_t* text);
 
-// Reads a response file as wide text: UTF-16 with its byte-order mark, or
-// 8-bit text taken as UTF-8.
+// Reads a response file as wide text (after its byte-order mark).
 bool ReadResponseFile(const char16_t* name, Array<char16_t>* text) {
-    // A name that reads as an archive file id is not a response file path.
-    if (FileIdDecodeName(name, nullptr)) return false;
     HFile file = FileOpen(name, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
     if (!file) return false;
-    uint32_t size = 0;
-    void* data = FileReadAll(file, &size);
-    Array<char> bytes;
-    if (size) std::memcpy(ArrayAppend(&bytes, size), data, size);
-    FileFreeData(file, data);
+    uint32_t bytes = 0;
+    char16_t* content = FileReadText(file, &bytes);
+    ASSERT_AT(bytes >= 2 && content[0] == 0xFEFF, kSource, 425);
+    const uint32_t units = bytes / 2;
+    for (uint32_t i = 1; i < units && content[i]; ++i) ArrayAdd(text, content[i]);
+    ArrayAdd(text, char16_t(0));
+    FileFreeData(file, content);
     HandleClose(file);
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data);
-    const uint32_t n = bytes.count;
-    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        const bool swap = b[0] == 0xFE;
-        for (uint32_t i = 2; i + 1 < n; i += 2)
-            ArrayAdd(text, swap ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i + 1] << 8 | b[i]));
-        ArrayAdd(text, char16_t(0));
-        return true;
-    }
-    ArrayAdd(&bytes, char(0));
-    const uint32_t units = n + 1;
-    ArrayAppend(text, units);
-    StrFromUtf8(text->data, units, bytes.data);
-    ArrayTruncate(text, StrLen(text->data) + 1);
     return true;
 }
 
@@ -329,6 +311,7 @@ int ParseText(ParseState& st, const char16_t* text) {
 
 HCmdParser CmdParserCreate(const CmdOption* table, uint32_t count) {
     ASSERT_AT(table || !count, kSource, 540);
+    // Freed by the handle manager through the virtual destructor.
     auto* p = new (MemAlloc(sizeof(CmdParser), 0, kSource, 563)) CmdParser;
     ArrayAdjustSize(&p->entries, count, count);
     uint32_t highest = 0;
@@ -368,16 +351,10 @@ HCmdParser CmdParserCreate(const CmdOption* table, uint32_t count) {
             }
         }
     }
-    return reinterpret_cast<HCmdParser>(p);
+    return reinterpret_cast<HCmdParser>(HandleCreate(p, "HCmdParser", CMD_ACCESS_KEY));
 }
 
-void CmdParserClose(HCmdParser parser) {
-    CmdParser* p = Resolve(parser);
-    ASSERT_AT(p, kSource, 580);
-    p->key = 0;
-    p->~CmdParser();
-    MemFree(p);
-}
+void CmdParserClose(HCmdParser parser) { HandleClose(reinterpret_cast<Handle>(parser)); }
 
 int CmdParserParse(HCmdParser parser, CmdExtraArgProc extraArgumentProc, CmdErrorProc errorProc,
                    const char16_t* commandLine, void* user) {

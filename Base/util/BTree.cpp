@@ -2,6 +2,7 @@
 #include "Base/util/BTree.h"
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/List.h"
 #include "Base/rtl/Mem.h"
 
 #include <cstring>
@@ -10,52 +11,6 @@ namespace {
 
 const char kNodeSource[]  = "BTree";
 const char kSpareSource[] = "BTreeSpare";
-
-// ---- element pool --------------------------------------------------------
-
-void PoolGrowRecords(BTreePool* pool, uint32_t size) {
-    uint32_t count = pool->nextCount * 2;
-    uint32_t lo = 256 / size > 1 ? 256 / size : 1;
-    uint32_t hi = 32768 / size > 512 ? 32768 / size : 512;
-    if (count < lo) count = lo;
-    if (count > hi) count = hi;
-    pool->nextCount = count;
-    auto* block = static_cast<uint8_t*>(MemAlloc(count * size + 8, 0, kSpareSource, 0));
-    *reinterpret_cast<void**>(block) = pool->blocks;
-    pool->blocks = block;
-    // The block's last element is popped first; its first links to the old head.
-    void* next = pool->free;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* element = block + 8 + i * size;
-        *reinterpret_cast<void**>(element) = next;
-        next = element;
-    }
-    pool->free = next;
-}
-
-void* PoolTake(BTreePool* pool, uint32_t size) {
-    if (!pool->free) PoolGrowRecords(pool, size);
-    void* element = pool->free;
-    pool->free = *static_cast<void**>(element);
-    return element;
-}
-
-void PoolGive(BTreePool* pool, void* element) {
-    *static_cast<void**>(element) = pool->free;
-    pool->free = element;
-}
-
-void PoolRelease(BTreePool* pool) {
-    void* block = pool->blocks;
-    while (block) {
-        void* previous = *static_cast<void**>(block);
-        MemFree(block);
-        block = previous;
-    }
-    pool->blocks = nullptr;
-    pool->free = nullptr;
-    pool->nextCount = 0;
-}
 
 // ---- nodes -----------------------------------------------------------------
 
@@ -267,14 +222,14 @@ void BTreeInit(BTree* tree, BTreeCompare compare, uint32_t recordSize) {
     ASSERT(recordSize >= sizeof(void*));
     tree->root = nullptr;
     tree->compare = compare;
-    tree->pool = {nullptr, nullptr, 0};
+    tree->pool = Pool{};
     tree->recordSize = recordSize;
     tree->activeWalks = 0;
 }
 
 void BTreeInsert(BTree* tree, const void* record) {
     ASSERT(tree->activeWalks == 0);
-    void* element = PoolTake(&tree->pool, tree->recordSize);
+    void* element = PoolAlloc(&tree->pool, tree->recordSize, kSpareSource);
     std::memcpy(element, record, tree->recordSize);
     if (!tree->root) {
         tree->root = NewNode();
@@ -298,7 +253,7 @@ void BTreeRemove(BTree* tree, const void* key) {
     if (!tree->root) return;
     void* removed = RemoveFrom(tree, tree->root, key);
     if (!removed) return;
-    PoolGive(&tree->pool, removed);
+    PoolFree(&tree->pool, removed);
     if (tree->root->count == 0) {
         BTreeNode* old = tree->root;
         tree->root = old->children[0];
@@ -321,7 +276,7 @@ void BTreeClear(BTree* tree) {
     ASSERT(tree->activeWalks == 0);
     FreeNodes(tree->root);
     tree->root = nullptr;
-    PoolRelease(&tree->pool);
+    PoolDestroy(&tree->pool);
 }
 
 void BTreeDestroy(BTree* tree) { BTreeClear(tree); }

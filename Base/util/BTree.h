@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/List.h"
+
 // key sorts before (< 0), equal to (0) or after (> 0) record.
 using BTreeCompare       = int (*)(const void* key, const void* record);
 using BTreeSearchCompare = int (*)(const void* key, const void* record, void* user);
@@ -22,17 +24,10 @@ struct BTreeNode {
     void*      records[BTREE_MAX_RECORDS + 1];     // 1 to count, ascending; [0] unused
 };
 
-// Fixed-size element pool holding the records.
-struct BTreePool {
-    void*    free;       // chain of free elements through their first word
-    void*    blocks;     // chain of blocks through their 8-byte header
-    uint32_t nextCount;  // element count of the previous block
-};
-
 struct BTree {
     BTreeNode*   root;
     BTreeCompare compare;
-    BTreePool    pool;
+    Pool         pool;  // the records
     uint32_t     recordSize;
     uint32_t     activeWalks;
 };

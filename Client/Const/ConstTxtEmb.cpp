@@ -5,6 +5,7 @@
 // variant 0 (English, code page 1252).
 #include "Client/Const/Const.h"
 
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
 
 namespace {
@@ -96,7 +97,8 @@ const char* const kEnglish[CONST_TXT_EMB_COUNT] = {
     /* 66 */ "", /* 67 */ "", /* 68 */ "", /* 69 */ "", /* 70 */ "", /* 71 */ "",
 };
 
-// Variant tables by language index; null = not translated.
+// Variant tables by language index (0 English .. 10 Russian, two spare);
+// null = not translated.
 const char* const* const kVariants[CONST_TXT_EMB_VARIANTS] = {kEnglish};
 
 }  // namespace
@@ -108,5 +110,8 @@ const char* ConstTxtEmbGetVariant(uint32_t index, uint32_t variant) {
 }
 
 const char* ConstTxtEmbGet(uint32_t index) {
-    return ConstTxtEmbGetVariant(index, 0);
+    // The variant follows the user's language (whose texts come in that
+    // language's code page).
+    const int32_t language = OsGetUserLanguage();
+    return ConstTxtEmbGetVariant(index, language < 0 ? 0 : (uint32_t)language);
 }

@@ -4,7 +4,10 @@
 // The inner loops compute the widening and narrowing rules with shifts,
 // multiplies and adds instead of reading the tables of ImgPrec: the results
 // are the same for every input (the tests hold the two to each other), and
-// plain arithmetic lets the compiler process several pixels per instruction.
+// plain arithmetic runs on vectors of pixels. The rules are written once and
+// run on the compiler's portable vector types; where x86-64's baseline SSE2
+// has an instruction the portable form lacks (packing lanes, 16-bit
+// multiply-add), a small helper uses it, with a portable fallback.
 #include "Engine/Img/ImgConverter.h"
 
 #include <cmath>
@@ -50,6 +53,18 @@ template <typename T> inline T W6(T v) { return (v << 2) | (v >> 4); }
 template <typename T> inline T Lum(T c) {
     return (((c >> 16) & 0xFF) * 14443u + ((c >> 8) & 0xFF) * 46649u + (c & 0xFF) * 4701u) >> 16;
 }
+#ifdef __SSE2__
+// The same for four pixels with 16-bit multiply-adds (SSE2 has no 32-bit
+// multiply): G x 46649 is G x 65536 - G x 18887, so every weight fits a signed
+// 16-bit factor, and the sum, never negative, is exact in 32 bits.
+template <> inline V4 Lum(V4 c) {
+    const __m128i br = _mm_and_si128(__m128i(c), _mm_set1_epi32(0x00FF00FF));
+    const __m128i ga = _mm_and_si128(_mm_srli_epi32(__m128i(c), 8), _mm_set1_epi32(0x00FF00FF));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(br, _mm_set1_epi32((14443 << 16) | 4701)),
+                                      _mm_madd_epi16(ga, _mm_set1_epi32(0xFFFF & -18887)));
+    return V4(_mm_srli_epi32(_mm_add_epi32(sum, _mm_slli_epi32(ga, 16)), 16));
+}
+#endif
 
 // The low 16 bits of each lane of two vectors, and the low 8 bits of each
 // lane of two such results. Signed saturation keeps a value whose top half
@@ -379,9 +394,10 @@ void ImgSpanArgb8888ToP8(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)sourcePalette;
     const uint8_t* index = targetIndex->entry;
     PerPixelScalar<U32, U8>(target, targetPitch, source, sourcePitch, size, [index](uint32_t v) -> uint32_t {
-        if (v < 0x80000000u)
-            return index[ImgPaletteIndex::kTransparent];
-        return index[(N5((v >> 16) & 0xFF) << 11) | (N6((v >> 8) & 0xFF) << 5) | N5(v & 0xFF)];
+        // Without a branch: alpha below 128 selects the transparent entry.
+        const uint32_t opaque = uint32_t(int32_t(v) >> 31);
+        const uint32_t code = (N5((v >> 16) & 0xFF) << 11) | (N6((v >> 8) & 0xFF) << 5) | N5(v & 0xFF);
+        return index[(code & opaque) | (ImgPaletteIndex::kTransparent & ~opaque)];
     });
 }
 

@@ -384,3 +384,43 @@ TEST(Archive, TrailerParsing) {
         }
     }
 }
+
+// Writes the seed corpus of the archive fuzz target (disabled: run with
+// --gtest_also_run_disabled_tests and VY_WRITE_SEEDS=<folder>).
+TEST(ArchiveFuzzSeeds, DISABLED_Write) {
+    const char* folder = std::getenv("VY_WRITE_SEEDS");
+    ASSERT_NE(folder, nullptr);
+    auto save = [&](const char* name, const std::vector<uint8_t>& image) {
+        std::string path = std::string(folder) + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+    };
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    save("empty-archive", d.durable);
+    Write(d, 1, 0, Bytes(1, 700));
+    Write(d, 1, 2, Bytes(2, 90));
+    ExeArchiveAliasId(d.c, 3, 1);
+    Write(d, 9, 0, std::vector<uint8_t>(300, 0x41));
+    ExeArchiveWriteStream(d.c, 12, 0, "\x05\x00\x00\x00\x08\x00\x01\x80\x10\x00\x00\x00", 12, 8);
+    d.Run();
+    Write(d, 9, 0, Bytes(9, 400));  // an older table stays in free space
+    d.Run();
+    d.Close();
+    save("files", d.durable);
+    ArchiveHeader h = HeaderOf(d.durable);
+    auto table = d.durable;
+    table[h.tableOffset + 100] ^= 0x20;  // the current table fails: scan
+    save("damaged-table", table);
+    auto check = d.durable;
+    h.flags |= ARCHIVE_FLAG_NEEDS_CHECK;
+    std::memcpy(check.data(), &h, sizeof(h));
+    save("needs-check", check);
+    auto stream = check;
+    stream[1024 + 10] ^= 1;
+    save("damaged-stream", stream);
+    save("short", std::vector<uint8_t>(d.durable.begin(), d.durable.begin() + 20));
+}

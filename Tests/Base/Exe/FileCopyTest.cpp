@@ -6,23 +6,6 @@
 
 namespace {
 
-std::vector<uint8_t> Read(ArchiveFile* a, uint32_t id, uint8_t key) {
-    uint32_t handle = 0;
-    if (!ExeFileStreamOpen(a, id, key, FILE_STREAM_READ, &handle)) return {};
-    uint32_t size = 0;
-    auto* p = static_cast<uint8_t*>(ExeFileStreamRead(a, id, key, &size));
-    std::vector<uint8_t> out(p, p + size);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, key, &handle);
-    return out;
-}
-
-void Put(ArchiveFile* a, uint32_t id, uint8_t key, const std::vector<uint8_t>& data) {
-    uint32_t handle = 0;
-    ExeFileStreamWrite(a, id, key, data.data(), uint32_t(data.size()), 0, &handle);
-    ExeFileStreamClose(a, id, key, &handle);
-}
-
 struct Progress {
     std::vector<std::pair<uint64_t, uint64_t>> calls;
     int cancelAt = -1;
@@ -43,10 +26,10 @@ struct Pair {
         src = ExeFileOpenArchive(srcPath.c_str(), FILE_OPEN_WRITE, &err, nullptr);
         dst = ExeFileOpenArchive(dstPath.c_str(), FILE_OPEN_WRITE, &err, nullptr);
         // Source: file {10, 12} with keys 0 and 1, file {20} with key 0.
-        Put(src, 10, 0, Pattern(100, 3000));
-        Put(src, 10, 1, Pattern(101, 2000));
+        WriteStream(src, 10, 0, Pattern(100, 3000));
+        WriteStream(src, 10, 1, Pattern(101, 2000));
         ExeFileAliasId(src, 12, 10);
-        Put(src, 20, 0, Pattern(200, 1000, true));
+        WriteStream(src, 20, 0, Pattern(200, 1000, true));
         ExeFileCommitWait(src);
     }
     ~Pair() {
@@ -71,8 +54,8 @@ struct Pair {
         ASSERT_TRUE(ExeFileGetAliasRange(dst, 12, &lo, &hi));
         EXPECT_EQ(lo, 10u);
         EXPECT_EQ(hi, 12u);
-        EXPECT_EQ(Read(dst, 10, 0), Pattern(100, 3000));
-        EXPECT_EQ(Read(dst, 12, 1), Pattern(101, 2000));
+        EXPECT_EQ(ReadStream(dst, 10, 0), Pattern(100, 3000));
+        EXPECT_EQ(ReadStream(dst, 12, 1), Pattern(101, 2000));
         EXPECT_FALSE(ExeFileHasStream(dst, 12 | 0x80000000u, 0));
         EXPECT_FALSE(ExeFileHasStream(dst, 12 | 0x80000000u, 1));
     }
@@ -84,7 +67,7 @@ TEST(ArchiveCopy, AnEmptyDestinationReceivesEveryGroup) {
     Pair p;
     Progress pr = p.Copy();
     p.ExpectGroup();
-    EXPECT_EQ(Read(p.dst, 20, 0), Pattern(200, 1000, true));
+    EXPECT_EQ(ReadStream(p.dst, 20, 0), Pattern(200, 1000, true));
     ASSERT_EQ(pr.calls.size(), 3u);
     EXPECT_EQ(pr.calls.back().first, pr.calls.back().second);
     // Copied byte for byte: the stored (compressed) forms are the same.
@@ -99,8 +82,8 @@ TEST(ArchiveCopy, AnEmptyDestinationReceivesEveryGroup) {
 
 TEST(ArchiveCopy, WhatTheDestinationHoldsIsNotCopied) {
     Pair p;
-    Put(p.dst, 10, 0, Pattern(100, 3000));
-    Put(p.dst, 10, 1, Pattern(101, 2000));
+    WriteStream(p.dst, 10, 0, Pattern(100, 3000));
+    WriteStream(p.dst, 10, 1, Pattern(101, 2000));
     ExeFileAliasId(p.dst, 12, 10);
     ArchiveEntryList list;
     ExeFileGetEntries(p.src, &list);
@@ -117,13 +100,13 @@ TEST(ArchiveCopy, PartOfAGroupInTheDestinationEndsAsOneChain) {
     Pair p;
     // The destination holds key 0 of the group (and under both ids); the copy
     // brings key 1 and must not delete either.
-    Put(p.dst, 10, 0, Pattern(100, 3000));
+    WriteStream(p.dst, 10, 0, Pattern(100, 3000));
     ExeFileAliasId(p.dst, 12, 10);
     p.Copy();
     p.ExpectGroup();
     // Same when only the lowest id is there.
     Pair q;
-    Put(q.dst, 10, 1, Pattern(101, 2000));
+    WriteStream(q.dst, 10, 1, Pattern(101, 2000));
     q.Copy();
     q.ExpectGroup();
 }

@@ -49,3 +49,21 @@ inline std::vector<uint8_t> Pattern(uint32_t seed, uint32_t size, bool compressi
     }
     return v;
 }
+
+// Reads a whole stream through the file layer; empty when it is absent or corrupt.
+inline std::vector<uint8_t> ReadStream(ArchiveFile* a, uint32_t id, uint8_t key) {
+    uint32_t handle = 0;
+    if (!ExeFileStreamOpen(a, id, key, FILE_STREAM_READ, &handle)) return {};
+    uint32_t size = 0;
+    auto* p = static_cast<uint8_t*>(ExeFileStreamRead(a, id, key, &size));
+    std::vector<uint8_t> out(p, p + size);
+    ExeFileFreeData(p);
+    ExeFileStreamClose(a, id, key, &handle);
+    return out;
+}
+
+inline void WriteStream(ArchiveFile* a, uint32_t id, uint8_t key, const std::vector<uint8_t>& data, uint32_t raw = 0) {
+    uint32_t handle = 0;
+    ExeFileStreamWrite(a, id, key, data.data(), uint32_t(data.size()), raw, &handle);
+    ExeFileStreamClose(a, id, key, &handle);
+}
