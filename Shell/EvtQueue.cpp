@@ -43,9 +43,20 @@ void FreeChunkList(EvtLink* head) {
     }
 }
 
+EvtChunk* NewChunk(uint32_t need) {
+    uint32_t cap = ChunkCapacityFor(need);
+    auto* c = static_cast<EvtChunk*>(MemAlloc((uint32_t)sizeof(EvtChunk) + cap, 0, __FILE__, __LINE__));
+    c->capacity = cap;
+    c->pad = 0;
+    EvtLinkInitHead(&c->link);
+    return c;
+}
+
 // Under the lock: a chunk with room for `need` more bytes at the end of the
-// queued chunks.
-EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need) {
+// queued chunks, taken from the free list or the spare one the caller
+// allocated; null when neither fits (the caller allocates one outside the
+// lock and tries again).
+EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
     if (!EvtLinkEmpty(&q->chunks)) {
         EvtChunk* last = ChunkOf(q->chunks.prev);
         if (last->write + need <= last->capacity) return last;
@@ -58,18 +69,19 @@ EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need) {
             break;
         }
     }
-    if (!c) {
-        uint32_t cap = ChunkCapacityFor(need);
-        c = static_cast<EvtChunk*>(MemAlloc((uint32_t)sizeof(EvtChunk) + cap, 0, __FILE__, __LINE__));
-        c->capacity = cap;
-        c->pad = 0;
+    if (!c && *spare) {
+        c = *spare;
+        *spare = nullptr;
     }
+    if (!c) return nullptr;
     c->read = c->write = 0;
     EvtLinkInsertBefore(&c->link, &q->chunks);
     return c;
 }
 
 // Appends one record made of up to `count` pieces behind a 4-byte header.
+// Chunks are allocated and freed outside the lock, so posting threads hold
+// it only to copy.
 uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint32_t* sizes,
                       const void* const* pieces) {
     uint32_t total = 0;
@@ -78,14 +90,23 @@ uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint
         total += sizes[i];
     }
     ASSERT(total <= 0xFFFFu);
-    uint16_t header[2] = {(uint16_t)typeWord, (uint16_t)total};
+    const uint16_t header[2] = {(uint16_t)typeWord, (uint16_t)total};
+    EvtChunk* spare = nullptr;
     OsLockEnter(&q->lock);
-    if (q->state & EVT_QUEUE_CLOSED) {
+    EvtChunk* c;
+    for (;;) {
+        if (q->state & EVT_QUEUE_CLOSED) {
+            OsLockLeave(&q->lock);
+            if (spare) MemFree(spare);
+            return 0;
+        }
+        c = ChunkForAppend(q, 4 + total, &spare);
+        if (c) break;
         OsLockLeave(&q->lock);
-        return 0;
+        spare = NewChunk(4 + total);
+        OsLockEnter(&q->lock);
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
-    EvtChunk* c = ChunkForAppend(q, 4 + total);
     uint8_t* p = c->data + c->write;
     memcpy(p, header, 4);
     p += 4;
@@ -94,7 +115,7 @@ uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint
         p += sizes[i];
     }
     c->write = Align4(c->write + 4 + total);
-    if (c->write > c->capacity) c->write = c->capacity;  // padding past the end is never read
+    if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
     OsLockLeave(&q->lock);
     return 1;
 }
@@ -221,11 +242,16 @@ void EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue) {
     reader->queue = queue;
     reader->last = 0;
     EvtLinkInitHead(&reader->chunks);
+    // Memory goes back whenever a drain starts with records pending; the free
+    // chunks are freed after the lock is released.
+    EvtLink spareChunks;
+    EvtLinkInitHead(&spareChunks);
     OsLockEnter(&queue->lock);
-    if (!EvtLinkEmpty(&queue->chunks)) FreeChunkList(&queue->freeChunks);
+    if (!EvtLinkEmpty(&queue->chunks)) SpliceFront(&queue->freeChunks, &spareChunks);
     EvtLinkInsertBefore(&reader->link, &queue->readers);
     SpliceFront(&queue->chunks, &reader->chunks);
     OsLockLeave(&queue->lock);
+    FreeChunkList(&spareChunks);
 }
 
 // Gives an exhausted chunk back to the queue's free list, or frees it when

@@ -214,10 +214,9 @@ bool LoadTable(ArchiveContainer* c, uint64_t offset, uint64_t size, uint32_t* ge
         if (c->table[i].flags & MFT_FLAG_IN_USE) {
             if (!seen[i]) return false;  // a stream that belongs to no file
         } else {
-            c->freeEntries.push_back(i);
+            c->freeEntries.push_back(i);  // ascending: the highest is reused first
         }
     }
-    // Highest free index ends up on top of the stack.
     std::vector<uint32_t> order(count);
     for (uint32_t i = 0; i < count; ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
@@ -242,9 +241,8 @@ bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t
     if (size) c->io.readNow(c->user, c->slots.data(), offset, size);
     if (Crc(0, c->slots.data(), size) != expectedCrc) return false;
     const uint32_t n = uint32_t(c->slots.size());
-    for (uint32_t s = 0; s < n; ++s)
+    for (uint32_t s = 0; s < n; ++s)  // ascending: the highest is reused first
         if (c->slots[s].fileId == 0) c->freeSlots.push_back(s);
-    std::reverse(c->freeSlots.begin(), c->freeSlots.end());
     c->ids.reserve(n);
     std::vector<uint32_t> missing;
     for (uint32_t s = 0; s < n; ++s) {

@@ -22,6 +22,7 @@ namespace {
 
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
+constexpr uint32_t kMaxExpansion = 4096;  // expanded bytes per stored byte, at most
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
@@ -782,6 +783,13 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
     }
     if (!uncompressed) {
         *size = dataLength;
+        return b->data;
+    }
+    // No block expands beyond this: a larger size is a damaged trailer, and
+    // is refused before it can ask for an impossible buffer.
+    if (uint64_t(uncompressed) > uint64_t(dataLength) * kMaxExpansion + kMaxExpansion) {
+        MarkCorrupt(archive, s, b);
+        *size = 0;
         return b->data;
     }
     FileBuffer* x = NewBuffer(uncompressed);

@@ -16,10 +16,22 @@ struct PathParts {
     char16_t ext[OS_PATH_PART_MAX];
 };
 
-void Split(const char16_t* path, PathParts* parts) {
-    // The platform split refuses an output that is the input itself; the
-    // parts are separate buffers here, so the output may alias the path.
-    OsPathSplit(path, parts->drive, parts->dir, parts->name, parts->ext);
+// The caller errors every helper checks: null output, input or size.
+void CheckArgs(const char16_t* out, const char16_t* path, uint32_t n, int line) {
+    ASSERT_AT(out, kSource, line);
+    ASSERT_AT(path, kSource, line + 1);
+    ASSERT_AT(n, kSource, line + 2);
+}
+
+// Splits a path and rebuilds it from the parts selected; the parts are
+// separate buffers, so the output may be the path itself.
+enum : uint32_t { KEEP_DIR = 1, KEEP_NAME = 2, KEEP_EXT = 4 };
+
+void Rebuild(char16_t* out, uint32_t n, const char16_t* path, uint32_t keep, const char16_t* newExt) {
+    PathParts p;
+    OsPathSplit(path, p.drive, p.dir, p.name, p.ext);
+    OsPathMake(out, n, (keep & KEEP_DIR) ? p.drive : nullptr, (keep & KEEP_DIR) ? p.dir : nullptr,
+               (keep & KEEP_NAME) ? p.name : nullptr, newExt ? newExt : (keep & KEEP_EXT) ? p.ext : nullptr);
 }
 
 }  // namespace
@@ -32,9 +44,7 @@ void PathGetExeDir(char16_t* out, uint32_t n) {
 }
 
 void PathJoin(char16_t* out, uint32_t n, const char16_t* dir, const char16_t* file) {
-    ASSERT_AT(out, kSource, 40);
-    ASSERT_AT(n, kSource, 41);
-    ASSERT_AT(dir, kSource, 42);
+    CheckArgs(out, dir, n, 40);
     ASSERT_AT(file, kSource, 43);
     char16_t dirCopy[OS_PATH_MAX], fileCopy[OS_PATH_MAX];
     if (dir == out) {
@@ -49,49 +59,31 @@ void PathJoin(char16_t* out, uint32_t n, const char16_t* dir, const char16_t* fi
 }
 
 void PathGetDir(char16_t* out, const char16_t* path, uint32_t n) {
-    ASSERT_AT(out, kSource, 60);
-    ASSERT_AT(path, kSource, 61);
-    ASSERT_AT(n, kSource, 62);
-    PathParts p;
-    Split(path, &p);
-    OsPathMake(out, n, p.drive, p.dir, nullptr, nullptr);
+    CheckArgs(out, path, n, 60);
+    Rebuild(out, n, path, KEEP_DIR, nullptr);
 }
 
 void PathStripExt(char16_t* out, const char16_t* path, uint32_t n) {
-    ASSERT_AT(out, kSource, 75);
-    ASSERT_AT(path, kSource, 76);
-    ASSERT_AT(n, kSource, 77);
-    PathParts p;
-    Split(path, &p);
-    OsPathMake(out, n, p.drive, p.dir, p.name, nullptr);
+    CheckArgs(out, path, n, 75);
+    Rebuild(out, n, path, KEEP_DIR | KEEP_NAME, nullptr);
 }
 
 void PathSetExt(char16_t* out, const char16_t* path, const char16_t* ext, uint32_t n) {
-    ASSERT_AT(out, kSource, 92);
-    ASSERT_AT(path, kSource, 93);
-    ASSERT_AT(ext, kSource, 94);
-    ASSERT_AT(n, kSource, 95);
+    CheckArgs(out, path, n, 92);
+    ASSERT_AT(ext, kSource, 95);
     ASSERT_AT(out != ext, kSource, 97);
-    PathParts p;
-    Split(path, &p);
-    OsPathMake(out, n, p.drive, p.dir, p.name, ext);
+    Rebuild(out, n, path, KEEP_DIR | KEEP_NAME, ext);
 }
 
 void PathSetDefaultExt(char16_t* out, const char16_t* path, const char16_t* ext, uint32_t n) {
-    ASSERT_AT(out, kSource, 110);
-    ASSERT_AT(path, kSource, 111);
-    ASSERT_AT(ext, kSource, 112);
-    ASSERT_AT(n, kSource, 113);
-    PathParts p;
-    Split(path, &p);
-    OsPathMake(out, n, p.drive, p.dir, p.name, p.ext[0] ? p.ext : ext);
+    CheckArgs(out, path, n, 110);
+    ASSERT_AT(ext, kSource, 113);
+    char16_t own[OS_PATH_PART_MAX];
+    OsPathSplit(path, nullptr, nullptr, nullptr, own);
+    Rebuild(out, n, path, KEEP_DIR | KEEP_NAME | KEEP_EXT, own[0] ? nullptr : ext);
 }
 
 void PathGetFileName(char16_t* out, const char16_t* path, uint32_t n) {
-    ASSERT_AT(out, kSource, 128);
-    ASSERT_AT(path, kSource, 129);
-    ASSERT_AT(n, kSource, 130);
-    PathParts p;
-    Split(path, &p);
-    OsPathMake(out, n, nullptr, nullptr, p.name, p.ext);
+    CheckArgs(out, path, n, 128);
+    Rebuild(out, n, path, KEEP_NAME | KEEP_EXT, nullptr);
 }

@@ -29,6 +29,15 @@ struct TimeSlotRegistration {
 
 TimeContextClock* TimeClock() { return static_cast<TimeContextClock*>(PropGetSlot(kTimeSlot)); }
 
+// The clock time queries answer with: the context's in context mode when the
+// current (or default) block has one, which must then be set; else none.
+const TimeContextClock* ContextClock(int line) {
+    if (s_mode != TIME_MODE_CONTEXT) return nullptr;
+    const TimeContextClock* clock = TimeClock();
+    if (clock) ASSERT_AT(clock->calendar != 0, kSource, line);
+    return clock;
+}
+
 }  // namespace
 
 void TimeUseContextClock() { s_mode = TIME_MODE_CONTEXT; }
@@ -53,25 +62,15 @@ uint32_t TimeAdvance(uint32_t ms) {
 }
 
 uint32_t TimeGetMs() {
-    if (s_mode == TIME_MODE_CONTEXT) {
-        if (TimeContextClock* clock = TimeClock()) {
-            ASSERT_AT(clock->calendar != 0, kSource, 140);
-            return clock->tick;
-        }
-    }
-    return ExeTimeGetMs();
+    const TimeContextClock* clock = ContextClock(140);
+    return clock ? clock->tick : ExeTimeGetMs();
 }
 
 uint32_t TimeGetRealMs() { return ExeTimeGetMs(); }
 
 uint64_t TimeGetFileTime() {
-    if (s_mode == TIME_MODE_CONTEXT) {
-        if (TimeContextClock* clock = TimeClock()) {
-            ASSERT_AT(clock->calendar != 0, kSource, 178);
-            return clock->calendar;
-        }
-    }
-    return ExeTimeGetFileTime();
+    const TimeContextClock* clock = ContextClock(178);
+    return clock ? clock->calendar : ExeTimeGetFileTime();
 }
 
 uint32_t TimeGetMinutes2001() {

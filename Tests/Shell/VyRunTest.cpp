@@ -35,24 +35,10 @@ protected:
     }
     void TearDown() override { RemoveTree(home); }
 
-    static void RemoveTree(const std::string& path) {
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
-                std::string child = path + "/" + name;
-                struct stat st;
-                if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
-                else unlink(child.c_str());
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    }
-
-    // Every byte of every file under a folder.
-    static std::string ReadTree(const std::string& path) {
-        std::string all;
+    // Visits every file below a folder (depth first); with `remove` the
+    // folders go as well.
+    template <class Visit>
+    static void WalkTree(const std::string& path, bool remove, Visit visit) {
         if (DIR* d = opendir(path.c_str())) {
             while (dirent* e = readdir(d)) {
                 std::string name = e->d_name;
@@ -60,17 +46,29 @@ protected:
                 std::string child = path + "/" + name;
                 struct stat st;
                 if (lstat(child.c_str(), &st) != 0) continue;
-                if (S_ISDIR(st.st_mode)) {
-                    all += ReadTree(child);
-                } else if (FILE* f = fopen(child.c_str(), "rb")) {
-                    char buf[4096];
-                    size_t n;
-                    while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-                    fclose(f);
-                }
+                if (S_ISDIR(st.st_mode)) WalkTree(child, remove, visit);
+                else visit(child);
             }
             closedir(d);
         }
+        if (remove) rmdir(path.c_str());
+    }
+
+    static void RemoveTree(const std::string& path) {
+        WalkTree(path, true, [](const std::string& file) { unlink(file.c_str()); });
+    }
+
+    // Every byte of every file under a folder.
+    static std::string ReadTree(const std::string& path) {
+        std::string all;
+        WalkTree(path, false, [&all](const std::string& file) {
+            if (FILE* f = fopen(file.c_str(), "rb")) {
+                char buf[4096];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+                fclose(f);
+            }
+        });
         return all;
     }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -24,6 +25,9 @@ extern char** environ;
 namespace {
 std::atomic<int> s_shortWrites{0};  // every write moves at most half its bytes
 std::atomic<int> s_failAfter{-1};   // writes left before they fail with EIO
+std::atomic<int> s_recordFd{-1};    // writes to this descriptor are recorded
+std::mutex s_recordLock;
+std::vector<std::pair<uint64_t, size_t>> s_recorded;
 }  // namespace
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -35,6 +39,10 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
     }
     if (s_failAfter.load() > 0) s_failAfter.fetch_sub(1);
     if (s_shortWrites.load() && n > 1) n = (n + 1) / 2;
+    if (fd == s_recordFd.load()) {
+        std::lock_guard<std::mutex> hold(s_recordLock);
+        s_recorded.push_back({uint64_t(off), n});
+    }
     return real(fd, buf, n, off);
 }
 
@@ -232,4 +240,32 @@ TEST(ArchiveCrash, ShortAndFailedWritesNeverPassForACommit) {
     for (uint32_t id = 1; id <= 20; ++id) EXPECT_TRUE(Check(a, id, 0)) << id;
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
+}
+
+TEST(ArchiveCrash, AGrowingSafeWriteLandsTheNewTailBeforeTheOldBytes) {
+    std::string dir = ScratchDir("order");
+    std::string path = dir + "/f.bin";
+    WriteFileBytes(path, Pattern(1, 100));
+    uint32_t err;
+    DiskFile* f = ExeFileOpenDisk(Wide(path).c_str(), FILE_OPEN_WRITE, &err);
+    ASSERT_NE(f, nullptr);
+    // The descriptor the platform opened for the file.
+    int fd = -1;
+    for (int i = 3; i < 1024 && fd < 0; ++i) {
+        char link[512];
+        ssize_t n = readlink(("/proc/self/fd/" + std::to_string(i)).c_str(), link, sizeof(link) - 1);
+        if (n > 0 && std::string(link, size_t(n)) == path) fd = i;
+    }
+    ASSERT_GE(fd, 0);
+    s_recordFd = fd;
+    auto data = Pattern(2, 150);
+    ExeFileDiskWrite(f, data.data(), 150, true);
+    ExeFileCloseDisk(f);
+    ASSERT_TRUE(WaitClosed(Wide(path)));
+    s_recordFd = -1;
+    std::lock_guard<std::mutex> hold(s_recordLock);
+    ASSERT_EQ(s_recorded.size(), 2u);
+    EXPECT_EQ(s_recorded[0], std::make_pair(uint64_t(100), size_t(50)));
+    EXPECT_EQ(s_recorded[1], std::make_pair(uint64_t(0), size_t(100)));
+    EXPECT_EQ(ReadFileBytes(path), data);
 }

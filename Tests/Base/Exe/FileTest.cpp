@@ -1,3 +1,4 @@
+#include "ArchiveFakeDisk.h"
 #include "FileTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,43 @@ TEST(FileLayer, ADamagedStreamReadsAsEmptyAndFlagsTheArchive) {
     EXPECT_EQ(ReadStream(a, 2, 0), Pattern(2, 3000));
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
+}
+
+TEST(FileLayer, MalformedTrailersAndBlocksReadAsCorruptAndHarmNothingElse) {
+    Scratch s;
+    // Streams stored with trailers of every kind of damage, through the
+    // container itself (their CRCs are right: only the contents are bad).
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    struct Case {
+        uint32_t id;
+        std::vector<uint8_t> bytes;  // data, then an 8-byte trailer
+    };
+    auto trailer = [](std::vector<uint8_t> data, uint16_t type, uint32_t size) {
+        uint8_t t[8] = {8, 0, uint8_t(type), uint8_t(type >> 8)};
+        std::memcpy(t + 4, &size, 4);
+        data.insert(data.end(), t, t + 8);
+        return data;
+    };
+    const Case cases[] = {
+        {1, trailer(Pattern(1, 100), 0x8001, 0xFFFFFF00u)},  // impossible size
+        {2, trailer(Pattern(2, 100), 0x8002, 100)},          // unknown required record
+        {3, trailer(Pattern(3, 100), 0x8001, 5000)},         // not a compressed block
+    };
+    for (const Case& k : cases)
+        ExeArchiveWriteStream(d.c, k.id, 0, k.bytes.data(), uint32_t(k.bytes.size()), 8);
+    auto good = Pattern(9, 777);
+    ExeArchiveWriteStream(d.c, 9, 0, good.data(), uint32_t(good.size()), 0);
+    d.Run();
+    d.Close();
+    WriteFileBytes(s.Path("bad.dat"), d.durable);
+
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(s.WPath("bad.dat").c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    for (const Case& k : cases) EXPECT_TRUE(ReadStream(a, k.id, 0).empty()) << k.id;
+    EXPECT_EQ(ReadStream(a, 9, 0), good);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(s.WPath("bad.dat")));
 }

@@ -77,33 +77,24 @@ TEST(Cmd, ValueForms) {
 }
 
 TEST(Cmd, FlagsGroupedSignedAndDefaultOn) {
-    Parser p;
-    EXPECT_EQ(p.Parse(u"-nosound -windowed"), 1);
-    EXPECT_EQ(p.Flag(NOSOUND), 1u);
-    EXPECT_EQ(p.Flag(WINDOWED), 1u);
-    EXPECT_EQ(p.Flag(QUIET), 1u);  // default on
-
-    Parser g;
-    EXPECT_EQ(g.Parse(u"-abc -quiet"), 1);
-    EXPECT_EQ(g.Flag(A) + g.Flag(B) + g.Flag(C), 3u);
-    EXPECT_EQ(g.Flag(QUIET), 0u);  // a bare mention turns a default-on flag off
-
-    Parser s;
-    EXPECT_EQ(s.Parse(u"-a+b-c -quiet+ -windowed=- -nosound=+"), 1);
-    EXPECT_EQ(s.Flag(A), 1u);
-    EXPECT_EQ(s.Flag(B), 0u);
-    EXPECT_EQ(s.Flag(C), 1u);
-    EXPECT_EQ(s.Flag(QUIET), 1u);
-    EXPECT_EQ(s.Flag(WINDOWED), 0u);
-    EXPECT_EQ(s.Flag(NOSOUND), 1u);
-    EXPECT_TRUE(s.cap.reports.empty());
-
-    // After a flag, a name may reuse the flag's leading units: "nosound"
-    // followed by "shaders" is nosound and noshaders.
-    Parser r;
-    EXPECT_EQ(r.Parse(u"-nosoundshaders"), 1);
-    EXPECT_EQ(r.Flag(NOSOUND), 1u);
-    EXPECT_EQ(r.Flag(NOSHADERS), 1u);
+    struct Case { const char16_t* line; uint32_t a, b, c, nosound, noshaders, windowed, quiet; } cases[] = {
+        {u"-nosound -windowed", 0, 0, 0, 1, 0, 1, 1},  // quiet is on by default
+        {u"-abc -quiet", 1, 1, 1, 0, 0, 0, 0},          // a bare mention turns a default-on flag off
+        {u"-a+b-c -quiet+ -windowed=- -nosound=+", 1, 0, 1, 1, 0, 0, 1},
+        // After a flag, a name may reuse the flag's leading units: "nosound"
+        // followed by "shaders" is nosound and noshaders.
+        {u"-nosoundshaders", 0, 0, 0, 1, 1, 0, 1},
+        {u"/a/b", 1, 1, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Parser p;
+        EXPECT_EQ(p.Parse(c.line), 1);
+        const uint32_t got[] = {p.Flag(A), p.Flag(B), p.Flag(C), p.Flag(NOSOUND), p.Flag(NOSHADERS),
+                                p.Flag(WINDOWED), p.Flag(QUIET)};
+        const uint32_t want[] = {c.a, c.b, c.c, c.nosound, c.noshaders, c.windowed, c.quiet};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], want[i]) << "flag " << i;
+        EXPECT_TRUE(p.cap.reports.empty());
+    }
 
     Parser big;
     EXPECT_EQ(big.Parse(u"-big"), 1);

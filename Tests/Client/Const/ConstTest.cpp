@@ -9,18 +9,12 @@ namespace {
 TEST(ConstTxtEmb, CrashAndInstallerTextsSitAtTheirIndices) {
     // The client main hands texts 42..51 to the crash dialog and 27..41 to
     // the installer; an off-by-one there shows the wrong button labels.
-    EXPECT_STREQ(ConstTxtEmbGet(42), "&Send report to Corvane");
-    EXPECT_STREQ(ConstTxtEmbGet(50), "Cancel send:%u");
-    EXPECT_STREQ(ConstTxtEmbGet(51), "Sho&w details >>");
-    EXPECT_STREQ(ConstTxtEmbGet(27), "Velmora");
-    EXPECT_STREQ(ConstTxtEmbGet(33), "OK");
-    EXPECT_STREQ(ConstTxtEmbGet(34), "Cancel");
-    EXPECT_STREQ(ConstTxtEmbGet(41), "Uninstall Successful");
-    EXPECT_STREQ(ConstTxtEmbGet(52), "Velmora");
-    EXPECT_STREQ(ConstTxtEmbGet(53), "Yes");
-    EXPECT_STREQ(ConstTxtEmbGet(54), "No");
-    EXPECT_STREQ(ConstTxtEmbGet(22), "%u file remaining");
-    EXPECT_STREQ(ConstTxtEmbGet(23), "%u files remaining");
+    struct Case { uint32_t index; const char* text; } cases[] = {
+        {42, "&Send report to Corvane"}, {50, "Cancel send:%u"}, {51, "Sho&w details >>"},
+        {27, "Velmora"}, {33, "OK"}, {34, "Cancel"}, {41, "Uninstall Successful"},
+        {52, "Velmora"}, {53, "Yes"}, {54, "No"}, {22, "%u file remaining"}, {23, "%u files remaining"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(ConstTxtEmbGet(c.index), c.text) << c.index;
     // Code page 1252 right single quote.
     EXPECT_NE(std::string(ConstTxtEmbGet(57)).find("System\x92s"), std::string::npos);
 }
