@@ -216,9 +216,9 @@ void OsFileGrantAll(const char16_t* path) {
         if (c == '\\') c = '/';
     struct stat st;
     if (stat(native.c_str(), &st) != 0) return;
-    // The owner may read and write; nobody else may write. Access for other
-    // users is never widened.
+    // Owner-only: the owner may read and write (and keeps its execute bit);
+    // other users get no access, so nothing becomes writable by them.
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (mode | S_IRUSR | S_IWUSR) & ~(mode_t)(S_IWGRP | S_IWOTH);
+    mode_t wanted = (mode & ~(mode_t)(S_IRWXG | S_IRWXO | S_ISUID | S_ISGID)) | S_IRUSR | S_IWUSR;
     if (wanted != mode) chmod(native.c_str(), wanted);
 }

@@ -41,6 +41,6 @@ uint64_t OsDayMinuteToFileTime(uint32_t packed);
 int      OsCreateGuid(uint8_t out[16]);
 void     OsGetUserName(uint32_t n, char16_t* out);
 void     OsGetComputerName(uint32_t n, char16_t* out);
-// Makes a file the program wrote readable and writable by its owner and by
-// nobody else for writing: never widens access to other users.
+// Makes a file the program wrote readable and writable by its owner only:
+// other users lose any access, so it never becomes writable by them.
 void     OsFileGrantAll(const char16_t* path);

@@ -155,11 +155,12 @@ TEST(OsTime, UserAndComputerNames) {
     EXPECT_LE(len, 15u);
 }
 
-TEST(OsTime, GrantAllNeverLetsOthersWrite) {
+TEST(OsTime, GrantAllLeavesTheOwnerAlone) {
     char dir[] = "/tmp/vyosgrantXXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     struct Case { mode_t before, after; } cases[] = {
-        {0666, 0644}, {0622, 0600}, {0400, 0600}, {0644, 0644}, {0600, 0600}, {0777, 0755},
+        {0666, 0600}, {0622, 0600}, {0400, 0600}, {0644, 0600}, {0600, 0600}, {0777, 0700},
+        {04755, 0700}, {0000, 0600},
     };
     for (const Case& c : cases) {
         std::string path = std::string(dir) + "/f";
@@ -172,7 +173,7 @@ TEST(OsTime, GrantAllNeverLetsOthersWrite) {
         OsFileGrantAll(wide.c_str());
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.before;
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
         unlink(path.c_str());
     }
     OsFileGrantAll(u"/tmp/vy-no-such-file-here");  // nothing to do, no failure
