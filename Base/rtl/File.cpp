@@ -71,6 +71,16 @@ bool FullPath(const char16_t* name, char16_t (&out)[OS_PATH_MAX], uint32_t* erro
     return true;
 }
 
+// Completes a new object and hands it out: "HArchive" for a whole archive,
+// "HFile" for a disk file or an archive entry.
+HandleRecord* NewHandle(FileObject* f, ArchiveFile* archive, DiskFile* disk, uint32_t flags, uint32_t* error) {
+    f->archive = archive;
+    f->disk    = disk;
+    f->flags   = flags;
+    SetError(error, 0);
+    return HandleCreate(f, archive && !f->fileId ? "HArchive" : "HFile", kFileKey);
+}
+
 // An entry of an archive: opens (id, stream) through the file layer.
 HFile OpenEntry(FileObject* archive, uint32_t id, uint32_t stream, uint32_t flags, uint32_t* error) {
     FILE_ASSERT((flags & 3 & ~archive->flags) == 0, 121);
@@ -79,14 +89,11 @@ HFile OpenEntry(FileObject* archive, uint32_t id, uint32_t stream, uint32_t flag
         SetError(error, 2);
         return nullptr;
     }
-    auto* f       = new FileObject;
-    f->archive    = archive->archive;
+    FileObject* f = new FileObject;
     f->fileId     = id;
     f->stream     = uint8_t(stream);
-    f->flags      = flags;
     f->writeState = handle;
-    SetError(error, 0);
-    return HandleCreate(f, "HFile", kFileKey);
+    return NewHandle(f, archive->archive, nullptr, flags, error);
 }
 
 }  // namespace
@@ -107,11 +114,7 @@ HFile FileOpen(const char16_t* name, uint32_t flags, uint32_t* error) {
         SetError(error, code);
         return nullptr;
     }
-    auto* f  = new FileObject;
-    f->disk  = disk;
-    f->flags = flags;
-    SetError(error, 0);
-    return HandleCreate(f, "HFile", kFileKey);
+    return NewHandle(new FileObject, nullptr, disk, flags, error);
 }
 
 HFile FileOpenArchiveId(uint32_t id, uint32_t flags, uint32_t* error) {
@@ -137,11 +140,7 @@ HArchive FileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* error, 
         SetError(error, code);
         return nullptr;
     }
-    auto* f    = new FileObject;
-    f->archive = archive;
-    f->flags   = flags;
-    SetError(error, 0);
-    return HandleCreate(f, "HArchive", kFileKey);
+    return NewHandle(new FileObject, archive, nullptr, flags, error);
 }
 
 void FileSetDefaultArchive(HArchive archive) {

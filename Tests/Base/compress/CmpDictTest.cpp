@@ -201,6 +201,23 @@ TEST(CmpDict, ReferenceMatchesAndTheirTies) {
         std::vector<CmpToken> want = {Ref(100, 0), Out(100, 99)};
         EXPECT_EQ(p.tokens, want);
     }
+    // The prediction: after a reference match near the previous one (within
+    // 261 bytes) it continues from the match's end; after a far one it only
+    // moves on by the length. Pieces 0-261, 400-661 and 661-800 of the
+    // reference give deltas 0, 139 (far from 0) and 139 (near 400). (New
+    // bytes follow, since reference positions from the input size on are
+    // not searched.)
+    {
+        std::vector<uint8_t> ref = RandomBytes(800, 21), tail = RandomBytes(300, 22);
+        std::vector<uint8_t> in(ref.begin(), ref.begin() + 261);
+        in.insert(in.end(), ref.begin() + 400, ref.end());
+        in.insert(in.end(), tail.begin(), tail.end());
+        CmpParsed p = Tokens(in, &ref);
+        ASSERT_GE(p.tokens.size(), 3u);
+        std::vector<CmpToken> head(p.tokens.begin(), p.tokens.begin() + 3);
+        std::vector<CmpToken> want = {Ref(261, 0), Ref(261, 139), Ref(139, 139)};
+        EXPECT_EQ(head, want);
+    }
     // Matches do not start in the last bytes: a reference match needs 6
     // bytes before the end, a window match 3. Each case has a control with
     // one byte more, where the match is found.

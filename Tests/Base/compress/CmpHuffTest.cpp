@@ -247,25 +247,19 @@ TEST(CmpHuff, RandomCodesRoundTrip) {
 }
 
 TEST(CmpHuff, InconsistentTablesAreRefused) {
-    {   // A run that passes symbol 0: n = 3, then a run of 4.
+    // {n, code-length symbol}: a run of 4 from symbol 2 passes symbol 0;
+    // three codes of length 1 over-fill the code space.
+    const uint32_t cases[][2] = {{3, 5 + 32 * 3}, {3, 1 + 32 * 2}};
+    for (const auto& c : cases) {
         Stream s;
-        CmpBitWriterPut(&s.w, 3, 16);
-        uint32_t e = 5 + 32 * 3;
-        CmpBitWriterPut(&s.w, kCmpCodeLengthCode.codes[e], kCmpCodeLengthCode.lengths[e]);
+        CmpBitWriterPut(&s.w, c[0], 16);
+        CmpBitWriterPut(&s.w, kCmpCodeLengthCode.codes[c[1]], kCmpCodeLengthCode.lengths[c[1]]);
         CmpBitReader r = s.Reader();
         Decoder      d;
-        EXPECT_EQ(CmpHuffReadTable(&d.d, &r), 0);
+        EXPECT_EQ(CmpHuffReadTable(&d.d, &r), 0) << c[1];
         uint32_t len;
         EXPECT_EQ(CmpHuffLookup(&d.d, 0xFFFFFFFF, &len), -1);
-    }
-    {   // Three codes of length 1.
-        Stream s;
-        CmpBitWriterPut(&s.w, 3, 16);
-        uint32_t e = 1 + 32 * 2;
-        CmpBitWriterPut(&s.w, kCmpCodeLengthCode.codes[e], kCmpCodeLengthCode.lengths[e]);
-        CmpBitReader r = s.Reader();
-        Decoder      d;
-        EXPECT_EQ(CmpHuffReadTable(&d.d, &r), 0);
+        EXPECT_EQ(CmpHuffLookup(&d.d, 0, &len), -1);
     }
     {   // An incomplete code (one symbol of length 2 and one of length 1):
         // windows in the free part match nothing.

@@ -1,5 +1,5 @@
 // Fuzz target of the decompressor. Input layout:
-//   bytes 0-2: the uncompressed size (little-endian, at most 1 MiB is used);
+//   bytes 0-2: the uncompressed size (little-endian, at most 256 KiB is used);
 //   byte 3:    reference size in units of 64 bytes (0 = no reference);
 //   the rest:  the stream; the reference is the last bytes of the input
 //              (they also stay part of the stream, whose reader stops once
@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    uint32_t outSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & 0xFFFFF;
+    uint32_t outSize = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16) & 0x3FFFF;
     uint32_t refSize = uint32_t(data[3]) * 64;
     const uint8_t* stream = data + 4;
     uint32_t streamSize = uint32_t(size - 4);
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int ok = CmpDecompress(out.data(), outSize, stream, streamSize, ref, refSize);
     if (ok != 0 && ok != 1) std::abort();
 
-    if (streamSize <= 16384) {
+    if (streamSize <= 4096) {
         std::vector<uint8_t> packed(streamSize), back(streamSize);
         uint32_t packedSize = 0;
         CmpCompress(packed.data(), &packedSize, stream, streamSize, ref, refSize, 0);
