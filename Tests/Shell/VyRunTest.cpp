@@ -171,4 +171,16 @@ TEST_F(VyRun, NoPasswordFromTheCommandLineIsStored) {
     EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
 }
 
+TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
+    // The whole start-up order: options, user folder, install check,
+    // downloader, preferences, the start-up block with the password, the
+    // main context and its init callback up to the UI start, then the quit
+    // handler and the exit path.
+    RunResult r = Run({"-nosound", "-password", "hunter2pw", "-character", "Tester"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
+}
+
 }  // namespace
