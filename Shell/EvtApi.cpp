@@ -310,9 +310,11 @@ void* EvtContextConstruct() {
     auto* c = new EvtContext();
     {
         OsLockHold hold(&g_sched.lock);
-        if (g_sched.heap.offset == PRIQ_OFFSET_UNSET)
+        if (g_sched.heap.offset == PRIQ_OFFSET_UNSET) {
             PriQSetNodeOffset(&g_sched.heap, (uint32_t)(reinterpret_cast<uintptr_t>(&c->sched) -
                                                         reinterpret_cast<uintptr_t>(c)));
+            g_sched.heap.items.step = 64;  // the heap grows in chunks of 64
+        }
     }
     c->flags = 0;
     c->slotTable = nullptr;

@@ -8,6 +8,7 @@
 
 void EvtTimerHeapInit(PriQ<PriQTick>* heap) {
     PriQSetNodeOffset(heap, (uint32_t)offsetof(EvtTimer, node));
+    heap->items.step = 64;  // the heap grows in chunks of 64
 }
 
 void EvtAddTimer(EvtTimerProc callback, uint32_t user, float delaySeconds) {

@@ -11,7 +11,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
-#include "Platform/Posix/PosixText.h"
+#include "Base/Os/OsAnsi.h"
 #include "Platform/Posix/PosixThread.h"
 
 #include <atomic>
@@ -179,9 +179,7 @@ void ExeDiskSetTime(ExeDiskFile* file, uint64_t fileTime) {
 
 bool ExeDiskDelete(const char16_t* path) {
     ASSERT(path);
-    if (unlink(PlatToUtf8(path).c_str()) == 0) return true;
-    PlatSetLastErrorFromErrno();
-    return false;
+    return OsDeleteFile(path);
 }
 
 // Sockets ----------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
-#include "Platform/Posix/PosixText.h"
+#include "Base/Os/OsPath.h"
+#include "Base/rtl/Path.h"
 #include "Platform/Posix/PosixThread.h"
 
 #include <atomic>
@@ -183,16 +184,6 @@ char16_t s_userDataDir[260];
 char     s_appName[256] = "The application";
 uint32_t s_programId;
 
-void MakeDirChain(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-            std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-                LogMsgA(2, "CreateDirectory() failed %#x", PlatFileError(errno));
-        }
-    }
-}
-
 }  // namespace
 
 void ExeSetUserDataDir(const char16_t* dir) {
@@ -202,7 +193,7 @@ void ExeSetUserDataDir(const char16_t* dir) {
     size_t n = 0;
     for (; dir[n] && n < 259; ++n) s_userDataDir[n] = dir[n];
     s_userDataDir[n] = 0;
-    MakeDirChain(PlatToUtf8(s_userDataDir));
+    PathCreateDirectory(s_userDataDir, PATH_CREATE_PARENTS);
 }
 
 void ExeGetUserDataDir(char16_t* out, uint32_t size) {
@@ -213,17 +204,9 @@ void ExeGetUserDataDir(char16_t* out, uint32_t size) {
         empty = !s_userDataDir[0];
     }
     if (empty) {
-        char exe[4096];
-        ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (len > 0) {
-            exe[len] = 0;
-            if (char* slash = std::strrchr(exe, '/')) slash[1] = 0;
-            char16_t wide[260];
-            size_t n = 0;
-            for (; exe[n] && n < 259; ++n) wide[n] = static_cast<unsigned char>(exe[n]);
-            wide[n] = 0;
-            ExeSetUserDataDir(wide);
-        }
+        char16_t exeDir[260];
+        PathGetExeDir(exeDir, 260);
+        ExeSetUserDataDir(exeDir);
     }
     std::lock_guard<std::mutex> g(SettingsLock());
     uint32_t i = 0;

@@ -221,6 +221,21 @@ inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     CmpCheckBlock(e);
 }
 
+// Length of the common run of a and b from byte `from` on, at most `limit`,
+// compared eight bytes at a time; both must have `limit` readable bytes.
+inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit) {
+    uint32_t j = from;
+    while (j + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + j, 8);
+        std::memcpy(&y, b + j, 8);
+        if (uint64_t d = x ^ y) return j + uint32_t(__builtin_ctzll(d)) / 8;  // little-endian: first byte lowest
+        j += 8;
+    }
+    while (j < limit && a[j] == b[j]) ++j;
+    return j;
+}
+
 // Links position p into the window chains (only positions below n - 3, in
 // increasing order) and advances the ring past it.
 inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
@@ -247,8 +262,7 @@ uint32_t CmpChainFind(const CmpChains* w, const CmpRoll* roll, const uint8_t* in
         const uint8_t* cand = in + c;
         if (uint32_t(c) + best < n && cand[best] == cur[best] && cand[0] == cur[0] && cand[1] == cur[1] &&
             cand[2] == cur[2]) {
-            uint32_t j = 3;
-            while (j < limit && cand[j] == cur[j]) ++j;
+            uint32_t j = MatchLength(cand, cur, 3, limit);
             if (j > best) {
                 best  = j;
                 *dOut = uint32_t(i - c - 1);
@@ -280,8 +294,7 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
         uint32_t limit = CMP_MAX_REF_MATCH;
         if (refSize - uint32_t(c) < limit) limit = refSize - uint32_t(c);
         if (n - i < limit) limit = n - i;
-        uint32_t j = 6;
-        while (j < limit && cand[j] == cur[j]) ++j;
+        uint32_t j = MatchLength(cand, cur, 6, limit);
         if (j > best) {
             best    = j;
             *posOut = uint32_t(c);

@@ -187,6 +187,29 @@ inline void PerPixelTo16(void* target, int32_t targetPitch, const void* source, 
     });
 }
 
+// A 16-bit format into "ARGB 8888": `rule(word, lo, hi)` sets lo = G << 8 | B
+// and hi = A << 8 | R; it runs on vectors of eight words and, for the last
+// few, on single ones.
+template <typename Rule>
+inline void PerPixelFrom16(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
+                           const ImgSize* size, Rule rule) {
+    ForRows(target, targetPitch, source, sourcePitch, size, [rule](uint8_t* __restrict d, const uint8_t* r,
+                                                                    uint32_t w) {
+        const uint8_t* const end = r + 2 * size_t(w);
+        for (; end - r >= 16; r += 16, d += 32) {
+            V8 lo, hi;
+            rule(Load<V8>(r), lo, hi);
+            Store(d, (V4)__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11));
+            Store(d + 16, (V4)__builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+        for (; r < end; r += 2, d += 4) {
+            uint32_t lo, hi;
+            rule(uint32_t(Load<uint16_t>(r)), lo, hi);
+            Store<uint32_t>(d, (lo & 0xFFFF) | (hi << 16));
+        }
+    });
+}
+
 // The same for rules that only work on single pixels (table lookups).
 template <typename Src, typename Dst, typename Op>
 inline void PerPixelScalar(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
@@ -210,18 +233,19 @@ void ImgSpanXrgb8888ToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb4444ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
-        // Each nibble to its byte, then x 17.
-        const auto spread = (v & 0xF) | ((v & 0xF0) << 4) | ((v & 0xF00) << 8) | ((v & 0xF000) << 12);
-        return spread * 17;
+    // Each nibble to its byte, then x 17.
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = (((w & 0xF0) << 4) | (w & 0xF)) * 17;
+        hi = (((w >> 4) & 0xF00) | ((w >> 8) & 0xF)) * 17;
     });
 }
 
 void ImgSpanArgb1555ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
-        const auto a = (0u - ((v >> 15) & 1)) & 0xFF000000u;
-        return a | (W5((v >> 10) & 0x1F) << 16) | (W5((v >> 5) & 0x1F) << 8) | W5(v & 0x1F);
+    // Fields widened where they lie: (v << 3) | (v >> 2) for each 5-bit v.
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = ((w << 6) & 0xF800) | ((w << 1) & 0x0700) | ((w << 3) & 0xF8) | ((w >> 2) & 7);
+        hi = ((0u - (w >> 15)) & 0xFF00) | ((w >> 7) & 0xF8) | ((w >> 12) & 7);
     });
 }
 
@@ -245,15 +269,19 @@ void ImgSpanRgb888ToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanRgb565ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
-        return 0xFF000000u | (W5(v >> 11) << 16) | (W6((v >> 5) & 0x3F) << 8) | W5(v & 0x1F);
+    // Fields widened where they lie: (v << 3) | (v >> 2), and (v << 2) | (v >> 4) for green.
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = ((w << 5) & 0xFC00) | ((w >> 1) & 0x0300) | ((w << 3) & 0xF8) | ((w >> 2) & 7);
+        hi = 0xFF00 | ((w >> 8) & 0xF8) | (w >> 13);
     });
 }
 
 void ImgSpanRgb555ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
-        return 0xFF000000u | (W5((v >> 10) & 0x1F) << 16) | (W5((v >> 5) & 0x1F) << 8) | W5(v & 0x1F);
+    // Bit 15 is ignored.
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = ((w << 6) & 0xF800) | ((w << 1) & 0x0700) | ((w << 3) & 0xF8) | ((w >> 2) & 7);
+        hi = 0xFF00 | ((w >> 7) & 0xF8) | ((w >> 12) & 7);
     });
 }
 
@@ -272,8 +300,10 @@ void ImgSpanR32fToArgb8888(IMG_SPAN_ARGS) {
 
 void ImgSpanAl88ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size,
-                       [](auto v) { return ((v >> 8) << 24) | (v & 0xFF) * 0x010101u; });
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = (w & 0xFF) * 0x101;
+        hi = w;
+    });
 }
 
 void ImgSpanAl44ToArgb8888(IMG_SPAN_ARGS) {
@@ -309,8 +339,9 @@ void ImgSpanP8ToArgb8888(IMG_SPAN_ARGS) {
 void ImgSpanVu88ToArgb8888(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     // A signed byte plus 128 is the byte with its top bit flipped.
-    PerPixel<U16, U32>(target, targetPitch, source, sourcePitch, size, [](auto v) {
-        return 0xFF0000FFu | (((v & 0xFF) ^ 0x80) << 16) | ((((v >> 8) & 0xFF) ^ 0x80) << 8);
+    PerPixelFrom16(target, targetPitch, source, sourcePitch, size, [](auto w, auto& lo, auto& hi) {
+        lo = ((w & 0xFF00) ^ 0x8000) | 0xFF;
+        hi = 0xFF00 | ((w & 0xFF) ^ 0x80);
     });
 }
 

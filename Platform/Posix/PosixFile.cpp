@@ -172,7 +172,7 @@ ExeDiskFile* PosixDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* o
     const bool readOnly = flags & DISK_OPEN_READONLY;
     ASSERT(!(write && readOnly));
     const bool existingOnly = (flags & DISK_OPEN_EXISTING) || !write;
-    const std::string native = PlatToUtf8(path);
+    const std::string native = PlatPathToNative(path);
     int fd = -1;
     if (readOnly) {
         *outError = EXE_IO_SHARING;
@@ -194,7 +194,7 @@ ExeDiskFile* PosixDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* o
 
 ExeDiskFile* PosixDiskOpenEx(const char16_t* path, DiskDoneProc owner, uint32_t* outError, uint32_t openFlags,
                              uint32_t mode, uintptr_t userWord, uint64_t* outSize, uint64_t* outTime) {
-    int fd = open(PlatToUtf8(path).c_str(), static_cast<int>(openFlags) | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd = open(PlatPathToNative(path).c_str(), static_cast<int>(openFlags) | O_CLOEXEC, static_cast<mode_t>(mode));
     PlatSetLastError(fd < 0 ? PlatFileError(errno) : 0);
     *outError = ExeIoMapError();
     if (fd < 0) return nullptr;

@@ -28,3 +28,10 @@ std::string PlatToUtf8(const char16_t* s) {
     }
     return out;
 }
+
+std::string PlatPathToNative(const char16_t* path) {
+    std::string out = PlatToUtf8(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}

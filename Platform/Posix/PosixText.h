@@ -4,3 +4,5 @@
 #include <string>
 
 std::string PlatToUtf8(const char16_t* text);
+// A path for the system call: UTF-8, with '\\' separators turned into '/'.
+std::string PlatPathToNative(const char16_t* path);

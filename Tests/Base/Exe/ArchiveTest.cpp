@@ -1,4 +1,5 @@
 #include "ArchiveFakeDisk.h"
+#include "Base/rtl/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -423,4 +425,130 @@ TEST(ArchiveFuzzSeeds, DISABLED_Write) {
     stream[1024 + 10] ^= 1;
     save("damaged-stream", stream);
     save("short", std::vector<uint8_t>(d.durable.begin(), d.durable.begin() + 20));
+}
+
+namespace {
+
+// Rewrites a stored table in place through `change` and makes its CRC right
+// again, so that the table loads and only its contents tell.
+template <class F>
+void Retable(std::vector<uint8_t>& image, uint64_t offset, F change) {
+    MftRecord r;
+    std::memcpy(&r, &image[offset], sizeof(r));
+    std::vector<MftEntry> table(r.count);
+    std::memcpy(table.data(), &image[offset], r.count * sizeof(MftEntry));
+    change(table, image);
+    auto* bytes = reinterpret_cast<const uint8_t*>(table.data());
+    uint32_t crc = CrcCompute(CrcCompute(0, bytes, 72), bytes + 96, uint32_t(table.size() * 24 - 96));
+    table[ARCHIVE_ENTRY_TABLE].crc = crc;
+    std::memcpy(&image[offset], table.data(), table.size() * sizeof(MftEntry));
+}
+
+std::vector<std::u16string> LogLines(LogReader* reader) {
+    std::vector<std::u16string> out;
+    int32_t level;
+    while (const char16_t* line = LogReaderNext(reader, &level)) out.push_back(line);
+    return out;
+}
+
+std::u16string U16(uint32_t n) {
+    std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+bool Logged(const std::vector<std::u16string>& lines, const char16_t* text) {
+    for (auto& l : lines)
+        if (l.find(text) != std::u16string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Archive, DirectoryAndTableThatDisagreeAreMendedInMemory) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    Write(d, 1, 0, Bytes(1, 600));
+    Write(d, 1, 1, Bytes(2, 600));
+    Write(d, 2, 0, Bytes(3, 600));
+    Write(d, 3, 0, Bytes(4, 600));
+    d.Run();
+    uint32_t e1 = ExeArchiveFindStream(d.c, 1, 0), e1b = ExeArchiveFindStream(d.c, 1, 1);
+    uint32_t e3 = ExeArchiveFindStream(d.c, 3, 0);
+    d.Close();
+    std::vector<uint8_t> image = d.durable;
+    ArchiveHeader h = HeaderOf(image);
+    // Id 1 now names the second stream of its own file (not a first entry),
+    // so file 1's chain is named by nobody; file 3's slot is cleared.
+    Retable(image, h.tableOffset, [&](std::vector<MftEntry>& t, std::vector<uint8_t>& img) {
+        MftEntry& dir = t[ARCHIVE_ENTRY_DIRECTORY];
+        std::vector<DirectoryPair> slots(dir.size / 8);
+        std::memcpy(slots.data(), &img[dir.offset], dir.size);
+        for (auto& s : slots) {
+            if (s.fileId == 1) s.entryIndex = e1b;
+            if (s.fileId == 3) s = {0, 0};
+        }
+        std::memcpy(&img[dir.offset], slots.data(), dir.size);
+        dir.crc = CrcCompute(0, slots.data(), dir.size);
+    });
+    LogReader* reader = LogReaderOpen(0);
+    Reopened r(image, true);
+    auto lines = LogLines(reader);
+    LogReaderClose(reader);
+    ASSERT_NE(r.d.c, nullptr);
+    EXPECT_EQ(r.how, uint32_t(ARCHIVE_OPENED));
+    EXPECT_TRUE(Logged(lines, (u"Entry " + U16(e1b) +
+                               u" exists in directory but not mft").c_str()));
+    EXPECT_TRUE(Logged(lines, (u"Entry " + U16(e1) +
+                               u" exists in mft but not directory").c_str()));
+    EXPECT_TRUE(Logged(lines, (u"Entry " + U16(e3) +
+                               u" exists in mft but not directory").c_str()));
+    std::vector<uint8_t> got;
+    EXPECT_FALSE(r.d.Read(1, 0, &got));
+    EXPECT_FALSE(r.d.Read(3, 0, &got));
+    ASSERT_TRUE(r.d.Read(2, 0, &got));
+    EXPECT_EQ(got, Bytes(3, 600));
+    ArchiveEntryList list;
+    ExeArchiveGetEntries(r.d.c, &list);
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(Archive, TheScanPrefersTheNewerGenerationAcrossTheWrap) {
+    FakeDisk d;
+    d.Open(true);
+    d.Run();
+    Write(d, 1, 0, Bytes(1, 600));
+    d.Run();
+    const uint64_t older = HeaderOf(d.durable).tableOffset;
+    Write(d, 2, 0, Bytes(2, 600));
+    d.Run();
+    d.Close();
+    std::vector<uint8_t> image = d.durable;
+    ArchiveHeader h = HeaderOf(image);
+    const uint64_t newer = h.tableOffset;
+    ASSERT_NE(older, newer);
+    auto setGeneration = [](uint32_t g) {
+        return [g](std::vector<MftEntry>& t, std::vector<uint8_t>&) {
+            MftRecord r;
+            std::memcpy(&r, &t[0], sizeof(r));
+            r.generation = g;
+            std::memcpy(&t[0], &r, sizeof(r));
+        };
+    };
+    // The header names no table that loads: the scan chooses.
+    h.tableSize = 0xFFFFFF00u;
+    std::memcpy(image.data(), &h, sizeof(h));
+    for (auto [olderGen, newerGen, wantFile2] : {std::tuple{0xFFFFFFFFu, 1u, true}, std::tuple{1u, 0xFFFFFFFFu, false},
+                                                  std::tuple{7u, 8u, true}}) {
+        std::vector<uint8_t> img = image;
+        Retable(img, 512, setGeneration(olderGen - 1));  // the first table, still in free space
+        Retable(img, older, setGeneration(olderGen));
+        Retable(img, newer, setGeneration(newerGen));
+        Reopened r(img, false);
+        ASSERT_NE(r.d.c, nullptr);
+        EXPECT_EQ(r.how, uint32_t(ARCHIVE_REPAIRED));
+        std::vector<uint8_t> got;
+        EXPECT_TRUE(r.d.Read(1, 0, &got));
+        EXPECT_EQ(r.d.Read(2, 0, &got), wantFile2) << olderGen << " vs " << newerGen;
+    }
 }

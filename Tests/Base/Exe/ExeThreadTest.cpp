@@ -156,3 +156,22 @@ TEST(ExeThread, WatchdogStartsOnceAndStopsAtShutdown) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     ExeWatchdogSetKeyProbe(nullptr);
 }
+
+#include "Base/Exe/ExeWorker.h"
+#include "Base/Os/OsReg.h"
+
+TEST(ExeWorkerQueries, ElevationAnswers) {
+    EXPECT_EQ(OsIsVistaOrLater(), 1u);
+    EXPECT_EQ(OsIsAdmin(), geteuid() == 0 ? 1u : 0u);
+    LogCapture log;
+    uint32_t uac = OsIsUacEnabled();
+    // With no key in the machine hive the answer is 0 and the failure is logged.
+    OsRegKey key = OsRegOpenKey(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                                KEY_READ);
+    if (!key) {
+        EXPECT_EQ(uac, 0u);
+        EXPECT_EQ(log.Count("Failed to open registry key"), 1);
+    } else {
+        OsRegCloseKey(key);
+    }
+}

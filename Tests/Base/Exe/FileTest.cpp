@@ -249,3 +249,30 @@ TEST(FileLayer, MalformedTrailersAndBlocksReadAsCorruptAndHarmNothingElse) {
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(s.WPath("bad.dat")));
 }
+
+TEST(FileLayer, AReadOnlyOpenIsNotSharedWithAWriter) {
+    Scratch s;
+    WriteFileBytes(s.Path("ro.bin"), Pattern(1, 10));
+    uint32_t err = 0;
+    DiskFile* r = ExeFileOpenDisk(s.WPath("ro.bin").c_str(), FILE_OPEN_READ_ONLY, &err);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ExeFileOpenDisk(s.WPath("ro.bin").c_str(), FILE_OPEN_WRITE, &err), nullptr);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_SHARING));  // the stored reason write access was not tried
+    DiskFile* again = ExeFileOpenDisk(s.WPath("ro.bin").c_str(), 0, &err);
+    EXPECT_EQ(again, r);
+    ExeFileCloseDisk(again);
+    ExeFileCloseDisk(r);
+    ASSERT_TRUE(WaitClosed(s.WPath("ro.bin")));
+}
+
+TEST(FileLayerDeathTest, StreamMisuseIsFatal) {
+    Scratch s;
+    std::u16string path = s.WPath("d.dat");
+    EXPECT_EXIT(
+        {
+            uint32_t err;
+            ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+            ExeFileStreamIsReady(a, 5, 0);  // never opened
+        },
+        ::testing::ExitedWithCode(1), "deleted while open for reading");
+}

@@ -57,11 +57,8 @@ std::vector<std::string> CorpusFiles() {
     std::vector<std::string> files = {"/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
                                       "/usr/share/common-licenses/Artistic", "/usr/share/common-licenses/LGPL-2.1",
                                       "/usr/share/doc/bash/copyright"};
-    for (const char* lib : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1"})
-        if (std::filesystem::exists(lib)) {
-            files.push_back(lib);
-            break;
-        }
+    for (const char* lib : {"/lib/x86_64-linux-gnu/libz.so.1", "/lib/x86_64-linux-gnu/libc.so.6"})
+        if (std::filesystem::exists(lib)) files.push_back(lib);
     return files;
 }
 
