@@ -165,6 +165,16 @@ TEST(Cmd, UnknownOptionsAndSurplusTokens) {
     EXPECT_TRUE(s.cap.reports.empty());
 }
 
+TEST(Cmd, ProcessCommandLineWithoutTheProgramPath) {
+    // This test program's own command line: whatever it holds, every token is
+    // offered as an extra argument except the program's path.
+    Parser p;
+    p.cap.acceptExtras = true;
+    CmdParserParse(p.h, OnExtra, nullptr, nullptr, &p.cap);
+    for (const std::u16string& extra : p.cap.extras)
+        EXPECT_EQ(extra.find(u"Test_Base_rtl"), std::u16string::npos);
+}
+
 TEST(Cmd, Positionals) {
     const CmdOption table[] = {
         {CMD_POS_OPTIONAL | CMD_KIND_STRING, nullptr, 1},
