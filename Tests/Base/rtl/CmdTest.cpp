@@ -230,6 +230,14 @@ TEST(Cmd, ResponseFiles) {
     EXPECT_EQ(missing.cap.reports[0].message, u"Invalid file: /tmp/vy-no-such-response-file");
     EXPECT_EQ(missing.Flag(A), 0u);
 
+    // An empty name, and a folder, are no response files.
+    for (const char16_t* line : {u"@", u"@/tmp"}) {
+        Parser bad;
+        EXPECT_EQ(bad.Parse(line), 0);
+        ASSERT_EQ(bad.cap.reports.size(), 1u);
+        EXPECT_EQ(bad.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
+    }
+
     // A file that names itself is refused, not followed for ever.
     std::string self = "/tmp/vycmd_" + std::to_string(getpid()) + "_self.rsp";
     TempFile("self.rsp", "-a @" + self);
