@@ -684,12 +684,6 @@ void ExeFileCloseArchive(ArchiveFile* archive) {
     Release(archive);
 }
 
-void ExeFileArchiveAddRef(ArchiveFile* archive) {
-    ASSERT(archive);
-    Lock hold;
-    AddRef(archive);
-}
-
 int ExeFileHasStream(ArchiveFile* archive, uint32_t fileId, uint8_t key) {
     ASSERT(archive && fileId);
     Lock hold;
