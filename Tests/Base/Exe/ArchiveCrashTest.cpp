@@ -201,6 +201,10 @@ TEST(ArchiveCrash, AFullDiskEndsTheProcessAndKeepsTheCommittedState) {
     std::system(("mkdir -p '" + mnt + "'").c_str());
     if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
     std::string archive = mnt + "/Vy.dat", journal = dir + "/journal";
     pid_t pid = Spawn(archive, journal);
     ASSERT_GT(pid, 0);
@@ -210,7 +214,6 @@ TEST(ArchiveCrash, AFullDiskEndsTheProcessAndKeepsTheCommittedState) {
     uint32_t last = LastCommitted(journal);
     EXPECT_GT(last, 0u);
     Verify(archive, last, "after the disk filled up");
-    umount2(mnt.c_str(), MNT_DETACH);
 }
 
 TEST(ArchiveCrash, ShortAndFailedWritesNeverPassForACommit) {
