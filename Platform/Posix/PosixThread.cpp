@@ -158,6 +158,7 @@ static std::chrono::steady_clock::time_point DeadlineAfter(uint32_t ms) {
 
 bool PlatThreadJoin(PlatThread* t, uint32_t timeoutMs) {
     if (t->joined) return true;
+    if (pthread_equal(t->thread, pthread_self())) return false;  // a thread never ends while it waits for itself
     {
         std::unique_lock<std::mutex> g(t->lock);
         if (timeoutMs == EXE_INFINITE) {

@@ -44,10 +44,11 @@ TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
     EXPECT_EXIT(t->socketNotifyProc(), testing::ExitedWithCode(1), "");
 }
 
-TEST(ExeIo, CounterIndexAbove16IsFatal) {
+TEST(ExeIo, CounterIndexAbove16AndFormattedFatalErrorsEndTheProcess) {
     EXE_DEATH_TEST_RERUNS();
     EXPECT_EQ(ExeIoGetCounter(16), 0u);
     EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ExeFatal("WSA version %#x", 0x202u), testing::ExitedWithCode(1), "WSA version 0x202");
 }
 
 namespace {
