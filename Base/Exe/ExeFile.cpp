@@ -193,6 +193,17 @@ void WaitPendingLimit() {
     }
 }
 
+void RealCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
+    CmpCompress(output, outSize, input, size, nullptr, 0, 0);
+}
+ExeFileCompressProc s_compress = RealCompress;
+
+bool ExpandsBack(const uint8_t* packed, uint32_t packedSize, const void* original, uint32_t size) {
+    std::vector<uint8_t> back(size);
+    return CmpDecompress(back.data(), size, packed, packedSize, nullptr, 0) == 1 &&
+           std::memcmp(back.data(), original, size) == 0;
+}
+
 struct Lock {
     Lock() { OsLockEnter(&s_lock); }
     ~Lock() { OsLockLeave(&s_lock); }
@@ -840,17 +851,21 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
     if (storeRaw & 1) {
         if (size) std::memcpy(b->data, data, size);
     } else if (size) {
-        CmpCompress(b->data, &stored, data, size, nullptr, 0, 0);
-        if (stored < size) {
-            if (size - stored >= 8) {
-                uint8_t trailer[8] = {8, 0, 0x01, 0x80};
-                std::memcpy(trailer + 4, &size, 4);
-                std::memcpy(b->data + stored, trailer, 8);
-                b->length = stored + 8;
-                b->trailerLength = 8;
-            } else {
-                std::memcpy(b->data, data, size);
-            }
+        s_compress(b->data, &stored, data, size);
+        // The stored CRC covers the compressed bytes only: the block is
+        // expanded once here, so that what a later read expands from bytes
+        // that pass their CRC is known to be what was written.
+        if (stored < size && size - stored >= 8 && ExpandsBack(b->data, stored, data, size)) {
+            uint8_t trailer[8] = {8, 0, 0x01, 0x80};
+            std::memcpy(trailer + 4, &size, 4);
+            std::memcpy(b->data + stored, trailer, 8);
+            b->length = stored + 8;
+            b->trailerLength = 8;
+        } else {
+            if (stored < size && size - stored >= 8)
+                LogMsgA(2, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
+                        key);
+            std::memcpy(b->data, data, size);
         }
     }
     archive->current = s;
@@ -906,6 +921,11 @@ uint32_t ExeFilePendingBytes() {
 }
 
 // ---- for the archive copy --------------------------------------------------------
+
+void ExeFileSetCompressor(ExeFileCompressProc proc) {
+    Lock hold;
+    s_compress = proc ? proc : RealCompress;
+}
 
 void ExeFileLockEnter() { OsLockEnter(&s_lock); }
 void ExeFileLockLeave() { OsLockLeave(&s_lock); }
