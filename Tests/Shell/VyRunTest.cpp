@@ -20,6 +20,7 @@ namespace {
 
 struct RunResult {
     bool exited = false;  // false: killed after the time limit
+    bool runningWhenStopped = false;
     int status = -1;
     std::string err;
 };
@@ -72,7 +73,10 @@ protected:
         return all;
     }
 
-    RunResult Run(const std::vector<std::string>& args, int limitMs = 20000) {
+    // Runs the client; with `stopAfter`, sends it `signal` half a second after
+    // its standard error shows that text (the client must still be running).
+    RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
+                  int signal = SIGTERM) {
         std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                                         "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home,
                                         "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
@@ -101,6 +105,7 @@ protected:
         close(pipeFds[1]);
 
         RunResult r;
+        long seenAt = 0;  // 1 + the time the stop text was seen, 0 before
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
         for (;;) {
@@ -109,11 +114,18 @@ protected:
             clock_gettime(CLOCK_MONOTONIC, &now);
             long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if (elapsed > limitMs) break;
+            if (seenAt && elapsed - (seenAt - 1) >= 500) {
+                r.runningWhenStopped = waitpid(pid, nullptr, WNOHANG) == 0;
+                kill(pid, signal);
+                seenAt = 0;
+                stopAfter = nullptr;
+            }
             if (poll(&p, 1, 100) > 0) {
                 char buf[4096];
                 ssize_t n = read(pipeFds[0], buf, sizeof buf);
                 if (n > 0) {
                     r.err.append(buf, (size_t)n);
+                    if (stopAfter && !seenAt && r.err.find(stopAfter) != std::string::npos) seenAt = elapsed + 1;
                     continue;
                 }
                 if (n == 0) break;  // the client closed its standard error
@@ -169,12 +181,17 @@ TEST_F(VyRun, NoPasswordFromTheCommandLineIsStored) {
 TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
     // The whole start-up order: options, user folder, install check,
     // downloader, preferences, the start-up block with the password, the
-    // main context and its init callback up to the UI start, then the quit
-    // handler and the exit path.
-    RunResult r = Run({"-nosound", "-password", "hunter2pw", "-character", "Tester"});
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    // main context and its init callback up to the UI start; the main
+    // context then runs until SIGINT or SIGTERM asks it to quit, and the quit
+    // handler and the exit path end the process with status 0.
+    for (int signal : {SIGTERM, SIGINT}) {
+        RunResult r = Run({"-nosound", "-password", "hunter2pw", "-character", "Tester"}, 20000, "start-up done",
+                          signal);
+        EXPECT_TRUE(r.runningWhenStopped) << r.err;
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    }
     struct stat st;
     ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
     EXPECT_TRUE(S_ISDIR(st.st_mode));
