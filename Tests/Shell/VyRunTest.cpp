@@ -1,7 +1,10 @@
 // Runs the built client as a separate process, with its home and data
-// folders in a scratch directory.
+// folders in a scratch directory. Each test runs its own link of the client
+// binary, so that the data archive it opens beside itself is its own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,11 +31,22 @@ struct RunResult {
 class VyRun : public ::testing::Test {
 protected:
     std::string home;
+    std::string client;
 
     void SetUp() override {
-        char dir[] = "/tmp/vyrunXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        home = dir;
+        // Beside the built binary, so that a hard link is possible.
+        std::string pattern = std::string(VY_CLIENT_PATH);
+        pattern = pattern.substr(0, pattern.rfind('/')) + "/vyrunXXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back(0);
+        ASSERT_TRUE(mkdtemp(dir.data()));
+        home = dir.data();
+        client = home + "/bin/Vy";
+        ASSERT_EQ(mkdir((home + "/bin").c_str(), 0700), 0);
+        if (link(VY_CLIENT_PATH, client.c_str()) != 0) {
+            std::string cmd = "cp '" + std::string(VY_CLIENT_PATH) + "' '" + client + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+        }
     }
     void TearDown() override { RemoveTree(home); }
 
@@ -84,7 +98,7 @@ protected:
             std::string v = *e;
             if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0)) env.push_back(v);
         }
-        std::vector<std::string> argStore = {VY_CLIENT_PATH};
+        std::vector<std::string> argStore = {client};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
         for (auto& a : argStore) argv.push_back(a.data());
@@ -100,7 +114,7 @@ protected:
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, VY_CLIENT_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, client.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
 
@@ -196,6 +210,24 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
     ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
+    // The data archive was created beside the executable.
+    ASSERT_EQ(stat((home + "/bin/Vy.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(VyRun, DamagedDataArchiveIsRebuiltNotFatal) {
+    FILE* f = fopen((home + "/bin/Vy.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    for (int i = 0; i < 4096; ++i) fputc((i * 131) & 0xFF, f);
+    fclose(f);
+    RunResult r = Run({"-exit"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A fresh archive replaces the damaged one (the file layer says so in the log);
+    // the next start opens it again without harm.
+    r = Run({"-exit"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace
