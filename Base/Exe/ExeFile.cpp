@@ -23,6 +23,7 @@ namespace {
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
 constexpr uint32_t kMaxExpansion = 4096;  // expanded bytes per stored byte, at most
+constexpr uint64_t kMaxLoad = 0xFFFFFF00u;  // whole-file loads: one buffer with its header
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
@@ -524,7 +525,14 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
     if (!f) return nullptr;
     auto* d = static_cast<DiskFile*>(f);
     if ((flags & FILE_OPEN_LOAD) && !d->content) {
-        ASSERT(d->size < 0xFFFFFFFFull);
+        // A file this layer cannot hold in one buffer is refused, not fatal:
+        // the path may come from outside (a response file, say).
+        if (d->size >= kMaxLoad) {
+            LogMsgA(2, "File too large to load (%llu bytes)", (unsigned long long)d->size);
+            Release(d);
+            *error = FILE_ERROR_DENIED;
+            return nullptr;
+        }
         d->content = NewBuffer(uint32_t(d->size));
         if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
     }
@@ -541,7 +549,7 @@ void* ExeFileDiskReadAll(DiskFile* file, uint32_t* size) {
     ASSERT(file && size);
     Lock hold;
     if (!file->content) {
-        ASSERT(file->size < 0xFFFFFFFFull);
+        ASSERT(file->size < kMaxLoad);
         file->content = NewBuffer(uint32_t(file->size));
         if (file->size) StartRead(file->content, file, 0, uint32_t(file->size));
     }

@@ -78,13 +78,8 @@ protected:
                                         "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
-            if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0) && v.rfind("ASAN_OPTIONS=", 0)) env.push_back(v);
+            if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0)) env.push_back(v);
         }
-        // The memory front does not yet route the nothrow forms of operator
-        // new, which the standard library's stable sort uses during static
-        // initialisation; the sanitizer would stop the client there.
-        const char* asan = getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":alloc_dealloc_mismatch=0");
         std::vector<std::string> argStore = {VY_CLIENT_PATH};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
@@ -180,6 +175,9 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
 }
 

@@ -276,3 +276,17 @@ TEST(FileLayerDeathTest, StreamMisuseIsFatal) {
         },
         ::testing::ExitedWithCode(1), "deleted while open for reading");
 }
+
+TEST(FileLayer, AFileTooLargeToLoadIsRefused) {
+    Scratch s;
+    std::string path = s.Path("huge.bin");
+    // A sparse file of 5 GB: no disk space is used.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), off_t(5) << 30), 0);
+    std::fclose(f);
+    uint32_t err = 0;
+    EXPECT_EQ(ExeFileOpenDisk(s.WPath("huge.bin").c_str(), FILE_OPEN_LOAD, &err), nullptr);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_DENIED));
+    EXPECT_FALSE(ExeFileIsOpen(s.WPath("huge.bin").c_str()));
+}

@@ -1,0 +1,510 @@
+// The DXT block codec.
+//
+// The colour encoder works in a luma/chroma space of unsigned 32-bit fixed
+// point (65793 units per 8-bit step). It starts from the two ends of the
+// component with the largest range (luma counting double), with the other
+// two components taken from least-squares lines against it, rounds the low
+// end down and the high end up to 565, and then nudges one 5- or 6-bit
+// channel of one endpoint at a time while that lowers the match error.
+#include "Engine/Img/ImgDxt.h"
+#include "Engine/Img/ImgDxtPalette.h"
+#include "Engine/Img/ImgPrec.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/RtlMath.h"
+
+#include <cstring>
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+inline uint32_t Reduce565(uint32_t c) {
+    return ImgPrec8To5[(c >> 16) & 0xFF] << 11 | ImgPrec8To6[(c >> 8) & 0xFF] << 5 | ImgPrec8To5[c & 0xFF];
+}
+
+// Luma/chroma of an 8-bit colour.
+struct Ycc {
+    uint32_t c[3];  // Y, Cb, Cr
+};
+inline Ycc ToYcc(uint32_t r, uint32_t g, uint32_t b) {
+    return {{13992 * r + 47053 * g + 4748 * b, 32897 * b - 7540 * r - 25356 * g + 8388480,
+             32897 * r - 29881 * g - 3015 * b + 8388480}};
+}
+inline uint32_t Clamp8(int64_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : uint32_t(v);
+}
+// Back to 8-bit red, green and blue (as an "ARGB 8888" value without alpha).
+inline uint32_t FromYcc(const Ycc& v) {
+    const int64_t y = v.c[0], cb = v.c[1], cr = v.c[2];
+    const uint32_t r = Clamp8(((y - 13209184) * 65536 + cr * 103197) >> 32);
+    const uint32_t g = Clamp8(((y + 5498944) * 65536 - cb * 12272 - cr * 30688) >> 32);
+    const uint32_t b = Clamp8(((y - 15566416) * 65536 + cb * 121613) >> 32);
+    return r << 16 | g << 8 | b;
+}
+
+inline uint32_t AbsDiff(uint32_t a, uint32_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// The pixels of one colour encode: the opaque ones in luma/chroma and in
+// 8-bit channels.
+struct ColorInput {
+    uint32_t n;
+    Ycc ycc[16];
+    int32_t bgr[16][3];  // blue, green, red
+    bool opaque[16];
+};
+
+struct Match {
+    uint32_t error;
+    uint32_t indices;
+    int32_t sums[3];  // blue, green, red: pixel minus entry
+};
+
+// Indices and error of the endpoints c0, c1 (mode given by their order).
+Match MatchEndpoints(const ColorInput& in, uint32_t c0, uint32_t c1) {
+    const bool four = c0 > c1;
+    ASSERT(four == (in.n == 16) || c0 == c1);
+    uint32_t pal[4];
+    ImgDxtColorPalette(pal, c0, c1);
+    const uint32_t entries = in.n == 16 ? 4 : 3;
+    Ycc py[4];
+    int32_t pc[4][3];
+    for (uint32_t e = 0; e < entries; ++e) {
+        const uint32_t r = (pal[e] >> 16) & 0xFF, g = (pal[e] >> 8) & 0xFF, b = pal[e] & 0xFF;
+        py[e] = ToYcc(r, g, b);
+        pc[e][0] = int32_t(b), pc[e][1] = int32_t(g), pc[e][2] = int32_t(r);
+    }
+    Match m{0, 0, {0, 0, 0}};
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint32_t best = 3;
+        if (in.opaque[i]) {
+            uint32_t bestErr = ~0u;
+            for (uint32_t e = 0; e < entries; ++e) {
+                const uint32_t err = 2 * AbsDiff(in.ycc[i].c[0], py[e].c[0]) + AbsDiff(in.ycc[i].c[1], py[e].c[1]) +
+                                     AbsDiff(in.ycc[i].c[2], py[e].c[2]);
+                if (err < bestErr)
+                    bestErr = err, best = e;
+            }
+            m.error += bestErr;
+            for (int ch = 0; ch < 3; ++ch)
+                m.sums[ch] += in.bgr[i][ch] - pc[best][ch];
+        }
+        m.indices |= best << (2 * i);
+    }
+    return m;
+}
+
+// Least-squares line of component `yc` against component `xc` over the
+// opaque pixels, evaluated at `at`, clamped to 32 bits.
+uint32_t FitLine(const ColorInput& in, int xc, int yc, const double at[2], uint32_t out[2]) {
+    double sx = 0, sy = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+        if (in.opaque[i])
+            sx += in.ycc[i].c[xc], sy += in.ycc[i].c[yc];
+    const double n = in.n, mx = sx / n;
+    double sxy = 0, sxx = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+        if (in.opaque[i]) {
+            const double dx = in.ycc[i].c[xc] - mx;
+            sxy += dx * in.ycc[i].c[yc];
+            sxx += dx * dx;
+        }
+    double slope = 0, icpt = sy / n;
+    if (sxx >= 1) {
+        slope = sxy / sxx;
+        if (slope > 100 || slope < -100)
+            slope = 0;
+        else
+            icpt = (sy - slope * sx) / n;
+    }
+    for (int e = 0; e < 2; ++e) {
+        const double v = slope * at[e] + icpt;
+        out[e] = v <= 0 ? 0 : v >= 4294967295.0 ? 4294967295u : uint32_t(v);
+    }
+    return 0;
+}
+
+void EncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pixels[16], uint32_t threshold) {
+    ColorInput in;
+    in.n = 0;
+    const uint32_t limit = threshold << 24;
+    uint32_t lo[3] = {~0u, ~0u, ~0u}, hi[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t p = pixels[i];
+        in.opaque[i] = p >= limit;
+        if (!in.opaque[i])
+            continue;
+        ++in.n;
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        in.ycc[i] = ToYcc(r, g, b);
+        in.bgr[i][0] = int32_t(b), in.bgr[i][1] = int32_t(g), in.bgr[i][2] = int32_t(r);
+        for (int k = 0; k < 3; ++k) {
+            if (in.ycc[i].c[k] < lo[k]) lo[k] = in.ycc[i].c[k];
+            if (in.ycc[i].c[k] > hi[k]) hi[k] = in.ycc[i].c[k];
+        }
+    }
+    if (in.n == 0) {
+        const uint32_t c = Reduce565(pixels[0]);
+        const uint32_t c0 = c ? c - 1 : 0, c1 = c ? c : 1;
+        *endpointsOut = c0 | c1 << 16;
+        *indicesOut = 0xFFFFFFFF;
+        return;
+    }
+
+    // The axis: the component with the largest range, luma counting double.
+    int axis = 0;
+    uint64_t bestRange = uint64_t(hi[0] - lo[0]) * 2;
+    for (int k = 1; k < 3; ++k)
+        if (uint64_t(hi[k] - lo[k]) > bestRange)
+            bestRange = hi[k] - lo[k], axis = k;
+    Ycc ends[2];
+    ends[0].c[axis] = lo[axis];
+    ends[1].c[axis] = hi[axis];
+    const double at[2] = {double(lo[axis]), double(hi[axis])};
+    for (int k = 0; k < 3; ++k) {
+        if (k == axis)
+            continue;
+        uint32_t v[2];
+        FitLine(in, axis, k, at, v);
+        ends[0].c[k] = v[0];
+        ends[1].c[k] = v[1];
+    }
+    const uint32_t low = FromYcc(ends[0]), high = FromYcc(ends[1]);
+    const uint32_t lr = (low >> 16) & 0xFF, lg = (low >> 8) & 0xFF, lb = low & 0xFF;
+    const uint32_t hr = (high >> 16) & 0xFF, hg = (high >> 8) & 0xFF, hb = high & 0xFF;
+    uint32_t e0 = (lr * 31 / 255) << 11 | (lg * 63 / 255) << 5 | (lb * 31 / 255);
+    uint32_t e1 = ((hr * 31 + 254) / 255) << 11 | ((hg * 63 + 254) / 255) << 5 | ((hb * 31 + 254) / 255);
+    if (e0 == e1) {
+        if ((e1 & 0x1F) == 31)
+            --e0;
+        else
+            ++e1;
+    }
+    // Order for the mode: four colours need colour 0 > colour 1, three colours the reverse.
+    const bool four = in.n == 16;
+    auto order = [four](uint32_t& a, uint32_t& b) {
+        if (four ? a < b : a > b) {
+            const uint32_t t = a;
+            a = b, b = t;
+        }
+    };
+    uint32_t c[2] = {e1, e0};
+    order(c[0], c[1]);
+
+    Match best = MatchEndpoints(in, c[0], c[1]);
+    const uint32_t enough = in.n << 19;
+    static const uint32_t kStep[3] = {1, 32, 2048};
+    static const uint32_t kMask[3] = {0x1F, 0x7E0, 0xF800};
+    for (uint32_t k = 0; k < 6 && best.error >= enough;) {
+        const uint32_t ch = k / 2;
+        uint32_t t[2] = {c[0], c[1]};
+        uint32_t& e = t[k % 2];
+        const uint32_t field = best.sums[ch] >= 1 ? (e + kStep[ch]) & kMask[ch] : (e - kStep[ch]) & kMask[ch];
+        e = (e & ~kMask[ch] & 0xFFFF) | field;
+        order(t[0], t[1]);
+        const Match m = MatchEndpoints(in, t[0], t[1]);
+        if (m.error < best.error) {
+            best = m;
+            c[0] = t[0], c[1] = t[1];
+        } else {
+            ++k;
+        }
+    }
+    *endpointsOut = c[0] | c[1] << 16;
+    *indicesOut = best.indices;
+}
+
+// The interpolated-alpha half of 16 alpha values.
+uint64_t EncodeInterp(const uint8_t alpha[16]) {
+    int hi = 0, lo = 255, loNz = 255, hiNf = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int a = alpha[i];
+        if (a > hi) hi = a;
+        if (a < lo) lo = a;
+        if (a != 0 && a < loNz) loNz = a;
+        if (a != 255 && a > hiNf) hiNf = a;
+    }
+    uint64_t idx = 0;
+    int a0, a1;
+    if (loNz >= hiNf || (hiNf - loNz) * 7 < (hi - lo) * 5) {
+        static const uint8_t kMap[6] = {0, 2, 3, 4, 5, 1};
+        a0 = loNz < 254 ? loNz : 254;
+        a1 = hiNf > a0 + 1 ? hiNf : a0 + 1;
+        const int range = a1 - a0;
+        for (int i = 0; i < 16; ++i) {
+            const int v = alpha[i];
+            uint64_t code;
+            if (v == 0) {
+                code = 6;
+            } else if (v == 255) {
+                code = 7;
+            } else {
+                const int p = (range / 10 + v - a0) * 5 / range;
+                ASSERT(p >= 0 && p <= 5);
+                code = kMap[p];
+            }
+            idx |= code << (3 * i);
+        }
+    } else {
+        static const uint8_t kMap[8] = {1, 7, 6, 5, 4, 3, 2, 0};
+        a0 = hi;
+        a1 = lo;
+        const int range = a0 - a1;
+        for (int i = 0; i < 16; ++i) {
+            const int p = (range / 14 + alpha[i] - a1) * 7 / range;
+            ASSERT(p >= 0 && p <= 7);
+            idx |= uint64_t(kMap[p]) << (3 * i);
+        }
+    }
+    return uint64_t(a0) | uint64_t(a1) << 8 | idx << 16;
+}
+
+inline void StoreHalf(void* half, uint64_t v) {
+    std::memcpy(half, &v, 8);
+}
+
+}  // namespace
+
+void ImgDxtColorPalette(uint32_t palette[4], uint32_t c0, uint32_t c1) {
+    const uint32_t a = ImgDxtExpand565(c0), b = ImgDxtExpand565(c1);
+    palette[0] = a;
+    palette[1] = b;
+    // Channels in 10-bit fields of one word, so that sums never carry.
+    const uint32_t wa = (a & 0xFF0000) << 4 | (a & 0xFF00) << 2 | (a & 0xFF);
+    const uint32_t wb = (b & 0xFF0000) << 4 | (b & 0xFF00) << 2 | (b & 0xFF);
+    auto unpack = [](uint32_t w, uint32_t d) {
+        return (((w >> 20) & 0x3FF) / d) << 16 | (((w >> 10) & 0x3FF) / d) << 8 | ((w & 0x3FF) / d);
+    };
+    if (c0 > c1) {
+        palette[2] = unpack(2 * wa + wb + 0x100401, 3);
+        palette[3] = unpack(wa + 2 * wb + 0x100401, 3);
+    } else {
+        palette[2] = palette[3] = unpack(wa + wb + 0x100401, 2);
+    }
+}
+
+void ImgDxtAlphaPalette(uint32_t palette[8], uint32_t a0, uint32_t a1, uint32_t fiveRound) {
+    palette[0] = a0;
+    palette[1] = a1;
+    if (a0 > a1) {
+        for (uint32_t k = 2; k < 8; ++k)
+            palette[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
+    } else {
+        for (uint32_t k = 2; k < 6; ++k)
+            palette[k] = ((6 - k) * a0 + (k - 1) * a1 + fiveRound) / 5;
+        palette[6] = 0;
+        palette[7] = 255;
+    }
+}
+
+ImgDxtTypeKind ImgDxtGetTypeKind(ImgFormat format) {
+    static const ImgDxtTypeKind kTable[8] = {
+        {IMG_DXT_TYPE_DXT1, IMG_DXT_KIND_PLAIN},     {IMG_DXT_TYPE_EXPLICIT, IMG_DXT_KIND_PREMULTIPLIED},
+        {IMG_DXT_TYPE_EXPLICIT, IMG_DXT_KIND_PLAIN}, {IMG_DXT_TYPE_INTERP, IMG_DXT_KIND_PREMULTIPLIED},
+        {IMG_DXT_TYPE_INTERP, IMG_DXT_KIND_PLAIN},   {IMG_DXT_TYPE_INTERP, IMG_DXT_KIND_ALPHA},
+        {IMG_DXT_TYPE_INTERP, IMG_DXT_KIND_SCALE},   {IMG_DXT_TYPE_INTERP, IMG_DXT_KIND_PLAIN},
+    };
+    ASSERT(format >= IMG_FMT_DXT1 && format <= IMG_FMT_DXTN);
+    return kTable[format - IMG_FMT_DXT1];
+}
+
+void ImgDxtEncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pixels[16], uint32_t threshold) {
+    EncodeColor(endpointsOut, indicesOut, pixels, threshold);
+}
+
+void ImgDxtEncodeExplicitAlpha(void* half, const uint32_t pixels[16]) {
+    uint64_t v = 0;
+    for (int i = 0; i < 16; ++i)
+        v |= uint64_t(((pixels[i] >> 24) * 15 + 128) / 255) << (4 * i);
+    StoreHalf(half, v);
+}
+
+void ImgDxtEncodeInterpAlpha(void* half, const uint32_t pixels[16]) {
+    uint8_t alpha[16];
+    for (int i = 0; i < 16; ++i)
+        alpha[i] = uint8_t(pixels[i] >> 24);
+    StoreHalf(half, EncodeInterp(alpha));
+}
+
+void ImgDxtExpandExplicitAlpha(uint32_t pixels[16], const void* block) {
+    uint64_t v;
+    std::memcpy(&v, block, 8);
+    for (int i = 0; i < 16; ++i)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | uint32_t((v >> (4 * i)) & 0xF) * 0x11000000u;
+}
+
+void ImgDxtExpandInterpAlpha(uint32_t pixels[16], const void* block) {
+    const auto* b = static_cast<const uint8_t*>(block);
+    uint32_t pal[8];
+    ImgDxtAlphaPalette(pal, b[0], b[1], 2);
+    uint64_t idx = 0;
+    std::memcpy(&idx, b + 2, 6);
+    for (int i = 0; i < 16; ++i)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | pal[(idx >> (3 * i)) & 7] << 24;
+}
+
+void ImgDxtEncodeBlock(uint32_t* out, uint32_t* outWords, uint32_t pixels[16], uint32_t type, uint32_t kind) {
+    ASSERT(type <= IMG_DXT_TYPE_INTERP && kind <= IMG_DXT_KIND_ALPHA);
+    if (kind == IMG_DXT_KIND_SCALE) {
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t p = pixels[i];
+            uint32_t m = (p >> 16) & 0xFF;
+            if (((p >> 8) & 0xFF) > m) m = (p >> 8) & 0xFF;
+            if ((p & 0xFF) > m) m = p & 0xFF;
+            pixels[i] = (p & 0xFFFFFF) | m << 24;
+        }
+    }
+    uint32_t words = 0;
+    if (type == IMG_DXT_TYPE_EXPLICIT || type == IMG_DXT_TYPE_INTERP) {
+        if (type == IMG_DXT_TYPE_EXPLICIT)
+            ImgDxtEncodeExplicitAlpha(out, pixels);
+        else
+            ImgDxtEncodeInterpAlpha(out, pixels);
+        words = 2;
+        if (kind == IMG_DXT_KIND_ALPHA) {
+            *outWords = words;
+            return;
+        }
+        // The colour follows from the alpha a decoder will see.
+        if (kind == IMG_DXT_KIND_PREMULTIPLIED || kind == IMG_DXT_KIND_SCALE) {
+            if (type == IMG_DXT_TYPE_EXPLICIT)
+                ImgDxtExpandExplicitAlpha(pixels, out);
+            else
+                ImgDxtExpandInterpAlpha(pixels, out);
+        }
+    }
+    if (kind == IMG_DXT_KIND_PREMULTIPLIED) {
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t p = pixels[i], a = p >> 24;
+            const uint32_t r = (((p >> 16) & 0xFF) * a + 128) / 255, g = (((p >> 8) & 0xFF) * a + 128) / 255,
+                           b = ((p & 0xFF) * a + 128) / 255;
+            pixels[i] = (p & 0xFF000000) | r << 16 | g << 8 | b;
+        }
+    } else if (kind == IMG_DXT_KIND_SCALE) {
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = ImgDxtUnscale(pixels[i]);
+    }
+    ImgDxtEncodeColor(out + words, out + words + 1, pixels, type == IMG_DXT_TYPE_DXT1 ? 128 : 0);
+    *outWords = words + 2;
+}
+
+void ImgDxtDecodeBlock(uint32_t pixels[16], const void* block, uint32_t type, uint32_t kind) {
+    ASSERT(type >= IMG_DXT_TYPE_DXT1 && type <= IMG_DXT_TYPE_INTERP);
+    const auto* b = static_cast<const uint8_t*>(block);
+    uint32_t pal[4] = {0, 0, 0, 0};
+    uint32_t idx = 0;
+    if (kind != IMG_DXT_KIND_ALPHA) {
+        const uint8_t* colour = type == IMG_DXT_TYPE_DXT1 ? b : b + 8;
+        const uint32_t ends = Load32(colour);
+        ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
+        idx = Load32(colour + 4);
+        if (type == IMG_DXT_TYPE_DXT1) {
+            for (uint32_t& p : pal)
+                p |= 0xFF000000;
+            if ((ends & 0xFFFF) <= (ends >> 16))
+                pal[3] &= 0xFFFFFF;
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+        pixels[i] = pal[(idx >> (2 * i)) & 3];
+    if (type == IMG_DXT_TYPE_EXPLICIT) {
+        ImgDxtExpandExplicitAlpha(pixels, b);
+    } else if (type == IMG_DXT_TYPE_INTERP) {
+        uint32_t apal[8];
+        ImgDxtAlphaPalette(apal, b[0], b[1], 2);
+        uint64_t ai = 0;
+        std::memcpy(&ai, b + 2, 6);
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = (pixels[i] & 0xFFFFFF) | apal[(ai >> (3 * i)) & 7] << 24;
+    }
+    if (kind == IMG_DXT_KIND_PREMULTIPLIED) {
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = ImgDxtUnpremultiply(pixels[i]);
+    } else if (kind == IMG_DXT_KIND_SCALE) {
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = ImgDxtScale(pixels[i]);
+    }
+}
+
+void ImgDxtSolidColorBlock(void* half, uint32_t colour, uint32_t dxt1) {
+    static const uint32_t kBits[3] = {5, 6, 5};  // blue, green, red
+    uint32_t first[3], second[3];
+    uint32_t sum = 0, count = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint32_t v = (colour >> (8 * ch)) & 0xFF;
+        const uint32_t bits = kBits[ch];
+        const uint32_t t = bits == 5 ? (v - v / 32) >> 3 : (v - v / 64) >> 2;
+        auto expand = [bits](uint32_t x) { return bits == 5 ? (x << 3) | (x >> 2) : (x << 2) | (x >> 4); };
+        const uint32_t e0 = expand(t), step = expand(t + 1) - e0;
+        const uint32_t p = (v * 12 - e0 * 12) / step;
+        first[ch] = p >= 6 ? t + 1 : t;
+        second[ch] = (p >= 2 && p <= 5) || p >= 10 ? t + 1 : t;
+        if (first[ch] != second[ch]) {
+            sum += first[ch] == t ? p : 12 - p;
+            ++count;
+        }
+    }
+    uint32_t avg = count ? (sum + count / 2) / count : 0;
+    uint32_t c0 = first[2] << 11 | first[1] << 5 | first[0];
+    uint32_t c1 = second[2] << 11 | second[1] << 5 | second[0];
+    uint32_t index;
+    if (dxt1 && (count == 0 || avg == 5 || avg == 6)) {
+        if (c0 > c1) {
+            const uint32_t t = c0;
+            c0 = c1, c1 = t;
+        }
+        index = 2;
+    } else {
+        if (count == 0) {
+            if (c1 != 0xFFFF)
+                ++c1, avg = 0;
+            else
+                --c0, avg = 12;
+        }
+        if (c1 > c0) {
+            const uint32_t t = c0;
+            c0 = c1, c1 = t;
+            avg = 12 - avg;
+        }
+        index = avg <= 1 ? 0 : avg <= 5 ? 2 : avg < 10 ? 3 : 1;
+    }
+    const uint32_t words[2] = {c0 | c1 << 16, index * 0x55555555u};
+    std::memcpy(half, words, 8);
+}
+
+void ImgDxtSolidAlphaBlock(void* half, uint32_t alpha) {
+    ASSERT(alpha < 256);
+    StoreHalf(half, uint64_t(alpha) | uint64_t(alpha) << 8);
+}
+
+uint32_t ImgSampleAlpha(const void* level, ImgFormat format, const ImgSize& size, const ImgSamplePoint& point) {
+    ASSERT(level && format == IMG_FMT_DXT5 && size.width && size.height);
+    ASSERT(point.u >= 0.0f && point.u <= 1.0f && point.v >= 0.0f && point.v <= 1.0f);
+    const uint32_t x = MathFloorToUnsigned(float(size.width - 1) * point.u);
+    const uint32_t y = MathFloorToUnsigned(float(size.height - 1) * point.v);
+    const auto* b = static_cast<const uint8_t*>(level) + (size_t(y / 4) * ((size.width + 3) / 4) + x / 4) * 16;
+    const uint32_t p = 4 * (y % 4) + x % 4;
+    uint32_t group = 0;
+    std::memcpy(&group, b + (p < 8 ? 2 : 5), 3);
+    const uint32_t i = (group >> (3 * (p % 8))) & 7;
+    const uint32_t a0 = b[0], a1 = b[1];
+    if (i == 0)
+        return a0;
+    if (i == 1)
+        return a1;
+    if (a0 > a1)
+        return ((8 - i) * a0 + (i - 1) * a1 + 3) / 7;
+    if (i == 6)
+        return 0;
+    if (i == 7)
+        return 255;
+    return ((6 - i) * a0 + (i - 1) * a1 + 3) / 5;
+}

@@ -1,0 +1,49 @@
+// Block palettes and per-pixel rules shared by the DXT codec and the DXT
+// span converters (internal to the image library).
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+// An "RGB 565" value widened to an "ARGB 8888" colour with alpha 0.
+inline uint32_t ImgDxtExpand565(uint32_t c) {
+    const uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
+    return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+
+// The four colours (alpha 0) of a colour half with endpoints c0, c1:
+// four-colour mode when c0 > c1, else entry 3 repeats the midpoint.
+void ImgDxtColorPalette(uint32_t palette[4], uint32_t c0, uint32_t c1);
+// The eight alphas of an interpolated half; `fiveRound` is the addend of
+// the divisions by 5 of the six-value mode (2 in the decoders).
+void ImgDxtAlphaPalette(uint32_t palette[8], uint32_t a0, uint32_t a1, uint32_t fiveRound = 2);
+
+// A straight "ARGB 8888" colour from a premultiplied one: each channel
+// min(255, (c x 255 + A / 2) / A); alpha 0 leaves the colour.
+inline uint32_t ImgDxtUnpremultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0)
+        return p;
+    auto ch = [a](uint32_t c) {
+        const uint32_t v = (c * 255 + a / 2) / a;
+        return v > 255 ? 255u : v;
+    };
+    return (p & 0xFF000000) | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
+}
+// The colour divided by its alpha for storing under a scale (0 when A is 0).
+inline uint32_t ImgDxtUnscale(uint32_t p) {
+    return (p >> 24) == 0 ? p & 0xFF000000 : ImgDxtUnpremultiply(p);
+}
+// A stored colour times the scale held in its alpha, (A x c + 128) / 255,
+// with alpha 255.
+inline uint32_t ImgDxtScale(uint32_t p) {
+    const uint32_t a = p >> 24;
+    auto ch = [a](uint32_t c) { return (a * c + 128) / 255; };
+    return 0xFF000000u | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
+}
+
+// The 48 index bits of an interpolated alpha half.
+inline uint64_t ImgDxtAlphaIndices(const uint8_t* half) {
+    uint64_t v = 0;
+    std::memcpy(&v, half + 2, 6);
+    return v;
+}
