@@ -152,7 +152,7 @@ uint32_t ImgDdsWrite(const ImgLevels* levels, const uint32_t*, ImgFormat format,
     bool block = flags & IMG_FMT_FLAG_BLOCKS;
     Wr32(o + 4, 124);
     Wr32(o + 8, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | (block ? DDSD_LINEARSIZE : DDSD_PITCH) |
-                    (levelCount > 1 ? DDSD_MIPMAPCOUNT : 0));
+                    (levelCount > 1 ? uint32_t(DDSD_MIPMAPCOUNT) : 0u));
     Wr32(o + 12, imageSize.height);
     Wr32(o + 16, imageSize.width);
     uint32_t bits = ImgFmtGetBitsPerPixel(format);
@@ -190,7 +190,7 @@ uint32_t ImgDdsWrite(const ImgLevels* levels, const uint32_t*, ImgFormat format,
         }
         Wr32(o + 80, pf);
     }
-    Wr32(o + 108, DDSCAPS_TEXTURE | (levelCount > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0));
+    Wr32(o + 108, DDSCAPS_TEXTURE | (levelCount > 1 ? uint32_t(DDSCAPS_COMPLEX | DDSCAPS_MIPMAP) : 0u));
     uint8_t* p = o + 128;
     for (uint32_t i = 0; i < levelCount; ++i) {
         uint32_t n = ImgCalcLevelBytes(format, imageSize, i);

@@ -5,6 +5,7 @@
 #include "Engine/Img/ImgFileUtil.h"
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace imgfile;
 
