@@ -1,14 +1,19 @@
 // Placeholder answers of the network sessions and content delivery, until
 // that subsystem is built; its own code replaces this file. Without it the
-// client has no login server, no downloader and no data archive: every step
-// reports success so that the start-up order runs on.
+// client has no login server and no downloader: every step reports success so
+// that the start-up order runs on. The data archive beside the executable is
+// opened (or created, or repaired) for real, as the downloader's start-up does.
 #include "Shell/PlaceholderNet.h"
 
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
 
 namespace {
 char16_t s_authServer[260];
+HArchive s_archive;
 }
 
 void GcSetAuthServer(const char16_t* address) {
@@ -26,7 +31,20 @@ uint32_t FcGetServerPort() { return 6112; }
 
 void DnSetEnabled(uint32_t) {}
 
-uint32_t DnStartup() { return 1; }
+uint32_t DnStartup() {
+    char16_t dir[260], name[32], path[260];
+    PathGetExeDir(dir, 260);
+    StrPrintf(name, 32, u"%s.dat", GetProductShortName());
+    PathJoin(path, 260, dir, name);
+    uint32_t error = 0;
+    s_archive = FileOpenArchive(path, 3, &error, nullptr);
+    if (!s_archive) {
+        LogMsg(2, u"Unable to open the data archive '%s' (%u)", path, error);
+        return 0;
+    }
+    FileSetDefaultArchive(s_archive);
+    return 1;
+}
 
 uint32_t DnStartUpdate(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
 
@@ -36,4 +54,9 @@ uint32_t DnRunInstallPrompt(const char16_t*, uint32_t, const char16_t*) {
 
 void DnReleaseSplash() {}
 
-void DnShutdown() {}
+void DnShutdown() {
+    if (!s_archive) return;
+    FileArchiveSetMode(s_archive, 1);  // writes what is pending
+    HandleClose(s_archive);            // also clears the default archive
+    s_archive = nullptr;
+}

@@ -1,7 +1,7 @@
 // Placeholder of the user interface, until it is built; its own code
-// replaces this file. With no window to open, the UI start takes its failure
-// path: it says so and ends the main context, so the client shuts down
-// through its quit handler and exit path.
+// replaces this file. With no window to open, the UI start reports success
+// without one: the main context goes on at its frame rate, pumping (empty)
+// input, until it is asked to quit (-exit, SIGINT or SIGTERM).
 #include "Shell/PlaceholderUi.h"
 
 #include "Base/rtl/Log.h"
@@ -10,10 +10,9 @@
 #include <cstdio>
 
 uint32_t UiStart(const StartupBlock*) {
-    LogMsg(2, u"Ui: no user interface in this build");
-    std::fprintf(stderr, "Vy: start-up done; this build has no user interface yet, ending.\n");
-    EvtQuitContext();
-    return 0;
+    LogMsg(1, u"Ui: no user interface in this build");
+    std::fprintf(stderr, "Vy: start-up done; this build has no user interface yet, running until asked to quit.\n");
+    return 1;
 }
 
 void UiCreateRoot() {}

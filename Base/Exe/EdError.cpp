@@ -357,9 +357,9 @@ bool IsPasswordOption(const char* arg, const char** inlineValue) {
     return *p == 0;
 }
 
-// Masks the password option's value from the process command line, and
-// every registered secret.
-void EdScrubSecrets(EdReport* report) {
+// Masks, in text, the password option's value from the process command
+// line and every registered secret.
+void MaskSecrets(char* text, uint32_t used) {
     static char cmdline[65536];
     int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -375,12 +375,16 @@ void EdScrubSecrets(EdReport* report) {
                     const char* following = arg + std::strlen(arg) + 1;
                     value = following < cmdline + n ? following : "";
                 }
-                MaskAll(report->text, report->used, value);
+                MaskAll(text, used, value);
             }
         }
     }
     for (int i = 0; i < s_secretCount; ++i)
-        MaskAll(report->text, report->used, s_secrets[i]);
+        MaskAll(text, used, s_secrets[i]);
+}
+
+void EdScrubSecrets(EdReport* report) {
+    MaskSecrets(report->text, report->used);
 }
 
 // ------------------------------------------------------------ finishing
@@ -412,8 +416,7 @@ void EdFinishReport(EdReport* report, const char* title, const char* message, co
     char summary[1200];
     int n = StrPrintfA(summary, sizeof summary, "%s: %s\n%s(%d)\n", title, message, file, line);
     if (n > 0) {
-        for (int i = 0; i < s_secretCount; ++i)
-            MaskAll(summary, uint32_t(n), s_secrets[i]);
+        MaskSecrets(summary, uint32_t(n));
         ssize_t ignored = write(STDERR_FILENO, summary, size_t(n));
         (void)ignored;
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -121,7 +122,7 @@ struct LookupRequest {
     LookupRequest*    prev;
     uint32_t          key;
     uint32_t          handle;  // 0 once completed or cancelled
-    bool              started;
+    PlatLookup*       job;     // the resolution in flight, or null
     ExeAddrLookupProc callback;
     uint32_t          port;  // host byte order
     uint32_t          wantName;
@@ -176,7 +177,10 @@ LookupRequest* TakeByHandle(LookupState& s, uint32_t handle) {
 
 // Calls the requester (lock released) and frees the request.
 void Finish(std::unique_lock<std::mutex>& g, LookupRequest* r, uint32_t count, const uint32_t* addrs) {
+    PlatLookup* job = r->job;
+    r->job = nullptr;
     g.unlock();
+    PlatLookupFree(job);
     SockAddr list[PLAT_LOOKUP_MAX_ADDRS];
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(&list[i], 0, sizeof list[i]);
@@ -190,39 +194,56 @@ void Finish(std::unique_lock<std::mutex>& g, LookupRequest* r, uint32_t count, c
     g.lock();
 }
 
+// While resolutions are in flight the thread looks at its messages at
+// least this often.
+constexpr uint32_t kPollMs = 20;
+
 uint32_t LookupThreadMain(ThreadRecord*) {
     LookupState& s = Lookups();
     std::unique_lock<std::mutex> g(s.lock);
-    for (;;) {
-        if (s.stop) break;
+    std::vector<PlatLookup*> inFlight;
+    while (!s.stop) {
         if (!s.messages.empty()) {
             Completion c = s.messages.front();
             s.messages.pop_front();
             if (LookupRequest* r = TakeByHandle(s, c.handle)) Finish(g, r, 0, nullptr);
             continue;
         }
-        LookupRequest* next = nullptr;
-        for (LookupRequest* r = s.head; r && !next; r = r->next)
-            if (r->handle && !r->started) next = r;
-        if (!next) {
+        // Start new requests and complete finished ones.
+        bool progressed = false;
+        inFlight.clear();
+        for (LookupRequest* r = s.head; r && !progressed; r = r->next) {
+            if (!r->handle) continue;  // cancelled: its message completes it
+            if (!r->job) {
+                r->job = r->badPort ? nullptr : PlatLookupStart(r->name);
+                if (!r->job) {
+                    uint32_t handle = r->handle;
+                    Finish(g, TakeByHandle(s, handle), 0, nullptr);
+                    progressed = true;
+                    break;
+                }
+            }
+            uint32_t addrs[PLAT_LOOKUP_MAX_ADDRS];
+            uint32_t count = 0, error = 0;
+            if (PlatLookupPoll(r->job, &error, addrs, PLAT_LOOKUP_MAX_ADDRS, &count)) {
+                uint32_t handle = r->handle;
+                Finish(g, TakeByHandle(s, handle), error ? 0 : count, addrs);
+                progressed = true;
+                break;
+            }
+            inFlight.push_back(r->job);
+        }
+        if (progressed) continue;
+        if (inFlight.empty()) {
             s.wake.wait(g);
             continue;
         }
-        next->started = true;
-        uint32_t handle = next->handle;
-        char name[128];
-        std::memcpy(name, next->name, sizeof name);
-        bool badPort = next->badPort;
         g.unlock();
-        uint32_t addrs[PLAT_LOOKUP_MAX_ADDRS];
-        uint32_t count = 0;
-        uint32_t error = badPort ? PLAT_WSAHOST_NOT_FOUND : PlatResolveHost(name, addrs, PLAT_LOOKUP_MAX_ADDRS, &count);
+        PlatLookupWait(inFlight.data(), static_cast<uint32_t>(inFlight.size()), kPollMs);
         g.lock();
-        // A request cancelled meanwhile has handle 0; its cancel message
-        // completes it with no addresses.
-        if (LookupRequest* r = TakeByHandle(s, handle)) Finish(g, r, error ? 0 : count, addrs);
     }
-    // Every request still pending ends with an error.
+    // Every request still pending ends with an error; resolutions still
+    // running are left to the resolver, so the exit does not wait for them.
     while (LookupRequest* r = s.head) {
         r->handle = 0;
         Unlink(s, r);

@@ -23,6 +23,7 @@ namespace {
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
 constexpr uint32_t kMaxExpansion = 4096;  // expanded bytes per stored byte, at most
+constexpr uint64_t kMaxLoad = 0xFFFFFF00u;  // whole-file loads: one buffer with its header
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
@@ -190,6 +191,17 @@ void WaitPendingLimit() {
         ExeSleep(ms);
         OsLockEnter(&s_lock);
     }
+}
+
+void RealCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
+    CmpCompress(output, outSize, input, size, nullptr, 0, 0);
+}
+ExeFileCompressProc s_compress = RealCompress;
+
+bool ExpandsBack(const uint8_t* packed, uint32_t packedSize, const void* original, uint32_t size) {
+    std::vector<uint8_t> back(size);
+    return CmpDecompress(back.data(), size, packed, packedSize, nullptr, 0) == 1 &&
+           std::memcmp(back.data(), original, size) == 0;
 }
 
 struct Lock {
@@ -524,7 +536,14 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
     if (!f) return nullptr;
     auto* d = static_cast<DiskFile*>(f);
     if ((flags & FILE_OPEN_LOAD) && !d->content) {
-        ASSERT(d->size < 0xFFFFFFFFull);
+        // A file this layer cannot hold in one buffer is refused, not fatal:
+        // the path may come from outside (a response file, say).
+        if (d->size >= kMaxLoad) {
+            LogMsgA(2, "File too large to load (%llu bytes)", (unsigned long long)d->size);
+            Release(d);
+            *error = FILE_ERROR_DENIED;
+            return nullptr;
+        }
         d->content = NewBuffer(uint32_t(d->size));
         if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
     }
@@ -541,7 +560,7 @@ void* ExeFileDiskReadAll(DiskFile* file, uint32_t* size) {
     ASSERT(file && size);
     Lock hold;
     if (!file->content) {
-        ASSERT(file->size < 0xFFFFFFFFull);
+        ASSERT(file->size < kMaxLoad);
         file->content = NewBuffer(uint32_t(file->size));
         if (file->size) StartRead(file->content, file, 0, uint32_t(file->size));
     }
@@ -682,12 +701,6 @@ void ExeFileCloseArchive(ArchiveFile* archive) {
     ASSERT(archive);
     Lock hold;
     Release(archive);
-}
-
-void ExeFileArchiveAddRef(ArchiveFile* archive) {
-    ASSERT(archive);
-    Lock hold;
-    AddRef(archive);
 }
 
 int ExeFileHasStream(ArchiveFile* archive, uint32_t fileId, uint8_t key) {
@@ -838,17 +851,21 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
     if (storeRaw & 1) {
         if (size) std::memcpy(b->data, data, size);
     } else if (size) {
-        CmpCompress(b->data, &stored, data, size, nullptr, 0, 0);
-        if (stored < size) {
-            if (size - stored >= 8) {
-                uint8_t trailer[8] = {8, 0, 0x01, 0x80};
-                std::memcpy(trailer + 4, &size, 4);
-                std::memcpy(b->data + stored, trailer, 8);
-                b->length = stored + 8;
-                b->trailerLength = 8;
-            } else {
-                std::memcpy(b->data, data, size);
-            }
+        s_compress(b->data, &stored, data, size);
+        // The stored CRC covers the compressed bytes only: the block is
+        // expanded once here, so that what a later read expands from bytes
+        // that pass their CRC is known to be what was written.
+        if (stored < size && size - stored >= 8 && ExpandsBack(b->data, stored, data, size)) {
+            uint8_t trailer[8] = {8, 0, 0x01, 0x80};
+            std::memcpy(trailer + 4, &size, 4);
+            std::memcpy(b->data + stored, trailer, 8);
+            b->length = stored + 8;
+            b->trailerLength = 8;
+        } else {
+            if (stored < size && size - stored >= 8)
+                LogMsgA(2, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
+                        key);
+            std::memcpy(b->data, data, size);
         }
     }
     archive->current = s;
@@ -904,6 +921,11 @@ uint32_t ExeFilePendingBytes() {
 }
 
 // ---- for the archive copy --------------------------------------------------------
+
+void ExeFileSetCompressor(ExeFileCompressProc proc) {
+    Lock hold;
+    s_compress = proc ? proc : RealCompress;
+}
 
 void ExeFileLockEnter() { OsLockEnter(&s_lock); }
 void ExeFileLockLeave() { OsLockLeave(&s_lock); }

@@ -54,8 +54,6 @@ void      ExeFileSetPendingLimit(uint32_t bytes);
 // Archives.
 ArchiveFile* ExeFileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* error, ArchiveProgress progress);
 void         ExeFileCloseArchive(ArchiveFile* archive);
-// One more reference to an open archive, dropped with ExeFileCloseArchive.
-void         ExeFileArchiveAddRef(ArchiveFile* archive);
 int          ExeFileHasStream(ArchiveFile* archive, uint32_t fileId, uint8_t key);
 int          ExeFileAliasId(ArchiveFile* archive, uint32_t newId, uint32_t existingId);
 int          ExeFileDeleteId(ArchiveFile* archive, uint32_t fileId);

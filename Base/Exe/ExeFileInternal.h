@@ -10,3 +10,8 @@ void ExeFileWaitPendingLimit();
 // trailer included and unexpanded, to (toId, key) of destination. Returns
 // false when the source has no such stream or its bytes failed their CRC.
 bool ExeFileCopyStream(ArchiveFile* source, ArchiveFile* destination, uint32_t fileId, uint8_t key, uint32_t toId);
+
+// The compressor of stream writes (null restores the real one); tests put a
+// faulty one here to see that a block that does not expand back is not kept.
+using ExeFileCompressProc = void (*)(void* output, uint32_t* outSize, const void* input, uint32_t size);
+void ExeFileSetCompressor(ExeFileCompressProc proc);

@@ -187,3 +187,9 @@ void operator delete(void* p) noexcept { MemFree(p); }
 void operator delete[](void* p) noexcept { MemFree(p); }
 void operator delete(void* p, std::size_t) noexcept { MemFree(p); }
 void operator delete[](void* p, std::size_t) noexcept { MemFree(p); }
+// The no-throw forms too, so that every block new hands out comes from the
+// front and goes back to it (the front never returns null anyway).
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return MemAlloc(NewSize(n), 0, "new", 0); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return MemAlloc(NewSize(n), 0, "new[]", 0); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemFree(p); }

@@ -51,6 +51,7 @@ void ThreadWrapper(void* arg) {
     // The creator registers the record before the thread may run its function.
     { std::lock_guard<std::mutex> g(RegistryLock()); }
     record->osThreadId = PlatThreadId();
+    EdThreadInstallSignalStack();  // a crash on this thread is still reported
     ExeIoCounterAdd(EXE_IO_COUNTER_THREADS_STARTED, 1);
     ExeIoCounterAdd(EXE_IO_COUNTER_THREADS_RUNNING, 1);
     record->proc(record);

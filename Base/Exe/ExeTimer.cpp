@@ -31,6 +31,7 @@ std::vector<ExeTickProc>& TickList() {
 }
 
 thread_local uint32_t s_workerFlag;
+thread_local bool     s_onTimerThread;
 
 }  // namespace
 
@@ -183,6 +184,7 @@ void RetireStep(TimerState& s, std::unique_lock<std::mutex>& g) {
 
 uint32_t TimerThreadMain(ThreadRecord*) {
     TimerState& s = Timers();
+    s_onTimerThread = true;
     while (s.running) {
         std::unique_lock<std::mutex> g(s.lock);
         uint32_t now = ExeTimeGetMs();
@@ -282,7 +284,9 @@ void ExeTimerDelete(ExeTimer* timer, uint32_t flags) {
     }
     if (flags & EXE_TIMER_WAIT) {
         if (ExeWorkerFlagGet() != 0) EdAssertFail("AssertCanWait", __FILE__, __LINE__);
-        while (s.runningCallback.load() == callback) PlatSleep(1);
+        // A callback that deletes its own timer must not wait for itself.
+        if (!s_onTimerThread)
+            while (s.runningCallback.load() == callback) PlatSleep(1);
     }
 }
 

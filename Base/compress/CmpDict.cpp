@@ -221,6 +221,12 @@ inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     CmpCheckBlock(e);
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // Length of the common run of a and b from byte `from` on, at most `limit`,
 // compared eight bytes at a time; both must have `limit` readable bytes.
 inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit) {
@@ -260,8 +266,12 @@ uint32_t CmpChainFind(const CmpChains* w, const CmpRoll* roll, const uint8_t* in
         if ((k % 64 == 0 && best > 9) || k == 256) break;
         if (i + best >= n) break;
         const uint8_t* cand = in + c;
-        if (uint32_t(c) + best < n && cand[best] == cur[best] && cand[0] == cur[0] && cand[1] == cur[1] &&
-            cand[2] == cur[2]) {
+        // A candidate can only beat `best` when bytes 0 to best match; the
+        // four bytes ending at `best` are tested first (one load each), which
+        // rejects the same candidates as the byte tests, only sooner.
+        if (uint32_t(c) + best < n && cand[best] == cur[best] &&
+            (best < 3 || Load32(cand + best - 3) == Load32(cur + best - 3)) && cand[0] == cur[0] &&
+            cand[1] == cur[1] && cand[2] == cur[2]) {
             uint32_t j = MatchLength(cand, cur, 3, limit);
             if (j > best) {
                 best  = j;

@@ -181,6 +181,12 @@ void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
     if (*end) ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
 }
 
+// The units [from, to) as a terminated text.
+void CopyRange(Array<char16_t>* text, const char16_t* from, const char16_t* to) {
+    for (const char16_t* c = from; c < to; ++c) ArrayAdd(text, *c);
+    ArrayAdd(text, char16_t(0));
+}
+
 // One token that starts with a switch character. Returns 1 when it was parsed
 // as options, 0 when a name did not match (reported).
 int ParseOptionToken(ParseState& st, const char16_t* token) {
@@ -201,8 +207,7 @@ int ParseOptionToken(ParseState& st, const char16_t* token) {
             if (e < 0) {
                 // Only the name piece is reported, never a value after it.
                 Array<char16_t> rest;
-                for (const char16_t* c = pos; c < pieceEnd; ++c) ArrayAdd(&rest, *c);
-                ArrayAdd(&rest, char16_t(0));
+                CopyRange(&rest, pos, pieceEnd);
                 ReportError(st, CMD_ERROR_INVALID_ARGUMENT, rest.data, nullptr);
                 return 0;
             }
@@ -226,8 +231,7 @@ int ParseOptionToken(ParseState& st, const char16_t* token) {
         if (Kind(entry) != CMD_KIND_FLAG) {
             if (attached) {
                 Array<char16_t> value;
-                for (const char16_t* c = attached; c < pieceEnd; ++c) ArrayAdd(&value, *c);
-                ArrayAdd(&value, char16_t(0));
+                CopyRange(&value, attached, pieceEnd);
                 SetValue(st, entry, value.data);
             } else {
                 st.pending = e;

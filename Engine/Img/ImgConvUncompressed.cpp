@@ -46,9 +46,6 @@ typedef uint8_t V16 __attribute__((vector_size(16)));
 template <typename T> inline T N4(T x) { return (x * 15 + 143) >> 8; }
 template <typename T> inline T N5(T x) { return (x * 31 + 159) >> 8; }
 template <typename T> inline T N6(T x) { return (x * 63 + 191) >> 8; }
-// Widening by bit replication.
-template <typename T> inline T W5(T v) { return (v << 3) | (v >> 2); }
-template <typename T> inline T W6(T v) { return (v << 2) | (v >> 4); }
 
 template <typename T> inline T Lum(T c) {
     return (((c >> 16) & 0xFF) * 14443u + ((c >> 8) & 0xFF) * 46649u + (c & 0xFF) * 4701u) >> 16;

@@ -294,7 +294,12 @@ bool Deliver(SocketRecord* r) {
         std::memmove(r->recv, r->recv + dr.consumed, r->held - dr.consumed);
         r->held -= dr.consumed;
     }
-    if (!keep) ShutdownQuietly(r);
+    if (!keep) {
+        // The owner is done with the connection: what it left is dropped, so
+        // that the read reaches the end of the stream and the close event.
+        r->held = 0;
+        ShutdownQuietly(r);
+    }
     return keep != 0;
 }
 

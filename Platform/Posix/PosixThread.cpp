@@ -158,6 +158,7 @@ static std::chrono::steady_clock::time_point DeadlineAfter(uint32_t ms) {
 
 bool PlatThreadJoin(PlatThread* t, uint32_t timeoutMs) {
     if (t->joined) return true;
+    if (pthread_equal(t->thread, pthread_self())) return false;  // a thread never ends while it waits for itself
     {
         std::unique_lock<std::mutex> g(t->lock);
         if (timeoutMs == EXE_INFINITE) {
@@ -370,6 +371,9 @@ uint32_t WorkerMain(ThreadRecord* record) {
     const uint32_t worker = static_cast<uint32_t>(record->param) + 1;
     ExeClock clock;
     ExeClockInit(&clock);
+    // A worker is one from the start, also before it first holds the tick
+    // token, so that a wait for a timer is refused on it from the start.
+    ExeWorkerFlagSet(1);
     bool holdsToken = false;
     for (;;) {
         uint32_t sleepMs = EXE_TICK_INFINITE;

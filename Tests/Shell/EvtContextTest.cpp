@@ -270,6 +270,82 @@ TEST(EvtContext, CallerErrorsInsideAContextAreFatal) {
     }
 }
 
+// ---------------------------------------------------------------- unpaced and relative mouse
+
+double g_unpacedStart;
+int g_unpacedFrames;
+void UnpacedFrame(const EvtDispatchInfo*, const void*) {
+    if (g_unpacedFrames++ == 0) g_unpacedStart = MonotonicMs();
+    if (MonotonicMs() - g_unpacedStart >= 200) {
+        Log(std::to_string(g_unpacedFrames));
+        EvtQuitContext();
+    }
+}
+void UnpacedInit(const EvtDispatchInfo*, const void*) {
+    EvtSetFrameRate(0);
+    EvtAddHandler(EVT_FRAME, UnpacedFrame, 0);
+}
+
+TEST(EvtContext, WithoutAFrameRateTheOsContextRunsEveryTick) {
+    std::vector<std::string> log;
+    ASSERT_EQ(0, RunChild([] { return RunMainContext(UnpacedInit); }, &log));
+    ASSERT_EQ(1u, log.size());
+    EXPECT_GT(std::stoi(log[0]), 60) << "frames in 200 ms";  // 12 at 60 fps
+}
+
+// A window system whose cursor can be captured.
+const OsInputPlatform kCapturable = {
+    nullptr, nullptr, nullptr, nullptr,
+    [](uint32_t, int32_t*) -> uint32_t { return 1; },
+    [](uint32_t, int32_t* p) -> uint32_t { p[0] += 10; p[1] += 10; return 1; },
+    [](int32_t* r) -> uint32_t { r[0] = r[1] = 0; r[2] = r[3] = 200; return 1; },
+    [](int32_t* p) -> uint32_t { p[0] = p[1] = 5; return 1; },
+    [](int32_t, int32_t) {}, [](uint32_t show) { Log(show ? "cursor shown" : "cursor hidden"); },
+    nullptr, nullptr, nullptr,
+};
+void MouseEvent(const EvtDispatchInfo* info, const void* payload) {
+    uint32_t w[6];
+    memcpy(w, payload, std::min<uint32_t>(info->size, sizeof w));
+    std::ostringstream s;
+    s << info->type;
+    if (info->type == EVT_MOUSE_CAPTURE) s << " " << w[0];
+    if (info->size == 24) {
+        float x, y;
+        memcpy(&x, &w[2], 4);
+        memcpy(&y, &w[3], 4);
+        s << " b" << w[0] << " " << x << "," << y << " held " << w[4];
+    }
+    Log(s.str());
+    if (info->type == EVT_MOUSE_DOWN) {
+        EvtBeginRelativeMouse(0);
+        OsInputPostMessage(1, WM_MOUSEMOVE, 0, 150u << 16 | 120u);  // client (120,150) = screen (130,160)
+        OsInputPostMessage(1, WM_MOUSEWHEEL, 120u << 16, 0);        // no wheel in relative mode
+        OsInputPostMessage(1, WM_LBUTTONUP, 0, 0);
+    }
+    if (info->type == EVT_MOUSE_UP) EvtQuitContext();
+}
+void MouseInit(const EvtDispatchInfo*, const void*) {
+    OsInputSetPlatform(&kCapturable);
+    for (uint32_t t : {EVT_MOUSE_CAPTURE, EVT_MOUSE_DELTA, EVT_MOUSE_DOWN, EVT_MOUSE_MOVE,
+                       EVT_MOUSE_UP, EVT_MOUSE_WHEEL})
+        EvtAddHandler(t, MouseEvent, 0);
+    OsInputPostMessage(1, WM_SIZE, 0, 100u << 16 | 200u);
+    OsInputPostMessage(1, WM_LBUTTONDOWN, 0, 49u << 16 | 50u);
+}
+
+TEST(EvtContext, RelativeMouseModeFromAButtonPress) {
+    std::vector<std::string> log;
+    ASSERT_EQ(0, RunChild([] { return RunMainContext(MouseInit); }, &log));
+    // Press at (50, 49) of 200 x 100: x 0.25, y 1 - 50/100. Relative movement:
+    // 30 right and 60 down from the clip centre (100, 100). The pump converts
+    // the whole run's input (the release lets the cursor go) before the
+    // events are delivered.
+    EXPECT_EQ(std::vector<std::string>({"29 b0 0.25,0.5 held 1", "cursor hidden", "cursor shown",
+                                        "5 0", "28 b5 0.15,-0.6 held 1", "5 1",
+                                        "32 b0 0.25,0.5 held 0"}),
+              log);
+}
+
 // ---------------------------------------------------------------- record and playback
 
 struct StartupLike {

@@ -1,7 +1,10 @@
 // Runs the built client as a separate process, with its home and data
-// folders in a scratch directory.
+// folders in a scratch directory. Each test runs its own link of the client
+// binary, so that the data archive it opens beside itself is its own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +23,7 @@ namespace {
 
 struct RunResult {
     bool exited = false;  // false: killed after the time limit
+    bool runningWhenStopped = false;
     int status = -1;
     std::string err;
 };
@@ -27,11 +31,22 @@ struct RunResult {
 class VyRun : public ::testing::Test {
 protected:
     std::string home;
+    std::string client;
 
     void SetUp() override {
-        char dir[] = "/tmp/vyrunXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        home = dir;
+        // Beside the built binary, so that a hard link is possible.
+        std::string pattern = std::string(VY_CLIENT_PATH);
+        pattern = pattern.substr(0, pattern.rfind('/')) + "/vyrunXXXXXX";
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back(0);
+        ASSERT_TRUE(mkdtemp(dir.data()));
+        home = dir.data();
+        client = home + "/bin/Vy";
+        ASSERT_EQ(mkdir((home + "/bin").c_str(), 0700), 0);
+        if (link(VY_CLIENT_PATH, client.c_str()) != 0) {
+            std::string cmd = "cp '" + std::string(VY_CLIENT_PATH) + "' '" + client + "'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+        }
     }
     void TearDown() override { RemoveTree(home); }
 
@@ -72,20 +87,18 @@ protected:
         return all;
     }
 
-    RunResult Run(const std::vector<std::string>& args, int limitMs = 20000) {
+    // Runs the client; with `stopAfter`, sends it `signal` half a second after
+    // its standard error shows that text (the client must still be running).
+    RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
+                  int signal = SIGTERM) {
         std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                                         "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home,
                                         "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
-            if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0) && v.rfind("ASAN_OPTIONS=", 0)) env.push_back(v);
+            if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0)) env.push_back(v);
         }
-        // The memory front does not yet route the nothrow forms of operator
-        // new, which the standard library's stable sort uses during static
-        // initialisation; the sanitizer would stop the client there.
-        const char* asan = getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":alloc_dealloc_mismatch=0");
-        std::vector<std::string> argStore = {VY_CLIENT_PATH};
+        std::vector<std::string> argStore = {client};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
         for (auto& a : argStore) argv.push_back(a.data());
@@ -101,11 +114,12 @@ protected:
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, VY_CLIENT_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, client.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
 
         RunResult r;
+        long seenAt = 0;  // 1 + the time the stop text was seen, 0 before
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
         for (;;) {
@@ -114,11 +128,18 @@ protected:
             clock_gettime(CLOCK_MONOTONIC, &now);
             long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if (elapsed > limitMs) break;
+            if (seenAt && elapsed - (seenAt - 1) >= 500) {
+                r.runningWhenStopped = waitpid(pid, nullptr, WNOHANG) == 0;
+                kill(pid, signal);
+                seenAt = 0;
+                stopAfter = nullptr;
+            }
             if (poll(&p, 1, 100) > 0) {
                 char buf[4096];
                 ssize_t n = read(pipeFds[0], buf, sizeof buf);
                 if (n > 0) {
                     r.err.append(buf, (size_t)n);
+                    if (stopAfter && !seenAt && r.err.find(stopAfter) != std::string::npos) seenAt = elapsed + 1;
                     continue;
                 }
                 if (n == 0) break;  // the client closed its standard error
@@ -169,6 +190,44 @@ TEST_F(VyRun, NoPasswordFromTheCommandLineIsStored) {
     EXPECT_EQ(r.err.find("hunter"), std::string::npos) << r.err;
     // Registry store, user data folder with its crash log, runtime folder.
     EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
+}
+
+TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
+    // The whole start-up order: options, user folder, install check,
+    // downloader, preferences, the start-up block with the password, the
+    // main context and its init callback up to the UI start; the main
+    // context then runs until SIGINT or SIGTERM asks it to quit, and the quit
+    // handler and the exit path end the process with status 0.
+    for (int signal : {SIGTERM, SIGINT}) {
+        RunResult r = Run({"-nosound", "-password", "hunter2pw", "-character", "Tester"}, 20000, "start-up done",
+                          signal);
+        EXPECT_TRUE(r.runningWhenStopped) << r.err;
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    }
+    struct stat st;
+    ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(ReadTree(home).find("hunter"), std::string::npos);
+    // The data archive was created beside the executable.
+    ASSERT_EQ(stat((home + "/bin/Vy.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(VyRun, DamagedDataArchiveIsRebuiltNotFatal) {
+    FILE* f = fopen((home + "/bin/Vy.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    for (int i = 0; i < 4096; ++i) fputc((i * 131) & 0xFF, f);
+    fclose(f);
+    RunResult r = Run({"-exit"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A fresh archive replaces the damaged one (the file layer says so in the log);
+    // the next start opens it again without harm.
+    r = Run({"-exit"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ void Verify(const std::string& archive, uint32_t last, const char* when) {
     uint32_t err;
     std::u16string path = Wide(archive);
     ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &err, nullptr);
+    // Killed before its first commit, the child may leave no archive at all
+    // (or one it had not finished creating): nothing was committed then.
+    if (!a && last == 0) return;
     ASSERT_NE(a, nullptr) << when;
     EXPECT_NE(ExeFileArchiveOpenedHow(a), uint32_t(ARCHIVE_CREATED)) << when;
     uint32_t bad = 0;
@@ -165,6 +168,10 @@ TEST(ArchiveCrash, KilledAtRandomMomentsLosesNothingCommitted) {
     for (int round = 0; round < kills; ++round) {
         pid_t pid = Spawn(archive, journal);
         ASSERT_GT(pid, 0);
+        // The first child is let run until it committed once, so that there is
+        // something to lose however slow the machine is.
+        for (int ms = 0; round == 0 && LastCommitted(journal) == 0 && ms < 30000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 200));
         kill(pid, SIGKILL);
         int status = 0;
@@ -201,6 +208,10 @@ TEST(ArchiveCrash, AFullDiskEndsTheProcessAndKeepsTheCommittedState) {
     std::system(("mkdir -p '" + mnt + "'").c_str());
     if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
     std::string archive = mnt + "/Vy.dat", journal = dir + "/journal";
     pid_t pid = Spawn(archive, journal);
     ASSERT_GT(pid, 0);
@@ -210,7 +221,6 @@ TEST(ArchiveCrash, AFullDiskEndsTheProcessAndKeepsTheCommittedState) {
     uint32_t last = LastCommitted(journal);
     EXPECT_GT(last, 0u);
     Verify(archive, last, "after the disk filled up");
-    umount2(mnt.c_str(), MNT_DETACH);
 }
 
 TEST(ArchiveCrash, ShortAndFailedWritesNeverPassForACommit) {

@@ -157,7 +157,7 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
         LogReaderOpen(0);
         LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
         EdLogBlock("Login", "hunter2-pw");
-        ASSERT(!"login failed");
+        FATAL("login with %s failed", "hunter2-pw");
     }
     std::string filter = "--gtest_filter=CrashReport.PasswordOnTheCommandLineIsMasked";
     std::string dirEnv = "VY_CRASH_CHILD=1";
@@ -176,14 +176,29 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
         // The child reports into this process's directory.
         std::string dataEnv = "VY_CRASH_DIR=" + Dir();
         envp.insert(envp.end() - 1, dataEnv.data());
+        // The child's standard error comes back through a pipe.
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
         pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(err[1]);
+        std::string stderrText;
+        char buf[4096];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) stderrText.append(buf, size_t(n));
+        close(err[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        EXPECT_NE(stderrText.find("login with ********** failed"), std::string::npos) << stderrText;
+        EXPECT_EQ(stderrText.find("hunter2-pw"), std::string::npos) << form;
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         std::string log = ReadLog();
-        EXPECT_NE(log.find("Assertion: !\"login failed\""), std::string::npos) << form;
+        EXPECT_NE(log.find("Assertion: login with ********** failed"), std::string::npos) << form;
         EXPECT_EQ(log.find("hunter2-pw"), std::string::npos) << form;
         EXPECT_NE(log.find("pass=**********"), std::string::npos) << form;
     }

@@ -178,24 +178,41 @@ TEST_F(ExeLookup, OverridesAnswerForNamesAndBadPortsFail) {
     EXPECT_TRUE(Find(3)->addrs.empty());
 }
 
-TEST_F(ExeLookup, CancelledLookupsCallBackOnceWithNoAddresses) {
+TEST_F(ExeLookup, CancelledLookupsCallBackAtOnceWithNoAddresses) {
     const uint32_t addr = inet_addr("127.0.0.9");
-    PlatLookupSetOverride("slow.test", &addr, 1, 300);
+    PlatLookupSetOverride("slow.test", &addr, 1, 3000);
     PlatLookupSetOverride("fast.test", &addr, 1, 0);
     uint32_t slow, queued, other;
-    ExeAddrLookupAsync(&slow, Done, u"slow.test", 1, 1);  // resolving while the others wait
+    auto t0 = std::chrono::steady_clock::now();
+    ExeAddrLookupAsync(&slow, Done, u"slow.test", 1, 1);  // still resolving when cancelled
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ExeAddrLookupAsync(&queued, Done, u"fast.test", 1, 2);
-    ExeAddrLookupAsync(&other, Done, u"fast.test", 1, 3);
     ExeAddrCancel(Done, queued);
+    ExeAddrLookupAsync(&other, Done, u"fast.test", 1, 3);
     ExeAddrCancel(Done, slow);
     ASSERT_TRUE(WaitResults(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // nothing more arrives
+    // Neither the cancels nor the other look-up waited for the slow one.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
     std::lock_guard<std::mutex> g(s_lock);
     ASSERT_EQ(s_results.size(), 3u);
-    EXPECT_TRUE(Find(1)->addrs.empty());  // its answer came after the cancel
+    EXPECT_TRUE(Find(1)->addrs.empty());
     EXPECT_TRUE(Find(2)->addrs.empty());
     ASSERT_EQ(Find(3)->addrs.size(), 1u);
+}
+
+TEST_F(ExeLookup, ShutdownDoesNotWaitForAResolutionInFlight) {
+    const uint32_t addr = inet_addr("127.0.0.9");
+    PlatLookupSetOverride("slow.test", &addr, 1, 5000);
+    uint32_t key;
+    ExeAddrLookupAsync(&key, Done, u"slow.test", 1, 1);
+    ExeAddrLookupAsync(&key, Done, u"localhost", 1, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto t0 = std::chrono::steady_clock::now();
+    ExeAddrShutdown(EXE_INFINITE);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+    std::lock_guard<std::mutex> g(s_lock);
+    ASSERT_EQ(s_results.size(), 2u);
+    EXPECT_TRUE(Find(1)->addrs.empty());
 }
 
 TEST_F(ExeLookup, CancelWithKeyZeroCancelsEveryLookupOfThatCallbackAndShutdownEndsTheRest) {

@@ -1,7 +1,10 @@
 #include "Base/rtl/Mem.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 TEST(MemFront, ZeroFillAndDup) {
     auto* p = static_cast<unsigned char*>(MemAlloc(64, MEM_FLAG_ZERO, __FILE__, __LINE__));
@@ -88,4 +91,17 @@ TEST(MemFront, ReallocKeepsContentsWhenItMoves) {
     MemFree(p);
     EXPECT_EXIT(MemRealloc(nullptr, 0x7FFFFFFF, 0, __FILE__, __LINE__), ::testing::ExitedWithCode(1),
                 "ExeHeapCliRelease\\(121\\)");
+}
+
+// Blocks from every form of new go back through the same front (a mismatch
+// is an allocator error under the sanitizers).
+TEST(MemFront, NoThrowNewPairsWithDelete) {
+    auto* a = new (std::nothrow) int[100];
+    ASSERT_NE(a, nullptr);
+    delete[] a;
+    auto* b = new (std::nothrow) long(5);
+    ASSERT_NE(b, nullptr);
+    delete b;
+    std::vector<int> v(1000);
+    std::stable_sort(v.begin(), v.end());  // uses the no-throw form for its buffer
 }

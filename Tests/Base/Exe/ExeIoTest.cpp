@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(ExeIo, MapsOperatingSystemErrorsToProgramCodes) {
@@ -44,10 +46,11 @@ TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
     EXPECT_EXIT(t->socketNotifyProc(), testing::ExitedWithCode(1), "");
 }
 
-TEST(ExeIo, CounterIndexAbove16IsFatal) {
+TEST(ExeIo, CounterIndexAbove16AndFormattedFatalErrorsEndTheProcess) {
     EXE_DEATH_TEST_RERUNS();
     EXPECT_EQ(ExeIoGetCounter(16), 0u);
     EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ExeFatal("WSA version %#x", 0x202u), testing::ExitedWithCode(1), "WSA version 0x202");
 }
 
 namespace {
@@ -216,4 +219,41 @@ TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
     auto path = Path("d.bin");
     EXPECT_EXIT(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE | DISK_OPEN_READONLY, 0, nullptr, nullptr),
                 testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ExeDisk, AFileHeldByAnotherProcessOpensReadOnlyOrNotAtAll) {
+    auto path = Path("held.bin");
+    std::string native = dir_ + "/held.bin";
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another process reading the file, sharing reads only.
+        int fd = open(native.c_str(), O_RDWR | O_CREAT, 0644);
+        flock(fd, LOCK_SH);
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    uint32_t error = 99;
+    EXPECT_EQ(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, 0, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(error, EXE_IO_SHARING);  // opened, but read-only
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // Released by the other process: full access again.
+    f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(error, 0u);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }

@@ -102,6 +102,7 @@ struct Client {
     uint32_t keepOnConnect = 1;
     uint32_t consumeLimit = 0xFFFFFFFF;  // bytes consumed per data event
     int holdUntilFullOffers = 0;         // consume nothing until this many full offers
+    bool endOnFull = false;              // answer a full buffer with 0
     int fullOffers = 0;
     std::thread::id callbackThread;
     bool mixedThreads = false;
@@ -154,6 +155,10 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* er, uintptr_t* user) 
         if (c->fullOffers < c->holdUntilFullOffers) take = 0;
         c->received.append(reinterpret_cast<const char*>(d->data), take);
         d->consumed = take;
+        if (c->endOnFull && d->count == SOCKET_RECV_BUFFER_SIZE) {
+            d->consumed = 0;
+            result = 0;
+        }
     } else if (event == SOCKET_EVENT_SEND_NOTICE) {
         auto* n = static_cast<SocketNoticeRecord*>(er);
         c->notices.push_back(n->context);
@@ -318,6 +323,18 @@ TEST_F(ExeSocketTest, AFullReceiveBufferIsBackPressureNotAClose) {
     }
     close(peer);
     ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+}
+
+TEST_F(ExeSocketTest, AnOwnerThatEndsOnAFullBufferStillGetsTheCloseEvent) {
+    Listener server;
+    Client* c = Connect(server.Addr());
+    c->holdUntilFullOffers = 1 << 30;
+    c->endOnFull = true;
+    int peer = server.Accept();
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    WriteAll(peer, Pattern(SOCKET_RECV_BUFFER_SIZE + 100));
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+    close(peer);
 }
 
 TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {

@@ -139,11 +139,38 @@ TEST(ExeThread, AppNameProgramIdCommandLineAndFpuPrecision) {
 }
 
 namespace {
+
 std::atomic<int> s_probes;
+std::atomic<bool> s_chordHeld{false};
+
 bool Probe() {
     ++s_probes;
-    return false;
+    return s_chordHeld;
 }
+
+std::string CrashLog() {
+    char16_t dir[260];
+    ExeGetUserDataDir(dir, 260);
+    std::string path;
+    for (const char16_t* p = dir; *p; ++p) path += *p == u'\\' ? '/' : static_cast<char>(*p);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "Corvane.log";
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace
 
 TEST(ExeThread, WatchdogStartsOnceAndStopsAtShutdown) {
@@ -154,6 +181,25 @@ TEST(ExeThread, WatchdogStartsOnceAndStopsAtShutdown) {
     auto t0 = std::chrono::steady_clock::now();
     ExeThreadShutdown(EXE_INFINITE);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    ExeWatchdogSetKeyProbe(nullptr);
+}
+
+TEST(ExeThread, HeldKeyChordWritesAHangDumpEveryFiveSeconds) {
+    if (!std::getenv("VY_LONG_TESTS")) GTEST_SKIP() << "takes 6 s; set VY_LONG_TESTS=1";
+    size_t before = CountOf(CrashLog(), "Check Deadlock");
+    s_release = false;
+    ExeThreadHandle h = ExeThreadCreate(NamedProc, 0, u"Dumped");
+    s_chordHeld = true;
+    ExeWatchdogSetKeyProbe(Probe);
+    ExeWatchdogStart(EXE_WATCHDOG_KEY_DUMP, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+    s_chordHeld = false;
+    ExeThreadShutdown(EXE_INFINITE);  // stops the watchdog; "Dumped" still runs
+    std::string log = CrashLog();
+    EXPECT_EQ(CountOf(log, "Check Deadlock"), before + 2);  // the chord's dump and the shutdown's
+    EXPECT_NE(log.find("Dumped"), std::string::npos);
+    s_release = true;
+    ExeWaitThreadHandle(h);
     ExeWatchdogSetKeyProbe(nullptr);
 }
 

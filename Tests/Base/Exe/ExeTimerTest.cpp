@@ -145,6 +145,24 @@ TEST(ExeTimer, DeleteWithWaitReturnsOnlyAfterTheRunningCallback) {
     EXPECT_TRUE(s_slowDone);
 }
 
+namespace {
+
+ExeTimer* s_self;
+std::atomic<bool> s_selfDeleted;
+
+int32_t DeletesItself(uintptr_t) {
+    ExeTimerDelete(s_self, EXE_TIMER_WAIT);  // as every caller does: with the wait
+    s_selfDeleted = true;
+    return 10;
+}
+
+}  // namespace
+
+TEST(ExeTimer, ACallbackMayDeleteItsOwnTimer) {
+    ExeTimerCreate(&s_self, DeletesItself, 0, 0, nullptr);
+    ASSERT_TRUE(WaitFor([] { return s_selfDeleted.load(); }, 2000));
+}
+
 TEST(ExeTimerDeath, DeletingTwiceIsFatal) {
     EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(

@@ -178,3 +178,43 @@ TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
         },
         testing::ExitedWithCode(1), "");
 }
+
+TEST(ExeWorker, PoolStopReturnsOnlyAfterEveryQueuedTaskRan) {
+    ExeIoStart();
+    auto* task = new OrderTask;
+    task->delayMs = 20;
+    for (uintptr_t i = 0; i < 10; ++i) ExeTaskQueue(task, i);
+    ExeIoShutdown();
+    EXPECT_EQ(task->completed, 10);
+    ExeTaskRelease(task);
+}
+
+namespace {
+
+int32_t NeverDue(uintptr_t) { return -1; }
+
+// Deletes a timer with the wait from a worker outside its tick procedures.
+class DeletesTimer : public ExeTask {
+public:
+    ExeTimer* timer;
+    void Run(uintptr_t, ExePoolLock* poolLock, uint32_t) override {
+        ExePoolLockLeave(poolLock);
+        ExeTimerDelete(timer, EXE_TIMER_WAIT);
+    }
+    void Complete(uintptr_t) override {}
+};
+
+}  // namespace
+
+TEST(ExeWorkerDeath, WaitingForATimerOnAWorkerOutsideTheTickProceduresIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
+    EXPECT_EXIT(
+        {
+            ExeIoStart();
+            auto* task = new DeletesTimer;
+            ExeTimerCreate(&task->timer, NeverDue, -1, 0, nullptr);
+            ExeTaskQueue(task, 0);
+            ExeSleep(5000);
+        },
+        testing::ExitedWithCode(1), "AssertCanWait");
+}

@@ -1,5 +1,6 @@
 #include "ArchiveFakeDisk.h"
 #include "FileTestUtil.h"
+#include "Base/Exe/ExeFileInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ struct Scratch {
     std::string Path(const char* name) const { return dir + "/" + name; }
     std::u16string WPath(const char* name) const { return Wide(Path(name)); }
 };
-
-
 
 }  // namespace
 
@@ -275,4 +274,57 @@ TEST(FileLayerDeathTest, StreamMisuseIsFatal) {
             ExeFileStreamIsReady(a, 5, 0);  // never opened
         },
         ::testing::ExitedWithCode(1), "deleted while open for reading");
+}
+
+TEST(FileLayer, AFileTooLargeToLoadIsRefused) {
+    Scratch s;
+    std::string path = s.Path("huge.bin");
+    // A sparse file of 5 GB: no disk space is used.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), off_t(5) << 30), 0);
+    std::fclose(f);
+    uint32_t err = 0;
+    EXPECT_EQ(ExeFileOpenDisk(s.WPath("huge.bin").c_str(), FILE_OPEN_LOAD, &err), nullptr);
+    EXPECT_EQ(err, uint32_t(FILE_ERROR_DENIED));
+    EXPECT_FALSE(ExeFileIsOpen(s.WPath("huge.bin").c_str()));
+}
+
+namespace {
+// A compressor whose blocks do not expand back to their input.
+void BrokenCompress(void* output, uint32_t* outSize, const void*, uint32_t size) {
+    std::memset(output, 0, size / 2);
+    *outSize = size / 2;
+}
+}  // namespace
+
+TEST(FileLayer, ACompressedFormThatDoesNotExpandBackIsNotStored) {
+    Scratch s;
+    std::u16string path = s.WPath("c.dat");
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    auto data = Pattern(5, 4000, true);
+    ExeFileSetCompressor(BrokenCompress);
+    WriteStream(a, 1, 0, data);
+    ExeFileSetCompressor(nullptr);
+    WriteStream(a, 2, 0, data);
+    ExeFileCommitWait(a);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+    for (auto& e : list) {
+        if (e.lowestId == 1) {
+            EXPECT_EQ(e.length, 4000u);  // raw, no trailer
+        } else {
+            EXPECT_LT(e.length, 4000u);  // the real compressor's block is kept
+        }
+    }
+    a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ReadStream(a, 1, 0), data);
+    EXPECT_EQ(ReadStream(a, 2, 0), data);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
 }

@@ -14,11 +14,23 @@
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// A fresh folder below /tmp, removed with everything in it when the test
+// program ends normally.
 inline std::string ScratchDir(const char* name) {
+    struct Cleanup {
+        std::vector<std::string> dirs;
+        pid_t owner = getpid();
+        ~Cleanup() {
+            if (getpid() != owner) return;
+            for (auto& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+        }
+    };
+    static Cleanup cleanup;
     static int serial;
     std::string dir = "/tmp/vy-" + std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) return "/tmp";
+    cleanup.dirs.push_back(dir);
     return dir;
 }
 

@@ -257,6 +257,10 @@ TEST(CmpDict, BlocksHoldWholeUnitsAndEndWithTheTokens) {
     ASSERT_EQ(p.blockK.size(), 1u);
     EXPECT_EQ(p.blockK[0], 15u);
     EXPECT_EQ(p.blockTokens[0], 65536u);
+    std::vector<uint8_t> packed(in.size());
+    uint32_t             size = 0;
+    CmpCompress(packed.data(), &size, in.data(), uint32_t(in.size()), nullptr, 0, 0);
+    EXPECT_EQ(size, (p.bitsUsed + 31) / 32 * 4) << "words after the block";
 
     // A real text: every block but the last holds (K + 1) * 4096 tokens.
     std::vector<uint8_t> text = ReadFileBytes("/usr/share/common-licenses/GPL-3");

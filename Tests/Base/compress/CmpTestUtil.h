@@ -25,14 +25,20 @@ struct CmpParsed {
     std::vector<uint32_t> blockTokens;  // tokens per block
     std::vector<uint32_t> blockK;
     std::vector<CmpToken> tokens;
+    uint64_t              bitsUsed = 0;  // up to the last symbol's extra bits
     bool                  ok = false;
 };
 
 // Reads the tokens of a stream written by CmpCompress for `size` bytes.
 inline CmpParsed CmpParseStream(const uint8_t* data, uint32_t streamSize, uint32_t size) {
-    CmpParsed    p;
+    CmpParsed p;
+    // Two zero words behind the stream give the reader real words to load
+    // where it would supply zero bits itself, so bitsUsed counts exactly.
+    std::vector<uint8_t> padded(data, data + streamSize);
+    padded.resize(streamSize / 4 * 4 + 8, 0);
+    data = padded.data();
     CmpBitReader r;
-    CmpBitReaderInit(&r, data, streamSize);
+    CmpBitReaderInit(&r, data, uint32_t(padded.size()));
     p.mode      = CmpBitReaderGet(&r, 4);
     uint32_t b1 = CmpBitReaderGet(&r, 4);
     uint32_t b2 = p.mode == 1 ? CmpBitReaderGet(&r, 4) : 0;
@@ -73,7 +79,8 @@ inline CmpParsed CmpParseStream(const uint8_t* data, uint32_t streamSize, uint32
         }
         p.blockTokens.push_back(n);
     }
-    p.ok = true;
+    p.bitsUsed = uint64_t(r.next - data) * 8 - r.count;
+    p.ok       = true;
     return p;
 }
 

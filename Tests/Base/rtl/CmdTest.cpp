@@ -165,6 +165,16 @@ TEST(Cmd, UnknownOptionsAndSurplusTokens) {
     EXPECT_TRUE(s.cap.reports.empty());
 }
 
+TEST(Cmd, ProcessCommandLineWithoutTheProgramPath) {
+    // This test program's own command line: whatever it holds, every token is
+    // offered as an extra argument except the program's path.
+    Parser p;
+    p.cap.acceptExtras = true;
+    CmdParserParse(p.h, OnExtra, nullptr, nullptr, &p.cap);
+    for (const std::u16string& extra : p.cap.extras)
+        EXPECT_EQ(extra.find(u"Test_Base_rtl"), std::u16string::npos);
+}
+
 TEST(Cmd, Positionals) {
     const CmdOption table[] = {
         {CMD_POS_OPTIONAL | CMD_KIND_STRING, nullptr, 1},
@@ -219,6 +229,14 @@ TEST(Cmd, ResponseFiles) {
     EXPECT_EQ(missing.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
     EXPECT_EQ(missing.cap.reports[0].message, u"Invalid file: /tmp/vy-no-such-response-file");
     EXPECT_EQ(missing.Flag(A), 0u);
+
+    // An empty name, and a folder, are no response files.
+    for (const char16_t* line : {u"@", u"@/tmp"}) {
+        Parser bad;
+        EXPECT_EQ(bad.Parse(line), 0);
+        ASSERT_EQ(bad.cap.reports.size(), 1u);
+        EXPECT_EQ(bad.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
+    }
 
     // A file that names itself is refused, not followed for ever.
     std::string self = "/tmp/vycmd_" + std::to_string(getpid()) + "_self.rsp";

@@ -233,3 +233,28 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
         },
         "");
 }
+
+// An entry keeps its archive alive: closing the archive's handle first must
+// leave the entry usable, and the archive closes with the last entry.
+TEST(File, EntryOutlivesItsArchiveHandle) {
+    Scratch  s;
+    uint32_t err = 99;
+    HArchive a   = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr) << err;
+    std::vector<uint8_t> data = Text(3000);
+    HFile w = FileOpenStream(a, 7, 0, FILE_FLAG_WRITE, &err);
+    ASSERT_NE(w, nullptr);
+    HandleClose(a);
+    FileWrite(w, data.data(), uint32_t(data.size()));
+    HandleClose(w);
+    ASSERT_TRUE(WaitClosed(s.WPath("keep.dat")));
+
+    a = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr) << err;
+    HFile r = FileOpenStream(a, 7, 0, FILE_FLAG_READ, &err);
+    ASSERT_NE(r, nullptr);
+    HandleClose(a);
+    EXPECT_EQ(ReadAll(r), data);
+    HandleClose(r);
+    ASSERT_TRUE(WaitClosed(s.WPath("keep.dat")));
+}

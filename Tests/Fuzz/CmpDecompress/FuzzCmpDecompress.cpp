@@ -5,7 +5,9 @@
 //              (they also stay part of the stream, whose reader stops once
 //              the output is full).
 // Seeds are written by Test_Base_compress --gtest_also_run_disabled_tests
-// --gtest_filter=CmpFuzzSeeds.* with VY_WRITE_SEEDS=<folder>.
+// --gtest_filter=CmpFuzzSeeds.* with VY_WRITE_SEEDS=<folder>; the "found-"
+// inputs are what `Tools/run-fuzz CmpDecompress 300` grew from them, reduced
+// with libFuzzer's -merge=1 and kept below 2 KiB.
 // Whatever the bytes, CmpDecompress must return 0 or 1 without touching
 // memory outside its buffers. Small inputs also go through a compression
 // round trip, which must give the bytes back.
