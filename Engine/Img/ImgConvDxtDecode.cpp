@@ -1,0 +1,194 @@
+// Decoding DXT levels into uncompressed pixels: every DXT format into
+// "ARGB 8888", and direct routines into a few narrower formats that narrow
+// the block palette once per block.
+#include "Engine/Img/ImgConverter.h"
+#include "Engine/Img/ImgDxtSpan.h"
+#include "Engine/Img/ImgPrec.h"
+
+namespace {
+
+inline uint32_t Narrow4444(uint32_t p) {
+    return ImgPrec8To4[p >> 24] << 12 | ImgPrec8To4[(p >> 16) & 0xFF] << 8 | ImgPrec8To4[(p >> 8) & 0xFF] << 4 |
+           ImgPrec8To4[p & 0xFF];
+}
+inline uint32_t Narrow565(uint32_t p) {
+    return ImgPrec8To5[(p >> 16) & 0xFF] << 11 | ImgPrec8To6[(p >> 8) & 0xFF] << 5 | ImgPrec8To5[p & 0xFF];
+}
+inline uint32_t Narrow1555(uint32_t p) {
+    return (p >> 31) << 15 | ImgPrec8To5[(p >> 16) & 0xFF] << 10 | ImgPrec8To5[(p >> 8) & 0xFF] << 5 |
+           ImgPrec8To5[p & 0xFF];
+}
+
+// The 16 pixels of a colour half from its (already narrowed) palette.
+template <typename T>
+inline void Pick(T px[16], const T pal[4], uint32_t idx) {
+    for (int i = 0; i < 16; ++i, idx >>= 2)
+        px[i] = pal[idx & 3];
+}
+
+// Walks the blocks of the source, decodes each with `block` into 16 target
+// pixels and writes those inside the area.
+template <uint32_t BlockBytes, typename T, typename Block>
+inline void Decode(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
+                   Block block) {
+    auto* t = static_cast<uint8_t*>(target);
+    auto* s = static_cast<const uint8_t*>(source);
+    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
+        T px[16];
+        block(s + by * ptrdiff_t(sourcePitch) + bx * BlockBytes, px);
+        ImgDxtScatter(t + 4 * by * ptrdiff_t(targetPitch) + 4 * bx * sizeof(T), targetPitch, px, w, h);
+    });
+}
+
+// "DXT1" with the palette narrowed by `narrow`.
+template <typename T, typename Narrow>
+inline void DecodeDxt1(IMG_SPAN_ARGS, Narrow narrow) {
+    (void)targetPalette, (void)targetIndex, (void)sourcePalette;
+    Decode<8, T>(target, targetPitch, source, sourcePitch, size, [&](const uint8_t* b, T px[16]) {
+        uint32_t pal[4];
+        ImgDxtDxt1Palette(pal, b);
+        const T n[4] = {T(narrow(pal[0])), T(narrow(pal[1])), T(narrow(pal[2])), T(narrow(pal[3]))};
+        Pick(px, n, ImgDxtLoad32(b + 4));
+    });
+}
+
+// Any block format through its "ARGB 8888" pixels, each narrowed by `narrow`.
+template <ImgFormat Format, typename T, typename Narrow>
+inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
+    (void)targetPalette, (void)targetIndex, (void)sourcePalette;
+    constexpr uint32_t bytes = Format == IMG_FMT_DXT1 || Format == IMG_FMT_DXTA ? 8 : 16;
+    Decode<bytes, T>(target, targetPitch, source, sourcePitch, size, [&](const uint8_t* b, T px[16]) {
+        uint32_t p[16];
+        ImgDxtSpanDecode(Format, b, p);
+        for (int i = 0; i < 16; ++i)
+            px[i] = T(narrow(p[i]));
+    });
+}
+
+inline uint32_t Same(uint32_t p) {
+    return p;
+}
+
+}  // namespace
+
+void ImgDxtSpanDecode(ImgFormat format, const uint8_t* b, uint32_t px[16], bool raw) {
+    if (format == IMG_FMT_DXT1) {
+        uint32_t pal[4];
+        ImgDxtDxt1Palette(pal, b);
+        Pick(px, pal, ImgDxtLoad32(b + 4));
+        return;
+    }
+    if (format == IMG_FMT_DXTA) {
+        uint32_t apal[8];
+        ImgDxtAlphaPalette(apal, b[0], b[1]);
+        uint64_t ai = ImgDxtAlphaIndices(b);
+        for (int i = 0; i < 16; ++i, ai >>= 3)
+            px[i] = apal[ai & 7] << 24 | 0xFFFFFF;
+        return;
+    }
+    const uint32_t ends = ImgDxtLoad32(b + 8);
+    uint32_t pal[4];
+    ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
+    Pick(px, pal, ImgDxtLoad32(b + 12));
+    if (format == IMG_FMT_DXT2 || format == IMG_FMT_DXT3) {
+        ImgDxtExpandExplicitAlpha(px, b);
+        if (format == IMG_FMT_DXT2 && !raw)
+            for (int i = 0; i < 16; ++i)
+                px[i] = ImgDxtUnpremultiply(px[i]);
+        return;
+    }
+    uint32_t apal[8];
+    ImgDxtAlphaPalette(apal, b[0], b[1]);
+    uint64_t ai = ImgDxtAlphaIndices(b);
+    for (int i = 0; i < 16; ++i, ai >>= 3) {
+        const uint32_t a = apal[ai & 7];
+        switch (format) {
+        case IMG_FMT_DXT4:
+            px[i] = raw ? px[i] | a << 24 : ImgDxtUnpremultiply(px[i] | a << 24);
+            break;
+        case IMG_FMT_DXTL:
+            px[i] = ImgDxtScale(px[i] | a << 24);
+            break;
+        case IMG_FMT_DXTN:
+            px[i] = 0xFF000000u | a << 16 | (px[i] & 0xFFFF);
+            break;
+        default:
+            px[i] |= a << 24;
+            break;
+        }
+    }
+}
+
+void ImgSpanDxt1ToArgb8888(IMG_SPAN_ARGS) {
+    DecodeDxt1<uint32_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
+                         Same);
+}
+void ImgSpanDxt1ToRgb565(IMG_SPAN_ARGS) {
+    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
+                         Narrow565);
+}
+void ImgSpanDxt1ToArgb1555(IMG_SPAN_ARGS) {
+    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
+                         Narrow1555);
+}
+void ImgSpanDxt1ToL8(IMG_SPAN_ARGS) {
+    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
+                        ImgBltLuminance);
+}
+void ImgSpanDxt1ToA8(IMG_SPAN_ARGS) {
+    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
+                        [](uint32_t p) { return p >> 24; });
+}
+
+#define IMG_DXT_DECODE(name, format, type, narrow)                                                               \
+    void name(IMG_SPAN_ARGS) {                                                                                   \
+        DecodeAny<format, type>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, \
+                                size, narrow);                                                                   \
+    }
+IMG_DXT_DECODE(ImgSpanDxt2ToArgb8888, IMG_FMT_DXT2, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxt3ToArgb8888, IMG_FMT_DXT3, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxt4ToArgb8888, IMG_FMT_DXT4, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxt5ToArgb8888, IMG_FMT_DXT5, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxtaToArgb8888, IMG_FMT_DXTA, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxtlToArgb8888, IMG_FMT_DXTL, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxtnToArgb8888, IMG_FMT_DXTN, uint32_t, Same)
+IMG_DXT_DECODE(ImgSpanDxt2ToArgb4444, IMG_FMT_DXT2, uint16_t, Narrow4444)
+IMG_DXT_DECODE(ImgSpanDxt3ToArgb4444, IMG_FMT_DXT3, uint16_t, Narrow4444)
+IMG_DXT_DECODE(ImgSpanDxt4ToArgb4444, IMG_FMT_DXT4, uint16_t, Narrow4444)
+IMG_DXT_DECODE(ImgSpanDxt5ToArgb4444, IMG_FMT_DXT5, uint16_t, Narrow4444)
+IMG_DXT_DECODE(ImgSpanDxtaToArgb4444, IMG_FMT_DXTA, uint16_t, Narrow4444)
+IMG_DXT_DECODE(ImgSpanDxtlToRgb565, IMG_FMT_DXTL, uint16_t, Narrow565)
+#undef IMG_DXT_DECODE
+
+namespace {
+
+#define KEY(t, s) IMG_FMT_##t, IMG_FMT_##s, 0
+constinit ImgSpanConverter<ImgSpanDxt1ToArgb8888> s_dxt1(KEY(ARGB8888, DXT1));
+constinit ImgSpanConverter<ImgSpanDxt2ToArgb8888> s_dxt2(KEY(ARGB8888, DXT2));
+constinit ImgSpanConverter<ImgSpanDxt3ToArgb8888> s_dxt3(KEY(ARGB8888, DXT3));
+constinit ImgSpanConverter<ImgSpanDxt4ToArgb8888> s_dxt4(KEY(ARGB8888, DXT4));
+constinit ImgSpanConverter<ImgSpanDxt5ToArgb8888> s_dxt5(KEY(ARGB8888, DXT5));
+constinit ImgSpanConverter<ImgSpanDxtaToArgb8888> s_dxta(KEY(ARGB8888, DXTA));
+constinit ImgSpanConverter<ImgSpanDxtlToArgb8888> s_dxtl(KEY(ARGB8888, DXTL));
+constinit ImgSpanConverter<ImgSpanDxtnToArgb8888> s_dxtn(KEY(ARGB8888, DXTN));
+constinit ImgSpanConverter<ImgSpanDxt1ToRgb565> s_dxt1To565(KEY(RGB565, DXT1));
+constinit ImgSpanConverter<ImgSpanDxt1ToArgb1555> s_dxt1To1555(KEY(ARGB1555, DXT1));
+constinit ImgSpanConverter<ImgSpanDxt1ToL8> s_dxt1ToL8(KEY(L8, DXT1));
+constinit ImgSpanConverter<ImgSpanDxt1ToA8> s_dxt1ToA8(KEY(A8, DXT1));
+constinit ImgSpanConverter<ImgSpanDxt2ToArgb4444> s_dxt2To4444(KEY(ARGB4444, DXT2));
+constinit ImgSpanConverter<ImgSpanDxt3ToArgb4444> s_dxt3To4444(KEY(ARGB4444, DXT3));
+constinit ImgSpanConverter<ImgSpanDxt4ToArgb4444> s_dxt4To4444(KEY(ARGB4444, DXT4));
+constinit ImgSpanConverter<ImgSpanDxt5ToArgb4444> s_dxt5To4444(KEY(ARGB4444, DXT5));
+constinit ImgSpanConverter<ImgSpanDxtaToArgb4444> s_dxtaTo4444(KEY(ARGB4444, DXTA));
+constinit ImgSpanConverter<ImgSpanDxtlToRgb565> s_dxtlTo565(KEY(RGB565, DXTL));
+#undef KEY
+
+}  // namespace
+
+IMG_CONVERTER_MODULE(ImgConvDxtDecode) {
+    ImgConverter* all[] = {&s_dxt1,       &s_dxt2,       &s_dxt3,       &s_dxt4,       &s_dxt5,       &s_dxta,
+                           &s_dxtl,       &s_dxtn,       &s_dxt1To565,  &s_dxt1To1555, &s_dxt1ToL8,   &s_dxt1ToA8,
+                           &s_dxt2To4444, &s_dxt3To4444, &s_dxt4To4444, &s_dxt5To4444, &s_dxtaTo4444, &s_dxtlTo565};
+    for (ImgConverter* c : all)
+        ImgConverterAdd(*c);
+}
