@@ -233,7 +233,7 @@ constinit ImgSpanConverter<ImgSpanArgb8888ToP8Blend> s_toP8(KEY(P8, ARGB8888));
 
 }  // namespace
 
-IMG_CONVERTER_MODULE(ImgConvBlend) {
+IMG_CONVERTER_MODULE(ImgConvUncompressedBlend) {
     ImgConverterAdd(s_argb8888);
     ImgConverter* all[] = {&s_argb4444,  &s_argb1555,  &s_al88,      &s_al44,      &s_al8,       &s_a8,
                            &s_p8,        &s_toXrgb8888, &s_toArgb4444, &s_toArgb1555, &s_toRgb888, &s_toRgb565,
