@@ -74,6 +74,11 @@ inline void ImgDxtGather(uint32_t out[16], const uint8_t* row, int32_t pitch, ui
 // Writes the w x h pixels of a block to `row` (rows `pitch` bytes apart).
 template <typename T>
 inline void ImgDxtScatter(uint8_t* row, int32_t pitch, const T px[16], uint32_t w, uint32_t h) {
+    if (w == 4 && h == 4) {
+        for (uint32_t r = 0; r < 4; ++r, row += pitch)
+            std::memcpy(row, px + 4 * r, 4 * sizeof(T));
+        return;
+    }
     for (uint32_t r = 0; r < h; ++r, row += pitch)
         std::memcpy(row, px + 4 * r, w * sizeof(T));
 }
