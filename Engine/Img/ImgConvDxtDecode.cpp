@@ -77,13 +77,12 @@ inline void SpanDecode(const uint8_t* b, uint32_t px[16], bool raw) {
 template <uint32_t BlockBytes, typename T, typename Block>
 inline void Decode(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
                    Block block) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
-        T px[16];
-        block(s + by * ptrdiff_t(sourcePitch) + bx * BlockBytes, px);
-        ImgDxtScatter(t + 4 * by * ptrdiff_t(targetPitch) + 4 * bx * sizeof(T), targetPitch, px, w, h);
-    });
+    ImgDxtWalk<4 * sizeof(T), 4, BlockBytes, 1>(target, targetPitch, source, sourcePitch, size,
+                                                [&](uint8_t* t, const uint8_t* s, uint32_t w, uint32_t h) {
+                                                    T px[16];
+                                                    block(s, px);
+                                                    ImgDxtScatter(t, targetPitch, px, w, h);
+                                                });
 }
 
 // "DXT1" with the palette narrowed by `narrow`.
@@ -114,6 +113,9 @@ inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
 inline uint32_t Same(uint32_t p) {
     return p;
 }
+inline uint32_t Alpha(uint32_t p) {
+    return p >> 24;
+}
 
 }  // namespace
 
@@ -130,26 +132,17 @@ void ImgDxtSpanDecode(ImgFormat format, const uint8_t* b, uint32_t px[16], bool 
     }
 }
 
-void ImgSpanDxt1ToArgb8888(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint32_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Same);
-}
-void ImgSpanDxt1ToRgb565(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Narrow565);
-}
-void ImgSpanDxt1ToArgb1555(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Narrow1555);
-}
-void ImgSpanDxt1ToL8(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                        ImgBltLuminance);
-}
-void ImgSpanDxt1ToA8(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                        [](uint32_t p) { return p >> 24; });
-}
+#define IMG_DXT1_DECODE(name, type, narrow)                                                                       \
+    void name(IMG_SPAN_ARGS) {                                                                                    \
+        DecodeDxt1<type>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, \
+                         narrow);                                                                                 \
+    }
+IMG_DXT1_DECODE(ImgSpanDxt1ToArgb8888, uint32_t, Same)
+IMG_DXT1_DECODE(ImgSpanDxt1ToRgb565, uint16_t, Narrow565)
+IMG_DXT1_DECODE(ImgSpanDxt1ToArgb1555, uint16_t, Narrow1555)
+IMG_DXT1_DECODE(ImgSpanDxt1ToL8, uint8_t, ImgBltLuminance)
+IMG_DXT1_DECODE(ImgSpanDxt1ToA8, uint8_t, Alpha)
+#undef IMG_DXT1_DECODE
 
 #define IMG_DXT_DECODE(name, format, type, narrow)                                                               \
     void name(IMG_SPAN_ARGS) {                                                                                   \

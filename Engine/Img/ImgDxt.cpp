@@ -17,15 +17,6 @@
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 inline uint32_t Reduce565(uint32_t c) {
     return ImgPrec8To5[(c >> 16) & 0xFF] << 11 | ImgPrec8To6[(c >> 8) & 0xFF] << 5 | ImgPrec8To5[c & 0xFF];
 }
@@ -288,10 +279,6 @@ uint64_t EncodeInterp(const uint8_t alpha[16]) {
     return uint64_t(a0) | uint64_t(a1) << 8 | idx << 16;
 }
 
-inline void StoreHalf(void* half, uint64_t v) {
-    std::memcpy(half, &v, 8);
-}
-
 }  // namespace
 
 ImgDxtTypeKind ImgDxtGetTypeKind(ImgFormat format) {
@@ -313,31 +300,29 @@ void ImgDxtEncodeExplicitAlpha(void* half, const uint32_t pixels[16]) {
     uint64_t v = 0;
     for (int i = 0; i < 16; ++i)
         v |= uint64_t(((pixels[i] >> 24) * 15 + 128) / 255) << (4 * i);
-    StoreHalf(half, v);
+    ImgDxtStore64(half, v);
 }
 
 void ImgDxtEncodeInterpAlpha(void* half, const uint32_t pixels[16]) {
     uint8_t alpha[16];
     for (int i = 0; i < 16; ++i)
         alpha[i] = uint8_t(pixels[i] >> 24);
-    StoreHalf(half, EncodeInterp(alpha));
+    ImgDxtStore64(half, EncodeInterp(alpha));
 }
 
 void ImgDxtExpandExplicitAlpha(uint32_t pixels[16], const void* block) {
-    uint64_t v;
-    std::memcpy(&v, block, 8);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = (pixels[i] & 0xFFFFFF) | uint32_t((v >> (4 * i)) & 0xF) * 0x11000000u;
+    uint64_t v = ImgDxtLoad64(static_cast<const uint8_t*>(block));
+    for (int i = 0; i < 16; ++i, v >>= 4)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | uint32_t(v & 0xF) * 0x11000000u;
 }
 
 void ImgDxtExpandInterpAlpha(uint32_t pixels[16], const void* block) {
     const auto* b = static_cast<const uint8_t*>(block);
     uint32_t pal[8];
     ImgDxtAlphaPalette(pal, b[0], b[1], 2);
-    uint64_t idx = 0;
-    std::memcpy(&idx, b + 2, 6);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = (pixels[i] & 0xFFFFFF) | pal[(idx >> (3 * i)) & 7] << 24;
+    uint64_t idx = ImgDxtAlphaIndices(b);
+    for (int i = 0; i < 16; ++i, idx >>= 3)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | pal[idx & 7] << 24;
 }
 
 void ImgDxtEncodeBlock(uint32_t* out, uint32_t* outWords, uint32_t pixels[16], uint32_t type, uint32_t kind) {
@@ -392,9 +377,9 @@ void ImgDxtDecodeBlock(uint32_t pixels[16], const void* block, uint32_t type, ui
     uint32_t idx = 0;
     if (kind != IMG_DXT_KIND_ALPHA) {
         const uint8_t* colour = type == IMG_DXT_TYPE_DXT1 ? b : b + 8;
-        const uint32_t ends = Load32(colour);
+        const uint32_t ends = ImgDxtLoad32(colour);
         ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
-        idx = Load32(colour + 4);
+        idx = ImgDxtLoad32(colour + 4);
         if (type == IMG_DXT_TYPE_DXT1) {
             for (uint32_t& p : pal)
                 p |= 0xFF000000;
@@ -404,16 +389,10 @@ void ImgDxtDecodeBlock(uint32_t pixels[16], const void* block, uint32_t type, ui
     }
     for (int i = 0; i < 16; ++i)
         pixels[i] = pal[(idx >> (2 * i)) & 3];
-    if (type == IMG_DXT_TYPE_EXPLICIT) {
+    if (type == IMG_DXT_TYPE_EXPLICIT)
         ImgDxtExpandExplicitAlpha(pixels, b);
-    } else if (type == IMG_DXT_TYPE_INTERP) {
-        uint32_t apal[8];
-        ImgDxtAlphaPalette(apal, b[0], b[1], 2);
-        uint64_t ai = 0;
-        std::memcpy(&ai, b + 2, 6);
-        for (int i = 0; i < 16; ++i)
-            pixels[i] = (pixels[i] & 0xFFFFFF) | apal[(ai >> (3 * i)) & 7] << 24;
-    }
+    else if (type == IMG_DXT_TYPE_INTERP)
+        ImgDxtExpandInterpAlpha(pixels, b);
     if (kind == IMG_DXT_KIND_PREMULTIPLIED) {
         for (int i = 0; i < 16; ++i)
             pixels[i] = ImgDxtUnpremultiply(pixels[i]);
@@ -471,7 +450,7 @@ void ImgDxtSolidColorBlock(void* half, uint32_t colour, uint32_t dxt1) {
 
 void ImgDxtSolidAlphaBlock(void* half, uint32_t alpha) {
     ASSERT(alpha < 256);
-    StoreHalf(half, uint64_t(alpha) | uint64_t(alpha) << 8);
+    ImgDxtStore64(half, uint64_t(alpha) | uint64_t(alpha) << 8);
 }
 
 uint32_t ImgSampleAlpha(const void* level, ImgFormat format, const ImgSize& size, const ImgSamplePoint& point) {

@@ -4,6 +4,24 @@
 #include <cstdint>
 #include <cstring>
 
+// Little-endian words of a block at any byte address.
+inline uint32_t ImgDxtLoad32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void ImgDxtStore32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+inline uint64_t ImgDxtLoad64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void ImgDxtStore64(void* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+
 // An "RGB 565" value widened to an "ARGB 8888" colour with alpha 0.
 inline uint32_t ImgDxtExpand565(uint32_t c) {
     const uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
