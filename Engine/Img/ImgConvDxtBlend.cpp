@@ -64,11 +64,8 @@ template <ImgFormat Src, ImgFormat Dst, uint32_t Flags, Combine How, Opaque IfOp
 void BlendBlocks(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
     constexpr uint32_t sb = Src == IMG_FMT_DXT1 ? 8 : 16, tb = Dst == IMG_FMT_DXT1 ? 8 : 16;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t, uint32_t) {
-        uint8_t* tgt = t + by * ptrdiff_t(targetPitch) + bx * tb;
-        const uint8_t* src = s + by * ptrdiff_t(sourcePitch) + bx * sb;
+    ImgDxtWalk<tb, 1, sb, 1>(target, targetPitch, source, sourcePitch, size, [&](uint8_t* tgt, const uint8_t* src,
+                                                                                 uint32_t, uint32_t) {
         const ImgDxtCover cover = ImgDxtGetCover(Src, src);
         if (cover == IMG_DXT_TRANSPARENT)
             return;
@@ -113,11 +110,9 @@ void BlendPixels(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
     constexpr uint32_t tb = Dst == IMG_FMT_DXT1 || Dst == IMG_FMT_DXTA ? 8 : 16;
     const ImgDxtTypeKind tk = ImgDxtGetTypeKind(Dst);
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
-        uint8_t* tgt = t + by * ptrdiff_t(targetPitch) + bx * tb;
-        const uint8_t* row = s + 4 * by * ptrdiff_t(sourcePitch) + 4 * bx * Bytes;
+    ImgDxtWalk<tb, 1, 4 * Bytes, 4>(target, targetPitch, source, sourcePitch, size, [&](uint8_t* tgt,
+                                                                                        const uint8_t* row,
+                                                                                        uint32_t w, uint32_t h) {
         uint32_t sp[16], tp[16];
         ImgDxtGather<Bytes>(sp, row, sourcePitch, w, h);
         ImgDxtDecodeBlock(tp, tgt, tk.type, tk.kind);
@@ -178,11 +173,8 @@ namespace {
 template <typename Block>
 inline void FromDxta(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
                      Block block) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t, uint32_t) {
-        block(t + by * ptrdiff_t(targetPitch) + bx * 16, s + by * ptrdiff_t(sourcePitch) + bx * 8);
-    });
+    ImgDxtWalk<16, 1, 8, 1>(target, targetPitch, source, sourcePitch, size,
+                            [&](uint8_t* t, const uint8_t* s, uint32_t, uint32_t) { block(t, s); });
 }
 
 }  // namespace

@@ -12,24 +12,12 @@ namespace {
 constexpr uint64_t kAllIndex1 = 0x249249249249ull;  // every 3-bit index 1
 constexpr uint64_t kAllIndex7 = 0xFFFFFFFFFFFFull;
 
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline void Store64(uint8_t* p, uint64_t v) {
-    std::memcpy(p, &v, 8);
-}
-
 // Walks the blocks of the area with `SrcBytes` and `DstBytes` per block.
 template <uint32_t SrcBytes, uint32_t DstBytes, typename Block>
 inline void Blocks(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
                    Block block) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t, uint32_t) {
-        block(t + by * ptrdiff_t(targetPitch) + bx * DstBytes, s + by * ptrdiff_t(sourcePitch) + bx * SrcBytes);
-    });
+    ImgDxtWalk<DstBytes, 1, SrcBytes, 1>(target, targetPitch, source, sourcePitch, size,
+                                         [&](uint8_t* t, const uint8_t* s, uint32_t, uint32_t) { block(t, s); });
 }
 
 // Bit 2k set for each pixel k of a colour half with index 3.
@@ -53,7 +41,7 @@ ImgDxtCover ImgDxtGetCover(ImgFormat format, const uint8_t* b) {
             return IMG_DXT_OPAQUE;
         return ImgDxtLoad32(b + 4) == 0xFFFFFFFFu ? IMG_DXT_TRANSPARENT : IMG_DXT_MIXED;
     }
-    const uint64_t v = Load64(b);
+    const uint64_t v = ImgDxtLoad64(b);
     if (format == IMG_FMT_DXT2 || format == IMG_FMT_DXT3)
         return v == ~0ull ? IMG_DXT_OPAQUE : v == 0 ? IMG_DXT_TRANSPARENT : IMG_DXT_MIXED;
     const uint32_t a0 = b[0], a1 = b[1];
@@ -75,7 +63,7 @@ void ImgDxtInterpToExplicit(uint8_t* explicitHalf, const uint8_t* interpHalf) {
     uint64_t idx = ImgDxtAlphaIndices(interpHalf), out = 0;
     for (int i = 0; i < 16; ++i, idx >>= 3)
         out |= uint64_t((pal[idx & 7] * 15 + 128) / 255) << (4 * i);
-    Store64(explicitHalf, out);
+    ImgDxtStore64(explicitHalf, out);
 }
 
 void ImgSpanDxt1ToDxt3(IMG_SPAN_ARGS) {
@@ -89,7 +77,7 @@ void ImgSpanDxt1ToDxt3(IMG_SPAN_ARGS) {
                 if (m >> (2 * k) & 1)
                     alpha &= ~(0xFull << (4 * k));
         }
-        Store64(t, alpha);
+        ImgDxtStore64(t, alpha);
         std::memcpy(t + 8, s, 8);
     });
 }
@@ -98,7 +86,7 @@ void ImgSpanDxt1ToDxt5(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
     Blocks<8, 16>(target, targetPitch, source, sourcePitch, size, [](uint8_t* t, const uint8_t* s) {
         if (!ImgDxtIsThreeColor(s)) {
-            Store64(t, ~0ull);
+            ImgDxtStore64(t, ~0ull);
         } else {
             const uint32_t m = Index3Mask(ImgDxtLoad32(s + 4));
             uint32_t px[16];
@@ -113,7 +101,7 @@ void ImgSpanDxt1ToDxt5(IMG_SPAN_ARGS) {
 void ImgSpanDxt3ToDxt1(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
     Blocks<16, 8>(target, targetPitch, source, sourcePitch, size, [](uint8_t* t, const uint8_t* s) {
-        const uint64_t alpha = Load64(s);
+        const uint64_t alpha = ImgDxtLoad64(s);
         if (alpha == ~0ull && ImgDxtColorHalfFitsDxt1(s + 8)) {
             std::memcpy(t, s + 8, 8);
             return;

@@ -26,18 +26,63 @@ inline void Pick(T px[16], const T pal[4], uint32_t idx) {
         px[i] = pal[idx & 3];
 }
 
+// One block into 16 "ARGB 8888" pixels by the span rules (see ImgDxtSpanDecode).
+template <ImgFormat format>
+inline void SpanDecode(const uint8_t* b, uint32_t px[16], bool raw) {
+    if constexpr (format == IMG_FMT_DXT1) {
+        uint32_t pal[4];
+        ImgDxtDxt1Palette(pal, b);
+        Pick(px, pal, ImgDxtLoad32(b + 4));
+        return;
+    }
+    if constexpr (format == IMG_FMT_DXTA) {
+        uint32_t apal[8];
+        ImgDxtAlphaPalette(apal, b[0], b[1]);
+        uint64_t ai = ImgDxtAlphaIndices(b);
+        for (int i = 0; i < 16; ++i, ai >>= 3)
+            px[i] = apal[ai & 7] << 24 | 0xFFFFFF;
+        return;
+    }
+    const uint32_t ends = ImgDxtLoad32(b + 8);
+    uint32_t pal[4];
+    ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
+    Pick(px, pal, ImgDxtLoad32(b + 12));
+    if constexpr (format == IMG_FMT_DXT2 || format == IMG_FMT_DXT3) {
+        ImgDxtExpandExplicitAlpha(px, b);
+        if (format == IMG_FMT_DXT2 && !raw) {
+            for (int i = 0; i < 16; ++i)
+                px[i] = ImgDxtUnpremultiply(px[i]);
+        }
+        return;
+    }
+    uint32_t apal[8];
+    ImgDxtAlphaPalette(apal, b[0], b[1]);
+    uint64_t ai = ImgDxtAlphaIndices(b);
+    for (int i = 0; i < 16; ++i, ai >>= 3) {
+        const uint32_t a = apal[ai & 7];
+        if constexpr (format == IMG_FMT_DXT4) {
+            px[i] = raw ? px[i] | a << 24 : ImgDxtUnpremultiply(px[i] | a << 24);
+        } else if constexpr (format == IMG_FMT_DXTL) {
+            px[i] = ImgDxtScale(px[i] | a << 24);
+        } else if constexpr (format == IMG_FMT_DXTN) {
+            px[i] = 0xFF000000u | a << 16 | (px[i] & 0xFFFF);
+        } else {
+            px[i] |= a << 24;
+        }
+    }
+}
+
 // Walks the blocks of the source, decodes each with `block` into 16 target
 // pixels and writes those inside the area.
 template <uint32_t BlockBytes, typename T, typename Block>
 inline void Decode(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
                    Block block) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
-        T px[16];
-        block(s + by * ptrdiff_t(sourcePitch) + bx * BlockBytes, px);
-        ImgDxtScatter(t + 4 * by * ptrdiff_t(targetPitch) + 4 * bx * sizeof(T), targetPitch, px, w, h);
-    });
+    ImgDxtWalk<4 * sizeof(T), 4, BlockBytes, 1>(target, targetPitch, source, sourcePitch, size,
+                                                [&](uint8_t* t, const uint8_t* s, uint32_t w, uint32_t h) {
+                                                    T px[16];
+                                                    block(s, px);
+                                                    ImgDxtScatter(t, targetPitch, px, w, h);
+                                                });
 }
 
 // "DXT1" with the palette narrowed by `narrow`.
@@ -59,7 +104,7 @@ inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
     constexpr uint32_t bytes = Format == IMG_FMT_DXT1 || Format == IMG_FMT_DXTA ? 8 : 16;
     Decode<bytes, T>(target, targetPitch, source, sourcePitch, size, [&](const uint8_t* b, T px[16]) {
         uint32_t p[16];
-        ImgDxtSpanDecode(Format, b, p);
+        SpanDecode<Format>(b, p, false);
         for (int i = 0; i < 16; ++i)
             px[i] = T(narrow(p[i]));
     });
@@ -68,77 +113,36 @@ inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
 inline uint32_t Same(uint32_t p) {
     return p;
 }
+inline uint32_t Alpha(uint32_t p) {
+    return p >> 24;
+}
 
 }  // namespace
 
 void ImgDxtSpanDecode(ImgFormat format, const uint8_t* b, uint32_t px[16], bool raw) {
-    if (format == IMG_FMT_DXT1) {
-        uint32_t pal[4];
-        ImgDxtDxt1Palette(pal, b);
-        Pick(px, pal, ImgDxtLoad32(b + 4));
-        return;
-    }
-    if (format == IMG_FMT_DXTA) {
-        uint32_t apal[8];
-        ImgDxtAlphaPalette(apal, b[0], b[1]);
-        uint64_t ai = ImgDxtAlphaIndices(b);
-        for (int i = 0; i < 16; ++i, ai >>= 3)
-            px[i] = apal[ai & 7] << 24 | 0xFFFFFF;
-        return;
-    }
-    const uint32_t ends = ImgDxtLoad32(b + 8);
-    uint32_t pal[4];
-    ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
-    Pick(px, pal, ImgDxtLoad32(b + 12));
-    if (format == IMG_FMT_DXT2 || format == IMG_FMT_DXT3) {
-        ImgDxtExpandExplicitAlpha(px, b);
-        if (format == IMG_FMT_DXT2 && !raw)
-            for (int i = 0; i < 16; ++i)
-                px[i] = ImgDxtUnpremultiply(px[i]);
-        return;
-    }
-    uint32_t apal[8];
-    ImgDxtAlphaPalette(apal, b[0], b[1]);
-    uint64_t ai = ImgDxtAlphaIndices(b);
-    for (int i = 0; i < 16; ++i, ai >>= 3) {
-        const uint32_t a = apal[ai & 7];
-        switch (format) {
-        case IMG_FMT_DXT4:
-            px[i] = raw ? px[i] | a << 24 : ImgDxtUnpremultiply(px[i] | a << 24);
-            break;
-        case IMG_FMT_DXTL:
-            px[i] = ImgDxtScale(px[i] | a << 24);
-            break;
-        case IMG_FMT_DXTN:
-            px[i] = 0xFF000000u | a << 16 | (px[i] & 0xFFFF);
-            break;
-        default:
-            px[i] |= a << 24;
-            break;
-        }
+    switch (format) {
+    case IMG_FMT_DXT1: return SpanDecode<IMG_FMT_DXT1>(b, px, raw);
+    case IMG_FMT_DXT2: return SpanDecode<IMG_FMT_DXT2>(b, px, raw);
+    case IMG_FMT_DXT3: return SpanDecode<IMG_FMT_DXT3>(b, px, raw);
+    case IMG_FMT_DXT4: return SpanDecode<IMG_FMT_DXT4>(b, px, raw);
+    case IMG_FMT_DXT5: return SpanDecode<IMG_FMT_DXT5>(b, px, raw);
+    case IMG_FMT_DXTA: return SpanDecode<IMG_FMT_DXTA>(b, px, raw);
+    case IMG_FMT_DXTL: return SpanDecode<IMG_FMT_DXTL>(b, px, raw);
+    default: return SpanDecode<IMG_FMT_DXTN>(b, px, raw);
     }
 }
 
-void ImgSpanDxt1ToArgb8888(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint32_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Same);
-}
-void ImgSpanDxt1ToRgb565(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Narrow565);
-}
-void ImgSpanDxt1ToArgb1555(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint16_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                         Narrow1555);
-}
-void ImgSpanDxt1ToL8(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                        ImgBltLuminance);
-}
-void ImgSpanDxt1ToA8(IMG_SPAN_ARGS) {
-    DecodeDxt1<uint8_t>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size,
-                        [](uint32_t p) { return p >> 24; });
-}
+#define IMG_DXT1_DECODE(name, type, narrow)                                                                       \
+    void name(IMG_SPAN_ARGS) {                                                                                    \
+        DecodeDxt1<type>(target, targetPalette, targetIndex, targetPitch, source, sourcePalette, sourcePitch, size, \
+                         narrow);                                                                                 \
+    }
+IMG_DXT1_DECODE(ImgSpanDxt1ToArgb8888, uint32_t, Same)
+IMG_DXT1_DECODE(ImgSpanDxt1ToRgb565, uint16_t, Narrow565)
+IMG_DXT1_DECODE(ImgSpanDxt1ToArgb1555, uint16_t, Narrow1555)
+IMG_DXT1_DECODE(ImgSpanDxt1ToL8, uint8_t, ImgBltLuminance)
+IMG_DXT1_DECODE(ImgSpanDxt1ToA8, uint8_t, Alpha)
+#undef IMG_DXT1_DECODE
 
 #define IMG_DXT_DECODE(name, format, type, narrow)                                                               \
     void name(IMG_SPAN_ARGS) {                                                                                   \

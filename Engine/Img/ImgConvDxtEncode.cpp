@@ -11,13 +11,12 @@ namespace {
 template <uint32_t Bytes, uint32_t BlockBytes, typename Block>
 inline void Encode(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch, const ImgSize* size,
                    Block block) {
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
-        uint32_t px[16];
-        ImgDxtGather<Bytes>(px, s + 4 * by * ptrdiff_t(sourcePitch) + 4 * bx * Bytes, sourcePitch, w, h);
-        block(t + by * ptrdiff_t(targetPitch) + bx * BlockBytes, px, w, h);
-    });
+    ImgDxtWalk<BlockBytes, 1, 4 * Bytes, 4>(target, targetPitch, source, sourcePitch, size,
+                                            [&](uint8_t* t, const uint8_t* s, uint32_t w, uint32_t h) {
+                                                uint32_t px[16];
+                                                ImgDxtGather<Bytes>(px, s, sourcePitch, w, h);
+                                                block(t, px, w, h);
+                                            });
 }
 
 // Plain encoding into `Format`; `prepare` may change each gathered pixel.
@@ -62,11 +61,8 @@ inline void EncodeAlphaHalf(IMG_SPAN_ARGS) {
 template <bool KeepColor>
 inline void EncodeDxt1Keep(IMG_SPAN_ARGS) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
-    auto* t = static_cast<uint8_t*>(target);
-    auto* s = static_cast<const uint8_t*>(source);
-    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
-        uint8_t* b = t + by * ptrdiff_t(targetPitch) + bx * 8;
-        const uint8_t* row = s + 4 * by * ptrdiff_t(sourcePitch) + 16 * bx;
+    ImgDxtWalk<8, 1, 16, 4>(target, targetPitch, source, sourcePitch, size, [&](uint8_t* b, const uint8_t* row,
+                                                                                uint32_t w, uint32_t h) {
         uint32_t old[16], px[16], last = 0;
         ImgDxtSpanDecode(IMG_FMT_DXT1, b, old);
         for (uint32_t r = 0; r < 4; ++r, row += sourcePitch)

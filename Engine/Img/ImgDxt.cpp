@@ -12,18 +12,10 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/RtlMath.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
 
 inline uint32_t Reduce565(uint32_t c) {
     return ImgPrec8To5[(c >> 16) & 0xFF] << 11 | ImgPrec8To6[(c >> 8) & 0xFF] << 5 | ImgPrec8To5[c & 0xFF];
@@ -49,17 +41,14 @@ inline uint32_t FromYcc(const Ycc& v) {
     return r << 16 | g << 8 | b;
 }
 
-inline uint32_t AbsDiff(uint32_t a, uint32_t b) {
-    return a > b ? a - b : b - a;
-}
-
-// The pixels of one colour encode: the opaque ones in luma/chroma and in
-// 8-bit channels.
+// The pixels of one colour encode, component by component so that the
+// match loops run on vectors: luma/chroma and 8-bit channels, with the
+// pixels that are not opaque zeroed and masked out.
 struct ColorInput {
     uint32_t n;
-    Ycc ycc[16];
-    int32_t bgr[16][3];  // blue, green, red
-    bool opaque[16];
+    int32_t ycc[3][16];    // Y, Cb, Cr
+    int32_t sums[3];       // blue, green, red over the opaque pixels
+    int32_t opaque[16];    // -1 when opaque, else 0
 };
 
 struct Match {
@@ -68,87 +57,117 @@ struct Match {
     int32_t sums[3];  // blue, green, red: pixel minus entry
 };
 
+// Four 32-bit lanes (plain SSE2 on x86-64).
+typedef int32_t V4 __attribute__((vector_size(16)));
+inline V4 Load4(const int32_t* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline V4 Abs4(V4 d) {
+    const V4 s = d >> 31;
+    return (d ^ s) - s;
+}
+
 // Indices and error of the endpoints c0, c1 (mode given by their order).
-Match MatchEndpoints(const ColorInput& in, uint32_t c0, uint32_t c1) {
+Match MatchEndpoints(const ColorInput& in, uint32_t c0, uint32_t c1, uint32_t limit) {
     const bool four = c0 > c1;
     ASSERT(four == (in.n == 16) || c0 == c1);
     uint32_t pal[4];
     ImgDxtColorPalette(pal, c0, c1);
     const uint32_t entries = in.n == 16 ? 4 : 3;
-    Ycc py[4];
-    int32_t pc[4][3];
+    int32_t py[3][4], pc[3][4];
     for (uint32_t e = 0; e < entries; ++e) {
         const uint32_t r = (pal[e] >> 16) & 0xFF, g = (pal[e] >> 8) & 0xFF, b = pal[e] & 0xFF;
-        py[e] = ToYcc(r, g, b);
-        pc[e][0] = int32_t(b), pc[e][1] = int32_t(g), pc[e][2] = int32_t(r);
+        const Ycc v = ToYcc(r, g, b);
+        for (int k = 0; k < 3; ++k)
+            py[k][e] = int32_t(v.c[k]);
+        pc[0][e] = int32_t(b), pc[1][e] = int32_t(g), pc[2][e] = int32_t(r);
     }
-    Match m{0, 0, {0, 0, 0}};
-    for (uint32_t i = 0; i < 16; ++i) {
-        uint32_t best = 3;
-        if (in.opaque[i]) {
-            uint32_t bestErr = ~0u;
-            for (uint32_t e = 0; e < entries; ++e) {
-                const uint32_t err = 2 * AbsDiff(in.ycc[i].c[0], py[e].c[0]) + AbsDiff(in.ycc[i].c[1], py[e].c[1]) +
-                                     AbsDiff(in.ycc[i].c[2], py[e].c[2]);
-                if (err < bestErr)
-                    bestErr = err, best = e;
-            }
-            m.error += bestErr;
-            for (int ch = 0; ch < 3; ++ch)
-                m.sums[ch] += in.bgr[i][ch] - pc[best][ch];
+    // Row by row, four pixels at once; a match that cannot beat `limit` any
+    // more stops early (its result would be dropped).
+    Match m{0, 0, {in.sums[0], in.sums[1], in.sums[2]}};
+    uint32_t count[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 16; row += 4) {
+        const V4 y = Load4(in.ycc[0] + row), cb = Load4(in.ycc[1] + row), cr = Load4(in.ycc[2] + row);
+        V4 best = (Abs4(y - py[0][0]) << 1) + Abs4(cb - py[1][0]) + Abs4(cr - py[2][0]);
+        V4 index = {0, 0, 0, 0};
+        for (uint32_t e = 1; e < entries; ++e) {
+            const V4 err = (Abs4(y - py[0][e]) << 1) + Abs4(cb - py[1][e]) + Abs4(cr - py[2][e]);
+            const V4 better = err < best;
+            best = (err & better) | (best & ~better);
+            index = (int32_t(e) & better) | (index & ~better);
         }
-        m.indices |= best << (2 * i);
+        const V4 opaque = Load4(in.opaque + row);
+        best &= opaque;
+        index = (index & opaque) | (3 & ~opaque);
+        for (int j = 0; j < 4; ++j) {
+            m.error += uint32_t(best[j]);
+            count[index[j]] += uint32_t(opaque[j]) & 1;
+            m.indices |= uint32_t(index[j]) << (2 * (row + j));
+        }
+        if (m.error >= limit)
+            return m;
     }
+    for (uint32_t e = 0; e < entries; ++e)
+        for (int ch = 0; ch < 3; ++ch)
+            m.sums[ch] -= int32_t(count[e]) * pc[ch][e];
     return m;
 }
 
-// Least-squares line of component `yc` against component `xc` over the
-// opaque pixels, evaluated at `at`, clamped to 32 bits.
-uint32_t FitLine(const ColorInput& in, int xc, int yc, const double at[2], uint32_t out[2]) {
-    double sx = 0, sy = 0;
-    for (uint32_t i = 0; i < 16; ++i)
-        if (in.opaque[i])
-            sx += in.ycc[i].c[xc], sy += in.ycc[i].c[yc];
+// Least-squares lines of the two other components against component
+// `axis` over the opaque pixels (the others are zero and weigh nothing),
+// evaluated at `at`, clamped to 32 bits.
+void FitLines(const ColorInput& in, int axis, const double at[2], Ycc ends[2]) {
+    const int ya = axis == 0 ? 1 : 0, yb = axis == 2 ? 1 : 2;
+    double sx = 0, sy[2] = {0, 0};
+    for (int i = 0; i < 16; ++i)
+        sx += in.ycc[axis][i], sy[0] += in.ycc[ya][i], sy[1] += in.ycc[yb][i];
     const double n = in.n, mx = sx / n;
-    double sxy = 0, sxx = 0;
-    for (uint32_t i = 0; i < 16; ++i)
-        if (in.opaque[i]) {
-            const double dx = in.ycc[i].c[xc] - mx;
-            sxy += dx * in.ycc[i].c[yc];
-            sxx += dx * dx;
+    double sxx = 0, sxy[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        const double dx = in.opaque[i] ? in.ycc[axis][i] - mx : 0.0;
+        sxx += dx * dx;
+        sxy[0] += dx * in.ycc[ya][i];
+        sxy[1] += dx * in.ycc[yb][i];
+    }
+    for (int k = 0; k < 2; ++k) {
+        double slope = 0, icpt = sy[k] / n;
+        if (sxx >= 1) {
+            slope = sxy[k] / sxx;
+            if (slope > 100 || slope < -100)
+                slope = 0;
+            else
+                icpt = (sy[k] - slope * sx) / n;
         }
-    double slope = 0, icpt = sy / n;
-    if (sxx >= 1) {
-        slope = sxy / sxx;
-        if (slope > 100 || slope < -100)
-            slope = 0;
-        else
-            icpt = (sy - slope * sx) / n;
+        for (int e = 0; e < 2; ++e) {
+            const double v = slope * at[e] + icpt;
+            ends[e].c[k == 0 ? ya : yb] = v <= 0 ? 0 : v >= 4294967295.0 ? 4294967295u : uint32_t(v);
+        }
     }
-    for (int e = 0; e < 2; ++e) {
-        const double v = slope * at[e] + icpt;
-        out[e] = v <= 0 ? 0 : v >= 4294967295.0 ? 4294967295u : uint32_t(v);
-    }
-    return 0;
 }
 
 void EncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pixels[16], uint32_t threshold) {
     ColorInput in;
     in.n = 0;
+    in.sums[0] = in.sums[1] = in.sums[2] = 0;
     const uint32_t limit = threshold << 24;
-    uint32_t lo[3] = {~0u, ~0u, ~0u}, hi[3] = {0, 0, 0};
-    for (uint32_t i = 0; i < 16; ++i) {
+    int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
         const uint32_t p = pixels[i];
-        in.opaque[i] = p >= limit;
-        if (!in.opaque[i])
+        const bool opaque = p >= limit;
+        in.opaque[i] = opaque ? -1 : 0;
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        const Ycc v = ToYcc(r, g, b);
+        for (int k = 0; k < 3; ++k)
+            in.ycc[k][i] = opaque ? int32_t(v.c[k]) : 0;
+        if (!opaque)
             continue;
         ++in.n;
-        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        in.ycc[i] = ToYcc(r, g, b);
-        in.bgr[i][0] = int32_t(b), in.bgr[i][1] = int32_t(g), in.bgr[i][2] = int32_t(r);
+        in.sums[0] += int32_t(b), in.sums[1] += int32_t(g), in.sums[2] += int32_t(r);
         for (int k = 0; k < 3; ++k) {
-            if (in.ycc[i].c[k] < lo[k]) lo[k] = in.ycc[i].c[k];
-            if (in.ycc[i].c[k] > hi[k]) hi[k] = in.ycc[i].c[k];
+            lo[k] = in.ycc[k][i] < lo[k] ? in.ycc[k][i] : lo[k];
+            hi[k] = in.ycc[k][i] > hi[k] ? in.ycc[k][i] : hi[k];
         }
     }
     if (in.n == 0) {
@@ -161,22 +180,15 @@ void EncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pi
 
     // The axis: the component with the largest range, luma counting double.
     int axis = 0;
-    uint64_t bestRange = uint64_t(hi[0] - lo[0]) * 2;
+    int64_t bestRange = int64_t(hi[0] - lo[0]) * 2;
     for (int k = 1; k < 3; ++k)
-        if (uint64_t(hi[k] - lo[k]) > bestRange)
+        if (int64_t(hi[k] - lo[k]) > bestRange)
             bestRange = hi[k] - lo[k], axis = k;
     Ycc ends[2];
-    ends[0].c[axis] = lo[axis];
-    ends[1].c[axis] = hi[axis];
+    ends[0].c[axis] = uint32_t(lo[axis]);
+    ends[1].c[axis] = uint32_t(hi[axis]);
     const double at[2] = {double(lo[axis]), double(hi[axis])};
-    for (int k = 0; k < 3; ++k) {
-        if (k == axis)
-            continue;
-        uint32_t v[2];
-        FitLine(in, axis, k, at, v);
-        ends[0].c[k] = v[0];
-        ends[1].c[k] = v[1];
-    }
+    FitLines(in, axis, at, ends);
     const uint32_t low = FromYcc(ends[0]), high = FromYcc(ends[1]);
     const uint32_t lr = (low >> 16) & 0xFF, lg = (low >> 8) & 0xFF, lb = low & 0xFF;
     const uint32_t hr = (high >> 16) & 0xFF, hg = (high >> 8) & 0xFF, hb = high & 0xFF;
@@ -199,7 +211,7 @@ void EncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pi
     uint32_t c[2] = {e1, e0};
     order(c[0], c[1]);
 
-    Match best = MatchEndpoints(in, c[0], c[1]);
+    Match best = MatchEndpoints(in, c[0], c[1], ~0u);
     const uint32_t enough = in.n << 19;
     static const uint32_t kStep[3] = {1, 32, 2048};
     static const uint32_t kMask[3] = {0x1F, 0x7E0, 0xF800};
@@ -210,7 +222,7 @@ void EncodeColor(uint32_t* endpointsOut, uint32_t* indicesOut, const uint32_t pi
         const uint32_t field = best.sums[ch] >= 1 ? (e + kStep[ch]) & kMask[ch] : (e - kStep[ch]) & kMask[ch];
         e = (e & ~kMask[ch] & 0xFFFF) | field;
         order(t[0], t[1]);
-        const Match m = MatchEndpoints(in, t[0], t[1]);
+        const Match m = MatchEndpoints(in, t[0], t[1], best.error);
         if (m.error < best.error) {
             best = m;
             c[0] = t[0], c[1] = t[1];
@@ -267,43 +279,7 @@ uint64_t EncodeInterp(const uint8_t alpha[16]) {
     return uint64_t(a0) | uint64_t(a1) << 8 | idx << 16;
 }
 
-inline void StoreHalf(void* half, uint64_t v) {
-    std::memcpy(half, &v, 8);
-}
-
 }  // namespace
-
-void ImgDxtColorPalette(uint32_t palette[4], uint32_t c0, uint32_t c1) {
-    const uint32_t a = ImgDxtExpand565(c0), b = ImgDxtExpand565(c1);
-    palette[0] = a;
-    palette[1] = b;
-    // Channels in 10-bit fields of one word, so that sums never carry.
-    const uint32_t wa = (a & 0xFF0000) << 4 | (a & 0xFF00) << 2 | (a & 0xFF);
-    const uint32_t wb = (b & 0xFF0000) << 4 | (b & 0xFF00) << 2 | (b & 0xFF);
-    auto unpack = [](uint32_t w, uint32_t d) {
-        return (((w >> 20) & 0x3FF) / d) << 16 | (((w >> 10) & 0x3FF) / d) << 8 | ((w & 0x3FF) / d);
-    };
-    if (c0 > c1) {
-        palette[2] = unpack(2 * wa + wb + 0x100401, 3);
-        palette[3] = unpack(wa + 2 * wb + 0x100401, 3);
-    } else {
-        palette[2] = palette[3] = unpack(wa + wb + 0x100401, 2);
-    }
-}
-
-void ImgDxtAlphaPalette(uint32_t palette[8], uint32_t a0, uint32_t a1, uint32_t fiveRound) {
-    palette[0] = a0;
-    palette[1] = a1;
-    if (a0 > a1) {
-        for (uint32_t k = 2; k < 8; ++k)
-            palette[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
-    } else {
-        for (uint32_t k = 2; k < 6; ++k)
-            palette[k] = ((6 - k) * a0 + (k - 1) * a1 + fiveRound) / 5;
-        palette[6] = 0;
-        palette[7] = 255;
-    }
-}
 
 ImgDxtTypeKind ImgDxtGetTypeKind(ImgFormat format) {
     static const ImgDxtTypeKind kTable[8] = {
@@ -324,31 +300,29 @@ void ImgDxtEncodeExplicitAlpha(void* half, const uint32_t pixels[16]) {
     uint64_t v = 0;
     for (int i = 0; i < 16; ++i)
         v |= uint64_t(((pixels[i] >> 24) * 15 + 128) / 255) << (4 * i);
-    StoreHalf(half, v);
+    ImgDxtStore64(half, v);
 }
 
 void ImgDxtEncodeInterpAlpha(void* half, const uint32_t pixels[16]) {
     uint8_t alpha[16];
     for (int i = 0; i < 16; ++i)
         alpha[i] = uint8_t(pixels[i] >> 24);
-    StoreHalf(half, EncodeInterp(alpha));
+    ImgDxtStore64(half, EncodeInterp(alpha));
 }
 
 void ImgDxtExpandExplicitAlpha(uint32_t pixels[16], const void* block) {
-    uint64_t v;
-    std::memcpy(&v, block, 8);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = (pixels[i] & 0xFFFFFF) | uint32_t((v >> (4 * i)) & 0xF) * 0x11000000u;
+    uint64_t v = ImgDxtLoad64(static_cast<const uint8_t*>(block));
+    for (int i = 0; i < 16; ++i, v >>= 4)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | uint32_t(v & 0xF) * 0x11000000u;
 }
 
 void ImgDxtExpandInterpAlpha(uint32_t pixels[16], const void* block) {
     const auto* b = static_cast<const uint8_t*>(block);
     uint32_t pal[8];
     ImgDxtAlphaPalette(pal, b[0], b[1], 2);
-    uint64_t idx = 0;
-    std::memcpy(&idx, b + 2, 6);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = (pixels[i] & 0xFFFFFF) | pal[(idx >> (3 * i)) & 7] << 24;
+    uint64_t idx = ImgDxtAlphaIndices(b);
+    for (int i = 0; i < 16; ++i, idx >>= 3)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | pal[idx & 7] << 24;
 }
 
 void ImgDxtEncodeBlock(uint32_t* out, uint32_t* outWords, uint32_t pixels[16], uint32_t type, uint32_t kind) {
@@ -403,9 +377,9 @@ void ImgDxtDecodeBlock(uint32_t pixels[16], const void* block, uint32_t type, ui
     uint32_t idx = 0;
     if (kind != IMG_DXT_KIND_ALPHA) {
         const uint8_t* colour = type == IMG_DXT_TYPE_DXT1 ? b : b + 8;
-        const uint32_t ends = Load32(colour);
+        const uint32_t ends = ImgDxtLoad32(colour);
         ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
-        idx = Load32(colour + 4);
+        idx = ImgDxtLoad32(colour + 4);
         if (type == IMG_DXT_TYPE_DXT1) {
             for (uint32_t& p : pal)
                 p |= 0xFF000000;
@@ -415,16 +389,10 @@ void ImgDxtDecodeBlock(uint32_t pixels[16], const void* block, uint32_t type, ui
     }
     for (int i = 0; i < 16; ++i)
         pixels[i] = pal[(idx >> (2 * i)) & 3];
-    if (type == IMG_DXT_TYPE_EXPLICIT) {
+    if (type == IMG_DXT_TYPE_EXPLICIT)
         ImgDxtExpandExplicitAlpha(pixels, b);
-    } else if (type == IMG_DXT_TYPE_INTERP) {
-        uint32_t apal[8];
-        ImgDxtAlphaPalette(apal, b[0], b[1], 2);
-        uint64_t ai = 0;
-        std::memcpy(&ai, b + 2, 6);
-        for (int i = 0; i < 16; ++i)
-            pixels[i] = (pixels[i] & 0xFFFFFF) | apal[(ai >> (3 * i)) & 7] << 24;
-    }
+    else if (type == IMG_DXT_TYPE_INTERP)
+        ImgDxtExpandInterpAlpha(pixels, b);
     if (kind == IMG_DXT_KIND_PREMULTIPLIED) {
         for (int i = 0; i < 16; ++i)
             pixels[i] = ImgDxtUnpremultiply(pixels[i]);
@@ -482,7 +450,7 @@ void ImgDxtSolidColorBlock(void* half, uint32_t colour, uint32_t dxt1) {
 
 void ImgDxtSolidAlphaBlock(void* half, uint32_t alpha) {
     ASSERT(alpha < 256);
-    StoreHalf(half, uint64_t(alpha) | uint64_t(alpha) << 8);
+    ImgDxtStore64(half, uint64_t(alpha) | uint64_t(alpha) << 8);
 }
 
 uint32_t ImgSampleAlpha(const void* level, ImgFormat format, const ImgSize& size, const ImgSamplePoint& point) {

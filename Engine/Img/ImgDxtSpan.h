@@ -16,15 +16,6 @@ inline uint32_t ImgDxtBlockBytes(ImgFormat format) {
     return format == IMG_FMT_DXT1 || format == IMG_FMT_DXTA ? 8 : 16;
 }
 
-inline uint32_t ImgDxtLoad32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void ImgDxtStore32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 // Calls f(bx, by, w, h) for every block of the area, row of blocks by row
 // of blocks; w and h (1..4) are the columns and rows of the block inside it.
 template <typename F>
@@ -34,6 +25,21 @@ inline void ImgDxtWalkBlocks(const ImgSize* size, F&& f) {
         for (uint32_t x = 0, bx = 0; x < size->width; x += 4, ++bx)
             f(bx, by, size->width - x < 4 ? size->width - x : 4, h);
     }
+}
+
+// Calls f(t, s, w, h) for every block of the area with the addresses of
+// that block in the target and the source. A side in blocks advances `Step`
+// bytes per block and one pitch per row of blocks (Rows = 1); a side in
+// pixels `Step` bytes per four pixels and four pitches (Rows = 4).
+template <uint32_t TStep, uint32_t TRows, uint32_t SStep, uint32_t SRows, typename F>
+inline void ImgDxtWalk(void* target, int32_t targetPitch, const void* source, int32_t sourcePitch,
+                       const ImgSize* size, F&& f) {
+    auto* t = static_cast<uint8_t*>(target);
+    auto* s = static_cast<const uint8_t*>(source);
+    ImgDxtWalkBlocks(size, [&](uint32_t bx, uint32_t by, uint32_t w, uint32_t h) {
+        f(t + by * TRows * ptrdiff_t(targetPitch) + bx * TStep, s + by * SRows * ptrdiff_t(sourcePitch) + bx * SStep,
+          w, h);
+    });
 }
 
 // A 16-bit "ARGB 4444" pixel widened to "ARGB 8888" (each nibble x 17).
@@ -74,6 +80,11 @@ inline void ImgDxtGather(uint32_t out[16], const uint8_t* row, int32_t pitch, ui
 // Writes the w x h pixels of a block to `row` (rows `pitch` bytes apart).
 template <typename T>
 inline void ImgDxtScatter(uint8_t* row, int32_t pitch, const T px[16], uint32_t w, uint32_t h) {
+    if (w == 4 && h == 4) {
+        for (uint32_t r = 0; r < 4; ++r, row += pitch)
+            std::memcpy(row, px + 4 * r, 4 * sizeof(T));
+        return;
+    }
     for (uint32_t r = 0; r < h; ++r, row += pitch)
         std::memcpy(row, px + 4 * r, w * sizeof(T));
 }

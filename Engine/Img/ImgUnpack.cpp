@@ -48,9 +48,13 @@ public:
         uint8_t* b = static_cast<uint8_t*>(level);
         size_t n = size_t((s.width + 3) / 4) * ((s.height + 3) / 4);
         for (size_t i = 0; i < n; ++i, b += 16) {
-            if (b[0] == 0) continue;
             uint32_t px[16] = {};
             ImgDxtExpandInterpAlpha(px, b);
+            // Only a block whose 16 alphas are all 0 (0 in both modes) is left
+            // as stored: a first alpha of 0 alone still allows others.
+            uint32_t any = 0;
+            for (uint32_t p : px) any |= p;
+            if (any == 0) continue;
             for (uint32_t& p : px) p = Stretch(p >> 24, m_mode) << 24;
             ImgDxtEncodeInterpAlpha(b, px);
         }

@@ -250,8 +250,10 @@ void ConnectStep(SocketRecord* r) {
         FreeRecord(r);
         return;
     }
-    uint32_t keep = r->owner(r, SOCKET_EVENT_CONNECTED, &cr, &r->userWord);
+    // Connected before the owner hears of it: the owner may send, or another
+    // thread may act on the socket, as soon as the event is delivered.
     r->flags |= FLAG_CONNECTED;
+    uint32_t keep = r->owner(r, SOCKET_EVENT_CONNECTED, &cr, &r->userWord);
     if (!keep) ShutdownAndClose(r);
 }
 

@@ -146,9 +146,9 @@ int EnvInt(const char* name, int fallback) {
 }  // namespace
 
 TEST(ArchiveCrashChild, Run) {
-    const char* spec = std::getenv("VY_ARCHIVE_CRASH_CHILD");
-    if (!spec) GTEST_SKIP() << "runs only as the child of the crash tests";
-    std::string s = spec;
+    const char* childArgs = std::getenv("VY_ARCHIVE_CRASH_CHILD");
+    if (!childArgs) GTEST_SKIP() << "runs only as the child of the crash tests";
+    std::string s = childArgs;
     size_t a = s.find('|'), b = s.find('|', a + 1);
     std::string extra = s.substr(b + 1);
     if (extra.rfind("fsize=", 0) == 0) {

@@ -1,6 +1,7 @@
 // The DXT block codec: its rules on small blocks, and against libsquish,
 // nvcompress and ImageMagick on real pictures.
 #include "Engine/Img/ImgDxt.h"
+#include "Engine/Img/ImgUnpack.h"
 #include "ImgDxtTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,31 @@ TEST(ImgDxtCodec, AlphaExpandersAndSampler) {
     EXPECT_EQ(ImgSampleAlpha(level.data(), IMG_FMT_DXT5, ImgSize{9, 6}, ImgSamplePoint{0, 0}), 0u);
     EXPECT_EQ(ImgSampleAlpha(level.data(), IMG_FMT_DXT5, ImgSize{9, 6}, ImgSamplePoint{1, 1}), 255u);
     EXPECT_EQ(ImgSampleAlpha(level.data(), IMG_FMT_DXT5, ImgSize{9, 6}, ImgSamplePoint{0.5f, 0.2f}), 10u);
+}
+
+// Unpacking a "DXT5" level stretches every block that holds a non-zero
+// alpha, also when its first alpha is 0 (six-value mode: a1 and the
+// interpolated values are not 0); only all-zero blocks stay as stored.
+TEST(ImgDxtCodec, UnpackingStretchesBlocksWhoseFirstAlphaIsZero) {
+    uint8_t level[3 * 16] = {};
+    level[1] = 100;  // block 0: a0 = 0, a1 = 100, every index 1 -> alpha 100
+    const uint64_t ones = 0x249249249249ull;
+    std::memcpy(level + 2, &ones, 6);
+    std::memset(level + 16 + 2, 0xFF, 6);  // block 1: a0 = a1 = 0, every index 7 -> 255
+    // block 2: all zero, alpha 0 everywhere
+    uint8_t before[3 * 16];
+    std::memcpy(before, level, sizeof level);
+    ImgLevels levels[1] = {level};
+    ImgUnpackLevels(levels, IMG_FMT_DXT5, ImgSize{12, 4}, 1, 1);
+    uint32_t px[16] = {};
+    ImgDxtExpandInterpAlpha(px, level);
+    for (uint32_t p : px)
+        EXPECT_EQ(p >> 24, 200u);
+    ImgUnpackLevels(levels, IMG_FMT_DXT5, ImgSize{12, 4}, 1, 0);
+    ImgDxtExpandInterpAlpha(px, level + 16);
+    for (uint32_t p : px)
+        EXPECT_EQ(p >> 24, 254u);
+    EXPECT_EQ(0, std::memcmp(level + 32, before + 32, 16));
 }
 
 TEST(ImgDxtCodecDeath, RefusesBadCalls) {
