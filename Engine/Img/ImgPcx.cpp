@@ -22,7 +22,9 @@ uint32_t PcxCheck(const uint8_t* d, uint32_t size, ImgFormat* formatOut, ImgSize
     uint32_t xmin = Rd16(d + 4), ymin = Rd16(d + 6), xmax = Rd16(d + 8), ymax = Rd16(d + 10);
     if (xmin > xmax || ymin > ymax || d[64] != 0) return (*why = "malformed header"), 0;
     uint32_t planes = d[65], width = xmax - xmin + 1, height = ymax - ymin + 1, info = Rd16(d + 68);
-    if ((planes != 1 && planes != 3) || Rd16(d + 66) != width || (info != 1 && info != 2))
+    // Rows are often padded to an even length: a longer line than the width
+    // is read and its padding dropped.
+    if ((planes != 1 && planes != 3) || Rd16(d + 66) < width || (info != 1 && info != 2))
         return (*why = "unsupported plane layout"), 0;
     ImgFormat format = planes == 3 ? IMG_FMT_RGB888 : info == 2 ? IMG_FMT_L8 : IMG_FMT_P8;
     if (format == IMG_FMT_P8 && (size < 897 || d[size - 769] != 12)) return (*why = "palette marker missing"), 0;
@@ -51,19 +53,20 @@ uint32_t DcxPages(const uint8_t* d, uint32_t size, uint32_t offsets[kDcxMaxPages
 }
 
 void PcxRows(const uint8_t* d, uint32_t end, uint32_t planes, const ImgSize& s, uint8_t* level) {
-    uint32_t pos = 128;
+    uint32_t pos = 128, line = Rd16(d + 66);
     auto next = [&]() -> uint32_t { return pos < end ? d[pos++] : 0u; };
     for (uint32_t y = 0; y < s.height; ++y)
         for (uint32_t j = 0; j < planes; ++j) {
             uint8_t* t = level + size_t(y) * s.width * planes + (planes - 1 - j);
             uint32_t x = 0;
-            while (x < s.width) {
+            while (x < line) {
                 uint32_t b = next(), count = 1;
                 if (b >= 192) {
                     count = b & 63;
                     b = next();
                 }
-                for (; count && x < s.width; --count, ++x) t[size_t(x) * planes] = uint8_t(b);
+                for (; count && x < line; --count, ++x)
+                    if (x < s.width) t[size_t(x) * planes] = uint8_t(b);
             }
         }
 }

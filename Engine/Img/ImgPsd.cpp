@@ -121,6 +121,9 @@ uint32_t ImgPsdDecode(const void* data, uint32_t size, ImgFormat format, const I
                 if (hb < 128) {
                     if (end - pos < hb + 1 || w - x < hb + 1) return 0;
                     for (uint32_t k = 0; k <= hb; ++k) row[size_t(x++) * stride] = d[pos++];
+                } else if (hb == 128) {
+                    // No operation in the packed-bits scheme; other writers
+                    // end rows with it.
                 } else {
                     uint32_t n = 257 - hb;
                     if (pos >= end || w - x < n) return 0;

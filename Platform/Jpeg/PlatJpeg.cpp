@@ -140,7 +140,12 @@ int32_t PlatJpegSaveImageToStream(PlatJpegBitmap* bitmap, PlatJpegStream* stream
     c.in_color_space = JCS_EXT_BGRX;
     c.input_components = 4;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, parameter ? quality : 75, TRUE);
+    const int q = parameter ? quality : 75;
+    jpeg_set_quality(&c, q, TRUE);
+    // Full-resolution colour at high quality: screenshots carry sharp edges
+    // of interface text that halved chroma smears.
+    if (q >= 90)
+        for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(b->scan0 + size_t(c.next_scanline) * size_t(b->stride));
