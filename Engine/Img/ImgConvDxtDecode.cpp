@@ -7,17 +7,18 @@
 
 namespace {
 
-inline uint32_t Narrow4444(uint32_t p) {
+// Narrowing rules as function objects, so that the block loops inline them.
+constexpr auto Narrow4444 = [](uint32_t p) {
     return ImgPrec8To4[p >> 24] << 12 | ImgPrec8To4[(p >> 16) & 0xFF] << 8 | ImgPrec8To4[(p >> 8) & 0xFF] << 4 |
            ImgPrec8To4[p & 0xFF];
-}
-inline uint32_t Narrow565(uint32_t p) {
+};
+constexpr auto Narrow565 = [](uint32_t p) {
     return ImgPrec8To5[(p >> 16) & 0xFF] << 11 | ImgPrec8To6[(p >> 8) & 0xFF] << 5 | ImgPrec8To5[p & 0xFF];
-}
-inline uint32_t Narrow1555(uint32_t p) {
+};
+constexpr auto Narrow1555 = [](uint32_t p) {
     return (p >> 31) << 15 | ImgPrec8To5[(p >> 16) & 0xFF] << 10 | ImgPrec8To5[(p >> 8) & 0xFF] << 5 |
            ImgPrec8To5[p & 0xFF];
-}
+};
 
 // The 16 pixels of a colour half from its (already narrowed) palette.
 template <typename T>
@@ -110,12 +111,9 @@ inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
     });
 }
 
-inline uint32_t Same(uint32_t p) {
-    return p;
-}
-inline uint32_t Alpha(uint32_t p) {
-    return p >> 24;
-}
+constexpr auto Same = [](uint32_t p) { return p; };
+constexpr auto Alpha = [](uint32_t p) { return p >> 24; };
+constexpr auto Luminance = [](uint32_t p) { return ImgBltLuminance(p); };
 
 }  // namespace
 
@@ -140,7 +138,7 @@ void ImgDxtSpanDecode(ImgFormat format, const uint8_t* b, uint32_t px[16], bool 
 IMG_DXT1_DECODE(ImgSpanDxt1ToArgb8888, uint32_t, Same)
 IMG_DXT1_DECODE(ImgSpanDxt1ToRgb565, uint16_t, Narrow565)
 IMG_DXT1_DECODE(ImgSpanDxt1ToArgb1555, uint16_t, Narrow1555)
-IMG_DXT1_DECODE(ImgSpanDxt1ToL8, uint8_t, ImgBltLuminance)
+IMG_DXT1_DECODE(ImgSpanDxt1ToL8, uint8_t, Luminance)
 IMG_DXT1_DECODE(ImgSpanDxt1ToA8, uint8_t, Alpha)
 #undef IMG_DXT1_DECODE
 
