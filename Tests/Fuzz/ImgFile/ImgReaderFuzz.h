@@ -153,10 +153,12 @@ inline void CheckRoundTrip(const Reader& r, ImgWriter writer, const Decoded& fir
         return;
     }
     for (uint32_t i = 0; i < levels; ++i) {
-        std::vector<uint32_t> a = again.Argb(i), b = first.Argb(i);
+        std::vector<uint32_t> a = first.Argb(i), b = again.Argb(i);
         for (size_t k = 0; k < a.size(); ++k)
-            if (a[k] != b[k]) { std::fprintf(stderr, "level %u px %zu: %08x vs %08x\n", i, k, a[k], b[k]); }
-        if (a != b) Fail(r.name, "written file reads back with other pixels");
+            if (a[k] != b[k]) {
+                std::fprintf(stderr, "level %u pixel %zu: %08x read, %08x after writing\n", i, k, a[k], b[k]);
+                Fail(r.name, "written file reads back with other pixels");
+            }
     }
 }
 
