@@ -8,8 +8,10 @@
 //   behind the platform layer: quality 95, full-resolution colour), the same
 //   library called in-process with the settings cjpeg uses for
 //   `-quality 95` (its defaults: 4:2:0 colour, integer DCT, no optimised
-//   tables), and `cjpeg -quality 95` itself run as a subprocess on a PPM of
-//   the same pixels (its time includes process start and reading the PPM).
+//   tables) and with those settings plus full-resolution colour (what
+//   `-sample 1x1` adds, and what our writer uses), and `cjpeg -quality 95`
+//   itself run as a subprocess on a PPM of the same pixels, with and without
+//   `-sample 1x1` (its time includes process start and reading the PPM).
 //   The "bytes" counter is the size of the JPEG file.
 #include "Base/rtl/Array.h"
 #include "Engine/Img/ImgBlt.h"
@@ -179,7 +181,7 @@ std::vector<uint8_t> ShotRgb() {
     return rgb;
 }
 
-void JpegLibCjpegSettings(benchmark::State& state) {
+void JpegLib(benchmark::State& state, bool fullColour) {
     const std::vector<uint8_t> rgb = ShotRgb();
     unsigned long bytes = 0;
     for (auto _ : state) {
@@ -196,6 +198,8 @@ void JpegLibCjpegSettings(benchmark::State& state) {
         c.in_color_space = JCS_RGB;
         jpeg_set_defaults(&c);
         jpeg_set_quality(&c, 95, TRUE);
+        if (fullColour)
+            for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
         jpeg_start_compress(&c, TRUE);
         while (c.next_scanline < c.image_height) {
             JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(c.next_scanline) * kShotW * 3);
@@ -256,7 +260,8 @@ BENCHMARK_CAPTURE(Decode, Bmp_rgb888, &Files::bmpRgb)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(Decode, Bmp_xrgb8888, &Files::bmpXrgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(MipChainDxt5)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(JpegLibCjpegSettings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JpegLib, cjpeg_settings_q95, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JpegLib, cjpeg_settings_q95_444, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(JpegCjpegProcess, cjpeg_q95, "-quality 95")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(JpegCjpegProcess, cjpeg_q95_444, "-quality 95 -sample 1x1")
     ->Unit(benchmark::kMillisecond)

@@ -20,11 +20,23 @@
 #include "Engine/Img/ImgFileUtil.h"
 #include "Engine/Img/ImgMem.h"
 
+#include <csignal>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// The error handler of the process takes the crash signals at start-up and
+// ends the process itself, which leaves libFuzzer without the crashing
+// input. Under libFuzzer the signals go back to their default here, before
+// libFuzzer installs its own handlers (it leaves signals alone that already
+// have one). The replay driver never calls this.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT}) std::signal(sig, SIG_DFL);
+    return 0;
+}
 
 namespace imgfuzz {
 
