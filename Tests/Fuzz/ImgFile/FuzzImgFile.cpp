@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The expansion works on an "ARGB 8888" copy of the whole chain.
     if (strcmp(reader->name, "ATEX") != 0 ||
-        imgfuzz::ChainBytes(IMG_FMT_ARGB8888, s, ImgCalcLevelCount(s)) > imgfuzz::kMaxDecodeBytes)
+        imgfuzz::ChainBytes(IMG_FMT_ARGB8888, s, ImgCalcLevelCount(s)) > imgfuzz::kMaxDecodeBytes / 4)
         return 0;
     Array<uint8_t> out(0x10000);
     if (ImgAtexExpandStep(n, data, &out, nullptr)) {

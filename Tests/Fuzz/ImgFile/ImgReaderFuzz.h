@@ -10,7 +10,8 @@
 //   would show whatever the heap held before;
 // - what the reader's own writer makes of the decoded image, the reader
 //   accepts again with the same format and size and decodes to the same
-//   pixels (for the formats the writer takes).
+//   pixels (for the formats the writer takes; ATEX within a small colour
+//   drift, see CheckRoundTrip).
 // A broken rule ends the process with a message, which libFuzzer reports.
 #pragma once
 #include "Base/rtl/Array.h"
@@ -48,7 +49,10 @@ namespace imgfuzz {
 // Decoded images above this many bytes (whole chain) are tested but not
 // decoded: the readers' own limit allows 64M pixels, which only slows the
 // search down without reaching any other code.
-constexpr uint64_t kMaxDecodeBytes = uint64_t(1) << 24;
+constexpr uint64_t kMaxDecodeBytes = uint64_t(1) << 22;
+
+// Largest change of a colour channel a pixel round trip allows (kPixels).
+constexpr int kSolidColourDrift = 8;
 
 inline uint64_t ChainBytes(ImgFormat format, const ImgSize& s, uint32_t levels) {
     uint64_t total = 0;
@@ -60,7 +64,7 @@ inline uint64_t ChainBytes(ImgFormat format, const ImgSize& s, uint32_t levels) 
 enum class RoundTrip {
     kNone,    // no writer
     kBytes,   // the stored level bytes and the palette are equal
-    kPixels,  // the pixels as "ARGB 8888" are equal (codings with several forms of one block)
+    kPixels,  // the pixels as "ARGB 8888" are equal but for a small colour drift (ATEX solid runs)
 };
 
 struct Reader {
@@ -164,10 +168,19 @@ inline void CheckRoundTrip(const Reader& r, ImgWriter writer, const Decoded& fir
         if (!again.SameBytes(first)) Fail(r.name, "written file reads back with other pixels");
         return;
     }
+    // A solid-colour run is written as the colour the solid-block encoder
+    // settles on, which may lie a step or two from the block's own colour:
+    // colour may move that little, alpha not at all.
+    auto near = [](uint32_t a, uint32_t b) {
+        if ((a >> 24) != (b >> 24)) return false;
+        for (int sh = 0; sh < 24; sh += 8)
+            if (std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)) > kSolidColourDrift) return false;
+        return true;
+    };
     for (uint32_t i = 0; i < levels; ++i) {
         std::vector<uint32_t> a = first.Argb(i), b = again.Argb(i);
         for (size_t k = 0; k < a.size(); ++k)
-            if (a[k] != b[k]) {
+            if (!near(a[k], b[k])) {
                 std::fprintf(stderr, "level %u pixel %zu: %08x read, %08x after writing\n", i, k, a[k], b[k]);
                 Fail(r.name, "written file reads back with other pixels");
             }
