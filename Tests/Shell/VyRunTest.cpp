@@ -87,6 +87,25 @@ protected:
         return all;
     }
 
+    // Whether an exit found a named thread still running: the exit-time wait
+    // then appends a "Check Deadlock" hang dump to the crash log, in the user
+    // data folder or, before that is set, beside the executable.
+    bool HangDumpWritten() const {
+        bool found = false;
+        WalkTree(home, false, [&found](const std::string& file) {
+            if (file.size() < 12 || file.compare(file.size() - 12, 12, "/Corvane.log") != 0) return;
+            std::string text;
+            if (FILE* f = fopen(file.c_str(), "rb")) {
+                char buf[4096];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+                fclose(f);
+            }
+            found |= text.find("Check Deadlock") != std::string::npos;
+        });
+        return found;
+    }
+
     // Runs the client; with `stopAfter`, sends it `signal` half a second after
     // its standard error shows that text (the client must still be running).
     RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
@@ -164,6 +183,7 @@ TEST_F(VyRun, ExitOptionQuitsCleanly) {
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(HangDumpWritten());
 }
 
 TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
@@ -206,6 +226,8 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
     }
+    // Every named thread was joined at exit: no hang dump in the crash log.
+    EXPECT_FALSE(HangDumpWritten());
     struct stat st;
     ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
     EXPECT_TRUE(S_ISDIR(st.st_mode));
