@@ -510,9 +510,30 @@ TEST(ImgDxtSpan, Dxt1TakesTransparencyAndKeepsColours) {
                 EXPECT_LE(std::abs(int((after[i] >> sh) & 0xFF) - int((before[i] >> sh) & 0xFF)), 40) << i;
         }
     }
-    // Both four-colour: the target stays.
-    const std::vector<uint8_t> four = Bytes64(0x0000FFFFull);
-    EXPECT_EQ(Run1(IMG_FMT_DXT1, IMG_FMT_DXT1, 4, target, four), target);
+    // Blocks that already agree stay byte for byte: both four-colour, or
+    // both fully transparent. Equal endpoints are the three-colour mode
+    // (the decoder's rule, colour 0 <= colour 1), so a fully transparent
+    // block with colour 0 = colour 1 counts as such on either side.
+    struct Same {
+        const char* what;
+        uint64_t target, source;
+    };
+    const Same same[] = {
+        {"both four-colour", 0x1B1B1B1B0000FFFFull, 0xE4E4E4E4001FF800ull},
+        {"both transparent, colour 0 < colour 1", 0xFFFFFFFF12341233ull, 0xFFFFFFFFFFFF0000ull},
+        {"both transparent, equal endpoints", 0xFFFFFFFF43214321ull, 0xFFFFFFFF77777777ull},
+        {"transparent target, equal endpoints; source colour 0 < colour 1", 0xFFFFFFFF00000000ull,
+         0xFFFFFFFF00010000ull},
+    };
+    for (const Same& c : same)
+        EXPECT_EQ(Run1(IMG_FMT_DXT1, IMG_FMT_DXT1, 4, Bytes64(c.target), Bytes64(c.source)), Bytes64(c.target))
+            << c.what;
+    // A transparent target under an opaque source becomes opaque, with the
+    // target's (midpoint) colour.
+    const std::vector<uint32_t> opaque = SpanDecode(
+        IMG_FMT_DXT1, Run1(IMG_FMT_DXT1, IMG_FMT_DXT1, 4, Bytes64(0xFFFFFFFFF800F800ull), Bytes64(0x0000FFFFull)));
+    for (uint32_t p : opaque)
+        EXPECT_EQ(p, 0xFFFF0000u);
 }
 
 }  // namespace
