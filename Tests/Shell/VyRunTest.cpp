@@ -238,18 +238,38 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
 }
 
 TEST_F(VyRun, DamagedDataArchiveIsRebuiltNotFatal) {
-    FILE* f = fopen((home + "/bin/Vy.dat").c_str(), "wb");
+    const std::string archive = home + "/bin/Vy.dat";
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage.push_back(char((i * 131) & 0xFF));
+    FILE* f = fopen(archive.c_str(), "wb");
     ASSERT_TRUE(f);
-    for (int i = 0; i < 4096; ++i) fputc((i * 131) & 0xFF, f);
+    ASSERT_EQ(fwrite(garbage.data(), 1, garbage.size(), f), garbage.size());
     fclose(f);
-    RunResult r = Run({"-exit"});
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    // A fresh archive replaces the damaged one (the file layer says so in the log);
-    // the next start opens it again without harm.
-    r = Run({"-exit"});
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
+    auto readArchive = [&archive] {
+        std::string data;
+        if (FILE* in = fopen(archive.c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, in)) > 0) data.append(buf, n);
+            fclose(in);
+        }
+        return data;
+    };
+    // "-exit" quits before the downloader opens the archive, so both runs go
+    // through the whole start-up: the first finds the damaged archive and
+    // rebuilds it in place, the second opens the rebuilt one as it is.
+    std::string rebuilt;
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = Run({"-nosound"}, 20000, "start-up done");
+        EXPECT_TRUE(r.runningWhenStopped) << "run " << run << ": " << r.err;
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string data = readArchive();
+        ASSERT_GE(data.size(), 32u) << "run " << run;
+        EXPECT_NE(data.compare(0, 32, garbage, 0, 32), 0) << "run " << run << ": the damaged header is still there";
+        if (run == 0) rebuilt = data;
+        else EXPECT_EQ(data, rebuilt) << "the second start changed the archive";
+    }
 }
 
 }  // namespace

@@ -269,6 +269,25 @@ TEST(ImgDxtCodec, SolidBlocks) {
     ImgDxtSolidColorBlock(half, 0xFFFFFFFF, 1);
     EXPECT_EQ(half[0], 0xFFFFFFFFu);
     EXPECT_EQ(half[1], 0xAAAAAAAAu);
+    // The twelfths rule: a channel between two 565 levels picks the pair and
+    // the index that lands on it; three-colour midpoints only for "DXT1".
+    struct Solid {
+        uint32_t colour, dxt1;
+        uint32_t words[2];
+    };
+    const Solid solids[] = {
+        {0xFF646464, 0, {0x630C632C, 0xAAAAAAAA}},  // green 100: 9/12 past 97, index 2 of (101, 97)
+        {0xFF646464, 1, {0x630C632C, 0xAAAAAAAA}},  // average position 3: no midpoint
+        {0xFF676163, 1, {0x6B0C630C, 0xAAAAAAAA}},  // red 103: halfway, three-colour midpoint
+        {0xFF676163, 0, {0x630C6B0C, 0xFFFFFFFF}},  // the same in four colours: index 3 (102)
+        {0xFFFFFFFF, 0, {0xFFFEFFFF, 0}},           // equal colours: the first lowered below 0xFFFF
+        {0xFF000000, 0, {0x00000001, 0x55555555}},  // equal colours: the second raised
+    };
+    for (const Solid& c : solids) {
+        ImgDxtSolidColorBlock(half, c.colour, c.dxt1);
+        EXPECT_EQ(half[0], c.words[0]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[0];
+        EXPECT_EQ(half[1], c.words[1]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[1];
+    }
     ImgDxtSolidAlphaBlock(half, 77);
     EXPECT_EQ(Half(half), 0x4D4Du);
 
