@@ -191,6 +191,9 @@ TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
         {{"-exit", "-xyz"}, {"Invalid argument: xyz", "Too many arguments: -xyz"}},
         {{"-exit", "-fps=12x"}, {"Argument fps invalid value: 12x"}},
         {{"-exit", "stray"}, {"Too many arguments: stray"}},
+        // Arguments are UTF-8 text, not bytes.
+        {{"-exit", "str\u00e4\u20acy"}, {"Too many arguments: str\u00e4\u20acy"}},
+        {{"-exit", "-gr\u00fc\u00dfe"}, {"Invalid argument: gr\u00fc\u00dfe"}},
         {{"-exit", "@" + std::string("/tmp/vy-no-such-response-file")},
          {"Invalid file: /tmp/vy-no-such-response-file"}},
     };
