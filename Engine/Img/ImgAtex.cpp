@@ -213,7 +213,7 @@ void DecodeLevel(const uint8_t* block, uint32_t bytes, ImgFormat f, const ImgSiz
             uint32_t solid[2] = {};
             if (stage == kStageSolid) ImgDxtSolidColorBlock(solid, 0xFF000000u | value, f == IMG_FMT_DXT1);
             uint32_t b = 0;
-            while (b < n && !mask[b]) ++b;
+            while (b < n && mask[b]) ++b;
             while (b < n) {
                 uint32_t len = RunLength(r), cls = 0;
                 if (twoValued) cls = r.Bit() ? 1 + r.Bit() : 0;

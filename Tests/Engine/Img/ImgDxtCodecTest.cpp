@@ -1,5 +1,6 @@
 // The DXT block codec: its rules on small blocks, and against libsquish,
 // nvcompress and ImageMagick on real pictures.
+#include "Engine/Img/ImgConverter.h"
 #include "Engine/Img/ImgDxt.h"
 #include "Engine/Img/ImgUnpack.h"
 #include "ImgDxtTestUtil.h"
@@ -88,6 +89,13 @@ TEST(ImgDxtCodec, DecodesOutsideBlocksAsLibsquishAndImageMagickDo) {
         const std::vector<uint32_t> ours = OurDecode(c.blocks, c.codec->format);
         for (uint32_t p : ours)
             threeColourSeen = threeColourSeen || (dxt1 && (p >> 24) == 0);
+        // The span converter that decodes whole levels gives the same pixels.
+        std::vector<uint32_t> level(kSide * kSide);
+        const ImgSize size{kSide, kSide};
+        ImgConverterFind(IMG_FMT_ARGB8888, c.codec->format, 0)
+            ->ImgSpanConvert(level.data(), nullptr, nullptr, int32_t(kSide * 4), c.blocks.data(), nullptr,
+                             int32_t(kSide / 4 * (dxt1 ? 8 : 16)), &size);
+        EXPECT_EQ(level, ours) << c.what << ": span decoder";
         ExpectSamePicture(ours, SquishDecode(c.blocks, c.codec->squishFlags), dxt1, c.what + " vs libsquish");
         const std::vector<uint32_t> magick = MagickDecode(MakeDds(c.blocks, c.codec->fourcc));
         ExpectSamePicture(ours, magick, dxt1, c.what + " vs ImageMagick");
@@ -269,6 +277,25 @@ TEST(ImgDxtCodec, SolidBlocks) {
     ImgDxtSolidColorBlock(half, 0xFFFFFFFF, 1);
     EXPECT_EQ(half[0], 0xFFFFFFFFu);
     EXPECT_EQ(half[1], 0xAAAAAAAAu);
+    // The twelfths rule: a channel between two 565 levels picks the pair and
+    // the index that lands on it; three-colour midpoints only for "DXT1".
+    struct Solid {
+        uint32_t colour, dxt1;
+        uint32_t words[2];
+    };
+    const Solid solids[] = {
+        {0xFF646464, 0, {0x630C632C, 0xAAAAAAAA}},  // green 100: 9/12 past 97, index 2 of (101, 97)
+        {0xFF646464, 1, {0x630C632C, 0xAAAAAAAA}},  // average position 3: no midpoint
+        {0xFF676163, 1, {0x6B0C630C, 0xAAAAAAAA}},  // red 103: halfway, three-colour midpoint
+        {0xFF676163, 0, {0x630C6B0C, 0xFFFFFFFF}},  // the same in four colours: index 3 (102)
+        {0xFFFFFFFF, 0, {0xFFFEFFFF, 0}},           // equal colours: the first lowered below 0xFFFF
+        {0xFF000000, 0, {0x00000001, 0x55555555}},  // equal colours: the second raised
+    };
+    for (const Solid& c : solids) {
+        ImgDxtSolidColorBlock(half, c.colour, c.dxt1);
+        EXPECT_EQ(half[0], c.words[0]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[0];
+        EXPECT_EQ(half[1], c.words[1]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[1];
+    }
     ImgDxtSolidAlphaBlock(half, 77);
     EXPECT_EQ(Half(half), 0x4D4Du);
 
