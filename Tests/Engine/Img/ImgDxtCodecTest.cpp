@@ -1,5 +1,6 @@
 // The DXT block codec: its rules on small blocks, and against libsquish,
 // nvcompress and ImageMagick on real pictures.
+#include "Engine/Img/ImgConverter.h"
 #include "Engine/Img/ImgDxt.h"
 #include "Engine/Img/ImgUnpack.h"
 #include "ImgDxtTestUtil.h"
@@ -88,6 +89,13 @@ TEST(ImgDxtCodec, DecodesOutsideBlocksAsLibsquishAndImageMagickDo) {
         const std::vector<uint32_t> ours = OurDecode(c.blocks, c.codec->format);
         for (uint32_t p : ours)
             threeColourSeen = threeColourSeen || (dxt1 && (p >> 24) == 0);
+        // The span converter that decodes whole levels gives the same pixels.
+        std::vector<uint32_t> level(kSide * kSide);
+        const ImgSize size{kSide, kSide};
+        ImgConverterFind(IMG_FMT_ARGB8888, c.codec->format, 0)
+            ->ImgSpanConvert(level.data(), nullptr, nullptr, int32_t(kSide * 4), c.blocks.data(), nullptr,
+                             int32_t(kSide / 4 * (dxt1 ? 8 : 16)), &size);
+        EXPECT_EQ(level, ours) << c.what << ": span decoder";
         ExpectSamePicture(ours, SquishDecode(c.blocks, c.codec->squishFlags), dxt1, c.what + " vs libsquish");
         const std::vector<uint32_t> magick = MagickDecode(MakeDds(c.blocks, c.codec->fourcc));
         ExpectSamePicture(ours, magick, dxt1, c.what + " vs ImageMagick");
