@@ -4,7 +4,8 @@
 //
 // Encode: blocks per second and the PSNR of the decoded result, for our
 // encoder and for libsquish's range fit and cluster fit. Decode: megapixels
-// per second of our span decoders and of libsquish's DecompressImage.
+// per second of our span decoders and of libsquish, block by block on
+// one thread and through its OpenMP DecompressImage.
 #include "Engine/Img/ImgConverter.h"
 #include "Engine/Img/ImgDxt.h"
 
@@ -136,11 +137,32 @@ void DecodeOurs(benchmark::State& state, ImgFormat format, int flags) {
     state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6, benchmark::Counter::kIsRate);
 }
 
-void DecodeSquish(benchmark::State& state, int flags) {
+// libsquish's whole-image call (which spreads the blocks over OpenMP threads).
+void DecodeSquishImage(benchmark::State& state, int flags) {
     const std::vector<uint8_t> level = Level(flags);
     std::vector<uint8_t> out(512 * 512 * 4);
     for (auto _ : state) {
         squish::DecompressImage(out.data(), 512, 512, level.data(), flags);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6, benchmark::Counter::kIsRate);
+}
+
+// libsquish block by block on one thread, as our span decoder runs: each
+// block decoded into 16 RGBA pixels and its four rows copied into the level.
+void DecodeSquishBlocks(benchmark::State& state, int flags) {
+    const std::vector<uint8_t> level = Level(flags);
+    const size_t bb = flags & squish::kDxt1 ? 8 : 16;
+    std::vector<uint8_t> out(512 * 512 * 4);
+    for (auto _ : state) {
+        const uint8_t* b = level.data();
+        for (size_t by = 0; by < 128; ++by)
+            for (size_t bx = 0; bx < 128; ++bx, b += bb) {
+                uint8_t rgba[64];
+                squish::Decompress(rgba, b, flags);
+                for (size_t r = 0; r < 4; ++r)
+                    std::memcpy(&out[((4 * by + r) * 512 + 4 * bx) * 4], rgba + 16 * r, 16);
+            }
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * 512 * 512 / 1e6, benchmark::Counter::kIsRate);
@@ -155,10 +177,13 @@ BENCHMARK_CAPTURE(EncodeOurs, Dxt5_ours, IMG_FMT_DXT5);
 BENCHMARK_CAPTURE(EncodeSquish, Dxt5_squish_range, squish::kDxt5 | squish::kColourRangeFit);
 BENCHMARK_CAPTURE(EncodeSquish, Dxt5_squish_cluster, squish::kDxt5 | squish::kColourClusterFit);
 BENCHMARK_CAPTURE(DecodeOurs, Dxt1_ours, IMG_FMT_DXT1, squish::kDxt1);
-BENCHMARK_CAPTURE(DecodeSquish, Dxt1_squish, squish::kDxt1);
+BENCHMARK_CAPTURE(DecodeSquishBlocks, Dxt1_squish_blocks, squish::kDxt1);
+BENCHMARK_CAPTURE(DecodeSquishImage, Dxt1_squish_image_openmp, squish::kDxt1)->UseRealTime();
 BENCHMARK_CAPTURE(DecodeOurs, Dxt3_ours, IMG_FMT_DXT3, squish::kDxt3);
-BENCHMARK_CAPTURE(DecodeSquish, Dxt3_squish, squish::kDxt3);
+BENCHMARK_CAPTURE(DecodeSquishBlocks, Dxt3_squish_blocks, squish::kDxt3);
+BENCHMARK_CAPTURE(DecodeSquishImage, Dxt3_squish_image_openmp, squish::kDxt3)->UseRealTime();
 BENCHMARK_CAPTURE(DecodeOurs, Dxt5_ours, IMG_FMT_DXT5, squish::kDxt5);
-BENCHMARK_CAPTURE(DecodeSquish, Dxt5_squish, squish::kDxt5);
+BENCHMARK_CAPTURE(DecodeSquishBlocks, Dxt5_squish_blocks, squish::kDxt5);
+BENCHMARK_CAPTURE(DecodeSquishImage, Dxt5_squish_image_openmp, squish::kDxt5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -47,9 +47,11 @@ inline void SpanDecode(const uint8_t* b, uint32_t px[16], bool raw) {
     const uint32_t ends = ImgDxtLoad32(b + 8);
     uint32_t pal[4];
     ImgDxtColorPalette(pal, ends & 0xFFFF, ends >> 16);
-    Pick(px, pal, ImgDxtLoad32(b + 12));
+    uint32_t ci = ImgDxtLoad32(b + 12);
     if constexpr (format == IMG_FMT_DXT2 || format == IMG_FMT_DXT3) {
-        ImgDxtExpandExplicitAlpha(px, b);
+        uint64_t v = ImgDxtLoad64(b);
+        for (int i = 0; i < 16; ++i, ci >>= 2, v >>= 4)
+            px[i] = pal[ci & 3] | uint32_t(v & 0xF) * 0x11000000u;
         if (format == IMG_FMT_DXT2 && !raw) {
             for (int i = 0; i < 16; ++i)
                 px[i] = ImgDxtUnpremultiply(px[i]);
@@ -59,16 +61,16 @@ inline void SpanDecode(const uint8_t* b, uint32_t px[16], bool raw) {
     uint32_t apal[8];
     ImgDxtAlphaPalette(apal, b[0], b[1]);
     uint64_t ai = ImgDxtAlphaIndices(b);
-    for (int i = 0; i < 16; ++i, ai >>= 3) {
-        const uint32_t a = apal[ai & 7];
+    for (int i = 0; i < 16; ++i, ai >>= 3, ci >>= 2) {
+        const uint32_t a = apal[ai & 7], c = pal[ci & 3];
         if constexpr (format == IMG_FMT_DXT4) {
-            px[i] = raw ? px[i] | a << 24 : ImgDxtUnpremultiply(px[i] | a << 24);
+            px[i] = raw ? c | a << 24 : ImgDxtUnpremultiply(c | a << 24);
         } else if constexpr (format == IMG_FMT_DXTL) {
-            px[i] = ImgDxtScale(px[i] | a << 24);
+            px[i] = ImgDxtScale(c | a << 24);
         } else if constexpr (format == IMG_FMT_DXTN) {
-            px[i] = 0xFF000000u | a << 16 | (px[i] & 0xFFFF);
+            px[i] = 0xFF000000u | a << 16 | (c & 0xFFFF);
         } else {
-            px[i] |= a << 24;
+            px[i] = c | a << 24;
         }
     }
 }
@@ -104,10 +106,15 @@ inline void DecodeAny(IMG_SPAN_ARGS, Narrow narrow) {
     (void)targetPalette, (void)targetIndex, (void)sourcePalette;
     constexpr uint32_t bytes = Format == IMG_FMT_DXT1 || Format == IMG_FMT_DXTA ? 8 : 16;
     Decode<bytes, T>(target, targetPitch, source, sourcePitch, size, [&](const uint8_t* b, T px[16]) {
-        uint32_t p[16];
-        SpanDecode<Format>(b, p, false);
-        for (int i = 0; i < 16; ++i)
-            px[i] = T(narrow(p[i]));
+        if constexpr (sizeof(T) == 4) {
+            (void)narrow;  // "ARGB 8888" itself
+            SpanDecode<Format>(b, px, false);
+        } else {
+            uint32_t p[16];
+            SpanDecode<Format>(b, p, false);
+            for (int i = 0; i < 16; ++i)
+                px[i] = T(narrow(p[i]));
+        }
     });
 }
 
