@@ -170,9 +170,12 @@ inline void CheckRoundTrip(const Reader& r, ImgWriter writer, const Decoded& fir
     }
     // A solid-colour run is written as the colour the solid-block encoder
     // settles on, which may lie a step or two from the block's own colour:
-    // colour may move that little, alpha not at all.
+    // colour may move that little, alpha not at all. A run of transparent
+    // blocks is written as one fixed block, so the colour under alpha 0 may
+    // change freely.
     auto near = [](uint32_t a, uint32_t b) {
         if ((a >> 24) != (b >> 24)) return false;
+        if ((a >> 24) == 0) return true;
         for (int sh = 0; sh < 24; sh += 8)
             if (std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)) > kSolidColourDrift) return false;
         return true;
