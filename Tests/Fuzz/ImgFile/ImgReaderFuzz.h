@@ -13,6 +13,8 @@
 //   pixels (for the formats the writer takes; ATEX within a small colour
 //   drift, see CheckRoundTrip).
 // A broken rule ends the process with a message, which libFuzzer reports.
+// Included by the one source file of each target (it defines the target's
+// LLVMFuzzerInitialize).
 #pragma once
 #include "Base/rtl/Array.h"
 #include "Engine/Img/ImgBlt.h"
@@ -22,11 +24,11 @@
 #include "Engine/Img/ImgMem.h"
 
 #include <csignal>
-#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 // The error handler of the process takes the crash signals at start-up and
