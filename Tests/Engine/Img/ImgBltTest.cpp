@@ -124,6 +124,20 @@ TEST(ImgBlt, PaletteImages) {
     for (uint32_t j = 0; j < 256; ++j)
         EXPECT_EQ(dst.data[0][j], 255 - j) << j;
 
+    // Blending onto another palette is one direct step that still matches
+    // colours through the target palette's index: opaque source entries
+    // become the target index of their colour, a transparent one leaves the
+    // target pixel's colour.
+    palA[7] &= 0x00FFFFFF;
+    for (uint32_t j = 0; j < 256; ++j)
+        dst.data[0][j] = uint8_t(j ^ 0x55);
+    ImgBltLevels(dst.levels(), palB, IMG_FMT_P8, nullptr, src.levels(), palA, IMG_FMT_P8, nullptr, size, 1,
+                 ImgBltBlend, &kind);
+    EXPECT_EQ(kind, uint32_t(IMG_BLT_DIRECT));
+    for (uint32_t j = 0; j < 256; ++j)
+        EXPECT_EQ(dst.data[0][j], j == 7 ? (j ^ 0x55) : 255 - j) << j;
+    EXPECT_TRUE(dst.Guarded());
+
     // Palettes given with formats without one are ignored.
     Levels a(IMG_FMT_RGB565, size, 1, 1), b(IMG_FMT_RGB565, size, 1, 2);
     ImgBltLevels(b.levels(), palA, IMG_FMT_RGB565, nullptr, a.levels(), palB, IMG_FMT_RGB565, nullptr, size, 1, 0,
