@@ -49,6 +49,10 @@ void PointSlots(ImgLevels* slots, uint32_t slotCount, ImgFormat format, const Im
         slots[i] = nullptr;
 }
 
+// Faces follow one another at a multiple of the slot size, so that every
+// face's slot array is aligned for its pointers (levels are only rounded to 4).
+uint32_t FaceStride(uint32_t faceBytes) { return (faceBytes + kSlotBytes - 1) & ~(kSlotBytes - 1); }
+
 bool HasPaletteFlag(ImgFormat format) { return (ImgFmtGetFlags(format) & IMG_FMT_FLAG_PALETTE) != 0; }
 
 // The slot count of a block, found from where its smallest level starts;
@@ -98,7 +102,7 @@ ImgLevels** ImgMemAllocCube(ImgFormat format, const ImgSize& size, uint32_t leve
     const uint32_t count = LevelsToStore(size, levels);
     const uint32_t slots = SlotsFor(count);
     const uint32_t header = slots * kSlotBytes;
-    const uint32_t face = Layout(format, size, count, header, nullptr);
+    const uint32_t face = FaceStride(Layout(format, size, count, header, nullptr));
     auto* block = static_cast<uint8_t*>(MemAlloc(kFacePointers + 6 * face, 0, __FILE__, __LINE__));
     auto** faces = reinterpret_cast<ImgLevels**>(block);
     for (uint32_t i = 0; i < 6; ++i) {
@@ -199,7 +203,7 @@ uint32_t ImgMemIsValidCube(const ImgLevels* const* block, ImgFormat format, cons
         return 0;
     ASSERT(slots > count);
     const uint32_t header = slots * kSlotBytes;
-    const uint32_t face = Layout(format, size, count, header, nullptr);
+    const uint32_t face = FaceStride(Layout(format, size, count, header, nullptr));
     if (usable < 6 * face + kFacePointers || usable > 6 * face + kFacePointers + kMaxSlack)
         return 0;
     for (uint32_t i = 0; i < 6; ++i) {
