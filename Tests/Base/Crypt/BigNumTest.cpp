@@ -163,6 +163,32 @@ TEST(BigNum, EdgeOperandsMatchOpenSsl) {
     BN_CTX_free(ctx);
 }
 
+// Odd moduli of every shape of length (odd and even word counts, partial top
+// words, the largest one on the Montgomery path and the first past it) and
+// even moduli, with bases below and above the modulus, against OpenSSL.
+TEST(BigNum, ModExpOverModulusLengthsMatchesOpenSsl) {
+    std::mt19937 rng(77);
+    BN_CTX* ctx = BN_CTX_new();
+    for (size_t bytes : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 17u, 31u, 33u, 63u, 65u, 100u, 255u, 257u,
+                         511u, 512u, 513u, 520u}) {
+        for (int round = 0; round < 3; ++round) {
+            auto m = RandomBytes(rng, bytes);
+            m.back() |= uint8_t(1 + rng() % 255);
+            m[0] = uint8_t(round == 2 ? m[0] & 0xFE : m[0] | 1);
+            if (bytes == 1 && m[0] < 2) m[0] = 3;
+            auto b = RandomBytes(rng, round == 1 ? bytes + 3 : bytes);
+            auto e = RandomBytes(rng, bytes > 64 ? 8 : bytes);
+            e.back() |= 1;
+            Num nm(m), nb(b), ne(e), r;
+            Bn bm(m), bb(b), be(e), br;
+            BigNumModExp(&r.n, &nb.n, &ne.n, &nm.n);
+            BN_mod_exp(br.b, bb.b, be.b, bm.b, ctx);
+            EXPECT_EQ(r.Bytes(), br.Bytes()) << bytes << " bytes, round " << round;
+        }
+    }
+    BN_CTX_free(ctx);
+}
+
 TEST(BigNum, SmallCases) {
     struct Case { uint64_t base, exp, mod, want; } cases[] = {
         {7, 3, 5, 3},
