@@ -112,7 +112,9 @@ TEST_F(ExeDisk, WritesReadsAndZeroFillsPastTheEnd) {
     uint32_t mark = ExeDiskMark(f, 1, 3);
     EXPECT_EQ(ExeTaskWait(f, mark, 5000), 1u);
     ASSERT_TRUE(WaitFor([] { return DoneCount() == 1; }));
-    EXPECT_EQ(ExeTaskWait(f, s2, 0), 1u);
+    // The second write's data are in the file by now; its record may still be
+    // on its way off the running list on the other worker.
+    EXPECT_EQ(ExeTaskWait(f, s2, 5000), 1u);
     struct stat st;
     ASSERT_EQ(stat((dir_ + "/a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 30);

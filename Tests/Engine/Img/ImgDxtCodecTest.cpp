@@ -182,15 +182,15 @@ TEST(ImgDxtCodec, InterpolatedAlphaModes) {
         const char* what;
         uint8_t alpha[16];
         uint8_t a0, a1;
-        uint8_t index[16];  // 0xFF: not checked
+        uint8_t index[16];
     };
     const Case cases[] = {
         {"all 128: six values, a1 = a0 + 1", {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
          128, 129, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"0 and 255 kept exact", {0, 255, 100, 200, 100, 200, 100, 200, 150, 150, 0, 255, 120, 180, 110, 190},
-         100, 200, {6, 7, 0, 1, 0, 1, 0, 1, 0xFF, 0xFF, 6, 7, 0xFF, 0xFF, 0xFF, 0xFF}},
+         100, 200, {6, 7, 0, 1, 0, 1, 0, 1, 4, 4, 6, 7, 2, 5, 2, 1}},
         {"ramp: eight values", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255},
-         255, 0, {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}},
+         255, 0, {1, 1, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 0, 0}},
     };
     for (const Case& c : cases) {
         uint32_t px[16];
@@ -202,11 +202,8 @@ TEST(ImgDxtCodec, InterpolatedAlphaModes) {
         EXPECT_EQ(half[1], c.a1) << c.what;
         uint64_t idx = 0;
         std::memcpy(&idx, half + 2, 6);
-        for (int i = 0; i < 16; ++i) {
-            if (c.index[i] != 0xFF) {
-                EXPECT_EQ((idx >> (3 * i)) & 7, c.index[i]) << c.what << " pixel " << i;
-            }
-        }
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ((idx >> (3 * i)) & 7, c.index[i]) << c.what << " pixel " << i;
         // Whatever the mode, the decoded alpha stays within half a step of the input.
         uint32_t back[16] = {};
         ImgDxtExpandInterpAlpha(back, half);

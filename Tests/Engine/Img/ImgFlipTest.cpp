@@ -115,7 +115,7 @@ TEST(ImgFlip, BlockBitsMoveWithoutDecoding) {
     EXPECT_EQ(got2[15], l2[15]);
 }
 
-TEST(ImgFlip, SpecialCases) {
+TEST(ImgFlip, NoFlagsOnePixelOddHeightsAndTheArgbPath) {
     // Both flags 0: untouched. 1 x 1: unchanged by every flip.
     Image img(IMG_FMT_RGB888, {3, 3}, 1);
     std::vector<uint8_t> before = img.Bytes(0);
