@@ -14,6 +14,9 @@ constexpr uint32_t kFacePointers = 6 * sizeof(ImgLevels*);
 constexpr uint32_t kMaxSlack = 4096;
 
 inline uint32_t Round4(uint32_t v) { return (v + 3) & ~3u; }
+// Faces of cube storage start at a multiple of the pointer size, so that
+// every face's slot array is aligned (a face's levels end on a multiple of 4).
+inline uint32_t FaceStride(uint32_t face) { return (face + kSlotBytes - 1) & ~(kSlotBytes - 1); }
 
 inline uint32_t SlotsFor(uint32_t count) { return count + 5 > 12 ? count + 5 : 12; }
 
