@@ -52,10 +52,6 @@ void PointSlots(ImgLevels* slots, uint32_t slotCount, ImgFormat format, const Im
         slots[i] = nullptr;
 }
 
-// Faces follow one another at a multiple of the slot size, so that every
-// face's slot array is aligned for its pointers (levels are only rounded to 4).
-uint32_t FaceStride(uint32_t faceBytes) { return (faceBytes + kSlotBytes - 1) & ~(kSlotBytes - 1); }
-
 bool HasPaletteFlag(ImgFormat format) { return (ImgFmtGetFlags(format) & IMG_FMT_FLAG_PALETTE) != 0; }
 
 // The slot count of a block, found from where its smallest level starts;
