@@ -17,6 +17,7 @@
 #include "Client/Const/Const.h"
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
+#include "Shell/EvtRec.h"
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
@@ -32,7 +33,15 @@
 #include "Shell/PlaceholderUi.h"
 #include "Shell/PlaceholderUrl.h"
 
+#include <cstddef>
 #include <cstring>
+
+// The block travels as the main context's first time sync; the event
+// recorder blanks the password where the block keeps it.
+static_assert(sizeof(StartupBlock) == EVT_STARTUP_BLOCK_SIZE, "start-up block as the recorder sees it");
+static_assert(offsetof(StartupBlock, password) == EVT_STARTUP_PASSWORD_AT &&
+                  sizeof(StartupBlock::password) == EVT_STARTUP_PASSWORD_BYTES,
+              "the recorder blanks the whole password");
 
 namespace {
 

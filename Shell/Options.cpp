@@ -2,6 +2,7 @@
 // number slots.
 #include "Shell/Options.h"
 
+#include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Cmd.h"
@@ -9,6 +10,7 @@
 #include "Base/rtl/Str.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -136,6 +138,15 @@ int ParseInto(const char16_t* commandLine) {
         }
     }
     CmdParserClose(parser);
+    // The crash report masks the password as the store holds it, whatever
+    // carried it: "--password x", a value attached to the name, a response
+    // file.
+    if (const char16_t* password = s_strings[PARAM_PASSWORD - PARAM_STRING_FIRST]; password[0]) {
+        char narrow[4 * PARAM_STRING_SIZE];
+        StrToUtf8(narrow, sizeof narrow, password);
+        EdAddSecret(narrow);
+        explicit_bzero(narrow, sizeof narrow);
+    }
     return result;
 }
 

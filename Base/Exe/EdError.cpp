@@ -64,7 +64,8 @@ const char* s_dialogTexts[10];
 
 // ------------------------------------------------------------ secrets
 constexpr int kMaxSecrets = 8;
-constexpr uint32_t kSecretBytes = 256;
+// Room for a 259-unit option text in UTF-8, so a secret is masked whole.
+constexpr uint32_t kSecretBytes = 4 * 260;
 char s_secrets[kMaxSecrets][kSecretBytes];
 int  s_secretCount;
 

@@ -22,7 +22,12 @@ namespace {
 
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
-constexpr uint32_t kMaxExpansion = 4096;  // expanded bytes per stored byte, at most
+// The most a compressed stream can expand to: a block yields at most 65,536
+// symbols of at most 261 bytes and, when it holds matches, spends more than
+// 16 bytes on its code tables (a block of literals alone yields far less);
+// one block more may be read from the zero bits past the end of the stream.
+constexpr uint64_t kBlockOutputMax = 65536ull * 261;
+constexpr uint64_t MaxExpandedSize(uint32_t stored) { return (uint64_t(stored) / 16 + 1) * kBlockOutputMax; }
 constexpr uint64_t kMaxLoad = 0xFFFFFF00u;  // whole-file loads: one buffer with its header
 uint32_t s_pendingLimit;
 
@@ -798,9 +803,9 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
         *size = dataLength;
         return b->data;
     }
-    // No block expands beyond this: a larger size is a damaged trailer, and
-    // is refused before it can ask for an impossible buffer.
-    if (uint64_t(uncompressed) > uint64_t(dataLength) * kMaxExpansion + kMaxExpansion) {
+    // No stream of this length expands beyond this: a larger size is a
+    // damaged trailer, and is refused before it can ask for an impossible buffer.
+    if (uncompressed > MaxExpandedSize(dataLength)) {
         MarkCorrupt(archive, s, b);
         *size = 0;
         return b->data;

@@ -9,6 +9,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Base/Os/OsPath.h"
+#include "Base/Os/OsStr.h"
 #include "Base/rtl/Path.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -227,19 +228,20 @@ uint32_t ExeGetProgramId() { return s_programId; }
 
 const char16_t* ExeGetCommandLine() {
     // The command line as one wide string: arguments joined by spaces, those
-    // with spaces quoted, as the system's parser expects.
+    // with spaces quoted, as the system's parser expects. Arguments are
+    // UTF-8, as the system's paths are.
     static const char16_t* line = [] {
-        std::u16string text;
+        std::string text;
         if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
             std::string arg;
             bool first = true;
             auto flush = [&] {
-                if (!first) text += u' ';
+                if (!first) text += ' ';
                 first = false;
                 bool quote = arg.find(' ') != std::string::npos || arg.empty();
-                if (quote) text += u'"';
-                for (unsigned char c : arg) text += static_cast<char16_t>(c);
-                if (quote) text += u'"';
+                if (quote) text += '"';
+                text += arg;
+                if (quote) text += '"';
                 arg.clear();
             };
             int c;
@@ -251,8 +253,9 @@ const char16_t* ExeGetCommandLine() {
             std::fclose(f);
         }
         ASSERT(!text.empty());
-        auto* buf = static_cast<char16_t*>(MemAlloc(static_cast<uint32_t>((text.size() + 1) * 2), 0, __FILE__, __LINE__));
-        std::memcpy(buf, text.c_str(), (text.size() + 1) * 2);
+        uint32_t units = OsStrToWideCp(nullptr, text.c_str(), 0, OS_CP_UTF8) + 1;
+        auto* buf = static_cast<char16_t*>(MemAlloc(units * 2, 0, __FILE__, __LINE__));
+        OsStrToWideCp(buf, text.c_str(), units, OS_CP_UTF8);
         return buf;
     }();
     return line;

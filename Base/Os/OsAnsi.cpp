@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -20,6 +19,7 @@
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Str.h"
+#include "Platform/Os/PlatUser.h"
 #include "Platform/Posix/PosixThread.h"
 
 namespace {
@@ -59,34 +59,11 @@ uint32_t FailErrno() {
     return 0;
 }
 
-std::string HomeDir() {
-    const char* home = getenv("HOME");
-    if (home && *home) return home;
-    if (passwd* pw = getpwuid(getuid())) return pw->pw_dir;
-    return "/";
-}
-
-// The documents folder named by the XDG user-dirs file, if any.
+// The documents folder: the same answer the user-folder query gives, so that
+// a value from the environment is checked in one place.
 std::string XdgDocuments() {
-    if (const char* env = getenv("XDG_DOCUMENTS_DIR"); env && *env) return env;
-    const char* config = getenv("XDG_CONFIG_HOME");
-    std::string file = (config && *config ? std::string(config) : HomeDir() + "/.config") + "/user-dirs.dirs";
-    std::string result = HomeDir() + "/Documents";
-    if (FILE* f = fopen(file.c_str(), "r")) {
-        char line[1024];
-        while (fgets(line, sizeof line, f)) {
-            const char* key = "XDG_DOCUMENTS_DIR=\"";
-            if (strncmp(line, key, strlen(key)) != 0) continue;
-            std::string v = line + strlen(key);
-            size_t q = v.find('"');
-            if (q == std::string::npos) continue;
-            v.resize(q);
-            if (v.rfind("$HOME", 0) == 0) v = HomeDir() + v.substr(5);
-            if (!v.empty() && v[0] == '/') result = v;
-        }
-        fclose(f);
-    }
-    return result;
+    char buf[4096];
+    return PlatUserFolderUtf8(PLAT_FOLDER_DOCUMENTS, buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
 bool MakeDirs(const std::string& path) {
@@ -235,6 +212,10 @@ uint32_t OsGetPersonalFolder(uint32_t n, char16_t* out) {
     ASSERT_AT(n >= 260, "OsAnsi", 120);
     out[0] = 0;
     std::string dir = XdgDocuments();
+    if (dir.empty()) {
+        PlatSetLastError(PLAT_ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
     if (!MakeDirs(dir)) return FailErrno();
     uint32_t r = ToWide(dir, out, n);
     if (r >= n) {

@@ -39,13 +39,13 @@ uint32_t ImgBmpTest(const void* data, uint32_t size, ImgFormat* formatOut, ImgSi
     const uint8_t* d = static_cast<const uint8_t*>(data);
     if (size < 30 || d[0] != 'B' || d[1] != 'M') return 0;
     if (Rd32(d + 2) != size) return Refuse(kName, "file size field differs from the data size");
+    // The information header of 40 bytes and more is read in full.
+    if (Rd32(d + 14) >= 40 && size < 54) return Refuse(kName, "truncated header");
     BmpInfo b = ReadInfo(d);
     if (Rd32(d + 6) != 0 || b.headerSize < 16 || b.headerSize > size || b.offset < uint64_t(b.headerSize) + 14 ||
         Rd16(d + 26) != 1)
         return Refuse(kName, "malformed header");
     if (b.bits != 8 && b.bits != 16 && b.bits != 24 && b.bits != 32) return Refuse(kName, "unsupported depth");
-    // The information header of 40 bytes and more is read in full.
-    if (b.headerSize >= 40 && size < 54) return Refuse(kName, "truncated header");
     if (b.headerSize >= 40 && !(b.compression == 0 || (b.compression == 1 && b.bits == 8) || b.compression == 3))
         return Refuse(kName, "unsupported compression");
     if (b.paletteStart > b.offset || b.offset > size) return Refuse(kName, "pixel data offset out of range");

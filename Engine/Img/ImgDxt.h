@@ -1,7 +1,7 @@
 // The DXT block codec: 16 "ARGB 8888" pixels (row by row, pixel i is column
 // i % 4 of row i / 4) into one 4 x 4 block of the DXT family and back, the
-// alpha-half encoders and expanders, the solid-block makers, and the alpha
-// sampler that reads one texel straight out of a "DXT5" level.
+// alpha-half encoders and the solid-block makers. The alpha expanders and
+// the sampler are in ImgSample.h, included here.
 //
 // Block halves (8 bytes each, little-endian):
 // - colour half: colour 0 (RGB 565) | colour 1 << 16, then 32 index bits,
@@ -11,6 +11,7 @@
 //   pixel (bytes 2-4 pixels 0-7, bytes 5-7 pixels 8-15).
 #pragma once
 #include "Engine/Img/ImgFmt.h"
+#include "Engine/Img/ImgSample.h"
 
 #include <cstdint>
 
@@ -56,18 +57,3 @@ void ImgDxtEncodeInterpAlpha(void* half, const uint32_t pixels[16]);
 void ImgDxtSolidColorBlock(void* half, uint32_t colour, uint32_t dxt1);
 // An interpolated alpha half of constant alpha (below 256, asserted).
 void ImgDxtSolidAlphaBlock(void* half, uint32_t alpha);
-
-// The alpha expanders: set the alpha byte of each of the 16 pixels from an
-// explicit or an interpolated alpha half; the colours stay.
-void ImgDxtExpandExplicitAlpha(uint32_t pixels[16], const void* block);
-void ImgDxtExpandInterpAlpha(uint32_t pixels[16], const void* block);
-
-// A normalised texel position, each coordinate in 0..1.
-struct ImgSamplePoint {
-    float u;
-    float v;
-};
-// The alpha (0..255) of the texel at (floor((width - 1) u), floor((height - 1) v))
-// of a "DXT5" level. A missing level, another format, an empty size or a
-// point outside 0..1 is a caller error (fatal).
-uint32_t ImgSampleAlpha(const void* level, ImgFormat format, const ImgSize& size, const ImgSamplePoint& point);

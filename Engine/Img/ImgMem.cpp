@@ -14,6 +14,9 @@ constexpr uint32_t kFacePointers = 6 * sizeof(ImgLevels*);
 constexpr uint32_t kMaxSlack = 4096;
 
 inline uint32_t Round4(uint32_t v) { return (v + 3) & ~3u; }
+// Faces of cube storage start at a multiple of the pointer size, so that
+// every face's slot array is aligned (a face's levels end on a multiple of 4).
+inline uint32_t FaceStride(uint32_t face) { return (face + kSlotBytes - 1) & ~(kSlotBytes - 1); }
 
 inline uint32_t SlotsFor(uint32_t count) { return count + 5 > 12 ? count + 5 : 12; }
 
@@ -98,7 +101,7 @@ ImgLevels** ImgMemAllocCube(ImgFormat format, const ImgSize& size, uint32_t leve
     const uint32_t count = LevelsToStore(size, levels);
     const uint32_t slots = SlotsFor(count);
     const uint32_t header = slots * kSlotBytes;
-    const uint32_t face = Layout(format, size, count, header, nullptr);
+    const uint32_t face = FaceStride(Layout(format, size, count, header, nullptr));
     auto* block = static_cast<uint8_t*>(MemAlloc(kFacePointers + 6 * face, 0, __FILE__, __LINE__));
     auto** faces = reinterpret_cast<ImgLevels**>(block);
     for (uint32_t i = 0; i < 6; ++i) {
@@ -204,7 +207,7 @@ uint32_t ImgMemIsValidCube(const ImgLevels* const* block, ImgFormat format, cons
         return 0;
     ASSERT(slots > count);
     const uint32_t header = slots * kSlotBytes;
-    const uint32_t face = Layout(format, size, count, header, nullptr);
+    const uint32_t face = FaceStride(Layout(format, size, count, header, nullptr));
     if (usable < 6 * face + kFacePointers || usable > 6 * face + kFacePointers + kMaxSlack)
         return 0;
     for (uint32_t i = 0; i < 6; ++i) {

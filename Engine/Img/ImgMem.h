@@ -6,7 +6,8 @@
 // (256 "ARGB 8888" words) when one was asked for a palette format; then the
 // levels from the smallest to the largest, each starting at a multiple of 4
 // from the block start. Cube storage is six face pointers followed by six
-// equal face blocks of that layout (never with a palette).
+// equal face blocks of that layout (never with a palette), each face block
+// padded to a multiple of the pointer size so that its slots stay aligned.
 #pragma once
 #include "Engine/Img/ImgFmt.h"
 

@@ -46,9 +46,10 @@ uint32_t DcxPages(const uint8_t* d, uint32_t size, uint32_t offsets[kDcxMaxPages
         offsets[n++] = off;
     }
     if (n == 0) return (*why = "no pages"), 0;
+    // The last page runs to the end of the file, so it must start inside it.
     offsets[n] = size;
     for (uint32_t i = 0; i < n; ++i)
-        if (offsets[i] < 4 * n + 4 || offsets[i + 1] > size) return (*why = "page outside the file"), 0;
+        if (offsets[i] < 4 * n + 4 || offsets[i] >= offsets[i + 1]) return (*why = "page outside the file"), 0;
     return n;
 }
 

@@ -53,8 +53,12 @@ std::string BaseFolder(const char* env, const char* fallback) {
     return home.empty() ? std::string() : home + fallback;
 }
 
-// A folder from user-dirs.dirs: NAME="$HOME/sub" or NAME="/abs".
+// A user folder: $NAME when it is an absolute path, else NAME from
+// user-dirs.dirs (NAME="$HOME/sub" or NAME="/abs"), else the fallback below
+// the home folder.
 std::string UserDir(const char* name, const char* fallback) {
+    if (const char* value = EnvPath(name))
+        return Trim(value);
     std::string home = Home();
     std::string config = BaseFolder("XDG_CONFIG_HOME", "/.config");
     if (!config.empty()) {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 enum PlatFolder : uint32_t {
-    PLAT_FOLDER_DOCUMENTS = 0,  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+    PLAT_FOLDER_DOCUMENTS = 0,  // $XDG_DOCUMENTS_DIR, else that of user-dirs.dirs, else ~/Documents
     PLAT_FOLDER_DATA = 1,       // $XDG_DATA_HOME, else ~/.local/share
     PLAT_FOLDER_CONFIG = 2,     // $XDG_CONFIG_HOME, else ~/.config
     PLAT_FOLDER_RUNTIME = 3,    // $XDG_RUNTIME_DIR, else a private /tmp/velmora-<uid>
-    PLAT_FOLDER_DESKTOP = 4,    // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
+    PLAT_FOLDER_DESKTOP = 4,    // $XDG_DESKTOP_DIR, else that of user-dirs.dirs, else ~/Desktop
     PLAT_FOLDER_CACHE = 5,      // $XDG_CACHE_HOME, else ~/.cache
 };
 

@@ -1,10 +1,14 @@
 #include "Shell/Options.h"
 
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Tests/Base/Exe/CrashLogDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +106,51 @@ TEST(Options, ProblemsAreReportedWithoutSecrets) {
     EXPECT_NE(err.find("Argument fps invalid value: 2x"), std::string::npos) << err;
     EXPECT_NE(err.find("Too many arguments: stray"), std::string::npos) << err;
     LogReaderClose(reader);
+}
+
+TEST(OptionsDeathTest, PasswordNeverShowsInACrashReportWhateverFormCarriedIt) {
+    // The password the option store holds is masked in the report, whether
+    // it came as "--password x", attached to the name, after a colon or from
+    // a response file.
+    const std::string rsp = CrashLogDir() + "/login.rsp";
+    FILE* f = fopen(rsp.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs("-email a@b.example -password hunter4rsp\n", f);
+    fclose(f);
+    struct Case { std::u16string line; const char* secret; } cases[] = {
+        {u"--password hunter2dd", "hunter2dd"},
+        {u"-passwordhunter3at", "hunter3at"},
+        {u"-Password:hunter5col", "hunter5col"},
+        {u"@" + std::u16string(rsp.begin(), rsp.end()), "hunter4rsp"},
+    };
+    // A password of the longest length the store keeps is masked whole.
+    const std::string longSecret = std::string(255, 'p') + "tail";
+    const std::u16string longLine = u"-password " + std::u16string(longSecret.begin(), longSecret.end());
+    for (const Case& c : cases) {
+        unlink(CrashLogPath().c_str());
+        EXPECT_EXIT(
+            {
+                LogReaderOpen(0);
+                if (ParamParseText(c.line.c_str()) != 1) _exit(3);
+                LogMsgA(1, "login as %s", c.secret);
+                FATAL("login with %s failed", c.secret);
+            },
+            ::testing::ExitedWithCode(1), "login with \\*+ failed");
+        std::string log = ReadCrashLog();
+        EXPECT_NE(log.find("Assertion: login with "), std::string::npos) << log.substr(0, 200);
+        EXPECT_EQ(log.find(c.secret), std::string::npos) << c.secret;
+    }
+    unlink(CrashLogPath().c_str());
+    EXPECT_EXIT(
+        {
+            if (ParamParseText(longLine.c_str()) != 1) _exit(3);
+            FATAL("login with %s failed", longSecret.c_str());
+        },
+        ::testing::ExitedWithCode(1), "login with \\*+ failed");
+    std::string log = ReadCrashLog();
+    EXPECT_NE(log.find("Assertion: login with " + std::string(259, '*') + " failed"), std::string::npos)
+        << log.substr(0, 400);
+    unlink(rsp.c_str());
 }
 
 }  // namespace

@@ -87,6 +87,25 @@ protected:
         return all;
     }
 
+    // Whether an exit found a named thread still running: the exit-time wait
+    // then appends a "Check Deadlock" hang dump to the crash log, in the user
+    // data folder or, before that is set, beside the executable.
+    bool HangDumpWritten() const {
+        bool found = false;
+        WalkTree(home, false, [&found](const std::string& file) {
+            if (file.size() < 12 || file.compare(file.size() - 12, 12, "/Corvane.log") != 0) return;
+            std::string text;
+            if (FILE* f = fopen(file.c_str(), "rb")) {
+                char buf[4096];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+                fclose(f);
+            }
+            found |= text.find("Check Deadlock") != std::string::npos;
+        });
+        return found;
+    }
+
     // Runs the client; with `stopAfter`, sends it `signal` half a second after
     // its standard error shows that text (the client must still be running).
     RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
@@ -164,6 +183,7 @@ TEST_F(VyRun, ExitOptionQuitsCleanly) {
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(HangDumpWritten());
 }
 
 TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
@@ -171,6 +191,9 @@ TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
         {{"-exit", "-xyz"}, {"Invalid argument: xyz", "Too many arguments: -xyz"}},
         {{"-exit", "-fps=12x"}, {"Argument fps invalid value: 12x"}},
         {{"-exit", "stray"}, {"Too many arguments: stray"}},
+        // Arguments are UTF-8 text, not bytes.
+        {{"-exit", "str\u00e4\u20acy"}, {"Too many arguments: str\u00e4\u20acy"}},
+        {{"-exit", "-gr\u00fc\u00dfe"}, {"Invalid argument: gr\u00fc\u00dfe"}},
         {{"-exit", "@" + std::string("/tmp/vy-no-such-response-file")},
          {"Invalid file: /tmp/vy-no-such-response-file"}},
     };
@@ -206,6 +229,8 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
     }
+    // Every named thread was joined at exit: no hang dump in the crash log.
+    EXPECT_FALSE(HangDumpWritten());
     struct stat st;
     ASSERT_EQ(stat((home + "/Documents/Velmora").c_str(), &st), 0);  // the user data folder
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -216,18 +241,38 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
 }
 
 TEST_F(VyRun, DamagedDataArchiveIsRebuiltNotFatal) {
-    FILE* f = fopen((home + "/bin/Vy.dat").c_str(), "wb");
+    const std::string archive = home + "/bin/Vy.dat";
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage.push_back(char((i * 131) & 0xFF));
+    FILE* f = fopen(archive.c_str(), "wb");
     ASSERT_TRUE(f);
-    for (int i = 0; i < 4096; ++i) fputc((i * 131) & 0xFF, f);
+    ASSERT_EQ(fwrite(garbage.data(), 1, garbage.size(), f), garbage.size());
     fclose(f);
-    RunResult r = Run({"-exit"});
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    // A fresh archive replaces the damaged one (the file layer says so in the log);
-    // the next start opens it again without harm.
-    r = Run({"-exit"});
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
+    auto readArchive = [&archive] {
+        std::string data;
+        if (FILE* in = fopen(archive.c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, in)) > 0) data.append(buf, n);
+            fclose(in);
+        }
+        return data;
+    };
+    // "-exit" quits before the downloader opens the archive, so both runs go
+    // through the whole start-up: the first finds the damaged archive and
+    // rebuilds it in place, the second opens the rebuilt one as it is.
+    std::string rebuilt;
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = Run({"-nosound"}, 20000, "start-up done");
+        EXPECT_TRUE(r.runningWhenStopped) << "run " << run << ": " << r.err;
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string data = readArchive();
+        ASSERT_GE(data.size(), 32u) << "run " << run;
+        EXPECT_NE(data.compare(0, 32, garbage, 0, 32), 0) << "run " << run << ": the damaged header is still there";
+        if (run == 0) rebuilt = data;
+        else EXPECT_EQ(data, rebuilt) << "the second start changed the archive";
+    }
 }
 
 }  // namespace

@@ -159,8 +159,10 @@ TEST(ArchiveCrashChild, Run) {
     ChildMain(s.substr(0, a), s.substr(a + 1, b - a - 1), 1000000);
 }
 
+// A handful of kills in the default run; 200 in the long run
+// (VY_LONG_TESTS=1); VY_ARCHIVE_CRASH_KILLS sets any other count.
 TEST(ArchiveCrash, KilledAtRandomMomentsLosesNothingCommitted) {
-    const int kills = EnvInt("VY_ARCHIVE_CRASH_KILLS", 6);
+    const int kills = EnvInt("VY_ARCHIVE_CRASH_KILLS", std::getenv("VY_LONG_TESTS") ? 200 : 6);
     std::string dir = ScratchDir("crash");
     std::string archive = dir + "/Vy.dat", journal = dir + "/journal";
     std::mt19937 rng{uint32_t(getpid())};

@@ -112,7 +112,9 @@ TEST_F(ExeDisk, WritesReadsAndZeroFillsPastTheEnd) {
     uint32_t mark = ExeDiskMark(f, 1, 3);
     EXPECT_EQ(ExeTaskWait(f, mark, 5000), 1u);
     ASSERT_TRUE(WaitFor([] { return DoneCount() == 1; }));
-    EXPECT_EQ(ExeTaskWait(f, s2, 0), 1u);
+    // The second write's data are in the file by now; its record may still be
+    // on its way off the running list on the other worker.
+    EXPECT_EQ(ExeTaskWait(f, s2, 5000), 1u);
     struct stat st;
     ASSERT_EQ(stat((dir_ + "/a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 30);
@@ -208,6 +210,51 @@ TEST_F(ExeDisk, SizeAndLastWriteTime) {
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(time, fileTime);
     ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+// Writes report no error of their own; a write that did not reach the file
+// is reported by the next flush, so that whoever flushes to make data durable
+// learns of it, and only by that flush.
+TEST_F(ExeDisk, AFailedWriteIsReportedByTheNextFlushOnly) {
+    uint32_t error;
+    auto path = Path("e.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ExeDiskWrite(f, "abcd", 0, 0, 4, DISK_IO_SYNC, 0);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+
+    // Opened read-only: every write on it is refused by the kernel.
+    f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    LogCapture log;
+    auto flushResult = [&](uintptr_t context) {
+        size_t before = DoneCount();
+        uint32_t s = ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, context);
+        EXPECT_EQ(ExeTaskWait(f, s, 5000), 1u);
+        EXPECT_TRUE(WaitFor([before] { return DoneCount() == before + 1; }));
+        std::lock_guard<std::mutex> g(s_doneLock);
+        EXPECT_EQ(s_done.back().op, DISK_OP_FLUSH);
+        EXPECT_EQ(s_done.back().context, context);
+        return s_done.back().flushResult;
+    };
+    EXPECT_EQ(flushResult(1), 0u);  // nothing failed yet
+    uint32_t w = ExeDiskWrite(f, "wxyz", 0, 0, 4, 0, 2);
+    EXPECT_EQ(ExeTaskWait(f, w, 5000), 1u);
+    EXPECT_EQ(flushResult(3), EXE_IO_BAD_PATH);  // the write's error, as the mapping gives it
+    EXPECT_EQ(flushResult(4), 0u);               // reported once
+    ExeDiskWrite(f, "wxyz", 0, 0, 4, DISK_IO_SYNC, 0);  // the synchronous form counts too
+    EXPECT_NE(flushResult(5), 0u);
+    EXPECT_EQ(flushResult(6), 0u);
+    EXPECT_GE(log.Count("Unexpected Win32 error"), 2);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+
+    // The file holds what the writable open put there.
+    char buf[4];
+    int fd = open((dir_ + "/e.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read(fd, buf, 4), 4);
+    close(fd);
+    EXPECT_EQ(std::memcmp(buf, "abcd", 4), 0);
 }
 
 TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {

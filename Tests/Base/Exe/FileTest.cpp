@@ -328,3 +328,32 @@ TEST(FileLayer, ACompressedFormThatDoesNotExpandBackIsNotStored) {
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
 }
+
+TEST(FileLayer, ALongRunStoredFarBelowItsSizeReadsBack) {
+    // Blocks whose codes are empty cost a few dozen bytes for up to 17 MB, so
+    // long runs shrink by far more than a thousandfold; the read must accept
+    // every size the block format can reach.
+    Scratch s;
+    std::u16string path = s.WPath("run.dat");
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    const std::vector<uint8_t> zeros(8u << 20, 0);
+    std::vector<uint8_t> run(24u << 20, 0xA5);
+    run[12345] = 7;
+    WriteStream(a, 1, 0, zeros);
+    WriteStream(a, 2, 0, run);
+    EXPECT_EQ(ExeFileCommitWait(a), 0u);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
+    for (const auto& e : list) EXPECT_LT(uint64_t(e.length) * 5000, e.lowestId == 1 ? zeros.size() : run.size());
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+
+    a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(ReadStream(a, 1, 0) == zeros);
+    EXPECT_TRUE(ReadStream(a, 2, 0) == run);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+}

@@ -215,6 +215,8 @@ TEST_F(OsPathDirs, UserFoldersComeFromXdgAndRefuseRelativeValues) {
     EXPECT_NE(g_logged.back().find(u"XDG_CONFIG_HOME is not an absolute path"), std::u16string::npos);
 
     // Documents from user-dirs.dirs; a relative entry there is refused too.
+    env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    env.Set("XDG_DESKTOP_DIR", nullptr);
     env.Set("XDG_CONFIG_HOME", (root + "/cfg").c_str());
     mkdir((root + "/cfg").c_str(), 0700);
     std::ofstream(root + "/cfg/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"Desk\"\n";
@@ -222,6 +224,21 @@ TEST_F(OsPathDirs, UserFoldersComeFromXdgAndRefuseRelativeValues) {
     EXPECT_EQ(std::u16string(out), W(root) + u"/Docs");
     ASSERT_EQ(OsGetUserFolder(OS_FOLDER_DESKTOP, out, OS_PATH_MAX), 1);
     EXPECT_EQ(std::u16string(out), W(root) + u"/Desktop");
+
+    // The documents folder named in the environment comes first, for the
+    // personal folder and the user-folder query alike; a relative one is
+    // refused with a logged error.
+    env.Set("XDG_DOCUMENTS_DIR", "Docs2");
+    g_logged.clear();
+    GetPersonalDir(out, OS_PATH_MAX);
+    EXPECT_EQ(std::u16string(out), W(root) + u"/Docs");
+    ASSERT_FALSE(g_logged.empty());
+    EXPECT_NE(g_logged.back().find(u"XDG_DOCUMENTS_DIR is not an absolute path"), std::u16string::npos);
+    env.Set("XDG_DOCUMENTS_DIR", (root + "/EnvDocs/").c_str());
+    GetPersonalDir(out, OS_PATH_MAX);
+    EXPECT_EQ(std::u16string(out), W(root) + u"/EnvDocs");
+    ASSERT_EQ(OsGetUserFolder(OS_FOLDER_DOCUMENTS, out, OS_PATH_MAX), 1);
+    EXPECT_EQ(std::u16string(out), W(root) + u"/EnvDocs");
 
     // A runtime folder that others can enter is not used.
     mkdir((root + "/run").c_str(), 0755);

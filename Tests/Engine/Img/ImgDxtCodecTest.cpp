@@ -1,5 +1,6 @@
 // The DXT block codec: its rules on small blocks, and against libsquish,
 // nvcompress and ImageMagick on real pictures.
+#include "Engine/Img/ImgConverter.h"
 #include "Engine/Img/ImgDxt.h"
 #include "Engine/Img/ImgUnpack.h"
 #include "ImgDxtTestUtil.h"
@@ -88,6 +89,13 @@ TEST(ImgDxtCodec, DecodesOutsideBlocksAsLibsquishAndImageMagickDo) {
         const std::vector<uint32_t> ours = OurDecode(c.blocks, c.codec->format);
         for (uint32_t p : ours)
             threeColourSeen = threeColourSeen || (dxt1 && (p >> 24) == 0);
+        // The span converter that decodes whole levels gives the same pixels.
+        std::vector<uint32_t> level(kSide * kSide);
+        const ImgSize size{kSide, kSide};
+        ImgConverterFind(IMG_FMT_ARGB8888, c.codec->format, 0)
+            ->ImgSpanConvert(level.data(), nullptr, nullptr, int32_t(kSide * 4), c.blocks.data(), nullptr,
+                             int32_t(kSide / 4 * (dxt1 ? 8 : 16)), &size);
+        EXPECT_EQ(level, ours) << c.what << ": span decoder";
         ExpectSamePicture(ours, SquishDecode(c.blocks, c.codec->squishFlags), dxt1, c.what + " vs libsquish");
         const std::vector<uint32_t> magick = MagickDecode(MakeDds(c.blocks, c.codec->fourcc));
         ExpectSamePicture(ours, magick, dxt1, c.what + " vs ImageMagick");
@@ -174,15 +182,15 @@ TEST(ImgDxtCodec, InterpolatedAlphaModes) {
         const char* what;
         uint8_t alpha[16];
         uint8_t a0, a1;
-        uint8_t index[16];  // 0xFF: not checked
+        uint8_t index[16];
     };
     const Case cases[] = {
         {"all 128: six values, a1 = a0 + 1", {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
          128, 129, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"0 and 255 kept exact", {0, 255, 100, 200, 100, 200, 100, 200, 150, 150, 0, 255, 120, 180, 110, 190},
-         100, 200, {6, 7, 0, 1, 0, 1, 0, 1, 0xFF, 0xFF, 6, 7, 0xFF, 0xFF, 0xFF, 0xFF}},
+         100, 200, {6, 7, 0, 1, 0, 1, 0, 1, 4, 4, 6, 7, 2, 5, 2, 1}},
         {"ramp: eight values", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255},
-         255, 0, {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}},
+         255, 0, {1, 1, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 0, 0}},
     };
     for (const Case& c : cases) {
         uint32_t px[16];
@@ -194,11 +202,8 @@ TEST(ImgDxtCodec, InterpolatedAlphaModes) {
         EXPECT_EQ(half[1], c.a1) << c.what;
         uint64_t idx = 0;
         std::memcpy(&idx, half + 2, 6);
-        for (int i = 0; i < 16; ++i) {
-            if (c.index[i] != 0xFF) {
-                EXPECT_EQ((idx >> (3 * i)) & 7, c.index[i]) << c.what << " pixel " << i;
-            }
-        }
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ((idx >> (3 * i)) & 7, c.index[i]) << c.what << " pixel " << i;
         // Whatever the mode, the decoded alpha stays within half a step of the input.
         uint32_t back[16] = {};
         ImgDxtExpandInterpAlpha(back, half);
@@ -269,6 +274,25 @@ TEST(ImgDxtCodec, SolidBlocks) {
     ImgDxtSolidColorBlock(half, 0xFFFFFFFF, 1);
     EXPECT_EQ(half[0], 0xFFFFFFFFu);
     EXPECT_EQ(half[1], 0xAAAAAAAAu);
+    // The twelfths rule: a channel between two 565 levels picks the pair and
+    // the index that lands on it; three-colour midpoints only for "DXT1".
+    struct Solid {
+        uint32_t colour, dxt1;
+        uint32_t words[2];
+    };
+    const Solid solids[] = {
+        {0xFF646464, 0, {0x630C632C, 0xAAAAAAAA}},  // green 100: 9/12 past 97, index 2 of (101, 97)
+        {0xFF646464, 1, {0x630C632C, 0xAAAAAAAA}},  // average position 3: no midpoint
+        {0xFF676163, 1, {0x6B0C630C, 0xAAAAAAAA}},  // red 103: halfway, three-colour midpoint
+        {0xFF676163, 0, {0x630C6B0C, 0xFFFFFFFF}},  // the same in four colours: index 3 (102)
+        {0xFFFFFFFF, 0, {0xFFFEFFFF, 0}},           // equal colours: the first lowered below 0xFFFF
+        {0xFF000000, 0, {0x00000001, 0x55555555}},  // equal colours: the second raised
+    };
+    for (const Solid& c : solids) {
+        ImgDxtSolidColorBlock(half, c.colour, c.dxt1);
+        EXPECT_EQ(half[0], c.words[0]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[0];
+        EXPECT_EQ(half[1], c.words[1]) << std::hex << c.colour << " dxt1 " << c.dxt1 << " got " << half[1];
+    }
     ImgDxtSolidAlphaBlock(half, 77);
     EXPECT_EQ(Half(half), 0x4D4Du);
 

@@ -431,6 +431,25 @@ TEST(ImgDxtSpan, BlendingIntoDxtTargets) {
     expect.insert(expect.end(), opaque5.begin() + 8, opaque5.end());
     EXPECT_EQ(Run1(IMG_FMT_DXT5, IMG_FMT_DXT5, 3, target5, opaque5), expect);
 
+    // A premultiplied source adds its colour as stored: white stored under
+    // alpha 17 (level 1) over opaque black stays white, where dividing it by
+    // its alpha first and weighting by the level would give 17.
+    struct Premultiplied {
+        ImgFormat target, source;
+        std::vector<uint8_t> tgt, src;
+    };
+    const std::vector<uint8_t> white2 = Bytes64(0x1111111111111111ull, 0xFFFFFFFFull, true);
+    const std::vector<uint8_t> white4 = Bytes64(0x1111, 0xFFFFFFFFull, true);
+    const Premultiplied pm[] = {
+        {IMG_FMT_DXT2, IMG_FMT_DXT2, Bytes64(~0ull, 0, true), white2},
+        {IMG_FMT_DXT4, IMG_FMT_DXT4, Bytes64(0xFF, 0, true), white4},
+        {IMG_FMT_DXT3, IMG_FMT_DXT2, Bytes64(~0ull, 0, true), white2},
+        {IMG_FMT_DXT1, IMG_FMT_DXT2, Bytes64(0), white2},
+    };
+    for (const Premultiplied& c : pm)
+        for (uint32_t px : SpanDecode(c.target, Run1(c.target, c.source, 1, c.tgt, c.src)))
+            EXPECT_EQ(px, 0xFFFFFFFFu) << c.target << " from " << c.source;
+
     // "DXTA" alpha 8 gives nibble 0, 9 gives 1 ((a x 15 + 128) / 255).
     const std::vector<uint8_t> a8 = Bytes64(0x0808), a9 = Bytes64(0x0909);
     EXPECT_EQ(Run1(IMG_FMT_DXT3, IMG_FMT_DXTA, 4, target3, a8)[0], 0);

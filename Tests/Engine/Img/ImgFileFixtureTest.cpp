@@ -1,6 +1,7 @@
 // Readers against files made by outside tools (see Fixtures/README.md): our
 // decoded pixels equal the tools' own decoding of the same files.
 #include "ImgFileTestUtil.h"
+#include "ImgTestUtil.h"
 
 #include "Engine/Img/ImgDxt.h"
 
@@ -64,6 +65,28 @@ TEST(ImgFileFixtures, DecodedPixelsEqualTheToolsDecoding) {
         std::vector<uint8_t> want = ImgReadFile(ImgFixture(std::string(c.file) + ".rgba"));
         std::vector<uint8_t> got = img.Rgba();
         EXPECT_LE(ImgMaxDiff(got, want), c.tolerance);
+    }
+}
+
+// The levels past 0 of a mip-mapped fixture: ImageMagick makes each one by
+// its triangle-filter resize of the picture, so each level we read equals
+// that resize of level 0 as ImageMagick decodes it (within 1: 8-bit rounding
+// of its 16-bit result). A level read from the wrong offset or with the
+// wrong size would be far off.
+TEST(ImgFileFixtures, MipLevelsAreImageMagicksResizes) {
+    const char* file = "im_argb_mip.dds";
+    ImgDecoded img;
+    ASSERT_TRUE(img.Decode(ImgReadFile(ImgFixture(file))));
+    ASSERT_EQ(img.count, 4u);
+    ImgTestDir dir;
+    dir.Write("in.rgba", ImgReadFile(ImgFixture(std::string(file) + ".rgba")));
+    for (uint32_t i = 1; i < img.count; ++i) {
+        SCOPED_TRACE(i);
+        ImgSize s = ImgCalcLevelSize(img.size, i);
+        std::string cmd = "/usr/bin/convert -size 8x8 -depth 8 rgba:in.rgba -filter Triangle -resize " +
+                          std::to_string(s.width) + "x" + std::to_string(s.height) + "! -depth 8 rgba:out.rgba";
+        ASSERT_TRUE(dir.Run(cmd));
+        EXPECT_LE(ImgMaxDiff(img.Rgba(i), dir.Read("out.rgba")), 1);
     }
 }
 

@@ -55,7 +55,9 @@ struct TestImage {
 // Which outside readers read the variant back, and whether they take its
 // alpha (Pillow reads 16-bit TGA as opaque RGB; ImageMagick takes the fourth
 // PSD channel as an extra channel, and refuses an indexed PSD without image
-// resources).
+// resources; neither reads a DDS file of "RGB 555" or "A 8", which our
+// reader takes, Pillow reads no 16-bit DDS file, and both read an "A 8" TGA
+// as grey).
 enum : uint32_t { IM = 1, IM_ALPHA = 2, PIL = 4, PIL_ALPHA = 8, BOTH = IM | IM_ALPHA | PIL | PIL_ALPHA };
 
 struct WriterCase {
@@ -80,9 +82,11 @@ const WriterCase kCases[] = {
     {"psd", IMG_FMT_P8, true, 0, PIL | PIL_ALPHA},
     {"dds", IMG_FMT_ARGB8888, false, 0, BOTH},  {"dds", IMG_FMT_XRGB8888, true, 0, IM | IM_ALPHA},
     {"dds", IMG_FMT_RGB565, true, 1, IM | IM_ALPHA}, {"dds", IMG_FMT_ARGB4444, false, 0, IM | IM_ALPHA},
-    {"dds", IMG_FMT_ARGB1555, false, 1, IM | IM_ALPHA}, {"dds", IMG_FMT_L8, true, 0, IM | IM_ALPHA},
+    {"dds", IMG_FMT_ARGB1555, false, 1, IM | IM_ALPHA}, {"dds", IMG_FMT_L8, true, 0, BOTH},
     // DXT palettes: decoders round the interpolated entries differently.
     {"dds", IMG_FMT_DXT1, true, 2, BOTH},       {"dds", IMG_FMT_DXT5, false, 2, BOTH},
+    {"dds", IMG_FMT_RGB888, true, 0, BOTH},     {"dds", IMG_FMT_DXT3, false, 2, BOTH},
+    {"dds", IMG_FMT_AL88, false, 0, PIL | PIL_ALPHA},
 };
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + strlen(s)); }
