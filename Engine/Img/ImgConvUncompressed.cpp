@@ -84,6 +84,41 @@ inline V16 Pack8(V8 a, V8 b) {
 #endif
 }
 
+#ifdef __SSE2__
+// Eight "ARGB 8888" pixels into "RGB 565" words, each channel rounded by the
+// narrowing rule (N5/N6 above) in 16-bit lanes.
+struct Rgb565Constants {
+    __m128i one, ff, m31, m248, m63hi, add159, add191, add1272, green, red;
+    Rgb565Constants()
+        : one(_mm_set1_epi32(1)), ff(_mm_set1_epi16(0xFF)), m31(_mm_set1_epi16(31)), m248(_mm_set1_epi16(31 << 3)),
+          m63hi(_mm_set1_epi16(63 << 8)), add159(_mm_set1_epi16(159)), add191(_mm_set1_epi16(191)),
+          add1272(_mm_set1_epi16(159 << 3)), green(_mm_set1_epi16(0x07E0)), red(_mm_set1_epi16(short(0xF800))) {
+        // Hide the factors from the optimiser: it would replace each 16-bit
+        // multiply by a constant with two or three shifts and subtractions,
+        // which costs more than the one multiply here.
+        asm("" : "+x"(m31), "+x"(m248));
+    }
+};
+
+inline __m128i Rgb565x8(const Rgb565Constants& k, __m128i a, __m128i b) {
+    // lo = G << 8 | B and hi = A << 8 | R per pixel. A multiply-add by 1
+    // sign-extends the low half of each 32-bit lane and an arithmetic shift
+    // the high half, so the signed pack keeps every 16-bit pattern.
+    const __m128i lo = _mm_packs_epi32(_mm_madd_epi16(a, k.one), _mm_madd_epi16(b, k.one));
+    const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    // B: (31 B + 159) >> 8.
+    const __m128i blue = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(lo, k.ff), k.m31), k.add159), 8);
+    // G: the high half of (G << 8) x (63 << 8) is exactly 63 G; bits 8 to 13
+    // of 63 G + 191 move to bits 5 to 10.
+    const __m128i green = _mm_and_si128(
+        _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_andnot_si128(k.ff, lo), k.m63hi), k.add191), 3), k.green);
+    // R: ((31 R + 159) >> 8) << 11 is the top five bits of (31 R + 159) << 3,
+    // which never exceeds 16 bits.
+    const __m128i red = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(hi, k.ff), k.m248), k.add1272), k.red);
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+#endif
+
 // 16 pixels: widened to four vectors of 32-bit lanes, converted, narrowed
 // back to the target's pixel size.
 template <typename Src, typename Dst, typename Op>
@@ -384,9 +419,34 @@ void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
-        return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF);
+    auto rule = [](auto lo, auto hi) { return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF); };
+#ifdef __SSE2__
+    // The most used narrowing gets its own loop: fewer operations per pixel
+    // than the generic split, with the same results.
+    const Rgb565Constants k;
+    ForRows(target, targetPitch, source, sourcePitch, size, [rule, &k](uint8_t* __restrict d,
+                                                                        const uint8_t* __restrict r, uint32_t w) {
+        uint32_t x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(r + 4 * x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
+                             Rgb565x8(k, _mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x + 16),
+                             Rgb565x8(k, _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        }
+        for (; x + 8 <= w; x += 8) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(r + 4 * x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
+                             Rgb565x8(k, _mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+        }
+        for (; x < w; ++x) {
+            const uint32_t v = Load<uint32_t>(r + 4 * x);
+            Store<uint16_t>(d + 2 * x, uint16_t(rule(v & 0xFFFF, v >> 16)));
+        }
     });
+#else
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, rule);
+#endif
 }
 
 void ImgSpanArgb8888ToRgb555(IMG_SPAN_ARGS) {
