@@ -328,6 +328,66 @@ TEST(ImgSpan, OddPitchesAndUnalignedRows) {
     }
 }
 
+// Rows of every width from 1 to 40, so that the 16- and 8-pixel blocks and
+// the single-pixel tail all meet, at odd pitches from unaligned starts: each
+// pixel equals the same converter's result for that pixel alone, and nothing
+// outside the rows is written.
+TEST(ImgSpan, EveryRowWidthGivesThePixelByPixelResult) {
+    static ImgPaletteIndex index;
+    for (uint32_t k = 0; k < ImgPaletteIndex::kEntries; ++k)
+        index.entry[k] = uint8_t(k * 131 + (k >> 9));
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = i * 0x9E3779B9u;
+    std::vector<std::pair<ImgFormat, ImgFormat>> keys;  // target, source
+    for (ImgFormat f = 1; f < IMG_FMT_DXT1; ++f) {
+        keys.push_back({IMG_FMT_ARGB8888, f});
+        if (f != IMG_FMT_R32F)
+            keys.push_back({f, IMG_FMT_ARGB8888});
+    }
+    keys.push_back({IMG_FMT_RGB888, IMG_FMT_P8});
+    keys.push_back({IMG_FMT_RGB565, IMG_FMT_L8});
+    keys.push_back({IMG_FMT_ARGB4444, IMG_FMT_A8});
+    constexpr uint8_t kUntouched = 0xEE;
+    uint32_t x = 17;
+    for (auto [target, source] : keys) {
+        SCOPED_TRACE(testing::Message() << target << " from " << source);
+        const ImgConverter* c = ImgConverterFind(target, source, 0);
+        ASSERT_NE(c, nullptr);
+        const uint32_t tb = BytesPerPixel(target), sb = BytesPerPixel(source);
+        for (uint32_t w = 1; w <= 40; ++w) {
+            const uint32_t rows = 3, sp = w * sb + 3, tp = w * tb + 1;
+            Bytes src(1 + sp * rows);
+            for (size_t i = 0; i < src.size(); ++i) {
+                x = x * 1664525u + 1013904223u;
+                src[i] = uint8_t(x >> 24);
+            }
+            if (source == IMG_FMT_R32F)  // values around 0..1, with some outside
+                for (uint32_t y = 0; y < rows; ++y)
+                    for (uint32_t i = 0; i < w; ++i) {
+                        const float v = float(src[1 + y * sp + 4 * i]) / 200.0f - 0.1f;
+                        std::memcpy(&src[1 + y * sp + 4 * i], &v, 4);
+                    }
+            Bytes dst(1 + tp * rows, kUntouched);
+            const ImgSize size{w, rows};
+            c->ImgSpanConvert(dst.data() + 1, palette, &index, int32_t(tp), src.data() + 1, palette, int32_t(sp),
+                              &size);
+            ASSERT_EQ(dst[0], kUntouched);
+            for (uint32_t y = 0; y < rows; ++y) {
+                ASSERT_EQ(dst[1 + y * tp + w * tb], kUntouched) << "width " << w << " row " << y;
+                for (uint32_t i = 0; i < w; ++i) {
+                    uint8_t one[4] = {};
+                    const ImgSize px{1, 1};
+                    c->ImgSpanConvert(one, palette, &index, int32_t(tb), &src[1 + y * sp + i * sb], palette,
+                                      int32_t(sb), &px);
+                    ASSERT_EQ(0, std::memcmp(&dst[1 + y * tp + i * tb], one, tb))
+                        << "width " << w << " row " << y << " pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 // ---- Against pixman ----
 
 struct PixmanPair {
