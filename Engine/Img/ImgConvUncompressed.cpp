@@ -88,34 +88,28 @@ inline V16 Pack8(V8 a, V8 b) {
 // Eight "ARGB 8888" pixels into "RGB 565" words, each channel rounded by the
 // narrowing rule (N5/N6 above) in 16-bit lanes.
 struct Rgb565Constants {
-    __m128i one, ff, m31, m248, m63hi, add159, add191, add1272, green, red;
+    __m128i low, m0707, add0404, m63hi, add191, green, red, blue;
     Rgb565Constants()
-        : one(_mm_set1_epi32(1)), ff(_mm_set1_epi16(0xFF)), m31(_mm_set1_epi16(31)), m248(_mm_set1_epi16(31 << 3)),
-          m63hi(_mm_set1_epi16(63 << 8)), add159(_mm_set1_epi16(159)), add191(_mm_set1_epi16(191)),
-          add1272(_mm_set1_epi16(159 << 3)), green(_mm_set1_epi16(0x07E0)), red(_mm_set1_epi16(short(0xF800))) {
-        // Hide the factors from the optimiser: it would replace each 16-bit
-        // multiply by a constant with two or three shifts and subtractions,
-        // which costs more than the one multiply here.
-        asm("" : "+x"(m31), "+x"(m248));
-    }
+        : low(_mm_set1_epi32(0x00FF00FF)), m0707(_mm_set1_epi16(0x0707)), add0404(_mm_set1_epi16(0x0404)),
+          m63hi(_mm_set1_epi16(63 << 8)), add191(_mm_set1_epi16(191)), green(_mm_set1_epi16(0x07E0)),
+          red(_mm_set1_epi16(short(0xF800))), blue(_mm_set1_epi16(0x1F)) {}
 };
 
 inline __m128i Rgb565x8(const Rgb565Constants& k, __m128i a, __m128i b) {
-    // lo = G << 8 | B and hi = A << 8 | R per pixel. A multiply-add by 1
-    // sign-extends the low half of each 32-bit lane and an arithmetic shift
-    // the high half, so the signed pack keeps every 16-bit pattern.
-    const __m128i lo = _mm_packs_epi32(_mm_madd_epi16(a, k.one), _mm_madd_epi16(b, k.one));
-    const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
-    // B: (31 B + 159) >> 8.
-    const __m128i blue = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(lo, k.ff), k.m31), k.add159), 8);
+    // rb = R << 8 | B and ag = A << 8 | G per pixel: the 16-bit lanes hold
+    // single bytes, which the unsigned pack gathers in pixel order.
+    const __m128i rb = _mm_packus_epi16(_mm_and_si128(a, k.low), _mm_and_si128(b, k.low));
+    const __m128i ag = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    // R and B, both bytes at once: (x - (x >> 5) + 4) >> 3 is the 5-bit rule
+    // for every byte x. Neither step carries or borrows between the bytes
+    // (x >> 5 <= x, and the sum is at most 252).
+    const __m128i r5b5 = _mm_add_epi16(_mm_sub_epi16(rb, _mm_and_si128(_mm_srli_epi16(rb, 5), k.m0707)), k.add0404);
     // G: the high half of (G << 8) x (63 << 8) is exactly 63 G; bits 8 to 13
     // of 63 G + 191 move to bits 5 to 10.
     const __m128i green = _mm_and_si128(
-        _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_andnot_si128(k.ff, lo), k.m63hi), k.add191), 3), k.green);
-    // R: ((31 R + 159) >> 8) << 11 is the top five bits of (31 R + 159) << 3,
-    // which never exceeds 16 bits.
-    const __m128i red = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(hi, k.ff), k.m248), k.add1272), k.red);
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+        _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(ag, 8), k.m63hi), k.add191), 3), k.green);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(r5b5, k.red), green),
+                        _mm_and_si128(_mm_srli_epi16(r5b5, 3), k.blue));
 }
 #endif
 
