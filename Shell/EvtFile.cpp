@@ -23,7 +23,7 @@ enum : uint32_t { kMaxFileBytes = 0x7FFFFFFFu };
 void ReaderFail(EvtFileReader* r, const char* format, uint32_t found = 0, uint32_t expected = 0) {
     char narrow[EVT_PATH_UNITS * 3];
     StrToUtf8(narrow, sizeof narrow, r->path);
-    char message[256];
+    char message[sizeof narrow + 128];  // the whole path and the longest of the formats below
     snprintf(message, sizeof message, format, narrow, found, expected);
     LogMsgA(2, "%s", message);
     r->cursor = r->end;  // nothing to replay

@@ -1,6 +1,8 @@
 // Multi-precision arithmetic: schoolbook product scanning, division by
 // quotient-word estimation against a normalised divisor, and modular
-// exponentiation with 2-bit windows over a pre-shifted modulus.
+// exponentiation with 2-bit windows. An odd modulus (every Diffie-Hellman
+// and RSA modulus) is reduced by Montgomery multiplication on 64-bit limbs;
+// any other modulus goes through the pre-shifted normalised division.
 #include "Base/Crypt/BigNum.h"
 #include "Base/rtl/Rand.h"
 #include "Base/rtl/Assert.h"
@@ -113,6 +115,142 @@ void DivNorm(const BigNum* a, const BigNum* d, BigNum* remainder, BigNum* quotie
         Trim(&win);
         BigNumCopy(remainder, &win);
     }
+}
+
+// ---- Montgomery reduction for odd moduli ----------------------------------
+
+constexpr uint32_t kMaxLimbs = 64;  // moduli up to 4096 bits take this path
+using Limb = uint64_t;
+using Wide = unsigned __int128;
+
+struct Mont {
+    uint32_t n;            // limbs of the modulus
+    Limb     m[kMaxLimbs];
+    Limb     inv;          // -m^-1 mod 2^64
+};
+
+void ToLimbs(const BigNum* a, Limb* out, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) {
+        const Limb lo = 2 * k < a->count ? a->words[2 * k] : 0;
+        const Limb hi = 2 * k + 1 < a->count ? a->words[2 * k + 1] : 0;
+        out[k] = lo | hi << 32;
+    }
+}
+
+void FromLimbs(BigNum* r, const Limb* in, uint32_t n) {
+    Reserve(r, 2 * n);
+    for (uint32_t k = 0; k < n; ++k) {
+        r->words[2 * k] = uint32_t(in[k]);
+        r->words[2 * k + 1] = uint32_t(in[k] >> 32);
+    }
+    BigNumNormalize(r, 2 * n);
+}
+
+// Is x (n limbs plus a top limb) at least m?
+bool AtLeast(const Limb* x, Limb top, const Limb* m, uint32_t n) {
+    if (top) return true;
+    for (uint32_t i = n; i-- > 0;)
+        if (x[i] != m[i]) return x[i] > m[i];
+    return true;
+}
+
+void SubModulus(Limb* x, const Limb* m, uint32_t n) {
+    Limb borrow = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Wide d = Wide(x[i]) - m[i] - borrow;
+        x[i] = Limb(d);
+        borrow = Limb(d >> 64) & 1;
+    }
+}
+
+// r = a * b / 2^(64n) mod m, for a, b below m (r may be a or b).
+void MontMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) {
+    const uint32_t n = M.n;
+    Limb t[kMaxLimbs + 2];
+    std::memset(t, 0, (n + 2) * sizeof(Limb));
+    for (uint32_t i = 0; i < n; ++i) {
+        Limb carry = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+            const Wide x = Wide(a[j]) * b[i] + t[j] + carry;
+            t[j] = Limb(x);
+            carry = Limb(x >> 64);
+        }
+        Wide x = Wide(t[n]) + carry;
+        t[n] = Limb(x);
+        t[n + 1] = Limb(x >> 64);
+        const Limb q = t[0] * M.inv;
+        x = Wide(q) * M.m[0] + t[0];
+        carry = Limb(x >> 64);
+        for (uint32_t j = 1; j < n; ++j) {
+            x = Wide(q) * M.m[j] + t[j] + carry;
+            t[j - 1] = Limb(x);
+            carry = Limb(x >> 64);
+        }
+        x = Wide(t[n]) + carry;
+        t[n - 1] = Limb(x);
+        t[n] = t[n + 1] + Limb(x >> 64);
+    }
+    if (AtLeast(t, t[n], M.m, n)) SubModulus(t, M.m, n);
+    std::memcpy(r, t, n * sizeof(Limb));
+}
+
+// r = base ^ exponent mod modulus for an odd modulus of at most kMaxLimbs
+// limbs and an exponent other than zero; the same 2-bit windows as below.
+void MontModExp(BigNum* r, const BigNum* base, const BigNum* exponent, const BigNum* modulus) {
+    Mont M;
+    M.n = (modulus->count + 1) / 2;
+    ToLimbs(modulus, M.m, M.n);
+    Limb inv = M.m[0];  // right to 3 bits for an odd number; each step doubles that
+    for (int k = 0; k < 5; ++k) inv *= 2 - M.m[0] * inv;
+    M.inv = Limb(0) - inv;
+    const uint32_t n = M.n;
+
+    // R = 2^(64n). R mod m by division, then R^2 mod m: double it t times
+    // (t = the odd part of 64n) and square it in the Montgomery form, which
+    // doubles the exponent of 2 each time, until 2^(64n) R is reached.
+    BigNumScratch<kStackWords> power, rest;
+    BigNumSetBits(&power, 64 * n, 1);
+    BigNumMod(&rest, &power, modulus);
+    Limb rr[kMaxLimbs];
+    ToLimbs(&rest, rr, n);
+    uint32_t squarings = __builtin_ctz(64 * n), doublings = (64 * n) >> squarings;
+    for (uint32_t k = 0; k < doublings; ++k) {
+        Limb top = rr[n - 1] >> 63;
+        for (uint32_t i = n; i-- > 1;) rr[i] = rr[i] << 1 | rr[i - 1] >> 63;
+        rr[0] <<= 1;
+        if (AtLeast(rr, top, M.m, n)) SubModulus(rr, M.m, n);
+    }
+    for (uint32_t k = 0; k < squarings; ++k) MontMul(M, rr, rr, rr);
+
+    // The base below the modulus, and its powers 1 to 3 in Montgomery form.
+    BigNumScratch<kStackWords> reduced;
+    BigNumMod(&reduced, base, modulus);
+    Limb factors[4][kMaxLimbs];
+    ToLimbs(&reduced, factors[1], n);
+    MontMul(M, factors[1], factors[1], rr);
+    MontMul(M, factors[2], factors[1], factors[1]);
+    MontMul(M, factors[3], factors[2], factors[1]);
+
+    Limb acc[kMaxLimbs];
+    bool started = false;
+    for (uint32_t wi = exponent->count; wi-- > 0;) {
+        const uint32_t word = exponent->words[wi];
+        for (int shift = 30; shift >= 0; shift -= 2) {
+            const uint32_t w = (word >> shift) & 3;
+            if (!started) {
+                if (!w) continue;
+                std::memcpy(acc, factors[w], n * sizeof(Limb));
+                started = true;
+                continue;
+            }
+            MontMul(M, acc, acc, acc);
+            MontMul(M, acc, acc, acc);
+            if (w) MontMul(M, acc, acc, factors[w]);
+        }
+    }
+    Limb one[kMaxLimbs] = {1};
+    MontMul(M, acc, acc, one);
+    FromLimbs(r, acc, n);
 }
 
 }  // namespace
@@ -333,6 +471,14 @@ void BigNumModExp(BigNum* r, const BigNum* base, const BigNum* exponent, const B
     if (exponent == r) {
         BigNumCopy(&expCopy, exponent);
         exponent = &expCopy;
+    }
+    if (exponent->count == 0) {  // 1 whatever the modulus
+        BigNumSetU32(r, 1);
+        return;
+    }
+    if ((modulus->words[0] & 1) && modulus->count <= 2 * kMaxLimbs) {
+        MontModExp(r, base, exponent, modulus);
+        return;
     }
     BigNumScratch<kStackWords> pow2, pow3;
     BigNumSquare(&pow2, base);

@@ -80,6 +80,7 @@ uint32_t HvnEncryptLogin(uint32_t capacity, uint8_t* output, const char16_t* fir
     const uint32_t utf8Cap = units * 3;
     auto* message = static_cast<char*>(MemAlloc(utf8Cap, 0, __FILE__, __LINE__));
     const uint32_t mLen = StrToUtf8(message, utf8Cap, text);
+    explicit_bzero(text, units * 2);
     MemFree(text);
     if (mLen > k - 2 * kHashLen - 2) EdAssertFail("message fits the block", kSource, 224);
 
@@ -91,7 +92,7 @@ uint32_t HvnEncryptLogin(uint32_t capacity, uint8_t* output, const char16_t* fir
     Sha1Bytes(db, 0, nullptr, nullptr);
     db[dbLen - mLen - 1] = 0x01;
     std::memcpy(db + dbLen - mLen, message, mLen);
-    std::memset(message, 0, utf8Cap);
+    explicit_bzero(message, utf8Cap);
     MemFree(message);
     GcRandomPoolMix(kHashLen, seed);
 
@@ -115,10 +116,11 @@ uint32_t HvnEncryptLogin(uint32_t capacity, uint8_t* output, const char16_t* fir
     std::memset(output, 0, k);
     for (uint32_t i = 0; i < size && i < k; ++i) output[k - 1 - i] = cLe[i];
 
-    // The plaintext does not outlive the call.
-    std::memset(em, 0, sizeof em);
-    std::memset(emLe, 0, sizeof emLe);
-    std::memset(m.words, 0, m.capacity * 4);
+    // The plaintext does not outlive the call (explicit_bzero is never
+    // dropped as a dead store).
+    explicit_bzero(em, sizeof em);
+    explicit_bzero(emLe, sizeof emLe);
+    explicit_bzero(m.words, m.capacity * 4);
     BigNumFree(&m);
     BigNumFree(&e);
     BigNumFree(&n);

@@ -280,9 +280,10 @@ struct Plan {
     uint32_t cost = 0, coded = 0;
 };
 
-Plan PlanRuns(const uint8_t* mask, const uint8_t* cls, uint32_t n, bool twoValued, uint32_t valueBits) {
-    Plan p;
-    p.cost = valueBits;
+// Walks the runs of equal class over the unmarked blocks of a stage (marked
+// blocks are skipped and do not break a run); a run holds at most 18 blocks.
+template <typename OnRun>
+void ForEachRun(const uint8_t* mask, const uint8_t* cls, uint32_t n, OnRun onRun) {
     uint32_t b = 0;
     while (b < n) {
         if (mask[b]) { ++b; continue; }
@@ -293,29 +294,28 @@ Plan PlanRuns(const uint8_t* mask, const uint8_t* cls, uint32_t n, bool twoValue
             ++len;
             ++b;
         }
+        onRun(c, len);
+    }
+}
+
+Plan PlanRuns(const uint8_t* mask, const uint8_t* cls, uint32_t n, bool twoValued, uint32_t valueBits) {
+    Plan p;
+    p.cost = valueBits;
+    ForEachRun(mask, cls, n, [&](uint32_t c, uint32_t len) {
         p.cost += (len == 1 ? 1 : len == 18 ? 2 : 6) + 1 + (twoValued && c ? 1 : 0);
         if (c) p.coded += len;
-    }
+    });
     return p;
 }
 
 void WriteRuns(MsbWriter& w, const uint8_t* mask, const uint8_t* cls, uint32_t n, bool twoValued) {
-    uint32_t b = 0;
-    while (b < n) {
-        if (mask[b]) { ++b; continue; }
-        uint32_t c = cls[b], len = 0;
-        while (b < n && len < 18) {
-            if (mask[b]) { ++b; continue; }
-            if (cls[b] != c) break;
-            ++len;
-            ++b;
-        }
+    ForEachRun(mask, cls, n, [&](uint32_t c, uint32_t len) {
         if (len == 1) w.Bits(1, 1);
         else if (len == 18) w.Bits(2, 1);
         else w.Bits(6, 17 - len);
         if (twoValued) w.Bits(c ? 2 : 1, c ? 1 + c : 0);
         else w.Bits(1, c);
-    }
+    });
 }
 
 // Most frequent value among candidates; on a tie the value that first

@@ -84,6 +84,35 @@ inline V16 Pack8(V8 a, V8 b) {
 #endif
 }
 
+#ifdef __SSE2__
+// Eight "ARGB 8888" pixels into "RGB 565" words, each channel rounded by the
+// narrowing rule (N5/N6 above) in 16-bit lanes.
+struct Rgb565Constants {
+    __m128i low, m0707, add0404, m63hi, add191, green, red, blue;
+    Rgb565Constants()
+        : low(_mm_set1_epi32(0x00FF00FF)), m0707(_mm_set1_epi16(0x0707)), add0404(_mm_set1_epi16(0x0404)),
+          m63hi(_mm_set1_epi16(63 << 8)), add191(_mm_set1_epi16(191)), green(_mm_set1_epi16(0x07E0)),
+          red(_mm_set1_epi16(short(0xF800))), blue(_mm_set1_epi16(0x1F)) {}
+};
+
+inline __m128i Rgb565x8(const Rgb565Constants& k, __m128i a, __m128i b) {
+    // rb = R << 8 | B and ag = A << 8 | G per pixel: the 16-bit lanes hold
+    // single bytes, which the unsigned pack gathers in pixel order.
+    const __m128i rb = _mm_packus_epi16(_mm_and_si128(a, k.low), _mm_and_si128(b, k.low));
+    const __m128i ag = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    // R and B, both bytes at once: (x - (x >> 5) + 4) >> 3 is the 5-bit rule
+    // for every byte x. Neither step carries or borrows between the bytes
+    // (x >> 5 <= x, and the sum is at most 252).
+    const __m128i r5b5 = _mm_add_epi16(_mm_sub_epi16(rb, _mm_and_si128(_mm_srli_epi16(rb, 5), k.m0707)), k.add0404);
+    // G: the high half of (G << 8) x (63 << 8) is exactly 63 G; bits 8 to 13
+    // of 63 G + 191 move to bits 5 to 10.
+    const __m128i green = _mm_and_si128(
+        _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(ag, 8), k.m63hi), k.add191), 3), k.green);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(r5b5, k.red), green),
+                        _mm_and_si128(_mm_srli_epi16(r5b5, 3), k.blue));
+}
+#endif
+
 // 16 pixels: widened to four vectors of 32-bit lanes, converted, narrowed
 // back to the target's pixel size.
 template <typename Src, typename Dst, typename Op>
@@ -384,9 +413,34 @@ void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
 
 void ImgSpanArgb8888ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
-    PerPixelTo16(target, targetPitch, source, sourcePitch, size, [](auto lo, auto hi) {
-        return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF);
+    auto rule = [](auto lo, auto hi) { return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF); };
+#ifdef __SSE2__
+    // The most used narrowing gets its own loop: fewer operations per pixel
+    // than the generic split, with the same results.
+    const Rgb565Constants k;
+    ForRows(target, targetPitch, source, sourcePitch, size, [rule, &k](uint8_t* __restrict d,
+                                                                        const uint8_t* __restrict r, uint32_t w) {
+        uint32_t x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(r + 4 * x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
+                             Rgb565x8(k, _mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x + 16),
+                             Rgb565x8(k, _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        }
+        for (; x + 8 <= w; x += 8) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(r + 4 * x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
+                             Rgb565x8(k, _mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+        }
+        for (; x < w; ++x) {
+            const uint32_t v = Load<uint32_t>(r + 4 * x);
+            Store<uint16_t>(d + 2 * x, uint16_t(rule(v & 0xFFFF, v >> 16)));
+        }
     });
+#else
+    PerPixelTo16(target, targetPitch, source, sourcePitch, size, rule);
+#endif
 }
 
 void ImgSpanArgb8888ToRgb555(IMG_SPAN_ARGS) {

@@ -130,11 +130,16 @@ ImgLevels* ImgMemSetLevelCount(ImgLevels* levels, ImgFormat format, const ImgSiz
     ASSERT(slots > current);
 
     // The levels lie smallest first, so with the same slot array they keep
-    // their offsets when levels are added or removed at the large end.
+    // their offsets when levels are added or removed at the large end. An
+    // in-place resize may leave a shrunk block at its old size (the heap
+    // keeps the tail); the dropped levels would then stay allocated and the
+    // block would fail ImgMemIsValid, so beyond the allowed slack the kept
+    // levels are copied into a block of the right size instead.
     if (slots >= count + 1) {
         const uint32_t header = slots * kSlotBytes;
         const uint32_t total = Layout(format, size, count, header, nullptr);
-        if (MemRealloc(levels, total, MEM_FLAG_INPLACE, __FILE__, __LINE__) == levels) {
+        if (MemRealloc(levels, total, MEM_FLAG_INPLACE, __FILE__, __LINE__) == levels &&
+            usable - total <= kMaxSlack) {
             PointSlots(levels, slots, format, size, count, header);
             return levels;
         }

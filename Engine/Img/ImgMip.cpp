@@ -79,13 +79,11 @@ void Reduce(Family family, uint32_t channels, uint32_t alphaMax, const Group& g,
     out[last] = m >= 2 ? alphaMax : 0;
 }
 
-class PixelReducer final : public ImgMipReducer {
+// The three reductions differ only in which axes are halved: hx and hy are 1
+// for an axis whose source is twice the destination.
+class HalvingReducer : public ImgMipReducer {
 public:
-    PixelReducer(ImgFormat format, Family family, uint32_t bytes, std::initializer_list<Channel> channels)
-        : ImgMipReducer(format), m_family(family), m_bytes(bytes), m_count(uint32_t(channels.size())) {
-        uint32_t i = 0;
-        for (const Channel& c : channels) m_ch[i++] = c;
-    }
+    using ImgMipReducer::ImgMipReducer;
     void ReduceBoth(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
         Run(dst, dstPitch, s, src, srcPitch, 1, 1);
     }
@@ -96,6 +94,20 @@ public:
         Run(dst, dstPitch, s, src, srcPitch, 0, 1);
     }
 
+protected:
+    ~HalvingReducer() = default;
+    virtual void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
+                     uint32_t hy) const = 0;
+};
+
+class PixelReducer final : public HalvingReducer {
+public:
+    PixelReducer(ImgFormat format, Family family, uint32_t bytes, std::initializer_list<Channel> channels)
+        : HalvingReducer(format), m_family(family), m_bytes(bytes), m_count(uint32_t(channels.size())) {
+        uint32_t i = 0;
+        for (const Channel& c : channels) m_ch[i++] = c;
+    }
+
 private:
     uint32_t Read(const uint8_t* p) const {
         uint32_t v = 0;
@@ -103,7 +115,7 @@ private:
         return v;
     }
     void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
-             uint32_t hy) const {
+             uint32_t hy) const override {
         uint32_t srcW = s.width << hx;
         if (!dstPitch) dstPitch = s.width * m_bytes;
         if (!srcPitch) srcPitch = srcW * m_bytes;
@@ -137,18 +149,9 @@ private:
 
 // Block reducers decode each source block into 16 "ARGB 8888" pixels by the
 // rules below, reduce, and encode each destination block.
-class BlockReducer final : public ImgMipReducer {
+class BlockReducer final : public HalvingReducer {
 public:
-    explicit BlockReducer(ImgFormat format) : ImgMipReducer(format) {}
-    void ReduceBoth(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 1, 1);
-    }
-    void ReduceWidth(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 1, 0);
-    }
-    void ReduceHeight(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 0, 1);
-    }
+    explicit BlockReducer(ImgFormat format) : HalvingReducer(format) {}
 
 private:
     uint32_t BlockBytes() const { return Format() == IMG_FMT_DXT1 || Format() == IMG_FMT_DXTA ? 8 : 16; }
@@ -208,7 +211,7 @@ private:
     }
 
     void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
-             uint32_t hy) const {
+             uint32_t hy) const override {
         uint32_t bb = BlockBytes();
         ImgFormat f = Format();
         Family family = f == IMG_FMT_DXT1 ? kOneBit : (f == IMG_FMT_DXTA || f == IMG_FMT_DXTL) ? kPlain : kCoverage;

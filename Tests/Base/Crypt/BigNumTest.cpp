@@ -111,6 +111,84 @@ TEST(BigNum, MatchesOpenSsl) {
     BN_CTX_free(ctx);
 }
 
+// Edge operands at 512 and 2048 bits against OpenSSL: zero, one, the
+// modulus and its neighbours, equal operands, exponents 0, 1, 2 and m - 1.
+TEST(BigNum, EdgeOperandsMatchOpenSsl) {
+    std::mt19937 rng(2048);
+    BN_CTX* ctx = BN_CTX_new();
+    for (size_t bytes : {64u, 256u}) {
+        for (bool odd : {true, false}) {
+            auto mBytes = RandomBytes(rng, bytes);
+            mBytes.back() |= 0x80;
+            mBytes[0] = uint8_t(odd ? mBytes[0] | 1 : mBytes[0] & 0xFE);
+            Bn m(mBytes), mMinus1, mPlus1, two, big;
+            BN_copy(mMinus1.b, m.b);
+            BN_sub_word(mMinus1.b, 1);
+            BN_copy(mPlus1.b, m.b);
+            BN_add_word(mPlus1.b, 1);
+            BN_set_word(two.b, 2);
+            BN_lebin2bn(RandomBytes(rng, bytes).data(), int(bytes), big.b);
+            const std::vector<std::vector<uint8_t>> values = {
+                {}, {1}, mMinus1.Bytes(), m.Bytes(), mPlus1.Bytes(), big.Bytes(), two.Bytes()};
+            for (size_t i = 0; i < values.size(); ++i) {
+                for (size_t j = 0; j < values.size(); ++j) {
+                    Num a(values[i]), b(values[j]), r, q, rem;
+                    Bn ba(values[i]), bb(values[j]), br, bq, brem;
+                    BigNumMul(&r.n, &a.n, &b.n);
+                    BN_mul(br.b, ba.b, bb.b, ctx);
+                    EXPECT_EQ(r.Bytes(), br.Bytes()) << "mul " << bytes << " " << i << " " << j;
+                    if (j == 0) continue;  // no division by zero
+                    BigNumDivMod(&a.n, &b.n, &rem.n, &q.n);
+                    BN_div(bq.b, brem.b, ba.b, bb.b, ctx);
+                    EXPECT_EQ(q.Bytes(), bq.Bytes()) << "quotient " << bytes << " " << i << " " << j;
+                    EXPECT_EQ(rem.Bytes(), brem.Bytes()) << "remainder " << bytes << " " << i << " " << j;
+                }
+                Num a(values[i]), r;
+                Bn ba(values[i]), br;
+                BigNumSquare(&r.n, &a.n);
+                BN_sqr(br.b, ba.b, ctx);
+                EXPECT_EQ(r.Bytes(), br.Bytes()) << "square " << bytes << " " << i;
+                // Exponents 0 (result 1 even for a base of 0), 1, 2 and m - 1.
+                for (const auto& e : std::vector<std::vector<uint8_t>>{{}, {1}, {2}, mMinus1.Bytes()}) {
+                    Num ne(e), nm(mBytes);
+                    Bn be(e);
+                    BigNumModExp(&r.n, &a.n, &ne.n, &nm.n);
+                    BN_mod_exp(br.b, ba.b, be.b, m.b, ctx);
+                    EXPECT_EQ(r.Bytes(), br.Bytes()) << "modexp " << bytes << " odd " << odd << " base " << i
+                                                     << " exponent bytes " << e.size();
+                }
+            }
+        }
+    }
+    BN_CTX_free(ctx);
+}
+
+// Odd moduli of every shape of length (odd and even word counts, partial top
+// words, the largest one on the Montgomery path and the first past it) and
+// even moduli, with bases below and above the modulus, against OpenSSL.
+TEST(BigNum, ModExpOverModulusLengthsMatchesOpenSsl) {
+    std::mt19937 rng(77);
+    BN_CTX* ctx = BN_CTX_new();
+    for (size_t bytes : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 17u, 31u, 33u, 63u, 65u, 100u, 255u, 257u,
+                         511u, 512u, 513u, 520u}) {
+        for (int round = 0; round < 3; ++round) {
+            auto m = RandomBytes(rng, bytes);
+            m.back() |= uint8_t(1 + rng() % 255);
+            m[0] = uint8_t(round == 2 ? m[0] & 0xFE : m[0] | 1);
+            if (bytes == 1 && m[0] < 2) m[0] = 3;
+            auto b = RandomBytes(rng, round == 1 ? bytes + 3 : bytes);
+            auto e = RandomBytes(rng, bytes > 64 ? 8 : bytes);
+            e.back() |= 1;
+            Num nm(m), nb(b), ne(e), r;
+            Bn bm(m), bb(b), be(e), br;
+            BigNumModExp(&r.n, &nb.n, &ne.n, &nm.n);
+            BN_mod_exp(br.b, bb.b, be.b, bm.b, ctx);
+            EXPECT_EQ(r.Bytes(), br.Bytes()) << bytes << " bytes, round " << round;
+        }
+    }
+    BN_CTX_free(ctx);
+}
+
 TEST(BigNum, SmallCases) {
     struct Case { uint64_t base, exp, mod, want; } cases[] = {
         {7, 3, 5, 3},

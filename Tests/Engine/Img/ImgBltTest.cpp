@@ -124,6 +124,20 @@ TEST(ImgBlt, PaletteImages) {
     for (uint32_t j = 0; j < 256; ++j)
         EXPECT_EQ(dst.data[0][j], 255 - j) << j;
 
+    // Blending onto another palette is one direct step that still matches
+    // colours through the target palette's index: opaque source entries
+    // become the target index of their colour, a transparent one leaves the
+    // target pixel's colour.
+    palA[7] &= 0x00FFFFFF;
+    for (uint32_t j = 0; j < 256; ++j)
+        dst.data[0][j] = uint8_t(j ^ 0x55);
+    ImgBltLevels(dst.levels(), palB, IMG_FMT_P8, nullptr, src.levels(), palA, IMG_FMT_P8, nullptr, size, 1,
+                 ImgBltBlend, &kind);
+    EXPECT_EQ(kind, uint32_t(IMG_BLT_DIRECT));
+    for (uint32_t j = 0; j < 256; ++j)
+        EXPECT_EQ(dst.data[0][j], j == 7 ? (j ^ 0x55) : 255 - j) << j;
+    EXPECT_TRUE(dst.Guarded());
+
     // Palettes given with formats without one are ignored.
     Levels a(IMG_FMT_RGB565, size, 1, 1), b(IMG_FMT_RGB565, size, 1, 2);
     ImgBltLevels(b.levels(), palA, IMG_FMT_RGB565, nullptr, a.levels(), palB, IMG_FMT_RGB565, nullptr, size, 1, 0,
@@ -151,6 +165,39 @@ TEST(ImgBlt, ExplicitPitchesAndNoLevels) {
     uint32_t kind = 0;
     ImgBltLevels(nullptr, nullptr, IMG_FMT_RGB555, nullptr, nullptr, nullptr, IMG_FMT_L8, nullptr, size, 0, 0, &kind);
     EXPECT_EQ(kind, uint32_t(IMG_BLT_TWO_STAGES));
+}
+
+TEST(ImgBlt, EmptyLevelZeroStillConvertsTheLevelsBelow) {
+    // A level 0 of zero width or height has 1-pixel-wide levels below it;
+    // the two-stage blit needs a buffer for those even though level 0 has
+    // no pixels. Each level must equal a one-level blit of its own size.
+    struct Case {
+        ImgSize size;
+        ImgSize below[2];  // sizes of levels 1 and 2
+    };
+    const Case cases[] = {{{0, 4}, {{1, 2}, {1, 1}}}, {{4, 0}, {{2, 1}, {1, 1}}}};
+    for (const Case& c : cases) {
+        uint8_t src[3][4] = {{}, {0x10, 0x80}, {0xF0}};
+        uint8_t dst[3][9] = {}, want[2][9] = {};
+        std::memset(dst, 0x5A, sizeof dst);
+        uint8_t* srcLevels[] = {src[0], src[1], src[2]};
+        uint8_t* dstLevels[] = {dst[0], dst[1], dst[2]};
+        uint32_t kind = 0;
+        ImgBltLevels(dstLevels, nullptr, IMG_FMT_RGB555, nullptr, srcLevels, nullptr, IMG_FMT_L8, nullptr, c.size, 3,
+                     0, &kind);
+        EXPECT_EQ(kind, uint32_t(IMG_BLT_TWO_STAGES));
+        EXPECT_EQ(dst[0][0], 0x5A);  // level 0 has no pixels to write
+        for (int i = 0; i < 2; ++i) {
+            uint8_t* s[] = {src[i + 1]};
+            uint8_t* w[] = {want[i]};
+            ImgBltLevels(w, nullptr, IMG_FMT_RGB555, nullptr, s, nullptr, IMG_FMT_L8, nullptr, c.below[i], 1, 0,
+                         nullptr);
+            const uint32_t bytes = c.below[i].width * c.below[i].height * 2;
+            EXPECT_EQ(0, std::memcmp(dst[i + 1], want[i], bytes)) << c.size.width << " level " << i + 1;
+            EXPECT_EQ(dst[i + 1][bytes], 0x5A);
+            EXPECT_NE(want[i][0] | want[i][1], 0);  // something was converted
+        }
+    }
 }
 
 TEST(ImgBltDeath, Refusals) {

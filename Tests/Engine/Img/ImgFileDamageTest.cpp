@@ -91,6 +91,9 @@ TEST(ImgFileDamage, EachReaderRefusesItsDamagedFiles) {
         {"PCX xmax below xmin", pcx, [](auto& f) { Put16(f, 4, 9); }},
         {"PCX huge height", pcx, [](auto& f) { Put16(f, 10, 0xFFFE); }},
         {"DCX page past the end", dcx, [](auto& f) { Put32(f, 8, uint32_t(f.size() + 10)); }},
+        {"DCX last page starting past the end", dcx, [](auto& f) { Put32(f, 12, uint32_t(f.size() + 10)); }},
+        {"DCX single page starting past the end", Good(u"dcx", IMG_FMT_L8, 1),
+         [](auto& f) { Put32(f, 4, uint32_t(f.size() + 10)); }},
         {"DCX offsets out of order", dcx, [](auto& f) { Put32(f, 8, 6); }},
         {"DCX page of the wrong size", dcx,
          [](auto& f) {

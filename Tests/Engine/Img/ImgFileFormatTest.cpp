@@ -341,6 +341,45 @@ TEST(ImgDds, LevelsThatFit) {
     EXPECT_FALSE(Accepts(ImgDdsTestPlain, cube));
 }
 
+// A cube of small 24-bit faces: each face takes a byte count that is not a
+// multiple of the pointer size, yet every face's slot array stays aligned
+// (the sanitizers check the stores) and each face gets its own bytes.
+TEST(ImgDds, CubeOfSmallUncompressedFaces) {
+    std::vector<uint8_t> d(128 + 6 * 12, 0);
+    memcpy(d.data(), "DDS ", 4);
+    Put32(d, 4, 124);
+    Put32(d, 8, 0x100F);
+    Put32(d, 12, 2);
+    Put32(d, 16, 2);
+    Put32(d, 20, 6);
+    Put32(d, 76, 32);
+    Put32(d, 80, 0x40);
+    Put32(d, 88, 24);
+    Put32(d, 92, 0xFF0000);
+    Put32(d, 96, 0xFF00);
+    Put32(d, 100, 0xFF);
+    Put32(d, 108, 0x1008);
+    Put32(d, 112, 0x200 | 0xFC00);
+    for (size_t i = 128; i < d.size(); ++i) d[i] = uint8_t(i - 128);
+    ImgFormat format;
+    ImgSize size;
+    uint32_t levels, kind;
+    ASSERT_TRUE(ImgDdsTest(d.data(), uint32_t(d.size()), &format, &size, &levels, &kind));
+    EXPECT_EQ(kind, 2u);
+    EXPECT_EQ(format, IMG_FMT_RGB888);
+    EXPECT_EQ(levels, 1u);
+    ImgLevels** cube = ImgMemAllocCube(format, size, levels);
+    ASSERT_TRUE(ImgDdsDecodeCube(d.data(), uint32_t(d.size()), format, size, levels, cube));
+    EXPECT_EQ(ImgMemIsValidCube(cube, format, size, levels), 1u);
+    for (uint32_t f = 0; f < 6; ++f) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(cube[f]) % alignof(ImgLevels), 0u) << f;
+        EXPECT_EQ(std::vector<uint8_t>(cube[f][0], cube[f][0] + 12),
+                  std::vector<uint8_t>(d.begin() + 128 + 12 * f, d.begin() + 128 + 12 * f + 12))
+            << f;
+    }
+    ImgMemFree(cube);
+}
+
 TEST(ImgDds, WriterHeadersReadBack) {
     struct Case {
         ImgFormat format;

@@ -211,6 +211,62 @@ TEST(ImgMem, SetLevelCountGrowsAndKeepsTheSmallLevels) {
     ImgMemFree(copy);
 }
 
+TEST(ImgMem, SetLevelCountShrinkingFreesTheDroppedLevels) {
+    // Dropping level 0 of a large image leaves far more than the allowed
+    // slack behind; the result must be a block of the smaller image's size
+    // that passes the layout check, with the kept levels' bytes.
+    const ImgSize big{1024, 1024}, half{512, 512};
+    ImgLevels* b = ImgMemAlloc(IMG_FMT_ARGB8888, big, 0, nullptr);
+    const uint32_t count = ImgCalcLevelCount(big);
+    Fill(b, IMG_FMT_ARGB8888, big, count, 5);
+    ImgLevels* r = ImgMemSetLevelCount(b, IMG_FMT_ARGB8888, half, 0);
+    EXPECT_EQ(ImgMemIsValid(r, IMG_FMT_ARGB8888, half, 0, 0), 1u);
+    const uint32_t need = Offset(r, 0) + ImgCalcLevelBytes(IMG_FMT_ARGB8888, half, 0);
+    EXPECT_LE(MemSize(r), need + 4096u);
+    // Level i of the result is level i + 1 of the original (as Fill wrote it).
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        uint32_t wrong = 0;
+        for (uint32_t j = 0; j < ImgCalcLevelBytes(IMG_FMT_ARGB8888, half, i); ++j)
+            wrong += r[i][j] != uint8_t(5 + (i + 1) * 37 + j);
+        EXPECT_EQ(wrong, 0u) << i;
+    }
+    EXPECT_EQ(r[count - 1], nullptr);
+    ImgMemFree(r);
+}
+
+TEST(ImgMem, SetLevelCountNeverReadsPastTheOldLevels) {
+    // A size whose levels are larger than the block's own: each kept level
+    // is copied only as far as the old level reaches (under AddressSanitizer
+    // a longer copy reads outside the old block). The old block is 16 x 1
+    // "L 8" (5 levels: 16, 8, 4, 2, 1 bytes).
+    struct Case {
+        ImgSize size;
+        uint32_t count;
+        uint32_t shift;  // levels added (grows) or removed at the large end
+        bool grows;
+    };
+    const Case cases[] = {
+        {{32, 16}, 0, 1, true},   // 6 levels; level 1 (16 x 8) takes the 16-byte old level 0
+        {{16, 16}, 3, 2, false},  // 3 levels; level 0 (16 x 16) takes the 4-byte old level 2
+    };
+    for (const Case& c : cases) {
+        ImgLevels* b = ImgMemAlloc(IMG_FMT_L8, {16, 1}, 0, nullptr);
+        Fill(b, IMG_FMT_L8, {16, 1}, 5, 1);
+        uint8_t old[5][16];
+        for (uint32_t i = 0; i < 5; ++i)
+            std::memcpy(old[i], b[i], ImgCalcLevelBytes(IMG_FMT_L8, {16, 1}, i));
+        ImgLevels* r = ImgMemSetLevelCount(b, IMG_FMT_L8, c.size, c.count);
+        const uint32_t count = c.count ? c.count : ImgCalcLevelCount(c.size);
+        EXPECT_EQ(ImgMemIsValid(r, IMG_FMT_L8, c.size, count, 0), 1u) << c.size.width;
+        for (uint32_t i = c.grows ? c.shift : 0; i < count; ++i) {
+            const uint32_t j = c.grows ? i - c.shift : i + c.shift;
+            const uint32_t bytes = ImgCalcLevelBytes(IMG_FMT_L8, {16, 1}, j);
+            EXPECT_EQ(0, std::memcmp(r[i], old[j], bytes)) << c.size.width << " level " << i;
+        }
+        ImgMemFree(r);
+    }
+}
+
 TEST(ImgMemDeath, Misuse) {
     EXPECT_DEATH(ImgMemAllocCube(IMG_FMT_P8, {4, 4}, 0), "HasPaletteFlag");
     EXPECT_DEATH(ImgMemAlloc(IMG_FMT_NONE, {4, 4}, 0, nullptr), "format");

@@ -135,6 +135,11 @@ TEST(ImgRegistry, FindConvertersDirectOrThroughArgb) {
         {A8888, IMG_FMT_R32F, 0, true, {A8888, IMG_FMT_R32F, 0}, false},
         {IMG_FMT_RGB565, IMG_FMT_RGB565, 1, true, {IMG_FMT_RGB565, IMG_FMT_RGB565, 1}, false},
         {IMG_FMT_AL8, IMG_FMT_RGB888, 0, true, {A8888, IMG_FMT_RGB888, 0}, true},
+        // Blending is direct whether or not the palettes are the same.
+        {IMG_FMT_P8, IMG_FMT_P8, ImgBltBlend, false, {IMG_FMT_P8, IMG_FMT_P8, ImgBltBlend}, false},
+        // A decoder shortcut exists into "RGB 565", not into "RGB 555".
+        {IMG_FMT_RGB565, IMG_FMT_DXT1, 0, true, {IMG_FMT_RGB565, IMG_FMT_DXT1, 0}, false},
+        {IMG_FMT_RGB555, IMG_FMT_DXT1, 0, true, {A8888, IMG_FMT_DXT1, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << " from " << c.source);

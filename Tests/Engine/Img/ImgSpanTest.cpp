@@ -208,6 +208,42 @@ TEST(ImgSpan, R32fRoundsDownAndClampsOutOfRangeValues) {
         EXPECT_EQ(Word(out, i, 4), 0xFF000000u | want[i] * 0x010101u) << values[i];
 }
 
+// The luminance and signed formats against values worked out by hand from
+// their rules: L = (14443 R + 46649 G + 4701 B) >> 16, 4-bit reduction
+// ((x + 1) x 15 + 128) >> 8, and U = R - 128, V = G - 128 as signed bytes.
+TEST(ImgSpanNarrow, LuminanceAndSignedFormatsMatchHandWorkedValues) {
+    struct Case {
+        uint32_t argb, al88, al44, al8, vu88;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 0xFFFF, 0xFF, 0xFF, 0x7F7F}, {0x00000000, 0x0000, 0x00, 0x00, 0x8080},
+        {0x80FF0000, 0x8038, 0x83, 0x38, 0x807F}, {0x7F00FF00, 0x7FB5, 0x8B, 0xB5, 0x7F80},
+        {0x400000FF, 0x4012, 0x41, 0x12, 0x8080}, {0xC0123456, 0xC02F, 0xB3, 0x2F, 0xB492},
+        {0x01808080, 0x0180, 0x08, 0x80, 0x0000}, {0xFE7F8081, 0xFE80, 0xF8, 0x80, 0x00FF},
+        {0x08F0E0D0, 0x08E3, 0x1D, 0xE3, 0x6070}, {0x88776655, 0x8868, 0x86, 0x68, 0xE6F7},
+    };
+    // Five rounds of the table: 50 pixels, so both the 16-pixel blocks and
+    // the single-pixel tail run.
+    std::vector<uint32_t> colours;
+    for (int round = 0; round < 5; ++round)
+        for (const Case& c : cases)
+            colours.push_back(c.argb);
+    const Bytes src = Words(colours, 4);
+    const uint32_t n = uint32_t(colours.size());
+    const Bytes al88 = Convert(IMG_FMT_AL88, IMG_FMT_ARGB8888, src, n);
+    const Bytes al44 = Convert(IMG_FMT_AL44, IMG_FMT_ARGB8888, src, n);
+    const Bytes al8 = Convert(IMG_FMT_AL8, IMG_FMT_ARGB8888, src, n);
+    const Bytes vu88 = Convert(IMG_FMT_VU88, IMG_FMT_ARGB8888, src, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Case& c = cases[i % std::size(cases)];
+        SCOPED_TRACE(testing::Message() << std::hex << c.argb << " at " << std::dec << i);
+        EXPECT_EQ(Word(al88, i, 2), c.al88);
+        EXPECT_EQ(al44[i], c.al44);
+        EXPECT_EQ(al8[i], c.al8);
+        EXPECT_EQ(Word(vu88, i, 2), c.vu88);
+    }
+}
+
 TEST(ImgSpan, PalettesInAndOut) {
     uint32_t palette[256];
     for (uint32_t i = 0; i < 256; ++i)
@@ -289,6 +325,66 @@ TEST(ImgSpan, OddPitchesAndUnalignedRows) {
         std::memcpy(&c, argb.data() + 1 + 4 * i, 4);
         std::memcpy(&v, rgb565.data() + 1 + 2 * i, 2);
         EXPECT_EQ(v, ImgFmtConvertColor(IMG_FMT_RGB565, IMG_FMT_ARGB8888, c));
+    }
+}
+
+// Rows of every width from 1 to 40, so that the 16- and 8-pixel blocks and
+// the single-pixel tail all meet, at odd pitches from unaligned starts: each
+// pixel equals the same converter's result for that pixel alone, and nothing
+// outside the rows is written.
+TEST(ImgSpan, EveryRowWidthGivesThePixelByPixelResult) {
+    static ImgPaletteIndex index;
+    for (uint32_t k = 0; k < ImgPaletteIndex::kEntries; ++k)
+        index.entry[k] = uint8_t(k * 131 + (k >> 9));
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = i * 0x9E3779B9u;
+    std::vector<std::pair<ImgFormat, ImgFormat>> keys;  // target, source
+    for (ImgFormat f = 1; f < IMG_FMT_DXT1; ++f) {
+        keys.push_back({IMG_FMT_ARGB8888, f});
+        if (f != IMG_FMT_R32F)
+            keys.push_back({f, IMG_FMT_ARGB8888});
+    }
+    keys.push_back({IMG_FMT_RGB888, IMG_FMT_P8});
+    keys.push_back({IMG_FMT_RGB565, IMG_FMT_L8});
+    keys.push_back({IMG_FMT_ARGB4444, IMG_FMT_A8});
+    constexpr uint8_t kUntouched = 0xEE;
+    uint32_t x = 17;
+    for (auto [target, source] : keys) {
+        SCOPED_TRACE(testing::Message() << target << " from " << source);
+        const ImgConverter* c = ImgConverterFind(target, source, 0);
+        ASSERT_NE(c, nullptr);
+        const uint32_t tb = BytesPerPixel(target), sb = BytesPerPixel(source);
+        for (uint32_t w = 1; w <= 40; ++w) {
+            const uint32_t rows = 3, sp = w * sb + 3, tp = w * tb + 1;
+            Bytes src(1 + sp * rows);
+            for (size_t i = 0; i < src.size(); ++i) {
+                x = x * 1664525u + 1013904223u;
+                src[i] = uint8_t(x >> 24);
+            }
+            if (source == IMG_FMT_R32F)  // values around 0..1, with some outside
+                for (uint32_t y = 0; y < rows; ++y)
+                    for (uint32_t i = 0; i < w; ++i) {
+                        const float v = float(src[1 + y * sp + 4 * i]) / 200.0f - 0.1f;
+                        std::memcpy(&src[1 + y * sp + 4 * i], &v, 4);
+                    }
+            Bytes dst(1 + tp * rows, kUntouched);
+            const ImgSize size{w, rows};
+            c->ImgSpanConvert(dst.data() + 1, palette, &index, int32_t(tp), src.data() + 1, palette, int32_t(sp),
+                              &size);
+            ASSERT_EQ(dst[0], kUntouched);
+            for (uint32_t y = 0; y < rows; ++y) {
+                ASSERT_EQ(dst[1 + y * tp + w * tb], kUntouched) << "width " << w << " row " << y;
+                for (uint32_t i = 0; i < w; ++i) {
+                    uint8_t one[4] = {};
+                    const ImgSize px{1, 1};
+                    c->ImgSpanConvert(one, palette, &index, int32_t(tb), &src[1 + y * sp + i * sb], palette,
+                                      int32_t(sb), &px);
+                    ASSERT_EQ(0, std::memcmp(&dst[1 + y * tp + i * tb], one, tb))
+                        << "width " << w << " row " << y << " pixel " << i;
+                }
+            }
+        }
     }
 }
 
@@ -378,6 +474,35 @@ TEST(ImgSpanPixman, NarrowingIsExactOnFieldValuesAndWithinOneStepElsewhere) {
     }
 }
 
+// pixman's indexed 8-bit format reads each byte through a 256-colour table,
+// as "P 8" does through its palette.
+TEST(ImgSpanPixman, PaletteImagesDecodeLikeIndexedC8) {
+    static pixman_indexed_t indexed;  // 64 KB of reverse table: not on the stack
+    uint32_t palette[256];
+    uint32_t x = 0x2468ACE1;
+    for (uint32_t i = 0; i < 256; ++i) {
+        x = x * 1664525u + 1013904223u;
+        palette[i] = i < 4 ? x & 0x00FFFFFF : x;  // a few fully transparent entries
+        indexed.rgba[i] = palette[i];
+    }
+    indexed.color = 1;
+    const uint32_t width = 256, height = 16;
+    Bytes indices(width * height);
+    for (uint32_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint8_t(i * 7 + i / 256);
+    std::vector<uint32_t> s(indices.size() / 4), d(indices.size());
+    std::memcpy(s.data(), indices.data(), indices.size());
+    pixman_image_t* si = pixman_image_create_bits(PIXMAN_c8, width, height, s.data(), width);
+    pixman_image_set_indexed(si, &indexed);
+    pixman_image_t* di = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, d.data(), width * 4);
+    pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_unref(si);
+    pixman_image_unref(di);
+    const Bytes ours = Convert(IMG_FMT_ARGB8888, IMG_FMT_P8, indices, uint32_t(indices.size()), palette);
+    for (size_t i = 0; i < indices.size(); ++i)
+        ASSERT_EQ(Word(ours, i, 4), d[i]) << i << " index " << int(indices[i]);
+}
+
 // ---- Against ImageMagick ----
 
 TEST(ImgSpanImageMagick, LuminanceAndByteOrders) {
@@ -408,6 +533,44 @@ TEST(ImgSpanImageMagick, LuminanceAndByteOrders) {
     dir.Write("ramp.gray", ramp);
     ASSERT_TRUE(dir.Run("convert -size 256x1 -depth 8 gray:ramp.gray -depth 8 bgra:ramp.bgra"));
     EXPECT_EQ(Convert(IMG_FMT_ARGB8888, IMG_FMT_L8, ramp, 256), dir.Read("ramp.bgra"));
+}
+
+// "R 32F" against ImageMagick's reading of floating-point grey into 8 bits.
+// Both scale by 255 and drop the fraction, so they agree exactly on values
+// k / 255 and (k + 0.25) / 255; on other values ImageMagick first rounds to
+// its 16-bit quantum and may come out one above (never below).
+TEST(ImgSpanImageMagick, FloatGreyReadsLikeR32f) {
+    std::vector<float> values;
+    for (int k = 0; k < 256; ++k)
+        values.push_back(float(k) / 255.0f);
+    for (int k = 0; k < 256; ++k)
+        values.push_back((float(k) + 0.25f) / 255.0f);
+    uint32_t x = 99;
+    while (values.size() < 256 * 40) {
+        x = x * 1664525u + 1013904223u;
+        values.push_back(float(x >> 8) / float(1u << 24));
+    }
+    Bytes src(values.size() * 4);
+    std::memcpy(src.data(), values.data(), src.size());
+    ImgTestDir dir;
+    dir.Write("in.f32", src);
+    ASSERT_TRUE(dir.Run("convert -size 256x40 -depth 32 -define quantum:format=floating-point -endian LSB "
+                        "gray:in.f32 -define quantum:format=unsigned -depth 8 gray:out.gray"));
+    const Bytes im = dir.Read("out.gray");
+    ASSERT_EQ(im.size(), values.size());
+    const Bytes ours = Convert(IMG_FMT_ARGB8888, IMG_FMT_R32F, src, uint32_t(values.size()));
+    uint32_t above = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint32_t o = Word(ours, i, 4);
+        ASSERT_EQ(o, 0xFF000000u | (o & 0xFF) * 0x010101u) << values[i];
+        const int diff = int(im[i]) - int(o & 0xFF);
+        if (i < 512)
+            ASSERT_EQ(diff, 0) << values[i];
+        else
+            ASSERT_TRUE(diff == 0 || diff == 1) << values[i] << " ImageMagick " << int(im[i]);
+        above += diff != 0;
+    }
+    EXPECT_LT(above, values.size() / 100);  // the 16-bit step is rare
 }
 
 }  // namespace
