@@ -32,6 +32,8 @@ struct Group {
 // Reduces one group by the family rule into channel values.
 void Reduce(Family family, uint32_t channels, uint32_t alphaMax, const Group& g, uint32_t out[4]) {
     uint32_t k = g.k, last = channels - 1;
+    // A group is at most 2 x 2 pixels of one to four channels.
+    if (k > 4 || last > 3) __builtin_unreachable();
     if (family == kPlain) {
         for (uint32_t c = 0; c < channels; ++c) {
             uint32_t sum = 0;
@@ -80,27 +82,32 @@ void Reduce(Family family, uint32_t channels, uint32_t alphaMax, const Group& g,
 }
 
 // The three reductions differ only in which axes are halved: hx and hy are 1
-// for an axis whose source is twice the destination.
+// for an axis whose source is twice the destination. Derived::Run is called
+// directly, so each entry point gets its own copy of the loops with the axes
+// known at compile time.
+template <class Derived>
 class HalvingReducer : public ImgMipReducer {
 public:
     using ImgMipReducer::ImgMipReducer;
     void ReduceBoth(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 1, 1);
+        Self().Run(dst, dstPitch, s, src, srcPitch, 1, 1);
     }
     void ReduceWidth(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 1, 0);
+        Self().Run(dst, dstPitch, s, src, srcPitch, 1, 0);
     }
     void ReduceHeight(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch) const override {
-        Run(dst, dstPitch, s, src, srcPitch, 0, 1);
+        Self().Run(dst, dstPitch, s, src, srcPitch, 0, 1);
     }
 
 protected:
     ~HalvingReducer() = default;
-    virtual void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
-                     uint32_t hy) const = 0;
+
+private:
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
 };
 
-class PixelReducer final : public HalvingReducer {
+class PixelReducer final : public HalvingReducer<PixelReducer> {
+    friend class HalvingReducer<PixelReducer>;
 public:
     PixelReducer(ImgFormat format, Family family, uint32_t bytes, std::initializer_list<Channel> channels)
         : HalvingReducer(format), m_family(family), m_bytes(bytes), m_count(uint32_t(channels.size())) {
@@ -115,12 +122,12 @@ private:
         return v;
     }
     void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
-             uint32_t hy) const override {
+             uint32_t hy) const {
         uint32_t srcW = s.width << hx;
         if (!dstPitch) dstPitch = s.width * m_bytes;
         if (!srcPitch) srcPitch = srcW * m_bytes;
         uint32_t alphaMax = (1u << m_ch[m_count - 1].width) - 1;
-        Group g;
+        Group g{};  // zeroed once per level; the loops fill the first k pixels
         g.k = (1u << hx) << hy;
         for (uint32_t y = 0; y < s.height; ++y) {
             uint8_t* t = static_cast<uint8_t*>(dst) + size_t(y) * dstPitch;
@@ -149,7 +156,8 @@ private:
 
 // Block reducers decode each source block into 16 "ARGB 8888" pixels by the
 // rules below, reduce, and encode each destination block.
-class BlockReducer final : public HalvingReducer {
+class BlockReducer final : public HalvingReducer<BlockReducer> {
+    friend class HalvingReducer<BlockReducer>;
 public:
     explicit BlockReducer(ImgFormat format) : HalvingReducer(format) {}
 
@@ -211,7 +219,7 @@ private:
     }
 
     void Run(void* dst, uint32_t dstPitch, const ImgSize& s, const void* src, uint32_t srcPitch, uint32_t hx,
-             uint32_t hy) const override {
+             uint32_t hy) const {
         uint32_t bb = BlockBytes();
         ImgFormat f = Format();
         Family family = f == IMG_FMT_DXT1 ? kOneBit : (f == IMG_FMT_DXTA || f == IMG_FMT_DXTL) ? kPlain : kCoverage;
@@ -237,10 +245,10 @@ private:
                         // (both halved), two columns in four rows (width only)
                         // or four columns in two rows (height only).
                         uint32_t cols = hx ? 2 : 4, rows = hy ? 2 : 4;
+                        Group g{};
+                        g.k = (1u << hx) << hy;
                         for (uint32_t y = 0; y < rows; ++y)
                             for (uint32_t x = 0; x < cols; ++x) {
-                                Group g;
-                                g.k = (1u << hx) << hy;
                                 uint32_t p = 0;
                                 for (uint32_t v = 0; v <= hy; ++v)
                                     for (uint32_t u = 0; u <= hx; ++u, ++p) {
