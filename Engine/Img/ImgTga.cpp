@@ -4,6 +4,7 @@
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Img/ImgFileUtil.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -27,6 +28,79 @@ bool HasFooter(const uint8_t* d, uint32_t size) {
 }
 
 uint32_t MapBytes(const uint8_t* d) { return (d[1] & 1) ? Rd16(d + 5) * ((d[7] + 7) / 8) : 0; }
+
+// Puts the pixels of the file into the level one after another: rows in file
+// order (bottom-up unless the descriptor says top-down), each row left to
+// right or right to left. The caller never puts more than width x height.
+template <uint32_t B>
+class PixelCursor {
+public:
+    PixelCursor(uint8_t* level, const ImgSize& size, uint8_t descriptor)
+        : m_level(level), m_w(size.width), m_h(size.height), m_topDown(descriptor & 0x20),
+          m_step(descriptor & 0x10 ? -std::ptrdiff_t(B) : std::ptrdiff_t(B)) {
+        m_at = RowStart(0);
+    }
+    void Put(const uint8_t* px) {
+        memcpy(m_at, px, B);
+        if (++m_col < m_w) {
+            m_at += m_step;
+        } else if (++m_row < m_h) {
+            m_col = 0;
+            m_at = RowStart(m_row);
+        }
+    }
+    // A whole left-to-right row straight from the file.
+    bool CanCopyRows() const { return m_step > 0; }
+    void PutRow(const uint8_t* px) {
+        memcpy(RowStart(m_row), px, size_t(m_w) * B);
+        ++m_row;
+    }
+
+private:
+    uint8_t* RowStart(uint32_t row) const {
+        uint32_t y = m_topDown ? row : m_h - 1 - row;
+        uint32_t x = m_step < 0 ? m_w - 1 : 0;
+        return m_level + (size_t(y) * m_w + x) * B;
+    }
+    uint8_t* m_level;
+    uint32_t m_w, m_h, m_row = 0, m_col = 0;
+    bool m_topDown;
+    std::ptrdiff_t m_step;
+    uint8_t* m_at;
+};
+
+// Pixels of B bytes from the image data (n bytes at d), raw or run-length
+// coded.
+template <uint32_t B>
+void Unpack(uint8_t* level, const ImgSize& size, uint8_t descriptor, const uint8_t* d, uint32_t n, bool rle) {
+    PixelCursor<B> out(level, size, descriptor);
+    const uint32_t w = size.width, total = w * size.height;
+    if (!rle) {
+        // The header check made sure all the pixels are there.
+        if (out.CanCopyRows()) {
+            for (uint32_t y = 0; y < size.height; ++y) out.PutRow(d + size_t(y) * w * B);
+        } else {
+            for (uint32_t i = 0; i < total; ++i) out.Put(d + size_t(i) * B);
+        }
+        return;
+    }
+    // Run-length packets run across row ends; reading stops at the data end,
+    // the pixels it leaves unfilled stay zero.
+    memset(level, 0, size_t(total) * B);
+    uint32_t i = 0, pos = 0;
+    while (i < total && pos < n) {
+        uint32_t h8 = d[pos++];
+        uint32_t count = (h8 & 0x7F) + 1;
+        if (h8 & 0x80) {
+            if (n - pos < B) break;
+            for (; count && i < total; --count, ++i) out.Put(d + pos);
+            pos += B;
+        } else {
+            for (; count && i < total && n - pos >= B; --count, ++i, pos += B) out.Put(d + pos);
+            if (count) break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -114,35 +188,11 @@ uint32_t ImgTgaDecode(const void* data, uint32_t size, ImgFormat format, const I
             if (off && off < end) end = off;
     }
     uint32_t bpp = (ImgFmtGetBitsPerPixel(format) + 7) / 8;
-    uint32_t w = imageSize.width, h = imageSize.height;
-    bool topDown = d[17] & 0x20, rightToLeft = d[17] & 0x10;
-    uint8_t* level = levels[0];
-    auto place = [&](uint32_t i) -> uint8_t* {
-        uint32_t row = i / w, col = i % w;
-        uint32_t y = topDown ? row : h - 1 - row;
-        uint32_t x = rightToLeft ? w - 1 - col : col;
-        return level + (size_t(y) * w + x) * bpp;
-    };
-    uint32_t total = w * h;
-    if (!(d[2] & 8)) {
-        for (uint32_t i = 0; i < total; ++i) memcpy(place(i), d + pos + size_t(i) * bpp, bpp);
-        return 1;
-    }
-    // Run-length packets run across row ends; reading stops at the data end,
-    // the pixels it leaves unfilled stay zero.
-    memset(level, 0, size_t(total) * bpp);
-    uint32_t i = 0;
-    while (i < total && pos < end) {
-        uint32_t h8 = d[pos++];
-        uint32_t count = (h8 & 0x7F) + 1;
-        if (h8 & 0x80) {
-            if (end - pos < bpp) break;
-            for (; count && i < total; --count, ++i) memcpy(place(i), d + pos, bpp);
-            pos += bpp;
-        } else {
-            for (; count && i < total && end - pos >= bpp; --count, ++i, pos += bpp) memcpy(place(i), d + pos, bpp);
-            if (count) break;
-        }
+    switch (bpp) {
+        case 1: Unpack<1>(levels[0], imageSize, d[17], d + pos, end - pos, d[2] & 8); break;
+        case 2: Unpack<2>(levels[0], imageSize, d[17], d + pos, end - pos, d[2] & 8); break;
+        case 3: Unpack<3>(levels[0], imageSize, d[17], d + pos, end - pos, d[2] & 8); break;
+        default: Unpack<4>(levels[0], imageSize, d[17], d + pos, end - pos, d[2] & 8); break;
     }
     return 1;
 }
