@@ -13,8 +13,7 @@
 //   pixels (for the formats the writer takes; ATEX within a small colour
 //   drift, see CheckRoundTrip).
 // A broken rule ends the process with a message, which libFuzzer reports.
-// Included by the one source file of each target (it defines the target's
-// LLVMFuzzerInitialize).
+// Included by the one source file of each target.
 #pragma once
 #include "Base/rtl/Array.h"
 #include "Engine/Img/ImgBlt.h"
@@ -23,23 +22,12 @@
 #include "Engine/Img/ImgFileUtil.h"
 #include "Engine/Img/ImgMem.h"
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
-
-// The error handler of the process takes the crash signals at start-up and
-// ends the process itself, which leaves libFuzzer without the crashing
-// input. Under libFuzzer the signals go back to their default here, before
-// libFuzzer installs its own handlers (it leaves signals alone that already
-// have one). The replay driver never calls this.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT}) std::signal(sig, SIG_DFL);
-    return 0;
-}
 
 namespace imgfuzz {
 
