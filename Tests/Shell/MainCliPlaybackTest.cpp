@@ -5,17 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Base/Exe/ExeIo.h"
@@ -24,8 +15,7 @@
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
 #include "Shell/Options.h"
-
-extern char** environ;
+#include "Tests/Shell/ChildRun.h"
 
 // The scheduler's count of live contexts.
 uint32_t EvtGetContextCount();
@@ -82,38 +72,13 @@ std::vector<uint8_t> Recording() {
     return f;
 }
 
-void RemoveTree(const std::string& path) {
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "/" + name;
-            struct stat st;
-            if (lstat(child.c_str(), &st) != 0) continue;
-            if (S_ISDIR(st.st_mode)) RemoveTree(child);
-            else unlink(child.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(path.c_str());
-}
-
 TEST(MainCliPlayback, TheMainThreadWaitsForTheReplayToEnd) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
-    std::string pattern = std::string(self).substr(0, std::string(self).rfind('/')) + "/playbackXXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back(0);
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    const std::string home = dir.data();
-    ASSERT_EQ(mkdir((home + "/bin").c_str(), 0700), 0);
-    const std::string program = home + "/bin/Test_Shell";
-    if (link(self, program.c_str()) != 0) {
-        std::string cmd = "cp '" + std::string(self) + "' '" + program + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    std::string home, program;
+    ASSERT_TRUE(childrun::MakeHome(self, "playback", &home, &program));
     const std::string record = home + "/run.rtve";
     {
         std::vector<uint8_t> bytes = Recording();
@@ -123,56 +88,26 @@ TEST(MainCliPlayback, TheMainThreadWaitsForTheReplayToEnd) {
         fclose(f);
     }
 
-    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                    "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home,
-                                    "XDG_DOCUMENTS_DIR=" + home + "/Documents",
-                                    std::string(kChildVar) + "=" + record};
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0) && v.rfind("GTEST_", 0)) env.push_back(v);
-    }
-    std::vector<std::string> args = {program, "--gtest_filter=MainCliPlayback.Child"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn({program, "--gtest_filter=MainCliPlayback.Child"},
+                                      childrun::Environment(home, {std::string(kChildVar) + "=" + record}, "GTEST_"),
+                                      &errFd);
+    ASSERT_NE(pid, 0);
     std::string err;
-    timespec start, now;
+    timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 60) break;
-        pollfd p{fds[0], POLLIN, 0};
+    while (childrun::ElapsedMs(start) <= 60000) {
+        pollfd p{errFd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
-        ssize_t got = read(fds[0], buf, sizeof buf);
+        ssize_t got = read(errFd, buf, sizeof buf);
         if (got <= 0) break;  // the child closed its standard error
         err.append(buf, static_cast<size_t>(got));
     }
-    close(fds[0]);
+    close(errFd);
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(100000);
-        if (kill(pid, 0) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    RemoveTree(home);
+    childrun::Reap(pid, &status);
+    childrun::RemoveTree(home);
 
     ASSERT_TRUE(WIFEXITED(status)) << err;
     // The replay ran the init callback with the recorded block (the start-up

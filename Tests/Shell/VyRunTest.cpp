@@ -4,20 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "Tests/Shell/ChildRun.h"
 
 namespace {
 
@@ -33,50 +23,13 @@ protected:
     std::string home;
     std::string client;
 
-    void SetUp() override {
-        // Beside the built binary, so that a hard link is possible.
-        std::string pattern = std::string(VY_CLIENT_PATH);
-        pattern = pattern.substr(0, pattern.rfind('/')) + "/vyrunXXXXXX";
-        std::vector<char> dir(pattern.begin(), pattern.end());
-        dir.push_back(0);
-        ASSERT_TRUE(mkdtemp(dir.data()));
-        home = dir.data();
-        client = home + "/bin/Vy";
-        ASSERT_EQ(mkdir((home + "/bin").c_str(), 0700), 0);
-        if (link(VY_CLIENT_PATH, client.c_str()) != 0) {
-            std::string cmd = "cp '" + std::string(VY_CLIENT_PATH) + "' '" + client + "'";
-            ASSERT_EQ(std::system(cmd.c_str()), 0);
-        }
-    }
-    void TearDown() override { RemoveTree(home); }
-
-    // Visits every file below a folder (depth first); with `remove` the
-    // folders go as well.
-    template <class Visit>
-    static void WalkTree(const std::string& path, bool remove, Visit visit) {
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
-                std::string child = path + "/" + name;
-                struct stat st;
-                if (lstat(child.c_str(), &st) != 0) continue;
-                if (S_ISDIR(st.st_mode)) WalkTree(child, remove, visit);
-                else visit(child);
-            }
-            closedir(d);
-        }
-        if (remove) rmdir(path.c_str());
-    }
-
-    static void RemoveTree(const std::string& path) {
-        WalkTree(path, true, [](const std::string& file) { unlink(file.c_str()); });
-    }
+    void SetUp() override { ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vyrun", &home, &client)); }
+    void TearDown() override { childrun::RemoveTree(home); }
 
     // Every byte of every file under a folder.
     static std::string ReadTree(const std::string& path) {
         std::string all;
-        WalkTree(path, false, [&all](const std::string& file) {
+        childrun::WalkTree(path, false, [&all](const std::string& file) {
             if (FILE* f = fopen(file.c_str(), "rb")) {
                 char buf[4096];
                 size_t n;
@@ -92,7 +45,7 @@ protected:
     // data folder or, before that is set, beside the executable.
     bool HangDumpWritten() const {
         bool found = false;
-        WalkTree(home, false, [&found](const std::string& file) {
+        childrun::WalkTree(home, false, [&found](const std::string& file) {
             if (file.size() < 12 || file.compare(file.size() - 12, 12, "/Corvane.log") != 0) return;
             std::string text;
             if (FILE* f = fopen(file.c_str(), "rb")) {
@@ -110,42 +63,20 @@ protected:
     // its standard error shows that text (the client must still be running).
     RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
                   int signal = SIGTERM) {
-        std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                        "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home,
-                                        "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0)) env.push_back(v);
-        }
-        std::vector<std::string> argStore = {client};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argStore) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        int pipeFds[2];
-        EXPECT_EQ(pipe(pipeFds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, client.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
+        std::vector<std::string> argv = {client};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int errFd = -1;
+        const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, {}), &errFd);
+        EXPECT_NE(pid, 0);
+        if (!pid) return {};
 
         RunResult r;
         long seenAt = 0;  // 1 + the time the stop text was seen, 0 before
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
         for (;;) {
-            pollfd p{pipeFds[0], POLLIN, 0};
-            timespec now;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+            pollfd p{errFd, POLLIN, 0};
+            const long elapsed = childrun::ElapsedMs(start);
             if (elapsed > limitMs) break;
             if (seenAt && elapsed - (seenAt - 1) >= 500) {
                 r.runningWhenStopped = waitpid(pid, nullptr, WNOHANG) == 0;
@@ -155,7 +86,7 @@ protected:
             }
             if (poll(&p, 1, 100) > 0) {
                 char buf[4096];
-                ssize_t n = read(pipeFds[0], buf, sizeof buf);
+                ssize_t n = read(errFd, buf, sizeof buf);
                 if (n > 0) {
                     r.err.append(buf, (size_t)n);
                     if (stopAfter && !seenAt && r.err.find(stopAfter) != std::string::npos) seenAt = elapsed + 1;
@@ -164,14 +95,9 @@ protected:
                 if (n == 0) break;  // the client closed its standard error
             }
         }
-        close(pipeFds[0]);
+        close(errFd);
         int status = 0;
-        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(100000);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return r;
-        }
+        if (!childrun::Reap(pid, &status)) return r;
         r.exited = WIFEXITED(status);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
