@@ -5,6 +5,7 @@
 #include "Engine/Img/ImgCalc.h"
 #include "Engine/Img/ImgFlip.h"
 #include "Engine/Img/ImgMem.h"
+#include "Tests/Engine/Img/ImgFileTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,17 @@
 
 namespace {
 
-struct Image {
-    ImgFormat format;
-    ImgSize size;
-    uint32_t count;
-    ImgLevels* levels;
-    Image(ImgFormat f, ImgSize s, uint32_t n) : format(f), size(s), count(n), levels(ImgMemAlloc(f, s, n, nullptr)) {
+struct Image : ImgDecoded {
+    Image(ImgFormat f, ImgSize s, uint32_t n) {
+        Alloc(f, s, n);
         // Fill every level with distinct bytes.
         for (uint32_t i = 0; i < count; ++i) {
-            uint32_t bytes = ImgCalcLevelBytes(format, size, i);
+            uint32_t bytes = LevelBytes(i);
             for (uint32_t b = 0; b < bytes; ++b) levels[i][b] = uint8_t(b * 37 + i * 11 + 5);
         }
     }
-    ~Image() { ImgMemFree(levels); }
-    std::vector<uint8_t> Bytes(uint32_t i) const {
-        return std::vector<uint8_t>(levels[i], levels[i] + ImgCalcLevelBytes(format, size, i));
-    }
+    std::vector<uint8_t> Bytes(uint32_t i) const { return std::vector<uint8_t>(levels[i], levels[i] + LevelBytes(i)); }
     void Flip(uint32_t h, uint32_t v) { ImgFlipLevels(levels, format, ImgFlipRequest{size.width, size.height, count, h, v}); }
-    // Level i decoded to "ARGB 8888".
-    std::vector<uint32_t> Argb(uint32_t i) const {
-        ImgSize s = ImgCalcLevelSize(size, i);
-        std::vector<uint32_t> out(size_t(s.width) * s.height);
-        ImgLevels t[1] = {reinterpret_cast<uint8_t*>(out.data())};
-        ImgLevels src[1] = {levels[i]};
-        ImgBltLevels(t, nullptr, IMG_FMT_ARGB8888, nullptr, src, nullptr, format, nullptr, s, 1, 0, nullptr);
-        return out;
-    }
 };
 
 // The pixel at (x, y) of the mirrored image, read from the original.

@@ -21,6 +21,7 @@
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Img/ImgFileUtil.h"
 #include "Engine/Img/ImgMem.h"
+#include "Tests/Engine/Img/ImgFileTestUtil.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -67,39 +68,18 @@ struct Reader {
 };
 
 // A decoded image in storage of exactly its level count.
-struct Decoded {
-    ImgLevels* levels = nullptr;
-    uint32_t* palette = nullptr;
-    ImgFormat format = IMG_FMT_NONE;
-    ImgSize size{0, 0};
-    uint32_t count = 0;
-    Decoded() = default;
-    Decoded(const Decoded&) = delete;
-    Decoded& operator=(const Decoded&) = delete;
-    ~Decoded() { ImgMemFree(levels); }
-
+struct Decoded : ImgDecoded {
     void Alloc(ImgFormat f, const ImgSize& s, uint32_t n, uint8_t fill) {
-        format = f;
-        size = s;
-        count = n;
-        levels = ImgMemAlloc(f, s, n, &palette);
-        for (uint32_t i = 0; i < n; ++i) memset(levels[i], fill, ImgCalcLevelBytes(f, s, i));
+        ImgDecoded::Alloc(f, s, n);
+        for (uint32_t i = 0; i < n; ++i) memset(levels[i], fill, LevelBytes(i));
         if (palette) memset(palette, fill, 256 * 4);
     }
     bool SameBytes(const Decoded& o) const {
         if (format != o.format || size.width != o.size.width || size.height != o.size.height || count != o.count)
             return false;
         for (uint32_t i = 0; i < count; ++i)
-            if (memcmp(levels[i], o.levels[i], ImgCalcLevelBytes(format, size, i))) return false;
+            if (memcmp(levels[i], o.levels[i], LevelBytes(i))) return false;
         return !palette || !memcmp(palette, o.palette, 256 * 4);
-    }
-    std::vector<uint32_t> Argb(uint32_t level) const {
-        ImgSize s = ImgCalcLevelSize(size, level);
-        std::vector<uint32_t> argb(size_t(s.width) * s.height);
-        ImgLevels t[1] = {reinterpret_cast<uint8_t*>(argb.data())};
-        ImgLevels src[1] = {levels[level]};
-        ImgBltLevels(t, nullptr, IMG_FMT_ARGB8888, nullptr, src, palette, format, nullptr, s, 1, 0, nullptr);
-        return argb;
     }
 };
 
