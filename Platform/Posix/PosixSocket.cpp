@@ -61,6 +61,10 @@ struct SocketRecord {
     uintptr_t       userWord = 0;
     uint32_t        createError = 0;  // the socket could not be created / connected
     uint32_t        lastOfferMs = 0;
+    // Set under the socket lock when the owner destroys the record. From then
+    // on the socket thread calls no owner for it, and only the free command
+    // queued by the destroy releases it.
+    bool            destroyed = false;
 };
 
 namespace {
@@ -73,13 +77,14 @@ struct SocketEntry {
     SocketOwnerProc owner;
 };
 
-enum class Cmd : uint32_t { ConnectStep, Notices, Close, Stop };
+enum class Cmd : uint32_t { ConnectStep, Notices, Close, Free, Stop };
 
 struct Command {
-    Cmd      kind;
-    uint32_t id;       // ConnectStep, Notices
-    uint32_t message;  // Close: message number and socket handle must both match
-    int      fd;
+    Cmd           kind;
+    uint32_t      id;       // ConnectStep, Notices
+    uint32_t      message;  // Close: message number and socket handle must both match
+    int           fd;
+    SocketRecord* record = nullptr;  // Free: a record its owner destroyed
 };
 
 struct SocketState {
@@ -119,9 +124,8 @@ SocketRecord* FindById(uint32_t id) {
     return nullptr;
 }
 
-void RemoveFromTable(SocketRecord* r) {
-    SocketState& s = State();
-    std::lock_guard<std::mutex> g(s.lock);
+// Socket lock held.
+void RemoveEntry(SocketState& s, SocketRecord* r) {
     for (size_t i = 0; i < s.table.size(); ++i) {
         if (s.table[i].record == r) {
             s.table[i] = s.table.back();
@@ -129,6 +133,12 @@ void RemoveFromTable(SocketRecord* r) {
             return;
         }
     }
+}
+
+void RemoveFromTable(SocketRecord* r) {
+    SocketState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    RemoveEntry(s, r);
 }
 
 void FreeRecord(SocketRecord* r) {
@@ -244,15 +254,35 @@ void ConnectStep(SocketRecord* r) {
         }
     }
     MemFree(notice);
+    // The owner may destroy a record whose connect is pending from any thread;
+    // such a record is left alone (the free command its destroy queued
+    // releases it). The check and the change of state share the socket lock
+    // with the destroy.
+    SocketState& s = State();
     if (error) {
-        RemoveFromTable(r);
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (r->destroyed) return;
+            RemoveEntry(s, r);
+        }
         r->owner(nullptr, SOCKET_EVENT_CONNECT_FAILED, &cr, &r->userWord);
-        FreeRecord(r);
+        bool destroyed;
+        {
+            // A destroy that came in while the owner was being called owns
+            // the record now.
+            std::lock_guard<std::mutex> g(s.lock);
+            destroyed = r->destroyed;
+        }
+        if (!destroyed) FreeRecord(r);
         return;
     }
     // Connected before the owner hears of it: the owner may send, or another
     // thread may act on the socket, as soon as the event is delivered.
-    r->flags |= FLAG_CONNECTED;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (r->destroyed) return;
+        r->flags |= FLAG_CONNECTED;
+    }
     uint32_t keep = r->owner(r, SOCKET_EVENT_CONNECTED, &cr, &r->userWord);
     if (!keep) ShutdownAndClose(r);
 }
@@ -378,6 +408,9 @@ void RunCommand(const Command& c) {
         }
         break;
     }
+    case Cmd::Free:
+        FreeRecord(c.record);
+        break;
     case Cmd::Stop:
         break;
     }
@@ -576,12 +609,14 @@ void PosixSocketDestroy(SocketRecord* record) {
         std::lock_guard<std::mutex> g(s.lock);
         // A connected socket is destroyed only after its close event.
         ASSERT(!((record->flags & FLAG_CONNECTED) && !(record->flags & FLAG_CLOSED)));
-        for (size_t i = 0; i < s.table.size(); ++i) {
-            if (s.table[i].record == record) {
-                s.table[i] = s.table.back();
-                s.table.pop_back();
-                break;
-            }
+        RemoveEntry(s, record);
+        record->destroyed = true;
+        // While the socket thread runs it may be working on this record (a
+        // pending connect), so it is the one that frees it.
+        if (s.running) {
+            s.commands.push_back({Cmd::Free, 0, 0, -1, record});
+            Wake(s);
+            return;
         }
     }
     FreeRecord(record);
@@ -609,11 +644,16 @@ void PosixSocketStop() {
     }
     g.lock();
     s.running = false;
+    // Records destroyed after the thread took its last commands.
+    for (const Command& c : s.commands)
+        if (c.kind == Cmd::Free) FreeRecord(c.record);
     s.commands.clear();
     if (s.wake >= 0) {
         close(s.wake);
         s.wake = -1;
     }
 }
+
+SocketRecord* PosixSocketFind(uint32_t id) { return FindById(id); }
 
 uint32_t ExeSocketGetId(const SocketRecord* record) { return record->id; }

@@ -15,5 +15,9 @@ void     PosixSocketShutdown(SocketRecord* record, uint32_t notify);
 void     PosixSocketDestroy(SocketRecord* record);
 void     PosixSocketSetNotifyProc();
 void     PosixSocketSetNagle(SocketRecord* record, uint32_t on);
+// The record of a socket id still in the socket table, or null. A record found
+// while its connect is pending stays allocated until its owner destroys it or
+// its owner has been told that the connect failed (event 0).
+SocketRecord* PosixSocketFind(uint32_t id);
 // Stops the socket thread (called by the worker pool's stop).
 void     PosixSocketStop();

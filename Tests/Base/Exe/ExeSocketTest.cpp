@@ -2,12 +2,15 @@
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeSocket.h"
 #include "ExeTestSupport.h"
+#include "Platform/Posix/PosixSocket.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <dirent.h>
+#include <random>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -415,4 +418,194 @@ TEST_F(ExeSocketTest, DestroyingAConnectedSocketBeforeItsCloseIsFatal) {
             ExeSocketClose(c->record);
         },
         testing::ExitedWithCode(1), "");
+}
+
+namespace {
+
+// What the owner of one racing socket heard.
+struct RaceSlot {
+    std::mutex m;
+    int failed = 0;  // event 0
+    int other = 0;   // any other event
+    bool destroyed = false;
+};
+
+std::vector<RaceSlot>* s_race;
+std::atomic<int> s_raceStray{0};  // events other than 0 and 1
+
+uint32_t RaceOwner(SocketRecord*, uint32_t event, void* er, uintptr_t* user) {
+    if (event != SOCKET_EVENT_CONNECT_FAILED && event != SOCKET_EVENT_CONNECTED) {
+        ++s_raceStray;
+        return 0;
+    }
+    RaceSlot& slot = (*s_race)[static_cast<SocketConnectRecord*>(er)->context];
+    *user = reinterpret_cast<uintptr_t>(&slot);  // the user word lives in the socket record
+    std::lock_guard<std::mutex> g(slot.m);
+    if (event == SOCKET_EVENT_CONNECT_FAILED) ++slot.failed;
+    else ++slot.other;
+    return 0;
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// A listener whose accept queue is full: connects to it stay pending.
+class FullListener {
+public:
+    FullListener() : listener_(0) {
+        for (int i = 0; i < 3; ++i) {
+            int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(listener_.Port());
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            fillers_.push_back(f);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~FullListener() {
+        for (int f : fillers_) close(f);
+    }
+    SockAddr Addr() const { return listener_.Addr(); }
+
+private:
+    Listener listener_;
+    std::vector<int> fillers_;
+};
+
+void SpinFor(std::chrono::nanoseconds d) {
+    auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+}  // namespace
+
+// An owner may destroy a socket whose connect is still pending, from any
+// thread, while the socket thread is settling that very connect: a
+// handshake that cannot finish (full accept queue) aborted by a disconnect,
+// and a refused port. Every socket ends exactly once, either destroyed by its
+// owner or reported as event 0 and ended by the layer, and nothing is left
+// behind: no table entry, no descriptor.
+TEST(ExeSocketRace, PendingConnectsDestroyedWhileTheSocketThreadSettlesThem) {
+    FullListener full;
+    Listener gone;
+    const SockAddr refused = gone.Addr();
+    gone.Close();
+    const SockAddr pending = full.Addr();
+
+    constexpr uint32_t kRounds = 1000;
+    std::vector<RaceSlot> slots(2 * kRounds + 1);
+    s_race = &slots;
+    // Warm up: the socket thread runs and its eventfd is open before the count.
+    uint32_t warmId = 0;
+    ExeSocketConnect(&warmId, &refused, RaceOwner, 0, 2 * kRounds, nullptr, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> g(slots[2 * kRounds].m);
+        return slots[2 * kRounds].failed == 1;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return PosixSocketFind(warmId) == nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its descriptor is closed after the event
+    const size_t baseline = OpenDescriptors();
+
+    // The destroying thread picks up each round's records at once and
+    // destroys them after a random short delay, so that its destroy lands at
+    // every point of the socket thread's work on them. The slot lock keeps it
+    // from destroying a socket whose failure the owner has already heard of:
+    // the layer ends those itself.
+    std::atomic<int> handoff{0};  // 0 idle, 1 records ready, 2 stop
+    SocketRecord* records[2] = {};
+    uint32_t round = 0;
+    std::thread destroyer([&] {
+        std::minstd_rand rng(12345);
+        for (;;) {
+            int h;
+            while ((h = handoff.load(std::memory_order_acquire)) == 0) {
+            }
+            if (h == 2) return;
+            SpinFor(std::chrono::nanoseconds(rng() % 40000));
+            for (uint32_t k = 0; k < 2; ++k) {
+                if (!records[k]) continue;
+                RaceSlot& slot = slots[2 * round + k];
+                std::lock_guard<std::mutex> g(slot.m);
+                if (slot.failed) continue;
+                ExeSocketClose(records[k]);
+                slot.destroyed = true;
+            }
+            handoff.store(0, std::memory_order_release);
+        }
+    });
+
+    std::vector<uint32_t> ids;
+    for (round = 0; round < kRounds; ++round) {
+        uint32_t idPending = 0, idRefused = 0;
+        ExeSocketConnect(&idPending, &pending, RaceOwner, 0, 2 * round, nullptr, 0, 0, 0, 0, 0);
+        ExeSocketConnect(&idRefused, &refused, RaceOwner, 0, 2 * round + 1, nullptr, 0, 0, 0, 0, 0);
+        ids.push_back(idPending);
+        ids.push_back(idRefused);
+        records[0] = PosixSocketFind(idPending);
+        records[1] = PosixSocketFind(idRefused);
+        handoff.store(1, std::memory_order_release);
+        ExeSocketDisconnect(RaceOwner, idPending);
+        while (handoff.load(std::memory_order_acquire) != 0) {
+        }
+    }
+    handoff.store(2, std::memory_order_release);
+    destroyer.join();
+
+    // A socket that was not destroyed is settled by the layer as event 0.
+    ASSERT_TRUE(WaitFor([&] {
+        for (RaceSlot& slot : slots) {
+            std::lock_guard<std::mutex> g(slot.m);
+            if (!slot.destroyed && slot.failed == 0) return false;
+        }
+        return true;
+    }));
+    uint32_t destroyed = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        std::lock_guard<std::mutex> g(slots[i].m);
+        EXPECT_LE(slots[i].failed, 1) << "socket " << i;
+        EXPECT_EQ(slots[i].other, 0) << "socket " << i;
+        destroyed += slots[i].destroyed;
+    }
+    EXPECT_EQ(s_raceStray.load(), 0);
+    EXPECT_GT(destroyed, 0u);
+    for (uint32_t id : ids) EXPECT_EQ(PosixSocketFind(id), nullptr) << "id " << id;
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == baseline; })) << OpenDescriptors() << " vs " << baseline;
+    s_race = nullptr;
+}
+
+// Destroying pending sockets around a stop of the socket thread: one just
+// before the stop, one after it. Both are released, with their descriptors,
+// by the time each call returns, and neither owner hears anything.
+TEST(ExeSocketRace, SocketsDestroyedAroundAStopLeaveNothingBehind) {
+    FullListener full;
+    const SockAddr addr = full.Addr();
+    PosixSocketStop();  // a known state: no socket thread, no eventfd
+    const size_t baseline = OpenDescriptors();
+    s_raceStray = 0;
+    std::vector<RaceSlot> slots(2);
+    s_race = &slots;
+    uint32_t ids[2] = {};
+    for (uint32_t k = 0; k < 2; ++k) ExeSocketConnect(&ids[k], &addr, RaceOwner, 0, k, nullptr, 0, 0, 0, 0, 0);
+    SocketRecord* before = PosixSocketFind(ids[0]);
+    SocketRecord* after = PosixSocketFind(ids[1]);
+    ASSERT_TRUE(before && after);
+    ExeSocketClose(before);
+    PosixSocketStop();
+    EXPECT_EQ(OpenDescriptors(), baseline + 1);  // only the other socket is left
+    EXPECT_EQ(PosixSocketFind(ids[0]), nullptr);
+    ExeSocketClose(after);
+    EXPECT_EQ(OpenDescriptors(), baseline);
+    EXPECT_EQ(PosixSocketFind(ids[1]), nullptr);
+    for (RaceSlot& slot : slots) EXPECT_EQ(slot.failed + slot.other, 0);
+    EXPECT_EQ(s_raceStray.load(), 0);
+    s_race = nullptr;
 }
