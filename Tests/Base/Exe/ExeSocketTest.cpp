@@ -372,27 +372,43 @@ TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
     EXPECT_EQ(c->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECT_FAILED});
 }
 
-TEST_F(ExeSocketTest, DisconnectAbortsPendingConnectsOfTheOwnerOnly) {
-    Listener full(0);
-    // Fill the accept queue so that the next handshakes stay pending.
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-        int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(full.Port());
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        fillers.push_back(f);
+namespace {
+
+// A listener whose accept queue is full: connects to it stay pending.
+class FullListener {
+public:
+    FullListener() : listener_(0) {
+        for (int i = 0; i < 3; ++i) {
+            int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(listener_.Port());
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            fillers_.push_back(f);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ~FullListener() {
+        for (int f : fillers_) close(f);
+    }
+    SockAddr Addr() const { return listener_.Addr(); }
+
+private:
+    Listener listener_;
+    std::vector<int> fillers_;
+};
+
+}  // namespace
+
+TEST_F(ExeSocketTest, DisconnectAbortsPendingConnectsOfTheOwnerOnly) {
+    FullListener full;
     Listener open;
     Client* live = Connect(open.Addr());
     int peer = open.Accept();
     ASSERT_TRUE(live->WaitEvent(SOCKET_EVENT_CONNECTED));
     Client* pending = Connect(full.Addr());
     if (pending->WaitEvent(SOCKET_EVENT_CONNECTED, 200)) {
-        for (int f : fillers) close(f);
         close(peer);
         ExeSocketShutdown(live->record, 1);
         ExeSocketShutdown(pending->record, 1);
@@ -404,7 +420,6 @@ TEST_F(ExeSocketTest, DisconnectAbortsPendingConnectsOfTheOwnerOnly) {
     EXPECT_EQ(live->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECTED});
     ExeSocketShutdown(live->record, 1);
     ASSERT_TRUE(live->WaitEvent(SOCKET_EVENT_CLOSED));
-    for (int f : fillers) close(f);
     close(peer);
 }
 
@@ -455,30 +470,6 @@ size_t OpenDescriptors() {
     return n;
 }
 
-// A listener whose accept queue is full: connects to it stay pending.
-class FullListener {
-public:
-    FullListener() : listener_(0) {
-        for (int i = 0; i < 3; ++i) {
-            int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_port = htons(listener_.Port());
-            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-            fillers_.push_back(f);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~FullListener() {
-        for (int f : fillers_) close(f);
-    }
-    SockAddr Addr() const { return listener_.Addr(); }
-
-private:
-    Listener listener_;
-    std::vector<int> fillers_;
-};
 
 void SpinFor(std::chrono::nanoseconds d) {
     auto end = std::chrono::steady_clock::now() + d;
