@@ -2,10 +2,10 @@
 #include "Base/Crypt/HvnEncrypt.h"
 #include "Base/Crypt/BigNum.h"
 #include "Base/Crypt/CptApi.h"
+#include "Base/Crypt/GcRandom.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
-#include "Client/Net/GcCred.h"
 
 #include <cstring>
 

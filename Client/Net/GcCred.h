@@ -1,13 +1,10 @@
-// Small helpers of the login layer and the account screens: the random pool,
-// the password digest sent in place of a password, the login proof, the
-// password length rule and the content-mask grant.
+// Small helpers of the login layer and the account screens: the password
+// digest sent in place of a password, the login proof, the password length
+// rule and the content-mask grant. The random pool is in Base/Crypt/GcRandom.
 #pragma once
-#include <cstdint>
+#include "Base/Crypt/GcRandom.h"
 
-// Mixes the buffer into the shared 20-byte pool and replaces the buffer's
-// bytes with random bytes derived from the pool.
-void GcRandomPoolMix(uint32_t length, void* buffer);
-void GcRandomWord(void* fourBytes);
+#include <cstdint>
 
 // SHA-1 of the password's UTF-16 units followed by the lower-cased e-mail's.
 void GcPasswordDigest(const char16_t* email, const char16_t* password, uint8_t out[20]);
