@@ -368,7 +368,10 @@ int MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner) 
         if (!length) return 1;
         int ownerResult = 1;
         const int step = ControlStep(conn, in, length, owner, &ownerResult);
-        if (step < 0) return 0;
+        if (step < 0) {
+            conn->receiving = 0;  // a refused key agreement does not resume
+            return 0;
+        }
         if (step == 0) return 1;  // the rest of the message comes with the next piece
         in += step;
         length -= uint32_t(step);

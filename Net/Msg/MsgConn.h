@@ -49,7 +49,8 @@ int  MsgRateLimitAtMax(MsgRateLimit* limit, uint32_t now);
 // never runs under a key anyone could compute.
 MsgConn* MsgConnCreate(SocketRecord* socket, uint32_t channelId, MsgOwnerProc owner, uint32_t paramSize,
                        const void* params, uint32_t keySize, const void* key);
-// 1 when every byte was taken, 0 when the connection refuses more input.
+// 1 when every byte was taken, 0 when the connection refuses more input; a
+// refusal is final.
 int  MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner);
 void MsgConnSend(MsgConn* conn, uint32_t size, const void* record);
 void MsgConnSendWords(MsgConn* conn, const MsgWord* words, uint32_t count);
