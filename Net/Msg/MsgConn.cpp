@@ -116,36 +116,13 @@ void MsgCipherInit(MsgCipher* cipher, uint32_t keyLength, const uint8_t* key) {
     for (uint32_t n = 0; n < keyLength; ++n) k[n] ^= key[n];
     uint8_t mixed[MSG_KEY_SIZE];
     MsgCipherPremix(k, mixed);
-    for (uint32_t n = 0; n < 256; ++n) cipher->s[n] = uint8_t(n);
-    uint8_t j = 0;
-    for (uint32_t n = 0; n < 256; ++n) {
-        j = uint8_t(j + cipher->s[n] + mixed[n % MSG_KEY_SIZE]);
-        const uint8_t t = cipher->s[n];
-        cipher->s[n] = cipher->s[j];
-        cipher->s[j] = t;
-    }
-    cipher->i = 0;
-    cipher->j = 0;
+    CptRc4Init(cipher, mixed, MSG_KEY_SIZE);
     std::memset(k, 0, sizeof k);
     std::memset(mixed, 0, sizeof mixed);
 }
 
 void MsgCipherApply(MsgCipher* cipher, uint32_t length, const void* input, void* output) {
-    const auto* in = static_cast<const uint8_t*>(input);
-    auto* out = static_cast<uint8_t*>(output);
-    uint8_t i = uint8_t(cipher->i), j = uint8_t(cipher->j);
-    uint8_t* s = cipher->s;
-    for (uint32_t n = 0; n < length; ++n) {
-        i = uint8_t(i + 1);
-        const uint8_t si = s[i];
-        j = uint8_t(j + si);
-        const uint8_t sj = s[j];
-        s[i] = sj;
-        s[j] = si;
-        out[n] = in[n] ^ s[uint8_t(si + sj)];
-    }
-    cipher->i = i;
-    cipher->j = j;
+    CptRc4Transform(cipher, static_cast<uint8_t*>(output), static_cast<const uint8_t*>(input), length);
 }
 
 // ---------------------------------------------------------------- rate limit

@@ -5,6 +5,7 @@
 // 1460-byte buffer and partial buffers wait on a shared flush list.
 #pragma once
 #include <cstdint>
+#include "Base/Crypt/CptRc4.h"
 #include "Net/Msg/MsgDesc.h"
 
 struct SocketRecord;
@@ -24,11 +25,8 @@ enum : uint32_t {
 // connection) and with the server's code when it refuses.
 typedef int (*MsgOwnerProc)(void* owner, uint32_t status);
 
-struct MsgCipher {
-    uint32_t i;
-    uint32_t j;
-    uint8_t  s[256];
-};
+// The RC4 state {i, j, permutation} of the cryptography service.
+using MsgCipher = CptRc4State;
 void MsgCipherInit(MsgCipher* cipher, uint32_t keyLength, const uint8_t* key);
 void MsgCipherApply(MsgCipher* cipher, uint32_t length, const void* input, void* output);
 // The premixing round the key passes before the RC4 key schedule.
