@@ -6,6 +6,7 @@
 #include "Net/Msg/MsgDeploy.h"
 #include "Base/Crypt/BigNum.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Mem.h"
 #include "NetClock.h"
 #include "NetFixtures.h"
 
@@ -396,5 +397,46 @@ TEST(MsgConn, FlushListHoldsTheThirteenthFlushUntilTheWindowMoves) {
     MsgConnDestroy(peer.conn, 0, 0);  // leaves the list
     peer.conn = nullptr;
     EXPECT_EQ(MsgFlushListCount(list), 0u);
+    MsgFlushListDestroy(list);
+}
+
+namespace {
+uint8_t g_sink[4096];
+uint32_t g_sunk;
+void Sink(void*, const void* data, uint32_t n) {
+    std::memcpy(g_sink, data, n < sizeof g_sink ? n : sizeof g_sink);
+    g_sunk += n;
+}
+}  // namespace
+
+TEST(MsgConn, NoHeapAllocationPerMessageOnceRunning) {
+    Peer peer(FirstKeyed());
+    peer.Establish();
+    MsgFlushList* list = MsgFlushListCreate(0);
+    MsgConnSetFlushList(peer.conn, list);
+    MsgConnSetRawOutput(peer.conn, Sink, nullptr);
+    Bytes plain;
+    for (uint32_t k = 0; k < 300; ++k) plain = plain + PingWire(k);
+    const Bytes input = peer.Encrypt(plain);
+    g_pings.clear();
+    g_pings.reserve(400);
+    // Warm-up: one message each way.
+    MsgConnFeed(peer.conn, input.data(), 6, nullptr);
+    const uint32_t warm[] = {1, 0};
+    MsgConnSend(peer.conn, 8, warm);
+    MsgFlushListRun(list);
+    const uint64_t before = MemGetAllocCount();
+    for (uint32_t k = 1; k < 300; ++k) {
+        ASSERT_EQ(MsgConnFeed(peer.conn, input.data() + 6 * k, 6, nullptr), 1);
+        const uint32_t rec[] = {1, k};
+        MsgConnSend(peer.conn, 8, rec);
+        if (k % 7 == 0) MsgFlushListRun(list);
+    }
+    MsgConnFlush(peer.conn);
+    EXPECT_EQ(MemGetAllocCount() - before, 0u);
+    EXPECT_EQ(g_pings.size(), 300u);
+    EXPECT_EQ(g_sunk, 300u * 6);
+    MsgConnDestroy(peer.conn, 0, 0);
+    peer.conn = nullptr;
     MsgFlushListDestroy(list);
 }
