@@ -362,6 +362,7 @@ TEST(MsgConn, LargeMessageFillsWholeWritesAndLeavesTheRest) {
 }
 
 TEST(MsgConn, FlushListHoldsTheThirteenthFlushUntilTheWindowMoves) {
+    NetClockAdvance(0);  // the list's first run time comes from the test clock
     Peer peer(FirstKeyed());
     peer.Establish();
     MsgFlushList* list = MsgFlushListCreate(0);
