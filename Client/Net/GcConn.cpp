@@ -242,7 +242,7 @@ void GcConnSetAuthServer(const char16_t* text) {
         ArrayTruncate(&s_addrs, 0);
         ArrayAdd(&s_addrs, a);
         s_fixed = 1;
-        LogMsg(1, u"AuthSrv (%S)", text);
+        LogMsg(1, u"AuthSrv (%s)", text);
     } else {
         s_fixed = 0;
     }

@@ -337,6 +337,15 @@ int ControlStep(MsgConn* c, const uint8_t* bytes, uint32_t length, void* owner, 
 
 }  // namespace
 
+int MsgDecode(MsgConn* conn, void* owner) {
+    uint32_t why = 0;
+    if (MsgDecoderRun(&conn->decoder, owner, &why)) return 1;
+    if (why != MSG_DECODE_HANDLER_STOP)
+        LogMsgA(2, "MsgConn: channel %u message %u refused: %s", conn->channelId, conn->decoder.lastCode,
+                MsgDecodeReason(why));
+    return 0;
+}
+
 int MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner) {
     if (PropIsInteractive()) MsgPerfAdd(MSG_PERF_RECV, length + 52);
     if (!conn->receiving) return 0;
@@ -361,12 +370,8 @@ int MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner) 
         MsgCipherApply(&conn->recvCipher, n, in, plain);
         conn->decoder.reader.cursor = plain;
         conn->decoder.reader.end = plain + n;
-        uint32_t why = 0;
-        if (!MsgDecoderRun(&conn->decoder, owner, &why)) {
+        if (!MsgDecode(conn, owner)) {
             conn->receiving = 0;
-            if (why != MSG_DECODE_HANDLER_STOP)
-                LogMsgA(2, "MsgConn: channel %u message %u refused: %s", conn->channelId,
-                        conn->decoder.lastCode, MsgDecodeReason(why));
             return 0;
         }
         in += n;

@@ -50,6 +50,9 @@ MsgConn* MsgConnCreate(SocketRecord* socket, uint32_t channelId, MsgOwnerProc ow
 // 1 when every byte was taken, 0 when the connection refuses more input; a
 // refusal is final.
 int  MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner);
+// Decodes the connection's pending plaintext (the feed's deciphered piece):
+// 1 when all of it was used, 0 when decoding must stop.
+int  MsgDecode(MsgConn* conn, void* owner);
 void MsgConnSend(MsgConn* conn, uint32_t size, const void* record);
 void MsgConnSendWords(MsgConn* conn, const MsgWord* words, uint32_t count);
 void MsgConnWrite(MsgConn* conn, uint32_t length, const void* bytes);

@@ -3,7 +3,8 @@
 // the first input byte chooses. Whatever arrives, the connection either
 // takes it or refuses it, and a refusal is final.
 // Seeds in corpus/: control message 1 (alone, cut short, with messages
-// behind it), control message 2 with a status, bad lengths and types.
+// behind it), control message 2 with a status, bad lengths and types, and
+// the inputs libFuzzer's merge kept after fuzzing runs (found-*).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,8 @@
 // a zero unit inside is cut at it in the record, so the first encoding may
 // be shorter than the input; after that nothing changes).
 // Seeds in corpus/: one message of each descriptor, a group of none, limits
-// exceeded (string, count, group), an unknown code, two messages in a row.
+// exceeded (string, count, group), an unknown code, two messages in a row,
+// and the inputs libFuzzer's merge kept after fuzzing runs (found-*).
 #include <cstdint>
 #include <cstring>
 #include <vector>
