@@ -9,7 +9,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixLookup.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>

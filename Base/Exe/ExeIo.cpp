@@ -4,6 +4,7 @@
 // shutdown at process exit.
 #include "Base/Exe/ExeHook.h"
 
+#include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTimer.h"
@@ -48,6 +49,9 @@ void ExeIoInit() {
     ASSERT(!s_workerSlot);
     s_workerSlot = true;
     ASSERT(!s_hooksFilled);
+    // A failed check in a program on the execution layer writes the crash
+    // report (the assertion entry points sit below the layer).
+    EdInstallAssertReport();
     PosixBindHooks(&s_hooks);
     s_hooksFilled = true;
 }

@@ -11,7 +11,7 @@
 #include "Base/Os/OsPath.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Path.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <atomic>
 #include <cerrno>

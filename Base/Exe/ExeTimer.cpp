@@ -10,7 +10,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <atomic>
 #include <mutex>

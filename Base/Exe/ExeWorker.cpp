@@ -2,7 +2,7 @@
 
 #include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <unistd.h>
 

@@ -11,7 +11,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Os/PlatUser.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <cstring>
 
