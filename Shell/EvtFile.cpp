@@ -25,7 +25,7 @@ void ReaderFail(EvtFileReader* r, const char* format, uint32_t found = 0, uint32
     StrToUtf8(narrow, sizeof narrow, r->path);
     char message[sizeof narrow + 128];  // the whole path and the longest of the formats below
     snprintf(message, sizeof message, format, narrow, found, expected);
-    LogMsgA(2, "%s", message);
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
     r->cursor = r->end;  // nothing to replay
 }
 

@@ -21,7 +21,7 @@ void GcSetAuthServer(const char16_t* address) {
 }
 
 uint32_t GcInit(uint32_t) {
-    LogMsg(1, u"Net: no login layer in this build");
+    LogMsg(LOG_LEVEL_NOTICE, u"Net: no login layer in this build");
     return 1;
 }
 
@@ -39,7 +39,7 @@ uint32_t DnStartup() {
     uint32_t error = 0;
     s_archive = FileOpenArchive(path, 3, &error, nullptr);
     if (!s_archive) {
-        LogMsg(2, u"Unable to open the data archive '%s' (%u)", path, error);
+        LogMsg(LOG_LEVEL_ERROR, u"Unable to open the data archive '%s' (%u)", path, error);
         return 0;
     }
     FileSetDefaultArchive(s_archive);

@@ -93,7 +93,7 @@ uint32_t ExeIoMapError() {
     case 32:
         return EXE_IO_SHARING;
     default:
-        LogMsgA(1, "Unexpected Win32 error [%#x]", error);
+        LogMsgA(LOG_LEVEL_NOTICE, "Unexpected Win32 error [%#x]", error);
         return EXE_IO_BAD_PATH;
     }
 }
