@@ -5,6 +5,7 @@
 // opened (or created, or repaired) for real, as the downloader's start-up does.
 #include "Shell/PlaceholderNet.h"
 
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
@@ -60,3 +61,8 @@ void DnShutdown() {
     HandleClose(s_archive);            // also clears the default archive
     s_archive = nullptr;
 }
+
+// No login server: the blob is checked and dropped.
+void GcUploadPrefs(uint32_t size, const uint8_t* bytes) { ASSERT(size <= 2048 && (bytes || !size)); }
+
+int32_t GcGetTerritory() { return 0; }  // no account data yet
