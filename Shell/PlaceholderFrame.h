@@ -8,3 +8,6 @@
 void FrameBroadcast(uint32_t code, const void* payload);
 // Replaces the key translation table (117 key codes).
 void FrameSetKeyTable(uint32_t count, const uint32_t* table);
+// Stands in for frames registering for messages: one listener sees every
+// broadcast (null removes it).
+void FrameSetBroadcastListener(void (*listener)(uint32_t code, const void* payload));

@@ -5,6 +5,7 @@
 // opened (or created, or repaired) for real, as the downloader's start-up does.
 #include "Shell/PlaceholderNet.h"
 
+#include "Base/rtl/Array.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
@@ -12,9 +13,12 @@
 #include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
 
+#include <cstring>
+
 namespace {
 char16_t s_authServer[260];
 HArchive s_archive;
+Array<uint8_t> s_storedPrefs(256);
 }
 
 void GcSetAuthServer(const char16_t* address) {
@@ -62,7 +66,17 @@ void DnShutdown() {
     s_archive = nullptr;
 }
 
-// No login server: the blob is checked and dropped.
-void GcUploadPrefs(uint32_t size, const uint8_t* bytes) { ASSERT(size <= 2048 && (bytes || !size)); }
+// No login server: the blob is kept as the stored copy it would become.
+void GcUploadPrefs(uint32_t size, const uint8_t* bytes) {
+    ASSERT(size <= 2048 && (bytes || !size));
+    ArrayAdjustSizeChunked(&s_storedPrefs, size, size);
+    if (size) std::memcpy(s_storedPrefs.data, bytes, size);
+}
+
+void GcGetStoredPrefs(Array<uint8_t>* out) {
+    ASSERT(out);
+    ArrayAdjustSizeChunked(out, s_storedPrefs.count, s_storedPrefs.count);
+    if (s_storedPrefs.count) std::memcpy(out->data, s_storedPrefs.data, s_storedPrefs.count);
+}
 
 int32_t GcGetTerritory() { return 0; }  // no account data yet

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+template <class T> struct Array;
+
 void     GcSetAuthServer(const char16_t* address);
 uint32_t GcInit(uint32_t fileServerPort);
 void     GcShutdown();
@@ -20,3 +22,5 @@ void     DnShutdown();
 void     GcUploadPrefs(uint32_t size, const uint8_t* bytes);
 // The account's territory (0-6) from the login account data.
 int32_t  GcGetTerritory();
+// The account's stored preference blob: the copy last received or sent.
+void     GcGetStoredPrefs(Array<uint8_t>* out);
