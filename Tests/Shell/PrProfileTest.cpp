@@ -173,21 +173,23 @@ void TimedInit(const EvtDispatchInfo*, const void*) {
 // context. Returns through the process exit status.
 TEST(PrDelayedSave, Child) {
     if (!getenv("VY_TEST_PR_TIMED")) GTEST_SKIP() << "runs inside PrDelayedSave.ChangesWithinTheDelayAreWrittenOnce";
-    prtest::ScratchArchive scratch;
-    if (!scratch.archive) _exit(89);
-    PrLoad();
-    if (!EvtCreateMainContext(TimedInit, 0, nullptr, nullptr)) _exit(90);
-    ExeWaitForExit();
-    fprintf(stderr, "writes %u at %u ms\n", g_timed.writes, g_timed.writtenAt);
-    // One write, no sooner than the delay after the first change; the
-    // profile holds the last value.
-    int rc = g_timed.writes == 1 && g_timed.writtenAt >= 3000 && g_timed.writtenAt < 4500 ? 0 : 10;
-    PrResetForTest();
-    PrLoad();
-    if (PrGetFlag(20) != 1) rc = 11;
-    scratch.Close();
+    int rc = 0;
+    {
+        prtest::ScratchArchive scratch;
+        if (!scratch.archive) exit(89);
+        PrLoad();
+        if (!EvtCreateMainContext(TimedInit, 0, nullptr, nullptr)) exit(90);
+        ExeWaitForExit();
+        fprintf(stderr, "writes %u at %u ms\n", g_timed.writes, g_timed.writtenAt);
+        // One write, no sooner than the delay after the first change; the
+        // profile holds the last value.
+        if (g_timed.writes != 1 || g_timed.writtenAt < 3000 || g_timed.writtenAt >= 4500) rc = 10;
+        PrResetForTest();
+        PrLoad();
+        if (PrGetFlag(20) != 1) rc = 11;
+    }
     fflush(nullptr);
-    _exit(rc);
+    exit(rc);
 }
 
 TEST(PrDelayedSave, ChangesWithinTheDelayAreWrittenOnce) {

@@ -48,12 +48,12 @@ struct ScratchArchive {
         dir = pattern;
         path = dir + "/Vy.dat";
         Open();
-    }
-    ~ScratchArchive() {
-        Close();
+        // The open archive needs no name any more: nothing is left behind
+        // by a test process that dies (the death tests' children).
         unlink(path.c_str());
         rmdir(dir.c_str());
     }
+    ~ScratchArchive() { Close(); }
     void Open() {
         const std::u16string wide(path.begin(), path.end());
         uint32_t error = 0;
