@@ -102,8 +102,9 @@ TEST(PrStartup, PreferencesOfEveryKindSurviveARestart) {
     std::string home, program;
     ASSERT_TRUE(childrun::MakeHome(self, "prstart", &home, &program));
     const std::string client = home + "/bin/Vy";
-    if (link(VY_CLIENT_PATH, client.c_str()) != 0)
+    if (link(VY_CLIENT_PATH, client.c_str()) != 0) {
         ASSERT_EQ(std::system(("cp '" VY_CLIENT_PATH "' '" + client + "'").c_str()), 0);
+    }
     auto step = [&](const char* name) {
         return Start({program, "--gtest_filter=PrStartup.Child"},
                      childrun::Environment(home, {std::string(kStepVar) + "=" + name}, "GTEST_"));
