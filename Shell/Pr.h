@@ -17,6 +17,11 @@ constexpr uint32_t PR_WINDOW_COUNT = 102;
 constexpr uint32_t PR_KEY_COUNT = 117;
 constexpr uint32_t PR_STRING_UNITS = 256;  // terminator included
 
+// Entry indices as callers name them: a window's index in the stored
+// placement table, a flag's index in the flag table.
+using PrWindowId = uint32_t;
+using PrFlagId = uint32_t;
+
 // Storage groups.
 enum PrGroup : uint32_t {
     PR_GROUP_ACCOUNT = 0,    // kept by the login server

@@ -262,7 +262,7 @@ uint32_t PrStoreWindow(uint32_t index, const PrWindowRecord* record) {
     return 1;
 }
 
-void PrStoreKeyBindings(const uint32_t* table) {
+void PrApplyKeyBindings(const uint32_t* table) {
     std::memcpy(g_pr.keys, table, sizeof g_pr.keys);
     FrameSetKeyTable(PR_KEY_COUNT, g_pr.keys);
 }
@@ -523,7 +523,7 @@ void PrApplyAccountDefaults() {
         SetValueAs(i, pairs[0].value);
     }
     SetValueAs(40, 0);
-    PrStoreKeyBindings(ConstKeyGetDefaultMap());
+    PrApplyKeyBindings(ConstKeyGetDefaultMap());
 }
 
 void PrApplyCharacterDefaults() {

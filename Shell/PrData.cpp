@@ -253,7 +253,7 @@ bool ReadKeys(Cursor* c, uint32_t kind, bool wide) {
         if (index >= PR_KEY_COUNT) return false;
         table[index] = code;
     }
-    if (kind == PR_GROUP_ACCOUNT) PrStoreKeyBindings(table);
+    if (kind == PR_GROUP_ACCOUNT) PrApplyKeyBindings(table);
     return true;
 }
 
@@ -590,7 +590,7 @@ void PrApplyAccountBlob(uint32_t size, const uint8_t* bytes) {
     ASSERT_AT(g_pr.loaded, kPrData, 640);
     ASSERT_AT(size || !bytes, kPrData, 641);
     PrApplyBlob(PR_GROUP_ACCOUNT, size, bytes);
-    PrStoreKeyBindings(g_pr.keys);
+    PrApplyKeyBindings(g_pr.keys);
 }
 
 void PrApplyCharacterBlob(uint32_t size, const uint8_t* bytes) {

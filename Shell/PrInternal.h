@@ -125,7 +125,7 @@ uint32_t PrStoreString(uint32_t index, const char16_t* text);
 uint32_t PrStoreWindow(uint32_t index, const PrWindowRecord* record);
 void     PrDefaultWindow(uint32_t index, PrWindowRecord* record);
 // Replaces the key table and hands it to the frame system.
-void     PrStoreKeyBindings(const uint32_t* table);
+void     PrApplyKeyBindings(const uint32_t* table);
 
 // The defaults of the load, in the order the load applies them.
 void PrResetSaveState();
