@@ -263,7 +263,7 @@ uint32_t PrStoreWindow(uint32_t index, const PrWindowRecord* record) {
 }
 
 void PrApplyKeyBindings(const uint32_t* table) {
-    std::memcpy(g_pr.keys, table, sizeof g_pr.keys);
+    if (table != g_pr.keys) std::memcpy(g_pr.keys, table, sizeof g_pr.keys);
     FrameSetKeyTable(PR_KEY_COUNT, g_pr.keys);
 }
 
@@ -481,7 +481,11 @@ void PrGetGraphicsDefaults(uint32_t fromDevice, uint32_t out[6]) {
     } else {
         GrAdapterGetInfo(0, 0, 0, nullptr, &caps, &memory);
     }
-    const uint64_t m = ((uint64_t)memory + 0x80000) >> 20;
+    PrGraphicsDefaultsFor(caps, memory, a, b, out);
+}
+
+void PrGraphicsDefaultsFor(uint32_t caps, uint32_t memory, uint32_t a, uint32_t b, uint32_t out[6]) {
+    const uint64_t m = ((uint64_t)memory + 0x80000) >> 20;  // megabytes, rounded
     const bool c100 = caps & 0x100, c8000 = caps & 0x8000, c800000 = caps & 0x800000;
     out[2] = !(c100 && m >= 32) ? 0 : b < 1 ? 1 : b < 2 ? 2 : 3;
     out[4] = !(m >= 16 && c100 && (a || b)) ? 1 : (m > 32 && c8000) ? 3 : 2;

@@ -75,7 +75,11 @@ uint32_t PrClampLanguage(uint32_t row, uint32_t value);
 uint32_t PrClampAudioLanguage(uint32_t row, uint32_t value);
 void     PrValueList(uint32_t row, const PrValueCodePair** pairs, uint32_t* count);
 
-// Row lookups by id within a group; -1 when no such row.
+// The quality suggestions for a device's capability bits, video memory in
+// bytes and its two levels.
+void PrGraphicsDefaultsFor(uint32_t caps, uint32_t memory, uint32_t a, uint32_t b, uint32_t out[6]);
+
+// Row lookups by id; -1 when no such row.
 int32_t PrFindFlagById(uint32_t id);
 int32_t PrFindValueById(uint32_t id);
 int32_t PrFindWindowById(uint32_t id);

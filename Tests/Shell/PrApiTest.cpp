@@ -252,11 +252,35 @@ TEST_F(PrStoreTest, ResetWritesPendingServerGroupsBeforeTheDefaults) {
     EXPECT_NE(prtest::Encode(PR_GROUP_ACCOUNT), account);
 }
 
-TEST_F(PrStoreTest, GraphicsDefaultsWithoutADevice) {
+TEST_F(PrStoreTest, GraphicsDefaultsFollowTheDevice) {
     uint32_t g[6];
-    PrGetGraphicsDefaults(0, g);
-    const uint32_t expect[6] = {0, 0, 0, 1, 1, 2};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(g[i], expect[i]) << i;
+    PrGetGraphicsDefaults(0, g);  // no adapter to ask: nothing offered
+    const uint32_t none[6] = {0, 0, 0, 1, 1, 2};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g[i], none[i]) << i;
+
+    constexpr uint32_t MB = 1u << 20, all = 0x100 | 0x8000 | 0x800000;
+    // {caps, memory, A, B} -> {filtering, post-processing, reflections,
+    // shadows, terrain, texture detail}
+    struct Case { uint32_t caps, memory, a, b; uint32_t out[6]; } cases[] = {
+        {all, 256 * MB, 2, 2, {1, 1, 3, 2, 3, 0}},
+        {all, 256 * MB, 1, 1, {0, 1, 2, 2, 3, 0}},
+        {all, 256 * MB, 1, 0, {0, 1, 1, 1, 3, 0}},
+        {all, 256 * MB, 0, 0, {0, 0, 1, 1, 1, 0}},      // neither level: low terrain
+        {all, 64 * MB - MB / 2, 1, 1, {0, 1, 2, 2, 3, 0}}, // rounds up to 64 MB
+        {all, 64 * MB - MB / 2 - 1, 1, 1, {0, 0, 2, 2, 3, 0}},
+        {all, 32 * MB, 1, 1, {0, 0, 2, 1, 2, 0}},       // 32 MB: not more than 32
+        {all, 16 * MB, 1, 1, {0, 0, 0, 1, 2, 1}},
+        {all, 8 * MB, 1, 1, {0, 0, 0, 1, 1, 2}},
+        {0x100, 256 * MB, 1, 1, {0, 0, 2, 2, 2, 0}},    // no 0x8000: terrain 2
+        {0x8000 | 0x800000, 256 * MB, 2, 1, {1, 1, 0, 2, 1, 0}},  // no 0x100
+        {all, 0xFFFFFFFFu, 2, 2, {1, 1, 3, 2, 3, 0}},   // 4 GB does not wrap
+    };
+    for (const Case& c : cases) {
+        PrGraphicsDefaultsFor(c.caps, c.memory, c.a, c.b, g);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(g[i], c.out[i]) << "caps " << c.caps << " memory " << c.memory << " a " << c.a << " b " << c.b
+                                      << " word " << i;
+    }
 }
 
 }  // namespace
