@@ -139,31 +139,27 @@ TEST_F(PrProfileTest, TheStoreLoadsOnce) {
 
 // ---------------------------------------------------------------- delayed save on a running context
 
+// The save timer stamps the group with the context time of its write; the
+// quit timer, due after the save and so run after it even in a late frame,
+// records what it finds.
 struct TimedSave {
-    uint32_t firstChange = 0, writes = 0, writtenAt = 0, wasDirty = 0;
+    uint32_t firstChange = 0, savedAfter = 0, pendingAtQuit = 1;
 } g_timed;
 
-void TimedFrame(const EvtDispatchInfo*, const void*) {
-    const uint32_t dirty = g_pr.save[PR_GROUP_LOCAL].dirty;
-    if (g_timed.wasDirty && !dirty) {
-        ++g_timed.writes;
-        g_timed.writtenAt = TimeGetMs() - g_timed.firstChange;
-    }
-    g_timed.wasDirty = dirty;
-}
-
 void TimedChange(const EvtTimerInfo* info) {
-    if (info->user == 9) return EvtQuitContext();
+    if (info->user == 9) {
+        const PrGroupSave& s = g_pr.save[PR_GROUP_LOCAL];
+        g_timed.pendingAtQuit = s.dirty;
+        g_timed.savedAfter = s.lastSave - g_timed.firstChange;
+        return EvtQuitContext();
+    }
     PrSetFlag(20, info->user & 1);
-    g_timed.wasDirty = g_pr.save[PR_GROUP_LOCAL].dirty;
 }
 
 void TimedInit(const EvtDispatchInfo*, const void*) {
     EvtSetFrameRate(60);
-    EvtAddHandler(EVT_FRAME, TimedFrame, 0);
     g_timed.firstChange = TimeGetMs();
     PrSetFlag(20, 1);
-    g_timed.wasDirty = 1;
     EvtAddTimer(TimedChange, 0, 1.0f);  // two more changes within two seconds
     EvtAddTimer(TimedChange, 1, 2.0f);
     EvtAddTimer(TimedChange, 9, 4.5f);  // before a save restarted by them would be due
@@ -180,10 +176,12 @@ TEST(PrDelayedSave, Child) {
         PrLoad();
         if (!EvtCreateMainContext(TimedInit, 0, nullptr, nullptr)) exit(90);
         ExeWaitForExit();
-        fprintf(stderr, "writes %u at %u ms\n", g_timed.writes, g_timed.writtenAt);
-        // One write, no sooner than the delay after the first change; the
-        // profile holds the last value.
-        if (g_timed.writes != 1 || g_timed.writtenAt < 3000 || g_timed.writtenAt >= 4500) rc = 10;
+        fprintf(stderr, "pending at quit %u, saved %u ms after the first change\n", g_timed.pendingAtQuit,
+                g_timed.savedAfter);
+        // Written before the quit timer, no sooner than the delay after the
+        // first change (a save at a change or restarted by one fails either
+        // test); the profile holds the last value.
+        if (g_timed.pendingAtQuit || g_timed.savedAfter < 3000) rc = 10;
         PrResetForTest();
         PrLoad();
         if (PrGetFlag(20) != 1) rc = 11;
