@@ -127,22 +127,40 @@ void PrSaveTimer(const EvtTimerInfo* info) {
 
 // ---------------------------------------------------------------- lookups
 
+namespace {
+
+// Row index by id for each table, built once from the definitions (ids are
+// below 128 in every table); -1 where no row has the id.
+constexpr uint32_t kIdLimit = 128;
+
+template <class Def, uint32_t N>
+struct IdIndex {
+    int8_t row[kIdLimit];
+    explicit IdIndex(const Def (&defs)[N]) {
+        for (int8_t& r : row) r = -1;
+        for (uint32_t i = 0; i < N; ++i) {
+            ASSERT_AT(defs[i].id < kIdLimit && row[defs[i].id] < 0, kPrApi, 140);
+            row[defs[i].id] = (int8_t)i;
+        }
+    }
+    int32_t Find(uint32_t id) const { return id < kIdLimit ? row[id] : -1; }
+};
+
+}  // namespace
+
 int32_t PrFindFlagById(uint32_t id) {
-    for (uint32_t i = 0; i < PR_FLAG_COUNT; ++i)
-        if (kPrFlagDefs[i].id == id) return (int32_t)i;
-    return -1;
+    static const IdIndex<PrFlagDef, PR_FLAG_COUNT> index(kPrFlagDefs);
+    return index.Find(id);
 }
 
 int32_t PrFindValueById(uint32_t id) {
-    for (uint32_t i = 0; i < PR_VALUE_COUNT; ++i)
-        if (kPrValueDefs[i].id == id) return (int32_t)i;
-    return -1;
+    static const IdIndex<PrValueDef, PR_VALUE_COUNT> index(kPrValueDefs);
+    return index.Find(id);
 }
 
 int32_t PrFindWindowById(uint32_t id) {
-    for (uint32_t i = 0; i < PR_WINDOW_COUNT; ++i)
-        if (kPrWindowDefs[i].id == id) return (int32_t)i;
-    return -1;
+    static const IdIndex<PrWindowDef, PR_WINDOW_COUNT> index(kPrWindowDefs);
+    return index.Find(id);
 }
 
 // ---------------------------------------------------------------- limits
