@@ -16,7 +16,9 @@
 #include "Base/rtl/Profile.h"
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
+#include "Base/rtl/Path.h"
 #include "Shell/Evt.h"
+#include "Shell/EvtRec.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tests/Shell/PrTestStore.h"
 
@@ -208,6 +210,97 @@ TEST(PrDelayedSave, ChangesWithinTheDelayAreWrittenOnce) {
     close(errFd);
     int status = 0;
     ASSERT_TRUE(childrun::Reap(pid, &status)) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+}
+
+// ---------------------------------------------------------------- replays save nothing
+
+struct Replay {
+    uint32_t markedByChange = 1, quitSeen = 0;
+} g_replay;
+
+void ReplayQuit(const EvtDispatchInfo*, const void*) {
+    g_replay.quitSeen = 1;
+    PrSaveNow();  // as the client's quit handler does
+}
+
+void ReplayInit(const EvtDispatchInfo*, const void*) {
+    EvtAddHandler(EVT_QUIT, ReplayQuit, 0);
+    PrSetFlag(20, 1);
+    g_replay.markedByChange = g_pr.save[PR_GROUP_LOCAL].dirty;
+    g_pr.save[PR_GROUP_LOCAL].dirty = 1;  // a change from before the replay
+}
+
+void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+}
+
+TEST(PrReplay, Child) {
+    const char* record = getenv("VY_TEST_PR_REPLAY");
+    if (!record) GTEST_SKIP() << "runs inside PrReplay.AReplayNeitherMarksNorSaves";
+    int rc = 0;
+    {
+        prtest::ScratchArchive scratch;
+        if (!scratch.archive) exit(89);
+        PrLoad();
+        const std::u16string wide(record, record + strlen(record));
+        if (!EvtStartPlayback(ReplayInit, wide.c_str())) exit(90);
+        ExeWaitForExit();
+        fprintf(stderr, "marked %u, quit %u, written %u\n", g_replay.markedByChange, g_replay.quitSeen,
+                ProfileExists() ? 1u : 0u);
+        if (g_replay.markedByChange || !g_replay.quitSeen || ProfileExists()) rc = 10;
+    }
+    fflush(nullptr);
+    exit(rc);
+}
+
+TEST(PrReplay, AReplayNeitherMarksNorSaves) {
+    // A recording: the clock setting and a few frames.
+    std::vector<uint8_t> f;
+    const uint32_t header[2] = {EVT_REC_MAGIC, GetBuildId()};
+    Put(f, header, sizeof header);
+    const uint16_t size = EVT_TIME_SYNC_HEADER;
+    f.push_back(EVT_TIME_SYNC | EVT_REC_INPUT_BIT);
+    Put(f, &size, 2);
+    const EvtTimeSync sync = {0x01D0000000000000ull, 1000, 0};
+    Put(f, &sync, sizeof sync);
+    const uint32_t step = 16;
+    const uint8_t base[8] = {};
+    for (int i = 0; i < 4; ++i) {
+        f.push_back(EVT_TIME | EVT_REC_INPUT_BIT);
+        Put(f, &step, 4);
+        f.push_back(EVT_FRAME | EVT_REC_INPUT_BIT);
+        Put(f, &step, 4);
+        f.push_back(EVT_TIME_BASE | EVT_REC_INPUT_BIT);
+        Put(f, base, 8);
+    }
+    const char* tmp = getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/prreplay." + std::to_string(getpid());
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    ASSERT_EQ(fwrite(f.data(), 1, f.size(), out), f.size());
+    fclose(out);
+
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::vector<std::string> env = {"VY_TEST_PR_REPLAY=" + path};
+    for (char** e = environ; *e; ++e)
+        if (strncmp(*e, "GTEST_", 6) != 0) env.push_back(*e);
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn({self, "--gtest_filter=PrReplay.Child"}, env, &errFd);
+    ASSERT_NE(pid, 0);
+    std::string err;
+    char buf[4096];
+    for (ssize_t got; (got = read(errFd, buf, sizeof buf)) > 0;) err.append(buf, (size_t)got);
+    close(errFd);
+    int status = 0;
+    const bool ended = childrun::Reap(pid, &status);
+    unlink(path.c_str());
+    ASSERT_TRUE(ended) << err;
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }
