@@ -146,7 +146,7 @@ void MainCliFillStartupBlock(StartupBlock* b) {
     b->soundEax = PrGetFlag(PR_FLAG_SOUND_EAX);
     b->soundOptimizeStereo = PrGetFlag(PR_FLAG_SOUND_OPTIMIZE_STEREO);
     StrCopy(b->email, OptionOrPreference(PARAM_EMAIL, PR_STRING_EMAIL), 256);
-    b->altCtrlShiftHeld = OsIsKeyDownAsync(0) && OsIsKeyDownAsync(1) && OsIsKeyDownAsync(2) ? 1 : 0;
+    b->altCtrlShiftHeld = OsIsKeyDownAsync(OS_KEY_ALT) && OsIsKeyDownAsync(OS_KEY_CTRL) && OsIsKeyDownAsync(OS_KEY_SHIFT) ? 1 : 0;
     b->postProcess = PrGetFlag(PR_FLAG_POST_PROCESS);
     b->soundGlobalFocus = PrGetFlag(PR_FLAG_SOUND_GLOBAL_FOCUS);
     b->soundHardware3d = PrGetFlag(PR_FLAG_SOUND_HARDWARE_3D);

@@ -4,9 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "Shell/PlaceholderFrame.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace prtest {
 
@@ -36,23 +34,14 @@ inline void Listen(uint32_t code, const void* payload) {
     Broadcasts().push_back({code, words[0], code == PR_MSG_WINDOW ? 0u : words[1]});
 }
 
-// A data archive of its own, made the default one while it is open.
+// A data archive of its own in a scratch folder, made the default one while
+// it is open.
 struct ScratchArchive {
-    std::string dir, path;
+    TestScratch folder{"prefs"};
+    std::string path = folder.Path("Vy.dat");
     HArchive archive = nullptr;
 
-    ScratchArchive() {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/prefsXXXXXX";
-        if (!mkdtemp(pattern.data())) return;
-        dir = pattern;
-        path = dir + "/Vy.dat";
-        Open();
-        // The open archive needs no name any more: nothing is left behind
-        // by a test process that dies (the death tests' children).
-        unlink(path.c_str());
-        rmdir(dir.c_str());
-    }
+    ScratchArchive() { Open(); }
     ~ScratchArchive() { Close(); }
     void Open() {
         const std::u16string wide(path.begin(), path.end());

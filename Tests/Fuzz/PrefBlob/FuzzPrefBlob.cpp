@@ -7,8 +7,6 @@
 // assertion. The store it leaves is then written (an account blob must stay
 // within the login server's 2048 bytes), that blob applied to a fresh store,
 // and written again: the two writes must be equal.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,23 +17,19 @@
 #include "Base/rtl/File.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
 // The store reads its profile from the default data archive: an empty one
-// in a scratch folder, which needs no name once it is open.
+// in a scratch folder that goes with the process.
 void OpenScratchArchive() {
-    const char* tmp = getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/prblobXXXXXX";
-    if (!mkdtemp(dir.data())) abort();
-    const std::string path = dir + "/Vy.dat";
+    const std::string path = TestScratchForProcess("prblob") + "/Vy.dat";
     const std::u16string wide(path.begin(), path.end());
     uint32_t error = 0;
     HArchive archive = FileOpenArchive(wide.c_str(), 3, &error, nullptr);
     if (!archive) abort();
     FileSetDefaultArchive(archive);
-    unlink(path.c_str());
-    rmdir(dir.c_str());
 }
 
 void FreshStore() {
