@@ -2,6 +2,8 @@
 #include "Base/Crypt/CptRc4.h"
 #include "Base/rtl/Assert.h"
 
+#include <cstring>
+
 void CptRc4Init(CptRc4State* state, const uint8_t* key, uint32_t length) {
     if (!length) EdAssertFail("length", "CptRc4", 101);
     if (!key) EdAssertFail("key", "CptRc4", 102);
@@ -17,17 +19,44 @@ void CptRc4Init(CptRc4State* state, const uint8_t* key, uint32_t length) {
     state->j = 0;
 }
 
+// One step of the key stream. `x` holds s[i] on entry and s[i + 1] on return:
+// that byte is read before this step's swap is stored, and replaced by the
+// swapped-in value when i + 1 is the j just written, so the next step never
+// waits for a reload of a byte this step wrote.
+#define VY_RC4_STEP(k)                                     \
+    do {                                                   \
+        j = (j + x) & 255;                                 \
+        const uint32_t y = s[j];                           \
+        const uint32_t ni = (i + 1) & 255;                 \
+        const uint32_t nx = s[ni];                         \
+        s[j] = uint8_t(x);                                 \
+        s[i] = uint8_t(y);                                 \
+        word |= uint64_t(s[(x + y) & 255]) << (8 * (k));   \
+        x = ni == j ? x : nx;                              \
+        i = ni;                                            \
+    } while (0)
+
 void CptRc4Transform(CptRc4State* state, uint8_t* output, const uint8_t* input, uint32_t length) {
-    uint32_t i = state->i, j = state->j;
-    uint8_t* s = state->s;
-    for (uint32_t n = 0; n < length; ++n) {
-        i = (i + 1) & 255;
-        j = (j + s[i]) & 255;
-        uint8_t t = s[i];
-        s[i] = s[j];
-        s[j] = t;
-        output[n] = input[n] ^ s[(s[i] + s[j]) & 255];
+    if (!length) return;
+    uint8_t* const s = state->s;
+    // i runs one ahead of the stored value inside the loop.
+    uint32_t i = (state->i + 1) & 255, j = state->j;
+    uint32_t x = s[i];
+    uint32_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        uint64_t word = 0;
+        VY_RC4_STEP(0); VY_RC4_STEP(1); VY_RC4_STEP(2); VY_RC4_STEP(3);
+        VY_RC4_STEP(4); VY_RC4_STEP(5); VY_RC4_STEP(6); VY_RC4_STEP(7);
+        uint64_t in;
+        std::memcpy(&in, input + n, 8);
+        in ^= word;
+        std::memcpy(output + n, &in, 8);
     }
-    state->i = i;
+    for (; n < length; ++n) {
+        uint64_t word = 0;
+        VY_RC4_STEP(0);
+        output[n] = uint8_t(input[n] ^ word);
+    }
+    state->i = (i - 1) & 255;
     state->j = j;
 }
