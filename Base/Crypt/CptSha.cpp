@@ -218,7 +218,7 @@ std::atomic<BlocksFn> g_sha1{nullptr};
 std::atomic<BlocksFn> g_sha256{nullptr};
 
 void ChooseAutomatic() {
-    Paths p;
+    Paths p{};
     PathsFor(CptShaPath::Automatic, &p);
     BlocksFn none = nullptr;
     g_sha1.compare_exchange_strong(none, p.sha1, std::memory_order_relaxed);
@@ -331,7 +331,7 @@ void CptSha1Premix(uint32_t words[5]) {
 }
 
 bool CptShaUsePath(CptShaPath path) {
-    Paths p;
+    Paths p{};
     if (!PathsFor(path, &p)) return false;
     g_sha1.store(p.sha1, std::memory_order_relaxed);
     g_sha256.store(p.sha256, std::memory_order_relaxed);
