@@ -19,56 +19,67 @@ void CptRc4Init(CptRc4State* state, const uint8_t* key, uint32_t length) {
     state->j = 0;
 }
 
-// One step of the key stream for index i. `x` holds s[i] on entry and
-// s[next] on return: that byte is read before this step's swap is stored and
-// replaced by the swapped-in value when `next` is the j just written, so the
-// following step never waits for a reload of a byte this step wrote.
-#define VY_RC4_STEP(i, next, k)                            \
-    do {                                                   \
-        j = (j + x) & 255;                                 \
-        const uint32_t y = s[j];                           \
-        const uint32_t nx = s[next];                       \
-        s[j] = x;                                          \
-        s[i] = y;                                          \
-        word |= uint64_t(s[(x + y) & 255]) << (8 * (k));   \
-        x = (next) == j ? x : nx;                          \
-    } while (0)
-
+// The key stream, one step: i moves on, j moves by s[i], the two entries
+// swap, and the entry at s[i] + s[j] is the key byte. The sum comes from the
+// values in registers, not from reloading the two entries just written, so
+// the case i == j (both values equal) needs nothing of its own. `x` holds
+// s[i] on entry and s[i + 1] on return, read after this step's swap.
 void CptRc4Transform(CptRc4State* state, uint8_t* output, const uint8_t* input, uint32_t length) {
     if (!length) return;
     uint32_t* const s = state->s;
     // i is the index of the coming step here, one ahead of the stored value.
-    uint32_t i = (state->i + 1) & 255, j = state->j;
-    uint32_t x = s[i];
+    uint64_t i = (state->i + 1) & 255, j = state->j;
+    uint64_t x = s[i];
     uint32_t n = 0;
     auto single = [&] {
-        uint64_t word = 0;
-        const uint32_t next = (i + 1) & 255;
-        VY_RC4_STEP(i, next, 0);
-        output[n] = uint8_t(input[n] ^ word);
-        i = next;
+        j = (j + x) & 255;
+        const uint32_t y = s[j];
+        s[j] = uint32_t(x);
+        s[i] = y;
+        output[n] = uint8_t(input[n] ^ s[(x + y) & 255]);
+        i = (i + 1) & 255;
+        x = s[i];
         ++n;
     };
     // Single steps up to an i that is a multiple of 8; then eight steps at a
     // time, whose indices i .. i + 7 need no wrapping.
     while (n < length && (i & 7)) single();
+#if defined(__x86_64__)
+    // Byte additions wrap j and the key-byte index at 256 without a mask
+    // (their upper bits stay zero), which keeps each step to eight
+    // instructions; the compiler's own code takes about half as many again.
     for (; n + 8 <= length; n += 8) {
-        uint64_t word = 0;
-        VY_RC4_STEP(i, i + 1, 0);
-        VY_RC4_STEP(i + 1, i + 2, 1);
-        VY_RC4_STEP(i + 2, i + 3, 2);
-        VY_RC4_STEP(i + 3, i + 4, 3);
-        VY_RC4_STEP(i + 4, i + 5, 4);
-        VY_RC4_STEP(i + 5, i + 6, 5);
-        VY_RC4_STEP(i + 6, i + 7, 6);
-        VY_RC4_STEP(i + 7, (i + 8) & 255, 7);
-        i = (i + 8) & 255;
+        uint32_t* const si = s + i;
+        const uint64_t i8 = (i + 8) & 255;
+        uint64_t y, t, word;
+        asm("xorl %k[word], %k[word]\n\t"
+#define VY_RC4_STEP(k, next)                       \
+            "addb %b[x], %b[j]\n\t"                \
+            "movl (%[s],%[j],4), %k[y]\n\t"        \
+            "movl %k[x], (%[s],%[j],4)\n\t"        \
+            "movl %k[y], " #k "*4(%[si])\n\t"      \
+            "addb %b[x], %b[y]\n\t"                \
+            "movl " next ", %k[x]\n\t"             \
+            "movzbl %b[y], %k[y]\n\t"              \
+            "movzbl (%[s],%[y],4), %k[t]\n\t"      \
+            "shlq $" #k "*8, %[t]\n\t"             \
+            "orq %[t], %[word]\n\t"
+            VY_RC4_STEP(0, "4(%[si])") VY_RC4_STEP(1, "8(%[si])") VY_RC4_STEP(2, "12(%[si])")
+            VY_RC4_STEP(3, "16(%[si])") VY_RC4_STEP(4, "20(%[si])") VY_RC4_STEP(5, "24(%[si])")
+            VY_RC4_STEP(6, "28(%[si])") VY_RC4_STEP(7, "(%[s],%[i8],4)")
+#undef VY_RC4_STEP
+            : [x] "+&r"(x), [j] "+&r"(j), [y] "=&r"(y), [t] "=&r"(t), [word] "=&r"(word),
+              "+m"(*reinterpret_cast<uint32_t(*)[256]>(s))
+            : [s] "r"(s), [si] "r"(si), [i8] "r"(i8)
+            : "cc");
+        i = i8;
         uint64_t in;
         std::memcpy(&in, input + n, 8);
         in ^= word;
         std::memcpy(output + n, &in, 8);
     }
+#endif
     while (n < length) single();
-    state->i = (i - 1) & 255;
-    state->j = j;
+    state->i = uint32_t((i - 1) & 255);
+    state->j = uint32_t(j);
 }
