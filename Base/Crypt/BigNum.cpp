@@ -300,6 +300,7 @@ struct MulxLimbs {
         Limb c = 0;
         uint32_t j = 0;
         for (; j + 8 <= n; j += 8) c = AddMul8(t + j, a + j, b, c);
+#pragma GCC unroll 7
         for (; j < n; ++j) {
             const Wide x = Wide(a[j]) * b + t[j] + c;
             t[j] = Limb(x);
