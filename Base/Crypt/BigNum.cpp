@@ -124,8 +124,9 @@ void DivNorm(const BigNum* a, const BigNum* d, BigNum* remainder, BigNum* quotie
 // Products and squares are formed in full (a square forms each cross product
 // once and doubles them) and then reduced a limb at a time. The one inner loop,
 // t += a * b for a single limb b, has a portable form on 128-bit products and
-// one on mulx with the two carry chains of adcx and adox; each is compiled for
-// the usual modulus sizes with the length fixed and once for any length.
+// one that runs eight limbs at a time on mulx with the two carry chains of
+// adcx and adox; each is compiled for the usual modulus sizes (512, 1024 and
+// 2048 bits) with the length fixed and once for any length.
 
 constexpr uint32_t kMaxLimbs = 64;  // moduli up to 4096 bits take this path
 using Limb = unsigned long long;
