@@ -10,6 +10,7 @@
 #include "Base/rtl/Mem.h"
 
 #include <atomic>
+#include <cpuid.h>
 #include <cstring>
 #include <utility>
 
@@ -311,19 +312,20 @@ struct MulxLimbs {
     }
 };
 
-#pragma GCC push_options
-#pragma GCC target("bmi2,adx")
+// Compiled for BMI2 as well, so the compiler's own code may use mulx too.
+#define VY_MULX_TARGET __attribute__((target("bmi2,adx")))
 
 template <uint32_t N>
-VY_FLATTEN void MulxMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) { MontMulT<MulxLimbs, N>(M, r, a, b); }
+VY_FLATTEN VY_MULX_TARGET void MulxMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) {
+    MontMulT<MulxLimbs, N>(M, r, a, b);
+}
 template <uint32_t N>
-VY_FLATTEN void MulxSqr(const Mont& M, Limb* r, const Limb* a) { MontSqrT<MulxLimbs, N>(M, r, a); }
-
-#pragma GCC pop_options
+VY_FLATTEN VY_MULX_TARGET void MulxSqr(const Mont& M, Limb* r, const Limb* a) { MontSqrT<MulxLimbs, N>(M, r, a); }
 
 bool CpuHasMulxAdx() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+    unsigned a, b, c, d;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_BMI2) && (b & bit_ADX);
 }
 
 std::atomic<BigNumPath> g_path{BigNumPath::Automatic};

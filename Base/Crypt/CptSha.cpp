@@ -3,6 +3,7 @@
 #include "Base/rtl/Assert.h"
 
 #include <atomic>
+#include <cpuid.h>
 #include <cstddef>
 #include <cstring>
 #include <immintrin.h>
@@ -195,8 +196,9 @@ struct Paths {
 };
 
 bool CpuHasShaExt() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
 }
 
 bool PathsFor(CptShaPath path, Paths* out) {
