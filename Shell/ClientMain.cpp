@@ -170,7 +170,7 @@ void MainCliFillStartupBlock(StartupBlock* b) {
     b->soundEax = PrGetFlag(PREF_FLAG_SOUND_EAX);
     b->soundOptimizeStereo = PrGetFlag(PREF_FLAG_SOUND_OPTIMIZE_STEREO);
     StrCopy(b->email, OptionOrPreference(PARAM_EMAIL, PREF_STRING_EMAIL), 256);
-    b->altCtrlShiftHeld = OsIsKeyDownAsync(0) && OsIsKeyDownAsync(1) && OsIsKeyDownAsync(2) ? 1 : 0;
+    b->altCtrlShiftHeld = OsIsKeyDownAsync(OS_KEY_ALT) && OsIsKeyDownAsync(OS_KEY_CTRL) && OsIsKeyDownAsync(OS_KEY_SHIFT) ? 1 : 0;
     b->postProcess = PrGetFlag(PREF_FLAG_POST_PROCESS);
     b->soundGlobalFocus = PrGetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS);
     b->soundHardware3d = PrGetFlag(PREF_FLAG_SOUND_HARDWARE_3D);

@@ -25,7 +25,7 @@ void GcSetAuthServer(const char16_t* address) {
 }
 
 uint32_t GcInit(uint32_t) {
-    LogMsg(1, u"Net: no login layer in this build");
+    LogMsg(LOG_LEVEL_NOTICE, u"Net: no login layer in this build");
     return 1;
 }
 

@@ -67,7 +67,7 @@ static void ReadAt(int fd, void* buffer, uint64_t offset, uint32_t size) {
 
 [[noreturn]] static void DiskFull() {
     std::fprintf(stderr, "Error: Disk full!\n");
-    LogMsgA(2, "Disk full!");
+    LogMsgA(LOG_LEVEL_ERROR, "Disk full!");
     MemDisableLeakReport();
     _exit(1);
 }
