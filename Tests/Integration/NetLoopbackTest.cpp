@@ -69,6 +69,7 @@ struct Outcome {
     int         pong = 0;
     uint32_t    status = 0;
     std::string gameEvents;
+    std::string authEvents;  // command events in order, repeated data events folded
     int         reasonLogged = 0;
     int         keyInEvent = 0;  // key bytes seen in a posted connected record
 };
@@ -153,6 +154,8 @@ void Next() {
 }
 
 int AuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const void* data, uintptr_t*) {
+    std::string& seen = g_out[g_current].authEvents;
+    if (seen.empty() || seen.back() != char('0' + event) || event != GC_CMD_BYTES) seen += char('0' + event);
     switch (event) {
     case GC_CMD_CONNECTED: {
         GcConnected c;
@@ -244,7 +247,7 @@ int RunSession(const std::string& out) {
         const Outcome& o = g_out[i];
         f << "client " << i << " est=" << o.established << " pong=" << o.pong << " status=" << o.status
           << " game=" << (o.gameEvents.empty() ? "-" : o.gameEvents) << " reason=" << o.reasonLogged
-          << " key=" << o.keyInEvent << "\n";
+          << " key=" << o.keyInEvent << " auth=" << o.authEvents << "\n";
     }
     for (size_t i = 0; i < server.ConnectionCount(); ++i) {
         server.WaitDone(i, 10000);
@@ -301,6 +304,9 @@ TEST(NetLoopback, KeyAgreementMessagesFaultsAndReconnect) {
             EXPECT_EQ(f["reason"], "1") << client[i];
         }
         EXPECT_EQ(f["key"], "0") << "key material in a posted connected record";
+        // Connected, the server's bytes, then lost and destroyed: data that
+        // arrived before the close reaches the link before it hears of the close.
+        EXPECT_EQ(f["auth"], "1423") << client[i];
     }
 
     // The server's side: every script ran to its end; the wire layout of the
