@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -80,6 +81,7 @@ uint32_t g_current;
 Outcome g_out[kCount];
 LogReader* g_logs;
 MsgConn* g_conn;
+std::vector<std::vector<uint8_t>> g_keys;  // the key material each connection was given
 SocketRecord* g_socket;
 
 void ScanLogs() {
@@ -163,6 +165,7 @@ int AuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const voi
         uint32_t size;
         const void* params = MsgGetDhParams(&size);
         g_socket = socket;
+        g_keys.emplace_back(c.key, c.key + 20);
         g_conn = MsgConnCreate(socket, kChannel, Owner, size, params, 20, c.key);
         return g_conn != nullptr;
     }
@@ -223,7 +226,7 @@ std::string Hex(const std::vector<uint8_t>& b) {
 
 // The child: server, main context, and one result line per scenario and
 // per server connection.
-int RunSession(const std::string& out) {
+int RunSession(const std::string& out, const std::string& record) {
     alarm(120);  // a hung session fails instead of blocking the suite
     ts::TestServer server;
     g_server = &server;
@@ -239,10 +242,20 @@ int RunSession(const std::string& out) {
     ts::Script game;
     ts::ParseScript("expect-close\n", &game, nullptr);
     server.QueueScript(ts::Kind::Game, game);
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 12;
+    const std::u16string recordPath(record.begin(), record.end());
+    if (!EvtCreateMainContext(Init, 0, nullptr, recordPath.c_str())) return 12;
     ExeWaitForExit();
     GcConnWaitIdle();
     std::ofstream f(out);
+    // The event record of the session: it holds the received bytes (the
+    // first seed, as sent in clear), but no connection's key material.
+    std::ifstream rf(record, std::ios::binary);
+    const std::string rec((std::istreambuf_iterator<char>(rf)), std::istreambuf_iterator<char>());
+    const std::string seed("\x01\x16\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 22);
+    int keysFound = 0;
+    for (const auto& k : g_keys) keysFound += rec.find(std::string(k.begin(), k.end())) != std::string::npos;
+    f << "record bytes=" << rec.size() << " seed=" << (rec.find(seed) != std::string::npos) << " keys=" << g_keys.size()
+      << " found=" << keysFound << "\n";
     for (uint32_t i = 0; i < kCount; ++i) {
         const Outcome& o = g_out[i];
         f << "client " << i << " est=" << o.established << " pong=" << o.pong << " status=" << o.status
@@ -277,15 +290,25 @@ TEST(NetLoopback, KeyAgreementMessagesFaultsAndReconnect) {
     const std::string out = std::string(tmp && *tmp ? tmp : "/tmp") + "/net-loopback." + std::to_string(getpid());
     fflush(nullptr);
     pid_t pid = fork();
-    if (pid == 0) _exit(RunSession(out));
+    const std::string record = out + ".rec";
+    if (pid == 0) _exit(RunSession(out, record));
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     ASSERT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(out);
-    std::vector<std::string> client, server;
-    for (std::string l; std::getline(in, l);) (l.rfind("client", 0) == 0 ? client : server).push_back(l);
+    std::vector<std::string> client, server, recordLine;
+    for (std::string l; std::getline(in, l);)
+        (l.rfind("client", 0) == 0 ? client : l.rfind("record", 0) == 0 ? recordLine : server).push_back(l);
     unlink(out.c_str());
+    unlink(record.c_str());
+    ASSERT_EQ(recordLine.size(), 1u);
+    {
+        auto f = Fields(recordLine[0]);
+        EXPECT_EQ(f["seed"], "1") << recordLine[0];  // the record holds the session's bytes
+        EXPECT_EQ(f["keys"], std::to_string(kCount)) << recordLine[0];  // every connection got key material
+        EXPECT_EQ(f["found"], "0") << "key material in the event record: " << recordLine[0];
+    }
     ASSERT_EQ(client.size(), kCount);
 
     // What the client saw, scenario by scenario.
