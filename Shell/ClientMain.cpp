@@ -31,7 +31,7 @@
 #include "Shell/PlaceholderSnd.h"
 #include "Shell/PlaceholderText.h"
 #include "Shell/PlaceholderUi.h"
-#include "Shell/PlaceholderUrl.h"
+#include "Shell/Url.h"
 
 #include <cstddef>
 #include <cstring>
