@@ -25,7 +25,7 @@
 #include "Shell/PlaceholderCps.h"
 #include "Shell/PlaceholderDiag.h"
 #include "Shell/PlaceholderGr.h"
-#include "Shell/PlaceholderInstall.h"
+#include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/PlaceholderPrefs.h"
 #include "Shell/PlaceholderSnd.h"

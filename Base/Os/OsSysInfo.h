@@ -4,10 +4,11 @@
 #pragma once
 #include <cstdint>
 
-// The Windows version the program reports wherever the design asks for one
-// (the record, the per-version choices of the installer): Windows 7.
-constexpr uint32_t OS_EMULATED_VERSION_MAJOR = 6;
-constexpr uint32_t OS_EMULATED_VERSION_MINOR = 1;
+#include "Platform/Os/PlatVersion.h"
+
+// The Windows version the record reports (the platform's one constant).
+constexpr uint32_t OS_EMULATED_VERSION_MAJOR = PLAT_WINDOWS_VERSION_MAJOR;
+constexpr uint32_t OS_EMULATED_VERSION_MINOR = PLAT_WINDOWS_VERSION_MINOR;
 
 struct __attribute__((packed)) SysInfoRecord {
     uint8_t  version;        // 3
