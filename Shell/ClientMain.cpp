@@ -23,7 +23,7 @@
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
-#include "Shell/PlaceholderDiag.h"
+#include "Shell/Diag.h"
 #include "Shell/PlaceholderGr.h"
 #include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"

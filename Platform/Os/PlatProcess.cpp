@@ -77,7 +77,7 @@ void PlatReapInBackground(int pid) {
 }
 
 int PlatRunCapture(const char* path, const char* const* argv, uint32_t timeoutMs, size_t maxBytes,
-                   PlatOutputSink sink, void* user) {
+                   PlatOutputSink sink, void* user, int cancelFd) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
@@ -91,7 +91,7 @@ int PlatRunCapture(const char* path, const char* const* argv, uint32_t timeoutMs
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t kept = 0;
-    bool timedOut = false;
+    bool timedOut = false, canceled = false;
     char buf[4096];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -99,11 +99,15 @@ int PlatRunCapture(const char* path, const char* const* argv, uint32_t timeoutMs
             timedOut = true;
             break;
         }
-        pollfd p{fds[0], POLLIN, 0};
-        int r = poll(&p, 1, int(left.count()));
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        int r = poll(p, cancelFd >= 0 ? 2 : 1, int(left.count()));
         if (r < 0 && errno == EINTR) continue;
         if (r == 0) {
             timedOut = true;
+            break;
+        }
+        if (cancelFd >= 0 && (p[1].revents & POLLIN)) {
+            canceled = true;
             break;
         }
         ssize_t got = read(fds[0], buf, sizeof buf);
@@ -114,10 +118,10 @@ int PlatRunCapture(const char* path, const char* const* argv, uint32_t timeoutMs
         kept += take;
     }
     close(fds[0]);
-    if (timedOut)
+    if (timedOut || canceled)
         kill(pid, SIGKILL);
     int code = PlatWaitChild(pid);
-    return timedOut ? -2 : code;
+    return canceled ? -3 : timedOut ? -2 : code;
 }
 
 bool PlatIsExecutable(const char* path) {

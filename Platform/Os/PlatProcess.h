@@ -23,10 +23,10 @@ void PlatReapInBackground(int pid);
 // Runs a tool to its end with output captured (standard output and error
 // together, at most maxBytes kept). Results: exit code as PlatWaitChild,
 // -1 when it could not be started, -2 when it ran past timeoutMs and was
-// killed.
+// killed, -3 when cancelFd became readable first (the tool was killed).
 using PlatOutputSink = void (*)(void* user, const char* bytes, size_t size);
 int PlatRunCapture(const char* path, const char* const* argv, uint32_t timeoutMs, size_t maxBytes,
-                   PlatOutputSink sink, void* user);
+                   PlatOutputSink sink, void* user, int cancelFd = -1);
 
 // True when path names a regular file this user may execute.
 bool PlatIsExecutable(const char* path);
