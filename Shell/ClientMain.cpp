@@ -5,6 +5,7 @@
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
+#include "Base/Os/OsDialog.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsPatch.h"
 #include "Base/Os/OsPath.h"
@@ -241,6 +242,7 @@ uint32_t MainInstCheck(const char16_t* arguments) {
 }
 
 void MainCliRun() {
+    OsMessageUseDialogs();
     OsSetExeDirCurrent();
     UrlSetLanguage(OsGetUserLanguage());
     MainCliSetCrashTexts();
