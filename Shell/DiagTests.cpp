@@ -133,7 +133,11 @@ std::vector<SockAddr> Lookup(DiagRun* run, const std::string& host, uint32_t por
 // the address table of the test.
 std::vector<SockAddr> s_connectAddrs;
 
-uint32_t ConnectOwner(SocketRecord*, uint32_t event, void* er, uintptr_t*) {
+uint32_t ConnectOwner(SocketRecord* record, uint32_t event, void* er, uintptr_t*) {
+    if (event == SOCKET_EVENT_CLOSED) {
+        ExeSocketClose(record);  // the record of a connection that answered
+        return 0;
+    }
     if (event != SOCKET_EVENT_CONNECTED && event != SOCKET_EVENT_CONNECT_FAILED) return 0;
     std::lock_guard<std::mutex> g(s_runLock);
     if (!s_run) return 0;
