@@ -5,7 +5,10 @@
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
+#include "Base/Exe/EdMail.h"
+#include "Base/Os/EdDialog.h"
 #include "Base/Os/OsDialog.h"
+#include "Base/Os/OsReg.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsPatch.h"
 #include "Base/Os/OsPath.h"
@@ -241,8 +244,29 @@ uint32_t MainInstCheck(const char16_t* arguments) {
     }
 }
 
+// The crash-report relay: the setting "CrashRelay" of the install key
+// ("host:port"), else the built-in relay.
+void MainCliSetCrashRelay() {
+    char16_t relay[192];
+    OsRegReadPath(u"Corvane\\Velmora", u"CrashRelay", relay, 192);
+    if (!relay[0]) return;
+    for (const char16_t* p = relay; *p; ++p) {
+        const bool plain = (*p >= u'a' && *p <= u'z') || (*p >= u'A' && *p <= u'Z') || (*p >= u'0' && *p <= u'9') ||
+                           *p == u'.' || *p == u'-' || *p == u':';
+        if (!plain) {
+            LogMsgA(2, "CrashRelay setting is not a host:port; the built-in relay is used");
+            return;
+        }
+    }
+    char narrow[192];
+    StrToUtf8(narrow, sizeof narrow, relay);
+    EdSetMailRelay(narrow);
+}
+
 void MainCliRun() {
     OsMessageUseDialogs();
+    EdDialogInstall();
+    MainCliSetCrashRelay();
     OsSetExeDirCurrent();
     UrlSetLanguage(OsGetUserLanguage());
     MainCliSetCrashTexts();
