@@ -316,7 +316,7 @@ void WriteLog(DiagRun* run) {
     const std::string path = PlatPathToNative(run->logPath.c_str());
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        LogMsgA(2, "Diag: cannot write %s", path.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "Diag: cannot write %s", path.c_str());
         return;
     }
     fchmod(fd, 0600);

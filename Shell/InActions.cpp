@@ -660,14 +660,14 @@ void InScheduleSelfDelete(const char16_t* exePath) {
     std::vector<char> dir(pattern.begin(), pattern.end());
     dir.push_back(0);
     if (!mkdtemp(dir.data())) {
-        LogMsgA(2, "InScheduleSelfDelete: no private folder for the script [%u]", unsigned(errno));
+        LogMsgA(LOG_LEVEL_ERROR, "InScheduleSelfDelete: no private folder for the script [%u]", unsigned(errno));
         return;
     }
     s_lastSelfDeleteFolder = dir.data();
     const std::string script = s_lastSelfDeleteFolder + "/_uninvy.sh";
     const std::string text = InSelfDeleteScript(Native(exePath), int(getpid()), script);
     if (!WriteNewFile(script, text.data(), text.size(), 0700)) {
-        LogMsgA(2, "InScheduleSelfDelete: cannot write %s", script.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "InScheduleSelfDelete: cannot write %s", script.c_str());
         rmdir(s_lastSelfDeleteFolder.c_str());
         return;
     }

@@ -36,12 +36,12 @@ uint32_t InShellExecuteEx(InShellExecuteInfo* info) {
     ASSERT(info->mask & IN_SEE_MASK_UNICODE);
     info->process = -1;
     if (StrCompareNI(info->verb, u"runas", 6) == 0) {
-        LogMsgA(2, "InAnsi: restarting with administrator rights is not supported on this system; "
+        LogMsgA(LOG_LEVEL_ERROR, "InAnsi: restarting with administrator rights is not supported on this system; "
                    "run the client as the user who owns its installation");
         return 0;
     }
     if (StrCompareNI(info->verb, u"open", 5) != 0 || !info->file || !info->file[0]) {
-        LogMsgA(2, "InAnsi: shell request refused (only \"open\" of a file or web address is served)");
+        LogMsgA(LOG_LEVEL_ERROR, "InAnsi: shell request refused (only \"open\" of a file or web address is served)");
         return 0;
     }
     const std::string file = Native(info->file);
@@ -50,13 +50,13 @@ uint32_t InShellExecuteEx(InShellExecuteInfo* info) {
     if (info->parameters && info->parameters[0]) {
         // A parameter text would have to be split into arguments: refused
         // rather than guessed at.
-        LogMsgA(2, "InAnsi: refused to start %s with a parameter text", file.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "InAnsi: refused to start %s with a parameter text", file.c_str());
         return 0;
     }
     struct stat st;
     if (file[0] != '/' || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
         (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        LogMsgA(2, "InAnsi: refused to open %s: not a file of this user that only this user may change",
+        LogMsgA(LOG_LEVEL_ERROR, "InAnsi: refused to open %s: not a file of this user that only this user may change",
                 file.c_str());
         return 0;
     }
@@ -75,7 +75,7 @@ uint32_t InShellExecuteEx(InShellExecuteInfo* info) {
         return PlatOpenLocalFile(file.c_str()) ? 1 : 0;
     }
     if (pid < 0) {
-        LogMsgA(2, "InAnsi: could not start %s", file.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "InAnsi: could not start %s", file.c_str());
         return 0;
     }
     if (info->mask & IN_SEE_MASK_NOCLOSEPROCESS)

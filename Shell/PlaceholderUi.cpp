@@ -10,7 +10,7 @@
 #include <cstdio>
 
 uint32_t UiStart(const StartupBlock*) {
-    LogMsg(1, u"Ui: no user interface in this build");
+    LogMsg(LOG_LEVEL_NOTICE, u"Ui: no user interface in this build");
     std::fprintf(stderr, "Vy: start-up done; this build has no user interface yet, running until asked to quit.\n");
     return 1;
 }

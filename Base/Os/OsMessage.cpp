@@ -15,7 +15,7 @@ OsMessageHandler OsMessageSetHandler(OsMessageHandler handler) { return s_handle
 void OsMessageBoxA(uintptr_t owner, const char* text, const char* caption, uint32_t flags) {
     text = text ? text : "";
     caption = caption ? caption : "";
-    LogMsgA(2, "%s: %s", caption, text);
+    LogMsgA(LOG_LEVEL_ERROR, "%s: %s", caption, text);
     if (OsMessageHandler handler = s_handler.load())
         if (handler(owner, text, caption, flags))
             return;

@@ -132,7 +132,7 @@ int OsPatch(const char16_t* path, const void* bytes, uint32_t size, uint32_t) {
         ssize_t wrote = write(fd, at, piece);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote != ssize_t(piece)) {
-            LogMsgA(2, "OsPatch: write failed [%u]", unsigned(wrote < 0 ? errno : ENOSPC));
+            LogMsgA(LOG_LEVEL_ERROR, "OsPatch: write failed [%u]", unsigned(wrote < 0 ? errno : ENOSPC));
             ok = false;
             break;
         }
@@ -142,7 +142,7 @@ int OsPatch(const char16_t* path, const void* bytes, uint32_t size, uint32_t) {
     if (ok && fdatasync(fd) != 0)
         ok = false;
     if (close(fd) != 0)
-        LogMsgA(2, "OsPatch: close failed [%u]", unsigned(errno));
+        LogMsgA(LOG_LEVEL_ERROR, "OsPatch: close failed [%u]", unsigned(errno));
     // Owner only: no other user can replace what we run later.
     fchmodat(AT_FDCWD, p.c_str(), kImageMode, 0);
     return ok ? 1 : 0;
@@ -161,7 +161,7 @@ int OsPatchRun(const char16_t* path, const char16_t* asImage) {
     argv.push_back(nullptr);
     int pid = PlatSpawn(program.c_str(), argv.data(), nullptr);
     if (pid < 0) {
-        LogMsgA(2, "OsPatchRun: could not start %s [%u]", program.c_str(), unsigned(errno));
+        LogMsgA(LOG_LEVEL_ERROR, "OsPatchRun: could not start %s [%u]", program.c_str(), unsigned(errno));
         return 0;
     }
     PlatReapInBackground(pid);

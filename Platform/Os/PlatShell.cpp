@@ -54,7 +54,7 @@ bool StartOpener(const char* argument) {
                 break;
             }
     if (opener.empty()) {
-        LogMsgA(2, "Url: no xdg-open on this system; cannot open %s", argument);
+        LogMsgA(LOG_LEVEL_ERROR, "Url: no xdg-open on this system; cannot open %s", argument);
         return false;
     }
     const char* argv[] = {opener.c_str(), argument, nullptr};
@@ -62,7 +62,7 @@ bool StartOpener(const char* argument) {
     o.detach = true;
     int pid = PlatSpawn(opener.c_str(), argv, &o);
     if (pid < 0) {
-        LogMsgA(2, "Url: could not start %s", opener.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "Url: could not start %s", opener.c_str());
         return false;
     }
     PlatReapInBackground(pid);
@@ -73,7 +73,7 @@ bool StartOpener(const char* argument) {
 
 bool PlatOpenWebAddress(const char* address) {
     if (!PlatIsWebAddress(address)) {
-        LogMsgA(2, "Url: refused to open an address that is not an http or https web address");
+        LogMsgA(LOG_LEVEL_ERROR, "Url: refused to open an address that is not an http or https web address");
         return false;
     }
     return StartOpener(address);
@@ -82,7 +82,7 @@ bool PlatOpenWebAddress(const char* address) {
 bool PlatOpenLocalFile(const char* path) {
     struct stat st;
     if (!path || path[0] != '/' || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-        LogMsgA(2, "Url: refused to open a file that is not one of this user's own files");
+        LogMsgA(LOG_LEVEL_ERROR, "Url: refused to open a file that is not one of this user's own files");
         return false;
     }
     return StartOpener(path);

@@ -49,7 +49,7 @@ bool PlatWindowInit() {
         s_videoTried = true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        if (!s_videoOk) LogMsgA(2, "Window: no video device (%s)", SDL_GetError());
+        if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
         else s_wakeEvent = SDL_RegisterEvents(1);
     }
     return s_videoOk;
@@ -67,7 +67,7 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
     if (!PlatWindowInit()) return nullptr;
     SDL_Window* w = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);
     if (!w) {
-        LogMsgA(2, "Window: cannot create a window (%s)", SDL_GetError());
+        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create a window (%s)", SDL_GetError());
         return nullptr;
     }
     (void)flags;  // SDL always offers the close button; a window without one ignores the request
@@ -187,7 +187,7 @@ PlatFont* PlatFontOpen(PlatFontFace face, int heightPx, bool bold, bool underlin
     if (!s_ft || heightPx <= 0) return nullptr;
     FT_Face f;
     if (FT_New_Face(s_ft, PlatFontFile(face, bold), 0, &f) != 0) {
-        LogMsgA(2, "Window: font file %s cannot be read", PlatFontFile(face, bold));
+        LogMsgA(LOG_LEVEL_ERROR, "Window: font file %s cannot be read", PlatFontFile(face, bold));
         return nullptr;
     }
     // The cell height (ascender + descender) is the requested height.

@@ -1,5 +1,5 @@
 // The crash dialog as a simple window.
-#include "Base/Os/EdDialog.h"
+#include "Base/Exe/EdDialog.h"
 
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/EdMail.h"

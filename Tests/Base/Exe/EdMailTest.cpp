@@ -81,7 +81,7 @@ class Sink {
 public:
     Sink(const std::string& dir, const char* mode) : m_out(dir + "/message-" + mode) {
         const std::string portFile = dir + "/port-" + mode;
-        m_pid = Spawn({"/usr/bin/python3", std::string(VY_SOURCE_DIR) + "/Tests/Base/Os/smtp_sink.py", mode, m_out,
+        m_pid = Spawn({"/usr/bin/python3", std::string(VY_SOURCE_DIR) + "/Tests/Base/Exe/smtp_sink.py", mode, m_out,
                        portFile},
                       {}, nullptr);
         if (m_pid && WaitForFile(portFile)) m_port = std::stoi(ReadAll(portFile));

@@ -4,7 +4,7 @@
 // report is sent to the relay.
 #include "Base/Exe/EdMail.h"
 #include "Base/Exe/ExeThread.h"
-#include "Base/Os/EdDialog.h"
+#include "Base/Exe/EdDialog.h"
 #include "Base/rtl/Assert.h"
 
 #include <cstdlib>
