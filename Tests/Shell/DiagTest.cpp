@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <arpa/inet.h>
 #include <cstring>
 #include <fstream>
@@ -61,17 +63,12 @@ std::string Section(const char* label) {
     return "\n" + std::string(78, '=') + "\n= " + label + "\n" + std::string(78, '=') + "\n";
 }
 
-std::string TempDir(const char* prefix) {
-    std::string pattern = ::testing::TempDir() + prefix + "XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back(0);
-    return mkdtemp(dir.data()) ? dir.data() : "";
-}
+std::string TempDir(const char* tag) { return TestScratchMake(tag); }
 
 }  // namespace
 
 TEST(Diag, RunAgainstLoopbackServers) {
-    const std::string dir = TempDir("diag-");
+    const std::string dir = TempDir("diag");
     ASSERT_FALSE(dir.empty());
     uint16_t webPort, openPort, closedPort;
     int web = Listen(&webPort), open = Listen(&openPort), closed = Listen(&closedPort);
@@ -144,11 +141,11 @@ TEST(Diag, RunAgainstLoopbackServers) {
     const std::string end = Section("Result") + "Test complete\n<EOF>\n";
     ASSERT_GE(log.size(), end.size());
     EXPECT_EQ(log.substr(log.size() - end.size()), end);
-    childrun::RemoveTree(dir);
+    TestScratchRemove(dir);
 }
 
 TEST(Diag, CancelDuringTheFirstTest) {
-    const std::string dir = TempDir("diagcancel-");
+    const std::string dir = TempDir("diagcancel");
     const std::string path = dir + "/NetworkDiag.log";
     std::u16string wpath(path.begin(), path.end());
     struct Ctx {
@@ -171,7 +168,7 @@ TEST(Diag, CancelDuringTheFirstTest) {
     const std::string end = Section("Result") + "Test canceled\n<EOF>\n";
     ASSERT_GE(log.size(), end.size());
     EXPECT_EQ(log.substr(log.size() - end.size()), end);
-    childrun::RemoveTree(dir);
+    TestScratchRemove(dir);
 }
 
 TEST(Diag, CommandOutputRules) {

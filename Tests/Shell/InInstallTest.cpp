@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -143,11 +145,8 @@ class InInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureInit();
-        std::string pattern = ::testing::TempDir() + "ininstall-XXXXXX";
-        std::vector<char> dir(pattern.begin(), pattern.end());
-        dir.push_back(0);
-        ASSERT_TRUE(mkdtemp(dir.data()));
-        m_root = dir.data();
+        m_root = TestScratchMake("ininstall");
+        ASSERT_FALSE(m_root.empty());
         m_home = m_root + "/home";
         m_out = m_root + "/out";
         ASSERT_EQ(mkdir(m_home.c_str(), 0700), 0);
@@ -173,7 +172,7 @@ protected:
         OsPatchUnlock();
         PlatRegSetHiveFile(PLAT_REG_USER, nullptr, false);
         PlatRegSetHiveFile(PLAT_REG_MACHINE, nullptr, true);
-        childrun::RemoveTree(m_root);
+        TestScratchRemove(m_root);
     }
     // A stand-in program: records that it started, with its arguments.
     std::string Image() const {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -150,8 +152,8 @@ TEST(Url, OnlyWebAddressesReachTheOpener) {
     for (const Case& c : cases) EXPECT_EQ(PlatIsWebAddress(c.address), c.web) << c.address;
 
     // A recorder stands in for xdg-open and writes its arguments, one a line.
-    const std::string dir = ::testing::TempDir() + "urlopen-" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+    const std::string dir = TestScratchMake("urlopen");
+    ASSERT_FALSE(dir.empty());
     const std::string script = dir + "/opener", record = dir + "/args";
     {
         std::ofstream s(script);
@@ -176,8 +178,5 @@ TEST(Url, OnlyWebAddressesReachTheOpener) {
     EXPECT_EQ(UrlLaunchFileW(u"relative/file.log"), 0);
     EXPECT_EQ(UrlLaunchFileW(u"/nonexistent/file.log"), 0);
     PlatSetWebOpener(nullptr);
-    unlink(record.c_str());
-    unlink(own.c_str());
-    unlink(script.c_str());
-    rmdir(dir.c_str());
+    TestScratchRemove(dir);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -107,13 +109,10 @@ private:
 class EdMailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "edmail-XXXXXX";
-        std::vector<char> d(pattern.begin(), pattern.end());
-        d.push_back(0);
-        ASSERT_TRUE(mkdtemp(d.data()));
-        m_dir = d.data();
+        m_dir = TestScratchMake("edmail");
+        ASSERT_FALSE(m_dir.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void TearDown() override { TestScratchRemove(m_dir); }
 
     // Runs the crashing child against the relay; its exit status and what it
     // wrote to standard error.

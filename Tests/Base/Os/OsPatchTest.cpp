@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -58,17 +60,14 @@ std::string WaitForLines(const std::string& path, size_t lines) {
 class OsPatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "ospatch-XXXXXX";
-        std::vector<char> dir(pattern.begin(), pattern.end());
-        dir.push_back(0);
-        ASSERT_TRUE(mkdtemp(dir.data()));
-        m_dir = dir.data();
+        m_dir = TestScratchMake("ospatch");
+        ASSERT_FALSE(m_dir.empty());
         // A runtime folder of our own holds the patch lock, so that the test
         // neither waits for nor blocks a client of this user.
         ASSERT_EQ(mkdir((m_dir + "/run").c_str(), 0700), 0);
         setenv("XDG_RUNTIME_DIR", (m_dir + "/run").c_str(), 1);
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void TearDown() override { TestScratchRemove(m_dir); }
     std::string m_dir;
 };
 

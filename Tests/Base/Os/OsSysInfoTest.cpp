@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/TestScratch.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -146,8 +148,8 @@ TEST(OsSysInfo, SoundValuesAreCutAndPackedUnmasked) {
 }
 
 TEST(OsSysInfo, KernelFilesOfAFixtureTree) {
-    fs::path root = fs::path(::testing::TempDir()) / ("sysinfo-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const fs::path root = TestScratchMake("sysinfo");
+    ASSERT_FALSE(root.empty());
     WriteFile(root / "sys/class/drm/card0-HDMI-A-1/device/vendor", "0x9999\n");
     WriteFile(root / "sys/class/drm/card0/device/vendor", "0x10de\n");
     WriteFile(root / "sys/class/drm/card0/device/device", "0x1b80\n");
