@@ -8,8 +8,11 @@
 #include <vector>
 
 const char16_t* DiagGetLogName();
-// Runs the diagnostic with its progress shown, and writes the log.
+// Runs the diagnostic with its progress shown, and writes the log; the
+// dialog's "View results" opens the log in the desktop's viewer.
 void            DiagRunDialog(const char16_t* logPath);
+// Unattended runs: the dialog presses "View results" once every test is done.
+void            DiagSetAutoView(bool on);
 
 // The host names the tests use (deployment values; tests point them at
 // loopback servers through the host-lookup overrides).

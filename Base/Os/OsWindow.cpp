@@ -408,3 +408,5 @@ void OsWindowGetStorage(uint32_t* records, uint32_t* freeSlots) {
     *records = uint32_t(s_records.size());
     *freeSlots = uint32_t(s_free.size());
 }
+
+uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }

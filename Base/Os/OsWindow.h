@@ -58,6 +58,9 @@ void     OsCenterWindow(uint32_t window);
 uint32_t OsMinimizeWindow(uint32_t window);
 void     OsRestoreWindow(uint32_t window);
 
+// 1 when windows can be opened at all (a video device exists).
+uint32_t OsWindowAvailable();
+
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.
 uint32_t       OsWindowGetHandle(OsSimpleWindow* self);

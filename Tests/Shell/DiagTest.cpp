@@ -1,6 +1,7 @@
 // Network diagnostics: a run against loopback servers through the host-name
 // overrides, a run canceled in its first test, the command runner's output
 // rules, the answer parser, and the client's "diag" option end to end.
+#include "Platform/Os/PlatShell.h"
 #include "Platform/Posix/PosixLookup.h"
 #include "Shell/Diag.h"
 
@@ -9,6 +10,7 @@
 #include "Tests/Support/TestScratch.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -240,4 +242,32 @@ TEST(Diag, ClientDiagOptionWritesTheLog) {
     EXPECT_NE(log.find("Auth1.velmora.example\n"), std::string::npos);
     EXPECT_NE(log.find("Test complete\n<EOF>\n"), std::string::npos);
     childrun::RemoveTree(home);
+}
+
+TEST(Diag, DialogRunsTheTestsAndOpensTheLog) {
+    // Headless: the dialog is driven by itself and "View results" is pressed
+    // once every test is done; a recorder stands in for the viewer.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::string dir = TempDir("diagdialog");
+    const std::string recorder = dir + "/viewer", record = dir + "/opened";
+    {
+        std::ofstream s(recorder);
+        s << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << ".part'\nmv '" << record << ".part' '" << record
+          << "'\n";
+    }
+    chmod(recorder.c_str(), 0700);
+    PlatSetWebOpener(recorder.c_str());
+    const std::string path = dir + "/NetworkDiag.log";
+    std::u16string wpath(path.begin(), path.end());
+    DiagSetAutoView(true);
+    DiagRunDialog(wpath.c_str());
+    DiagSetAutoView(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat st;
+    while (stat(record.c_str(), &st) != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    PlatSetWebOpener(nullptr);
+    EXPECT_EQ(ReadAll(record), path);
+    const std::string log = Lines(ReadAll(path));
+    EXPECT_NE(log.find("Test complete\n<EOF>\n"), std::string::npos);
+    TestScratchRemove(dir);
 }
