@@ -15,7 +15,7 @@
 #include "Base/rtl/Path.h"
 #include "Net/Msg/MsgDeploy.h"
 #include "Shell/Evt.h"
-#include "Shell/PlaceholderDns.h"
+#include "Shell/DnsName.h"
 
 #include <atomic>
 #include <cstddef>
@@ -159,7 +159,7 @@ void StartLookup() {
     ASSERT(s_generation == 0);
     s_lookupRunning |= 1u << s_generation;
     char16_t host[128];
-    DnsBuildHostName(0, kNetLoginHostPrefix, 1, 1, 128, host, s_fqdn);
+    DnsBuildHostName(0, kNetLoginHostPrefix, 1, 1, 128, host, s_fqdn ? uint32_t(DNS_FLAG_FQDN) : 0u);
     s_outstanding.fetch_add(1);
     uint32_t key;
     ExeAddrLookupAsync(&key, LookupDone, host, s_port, s_generation);

@@ -39,5 +39,5 @@ void MsgDeployDefaultDhParams(uint8_t out[MSG_DH_PARAMS_SIZE]) {
 const uint32_t kMsgPremixConstants[5] = {0x3C8E1F27u, 0x9B05D6A1u, 0x5F7A24E3u, 0xC41D9B68u, 0x2E63F0B5u};
 
 const char16_t kNetDomain[] = u"velmora";
-const char16_t kNetTopLevel[] = u"test";
+const char16_t kNetTopLevel[] = u"example";
 const char16_t kNetLoginHostPrefix[] = u"Auth";

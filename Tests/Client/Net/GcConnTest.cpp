@@ -72,7 +72,7 @@ void Step() {
     case 1: {
         // A look-up gives three addresses; the remembered one is taken.
         const uint32_t addrs[] = {htonl(0x7F000001), htonl(0x7F000002), htonl(0x7F000003)};
-        PlatLookupSetOverride("Auth1.velmora.test", addrs, 3, 0);
+        PlatLookupSetOverride("Auth1.velmora.example", addrs, 3, 0);
         Note("status " + std::to_string(GcConnGetAuthStatus()));
         const SockAddr good = Addr(0x7F000002, g_port);
         GcConnStartAuth(0, &good);
