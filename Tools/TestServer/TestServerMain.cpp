@@ -1,7 +1,8 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 // Scripts queue per kind in the order given. Prints "port N" once it listens
-// and runs until standard input closes.
+// and runs until standard input closes and the running scripts have ended;
+// then prints each connection's result.
 #include "Tools/TestServer/TestServer.h"
 
 #include <arpa/inet.h>
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     char buf[256];
     while (read(0, buf, sizeof buf) > 0) {
     }
+    // Scripts already running finish first (each is bounded by its time).
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 60000);
     server.Stop();
     for (size_t i = 0; i < server.ConnectionCount(); ++i) {
         ts::ConnRecord r = server.Record(i);
