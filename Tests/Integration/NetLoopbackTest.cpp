@@ -198,6 +198,9 @@ void Inspect(const EvtDispatchInfo* info, const void* payload) {
 }
 
 void Init(const EvtDispatchInfo*, const void*) {
+    // Frames at a modest pace, so that the event record stays far below its
+    // size limit however long a loaded machine takes.
+    EvtSetFrameRate(20);
     const MsgSendEntry send[] = {{kPing, 2}};
     const MsgRecvEntry recv[] = {{kPing, 2, OnPing}, {kList, 3, OnList}};
     MsgChannelRegister(kChannel, 0, send, 1, recv, 2);
