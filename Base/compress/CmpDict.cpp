@@ -514,13 +514,31 @@ int CmpDictDecompress(uint8_t* output, uint32_t size, CmpBitReader* reader, cons
 
         CmpBitReader br = *reader;  // kept in registers for the block
         for (; symbols > 0 && out < end; --symbols) {
-            int32_t s = CmpHuffDecode(&t.lit, &br);
+            uint32_t len;
+            int32_t  s = CmpHuffLookup(&t.lit, CmpBitReaderWindow(&br), &len);
             if (s < 0) return 0;
             if (s < 256) {
                 *out++ = uint8_t(s);
                 if (kRef) ++prediction;
+                // After a short code at least 32 - CMP_HUFF_PRIMARY_BITS
+                // bits are left, enough to look up one more short code
+                // before the reader refills.
+                br.bits <<= len;
+                br.count -= len;
+                if (len <= CMP_HUFF_PRIMARY_BITS && symbols > 1 && out < end) {
+                    const CmpHuffPrimary& e = t.lit.primary[br.bits >> (64 - CMP_HUFF_PRIMARY_BITS)];
+                    if (e.length > 0 && e.symbol < 256) {
+                        *out++ = uint8_t(e.symbol);
+                        if (kRef) ++prediction;
+                        br.bits <<= e.length;
+                        br.count -= uint32_t(e.length);
+                        --symbols;
+                    }
+                }
+                CmpBitReaderRefill(&br);
                 continue;
             }
+            CmpBitReaderConsume(&br, len);
             if (uint32_t(s) >= litLimit) return 0;
             bool     isRef = kRef && uint32_t(s) >= CMP_LITLEN_SYMBOLS;
             uint32_t k     = uint32_t(s) - (isRef ? uint32_t(CMP_LITLEN_SYMBOLS) : 256u);
