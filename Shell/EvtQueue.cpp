@@ -1,6 +1,12 @@
 // Event queue: records packed into recycled chunks. Appends take the queue
 // lock for the whole record, so a record is never visible half-written; the
 // owning context drains without the lock except to take and return chunks.
+//
+// Posting threads meet at the lock, so what they touch under it is kept to
+// the queue's first cache line (the lock, the state and the write position
+// of the last chunk) and the bytes of the record itself: the last chunk's
+// own write position is brought up to date only when the chunk stops being
+// the last one or a reader takes it.
 #include "Shell/EvtQueue.h"
 
 #include <cstring>
@@ -27,6 +33,9 @@ void EvtLinkUnlink(EvtLink* link) {
 
 namespace {
 
+inline void QueueLock(EvtQueue* q) { OsLockEnter(&q->lock); }
+inline void QueueUnlock(EvtQueue* q) { OsLockLeave(&q->lock); }
+
 inline EvtChunk* ChunkOf(EvtLink* link) { return reinterpret_cast<EvtChunk*>(link); }
 inline uint32_t Align4(uint32_t v) { return (v + 3u) & ~3u; }
 
@@ -52,15 +61,18 @@ EvtChunk* NewChunk(uint32_t need) {
     return c;
 }
 
+// Under the lock: stores the write position kept in the queue into the last
+// chunk, which readers and other chunk walks read.
+inline void PublishTail(EvtQueue* q) {
+    if (q->tail) q->tail->write = q->tailWrite;
+}
+
 // Under the lock: a chunk with room for `need` more bytes at the end of the
 // queued chunks, taken from the free list or the spare one the caller
 // allocated; null when neither fits (the caller allocates one outside the
 // lock and tries again).
 EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
-    if (!EvtLinkEmpty(&q->chunks)) {
-        EvtChunk* last = ChunkOf(q->chunks.prev);
-        if (last->write + need <= last->capacity) return last;
-    }
+    if (q->tail && q->tailWrite + need <= q->tail->capacity) return q->tail;
     EvtChunk* c = nullptr;
     for (EvtLink* l = q->freeChunks.next; l != &q->freeChunks; l = l->next) {
         if (ChunkOf(l)->capacity >= need) {
@@ -74,49 +86,91 @@ EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
         *spare = nullptr;
     }
     if (!c) return nullptr;
+    PublishTail(q);
     c->read = c->write = 0;
     EvtLinkInsertBefore(&c->link, &q->chunks);
+    q->tail = c;
+    q->tailWrite = 0;
     return c;
 }
 
-// Appends one record made of up to `count` pieces behind a 4-byte header.
-// Chunks are allocated and freed outside the lock, so posting threads hold
-// it only to copy.
-uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint32_t* sizes,
-                      const void* const* pieces) {
-    uint32_t total = 0;
+// Copies n bytes. Records are mostly a few dozen bytes long, where a call
+// into the library's memcpy costs more than the copy: up to 64 bytes move in
+// overlapping 16-, 8- or 4-byte steps from both ends.
+inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
+    auto* s = static_cast<const uint8_t*>(source);
+    auto move = [d, s](uint32_t at, auto word) {
+        memcpy(&word, s + at, sizeof word);
+        memcpy(d + at, &word, sizeof word);
+    };
+    struct W16 {
+        uint64_t a, b;
+    };
+    if (n > 64) {
+        memcpy(d, s, n);
+    } else if (n > 32) {
+        move(0, W16{});
+        move(16, W16{});
+        move(n - 32, W16{});
+        move(n - 16, W16{});
+    } else if (n > 16) {
+        move(0, W16{});
+        move(n - 16, W16{});
+    } else if (n >= 8) {
+        move(0, uint64_t{});
+        move(n - 8, uint64_t{});
+    } else if (n >= 4) {
+        move(0, uint32_t{});
+        move(n - 4, uint32_t{});
+    } else {
+        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
+// Appends one record: the 4-byte header, then `headSize` bytes of `head`
+// (an application message's own header; 0 for other records), then `count`
+// pieces. Chunks are allocated and freed outside the lock, so posting
+// threads hold it only to copy.
+uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint32_t headSize, const void* head, uint32_t count,
+                      const uint32_t* sizes, const void* const* pieces) {
+    uint32_t total = headSize;
     for (uint32_t i = 0; i < count; ++i) {
         ASSERT(sizes[i] == 0 || pieces[i] != nullptr);
         total += sizes[i];
     }
     ASSERT(total <= 0xFFFFu);
-    const uint16_t header[2] = {(uint16_t)typeWord, (uint16_t)total};
+    const uint32_t header = (typeWord & 0xFFFFu) | (total << 16);  // two 16-bit words, little-endian
+    const uint32_t bytes = 4 + total;
     EvtChunk* spare = nullptr;
-    OsLockEnter(&q->lock);
+    QueueLock(q);
     EvtChunk* c;
     for (;;) {
         if (q->state & EVT_QUEUE_CLOSED) {
-            OsLockLeave(&q->lock);
+            QueueUnlock(q);
             if (spare) MemFree(spare);
             return 0;
         }
-        c = ChunkForAppend(q, 4 + total, &spare);
+        c = ChunkForAppend(q, bytes, &spare);
         if (c) break;
-        OsLockLeave(&q->lock);
-        spare = NewChunk(4 + total);
-        OsLockEnter(&q->lock);
+        QueueUnlock(q);
+        spare = NewChunk(bytes);
+        QueueLock(q);
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
-    uint8_t* p = c->data + c->write;
-    memcpy(p, header, 4);
+    uint8_t* p = c->data + q->tailWrite;
+    memcpy(p, &header, 4);
     p += 4;
+    if (headSize) {
+        CopySmall(p, head, headSize);
+        p += headSize;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        if (sizes[i]) memcpy(p, pieces[i], sizes[i]);
+        CopySmall(p, pieces[i], sizes[i]);
         p += sizes[i];
     }
-    c->write = Align4(c->write + 4 + total);
+    q->tailWrite = Align4(q->tailWrite + bytes);
     if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
-    OsLockLeave(&q->lock);
+    QueueUnlock(q);
     return 1;
 }
 
@@ -132,11 +186,20 @@ void EvtQueueInit(EvtQueue* queue) {
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
-    OsLockInit(&queue->lock);
+    // The queue never enters its lock again while holding it, so a plain
+    // mutex that spins briefly before it sleeps will do: posters hold it for
+    // a few dozen bytes' copy.
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&queue->lock.mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    queue->tail = nullptr;
+    queue->tailWrite = 0;
 }
 
 void EvtQueueDestroy(EvtQueue* queue) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     FreeChunkList(&queue->freeChunks);
     FreeChunkList(&queue->chunks);
     while (!EvtLinkEmpty(&queue->readers)) {
@@ -144,7 +207,7 @@ void EvtQueueDestroy(EvtQueue* queue) {
         EvtLinkUnlink(&r->link);
         r->queue = nullptr;
     }
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     OsLockDelete(&queue->lock);
 }
 
@@ -152,7 +215,7 @@ uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const voi
                         uint32_t size2, const void* payload2, uint32_t input) {
     const uint32_t sizes[2] = {size, size2};
     const void* pieces[2] = {payload, payload2};
-    return AppendPieces(queue, TypeWord(type, input), 2, sizes, pieces);
+    return AppendRecord(queue, TypeWord(type, input), 0, nullptr, 2, sizes, pieces);
 }
 
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload) {
@@ -171,17 +234,9 @@ uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, 
     enum { kMaxPieces = 15 };
     ASSERT(count <= kMaxPieces);
     EvtAppMsgHeader header = {code, key, 0};
-    uint32_t allSizes[kMaxPieces + 1];
-    const void* allPieces[kMaxPieces + 1];
-    allSizes[0] = sizeof header;
-    allPieces[0] = &header;
-    for (uint32_t i = 0; i < count; ++i) {
-        allSizes[i + 1] = sizes[i];
-        allPieces[i + 1] = pointers[i];
-        header.size += sizes[i];
-    }
-    return AppendPieces(queue, TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT),
-                        count + 1, allSizes, allPieces);
+    for (uint32_t i = 0; i < count; ++i) header.size += sizes[i];
+    return AppendRecord(queue, TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT), sizeof header, &header,
+                        count, sizes, pointers);
 }
 
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size) {
@@ -204,26 +259,27 @@ uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* siz
 }
 
 uint32_t EvtQueueIsEmpty(EvtQueue* queue) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     uint32_t empty = EvtLinkEmpty(&queue->chunks);
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     return empty;
 }
 
 uint32_t EvtQueuePendingBytes(EvtQueue* queue) {
     uint32_t n = 0;
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
+    PublishTail(queue);
     for (EvtLink* l = queue->chunks.next; l != &queue->chunks; l = l->next)
         n += ChunkOf(l)->write - ChunkOf(l)->read;
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     return n;
 }
 
 void EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     if (on) queue->state |= EVT_QUEUE_MARK_INPUT;
     else queue->state &= ~EVT_QUEUE_MARK_INPUT;
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
 }
 
 // Moves all chunks of `from` in front of the chunks of `to`.
@@ -246,11 +302,13 @@ void EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue) {
     // chunks are freed after the lock is released.
     EvtLink spareChunks;
     EvtLinkInitHead(&spareChunks);
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     if (!EvtLinkEmpty(&queue->chunks)) SpliceFront(&queue->freeChunks, &spareChunks);
     EvtLinkInsertBefore(&reader->link, &queue->readers);
+    PublishTail(queue);
+    queue->tail = nullptr;
     SpliceFront(&queue->chunks, &reader->chunks);
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     FreeChunkList(&spareChunks);
 }
 
@@ -263,9 +321,9 @@ static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
         MemFree(c);
         return;
     }
-    OsLockEnter(&q->lock);
+    QueueLock(q);
     EvtLinkInsertBefore(&c->link, &q->freeChunks);
-    OsLockLeave(&q->lock);
+    QueueUnlock(q);
 }
 
 const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
@@ -307,9 +365,15 @@ void EvtQueueReadEnd(EvtQueueReader* reader) {
         FreeChunkList(&reader->chunks);
         return;
     }
-    OsLockEnter(&q->lock);
+    QueueLock(q);
     SpliceFront(&reader->chunks, &q->chunks);
+    if (!q->tail && !EvtLinkEmpty(&q->chunks)) {
+        // Nothing was appended during the drain: the last unread chunk is the
+        // last one again and takes the next records.
+        q->tail = ChunkOf(q->chunks.prev);
+        q->tailWrite = q->tail->write;
+    }
     EvtLinkUnlink(&reader->link);
-    OsLockLeave(&q->lock);
+    QueueUnlock(q);
     reader->queue = nullptr;
 }
