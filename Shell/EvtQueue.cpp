@@ -35,7 +35,6 @@ namespace {
 
 inline void QueueLock(EvtQueue* q) { OsLockEnter(&q->lock); }
 inline void QueueUnlock(EvtQueue* q) { OsLockLeave(&q->lock); }
-
 inline EvtChunk* ChunkOf(EvtLink* link) { return reinterpret_cast<EvtChunk*>(link); }
 inline uint32_t Align4(uint32_t v) { return (v + 3u) & ~3u; }
 
@@ -71,8 +70,13 @@ inline void PublishTail(EvtQueue* q) {
 // queued chunks, taken from the free list or the spare one the caller
 // allocated; null when neither fits (the caller allocates one outside the
 // lock and tries again).
-EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
-    if (q->tail && q->tailWrite + need <= q->tail->capacity) return q->tail;
+EvtChunk* NextChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare);
+inline EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
+    if (q->tail && q->tailWrite + need <= q->tailCapacity) return q->tail;
+    return NextChunkForAppend(q, need, spare);
+}
+
+__attribute__((noinline)) EvtChunk* NextChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
     EvtChunk* c = nullptr;
     for (EvtLink* l = q->freeChunks.next; l != &q->freeChunks; l = l->next) {
         if (ChunkOf(l)->capacity >= need) {
@@ -91,6 +95,7 @@ EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
     EvtLinkInsertBefore(&c->link, &q->chunks);
     q->tail = c;
     q->tailWrite = 0;
+    q->tailCapacity = c->capacity;
     return c;
 }
 
@@ -127,19 +132,13 @@ inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
     }
 }
 
-// Appends one record: the 4-byte header, then `headSize` bytes of `head`
-// (an application message's own header; 0 for other records), then `count`
-// pieces. Chunks are allocated and freed outside the lock, so posting
-// threads hold it only to copy.
-uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint32_t headSize, const void* head, uint32_t count,
-                      const uint32_t* sizes, const void* const* pieces) {
-    uint32_t total = headSize;
-    for (uint32_t i = 0; i < count; ++i) {
-        ASSERT(sizes[i] == 0 || pieces[i] != nullptr);
-        total += sizes[i];
-    }
-    ASSERT(total <= 0xFFFFu);
-    const uint32_t header = (typeWord & 0xFFFFu) | (total << 16);  // two 16-bit words, little-endian
+// Appends one record of `total` payload bytes: `lead` (the 4-byte record
+// header, or that and an application message's 12-byte header: leadSize 4
+// or 16), then `count` pieces. Chunks are allocated and freed outside the
+// lock, so posting threads hold it only to copy.
+__attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, const void* lead,
+                                                            uint32_t leadSize, uint32_t count, const uint32_t* sizes,
+                                                            const void* const* pieces, uint32_t total) {
     const uint32_t bytes = 4 + total;
     EvtChunk* spare = nullptr;
     QueueLock(q);
@@ -158,12 +157,11 @@ uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint32_t headSize, const v
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
     uint8_t* p = c->data + q->tailWrite;
-    memcpy(p, &header, 4);
-    p += 4;
-    if (headSize) {
-        CopySmall(p, head, headSize);
-        p += headSize;
-    }
+    if (leadSize == 16)
+        memcpy(p, lead, 16);
+    else
+        memcpy(p, lead, 4);
+    p += leadSize;
     for (uint32_t i = 0; i < count; ++i) {
         CopySmall(p, pieces[i], sizes[i]);
         p += sizes[i];
@@ -172,6 +170,16 @@ uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint32_t headSize, const v
     if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
     QueueUnlock(q);
     return 1;
+}
+
+// The sum of the pieces' sizes, each checked to have data.
+inline uint32_t PiecesSize(uint32_t count, const uint32_t* sizes, const void* const* pieces) {
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT(sizes[i] == 0 || pieces[i] != nullptr);
+        total += sizes[i];
+    }
+    return total;
 }
 
 uint32_t TypeWord(uint32_t type, uint32_t input) {
@@ -196,6 +204,7 @@ void EvtQueueInit(EvtQueue* queue) {
     pthread_mutexattr_destroy(&attr);
     queue->tail = nullptr;
     queue->tailWrite = 0;
+    queue->tailCapacity = 0;
 }
 
 void EvtQueueDestroy(EvtQueue* queue) {
@@ -215,7 +224,11 @@ uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const voi
                         uint32_t size2, const void* payload2, uint32_t input) {
     const uint32_t sizes[2] = {size, size2};
     const void* pieces[2] = {payload, payload2};
-    return AppendRecord(queue, TypeWord(type, input), 0, nullptr, 2, sizes, pieces);
+    const uint32_t total = PiecesSize(2, sizes, pieces);
+    ASSERT(total <= 0xFFFFu);
+    const uint32_t typeWord = TypeWord(type, input);
+    const uint16_t header[2] = {uint16_t(typeWord), uint16_t(total)};
+    return AppendRecord(queue, typeWord, header, 4, 2, sizes, pieces, total);
 }
 
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload) {
@@ -233,10 +246,17 @@ uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, 
                                   const uint32_t* sizes, const void* const* pointers) {
     enum { kMaxPieces = 15 };
     ASSERT(count <= kMaxPieces);
-    EvtAppMsgHeader header = {code, key, 0};
-    for (uint32_t i = 0; i < count; ++i) header.size += sizes[i];
-    return AppendRecord(queue, TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT), sizeof header, &header,
-                        count, sizes, pointers);
+    const uint32_t data = PiecesSize(count, sizes, pointers);
+    const uint32_t total = sizeof(EvtAppMsgHeader) + data;
+    ASSERT(total <= 0xFFFFu);
+    const uint32_t typeWord = TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT);
+    // The record header and the message header as they are stored.
+    struct {
+        uint16_t        type, size;
+        EvtAppMsgHeader message;
+    } lead = {uint16_t(typeWord), uint16_t(total), {code, key, data}};
+    static_assert(sizeof lead == 16);
+    return AppendRecord(queue, typeWord, &lead, 16, count, sizes, pointers, total);
 }
 
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size) {
@@ -372,6 +392,7 @@ void EvtQueueReadEnd(EvtQueueReader* reader) {
         // last one again and takes the next records.
         q->tail = ChunkOf(q->chunks.prev);
         q->tailWrite = q->tail->write;
+        q->tailCapacity = q->tail->capacity;
     }
     EvtLinkUnlink(&reader->link);
     QueueUnlock(q);

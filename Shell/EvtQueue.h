@@ -40,8 +40,9 @@ constexpr uint32_t EVT_QUEUE_MARK_INPUT = 0x2;
 struct alignas(64) EvtQueue {
     OsLock    lock;
     uint32_t  state;
-    uint32_t  tailWrite;  // write position of `tail`, stored into it when a reader takes it
-    EvtChunk* tail;       // last of `chunks`, or null when there are none
+    uint32_t  tailWrite;     // write position of `tail`, stored into it when a reader takes it
+    uint32_t  tailCapacity;  // and its capacity
+    EvtChunk* tail;          // last of `chunks`, or null when there are none
     alignas(64) EvtLink readers;
     EvtLink   chunks;
     EvtLink   freeChunks;
