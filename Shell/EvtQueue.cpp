@@ -132,13 +132,15 @@ inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
     }
 }
 
-// Appends one record of `total` payload bytes: `lead` (the 4-byte record
+// Appends one record of `total` payload bytes: its lead (the 4-byte record
 // header, or that and an application message's 12-byte header: leadSize 4
-// or 16), then `count` pieces. Chunks are allocated and freed outside the
-// lock, so posting threads hold it only to copy.
-__attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, const void* lead,
-                                                            uint32_t leadSize, uint32_t count, const uint32_t* sizes,
-                                                            const void* const* pieces, uint32_t total) {
+// or 16, given as two words that are stored as they are, low bytes first),
+// then `count` pieces. Chunks are allocated and freed outside the lock, so
+// posting threads hold it only to copy.
+__attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint64_t lead0,
+                                                            uint64_t lead1, uint32_t leadSize, uint32_t count,
+                                                            const uint32_t* sizes, const void* const* pieces,
+                                                            uint32_t total) {
     const uint32_t bytes = 4 + total;
     EvtChunk* spare = nullptr;
     QueueLock(q);
@@ -157,10 +159,13 @@ __attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
     uint8_t* p = c->data + q->tailWrite;
-    if (leadSize == 16)
-        memcpy(p, lead, 16);
-    else
-        memcpy(p, lead, 4);
+    if (leadSize == 16) {
+        memcpy(p, &lead0, 8);
+        memcpy(p + 8, &lead1, 8);
+    } else {
+        const uint32_t header = uint32_t(lead0);
+        memcpy(p, &header, 4);
+    }
     p += leadSize;
     for (uint32_t i = 0; i < count; ++i) {
         CopySmall(p, pieces[i], sizes[i]);
@@ -194,14 +199,11 @@ void EvtQueueInit(EvtQueue* queue) {
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
-    // The queue never enters its lock again while holding it, so a plain
-    // mutex that spins briefly before it sleeps will do: posters hold it for
-    // a few dozen bytes' copy.
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&queue->lock.mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
+    // The queue never enters its lock again while holding it, so it takes a
+    // plain mutex (the cheapest to enter and leave), not the program's
+    // re-entrant kind. Spinning before sleeping was measured and lost: two
+    // busy posters then keep the queue's lines moving between their cores.
+    pthread_mutex_init(&queue->lock.mutex, nullptr);
     queue->tail = nullptr;
     queue->tailWrite = 0;
     queue->tailCapacity = 0;
@@ -227,8 +229,7 @@ uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const voi
     const uint32_t total = PiecesSize(2, sizes, pieces);
     ASSERT(total <= 0xFFFFu);
     const uint32_t typeWord = TypeWord(type, input);
-    const uint16_t header[2] = {uint16_t(typeWord), uint16_t(total)};
-    return AppendRecord(queue, typeWord, header, 4, 2, sizes, pieces, total);
+    return AppendRecord(queue, typeWord, typeWord | total << 16, 0, 4, 2, sizes, pieces, total);
 }
 
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload) {
@@ -250,13 +251,12 @@ uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, 
     const uint32_t total = sizeof(EvtAppMsgHeader) + data;
     ASSERT(total <= 0xFFFFu);
     const uint32_t typeWord = TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT);
-    // The record header and the message header as they are stored.
-    struct {
-        uint16_t        type, size;
-        EvtAppMsgHeader message;
-    } lead = {uint16_t(typeWord), uint16_t(total), {code, key, data}};
-    static_assert(sizeof lead == 16);
-    return AppendRecord(queue, typeWord, &lead, 16, count, sizes, pointers, total);
+    // The record header {type word, size} and the message header {code,
+    // key, data size}, as they are stored, put together in registers.
+    static_assert(sizeof(EvtAppMsgHeader) == 12);
+    const uint64_t lead0 = typeWord | uint64_t(total) << 16 | uint64_t(code) << 32;
+    const uint64_t lead1 = key | uint64_t(data) << 32;
+    return AppendRecord(queue, typeWord, lead0, lead1, 16, count, sizes, pointers, total);
 }
 
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size) {
