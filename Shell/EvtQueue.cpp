@@ -318,6 +318,8 @@ void EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue) {
     reader->queue = queue;
     reader->last = 0;
     EvtLinkInitHead(&reader->chunks);
+    EvtLinkInitHead(&reader->retired);
+    reader->retiredCount = 0;
     // Memory goes back whenever a drain starts with records pending; the free
     // chunks are freed after the lock is released.
     EvtLink spareChunks;
@@ -332,8 +334,22 @@ void EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue) {
     FreeChunkList(&spareChunks);
 }
 
-// Gives an exhausted chunk back to the queue's free list, or frees it when
-// the queue is gone.
+// Exhausted chunks go back to the queue's free list a few at a time, so that
+// a long drain does not take the lock from busy posting threads once per
+// chunk; the ones still held go back when the drain ends.
+constexpr uint32_t kRetireBatch = 8;
+
+// Gives the reader's exhausted chunks back to the queue's free list (the lock
+// held), or frees them when the queue is gone.
+static void GiveBackLocked(EvtQueueReader* reader, EvtQueue* q) {
+    while (!EvtLinkEmpty(&reader->retired)) {
+        EvtLink* l = reader->retired.next;
+        EvtLinkUnlink(l);
+        EvtLinkInsertBefore(l, &q->freeChunks);
+    }
+    reader->retiredCount = 0;
+}
+
 static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
     EvtLinkUnlink(&c->link);
     EvtQueue* q = reader->queue;
@@ -341,8 +357,10 @@ static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
         MemFree(c);
         return;
     }
+    EvtLinkInsertBefore(&c->link, &reader->retired);
+    if (++reader->retiredCount < kRetireBatch) return;
     QueueLock(q);
-    EvtLinkInsertBefore(&c->link, &q->freeChunks);
+    GiveBackLocked(reader, q);
     QueueUnlock(q);
 }
 
@@ -383,9 +401,11 @@ void EvtQueueReadEnd(EvtQueueReader* reader) {
     EvtQueue* q = reader->queue;
     if (!q) {
         FreeChunkList(&reader->chunks);
+        FreeChunkList(&reader->retired);
         return;
     }
     QueueLock(q);
+    GiveBackLocked(reader, q);
     SpliceFront(&reader->chunks, &q->chunks);
     if (!q->tail && !EvtLinkEmpty(&q->chunks)) {
         // Nothing was appended during the drain: the last unread chunk is the

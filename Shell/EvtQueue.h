@@ -53,6 +53,8 @@ struct EvtQueueReader {
     EvtQueue* queue;   // null once the queue was destroyed under the reader
     EvtLink   chunks;
     uint32_t  last;    // offset of the header of the record read last
+    uint32_t  retiredCount;
+    EvtLink   retired; // exhausted chunks not yet given back to the queue
 };
 
 void     EvtQueueInit(EvtQueue* queue);

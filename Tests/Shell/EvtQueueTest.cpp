@@ -156,6 +156,36 @@ TEST_F(EvtQueueTest, AppMessageCarriesHeaderPiecesAndTheQueueInputMark) {
     EXPECT_EQ(12u, got[1].size);
 }
 
+// A reader keeps a few exhausted chunks before it gives them back; when the
+// queue is destroyed meanwhile the reader frees them itself (a leak shows
+// under the sanitizer), and a drain that ends gives them all back.
+TEST_F(EvtQueueTest, ExhaustedChunksGoBackOrAreFreedByADetachedReader) {
+    std::vector<uint8_t> big(4000, 0x5A);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 4000, big.data(), 0, nullptr, 0));
+    {
+        EvtQueueReader r;
+        EvtQueueReadBegin(&r, &q);
+        uint32_t type, size, input;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+        EvtQueueReadEnd(&r);
+    }
+    // Two chunks were exhausted and are free again; the third still holds a record.
+    std::vector<uint32_t> caps;
+    EXPECT_EQ(1u, ChunkCapacities(&q, &caps));
+    EXPECT_EQ(4004u, EvtQueuePendingBytes(&q));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 4000, big.data(), 0, nullptr, 0));
+    EXPECT_EQ(3u, ChunkCapacities(&q, &caps));
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &q);
+    uint32_t type, size, input;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueDestroy(&q);  // the reader holds two exhausted chunks and one with a record left
+    ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+    EXPECT_FALSE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueReadEnd(&r);
+    EvtQueueInit(&q);
+}
+
 // Pieces of every size class the copy distinguishes (none, bytes, words,
 // 8, 16, 32 and 64 bytes and their neighbours, longer ones) arrive whole and
 // in order, in application messages and in two-part records.
