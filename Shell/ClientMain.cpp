@@ -29,7 +29,7 @@
 #include "Shell/PlaceholderPatch.h"
 #include "Shell/PlaceholderPrefs.h"
 #include "Shell/PlaceholderSnd.h"
-#include "Shell/PlaceholderText.h"
+#include "Shell/Text.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/PlaceholderUrl.h"
 
