@@ -324,6 +324,19 @@ struct Fixup {
         if (key == kKeyS && BackwardPlural(i)) PutAscii("s");
     }
 
+    // A word beginning with a vowel takes the elided article; the accented
+    // vowels count as vowels too ("l'épée", "l'île").
+    static bool FrenchVowel(uint32_t u) {
+        switch (u) {
+            case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+            case 0xE0: case 0xE2: case 0xE4: case 0xE8: case 0xE9: case 0xEA: case 0xEB: case 0xEE: case 0xEF:
+            case 0xF4: case 0xF6: case 0xF9: case 0xFB: case 0xFC: case 0xFF:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void French(uint32_t i, uint32_t key) {
         if (key == kKeyUn || key == kKeyLe) {
             if (ForwardHas(i, kKeyU)) return DropSpace(i);
@@ -333,8 +346,7 @@ struct Fixup {
                 return PutAscii(g == kM ? "un" : g == kF ? "une" : "un(e)");
             }
             if (ArticlePlural(i)) return PutAscii("les");
-            const uint32_t first = NextWordFirst(i);
-            if (first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u' || first == 'y') {
+            if (FrenchVowel(NextWordFirst(i))) {
                 PutAscii("l'");
                 return DropSpace(i);
             }
