@@ -87,7 +87,6 @@ void Deliver(TextContext* c, TextStringEntry* e) {
         TextRequest* r = ArrayPopBack(&e->waiting);
         TextRequestArrive(c, r, e->id, e->record);
     }
-    ArrayDestroy(&e->waiting);
     if (ListLinkIsLinked(&e->readyLink)) c->cache.ready.Unlink(e);
 }
 
@@ -268,19 +267,21 @@ const char16_t* TextDecodeRecord(TextContext* c, uint64_t key, const uint8_t* re
     const uint32_t base = (uint32_t)record[2] | (uint32_t)record[3] << 8;
     const uint32_t bits = record[4];
     const uint32_t count = size - kHeader;
-    Array<uint8_t>* bytes = &c->deciphered;
-    ArrayTruncate(bytes, 0);
+    // An enciphered payload is deciphered into the context's byte array;
+    // a plain one is read where it lies.
+    const uint8_t* bytes = record + kHeader;
     if (key) {
+        Array<uint8_t>* deciphered = &c->deciphered;
+        ArrayTruncate(deciphered, 0);
         uint8_t keyBytes[8];
         for (int i = 0; i < 8; ++i) keyBytes[i] = uint8_t(key >> (8 * i));
         Array<uint8_t> derived(20);
         CptKeyDerive(CPT_KIND_RC4, 8, keyBytes, &derived);
         Handle k = CptKeyCreate(CPT_KIND_RC4, derived.count, derived.data);
-        CptKeyCrypt(k, bytes, count, record + kHeader);
+        CptKeyCrypt(k, deciphered, count, record + kHeader);
         HandleClose(k);
         std::memset(derived.data, 0, derived.count);
-    } else if (count) {
-        std::memcpy(ArrayAppend(bytes, count), record + kHeader, count);
+        bytes = deciphered->data;
     }
 
     Array<char16_t>* out = &c->decoded;
@@ -288,7 +289,7 @@ const char16_t* TextDecodeRecord(TextContext* c, uint64_t key, const uint8_t* re
     if (base == 0 && bits == 16 && count % 2 == 0) {
         char16_t* dst = ArrayAppend(out, count / 2 + 1);
         for (uint32_t i = 0; i < count / 2; ++i)
-            dst[i] = char16_t(bytes->data[2 * i] | bytes->data[2 * i + 1] << 8);
+            dst[i] = char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
         dst[count / 2] = 0;
         return out->data;
     }
@@ -298,7 +299,7 @@ const char16_t* TextDecodeRecord(TextContext* c, uint64_t key, const uint8_t* re
     uint32_t acc = 0, have = 0, next = 0;
     for (uint32_t i = 0; i < units; ++i) {
         while (have < bits) {
-            acc |= (uint32_t)(next < count ? bytes->data[next] : 0) << have;
+            acc |= (uint32_t)(next < count ? bytes[next] : 0) << have;
             ++next;
             have += 8;
         }

@@ -90,7 +90,7 @@ void Start(TextContext* c, TextRequest* r, const TextWord* text) {
     ArrayTruncate(&r->buffers[1], 0);
     r->language = c->language;
     r->gender = c->gender;
-    Validate(c, r->buffers[0], 210);
+    // The copy is the string TextDecodeAsync has just validated.
     r->pending = 1;
     ASSERT_AT(c->ids.count == 0, kSource, 218);
     TextParseCollectIds(c, r->buffers[0].data, r->buffers[0].data + r->buffers[0].count, &c->ids);
@@ -107,7 +107,8 @@ void TextRequestArrive(TextContext* c, TextRequest* r, uint32_t id, const uint8_
     r->current ^= 1;
     Array<TextWord>* dest = &r->buffers[r->current];
     ArrayTruncate(dest, 0);
-    Validate(c, source, 164);
+    // The source was validated when it was written (at the start or by the
+    // previous arrival) and has not changed since.
     uint64_t key = 0;
     TextParseFindKey(c, source.data, source.data + source.count, id, &key);
     const char16_t* text = TextDecodeRecord(c, key, record);

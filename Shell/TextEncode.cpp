@@ -8,7 +8,7 @@ namespace {
 
 const char kSource[] = "TextEncode";
 
-void Push(Array<TextWord>* out, uint32_t w) { ArrayAdd(out, (TextWord)w); }
+inline void Push(Array<TextWord>* out, uint32_t w) { TextPush(out, w); }
 
 // Step 1 of every append: a string already in the array loses its final 0
 // and gets a join word.

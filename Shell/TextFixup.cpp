@@ -43,6 +43,22 @@ bool IsSeparator(uint32_t u) {
 
 bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
 
+constexpr uint8_t kSpecial = 0xFF;
+// Class of each unit below 256 outside markup; kSpecial for the units that
+// start markup or an escape (and the words 1 and 3).
+struct PlainClassTable {
+    uint8_t c[256];
+    constexpr PlainClassTable() : c{} {
+        for (uint32_t u = 0; u < 256; ++u) c[u] = IsSeparatorUnit(u) ? 3 : 2;
+        c[1] = c[3] = c['['] = c['<'] = c['\\'] = kSpecial;
+    }
+    static constexpr bool IsSeparatorUnit(uint32_t u) {
+        return u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 191);
+    }
+};
+constexpr PlainClassTable kPlainClassTable;
+constexpr const uint8_t* kPlainClass = kPlainClassTable.c;
+
 struct Fixup {
     TextContext*          c;
     Array<TextWord>*      out;
@@ -68,7 +84,7 @@ struct Fixup {
         return it.cls == kTag && it.rule && (it.rule->cls == kClassArticle || it.rule->cls == kClassBoundary);
     }
 
-    void Put(uint32_t u) { ArrayAdd(out, (TextWord)u); }
+    void Put(uint32_t u) { TextPush(out, u); }
     void PutAscii(const char* s) {
         for (; *s; ++s) Put((uint8_t)*s);
     }
@@ -77,14 +93,24 @@ struct Fixup {
     }
 
     // ------------------------------------------------------------ cutting
+    void AddItem(const TextFixupItem& it) {
+        if (items->count < items->capacity) items->data[items->count++] = it;
+        else ArrayAdd(items, it);
+    }
+
     void Cut() {
         uint32_t countdown = 0;
         bool inTag = false, inAngle = false;
+        TextFixupItem cur{nullptr, nullptr, 0, nullptr};
         for (const TextWord* p = text; *p; ++p) {
             const TextWord u = *p;
             uint32_t cls;
             bool tagStart = false;
-            if (u == TERM_INTERMEDIATE || u == CONCAT_LITERAL) {
+            // Plain letters, digits and separators outside any markup take
+            // their class from the table.
+            if (!(countdown | inTag | inAngle) && (u >= 256 || kPlainClass[u] != kSpecial)) {
+                cls = u >= 256 ? (uint32_t)kWord : (uint32_t)kPlainClass[u];
+            } else if (u == TERM_INTERMEDIATE || u == CONCAT_LITERAL) {
                 cls = kSeparator;
             } else {
                 if (countdown) --countdown;
@@ -109,13 +135,14 @@ struct Fixup {
                     cls = IsSeparator(u) ? kSeparator : kWord;
                 }
             }
-            if (items->count && !tagStart && items->data[items->count - 1].cls == cls &&
-                !(cls == kTag && items->data[items->count - 1].end[0] == u']')) {
-                items->data[items->count - 1].end = p;
-            } else {
-                ArrayAdd(items, TextFixupItem{p, p, cls, nullptr});
+            if (cur.start && cls == cur.cls && !tagStart) {
+                cur.end = p;
+                continue;
             }
+            if (cur.start) AddItem(cur);
+            cur = TextFixupItem{p, p, cls, nullptr};
         }
+        if (cur.start) AddItem(cur);
     }
 
     // ------------------------------------------------------------ lookup
@@ -287,6 +314,7 @@ struct Fixup {
     bool pendingEscape = false;
 
     void CopyItem(const TextFixupItem& it) {
+        ArrayReserve(out, out->count + (uint32_t)(it.end - it.start) + 2);
         for (const TextWord* p = it.start; p <= it.end; ++p) {
             const TextWord u = *p;
             if (u == TERM_INTERMEDIATE || u == CONCAT_LITERAL) continue;
@@ -299,10 +327,12 @@ struct Fixup {
                 pendingEscape = true;
                 continue;
             }
-            bool drop = false;
-            for (const TextWord* d : dropped)
-                if (d == p) drop = true;
-            if (drop) continue;
+            if (dropped.count) {
+                bool drop = false;
+                for (const TextWord* d : dropped)
+                    if (d == p) drop = true;
+                if (drop) continue;
+            }
             ASSERT_AT(u >= STRING_CHAR_FIRST, kSource, 165);
             Put(u);
         }
@@ -491,6 +521,7 @@ struct Fixup {
     void Tag(uint32_t i) {
         const TextFixupItem& it = Item(i);
         const TextFixupRule* rule = it.rule;
+        if (rule->cls == kClassMarker || rule->cls == kClassBoundary) return;  // these write nothing
         const uint32_t key = rule->key;
         if (key == kKeyRbracket) Put(u']');
         else if (key == kKeyLbracket) Put(u'[');

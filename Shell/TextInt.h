@@ -22,6 +22,12 @@ constexpr uint32_t TEXT_MAX_DEPTH = 64;
 // Ids beyond every language's files (99 files of 1024 strings).
 constexpr uint32_t TEXT_ID_LIMIT = TEXT_FILES_PER_LANGUAGE * TEXT_STRINGS_PER_FILE;
 
+// Appends one word; the common case without growth stays inline.
+inline void TextPush(Array<TextWord>* a, uint32_t w) {
+    if (a->count < a->capacity) a->data[a->count++] = (TextWord)w;
+    else ArrayAdd(a, (TextWord)w);
+}
+
 // ---------------------------------------------------------------- buffers
 struct TextBuffer {
     Array<TextWord> words{128};

@@ -274,7 +274,7 @@ struct Pair {
     bool replaced = false;
 };
 
-void Put(Array<TextWord>* out, uint32_t w) { ArrayAdd(out, (TextWord)w); }
+inline void Put(Array<TextWord>* out, uint32_t w) { TextPush(out, w); }
 
 void PutAscii(Array<TextWord>* out, const char* s) {
     for (; *s; ++s) Put(out, (uint8_t)*s);
@@ -307,6 +307,14 @@ uint32_t PlaceholderNumber(const char16_t* name) {
         for (uint32_t i = 0; i < 9; ++i) h[i] = StrHashI(names[i], 5);
         return h;
     }();
+    // The nine names themselves (any case) are recognised without hashing;
+    // any other name goes by its hash, as the names do.
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (name[0] && name[1] && name[2] && name[3] && name[4] == u'%') {
+        const char16_t a = lower(name[0]), b = lower(name[1]), d = lower(name[2]), n = name[3];
+        if (a == u'n' && b == u'u' && d == u'm' && n >= u'1' && n <= u'6') return uint32_t(n - u'0');
+        if (a == u's' && b == u't' && d == u'r' && n >= u'1' && n <= u'3') return uint32_t(n - u'0' + 6);
+    }
     const uint32_t h = StrHashI(name, 5);
     for (uint32_t i = 0; i < 9; ++i)
         if (hashes[i] == h) return i + 1;
