@@ -177,3 +177,32 @@ TEST_F(TextEncode, ReplacedReferencesBecomeSegmentsOrEmptyLiterals) {
 }
 
 }  // namespace
+
+namespace {
+
+using texttest::Logged;
+
+TEST_F(TextEncode, DiagnosticsDumpShowsTheStringAndTheSubstitutedText) {
+    const TextWord words[10] = {0x0105, 0x0101, 0x0103, 0x0107, 'a', 'b', 'c', 1, 2, 0x0106};
+    const char16_t subst[] = u"hi";
+    TextContext* c = C();
+    c->parseStart = words;
+    c->parseTerm = words + 10;
+    c->substId = 5;
+    c->substText = subst;
+    TextParseDump(c);
+    c->parseStart = c->parseTerm = nullptr;
+    c->substText = nullptr;
+    const std::vector<std::string> expected = {"Text parser data string:",
+                                               "0105 0101 0103 0107 0061 0062 0063 0001 ",
+                                               "0002 0106 ",
+                                               "",
+                                               "Text parser substitute string 5:",
+                                               "0068 0069 ",
+                                               ""};
+    std::vector<std::string> got;
+    for (auto& l : Logged()) got.push_back(texttest::Narrow(l));
+    EXPECT_EQ(expected, got);
+}
+
+}  // namespace
