@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,19 @@ void EvtRecClose(EvtRecWriter* writer) {
     writer->total = 0;
 }
 
+uint32_t EvtRecPathUsable(const char16_t* path) {
+    char narrow[EVT_PATH_UNITS * 3];
+    StrToUtf8(narrow, sizeof narrow, path);
+    struct stat st;
+    if (stat(narrow, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
+    if (errno != ENOENT) return 0;
+    // A new file: its folder must be there to take it.
+    std::string folder = narrow;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
 uint32_t EvtRecSave(EvtRecWriter* writer, const char16_t* path) {
     char narrow[EVT_PATH_UNITS * 3];
     StrToUtf8(narrow, sizeof narrow, path);
@@ -133,7 +147,7 @@ const void* EvtRecParse(const uint8_t** cursor, const uint8_t* end, uint32_t* ty
     if (p >= end) return nullptr;
     const uint32_t t = *p;
     if ((t & 0x7F) >= EVT_TYPE_COUNT) {
-        LogMsgA(2, "Event log file invalid");
+        LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid");
         return nullptr;
     }
     uint32_t s = kEvtTypeSize[t & 0x7F];
@@ -180,7 +194,7 @@ uint32_t EvtRecPayloadValid(uint32_t type, uint32_t size, const void* payload) {
     uint32_t words[9] = {};
     if (size >= header) memcpy(words, payload, header);
     if (size < header || words[lengthWord] != size - header) {
-        LogMsgA(2, "Event log file invalid: type %u record of %u bytes", type, size);
+        LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: type %u record of %u bytes", type, size);
         return 0;
     }
     return 1;

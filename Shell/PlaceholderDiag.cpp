@@ -9,6 +9,6 @@
 const char16_t* DiagGetLogName() { return u"NetworkDiag.log"; }
 
 void DiagRunDialog(const char16_t*) {
-    LogMsg(2, u"Diag: no network diagnostics in this build");
+    LogMsg(LOG_LEVEL_ERROR, u"Diag: no network diagnostics in this build");
     std::fprintf(stderr, "Vy: this build has no network diagnostics yet.\n");
 }

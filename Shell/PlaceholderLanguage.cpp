@@ -72,7 +72,7 @@ void UiLanguageRequestFile(uint32_t fileId) {
     uint32_t error = 0;
     HFile file = FileOpenArchiveId(fileId, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
     if (!file) {
-        LogMsg(2, u"Text: string file %u cannot be written to the archive (%u)", fileId, error);
+        LogMsg(LOG_LEVEL_ERROR, u"Text: string file %u cannot be written to the archive (%u)", fileId, error);
         return;
     }
     FileWrite(file, content.data, content.count);
@@ -98,5 +98,5 @@ void UiLanguageStart() {
     UiLanguageRegisterFiles();
     const uint32_t language = UiLanguageFromPreference();
     TextSetLanguage(language);
-    LogMsg(1, u"Text: language %u", language);
+    LogMsg(LOG_LEVEL_NOTICE, u"Text: language %u", language);
 }

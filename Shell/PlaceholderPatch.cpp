@@ -5,5 +5,5 @@
 #include "Base/rtl/Log.h"
 
 void OsPatchApply(const void*, uint32_t, const char16_t*, const char16_t*) {
-    LogMsg(2, u"Patch: starting another copy is not part of this build");
+    LogMsg(LOG_LEVEL_ERROR, u"Patch: starting another copy is not part of this build");
 }

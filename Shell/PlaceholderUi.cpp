@@ -40,7 +40,7 @@ uint32_t UiStart(const StartupBlock*) {
     s_lastFrameMs = TimeGetMs();
     EvtAddHandler(EVT_TIME, UiOnFrame, 0);
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), UiOnTitle, 0);
-    LogMsg(1, u"Ui: no user interface in this build");
+    LogMsg(LOG_LEVEL_NOTICE, u"Ui: no user interface in this build");
     std::fprintf(stderr, "Vy: start-up done; this build has no user interface yet, running until asked to quit.\n");
     return 1;
 }

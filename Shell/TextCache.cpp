@@ -135,7 +135,7 @@ void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
         const bool good = r && (uint64_t)offset + kHeader <= size && (uint64_t)offset + RecordSize(r) <= size &&
                           RecordSize(r) >= kHeader && r[4] >= 1 && r[4] <= 16;
         if (!good) {
-            LogMsgA(2, "Invalid text string file data at language %u string %u", f->language, id);
+            LogMsgA(LOG_LEVEL_ERROR, "Invalid text string file data at language %u string %u", f->language, id);
             f->invalid = 1;
             break;
         }
@@ -217,7 +217,7 @@ void TextCacheRequest(TextContext* c, uint32_t language, uint32_t id, TextReques
     if (!TextCacheHoldsId(c, language, id)) {
         // Text from outside may name an id that no file of this language
         // holds: it shows as no text.
-        LogMsgA(2, "Text: string %u is not in the files of language %u", id, language);
+        LogMsgA(LOG_LEVEL_ERROR, "Text: string %u is not in the files of language %u", id, language);
         AnswerEmpty(cache, e);
         return;
     }

@@ -40,17 +40,17 @@ void RequestIds(TextContext* c, TextRequest* r) {
 }
 
 void LogInvalid(const TextWord* units, uint32_t count) {
-    LogMsg(2, u"Invalid string:");
+    LogMsg(LOG_LEVEL_ERROR, u"Invalid string:");
     char16_t line[8 * 5 + 1];
     uint32_t n = 0;
     for (uint32_t i = 0; i < count; ++i) {
         StrPrintf(line + n * 5, 6, u"%04x ", units[i]);
         if (++n == 8) {
-            LogMsg(2, u"%s", line);
+            LogMsg(LOG_LEVEL_ERROR, u"%s", line);
             n = 0;
         }
     }
-    if (n) LogMsg(2, u"%s", line);
+    if (n) LogMsg(LOG_LEVEL_ERROR, u"%s", line);
 }
 
 void Finish(TextContext* c, TextRequest* r) {

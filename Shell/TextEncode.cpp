@@ -80,7 +80,7 @@ void TextAppendValue(Array<TextWord>* out, uint32_t v) {
 void TextAppendPieceV(TextContext* c, Array<TextWord>* out, uint32_t id, va_list args) {
     BeginPiece(out);
     if (c->encBits && id < c->encBitCount && (c->encBits[id / 32] >> (id % 32) & 1)) {
-        LogMsg(2, u"Text: Encoding encrypted string (%u). Check this string's security field.", id);
+        LogMsg(LOG_LEVEL_ERROR, u"Text: Encoding encrypted string (%u). Check this string's security field.", id);
         id = 0;
     }
     TextAppendValue(out, id);

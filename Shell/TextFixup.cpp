@@ -182,8 +182,8 @@ struct Fixup {
                 const uint32_t n = Units(it) < 15 ? Units(it) : 15;
                 for (uint32_t k = 0; k < n; ++k) tag[k] = it.start[k];
                 tag[n] = 0;
-                LogMsg(2, u"Invalid text fixup %s hash %u language %u position %u", tag, key, language, position);
-                LogMsg(2, u"in text string \"%s\"", reinterpret_cast<const char16_t*>(text));
+                LogMsg(LOG_LEVEL_ERROR, u"Invalid text fixup %s hash %u language %u position %u", tag, key, language, position);
+                LogMsg(LOG_LEVEL_ERROR, u"in text string \"%s\"", reinterpret_cast<const char16_t*>(text));
                 it.cls = kSeparator;
             }
         }

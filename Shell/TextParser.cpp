@@ -490,27 +490,27 @@ void DumpUnits(const TextWord* data, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         StrPrintfA(line + n * 5, 6, "%04x ", data[i]);
         if (++n == 8) {
-            LogMsgA(2, "%s", line);
+            LogMsgA(LOG_LEVEL_ERROR, "%s", line);
             n = 0;
         }
     }
-    if (n) LogMsgA(2, "%s", line);
+    if (n) LogMsgA(LOG_LEVEL_ERROR, "%s", line);
 }
 
 }  // namespace
 
 void TextParseDump(TextContext* c) {
     if (c->parseStart && c->parseTerm && c->parseTerm > c->parseStart) {
-        LogMsgA(2, "Text parser data string:");
+        LogMsgA(LOG_LEVEL_ERROR, "Text parser data string:");
         DumpUnits(c->parseStart, (uint32_t)(c->parseTerm - c->parseStart));
-        LogMsgA(2, "%s", "");
+        LogMsgA(LOG_LEVEL_ERROR, "%s", "");
     }
     if (c->substText) {
-        LogMsgA(2, "Text parser substitute string %u:", c->substId);
+        LogMsgA(LOG_LEVEL_ERROR, "Text parser substitute string %u:", c->substId);
         uint32_t n = 0;
         while (c->substText[n]) ++n;
         DumpUnits(reinterpret_cast<const TextWord*>(c->substText), n);
-        LogMsgA(2, "%s", "");
+        LogMsgA(LOG_LEVEL_ERROR, "%s", "");
     }
 }
 

@@ -486,13 +486,17 @@ bool EdCrashHandler(PlatCrashInfo* info) {
 }
 
 struct EdInstall {
-    EdInstall() { EdInstallExceptionFilter(); }
+    EdInstall() {
+        EdInstallAssertReport();
+        EdInstallExceptionFilter();
+    }
 } s_install;
 
 }  // namespace
 
 // ------------------------------------------------------------ public entry points
-__attribute__((noinline)) void EdAssertFail(const char* message, const char* file, int line) {
+// The assertion handler: the crash report of a failed check or fatal error.
+[[noreturn]] __attribute__((noinline)) static void EdAssertCrash(const char* message, const char* file, int line) {
     if (!file)
         file = kSource;
     if (!message)
@@ -502,18 +506,15 @@ __attribute__((noinline)) void EdAssertFail(const char* message, const char* fil
     void* context = PlatCaptureContext(&storage);
     void* frames[100];
     int frameCount = PlatBacktrace(frames, 100);
-    EdAssertReport(message, file, line, context, frames, frameCount);
+    // The trace starts in the assertion entry that called this handler.
+    int first = frameCount > 1 ? 1 : 0;
+    EdAssertReport(message, file, line, context, frames + first, frameCount - first);
     MemDisableLeakReport();
     _exit(1);
 }
 
-void EdFatal(const char* file, int line, const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    StrPrintfVA(buf, sizeof buf, format, args);
-    va_end(args);
-    EdAssertFail(buf, file, line);
+void EdInstallAssertReport() {
+    EdSetAssertHandler(EdAssertCrash);
 }
 
 int32_t EdTopLevelFilter(EdExceptionPointers* pointers) {

@@ -39,6 +39,9 @@ enum : int32_t {
 };
 
 [[noreturn]] void EdAssertFail(const char* message, const char* file, int line);
+// Makes every failed assertion and fatal error write the crash report (done
+// by a static initialiser and at the execution layer's start-up).
+void    EdInstallAssertReport();
 int32_t EdTopLevelFilter(EdExceptionPointers* pointers);
 int32_t EdExceptionFilter(EdExceptionPointers* pointers);
 int32_t EdReportException(EdExceptionPointers* pointers);

@@ -10,6 +10,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Str.h"
 
 #include <cstddef>
 #include <cstring>
@@ -32,6 +33,9 @@ constexpr uint64_t kMaxLoad = 0xFFFFFF00u;  // whole-file loads: one buffer with
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
+// FileBuffer::error: the data failed their CRC check, first unreported, then
+// reported (the corrupt stream is logged once per buffer).
+enum : uint32_t { BUFFER_ERROR_NONE = 0, BUFFER_ERROR_CRC = 1, BUFFER_ERROR_REPORTED = 2 };
 enum : uint32_t { KIND_DISK = 0, KIND_ARCHIVE = 1 };
 
 struct OpenFile;
@@ -39,7 +43,7 @@ struct OpenFile;
 // Reference-counted buffer; one allocation holds the fields and the data.
 struct FileBuffer {
     uint32_t     refcount;
-    uint32_t     error;          // 1 when the data failed their CRC check
+    uint32_t     error;          // BUFFER_ERROR_...
     uint32_t     expectedCrc;    // checked when a read completes; 0 = none
     uint32_t     trailerLength;
     ExeDiskFile* file;           // transfer in progress, for waiting
@@ -155,7 +159,7 @@ void CompleteTransfer(FileBuffer* b, uint32_t operation) {
     s_pendingBytes -= b->transferSize;
     if (operation == DISK_OP_READ && b->expectedCrc) {
         if (CrcCompute(0, b->data, b->length) != b->expectedCrc) {
-            b->error = 1;
+            b->error = BUFFER_ERROR_CRC;
             b->length = 0;
             b->trailerLength = 0;
             b->data[0] = b->data[1] = 0;
@@ -413,6 +417,46 @@ uint32_t IoTruncateNow(void* user, uint64_t size) {
     return 0;
 }
 
+// The copy a damaged archive leaves before it is rebuilt: "<archive>.bad",
+// replacing an older copy of that name. The name is removed before it is
+// made again and opened as a plain file only, so a link planted there is
+// never written through.
+void AsideFlushDone(ExeDiskFile*, uint32_t operation, DiskDone* done, uintptr_t*) {
+    if (operation == DISK_OP_FLUSH) *reinterpret_cast<uint32_t*>(done->context) = done->flush.result;
+}
+
+bool IoKeepAside(void* user, char* name, uint32_t nameSize) {
+    auto* a = static_cast<ArchiveFile*>(user);
+    std::u16string aside = std::u16string(a->name) + u".bad";
+    StrToUtf8(name, nameSize, aside.c_str());
+    ExeDiskDelete(aside.c_str());
+    uint32_t error = 0;
+    ExeDiskFile* copy = ExeDiskOpen(aside.c_str(), AsideFlushDone, &error, DISK_OPEN_WRITE | DISK_OPEN_PLAIN_ONLY,
+                                    0, nullptr, nullptr);
+    if (!copy || error) {
+        if (copy) ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        LogMsgA(LOG_LEVEL_ERROR, "A copy of the damaged archive could not be made as '%s' (error %u)", name, error);
+        return false;
+    }
+    constexpr uint32_t kChunk = 1u << 20;
+    std::vector<uint8_t> buffer(kChunk);
+    for (uint64_t at = 0; at < a->sizeAtOpen; at += kChunk) {
+        const uint32_t n = uint32_t(a->sizeAtOpen - at < kChunk ? a->sizeAtOpen - at : kChunk);
+        IoReadNow(a, buffer.data(), at, n);
+        ExeDiskWrite(copy, buffer.data(), uint32_t(at), uint32_t(at >> 32), n, DISK_IO_SYNC, 0);
+    }
+    uint32_t flushResult = 0;
+    const uint32_t serial = ExeDiskFlush(copy, 1, uint32_t(a->sizeAtOpen), uint32_t(a->sizeAtOpen >> 32),
+                                         reinterpret_cast<uintptr_t>(&flushResult));
+    ExeTaskWait(copy, serial, EXE_INFINITE);
+    ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    if (flushResult) {
+        LogMsgA(LOG_LEVEL_ERROR, "The copy of the damaged archive '%s' could not be written (error %u)", name, flushResult);
+        return false;
+    }
+    return true;
+}
+
 void DiskDoneProcImpl(ExeDiskFile*, uint32_t operation, DiskDone* done, uintptr_t*) {
     Lock hold;
     FileBuffer* b = nullptr;
@@ -441,6 +485,8 @@ OpenFile* OpenLookup(const char16_t* path, uint32_t flags, uint32_t kind, uint32
         return f;
     }
     uint32_t platformFlags = (flags & FILE_OPEN_READ_ONLY) | ((flags >> 1) & 1);
+    // An archive may be truncated and rebuilt: it must be a file of its own.
+    if (kind == KIND_ARCHIVE) platformFlags |= DISK_OPEN_PLAIN_ONLY;
     uint32_t openError = 0;
     uint64_t size = 0, time = 0;
     ExeDiskFile* disk = ExeDiskOpen(path, DiskDoneProcImpl, &openError, platformFlags, 0, &size, &time);
@@ -484,8 +530,8 @@ void StreamRelease(ArchiveStream* s) {
 }
 
 void MarkCorrupt(ArchiveFile* a, ArchiveStream* s, FileBuffer* b) {
-    LogMsgA(2, "File 0x%x stream 0x%x is corrupt", s->fileId, s->key);
-    b->error = 2;  // reported
+    LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x is corrupt", s->fileId, s->key);
+    b->error = BUFFER_ERROR_REPORTED;
     b->length = 0;
     b->trailerLength = 0;
     b->data[0] = b->data[1] = 0;
@@ -544,7 +590,7 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
         // A file this layer cannot hold in one buffer is refused, not fatal:
         // the path may come from outside (a response file, say).
         if (d->size >= kMaxLoad) {
-            LogMsgA(2, "File too large to load (%llu bytes)", (unsigned long long)d->size);
+            LogMsgA(LOG_LEVEL_ERROR, "File too large to load (%llu bytes)", (unsigned long long)d->size);
             Release(d);
             *error = FILE_ERROR_DENIED;
             return nullptr;
@@ -689,9 +735,9 @@ ArchiveFile* ExeFileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* 
     auto* a = static_cast<ArchiveFile*>(f);
     if (a->container) return a;
     a->writable = flags & FILE_OPEN_WRITE;
-    ArchiveIo io{IoReadNow, IoReadStream, IoWriteQueued, IoWriteNow, IoFlush, IoMarker, IoTruncateNow};
+    ArchiveIo io{IoReadNow, IoReadStream, IoWriteQueued, IoWriteNow, IoFlush, IoMarker, IoTruncateNow, IoKeepAside};
     if (a->writeError) io.writeQueued = nullptr, io.writeNow = nullptr, io.flushTask = nullptr,
-                       io.markerTask = nullptr, io.truncateNow = nullptr;
+                       io.markerTask = nullptr, io.truncateNow = nullptr, io.keepAside = nullptr;
     a->container = ExeArchiveOpen(a->writable, &io, a->sizeAtOpen, progress, a, &a->openedHow);
     if (!a->container) {
         Release(a);
@@ -764,7 +810,7 @@ int ExeFileStreamIsReady(ArchiveFile* archive, uint32_t fileId, uint8_t key) {
     Lock hold;
     ArchiveStream* s = FindStream(archive, fileId, key);
     if (!s) {
-        LogMsgA(2, "File 0x%x stream 0x%x deleted while open for reading", fileId, key);
+        LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x deleted while open for reading", fileId, key);
         FATAL("File 0x%x stream 0x%x deleted while open for reading", fileId, key);
     }
     return s->buffer->state != BUFFER_READING;
@@ -782,8 +828,8 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
         if (b == s->buffer) break;
         DropHold(b);
     }
-    if (b->error) {
-        if (b->error == 1) MarkCorrupt(archive, s, b);  // once per buffer
+    if (b->error != BUFFER_ERROR_NONE) {
+        if (b->error == BUFFER_ERROR_CRC) MarkCorrupt(archive, s, b);
         *size = 0;
         return b->data;
     }
@@ -860,15 +906,12 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
         // The stored CRC covers the compressed bytes only: the block is
         // expanded once here, so that what a later read expands from bytes
         // that pass their CRC is known to be what was written.
-        if (stored < size && size - stored >= 8 && ExpandsBack(b->data, stored, data, size)) {
-            uint8_t trailer[8] = {8, 0, 0x01, 0x80};
-            std::memcpy(trailer + 4, &size, 4);
-            std::memcpy(b->data + stored, trailer, 8);
-            b->length = stored + 8;
-            b->trailerLength = 8;
+        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
+            b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
+            b->length = stored + b->trailerLength;
         } else {
-            if (stored < size && size - stored >= 8)
-                LogMsgA(2, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
+            if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
+                LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
                         key);
             std::memcpy(b->data, data, size);
         }
@@ -956,8 +999,8 @@ bool ExeFileCopyStream(ArchiveFile* source, ArchiveFile* destination, uint32_t f
     }
     FileBuffer* b = in.buffer;
     GetData(b);
-    bool ok = b->length != 0 && !b->error;
-    if (b->error) LogMsgA(2, "File 0x%x stream 0x%x is corrupt", fileId, key);
+    bool ok = b->length != 0 && b->error == BUFFER_ERROR_NONE;
+    if (b->error != BUFFER_ERROR_NONE) LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x is corrupt", fileId, key);
     if (ok) {
         destination->changed = true;
         ArchiveStream out;

@@ -2,7 +2,7 @@
 
 #include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <unistd.h>
 
@@ -21,13 +21,13 @@ uint32_t OsIsUacEnabled() {
     const char16_t* path = u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
     OsRegKey key = OsRegOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ);
     if (!key) {
-        LogMsgA(0, "Failed to open registry key (%u): %s", PlatGetLastError(),
+        LogMsgA(LOG_LEVEL_DEBUG, "Failed to open registry key (%u): %s", PlatGetLastError(),
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System");
         return 0;
     }
     uint32_t value = 0;
     if (!OsRegReadDword(key, u"EnableLUA", &value))
-        LogMsgA(0, "Failed to read registry value(%u): %s", PlatGetLastError(), "EnableLUA");
+        LogMsgA(LOG_LEVEL_DEBUG, "Failed to read registry value(%u): %s", PlatGetLastError(), "EnableLUA");
     OsRegCloseKey(key);
     return value != 0 ? 1 : 0;
 }

@@ -220,8 +220,17 @@ BENCHMARK(BM_IcuMessageFormat)->Unit(benchmark::kMicrosecond);
 class Reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
+    std::map<std::string, bool> medians;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the medians stand for each benchmark.
+        for (const Run& r : runs) {
+            std::string name = r.benchmark_name();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            if (median) name = name.substr(0, name.rfind('_'));
+            if (median || !medians.count(name)) times[name] = r.GetAdjustedCPUTime();
+            if (median) medians[name] = true;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -235,8 +244,8 @@ int main(int argc, char** argv) {
     const double ours = reporter.times["BM_OursWarm"], cold = reporter.times["BM_OursCold"],
                  icu = reporter.times["BM_IcuMessageFormat"];
     if (ours > 0 && icu > 0)
-        std::printf("ratio ICU / ours warm: %.2f (ours warm is %.2fx ICU's speed); ICU / ours cold: %.2f\n", icu / ours,
-                    icu / ours, cold > 0 ? icu / cold : 0.0);
+        std::printf("ratio ICU / ours warm (CPU time): %.2f (ours warm runs at %.2fx the speed of ICU); ICU / ours cold: %.2f\n",
+                    icu / ours, icu / ours, cold > 0 ? icu / cold : 0.0);
     benchmark::Shutdown();
     std::system(("rm -rf '" + TheArchive().dir + "'").c_str());
     return 0;

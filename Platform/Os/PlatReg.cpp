@@ -314,18 +314,29 @@ void Refresh(PlatRegHive which, Hive* hive) {
     hive->size = st.st_size;
     hive->mtime = st.st_mtim;
     if (hive->requireRootOwner && (st.st_uid != 0 || (st.st_mode & 022))) {
-        LogMsgA(2, "Registry file '%s' is not owned by root or is writable by others; ignored", hive->path.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not owned by root or is writable by others; ignored", hive->path.c_str());
         return;
     }
     if (!S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxFileBytes) {
-        LogMsgA(2, "Registry file '%s' is not a regular file of at most %u bytes; ignored", hive->path.c_str(),
+        // Unreadable as a hive: the next save would replace it and lose
+        // every value in it, so the user's file is kept aside first.
+        if (which == PLAT_REG_USER) {
+            std::string aside = hive->path + ".bad";
+            if (rename(hive->path.c_str(), aside.c_str()) == 0) {
+                LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not a regular file of at most %u bytes; kept as '%s'",
+                        hive->path.c_str(), unsigned(kMaxFileBytes), aside.c_str());
+                hive->size = -1;
+                return;
+            }
+        }
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not a regular file of at most %u bytes; ignored", hive->path.c_str(),
                 unsigned(kMaxFileBytes));
         return;
     }
     std::string text;
     int fd = open(hive->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        LogMsgA(2, "Registry file '%s' cannot be read (%d)", hive->path.c_str(), errno);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' cannot be read (%d)", hive->path.c_str(), errno);
         return;
     }
     char buf[65536];
@@ -342,11 +353,11 @@ void Refresh(PlatRegHive which, Hive* hive) {
         // Keep the damaged file for the user; the hive starts again empty.
         std::string aside = hive->path + ".bad";
         rename(hive->path.c_str(), aside.c_str());
-        LogMsgA(2, "Registry file '%s' is damaged (%s, line %u); kept as '%s'", hive->path.c_str(),
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is damaged (%s, line %u); kept as '%s'", hive->path.c_str(),
                 error.c_str(), line, aside.c_str());
         hive->size = -1;
     } else {
-        LogMsgA(2, "Registry file '%s' is damaged (%s, line %u); ignored", hive->path.c_str(), error.c_str(), line);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is damaged (%s, line %u); ignored", hive->path.c_str(), error.c_str(), line);
     }
 }
 
@@ -362,8 +373,12 @@ int32_t Save(Hive* hive) {
     }
     std::string text = std::string(kHeader) + "\n";
     WriteKey(&text, hive->root, u"");
+    // The new text goes to a file of our own, made here and now: a name left
+    // over (or planted as a link) is removed, never written through.
     std::string tmp = hive->path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, hive->requireRootOwner ? 0644 : 0600);
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  hive->requireRootOwner ? 0644 : 0600);
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == EROFS ? PLAT_REG_ACCESS_DENIED : PLAT_REG_ACCESS_DENIED;
     size_t off = 0;
@@ -377,7 +392,7 @@ int32_t Save(Hive* hive) {
     close(fd);
     if (!ok || rename(tmp.c_str(), hive->path.c_str()) != 0) {
         unlink(tmp.c_str());
-        LogMsgA(2, "Registry file '%s' could not be written (%d)", hive->path.c_str(), errno);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' could not be written (%d)", hive->path.c_str(), errno);
         return PLAT_REG_ACCESS_DENIED;
     }
     struct stat st;

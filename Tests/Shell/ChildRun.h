@@ -4,6 +4,8 @@
 // bin folder: the start-up opens the data archive beside the executable, and
 // each child gets an archive of its own.
 #pragma once
+#include "Tests/Support/TestScratch.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,18 +43,14 @@ void WalkTree(const std::string& path, bool remove, Visit visit) {
     if (remove) rmdir(path.c_str());
 }
 
-inline void RemoveTree(const std::string& path) {
-    WalkTree(path, true, [](const std::string& file) { unlink(file.c_str()); });
-}
+inline void RemoveTree(const std::string& path) { TestScratchRemove(path); }
 
-// A new scratch home beside `program`, named <prefix>XXXXXX, with the program
-// linked (or copied) into its bin folder. Returns false when that fails.
+// A new scratch home beside `program` (a hard link needs the same file
+// system), named vy-<prefix>-XXXXXX, with the program linked (or copied)
+// into its bin folder. Returns false when that fails.
 inline bool MakeHome(const std::string& program, const char* prefix, std::string* home, std::string* linked) {
-    std::string pattern = program.substr(0, program.rfind('/')) + "/" + prefix + "XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back(0);
-    if (!mkdtemp(dir.data())) return false;
-    *home = dir.data();
+    *home = TestScratchMake(prefix, program.substr(0, program.rfind('/')));
+    if (home->empty()) return false;
     *linked = *home + "/bin" + program.substr(program.rfind('/'));
     if (mkdir((*home + "/bin").c_str(), 0700) != 0) return false;
     if (link(program.c_str(), linked->c_str()) == 0) return true;
@@ -77,9 +75,10 @@ inline std::vector<std::string> Environment(const std::string& home, const std::
 }
 
 // Starts `args[0]` with standard input and output on /dev/null and standard
-// error on a pipe, whose reading end goes to *errFd. Returns the child's
+// error on a pipe, whose reading end goes to *errFd; in `cwd` when given. Returns the child's
 // process id, or 0 when it could not start.
-inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int* errFd) {
+inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int* errFd,
+                   const std::string& cwd = "") {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -93,6 +92,7 @@ inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, 
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

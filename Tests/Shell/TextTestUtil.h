@@ -16,6 +16,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Shell/TextInt.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace texttest {
 
@@ -75,15 +76,14 @@ protected:
         LogAddSink(Sink);
         block = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block);
-        char pattern[] = "/tmp/vytextXXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        dir = pattern;
+        dir = TestScratchMake("text");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         ExeSetContext(nullptr);
         PropDestroy(block);
         LogRemoveSink(Sink);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        TestScratchRemove(dir);
     }
     TextContext* C() { return TextTestContext(); }
 

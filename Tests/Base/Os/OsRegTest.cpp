@@ -1,4 +1,5 @@
 #include "Base/Os/OsReg.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Os/PlatReg.h"
 
@@ -19,10 +20,9 @@ void Sink(int32_t, const char16_t* text) { g_logged.push_back(text); }
 
 class OsRegTest : public ::testing::Test {
 protected:
-    std::string dir;
+    TestScratch scratch{"reg"};
+    std::string dir = scratch.Dir();
     void SetUp() override {
-        char tmpl[] = "/tmp/vy-reg-XXXXXX";
-        dir = mkdtemp(tmpl);
         PlatRegSetHiveFile(PLAT_REG_USER, (dir + "/user/registry").c_str(), false);
         PlatRegSetHiveFile(PLAT_REG_MACHINE, (dir + "/machine").c_str(), false);
         g_logged.clear();
@@ -32,8 +32,6 @@ protected:
         LogRemoveSink(Sink);
         PlatRegSetHiveFile(PLAT_REG_USER, nullptr, false);
         PlatRegSetHiveFile(PLAT_REG_MACHINE, nullptr, false);
-        std::string cmd = "rm -rf " + dir;
-        ASSERT_EQ(system(cmd.c_str()), 0);
     }
     // Forgets the cached trees, as a new process would.
     void Reload() {
@@ -190,6 +188,51 @@ TEST_F(OsRegTest, DamagedHiveIsRefusedLoggedAndKeptAside) {
         EXPECT_TRUE(Logged(u"is damaged")) << text;
         EXPECT_EQ(Read(dir + "/user/registry.bad"), text);
     }
+}
+
+TEST_F(OsRegTest, AnOversizedHiveIsKeptAsideNotOverwritten) {
+    mkdir((dir + "/user").c_str(), 0700);
+    // Larger than the store reads: before, the next save replaced it.
+    std::string big = "VelmoraRegistry 1\n";
+    big.append(17u << 20, '#');
+    {
+        std::ofstream out(dir + "/user/registry", std::ios::binary);
+        out << big;
+    }
+    EXPECT_EQ(OsRegOpenKey(HKEY_CURRENT_USER, u"Software", KEY_READ), nullptr);
+    EXPECT_TRUE(Logged(u"kept as"));
+    OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+    ASSERT_NE(key, nullptr);
+    OsRegWriteDword(key, u"x", 3);
+    OsRegCloseKey(key);
+    EXPECT_EQ(Read(dir + "/user/registry.bad"), big);
+    EXPECT_LT(Read(dir + "/user/registry").size(), 4096u);
+}
+
+TEST_F(OsRegTest, ASaveNeverWritesThroughAPlantedTemporaryName) {
+    mkdir((dir + "/user").c_str(), 0700);
+    const std::string victim = dir + "/victim";
+    {
+        std::ofstream out(victim, std::ios::binary);
+        out << "precious";
+    }
+    // A link where the save puts its new text, and a hard link as well.
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/user/registry.tmp").c_str()), 0);
+    for (int round = 0; round < 2; ++round) {
+        OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+        ASSERT_NE(key, nullptr);
+        OsRegWriteDword(key, u"x", uint32_t(round));
+        OsRegCloseKey(key);
+        EXPECT_EQ(Read(victim), "precious") << round;
+        ASSERT_EQ(link(victim.c_str(), (dir + "/user/registry.tmp").c_str()), 0);
+    }
+    Reload();
+    OsRegKey key = OsRegOpenKey(HKEY_CURRENT_USER, u"Software", KEY_READ);
+    ASSERT_NE(key, nullptr);
+    OsRegCloseKey(key);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/user/registry").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);  // owner-only
 }
 
 TEST_F(OsRegTest, MachineHiveWritableByOthersIsIgnored) {
