@@ -51,6 +51,10 @@ TEST_F(TextFixup, EveryLanguagesRules) {
         {0, u"2[plur] mouse[pl:\"mice\"]", u"2 mice"},
         {0, u"actor[f:\"actress\"]", u"actress", 1},
         {0, u"actor[f:\"actress\"]", u"actor", 0},
+        // "unkuzav" is a name with the female override marker's hash: it
+        // overrides the decode's gender.
+        {0, u"[unkuzav]actor[f:\"actress\"]", u"actress", 0},
+        {3, u"[unkuzav]Schauspieler[f:\"Schauspielerin\"]", u"Schauspielerin", 0},
         // Korean, including the rieul final of "(으)로"
         {1, u"사과[이가]", u"사과가"},
         {1, u"책[이가]", u"책이"},
