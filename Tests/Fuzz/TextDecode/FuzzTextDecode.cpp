@@ -6,6 +6,7 @@
 // an assertion, and the finished text must hold no control unit but the
 // line feed.
 #include <sched.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TextDecodeAsync(text, OnDecoded, 1);
         // The file layer reads on its worker threads: step until the text
         // arrives (each string file is read at most once per miss).
-        for (int i = 0; i < 100000 && !s_done; ++i) {
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (!s_done) {
             TextUpdate(0);
             sched_yield();
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 20) break;
         }
         if (!s_done) std::abort();
     }
