@@ -50,7 +50,7 @@ struct PlainClassTable {
     uint8_t c[256];
     constexpr PlainClassTable() : c{} {
         for (uint32_t u = 0; u < 256; ++u) c[u] = IsSeparatorUnit(u) ? 3 : 2;
-        c[1] = c[3] = c['['] = c['<'] = c['\\'] = kSpecial;
+        c[1] = c[3] = c[0x5B] = c[0x3C] = c[0x5C] = kSpecial;  // "[", "<" and the backslash
     }
     static constexpr bool IsSeparatorUnit(uint32_t u) {
         return u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 191);
