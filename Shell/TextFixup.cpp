@@ -93,15 +93,25 @@ struct Fixup {
     }
 
     // ------------------------------------------------------------ cutting
-    void AddItem(const TextFixupItem& it) {
-        if (items->count < items->capacity) items->data[items->count++] = it;
-        else ArrayAdd(items, it);
+    // Fields are passed one by one: the cut keeps them in registers.
+    void AddItem(const TextWord* start, const TextWord* end, uint32_t cls) {
+        if (items->count < items->capacity) {
+            TextFixupItem& it = items->data[items->count++];
+            it.start = start;
+            it.end = end;
+            it.cls = cls;
+            it.rule = nullptr;
+        } else {
+            ArrayAdd(items, TextFixupItem{start, end, cls, nullptr});
+        }
     }
 
     void Cut() {
         uint32_t countdown = 0;
         bool inTag = false, inAngle = false;
-        TextFixupItem cur{nullptr, nullptr, 0, nullptr};
+        const TextWord* curStart = nullptr;
+        const TextWord* curEnd = nullptr;
+        uint32_t curCls = 0;
         for (const TextWord* p = text; *p; ++p) {
             const TextWord u = *p;
             uint32_t cls;
@@ -135,14 +145,15 @@ struct Fixup {
                     cls = IsSeparator(u) ? kSeparator : kWord;
                 }
             }
-            if (cur.start && cls == cur.cls && !tagStart) {
-                cur.end = p;
+            if (curStart && cls == curCls && !tagStart) {
+                curEnd = p;
                 continue;
             }
-            if (cur.start) AddItem(cur);
-            cur = TextFixupItem{p, p, cls, nullptr};
+            if (curStart) AddItem(curStart, curEnd, curCls);
+            curStart = curEnd = p;
+            curCls = cls;
         }
-        if (cur.start) AddItem(cur);
+        if (curStart) AddItem(curStart, curEnd, curCls);
     }
 
     // ------------------------------------------------------------ lookup
@@ -314,17 +325,21 @@ struct Fixup {
     bool pendingEscape = false;
 
     void CopyItem(const TextFixupItem& it) {
+        // Written through a local cursor: the output never holds more units
+        // than the item.
         ArrayReserve(out, out->count + (uint32_t)(it.end - it.start) + 2);
+        TextWord* dst = out->data + out->count;
+        bool escape = pendingEscape;
         for (const TextWord* p = it.start; p <= it.end; ++p) {
             const TextWord u = *p;
             if (u == TERM_INTERMEDIATE || u == CONCAT_LITERAL) continue;
-            if (pendingEscape) {
-                pendingEscape = false;
-                Put(u);
+            if (escape) {
+                escape = false;
+                *dst++ = u;
                 continue;
             }
             if (u == u'\\') {
-                pendingEscape = true;
+                escape = true;
                 continue;
             }
             if (dropped.count) {
@@ -334,8 +349,10 @@ struct Fixup {
                 if (drop) continue;
             }
             ASSERT_AT(u >= STRING_CHAR_FIRST, kSource, 165);
-            Put(u);
+            *dst++ = u;
         }
+        pendingEscape = escape;
+        out->count = (uint32_t)(dst - out->data);
     }
 
     void English(uint32_t i, uint32_t key) {

@@ -361,9 +361,11 @@ void WriteParam(const TextWord* params, uint32_t number, Array<TextWord>* out) {
 // with any other control character does.
 void Substitute(const char16_t* t, const TextWord* params, Array<TextWord>* out) {
     for (;;) {
-        while (*t && *t != u'%') {
-            Put(out, *t >= STRING_CHAR_FIRST ? *t : 26);
-            ++t;
+        const char16_t* run = t;
+        while (*t && *t != u'%') ++t;
+        if (t > run) {
+            TextWord* dst = ArrayAppend(out, (uint32_t)(t - run));
+            for (; run < t; ++run) *dst++ = *run >= STRING_CHAR_FIRST ? *run : 26;
         }
         if (!*t) return;
         if (t[1] == u'%') {
