@@ -1,19 +1,17 @@
 // Placeholder of the language module (see PlaceholderLanguage.h).
 #include "Shell/PlaceholderLanguage.h"
 
-#include "Base/Os/OsPath.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
-#include "Shell/PlaceholderPrefs.h"
+#include "Shell/Pr.h"
 #include "Shell/Text.h"
 
 namespace {
 
-constexpr uint32_t kPrefValueLanguage = 10;
 constexpr uint32_t kRowOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 17, 7, 9, 10};
 
 void PutRecord(Array<uint8_t>* out, const char16_t* text, uint32_t count) {
@@ -85,13 +83,9 @@ void UiLanguageRegisterFiles() {
 }
 
 uint32_t UiLanguageFromPreference() {
-    uint32_t language = PrGetValue(kPrefValueLanguage);
-    if (language != 17 && language > 10) {
-        const int32_t user = OsGetUserLanguage();
-        language = user < 0 ? 0 : (uint32_t)user;
-    }
-    if (language == 7 || !ConstTxtRowHasFiles(language)) language = 0;
-    return language;
+    // The store keeps the value within its language rule (0..10 or 17, never 7).
+    const uint32_t language = PrGetValue(PR_VALUE_LANGUAGE);
+    return language < TEXT_LANGUAGE_ROWS && ConstTxtRowHasFiles(language) ? language : 0;
 }
 
 void UiLanguageStart() {

@@ -17,8 +17,7 @@ void UiLanguageRequestFile(uint32_t fileId);
 void UiLanguageRegisterFiles();
 // Registers the files and sets the text language from the preference.
 void UiLanguageStart();
-// The language the preference names, clamped as the preference store does
-// (rows without files fall back to 0).
+// The language the "Language" preference names (a row without files gives 0).
 uint32_t UiLanguageFromPreference();
 // The content of string file `index` of a row as the compiled-in texts give
 // it: 1024 records, the embedded texts at their text ids, id 8 showing its

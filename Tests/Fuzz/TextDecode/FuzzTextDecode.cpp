@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (now.tv_sec - start.tv_sec > 20) break;
         }
         if (!s_done) std::abort();
+        // A minute passes: every string nobody waits for is evicted, so the
+        // cache stays as small as a running client's.
+        TextUpdate(60001);
     }
     TextFreeTempBuffers();
     std::free(text);
