@@ -2,6 +2,7 @@
 // decoding cases from an independent generator (Tools/MkTextFixtures/
 // mktext.py), and Korean particles worked out from Python's unicodedata
 // (mkkorean.py).
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -35,11 +36,15 @@ class TextFixtures : public TextFixture {};
 
 TEST_F(TextFixtures, GeneratedStringFilesDecodeToThePredictedTexts) {
     TextSetCacheCallback([](uint32_t) {}, TEXT_STRINGS_PER_FILE);
+    // Copies in the test's own folder: the file layer's opens do not share a
+    // file with another process reading the fixtures.
     static std::u16string paths[6];
     for (uint32_t row = 0; row < 6; ++row) {
-        paths[row] = Wide(kDir + "strings-row" + std::to_string(row) + ".bin");
-        const char16_t* name = paths[row].c_str();
-        TextSetLanguageFiles(row, 1, &name);
+        const std::string name = "strings-row" + std::to_string(row) + ".bin";
+        std::filesystem::copy_file(kDir + name, dir + "/" + name);
+        paths[row] = Wide(dir + "/" + name);
+        const char16_t* file = paths[row].c_str();
+        TextSetLanguageFiles(row, 1, &file);
     }
     const auto cases = ReadTable("cases.txt");
     ASSERT_GT(cases.size(), 60u);

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Shell/TextInt.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -31,13 +33,18 @@ void Setup() {
     if (ready) return;
     ready = true;
     TextSetCacheCallback([](uint32_t) {}, TEXT_STRINGS_PER_FILE);
+    // Copies in a folder of this process: the file layer's opens do not
+    // share a file with another process reading the fixtures.
+    static const std::string dir = TestScratchMake("fuzztext");
+    if (dir.empty()) std::abort();
     static std::u16string paths[6];
     for (uint32_t row = 0; row < 6; ++row) {
-        const std::string path =
-            std::string(VY_SOURCE_DIR) + "/Tests/Shell/TextFixtures/strings-row" + std::to_string(row) + ".bin";
+        const std::string name = "/strings-row" + std::to_string(row) + ".bin";
+        const std::string path = dir + name;
+        std::filesystem::copy_file(std::string(VY_SOURCE_DIR) + "/Tests/Shell/TextFixtures" + name, path);
         paths[row].assign(path.begin(), path.end());
-        const char16_t* name = paths[row].c_str();
-        TextSetLanguageFiles(row, 1, &name);
+        const char16_t* file = paths[row].c_str();
+        TextSetLanguageFiles(row, 1, &file);
     }
 }
 
@@ -55,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (TextIsValid(text)) {
         s_done = false;
         TextDecodeAsync(text, OnDecoded, 1);
-        // The file layer reads on its worker threads: step until the text
-        // arrives (each string file is read at most once per miss).
+        // The file layer reads on its worker threads: step frames of 16 ms
+        // (a missing file is retried on the cache's schedule) until the
+        // text arrives.
         timespec start, now;
         clock_gettime(CLOCK_MONOTONIC, &start);
         while (!s_done) {
-            TextUpdate(0);
+            TextUpdate(16);
             sched_yield();
             clock_gettime(CLOCK_MONOTONIC, &now);
             if (now.tv_sec - start.tv_sec > 20) break;
