@@ -64,13 +64,11 @@ struct Walker {
 
     // Skips literal characters up to and including the word 1.
     const TextWord* SkipLiteral(const TextWord* data) {
-        for (;;) {
-            if (!Check(data < term, "data < term", 140)) return nullptr;
-            const TextWord w = *data++;
-            if (w == TERM_INTERMEDIATE) return data;
-            if (!Check(w >= STRING_CHAR_FIRST, "(*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST)", 143))
-                return nullptr;
-        }
+        while (data < term && *data >= STRING_CHAR_FIRST) ++data;
+        if (!Check(data < term, "data < term", 140)) return nullptr;
+        if (!Check(*data == TERM_INTERMEDIATE, "(*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST)", 143))
+            return nullptr;
+        return data + 1;
     }
 
     // One level of pieces; returns the position after the word that ends
@@ -276,11 +274,11 @@ struct Pair {
 
 inline void Put(Array<TextWord>* out, uint32_t w) { TextPush(out, w); }
 
-void PutAscii(Array<TextWord>* out, const char* s) {
-    for (; *s; ++s) Put(out, (uint8_t)*s);
-}
 
 void FormatNumber(Array<TextWord>* out, uint32_t v) {
+    // At most ten digits, three separators and the plural mark.
+    TextWord text[10 + 3 * 5 + 6];
+    uint32_t k = 0;
     char digits[10];
     uint32_t n = 0;
     uint32_t x = v;
@@ -288,13 +286,18 @@ void FormatNumber(Array<TextWord>* out, uint32_t v) {
         digits[n++] = char(x % 10);
         x /= 10;
     } while (x);
+    auto put = [&](const char* s) {
+        for (; *s; ++s) text[k++] = (uint8_t)*s;
+    };
     while (n) {
         const uint32_t digit = (uint8_t)digits[--n];
         ASSERT_AT(digit < 10, kSource, 330);
-        Put(out, u'0' + digit);
-        if (n && n % 3 == 0) PutAscii(out, "[sep]");
+        text[k++] = TextWord(u'0' + digit);
+        if (n && n % 3 == 0) put("[sep]");
     }
-    PutAscii(out, v == 1 ? "[sing]" : "[plur]");
+    put(v == 1 ? "[sing]" : "[plur]");
+    TextWord* dst = ArrayAppend(out, k);
+    for (uint32_t i = 0; i < k; ++i) dst[i] = text[i];
 }
 
 // Placeholder number of the five units after a percent sign: 1..6 for
