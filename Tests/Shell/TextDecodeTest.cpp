@@ -2,6 +2,7 @@
 // damaged and missing files, record unpacking, cancelling and the check of
 // the finished text.
 #include "Base/Crypt/CptApi.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Tests/Shell/TextTestUtil.h"
 
@@ -259,6 +260,73 @@ TEST_F(TextDecode, TheKeyOfThePieceIsUsed) {
     ArrayAdd(&words, (TextWord)0);
     ASSERT_TRUE(TextIsValid(words.data));
     EXPECT_EQ(u"sec", Decode(words.data).text);
+}
+
+}  // namespace
+
+namespace {
+
+// String files named by archive file id: the request callback is asked once
+// per file, on its first load attempt, and the load goes on polling until
+// the file is there.
+std::vector<uint32_t> s_requested;
+void Requested(uint32_t fileId) { s_requested.push_back(fileId); }
+
+class TextArchiveFiles : public TextFixture {
+protected:
+    HArchive archive = nullptr;
+    char16_t names[2][4];
+    void SetUp() override {
+        TextFixture::SetUp();
+        s_requested.clear();
+        const std::u16string path = texttest::Wide(dir + "/Text.dat");
+        uint32_t error = 0;
+        archive = FileOpenArchive(path.c_str(), 3, &error, nullptr);
+        ASSERT_TRUE(archive) << error;
+        ExeSetContext(nullptr);  // the default archive is set outside any context
+        FileSetDefaultArchive(archive);
+        ExeSetContext(block);
+        FileNameFromId(5000, names[0]);
+        FileNameFromId(5001, names[1]);
+        const char16_t* list[2] = {names[0], names[1]};
+        TextSetCacheCallback(Requested, 16);
+        TextSetLanguageFiles(0, 2, list);
+    }
+    void TearDown() override {
+        ExeSetContext(nullptr);
+        FileSetDefaultArchive(nullptr);
+        HandleClose(archive);
+        ExeSetContext(block);
+        TextFixture::TearDown();
+    }
+    void Store(uint32_t fileId, const std::u16string& first) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < 16; ++i) {
+            auto r = PlainRecord(i == 0 ? first : u"");
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+        HFile f = FileOpenArchiveId(fileId, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        FileWrite(f, bytes.data(), (uint32_t)bytes.size());
+        HandleClose(f);
+    }
+};
+
+TEST_F(TextArchiveFiles, AMissingFileIsRequestedOnceAndReadWhenItArrives) {
+    Result r;
+    TextDecodeAsync(TextEncodeId(16), OnDecoded, reinterpret_cast<uintptr_t>(&r));
+    ASSERT_EQ(std::vector<uint32_t>{5001}, s_requested);
+    for (int i = 0; i < 40; ++i) TextUpdate(16);  // retried on its schedule, not requested again
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(std::vector<uint32_t>{5001}, s_requested);
+    Store(5001, u"arrived");
+    StepUntil([&] { return r.done; });
+    EXPECT_EQ(u"arrived", r.text);
+    // Evicted and needed again: the file is read from the archive without a
+    // new request.
+    TextUpdate(60001);
+    EXPECT_EQ(u"arrived", Decode(TextEncodeId(16)).text);
+    EXPECT_EQ(std::vector<uint32_t>{5001}, s_requested);
 }
 
 }  // namespace
