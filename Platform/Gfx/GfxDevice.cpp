@@ -161,7 +161,8 @@ HRESULT GfxDevice::CheckParams(D3DPRESENT_PARAMETERS* p) const {
 HRESULT GfxDevice::BuildSwapChain(const D3DPRESENT_PARAMETERS& p) {
     DropSwapChain();
     const GfxFormatInfo* bf = GfxFormatFind(p.BackBufferFormat);
-    const uint64_t backBytes = GfxFormatSurfaceBytes(*bf, p.BackBufferWidth, p.BackBufferHeight) * (p.BackBufferCount + 1);
+    const uint64_t backBytes =
+        GfxFormatSurfaceBytes(*bf, p.BackBufferWidth, p.BackBufferHeight) * std::max(1u, p.BackBufferCount);
     uint64_t depthBytes = 0;
     const GfxFormatInfo* df = p.EnableAutoDepthStencil ? GfxFormatFind(p.AutoDepthStencilFormat) : nullptr;
     if (df)
