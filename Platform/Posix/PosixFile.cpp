@@ -208,6 +208,11 @@ ExeDiskFile* PosixDiskOpenEx(const char16_t* path, DiskDoneProc owner, uint32_t*
 
 void PosixDiskRelease(ExeDiskFile* file, uint64_t truncate) {
     Truncate(file->fd, truncate);
+    // The owner is done with the file, but the descriptor lives on until the
+    // worker running its last request lets go of it. Its share lock goes
+    // now: an open of the same file right after the release must not find
+    // it still held.
+    flock(file->fd, LOCK_UN);
     ExeTaskRelease(file);
 }
 
