@@ -898,11 +898,12 @@ HRESULT GfxDevice::StretchImpl(GfxSurface* src, const GfxRect* srcRect, GfxSurfa
     const uint32_t bpp = src->m_info->bitsPerPixel / 8;
     const int32_t sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     for (int32_t y = 0; y < dh; ++y) {
-        const int32_t sy = s.top + int32_t((int64_t(y) * sh + sh / 2 / std::max(dh, 1)) / dh);
+        // The source sample nearest to the centre of each destination pixel.
+        const int32_t sy = s.top + int32_t((int64_t(2 * y + 1) * sh) / (2 * int64_t(dh)));
         for (int32_t x = 0; x < dw; ++x) {
-            const int32_t sx = s.left + int32_t(int64_t(x) * sw / dw);
+            const int32_t sx = s.left + int32_t((int64_t(2 * x + 1) * sw) / (2 * int64_t(dw)));
             memcpy(dst->m_bits + size_t(d.top + y) * dst->m_pitch + size_t(d.left + x) * bpp,
-                   src->m_bits + size_t(std::min(sy, s.bottom - 1)) * src->m_pitch + size_t(sx) * bpp, bpp);
+                   src->m_bits + size_t(sy) * src->m_pitch + size_t(sx) * bpp, bpp);
         }
     }
     dst->Touch();

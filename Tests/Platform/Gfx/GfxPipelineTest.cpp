@@ -316,3 +316,38 @@ TEST_F(GfxPipelineTest, CallLog) {
     EXPECT_EQ(small.At(0).arg[0], 6u);
     EXPECT_EQ(small.Last().arg[0], 9u);
 }
+
+// Cursor properties take a square, power-of-two A8R8G8B8 picture with its
+// hot spot inside; the gamma ramp comes back as it was set.
+TEST_F(GfxPipelineTest, CursorAndGamma) {
+    GfxDevice* dev = Device9();
+    struct {
+        uint32_t size;
+        D3DFORMAT format;
+        uint32_t hotX, hotY;
+        HRESULT expect;
+    } cases[] = {
+        {32, D3DFMT_A8R8G8B8, 0, 0, D3D_OK},
+        {32, D3DFMT_A8R8G8B8, 31, 31, D3D_OK},
+        {32, D3DFMT_A8R8G8B8, 32, 0, D3DERR_INVALIDCALL},
+        {30, D3DFMT_A8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
+        {32, D3DFMT_X8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(dev->CreateOffscreenPlainSurface(c.size, c.size, c.format, D3DPOOL_SYSTEMMEM, &s, nullptr), D3D_OK);
+        EXPECT_EQ(dev->SetCursorProperties(c.hotX, c.hotY, s), c.expect) << c.size << " " << c.format << " " << c.hotX;
+        s->Release();
+    }
+    EXPECT_EQ(dev->SetCursorProperties(0, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ShowCursor(1), 0);
+    EXPECT_EQ(dev->ShowCursor(0), 1);
+    D3DGAMMARAMP ramp{}, back{};
+    dev->GetGammaRamp(0, &back);
+    EXPECT_EQ(back.red[255], 0xFFFF);   // identity at the start
+    for (uint32_t i = 0; i < 256; ++i)
+        ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t(i * 100);
+    dev->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+    dev->GetGammaRamp(0, &back);
+    EXPECT_EQ(memcmp(&ramp, &back, sizeof ramp), 0);
+}

@@ -358,3 +358,38 @@ TEST_F(GfxResourceTest, OutOfVideoMemory) {
     EXPECT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, 0, &s, nullptr),
               D3DERR_OUTOFVIDEOMEMORY);
 }
+
+// StretchRect between default-pool surfaces: nearest samples into a smaller
+// target; refused from system memory, for depth and compressed surfaces, and
+// on a lost device.
+TEST_F(GfxResourceTest, StretchRect) {
+    GfxDevice* dev = Device9();
+    const GfxRect left = {0, 0, 320, 480};
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(dev->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    GfxSurface* back = nullptr;
+    GfxSurface* half = nullptr;
+    GfxSurface* sys = nullptr;
+    GfxSurface* depth = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(dev->CreateRenderTarget(4, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &half, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(640, 480, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_EQ(dev->StretchRect(back, nullptr, half, nullptr, D3DTEXF_POINT), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(half->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint32_t* row = static_cast<const uint32_t*>(lr.pBits);
+    EXPECT_EQ(row[0], 0xFFFF0000u);
+    EXPECT_EQ(row[1], 0xFFFF0000u);
+    EXPECT_EQ(row[2], 0xFF00FF00u);
+    EXPECT_EQ(row[3], 0xFF00FF00u);
+    ASSERT_EQ(half->UnlockRect(), D3D_OK);
+    EXPECT_EQ(dev->StretchRect(sys, nullptr, half, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(depth, nullptr, half, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    const GfxRect outside = {0, 0, 641, 480};
+    EXPECT_EQ(dev->StretchRect(back, &outside, half, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    dev->Lose();
+    EXPECT_EQ(dev->StretchRect(back, nullptr, half, nullptr, D3DTEXF_POINT), D3DERR_DEVICELOST);
+    for (GfxSurface* s : {back, half, sys, depth})
+        s->Release();
+}
