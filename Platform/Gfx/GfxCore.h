@@ -505,6 +505,7 @@ public:
                               D3DMULTISAMPLE_TYPE ms, bool lockable, GfxSurface** surface);
     HRESULT CopySurfaceImpl(GfxSurface* src, const GfxRect* srcRect, GfxSurface* dst, const GfxPoint* dstPoint);
     HRESULT ReadBackImpl(GfxSurface* src, GfxSurface* dst);
+    HRESULT FrontBufferImpl(GfxSurface* destination);
     HRESULT StretchImpl(GfxSurface* src, const GfxRect* srcRect, GfxSurface* dst, const GfxRect* dstRect,
                         D3DTEXTUREFILTERTYPE filter);
     HRESULT UpdateTextureImpl(GfxBaseTexture* src, GfxBaseTexture* dst);

@@ -64,12 +64,9 @@ HRESULT GfxDevice8::CopyRects(GfxSurface* src, const GfxRect* rects, uint32_t co
 }
 
 HRESULT GfxDevice8::GetFrontBuffer(GfxSurface* destination) {
-    // The core's front-buffer read, entered under this face's name.
-    GfxCallLog& log = GfxLog();
-    const bool on = log.Enabled();
-    log.SetEnabled(false);
-    const HRESULT r = m_core->GetFrontBufferData(0, destination);
-    log.SetEnabled(on);
+    HRESULT r = m_core->Enter(GfxMethod::GetFrontBuffer);
+    if (!r)
+        r = m_core->FrontBufferImpl(destination);
     return m_core->Log(GfxMethod::GetFrontBuffer, r, GfxArg(destination));
 }
 

@@ -213,11 +213,7 @@ void GfxDevice::DropSwapChain() {
 
 void GfxDevice::ResetState() {
     GfxState& s = m_state;
-    std::vector<GfxState::Light> lights;
-    s.~GfxState();
-    new (&s) GfxState{};
-    s.lights = std::move(lights);
-    s.lights.clear();
+    s = GfxState{};
     uint32_t* rs = s.render;
     rs[D3DRS_ZENABLE] = m_params.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     rs[D3DRS_FILLMODE] = 3;
@@ -840,31 +836,32 @@ HRESULT GfxDevice::GetRenderTargetData(GfxSurface* target, GfxSurface* destinati
     return Log(GfxMethod::GetRenderTargetData, r, GfxArg(target), GfxArg(destination));
 }
 
+HRESULT GfxDevice::FrontBufferImpl(GfxSurface* destination) {
+    const uint32_t w = m_params.Windowed ? m_adapter.desktop.Width : m_params.BackBufferWidth;
+    const uint32_t h = m_params.Windowed ? m_adapter.desktop.Height : m_params.BackBufferHeight;
+    if (!destination || destination->m_format != D3DFMT_A8R8G8B8 || destination->m_pool != D3DPOOL_SYSTEMMEM ||
+        destination->m_width != w || destination->m_height != h || destination->m_locked)
+        return D3DERR_INVALIDCALL;
+    if (m_lost)
+        return D3DERR_DEVICELOST;
+    // The presented picture, in A8R8G8B8, at the top left of the screen.
+    GfxSurface* f = m_front;
+    memset(destination->m_bits, 0, destination->Bytes());
+    const uint32_t cw = std::min(w, f->m_width), ch = std::min(h, f->m_height);
+    for (uint32_t y = 0; y < ch; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(destination->m_bits + size_t(y) * destination->m_pitch);
+        const uint8_t* in = f->m_bits + size_t(y) * f->m_pitch;
+        for (uint32_t x = 0; x < cw; ++x)
+            out[x] = GfxUnpackColour(f->m_format, in + size_t(x) * f->m_info->bitsPerPixel / 8);
+    }
+    destination->Touch();
+    return D3D_OK;
+}
+
 HRESULT GfxDevice::GetFrontBufferData(uint32_t swapChain, GfxSurface* destination) {
     HRESULT r = Enter(GfxMethod::GetFrontBufferData);
-    if (!r) {
-        const uint32_t w = m_params.Windowed ? m_adapter.desktop.Width : m_params.BackBufferWidth;
-        const uint32_t h = m_params.Windowed ? m_adapter.desktop.Height : m_params.BackBufferHeight;
-        if (swapChain || !destination || destination->m_format != D3DFMT_A8R8G8B8 ||
-            destination->m_pool != D3DPOOL_SYSTEMMEM || destination->m_width != w || destination->m_height != h ||
-            destination->m_locked)
-            r = D3DERR_INVALIDCALL;
-        else if (m_lost)
-            r = D3DERR_DEVICELOST;
-        else {
-            // The presented picture, in A8R8G8B8, at the top left of the screen.
-            GfxSurface* f = m_front;
-            memset(destination->m_bits, 0, destination->Bytes());
-            const uint32_t cw = std::min(w, f->m_width), ch = std::min(h, f->m_height);
-            for (uint32_t y = 0; y < ch; ++y) {
-                uint32_t* out = reinterpret_cast<uint32_t*>(destination->m_bits + size_t(y) * destination->m_pitch);
-                const uint8_t* in = f->m_bits + size_t(y) * f->m_pitch;
-                for (uint32_t x = 0; x < cw; ++x)
-                    out[x] = GfxUnpackColour(f->m_format, in + size_t(x) * f->m_info->bitsPerPixel / 8);
-            }
-            destination->Touch();
-        }
-    }
+    if (!r)
+        r = swapChain ? D3DERR_INVALIDCALL : FrontBufferImpl(destination);
     return Log(GfxMethod::GetFrontBufferData, r, swapChain, GfxArg(destination));
 }
 
