@@ -6,6 +6,8 @@
 #include "Platform/Gfx/GfxShaderCheck.h"
 #include "Platform/Gfx/GfxVertex.h"
 
+#include "Base/rtl/Log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -729,8 +731,12 @@ HRESULT GfxDevice::CreateShaderImpl(bool vertex, const uint32_t* function, size_
     GfxShaderCheckIn in{vertex, m_face == 8, limit, VsConstLimit()};
     GfxShaderCheckOut out;
     const HRESULT r = GfxShaderCheck(function, maxTokens, in, out);
-    if (r)
+    if (r) {
+        // Streams come from material files too: say why one is refused.
+        LogMsgA(LOG_LEVEL_ERROR, "Gfx: %s shader 0x%08x refused: %s.\n", vertex ? "vertex" : "pixel",
+                function ? function[0] : 0u, out.why);
         return r;
+    }
     *shader = new GfxShader(this, vertex, function, out.tokens);
     return D3D_OK;
 }

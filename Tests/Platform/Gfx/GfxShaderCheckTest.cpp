@@ -9,6 +9,10 @@
 
 #include "Platform/Gfx/GfxShaderCheck.h"
 
+#include "Base/rtl/Log.h"
+
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -181,4 +185,32 @@ TEST(GfxShaderCheck, DeviceLimits) {
         d3d->Release();
     }
     GfxSetMachine(GfxMachineUsual());
+}
+
+namespace {
+std::u16string g_logged;
+void Sink(int32_t level, const char16_t* text) {
+    if (level == LOG_LEVEL_ERROR)
+        g_logged += text;
+}
+}  // namespace
+
+// A refused stream is logged with the reason.
+TEST(GfxShaderCheck, RefusalIsLogged) {
+    GfxSetMachine(GfxMachineUsual());
+    GfxDirect3D* d3d = PlatGfxDirect3DCreate9(D3D9_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.Windowed = 1, p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    GfxDevice* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+    const uint32_t bad[] = {VS11, Op(MOV), Dst(TEMP, 12), Src(INPUT, 0), END};
+    g_logged.clear();
+    LogAddSink(Sink);
+    GfxShader* s = nullptr;
+    EXPECT_EQ(dev->CreateVertexShader(bad, &s), D3DERR_INVALIDCALL);
+    LogRemoveSink(Sink);
+    EXPECT_NE(g_logged.find(u"vertex shader 0xfffe0101 refused: temporary register out of range"), std::u16string::npos);
+    EXPECT_EQ(s, nullptr);
+    dev->Release();
+    d3d->Release();
 }
