@@ -128,6 +128,7 @@ uint32_t FrLiveFrameCount();
 void    FrRelationEnter(CFrame* f, CFrame* parent, uint32_t childId, const char16_t* name);
 void    FrRelationLeave(CFrame* f);
 void    FrRelationRegisterPopup(CFrame* f);   // creation hook
+void    FrRelationActivateNewPopup(CFrame* f); // once its entries are active
 void    FrRelationUnregisterPopup(CFrame* f); // destruction step
 CFrame* FrRelationLastChild(CFrame* f);
 CFrame* FrRootOrNull();

@@ -185,6 +185,10 @@ void FrInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
         h.data[i].flags |= FRAME_HANDLER_ACTIVE;
         CallEntry(f, i, 0, FRAME_MSG_CREATE, params.data[i], 0);
     }
+    // A new popup is activated once its entries can receive message 2, so
+    // it hears of its own activation and the popup that was on top hears
+    // that it no longer is.
+    FrRelationActivateNewPopup(f);
 }
 
 void FrSendDestroyToHandlers(CFrame* f) {

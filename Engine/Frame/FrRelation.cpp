@@ -74,11 +74,13 @@ bool IsTooltip(const CFrame* f) {
 }
 bool IsCursorFrame(const CFrame*) { return false; }
 
-void ActivatePopup(CPopupRecord* r) {
+// Activates record r (or none). `fresh` is a record just appended for a new
+// popup: the top before it is the one told that it is no longer on top.
+void ActivatePopup(CPopupRecord* r, CPopupRecord* fresh = nullptr) {
     List* list = &g_rel.popups;
-    if (auto* top = static_cast<CPopupRecord*>(ListTail(list))) {
-        FrameDispatch(top->frame, FRAME_MSG_POPUP_ACTIVATE, 0, 0);
-    }
+    auto* top = static_cast<CPopupRecord*>(ListTail(list));
+    if (top && top == fresh) top = static_cast<CPopupRecord*>(ListPrev(list, top));
+    if (top) FrameDispatch(top->frame, FRAME_MSG_POPUP_ACTIVATE, 0, 0);
     if (!r) return;
     if (IsTooltip(r->owner)) {
         if (ListTail(list) != r) ListInsert(list, r, LIST_BEFORE, nullptr);
@@ -167,11 +169,17 @@ void FrRelationRegisterPopup(CFrame* f) {
     if (f->style & FRAME_STYLE_POPUP) {
         HashAdd(&g_rel.popupHash, rec, HashU32(rec->frame));
         ListInsert(&g_rel.popups, rec, LIST_BEFORE, nullptr);
-        ActivatePopup(rec);
     } else {
         HashAdd(&g_rel.overlayHash, rec, HashU32(rec->frame));
         ListInsert(&g_rel.overlays, rec, LIST_BEFORE, nullptr);
     }
+}
+
+void FrRelationActivateNewPopup(CFrame* f) {
+    if (!(f->style & FRAME_STYLE_POPUP)) return;
+    CPopupRecord* rec = FindRecord(&g_rel.popupHash, f->messages.id);
+    ASSERT(rec != nullptr);
+    ActivatePopup(rec, rec);
 }
 
 void FrRelationUnregisterPopup(CFrame* f) {
