@@ -75,6 +75,13 @@ struct Broadcasts {
     Hash     nodes;
     uint64_t serial = 0;
     bool     ready = false;
+    // Nodes live until the process ends.
+    ~Broadcasts() {
+        while (void* n = HashFirst(&nodes)) {
+            HashRemove(&nodes, n);
+            delete static_cast<CNode*>(n);
+        }
+    }
 };
 Broadcasts g_bc;
 
