@@ -5,14 +5,16 @@
 
 using namespace IFrame;
 
+namespace IFrame {
+Array<CFrame*> g_frameSlots{64};
+}
+
 namespace {
 
-// A slot holds the frame (live), null (free) or the marker (destroyed, the
-// id not yet free again).
-CFrame* const kDeadMarker = reinterpret_cast<CFrame*>(~uintptr_t(0));
+CFrame* const kDeadMarker = kDeadFrameMarker;
 
 struct IdTable {
-    Array<CFrame*> slots{64};
+    Array<CFrame*>& slots = g_frameSlots;
     Array<FrameId> freeIds{64};
     Array<FrameId> released{64};
     uint32_t       live = 0;
@@ -90,8 +92,6 @@ void DestroyFrame(CFrame* f) {
 }  // namespace
 
 namespace IFrame {
-
-CFrame* FrameFromIdOrNull(FrameId id) { return SlotLive(id) ? g_ids.slots.data[id] : nullptr; }
 
 CFrame* FrameFromId(FrameId id) {
     ASSERT(id != 0);

@@ -90,7 +90,13 @@ struct CTimers {
     uint32_t running = 0;
 };
 
+// The message aspect comes first so that dispatch finds the handler stack
+// in the object's first cache line. The members' own initialisation depends
+// on nothing; the construction work of the aspects (entering the tree,
+// taking the id, copying the text style) runs in FrameCreate in the
+// aspects' order.
 struct CFrame {
+    CMessages    messages;
     CRenderCache renderCache;
     CContent     content;
     CCursor      cursor;
@@ -98,7 +104,6 @@ struct CFrame {
     CKeyboard    keyboard;
     CLayoutNodes layout;
     CMouse       mouse;
-    CMessages    messages;
     CNonclient   nonclient;
     CRect        rect;
     CRelation    relation;
@@ -118,8 +123,16 @@ struct CFrame {
 };
 
 // --- id table (FrApi)
-CFrame* FrameFromId(FrameId id);      // asserts non-zero and live
-CFrame* FrameFromIdOrNull(FrameId id);  // null when not live
+// The slots indexed by id: the frame (live), null (free) or the marker
+// (destroyed, the id not yet free again).
+extern Array<CFrame*> g_frameSlots;
+inline CFrame* const kDeadFrameMarker = reinterpret_cast<CFrame*>(~uintptr_t(0));
+inline CFrame* FrameFromIdOrNull(FrameId id) {  // null when not live
+    if (id >= g_frameSlots.count) return nullptr;
+    CFrame* f = g_frameSlots.data[id];
+    return f == kDeadFrameMarker ? nullptr : f;
+}
+CFrame* FrameFromId(FrameId id);  // asserts non-zero and live
 FrameId FrIdAlloc(CFrame* frame);
 void    FrIdRelease(FrameId id);
 uint32_t FrLiveFrameCount();

@@ -2,6 +2,7 @@
 // procedure registry, notifications to the parent and the broadcast
 // registry.
 #include <cstring>
+#include <new>
 
 #include "Base/rtl/Assert.h"
 #include "Engine/Frame/FrInternal.h"
@@ -73,6 +74,7 @@ struct CNode {
 
 struct Broadcasts {
     Hash     nodes;
+    Pool     listeners;  // listener records, close together for the delivery walk
     uint64_t serial = 0;
     bool     ready = false;
     // Nodes live until the process ends.
@@ -81,6 +83,7 @@ struct Broadcasts {
             HashRemove(&nodes, n);
             delete static_cast<CNode*>(n);
         }
+        PoolDestroy(&listeners);
     }
 };
 Broadcasts g_bc;
@@ -102,6 +105,12 @@ CNode* GetNode(uint32_t msg) {
     return n;
 }
 
+// The next listener of a node's list (the list's links, read in place).
+inline CListener* NextListener(CListener* l) {
+    const uintptr_t n = l->nodeLink.next;
+    return (n & 1) ? nullptr : reinterpret_cast<CListener*>(n);
+}
+
 CListener* FindListener(CFrame* f, uint32_t msg) {
     List* subs = &f->messages.subscriptions;
     for (auto* l = static_cast<CListener*>(ListHead(subs)); l; l = static_cast<CListener*>(ListNext(subs, l))) {
@@ -116,11 +125,12 @@ void RemoveListener(CFrame* f, CListener* l) {
     CNode* n = FindNode(l->msg);
     ASSERT(n != nullptr);
     for (CDelivery* d = n->deliveries; d; d = d->outer) {
-        if (d->next == l) d->next = static_cast<CListener*>(ListNext(&n->listeners, l));
+        if (d->next == l) d->next = NextListener(l);
     }
     ListUnlink(&n->listeners, l);
     ListUnlink(&f->messages.subscriptions, l);
-    delete l;
+    l->~CListener();
+    PoolFree(&g_bc.listeners, l);
 }
 
 // The colours of FrameBaseProc by content layer, bytes in memory order.
@@ -326,7 +336,7 @@ void FrameRegisterBroadcast(FrameId frame, uint32_t msg) {
     CFrame* f = FrameFromId(frame);
     if (FindListener(f, msg)) return;
     CNode* n = GetNode(msg);
-    auto* l = new CListener{f, msg, ++g_bc.serial, {}, {}};
+    auto* l = new (PoolAlloc(&g_bc.listeners, sizeof(CListener), __FILE__)) CListener{f, msg, ++g_bc.serial, {}, {}};
     ListInsert(&n->listeners, l, LIST_BEFORE, nullptr);
     ListInsert(&f->messages.subscriptions, l, LIST_BEFORE, nullptr);
 }
@@ -347,7 +357,7 @@ void FrameDeliverBroadcast(uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
     n->deliveries = &d;
     while (CListener* l = d.next) {
         if (l->serial > d.lastSerial) break;  // subscribed during this delivery
-        d.next = static_cast<CListener*>(ListNext(&n->listeners, l));
+        d.next = NextListener(l);
         ASSERT(l->msg == msg);
         FrDispatch(l->frame, msg, wparam, lparam);
     }
