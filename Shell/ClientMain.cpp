@@ -18,6 +18,7 @@
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
+#include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
@@ -321,6 +322,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
     if (!GcInit(FcGetServerPort())) return Quit();
+    ShellBindFrameServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context
 
     MainCliChooseSoundOutput();
