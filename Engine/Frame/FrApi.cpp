@@ -150,7 +150,7 @@ static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, Fra
     const FrameId id = f->messages.id;
 
     // Step 3: handler stack, creation hooks, message 9 to each entry.
-    FrInstallHandlers(f, proc, createParam);
+    FrameInstallHandlers(f, proc, createParam);
     ASSERT(SlotLive(id));  // a frame may not die before FrameCreate returns
     // Step 4.
     f->state |= FRAME_STATE_CREATED;

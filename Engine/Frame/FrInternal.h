@@ -86,7 +86,7 @@ struct CRelation {
     List      layered{static_cast<uint32_t>(offsetof(CRelation, layeredLink))};
     int32_t   layer = 0;
 };
-struct CTimers {
+struct CTimer {
     uint32_t running = 0;
 };
 
@@ -110,7 +110,7 @@ struct CFrame {
     uint32_t     state = FRAME_STATE_INITIAL;
     uint32_t     style = 0;
     uint32_t     textStyle = 0;
-    CTimers      timers;
+    CTimer      timers;
     void*        tooltip = nullptr;
     uintptr_t    userData = 0;
 
@@ -149,7 +149,7 @@ CFrame* FrChildByNameHash(CFrame* parent, uint32_t nameHash);
 
 // --- messages (FrMsg)
 uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam);
-void     FrInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam);
+void     FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam);
 void     FrSendDestroyToHandlers(CFrame* f);
 void     FrMessagesTearDown(CFrame* f);
 const uint8_t* FrBaseLayerColor(uint32_t layer);  // FrameBaseProc's colour of a content layer

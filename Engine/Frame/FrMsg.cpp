@@ -15,7 +15,11 @@ namespace {
 // ---------------------------------------------------------------- registry
 // Every procedure installed since start-up or the last emptying, sorted by
 // address.
-Array<FrameProc> g_procs{64};
+struct FrameProcRegistry {
+    Array<FrameProc> procs{64};
+};
+FrameProcRegistry g_registry;
+Array<FrameProc>& g_procs = g_registry.procs;
 
 uintptr_t Key(FrameProc p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -154,7 +158,7 @@ uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam)
     return 0;
 }
 
-void FrInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
+void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
     Array<FrameHandlerEntry>& h = f->messages.handlers;
     Array<uintptr_t> params{21};
     FrameProc  baseProc = nullptr;
