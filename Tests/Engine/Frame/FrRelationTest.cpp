@@ -141,6 +141,20 @@ TEST_F(FrRelation, PopupOrderAndActivation) {
     FrameDestroy(p2);
 }
 
+// A class may turn the popup bit on in its class query: the frame is then
+// registered and activated as a popup.
+TEST_F(FrRelation, ClassQueryMayMakeAPopup) {
+    S().styleOr[3] = FRAME_STYLE_POPUP | FRAME_STYLE_HIDDEN;
+    const FrameId p = Make("p", 0, 3);
+    EXPECT_EQ(FrameTestStyle(p, FRAME_STYLE_POPUP), uint32_t(FRAME_STYLE_POPUP));
+    EXPECT_EQ(IFrame::FrameFromId(p)->state & FRAME_STATE_HIDDEN, uint32_t(FRAME_STATE_HIDDEN));
+    EXPECT_EQ(PopupLog(), (Log{"P3 p 2 1"}));
+    const FrameId q = Make("q", 0, 0, FRAME_STYLE_POPUP);
+    EXPECT_EQ(PopupLog(), (Log{"P3 p 2 0", "P0 q 2 1"}));
+    FrameDestroy(q);
+    FrameDestroy(p);
+}
+
 TEST_F(FrRelation, TooltipStaysAboveNormalPopups) {
     const FrameId n1 = Make("n1", 0, 0, FRAME_STYLE_POPUP);
     const FrameId n2 = Make("n2", 0, 0, FRAME_STYLE_POPUP);

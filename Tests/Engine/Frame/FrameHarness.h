@@ -22,6 +22,7 @@ struct State {
     std::map<std::pair<FrameId, uint32_t>, Hook> hooks;
     std::map<int, FrameProc>                     bases;       // class chain: base of proc N
     std::map<int, uint32_t>                      baseFlags;
+    std::map<int, uint32_t>                      styleOr;     // style bits proc N turns on in message 4
     std::string                                  nextName;    // name of the frame being created
     bool                                         quiet = false;  // log only 46/47 and user messages
 };
@@ -56,6 +57,7 @@ uint32_t Proc(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
         auto* info = reinterpret_cast<FrameClassInfo*>(w);
         if (s.bases.count(N)) *info->baseProc = s.bases[N];
         if (s.baseFlags.count(N)) *info->baseFlags = s.baseFlags[N];
+        if (s.styleOr.count(N)) *info->style |= s.styleOr[N];
         return 0;
     }
     auto it = s.hooks.find({r->frame, r->msg});
