@@ -33,12 +33,12 @@ IdMgr* Tables() {
     return tables;
 }
 
-Array<GrIdDeviceRecord*> g_records{64};
+Array<GrIdDeviceRecord> g_records{64};
 bool                     g_anyLoaded[GR_ID_KIND_COUNT] = {};
 
 GrIdDeviceRecord* Record(uint32_t device) {
-    while (g_records.count <= device) ArrayAdd(&g_records, new GrIdDeviceRecord());
-    return g_records.data[device];
+    if (g_records.count <= device) ArrayAdjustSizeChunked(&g_records, device + 1, device + 1);
+    return &g_records.data[device];
 }
 
 void SetBit(Array<uint32_t>* bits, uint32_t id) {
@@ -131,14 +131,14 @@ void DdiIdSetLoaded(uint32_t device, uint32_t kind, uint32_t id) {
 
 uint32_t GrIdIsLoaded(uint32_t device, uint32_t kind, uint32_t id) {
     ASSERT_AT(kind < GR_ID_KIND_COUNT, kSrc, 133);
-    return device < g_records.count && Test(g_records.data[device]->loaded[kind], id);
+    return device < g_records.count && Test(g_records.data[device].loaded[kind], id);
 }
 
 void GrIdRelease(uint32_t kind, uint32_t id) {
     ASSERT_AT(kind < GR_ID_KIND_COUNT, kSrc, 138);
     if (!g_anyLoaded[kind]) return;
     for (uint32_t d = g_records.count; d-- > 1;) {
-        if (!TestAndClear(&g_records.data[d]->loaded[kind], id)) continue;
+        if (!TestAndClear(&g_records.data[d].loaded[kind], id)) continue;
         auto* r = static_cast<DdiCmdReleaseId*>(GrDeviceAppendCommand(d, 0, sizeof(DdiCmdReleaseId)));
         r->hdr.opcode = DDI_RELEASE_ID;
         r->kind = kind;
@@ -157,7 +157,7 @@ void GrIdRequest(uint32_t device, uint32_t count, const uint32_t* ids, uint32_t 
 
 void GrIdSendRequests(uint32_t device) {
     if (device >= g_records.count) return;
-    const Array<uint32_t>& bits = g_records.data[device]->requests;
+    const Array<uint32_t>& bits = g_records.data[device].requests;
     if (!bits.count) return;
     const uint32_t n = bits.count;
     auto* r = static_cast<DdiCmdTextureRequests*>(GrDeviceAppendCommand(device, 1, 12 + 4 * n));
@@ -168,14 +168,14 @@ void GrIdSendRequests(uint32_t device) {
 
 void GrIdClearRequests(uint32_t device) {
     if (device >= g_records.count) return;
-    Array<uint32_t>& bits = g_records.data[device]->requests;
+    Array<uint32_t>& bits = g_records.data[device].requests;
     if (bits.count) memset(bits.data, 0, 4 * bits.count);
 }
 
 void GrIdNotifyTextureRect(uint32_t textureId, const uint32_t rect[4]) {
     if (!g_anyLoaded[GR_ID_TEXTURE] || g_records.count < 2) return;
     for (uint32_t d = g_records.count; d-- > 1;) {
-        if (!Test(g_records.data[d]->loaded[GR_ID_TEXTURE], textureId)) continue;
+        if (!Test(g_records.data[d].loaded[GR_ID_TEXTURE], textureId)) continue;
         auto* r = static_cast<DdiCmdTextureRect*>(GrDeviceAppendCommand(d, 1, sizeof(DdiCmdTextureRect)));
         r->hdr.opcode = DDI_TEXTURE_RECT;
         r->textureId = textureId;
@@ -188,7 +188,7 @@ void GrIdNotifyTextureRect(uint32_t textureId, const uint32_t rect[4]) {
 
 void GrIdDeviceClosed(uint32_t device) {
     if (device >= g_records.count) return;
-    GrIdDeviceRecord* rec = g_records.data[device];
+    GrIdDeviceRecord* rec = &g_records.data[device];
     for (auto& a : rec->loaded) FreeArray(&a);
     FreeArray(&rec->requests);
 }
