@@ -172,6 +172,18 @@ DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer) {
     return Addr(GrDeviceById(deviceId), buffer, pointer);
 }
 
+uint32_t GrDeviceCommandOffset(uint32_t deviceId, uint32_t buffer) {
+    GrDevice* d = GrDeviceById(deviceId);
+    return d->buffers[Target(d, buffer)].bytes.count;
+}
+
+void* GrDeviceCommandAt(uint32_t deviceId, uint32_t buffer, uint32_t offset) {
+    GrDevice*    d = GrDeviceById(deviceId);
+    GrCmdBuffer& b = d->buffers[Target(d, buffer)];
+    ASSERT_AT(offset + sizeof(DdiCommand) <= b.bytes.count, kSrc, 170);
+    return b.bytes.data + offset;
+}
+
 void GrDeviceSetRunObserver(GrDeviceRunObserver observer) { g_observer = observer; }
 
 uint32_t GrDeviceFlushCommands(GrDevice* d) {

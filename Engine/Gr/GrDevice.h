@@ -83,6 +83,12 @@ void*   GrDeviceAppendCommand(uint32_t deviceId, uint32_t buffer, uint32_t size)
 // buffer (the same buffer-choice rule).
 DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer);
 
+// The byte offset the next record appended to that buffer will have, and
+// the record at an offset (for writers that fill in a word after appending
+// more, as a draw batch's length).
+uint32_t GrDeviceCommandOffset(uint32_t deviceId, uint32_t buffer);
+void*    GrDeviceCommandAt(uint32_t deviceId, uint32_t buffer, uint32_t offset);
+
 // Watches every run handed to a back end: buffer 0..2, or 3 for a direct
 // command. For tests and diagnosis; null to stop.
 using GrDeviceRunObserver = void (*)(uint32_t deviceId, uint32_t buffer, const void* data, uint32_t bytes);
