@@ -241,7 +241,8 @@ TEST(GrCmdDecode, ScriptedFrameDecodesFieldByField) {
     for (const RunRec& r : runs)
         for (size_t at = 0; at < r.bytes.size(); at += r.Word(at)) seen.insert(r.Word(at + 4));
     for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) {
-        if (op != 19 && op != 31) EXPECT_TRUE(seen.count(op)) << op;
+        if (op == 19 || op == 31) continue;
+        EXPECT_TRUE(seen.count(op)) << op;
     }
 }
 
