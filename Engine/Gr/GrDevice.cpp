@@ -168,6 +168,12 @@ void* GrDeviceAppendCommand(uint32_t deviceId, uint32_t buffer, uint32_t size) {
     return Append(GrDeviceById(deviceId), buffer, size);
 }
 
+void* GrDeviceReserveCommands(uint32_t deviceId, uint32_t buffer, uint32_t bytes) {
+    ASSERT_AT(bytes % 4 == 0, kSrc, 162);
+    GrDevice* d = GrDeviceById(deviceId);
+    return ArrayAppend(&d->buffers[Target(d, buffer)].bytes, bytes);
+}
+
 DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer) {
     return Addr(GrDeviceById(deviceId), buffer, pointer);
 }

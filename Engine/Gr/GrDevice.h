@@ -79,6 +79,9 @@ uint32_t GrDeviceGetPendingMask(HGrDevice device);
 // next buffer while that one executes), writes the size word and returns the
 // record. The pointer is good until the next append to the device.
 void*   GrDeviceAppendCommand(uint32_t deviceId, uint32_t buffer, uint32_t size);
+// Reserves `bytes` bytes for several records written in place at once (a
+// whole draw batch); the caller writes every record, size words included.
+void*   GrDeviceReserveCommands(uint32_t deviceId, uint32_t buffer, uint32_t bytes);
 // The address word for a pointer carried by the record just appended to that
 // buffer (the same buffer-choice rule).
 DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer);

@@ -437,3 +437,35 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
+    HGrDevice      d = Create();
+    const uint32_t id = GrDeviceGetId(d);
+    // The back end got the table at creation: all 44 slots filled.
+    const DdiCallbackTable* t = DxDdiCallbacks();
+    auto* slots = reinterpret_cast<void* const*>(t);
+    for (int i = 0; i < 44; ++i) EXPECT_NE(slots[i], nullptr) << i;
+    EXPECT_EQ(t->DeviceGetTitle, &DdiDeviceGetTitle);
+
+    EXPECT_STREQ(t->DeviceGetTitle(id), "Untitled");
+    GrDeviceSetTitle(d, u"Corvane Online");
+    EXPECT_STREQ(t->DeviceGetTitle(id), "Corvane Online");
+    EXPECT_EQ(GrDeviceGetPendingMask(d) & 0x10000, 0x10000u);
+    EXPECT_EQ(t->DeviceGetParam(id), 0u);
+
+    uint32_t count = 9;
+    EXPECT_EQ(t->DeviceGetShaderConstants(id, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    const float v[4] = {1, 2, 3, 4};
+    GrDeviceSetConstant(d, 2, v);
+    const float* c = t->DeviceGetShaderConstants(id, &count);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    // A slot whose module is not built stops the program.
+    EXPECT_DEATH(t->TextureIsValid(), "slot 37");
+    HandleClose(d);
+}
+
+}  // namespace
