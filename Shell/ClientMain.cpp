@@ -5,9 +5,15 @@
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
+#include "Base/Exe/EdMail.h"
+#include "Base/Exe/EdDialog.h"
+#include "Base/Os/OsDialog.h"
+#include "Base/Os/OsReg.h"
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsPatch.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Path.h"
@@ -21,17 +27,15 @@
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
-#include "Shell/PlaceholderDiag.h"
-#include "Base/rtl/File.h"
+#include "Shell/Diag.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Shell/PlaceholderInstall.h"
+#include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"
-#include "Shell/PlaceholderPatch.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
-#include "Shell/PlaceholderText.h"
+#include "Shell/Text.h"
 #include "Shell/PlaceholderUi.h"
-#include "Shell/PlaceholderUrl.h"
+#include "Shell/Url.h"
 
 #include <cstddef>
 #include <cstring>
@@ -245,7 +249,29 @@ uint32_t MainInstCheck(const char16_t* arguments) {
     }
 }
 
+// The crash-report relay: the setting "CrashRelay" of the install key
+// ("host:port"), else the built-in relay.
+void MainCliSetCrashRelay() {
+    char16_t relay[192];
+    OsRegReadPath(u"Corvane\\Velmora", u"CrashRelay", relay, 192);
+    if (!relay[0]) return;
+    for (const char16_t* p = relay; *p; ++p) {
+        const bool plain = (*p >= u'a' && *p <= u'z') || (*p >= u'A' && *p <= u'Z') || (*p >= u'0' && *p <= u'9') ||
+                           *p == u'.' || *p == u'-' || *p == u':';
+        if (!plain) {
+            LogMsgA(LOG_LEVEL_ERROR, "CrashRelay setting is not a host:port; the built-in relay is used");
+            return;
+        }
+    }
+    char narrow[192];
+    StrToUtf8(narrow, sizeof narrow, relay);
+    EdSetMailRelay(narrow);
+}
+
 void MainCliRun() {
+    OsMessageUseDialogs();
+    EdDialogInstall();
+    MainCliSetCrashRelay();
     // The command line is read before the executable's folder becomes the
     // current one, so that a relative "@file" is the file the user meant.
     if (!MainCliParseCommandLine() || !MainCliCheckExePath()) return Quit();

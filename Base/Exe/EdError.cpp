@@ -61,6 +61,7 @@ EdErrorText s_errorText;
 
 // Crash-dialog texts; the English defaults come with the dialog.
 const char* s_dialogTexts[10];
+std::atomic<EdCrashDialogProc> s_crashDialog{nullptr};
 
 // ------------------------------------------------------------ secrets
 constexpr int kMaxSecrets = 8;
@@ -413,7 +414,13 @@ void EdFinishReport(EdReport* report, const char* title, const char* message, co
     EdScrubSecrets(report);
     EdAppendReportToLog(report);
     MemHideTopmostPopup();
-    // Until the crash dialog exists, the essentials go to standard error.
+    if (EdCrashDialogProc dialog = s_crashDialog.load()) {
+        char exe[64];
+        StrCopyA(exe, ExeGetAppName(), sizeof exe);
+        if (!exe[0]) StrCopyA(exe, "Velmora", sizeof exe);
+        report->text[report->used < kReportBytes ? report->used : kReportBytes - 1] = 0;
+        if (dialog(exe, title, file, line, kReportBytes, report->text)) return;
+    }
     char summary[1200];
     int n = StrPrintfA(summary, sizeof summary, "%s: %s\n%s(%d)\n", title, message, file, line);
     if (n > 0) {
@@ -650,3 +657,5 @@ void EdDumpThreadList(const EdThreadEntry* threads, uint32_t count) {
     EdAppendReportToLog(report);
     EdReportRelease(report);
 }
+
+void EdSetCrashDialog(EdCrashDialogProc proc) { s_crashDialog = proc; }

@@ -76,3 +76,10 @@ void EdDumpThreads(ThreadRegistry* registry);
 // Secrets the crash report must never show (a password given on the command
 // line is found by itself); the text is masked wherever it appears.
 void EdAddSecret(const char* text);
+
+// The crash dialog, shown after the report was written (the window layer
+// sits above this module, so it registers itself here). Without one the
+// essentials of the report go to standard error.
+using EdCrashDialogProc = int (*)(const char* exeName, const char* title, const char* file, int line,
+                                  uint32_t capacity, char* report);
+void EdSetCrashDialog(EdCrashDialogProc proc);

@@ -2,19 +2,12 @@
 
 #include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
+#include "Platform/Os/PlatVersion.h"
 #include "Platform/Posix/PlatThread.h"
 
 #include <unistd.h>
 
-namespace {
-
-// The version the system's logic keys on: POSIX systems have the
-// elevation model of the later Windows versions, so they answer as 6.
-constexpr uint32_t kOsVersionWord = 6;
-
-}  // namespace
-
-uint32_t OsIsVistaOrLater() { return (kOsVersionWord & 0xFF) > 5 ? 1 : 0; }
+uint32_t OsIsVistaOrLater() { return PLAT_WINDOWS_VERSION_MAJOR > 5 ? 1 : 0; }
 
 uint32_t OsIsUacEnabled() {
     if (!OsIsVistaOrLater()) return 0;

@@ -507,6 +507,26 @@ int32_t PlatRegKeyDelete(PlatRegHive which, const char16_t* path) {
     });
 }
 
+int32_t PlatRegKeyDeleteIfEmpty(PlatRegHive which, const char16_t* path) {
+    std::vector<std::u16string> names;
+    if (!SplitPath(path, &names) || names.empty()) return PLAT_REG_INVALID;
+    std::u16string last = names.back();
+    names.pop_back();
+    return Modify(which, [&](Key* root) {
+        Key* parent = Walk(root, names, false);
+        Key* key = parent ? FindChild(parent, last) : nullptr;
+        if (!key) return int32_t(PLAT_REG_NOT_FOUND);
+        if (!key->subkeys.empty() || !key->values.empty()) return int32_t(PLAT_REG_ACCESS_DENIED);
+        for (size_t i = 0; i < parent->subkeys.size(); ++i) {
+            if (parent->subkeys[i].get() == key) {
+                parent->subkeys.erase(parent->subkeys.begin() + long(i));
+                break;
+            }
+        }
+        return int32_t(PLAT_REG_OK);
+    });
+}
+
 int32_t PlatRegValueGet(PlatRegHive which, const char16_t* path, const char16_t* name, uint32_t* type, void* data,
                         uint32_t* size) {
     std::vector<std::u16string> names;
