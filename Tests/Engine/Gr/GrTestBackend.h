@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Engine/Dx/DxHandlersPlaceholder.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
@@ -67,6 +69,9 @@ inline void Observe(uint32_t device, uint32_t buffer, const void* data, uint32_t
 }
 
 inline void Install() {
+    // A death test's child re-runs the test from the start, so the entry's
+    // thread owner is the child's own thread (a forked child has another).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) {
         DxPlaceholderSetHandler(op, Handler);
         answer[op] = 0;
