@@ -172,7 +172,7 @@ TEST(ExeTimerDeath, DeletingTwiceIsFatal) {
             ExeTimerDelete(t, 0);
             ExeTimerDelete(t, 0);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: !timer->retired");
 }
 
 TEST(ExeTimerDeath, TimerLeftAtShutdownIsFatal) {
@@ -183,5 +183,5 @@ TEST(ExeTimerDeath, TimerLeftAtShutdownIsFatal) {
             ExeTimerCreate(&t, CountingTimer, 3600000, 0, nullptr);
             ExeTimerShutdown(0xFFFFFFFFu);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: s\\.heap\\.Top\\(\\) == nullptr");
 }

@@ -82,8 +82,15 @@ uint32_t FastTick(uint32_t, uint32_t worker) {
     return 0;
 }
 
+std::mutex s_slowLock;
+std::vector<std::chrono::steady_clock::time_point> s_slowTimes;
+
 uint32_t SlowTick(uint32_t, uint32_t worker) {
     if (worker != 1 && worker != 2) ++s_badWorker;
+    {
+        std::lock_guard<std::mutex> g(s_slowLock);
+        s_slowTimes.push_back(std::chrono::steady_clock::now());
+    }
     ++s_slowCalls;
     return 20;
 }
@@ -93,15 +100,20 @@ uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
 }  // namespace
 
 TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
-    // 20 ms asked for: a few tens of calls per second, not thousands. The
-    // procedure asking for no limit does not shorten it.
+    // 20 ms asked for: the token holder sleeps that long between rounds (a
+    // loaded machine only makes the gaps longer). The procedure asking for no
+    // limit does not shorten it.
     s_fastCalls = s_slowCalls = s_badWorker = 0;
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 8; }));
     int slow = s_slowCalls;
-    EXPECT_GE(slow, 5);
-    EXPECT_LE(slow, 40);
+    {
+        // The first rounds may be cut short by the adds waking the workers.
+        std::lock_guard<std::mutex> g(s_slowLock);
+        for (size_t i = 3; i < s_slowTimes.size(); ++i)
+            EXPECT_GE(s_slowTimes[i] - s_slowTimes[i - 1], std::chrono::milliseconds(15)) << "round " << i;
+    }
     // One procedure asking for 0 makes the token holder run all of them at once.
     ExeTickProcAdd(FastTick);
     ASSERT_TRUE(WaitFor([] { return s_fastCalls > 2000; }));
@@ -147,10 +159,7 @@ TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
 
 TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
     ExeIoStart();
-    std::thread requester([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        ExeRequestExit();
-    });
+    std::thread requester([] { ExeRequestExit(); });  // before or during the wait
     ExeWaitForExit();
     requester.join();
     // A later start resets the signal.
@@ -176,7 +185,7 @@ TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
             ExeIoShutdown();
             ExeTaskQueue(task, 0);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: !p\\.stopping");
 }
 
 TEST(ExeWorker, PoolStopReturnsOnlyAfterEveryQueuedTaskRan) {

@@ -103,7 +103,7 @@ TEST(Handle, BlocksAndDelayedReuse) {
 }
 
 TEST(HandleDeath, Misuse) {
-    EXPECT_DEATH(HandleCreate(nullptr, "HFile", kFile), "");
+    EXPECT_DEATH(HandleCreate(nullptr, "HFile", kFile), "Assertion: object != nullptr");
     EXPECT_DEATH(
         {
             Handle h = HandleCreate(new Thing(3), "HFile", kFile);
@@ -120,15 +120,15 @@ TEST(HandleDeath, Misuse) {
             HandleClose(h);
             HandleGet(h, 0);  // a closed handle
         },
-        "");
-    EXPECT_DEATH(HandleClose(nullptr), "");
-    EXPECT_DEATH(HandleDuplicate(nullptr), "");
+        "Assertion: handle->object != nullptr");
+    EXPECT_DEATH(HandleClose(nullptr), "Assertion: handle != nullptr");
+    EXPECT_DEATH(HandleDuplicate(nullptr), "Assertion: handle != nullptr");
     EXPECT_DEATH(
         {
             Thing t(5);
             HandleObjectRelease(&t);  // a zero count
         },
-        "");
+        "Assertion: object->refcount != 0");
 }
 
 TEST(Handle, ConcurrentCreateAndClose) {
