@@ -105,12 +105,41 @@ void MainCliCloseLogReader() {
     s_logReader = nullptr;
 }
 
-void MainCliParseCommandLine() {
+// False (reported) when the command line had a problem: the client does not
+// start on a line it only half understood.
+bool MainCliParseCommandLine() {
     ParamParse();
+    if (ParamHadProblems()) {
+        ExeReportFailure("The command line has problems (listed above); nothing was started");
+        return false;
+    }
     if (ParamGetFlag(PARAM_LOOPBACK)) {
         ParamSetString(PARAM_AUTHSRV, u"127.0.0.1");
         ParamSetString(PARAM_PORTAL, u"127.0.0.1");
     }
+    return true;
+}
+
+// Every later step names files beside the executable: without its full path
+// they would land in whatever folder is current.
+bool MainCliCheckExePath() {
+    char16_t exe[kPath];
+    OsGetExePath(exe, kPath);
+    if (exe[0]) return true;
+    ExeReportFailure("The program's own path cannot be used (it is missing or longer than %u characters)",
+                     unsigned(kPath - 1));
+    return false;
+}
+
+// A record file is written when the session ends; a name that cannot be
+// written is refused now, not after the session.
+bool MainCliCheckRecordPath(const char16_t* record) {
+    if (!record[0] || EvtRecPathUsable(record)) return true;
+    char narrow[4 * kPath];
+    StrToUtf8(narrow, sizeof narrow, record);
+    ExeReportFailure("The record file '%s' cannot be written (a folder, not a regular file, or in a missing folder)",
+                     narrow);
+    return false;
 }
 
 void MainInstInit() {
@@ -241,12 +270,14 @@ uint32_t MainInstCheck(const char16_t* arguments) {
 }
 
 void MainCliRun() {
+    // The command line is read before the executable's folder becomes the
+    // current one, so that a relative "@file" is the file the user meant.
+    if (!MainCliParseCommandLine() || !MainCliCheckExePath()) return Quit();
     OsSetExeDirCurrent();
     UrlSetLanguage(OsGetUserLanguage());
     MainCliSetCrashTexts();
     MainCliOpenLogReader();
     ExeWatchdogStart(1, 0);
-    MainCliParseCommandLine();
     if (ParamGetFlag(PARAM_EXIT)) return Quit();
 
     MainInstInit();
@@ -279,6 +310,7 @@ void MainCliRun() {
     StartupBlock block;
     MainCliFillStartupBlock(&block);
     const char16_t* record = ParamGetString(PARAM_RECORD);
+    if (!MainCliCheckRecordPath(record)) return Quit();
     EvtCreateMainContext(MainCliInit, sizeof block, &block, record[0] ? record : nullptr);
     // The context keeps its own copy; the password does not stay on this stack.
     explicit_bzero(&block, sizeof block);

@@ -147,7 +147,11 @@ uint32_t EvtScheduleContext(EvtContext* c) {
 }
 
 void EvtEndContext(EvtContext* c) {
-    if ((c->fixed & EVT_CTX_OS) && c->recordPath[0]) EvtRecSave(&c->recorder, c->recordPath);
+    if ((c->fixed & EVT_CTX_OS) && c->recordPath[0] && !EvtRecSave(&c->recorder, c->recordPath)) {
+        char narrow[EVT_PATH_UNITS * 3];
+        StrToUtf8(narrow, sizeof narrow, c->recordPath);
+        ExeReportFailure("The record file '%s' could not be written", narrow);
+    }
     PropBlock* table = c->slotTable;
     PropDestroy(table);
 }

@@ -1,7 +1,7 @@
 // Playback reader: reads a whole record file and hands its records to the
 // playback context. A record file is outside input: a missing, unreadable or
-// foreign file is logged and replays nothing, so the playback context ends
-// on its first runs and the program exits normally.
+// foreign file is reported (standard error, log, a failing exit status) and
+// replays nothing, so the playback context ends on its first runs.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Base/Exe/ExeIo.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
@@ -25,7 +26,7 @@ void ReaderFail(EvtFileReader* r, const char* format, uint32_t found = 0, uint32
     StrToUtf8(narrow, sizeof narrow, r->path);
     char message[sizeof narrow + 128];  // the whole path and the longest of the formats below
     snprintf(message, sizeof message, format, narrow, found, expected);
-    LogMsgA(2, "%s", message);
+    ExeReportFailure("%s", message);
     r->cursor = r->end;  // nothing to replay
 }
 
@@ -52,14 +53,16 @@ void ReaderStart(EvtFileReader* r, EvtContext* context) {
     r->context = context;
     char narrow[EVT_PATH_UNITS * 3];
     StrToUtf8(narrow, sizeof narrow, r->path);
-    r->file = open(narrow, O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO under the name would wait for a writer forever;
+    // it is refused below like every other file that is not a regular one.
+    r->file = open(narrow, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (r->file < 0) {
         ReaderFail(r, "Failed to open playback file '%s'");
         return;
     }
     uint32_t size = 0;
     if (!ReadWhole(r, &size)) {
-        ReaderFail(r, "Failed to open playback file '%s'");
+        ReaderFail(r, "Failed to open playback file '%s' (not a regular file, or unreadable)");
         return;
     }
     r->cursor = r->data;

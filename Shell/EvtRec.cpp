@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,19 @@ void EvtRecClose(EvtRecWriter* writer) {
         MemFree(l);
     }
     writer->total = 0;
+}
+
+uint32_t EvtRecPathUsable(const char16_t* path) {
+    char narrow[EVT_PATH_UNITS * 3];
+    StrToUtf8(narrow, sizeof narrow, path);
+    struct stat st;
+    if (stat(narrow, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
+    if (errno != ENOENT) return 0;
+    // A new file: its folder must be there to take it.
+    std::string folder = narrow;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
 uint32_t EvtRecSave(EvtRecWriter* writer, const char16_t* path) {

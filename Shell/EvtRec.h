@@ -25,6 +25,9 @@ uint32_t EvtRecWrite(EvtRecWriter* writer, uint32_t type, uint32_t size, const v
                      uint32_t input);
 void     EvtRecClose(EvtRecWriter* writer);
 uint32_t EvtRecSave(EvtRecWriter* writer, const char16_t* path);
+// 1 when a record could be saved under this name: an existing regular file,
+// or a new name in an existing folder.
+uint32_t EvtRecPathUsable(const char16_t* path);
 const void* EvtRecParse(const uint8_t** cursor, const uint8_t* end, uint32_t* type,
                         uint32_t* size, uint32_t* input);
 uint32_t EvtRecCheckHeader(const uint8_t** cursor, const uint8_t* end, uint32_t* buildId);

@@ -60,7 +60,20 @@ const CmdOption kOptions[PARAM_OPTION_COUNT] = {
     {kFlag, u"windowed", PARAM_WINDOWED},
 };
 
+// Numbers the client can use, by option. A value outside is refused like a
+// malformed one, naming the option and its range.
+struct NumberRange {
+    uint32_t        id;
+    const char16_t* name;
+    uint32_t        low, high;
+};
+const NumberRange kNumberRanges[] = {
+    {PARAM_FPS, u"fps", 0, 400},     // the frame-rate cap is clamped to 400 anyway; 0 = no cap
+    {PARAM_PORT, u"port", 1, 65535},
+};
+
 bool s_parsed;
+bool s_problems;  // the last parse reported a problem
 uintptr_t s_flags[kFlagCount];
 char16_t s_strings[kStringCount][PARAM_STRING_SIZE];
 uint32_t s_numbers[kNumberCount];
@@ -118,6 +131,15 @@ int ParseInto(const char16_t* commandLine) {
     const char16_t* line = commandLine ? commandLine : ExeGetCommandLine();
     s_lineHasPassword = StrFindI(line, u"password") || StrFindCharN(line, u'@', 0xFFFFFFFFu);
     int result = CmdParserParse(parser, nullptr, ReportProblem, commandLine, nullptr);
+    for (const NumberRange& r : kNumberRanges) {
+        const uint32_t value = CmdParserGetNumber(parser, r.id);
+        if (!CmdParserWasSeen(parser, r.id) || (value >= r.low && value <= r.high)) continue;
+        char16_t message[128];
+        StrPrintf(message, 128, u"Argument %s out of range: %u (from %u to %u)", r.name, value, r.low, r.high);
+        ReportProblem(message, CMD_ERROR_INVALID_VALUE, r.name, nullptr, nullptr);
+        result = 0;
+    }
+    s_problems = result == 0;
     for (const CmdOption& o : kOptions) {
         switch (o.word & CMD_KIND_MASK) {
             case CMD_KIND_FLAG:
@@ -157,6 +179,8 @@ void ParamParse() {
     s_parsed = true;
     ParseInto(nullptr);
 }
+
+int ParamHadProblems() { return s_problems ? 1 : 0; }
 
 int ParamParseText(const char16_t* commandLine) {
     s_parsed = true;

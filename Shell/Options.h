@@ -65,6 +65,9 @@ constexpr uint32_t PARAM_STRING_SIZE  = 260;  // units per string slot
 constexpr uint32_t PARAM_OPTION_COUNT = 35;
 
 void            ParamParse();
+// 1 when the parse reported a problem (an unknown or malformed option, a
+// number out of range, a response file that cannot be read).
+int             ParamHadProblems();
 uintptr_t       ParamGetFlag(uint32_t index);
 int             ParamSetFlag(uint32_t index, uintptr_t value);
 const char16_t* ParamGetString(uint32_t index);

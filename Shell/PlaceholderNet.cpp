@@ -5,6 +5,10 @@
 // opened (or created, or repaired) for real, as the downloader's start-up does.
 #include "Shell/PlaceholderNet.h"
 
+#include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Os/OsAnsi.h"
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
@@ -32,14 +36,25 @@ uint32_t FcGetServerPort() { return 6112; }
 void DnSetEnabled(uint32_t) {}
 
 uint32_t DnStartup() {
-    char16_t dir[260], name[32], path[260];
-    PathGetExeDir(dir, 260);
+    char16_t dir[OS_PATH_MAX], name[32], path[OS_PATH_MAX];
+    PathGetExeDir(dir, OS_PATH_MAX);
     StrPrintf(name, 32, u"%s.dat", GetProductShortName());
-    PathJoin(path, 260, dir, name);
+    PathJoin(path, OS_PATH_MAX, dir, name);
+    char narrow[4 * OS_PATH_MAX];
+    StrToUtf8(narrow, sizeof narrow, path);
+    if (!dir[0]) {
+        ExeReportFailure("The data archive cannot be named: the program's folder is unknown");
+        return 0;
+    }
     uint32_t error = 0;
     s_archive = FileOpenArchive(path, 3, &error, nullptr);
     if (!s_archive) {
-        LogMsg(2, u"Unable to open the data archive '%s' (%u)", path, error);
+        // Say why in the user's words: what the name is, or who holds it.
+        const char* why = OsFilePlainRefusal(path);
+        if (!why) why = error == FILE_ERROR_SHARING ? "is in use by another running copy of the client"
+                        : error == FILE_ERROR_ARCHIVE ? "is damaged and could not be rebuilt"
+                                                       : "cannot be opened for writing";
+        ExeReportFailure("The data archive '%s' %s (error %u)", narrow, why, error);
         return 0;
     }
     FileSetDefaultArchive(s_archive);

@@ -27,5 +27,7 @@ int main(int, char**) {
     MainCliRun();
     ExeWaitForExit();
     MainCliExit();
-    return 0;
+    // A start-up step that failed (or a playback or record file that could
+    // not be used) has said so on standard error and set the status.
+    return ExeGetExitStatus();
 }

@@ -385,7 +385,15 @@ void EndChange(ArchiveContainer* c) {
     if (c->state == 0 && c->autoCommit) Commit(c);
 }
 
-bool Create(ArchiveContainer* c) {
+// Starts an empty archive in the file. What the file held is kept aside
+// first (when the owner can): a file that is no archive may be something
+// the user still wants.
+bool Create(ArchiveContainer* c, char* keptAs, uint32_t keptAsSize) {
+    keptAs[0] = 0;
+    if (c->fileSize && c->io.keepAside && !c->io.keepAside(c->user, keptAs, keptAsSize)) {
+        LogMsgA(2, "The archive could not be opened, and no copy of it could be kept; it is left as it is");
+        return false;
+    }
     if (c->io.truncateNow && c->fileSize) {
         if (c->io.truncateNow(c->user, 0)) return false;
         c->fileSize = 0;
@@ -558,11 +566,16 @@ ArchiveContainer* ExeArchiveOpen(bool writable, const ArchiveIo* io, uint64_t fi
     }
     if (!ok) {
         c->header.blockSize = ARCHIVE_BLOCK_SIZE;
-        if (!writable || !io->writeQueued || !io->writeNow || !Create(c)) {
+        char keptAs[1024];
+        if (!writable || !io->writeQueued || !io->writeNow || !Create(c, keptAs, sizeof keptAs)) {
             ExeArchiveClose(c);
             return nullptr;
         }
-        LogMsgA(1, "The archive could not be opened; a new empty archive was created");
+        if (keptAs[0])
+            LogMsgA(1, "The archive could not be opened; a new empty archive was created, and the old file was kept as '%s'",
+                    keptAs);
+        else
+            LogMsgA(1, "The archive could not be opened; a new empty archive was created");
         if (how) *how = ARCHIVE_CREATED;
     }
     return c;

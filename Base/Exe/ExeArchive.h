@@ -117,6 +117,10 @@ struct ArchiveIo {
     void (*markerTask)(void* user);
     // Sets the end of the file at once (nothing else may be queued).
     uint32_t (*truncateNow)(void* user, uint64_t size);
+    // Keeps a copy of the file as it is, before a damaged archive is rebuilt
+    // over it; writes the copy's name (UTF-8) and returns true when the copy
+    // is complete. Absent: the file is rebuilt without a copy.
+    bool (*keepAside)(void* user, char* name, uint32_t nameSize);
 };
 
 struct ArchiveContainer;

@@ -10,6 +10,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Str.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -429,6 +430,46 @@ uint32_t IoTruncateNow(void* user, uint64_t size) {
     return 0;
 }
 
+// The copy a damaged archive leaves before it is rebuilt: "<archive>.bad",
+// replacing an older copy of that name. The name is removed before it is
+// made again and opened as a plain file only, so a link planted there is
+// never written through.
+void AsideFlushDone(ExeDiskFile*, uint32_t operation, DiskDone* done, uintptr_t*) {
+    if (operation == DISK_OP_FLUSH) *reinterpret_cast<uint32_t*>(done->context) = done->flush.result;
+}
+
+bool IoKeepAside(void* user, char* name, uint32_t nameSize) {
+    auto* a = static_cast<ArchiveFile*>(user);
+    std::u16string aside = std::u16string(a->name) + u".bad";
+    StrToUtf8(name, nameSize, aside.c_str());
+    ExeDiskDelete(aside.c_str());
+    uint32_t error = 0;
+    ExeDiskFile* copy = ExeDiskOpen(aside.c_str(), AsideFlushDone, &error, DISK_OPEN_WRITE | DISK_OPEN_PLAIN_ONLY,
+                                    0, nullptr, nullptr);
+    if (!copy || error) {
+        if (copy) ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        LogMsgA(2, "A copy of the damaged archive could not be made as '%s' (error %u)", name, error);
+        return false;
+    }
+    constexpr uint32_t kChunk = 1u << 20;
+    std::vector<uint8_t> buffer(kChunk);
+    for (uint64_t at = 0; at < a->sizeAtOpen; at += kChunk) {
+        const uint32_t n = uint32_t(a->sizeAtOpen - at < kChunk ? a->sizeAtOpen - at : kChunk);
+        IoReadNow(a, buffer.data(), at, n);
+        ExeDiskWrite(copy, buffer.data(), uint32_t(at), uint32_t(at >> 32), n, DISK_IO_SYNC, 0);
+    }
+    uint32_t flushResult = 0;
+    const uint32_t serial = ExeDiskFlush(copy, 1, uint32_t(a->sizeAtOpen), uint32_t(a->sizeAtOpen >> 32),
+                                         reinterpret_cast<uintptr_t>(&flushResult));
+    ExeTaskWait(copy, serial, EXE_INFINITE);
+    ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    if (flushResult) {
+        LogMsgA(2, "The copy of the damaged archive '%s' could not be written (error %u)", name, flushResult);
+        return false;
+    }
+    return true;
+}
+
 void DiskDoneProcImpl(ExeDiskFile*, uint32_t operation, DiskDone* done, uintptr_t*) {
     Lock hold;
     FileBuffer* b = nullptr;
@@ -458,6 +499,8 @@ OpenFile* OpenLookup(const char16_t* path, uint32_t flags, uint32_t kind, uint32
         return f;
     }
     uint32_t platformFlags = (flags & FILE_OPEN_READ_ONLY) | ((flags >> 1) & 1);
+    // An archive may be truncated and rebuilt: it must be a file of its own.
+    if (kind == KIND_ARCHIVE) platformFlags |= DISK_OPEN_PLAIN_ONLY;
     uint32_t openError = 0;
     uint64_t size = 0, time = 0;
     ExeDiskFile* disk = ExeDiskOpen(path, DiskDoneProcImpl, &openError, platformFlags, 0, &size, &time);
@@ -707,9 +750,9 @@ ArchiveFile* ExeFileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* 
     auto* a = static_cast<ArchiveFile*>(f);
     if (a->container) return a;
     a->writable = flags & FILE_OPEN_WRITE;
-    ArchiveIo io{IoReadNow, IoReadStream, IoWriteQueued, IoWriteNow, IoFlush, IoMarker, IoTruncateNow};
+    ArchiveIo io{IoReadNow, IoReadStream, IoWriteQueued, IoWriteNow, IoFlush, IoMarker, IoTruncateNow, IoKeepAside};
     if (a->writeError) io.writeQueued = nullptr, io.writeNow = nullptr, io.flushTask = nullptr,
-                       io.markerTask = nullptr, io.truncateNow = nullptr;
+                       io.markerTask = nullptr, io.truncateNow = nullptr, io.keepAside = nullptr;
     a->container = ExeArchiveOpen(a->writable, &io, a->sizeAtOpen, progress, a, &a->openedHow);
     if (!a->container) {
         Release(a);

@@ -117,6 +117,24 @@ void ExeRequestExit() { Hooks().requestExit(); }
 void ExeWaitForExit() { Hooks().waitExit(); }
 void ExeSleep(uint32_t ms) { Hooks().sleep(ms); }
 
+namespace {
+std::atomic<int> s_exitStatus{0};
+}
+
+void ExeReportFailure(const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    LogMsgA(2, "%s", message);
+    std::fprintf(stderr, "Vy: %s\n", message);
+    int expected = 0;
+    s_exitStatus.compare_exchange_strong(expected, 1);
+}
+
+int ExeGetExitStatus() { return s_exitStatus.load(); }
+
 uint32_t ExeTaskWait(ExeDiskFile*, uint32_t serial, uint32_t timeoutMs) {
     return Hooks().taskWait(serial, timeoutMs);
 }

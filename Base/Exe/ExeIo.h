@@ -34,6 +34,12 @@ void     ExeIoCounterAdd(uint32_t index, int32_t delta);
 
 void     ExeRequestExit();
 void     ExeWaitForExit();
+// A failure the user must hear of: one line "Vy: <message>" on standard
+// error, the same text in the log, and a non-zero exit status for the
+// process. Safe from any thread; the first failure's status is kept.
+void     ExeReportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// 0 until a failure was reported, then the status the process ends with.
+int      ExeGetExitStatus();
 void     ExeSleep(uint32_t ms);
 
 // Disk files ---------------------------------------------------------------
@@ -44,6 +50,11 @@ enum : uint32_t {
     DISK_OPEN_WRITE    = 1,  // write access wanted; the file is created when missing
     DISK_OPEN_EXISTING = 4,  // the file must exist
     DISK_OPEN_READONLY = 8,  // no write access attempted
+    // Only a regular file of one name: a symbolic link, a file with other
+    // hard links, a folder, a device or a FIFO is refused (the data archive,
+    // which is truncated and rebuilt when damaged, must never be another
+    // file reached through a link).
+    DISK_OPEN_PLAIN_ONLY = 16,
 };
 
 enum : uint32_t {

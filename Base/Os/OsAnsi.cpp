@@ -300,6 +300,20 @@ uint32_t OsGetFileAttributes(const char16_t* path) {
     return Attributes(st, p.c_str() + (slash == std::string::npos ? 0 : slash + 1));
 }
 
+const char* OsFilePlainRefusal(const char16_t* path) {
+    std::string p;
+    if (!SysPath(path, &p)) return "cannot be named on this system";
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return errno == ENOENT ? nullptr : "cannot be examined";
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    if (st.st_nlink != 1) return "has other hard links";
+    return nullptr;
+}
+
 bool OsSetFileAttributes(const char16_t* path, uint32_t attributes) {
     std::string p;
     if (!SysPath(path, &p)) return false;

@@ -68,6 +68,10 @@ void     OsFindClose(OsFind* find);
 bool     OsCreateDirectory(const char16_t* path, const void* security);
 bool     OsRemoveDirectory(const char16_t* path);
 uint32_t OsGetFileAttributes(const char16_t* path);
+// Why the path cannot be used as a plain file of its own, in words for the
+// user ("is a symbolic link", "is a folder", ...), or null when it can be
+// (a regular file with one name) or does not exist.
+const char* OsFilePlainRefusal(const char16_t* path);
 bool     OsSetFileAttributes(const char16_t* path, uint32_t attributes);
 // Opens a file descriptor; share, security, flags and template are accepted
 // for the callers' sake and do not change the open.

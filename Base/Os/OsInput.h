@@ -163,7 +163,7 @@ void     OsInputRequestClose();
 uint32_t OsInputPeekThreadMessage(OsInputMsg* msg);
 // 0 when the message taken is WM_QUIT, else 1.
 uint32_t OsInputGetThreadMessage(OsInputMsg* msg);
-// SIGINT and SIGTERM close the game window (OsInputRequestClose).
+// SIGINT, SIGTERM and SIGHUP close the game window (OsInputRequestClose).
 void     OsInputCatchQuitSignals();
 
 // The window procedure that DispatchMessage calls; with none set, messages go

@@ -2,7 +2,7 @@
 // the input-method module and dispatches them to the window procedure. The
 // thread's message queue stands in for the window system's: the window layer
 // and other threads post to it, WM_QUIT comes once nothing else is waiting,
-// and a close request (the window's close button, SIGINT, SIGTERM) arrives
+// and a close request (the window's close button, SIGINT, SIGTERM, SIGHUP) arrives
 // as WM_CLOSE to the window procedure.
 #include <atomic>
 #include <csignal>
@@ -115,4 +115,7 @@ void OsInputCatchQuitSignals() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // The terminal that started the client went away: quit as cleanly as for
+    // SIGTERM, so that preferences and the archive are saved.
+    sigaction(SIGHUP, &sa, nullptr);
 }

@@ -2,13 +2,13 @@
 #include "Base/rtl/Cmd.h"
 
 #include "Base/Exe/ExeThread.h"
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
-#include "Base/rtl/File.h"
-#include "Base/rtl/Handle.h"
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
 
 #include <cstring>
@@ -69,6 +69,8 @@ struct ParseState {
     int32_t         pending;   // entry waiting for its value in the next token, -1 none
     uint32_t        consumed;  // positional arguments filled
     uint32_t        depth;     // response-file nesting
+    const char16_t* folder;    // folder of the response file being read; null on the command line
+    uint32_t        errors;    // problems reported so far
 };
 
 CmdParser* Resolve(HCmdParser handle) {
@@ -82,8 +84,10 @@ void ReportError(ParseState& st, uint32_t kind, const char16_t* text1, const cha
         u"Argument %s invalid value: %s",
         u"Too few arguments",
         u"Too many arguments: %s",
+        u"Argument %s needs a value",
     };
-    ASSERT_AT(kind < 5, kSource, 180);
+    ASSERT_AT(kind < sizeof kMessages / sizeof kMessages[0], kSource, 180);
+    ++st.errors;
     if (!text1) text1 = kEmptyText;
     if (!text2) text2 = kEmptyText;
     const uint32_t units = StrLen(text1) + StrLen(text2) + 256;
@@ -147,6 +151,37 @@ int32_t MatchName(const CmdParser& p, const char16_t* text, uint32_t rest, int32
     return MatchAt(p, text, rest, -1, 0, matched);
 }
 
+// Whether a number for an integer option fits its kind. The number reader
+// saturates or wraps what does not fit ("-5" as unsigned is 4294967291), so
+// the text is measured here first: sign, then digits in the reader's radix
+// rules (0x for hex, a leading 0 for octal).
+bool NumberFits(const char16_t* text, bool isSigned) {
+    while (*text == u' ' || *text == u'\t') ++text;
+    bool negative = false;
+    if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
+    if (negative && !isSigned) return false;
+    uint32_t radix = 10;
+    if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        radix = 16;
+        text += 2;
+    } else if (text[0] == u'0') {
+        radix = 8;
+    }
+    const uint64_t limit = isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
+    uint64_t value = 0;
+    for (;; ++text) {
+        uint32_t digit;
+        if (*text >= u'0' && *text <= u'9') digit = uint32_t(*text - u'0');
+        else if (*text >= u'a' && *text <= u'f') digit = uint32_t(*text - u'a' + 10);
+        else if (*text >= u'A' && *text <= u'F') digit = uint32_t(*text - u'A' + 10);
+        else break;
+        if (digit >= radix) break;
+        value = value * radix + digit;
+        if (value > limit) return false;
+    }
+    return true;
+}
+
 void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
     e.seen = 1;
     const char16_t* end = text;
@@ -165,9 +200,11 @@ void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
             break;
         }
         case CMD_KIND_INT:
+            if (!NumberFits(text, true)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
             e.value = (uint32_t)StrParseInt(text, &end, 0);
             break;
         case CMD_KIND_UNSIGNED:
+            if (!NumberFits(text, false)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
             e.value = StrParseUnsigned(text, &end, 0);
             break;
         case CMD_KIND_STRING:
@@ -178,7 +215,21 @@ void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
         default:
             EdAssertFail("invalid option kind", kSource, 333);
     }
-    if (*end) ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
+    if (*end || end == text) ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
+}
+
+// Whether a token names options: a switch character followed by a name of
+// the table. Such a token is never taken as the value of an option before
+// it ("-fps -exit" is a missing value, not fps = "-exit"); a number such as
+// "-5" names no option and stays a value.
+bool IsOptionWord(const CmdParser& p, const char16_t* token) {
+    if (token[0] != u'-' && token[0] != u'/') return false;
+    const char16_t* name = token;
+    while (*name && IsNameSeparator(*name)) ++name;
+    const char16_t* nameEnd = name;
+    while (*nameEnd && !IsNameSeparator(*nameEnd)) ++nameEnd;
+    uint32_t matched = 0;
+    return nameEnd > name && MatchName(p, name, uint32_t(nameEnd - name), -1, &matched) >= 0;
 }
 
 // The units [from, to) as a terminated text.
@@ -262,22 +313,37 @@ bool ReadResponseFile(const char16_t* name, Array<char16_t>* text) {
     char16_t* content = FileReadText(file, &bytes);
     ASSERT_AT(bytes >= 2 && content[0] == 0xFEFF, kSource, 425);
     const uint32_t units = bytes / 2;
-    for (uint32_t i = 1; i < units && content[i]; ++i) ArrayAdd(text, content[i]);
+    uint32_t i = 1;
+    // A UTF-8 file that starts with its own byte-order mark reads as a second
+    // U+FEFF: it is not part of the first word.
+    while (i < units && content[i] == 0xFEFF) ++i;
+    for (; i < units && content[i]; ++i) ArrayAdd(text, content[i]);
     ArrayAdd(text, char16_t(0));
     FileFreeData(file, content);
     HandleClose(file);
     return true;
 }
 
+// A relative name inside a response file is taken from that file's folder,
+// as a user who writes one expects; on the command line it is relative to
+// the current folder, like any other file name the user types.
 int ParseResponseFile(ParseState& st, const char16_t* name) {
+    char16_t path[OS_PATH_MAX];
+    if (st.folder && name[0] && PathIsRel(name)) PathJoin(path, OS_PATH_MAX, st.folder, name);
+    else StrCopy(path, name, OS_PATH_MAX);
     Array<char16_t> text;
-    if (st.depth >= kMaxResponseDepth || !ReadResponseFile(name, &text)) {
+    if (!name[0] || st.depth >= kMaxResponseDepth || !ReadResponseFile(path, &text)) {
         ReportError(st, CMD_ERROR_INVALID_FILE, name, nullptr);
         return 0;
     }
+    char16_t folder[OS_PATH_MAX];
+    PathGetDir(folder, path, OS_PATH_MAX);
+    const char16_t* outer = st.folder;
+    st.folder = folder;
     ++st.depth;
     int result = ParseText(st, text.data);
     --st.depth;
+    st.folder = outer;
     return result;
 }
 
@@ -291,12 +357,20 @@ int ParseText(ParseState& st, const char16_t* text) {
         if (st.pending >= 0) {
             CmdEntry& e = p.entries.data[st.pending];
             st.pending = -1;
-            SetValue(st, e, t);
+            if (!IsOptionWord(p, t)) {
+                SetValue(st, e, t);
+                continue;
+            }
+            ReportError(st, CMD_ERROR_NO_VALUE, e.name, nullptr);
+        }
+        // Every problem is reported once and parsing goes on, so that the
+        // user sees all of them; the result tells the caller there were some.
+        if (t[0] == u'-' || t[0] == u'/') {
+            ParseOptionToken(st, t);
             continue;
         }
-        if ((t[0] == u'-' || t[0] == u'/') && ParseOptionToken(st, t)) continue;
         if (t[0] == u'@') {
-            if (!ParseResponseFile(st, t + 1)) return 0;
+            ParseResponseFile(st, t + 1);
             continue;
         }
         if (st.consumed < p.positional.count) {
@@ -304,10 +378,7 @@ int ParseText(ParseState& st, const char16_t* text) {
             ++st.consumed;
             continue;
         }
-        if (!st.extraProc || !st.extraProc(t, st.user)) {
-            ReportError(st, CMD_ERROR_TOO_MANY, t, nullptr);
-            return 0;
-        }
+        if (!st.extraProc || !st.extraProc(t, st.user)) ReportError(st, CMD_ERROR_TOO_MANY, t, nullptr);
     }
 }
 
@@ -364,7 +435,7 @@ int CmdParserParse(HCmdParser parser, CmdExtraArgProc extraArgumentProc, CmdErro
                    const char16_t* commandLine, void* user) {
     CmdParser* p = Resolve(parser);
     ASSERT_AT(p, kSource, 452);
-    ParseState st{p, errorProc, extraArgumentProc, user, -1, 0, 0};
+    ParseState st{p, errorProc, extraArgumentProc, user, -1, 0, 0, nullptr, 0};
     const char16_t* text = commandLine;
     if (!text) {
         // The process command line without the executable's path.
@@ -373,12 +444,10 @@ int CmdParserParse(HCmdParser parser, CmdExtraArgProc extraArgumentProc, CmdErro
         StrTokenArray(&text, &program, kTokenSeparators);
         while (*text == u' ') ++text;
     }
-    int result = ParseText(st, text);
-    if (result && st.consumed < p->requiredCount) {
-        ReportError(st, CMD_ERROR_TOO_FEW, nullptr, nullptr);
-        result = 0;
-    }
-    return result;
+    ParseText(st, text);
+    if (st.pending >= 0) ReportError(st, CMD_ERROR_NO_VALUE, p->entries.data[st.pending].name, nullptr);
+    if (st.consumed < p->requiredCount) ReportError(st, CMD_ERROR_TOO_FEW, nullptr, nullptr);
+    return st.errors == 0;
 }
 
 CmdEntry* CmdParserFindOption(HCmdParser parser, uint32_t id) {

@@ -39,6 +39,7 @@ enum : uint32_t {
     CMD_ERROR_INVALID_VALUE    = 2,  // "Argument %s invalid value: %s"
     CMD_ERROR_TOO_FEW          = 3,  // "Too few arguments"
     CMD_ERROR_TOO_MANY         = 4,  // "Too many arguments: %s"
+    CMD_ERROR_NO_VALUE         = 5,  // "Argument %s needs a value"
 };
 
 // Access key of the parser's handles ('cmd').

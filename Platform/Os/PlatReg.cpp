@@ -318,6 +318,17 @@ void Refresh(PlatRegHive which, Hive* hive) {
         return;
     }
     if (!S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxFileBytes) {
+        // Unreadable as a hive: the next save would replace it and lose
+        // every value in it, so the user's file is kept aside first.
+        if (which == PLAT_REG_USER) {
+            std::string aside = hive->path + ".bad";
+            if (rename(hive->path.c_str(), aside.c_str()) == 0) {
+                LogMsgA(2, "Registry file '%s' is not a regular file of at most %u bytes; kept as '%s'",
+                        hive->path.c_str(), unsigned(kMaxFileBytes), aside.c_str());
+                hive->size = -1;
+                return;
+            }
+        }
         LogMsgA(2, "Registry file '%s' is not a regular file of at most %u bytes; ignored", hive->path.c_str(),
                 unsigned(kMaxFileBytes));
         return;
@@ -362,8 +373,12 @@ int32_t Save(Hive* hive) {
     }
     std::string text = std::string(kHeader) + "\n";
     WriteKey(&text, hive->root, u"");
+    // The new text goes to a file of our own, made here and now: a name left
+    // over (or planted as a link) is removed, never written through.
     std::string tmp = hive->path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, hive->requireRootOwner ? 0644 : 0600);
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  hive->requireRootOwner ? 0644 : 0600);
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == EROFS ? PLAT_REG_ACCESS_DENIED : PLAT_REG_ACCESS_DENIED;
     size_t off = 0;

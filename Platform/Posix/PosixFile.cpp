@@ -151,7 +151,7 @@ void PosixFree(void* block) { MemFree(block); }
 
 // Steps shared by both opens once a descriptor exists.
 static ExeDiskFile* FinishOpen(int fd, DiskDoneProc owner, uint32_t* outError, uintptr_t userWord,
-                               uint64_t* outSize, uint64_t* outTime) {
+                               uint64_t* outSize, uint64_t* outTime, bool plainOnly = false) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         PlatSetLastErrorFromErrno();
@@ -159,11 +159,14 @@ static ExeDiskFile* FinishOpen(int fd, DiskDoneProc owner, uint32_t* outError, u
         close(fd);
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *outError = EXE_IO_NOT_FOUND;
+    if (!S_ISREG(st.st_mode) || (plainOnly && st.st_nlink != 1)) {
+        *outError = plainOnly ? EXE_IO_DENIED : EXE_IO_NOT_FOUND;
         close(fd);
         return nullptr;
     }
+    // Opened without blocking (a FIFO would wait for a peer in open); a
+    // regular file reads and writes the same either way, but clear it.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (outSize) *outSize = static_cast<uint64_t>(st.st_size);
     if (outTime) *outTime = ToFileTime(st.st_mtim);
     return new ExeDiskFile(fd, owner, userWord);
@@ -172,7 +175,7 @@ static ExeDiskFile* FinishOpen(int fd, DiskDoneProc owner, uint32_t* outError, u
 // Opens and takes the share lock: exclusive for a no-sharing open, shared
 // for an open that lets others read. -1 with the last error on failure.
 static int OpenLocked(const std::string& path, int oflags, int lockOp) {
-    int fd = open(path.c_str(), oflags | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), oflags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
         PlatSetLastErrorFromErrno();
         return -1;
@@ -191,24 +194,26 @@ ExeDiskFile* PosixDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* o
     const bool readOnly = flags & DISK_OPEN_READONLY;
     ASSERT(!(write && readOnly));
     const bool existingOnly = (flags & DISK_OPEN_EXISTING) || !write;
+    const bool plainOnly = flags & DISK_OPEN_PLAIN_ONLY;
+    const int noLinks = plainOnly ? O_NOFOLLOW : 0;
     const std::string native = PlatPathToNative(path);
     int fd = -1;
     if (readOnly) {
         *outError = EXE_IO_SHARING;
     } else {
-        fd = OpenLocked(native, O_RDWR | (existingOnly ? 0 : O_CREAT), LOCK_EX);
+        fd = OpenLocked(native, O_RDWR | noLinks | (existingOnly ? 0 : O_CREAT), LOCK_EX);
         *outError = ExeIoMapError();
         if (fd >= 0) *outError = 0;
         else if (write) return nullptr;
     }
     if (fd < 0) {
-        fd = OpenLocked(native, O_RDONLY, LOCK_SH);
+        fd = OpenLocked(native, O_RDONLY | noLinks, LOCK_SH);
         if (fd < 0) {
             *outError = ExeIoMapError();
             return nullptr;
         }
     }
-    return FinishOpen(fd, owner, outError, userWord, outSize, outTime);
+    return FinishOpen(fd, owner, outError, userWord, outSize, outTime, plainOnly);
 }
 
 ExeDiskFile* PosixDiskOpenEx(const char16_t* path, DiskDoneProc owner, uint32_t* outError, uint32_t openFlags,

@@ -40,6 +40,7 @@ uint32_t PlatFileError(int err) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:  // a link where none may be (O_NOFOLLOW)
     case EROFS:        return PLAT_ERROR_ACCESS_DENIED;
     case EEXIST:       return PLAT_ERROR_FILE_EXISTS;
     case EWOULDBLOCK:  return PLAT_ERROR_SHARING_VIOLATION;

@@ -77,9 +77,10 @@ inline std::vector<std::string> Environment(const std::string& home, const std::
 }
 
 // Starts `args[0]` with standard input and output on /dev/null and standard
-// error on a pipe, whose reading end goes to *errFd. Returns the child's
+// error on a pipe, whose reading end goes to *errFd; in `cwd` when given. Returns the child's
 // process id, or 0 when it could not start.
-inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int* errFd) {
+inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int* errFd,
+                   const std::string& cwd = "") {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -93,6 +94,7 @@ inline pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, 
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/Exe/ExeIo.h"
@@ -23,23 +24,28 @@ uint32_t EvtGetContextCount();
 namespace {
 
 const char kChildVar[] = "VY_TEST_PLAYBACK_FILE";
+const char kRecordVar[] = "VY_TEST_RECORD_FILE";
 constexpr int kFrames = 12;
 
 // The child: the start-up with a playback file in its option slot, then the
 // main thread's wait and the exit path, as the entry runs them.
 TEST(MainCliPlayback, Child) {
     const char* file = getenv(kChildVar);
-    if (!file) GTEST_SKIP() << "runs inside MainCliPlayback.TheMainThreadWaitsForTheReplayToEnd";
+    const char* record = getenv(kRecordVar);
+    if (!file && !record) GTEST_SKIP() << "runs inside the other MainCliPlayback tests";
     ParamParseText(u"");
-    std::u16string wide(file, file + strlen(file));
-    ParamSetString(PARAM_PLAYBACK, wide.c_str());
+    for (auto [slot, text] : {std::pair{PARAM_PLAYBACK, file}, std::pair{PARAM_RECORD, record}}) {
+        if (!text) continue;
+        std::u16string wide(text, text + strlen(text));
+        ParamSetString(slot, wide.c_str());
+    }
     MainCliRun();
     ExeWaitForExit();
     const uint32_t alive = EvtGetContextCount();
     MainCliExit();
     fprintf(stderr, "contexts alive at the exit signal: %u\n", alive);
     fflush(nullptr);
-    exit(alive == 0 ? 0 : 3);
+    exit(alive == 0 ? ExeGetExitStatus() : 3);
 }
 
 void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
@@ -72,28 +78,29 @@ std::vector<uint8_t> Recording() {
     return f;
 }
 
-TEST(MainCliPlayback, TheMainThreadWaitsForTheReplayToEnd) {
+struct ChildResult {
+    int status = -1;  // exit status, -1 when it did not exit
+    std::string err;
+};
+
+// Runs the child test in a copy of this program in a scratch home; `files`
+// writes what the case needs into the home first and returns the variables.
+template <class Files>
+ChildResult RunChild(Files files) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    EXPECT_GT(n, 0);
+    if (n <= 0) return {};
     self[n] = 0;
     std::string home, program;
-    ASSERT_TRUE(childrun::MakeHome(self, "playback", &home, &program));
-    const std::string record = home + "/run.rtve";
-    {
-        std::vector<uint8_t> bytes = Recording();
-        FILE* f = fopen(record.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
-    }
-
+    EXPECT_TRUE(childrun::MakeHome(self, "playback", &home, &program));
+    const std::vector<std::string> vars = files(home);
     int errFd = -1;
     const pid_t pid = childrun::Spawn({program, "--gtest_filter=MainCliPlayback.Child"},
-                                      childrun::Environment(home, {std::string(kChildVar) + "=" + record}, "GTEST_"),
-                                      &errFd);
-    ASSERT_NE(pid, 0);
-    std::string err;
+                                      childrun::Environment(home, vars, "GTEST_"), &errFd);
+    EXPECT_NE(pid, 0);
+    if (!pid) return {};
+    ChildResult r;
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (childrun::ElapsedMs(start) <= 60000) {
@@ -102,19 +109,71 @@ TEST(MainCliPlayback, TheMainThreadWaitsForTheReplayToEnd) {
         char buf[4096];
         ssize_t got = read(errFd, buf, sizeof buf);
         if (got <= 0) break;  // the child closed its standard error
-        err.append(buf, static_cast<size_t>(got));
+        r.err.append(buf, static_cast<size_t>(got));
     }
     close(errFd);
     int status = 0;
-    childrun::Reap(pid, &status);
+    if (childrun::Reap(pid, &status) && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     childrun::RemoveTree(home);
+    return r;
+}
 
-    ASSERT_TRUE(WIFEXITED(status)) << err;
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+}
+
+TEST(MainCliPlayback, TheMainThreadWaitsForTheReplayToEnd) {
+    ChildResult r = RunChild([](const std::string& home) {
+        WriteFile(home + "/run.rtve", Recording());
+        return std::vector<std::string>{std::string(kChildVar) + "=" + home + "/run.rtve"};
+    });
     // The replay ran the init callback with the recorded block (the start-up
     // got as far as the UI start) and had ended before the exit signal.
-    EXPECT_NE(err.find("start-up done"), std::string::npos) << err;
-    EXPECT_NE(err.find("contexts alive at the exit signal: 0"), std::string::npos) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_NE(r.err.find("start-up done"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("contexts alive at the exit signal: 0"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(MainCliPlayback, FilesThatCannotBeUsedEndTheRunWithAReason) {
+    // Each case: what is under the name, the variable naming it, and the line
+    // the user must see on standard error.
+    struct Case {
+        const char* what;
+        const char* var;
+        void (*make)(const std::string& path);
+        const char* message;
+    } cases[] = {
+        {"missing playback", kChildVar, [](const std::string&) {}, "Failed to open playback file"},
+        {"not a record", kChildVar, [](const std::string& p) { WriteFile(p, {'n', 'o', 'p', 'e', 0, 0, 0, 0}); },
+         "Invalid playback file"},
+        {"other build", kChildVar,
+         [](const std::string& p) {
+             std::vector<uint8_t> bytes = Recording();
+             bytes[4] ^= 1;
+             WriteFile(p, bytes);
+         },
+         "Incorrect build id for playback file"},
+        {"FIFO playback", kChildVar, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"folder as record", kRecordVar, [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         "cannot be written"},
+        {"record in a missing folder", kRecordVar, [](const std::string&) {}, "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunChild([&c](const std::string& home) {
+            const std::string path = home + (c.var == kRecordVar && !strcmp(c.what, "record in a missing folder")
+                                                  ? "/no/such/folder/run.rtve"
+                                                  : "/run.rtve");
+            c.make(path);
+            return std::vector<std::string>{std::string(c.var) + "=" + path};
+        });
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("Vy: ")), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
 }
 
 }  // namespace

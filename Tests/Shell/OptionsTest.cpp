@@ -83,12 +83,13 @@ TEST(Options, ProblemsAreReportedWithoutSecrets) {
     std::string err = ::testing::internal::GetCapturedStderr();
     std::u16string log = LogAfter(reader);
     EXPECT_NE(err.find("Invalid argument: pasword"), std::string::npos) << err;
-    EXPECT_NE(err.find("Too many arguments: -pasword=..."), std::string::npos) << err;
+    EXPECT_EQ(err.find("Too many arguments"), std::string::npos) << "reported twice: " << err;
     EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
     EXPECT_NE(log.find(u"Invalid argument: pasword"), std::u16string::npos);
     EXPECT_EQ(log.find(u"hunter2"), std::u16string::npos);
-    EXPECT_EQ(ParamGetFlag(PARAM_WINDOWED), 1u);  // what came before the problem stays
-    EXPECT_EQ(ParamGetFlag(PARAM_NOSOUND), 0u);
+    EXPECT_EQ(ParamHadProblems(), 1);
+    EXPECT_EQ(ParamGetFlag(PARAM_WINDOWED), 1u);  // the parse goes on past the problem
+    EXPECT_EQ(ParamGetFlag(PARAM_NOSOUND), 1u);
 
     // A password given in two unquoted words: the stray word is not repeated.
     ::testing::internal::CaptureStderr();

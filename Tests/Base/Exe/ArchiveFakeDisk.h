@@ -58,7 +58,7 @@ struct FakeDisk {
     }
 
     ArchiveIo Io() const {
-        ArchiveIo io{ReadNow, ReadNow, nullptr, nullptr, nullptr, nullptr, nullptr};
+        ArchiveIo io{ReadNow, ReadNow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         if (!readOnly) {
             io.writeQueued = WriteQueued;
             io.writeNow = WriteNow;

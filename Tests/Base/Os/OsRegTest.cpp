@@ -192,6 +192,51 @@ TEST_F(OsRegTest, DamagedHiveIsRefusedLoggedAndKeptAside) {
     }
 }
 
+TEST_F(OsRegTest, AnOversizedHiveIsKeptAsideNotOverwritten) {
+    mkdir((dir + "/user").c_str(), 0700);
+    // Larger than the store reads: before, the next save replaced it.
+    std::string big = "VelmoraRegistry 1\n";
+    big.append(17u << 20, '#');
+    {
+        std::ofstream out(dir + "/user/registry", std::ios::binary);
+        out << big;
+    }
+    EXPECT_EQ(OsRegOpenKey(HKEY_CURRENT_USER, u"Software", KEY_READ), nullptr);
+    EXPECT_TRUE(Logged(u"kept as"));
+    OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+    ASSERT_NE(key, nullptr);
+    OsRegWriteDword(key, u"x", 3);
+    OsRegCloseKey(key);
+    EXPECT_EQ(Read(dir + "/user/registry.bad"), big);
+    EXPECT_LT(Read(dir + "/user/registry").size(), 4096u);
+}
+
+TEST_F(OsRegTest, ASaveNeverWritesThroughAPlantedTemporaryName) {
+    mkdir((dir + "/user").c_str(), 0700);
+    const std::string victim = dir + "/victim";
+    {
+        std::ofstream out(victim, std::ios::binary);
+        out << "precious";
+    }
+    // A link where the save puts its new text, and a hard link as well.
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/user/registry.tmp").c_str()), 0);
+    for (int round = 0; round < 2; ++round) {
+        OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+        ASSERT_NE(key, nullptr);
+        OsRegWriteDword(key, u"x", uint32_t(round));
+        OsRegCloseKey(key);
+        EXPECT_EQ(Read(victim), "precious") << round;
+        ASSERT_EQ(link(victim.c_str(), (dir + "/user/registry.tmp").c_str()), 0);
+    }
+    Reload();
+    OsRegKey key = OsRegOpenKey(HKEY_CURRENT_USER, u"Software", KEY_READ);
+    ASSERT_NE(key, nullptr);
+    OsRegCloseKey(key);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/user/registry").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);  // owner-only
+}
+
 TEST_F(OsRegTest, MachineHiveWritableByOthersIsIgnored) {
     PlatRegSetHiveFile(PLAT_REG_MACHINE, (dir + "/machine").c_str(), true);
     {

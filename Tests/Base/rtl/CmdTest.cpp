@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,7 +67,6 @@ TEST(Cmd, ValueForms) {
         {u"-port 80", 80, u""},          {u"-port=80", 80, u""},         {u"/port:80", 80, u""},
         {u"-port80", 80, u""},           {u"--port 0x50", 80, u""},      {u"-port 0120", 80, u""},
         {u"-portal x", 0, u"x"},         {u"-portal \"a b\"", 0, u"a b"}, {u"-PORTAL=Up", 0, u"Up"},
-        {u"-portal -port 9", 0, u"-port"},  // a pending option takes the next token whatever it is
     };
     for (const Case& c : cases) {
         Parser p;
@@ -105,7 +105,7 @@ TEST(Cmd, FlagsGroupedSignedAndDefaultOn) {
 
 TEST(Cmd, InvalidValuesAreReportedAndParsingGoesOn) {
     Parser p;
-    EXPECT_EQ(p.Parse(u"-fps=12x -a -windowed=yes -scale 2.5 -Delta -7"), 1);
+    EXPECT_EQ(p.Parse(u"-fps=12x -a -windowed=yes -scale 2.5 -Delta -7"), 0);
     EXPECT_EQ(p.Number(FPS), 12u);
     EXPECT_EQ(p.Flag(A), 1u);
     EXPECT_EQ(p.Flag(WINDOWED), 0u);  // value stays
@@ -121,23 +121,75 @@ TEST(Cmd, InvalidValuesAreReportedAndParsingGoesOn) {
     EXPECT_EQ(p.cap.reports[0].text2, u"12x");
     EXPECT_EQ(p.cap.reports[1].message, u"Argument windowed invalid value: yes");
 
-    // A pending option at the end keeps its value.
+    // A pending option at the end keeps its value and is reported.
     Parser q;
-    EXPECT_EQ(q.Parse(u"-fps 30 -fps"), 1);
+    EXPECT_EQ(q.Parse(u"-fps 30 -fps"), 0);
     EXPECT_EQ(q.Number(FPS), 30u);
+    ASSERT_EQ(q.cap.reports.size(), 1u);
+    EXPECT_EQ(q.cap.reports[0].kind, CMD_ERROR_NO_VALUE);
+    EXPECT_EQ(q.cap.reports[0].message, u"Argument fps needs a value");
+}
+
+TEST(Cmd, AnOptionWordIsNeverAValue) {
+    // The option waiting for a value is reported and the next word is parsed
+    // as the option it names; a word that names no option stays a value.
+    struct Case { const char16_t* line; int result; uint32_t port; const char16_t* portal; uint32_t a; } cases[] = {
+        {u"-portal -port 9", 0, 9, u"", 0},
+        {u"-port -a", 0, 0, u"", 1},
+        {u"-portal /a", 0, 0, u"", 1},
+        {u"-portal -zz", 1, 0, u"-zz", 0},    // names no option: a value
+        {u"-portal=-a", 1, 0, u"-a", 0},      // attached values are never options
+        {u"-portal \"-a\"", 0, 0, u"", 1},  // quoting does not make a value of it
+    };
+    for (const Case& c : cases) {
+        Parser p;
+        EXPECT_EQ(p.Parse(c.line), c.result);
+        EXPECT_EQ(p.Number(PORT), c.port);
+        EXPECT_EQ(p.String(PORTAL), std::u16string(c.portal));
+        EXPECT_EQ(p.Flag(A), c.a);
+        if (!c.result) {
+            EXPECT_EQ(p.cap.reports.at(0).kind, CMD_ERROR_NO_VALUE);
+        }
+    }
+}
+
+TEST(Cmd, NumbersOutsideTheirKindAreRefused) {
+    // The number reader alone would saturate or wrap these.
+    struct Case { const char16_t* line; uint32_t id; bool ok; uint32_t value; } cases[] = {
+        {u"-port 4294967295", PORT, true, 4294967295u},
+        {u"-port 4294967296", PORT, false, 0},
+        {u"-port 99999999999999999999", PORT, false, 0},
+        {u"-port -5", PORT, false, 0},
+        {u"-port 0xFFFFFFFF", PORT, true, 0xFFFFFFFFu},
+        {u"-port 0x100000000", PORT, false, 0},
+        {u"-port +7", PORT, true, 7},
+        {u"-port \"\"", PORT, false, 0},
+        {u"-Delta -2147483648", DELTA, true, 0x80000000u},
+        {u"-Delta -2147483649", DELTA, false, 0},
+        {u"-Delta 2147483648", DELTA, false, 0},
+    };
+    for (const Case& c : cases) {
+        Parser p;
+        EXPECT_EQ(p.Parse(c.line), c.ok ? 1 : 0);
+        EXPECT_EQ(p.Number(c.id), c.value);
+        if (!c.ok) {
+            ASSERT_EQ(p.cap.reports.size(), 1u);
+            EXPECT_EQ(p.cap.reports[0].kind, CMD_ERROR_INVALID_VALUE);
+        }
+    }
 }
 
 TEST(Cmd, UnknownOptionsAndSurplusTokens) {
+    // Each problem is reported once and the parse goes on past it.
     Parser p;
-    EXPECT_EQ(p.Parse(u"-a -xyz -c"), 0);
+    EXPECT_EQ(p.Parse(u"-a -xyz -c stray -b"), 0);
     ASSERT_EQ(p.cap.reports.size(), 2u);
     EXPECT_EQ(p.cap.reports[0].kind, CMD_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(p.cap.reports[0].message, u"Invalid argument: xyz");
     EXPECT_EQ(p.cap.reports[1].kind, CMD_ERROR_TOO_MANY);
-    EXPECT_EQ(p.cap.reports[1].message, u"Too many arguments: -xyz");
+    EXPECT_EQ(p.cap.reports[1].message, u"Too many arguments: stray");
     ASSERT_EQ(p.cap.extras.size(), 1u);  // offered before it is refused
-    EXPECT_EQ(p.Flag(A), 1u);
-    EXPECT_EQ(p.Flag(C), 0u);  // the parse stopped
+    EXPECT_EQ(p.Flag(A) + p.Flag(B) + p.Flag(C), 3u);
 
     // Flags matched before the unknown rest of a piece stay set: "bogus" is
     // flag b and then the unknown "ogus".
@@ -194,8 +246,10 @@ TEST(Cmd, Positionals) {
     EXPECT_EQ(few.cap.reports[0].message, u"Too few arguments");
 
     Parser many(table, 3);
-    EXPECT_EQ(many.Parse(u"1 a b"), 0);
-    EXPECT_EQ(many.cap.reports.back().message, u"Too many arguments: b");
+    EXPECT_EQ(many.Parse(u"1 a b c"), 0);
+    ASSERT_EQ(many.cap.reports.size(), 2u);
+    EXPECT_EQ(many.cap.reports[0].message, u"Too many arguments: b");
+    EXPECT_EQ(many.cap.reports[1].message, u"Too many arguments: c");
 }
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
@@ -228,7 +282,7 @@ TEST(Cmd, ResponseFiles) {
     ASSERT_EQ(missing.cap.reports.size(), 1u);
     EXPECT_EQ(missing.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
     EXPECT_EQ(missing.cap.reports[0].message, u"Invalid file: /tmp/vy-no-such-response-file");
-    EXPECT_EQ(missing.Flag(A), 0u);
+    EXPECT_EQ(missing.Flag(A), 1u);  // the rest of the line still counts
 
     // An empty name, and a folder, are no response files.
     for (const char16_t* line : {u"@", u"@/tmp"}) {
@@ -246,6 +300,44 @@ TEST(Cmd, ResponseFiles) {
     EXPECT_EQ(loop.cap.reports.back().kind, CMD_ERROR_INVALID_FILE);
     EXPECT_EQ(loop.Flag(A), 1u);
     for (const std::string& f : {inner, outer, self}) unlink(f.c_str());
+}
+
+TEST(Cmd, ResponseFilesAsAUserWritesThem) {
+    // A folder with a response file that names its neighbour by a relative
+    // name, in UTF-8 with a byte-order mark; the outer file is named relative
+    // to the current folder.
+    char dir[] = "/tmp/vycmd_rel_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    auto write = [](const std::string& path, const std::string& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(folder + "/sub/outer.rsp", "\xEF\xBB\xBF-a @inner.rsp");
+    write(folder + "/sub/inner.rsp", "\xEF\xBB\xBF-port 7");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Parser p;
+    const int result = p.Parse(u"@sub/outer.rsp");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(p.cap.reports.empty());
+    EXPECT_EQ(p.Flag(A), 1u);  // the mark did not become part of "-a"
+    EXPECT_EQ(p.Number(PORT), 7u);
+
+    // A FIFO is no response file: refused at once, never waited on.
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Parser f;
+    EXPECT_EQ(f.Parse(Wide("@" + fifo + " -b").c_str()), 0);
+    ASSERT_EQ(f.cap.reports.size(), 1u);
+    EXPECT_EQ(f.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
+    EXPECT_EQ(f.Flag(B), 1u);
+    for (const char* name : {"/sub/outer.rsp", "/sub/inner.rsp", "/fifo", "/sub", ""})
+        remove((folder + name).c_str());
 }
 
 TEST(CmdDeathTest, TableAndIdErrors) {
