@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -490,20 +491,29 @@ TEST(EvtContext, ReplayWaitsForARecordedFlag) {
     int rc = RunChild([&] {
         EvtContext* c = EvtStartPlayback(FlagInit, Wide(rec).c_str());
         if (!c) return 91;
-        // Waits until the replay stands at the flag: two frames done and the
-        // context waiting for flag 5.
-        auto atFlag = [c] {
-            OsLockHold hold(&c->flagLock);
-            return g_flagFrames == 2 && c->awaitedFlag == 5;
-        };
-        for (int ms = 0; !atFlag(); ++ms) {
-            if (ms == 20000) return 92;
-            usleep(1000);
-        }
-        g_flagPosted = 1;
-        EvtPostFlag(c, 5);
+        // A helper thread waits until the replay stands at the flag (two
+        // frames done, the context waiting for flag 5) and posts it; this
+        // thread runs the event loop meanwhile.
+        std::atomic<int> waited{0};
+        std::thread poster([c, &waited] {
+            auto atFlag = [c] {
+                OsLockHold hold(&c->flagLock);
+                return g_flagFrames == 2 && c->awaitedFlag == 5;
+            };
+            for (int ms = 0; !atFlag(); ++ms) {
+                if (ms == 20000) {
+                    waited = 92;
+                    ExeRequestExit();
+                    return;
+                }
+                usleep(1000);
+            }
+            g_flagPosted = 1;
+            EvtPostFlag(c, 5);
+        });
         ExeWaitForExit();
-        return 0;
+        poster.join();
+        return waited.load();
     }, &log);
     unlink(rec.c_str());
     ASSERT_EQ(0, rc);

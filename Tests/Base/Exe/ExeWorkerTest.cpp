@@ -83,13 +83,13 @@ uint32_t FastTick(uint32_t, uint32_t worker) {
 }
 
 std::mutex s_slowLock;
-std::vector<std::chrono::steady_clock::time_point> s_slowTimes;
+std::vector<std::chrono::steady_clock::time_point> s_slowTimes[3];  // by worker
 
 uint32_t SlowTick(uint32_t, uint32_t worker) {
     if (worker != 1 && worker != 2) ++s_badWorker;
     {
         std::lock_guard<std::mutex> g(s_slowLock);
-        s_slowTimes.push_back(std::chrono::steady_clock::now());
+        s_slowTimes[worker < 3 ? worker : 0].push_back(std::chrono::steady_clock::now());
     }
     ++s_slowCalls;
     return 20;
@@ -100,19 +100,23 @@ uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
 }  // namespace
 
 TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
-    // 20 ms asked for: the token holder sleeps that long between rounds (a
-    // loaded machine only makes the gaps longer). The procedure asking for no
-    // limit does not shorten it.
+    // 20 ms asked for: a worker that ran the procedures sleeps that long
+    // before it runs them again (a loaded machine only makes the gaps
+    // longer). The procedure asking for no limit does not shorten it.
     s_fastCalls = s_slowCalls = s_badWorker = 0;
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
-    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 8; }));
+    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 12; }));
     int slow = s_slowCalls;
     {
-        // The first rounds may be cut short by the adds waking the workers.
+        // A worker's first round may follow another cut short by the adds
+        // waking it.
         std::lock_guard<std::mutex> g(s_slowLock);
-        for (size_t i = 3; i < s_slowTimes.size(); ++i)
-            EXPECT_GE(s_slowTimes[i] - s_slowTimes[i - 1], std::chrono::milliseconds(15)) << "round " << i;
+        size_t gaps = 0;
+        for (const auto& times : s_slowTimes)
+            for (size_t i = 2; i < times.size(); ++i, ++gaps)
+                EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(15)) << "round " << i;
+        EXPECT_GE(gaps, 6u);
     }
     // One procedure asking for 0 makes the token holder run all of them at once.
     ExeTickProcAdd(FastTick);
