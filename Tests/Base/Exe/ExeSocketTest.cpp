@@ -404,7 +404,11 @@ public:
             connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
             fillers_.push_back(f);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Waits for the handshakes the backlog takes: those connects finish.
+        for (int f : fillers_) {
+            pollfd p{f, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
     }
     ~FullListener() {
         for (int f : fillers_) close(f);
