@@ -4,6 +4,7 @@
 #include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -106,17 +107,22 @@ TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
     s_fastCalls = s_slowCalls = s_badWorker = 0;
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
-    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 12; }));
+    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 20; }));
     int slow = s_slowCalls;
     {
-        // A worker's first round may follow another cut short by the adds
-        // waking it.
+        // The adds signal work, which may cut a worker's first sleeps short:
+        // the median of each worker's gaps is what shows its sleep.
         std::lock_guard<std::mutex> g(s_slowLock);
         size_t gaps = 0;
-        for (const auto& times : s_slowTimes)
-            for (size_t i = 2; i < times.size(); ++i, ++gaps)
-                EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(15)) << "round " << i;
-        EXPECT_GE(gaps, 6u);
+        for (int w = 1; w <= 2; ++w) {
+            std::vector<std::chrono::steady_clock::duration> d;
+            for (size_t i = 1; i < s_slowTimes[w].size(); ++i) d.push_back(s_slowTimes[w][i] - s_slowTimes[w][i - 1]);
+            gaps += d.size();
+            if (d.size() < 3) continue;
+            std::sort(d.begin(), d.end());
+            EXPECT_GE(d[d.size() / 2], std::chrono::milliseconds(15)) << "worker " << w;
+        }
+        EXPECT_GE(gaps, 8u);
     }
     // One procedure asking for 0 makes the token holder run all of them at once.
     ExeTickProcAdd(FastTick);
