@@ -239,7 +239,13 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
 TEST(File, EntryOutlivesItsArchiveHandle) {
     Scratch  s;
     uint32_t err = 99;
+    // The archive exists first, so that no commit of its creation is still
+    // in flight (and holding it) when its handle is closed below.
     HArchive a   = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr) << err;
+    HandleClose(a);
+    ASSERT_TRUE(WaitClosed(s.WPath("keep.dat")));
+    a = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
     ASSERT_NE(a, nullptr) << err;
     std::vector<uint8_t> data = Text(3000);
     HFile w = FileOpenStream(a, 7, 0, FILE_FLAG_WRITE, &err);
