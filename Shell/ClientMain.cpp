@@ -5,9 +5,15 @@
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
+#include "Base/Exe/EdMail.h"
+#include "Base/Exe/EdDialog.h"
+#include "Base/Os/OsDialog.h"
+#include "Base/Os/OsReg.h"
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsPatch.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Path.h"
@@ -21,17 +27,15 @@
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
-#include "Shell/PlaceholderDiag.h"
-#include "Base/rtl/File.h"
+#include "Shell/Diag.h"
 #include "Shell/PlaceholderGr.h"
-#include "Shell/PlaceholderInstall.h"
+#include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"
-#include "Shell/PlaceholderPatch.h"
-#include "Shell/PlaceholderPrefs.h"
+#include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
 #include "Shell/PlaceholderText.h"
 #include "Shell/PlaceholderUi.h"
-#include "Shell/PlaceholderUrl.h"
+#include "Shell/Url.h"
 
 #include <cstddef>
 #include <cstring>
@@ -49,30 +53,6 @@ const char kMainCli[] = "MainCli";
 const char kMainInst[] = "MainInst";
 
 constexpr uint32_t kPath = OS_PATH_MAX;
-
-// Preference indices read into the start-up block.
-enum : uint32_t {
-    PREF_FLAG_SOUND_EAX = 54,
-    PREF_FLAG_SOUND_OPTIMIZE_STEREO = 78,
-    PREF_FLAG_POST_PROCESS = 44,
-    PREF_FLAG_SOUND_GLOBAL_FOCUS = 55,
-    PREF_FLAG_SOUND_HARDWARE_3D = 56,
-    PREF_FLAG_NO_LOD = 84,
-    PREF_CHOICE_REFLECTIONS = 2,
-    PREF_CHOICE_SHADOW_QUALITY = 4,
-    PREF_CHOICE_TERRAIN_QUALITY = 5,
-    PREF_VALUE_SOUND_QUALITY = 19,
-    PREF_VALUE_TERRITORY = 21,
-    PREF_VALUE_TEXTURE_LOD = 22,
-    PREF_VALUE_VOL_BACKGROUND = 24,
-    PREF_VALUE_VOL_DIALOG = 25,
-    PREF_VALUE_VOL_EFFECT = 26,
-    PREF_VALUE_VOL_MUSIC = 27,
-    PREF_VALUE_VOL_UI = 28,
-    PREF_VALUE_VOL_MASTER = 39,
-    PREF_STRING_EMAIL = 0,
-    PREF_STRING_CHARACTER = 2,
-};
 
 // Sound output modes and the global sound variables the options set.
 enum : uint32_t {
@@ -167,27 +147,27 @@ const char16_t* OptionOrPreference(uint32_t option, uint32_t preference) {
 void MainCliFillStartupBlock(StartupBlock* b) {
     std::memset(b, 0, sizeof *b);
     b->optionBits = (ParamGetFlag(PARAM_OPTION_BIT0) ? 1u : 0u) | (ParamGetFlag(PARAM_OPTION_BIT1) ? 2u : 0u);
-    b->soundEax = PrGetFlag(PREF_FLAG_SOUND_EAX);
-    b->soundOptimizeStereo = PrGetFlag(PREF_FLAG_SOUND_OPTIMIZE_STEREO);
-    StrCopy(b->email, OptionOrPreference(PARAM_EMAIL, PREF_STRING_EMAIL), 256);
-    b->altCtrlShiftHeld = OsIsKeyDownAsync(0) && OsIsKeyDownAsync(1) && OsIsKeyDownAsync(2) ? 1 : 0;
-    b->postProcess = PrGetFlag(PREF_FLAG_POST_PROCESS);
-    b->soundGlobalFocus = PrGetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS);
-    b->soundHardware3d = PrGetFlag(PREF_FLAG_SOUND_HARDWARE_3D);
+    b->soundEax = PrGetFlag(PR_FLAG_SOUND_EAX);
+    b->soundOptimizeStereo = PrGetFlag(PR_FLAG_SOUND_OPTIMIZE_STEREO);
+    StrCopy(b->email, OptionOrPreference(PARAM_EMAIL, PR_STRING_EMAIL), 256);
+    b->altCtrlShiftHeld = OsIsKeyDownAsync(OS_KEY_ALT) && OsIsKeyDownAsync(OS_KEY_CTRL) && OsIsKeyDownAsync(OS_KEY_SHIFT) ? 1 : 0;
+    b->postProcess = PrGetFlag(PR_FLAG_POST_PROCESS);
+    b->soundGlobalFocus = PrGetFlag(PR_FLAG_SOUND_GLOBAL_FOCUS);
+    b->soundHardware3d = PrGetFlag(PR_FLAG_SOUND_HARDWARE_3D);
     StrCopy(b->password, ParamGetString(PARAM_PASSWORD), 256);
-    StrCopy(b->character, OptionOrPreference(PARAM_CHARACTER, PREF_STRING_CHARACTER), 20);
-    b->reflections = (uint32_t)PrGetChoice(PREF_CHOICE_REFLECTIONS);
-    b->shadowQuality = (uint32_t)PrGetChoice(PREF_CHOICE_SHADOW_QUALITY);
-    b->terrainQuality = (uint32_t)PrGetChoice(PREF_CHOICE_TERRAIN_QUALITY);
-    b->textureLod = PrGetValue(PREF_VALUE_TEXTURE_LOD);
-    b->noLod = PrGetFlag(PREF_FLAG_NO_LOD);
-    b->volMaster = PrGetValue(PREF_VALUE_VOL_MASTER);
-    b->volMusic = PrGetValue(PREF_VALUE_VOL_MUSIC);
-    b->volBackground = PrGetValue(PREF_VALUE_VOL_BACKGROUND);
-    b->volDialog = PrGetValue(PREF_VALUE_VOL_DIALOG);
-    b->volEffect = PrGetValue(PREF_VALUE_VOL_EFFECT);
-    b->volUi = PrGetValue(PREF_VALUE_VOL_UI);
-    b->soundQuality = PrGetValue(PREF_VALUE_SOUND_QUALITY);
+    StrCopy(b->character, OptionOrPreference(PARAM_CHARACTER, PR_STRING_CHARACTER), 20);
+    b->reflections = (uint32_t)PrGetChoice(PR_CHOICE_REFLECTIONS);
+    b->shadowQuality = (uint32_t)PrGetChoice(PR_CHOICE_SHADOW_QUALITY);
+    b->terrainQuality = (uint32_t)PrGetChoice(PR_CHOICE_TERRAIN_QUALITY);
+    b->textureLod = PrGetValue(PR_VALUE_TEXTURE_LOD);
+    b->noLod = PrGetFlag(PR_FLAG_NO_LOD);
+    b->volMaster = PrGetValue(PR_VALUE_VOL_MASTER);
+    b->volMusic = PrGetValue(PR_VALUE_VOL_MUSIC);
+    b->volBackground = PrGetValue(PR_VALUE_VOL_BACKGROUND);
+    b->volDialog = PrGetValue(PR_VALUE_VOL_DIALOG);
+    b->volEffect = PrGetValue(PR_VALUE_VOL_EFFECT);
+    b->volUi = PrGetValue(PR_VALUE_VOL_UI);
+    b->soundQuality = PrGetValue(PR_VALUE_SOUND_QUALITY);
 }
 
 void MainCliChooseSoundOutput() {
@@ -269,7 +249,29 @@ uint32_t MainInstCheck(const char16_t* arguments) {
     }
 }
 
+// The crash-report relay: the setting "CrashRelay" of the install key
+// ("host:port"), else the built-in relay.
+void MainCliSetCrashRelay() {
+    char16_t relay[192];
+    OsRegReadPath(u"Corvane\\Velmora", u"CrashRelay", relay, 192);
+    if (!relay[0]) return;
+    for (const char16_t* p = relay; *p; ++p) {
+        const bool plain = (*p >= u'a' && *p <= u'z') || (*p >= u'A' && *p <= u'Z') || (*p >= u'0' && *p <= u'9') ||
+                           *p == u'.' || *p == u'-' || *p == u':';
+        if (!plain) {
+            LogMsgA(LOG_LEVEL_ERROR, "CrashRelay setting is not a host:port; the built-in relay is used");
+            return;
+        }
+    }
+    char narrow[192];
+    StrToUtf8(narrow, sizeof narrow, relay);
+    EdSetMailRelay(narrow);
+}
+
 void MainCliRun() {
+    OsMessageUseDialogs();
+    EdDialogInstall();
+    MainCliSetCrashRelay();
     // The command line is read before the executable's folder becomes the
     // current one, so that a relative "@file" is the file the user meant.
     if (!MainCliParseCommandLine() || !MainCliCheckExePath()) return Quit();
@@ -300,7 +302,9 @@ void MainCliRun() {
 
     if (const char16_t* playback = ParamGetString(PARAM_PLAYBACK); playback[0]) {
         // The main thread waits for the playback context to end like any
-        // other: its end raises the exit signal.
+        // other: its end raises the exit signal. The init callback reads the
+        // preferences, so they are loaded first; a replay never saves them.
+        PrLoad();
         EvtStartPlayback(MainCliInit, playback);
         return;
     }
@@ -335,7 +339,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     if (EvtIsPlayback()) ModelSuppressImpostors(1);
 
     const int32_t territory = InGetTerritory();
-    if (territory < 0 || territory > 6) InSetTerritory((int32_t)PrGetValue(PREF_VALUE_TERRITORY));
+    if (territory < 0 || territory > 6) InSetTerritory((int32_t)PrGetValue(PR_VALUE_TERRITORY));
 
     const uint32_t updateOrRepair = ParamGetFlag(PARAM_UPDATE) || ParamGetFlag(PARAM_REPAIR) ? 1 : 0;
     if (!DnStartUpdate(MainInstIsInstalledCopy() ? 0 : 1, ParamGetFlag(PARAM_IMAGE) ? 1 : 0, updateOrRepair,

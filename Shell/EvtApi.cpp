@@ -472,7 +472,7 @@ uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uin
     if (total > 0xFFFF) {
         // A record's size field has 16 bits; a bigger message would corrupt
         // the queue, so it is refused.
-        LogMsgA(2, "EvtPostAppMessage: message %u of %llu bytes refused", code,
+        LogMsgA(LOG_LEVEL_ERROR, "EvtPostAppMessage: message %u of %llu bytes refused", code,
                 (unsigned long long)total);
         return 0;
     }
@@ -615,7 +615,7 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
     switch (type) {
         case EVT_TIME: {
             if (!(c->state & EVT_CTX_SYNCED)) {
-                LogMsgA(2, "Event log file invalid: time advance before the clock setting");
+                LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: time advance before the clock setting");
                 return;
             }
             uint32_t ms;
@@ -635,7 +635,7 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
                 memcpy(&sync, payload, sizeof sync);
                 if ((c->state & EVT_CTX_SYNCED) || sync.calendar == 0) {
                     // Only a record file brings a second or an empty clock setting.
-                    LogMsgA(2, "Event log file invalid: clock setting refused");
+                    LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: clock setting refused");
                     return;
                 }
                 TimeSet(sync.tick, sync.calendar);

@@ -147,7 +147,7 @@ const void* EvtRecParse(const uint8_t** cursor, const uint8_t* end, uint32_t* ty
     if (p >= end) return nullptr;
     const uint32_t t = *p;
     if ((t & 0x7F) >= EVT_TYPE_COUNT) {
-        LogMsgA(2, "Event log file invalid");
+        LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid");
         return nullptr;
     }
     uint32_t s = kEvtTypeSize[t & 0x7F];
@@ -194,7 +194,7 @@ uint32_t EvtRecPayloadValid(uint32_t type, uint32_t size, const void* payload) {
     uint32_t words[9] = {};
     if (size >= header) memcpy(words, payload, header);
     if (size < header || words[lengthWord] != size - header) {
-        LogMsgA(2, "Event log file invalid: type %u record of %u bytes", type, size);
+        LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: type %u record of %u bytes", type, size);
         return 0;
     }
     return 1;

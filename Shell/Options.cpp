@@ -119,7 +119,7 @@ void ReportProblem(const char16_t* message, uint32_t kind, const char16_t* text1
             StrAppend(shown, masked, sizeof shown / 2);
         }
     }
-    LogMsg(2, u"Command line: %s", shown);
+    LogMsg(LOG_LEVEL_ERROR, u"Command line: %s", shown);
     char narrow[1024];
     StrToUtf8(narrow, sizeof narrow, shown);
     std::fprintf(stderr, "Vy: %s\n", narrow);

@@ -3,3 +3,5 @@
 #include "Shell/PlaceholderAgent.h"
 
 void AgRemoveAllAgents(uint32_t) {}
+
+void CharCliSendPrefs(uint32_t, const uint8_t*) {}  // no character is ever present

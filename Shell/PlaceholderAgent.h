@@ -4,3 +4,6 @@
 #include <cstdint>
 
 void AgRemoveAllAgents(uint32_t notify);
+// Sends a character preference blob to the game server while the player's
+// character is present.
+void CharCliSendPrefs(uint32_t size, const uint8_t* bytes);

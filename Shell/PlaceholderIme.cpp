@@ -63,3 +63,5 @@ void ImeAttach() {
     };
     OsInputSetImeModule(&kModule);
 }
+
+bool LangIsValid(int32_t language) { return (language >= 0 && language <= 5) || language == 7; }

@@ -9,15 +9,20 @@
 #include "Base/Exe/ExeIo.h"
 #include "Base/Os/OsAnsi.h"
 #include "Base/Os/OsPath.h"
+#include "Base/rtl/Array.h"
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
 
+#include <cstring>
+
 namespace {
 char16_t s_authServer[260];
 HArchive s_archive;
+Array<uint8_t> s_storedPrefs(256);
 }
 
 void GcSetAuthServer(const char16_t* address) {
@@ -25,7 +30,7 @@ void GcSetAuthServer(const char16_t* address) {
 }
 
 uint32_t GcInit(uint32_t) {
-    LogMsg(1, u"Net: no login layer in this build");
+    LogMsg(LOG_LEVEL_NOTICE, u"Net: no login layer in this build");
     return 1;
 }
 
@@ -75,3 +80,18 @@ void DnShutdown() {
     HandleClose(s_archive);            // also clears the default archive
     s_archive = nullptr;
 }
+
+// No login server: the blob is kept as the stored copy it would become.
+void GcUploadPrefs(uint32_t size, const uint8_t* bytes) {
+    ASSERT(size <= 2048 && (bytes || !size));
+    ArrayAdjustSizeChunked(&s_storedPrefs, size, size);
+    if (size) std::memcpy(s_storedPrefs.data, bytes, size);
+}
+
+void GcGetStoredPrefs(Array<uint8_t>* out) {
+    ASSERT(out);
+    ArrayAdjustSizeChunked(out, s_storedPrefs.count, s_storedPrefs.count);
+    if (s_storedPrefs.count) std::memcpy(out->data, s_storedPrefs.data, s_storedPrefs.count);
+}
+
+int32_t GcGetTerritory() { return 0; }  // no account data yet

@@ -9,3 +9,9 @@ uint32_t UiStart(const StartupBlock* block);
 void     UiCreateRoot();
 void     UiStop();
 void     UiSetFrameLimit(uint32_t activityCap);
+
+struct PrValueCodePair;
+// The allowed {value, stored code} pairs of the preference rows the game
+// windows own (0 AutoTournPartySort, 16-18 the skill list's filter, sort and
+// view); the count is never 0.
+void PrValueListProvider(uint32_t row, const PrValueCodePair** pairs, uint32_t* count);

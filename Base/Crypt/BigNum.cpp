@@ -1,14 +1,18 @@
 // Multi-precision arithmetic: schoolbook product scanning, division by
 // quotient-word estimation against a normalised divisor, and modular
-// exponentiation with 2-bit windows. An odd modulus (every Diffie-Hellman
-// and RSA modulus) is reduced by Montgomery multiplication on 64-bit limbs;
-// any other modulus goes through the pre-shifted normalised division.
+// exponentiation. An odd modulus (every Diffie-Hellman and RSA modulus) is
+// reduced by Montgomery multiplication on 64-bit limbs with sliding windows;
+// any other modulus goes through the pre-shifted normalised division with
+// 2-bit windows.
 #include "Base/Crypt/BigNum.h"
 #include "Base/rtl/Rand.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
 
+#include <atomic>
+#include <cpuid.h>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -118,15 +122,40 @@ void DivNorm(const BigNum* a, const BigNum* d, BigNum* remainder, BigNum* quotie
 }
 
 // ---- Montgomery reduction for odd moduli ----------------------------------
+// Products and squares are formed in full (a square forms each cross product
+// once and doubles them) and then reduced a limb at a time. The one inner loop,
+// t += a * b for a single limb b, has a portable form on 128-bit products and
+// one that runs eight limbs at a time on mulx with the two carry chains of
+// adcx and adox; each is compiled for the usual modulus sizes (512, 1024 and
+// 2048 bits) with the length fixed and once for any length.
 
 constexpr uint32_t kMaxLimbs = 64;  // moduli up to 4096 bits take this path
-using Limb = uint64_t;
+using Limb = unsigned long long;
 using Wide = unsigned __int128;
+static_assert(sizeof(Limb) == 8);
 
 struct Mont {
     uint32_t n;            // limbs of the modulus
     Limb     m[kMaxLimbs];
     Limb     inv;          // -m^-1 mod 2^64
+};
+
+// The entry points are flattened: the algorithms and the limb loop are
+// compiled into each, for its target and its fixed length.
+#define VY_FLATTEN __attribute__((flatten))
+
+// t[0..n) += a[0..n) * b; returns the limb carried out of the top.
+struct PortableLimbs {
+    static inline Limb AddMul1(Limb* t, const Limb* a, Limb b, uint32_t n) {
+        Limb c = 0;
+#pragma GCC unroll 8
+        for (uint32_t j = 0; j < n; ++j) {
+            const Wide x = Wide(a[j]) * b + t[j] + c;
+            t[j] = Limb(x);
+            c = Limb(x >> 64);
+        }
+        return c;
+    }
 };
 
 void ToLimbs(const BigNum* a, Limb* out, uint32_t n) {
@@ -146,56 +175,269 @@ void FromLimbs(BigNum* r, const Limb* in, uint32_t n) {
     BigNumNormalize(r, 2 * n);
 }
 
-// Is x (n limbs plus a top limb) at least m?
-bool AtLeast(const Limb* x, Limb top, const Limb* m, uint32_t n) {
-    if (top) return true;
-    for (uint32_t i = n; i-- > 0;)
-        if (x[i] != m[i]) return x[i] > m[i];
-    return true;
-}
-
-void SubModulus(Limb* x, const Limb* m, uint32_t n) {
+// r = x (n limbs and a top limb) reduced once by m: x is below 2m.
+inline void FinalSubtract(Limb* r, const Limb* x, Limb top, const Limb* m, uint32_t n) {
+    bool atLeast = top != 0;
+    if (!atLeast) {
+        atLeast = true;
+        for (uint32_t i = n; i-- > 0;) {
+            if (x[i] != m[i]) {
+                atLeast = x[i] > m[i];
+                break;
+            }
+        }
+    }
+    if (!atLeast) {
+        if (r != x) std::memcpy(r, x, n * sizeof(Limb));
+        return;
+    }
     Limb borrow = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const Wide d = Wide(x[i]) - m[i] - borrow;
-        x[i] = Limb(d);
+        r[i] = Limb(d);
         borrow = Limb(d >> 64) & 1;
     }
 }
 
-// r = a * b / 2^(64n) mod m, for a, b below m (r may be a or b).
-void MontMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) {
-    const uint32_t n = M.n;
-    Limb t[kMaxLimbs + 2];
-    std::memset(t, 0, (n + 2) * sizeof(Limb));
+// r = t / 2^(64n) mod m for t (2n limbs) below m * 2^(64n); t is spent.
+template <class L, uint32_t N>
+inline void Reduce(const Mont& M, Limb* r, Limb* t) {
+    const uint32_t n = N ? N : M.n;
+    Limb top = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        Limb carry = 0;
-        for (uint32_t j = 0; j < n; ++j) {
-            const Wide x = Wide(a[j]) * b[i] + t[j] + carry;
-            t[j] = Limb(x);
-            carry = Limb(x >> 64);
-        }
-        Wide x = Wide(t[n]) + carry;
-        t[n] = Limb(x);
-        t[n + 1] = Limb(x >> 64);
-        const Limb q = t[0] * M.inv;
-        x = Wide(q) * M.m[0] + t[0];
-        carry = Limb(x >> 64);
-        for (uint32_t j = 1; j < n; ++j) {
-            x = Wide(q) * M.m[j] + t[j] + carry;
-            t[j - 1] = Limb(x);
-            carry = Limb(x >> 64);
-        }
-        x = Wide(t[n]) + carry;
-        t[n - 1] = Limb(x);
-        t[n] = t[n + 1] + Limb(x >> 64);
+        const Limb c = L::AddMul1(t + i, M.m, t[i] * M.inv, n);
+        const Wide x = Wide(t[i + n]) + c + top;
+        t[i + n] = Limb(x);
+        top = Limb(x >> 64);
     }
-    if (AtLeast(t, t[n], M.m, n)) SubModulus(t, M.m, n);
-    std::memcpy(r, t, n * sizeof(Limb));
+    FinalSubtract(r, t + n, top, M.m, n);
+}
+
+// r = a * b / 2^(64n) mod m, for a, b below m (r may be a or b).
+template <class L, uint32_t N>
+inline void MontMulT(const Mont& M, Limb* r, const Limb* a, const Limb* b) {
+    const uint32_t n = N ? N : M.n;
+    Limb t[2 * kMaxLimbs];
+    for (uint32_t i = 0; i < n; ++i) t[i] = 0;
+    for (uint32_t i = 0; i < n; ++i) t[i + n] = L::AddMul1(t + i, a, b[i], n);
+    Reduce<L, N>(M, r, t);
+}
+
+// r = a * a / 2^(64n) mod m, for a below m (r may be a).
+template <class L, uint32_t N>
+inline void MontSqrT(const Mont& M, Limb* r, const Limb* a) {
+    const uint32_t n = N ? N : M.n;
+    Limb t[2 * kMaxLimbs];
+    // The cross products a[i] a[j], i < j, once each.
+    t[0] = 0;
+    t[2 * n - 1] = 0;
+    if (n > 1) {
+        for (uint32_t i = 1; i < n; ++i) t[i] = 0;
+        if constexpr (N != 0 && N <= 16) {
+            // Rows of lengths fixed at compile time, so each is straight code.
+            [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
+                ((t[I + N] = L::AddMul1(t + 2 * I + 1, a + I + 1, a[I], N - I - 1)), ...);
+            }(std::make_integer_sequence<uint32_t, N - 1>{});
+        } else {
+            for (uint32_t i = 0; i + 1 < n; ++i) t[i + n] = L::AddMul1(t + 2 * i + 1, a + i + 1, a[i], n - i - 1);
+        }
+    }
+    // Doubled, plus the squares on the diagonal.
+    Limb shifted = 0, carry = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Wide sq = Wide(a[i]) * a[i];
+        const Limb lo = t[2 * i], hi = t[2 * i + 1];
+        const Limb lo2 = lo << 1 | shifted, hi2 = hi << 1 | lo >> 63;
+        shifted = hi >> 63;
+        Wide x = Wide(lo2) + Limb(sq) + carry;
+        t[2 * i] = Limb(x);
+        x = Wide(hi2) + Limb(sq >> 64) + Limb(x >> 64);
+        t[2 * i + 1] = Limb(x);
+        carry = Limb(x >> 64);
+    }
+    Reduce<L, N>(M, r, t);
+}
+
+using MulFn = void (*)(const Mont&, Limb*, const Limb*, const Limb*);
+using SqrFn = void (*)(const Mont&, Limb*, const Limb*);
+
+struct MontKernel {
+    MulFn mul;
+    SqrFn sqr;
+};
+
+template <uint32_t N>
+VY_FLATTEN void PortableMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) { MontMulT<PortableLimbs, N>(M, r, a, b); }
+template <uint32_t N>
+VY_FLATTEN void PortableSqr(const Mont& M, Limb* r, const Limb* a) { MontSqrT<PortableLimbs, N>(M, r, a); }
+
+struct MulxLimbs {
+    // t[0..8) += a[0..8) * b + c; returns the carry limb. mulx leaves the
+    // flags alone, so the sums of the low halves (adox, into t) and of the
+    // high halves (adcx, into the next product) run as two carry chains.
+    // The compiler does not keep two chains in the flags from the carry
+    // intrinsics (it saves and restores them around every step), hence asm.
+    static inline Limb AddMul8(Limb* t, const Limb* a, Limb b, Limb c) {
+        Limb lo, hi, zero;
+        asm("xorl %k[zero], %k[zero]\n\t"  // clears CF and OF
+#define VY_MULX_STEP(k)                          \
+            "mulxq " #k "(%[a]), %[lo], %[hi]\n\t" \
+            "adcxq %[c], %[lo]\n\t"              \
+            "adoxq " #k "(%[t]), %[lo]\n\t"      \
+            "movq %[lo], " #k "(%[t])\n\t"       \
+            "movq %[hi], %[c]\n\t"
+            VY_MULX_STEP(0) VY_MULX_STEP(8) VY_MULX_STEP(16) VY_MULX_STEP(24)
+            VY_MULX_STEP(32) VY_MULX_STEP(40) VY_MULX_STEP(48) VY_MULX_STEP(56)
+#undef VY_MULX_STEP
+            "adcxq %[zero], %[c]\n\t"
+            "adoxq %[zero], %[c]"
+            : [c] "+&r"(c), [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero),
+              "+m"(*reinterpret_cast<Limb(*)[8]>(t))
+            : [t] "r"(t), [a] "r"(a), "d"(b), "m"(*reinterpret_cast<const Limb(*)[8]>(a))
+            : "cc");
+        return c;
+    }
+
+    static inline Limb AddMul1(Limb* t, const Limb* a, Limb b, uint32_t n) {
+        Limb c = 0;
+        uint32_t j = 0;
+        for (; j + 8 <= n; j += 8) c = AddMul8(t + j, a + j, b, c);
+#pragma GCC unroll 7
+        for (; j < n; ++j) {
+            const Wide x = Wide(a[j]) * b + t[j] + c;
+            t[j] = Limb(x);
+            c = Limb(x >> 64);
+        }
+        return c;
+    }
+};
+
+// Compiled for BMI2 as well, so the compiler's own code may use mulx too.
+#define VY_MULX_TARGET __attribute__((target("bmi2,adx")))
+
+template <uint32_t N>
+VY_FLATTEN VY_MULX_TARGET void MulxMul(const Mont& M, Limb* r, const Limb* a, const Limb* b) {
+    MontMulT<MulxLimbs, N>(M, r, a, b);
+}
+template <uint32_t N>
+VY_FLATTEN VY_MULX_TARGET void MulxSqr(const Mont& M, Limb* r, const Limb* a) { MontSqrT<MulxLimbs, N>(M, r, a); }
+
+bool CpuHasMulxAdx() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_BMI2) && (b & bit_ADX);
+}
+
+std::atomic<BigNumPath> g_path{BigNumPath::Automatic};
+
+MontKernel KernelFor(uint32_t n) {
+    BigNumPath path = g_path.load(std::memory_order_relaxed);
+    if (path == BigNumPath::Automatic) {
+        static const bool mulx = CpuHasMulxAdx();
+        path = mulx ? BigNumPath::MulxAdx : BigNumPath::Portable;
+    }
+    if (path == BigNumPath::MulxAdx) {
+        switch (n) {
+        case 8:  return {MulxMul<8>, MulxSqr<8>};
+        case 16: return {MulxMul<16>, MulxSqr<16>};
+        case 32: return {MulxMul<32>, MulxSqr<32>};
+        default: return {MulxMul<0>, MulxSqr<0>};
+        }
+    }
+    switch (n) {
+    case 8:  return {PortableMul<8>, PortableSqr<8>};
+    case 16: return {PortableMul<16>, PortableSqr<16>};
+    case 32: return {PortableMul<32>, PortableSqr<32>};
+    default: return {PortableMul<0>, PortableSqr<0>};
+    }
+}
+
+// r = 2^(128n) mod m, that is R^2 mod m. With d = m << s normalised (top
+// bit set), y = 2^(64(n - 1) + s) mod d is shifted up a limb at a time, n + 1
+// times, each a quotient limb estimated from the top limbs (the division
+// steps of Knuth's algorithm D), giving 2^(128n + s) mod d = (R^2 mod m) << s.
+void SquareOfRMod(const Mont& M, Limb* r) {
+    const uint32_t n = M.n;
+    if (n == 1 && M.m[0] == 1) {
+        r[0] = 0;
+        return;
+    }
+    const int s = __builtin_clzll(M.m[n - 1]);
+    Limb d[kMaxLimbs];
+    for (uint32_t i = 0; i < n; ++i) d[i] = M.m[i] << s | (s && i ? M.m[i - 1] >> (64 - s) : 0);
+    Limb z[kMaxLimbs + 1];  // z[1..n] holds y, z[0] the limb shifted in
+    std::memset(z, 0, (n + 1) * sizeof(Limb));
+    z[n] = Limb(1) << s;
+    bool atLeast = true;
+    for (uint32_t i = n; i-- > 0;) {
+        if (z[i + 1] != d[i]) {
+            atLeast = z[i + 1] > d[i];
+            break;
+        }
+    }
+    if (atLeast) z[n] -= d[n - 1];  // only when d is that single bit: y becomes 0
+    for (uint32_t step = 0; step <= n; ++step) {
+        // z = y * 2^64 (n + 1 limbs); z -= q d for the quotient limb q.
+        const Limb top = z[n], next = z[n - 1];
+        Limb q;
+        if (top >= d[n - 1]) {
+            q = ~Limb(0);
+        } else {
+            const Wide num = Wide(top) << 64 | next;
+            q = Limb(num / d[n - 1]);
+            Limb rem = Limb(num % d[n - 1]);
+            while (n >= 2 && Wide(q) * d[n - 2] > (Wide(rem) << 64 | z[n - 2])) {
+                --q;
+                rem += d[n - 1];
+                if (rem < d[n - 1]) break;  // the remainder passed 2^64: q is right
+            }
+        }
+        Limb carry = 0, borrow = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const Wide p = Wide(q) * d[i] + carry;
+            carry = Limb(p >> 64);
+            const Wide diff = Wide(z[i]) - Limb(p) - borrow;
+            z[i] = Limb(diff);
+            borrow = Limb(diff >> 64) & 1;
+        }
+        const Wide diff = Wide(z[n]) - carry - borrow;
+        z[n] = Limb(diff);
+        if (Limb(diff >> 64) & 1) {
+            // q was too large: add d back until z passes zero again.
+            for (bool passed = false; !passed;) {
+                Limb c = 0;
+                for (uint32_t i = 0; i < n; ++i) {
+                    const Wide x = Wide(z[i]) + d[i] + c;
+                    z[i] = Limb(x);
+                    c = Limb(x >> 64);
+                }
+                const Wide x = Wide(z[n]) + c;
+                z[n] = Limb(x);
+                passed = Limb(x >> 64) != 0;
+            }
+        }
+        // z (below d, so z[n] is 0) becomes y; shift it up for the next step.
+        if (step < n) {
+            std::memmove(z + 1, z, n * sizeof(Limb));
+            z[0] = 0;
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) r[i] = z[i] >> s | (s && i + 1 < n ? z[i + 1] << (64 - s) : 0);
+}
+
+// Window width for an exponent of `bits` bits: wider windows save
+// multiplications on long exponents and cost table entries on short ones.
+uint32_t WindowBits(uint32_t bits) {
+    if (bits > 671) return 6;
+    if (bits > 239) return 5;
+    if (bits > 79) return 4;
+    if (bits > 23) return 3;
+    return 1;
 }
 
 // r = base ^ exponent mod modulus for an odd modulus of at most kMaxLimbs
-// limbs and an exponent other than zero; the same 2-bit windows as below.
+// limbs and an exponent other than zero: sliding windows over the exponent,
+// from the top bit down, with the odd powers of the base in a table.
 void MontModExp(BigNum* r, const BigNum* base, const BigNum* exponent, const BigNum* modulus) {
     Mont M;
     M.n = (modulus->count + 1) / 2;
@@ -204,52 +446,56 @@ void MontModExp(BigNum* r, const BigNum* base, const BigNum* exponent, const Big
     for (int k = 0; k < 5; ++k) inv *= 2 - M.m[0] * inv;
     M.inv = Limb(0) - inv;
     const uint32_t n = M.n;
+    const MontKernel K = KernelFor(n);
 
-    // R = 2^(64n). R mod m by division, then R^2 mod m: double it t times
-    // (t = the odd part of 64n) and square it in the Montgomery form, which
-    // doubles the exponent of 2 each time, until 2^(64n) R is reached.
-    BigNumScratch<kStackWords> power, rest;
-    BigNumSetBits(&power, 64 * n, 1);
-    BigNumMod(&rest, &power, modulus);
+    // R^2 mod m (R = 2^(64n)) takes values into the Montgomery form.
     Limb rr[kMaxLimbs];
-    ToLimbs(&rest, rr, n);
-    uint32_t squarings = __builtin_ctz(64 * n), doublings = (64 * n) >> squarings;
-    for (uint32_t k = 0; k < doublings; ++k) {
-        Limb top = rr[n - 1] >> 63;
-        for (uint32_t i = n; i-- > 1;) rr[i] = rr[i] << 1 | rr[i - 1] >> 63;
-        rr[0] <<= 1;
-        if (AtLeast(rr, top, M.m, n)) SubModulus(rr, M.m, n);
-    }
-    for (uint32_t k = 0; k < squarings; ++k) MontMul(M, rr, rr, rr);
+    SquareOfRMod(M, rr);
 
-    // The base below the modulus, and its powers 1 to 3 in Montgomery form.
-    BigNumScratch<kStackWords> reduced;
-    BigNumMod(&reduced, base, modulus);
-    Limb factors[4][kMaxLimbs];
-    ToLimbs(&reduced, factors[1], n);
-    MontMul(M, factors[1], factors[1], rr);
-    MontMul(M, factors[2], factors[1], factors[1]);
-    MontMul(M, factors[3], factors[2], factors[1]);
+    const uint32_t bits = 32 * (exponent->count - 1) + uint32_t(TopBit(exponent->words[exponent->count - 1])) + 1;
+    auto bit = [exponent](uint32_t k) { return (exponent->words[k / 32] >> (k % 32)) & 1; };
+    const uint32_t w = WindowBits(bits);
+
+    // table[k] = base^(2k + 1), in the Montgomery form.
+    Limb table[1u << 5][kMaxLimbs];
+    {
+        BigNumScratch<kStackWords> reduced;
+        BigNumMod(&reduced, base, modulus);
+        ToLimbs(&reduced, table[0], n);
+    }
+    K.mul(M, table[0], table[0], rr);
+    if (w > 1) {
+        Limb square[kMaxLimbs];
+        K.sqr(M, square, table[0]);
+        for (uint32_t k = 1; k < 1u << (w - 1); ++k) K.mul(M, table[k], table[k - 1], square);
+    }
 
     Limb acc[kMaxLimbs];
     bool started = false;
-    for (uint32_t wi = exponent->count; wi-- > 0;) {
-        const uint32_t word = exponent->words[wi];
-        for (int shift = 30; shift >= 0; shift -= 2) {
-            const uint32_t w = (word >> shift) & 3;
-            if (!started) {
-                if (!w) continue;
-                std::memcpy(acc, factors[w], n * sizeof(Limb));
-                started = true;
-                continue;
-            }
-            MontMul(M, acc, acc, acc);
-            MontMul(M, acc, acc, acc);
-            if (w) MontMul(M, acc, acc, factors[w]);
+    for (int32_t i = int32_t(bits) - 1; i >= 0;) {
+        if (!bit(uint32_t(i))) {
+            K.sqr(M, acc, acc);  // the top bit is set, so acc has started
+            --i;
+            continue;
         }
+        // The longest window of at most w bits from bit i down that ends in a 1.
+        int32_t low = i + 1 >= int32_t(w) ? i + 1 - int32_t(w) : 0;
+        while (!bit(uint32_t(low))) ++low;
+        uint32_t value = 0;
+        for (int32_t k = i; k >= low; --k) value = value << 1 | bit(uint32_t(k));
+        if (started) {
+            for (int32_t k = i; k >= low; --k) K.sqr(M, acc, acc);
+            K.mul(M, acc, acc, table[value >> 1]);
+        } else {
+            std::memcpy(acc, table[value >> 1], n * sizeof(Limb));
+            started = true;
+        }
+        i = low - 1;
     }
-    Limb one[kMaxLimbs] = {1};
-    MontMul(M, acc, acc, one);
+    // Out of the Montgomery form.
+    Limb t[2 * kMaxLimbs] = {};
+    std::memcpy(t, acc, n * sizeof(Limb));
+    Reduce<PortableLimbs, 0>(M, acc, t);
     FromLimbs(r, acc, n);
 }
 
@@ -548,4 +794,10 @@ void BigNumRandomBits(BigNum* r, uint32_t bits, BigNum* seed) {
         for (uint32_t k = 0; k < seed->count; ++k) rot.words[k] = seed->words[(k + j) % seed->count];
         std::memcpy(seed->words, rot.words, seed->count * 4);
     }
+}
+
+bool BigNumUsePath(BigNumPath path) {
+    if (path == BigNumPath::MulxAdx && !CpuHasMulxAdx()) return false;
+    g_path.store(path, std::memory_order_relaxed);
+    return true;
 }

@@ -34,6 +34,14 @@ void BigNumModNorm(BigNum* r, const BigNum* a, const BigNum* m);
 void BigNumModExp(BigNum* r, const BigNum* base, const BigNum* exponent, const BigNum* modulus);
 void BigNumRandomBits(BigNum* r, uint32_t bits, BigNum* seed);
 
+// The Montgomery multiplication of odd moduli runs portable code or the
+// CPU's mulx / adcx / adox. Automatic (the default) picks the latter where
+// the CPU has them.
+enum class BigNumPath : uint32_t { Automatic, Portable, MulxAdx };
+// Makes later operations use `path`; false, with nothing changed, when this
+// CPU cannot run it. Tests and benchmarks use it to check and time every path.
+bool BigNumUsePath(BigNumPath path);
+
 // A number whose first N words live on the stack; it moves to the heap only
 // when an operation needs more.
 template <uint32_t N>

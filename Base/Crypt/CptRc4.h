@@ -5,7 +5,7 @@
 struct CptRc4State {
     uint32_t i;
     uint32_t j;
-    uint8_t  s[256];
+    uint32_t s[256];  // the permutation of 0..255; word entries index and store faster than bytes
 };
 
 void CptRc4Init(CptRc4State* state, const uint8_t* key, uint32_t length);

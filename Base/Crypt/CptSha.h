@@ -27,3 +27,10 @@ void CptSha256Final(CptSha256State* state, uint8_t digest[32]);
 // from the standard initial values and adds the working variables back into
 // the words: the premix of the RC4 key derivation.
 void CptSha1Premix(uint32_t words[5]);
+
+// The block functions run either portable code or the CPU's SHA extensions.
+// Automatic (the default) picks the extensions where the CPU has them.
+enum class CptShaPath : uint32_t { Automatic, Portable, ShaExtensions };
+// Makes later hashing use `path`; false, with nothing changed, when this CPU
+// cannot run it. Tests and benchmarks use it to check and time every path.
+bool CptShaUsePath(CptShaPath path);

@@ -61,6 +61,7 @@ EdErrorText s_errorText;
 
 // Crash-dialog texts; the English defaults come with the dialog.
 const char* s_dialogTexts[10];
+std::atomic<EdCrashDialogProc> s_crashDialog{nullptr};
 
 // ------------------------------------------------------------ secrets
 constexpr int kMaxSecrets = 8;
@@ -413,7 +414,13 @@ void EdFinishReport(EdReport* report, const char* title, const char* message, co
     EdScrubSecrets(report);
     EdAppendReportToLog(report);
     MemHideTopmostPopup();
-    // Until the crash dialog exists, the essentials go to standard error.
+    if (EdCrashDialogProc dialog = s_crashDialog.load()) {
+        char exe[64];
+        StrCopyA(exe, ExeGetAppName(), sizeof exe);
+        if (!exe[0]) StrCopyA(exe, "Velmora", sizeof exe);
+        report->text[report->used < kReportBytes ? report->used : kReportBytes - 1] = 0;
+        if (dialog(exe, title, file, line, kReportBytes, report->text)) return;
+    }
     char summary[1200];
     int n = StrPrintfA(summary, sizeof summary, "%s: %s\n%s(%d)\n", title, message, file, line);
     if (n > 0) {
@@ -486,13 +493,17 @@ bool EdCrashHandler(PlatCrashInfo* info) {
 }
 
 struct EdInstall {
-    EdInstall() { EdInstallExceptionFilter(); }
+    EdInstall() {
+        EdInstallAssertReport();
+        EdInstallExceptionFilter();
+    }
 } s_install;
 
 }  // namespace
 
 // ------------------------------------------------------------ public entry points
-__attribute__((noinline)) void EdAssertFail(const char* message, const char* file, int line) {
+// The assertion handler: the crash report of a failed check or fatal error.
+[[noreturn]] __attribute__((noinline)) static void EdAssertCrash(const char* message, const char* file, int line) {
     if (!file)
         file = kSource;
     if (!message)
@@ -502,18 +513,15 @@ __attribute__((noinline)) void EdAssertFail(const char* message, const char* fil
     void* context = PlatCaptureContext(&storage);
     void* frames[100];
     int frameCount = PlatBacktrace(frames, 100);
-    EdAssertReport(message, file, line, context, frames, frameCount);
+    // The trace starts in the assertion entry that called this handler.
+    int first = frameCount > 1 ? 1 : 0;
+    EdAssertReport(message, file, line, context, frames + first, frameCount - first);
     MemDisableLeakReport();
     _exit(1);
 }
 
-void EdFatal(const char* file, int line, const char* format, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    StrPrintfVA(buf, sizeof buf, format, args);
-    va_end(args);
-    EdAssertFail(buf, file, line);
+void EdInstallAssertReport() {
+    EdSetAssertHandler(EdAssertCrash);
 }
 
 int32_t EdTopLevelFilter(EdExceptionPointers* pointers) {
@@ -649,3 +657,5 @@ void EdDumpThreadList(const EdThreadEntry* threads, uint32_t count) {
     EdAppendReportToLog(report);
     EdReportRelease(report);
 }
+
+void EdSetCrashDialog(EdCrashDialogProc proc) { s_crashDialog = proc; }

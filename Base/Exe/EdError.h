@@ -39,6 +39,9 @@ enum : int32_t {
 };
 
 [[noreturn]] void EdAssertFail(const char* message, const char* file, int line);
+// Makes every failed assertion and fatal error write the crash report (done
+// by a static initialiser and at the execution layer's start-up).
+void    EdInstallAssertReport();
 int32_t EdTopLevelFilter(EdExceptionPointers* pointers);
 int32_t EdExceptionFilter(EdExceptionPointers* pointers);
 int32_t EdReportException(EdExceptionPointers* pointers);
@@ -73,3 +76,10 @@ void EdDumpThreads(ThreadRegistry* registry);
 // Secrets the crash report must never show (a password given on the command
 // line is found by itself); the text is masked wherever it appears.
 void EdAddSecret(const char* text);
+
+// The crash dialog, shown after the report was written (the window layer
+// sits above this module, so it registers itself here). Without one the
+// essentials of the report go to standard error.
+using EdCrashDialogProc = int (*)(const char* exeName, const char* title, const char* file, int line,
+                                  uint32_t capacity, char* report);
+void EdSetCrashDialog(EdCrashDialogProc proc);

@@ -9,7 +9,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
 #include "Platform/Posix/PosixLookup.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>
@@ -278,7 +278,7 @@ void ExeAddrLookupAsync(uint32_t* outKey, ExeAddrLookupProc callback, const char
         const char16_t* p = digits;
         uint64_t port = ReadNumber(p);
         if (port > 65535) {
-            LogMsgA(2, "Host name with a bad port: %s", r->name);
+            LogMsgA(LOG_LEVEL_ERROR, "Host name with a bad port: %s", r->name);
             r->badPort = true;
         } else if (port != 0) {
             r->port = static_cast<uint32_t>(port);

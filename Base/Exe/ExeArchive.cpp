@@ -7,6 +7,7 @@
 #include "Base/rtl/Log.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -15,6 +16,14 @@ const uint8_t kArchiveSignature[4] = {'3', 'C', 'V', 0x1A};
 namespace {
 
 uint32_t Crc(uint32_t previous, const void* data, uint32_t length) { return CrcCompute(previous, data, length); }
+
+// The first entry of a file's chain: in use and first.
+constexpr uint8_t kFirstInUse = MFT_FLAG_IN_USE | MFT_FLAG_FIRST;
+// The reserved entries at the start of a table, and the table's own entry.
+constexpr uint32_t kReservedBytes = ARCHIVE_RESERVED_ENTRIES * sizeof(MftEntry);
+constexpr uint32_t kTableEntryStart = ARCHIVE_ENTRY_TABLE * sizeof(MftEntry);
+constexpr uint32_t kTableEntryEnd = kTableEntryStart + sizeof(MftEntry);
+static_assert(kReservedBytes == 384 && kTableEntryStart == 72 && kTableEntryEnd == 96, "table layout");
 
 struct DirNode {
     uint32_t slot;
@@ -61,13 +70,15 @@ MftRecord GetRecord(const ArchiveContainer* c) {
 
 void SetRecord(ArchiveContainer* c, const MftRecord& r) { std::memcpy(&c->table[0], &r, sizeof(r)); }
 
+// The table's CRC covers every entry but the table's own, which holds it.
 uint32_t TableCrc(const std::vector<MftEntry>& table) {
     auto* bytes = reinterpret_cast<const uint8_t*>(table.data());
-    uint32_t crc = Crc(0, bytes, 72);
-    return Crc(crc, bytes + 96, uint32_t(table.size() * sizeof(MftEntry) - 96));
+    uint32_t crc = Crc(0, bytes, kTableEntryStart);
+    return Crc(crc, bytes + kTableEntryEnd, uint32_t(table.size() * sizeof(MftEntry) - kTableEntryEnd));
 }
 
-uint32_t HeaderCrc(const ArchiveHeader& h) { return Crc(0, &h, 12); }
+// The header's CRC covers the fields in front of it.
+uint32_t HeaderCrc(const ArchiveHeader& h) { return Crc(0, &h, offsetof(ArchiveHeader, headerCrc)); }
 
 bool HeaderValid(const ArchiveHeader& h) {
     if (std::memcmp(h.signature, kArchiveSignature, 4) != 0) return false;
@@ -77,13 +88,13 @@ bool HeaderValid(const ArchiveHeader& h) {
 }
 
 bool ReservedValid(const MftEntry& e) {
-    return e.trailerLength == 0 && (e.flags & 3) == 3 && e.key == 0 && e.next == 0;
+    return e.trailerLength == 0 && (e.flags & kFirstInUse) == kFirstInUse && e.key == 0 && e.next == 0;
 }
 
 void ResetTable(ArchiveContainer* c) {
     c->table.assign(ARCHIVE_RESERVED_ENTRIES, MftEntry{});
     SetRecord(c, {ARCHIVE_MFT_SIGNATURE, 0, 0, ARCHIVE_RESERVED_ENTRIES, 0, 0});
-    for (uint32_t i = ARCHIVE_ENTRY_HEADER; i <= ARCHIVE_ENTRY_TABLE; ++i) c->table[i].flags = 3;
+    for (uint32_t i = ARCHIVE_ENTRY_HEADER; i <= ARCHIVE_ENTRY_TABLE; ++i) c->table[i].flags = kFirstInUse;
     c->freeEntries.clear();
 }
 
@@ -117,7 +128,7 @@ void FreeEntry(ArchiveContainer* c, uint32_t index) {
 
 void DeleteChain(ArchiveContainer* c, uint32_t first) {
     ASSERT(first >= ARCHIVE_FIRST_FILE_ENTRY && first < c->table.size());
-    ASSERT((c->table[first].flags & 3) == 3);
+    ASSERT((c->table[first].flags & kFirstInUse) == kFirstInUse);
     uint32_t e = first;
     for (uint32_t steps = 0; e; ++steps) {
         ASSERT(steps <= 256 && e >= ARCHIVE_FIRST_FILE_ENTRY && e < c->table.size());
@@ -183,7 +194,7 @@ bool LoadTable(ArchiveContainer* c, uint64_t offset, uint64_t size, uint32_t* ge
     if (t.offset != offset || t.size != size) return false;
     c->table.resize(count);
     if (count > ARCHIVE_RESERVED_ENTRIES)
-        c->io.readNow(c->user, &c->table[ARCHIVE_RESERVED_ENTRIES], offset + 384, uint32_t(size - 384));
+        c->io.readNow(c->user, &c->table[ARCHIVE_RESERVED_ENTRIES], offset + kReservedBytes, uint32_t(size - kReservedBytes));
     if (TableCrc(c->table) != c->table[ARCHIVE_ENTRY_TABLE].crc) return false;
 
     const uint32_t block = c->header.blockSize;
@@ -198,7 +209,7 @@ bool LoadTable(ArchiveContainer* c, uint64_t offset, uint64_t size, uint32_t* ge
     std::vector<uint8_t> seen(count, 0);
     for (uint32_t i = ARCHIVE_FIRST_FILE_ENTRY; i < count; ++i) {
         const MftEntry& e = c->table[i];
-        if ((e.flags & 3) != 3) continue;
+        if ((e.flags & kFirstInUse) != kFirstInUse) continue;
         uint32_t keys[8] = {};
         for (uint32_t j = i; j; j = c->table[j].next) {
             if (j < ARCHIVE_FIRST_FILE_ENTRY || j >= count || seen[j]) return false;
@@ -231,7 +242,7 @@ bool LoadTable(ArchiveContainer* c, uint64_t offset, uint64_t size, uint32_t* ge
 }
 
 bool IsFirstEntry(const ArchiveContainer* c, uint32_t e) {
-    return e >= ARCHIVE_FIRST_FILE_ENTRY && e < c->table.size() && (c->table[e].flags & 3) == 3;
+    return e >= ARCHIVE_FIRST_FILE_ENTRY && e < c->table.size() && (c->table[e].flags & kFirstInUse) == kFirstInUse;
 }
 
 bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t expectedCrc) {
@@ -262,7 +273,7 @@ bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t
     if (!missing.empty()) {
         std::sort(missing.begin(), missing.end());
         missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-        for (uint32_t e : missing) LogMsgA(2, "Entry %u exists in directory but not mft", e);
+        for (uint32_t e : missing) LogMsgA(LOG_LEVEL_ERROR, "Entry %u exists in directory but not mft", e);
         std::vector<uint32_t> drop;
         for (auto& [id, node] : c->ids)
             if (node.entry == 0) drop.push_back(id);
@@ -281,7 +292,7 @@ bool LoadDirectory(ArchiveContainer* c, uint64_t offset, uint32_t size, uint32_t
     }
     for (uint32_t e = ARCHIVE_FIRST_FILE_ENTRY; e < c->table.size(); ++e) {
         if (IsFirstEntry(c, e) && c->byEntry[e] == 0) {
-            LogMsgA(2, "Entry %u exists in mft but not directory", e);
+            LogMsgA(LOG_LEVEL_ERROR, "Entry %u exists in mft but not directory", e);
             DeleteChain(c, e);
         }
     }
@@ -315,7 +326,7 @@ void WriteHeaderTail(ArchiveContainer* c) {
 
 void Fail(ArchiveContainer* c, uint32_t error) {
     if (!c->error)
-        LogMsgA(2, "Archive commit failed (error %u); the archive keeps its last committed state", error);
+        LogMsgA(LOG_LEVEL_ERROR, "Archive commit failed (error %u); the archive keeps its last committed state", error);
     c->error = error ? error : 0xFFFFFFFFu;
     c->state = 0;
     c->header.tableOffset = c->committedTableOffset;
@@ -391,7 +402,7 @@ void EndChange(ArchiveContainer* c) {
 bool Create(ArchiveContainer* c, char* keptAs, uint32_t keptAsSize) {
     keptAs[0] = 0;
     if (c->fileSize && c->io.keepAside && !c->io.keepAside(c->user, keptAs, keptAsSize)) {
-        LogMsgA(2, "The archive could not be opened, and no copy of it could be kept; it is left as it is");
+        LogMsgA(LOG_LEVEL_ERROR, "The archive could not be opened, and no copy of it could be kept; it is left as it is");
         return false;
     }
     if (c->io.truncateNow && c->fileSize) {
@@ -414,7 +425,7 @@ bool Create(ArchiveContainer* c, char* keptAs, uint32_t keptAsSize) {
     c->committedTableOffset = 0;
     c->committedTableSize = 0;
     if (uint32_t err = c->io.writeNow(c->user, &h, 0, ARCHIVE_HEADER_SIZE)) {
-        LogMsgA(2, "Writing the header of a new archive failed (error %u)", err);
+        LogMsgA(LOG_LEVEL_ERROR, "Writing the header of a new archive failed (error %u)", err);
         return false;
     }
     c->fileSize = ARCHIVE_HEADER_SIZE;
@@ -430,7 +441,7 @@ void Report(ArchiveProgress progress, uint32_t done, uint32_t total) {
 }
 
 bool Repair(ArchiveContainer* c, bool tableLoaded, ArchiveProgress progress) {
-    LogMsgA(1, "Repairing corrupt archive");
+    LogMsgA(LOG_LEVEL_NOTICE, "Repairing corrupt archive");
     ASSERT(ARCHIVE_REPAIR_CHUNK % c->header.blockSize == 0);
     const uint64_t chunks = (c->fileSize + ARCHIVE_REPAIR_CHUNK - 1) / ARCHIVE_REPAIR_CHUNK;
     const uint32_t S = tableLoaded ? 0 : uint32_t(chunks);
@@ -509,6 +520,15 @@ bool Repair(ArchiveContainer* c, bool tableLoaded, ArchiveProgress progress) {
 
 // ---- public operations ---------------------------------------------------------
 
+uint32_t ArchiveBuildTrailer(uint8_t* out, uint32_t uncompressed) {
+    const uint16_t recordLength = ARCHIVE_SIZE_TRAILER_LENGTH;
+    const uint16_t type = TRAILER_TYPE_UNCOMPRESSED_SIZE;
+    std::memcpy(out, &recordLength, 2);
+    std::memcpy(out + 2, &type, 2);
+    std::memcpy(out + 4, &uncompressed, 4);
+    return ARCHIVE_SIZE_TRAILER_LENGTH;
+}
+
 bool ArchiveParseTrailer(const uint8_t* trailer, uint32_t length, uint32_t* uncompressed) {
     *uncompressed = 0;
     uint32_t pos = 0;
@@ -520,7 +540,7 @@ bool ArchiveParseTrailer(const uint8_t* trailer, uint32_t length, uint32_t* unco
         // A record shorter than its own header would never advance.
         if (recordLength < 4 || recordLength > length - pos) return false;
         if (type == TRAILER_TYPE_UNCOMPRESSED_SIZE) {
-            if (recordLength != 8) return false;
+            if (recordLength != ARCHIVE_SIZE_TRAILER_LENGTH) return false;
             std::memcpy(uncompressed, trailer + pos + 4, 4);
         } else if (type & TRAILER_TYPE_REQUIRED) {
             return false;
@@ -572,10 +592,10 @@ ArchiveContainer* ExeArchiveOpen(bool writable, const ArchiveIo* io, uint64_t fi
             return nullptr;
         }
         if (keptAs[0])
-            LogMsgA(1, "The archive could not be opened; a new empty archive was created, and the old file was kept as '%s'",
+            LogMsgA(LOG_LEVEL_NOTICE, "The archive could not be opened; a new empty archive was created, and the old file was kept as '%s'",
                     keptAs);
         else
-            LogMsgA(1, "The archive could not be opened; a new empty archive was created");
+            LogMsgA(LOG_LEVEL_NOTICE, "The archive could not be opened; a new empty archive was created");
         if (how) *how = ARCHIVE_CREATED;
     }
     return c;

@@ -37,6 +37,8 @@ enum : uint16_t {
     TRAILER_TYPE_UNCOMPRESSED_SIZE = 0x8001,
     TRAILER_TYPE_REQUIRED          = 0x8000,  // an unknown type with this bit invalidates the trailer
 };
+// A trailer of one uncompressed-size record: {length 8, type 0x8001, size}.
+enum : uint32_t { ARCHIVE_SIZE_TRAILER_LENGTH = 8 };
 
 extern const uint8_t kArchiveSignature[4];  // '3', 'C', 'V', 0x1A
 
@@ -97,6 +99,9 @@ using ArchiveEntryList = std::vector<ArchiveEntryRecord>;
 // Parses a stream trailer. Returns false when it is invalid; *uncompressed
 // receives the size of a 0x8001 record, or 0 when there is none.
 bool ArchiveParseTrailer(const uint8_t* trailer, uint32_t length, uint32_t* uncompressed);
+// Writes the trailer that records a compressed stream's uncompressed size
+// (ARCHIVE_SIZE_TRAILER_LENGTH bytes) and returns its length.
+uint32_t ArchiveBuildTrailer(uint8_t* out, uint32_t uncompressed);
 
 // ---- I/O supplied by the file layer ----------------------------------------
 

@@ -38,6 +38,9 @@ constexpr uint64_t kMaxLoad = 0xFFFFFF00u;  // whole-file loads: one buffer with
 uint32_t s_pendingLimit;
 
 enum : uint32_t { BUFFER_IDLE = 0, BUFFER_READING = 1, BUFFER_WRITING = 2 };
+// FileBuffer::error: the data failed their CRC check, first unreported, then
+// reported (the corrupt stream is logged once per buffer).
+enum : uint32_t { BUFFER_ERROR_NONE = 0, BUFFER_ERROR_CRC = 1, BUFFER_ERROR_REPORTED = 2 };
 enum : uint32_t { KIND_DISK = 0, KIND_ARCHIVE = 1 };
 
 struct OpenFile;
@@ -45,7 +48,7 @@ struct OpenFile;
 // Reference-counted buffer; one allocation holds the fields and the data.
 struct FileBuffer {
     uint32_t     refcount;
-    uint32_t     error;          // 1 when the data failed their CRC check
+    uint32_t     error;          // BUFFER_ERROR_...
     uint32_t     expectedCrc;    // checked when a read completes; 0 = none
     uint32_t     trailerLength;
     ExeDiskFile* file;           // transfer in progress, for waiting
@@ -161,7 +164,7 @@ void CompleteTransfer(FileBuffer* b, uint32_t operation) {
     s_pendingBytes -= b->transferSize;
     if (operation == DISK_OP_READ && b->expectedCrc) {
         if (CrcCompute(0, b->data, b->length) != b->expectedCrc) {
-            b->error = 1;
+            b->error = BUFFER_ERROR_CRC;
             b->length = 0;
             b->trailerLength = 0;
             b->data[0] = b->data[1] = 0;
@@ -448,7 +451,7 @@ bool IoKeepAside(void* user, char* name, uint32_t nameSize) {
                                     0, nullptr, nullptr);
     if (!copy || error) {
         if (copy) ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
-        LogMsgA(2, "A copy of the damaged archive could not be made as '%s' (error %u)", name, error);
+        LogMsgA(LOG_LEVEL_ERROR, "A copy of the damaged archive could not be made as '%s' (error %u)", name, error);
         return false;
     }
     constexpr uint32_t kChunk = 1u << 20;
@@ -464,7 +467,7 @@ bool IoKeepAside(void* user, char* name, uint32_t nameSize) {
     ExeTaskWait(copy, serial, EXE_INFINITE);
     ExeDiskRelease(copy, 0xFFFFFFFFu, 0xFFFFFFFFu);
     if (flushResult) {
-        LogMsgA(2, "The copy of the damaged archive '%s' could not be written (error %u)", name, flushResult);
+        LogMsgA(LOG_LEVEL_ERROR, "The copy of the damaged archive '%s' could not be written (error %u)", name, flushResult);
         return false;
     }
     return true;
@@ -544,8 +547,8 @@ void StreamRelease(ArchiveStream* s) {
 }
 
 void MarkCorrupt(ArchiveFile* a, ArchiveStream* s, FileBuffer* b) {
-    LogMsgA(2, "File 0x%x stream 0x%x is corrupt", s->fileId, s->key);
-    b->error = 2;  // reported
+    LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x is corrupt", s->fileId, s->key);
+    b->error = BUFFER_ERROR_REPORTED;
     b->length = 0;
     b->trailerLength = 0;
     b->data[0] = b->data[1] = 0;
@@ -604,7 +607,7 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
         // A file this layer cannot hold in one buffer is refused, not fatal:
         // the path may come from outside (a response file, say).
         if (d->size >= kMaxLoad) {
-            LogMsgA(2, "File too large to load (%llu bytes)", (unsigned long long)d->size);
+            LogMsgA(LOG_LEVEL_ERROR, "File too large to load (%llu bytes)", (unsigned long long)d->size);
             Release(d);
             *error = FILE_ERROR_DENIED;
             return nullptr;
@@ -825,7 +828,7 @@ int ExeFileStreamIsReady(ArchiveFile* archive, uint32_t fileId, uint8_t key) {
     Lock hold;
     ArchiveStream* s = FindStream(archive, fileId, key);
     if (!s) {
-        LogMsgA(2, "File 0x%x stream 0x%x deleted while open for reading", fileId, key);
+        LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x deleted while open for reading", fileId, key);
         FATAL("File 0x%x stream 0x%x deleted while open for reading", fileId, key);
     }
     return s->buffer->state != BUFFER_READING;
@@ -843,8 +846,8 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
         if (b == s->buffer) break;
         DropHold(b);
     }
-    if (b->error) {
-        if (b->error == 1) MarkCorrupt(archive, s, b);  // once per buffer
+    if (b->error != BUFFER_ERROR_NONE) {
+        if (b->error == BUFFER_ERROR_CRC) MarkCorrupt(archive, s, b);
         *size = 0;
         return b->data;
     }
@@ -921,15 +924,12 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
         // The stored CRC covers the compressed bytes only: the block is
         // expanded once here, so that what a later read expands from bytes
         // that pass their CRC is known to be what was written.
-        if (stored < size && size - stored >= 8 && ExpandsBack(b->data, stored, data, size)) {
-            uint8_t trailer[8] = {8, 0, 0x01, 0x80};
-            std::memcpy(trailer + 4, &size, 4);
-            std::memcpy(b->data + stored, trailer, 8);
-            b->length = stored + 8;
-            b->trailerLength = 8;
+        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
+            b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
+            b->length = stored + b->trailerLength;
         } else {
-            if (stored < size && size - stored >= 8)
-                LogMsgA(2, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
+            if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
+                LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
                         key);
             std::memcpy(b->data, data, size);
         }
@@ -1016,8 +1016,8 @@ bool ExeFileCopyStream(ArchiveFile* source, ArchiveFile* destination, uint32_t f
     }
     FileBuffer* b = in.buffer;
     GetData(b);
-    bool ok = b->length != 0 && !b->error;
-    if (b->error) LogMsgA(2, "File 0x%x stream 0x%x is corrupt", fileId, key);
+    bool ok = b->length != 0 && b->error == BUFFER_ERROR_NONE;
+    if (b->error != BUFFER_ERROR_NONE) LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x is corrupt", fileId, key);
     if (ok) {
         destination->changed = true;
         ArchiveStream out;

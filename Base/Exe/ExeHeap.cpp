@@ -40,7 +40,7 @@ constexpr int kInvalidFile = -2;
             MemHideTopmostPopup();
         report->file = open(report->fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (report->file < 0) {
-            LogMsgA(2, "Unable to create file '%s' (%u)", report->fileName, unsigned(errno));
+            LogMsgA(LOG_LEVEL_ERROR, "Unable to create file '%s' (%u)", report->fileName, unsigned(errno));
             report->file = kInvalidFile;
         }
     }

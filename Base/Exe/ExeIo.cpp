@@ -4,6 +4,7 @@
 // shutdown at process exit.
 #include "Base/Exe/ExeHook.h"
 
+#include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTimer.h"
@@ -48,6 +49,9 @@ void ExeIoInit() {
     ASSERT(!s_workerSlot);
     s_workerSlot = true;
     ASSERT(!s_hooksFilled);
+    // A failed check in a program on the execution layer writes the crash
+    // report (the assertion entry points sit below the layer).
+    EdInstallAssertReport();
     PosixBindHooks(&s_hooks);
     s_hooksFilled = true;
 }
@@ -89,7 +93,7 @@ uint32_t ExeIoMapError() {
     case 32:
         return EXE_IO_SHARING;
     default:
-        LogMsgA(1, "Unexpected Win32 error [%#x]", error);
+        LogMsgA(LOG_LEVEL_NOTICE, "Unexpected Win32 error [%#x]", error);
         return EXE_IO_BAD_PATH;
     }
 }
@@ -127,7 +131,7 @@ void ExeReportFailure(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    LogMsgA(2, "%s", message);
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
     std::fprintf(stderr, "Vy: %s\n", message);
     int expected = 0;
     s_exitStatus.compare_exchange_strong(expected, 1);

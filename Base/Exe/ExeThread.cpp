@@ -11,7 +11,7 @@
 #include "Base/Os/OsPath.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Path.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <atomic>
 #include <cerrno>
@@ -82,7 +82,7 @@ ExeThreadHandle ExeThreadCreate(ExeThreadProc proc, uintptr_t param, const char1
     PlatThread* thread = PlatThreadStart(ThreadWrapper, record, narrow);
     if (!thread) {
         g.unlock();
-        LogMsgA(2, "%s (%u)", __FILE__, PlatGetLastError());
+        LogMsgA(LOG_LEVEL_ERROR, "%s (%u)", __FILE__, PlatGetLastError());
         EdAssertFail("_beginthreadex", __FILE__, __LINE__);
     }
     record->handle = reinterpret_cast<ExeThreadHandle>(thread);
@@ -168,7 +168,7 @@ void ExeThreadShutdown(uint32_t timeoutMs) {
         ExeSleep(10);
     std::lock_guard<std::mutex> g(RegistryLock());
     if (s_registry.head) {
-        LogMsgA(2, "Deadlock on shutdown");
+        LogMsgA(LOG_LEVEL_ERROR, "Deadlock on shutdown");
         EdDumpThreads(&s_registry);
     }
 }

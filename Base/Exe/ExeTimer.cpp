@@ -10,7 +10,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Mem.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <atomic>
 #include <mutex>
@@ -131,7 +131,7 @@ TimerState& Timers() {
 int32_t FixNegativeDelay(ExeTimer* t, int32_t delay) {
     if (delay >= 0) return delay;
     if (!t->negativeLogged) {
-        LogMsgA(2, "ExeTimer: negative sleep from %p", reinterpret_cast<void*>(t->callback));
+        LogMsgA(LOG_LEVEL_ERROR, "ExeTimer: negative sleep from %p", reinterpret_cast<void*>(t->callback));
         t->negativeLogged = 1;
     }
     return 120000;

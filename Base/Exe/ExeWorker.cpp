@@ -2,32 +2,25 @@
 
 #include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Os/PlatVersion.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <unistd.h>
 
-namespace {
-
-// The version the system's logic keys on: POSIX systems have the
-// elevation model of the later Windows versions, so they answer as 6.
-constexpr uint32_t kOsVersionWord = 6;
-
-}  // namespace
-
-uint32_t OsIsVistaOrLater() { return (kOsVersionWord & 0xFF) > 5 ? 1 : 0; }
+uint32_t OsIsVistaOrLater() { return PLAT_WINDOWS_VERSION_MAJOR > 5 ? 1 : 0; }
 
 uint32_t OsIsUacEnabled() {
     if (!OsIsVistaOrLater()) return 0;
     const char16_t* path = u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
     OsRegKey key = OsRegOpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ);
     if (!key) {
-        LogMsgA(0, "Failed to open registry key (%u): %s", PlatGetLastError(),
+        LogMsgA(LOG_LEVEL_DEBUG, "Failed to open registry key (%u): %s", PlatGetLastError(),
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System");
         return 0;
     }
     uint32_t value = 0;
     if (!OsRegReadDword(key, u"EnableLUA", &value))
-        LogMsgA(0, "Failed to read registry value(%u): %s", PlatGetLastError(), "EnableLUA");
+        LogMsgA(LOG_LEVEL_DEBUG, "Failed to read registry value(%u): %s", PlatGetLastError(), "EnableLUA");
     OsRegCloseKey(key);
     return value != 0 ? 1 : 0;
 }

@@ -20,7 +20,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Os/PlatUser.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 namespace {
 

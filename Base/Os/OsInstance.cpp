@@ -63,11 +63,11 @@ int OsSingleInstanceLock(const char16_t* title, int* notFound) {
         errno = EACCES;
     }
     if (fd < 0) {
-        LogMsgA(2, "CreateMutexA() failed with GetLastError() %x", unsigned(errno));
+        LogMsgA(LOG_LEVEL_ERROR, "CreateMutexA() failed with GetLastError() %x", unsigned(errno));
         // An existing lock of another copy may still be readable.
         fd = runtime[0] ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
         if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != getuid()) {
-            LogMsgA(2, "OpenMutexA() failed with GetLastError() %x", unsigned(fd < 0 ? errno : EACCES));
+            LogMsgA(LOG_LEVEL_ERROR, "OpenMutexA() failed with GetLastError() %x", unsigned(fd < 0 ? errno : EACCES));
             if (fd >= 0) close(fd);
             *notFound = 1;
             return 1;

@@ -11,7 +11,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Os/PlatUser.h"
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <cstring>
 
@@ -59,7 +59,7 @@ bool IsDirectory(const char16_t* path) {
 }
 
 void LogFailure(const char* what) {
-    LogMsgA(2, "%s failed %#x", what, PlatGetLastError());
+    LogMsgA(LOG_LEVEL_ERROR, "%s failed %#x", what, PlatGetLastError());
 }
 
 // Drive and directory of a path, joined.
@@ -448,7 +448,7 @@ int PathFindFiles(Array<PathFindRecord>* array, const char16_t* pattern, uint32_
         if (error != PLAT_ERROR_FILE_NOT_FOUND && error != PLAT_ERROR_PATH_NOT_FOUND) {
             char narrow[4 * OS_PATH_MAX];
             StrToUtf8(narrow, sizeof narrow, pattern);
-            LogMsgA(2, "PathFindFiles(%s) failed %#x", narrow, error);
+            LogMsgA(LOG_LEVEL_ERROR, "PathFindFiles(%s) failed %#x", narrow, error);
         }
         PlatSetLastError(error);
     }

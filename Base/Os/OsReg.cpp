@@ -103,6 +103,18 @@ int32_t OsRegDeleteKey(OsRegKey root, const char16_t* subKey) {
     return PlatRegKeyDelete(hive, path);
 }
 
+int32_t OsRegDeleteKeyIfEmpty(OsRegKey root, const char16_t* subKey) {
+    if (!root)
+        return OS_REG_INVALID;
+    if (!subKey)
+        EdAssertFail("subKey", kSource, 0);
+    PlatRegHive hive;
+    char16_t path[kPathUnits];
+    if (!Resolve(root, subKey, &hive, path))
+        return OS_REG_INVALID;
+    return PlatRegKeyDeleteIfEmpty(hive, path);
+}
+
 void OsRegCloseKey(OsRegKey key) {
     if (key && !IsRoot(key))
         MemFree(key);

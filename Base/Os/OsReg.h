@@ -42,6 +42,8 @@ enum : int32_t {
 OsRegKey OsRegCreateKey(OsRegKey root, const char16_t* subKey, uint32_t access);
 OsRegKey OsRegOpenKey(OsRegKey root, const char16_t* subKey, uint32_t access);
 int32_t  OsRegDeleteKey(OsRegKey root, const char16_t* subKey);
+// Deletes the key only when it holds no value and no subkey.
+int32_t  OsRegDeleteKeyIfEmpty(OsRegKey root, const char16_t* subKey);
 void     OsRegCloseKey(OsRegKey key);
 void     OsRegReadString(OsRegKey key, const char16_t* valueName, uint32_t n, char16_t* out);
 int      OsRegReadDword(OsRegKey key, const char16_t* valueName, uint32_t* out);

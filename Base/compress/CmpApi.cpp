@@ -13,7 +13,7 @@ bool Overlaps(const void* a, uint32_t aSize, const void* b, uint32_t bSize) {
 }
 
 int Corrupt() {
-    LogMsgA(2, "CmpDecompress(): corrupt data");
+    LogMsgA(LOG_LEVEL_ERROR, "CmpDecompress(): corrupt data");
     return 0;
 }
 

@@ -7,8 +7,12 @@
 #include <cstdint>
 
 enum : int32_t {
-    LOG_LEVEL_MIN = 0,
-    LOG_LEVEL_MAX = 3,
+    LOG_LEVEL_DEBUG = 0,     // detail of an expected failure, e.g. a missing registry value
+    LOG_LEVEL_NOTICE = 1,    // something worth knowing happened, the work goes on
+    LOG_LEVEL_ERROR = 2,     // a call or an input failed
+    LOG_LEVEL_CRITICAL = 3,
+    LOG_LEVEL_MIN = LOG_LEVEL_DEBUG,
+    LOG_LEVEL_MAX = LOG_LEVEL_CRITICAL,
     LOG_LEVEL_NONE = 4,  // returned by LogReaderNext when no message is left
 };
 

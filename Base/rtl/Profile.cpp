@@ -248,7 +248,7 @@ void ProfileObject::ParsePending() {
 
 void ProfileObject::ParseText(const char16_t* text, uint32_t units) {
     if (units && text[0] == 0xFEFF) Parser(this, text, units).Run();
-    else LogMsgA(2, "Profile: Invalid unicode file");
+    else LogMsgA(LOG_LEVEL_ERROR, "Profile: Invalid unicode file");
 }
 
 // Does the reader need quotes to give this value back unchanged?
@@ -298,11 +298,11 @@ bool OnlyWhiteAfter(const char16_t* end) {
 bool CheckNumber(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* end,
                  const char16_t* kind) {
     if (end == value) {
-        LogMsg(2, u"The profile string [%s]:%s:'%s' is not a valid %s.", section, key, value, kind);
+        LogMsg(LOG_LEVEL_ERROR, u"The profile string [%s]:%s:'%s' is not a valid %s.", section, key, value, kind);
         return false;
     }
     if (!OnlyWhiteAfter(end))
-        LogMsg(1, u"The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.", section, key, value);
+        LogMsg(LOG_LEVEL_NOTICE, u"The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.", section, key, value);
     return true;
 }
 

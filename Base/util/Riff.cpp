@@ -113,13 +113,13 @@ Handle RiffOpen(uint32_t flags, uint32_t size, const void* bytes) {
         const uint32_t chunkSize = Load32(f->data + at + 4);
         if (chunkSize > size - at - kChunkHeader) {
             // Sizes are compared against what remains, so no size can wrap past the buffer.
-            LogMsgA(2, "Riff: Chunk %u of %u bytes runs past the end; the rest of the file is ignored", id, chunkSize);
+            LogMsgA(LOG_LEVEL_ERROR, "Riff: Chunk %u of %u bytes runs past the end; the rest of the file is ignored", id, chunkSize);
             break;
         }
         const uint8_t* chunkData = f->data + at + kChunkHeader;
         at += kChunkHeader + chunkSize;
         if (!chunkSize) {
-            LogMsgA(1, "Riff: Discarding zero byte chunk %u", id);
+            LogMsgA(LOG_LEVEL_NOTICE, "Riff: Discarding zero byte chunk %u", id);
             continue;
         }
         RiffChunk* c = f->Find(id);

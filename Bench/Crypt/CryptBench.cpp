@@ -2,16 +2,27 @@
 // Diffie-Hellman step: 512-bit base, exponent and modulus) and a 2048-bit RSA
 // public operation (exponent 65537), each next to OpenSSL's libcrypto on the
 // same inputs (EVP digests and ciphers, BN_mod_exp).
+//
+// Our side runs once per code path this CPU has ("Sha1/ours:portable",
+// "Sha1/ours:sha-ext", ...; --benchmark_filter picks rows or paths). After the
+// usual output a table gives, for each row, our time, the peer's time and the
+// ratio peer/ours (our speed relative to the peer's; 1.00 is parity), from the
+// median when --benchmark_repetitions is given.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Base/Crypt/BigNum.h"
 #include "Base/Crypt/CptApi.h"
+#include "Base/Crypt/CptSha.h"
 #include "Base/rtl/Array.h"
 
 namespace {
@@ -48,11 +59,6 @@ void HashOpenSsl(benchmark::State& state, const EVP_MD* md) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
 }
-
-void Sha1Ours(benchmark::State& state) { HashOurs(state, CPT_KIND_SHA1); }
-void Sha1OpenSsl(benchmark::State& state) { HashOpenSsl(state, EVP_sha1()); }
-void Sha256Ours(benchmark::State& state) { HashOurs(state, CPT_KIND_SHA256); }
-void Sha256OpenSsl(benchmark::State& state) { HashOpenSsl(state, EVP_sha256()); }
 
 const uint8_t kRc4Key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -161,22 +167,113 @@ const ModExpCase& Rsa2048() {
     return c;
 }
 
-void ModExp512Ours(benchmark::State& state) { ModExpOurs(state, Dh512()); }
-void ModExp512OpenSsl(benchmark::State& state) { ModExpOpenSsl(state, Dh512()); }
-void RsaPublic2048Ours(benchmark::State& state) { ModExpOurs(state, Rsa2048()); }
-void RsaPublic2048OpenSsl(benchmark::State& state) { ModExpOpenSsl(state, Rsa2048()); }
+// Collects each benchmark's time per iteration (the median of repetitions
+// when there are any) and prints the ours/peer table at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name != "median") continue;
+                m_times[name.substr(0, name.rfind('_'))] = {run.GetAdjustedRealTime(), true};
+            } else {
+                auto& t = m_times[name];
+                if (!t.median) t = {run.GetAdjustedRealTime(), false};
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-28s %14s %14s %10s\n", "row", "ours", "peer", "peer/ours");
+        for (const auto& [name, t] : m_times) {
+            const size_t at = name.find("/ours");
+            if (at == std::string::npos) continue;
+            const auto peer = m_times.find(name.substr(0, at) + "/peer");
+            if (peer == m_times.end()) continue;
+            std::printf("%-28s %11.1f us %11.1f us %10.2f\n", name.c_str(), t.time, peer->second.time,
+                        peer->second.time / t.time);
+        }
+    }
+
+private:
+    struct Time {
+        double time;  // microseconds per iteration
+        bool   median;
+    };
+    std::map<std::string, Time> m_times;
+};
+
+template <class Path>
+struct PathName {
+    Path        path;
+    const char* name;
+};
+
+constexpr PathName<CptShaPath> kShaPaths[] = {{CptShaPath::Portable, "portable"},
+                                               {CptShaPath::ShaExtensions, "sha-ext"}};
+constexpr PathName<BigNumPath> kBigNumPaths[] = {{BigNumPath::Portable, "portable"},
+                                                  {BigNumPath::MulxAdx, "mulx-adx"}};
 
 }  // namespace
 
-BENCHMARK(Sha1Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Sha1OpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Sha256Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Sha256OpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Rc4Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Rc4OpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ModExp512Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ModExp512OpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RsaPublic2048Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RsaPublic2048OpenSsl)->Unit(benchmark::kMicrosecond);
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    auto reg = [](const std::string& name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond);
+    };
+    const struct {
+        const char* row;
+        uint32_t    kind;
+        const EVP_MD* (*md)();
+    } hashes[] = {{"Sha1", CPT_KIND_SHA1, EVP_sha1}, {"Sha256", CPT_KIND_SHA256, EVP_sha256}};
+    for (const auto& h : hashes) {
+        for (const auto& p : kShaPaths) {
+            if (!CptShaUsePath(p.path)) continue;
+            const uint32_t kind = h.kind;
+            const CptShaPath path = p.path;
+            reg(std::string(h.row) + "/ours:" + p.name, [kind, path](benchmark::State& st) {
+                CptShaUsePath(path);
+                HashOurs(st, kind);
+                CptShaUsePath(CptShaPath::Automatic);
+            });
+        }
+        const auto md = h.md;
+        reg(std::string(h.row) + "/peer", [md](benchmark::State& st) { HashOpenSsl(st, md()); });
+    }
+    CptShaUsePath(CptShaPath::Automatic);
 
-BENCHMARK_MAIN();
+    reg("Rc4/ours", Rc4Ours);
+    reg("Rc4/peer", Rc4OpenSsl);
+
+    const struct {
+        const char* row;
+        const ModExpCase& (*operands)();
+    } modexps[] = {{"ModExp512", Dh512}, {"RsaPublic2048", Rsa2048}};
+    for (const auto& m : modexps) {
+        const auto operands = m.operands;
+        for (const auto& p : kBigNumPaths) {
+            if (!BigNumUsePath(p.path)) continue;
+            const BigNumPath path = p.path;
+            reg(std::string(m.row) + "/ours:" + p.name, [operands, path](benchmark::State& st) {
+                BigNumUsePath(path);
+                ModExpOurs(st, operands());
+                BigNumUsePath(BigNumPath::Automatic);
+            });
+        }
+        reg(std::string(m.row) + "/peer", [operands](benchmark::State& st) { ModExpOpenSsl(st, operands()); });
+    }
+    BigNumUsePath(BigNumPath::Automatic);
+
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

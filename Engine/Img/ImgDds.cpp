@@ -127,7 +127,7 @@ uint32_t ImgDdsDecodeCube(const void* data, uint32_t size, ImgFormat format, con
     // Every face is checked before the first is copied: a short cube file
     // is refused whole.
     if (start + 6 * face > size) {
-        LogMsgA(2, "%s: cube file too short for six faces of %u levels", kName, levelCount);
+        LogMsgA(LOG_LEVEL_ERROR, "%s: cube file too short for six faces of %u levels", kName, levelCount);
         return 0;
     }
     const uint8_t* p = d + start;

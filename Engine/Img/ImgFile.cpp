@@ -57,7 +57,7 @@ const ImgReader* ImgFileFindReader(const void* data, uint32_t size, ImgFormat* f
         *levelCountOut = levels;
         return &r;
     }
-    LogMsgA(2, "Image file of %u bytes: no reader recognises it", size);
+    LogMsgA(LOG_LEVEL_ERROR, "Image file of %u bytes: no reader recognises it", size);
     return nullptr;
 }
 
@@ -93,7 +93,7 @@ ImgLevels* ImgFileDecode(const void* data, uint32_t size, uint32_t** paletteOut,
     uint32_t full = ImgCalcLevelCount(s);
     if (count > full) count = full;
     if (!reader->decode(data, size, format, s, count, levels, palette)) {
-        LogMsgA(2, "%s: image file refused", reader->name);
+        LogMsgA(LOG_LEVEL_ERROR, "%s: image file refused", reader->name);
         ImgMemFree(levels);
         return nullptr;
     }

@@ -24,14 +24,14 @@ inline bool SizeOk(const char* reader, uint32_t width, uint32_t height) {
     constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
     if (width == 0 || height == 0 || width > kImgFileMaxSide || height > kImgFileMaxSide ||
         uint64_t(width) * height > kMaxPixels) {
-        LogMsgA(2, "%s: unsupported image size %ux%u", reader, width, height);
+        LogMsgA(LOG_LEVEL_ERROR, "%s: unsupported image size %ux%u", reader, width, height);
         return false;
     }
     return true;
 }
 
 inline bool Refuse(const char* reader, const char* why) {
-    LogMsgA(2, "%s: %s", reader, why);
+    LogMsgA(LOG_LEVEL_ERROR, "%s: %s", reader, why);
     return false;
 }
 

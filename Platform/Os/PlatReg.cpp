@@ -314,7 +314,7 @@ void Refresh(PlatRegHive which, Hive* hive) {
     hive->size = st.st_size;
     hive->mtime = st.st_mtim;
     if (hive->requireRootOwner && (st.st_uid != 0 || (st.st_mode & 022))) {
-        LogMsgA(2, "Registry file '%s' is not owned by root or is writable by others; ignored", hive->path.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not owned by root or is writable by others; ignored", hive->path.c_str());
         return;
     }
     if (!S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxFileBytes) {
@@ -323,20 +323,20 @@ void Refresh(PlatRegHive which, Hive* hive) {
         if (which == PLAT_REG_USER) {
             std::string aside = hive->path + ".bad";
             if (rename(hive->path.c_str(), aside.c_str()) == 0) {
-                LogMsgA(2, "Registry file '%s' is not a regular file of at most %u bytes; kept as '%s'",
+                LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not a regular file of at most %u bytes; kept as '%s'",
                         hive->path.c_str(), unsigned(kMaxFileBytes), aside.c_str());
                 hive->size = -1;
                 return;
             }
         }
-        LogMsgA(2, "Registry file '%s' is not a regular file of at most %u bytes; ignored", hive->path.c_str(),
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is not a regular file of at most %u bytes; ignored", hive->path.c_str(),
                 unsigned(kMaxFileBytes));
         return;
     }
     std::string text;
     int fd = open(hive->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        LogMsgA(2, "Registry file '%s' cannot be read (%d)", hive->path.c_str(), errno);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' cannot be read (%d)", hive->path.c_str(), errno);
         return;
     }
     char buf[65536];
@@ -353,11 +353,11 @@ void Refresh(PlatRegHive which, Hive* hive) {
         // Keep the damaged file for the user; the hive starts again empty.
         std::string aside = hive->path + ".bad";
         rename(hive->path.c_str(), aside.c_str());
-        LogMsgA(2, "Registry file '%s' is damaged (%s, line %u); kept as '%s'", hive->path.c_str(),
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is damaged (%s, line %u); kept as '%s'", hive->path.c_str(),
                 error.c_str(), line, aside.c_str());
         hive->size = -1;
     } else {
-        LogMsgA(2, "Registry file '%s' is damaged (%s, line %u); ignored", hive->path.c_str(), error.c_str(), line);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' is damaged (%s, line %u); ignored", hive->path.c_str(), error.c_str(), line);
     }
 }
 
@@ -392,7 +392,7 @@ int32_t Save(Hive* hive) {
     close(fd);
     if (!ok || rename(tmp.c_str(), hive->path.c_str()) != 0) {
         unlink(tmp.c_str());
-        LogMsgA(2, "Registry file '%s' could not be written (%d)", hive->path.c_str(), errno);
+        LogMsgA(LOG_LEVEL_ERROR, "Registry file '%s' could not be written (%d)", hive->path.c_str(), errno);
         return PLAT_REG_ACCESS_DENIED;
     }
     struct stat st;
@@ -497,6 +497,26 @@ int32_t PlatRegKeyDelete(PlatRegHive which, const char16_t* path) {
         Key* key = parent ? FindChild(parent, last) : nullptr;
         if (!key) return int32_t(PLAT_REG_NOT_FOUND);
         if (!key->subkeys.empty()) return int32_t(PLAT_REG_ACCESS_DENIED);
+        for (size_t i = 0; i < parent->subkeys.size(); ++i) {
+            if (parent->subkeys[i].get() == key) {
+                parent->subkeys.erase(parent->subkeys.begin() + long(i));
+                break;
+            }
+        }
+        return int32_t(PLAT_REG_OK);
+    });
+}
+
+int32_t PlatRegKeyDeleteIfEmpty(PlatRegHive which, const char16_t* path) {
+    std::vector<std::u16string> names;
+    if (!SplitPath(path, &names) || names.empty()) return PLAT_REG_INVALID;
+    std::u16string last = names.back();
+    names.pop_back();
+    return Modify(which, [&](Key* root) {
+        Key* parent = Walk(root, names, false);
+        Key* key = parent ? FindChild(parent, last) : nullptr;
+        if (!key) return int32_t(PLAT_REG_NOT_FOUND);
+        if (!key->subkeys.empty() || !key->values.empty()) return int32_t(PLAT_REG_ACCESS_DENIED);
         for (size_t i = 0; i < parent->subkeys.size(); ++i) {
             if (parent->subkeys[i].get() == key) {
                 parent->subkeys.erase(parent->subkeys.begin() + long(i));

@@ -35,6 +35,8 @@ enum : uint32_t {
 int32_t PlatRegKeyCreate(PlatRegHive hive, const char16_t* path);
 int32_t PlatRegKeyExists(PlatRegHive hive, const char16_t* path);
 int32_t PlatRegKeyDelete(PlatRegHive hive, const char16_t* path);
+// Deletes a key only when it holds neither values nor subkeys (5 otherwise).
+int32_t PlatRegKeyDeleteIfEmpty(PlatRegHive hive, const char16_t* path);
 // *size: capacity of data in bytes on entry, the value's size on return.
 int32_t PlatRegValueGet(PlatRegHive hive, const char16_t* path, const char16_t* name, uint32_t* type,
                         void* data, uint32_t* size);

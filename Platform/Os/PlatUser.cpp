@@ -24,7 +24,7 @@ const char* EnvPath(const char* name) {
     if (!value || !*value)
         return nullptr;
     if (!IsAbsolute(value) || std::strlen(value) >= 4096) {
-        LogMsgA(2, "Environment variable %s is not an absolute path; ignored", name);
+        LogMsgA(LOG_LEVEL_ERROR, "Environment variable %s is not an absolute path; ignored", name);
         return nullptr;
     }
     return value;
@@ -72,7 +72,7 @@ std::string UserDir(const char* name, const char* fallback) {
                 std::string value = line + nameLen + 1;
                 while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
                 if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-                    LogMsgA(2, "user-dirs.dirs: %s is malformed; ignored", name);
+                    LogMsgA(LOG_LEVEL_ERROR, "user-dirs.dirs: %s is malformed; ignored", name);
                     continue;
                 }
                 value = value.substr(1, value.size() - 2);
@@ -81,7 +81,7 @@ std::string UserDir(const char* name, const char* fallback) {
                 else if (IsAbsolute(value.c_str()) && value.find('$') == std::string::npos)
                     found = value;
                 else
-                    LogMsgA(2, "user-dirs.dirs: %s is not an absolute path; ignored", name);
+                    LogMsgA(LOG_LEVEL_ERROR, "user-dirs.dirs: %s is not an absolute path; ignored", name);
             }
             std::fclose(f);
             if (!found.empty())
@@ -102,13 +102,13 @@ std::string RuntimeFolder() {
     if (const char* value = EnvPath("XDG_RUNTIME_DIR")) {
         if (PrivateFolder(value))
             return Trim(value);
-        LogMsgA(2, "XDG_RUNTIME_DIR '%s' is not a private folder of this user; ignored", value);
+        LogMsgA(LOG_LEVEL_ERROR, "XDG_RUNTIME_DIR '%s' is not a private folder of this user; ignored", value);
     }
     std::string fallback = "/tmp/velmora-" + std::to_string(unsigned(getuid()));
     mkdir(fallback.c_str(), 0700);
     if (PrivateFolder(fallback))
         return fallback;
-    LogMsgA(2, "Runtime folder '%s' is not a private folder of this user", fallback.c_str());
+    LogMsgA(LOG_LEVEL_ERROR, "Runtime folder '%s' is not a private folder of this user", fallback.c_str());
     return std::string();
 }
 
@@ -168,7 +168,7 @@ void PlatGetLocale(PlatLocale* locale) {
         while (*rest && std::isalnum((unsigned char)*rest)) ++rest;
     }
     if (!ok || *rest) {
-        LogMsgA(2, "Locale %s is malformed; English is used", source);
+        LogMsgA(LOG_LEVEL_ERROR, "Locale %s is malformed; English is used", source);
         return;
     }
     std::memcpy(locale->language, p, lang);

@@ -85,7 +85,7 @@ static void ReadAt(int fd, void* buffer, uint64_t offset, uint32_t size) {
 
 [[noreturn]] static void DiskFull() {
     std::fprintf(stderr, "Error: Disk full!\n");
-    LogMsgA(2, "Disk full!");
+    LogMsgA(LOG_LEVEL_ERROR, "Disk full!");
     MemDisableLeakReport();
     _exit(1);
 }
@@ -230,7 +230,12 @@ void PosixDiskRelease(ExeDiskFile* file, uint64_t truncate) {
         std::lock_guard<std::mutex> g(file->lock);
         Truncate(file->fd, truncate);
         file->released = true;
+        // The owner is done with the file: an open of the same file right
+        // after the release must not find it still held. With nothing queued
+        // the descriptor closes now; otherwise its share lock goes now and
+        // the descriptor closes after the last queued request.
         if (file->queued == 0) file->CloseNow();
+        else flock(file->fd, LOCK_UN);
     }
     ExeTaskRelease(file);
 }

@@ -1,6 +1,6 @@
 #include "Platform/Posix/PosixLookup.h"
 
-#include "Platform/Posix/PosixThread.h"
+#include "Platform/Posix/PlatThread.h"
 
 #include <cerrno>
 #include <chrono>

@@ -459,7 +459,7 @@ uint32_t SocketThreadMain(ThreadRecord*) {
             }
         }
         int rc = poll(fds.data(), fds.size(), anyPaused ? kReofferMs : -1);
-        if (rc < 0 && errno != EINTR) LogMsgA(2, "poll() failed %#x", PlatSocketError(errno));
+        if (rc < 0 && errno != EINTR) LogMsgA(LOG_LEVEL_ERROR, "poll() failed %#x", PlatSocketError(errno));
         if (fds[0].revents & POLLIN) {
             uint64_t count;
             (void)!read(s.wake, &count, sizeof count);
@@ -552,7 +552,7 @@ uint32_t PosixSocketConnect(uint32_t* outId, const SockAddr* addr, SocketOwnerPr
         if (result && result != PLAT_WSAEWOULDBLOCK) createError = result;
     }
     if (createError) {
-        LogMsgA(2, "Socket connect failed %#x", createError);
+        LogMsgA(LOG_LEVEL_ERROR, "Socket connect failed %#x", createError);
         r->createError = createError;
     }
     std::lock_guard<std::mutex> g(s.lock);

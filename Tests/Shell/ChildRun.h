@@ -4,6 +4,8 @@
 // bin folder: the start-up opens the data archive beside the executable, and
 // each child gets an archive of its own.
 #pragma once
+#include "Tests/Support/TestScratch.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,18 +43,14 @@ void WalkTree(const std::string& path, bool remove, Visit visit) {
     if (remove) rmdir(path.c_str());
 }
 
-inline void RemoveTree(const std::string& path) {
-    WalkTree(path, true, [](const std::string& file) { unlink(file.c_str()); });
-}
+inline void RemoveTree(const std::string& path) { TestScratchRemove(path); }
 
-// A new scratch home beside `program`, named <prefix>XXXXXX, with the program
-// linked (or copied) into its bin folder. Returns false when that fails.
+// A new scratch home beside `program` (a hard link needs the same file
+// system), named vy-<prefix>-XXXXXX, with the program linked (or copied)
+// into its bin folder. Returns false when that fails.
 inline bool MakeHome(const std::string& program, const char* prefix, std::string* home, std::string* linked) {
-    std::string pattern = program.substr(0, program.rfind('/')) + "/" + prefix + "XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back(0);
-    if (!mkdtemp(dir.data())) return false;
-    *home = dir.data();
+    *home = TestScratchMake(prefix, program.substr(0, program.rfind('/')));
+    if (home->empty()) return false;
     *linked = *home + "/bin" + program.substr(program.rfind('/'));
     if (mkdir((*home + "/bin").c_str(), 0700) != 0) return false;
     if (link(program.c_str(), linked->c_str()) == 0) return true;

@@ -46,12 +46,23 @@ std::vector<uint8_t> Le(uint64_t v) {
     return out;
 }
 
+// Runs each test once on every code path of the Montgomery multiplication; a
+// path this CPU cannot run is skipped, and the automatic choice comes back
+// afterwards.
+class BigNumPaths : public testing::TestWithParam<BigNumPath> {
+protected:
+    void SetUp() override {
+        if (!BigNumUsePath(GetParam())) GTEST_SKIP() << "this CPU cannot run the path";
+    }
+    void TearDown() override { BigNumUsePath(BigNumPath::Automatic); }
+};
+
 }  // namespace
 
 // Multiplication, squaring, division and modular exponentiation against
 // OpenSSL's BN at 512 and 2048 bits, with operands that stress the quotient
 // estimate: all-ones words, a divisor of one word, equal operands.
-TEST(BigNum, MatchesOpenSsl) {
+TEST_P(BigNumPaths, MatchesOpenSsl) {
     std::mt19937 rng(99);
     BN_CTX* ctx = BN_CTX_new();
     for (size_t bytes : {64u, 256u}) {
@@ -111,16 +122,20 @@ TEST(BigNum, MatchesOpenSsl) {
     BN_CTX_free(ctx);
 }
 
-// Edge operands at 512 and 2048 bits against OpenSSL: zero, one, the
-// modulus and its neighbours, equal operands, exponents 0, 1, 2 and m - 1.
-TEST(BigNum, EdgeOperandsMatchOpenSsl) {
+// Edge operands at 512, 1024 and 2048 bits against OpenSSL: zero, one, the
+// modulus and its neighbours, equal operands, exponents 0, 1, 2, 65537 and
+// m - 1; random moduli, odd and even, and the all-ones modulus, whose limbs
+// carry out of every product.
+TEST_P(BigNumPaths, EdgeOperandsMatchOpenSsl) {
     std::mt19937 rng(2048);
     BN_CTX* ctx = BN_CTX_new();
-    for (size_t bytes : {64u, 256u}) {
-        for (bool odd : {true, false}) {
+    for (size_t bytes : {64u, 128u, 256u}) {
+        for (int shape = 0; shape < 3; ++shape) {
+            const bool odd = shape != 1;
             auto mBytes = RandomBytes(rng, bytes);
             mBytes.back() |= 0x80;
             mBytes[0] = uint8_t(odd ? mBytes[0] | 1 : mBytes[0] & 0xFE);
+            if (shape == 2) std::fill(mBytes.begin(), mBytes.end(), 0xFF);
             Bn m(mBytes), mMinus1, mPlus1, two, big;
             BN_copy(mMinus1.b, m.b);
             BN_sub_word(mMinus1.b, 1);
@@ -148,8 +163,9 @@ TEST(BigNum, EdgeOperandsMatchOpenSsl) {
                 BigNumSquare(&r.n, &a.n);
                 BN_sqr(br.b, ba.b, ctx);
                 EXPECT_EQ(r.Bytes(), br.Bytes()) << "square " << bytes << " " << i;
-                // Exponents 0 (result 1 even for a base of 0), 1, 2 and m - 1.
-                for (const auto& e : std::vector<std::vector<uint8_t>>{{}, {1}, {2}, mMinus1.Bytes()}) {
+                // Exponents 0 (result 1 even for a base of 0), 1, 2, 65537 and m - 1.
+                for (const auto& e :
+                     std::vector<std::vector<uint8_t>>{{}, {1}, {2}, {0x01, 0x00, 0x01}, mMinus1.Bytes()}) {
                     Num ne(e), nm(mBytes);
                     Bn be(e);
                     BigNumModExp(&r.n, &a.n, &ne.n, &nm.n);
@@ -164,20 +180,22 @@ TEST(BigNum, EdgeOperandsMatchOpenSsl) {
 }
 
 // Odd moduli of every shape of length (odd and even word counts, partial top
-// words, the largest one on the Montgomery path and the first past it) and
-// even moduli, with bases below and above the modulus, against OpenSSL.
-TEST(BigNum, ModExpOverModulusLengthsMatchesOpenSsl) {
+// words, the lengths with their own compiled loops and their neighbours, the
+// largest one on the Montgomery path and the first past it) and even moduli,
+// with bases below and above the modulus and exponents of every window width,
+// against OpenSSL.
+TEST_P(BigNumPaths, ModExpOverModulusLengthsMatchesOpenSsl) {
     std::mt19937 rng(77);
     BN_CTX* ctx = BN_CTX_new();
-    for (size_t bytes : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 17u, 31u, 33u, 63u, 65u, 100u, 255u, 257u,
-                         511u, 512u, 513u, 520u}) {
+    for (size_t bytes : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 17u, 31u, 33u, 57u, 63u, 65u, 100u, 121u, 128u,
+                         129u, 249u, 255u, 257u, 511u, 512u, 513u, 520u}) {
         for (int round = 0; round < 3; ++round) {
             auto m = RandomBytes(rng, bytes);
             m.back() |= uint8_t(1 + rng() % 255);
             m[0] = uint8_t(round == 2 ? m[0] & 0xFE : m[0] | 1);
             if (bytes == 1 && m[0] < 2) m[0] = 3;
             auto b = RandomBytes(rng, round == 1 ? bytes + 3 : bytes);
-            auto e = RandomBytes(rng, bytes > 64 ? 8 : bytes);
+            auto e = RandomBytes(rng, bytes > 64 ? 8 + bytes % 90 : bytes);
             e.back() |= 1;
             Num nm(m), nb(b), ne(e), r;
             Bn bm(m), bb(b), be(e), br;
@@ -189,13 +207,15 @@ TEST(BigNum, ModExpOverModulusLengthsMatchesOpenSsl) {
     BN_CTX_free(ctx);
 }
 
-TEST(BigNum, SmallCases) {
+TEST_P(BigNumPaths, SmallCases) {
     struct Case { uint64_t base, exp, mod, want; } cases[] = {
         {7, 3, 5, 3},
         {12, 3, 5, 3},      // a base larger than the modulus gives the same as its residue
         {123456789, 0, 97, 1},
         {2, 64, 1000000007, 582344008},
         {0, 5, 13, 0},
+        {5, 3, 1, 0},       // everything is 0 modulo 1
+        {3, 5, 0xFFFFFFFFFFFFFFC5ull, 243},
     };
     for (const auto& c : cases) {
         Num b(Le(c.base)), e(Le(c.exp)), m(Le(c.mod)), r;
@@ -212,6 +232,11 @@ TEST(BigNum, SmallCases) {
     EXPECT_EQ(rem.Bytes(), Le(5));
     EXPECT_EQ(quo.n.count, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BigNum, BigNumPaths, testing::Values(BigNumPath::Portable, BigNumPath::MulxAdx),
+                         [](const testing::TestParamInfo<BigNumPath>& info) {
+                             return info.param == BigNumPath::Portable ? "Portable" : "MulxAdx";
+                         });
 
 TEST(BigNum, BytesCompareAndShifts) {
     const uint8_t five[5] = {1, 2, 3, 4, 9};

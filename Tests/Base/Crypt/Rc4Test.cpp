@@ -1,5 +1,6 @@
 #include "Base/Crypt/CptRc4.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -29,6 +30,55 @@ TEST(CptRc4, Rfc6229Vectors) {
     const uint8_t want128[16] = {0x9a, 0xc7, 0xcc, 0x9a, 0x60, 0x9d, 0x1e, 0xf7,
                                  0xb2, 0x93, 0x28, 0x99, 0xcd, 0xe4, 0x1b, 0x97};
     EXPECT_EQ(ks128, std::vector<uint8_t>(want128, want128 + 16));
+}
+
+// Encrypts `msg` with OpenSSL's RC4; empty when the legacy provider is missing.
+std::vector<uint8_t> OpenSslRc4(const std::vector<uint8_t>& key, const std::vector<uint8_t>& msg) {
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
+    EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    std::vector<uint8_t> out;
+    if (rc4) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        out.resize(msg.size() + 16);
+        int n = 0;
+        if (EVP_EncryptInit_ex2(ctx, rc4, nullptr, nullptr, nullptr) &&
+            EVP_CIPHER_CTX_set_key_length(ctx, int(key.size())) &&
+            EVP_EncryptInit_ex2(ctx, nullptr, key.data(), nullptr, nullptr))
+            EVP_EncryptUpdate(ctx, out.data(), &n, msg.data(), int(msg.size()));
+        out.resize(size_t(n));
+        EVP_CIPHER_CTX_free(ctx);
+        EVP_CIPHER_free(rc4);
+    }
+    OSSL_PROVIDER_unload(legacy);
+    OSSL_PROVIDER_unload(deflt);
+    return out;
+}
+
+// A 64 KiB stream (where the swap indices meet, i == j and j == i + 1, some
+// hundreds of times) cut into pieces of every length from 0 to 19, so each
+// step of the unrolled loop and of its tail ends a call, against OpenSSL in
+// one piece; the output is also written over the input.
+TEST(CptRc4, StreamGoesOnAcrossPiecesOfEveryLength) {
+    std::mt19937 rng(31);
+    for (size_t keyLength : {1u, 5u, 16u, 20u, 256u}) {
+        std::vector<uint8_t> key(keyLength), msg(1 << 16);
+        for (auto& b : key) b = uint8_t(rng());
+        for (auto& b : msg) b = uint8_t(rng());
+        const std::vector<uint8_t> want = OpenSslRc4(key, msg);
+        if (want.empty()) GTEST_SKIP() << "OpenSSL's legacy provider has no RC4 here";
+
+        CptRc4State st;
+        CptRc4Init(&st, key.data(), uint32_t(key.size()));
+        std::vector<uint8_t> got = msg;
+        size_t at = 0;
+        for (size_t k = 0; at < got.size(); ++k) {
+            const size_t piece = std::min<size_t>(k % 7 == 6 ? 300 : k % 20, got.size() - at);
+            CptRc4Transform(&st, got.data() + at, got.data() + at, uint32_t(piece));
+            at += piece;
+        }
+        ASSERT_EQ(got, want) << "key length " << keyLength;
+    }
 }
 
 // Random keys and messages against OpenSSL's RC4 from the legacy provider;

@@ -1,5 +1,6 @@
 #include "Base/Crypt/CptSha.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <random>
@@ -48,10 +49,20 @@ std::string Hex(const std::vector<uint8_t>& v) {
     return s;
 }
 
+// Runs each test once on every code path of the block functions; a path this
+// CPU cannot run is skipped, and the automatic choice comes back afterwards.
+class CptShaPaths : public testing::TestWithParam<CptShaPath> {
+protected:
+    void SetUp() override {
+        if (!CptShaUsePath(GetParam())) GTEST_SKIP() << "this CPU cannot run the path";
+    }
+    void TearDown() override { CptShaUsePath(CptShaPath::Automatic); }
+};
+
 }  // namespace
 
 // The example vectors of FIPS 180.
-TEST(CptSha, StandardVectors) {
+TEST_P(CptShaPaths, StandardVectors) {
     struct Case { std::string text; const char* sha1; const char* sha256; } cases[] = {
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d",
          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -71,7 +82,7 @@ TEST(CptSha, StandardVectors) {
 
 // Every length from 0 to 300, fed in two pieces split at a random point,
 // against OpenSSL.
-TEST(CptSha, MatchesOpenSslForEveryLengthUpTo300) {
+TEST_P(CptShaPaths, MatchesOpenSslForEveryLengthUpTo300) {
     std::mt19937 rng(1234);
     for (uint32_t len = 0; len <= 300; ++len) {
         std::vector<uint8_t> data(len);
@@ -81,6 +92,42 @@ TEST(CptSha, MatchesOpenSslForEveryLengthUpTo300) {
         ASSERT_EQ(Sha256Bytes(data.data(), len, split), OpenSslDigest(EVP_sha256(), data.data(), len)) << len;
     }
 }
+
+// Long messages from unaligned addresses, fed in pieces of random sizes (so
+// runs of whole blocks start inside the caller's buffer and in the state's),
+// against OpenSSL.
+TEST_P(CptShaPaths, LongUnalignedPiecesMatchOpenSsl) {
+    std::mt19937 rng(5150);
+    std::vector<uint8_t> data((1 << 20) + 67);
+    for (auto& b : data) b = uint8_t(rng());
+    for (uint32_t offset : {0u, 1u, 3u}) {
+        const uint8_t* p = data.data() + offset;
+        const uint32_t length = uint32_t(data.size()) - offset - uint32_t(rng() % 64);
+        CptShaState st1;
+        CptSha256State st256;
+        uint32_t h[5];
+        CptSha1Init(&st1, h);
+        CptSha256Init(&st256);
+        for (uint32_t at = 0; at < length;) {
+            const uint32_t piece = std::min<uint32_t>(length - at, rng() % 3 ? rng() % 200 : rng() % 70000);
+            CptSha1Update(&st1, h, p + at, piece);
+            CptSha256Update(&st256, p + at, piece);
+            at += piece;
+        }
+        CptSha1Final(&st1, h);
+        std::vector<uint8_t> got1, got256(32);
+        for (uint32_t w : h)
+            for (int k = 3; k >= 0; --k) got1.push_back(uint8_t(w >> (8 * k)));
+        CptSha256Final(&st256, got256.data());
+        EXPECT_EQ(got1, OpenSslDigest(EVP_sha1(), p, length)) << "offset " << offset;
+        EXPECT_EQ(got256, OpenSslDigest(EVP_sha256(), p, length)) << "offset " << offset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CptSha, CptShaPaths, testing::Values(CptShaPath::Portable, CptShaPath::ShaExtensions),
+                         [](const testing::TestParamInfo<CptShaPath>& info) {
+                             return info.param == CptShaPath::Portable ? "Portable" : "ShaExtensions";
+                         });
 
 TEST(CptSha, Sha1DigestWordsAreNumbersInHostOrder) {
     CptShaState st;

@@ -387,6 +387,26 @@ TEST(Archive, TrailerParsing) {
     }
 }
 
+TEST(Archive, TrailerBuildingWritesTheSizeRecordThatParsingReads) {
+    const struct {
+        uint32_t size;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {1000, {8, 0, 0x01, 0x80, 0xE8, 0x03, 0, 0}},
+        {0xFEDCBA98u, {8, 0, 0x01, 0x80, 0x98, 0xBA, 0xDC, 0xFE}},
+    };
+    for (const auto& k : cases) {
+        uint8_t out[ARCHIVE_SIZE_TRAILER_LENGTH + 1];
+        out[ARCHIVE_SIZE_TRAILER_LENGTH] = 0x5A;
+        ASSERT_EQ(ArchiveBuildTrailer(out, k.size), uint32_t(ARCHIVE_SIZE_TRAILER_LENGTH));
+        EXPECT_EQ(std::vector<uint8_t>(out, out + ARCHIVE_SIZE_TRAILER_LENGTH), k.bytes);
+        EXPECT_EQ(out[ARCHIVE_SIZE_TRAILER_LENGTH], 0x5A);  // nothing written behind it
+        uint32_t parsed = 0;
+        EXPECT_TRUE(ArchiveParseTrailer(out, ARCHIVE_SIZE_TRAILER_LENGTH, &parsed));
+        EXPECT_EQ(parsed, k.size);
+    }
+}
+
 // Writes the seed corpus of the archive fuzz target (disabled: run with
 // --gtest_also_run_disabled_tests and VY_WRITE_SEEDS=<folder>).
 TEST(ArchiveFuzzSeeds, DISABLED_Write) {

@@ -1,6 +1,7 @@
 // One user data directory per test process for tests that read the crash log.
 #pragma once
 #include "Base/Exe/ExeThread.h"
+#include "Tests/Support/TestScratch.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -16,14 +17,10 @@ inline std::string CrashLogDir() {
             ExeSetUserDataDir(wide.c_str());
             return d;
         }
-        char tmpl[] = "/tmp/vy-crash-XXXXXX";
-        std::string d = mkdtemp(tmpl);
+        // Removed when the test process ends.
+        std::string d = TestScratchForProcess("crash");
         std::u16string wide(d.begin(), d.end());
         ExeSetUserDataDir(wide.c_str());
-        // Removed when the test process ends (death-test children end
-        // without exit handlers).
-        static std::string removal = "rm -rf " + d;
-        std::atexit([] { (void)!std::system(removal.c_str()); });
         return d;
     }();
     return dir;

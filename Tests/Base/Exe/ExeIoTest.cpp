@@ -1,4 +1,5 @@
 #include "Base/Exe/ExeHook.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/Exe/ExeIo.h"
 #include "Platform/Posix/PosixThread.h"
 #include "ExeTestSupport.h"
@@ -79,18 +80,12 @@ size_t DoneCount() {
 class ExeDisk : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vy_disk_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         std::lock_guard<std::mutex> g(s_doneLock);
         s_done.clear();
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf " + dir_;
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    std::u16string Path(const char* name) { return Wide(dir_ + "/" + name); }
-    std::string dir_;
+    std::u16string Path(const char* name) { return scratch_.WPath(name); }
+    TestScratch scratch_{"disk"};
+    std::string dir_ = scratch_.Dir();
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Base/Exe/ExeAddr.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeSocket.h"
 #include "Base/Exe/ExeThread.h"
@@ -106,9 +107,8 @@ TEST(ExeThread, AThreadThatDoesNotEndIsReportedAsADeadlock) {
 }
 
 TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
-    char tmpl[] = "/tmp/vy_udd_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string base = tmpl;
+    TestScratch scratch("udd");
+    const std::string& base = scratch.Dir();
     std::string first = base + "/one/two";
     ExeSetUserDataDir(u"");  // empty settings do not count
     ExeSetUserDataDir(std::u16string(first.begin(), first.end()).c_str());
@@ -123,8 +123,6 @@ TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
     char16_t small[5];
     ExeGetUserDataDir(small, 5);
     EXPECT_EQ(std::u16string(small), std::u16string(first.begin(), first.begin() + 4));
-    std::string cmd = "rm -rf " + base;
-    ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
 TEST(ExeThread, AppNameProgramIdCommandLineAndFpuPrecision) {

@@ -2,6 +2,7 @@
 // waiting for objects to go once their last user closed them.
 #pragma once
 #include "Base/Exe/ExeFile.h"
+#include "Tests/Support/TestScratch.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,23 +17,7 @@ inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin
 
 // A fresh folder below /tmp, removed with everything in it when the test
 // program ends normally.
-inline std::string ScratchDir(const char* name) {
-    struct Cleanup {
-        std::vector<std::string> dirs;
-        pid_t owner = getpid();
-        ~Cleanup() {
-            if (getpid() != owner) return;
-            for (auto& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
-        }
-    };
-    static Cleanup cleanup;
-    static int serial;
-    std::string dir = "/tmp/vy-" + std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) return "/tmp";
-    cleanup.dirs.push_back(dir);
-    return dir;
-}
+inline std::string ScratchDir(const char* name) { return TestScratchForProcess(name); }
 
 inline bool WaitClosed(const std::u16string& path, int ms = 10000) {
     for (int i = 0; i < ms; ++i) {

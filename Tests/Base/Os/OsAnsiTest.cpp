@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Base/Os/OsAnsi.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/Os/OsStr.h"
 #include "Platform/Posix/PosixThread.h"
 
@@ -19,14 +20,9 @@ std::u16string U(const std::string& s) {
 
 class OsAnsiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/osansiXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     std::u16string P(const std::string& name) { return U(dir + "/" + name); }
-    std::string dir;
+    TestScratch scratch{"osansi"};
+    std::string dir = scratch.Dir();
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Base/Exe/EdError.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/Os/OsClipboard.h"
 #include "Base/Os/OsExcept.h"
 #include "Base/Os/OsInstance.h"
@@ -136,19 +137,16 @@ TEST(OsItemId, WalkAndCompareLastItems) {
 
 class OsInstanceTest : public ::testing::Test {
 protected:
-    std::string dir;
+    TestScratch scratch{"run"};
+    std::string dir = scratch.Dir();
     std::string saved;
     void SetUp() override {
-        char tmpl[] = "/tmp/vy-run-XXXXXX";
-        dir = mkdtemp(tmpl);
         if (const char* old = getenv("XDG_RUNTIME_DIR")) saved = old;
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
     void TearDown() override {
         if (saved.empty()) unsetenv("XDG_RUNTIME_DIR"); else setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
         OsSingleInstanceSetFinder(nullptr);
-        std::string cmd = "rm -rf " + dir;
-        ASSERT_EQ(system(cmd.c_str()), 0);
     }
 };
 

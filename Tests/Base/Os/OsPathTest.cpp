@@ -1,4 +1,5 @@
 #include "Base/Os/OsPath.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Log.h"
 
@@ -92,15 +93,8 @@ TEST(OsPath, RelativeFormsAndExtensions) {
 
 class OsPathDirs : public ::testing::Test {
 protected:
-    std::string root;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vy-path-XXXXXX";
-        root = mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf " + root;
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    TestScratch scratch{"path"};
+    std::string root = scratch.Dir();
     void Touch(const std::string& rel, const std::string& text = "x") {
         std::ofstream(root + "/" + rel) << text;
     }

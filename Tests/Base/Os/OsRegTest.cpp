@@ -1,4 +1,5 @@
 #include "Base/Os/OsReg.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Os/PlatReg.h"
 
@@ -19,10 +20,9 @@ void Sink(int32_t, const char16_t* text) { g_logged.push_back(text); }
 
 class OsRegTest : public ::testing::Test {
 protected:
-    std::string dir;
+    TestScratch scratch{"reg"};
+    std::string dir = scratch.Dir();
     void SetUp() override {
-        char tmpl[] = "/tmp/vy-reg-XXXXXX";
-        dir = mkdtemp(tmpl);
         PlatRegSetHiveFile(PLAT_REG_USER, (dir + "/user/registry").c_str(), false);
         PlatRegSetHiveFile(PLAT_REG_MACHINE, (dir + "/machine").c_str(), false);
         g_logged.clear();
@@ -32,8 +32,6 @@ protected:
         LogRemoveSink(Sink);
         PlatRegSetHiveFile(PLAT_REG_USER, nullptr, false);
         PlatRegSetHiveFile(PLAT_REG_MACHINE, nullptr, false);
-        std::string cmd = "rm -rf " + dir;
-        ASSERT_EQ(system(cmd.c_str()), 0);
     }
     // Forgets the cached trees, as a new process would.
     void Reload() {

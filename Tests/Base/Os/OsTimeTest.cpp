@@ -1,4 +1,5 @@
 #include "Base/Os/OsTime.h"
+#include "Tests/Support/TestScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,8 @@ TEST(OsTime, UserAndComputerNames) {
 }
 
 TEST(OsTime, GrantAllLeavesTheOwnerAlone) {
-    char dir[] = "/tmp/vyosgrantXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    TestScratch scratch("osgrant");
+    const char* dir = scratch.Dir().c_str();
     struct Case { mode_t before, after; } cases[] = {
         {0666, 0600}, {0622, 0600}, {0400, 0600}, {0644, 0600}, {0600, 0600}, {0777, 0700},
         {04755, 0700}, {0000, 0600},
@@ -177,7 +178,6 @@ TEST(OsTime, GrantAllLeavesTheOwnerAlone) {
         unlink(path.c_str());
     }
     OsFileGrantAll(u"/tmp/vy-no-such-file-here");  // nothing to do, no failure
-    rmdir(dir);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Base/rtl/Cmd.h"
+#include "Tests/Support/TestScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +253,8 @@ TEST(Cmd, Positionals) {
     EXPECT_EQ(many.cap.reports[1].message, u"Too many arguments: c");
 }
 
-std::string TempFile(const std::string& name, const std::string& bytes) {
-    std::string path = "/tmp/vycmd_" + std::to_string(getpid()) + "_" + name;
+std::string TempFile(const TestScratch& scratch, const std::string& name, const std::string& bytes) {
+    std::string path = scratch.Path(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -263,14 +264,15 @@ std::string TempFile(const std::string& name, const std::string& bytes) {
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 TEST(Cmd, ResponseFiles) {
+    TestScratch scratch("cmd");
     // UTF-16 with its byte-order mark, naming a second file in UTF-8.
-    std::string inner = TempFile("inner.rsp", "-b -portal \"p q\"\n");
+    std::string inner = TempFile(scratch, "inner.rsp", "-b -portal \"p q\"\n");
     std::string utf16 = "\xFF\xFE";
     for (char ch : "-a @" + inner + " -port 5") {
         utf16 += ch;
         utf16 += '\0';
     }
-    std::string outer = TempFile("outer.rsp", utf16);
+    std::string outer = TempFile(scratch, "outer.rsp", utf16);
     Parser p;
     EXPECT_EQ(p.Parse((u"@" + Wide(outer) + u" -c").c_str()), 1);
     EXPECT_EQ(p.Flag(A) + p.Flag(B) + p.Flag(C), 3u);
@@ -293,22 +295,20 @@ TEST(Cmd, ResponseFiles) {
     }
 
     // A file that names itself is refused, not followed for ever.
-    std::string self = "/tmp/vycmd_" + std::to_string(getpid()) + "_self.rsp";
-    TempFile("self.rsp", "-a @" + self);
+    std::string self = scratch.Path("self.rsp");
+    TempFile(scratch, "self.rsp", "-a @" + self);
     Parser loop;
     EXPECT_EQ(loop.Parse(Wide("@" + self).c_str()), 0);
     EXPECT_EQ(loop.cap.reports.back().kind, CMD_ERROR_INVALID_FILE);
     EXPECT_EQ(loop.Flag(A), 1u);
-    for (const std::string& f : {inner, outer, self}) unlink(f.c_str());
 }
 
 TEST(Cmd, ResponseFilesAsAUserWritesThem) {
     // A folder with a response file that names its neighbour by a relative
     // name, in UTF-8 with a byte-order mark; the outer file is named relative
     // to the current folder.
-    char dir[] = "/tmp/vycmd_rel_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string folder = dir;
+    TestScratch scratch("cmd-rel");
+    const std::string& folder = scratch.Dir();
     ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
     auto write = [](const std::string& path, const std::string& bytes) {
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -336,8 +336,6 @@ TEST(Cmd, ResponseFilesAsAUserWritesThem) {
     ASSERT_EQ(f.cap.reports.size(), 1u);
     EXPECT_EQ(f.cap.reports[0].kind, CMD_ERROR_INVALID_FILE);
     EXPECT_EQ(f.Flag(B), 1u);
-    for (const char* name : {"/sub/outer.rsp", "/sub/inner.rsp", "/fifo", "/sub", ""})
-        remove((folder + name).c_str());
 }
 
 TEST(CmdDeathTest, TableAndIdErrors) {

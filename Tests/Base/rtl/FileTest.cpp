@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
@@ -19,22 +20,9 @@
 
 namespace {
 
-struct Scratch {
-    std::string dir;
-    Scratch() {
-        dir = "/tmp/vy-filehelpers-" + std::to_string(getpid());
-        std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) dir = "/tmp";
-    }
-    ~Scratch() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!std::system(cmd.c_str());
-    }
-    std::string    Path(const char* name) const { return dir + "/" + name; }
-    std::u16string WPath(const char* name) const {
-        std::string p = Path(name);
-        return std::u16string(p.begin(), p.end());
-    }
+struct Scratch : TestScratch {
+    Scratch() : TestScratch("filehelpers") {}
+    const std::string& dir = Dir();
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

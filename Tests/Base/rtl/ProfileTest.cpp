@@ -1,4 +1,5 @@
 #include "Base/rtl/Profile.h"
+#include "Tests/Support/TestScratch.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Log.h"
 
@@ -154,8 +155,8 @@ TEST(Profile, TextWithoutByteOrderMarkIsRefused) {
 }
 
 TEST(Profile, SavesAndLoadsFilesLazily) {
-    char dir[] = "/tmp/vyprofXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    TestScratch scratch("prof");
+    const char* dir = scratch.Dir().c_str();
     std::u16string base;
     for (const char* c = dir; *c; ++c) base += char16_t(*c);
     const std::u16string first = base + u"/first.ini", second = base + u"/second.ini";
@@ -177,8 +178,4 @@ TEST(Profile, SavesAndLoadsFilesLazily) {
     EXPECT_EQ(ProfileGetUnsigned(both, u"Prefs", u"size", 0, 0), 2048u);  // the later file wins
     EXPECT_EQ(ProfileGetUnsigned(both, u"Prefs", u"size", 0, 1), 768u);   // the rest of the key stays
     HandleClose(both);
-
-    std::remove((std::string(dir) + "/first.ini").c_str());
-    std::remove((std::string(dir) + "/second.ini").c_str());
-    rmdir(dir);
 }

@@ -1,5 +1,7 @@
 // A scratch folder for running an outside tool on test pixels.
 #pragma once
+#include "Tests/Support/TestScratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +12,9 @@
 
 class ImgTestDir {
 public:
-    ImgTestDir() {
-        char templ[] = "/tmp/imgtestXXXXXX";
-        const char* made = mkdtemp(templ);
-        m_path = made ? made : "";
-    }
+    ImgTestDir() : m_path(TestScratchMake("imgtest")) {}
     ~ImgTestDir() {
-        if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
+        if (getpid() == m_owner) TestScratchRemove(m_path);
     }
     void Write(const std::string& name, const std::vector<uint8_t>& data) const {
         std::ofstream f(m_path + "/" + name, std::ios::binary);
@@ -34,4 +31,5 @@ public:
 
 private:
     std::string m_path;
+    pid_t       m_owner = getpid();
 };

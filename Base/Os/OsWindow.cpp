@@ -1,0 +1,412 @@
+// Simple windows over the window layer: see OsWindow.h.
+#include "Base/Os/OsWindow.h"
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/Os/OsInput.h"
+#include "Base/Os/OsPath.h"
+#include "Base/Os/OsStr.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Str.h"
+#include "Platform/Window/PlatWindow.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FontEntry {
+    PlatFont* font;
+    uint32_t  height;
+};
+
+struct Record {
+    std::vector<uint8_t>   bitmap;  // empty before the first paint
+    std::vector<FontEntry> fonts;
+    bool                   painting = false;
+    OsSimpleWindow*        owner = nullptr;
+    uint32_t               width = 0, height = 0;
+    PlatWindow*            window = nullptr;
+    uint32_t               handle = 0;
+    uint32_t               timerMs = 0, timerDue = 0;
+};
+
+std::vector<Record>   s_records;
+std::vector<uint32_t> s_free;
+uint32_t              s_current;
+std::deque<OsInputMsg> s_posted;
+
+// The button-face colour of the dialogs (blue, green, red).
+constexpr uint8_t kButtonFace[3] = {240, 240, 240};
+
+Record* RecordOf(OsSimpleWindow* self) {
+    ASSERT_AT(self && self->slot < s_records.size(), "OsWindow", 0);
+    return &s_records[self->slot];
+}
+
+Record* RecordByHandle(uint32_t handle) {
+    if (!handle) return nullptr;
+    for (Record& r : s_records)
+        if (r.handle == handle) return &r;
+    return nullptr;
+}
+
+uint32_t RoundUp4(uint32_t v) { return (v + 3) & ~3u; }
+
+// The narrow text as code points: through the ANSI code page.
+std::vector<uint32_t> CodePoints(const char* text, size_t bytes) {
+    std::string part(text, bytes);
+    std::u16string wide(OsStrToWide(nullptr, part.c_str(), 0) + 1, u'\0');
+    OsStrToWide(wide.data(), part.c_str(), uint32_t(wide.size()));
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < wide.size() && wide[i]; ++i) {
+        uint32_t c = wide[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The next character boundary in narrow text of the ANSI code page.
+const char* CharNext(const char* p, const char* end) {
+    if (p >= end) return end;
+    if (OsStrAnsiCodePage() != OS_CP_UTF8) return p + 1;
+    const unsigned char c = (unsigned char)*p;
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    return std::min(p + n, end);
+}
+
+bool IsCjkLocale() {
+    const int32_t cp = OsGetCodePageClass(), lang = OsGetUserLanguage();
+    return (cp == 5 && lang == 8) || (cp == 2 && lang == 1) || (cp == 3 && lang == 6) || (cp == 4 && lang == 7);
+}
+
+int Measure(PlatFont* font, const char* text, size_t bytes) {
+    const std::vector<uint32_t> cps = CodePoints(text, bytes);
+    return PlatFontMeasure(font, cps.data(), cps.size());
+}
+
+// How many bytes of the line fit in width (whole characters only).
+uint32_t FitBytes(PlatFont* font, const char* line, const char* end, int width) {
+    const char* fit = line;
+    for (const char* p = line; p < end;) {
+        const char* next = CharNext(p, end);
+        if (Measure(font, line, size_t(next - line)) > width) break;
+        fit = p = next;
+    }
+    return uint32_t(fit - line);
+}
+
+void Paint(Record* r) {
+    if (r->painting || !r->window) return;
+    r->painting = true;
+    if (r->bitmap.empty()) r->bitmap.resize(size_t(r->width) * r->height * 3);
+    for (size_t i = 0; i < r->bitmap.size(); i += 3) std::copy(kButtonFace, kButtonFace + 3, &r->bitmap[i]);
+    r->owner->OnPaint(r->bitmap.data(), r->width);
+    PlatWindowPresent(r->window, r->bitmap.data(), int(r->width), int(r->height), int(r->width * 3));
+    r->painting = false;
+}
+
+void ReleaseAllIfFree() {
+    for (const Record& r : s_records)
+        if (r.owner) return;
+    std::vector<Record>().swap(s_records);
+    std::vector<uint32_t>().swap(s_free);
+}
+
+void DestroyRecordWindow(Record* r) {
+    if (!r->window) return;
+    if (s_current == r->handle) s_current = 0;
+    PlatWindowDestroy(r->window);
+    r->window = nullptr;
+    r->handle = 0;
+}
+
+// One window message for a simple window: what the window procedure does.
+void Dispatch(const OsInputMsg& msg) {
+    Record* r = RecordByHandle(msg.window);
+    if (!r) return;
+    if (msg.message == WM_CLOSE) {
+        DestroyRecordWindow(r);
+        return;
+    }
+    if (msg.message == 0x000F /* WM_PAINT */) {
+        Paint(r);
+        return;
+    }
+    OsInputRecord record{};
+    if (OsInputTranslate(&msg, &record)) r->owner->OnInput(&record);
+}
+
+bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
+    if (!s_posted.empty()) {
+        *msg = s_posted.front();
+        s_posted.pop_front();
+        return true;
+    }
+    // Timers that are due.
+    const uint32_t now = ExeTimeGetMs();
+    for (Record& r : s_records)
+        if (r.window && r.timerMs && int32_t(now - r.timerDue) >= 0) {
+            r.timerDue = now + r.timerMs;
+            *msg = OsInputMsg{r.handle, WM_TIMER, 1, 0, 0};
+            return true;
+        }
+    PlatEvent e;
+    if (!PlatWindowPollEvent(&e, waitMs)) return false;
+    const uint32_t pos = uint32_t(uint16_t(e.x)) | uint32_t(uint16_t(e.y)) << 16;
+    switch (e.kind) {
+    case PLAT_EVENT_CLOSE: *msg = OsInputMsg{e.window, WM_CLOSE, 0, 0, 0}; return true;
+    case PLAT_EVENT_EXPOSE: *msg = OsInputMsg{e.window, 0x000F, 0, 0, 0}; return true;
+    case PLAT_EVENT_MOUSE_MOVE: *msg = OsInputMsg{e.window, WM_MOUSEMOVE, 0, pos, 0}; return true;
+    case PLAT_EVENT_BUTTON_DOWN:
+    case PLAT_EVENT_BUTTON_UP: {
+        const bool down = e.kind == PLAT_EVENT_BUTTON_DOWN;
+        const uint32_t m = e.button == 3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                         : e.button == 2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                         : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+        *msg = OsInputMsg{e.window, m, down ? 1u : 0u, pos, 0};
+        return true;
+    }
+    case PLAT_EVENT_KEY_DOWN:
+    case PLAT_EVENT_KEY_UP: {
+        if (!e.key) return false;
+        const uint32_t vk = OsInputUsVkFromScan(e.key);
+        const uint32_t l = 1 | e.key << 16 | (e.kind == PLAT_EVENT_KEY_UP ? 0xC0000000u : 0);
+        *msg = OsInputMsg{e.window, e.kind == PLAT_EVENT_KEY_DOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, 0};
+        return true;
+    }
+    case PLAT_EVENT_FOCUS_GAINED: *msg = OsInputMsg{e.window, WM_SETFOCUS, 0, 0, 0}; return true;
+    case PLAT_EVENT_FOCUS_LOST: *msg = OsInputMsg{e.window, WM_KILLFOCUS, 0, 0, 0}; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+OsSimpleWindow::~OsSimpleWindow() {
+    if (slot != 0xFFFFFFFFu) OsWindowFree(this);
+}
+
+void OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width, uint32_t height, uint32_t withCloseBox) {
+    ASSERT(self && title);
+    uint32_t slot;
+    if (!s_free.empty()) {
+        slot = s_free.back();
+        s_free.pop_back();
+    } else {
+        slot = uint32_t(s_records.size());
+        s_records.emplace_back();
+    }
+    self->slot = slot;
+    Record& r = s_records[slot];
+    r = Record{};
+    r.owner = self;
+    r.width = RoundUp4(width);
+    r.height = RoundUp4(height);
+    int sw = 0, sh = 0;
+    PlatWindowScreenSize(&sw, &sh);
+    const int x = std::max(0, (sw - int(r.width)) >> 1), y = std::max(0, (sh - int(r.height)) >> 1);
+    // The title is narrow text of the ANSI code page; the window layer takes UTF-8.
+    std::u16string wide(OsStrToWide(nullptr, title, 0) + 1, u'\0');
+    OsStrToWide(wide.data(), title, uint32_t(wide.size()));
+    char utf8[1024];
+    OsStrToNarrowCp(utf8, wide.c_str(), sizeof utf8, OS_CP_UTF8);
+    r.window = PlatWindowCreate(utf8, x, y, int(r.width), int(r.height), withCloseBox ? uint32_t(PLAT_WINDOW_CLOSE_BOX) : 0u);
+    r.handle = PlatWindowId(r.window);
+    if (r.handle) s_current = r.handle;
+}
+
+void OsWindowFree(OsSimpleWindow* self) {
+    Record* r = RecordOf(self);
+    ASSERT_AT(!r->painting, "OsWindow", 0);
+    DestroyRecordWindow(r);
+    for (auto it = r->fonts.rbegin(); it != r->fonts.rend(); ++it) PlatFontClose(it->font);
+    *r = Record{};
+    s_free.push_back(self->slot);
+    self->slot = 0xFFFFFFFFu;
+    ReleaseAllIfFree();
+}
+
+uint32_t OsWindowDestroy(OsSimpleWindow* self) {
+    Record* r = RecordOf(self);
+    if (!r->window) return 0;
+    DestroyRecordWindow(r);
+    return 1;
+}
+
+uint32_t OsWindowPump(uint32_t wait) {
+    bool any = false;
+    for (const Record& r : s_records) any |= r.window != nullptr;
+    if (!any) return 0;
+    OsInputMsg msg;
+    if (NextMessage(&msg, 0)) {
+        Dispatch(msg);
+        return 1;
+    }
+    for (size_t i = 0; i < s_records.size(); ++i)
+        if (s_records[i].window) s_records[i].owner->OnIdle();
+    if (!wait) return 1;
+    // Block until a message comes (or the next timer is due).
+    uint32_t waitMs = 0xFFFFFFu;
+    const uint32_t now = ExeTimeGetMs();
+    for (const Record& r : s_records)
+        if (r.window && r.timerMs) waitMs = std::min<uint32_t>(waitMs, std::max<int32_t>(1, int32_t(r.timerDue - now)));
+    while (!NextMessage(&msg, waitMs)) {
+        bool open = false;
+        for (const Record& r : s_records) open |= r.window != nullptr;
+        if (!open) return 1;
+    }
+    Dispatch(msg);
+    return 1;
+}
+
+void OsWindowSetTimer(OsSimpleWindow* self, uint32_t ms) {
+    Record* r = RecordOf(self);
+    r->timerMs = std::max<uint32_t>(ms, 1);
+    r->timerDue = ExeTimeGetMs() + r->timerMs;
+}
+
+void OsWindowKillTimer(OsSimpleWindow* self) { RecordOf(self)->timerMs = 0; }
+
+uint32_t OsWindowRefresh(OsSimpleWindow* self) {
+    Record* r = RecordOf(self);
+    if (!r->window) return 0;
+    Paint(r);
+    return 1;
+}
+
+uint32_t OsWindowAddFont(OsSimpleWindow* self, int32_t height, uint32_t bold, uint32_t underline) {
+    Record* r = RecordOf(self);
+    const uint32_t abs = uint32_t(height < 0 ? -height : height);
+    // "MS Shell Dlg" below 21 pixels, else the default face.
+    const PlatFontFace face = abs < 21 ? PLAT_FACE_DIALOG : PLAT_FACE_DEFAULT;
+    PlatFont* font = PlatFontOpen(face, int(abs), bold != 0, underline != 0);
+    r->fonts.push_back({font, abs});
+    return uint32_t(r->fonts.size() - 1);
+}
+
+uint32_t OsWindowGetFontHeight(OsSimpleWindow* self, uint32_t font) {
+    Record* r = RecordOf(self);
+    return font < r->fonts.size() ? r->fonts[font].height : 0;
+}
+
+uint32_t OsWindowGetFontClass(OsSimpleWindow* self, uint32_t font) {
+    if (OsGetCodePageClass() == 0 || OsGetUserLanguage() == 0) return 0;
+    const uint32_t h = OsWindowGetFontHeight(self, font);
+    return h <= 11 ? 1 : h <= 17 ? 2 : 3;
+}
+
+const char* OsWindowWrapCut(const char* line, const char* end, uint32_t fitBytes, bool cjk) {
+    // The first character boundary beyond what fits.
+    const char* cut = line;
+    while (cut < end && uint32_t(cut - line) <= fitBytes) cut = CharNext(cut, end);
+    if (cjk) return cut;
+    // Back to a space: stop where the character or the one before is a
+    // space, at the latest one character after the start.
+    const char* second = CharNext(line, end);
+    const char* p = cut;
+    while (p > second && p[0] != ' ' && p[-1] != ' ') --p;
+    if (p > second && p < end + 1) return p;
+    return cut;
+}
+
+void OsWindowDrawText(const OsDrawTextArgs* a) {
+    ASSERT(a && a->self && a->text && a->rect && a->color);
+    if (a->next) *a->next = a->text;
+    Record* r = RecordOf(a->self);
+    if (!r->painting || a->font >= r->fonts.size() || !r->fonts[a->font].font) return;
+    PlatFont* font = r->fonts[a->font].font;
+    const char* line = a->text;
+    const char* end = line;
+    while (*end && *end != '\n') ++end;
+    const int32_t left = a->rect[0], top = a->rect[1], right = a->rect[2], bottom = a->rect[3];
+    const char* cut = end;
+    if (a->flags & OS_TEXT_WRAP) {
+        const uint32_t fit = FitBytes(font, line, end, right - left);
+        if (line + fit < end) cut = OsWindowWrapCut(line, end, fit, IsCjkLocale());
+    }
+    const std::vector<uint32_t> cps = CodePoints(line, size_t(cut - line));
+    const int width = PlatFontMeasure(font, cps.data(), cps.size());
+    const int fh = PlatFontHeight(font);
+    int x = left;
+    if (a->flags & OS_TEXT_RIGHT) x = right - width;
+    else if (a->flags & OS_TEXT_CENTER) x = (left + right) / 2 - width / 2;
+    int y = top;
+    if (a->flags & OS_TEXT_BOTTOM) y = bottom - fh;
+    else if ((a->flags & OS_TEXT_VCENTER) && fh < bottom - top) y = top + (bottom - top - fh) / 2;
+    const int whole[4] = {0, 0, int(r->width), int(r->height)};
+    const int clip[4] = {left, top, right, bottom};
+    PlatFontDraw(font, r->bitmap.data(), int(r->width), int(r->height), int(r->width * 3), x, y, cps.data(),
+                 cps.size(), a->color, (a->flags & OS_TEXT_WRAP) ? whole : clip);
+    if (a->next) {
+        const char* n = cut;
+        while (*n == ' ') ++n;
+        if (*n == '\n') ++n;
+        *a->next = n;
+    }
+}
+
+uint32_t OsWindowMeasureText(OsSimpleWindow* self, uint32_t font, const char* text) {
+    Record* r = RecordOf(self);
+    if (!r->painting || font >= r->fonts.size() || !r->fonts[font].font) return 0;
+    const int w = Measure(r->fonts[font].font, text, StrLenA(text));
+    return uint32_t(std::min<int>(w, int(r->width)));
+}
+
+uint32_t OsWindowGetCurrent() { return s_current; }
+
+void OsCenterWindow(uint32_t window) {
+    Record* r = RecordByHandle(window);
+    int sw, sh;
+    if (!r || !PlatWindowScreenSize(&sw, &sh)) return;
+    PlatWindowMove(r->window, std::max(0, (sw - int(r->width)) / 2), std::max(0, (sh - int(r->height)) / 2));
+}
+
+uint32_t OsMinimizeWindow(uint32_t window) {
+    Record* r = RecordByHandle(window);
+    if (!r) return 0;
+    if (PlatWindowIsMinimized(r->window)) return 1;
+    PlatWindowMinimize(r->window);
+    return 0;
+}
+
+void OsRestoreWindow(uint32_t window) {
+    if (Record* r = RecordByHandle(window)) PlatWindowRestore(r->window);
+}
+
+uint32_t OsWindowGetHandle(OsSimpleWindow* self) { return RecordOf(self)->handle; }
+
+void OsWindowGetSize(OsSimpleWindow* self, uint32_t* width, uint32_t* height) {
+    Record* r = RecordOf(self);
+    *width = r->width;
+    *height = r->height;
+}
+
+const uint8_t* OsWindowGetPixels(OsSimpleWindow* self) {
+    Record* r = RecordOf(self);
+    return r->bitmap.empty() ? nullptr : r->bitmap.data();
+}
+
+void OsWindowGetPosition(OsSimpleWindow* self, int32_t* x, int32_t* y) {
+    int px, py;
+    PlatWindowGetPosition(RecordOf(self)->window, &px, &py);
+    *x = px;
+    *y = py;
+}
+
+void OsWindowPostMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+    s_posted.push_back(OsInputMsg{window, message, wParam, lParam, 0});
+}
+
+void OsWindowGetStorage(uint32_t* records, uint32_t* freeSlots) {
+    *records = uint32_t(s_records.size());
+    *freeSlots = uint32_t(s_free.size());
+}
+
+uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }

@@ -1,0 +1,78 @@
+// Simple windows: small fixed-size, screen-centred windows of the class
+// "Corvane_Dialog_Class", redrawn whole from an off-screen 24-bit picture on
+// every paint. The owner object draws into the picture (pixels directly,
+// text through the helpers here) and gets the window's input as translated
+// input records. A cooperative pump step drives every simple window from
+// the thread that created it. Headless runs (SDL_VIDEODRIVER=offscreen or
+// dummy) paint the same pictures, which tests read back.
+#pragma once
+#include <cstdint>
+
+struct OsInputRecord;
+
+class OsSimpleWindow {
+public:
+    virtual ~OsSimpleWindow();
+    virtual void OnIdle() {}
+    virtual void OnInput(const OsInputRecord*) {}
+    // pixels: rows top-down, blue, green, red; width pixels a row.
+    virtual void OnPaint(uint8_t*, uint32_t) {}
+    uint32_t slot = 0xFFFFFFFFu;
+};
+
+constexpr const char* OS_WINDOW_CLASS = "Corvane_Dialog_Class";
+
+enum : uint32_t {
+    OS_TEXT_CENTER = 0x1,
+    OS_TEXT_RIGHT = 0x2,
+    OS_TEXT_VCENTER = 0x4,
+    OS_TEXT_BOTTOM = 0x8,
+    OS_TEXT_WRAP = 0x10,
+};
+
+struct OsDrawTextArgs {
+    OsSimpleWindow* self;
+    uint32_t        font;
+    const uint8_t*  color;  // blue, green, red
+    const int32_t*  rect;   // left, top, right, bottom
+    uint32_t        flags;
+    const char*     text;   // narrow text in the ANSI code page
+    const char**    next;   // optional: where the next line starts
+};
+
+void     OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width, uint32_t height,
+                        uint32_t withCloseBox);
+void     OsWindowFree(OsSimpleWindow* self);
+uint32_t OsWindowDestroy(OsSimpleWindow* self);
+uint32_t OsWindowPump(uint32_t wait);
+void     OsWindowSetTimer(OsSimpleWindow* self, uint32_t ms);
+void     OsWindowKillTimer(OsSimpleWindow* self);
+uint32_t OsWindowRefresh(OsSimpleWindow* self);
+uint32_t OsWindowAddFont(OsSimpleWindow* self, int32_t height, uint32_t bold, uint32_t underline);
+uint32_t OsWindowGetFontHeight(OsSimpleWindow* self, uint32_t font);
+uint32_t OsWindowGetFontClass(OsSimpleWindow* self, uint32_t font);
+void     OsWindowDrawText(const OsDrawTextArgs* args);
+uint32_t OsWindowMeasureText(OsSimpleWindow* self, uint32_t font, const char* text);
+uint32_t OsWindowGetCurrent();
+void     OsCenterWindow(uint32_t window);
+uint32_t OsMinimizeWindow(uint32_t window);
+void     OsRestoreWindow(uint32_t window);
+
+// 1 when windows can be opened at all (a video device exists).
+uint32_t OsWindowAvailable();
+
+// The window handle of a simple window (0 once destroyed), its size and
+// its picture (null before the first paint), for the owner and for tests.
+uint32_t       OsWindowGetHandle(OsSimpleWindow* self);
+void           OsWindowGetSize(OsSimpleWindow* self, uint32_t* width, uint32_t* height);
+const uint8_t* OsWindowGetPixels(OsSimpleWindow* self);
+void           OsWindowGetPosition(OsSimpleWindow* self, int32_t* x, int32_t* y);
+// Queues a window message for a simple window as the window system would
+// deliver it (tests, and windows that talk to each other).
+void           OsWindowPostMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+// Number of records and free slots held (0 and 0 once every window is freed).
+void           OsWindowGetStorage(uint32_t* records, uint32_t* freeSlots);
+
+// The wrap rule of OsWindowDrawText: where the drawn part of a line ends,
+// given how many bytes fit; cjk selects the rule without the space search.
+const char* OsWindowWrapCut(const char* line, const char* lineEnd, uint32_t fitBytes, bool cjk);

@@ -1,0 +1,258 @@
+// SDL2 windows and FreeType text.
+#include "Platform/Window/PlatWindow.h"
+
+#include "Base/rtl/Log.h"
+
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <mutex>
+
+struct PlatWindow {
+    SDL_Window* window = nullptr;
+};
+
+struct PlatFont {
+    FT_Face face = nullptr;
+    int     height = 0;
+    int     ascent = 0;
+    bool    underline = false;
+};
+
+namespace {
+
+std::mutex s_initLock;
+bool       s_videoTried, s_videoOk;
+FT_Library s_ft;
+bool       s_ftTried;
+uint32_t   s_wakeEvent;
+
+// The faces the program names and the DejaVu files that stand for them.
+struct FaceFile {
+    const char* regular;
+    const char* bold;
+};
+const FaceFile kFaces[3] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"},
+};
+
+}  // namespace
+
+bool PlatWindowInit() {
+    std::lock_guard<std::mutex> g(s_initLock);
+    if (!s_videoTried) {
+        s_videoTried = true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
+        else s_wakeEvent = SDL_RegisterEvents(1);
+    }
+    return s_videoOk;
+}
+
+bool PlatWindowScreenSize(int* width, int* height) {
+    SDL_DisplayMode mode;
+    if (!PlatWindowInit() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    *width = mode.w;
+    *height = mode.h;
+    return true;
+}
+
+PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int height, uint32_t flags) {
+    if (!PlatWindowInit()) return nullptr;
+    SDL_Window* w = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);
+    if (!w) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create a window (%s)", SDL_GetError());
+        return nullptr;
+    }
+    (void)flags;  // SDL always offers the close button; a window without one ignores the request
+    auto* p = new PlatWindow;
+    p->window = w;
+    return p;
+}
+
+void PlatWindowDestroy(PlatWindow* window) {
+    if (!window) return;
+    SDL_DestroyWindow(window->window);
+    delete window;
+}
+
+uint32_t PlatWindowId(PlatWindow* window) { return window ? SDL_GetWindowID(window->window) : 0; }
+
+void PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int height, int pitch) {
+    if (!window) return;
+    SDL_Surface* screen = SDL_GetWindowSurface(window->window);
+    if (!screen) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgr), width, height, 24, pitch,
+                                                              SDL_PIXELFORMAT_BGR24);
+    if (picture) {
+        SDL_BlitSurface(picture, nullptr, screen, nullptr);
+        SDL_FreeSurface(picture);
+    }
+    SDL_UpdateWindowSurface(window->window);
+}
+
+void PlatWindowMove(PlatWindow* window, int x, int y) {
+    if (window) SDL_SetWindowPosition(window->window, x, y);
+}
+
+void PlatWindowGetPosition(PlatWindow* window, int* x, int* y) {
+    *x = *y = 0;
+    if (window) SDL_GetWindowPosition(window->window, x, y);
+}
+
+bool PlatWindowIsMinimized(PlatWindow* window) {
+    return window && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED);
+}
+void PlatWindowMinimize(PlatWindow* window) {
+    if (window) SDL_MinimizeWindow(window->window);
+}
+void PlatWindowRestore(PlatWindow* window) {
+    if (window) SDL_RestoreWindow(window->window);
+}
+
+bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
+    *out = PlatEvent{};
+    if (!PlatWindowInit()) return false;
+    SDL_Event e;
+    for (;;) {
+        int got = waitMs ? SDL_WaitEventTimeout(&e, int(waitMs)) : SDL_PollEvent(&e);
+        if (!got) return false;
+        switch (e.type) {
+        case SDL_WINDOWEVENT:
+            out->window = e.window.windowID;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) out->kind = PLAT_EVENT_CLOSE;
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) out->kind = PLAT_EVENT_EXPOSE;
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out->kind = PLAT_EVENT_FOCUS_GAINED;
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out->kind = PLAT_EVENT_FOCUS_LOST;
+            else continue;
+            return true;
+        case SDL_MOUSEMOTION:
+            *out = PlatEvent{PLAT_EVENT_MOUSE_MOVE, e.motion.windowID, e.motion.x, e.motion.y, 0, 0};
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            *out = PlatEvent{e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EVENT_BUTTON_DOWN : PLAT_EVENT_BUTTON_UP,
+                             e.button.windowID, e.button.x, e.button.y, e.button.button, 0};
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            // SDL's scan codes are USB usages; the few the dialogs need map
+            // to set-1 codes (enter, escape, space, tab, letters, digits).
+            static const struct { SDL_Scancode sdl; uint32_t set1; } kKeys[] = {
+                {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39},
+                {SDL_SCANCODE_TAB, 0x0F},    {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_LEFT, 0x4B},
+                {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_UP, 0x48},       {SDL_SCANCODE_DOWN, 0x50},
+            };
+            uint32_t key = 0;
+            for (auto& k : kKeys)
+                if (k.sdl == e.key.keysym.scancode) key = k.set1;
+            *out = PlatEvent{e.type == SDL_KEYDOWN ? PLAT_EVENT_KEY_DOWN : PLAT_EVENT_KEY_UP, e.key.windowID, 0, 0, 0,
+                             key};
+            return true;
+        }
+        default:
+            if (e.type == s_wakeEvent) return false;
+            if (waitMs) return false;  // something else woke us: let the caller look again
+            continue;
+        }
+    }
+}
+
+void PlatWindowWake() {
+    if (!PlatWindowInit()) return;
+    SDL_Event e{};
+    e.type = s_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+const char* PlatFontFile(PlatFontFace face, bool bold) {
+    const FaceFile& f = kFaces[face <= PLAT_FACE_FIXED ? face : PLAT_FACE_DEFAULT];
+    return bold ? f.bold : f.regular;
+}
+
+PlatFont* PlatFontOpen(PlatFontFace face, int heightPx, bool bold, bool underline) {
+    {
+        std::lock_guard<std::mutex> g(s_initLock);
+        if (!s_ftTried) {
+            s_ftTried = true;
+            if (FT_Init_FreeType(&s_ft) != 0) s_ft = nullptr;
+        }
+    }
+    if (!s_ft || heightPx <= 0) return nullptr;
+    FT_Face f;
+    if (FT_New_Face(s_ft, PlatFontFile(face, bold), 0, &f) != 0) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: font file %s cannot be read", PlatFontFile(face, bold));
+        return nullptr;
+    }
+    // The cell height (ascender + descender) is the requested height.
+    const long unitsCell = f->ascender - f->descender;
+    const int ppem = std::max(1, int((long(heightPx) * f->units_per_EM + unitsCell / 2) / unitsCell));
+    FT_Set_Pixel_Sizes(f, 0, FT_UInt(ppem));
+    auto* p = new PlatFont;
+    p->face = f;
+    p->height = heightPx;
+    p->ascent = int((f->size->metrics.ascender + 63) >> 6);
+    p->underline = underline;
+    return p;
+}
+
+void PlatFontClose(PlatFont* font) {
+    if (!font) return;
+    FT_Done_Face(font->face);
+    delete font;
+}
+
+int PlatFontHeight(const PlatFont* font) { return font ? font->height : 0; }
+int PlatFontAscent(const PlatFont* font) { return font ? font->ascent : 0; }
+
+int PlatFontMeasure(PlatFont* font, const uint32_t* text, size_t count) {
+    if (!font) return 0;
+    long width = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (FT_Load_Char(font->face, text[i], FT_LOAD_DEFAULT) == 0) width += (font->face->glyph->advance.x + 32) >> 6;
+    return int(width);
+}
+
+void PlatFontDraw(PlatFont* font, uint8_t* bgr, int width, int height, int pitch, int x, int top,
+                  const uint32_t* text, size_t count, const uint8_t color[3], const int clip[4]) {
+    if (!font) return;
+    const int left = std::max(0, clip[0]), right = std::min(width, clip[2]);
+    const int clipTop = std::max(0, clip[1]), bottom = std::min(height, clip[3]);
+    const int baseline = top + font->ascent;
+    int pen = x;
+    const int penStart = x;
+    for (size_t i = 0; i < count; ++i) {
+        if (FT_Load_Char(font->face, text[i], FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot g = font->face->glyph;
+        const FT_Bitmap& b = g->bitmap;
+        for (unsigned row = 0; row < b.rows; ++row) {
+            const int py = baseline - g->bitmap_top + int(row);
+            if (py < clipTop || py >= bottom) continue;
+            for (unsigned col = 0; col < b.width; ++col) {
+                const int px = pen + g->bitmap_left + int(col);
+                if (px < left || px >= right) continue;
+                const unsigned a = b.buffer[row * unsigned(b.pitch) + col];
+                if (!a) continue;
+                uint8_t* d = bgr + py * pitch + px * 3;
+                for (int c = 0; c < 3; ++c) d[c] = uint8_t((d[c] * (255 - a) + color[c] * a + 127) / 255);
+            }
+        }
+        pen += int((g->advance.x + 32) >> 6);
+    }
+    if (font->underline) {
+        const int py = baseline + 1;
+        if (py >= clipTop && py < bottom)
+            for (int px = std::max(left, penStart); px < std::min(right, pen); ++px) {
+                uint8_t* d = bgr + py * pitch + px * 3;
+                d[0] = color[0];
+                d[1] = color[1];
+                d[2] = color[2];
+            }
+    }
+}

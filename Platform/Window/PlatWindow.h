@@ -1,0 +1,74 @@
+// The window layer over SDL2: top-level windows that show a 24-bit picture
+// the program drew itself, the events they receive, the screen size, and
+// text through FreeType with the DejaVu fonts. The simple windows use it now
+// and the game window of the graphics back ends later. SDL's headers stay
+// inside this layer. Headless runs use SDL_VIDEODRIVER=offscreen or dummy.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct PlatWindow;
+
+// Starts the video part of SDL once; false when there is no video device.
+bool PlatWindowInit();
+bool PlatWindowScreenSize(int* width, int* height);
+
+enum : uint32_t {
+    PLAT_WINDOW_CLOSE_BOX = 1,  // the title bar offers a close button
+};
+PlatWindow* PlatWindowCreate(const char* titleUtf8, int x, int y, int width, int height, uint32_t flags);
+void        PlatWindowDestroy(PlatWindow* window);
+uint32_t    PlatWindowId(PlatWindow* window);
+// Shows rows of 3-byte blue, green, red pixels, top row first.
+void        PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int height, int pitch);
+void        PlatWindowMove(PlatWindow* window, int x, int y);
+void        PlatWindowGetPosition(PlatWindow* window, int* x, int* y);
+bool        PlatWindowIsMinimized(PlatWindow* window);
+void        PlatWindowMinimize(PlatWindow* window);
+void        PlatWindowRestore(PlatWindow* window);
+
+enum PlatEventKind : uint32_t {
+    PLAT_EVENT_NONE = 0,
+    PLAT_EVENT_CLOSE,        // the user asked to close the window
+    PLAT_EVENT_EXPOSE,       // the window needs its picture again
+    PLAT_EVENT_MOUSE_MOVE,
+    PLAT_EVENT_BUTTON_DOWN,  // button: 1 left, 2 middle, 3 right
+    PLAT_EVENT_BUTTON_UP,
+    PLAT_EVENT_KEY_DOWN,     // key: scan code (set 1)
+    PLAT_EVENT_KEY_UP,
+    PLAT_EVENT_FOCUS_GAINED,
+    PLAT_EVENT_FOCUS_LOST,
+};
+struct PlatEvent {
+    PlatEventKind kind;
+    uint32_t      window;  // PlatWindowId
+    int32_t       x, y;
+    uint32_t      button;
+    uint32_t      key;
+};
+// Takes the next event; with waitMs it blocks up to that long for one.
+bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);
+// Wakes a PlatWindowPollEvent that waits (any thread).
+void PlatWindowWake();
+
+// Fonts: the faces the program names, mapped to DejaVu files in one table.
+enum PlatFontFace : uint32_t {
+    PLAT_FACE_DIALOG = 0,     // the dialog face of small windows
+    PLAT_FACE_DEFAULT = 1,    // no face named: the system's proportional face
+    PLAT_FACE_FIXED = 2,      // the fixed-pitch face of text boxes
+};
+struct PlatFont;
+// heightPx: the font's cell height in pixels.
+PlatFont* PlatFontOpen(PlatFontFace face, int heightPx, bool bold, bool underline);
+void      PlatFontClose(PlatFont* font);
+int       PlatFontHeight(const PlatFont* font);
+int       PlatFontAscent(const PlatFont* font);
+// Advance width of UTF-32 text in pixels.
+int       PlatFontMeasure(PlatFont* font, const uint32_t* text, size_t count);
+// Draws text with its cell top at (x, top) into a BGR picture, blending the
+// glyphs' coverage with the colour, clipped to the clip rectangle
+// {left, top, right, bottom} and the picture.
+void      PlatFontDraw(PlatFont* font, uint8_t* bgr, int width, int height, int pitch, int x, int top,
+                       const uint32_t* text, size_t count, const uint8_t colorBgr[3], const int clip[4]);
+// The table of face files (for the set-up checks and tests).
+const char* PlatFontFile(PlatFontFace face, bool bold);

@@ -1,0 +1,259 @@
+// Simple windows, headless under SDL's dummy video driver: the pictures of a
+// splash window and an error box against committed references, pixel for
+// pixel; size, placement, text layout and wrapping, the pump, input,
+// timers and the module's storage.
+#include "Base/Os/OsDialog.h"
+#include "Base/Os/OsInput.h"
+#include "Base/Os/OsWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Before the window layer starts: no display is needed.
+const int s_headless = setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+std::string Fixture(const char* name) { return std::string(VY_SOURCE_DIR) + "/Tests/Base/Os/fixtures/" + name; }
+
+// The picture as a binary PPM (RGB); VY_WRITE_REFERENCE=1 writes the
+// reference instead of comparing.
+void CompareWithReference(OsSimpleWindow* w, const char* name) {
+    uint32_t width, height;
+    OsWindowGetSize(w, &width, &height);
+    const uint8_t* bgr = OsWindowGetPixels(w);
+    ASSERT_NE(bgr, nullptr);
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        ppm.push_back(char(bgr[i * 3 + 2]));
+        ppm.push_back(char(bgr[i * 3 + 1]));
+        ppm.push_back(char(bgr[i * 3 + 0]));
+    }
+    if (const char* write = std::getenv("VY_WRITE_REFERENCE"); write && std::strcmp(write, "1") == 0) {
+        std::ofstream(Fixture(name), std::ios::binary) << ppm;
+        return;
+    }
+    std::ifstream in(Fixture(name), std::ios::binary);
+    const std::string reference((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(reference.size(), ppm.size()) << name;
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < ppm.size(); ++i)
+        if (ppm[i] != reference[i] && !differ++) first = i;
+    EXPECT_EQ(differ, 0u) << name << ": first difference at byte " << first;
+}
+
+// A splash window of the kind the downloader shows: a banner, the product
+// name, a paragraph, a progress bar and a small version line.
+class Splash : public OsSimpleWindow {
+public:
+    Splash() {
+        OsWindowCreate(this, "Velmora", 601, 199, 0);
+        title = OsWindowAddFont(this, 32, 1, 0);
+        body = OsWindowAddFont(this, 13, 0, 0);
+        link = OsWindowAddFont(this, 11, 0, 1);
+    }
+    ~Splash() override { OsWindowFree(this); }
+    void OnPaint(uint8_t* p, uint32_t width) override {
+        for (uint32_t y = 0; y < 56; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                uint8_t* d = p + (size_t(y) * width + x) * 3;
+                d[0] = 96;
+                d[1] = uint8_t(32 + y);
+                d[2] = 16;
+            }
+        const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0}, blue[3] = {200, 80, 0};
+        const int32_t banner[4] = {0, 0, int32_t(width), 56};
+        OsDrawTextArgs t{this, title, white, banner, OS_TEXT_CENTER | OS_TEXT_VCENTER, "Velmora", nullptr};
+        OsWindowDrawText(&t);
+        const char* text = "Preparing the game files. This takes a few minutes the first time; later starts only "
+                           "fetch what changed.";
+        int32_t top = 68;
+        while (*text) {
+            const int32_t rect[4] = {20, top, 400, top + 16};
+            OsDrawTextArgs a{this, body, black, rect, OS_TEXT_WRAP, text, &text};
+            OsWindowDrawText(&a);
+            top += 16;
+        }
+        for (uint32_t y = 140; y < 156; ++y)
+            for (uint32_t x = 20; x < 584; ++x) {
+                uint8_t* d = p + (size_t(y) * width + x) * 3;
+                const bool filled = x < 20 + (584 - 20) * 2 / 5, edge = y == 140 || y == 155 || x == 20 || x == 583;
+                d[0] = edge ? 80 : filled ? 40 : 255;
+                d[1] = edge ? 80 : filled ? 160 : 255;
+                d[2] = edge ? 80 : filled ? 40 : 255;
+            }
+        const int32_t bottom[4] = {20, 160, 584, 196};
+        OsDrawTextArgs v{this, body, black, bottom, OS_TEXT_RIGHT | OS_TEXT_BOTTOM, "Build 36859", nullptr};
+        OsWindowDrawText(&v);
+        OsDrawTextArgs l{this, link, blue, bottom, OS_TEXT_BOTTOM, "Support web site", nullptr};
+        OsWindowDrawText(&l);
+        measured = OsWindowMeasureText(this, body, "Build 36859");
+    }
+    void OnIdle() override { ++idles; }
+    void OnInput(const OsInputRecord* r) override { records.push_back(*r); }
+    uint32_t title = 0, body = 0, link = 0, measured = 0, idles = 0;
+    std::vector<OsInputRecord> records;
+};
+
+}  // namespace
+
+TEST(OsWindow, SplashAndErrorBoxMatchTheirReferences) {
+    ASSERT_EQ(s_headless, 0);
+    {
+        Splash splash;
+        ASSERT_NE(OsWindowGetHandle(&splash), 0u);
+        ASSERT_EQ(OsWindowRefresh(&splash), 1u);
+        CompareWithReference(&splash, "splash.ppm");
+        EXPECT_GT(splash.measured, 40u);
+    }
+    OsMessageDialog box("Error: unable to create folder. The installation folder could not be made; choose another "
+                        "one and try again.",
+                        "Velmora", true);
+    ASSERT_NE(OsWindowGetHandle(&box), 0u);
+    CompareWithReference(&box, "error-box.ppm");
+}
+
+TEST(OsWindow, SizeAndPlacement) {
+    Splash splash;
+    uint32_t w, h;
+    OsWindowGetSize(&splash, &w, &h);
+    EXPECT_EQ(w, 604u);
+    EXPECT_EQ(h, 200u);
+    int32_t x, y;
+    OsWindowGetPosition(&splash, &x, &y);
+    EXPECT_EQ(x, (1024 - 604) / 2);  // the dummy screen is 1024 x 768
+    EXPECT_EQ(y, (768 - 200) / 2);
+    EXPECT_EQ(OsWindowGetCurrent(), OsWindowGetHandle(&splash));
+    EXPECT_EQ(OsWindowGetFontHeight(&splash, splash.title), 32u);
+
+    struct Wide : OsSimpleWindow {
+        Wide() { OsWindowCreate(this, "wide", 2000, 900, 1); }
+        ~Wide() override { OsWindowFree(this); }
+    } wide;
+    OsWindowGetPosition(&wide, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    OsCenterWindow(OsWindowGetHandle(&wide));
+    OsWindowGetPosition(&wide, &x, &y);
+    EXPECT_EQ(x, 0);
+}
+
+TEST(OsWindow, WrapRule) {
+    struct Case {
+        const char* text;
+        uint32_t    fit;
+        bool        cjk;
+        size_t      cut;
+    };
+    const Case cases[] = {
+        {"aaaaa bbbbb ccccc", 13, false, 12},  // back to after the second space
+        {"aaaaa bbbbb ccccc", 13, true, 14},   // one character beyond what fits
+        {"aaaaa bbbbb ccccc", 11, false, 12},  // the space itself is the boundary
+        {"abcdefghij", 4, false, 5},           // no space: the cut stays
+        {"a bcdefghij", 4, false, 2},          // two characters after the start: moved
+        {" abcdefghij", 4, false, 5},          // only one character after the start: not moved
+        {"ab cdefghij", 4, false, 3},
+    };
+    for (const Case& c : cases) {
+        const char* end = c.text + std::strlen(c.text);
+        EXPECT_EQ(size_t(OsWindowWrapCut(c.text, end, c.fit, c.cjk) - c.text), c.cut) << c.text << " " << c.fit;
+    }
+}
+
+TEST(OsWindow, TextOutsideAPaintAndTheNextLine) {
+    Splash splash;
+    const uint8_t black[3] = {0, 0, 0};
+    const int32_t rect[4] = {0, 0, 600, 20};
+    const char* text = "fits";
+    const char* next = nullptr;
+    OsDrawTextArgs a{&splash, splash.body, black, rect, 0, text, &next};
+    OsWindowDrawText(&a);  // not painting: only the next pointer is set
+    EXPECT_EQ(next, text);
+    EXPECT_EQ(OsWindowMeasureText(&splash, splash.body, "fits"), 0u);
+    EXPECT_EQ(OsWindowGetPixels(&splash), nullptr);
+
+    // During a paint: a fitting text ends at its NUL; a line break and the
+    // blanks before it are passed.
+    struct Probe : OsSimpleWindow {
+        Probe() {
+            OsWindowCreate(this, "probe", 200, 40, 0);
+            font = OsWindowAddFont(this, 13, 0, 0);
+        }
+        ~Probe() override { OsWindowFree(this); }
+        void OnPaint(uint8_t*, uint32_t) override {
+            const uint8_t c[3] = {0, 0, 0};
+            const int32_t r[4] = {0, 0, 200, 20};
+            OsDrawTextArgs a{this, font, c, r, OS_TEXT_WRAP, "short", &first};
+            OsWindowDrawText(&a);
+            OsDrawTextArgs b{this, font, c, r, OS_TEXT_WRAP, "one  \ntwo", &second};
+            OsWindowDrawText(&b);
+            OsDrawTextArgs bad{this, 7, c, r, 0, "bad font", &third};
+            OsWindowDrawText(&bad);
+        }
+        uint32_t    font = 0;
+        const char* first = nullptr;
+        const char* second = nullptr;
+        const char* third = nullptr;
+    } probe;
+    ASSERT_EQ(OsWindowRefresh(&probe), 1u);
+    EXPECT_STREQ(probe.first, "");
+    EXPECT_STREQ(probe.second, "two");
+    EXPECT_STREQ(probe.third, "bad font");
+}
+
+TEST(OsWindow, PumpInputTimerAndStorage) {
+    uint32_t records, freeSlots;
+    EXPECT_EQ(OsWindowPump(0), 0u);  // no window: nothing runs
+    {
+        Splash a;
+        EXPECT_EQ(a.slot, 0u);
+        {
+            Splash b;
+            EXPECT_EQ(b.slot, 1u);
+        }
+        Splash c;
+        EXPECT_EQ(c.slot, 1u);  // the freed slot is used again
+        // Pump until the queue is empty: then every owner gets its idle call.
+        while (a.idles == 0) ASSERT_EQ(OsWindowPump(0), 1u);
+        EXPECT_GE(c.idles, 1u);
+
+        const uint32_t handle = OsWindowGetHandle(&a);
+        OsWindowPostMessage(handle, WM_LBUTTONDOWN, 1, 30u | 40u << 16);
+        OsWindowPostMessage(handle, WM_LBUTTONUP, 0, 30u | 40u << 16);
+        while (a.records.size() < 2) ASSERT_EQ(OsWindowPump(1), 1u);
+        EXPECT_EQ(a.records[0].kind, OS_INPUT_BUTTON_DOWN);
+        EXPECT_EQ(a.records[0].x, 30);
+        EXPECT_EQ(a.records[0].y, 40);
+        EXPECT_EQ(a.records[1].kind, OS_INPUT_BUTTON_UP);
+
+        OsWindowSetTimer(&a, 1);
+        a.records.clear();
+        while (a.records.empty()) ASSERT_EQ(OsWindowPump(1), 1u);
+        EXPECT_EQ(a.records[0].kind, OS_INPUT_TIMER);
+        OsWindowKillTimer(&a);
+
+        OsWindowPostMessage(handle, WM_CLOSE, 0, 0);
+        while (OsWindowGetHandle(&a)) OsWindowPump(1);
+        EXPECT_EQ(OsWindowDestroy(&a), 0u);
+        EXPECT_EQ(OsWindowRefresh(&a), 0u);
+    }
+    OsWindowGetStorage(&records, &freeSlots);
+    EXPECT_EQ(records, 0u);
+    EXPECT_EQ(freeSlots, 0u);
+    Splash again;
+    EXPECT_EQ(again.slot, 0u);
+}
+
+TEST(OsWindow, ErrorBoxEndsOnEnter) {
+    OsMessageDialog box("Done.", "Velmora", false);
+    OsWindowPostMessage(OsWindowGetHandle(&box), WM_KEYDOWN, 0x0D, 1u | 0x1Cu << 16);
+    box.RunModal();
+    EXPECT_TRUE(box.Done());
+    EXPECT_EQ(OsWindowGetHandle(&box), 0u);
+}
