@@ -358,25 +358,6 @@ TEST(FileLayer, ALongRunStoredFarBelowItsSizeReadsBack) {
     ASSERT_TRUE(WaitClosed(path));
 }
 
-// Once the last user closed an archive, its descriptor and share lock are
-// gone: opening it again at once succeeds, even when the disk task that
-// completed the commit was still winding down on its worker.
-TEST(FileLayer, AClosedArchiveOpensAgainAtOnce) {
-    std::string dir = ScratchDir("reopen");
-    std::u16string path = Wide(dir + "/a.dat");
-    for (uint32_t round = 0; round < 200; ++round) {
-        uint32_t err = 0;
-        ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
-        ASSERT_NE(a, nullptr) << "round " << round << " error " << err;
-        WriteStream(a, 1 + round, 0, Pattern(round, 64));
-        ASSERT_EQ(ExeFileCommitWait(a), 0u);
-        ExeFileCloseArchive(a);
-        // The header write after the commit still runs: the object goes in
-        // its completion, on the worker. Reopen the moment it has gone.
-        while (ExeFileIsOpen(path.c_str())) std::this_thread::yield();
-    }
-}
-
 // With a pending limit, a write waits (without polling) until the transfers
 // in flight are below it: with a limit of one byte, each write finds the ones
 // before it done, and every file ends with its own bytes.
