@@ -185,8 +185,10 @@ TEST_F(PrStoreTest, WindowsResetToTheirDefaultAndBroadcast) {
     EXPECT_EQ(r.flags, 3u);
     EXPECT_EQ(Broadcasts().size(), 2u);
     for (const Broadcast& b : Broadcasts()) EXPECT_EQ(b.code, PR_MSG_WINDOW);
-    // The window group waits 30 s, not 3.
-    EXPECT_EQ(g_pr.save[PR_GROUP_ACCOUNT].remaining, 30000u);
+    // The window group waits 30 s from its first change, not 3 (the reset
+    // may come a few milliseconds after that change on a busy machine).
+    EXPECT_LE(g_pr.save[PR_GROUP_ACCOUNT].remaining, 30000u);
+    EXPECT_GT(g_pr.save[PR_GROUP_ACCOUNT].remaining, 20000u);
 }
 
 TEST_F(PrStoreTest, DefaultsOfTheLoad) {
