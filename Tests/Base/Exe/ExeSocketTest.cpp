@@ -14,6 +14,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -306,7 +307,12 @@ TEST_F(ExeSocketTest, APeerThatDoesNotReadGetsEverythingInOrderLater) {
     const std::string data = Pattern(3 << 20);
     for (size_t i = 0; i < data.size(); i += 65536)
         ASSERT_EQ(ExeSocketSend(c->record, data.data() + i, 65536), 1u);  // queued, never blocks
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The peer's receive buffer fills while it does not read; the rest of
+    // the 3 MB waits in the socket layer.
+    ASSERT_TRUE(WaitFor([&] {
+        int unread = 0;
+        return ioctl(peer, FIONREAD, &unread) == 0 && unread >= 8192;
+    }));
     static const char tailNote[] = "notice";
     ASSERT_EQ(ExeSocketSendNotify(c->record, tailNote, 6, 77), 1u);
     std::string got = ReadExactly(peer, data.size() + 6);
