@@ -24,6 +24,7 @@
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
+#include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
@@ -33,7 +34,7 @@
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
-#include "Shell/PlaceholderText.h"
+#include "Shell/Text.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/Url.h"
 
@@ -347,6 +348,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
     if (!GcInit(FcGetServerPort())) return Quit();
+    ShellBindFrameServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context
 
     MainCliChooseSoundOutput();

@@ -12,6 +12,7 @@
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
 #include "Shell/Evt.h"
+#include "Engine/Frame/Frame.h"
 #include "Shell/PlaceholderFrame.h"
 #include "Shell/PlaceholderGr.h"
 #include "Shell/PlaceholderIme.h"
@@ -43,12 +44,12 @@ struct PrWindowMessage {
 
 void Broadcast(uint32_t code, uint32_t index, uint32_t value) {
     const PrMessage m = {index, value};
-    FrameBroadcast(code, &m);
+    FrameBroadcast(code, reinterpret_cast<uintptr_t>(&m), 0);
 }
 
 void BroadcastWindow(uint32_t index) {
     const PrWindowMessage m = {index, &g_pr.windows[index]};
-    FrameBroadcast(PR_MSG_WINDOW, &m);
+    FrameBroadcast(PR_MSG_WINDOW, reinterpret_cast<uintptr_t>(&m), 0);
 }
 
 void CheckLoaded() { ASSERT_AT(g_pr.loaded, kPrApi, 120); }
