@@ -29,7 +29,7 @@
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
 #include "Shell/Diag.h"
-#include "Shell/PlaceholderGr.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
@@ -377,7 +377,9 @@ void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
 }
 
 void MainCliOnActivate(const EvtDispatchInfo* info, const void* data) {
-    if (GrDeviceGetActivePropSet(nullptr) != 0) return;
+    // Activation follows the window only in full-screen mode (set 0); until
+    // the user interface creates the device there is no mode to follow.
+    if (!GrDeviceIsCreated() || GrDeviceGetActivePropSet(nullptr) != 0) return;
     if (!data || (info && info->size < 4)) return;
     uint32_t active;
     std::memcpy(&active, data, 4);
