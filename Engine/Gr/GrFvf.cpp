@@ -280,7 +280,7 @@ void ConvertFvf(void* dst, uint32_t dstIndex, Fvf dstFvf, const void* src, Fvf s
     const uint32_t stride = Size(dstFvf);
     uint8_t* out = static_cast<uint8_t*>(dst) + size_t(dstIndex) * stride;
     if (dstFvf == srcFvf && !transform) {
-        if (count) std::memmove(out, src, size_t(count) * stride);
+        if (count && stride) std::memmove(out, src, size_t(count) * stride);
         return;
     }
     const bool e = Effective(dstFvf, srcFvf, transform);
