@@ -13,6 +13,13 @@ bool RadiusSane(const GrBounds& b) {
     return !(b.radius + 1.0f < b.half.x && b.radius + 1.0f < b.half.y && b.radius + 1.0f < b.half.z);
 }
 float P(const GrPlane4& p, const Vec3& c) { return p.nx * c.x + p.ny * c.y + p.nz * c.z + p.d; }
+// The table-driven square root gives a tiny non-zero value for 0; a single
+// point or a touching sphere must keep an exact 0.
+float FastSqrt(float x) { return x > 0.0f ? MathFastSqrtOf(x) : 0.0f; }
+bool Finite(const GrBounds& b) {
+    return std::isfinite(b.centre.x) && std::isfinite(b.centre.y) && std::isfinite(b.centre.z) &&
+           std::isfinite(b.radius) && std::isfinite(b.half.x) && std::isfinite(b.half.y) && std::isfinite(b.half.z);
+}
 }  // namespace
 
 void GrBoundClear(GrBounds* b) { *b = {{0, 0, 0}, 0, {0, 0, 0}}; }
@@ -20,7 +27,7 @@ void GrBoundClear(GrBounds* b) { *b = {{0, 0, 0}, 0, {0, 0, 0}}; }
 void GrBoundFromBox(GrBounds* b, const Vec3& lo, const Vec3& hi) {
     b->centre = Vec3MulScalar(Vec3Add(lo, hi), 0.5f);
     b->half = Vec3MulScalar(Vec3Sub(hi, lo), 0.5f);
-    b->radius = MathFastSqrtOf(Vec3LengthSq(b->half));
+    b->radius = FastSqrt(Vec3LengthSq(b->half));
     ASSERT(RadiusSane(*b));
 }
 
@@ -51,7 +58,7 @@ void GrBoundFromPoints(GrBounds* b, uint32_t count, const Vec3* first, uint32_t 
         const float d = Vec3LengthSq(Vec3Sub(at(i), b->centre));
         if (d > best) best = d;
     }
-    b->radius = MathFastSqrtOf(best);
+    b->radius = FastSqrt(best);
     ASSERT(RadiusSane(*b));
 }
 
@@ -69,8 +76,8 @@ void GrBoundFromSpheres(GrBounds* b, uint32_t count, const GrSphere* s) {
     }
     b->centre = Vec3MulScalar(Vec3Add(lo, hi), 0.5f);
     b->half = Vec3Sub(hi, b->centre);
-    b->radius = MathFastSqrtOf(Vec3LengthSq(b->half));
-    if (!RadiusSane(*b)) GrBoundClear(b);
+    b->radius = FastSqrt(Vec3LengthSq(b->half));
+    if (!RadiusSane(*b) || !Finite(*b)) GrBoundClear(b);
 }
 
 int GrBoundOverlapsBox(const GrBounds& b, const Vec3& lo, const Vec3& hi) {
@@ -98,7 +105,7 @@ void RayFoot(const GrSphere& s, const Vec3& o, const Vec3& d, float* t, float* q
 int GrBoundSphereInCone(const GrSphere& s, const Vec3& o, const Vec3& d, float a) {
     float t, q;
     RayFoot(s, o, d, &t, &q);
-    return t * a + s.r >= MathFastSqrtOf(q) ? 1 : 0;
+    return t * a + s.r >= FastSqrt(q) ? 1 : 0;
 }
 
 float GrBoundSphereRayDistance(const GrSphere& s, const Vec3& o, const Vec3& d) {
@@ -106,7 +113,7 @@ float GrBoundSphereRayDistance(const GrSphere& s, const Vec3& o, const Vec3& d) 
     RayFoot(s, o, d, &t, &q);
     const float r2 = s.r * s.r;
     if (q > r2) return std::numeric_limits<float>::infinity();
-    const float e = t - MathFastSqrtOf(r2 - q);
+    const float e = t - FastSqrt(r2 - q);
     return e > 0.0f ? e : 0.0f;
 }
 
