@@ -54,11 +54,14 @@ void EdgeRoots(const Vec3& s, const Vec3& d, float P, float Q, float R, float* t
     const float disc = Q * Q - 4.0f * P * R;
     if (disc < 0.0f) return;
     const float sq = std::sqrt(disc);
+    // u1 takes the minus sign. With P > 0 it is the entry into the cone; with
+    // P < 0 (an edge steeper than the cone, crossing both nappes) it is the
+    // entry into the forward nappe when the edge rises and u2 the exit from it
+    // when the edge falls, so the same selection below holds for both.
     float u1, u2;
     if (P != 0.0f) {
         u1 = (-Q - sq) / (2.0f * P);
         u2 = (-Q + sq) / (2.0f * P);
-        if (u1 > u2) std::swap(u1, u2);
     } else {
         u1 = u2 = Q > 0.0f ? 2.0f * R / (-sq - Q) : 2.0f * R / (sq - Q);
     }
@@ -115,6 +118,16 @@ void SweptTriangle(Shape shape, const Vec3& A, const Vec3& B, const Vec3& C, flo
                     const float g = fxy / pl.c;
                     const float r = a * z0 / (1.0f - a * g);
                     p = {-pl.a * r / fxy, -pl.b * r / fxy, z0 + g * r};
+                    if (!(p.z > 0.0f)) {
+                        // A plane steeper than the cone that crosses the axis
+                        // behind the origin: the point above lies on the
+                        // backward nappe. The nearest point of the forward
+                        // nappe is the vertex of the other branch, on the far
+                        // side of the axis.
+                        const float q = a * z0 / (1.0f + a * g);
+                        const Vec3 o = {pl.a * q / fxy, pl.b * q / fxy, z0 - g * q};
+                        if (q >= 0.0f && o.z > 0.0f) p = o;
+                    }
                 } else {
                     const float x = -a * pl.a / fxy, y = -a * pl.b / fxy;
                     p = {x, y, -(x * pl.a + y * pl.b + pl.d) / pl.c};
