@@ -213,10 +213,16 @@ int Run(const GrGeoset* g, const GrTransMatrix* palette, const GrTransMatrix* ov
         if (run > n - first) run = n - first;
         GrTransMatrix m;
         GrMatrixMultiply(&m, basis, override_ ? *override_ : palette[s]);
+        if (stride == sizeof(Vec3)) {
+            GrMatrixTransformPoints(m, run, reinterpret_cast<const Vec3*>(v) + first, &sc.points[first]);
+        } else {
+            for (uint32_t i = first; i < first + run; ++i) {
+                Vec3 p;
+                std::memcpy(&p, v + size_t(i) * stride, sizeof p);
+                sc.points[i] = GrMatrixTransformPoint(m, p);
+            }
+        }
         for (uint32_t i = first; i < first + run; ++i) {
-            Vec3 p;
-            std::memcpy(&p, v + size_t(i) * stride, sizeof p);
-            sc.points[i] = GrMatrixTransformPoint(m, p);
             sc.codes[i] = Outcode(shape, sc.points[i], a, D);
             all &= sc.codes[i];
         }

@@ -1,6 +1,9 @@
 #include "Engine/Gr/GrMatrix.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Base/rtl/Assert.h"
 
@@ -217,6 +220,38 @@ Vec3 GrMatrixTransformPoint(const GrTransMatrix& mat, const Vec3& p) {
     return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
             m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
             m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+}
+
+void GrMatrixTransformPoints(const GrTransMatrix& mat, uint32_t n, const Vec3* in, Vec3* out) {
+    const auto& m = mat.m;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four lanes per point: rows 0-2 of the columns, lane 3 carries the next
+    // point's x through unchanged so that the 16-byte store may overlap it
+    // (in place as well). The sums keep the scalar order, so the results
+    // are the same bit for bit; the last point goes the scalar way.
+    const __m128 c0 = _mm_setr_ps(m[0][0], m[1][0], m[2][0], 0.0f);
+    const __m128 c1 = _mm_setr_ps(m[0][1], m[1][1], m[2][1], 0.0f);
+    const __m128 c2 = _mm_setr_ps(m[0][2], m[1][2], m[2][2], 0.0f);
+    const __m128 c3 = _mm_setr_ps(m[0][3], m[1][3], m[2][3], 0.0f);
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    for (; i + 1 < n; ++i) {
+        const float* p = &in[i].x;
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+        __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+        r = _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v));
+        _mm_storeu_ps(&out[i].x, r);
+    }
+#endif
+    for (; i < n; ++i) {
+        const float x = in[i].x, y = in[i].y, z = in[i].z;
+        out[i].x = m[0][0] * x + m[0][1] * y + m[0][2] * z + m[0][3];
+        out[i].y = m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3];
+        out[i].z = m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3];
+    }
 }
 
 Vec3 GrMatrixTransformVector(const GrTransMatrix& mat, const Vec3& v) {

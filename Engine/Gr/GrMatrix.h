@@ -43,6 +43,8 @@ float GrMatrixMaxScale(const GrTransMatrix& m);
 void  GrMatrixStrip(GrTransMatrix* m, uint32_t mode);
 Vec3  GrMatrixTransformPoint(const GrTransMatrix& m, const Vec3& p);
 Vec3  GrMatrixTransformVector(const GrTransMatrix& m, const Vec3& v);
+// n points at once (out may equal in); the same results as point by point.
+void  GrMatrixTransformPoints(const GrTransMatrix& m, uint32_t n, const Vec3* in, Vec3* out);
 Vec3  GrMatrixInverseTransformPoint(const GrTransMatrix& m, const Vec3& p);
 Vec3  GrMatrixInverseTransformVector(const GrTransMatrix& m, const Vec3& v);
 Vec3  GrTriangleNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2);

@@ -391,9 +391,9 @@ void GrTransUnprojectDir(Vec3* out, float x, float y) {
 void GrTransTransformPoints(uint32_t s, bool inverse, uint32_t n, Vec3* p) {
     const GrTransMatrix& m = Top(S(s));
     if (!inverse) {
-        for (uint32_t i = 0; i < n; ++i) p[i] = GrMatrixTransformPoint(m, p[i]);
+        GrMatrixTransformPoints(m, n, p, p);
     } else if (s == GR_STACK_PROJECTION) {
-        for (uint32_t i = 0; i < n; ++i) p[i] = GrMatrixTransformPoint(Top(Inv()), p[i]);
+        GrMatrixTransformPoints(Top(Inv()), n, p, p);
     } else {
         for (uint32_t i = 0; i < n; ++i) p[i] = GrMatrixInverseTransformPoint(m, p[i]);
     }

@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "Tests/Engine/Gr/GrTestUtil.h"
 
@@ -229,6 +230,24 @@ TEST(GrMatrix, ViewBasisAgreesWithEigen) {
         const float tol = 8 * FLT_EPSILON * (float(eo.norm()) + 1);
         EXPECT_NEAR(z.z, 1.0f, tol);
         EXPECT_NEAR(z.x, 0.0f, tol);
+    }
+}
+
+TEST(GrMatrix, BatchTransformMatchesPointByPoint) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> u(-1000, 1000);
+    for (uint32_t n : {0u, 1u, 2u, 7u, 1000u}) {
+        const GrTransMatrix m = RandomMatrix(rng, grtest::KindGeneral);
+        std::vector<Vec3> in(n), out(n), same;
+        for (auto& p : in) p = {u(rng), u(rng), u(rng)};
+        same = in;
+        GrMatrixTransformPoints(m, n, in.data(), out.data());
+        GrMatrixTransformPoints(m, n, same.data(), same.data());  // in place
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vec3 want = GrMatrixTransformPoint(m, in[i]);
+            ASSERT_EQ(0, std::memcmp(&out[i], &want, sizeof want)) << n << " " << i;
+            ASSERT_EQ(0, std::memcmp(&same[i], &want, sizeof want)) << n << " " << i;
+        }
     }
 }
 
