@@ -33,7 +33,7 @@
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
-#include "Shell/PlaceholderText.h"
+#include "Shell/Text.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/Url.h"
 

@@ -3,12 +3,14 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Str.h"
+#include "Net/Msg/MsgDeploy.h"
 
 namespace {
 
-// The one network-domain entry and the top-level label of the servers.
-const char* const kDomains[] = {"velmora"};
-const char16_t kTopLevel[] = u"example";
+// The one network-domain entry and the top-level label of the servers:
+// deployment values, shared with the test servers.
+const char16_t* const kDomains[] = {kNetDomain};
+const char16_t* const kTopLevel = kNetTopLevel;
 
 }  // namespace
 
@@ -21,5 +23,5 @@ void DnsBuildHostName(uint32_t entry, const char16_t* prefix, uint32_t number, u
         StrPrintf(suffix, 4, u".%u", variant);
     char16_t top[16];
     StrPrintf(top, 16, (flags & DNS_FLAG_FQDN) ? u"%s." : u"%s", kTopLevel);
-    StrPrintf(out, size, u"%s%u%s.%S.%s", prefix, number, suffix, kDomains[entry], top);
+    StrPrintf(out, size, u"%s%u%s.%s.%s", prefix, number, suffix, kDomains[entry], top);
 }

@@ -1,6 +1,12 @@
 // Event queue: records packed into recycled chunks. Appends take the queue
 // lock for the whole record, so a record is never visible half-written; the
 // owning context drains without the lock except to take and return chunks.
+//
+// Posting threads meet at the lock, so what they touch under it is kept to
+// the queue's first cache line (the lock, the state and the write position
+// of the last chunk) and the bytes of the record itself: the last chunk's
+// own write position is brought up to date only when the chunk stops being
+// the last one or a reader takes it.
 #include "Shell/EvtQueue.h"
 
 #include <cstring>
@@ -27,6 +33,8 @@ void EvtLinkUnlink(EvtLink* link) {
 
 namespace {
 
+inline void QueueLock(EvtQueue* q) { OsLockEnter(&q->lock); }
+inline void QueueUnlock(EvtQueue* q) { OsLockLeave(&q->lock); }
 inline EvtChunk* ChunkOf(EvtLink* link) { return reinterpret_cast<EvtChunk*>(link); }
 inline uint32_t Align4(uint32_t v) { return (v + 3u) & ~3u; }
 
@@ -52,15 +60,23 @@ EvtChunk* NewChunk(uint32_t need) {
     return c;
 }
 
+// Under the lock: stores the write position kept in the queue into the last
+// chunk, which readers and other chunk walks read.
+inline void PublishTail(EvtQueue* q) {
+    if (q->tail) q->tail->write = q->tailWrite;
+}
+
 // Under the lock: a chunk with room for `need` more bytes at the end of the
 // queued chunks, taken from the free list or the spare one the caller
 // allocated; null when neither fits (the caller allocates one outside the
 // lock and tries again).
-EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
-    if (!EvtLinkEmpty(&q->chunks)) {
-        EvtChunk* last = ChunkOf(q->chunks.prev);
-        if (last->write + need <= last->capacity) return last;
-    }
+EvtChunk* NextChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare);
+inline EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
+    if (q->tail && q->tailWrite + need <= q->tailCapacity) return q->tail;
+    return NextChunkForAppend(q, need, spare);
+}
+
+__attribute__((noinline)) EvtChunk* NextChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
     EvtChunk* c = nullptr;
     for (EvtLink* l = q->freeChunks.next; l != &q->freeChunks; l = l->next) {
         if (ChunkOf(l)->capacity >= need) {
@@ -74,50 +90,101 @@ EvtChunk* ChunkForAppend(EvtQueue* q, uint32_t need, EvtChunk** spare) {
         *spare = nullptr;
     }
     if (!c) return nullptr;
+    PublishTail(q);
     c->read = c->write = 0;
     EvtLinkInsertBefore(&c->link, &q->chunks);
+    q->tail = c;
+    q->tailWrite = 0;
+    q->tailCapacity = c->capacity;
     return c;
 }
 
-// Appends one record made of up to `count` pieces behind a 4-byte header.
-// Chunks are allocated and freed outside the lock, so posting threads hold
-// it only to copy.
-uint32_t AppendPieces(EvtQueue* q, uint32_t typeWord, uint32_t count, const uint32_t* sizes,
-                      const void* const* pieces) {
+// Copies n bytes. Records are mostly a few dozen bytes long, where a call
+// into the library's memcpy costs more than the copy: up to 64 bytes move in
+// overlapping 16-, 8- or 4-byte steps from both ends.
+inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
+    auto* s = static_cast<const uint8_t*>(source);
+    auto move = [d, s](uint32_t at, auto word) {
+        memcpy(&word, s + at, sizeof word);
+        memcpy(d + at, &word, sizeof word);
+    };
+    struct W16 {
+        uint64_t a, b;
+    };
+    if (n > 64) {
+        memcpy(d, s, n);
+    } else if (n > 32) {
+        move(0, W16{});
+        move(16, W16{});
+        move(n - 32, W16{});
+        move(n - 16, W16{});
+    } else if (n > 16) {
+        move(0, W16{});
+        move(n - 16, W16{});
+    } else if (n >= 8) {
+        move(0, uint64_t{});
+        move(n - 8, uint64_t{});
+    } else if (n >= 4) {
+        move(0, uint32_t{});
+        move(n - 4, uint32_t{});
+    } else {
+        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
+// Appends one record of `total` payload bytes: its lead (the 4-byte record
+// header, or that and an application message's 12-byte header: leadSize 4
+// or 16, given as two words that are stored as they are, low bytes first),
+// then `count` pieces. Chunks are allocated and freed outside the lock, so
+// posting threads hold it only to copy.
+__attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint64_t lead0,
+                                                            uint64_t lead1, uint32_t leadSize, uint32_t count,
+                                                            const uint32_t* sizes, const void* const* pieces,
+                                                            uint32_t total) {
+    const uint32_t bytes = 4 + total;
+    EvtChunk* spare = nullptr;
+    QueueLock(q);
+    EvtChunk* c;
+    for (;;) {
+        if (q->state & EVT_QUEUE_CLOSED) {
+            QueueUnlock(q);
+            if (spare) MemFree(spare);
+            return 0;
+        }
+        c = ChunkForAppend(q, bytes, &spare);
+        if (c) break;
+        QueueUnlock(q);
+        spare = NewChunk(bytes);
+        QueueLock(q);
+    }
+    if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
+    uint8_t* p = c->data + q->tailWrite;
+    if (leadSize == 16) {
+        memcpy(p, &lead0, 8);
+        memcpy(p + 8, &lead1, 8);
+    } else {
+        const uint32_t header = uint32_t(lead0);
+        memcpy(p, &header, 4);
+    }
+    p += leadSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        CopySmall(p, pieces[i], sizes[i]);
+        p += sizes[i];
+    }
+    q->tailWrite = Align4(q->tailWrite + bytes);
+    if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
+    QueueUnlock(q);
+    return 1;
+}
+
+// The sum of the pieces' sizes, each checked to have data.
+inline uint32_t PiecesSize(uint32_t count, const uint32_t* sizes, const void* const* pieces) {
     uint32_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
         ASSERT(sizes[i] == 0 || pieces[i] != nullptr);
         total += sizes[i];
     }
-    ASSERT(total <= 0xFFFFu);
-    const uint16_t header[2] = {(uint16_t)typeWord, (uint16_t)total};
-    EvtChunk* spare = nullptr;
-    OsLockEnter(&q->lock);
-    EvtChunk* c;
-    for (;;) {
-        if (q->state & EVT_QUEUE_CLOSED) {
-            OsLockLeave(&q->lock);
-            if (spare) MemFree(spare);
-            return 0;
-        }
-        c = ChunkForAppend(q, 4 + total, &spare);
-        if (c) break;
-        OsLockLeave(&q->lock);
-        spare = NewChunk(4 + total);
-        OsLockEnter(&q->lock);
-    }
-    if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
-    uint8_t* p = c->data + c->write;
-    memcpy(p, header, 4);
-    p += 4;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (sizes[i]) memcpy(p, pieces[i], sizes[i]);
-        p += sizes[i];
-    }
-    c->write = Align4(c->write + 4 + total);
-    if (spare) EvtLinkInsertBefore(&spare->link, &q->freeChunks);  // another thread made room
-    OsLockLeave(&q->lock);
-    return 1;
+    return total;
 }
 
 uint32_t TypeWord(uint32_t type, uint32_t input) {
@@ -132,11 +199,18 @@ void EvtQueueInit(EvtQueue* queue) {
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
-    OsLockInit(&queue->lock);
+    // The queue never enters its lock again while holding it, so it takes a
+    // plain mutex (the cheapest to enter and leave), not the program's
+    // re-entrant kind. Spinning before sleeping was measured and lost: two
+    // busy posters then keep the queue's lines moving between their cores.
+    pthread_mutex_init(&queue->lock.mutex, nullptr);
+    queue->tail = nullptr;
+    queue->tailWrite = 0;
+    queue->tailCapacity = 0;
 }
 
 void EvtQueueDestroy(EvtQueue* queue) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     FreeChunkList(&queue->freeChunks);
     FreeChunkList(&queue->chunks);
     while (!EvtLinkEmpty(&queue->readers)) {
@@ -144,7 +218,7 @@ void EvtQueueDestroy(EvtQueue* queue) {
         EvtLinkUnlink(&r->link);
         r->queue = nullptr;
     }
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     OsLockDelete(&queue->lock);
 }
 
@@ -152,7 +226,10 @@ uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const voi
                         uint32_t size2, const void* payload2, uint32_t input) {
     const uint32_t sizes[2] = {size, size2};
     const void* pieces[2] = {payload, payload2};
-    return AppendPieces(queue, TypeWord(type, input), 2, sizes, pieces);
+    const uint32_t total = PiecesSize(2, sizes, pieces);
+    ASSERT(total <= 0xFFFFu);
+    const uint32_t typeWord = TypeWord(type, input);
+    return AppendRecord(queue, typeWord, typeWord | total << 16, 0, 4, 2, sizes, pieces, total);
 }
 
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload) {
@@ -170,18 +247,16 @@ uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, 
                                   const uint32_t* sizes, const void* const* pointers) {
     enum { kMaxPieces = 15 };
     ASSERT(count <= kMaxPieces);
-    EvtAppMsgHeader header = {code, key, 0};
-    uint32_t allSizes[kMaxPieces + 1];
-    const void* allPieces[kMaxPieces + 1];
-    allSizes[0] = sizeof header;
-    allPieces[0] = &header;
-    for (uint32_t i = 0; i < count; ++i) {
-        allSizes[i + 1] = sizes[i];
-        allPieces[i + 1] = pointers[i];
-        header.size += sizes[i];
-    }
-    return AppendPieces(queue, TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT),
-                        count + 1, allSizes, allPieces);
+    const uint32_t data = PiecesSize(count, sizes, pointers);
+    const uint32_t total = sizeof(EvtAppMsgHeader) + data;
+    ASSERT(total <= 0xFFFFu);
+    const uint32_t typeWord = TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT);
+    // The record header {type word, size} and the message header {code,
+    // key, data size}, as they are stored, put together in registers.
+    static_assert(sizeof(EvtAppMsgHeader) == 12);
+    const uint64_t lead0 = typeWord | uint64_t(total) << 16 | uint64_t(code) << 32;
+    const uint64_t lead1 = key | uint64_t(data) << 32;
+    return AppendRecord(queue, typeWord, lead0, lead1, 16, count, sizes, pointers, total);
 }
 
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size) {
@@ -204,26 +279,27 @@ uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* siz
 }
 
 uint32_t EvtQueueIsEmpty(EvtQueue* queue) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     uint32_t empty = EvtLinkEmpty(&queue->chunks);
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     return empty;
 }
 
 uint32_t EvtQueuePendingBytes(EvtQueue* queue) {
     uint32_t n = 0;
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
+    PublishTail(queue);
     for (EvtLink* l = queue->chunks.next; l != &queue->chunks; l = l->next)
         n += ChunkOf(l)->write - ChunkOf(l)->read;
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     return n;
 }
 
 void EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on) {
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     if (on) queue->state |= EVT_QUEUE_MARK_INPUT;
     else queue->state &= ~EVT_QUEUE_MARK_INPUT;
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
 }
 
 // Moves all chunks of `from` in front of the chunks of `to`.
@@ -242,20 +318,38 @@ void EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue) {
     reader->queue = queue;
     reader->last = 0;
     EvtLinkInitHead(&reader->chunks);
+    EvtLinkInitHead(&reader->retired);
+    reader->retiredCount = 0;
     // Memory goes back whenever a drain starts with records pending; the free
     // chunks are freed after the lock is released.
     EvtLink spareChunks;
     EvtLinkInitHead(&spareChunks);
-    OsLockEnter(&queue->lock);
+    QueueLock(queue);
     if (!EvtLinkEmpty(&queue->chunks)) SpliceFront(&queue->freeChunks, &spareChunks);
     EvtLinkInsertBefore(&reader->link, &queue->readers);
+    PublishTail(queue);
+    queue->tail = nullptr;
     SpliceFront(&queue->chunks, &reader->chunks);
-    OsLockLeave(&queue->lock);
+    QueueUnlock(queue);
     FreeChunkList(&spareChunks);
 }
 
-// Gives an exhausted chunk back to the queue's free list, or frees it when
-// the queue is gone.
+// Exhausted chunks go back to the queue's free list a few at a time, so that
+// a long drain does not take the lock from busy posting threads once per
+// chunk; the ones still held go back when the drain ends.
+constexpr uint32_t kRetireBatch = 8;
+
+// Gives the reader's exhausted chunks back to the queue's free list (the lock
+// held), or frees them when the queue is gone.
+static void GiveBackLocked(EvtQueueReader* reader, EvtQueue* q) {
+    while (!EvtLinkEmpty(&reader->retired)) {
+        EvtLink* l = reader->retired.next;
+        EvtLinkUnlink(l);
+        EvtLinkInsertBefore(l, &q->freeChunks);
+    }
+    reader->retiredCount = 0;
+}
+
 static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
     EvtLinkUnlink(&c->link);
     EvtQueue* q = reader->queue;
@@ -263,9 +357,11 @@ static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
         MemFree(c);
         return;
     }
-    OsLockEnter(&q->lock);
-    EvtLinkInsertBefore(&c->link, &q->freeChunks);
-    OsLockLeave(&q->lock);
+    EvtLinkInsertBefore(&c->link, &reader->retired);
+    if (++reader->retiredCount < kRetireBatch) return;
+    QueueLock(q);
+    GiveBackLocked(reader, q);
+    QueueUnlock(q);
 }
 
 const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
@@ -305,11 +401,20 @@ void EvtQueueReadEnd(EvtQueueReader* reader) {
     EvtQueue* q = reader->queue;
     if (!q) {
         FreeChunkList(&reader->chunks);
+        FreeChunkList(&reader->retired);
         return;
     }
-    OsLockEnter(&q->lock);
+    QueueLock(q);
+    GiveBackLocked(reader, q);
     SpliceFront(&reader->chunks, &q->chunks);
+    if (!q->tail && !EvtLinkEmpty(&q->chunks)) {
+        // Nothing was appended during the drain: the last unread chunk is the
+        // last one again and takes the next records.
+        q->tail = ChunkOf(q->chunks.prev);
+        q->tailWrite = q->tail->write;
+        q->tailCapacity = q->tail->capacity;
+    }
     EvtLinkUnlink(&reader->link);
-    OsLockLeave(&q->lock);
+    QueueUnlock(q);
     reader->queue = nullptr;
 }

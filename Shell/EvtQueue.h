@@ -35,12 +35,17 @@ struct EvtChunk {
 constexpr uint32_t EVT_QUEUE_CLOSED = 0x1;
 constexpr uint32_t EVT_QUEUE_MARK_INPUT = 0x2;
 
-struct EvtQueue {
-    uint32_t state;
-    EvtLink  readers;
-    EvtLink  chunks;
-    EvtLink  freeChunks;
-    OsLock   lock;
+// The fields posting threads touch under the lock come first, on one cache
+// line of their own.
+struct alignas(64) EvtQueue {
+    OsLock    lock;
+    uint32_t  state;
+    uint32_t  tailWrite;     // write position of `tail`, stored into it when a reader takes it
+    uint32_t  tailCapacity;  // and its capacity
+    EvtChunk* tail;          // last of `chunks`, or null when there are none
+    alignas(64) EvtLink readers;
+    EvtLink   chunks;
+    EvtLink   freeChunks;
 };
 
 struct EvtQueueReader {
@@ -48,6 +53,8 @@ struct EvtQueueReader {
     EvtQueue* queue;   // null once the queue was destroyed under the reader
     EvtLink   chunks;
     uint32_t  last;    // offset of the header of the record read last
+    uint32_t  retiredCount;
+    EvtLink   retired; // exhausted chunks not yet given back to the queue
 };
 
 void     EvtQueueInit(EvtQueue* queue);

@@ -4,10 +4,14 @@
 #include "Base/Crypt/CptApi.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Assert.h"
 
 #include <cstring>
 #include <mutex>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,13 +25,29 @@ inline uint32_t Rotl1(uint32_t v) { return (v << 1) | (v >> 31); }
 // counters) is predictable, and its output becomes key material.
 void MixKernelEntropy(uint32_t pool[5]) {
     uint32_t extra[5] = {};
+    auto* bytes = reinterpret_cast<uint8_t*>(extra);
     size_t got = 0;
     while (got < sizeof extra) {
-        ssize_t n = getrandom(reinterpret_cast<uint8_t*>(extra) + got, sizeof extra - got, 0);
+        ssize_t n = getrandom(bytes + got, sizeof extra - got, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += size_t(n);
     }
+    if (got < sizeof extra) {
+        // Without the system call (an old kernel, a filter), the device.
+        int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+        while (fd >= 0 && got < sizeof extra) {
+            ssize_t n = read(fd, bytes + got, sizeof extra - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (fd >= 0) close(fd);
+    }
+    // The clocks and counters alone must never decide a key.
+    if (got < sizeof extra) FATAL("GcRandom: the system's random source gave %zu of %zu bytes", got, sizeof extra);
     for (int i = 0; i < 5; ++i) pool[i] ^= extra[i];
+    std::memset(extra, 0, sizeof extra);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr uint32_t kMaxRequest = 0x7FFFFFFF;
 
 std::atomic<int> s_outOfMemory{0};
 std::atomic<int> s_leakReportDisabled{0};
+std::atomic<uint64_t> s_allocCount{0};
 
 struct MemLeakReport {
     int   file;          // -1 before the first block; kInvalidFile after a failed create
@@ -79,6 +80,7 @@ void* MemAlloc(uint32_t size, uint32_t flags, const char* file, int line) {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         MemFatalOutOfMemory(file, line);
+    s_allocCount.fetch_add(1, std::memory_order_relaxed);
     if (flags & MEM_FLAG_ZERO)
         std::memset(p, 0, size);
     return p;
@@ -97,8 +99,11 @@ void* MemRealloc(void* block, uint32_t size, uint32_t flags, const char* file, i
     void* p = std::realloc(block, size ? size : 1);
     if (!p)
         MemFatalOutOfMemory(file, line);
+    if (p != block) s_allocCount.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
+
+uint64_t MemGetAllocCount() { return s_allocCount.load(std::memory_order_relaxed); }
 
 void MemFree(void* block) {
     std::free(block);

@@ -45,6 +45,7 @@ struct HashWords {
 
 constexpr int32_t  kEmptyHead   = -32769;  // fails every distance test
 constexpr uint32_t kWindowMask  = 0x7FFF;
+constexpr uint32_t kHashBits    = 15;  // window chain buckets: 2^15
 constexpr uint32_t kRefHashMask = 0x3FFFF;
 
 }  // namespace
@@ -99,10 +100,12 @@ struct CmpEncoder {
     uint32_t      refFreq[CMP_REFPOS_SYMBOLS];
 };
 
-// Window chains.
+// Window chains: the latest position of each bucket, and for each position
+// in the window the distance back to the previous one of its bucket (0 when
+// there is none within the window).
 struct CmpChains {
-    int32_t head[CMP_WINDOW_SIZE];
-    int32_t chain[CMP_WINDOW_SIZE];
+    int32_t  head[1u << kHashBits];
+    uint16_t chain[CMP_WINDOW_SIZE];
 };
 
 // Reference index.
@@ -242,44 +245,70 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
     return j;
 }
 
-// Links position p into the window chains (only positions below n - 3, in
-// increasing order) and advances the ring past it.
-inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
-    if (p + 3 >= roll->size) return;
-    uint32_t h           = CmpRollWindow(roll, 3) & kWindowMask;
-    w->chain[p & kWindowMask] = w->head[h];
-    w->head[h]           = int32_t(p);
-    CmpRollAdvance(roll, p);
+// The window chains' bucket of the three bytes at p: the top bits of a
+// multiplicative hash of all 24 bits, so that few strings of other bytes
+// share a chain (every one of them costs a step of the search). Only the
+// encoder uses it: the stream does not depend on the buckets.
+inline uint32_t CmpWindowHash(const uint8_t* in, uint32_t p) {
+    const uint32_t v = uint32_t(in[p]) | uint32_t(in[p + 1]) << 8 | uint32_t(in[p + 2]) << 16;
+    return (v * 0x9E3779B1u) >> (32 - kHashBits);
 }
 
-// Best window match at i: its length (0 when none) and D = distance - 1.
-uint32_t CmpChainFind(const CmpChains* w, const CmpRoll* roll, const uint8_t* in, uint32_t n, uint32_t i,
+// Links position p into the window chains (only positions below n - 3, in
+// increasing order) and, for the reference search, advances the ring past it.
+template <bool kRef>
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
+    if (p + 3 >= roll->size) return;
+    uint32_t h    = CmpWindowHash(roll->data, p);
+    int64_t  back = int64_t(p) - w->head[h];
+    w->chain[p & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
+    w->head[h]    = int32_t(p);
+    if (kRef) CmpRollAdvance(roll, p);
+}
+
+// The search effort, close to deflate's level 6: at most kMaxChain
+// candidates, a quarter of that when the pending match is already
+// kGoodLength long, none when it is kMaxLazy long (it is taken as it is),
+// and a match of kNiceLength ends the search. Level 6 walks 128 candidates
+// and takes 8 as good; 96 and 6 cost under 0.5 % in size on text and on code
+// and save a quarter of the time.
+constexpr uint32_t kMaxChain = 96, kGoodLength = 6, kMaxLazy = 16, kNiceLength = 128;
+
+// Best window match at i: its length (0 when none) and D = distance - 1,
+// looking at up to `budget` candidates.
+uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_t i, uint32_t budget,
                       uint32_t* dOut) {
     uint32_t best = 2;
     if (i + best >= n) return 0;
-    uint32_t h     = CmpRollWindow(roll, 3) & kWindowMask;
+    uint32_t h     = CmpWindowHash(in, i);
     int64_t  c     = w->head[h];
     uint32_t limit = n - i < CMP_MAX_MATCH ? n - i : CMP_MAX_MATCH;
+    uint32_t stop  = limit < kNiceLength ? limit : kNiceLength;
     const uint8_t* cur = in + i;
-    for (uint32_t k = 1;; ++k) {
+    // Every candidate lies before i, so while best < limit <= n - i all the
+    // bytes compared below exist.
+    for (uint32_t k = 0; k < budget; ++k) {
         if (int64_t(i) - c > CMP_WINDOW_SIZE) break;
-        if ((k % 64 == 0 && best > 9) || k == 256) break;
-        if (i + best >= n) break;
         const uint8_t* cand = in + c;
+        // The next link is read, and the next candidate's byte asked for,
+        // before the tests below: a mispredicted test then does not hold up
+        // the walk.
+        const uint32_t back = w->chain[c & kWindowMask];
+        __builtin_prefetch(cand - back + best);
         // A candidate can only beat `best` when bytes 0 to best match; the
         // four bytes ending at `best` are tested first (one load each), which
         // rejects the same candidates as the byte tests, only sooner.
-        if (uint32_t(c) + best < n && cand[best] == cur[best] &&
-            (best < 3 || Load32(cand + best - 3) == Load32(cur + best - 3)) && cand[0] == cur[0] &&
-            cand[1] == cur[1] && cand[2] == cur[2]) {
+        if (cand[best] == cur[best] && (best < 3 || Load32(cand + best - 3) == Load32(cur + best - 3)) &&
+            cand[0] == cur[0] && cand[1] == cur[1] && cand[2] == cur[2]) {
             uint32_t j = MatchLength(cand, cur, 3, limit);
             if (j > best) {
                 best  = j;
                 *dOut = uint32_t(i - c - 1);
-                if (best == CMP_MAX_MATCH) break;
+                if (best >= stop) break;
             }
         }
-        c = w->chain[c & kWindowMask];
+        if (back == 0) break;
+        c -= back;
     }
     return best > 2 ? best : 0;
 }
@@ -364,9 +393,13 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
     while (i < n) {
         // Once the writer has dropped a word the result will be stored raw.
         if (writer->overflow) break;
-        uint32_t r = 0, refPos = 0, d = 0;
-        if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
-        uint32_t w = CmpChainFind(chains, &roll, in, n, i, &d);
+        uint32_t r = 0, refPos = 0, d = 0, w = 0;
+        // A long pending match is taken without looking one byte on, except
+        // against a reference, where edited copies lose size by it.
+        if (kRef || pendingLength < kMaxLazy) {
+            if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
+            w = CmpChainFind(chains, in, n, i, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+        }
         uint32_t top = w > r ? w : r;
         if (pendingLength && pendingLength >= top) {
             if (pendingRef) {
@@ -376,7 +409,7 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
                 CmpAddMatch(enc, pendingLength, pendingD);
             }
             uint32_t last = i + pendingLength - 2;
-            for (uint32_t p = i; p <= last; ++p) CmpChainInsert(chains, &roll, p);
+            for (uint32_t p = i; p <= last; ++p) CmpChainInsert<kRef>(chains, &roll, p);
             i             = last + 1;
             prediction    = pendingPrediction;
             pendingLength = 0;
@@ -386,7 +419,7 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
             CmpAddLiteral(enc, in[i - 1]);
         else if (top == 0)
             CmpAddLiteral(enc, in[i]);
-        CmpChainInsert(chains, &roll, i);
+        CmpChainInsert<kRef>(chains, &roll, i);
         if (top == 0) {
             pendingLength = 0;
         } else if (w >= r) {
@@ -486,13 +519,31 @@ int CmpDictDecompress(uint8_t* output, uint32_t size, CmpBitReader* reader, cons
 
         CmpBitReader br = *reader;  // kept in registers for the block
         for (; symbols > 0 && out < end; --symbols) {
-            int32_t s = CmpHuffDecode(&t.lit, &br);
+            uint32_t len;
+            int32_t  s = CmpHuffLookup(&t.lit, CmpBitReaderWindow(&br), &len);
             if (s < 0) return 0;
             if (s < 256) {
                 *out++ = uint8_t(s);
                 if (kRef) ++prediction;
+                // After a short code at least 32 - CMP_HUFF_PRIMARY_BITS
+                // bits are left, enough to look up one more short code
+                // before the reader refills.
+                br.bits <<= len;
+                br.count -= len;
+                if (len <= CMP_HUFF_PRIMARY_BITS && symbols > 1 && out < end) {
+                    const CmpHuffPrimary& e = t.lit.primary[br.bits >> (64 - CMP_HUFF_PRIMARY_BITS)];
+                    if (e.length > 0 && e.symbol < 256) {
+                        *out++ = uint8_t(e.symbol);
+                        if (kRef) ++prediction;
+                        br.bits <<= e.length;
+                        br.count -= uint32_t(e.length);
+                        --symbols;
+                    }
+                }
+                CmpBitReaderRefill(&br);
                 continue;
             }
+            CmpBitReaderConsume(&br, len);
             if (uint32_t(s) >= litLimit) return 0;
             bool     isRef = kRef && uint32_t(s) >= CMP_LITLEN_SYMBOLS;
             uint32_t k     = uint32_t(s) - (isRef ? uint32_t(CMP_LITLEN_SYMBOLS) : 256u);

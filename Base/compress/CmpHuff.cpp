@@ -315,7 +315,8 @@ int CmpHuffReadTable(CmpHuffDecoder* d, CmpBitReader* reader) {
         }
         if (ok) {
             uint32_t longTotal = 0, listStart[CMP_HUFF_MAX_LENGTH + 1] = {};
-            for (uint32_t len = 9; len <= CMP_HUFF_MAX_LENGTH; ++len) {
+            constexpr uint32_t P = CMP_HUFF_PRIMARY_BITS;
+            for (uint32_t len = P + 1; len <= CMP_HUFF_MAX_LENGTH; ++len) {
                 listStart[len] = longTotal;
                 longTotal += counts[len];
             }
@@ -327,9 +328,9 @@ int CmpHuffReadTable(CmpHuffDecoder* d, CmpBitReader* reader) {
                 if (!present[s]) continue;
                 uint32_t len  = lengths[s];
                 uint32_t code = uint32_t(next[len]--);
-                if (len <= 8) {
-                    uint32_t first = code << (8 - len), span = 1u << (8 - len);
-                    for (uint32_t i = 0; i < span; ++i) d->primary[first + i] = {int32_t(len), s};
+                if (len <= P) {
+                    uint32_t first = code << (P - len), span = 1u << (P - len);
+                    for (uint32_t i = 0; i < span; ++i) d->primary[first + i] = {int16_t(len), uint16_t(s)};
                 } else {
                     d->longSymbols[fill[len]++] = s;
                 }
@@ -338,15 +339,15 @@ int CmpHuffReadTable(CmpHuffDecoder* d, CmpBitReader* reader) {
             // record of the shortest length with a code under it (codes of
             // one length are contiguous, so walking the lengths in order
             // marks an entry first with its shortest length).
-            for (uint32_t len = 9; len <= CMP_HUFF_MAX_LENGTH; ++len) {
+            for (uint32_t len = P + 1; len <= CMP_HUFF_MAX_LENGTH; ++len) {
                 if (!counts[len]) continue;
                 uint32_t last  = listStart[len] + counts[len] - 1;
                 uint32_t low   = uint32_t(next[len] + 1);  // the last code given
                 uint32_t high  = low + counts[len] - 1;    // the first
                 uint32_t index = d->recordCount++;
                 d->records[index] = {low << (32 - len), last, len};
-                for (uint32_t p = low >> (len - 8); p <= (high >> (len - 8)); ++p)
-                    if (d->primary[p].length != -1) d->primary[p] = {-1, index};
+                for (uint32_t p = low >> (len - P); p <= (high >> (len - P)); ++p)
+                    if (d->primary[p].length != -1) d->primary[p] = {-1, uint16_t(index)};
             }
         }
     }

@@ -61,19 +61,21 @@ void CmpHuffWriteTable(CmpBitWriter* writer, uint32_t n, const uint8_t* lengths)
 // code space.
 int CmpHuffAssignCodes(uint32_t n, const uint8_t* lengths, uint32_t* codes);
 
-// Decoder.
+// Decoder. Codes of up to CMP_HUFF_PRIMARY_BITS bits are found with one
+// lookup of the window's top bits; longer ones through the long-code records.
+enum : uint32_t { CMP_HUFF_PRIMARY_BITS = 11 };
 struct CmpHuffPrimary {
-    int32_t  length;  // 0 to 8; -1 when the entry begins a longer code
-    uint32_t symbol;  // for a long entry: the first long-code record to try
+    int16_t  length;  // 0 to CMP_HUFF_PRIMARY_BITS; -1 when the entry begins a longer code
+    uint16_t symbol;  // for a long entry: the first long-code record to try
 };
 struct CmpHuffLongRecord {
     uint32_t code;    // last (smallest) code of this length, left-aligned
     uint32_t index;   // index of that code's symbol in the long-symbol list
-    uint32_t length;  // 9 to 31
+    uint32_t length;  // CMP_HUFF_PRIMARY_BITS + 1 to 31
 };
 struct CmpHuffDecoder {
-    CmpHuffPrimary    primary[256];
-    CmpHuffLongRecord records[24];
+    CmpHuffPrimary    primary[1u << CMP_HUFF_PRIMARY_BITS];
+    CmpHuffLongRecord records[uint32_t(CMP_HUFF_MAX_LENGTH) - CMP_HUFF_PRIMARY_BITS];
     uint32_t          recordCount;
     uint32_t*         longSymbols;  // by increasing length, then symbol
     uint32_t          longCount;
@@ -90,14 +92,14 @@ int CmpHuffReadTable(CmpHuffDecoder* decoder, CmpBitReader* reader);
 // Looks up the symbol that the window begins with. Returns the symbol and
 // sets *length to its code length, or returns -1 when no code matches.
 inline int32_t CmpHuffLookup(const CmpHuffDecoder* d, uint32_t window, uint32_t* length) {
-    const CmpHuffPrimary& e = d->primary[window >> 24];
+    const CmpHuffPrimary& e = d->primary[window >> (32 - CMP_HUFF_PRIMARY_BITS)];
     if (e.length > 0 || (e.length == 0 && d->single)) {
         *length = uint32_t(e.length);
         return int32_t(e.symbol);
     }
     if (e.length == 0) return -1;
     // A long entry's symbol field holds the first record that can match:
-    // that of the shortest long code under this entry's 8 bits.
+    // that of the shortest long code under this entry's bits.
     for (uint32_t i = e.symbol; i < d->recordCount; ++i) {
         const CmpHuffLongRecord& r = d->records[i];
         if (window >= r.code) {

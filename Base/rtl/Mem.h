@@ -25,6 +25,9 @@ void     MemFree(void* block);
 uint32_t MemSize(const void* block);
 void*    MemDup(const void* source, uint32_t size, uint32_t flags, const char* file, int line);
 void     MemGetSystemStatus(MemSystemStatus* status);
+// Blocks handed out so far (MemAlloc, MemDup, and MemRealloc that allocates
+// or moves): benchmarks and tests count allocations per operation with it.
+uint64_t MemGetAllocCount();
 [[noreturn]] void MemFatalOutOfMemory(const char* file, int line);
 void     MemDisableLeakReport();
 void     MemHideTopmostPopup();

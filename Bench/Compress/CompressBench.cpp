@@ -1,7 +1,10 @@
 // The compressor and CRC-32 side by side with zlib, on the same inputs.
 //   Encode/Decode: MB/s of uncompressed bytes; the "ratio" counter is the
 //   stored size over the input size (lower is better).
-//   Crc: bytes per second over a 1 MiB buffer.
+//   Crc: bytes per second over a 1 MiB buffer, on the path picked for this
+//   CPU and on each path.
+// The label gives the stored (compressed) size in bytes; the table at the end
+// gives our speed over zlib's for each pair.
 // Corpora: the licence texts under /usr/share/common-licenses (concatenated)
 // and the C library, present on every Debian machine.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench/BenchRatio.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Crc.h"
 
@@ -48,7 +52,7 @@ const char* CorpusName(int which) { return which == 0 ? "licences" : "libc"; }
 void SetCounters(benchmark::State& state, size_t in, size_t out) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in));
     state.counters["ratio"] = double(out) / double(in);
-    state.SetLabel(CorpusName(int(state.range(0))));
+    state.SetLabel(std::string(CorpusName(int(state.range(0)))) + ", stored " + std::to_string(out));
 }
 
 void CmpEncode(benchmark::State& state) {
@@ -110,10 +114,17 @@ const std::vector<uint8_t>& CrcBuffer() {
     return buf;
 }
 
+// Arg: the path (CrcPath); CRC_PATHS runs the one picked for this CPU.
 void CrcOurs(benchmark::State& state) {
     const auto& b = CrcBuffer();
+    const CrcPath path = state.range(0) == CRC_PATHS ? CrcBestPath() : CrcPath(state.range(0));
+    if (!CrcSelectPath(path)) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(CrcCompute(0, b.data(), uint32_t(b.size())));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+    CrcSelectPath(CrcBestPath());
 }
 
 void CrcZlib(benchmark::State& state) {
@@ -128,7 +139,17 @@ BENCHMARK(CmpEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CmpDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CrcOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrcOurs)->Arg(CRC_PATHS)->Arg(CRC_PATH_TABLE)->Arg(CRC_PATH_INTERLEAVED)->Arg(CRC_PATH_CLMUL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CrcZlib)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BenchRatioMain(argc, argv,
+                          {{"encode, licences (zlib level 6)", "CmpEncode/0", "ZlibEncode/0"},
+                           {"encode, libc (zlib level 6)", "CmpEncode/1", "ZlibEncode/1"},
+                           {"decode, licences (zlib)", "CmpDecode/0", "ZlibDecode/0"},
+                           {"decode, libc (zlib)", "CmpDecode/1", "ZlibDecode/1"},
+                           {"CRC-32, 1 MiB (zlib crc32)", "CrcOurs/3", "CrcZlib"},
+                           {"CRC-32, 1 MiB, table path", "CrcOurs/0", "CrcZlib"},
+                           {"CRC-32, 1 MiB, interleaved path", "CrcOurs/1", "CrcZlib"},
+                           {"CRC-32, 1 MiB, folding path", "CrcOurs/2", "CrcZlib"}});
+}

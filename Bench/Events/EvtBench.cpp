@@ -9,7 +9,10 @@
 //
 // Event queue: two threads post small application messages as fast as they
 // can while the benchmark thread drains once per 60 Hz frame; events per
-// second, against a std::deque guarded by a std::mutex in the same run.
+// second, against a std::deque guarded by a std::mutex in the same run. The
+// "Queue1" pair does the same from one thread without contention (100000
+// posts, then one drain), which shows the cost of a record by itself.
+// The table at the end gives our speed over the peer's for each pair.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "Base/Exe/ExeIo.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtQueue.h"
+#include "Bench/BenchRatio.h"
 
 namespace {
 
@@ -228,6 +232,57 @@ void BM_Queue_MutexDeque(benchmark::State& state) {
 BENCHMARK(BM_Queue_EvtQueue)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Queue_MutexDeque)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kPosts = 100000;
+
+void BM_Queue1_EvtQueue(benchmark::State& state) {
+    EvtQueue q;
+    EvtQueueInit(&q);
+    uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (auto _ : state) {
+        for (int i = 0; i < kPosts; ++i) {
+            uint32_t size = 8;
+            const void* piece = data;
+            EvtQueueAppendAppMessage(&q, 7, 1, 1, &size, &piece);
+        }
+        EvtQueueReader r;
+        EvtQueueReadBegin(&r, &q);
+        uint32_t type, size, input;
+        while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) benchmark::DoNotOptimize(p);
+        EvtQueueReadEnd(&r);
+    }
+    EvtQueueDestroy(&q);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPosts);
+}
+
+void BM_Queue1_MutexDeque(benchmark::State& state) {
+    std::mutex lock;
+    std::deque<Msg> q;
+    uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (auto _ : state) {
+        for (int i = 0; i < kPosts; ++i) {
+            Msg m = {7, 1, 8, {}};
+            memcpy(m.data, data, 8);
+            std::lock_guard<std::mutex> hold(lock);
+            q.push_back(m);
+        }
+        std::deque<Msg> taken;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            taken.swap(q);
+        }
+        for (const Msg& m : taken) benchmark::DoNotOptimize(&m);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPosts);
+}
+
+BENCHMARK(BM_Queue1_EvtQueue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Queue1_MutexDeque)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BenchRatioMain(argc, argv,
+                          {{"queue, 2 posters + 1 drain a frame", "BM_Queue_EvtQueue/iterations:3/real_time",
+                            "BM_Queue_MutexDeque/iterations:3/real_time"},
+                           {"queue, one thread, no contention", "BM_Queue1_EvtQueue", "BM_Queue1_MutexDeque"}});
+}

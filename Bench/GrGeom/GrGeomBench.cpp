@@ -4,19 +4,18 @@
 //    different layouts (MB/s of output);
 //  - ray picking against a 100,000-triangle geoset against the straightforward
 //    loop of ray-triangle tests over every triangle.
-// After the run the ratios of each pair are printed.
+// After the run the speed ratio of each pair is printed.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Geometry>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Bench/BenchRatio.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 
@@ -253,31 +252,12 @@ BENCHMARK_CAPTURE(BM_Convert, Generic_010D_to_0105, 0x0105, 0x010D, false, false
 BENCHMARK(BM_Pick_Geoset);
 BENCHMARK(BM_Pick_Loop);
 
-// Collects each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    auto ratio = [&](const char* what, const char* ours, const char* peer, const char* goal) {
-        if (!rep.time.count(ours) || !rep.time.count(peer)) return;
-        std::printf("%-48s %6.2fx  (goal %s)\n", what, rep.time[peer] / rep.time[ours], goal);
-    };
-    std::printf("\nSpeed relative to the peer (higher is faster):\n");
-    ratio("3x4 multiply vs Eigen Affine3f", "BM_Multiply_Gr", "BM_Multiply_Eigen", ">= 1");
-    ratio("10,000-point transform vs Eigen Affine3f", "BM_Transform10k_Gr", "BM_Transform10k_Eigen", ">= 1");
-    ratio("ConvertFvf equal layouts vs memcpy", "BM_Convert/Equal_0105", "BM_Convert_Memcpy", ">= 0.5");
-    ratio("ray picking, 99,458 triangles, vs plain loop", "BM_Pick_Geoset", "BM_Pick_Loop", ">= 3");
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatioMain(argc, argv,
+                          {{"3x4 multiply vs Affine3f (goal >= 1)", "BM_Multiply_Gr", "BM_Multiply_Eigen"},
+                           {"10,000 points vs Affine3f (goal >= 1)", "BM_Transform10k_Gr", "BM_Transform10k_Eigen"},
+                           {"ConvertFvf equal vs memcpy (goal >= 0.5)", "BM_Convert/Equal_0105", "BM_Convert_Memcpy"},
+                           {"pick 99,458 triangles vs loop (goal >= 3)", "BM_Pick_Geoset", "BM_Pick_Loop"}});
 }

@@ -1,10 +1,13 @@
 // Span conversion throughput, this library against pixman's SRC composite
-// on the same buffers, in megapixels per second ("MP/s").
+// on the same buffers, in megapixels per second ("MP/s"), and our speed over
+// pixman's for each pair. "Img/..." runs on the span path picked for this CPU;
+// "ImgBase/..." forces the baseline path where a wider one exists.
 #include "Engine/Img/ImgConverter.h"
 #include "Engine/Img/ImgFmt.h"
 #include "Engine/Img/ImgPal.h"
 
 #include <benchmark/benchmark.h>
+#include "Bench/BenchRatio.h"
 #include <pixman.h>
 
 #include <cstring>
@@ -38,7 +41,11 @@ void Report(benchmark::State& state) {
 }
 
 // `toNarrow`: "ARGB 8888" into the format, else the format into "ARGB 8888".
-void Ours(benchmark::State& state, ImgFormat format, bool toNarrow) {
+void Ours(benchmark::State& state, ImgFormat format, bool toNarrow, ImgSpanPath path) {
+    if (!ImgSpanSelectPath(path)) {
+        state.SkipWithError("path not on this CPU");
+        return;
+    }
     Buffers& b = Shared();
     const ImgConverter* down = ImgConverterFind(format, IMG_FMT_ARGB8888, 0);
     const ImgConverter* up = ImgConverterFind(IMG_FMT_ARGB8888, format, 0);
@@ -59,6 +66,7 @@ void Ours(benchmark::State& state, ImgFormat format, bool toNarrow) {
         benchmark::ClobberMemory();
     }
     ImgPalFreeLookup(index);
+    ImgSpanSelectPath(ImgSpanBestPath());
     Report(state);
 }
 
@@ -96,20 +104,30 @@ const Pair kPairs[] = {
     {"P8", IMG_FMT_P8, pixman_format_code_t(0)},
 };
 
-int Register() {
+std::vector<BenchRatioPair> Register() {
+    std::vector<BenchRatioPair> pairs;
     for (const Pair& p : kPairs) {
         for (bool down : {true, false}) {
             std::string dir = down ? std::string("ARGB8888_to_") + p.name : std::string(p.name) + "_to_ARGB8888";
-            benchmark::RegisterBenchmark(("Img/" + dir).c_str(), [p, down](benchmark::State& s) { Ours(s, p.ours, down); });
-            if (p.theirs)
+            benchmark::RegisterBenchmark(("Img/" + dir).c_str(), [p, down](benchmark::State& s) {
+                Ours(s, p.ours, down, ImgSpanBestPath());
+            });
+            const bool wider = down && p.ours == IMG_FMT_RGB565;  // the loops with an AVX2 form
+            if (wider)
+                benchmark::RegisterBenchmark(("ImgBase/" + dir).c_str(), [p, down](benchmark::State& s) {
+                    Ours(s, p.ours, down, IMG_SPAN_PATH_BASE);
+                });
+            if (p.theirs) {
                 benchmark::RegisterBenchmark(("Pixman/" + dir).c_str(),
                                              [p, down](benchmark::State& s) { Pixman(s, p.theirs, down); });
+                pairs.push_back({dir, "Img/" + dir, "Pixman/" + dir});
+                if (wider) pairs.push_back({dir + ", baseline path", "ImgBase/" + dir, "Pixman/" + dir});
+            }
         }
     }
-    return 0;
+    return pairs;
 }
-const int kRegistered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return BenchRatioMain(argc, argv, Register()); }

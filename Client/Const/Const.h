@@ -18,3 +18,18 @@ const char*     ConstTxtEmbGetVariant(uint32_t index, uint32_t variant);
 const uint32_t* ConstTxtEncryptedIdBits();
 // 117 key codes, one per physical key: the logical code it starts bound to.
 const uint32_t* ConstKeyGetDefaultMap();
+
+// String files of the localised texts: 99 archive files of 1024 strings per
+// language row (rows 0..10 and 17 hold files), named by archive file id.
+constexpr uint32_t CONST_TXT_FILE_COUNT     = 99;
+constexpr uint32_t CONST_TXT_FILE_FIRST_ID  = 300000;  // + row * 100 + index
+// The text ids that carry the embedded texts in the string files: embedded
+// text i is text id CONST_TXT_EMB_FIRST_ID + i.
+constexpr uint32_t CONST_TXT_EMB_FIRST_ID   = 100200;
+// Whether a language row has string files.
+bool            ConstTxtRowHasFiles(uint32_t row);
+// The archive file-id names (four units each) of a row's 99 string files;
+// null for a row without files.
+const char16_t* const* ConstTxtFileNames(uint32_t row);
+// The row and file index of a string-file archive id; false for any other id.
+bool            ConstTxtFileOfId(uint32_t fileId, uint32_t* row, uint32_t* index);

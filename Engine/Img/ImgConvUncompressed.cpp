@@ -10,10 +10,11 @@
 // multiply-add), a small helper uses it, with a portable fallback.
 #include "Engine/Img/ImgConverter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -411,12 +412,67 @@ void ImgSpanArgb8888ToRgb888(IMG_SPAN_ARGS) {
     });
 }
 
+#ifdef __SSE2__
+namespace {
+
+// Rgb565x8 for sixteen pixels in 256-bit registers. The packs
+// work within each 128-bit half, so the words come out in the order
+// a0-3 b0-3 a4-7 b4-7 and one cross-half permute puts them back.
+__attribute__((target("avx2"))) inline __m256i Rgb565x16(__m256i a, __m256i b) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i rb = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+    const __m256i ag = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+    const __m256i r5b5 = _mm256_add_epi16(
+        _mm256_sub_epi16(rb, _mm256_and_si256(_mm256_srli_epi16(rb, 5), _mm256_set1_epi16(0x0707))),
+        _mm256_set1_epi16(0x0404));
+    const __m256i g = _mm256_and_si256(
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(ag, 8), _mm256_set1_epi16(63 << 8)),
+                                           _mm256_set1_epi16(191)),
+                          3),
+        _mm256_set1_epi16(0x07E0));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(r5b5, _mm256_set1_epi16(short(0xF800))), g),
+                                      _mm256_and_si256(_mm256_srli_epi16(r5b5, 3), _mm256_set1_epi16(0x1F)));
+    return _mm256_permute4x64_epi64(v, 0xD8);
+}
+
+__attribute__((target("avx2"))) void Rgb565RowAvx2(uint8_t* __restrict d, const uint8_t* __restrict r, uint32_t w) {
+    // Sixteen pixels from pixel x on.
+    const auto block = [d, r](uint32_t x) __attribute__((target("avx2"))) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(r + 4 * x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x),
+                            Rgb565x16(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)));
+    };
+    uint32_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        block(x);
+        block(x + 16);
+    }
+    for (; x + 16 <= w; x += 16) block(x);
+    if (x + 8 <= w) {
+        const Rgb565Constants k;
+        const __m128i* p = reinterpret_cast<const __m128i*>(r + 4 * x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), Rgb565x8(k, _mm_loadu_si128(p), _mm_loadu_si128(p + 1)));
+        x += 8;
+    }
+    for (; x < w; ++x) {
+        const uint32_t v = Load<uint32_t>(r + 4 * x);
+        Store<uint16_t>(d + 2 * x, uint16_t((N5((v >> 16) & 0xFF) << 11) | (N6((v >> 8) & 0xFF) << 5) | N5(v & 0xFF)));
+    }
+}
+
+}  // namespace
+#endif
+
 void ImgSpanArgb8888ToRgb565(IMG_SPAN_ARGS) {
     UNUSED_SPAN_ARGS;
     auto rule = [](auto lo, auto hi) { return (N5(hi & 0xFF) << 11) | (N6(lo >> 8) << 5) | N5(lo & 0xFF); };
 #ifdef __SSE2__
     // The most used narrowing gets its own loop: fewer operations per pixel
     // than the generic split, with the same results.
+    if (ImgSpanCurrentPath() == IMG_SPAN_PATH_AVX2) {
+        ForRows(target, targetPitch, source, sourcePitch, size, Rgb565RowAvx2);
+        return;
+    }
     const Rgb565Constants k;
     ForRows(target, targetPitch, source, sourcePitch, size, [rule, &k](uint8_t* __restrict d,
                                                                         const uint8_t* __restrict r, uint32_t w) {
@@ -596,4 +652,36 @@ IMG_CONVERTER_MODULE(ImgConvUncompressed) {
     ImgConverterAdd(s_p8To888);
     ImgConverterAdd(s_a8To4444);
     ImgConverterAdd(s_l8To565);
+}
+
+// Span paths ------------------------------------------------------------------
+
+namespace {
+std::atomic<int> g_spanPath{-1};
+
+bool SpanPathSupported(ImgSpanPath path) {
+#ifdef __SSE2__
+    if (path == IMG_SPAN_PATH_AVX2) return __builtin_cpu_supports("avx2");
+#else
+    if (path == IMG_SPAN_PATH_AVX2) return false;
+#endif
+    return path < IMG_SPAN_PATHS;
+}
+}  // namespace
+
+ImgSpanPath ImgSpanBestPath() { return SpanPathSupported(IMG_SPAN_PATH_AVX2) ? IMG_SPAN_PATH_AVX2 : IMG_SPAN_PATH_BASE; }
+
+bool ImgSpanSelectPath(ImgSpanPath path) {
+    if (!SpanPathSupported(path)) return false;
+    g_spanPath.store(int(path), std::memory_order_relaxed);
+    return true;
+}
+
+ImgSpanPath ImgSpanCurrentPath() {
+    int path = g_spanPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        path = int(ImgSpanBestPath());
+        g_spanPath.store(path, std::memory_order_relaxed);
+    }
+    return ImgSpanPath(path);
 }

@@ -32,6 +32,19 @@ using ImgSpanFn = void (*)(void* target, const uint32_t* targetPalette, const Im
         int32_t targetPitch, const void *source, const uint32_t *sourcePalette, int32_t sourcePitch, \
         const ImgSize *size
 
+// Instruction sets the span loops can run on; every path gives the same
+// pixels. The best one the CPU supports is picked on first use; tests pick
+// each in turn. (Only "ARGB 8888" into "RGB 565" has a wider path so far.)
+enum ImgSpanPath : uint32_t {
+    IMG_SPAN_PATH_BASE,  // the build's baseline (SSE2 on x86-64)
+    IMG_SPAN_PATH_AVX2,
+    IMG_SPAN_PATHS
+};
+// false when the CPU lacks the path's instructions (nothing changes).
+bool        ImgSpanSelectPath(ImgSpanPath path);
+ImgSpanPath ImgSpanBestPath();
+ImgSpanPath ImgSpanCurrentPath();
+
 // Plain copies (a single overlap-safe move when both pitches equal the row length).
 void ImgSpanCopy32(IMG_SPAN_ARGS);
 void ImgSpanCopy24(IMG_SPAN_ARGS);

@@ -1,7 +1,9 @@
 // Event queue records and chunks, and handler dispatch order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Shell/EvtQueue.h"
@@ -152,6 +154,128 @@ TEST_F(EvtQueueTest, AppMessageCarriesHeaderPiecesAndTheQueueInputMark) {
     EXPECT_EQ(0, memcmp(got[0].payload.data() + 12, "abcdefgh", 8));
     EXPECT_EQ(0u, got[1].input);
     EXPECT_EQ(12u, got[1].size);
+}
+
+// A reader keeps a few exhausted chunks before it gives them back; when the
+// queue is destroyed meanwhile the reader frees them itself (a leak shows
+// under the sanitizer), and a drain that ends gives them all back.
+TEST_F(EvtQueueTest, ExhaustedChunksGoBackOrAreFreedByADetachedReader) {
+    std::vector<uint8_t> big(4000, 0x5A);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 4000, big.data(), 0, nullptr, 0));
+    {
+        EvtQueueReader r;
+        EvtQueueReadBegin(&r, &q);
+        uint32_t type, size, input;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+        EvtQueueReadEnd(&r);
+    }
+    // Two chunks were exhausted and are free again; the third still holds a record.
+    std::vector<uint32_t> caps;
+    EXPECT_EQ(1u, ChunkCapacities(&q, &caps));
+    EXPECT_EQ(4004u, EvtQueuePendingBytes(&q));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_APP_MSG, 4000, big.data(), 0, nullptr, 0));
+    EXPECT_EQ(3u, ChunkCapacities(&q, &caps));
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &q);
+    uint32_t type, size, input;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueDestroy(&q);  // the reader holds two exhausted chunks and one with a record left
+    ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+    EXPECT_FALSE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueReadEnd(&r);
+    EvtQueueInit(&q);
+}
+
+// Pieces of every size class the copy distinguishes (none, bytes, words,
+// 8, 16, 32 and 64 bytes and their neighbours, longer ones) arrive whole and
+// in order, in application messages and in two-part records.
+TEST_F(EvtQueueTest, PiecesOfEverySizeArriveWhole) {
+    const uint32_t kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 100, 300};
+    std::vector<std::vector<uint8_t>> want;
+    uint8_t next = 1;
+    auto bytes = [&next](uint32_t n) {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v) b = next++;
+        return v;
+    };
+    for (uint32_t a : kSizes)
+        for (uint32_t b : {0u, 3u, 16u, 40u}) {
+            std::vector<uint8_t> x = bytes(a), y = bytes(b);
+            const void* pieces[2] = {x.data(), y.data()};
+            const uint32_t sizes[2] = {a, b};
+            ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, a, b, 2, sizes, pieces));
+            std::vector<uint8_t> m(12);
+            const EvtAppMsgHeader h = {a, b, a + b};
+            memcpy(m.data(), &h, 12);
+            m.insert(m.end(), x.begin(), x.end());
+            m.insert(m.end(), y.begin(), y.end());
+            want.push_back(m);
+            ASSERT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, a, x.data(), b, y.data(), 0));
+            x.insert(x.end(), y.begin(), y.end());
+            want.push_back(x);
+        }
+    auto got = DrainAll(&q);
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], got[i].payload) << "record " << i;
+}
+
+// A drain that ends with records unread and nothing appended meanwhile leaves
+// the unread chunk last: later records go on in it, behind the unread ones,
+// and the pending count covers both.
+TEST_F(EvtQueueTest, RecordsAfterAnUnfinishedDrainJoinTheUnreadChunk) {
+    for (uint32_t i = 1; i <= 3; ++i) EvtQueueAppend(&q, EVT_TIME, 4, &i, 0, nullptr, 0);
+    EvtQueueReader r;
+    EvtQueueReadBegin(&r, &q);
+    uint32_t type, size, input;
+    ASSERT_TRUE(EvtQueueReadNext(&r, &type, &size, &input));
+    EvtQueueReadEnd(&r);  // records 2 and 3 unread
+    EXPECT_EQ(16u, EvtQueuePendingBytes(&q));
+    for (uint32_t i = 4; i <= 5; ++i) EvtQueueAppend(&q, EVT_TIME, 4, &i, 0, nullptr, 0);
+    EXPECT_EQ(32u, EvtQueuePendingBytes(&q));
+    std::vector<uint32_t> caps;
+    EXPECT_EQ(1u, ChunkCapacities(&q, &caps));
+    auto got = DrainAll(&q);
+    ASSERT_EQ(4u, got.size());
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(i + 2, got[i].payload[0]);
+    EXPECT_EQ(0u, EvtQueuePendingBytes(&q));
+}
+
+// Two threads post numbered messages while this one drains over and over:
+// every message arrives once, and each poster's arrive in the order posted,
+// across many chunks and drains.
+TEST_F(EvtQueueTest, ConcurrentPostersKeepTheirOrderAcrossDrains) {
+    constexpr uint32_t kEach = 100000;
+    auto poster = [this](uint32_t id) {
+        for (uint32_t n = 0; n < kEach; ++n) {
+            const uint32_t sizes[1] = {4};
+            const void* pieces[1] = {&n};
+            ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 7, id, 1, sizes, pieces));
+        }
+    };
+    std::thread a(poster, 0), b(poster, 1);
+    uint32_t expected[2] = {0, 0};
+    uint32_t drains = 0;
+    while (expected[0] + expected[1] < 2 * kEach) {
+        EvtQueueReader r;
+        EvtQueueReadBegin(&r, &q);
+        uint32_t type, size, input;
+        while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
+            ASSERT_EQ(16u, size);
+            EvtAppMsgHeader h;
+            uint32_t n;
+            memcpy(&h, p, 12);
+            memcpy(&n, static_cast<const uint8_t*>(p) + 12, 4);
+            ASSERT_LT(h.key, 2u);
+            ASSERT_EQ(expected[h.key], n) << "poster " << h.key;
+            ++expected[h.key];
+        }
+        EvtQueueReadEnd(&r);
+        ++drains;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(1u, EvtQueueIsEmpty(&q));
+    EXPECT_GT(drains, 1u);
 }
 
 TEST_F(EvtQueueTest, RecordedDataStopsAtAnIncompleteOrInvalidRecord) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,4 +81,56 @@ TEST(GcCred, RandomPoolNeverRepeats) {
     int zeros = 0;
     for (uint8_t x : big) zeros += x == 0;
     EXPECT_LT(zeros, 8);
+}
+
+namespace {
+
+std::vector<uint8_t> FixtureHex(const std::string& s) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(uint8_t(std::stoul(s.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// Lines "name field..." of the reference file written by Tools/MkNetFixtures
+// with Python's hashlib.
+std::vector<std::vector<std::string>> Fixtures(const std::string& name) {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Net/Msg/data/net-fixtures.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string n;
+        ls >> n;
+        if (n != name) continue;
+        std::vector<std::string> f;
+        for (std::string w; ls >> w;) f.push_back(w);
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::u16string Utf16(const std::vector<uint8_t>& b) {
+    std::u16string s;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(char16_t(b[i] | b[i + 1] << 8));
+    return s;
+}
+
+}  // namespace
+
+TEST(GcCred, DigestAndProofMatchPythonHashlib) {
+    auto digests = Fixtures("digest");
+    auto proofs = Fixtures("proof");
+    ASSERT_EQ(digests.size(), 3u);
+    ASSERT_EQ(proofs.size(), 3u);
+    for (size_t k = 0; k < digests.size(); ++k) {
+        // Long passwords are cut at 100 units, as Python's side does.
+        const std::u16string email = Utf16(FixtureHex(digests[k][0]));
+        const std::u16string password = Utf16(FixtureHex(digests[k][1]));
+        uint8_t d[20];
+        GcPasswordDigest(email.c_str(), password.c_str(), d);
+        EXPECT_EQ(std::vector<uint8_t>(d, d + 20), FixtureHex(digests[k][2])) << k;
+        uint8_t p[20];
+        GcLoginProof(uint32_t(std::stoul(proofs[k][0], nullptr, 16)), uint32_t(std::stoul(proofs[k][1], nullptr, 16)),
+                     d, p);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 20), FixtureHex(proofs[k][3])) << k;
+    }
 }

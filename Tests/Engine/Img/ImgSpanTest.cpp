@@ -574,3 +574,51 @@ TEST(ImgSpanImageMagick, FloatGreyReadsLikeR32f) {
 }
 
 }  // namespace
+
+// ---- Every instruction-set path ----
+
+// The narrowing into "RGB 565" on each path the CPU has, at every row width
+// around the block sizes of the loops (32, 16, 8 pixels and the rest), from
+// unaligned rows: each pixel by the format rule, nothing written past a row.
+TEST(ImgSpanPaths, Rgb565NarrowingMatchesTheRuleOnEveryPath) {
+    const std::vector<uint32_t> colours = SomeColours();
+    const ImgSpanPath saved = ImgSpanCurrentPath();
+    const ImgConverter* c = ImgConverterFind(IMG_FMT_RGB565, IMG_FMT_ARGB8888, 0);
+    ASSERT_NE(c, nullptr);
+    for (ImgSpanPath path : {IMG_SPAN_PATH_BASE, IMG_SPAN_PATH_AVX2}) {
+        if (!ImgSpanSelectPath(path)) {
+            EXPECT_NE(path, IMG_SPAN_PATH_BASE) << "the baseline path is always there";
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        size_t next = 0;
+        for (uint32_t w = 1; w <= 100; ++w) {
+            const uint32_t rows = 3, sp = 4 * w + 4, tp = 2 * w + 2;
+            Bytes src(1 + sp * rows), dst(1 + tp * rows, 0xEE);
+            std::vector<uint32_t> used;
+            for (uint32_t y = 0; y < rows; ++y)
+                for (uint32_t i = 0; i < w; ++i) {
+                    const uint32_t v = colours[next++ % colours.size()];
+                    std::memcpy(&src[1 + y * sp + 4 * i], &v, 4);
+                    used.push_back(v);
+                }
+            const ImgSize size{w, rows};
+            c->ImgSpanConvert(dst.data() + 1, nullptr, nullptr, int32_t(tp), src.data() + 1, nullptr, int32_t(sp),
+                              &size);
+            ASSERT_EQ(dst[0], 0xEE);
+            for (uint32_t y = 0; y < rows; ++y) {
+                ASSERT_EQ(dst[1 + y * tp + 2 * w], 0xEE) << "width " << w << " row " << y;
+                ASSERT_EQ(dst[2 + y * tp + 2 * w], 0xEE) << "width " << w << " row " << y;
+                for (uint32_t i = 0; i < w; ++i) {
+                    uint16_t got;
+                    std::memcpy(&got, &dst[1 + y * tp + 2 * i], 2);
+                    const uint32_t v = used[y * w + i];
+                    ASSERT_EQ(got, ImgFmtConvertColor(IMG_FMT_RGB565, IMG_FMT_ARGB8888, v))
+                        << std::hex << v << std::dec << " width " << w << " row " << y << " pixel " << i;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(ImgSpanSelectPath(saved));
+    EXPECT_FALSE(ImgSpanSelectPath(IMG_SPAN_PATHS));
+}

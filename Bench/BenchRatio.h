@@ -1,0 +1,74 @@
+// A benchmark main that prints, after the usual table, the speed of each of
+// our routines over its peer's from the same run ("ratio" > 1: ours is
+// faster). Speed is the run's items, bytes or "MP/s" rate where it sets one,
+// else the inverse of its real time per iteration; with repetitions the
+// median run counts.
+//
+//   int main(int argc, char** argv) {
+//       return BenchRatioMain(argc, argv, {{"CRC-32 1 MiB", "CrcOurs", "CrcZlib"}});
+//   }
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+struct BenchRatioPair {
+    std::string label, ours, peer;  // ours and peer: benchmark names as printed
+};
+
+class BenchRatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit BenchRatioReporter(std::vector<BenchRatioPair> pairs)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) speeds_[r.benchmark_name()].push_back(Speed(r));
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-40s %14s %14s %8s\n", "ours / peer", "ours", "peer", "ratio");
+        for (const BenchRatioPair& p : pairs_) {
+            double a = Median(p.ours), b = Median(p.peer);
+            if (a <= 0 || b <= 0) continue;  // filtered out or failed
+            std::printf("%-40s %14.4g %14.4g %8.3f\n", p.label.c_str(), a, b, a / b);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double Speed(const Run& r) {
+        for (const char* name : {"items_per_second", "bytes_per_second", "MP/s"}) {
+            auto it = r.counters.find(name);
+            if (it != r.counters.end() && it->second.value > 0) return it->second.value;
+        }
+        double t = r.GetAdjustedRealTime();
+        return t > 0 ? 1.0 / t : 0.0;
+    }
+    double Median(const std::string& name) {
+        auto it = speeds_.find(name);
+        if (it == speeds_.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    std::vector<BenchRatioPair>                pairs_;
+    std::map<std::string, std::vector<double>> speeds_;
+};
+
+inline int BenchRatioMain(int argc, char** argv, std::vector<BenchRatioPair> pairs) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BenchRatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Streams written by an earlier encoder (before its search was retuned) are
+// committed under fixtures/: the decoder must read them, and today's encoder
+// must stay within 1 % of their size on the same input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Base/compress/CmpIo.h"
+
+namespace {
+
+// The inputs of the stored old-encoder streams: words of a small vocabulary
+// picked by a linear congruential generator, then bytes with short repeats.
+inline std::vector<uint8_t> OldStreamInput(uint32_t size, uint32_t seed) {
+    static const char* const kWords[] = {"archive ", "stream ", "entry ", "the ", "of ", "is ", "block ",
+                                         "table ", "commit ", "header ", "and ", "data ", "file ", "id ", "\n"};
+    std::vector<uint8_t> v;
+    uint32_t x = seed;
+    auto next = [&x] { return (x = x * 1664525u + 1013904223u) >> 16; };
+    while (v.size() < size * 3 / 4) {
+        const char* w = kWords[next() % 15];
+        v.insert(v.end(), w, w + std::strlen(w));
+    }
+    while (v.size() < size) {
+        uint32_t r = next();
+        if (r % 4 == 0 && v.size() > 300) {
+            size_t from = v.size() - 1 - next() % 300, n = 3 + next() % 40;
+            for (size_t k = 0; k < n; ++k) v.push_back(v[from + k]);
+        } else {
+            v.push_back(uint8_t(r));
+        }
+    }
+    v.resize(size);
+    return v;
+}
+
+std::vector<uint8_t> Fixture(const char* name) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Base/compress/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct StoredCase {
+    const char*          file;
+    std::vector<uint8_t> input, reference;
+};
+
+std::vector<StoredCase> Cases() {
+    std::vector<uint8_t> ref = OldStreamInput(20000, 11), edited = ref;
+    edited.insert(edited.begin() + 5000, {'x', 'y', 'z'});
+    edited.erase(edited.begin() + 12000, edited.begin() + 12100);
+    for (size_t k = 15000; k < 15050; ++k) edited[k] ^= 0x20;
+    return {{"plain-90000-7.cmp", OldStreamInput(90000, 7), {}}, {"ref-20000-11.cmp", edited, ref}};
+}
+
+TEST(CmpStoredStreams, OldStreamsDecodeAndNewOnesStayAsSmall) {
+    for (const StoredCase& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> stored = Fixture(c.file);
+        ASSERT_FALSE(stored.empty());
+        ASSERT_LT(stored.size(), c.input.size()) << "the fixture must be a compressed stream, not a raw copy";
+        const uint8_t* ref = c.reference.empty() ? nullptr : c.reference.data();
+        const uint32_t refSize = uint32_t(c.reference.size());
+        std::vector<uint8_t> out(c.input.size());
+        ASSERT_EQ(CmpDecompress(out.data(), uint32_t(out.size()), stored.data(), uint32_t(stored.size()), ref, refSize), 1);
+        EXPECT_EQ(out, c.input);
+
+        std::vector<uint8_t> packed(c.input.size());
+        uint32_t             size = 0;
+        CmpCompress(packed.data(), &size, c.input.data(), uint32_t(c.input.size()), ref, refSize, 0);
+        EXPECT_LE(size, stored.size() + stored.size() / 100) << "compressed size grew by more than 1 %";
+        std::vector<uint8_t> back(c.input.size());
+        ASSERT_EQ(CmpDecompress(back.data(), uint32_t(back.size()), packed.data(), size, ref, refSize), 1);
+        EXPECT_EQ(back, c.input);
+    }
+}
+
+}  // namespace

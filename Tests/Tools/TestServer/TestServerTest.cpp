@@ -1,0 +1,181 @@
+// The loopback test server on its own: script text, loopback-only listening,
+// classification by first bytes, bounded steps, and its key agreement
+// against a client connection.
+#include "Tools/TestServer/TestServer.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgConn.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Dial(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Put(int fd, const std::vector<uint8_t>& b) { ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
+
+std::vector<uint8_t> Get(int fd, size_t n) {
+    std::vector<uint8_t> out;
+    uint8_t buf[512];
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) break;
+        ssize_t r = recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+        if (r <= 0) break;
+        out.insert(out.end(), buf, buf + r);
+    }
+    return out;
+}
+
+ts::Script Parse(const char* text) {
+    ts::Script s;
+    std::string error;
+    EXPECT_TRUE(ts::ParseScript(text, &s, &error)) << error;
+    return s;
+}
+
+const std::vector<uint8_t> kLoginPreamble = {0, 4, 12, 0, 0xFB, 0x8F, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+
+}  // namespace
+
+TEST(TestServer, ScriptTextIsReadOrRefusedWithTheLine) {
+    ts::Script s;
+    std::string error;
+    ASSERT_TRUE(ts::ParseScript("# comment\nhandshake\nexpect 01 00 2a000000\nsend-raw 0206 07000000\n"
+                                "skip 4\npause 5\nstep-timeout 100\nclose\n", &s, &error)) << error;
+    ASSERT_EQ(s.steps.size(), 6u);
+    EXPECT_EQ(s.steps[1].bytes, (std::vector<uint8_t>{1, 0, 0x2a, 0, 0, 0}));
+    EXPECT_EQ(s.stepTimeoutMs, 100u);
+    const char* bad[] = {"expect 0", "expect zz", "send", "handshake 0102", "skip -1", "pause 9999999", "frobnicate",
+                         "step-timeout 0"};
+    for (const char* b : bad) {
+        EXPECT_FALSE(ts::ParseScript(std::string("close\n") + b + "\n", &s, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+    std::string many;
+    for (int i = 0; i <= int(ts::TS_MAX_STEPS); ++i) many += "pause 0\n";
+    EXPECT_FALSE(ts::ParseScript(many, &s, &error));
+}
+
+TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
+    ts::TestServer outside;
+    EXPECT_FALSE(outside.Start(0, 0x00000000));  // every interface: refused
+    EXPECT_FALSE(outside.Start(0, 0xC0A80001));
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    EXPECT_NE(server.Port(), 0);
+}
+
+TEST(TestServer, ConnectionsAreToldApartByTheirFirstBytes) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("expect 55\nsend 66\nclose\n"));
+    server.QueueScript(ts::Kind::Game, Parse("send 77\nclose\n"));
+    server.SetHandler(ts::Kind::File, [](ts::Conn& c) {
+        const uint8_t answer[] = {9, 9};
+        return c.Write(answer, 2) ? std::string() : std::string("cannot answer");
+    });
+    struct Case {
+        std::vector<uint8_t> first;
+        std::vector<uint8_t> answer;
+        const char* kind;
+        const char* result;
+    } cases[] = {
+        {[] { auto b = kLoginPreamble; b.push_back(0x55); return b; }(), {0x66}, "login", "ok"},
+        {[] { std::vector<uint8_t> b(64, 0); b[1] = 5; return b; }(), {0x77}, "game", "ok"},
+        {std::vector<uint8_t>{1, 0, 0, 0, 0, 0xF1, 0, 0x10, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {9, 9}, "file", "ok"},
+        {{0, 9}, {}, "unknown", "unknown preamble"},
+        // A second login connection finds no script left.
+        {kLoginPreamble, {}, "login", "nothing to run for a login connection"},
+    };
+    size_t index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        Put(fd, c.first);
+        EXPECT_EQ(Get(fd, c.answer.size()), c.answer);
+        ASSERT_TRUE(server.WaitDone(index, 10000));
+        ts::ConnRecord r = server.Record(index++);
+        EXPECT_STREQ(ts::KindName(r.kind), c.kind);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(std::vector<uint8_t>(r.wireIn.begin(), r.wireIn.begin() + std::min(r.wireIn.size(), c.first.size())),
+                  c.first);
+        close(fd);
+    }
+}
+
+TEST(TestServer, StepsEndWithinTheirTime) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("step-timeout 200\nexpect 01\n"));
+    int fd = Dial(server.Port());
+    Put(fd, kLoginPreamble);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(server.Record(0).result, "step 1: expected bytes did not arrive");
+    close(fd);
+}
+
+namespace {
+int g_pings;
+int Ping(const void*, void*) { return ++g_pings, 1; }
+void ToSocket(void* user, const void* data, uint32_t n) { send(*static_cast<int*>(user), data, n, MSG_NOSIGNAL); }
+}  // namespace
+
+TEST(TestServer, KeyAgreementAndCipherMeetAClientConnection) {
+    const uint32_t ping[] = {1, MsgField(MSG_FIELD_U32, 0)};
+    const MsgSendEntry send[] = {{ping, 2}};
+    const MsgRecvEntry recv[] = {{ping, 2, Ping}};
+    MsgChannelRegister(0x31, 0, send, 1, recv, 1);
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("handshake\nexpect 0100 78563412\nsend 0100 01000000\nclose\n"));
+    int fd = Dial(server.Port());
+    Put(fd, kLoginPreamble);
+    uint32_t size;
+    const void* params = MsgGetDhParams(&size);
+    const uint8_t key[20] = {3, 1, 4, 1, 5, 9, 2, 6};
+    MsgConn* c = MsgConnCreate(nullptr, 0x31, nullptr, size, params, 20, key);
+    ASSERT_NE(c, nullptr);
+    MsgConnSetRawOutput(c, ToSocket, &fd);
+    std::vector<uint8_t> ctrl = Get(fd, 22);
+    ASSERT_EQ(ctrl.size(), 22u);
+    ASSERT_EQ(MsgConnFeed(c, ctrl.data(), 22, nullptr), 1);
+    ASSERT_EQ(MsgConnGetState(c), uint32_t(MSG_CONN_ESTABLISHED));
+    const uint32_t rec[] = {1, 0x12345678};
+    MsgConnSend(c, 8, rec);
+    MsgConnFlush(c);
+    std::vector<uint8_t> reply = Get(fd, 6);
+    ASSERT_EQ(MsgConnFeed(c, reply.data(), uint32_t(reply.size()), nullptr), 1);
+    EXPECT_EQ(g_pings, 1);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    ts::ConnRecord r = server.Record(0);
+    EXPECT_EQ(r.result, "ok");
+    EXPECT_EQ(r.control1, ctrl);
+    EXPECT_EQ(r.plainOut, (std::vector<uint8_t>{1, 0, 1, 0, 0, 0}));
+    EXPECT_NE(r.wireOut, std::vector<uint8_t>(ctrl.begin(), ctrl.end()));  // ciphertext recorded too
+    MsgConnDestroy(c, 0, 0);
+    close(fd);
+}

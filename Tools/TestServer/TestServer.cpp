@@ -1,0 +1,501 @@
+// The loopback test server: an accept thread and one thread per connection,
+// all with poll-bounded waits, so a script never blocks past its time.
+#include "Tools/TestServer/TestServer.h"
+#include "Base/Crypt/GcRandom.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace ts {
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Login: return "login";
+    case Kind::Game: return "game";
+    case Kind::File: return "file";
+    default: return "unknown";
+    }
+}
+
+// ---------------------------------------------------------------- scripts
+
+namespace {
+
+bool ParseHex(std::istringstream& in, std::vector<uint8_t>* out) {
+    std::string all, w;
+    while (in >> w) all += w;
+    if (all.size() % 2) return false;
+    for (size_t i = 0; i < all.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = all.substr(i, 2);
+        unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+        if (*end) return false;
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, Script* out, std::string* error) {
+    *out = Script{};
+    std::istringstream lines(text);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream in(line);
+        std::string op;
+        if (!(in >> op)) continue;
+        Step s{};
+        bool ok = true;
+        auto number32 = [&](uint32_t* v) {
+            long long n = -1;
+            ok = bool(in >> n) && n >= 0 && n <= 600000;
+            *v = uint32_t(n);
+        };
+        if (op == "handshake" || op == "handshake-trickle") {
+            s.op = op == "handshake" ? Step::Handshake : Step::HandshakeTrickle;
+            ok = ParseHex(in, &s.bytes) && (s.bytes.empty() || s.bytes.size() == 20);
+        } else if (op == "read-public") {
+            s.op = Step::ReadPublic;
+        } else if (op == "expect") {
+            s.op = Step::Expect;
+            ok = ParseHex(in, &s.bytes) && !s.bytes.empty();
+        } else if (op == "skip") {
+            s.op = Step::Skip;
+            number32(&s.count);
+        } else if (op == "send" || op == "send-raw" || op == "trickle") {
+            s.op = op == "send" ? Step::Send : op == "send-raw" ? Step::SendRaw : Step::Trickle;
+            ok = ParseHex(in, &s.bytes) && !s.bytes.empty();
+        } else if (op == "close") {
+            s.op = Step::Close;
+        } else if (op == "expect-close") {
+            s.op = Step::ExpectClose;
+        } else if (op == "stall") {
+            s.op = Step::Stall;
+        } else if (op == "pause") {
+            s.op = Step::Pause;
+            number32(&s.count);
+        } else if (op == "step-timeout" || op == "total-timeout") {
+            uint32_t v = 0;
+            number32(&v);
+            if (ok && v) (op == "step-timeout" ? out->stepTimeoutMs : out->totalTimeoutMs) = v;
+            else ok = false;
+            if (ok) continue;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            if (error) *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+        out->steps.push_back(std::move(s));
+        if (out->steps.size() > TS_MAX_STEPS) {
+            if (error) *error = "more than " + std::to_string(TS_MAX_STEPS) + " steps";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- connections
+
+struct Conn::State {
+    int                     fd = -1;
+    Kind                    kind = Kind::Unknown;
+    std::atomic<bool>*      stopping = nullptr;
+    std::mutex*             lock = nullptr;  // guards record
+    ConnRecord*             record = nullptr;
+    std::condition_variable* changed = nullptr;
+    bool                    ciphered = false;
+    MsgCipher               in{}, out{};
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Remaining(Clock::time_point end) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return ms < 0 ? 0 : int(ms);
+}
+
+}  // namespace
+
+Kind Conn::Type() const { return s_->kind; }
+bool Conn::Stopping() const { return s_->stopping->load(); }
+
+bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    size_t got = 0;
+    while (got < n) {
+        if (s_->stopping->load()) return false;
+        pollfd p{s_->fd, POLLIN, 0};
+        const int wait = Remaining(end);
+        if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!wait) return false;
+            continue;
+        }
+        ssize_t r = recv(s_->fd, out + got, n - got, 0);
+        if (r <= 0) return false;
+        {
+            std::lock_guard<std::mutex> g(*s_->lock);
+            s_->record->wireIn.insert(s_->record->wireIn.end(), out + got, out + got + r);
+            if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), out + got, out + got);
+            s_->record->plainIn.insert(s_->record->plainIn.end(), out + got, out + got + r);
+        }
+        got += size_t(r);
+    }
+    return true;
+}
+
+bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs) {
+    std::vector<uint8_t> wire(data, data + n);
+    {
+        std::lock_guard<std::mutex> g(*s_->lock);
+        if (!raw) s_->record->plainOut.insert(s_->record->plainOut.end(), data, data + n);
+        if (s_->ciphered && !raw) MsgCipherApply(&s_->out, uint32_t(n), wire.data(), wire.data());
+    }
+    const size_t piece = trickleGapMs ? 1 : n;
+    size_t put = 0;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (put < n) {
+        if (s_->stopping->load()) return false;
+        pollfd p{s_->fd, POLLOUT, 0};
+        if (poll(&p, 1, 50) < 0) return false;
+        if (!(p.revents & POLLOUT)) {
+            if (p.revents & (POLLHUP | POLLERR) || !Remaining(end)) return false;
+            continue;
+        }
+        const size_t len = std::min(piece, n - put);
+        ssize_t w = send(s_->fd, wire.data() + put, len, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        {
+            std::lock_guard<std::mutex> g(*s_->lock);
+            s_->record->wireOut.insert(s_->record->wireOut.end(), wire.data() + put, wire.data() + put + w);
+        }
+        put += size_t(w);
+        if (trickleGapMs && put < n) {
+            // A slow peer: the next byte after a pause, so the client sees
+            // every byte in a piece of its own.
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, int(trickleGapMs));
+        }
+    }
+    return true;
+}
+
+bool Conn::ReadPublic(std::vector<uint8_t>* pub, uint32_t ms, std::string* why) {
+    uint8_t head[2];
+    if (!Read(head, 2, ms)) return *why = "no control message 0", false;
+    if (head[0] != 0 || head[1] < 2) return *why = "bad control message 0 header", false;
+    pub->assign(head[1] - 2u, 0);
+    if (!pub->empty() && !Read(pub->data(), pub->size(), ms)) return *why = "control message 0 cut short", false;
+    std::lock_guard<std::mutex> g(*s_->lock);
+    s_->record->control0.assign(head, head + 2);
+    s_->record->control0.insert(s_->record->control0.end(), pub->begin(), pub->end());
+    return true;
+}
+
+bool Conn::Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string* why) {
+    std::vector<uint8_t> pub;
+    if (!ReadPublic(&pub, ms, why)) return false;
+    uint8_t secret[20];
+    if (!ServerSecret(pub.data(), uint32_t(pub.size()), secret)) return *why = "unusable public value", false;
+    uint8_t s[20];
+    if (seed) std::memcpy(s, seed, 20);
+    else GcRandomPoolMix(20, s);
+    uint8_t msg[22] = {1, 22};
+    std::memcpy(msg + 2, s, 20);
+    {
+        std::lock_guard<std::mutex> g(*s_->lock);
+        s_->record->control1.assign(msg, msg + 22);
+    }
+    if (!Write(msg, 22, true, trickle ? 1 : 0)) return *why = "cannot send control message 1", false;
+    uint8_t key[20];
+    for (int i = 0; i < 20; ++i) key[i] = s[i] ^ secret[i];
+    std::lock_guard<std::mutex> g(*s_->lock);
+    MsgCipherInit(&s_->in, 20, key);
+    s_->out = s_->in;
+    s_->ciphered = true;
+    return true;
+}
+
+bool Conn::WaitClosed(uint32_t ms, bool read) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (s_->stopping->load()) return false;
+        pollfd p{s_->fd, short(read ? POLLIN : POLLRDHUP), 0};
+        const int wait = Remaining(end);
+        if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
+        if (p.revents & (POLLHUP | POLLERR | POLLRDHUP) && !read) return true;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t buf[4096];
+            ssize_t r = recv(s_->fd, buf, sizeof buf, 0);
+            if (r <= 0) return true;
+            std::lock_guard<std::mutex> g(*s_->lock);
+            s_->record->wireIn.insert(s_->record->wireIn.end(), buf, buf + r);
+            if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), buf, buf);
+            s_->record->plainIn.insert(s_->record->plainIn.end(), buf, buf + r);
+            continue;
+        }
+        if (!wait) return false;
+    }
+}
+
+void Conn::Close() {
+    if (s_->fd >= 0) shutdown(s_->fd, SHUT_RDWR);
+}
+
+// ---------------------------------------------------------------- server
+
+class Server {
+public:
+    std::mutex                          lock;
+    std::condition_variable             changed;
+    std::atomic<bool>                   stopping{false};
+    int                                 listener = -1;
+    uint16_t                            port = 0;
+    std::thread                         acceptor;
+    std::vector<std::thread>            workers;
+    std::vector<std::unique_ptr<ConnRecord>> records;
+    std::vector<int>                    fds;
+    std::map<Kind, std::deque<Script>>  scripts;
+    std::map<Kind, Handler>             handlers;
+
+    void Accept() {
+        while (!stopping.load()) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::lock_guard<std::mutex> g(lock);
+            records.push_back(std::make_unique<ConnRecord>());
+            fds.push_back(fd);
+            const size_t index = records.size() - 1;
+            workers.emplace_back([this, fd, index] { Run(fd, index); });
+            changed.notify_all();
+        }
+    }
+
+    void Finish(size_t index, const std::string& result) {
+        std::lock_guard<std::mutex> g(lock);
+        records[index]->done = true;
+        records[index]->result = result.empty() ? "ok" : result;
+        changed.notify_all();
+    }
+
+    void Run(int fd, size_t index) {
+        Conn::State st;
+        st.fd = fd;
+        st.stopping = &stopping;
+        st.lock = &lock;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            st.record = records[index].get();
+        }
+        st.changed = &changed;
+        Conn conn(&st);
+        // The first bytes tell the kind: 00 04 login (16-byte preamble),
+        // 00 05 game (64 bytes), 01 file (21 bytes).
+        uint8_t first[2];
+        std::vector<uint8_t> pre;
+        std::string result;
+        if (!conn.Read(first, 1, 5000)) {
+            result = "no preamble";
+        } else if (first[0] == 1) {
+            st.kind = Kind::File;
+            pre.assign(21, 0);
+            pre[0] = 1;
+            if (!conn.Read(pre.data() + 1, 20, 5000)) result = "file preamble cut short";
+        } else if (first[0] == 0 && conn.Read(first + 1, 1, 5000) && (first[1] == 4 || first[1] == 5)) {
+            st.kind = first[1] == 4 ? Kind::Login : Kind::Game;
+            pre.assign(first[1] == 4 ? 16 : 64, 0);
+            pre[0] = 0;
+            pre[1] = first[1];
+            if (!conn.Read(pre.data() + 2, pre.size() - 2, 5000)) result = "preamble cut short";
+        } else {
+            result = "unknown preamble";
+        }
+        Script script;
+        bool haveScript = false;
+        Handler handler;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            st.record->kind = st.kind;
+            st.record->preamble = pre;
+            auto& q = scripts[st.kind];
+            if (!q.empty()) {
+                script = std::move(q.front());
+                q.pop_front();
+                haveScript = true;
+            } else if (handlers.count(st.kind)) {
+                handler = handlers[st.kind];
+            }
+        }
+        if (result.empty()) {
+            if (haveScript) result = RunScript(conn, script);
+            else if (handler) result = handler(conn);
+            else result = std::string("nothing to run for a ") + KindName(st.kind) + " connection";
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            shutdown(fd, SHUT_RDWR);
+        }
+        Finish(index, result);
+    }
+
+    std::string RunScript(Conn& conn, const Script& script) {
+        const auto end = Clock::now() + std::chrono::milliseconds(script.totalTimeoutMs);
+        int n = 0;
+        for (const Step& s : script.steps) {
+            ++n;
+            const uint32_t ms = std::min<uint32_t>(script.stepTimeoutMs, uint32_t(Remaining(end)));
+            const std::string at = "step " + std::to_string(n) + ": ";
+            std::string why;
+            switch (s.op) {
+            case Step::Handshake:
+            case Step::HandshakeTrickle:
+                if (!conn.Handshake(s.bytes.empty() ? nullptr : s.bytes.data(), s.op == Step::HandshakeTrickle, ms,
+                                    &why))
+                    return at + why;
+                break;
+            case Step::ReadPublic: {
+                std::vector<uint8_t> pub;
+                if (!conn.ReadPublic(&pub, ms, &why)) return at + why;
+                break;
+            }
+            case Step::Expect: {
+                std::vector<uint8_t> got(s.bytes.size());
+                if (!conn.Read(got.data(), got.size(), ms)) return at + "expected bytes did not arrive";
+                if (got != s.bytes) return at + "unexpected bytes";
+                break;
+            }
+            case Step::Skip: {
+                std::vector<uint8_t> got(s.count);
+                if (!conn.Read(got.data(), got.size(), ms)) return at + "bytes did not arrive";
+                break;
+            }
+            case Step::Send:
+            case Step::SendRaw:
+            case Step::Trickle:
+                if (!conn.Write(s.bytes.data(), s.bytes.size(), s.op == Step::SendRaw,
+                                s.op == Step::Trickle ? script.trickleGapMs : 0))
+                    return at + "cannot send";
+                break;
+            case Step::Close: conn.Close(); return "";
+            case Step::ExpectClose:
+                if (!conn.WaitClosed(ms, true)) return at + "the client did not close";
+                break;
+            case Step::Stall:
+                if (!conn.WaitClosed(uint32_t(Remaining(end)), false)) return at + "the client did not close";
+                break;
+            case Step::Pause: {
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, int(std::min<uint32_t>(s.count, uint32_t(Remaining(end)))));
+                break;
+            }
+            }
+            if (!Remaining(end)) return at + "out of time";
+        }
+        return "";
+    }
+};
+
+TestServer::TestServer() : impl_(new Server) {}
+TestServer::~TestServer() { Stop(); }
+
+bool TestServer::Start(uint16_t port, uint32_t address) {
+    if ((address >> 24) != 127) return false;  // loopback only
+    Server& s = *impl_;
+    s.listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s.listener < 0) return false;
+    int one = 1;
+    setsockopt(s.listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(address);
+    socklen_t len = sizeof sa;
+    if (bind(s.listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s.listener, 16) != 0 ||
+        getsockname(s.listener, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        close(s.listener);
+        s.listener = -1;
+        return false;
+    }
+    s.port = ntohs(sa.sin_port);
+    s.acceptor = std::thread([&s] { s.Accept(); });
+    return true;
+}
+
+uint16_t TestServer::Port() const { return impl_->port; }
+
+void TestServer::Stop() {
+    Server& s = *impl_;
+    if (s.listener < 0) return;
+    s.stopping = true;
+    if (s.acceptor.joinable()) s.acceptor.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        workers.swap(s.workers);
+        for (int fd : s.fds) shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& t : workers) t.join();
+    for (int fd : s.fds) close(fd);
+    s.fds.clear();
+    close(s.listener);
+    s.listener = -1;
+}
+
+void TestServer::QueueScript(Kind kind, Script script) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->scripts[kind].push_back(std::move(script));
+}
+
+void TestServer::SetHandler(Kind kind, Handler handler) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->handlers[kind] = std::move(handler);
+}
+
+size_t TestServer::ConnectionCount() {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return impl_->records.size();
+}
+
+bool TestServer::WaitConnections(size_t n, uint32_t ms) {
+    std::unique_lock<std::mutex> g(impl_->lock);
+    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return impl_->records.size() >= n; });
+}
+
+bool TestServer::WaitDone(size_t index, uint32_t ms) {
+    std::unique_lock<std::mutex> g(impl_->lock);
+    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        return index < impl_->records.size() && impl_->records[index]->done;
+    });
+}
+
+ConnRecord TestServer::Record(size_t index) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return index < impl_->records.size() ? *impl_->records[index] : ConnRecord{};
+}
+
+}  // namespace ts

@@ -1,0 +1,128 @@
+// The loopback test server: login, game and file connections on one port of
+// 127.0.0.1 (or another loopback address), told apart by their first bytes.
+// Each connection runs a script (expect, send, wait, close, with bounded
+// steps and time) or a handler for the protocols scripts do not cover; the
+// server side of the key agreement and the cipher use the shared deployment
+// values (Net/Msg/MsgDeploy). Every byte in both directions is recorded.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Net/Msg/MsgConn.h"
+
+namespace ts {
+
+enum class Kind : uint8_t { Login, Game, File, Unknown };
+const char* KindName(Kind kind);
+
+struct Step {
+    enum Op : uint8_t {
+        Handshake,        // server side of the key agreement; bytes: the seed (20) or empty for random
+        HandshakeTrickle, // the same, control message 1 one byte per write
+        ReadPublic,       // read the client's control message 0 and answer nothing
+        Expect,           // the next bytes from the client equal these
+        Skip,             // count bytes from the client, any value
+        Send,             // bytes to the client (through the cipher once it runs)
+        SendRaw,          // bytes to the client, never through the cipher
+        Trickle,          // like Send, one byte per write
+        Close,            // close the connection
+        ExpectClose,      // the client closes within the step time
+        Stall,            // read nothing more until the client closes or time runs out
+        Pause,            // wait count ms
+    } op;
+    std::vector<uint8_t> bytes;
+    uint32_t count = 0;
+};
+
+struct Script {
+    std::vector<Step> steps;
+    uint32_t stepTimeoutMs = 5000;
+    uint32_t totalTimeoutMs = 30000;
+    uint32_t trickleGapMs = 1;
+};
+enum : uint32_t { TS_MAX_STEPS = 1000 };
+
+// Text form, one step per line ("#" starts a comment):
+//   handshake [seed hex] | handshake-trickle [seed hex] | read-public | expect <hex> |
+//   skip <n> | send <hex> | send-raw <hex> | trickle <hex> | close |
+//   expect-close | stall | pause <ms> | step-timeout <ms> | total-timeout <ms>
+// Hex may be split by spaces. False with a message naming the line.
+bool ParseScript(const std::string& text, Script* out, std::string* error);
+
+struct ConnRecord {
+    Kind                 kind = Kind::Unknown;
+    std::vector<uint8_t> preamble;  // the classified first bytes
+    std::vector<uint8_t> wireIn;    // every byte from the client, as it arrived
+    std::vector<uint8_t> wireOut;   // every byte to the client, as sent
+    std::vector<uint8_t> plainIn;   // bytes from the client after the cipher
+    std::vector<uint8_t> plainOut;  // bytes to the client before the cipher
+    std::vector<uint8_t> control0;  // the client's control message 0
+    std::vector<uint8_t> control1;  // the server's control message 1
+    bool                 done = false;
+    std::string          result;    // "ok" or what failed
+};
+
+class Server;
+
+// One accepted connection, as a handler sees it.
+class Conn {
+public:
+    Kind Type() const;
+    // Reads exactly n bytes (deciphered once the cipher runs) within ms.
+    bool Read(uint8_t* out, size_t n, uint32_t ms);
+    bool Write(const uint8_t* data, size_t n, bool raw = false, uint32_t trickleGapMs = 0);
+    // The server side of the key agreement; seed null draws a random one.
+    bool Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string* why);
+    // Only the first half: the client's control message 0.
+    bool ReadPublic(std::vector<uint8_t>* pub, uint32_t ms, std::string* why);
+    // True when the client closed within ms (bytes that arrive are recorded).
+    bool WaitClosed(uint32_t ms, bool read);
+    void Close();
+    bool Stopping() const;
+
+private:
+    friend class Server;
+    struct State;
+    explicit Conn(State* s) : s_(s) {}
+    State* s_;
+};
+
+// Runs a connection that scripts do not describe; returns "" on success or
+// the failure.
+using Handler = std::function<std::string(Conn&)>;
+
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Listens on address (host order, loopback only: 127.x.y.z) and port (0:
+    // the kernel chooses, Port() tells). False when it cannot listen.
+    bool     Start(uint16_t port = 0, uint32_t address = 0x7F000001);
+    uint16_t Port() const;
+    void     Stop();
+
+    // The next connection of that kind runs this script; with none queued a
+    // connection runs the kind's handler, or is closed.
+    void QueueScript(Kind kind, Script script);
+    void SetHandler(Kind kind, Handler handler);
+
+    size_t     ConnectionCount();
+    bool       WaitConnections(size_t n, uint32_t ms);
+    bool       WaitDone(size_t index, uint32_t ms);
+    ConnRecord Record(size_t index);
+
+private:
+    std::unique_ptr<Server> impl_;
+};
+
+// The server's half of the key agreement: the low 20 bytes of the shared
+// secret for the client's public value (least significant byte first).
+bool ServerSecret(const uint8_t* clientPublic, uint32_t length, uint8_t secret[20]);
+
+}  // namespace ts

@@ -1,0 +1,74 @@
+// The loopback test server as a program:
+//   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
+// Scripts queue per kind in the order given. Prints "port N" once it listens
+// and runs until standard input closes and the running scripts have ended;
+// then prints each connection's result.
+#include "Tools/TestServer/TestServer.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    ts::TestServer server;
+    long port = 0;
+    uint32_t address = 0x7F000001;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "TestServer: %s needs a value\n", a.c_str());
+            return 2;
+        }
+        const std::string v = argv[++i];
+        if (a == "--port") {
+            char* end = nullptr;
+            port = std::strtol(v.c_str(), &end, 10);
+            if (*end || port < 0 || port > 65535) {
+                std::fprintf(stderr, "TestServer: bad port \"%s\"\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--address") {
+            in_addr in{};
+            if (inet_pton(AF_INET, v.c_str(), &in) != 1 || (ntohl(in.s_addr) >> 24) != 127) {
+                std::fprintf(stderr, "TestServer: \"%s\" is not a loopback address\n", v.c_str());
+                return 2;
+            }
+            address = ntohl(in.s_addr);
+        } else if (a == "--login" || a == "--game") {
+            std::ifstream f(v);
+            std::stringstream text;
+            text << f.rdbuf();
+            ts::Script s;
+            std::string error;
+            if (!f || !ts::ParseScript(text.str(), &s, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), f ? error.c_str() : "cannot read");
+                return 2;
+            }
+            server.QueueScript(a == "--login" ? ts::Kind::Login : ts::Kind::Game, s);
+        } else {
+            std::fprintf(stderr, "TestServer: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!server.Start(uint16_t(port), address)) {
+        std::fprintf(stderr, "TestServer: cannot listen\n");
+        return 1;
+    }
+    std::printf("port %u\n", server.Port());
+    std::fflush(stdout);
+    char buf[256];
+    while (read(0, buf, sizeof buf) > 0) {
+    }
+    // Scripts already running finish first (each is bounded by its time).
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 60000);
+    server.Stop();
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) {
+        ts::ConnRecord r = server.Record(i);
+        std::printf("connection %zu %s: %s\n", i, ts::KindName(r.kind), r.result.c_str());
+    }
+    return 0;
+}
