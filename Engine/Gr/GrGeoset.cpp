@@ -88,6 +88,14 @@ GrGeoset* GrGeosetCreateObjectEx(uint32_t n, Fvf f, const void* vertices, uint32
         return Refuse("the vertex block is smaller than its vertices"), nullptr;
     if (!IndicesValid(indexCount, indices, n, adopt)) return nullptr;
 
+    // Positions feed bounds and picking: a value that is not finite, or so
+    // large that squared distances overflow, is refused.
+    for (uint32_t i = 0; i < n; ++i) {
+        float p[3];
+        std::memcpy(p, static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof p);
+        for (float c : p)
+            if (!(c > -1e18f && c < 1e18f)) return Refuse("a vertex position out of range"), nullptr;
+    }
     std::vector<uint32_t> slotCounts(G, 0);
     if (n > 0 && (f & FvfMatrixIndex)) {
         const uint8_t* v = static_cast<const uint8_t*>(vertices);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,6 +178,10 @@ TEST_F(GrGeosetTestBase, RefusesMalformedGeosets) {
     auto unordered = v;
     unordered[0].slot = 1;
     const uint32_t zeroBones[3] = {1, 0, 1};
+    auto notFinite = v;
+    notFinite[3].p[1] = NAN;
+    auto huge = v;
+    huge[1].p[0] = -3e38f;
     auto* small = static_cast<uint8_t*>(MemAlloc(16, 0, __FILE__, __LINE__));
     struct Case {
         const char* what;
@@ -197,6 +202,8 @@ TEST_F(GrGeosetTestBase, RefusesMalformedGeosets) {
         {"index past vertices", 5, 0x0107, v.data(), 3, far, 0, 3, nullptr, "index beyond"},
         {"partial triangle", 5, 0x0107, v.data(), 2, two, 0, 3, nullptr, "multiple of three"},
         {"zero bones", 5, 0x0107, v.data(), 3, good, 0, 3, zeroBones, "without bones"},
+        {"position not a number", 5, 0x0107, notFinite.data(), 3, good, 0, 3, nullptr, "out of range"},
+        {"position too large", 5, 0x0107, huge.data(), 3, good, 0, 3, nullptr, "out of range"},
         {"small adopted block", 5, 0x0107, small, 3, good, 2, 3, nullptr, "smaller"},
         {"huge count", 0x10000000, 0x0107, v.data(), 3, good, 0, 3, nullptr, "too many vertices"},
     };

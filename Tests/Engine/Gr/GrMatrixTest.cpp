@@ -166,8 +166,8 @@ TEST(GrMatrix, AgreesWithEigenOverRandomMatricesOfEveryKind) {
 
             const Matrix4d inv = ea.inverse();
             const Eigen::Matrix3d r = ea.topLeftCorner<3, 3>();
-            Eigen::JacobiSVD<Eigen::Matrix3d> svd(r);
-            const double cond = svd.singularValues()(0) / svd.singularValues()(2);
+            // Frobenius condition number, an upper bound of the spectral one.
+            const double cond = r.norm() * r.inverse().norm();
             const double tl = ea.topRightCorner<3, 1>().cwiseAbs().maxCoeff() + 1.0;
             const double invMax = inv.topLeftCorner<3, 3>().cwiseAbs().maxCoeff();
             const double invBound = 64 * FLT_EPSILON * cond * invMax * tl;
