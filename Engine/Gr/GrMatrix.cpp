@@ -224,33 +224,41 @@ Vec3 GrMatrixTransformPoint(const GrTransMatrix& mat, const Vec3& p) {
 
 void GrMatrixTransformPoints(const GrTransMatrix& mat, uint32_t n, const Vec3* in, Vec3* out) {
     const auto& m = mat.m;
-    uint32_t i = 0;
+    if (n == 0) return;
+    // Read before anything is written, so that the last point survives an
+    // in-place call.
+    const Vec3 last = in[n - 1];
 #if defined(__SSE2__)
-    // Four lanes per point: rows 0-2 of the columns, lane 3 carries the next
-    // point's x through unchanged so that the 16-byte store may overlap it
-    // (in place as well). The sums keep the scalar order, so the results
-    // are the same bit for bit; the last point goes the scalar way.
+    // Four lanes per point: rows 0-2 of the columns. The 16-byte store spills
+    // into the next point's x, which is loaded before the store and written
+    // correctly one step later; the last point goes the scalar way. The sums
+    // keep the scalar order, so the results are the same bit for bit.
     const __m128 c0 = _mm_setr_ps(m[0][0], m[1][0], m[2][0], 0.0f);
     const __m128 c1 = _mm_setr_ps(m[0][1], m[1][1], m[2][1], 0.0f);
     const __m128 c2 = _mm_setr_ps(m[0][2], m[1][2], m[2][2], 0.0f);
     const __m128 c3 = _mm_setr_ps(m[0][3], m[1][3], m[2][3], 0.0f);
-    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-    for (; i + 1 < n; ++i) {
-        const float* p = &in[i].x;
-        const __m128 v = _mm_loadu_ps(p);
-        const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-        const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-        const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-        __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
-        r = _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v));
-        _mm_storeu_ps(&out[i].x, r);
+    if (n >= 2) {
+        __m128 v = _mm_loadu_ps(&in[0].x);
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+            // The next point (its 16 bytes stay inside the array while i + 2 < n).
+            if (i + 2 < n) v = _mm_loadu_ps(&in[i + 1].x);
+            const __m128 r =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+            _mm_storeu_ps(&out[i].x, r);
+        }
     }
+    const uint32_t scalarFrom = n - 1;
+#else
+    const uint32_t scalarFrom = 0;
 #endif
-    for (; i < n; ++i) {
-        const float x = in[i].x, y = in[i].y, z = in[i].z;
-        out[i].x = m[0][0] * x + m[0][1] * y + m[0][2] * z + m[0][3];
-        out[i].y = m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3];
-        out[i].z = m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3];
+    for (uint32_t i = scalarFrom; i < n; ++i) {
+        const Vec3 p = i == n - 1 ? last : in[i];
+        out[i].x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
+        out[i].y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
+        out[i].z = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3];
     }
 }
 
