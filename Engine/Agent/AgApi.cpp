@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -227,3 +228,40 @@ int AgGetAgentData(AgentId id, uint32_t* kind, uintptr_t* record) {
 }
 
 uint32_t AgGetServerTime() { return AgWorldGet()->tables[AG_TABLE_SERVER].timer.clock; }
+
+void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t type, uint32_t movementValue) {
+    AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
+    const float* b = AgWorldGet()->bounds;
+    ASSERT(AgIsSet(point) && point.x >= b[0] && point.x <= b[2] && point.y >= b[1] && point.y <= b[3]);
+    ASSERT(speedFactor >= 0.01f && speedFactor <= 1.0f);
+    type &= 15;
+    if (a->speedFactor != speedFactor || a->moveType != type) AgSetSpeedFactorAndType(a, speedFactor, type);
+    a->movementValue = movementValue;
+    AgMove(a, point, 0, 0xFFFFFFFFu);
+}
+
+void AgFaceAgentDirection(AgentId id, float dx, float dy, uint32_t type) {
+    ASSERT(type <= 15);
+    AgFace(AgGet(AG_TABLE_CLIENT, id), dx, dy, type);
+}
+
+void AgRotateAgent(AgentId id, uint32_t rotationValue, float targetHeading, float turnRate) {
+    AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
+    ASSERT(!std::isfinite(targetHeading) || (targetHeading >= -AG_PI && targetHeading <= AG_PI));
+    ASSERT(turnRate > 0);
+    turnRate = std::clamp(turnRate, 0.03141593f, 62.831856f);
+    a->rotationValue = rotationValue;
+    AgRotate(a, targetHeading, turnRate);
+}
+
+void AgStopAgent(AgentId id, uint32_t movementValue) {
+    AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
+    a->movementValue = movementValue;
+    AgStop(a);
+}
+
+void AgStopAgentRotation(AgentId id, uint32_t rotationValue) {
+    AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
+    a->rotationValue = rotationValue;
+    AgStopRotation(a);
+}

@@ -118,3 +118,10 @@ int       AgGetAgentData(AgentId id, uint32_t* kind, uintptr_t* record);
 // Delivers queued agent events (both queues, until empty).
 void     AgDeliverEvents();
 uint32_t AgGetServerTime();
+
+// Commands on the client table, for the agents the player drives.
+void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t type, uint32_t movementValue);
+void AgFaceAgentDirection(AgentId id, float dx, float dy, uint32_t type);
+void AgRotateAgent(AgentId id, uint32_t rotationValue, float targetHeading, float turnRate);
+void AgStopAgent(AgentId id, uint32_t movementValue);
+void AgStopAgentRotation(AgentId id, uint32_t rotationValue);
