@@ -85,6 +85,16 @@ void AgSetPathDataMismatch() { AgWorldGet()->pathDataMismatch = 1; }
 
 void AgSetMapBounds(const float rect[4]) {
     AgWorld* w = AgWorldGet();
+    float b[4] = {rect[0] - 1024.0f, rect[1] - 1024.0f, rect[2] + 1024.0f, rect[3] + 1024.0f};
+    AgMap probe;
+    if (!AgMapSetExtent(&probe, b)) {
+        // Cell coordinates are signed bytes; wider bounds would wrap.
+        LogMsgA(2, "AgSetMapBounds: bounds %g %g %g %g do not fit the agent grid, refused",
+                rect[0], rect[1], rect[2], rect[3]);
+        return;
+    }
+    AgMapSetExtent(&w->tables[0].map, b);
+    AgMapSetExtent(&w->tables[1].map, b);
     w->bounds[0] = rect[0] - 1024.0f;
     w->bounds[1] = rect[1] - 1024.0f;
     w->bounds[2] = rect[2] + 1024.0f;

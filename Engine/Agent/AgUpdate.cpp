@@ -114,7 +114,13 @@ void AgMove(AgAgent* agent, const PathPoint& point, AgentId target, uint32_t pla
     agent->legDest = agent->finalDest = point;
     agent->target = target;
     StartLeg(agent, point, false, true);
-    AgReschedule(agent, agent->timeBase);
+    uint32_t b = agent->timeBase;
+    PathPoint p = AgSamplePosition(agent, b);
+    AgGridRefresh(agent, b, p);
+    ObstacleCheck(agent, b, p);
+    AgOwnCollisionCheck(agent, b, p, true, false);
+    AgNeighbourUpdate(agent, b, p, true, false);
+    AgReschedule(agent, b);
 }
 
 void AgStopAt(AgAgent* agent, const PathPoint& point) {
@@ -132,6 +138,7 @@ void AgStop(AgAgent* agent) {
     Notify(agent, AG_NOTIFY_MOVE_ENDED, &agent->movementValue);
     AgSettle(agent);
     AgStopAt(agent, agent->start);
+    AgNeighbourUpdate(agent, agent->timeBase, agent->start, true, false);
     AgReschedule(agent, AgTableClock(agent));
 }
 
@@ -144,6 +151,7 @@ void AgPlace(AgAgent* agent, const PathPoint& point) {
         agent->moveEndTime = 0;
         agent->start = agent->legDest = agent->finalDest = kNone;
         agent->target = 0;
+        AgGridRefresh(agent, now, kNone);
         agent->gridRefreshTime = agent->obstacleCheckTime = agent->collisionCheckTime = 0;
         AgReschedule(agent, now);
         return;
@@ -154,7 +162,10 @@ void AgPlace(AgAgent* agent, const PathPoint& point) {
         agent->start = point;
         agent->timeBase = now;
     }
+    AgGridRefresh(agent, now, agent->start);
     agent->obstacleCheckTime = 0;
+    AgOwnCollisionCheck(agent, now, agent->start, true, true);
+    AgNeighbourUpdate(agent, now, agent->start, true, true);
     AgReschedule(agent, now);
 }
 
@@ -266,10 +277,18 @@ void AgAgent::Fire(uint32_t a) {
         p = start;
     }
     if (a == rotationEndTime) EndRotation(this, a);
-    bool g = false;
-    if ((gridRefreshTime && (int32_t)(a - gridRefreshTime) >= 0) || arrived) gridRefreshTime = 0;
-    if ((obstacleCheckTime && (int32_t)(a - obstacleCheckTime) >= 0) || arrived || g)
-        ObstacleCheck(this, a, p);
-    if ((collisionCheckTime && (int32_t)(a - collisionCheckTime) >= 0) || arrived) collisionCheckTime = 0;
+    int g = 0;
+    if ((gridRefreshTime && (int32_t)(a - gridRefreshTime) >= 0) || arrived) g = AgGridRefresh(this, a, p);
+    int o = 0;
+    if ((obstacleCheckTime && (int32_t)(a - obstacleCheckTime) >= 0) || arrived || g) o = ObstacleCheck(this, a, p);
+    bool forced;
+    if ((collisionCheckTime && (int32_t)(a - collisionCheckTime) >= 0) || arrived) forced = true;
+    else if (g || o) forced = o;
+    else { AgReschedule(this, a); return; }
+    int c = AgOwnCollisionCheck(this, a, p, forced, false);
+    if (arrived) forced = true;
+    else if (g || o || c) forced = o || c;
+    else { AgReschedule(this, a); return; }
+    AgNeighbourUpdate(this, a, p, forced, false);
     AgReschedule(this, a);
 }

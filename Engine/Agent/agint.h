@@ -14,6 +14,22 @@ constexpr uint32_t AG_MAX_SPAN_MS = 0x3FFFFF;
 
 enum : uint32_t { AG_TABLE_SERVER = 0, AG_TABLE_CLIENT = 1 };
 
+// A cell rectangle {x0, y0, x1, y1} of 2048-unit cells, x1 and y1 exclusive.
+struct AgCellRect {
+    int8_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const AgCellRect&) const = default;
+    bool Empty() const { return x0 == x1 || y0 == y1; }
+};
+
+constexpr float AG_CELL = 2048.0f;
+
+// The agent grid of a table: layer 1 holds every positioned agent, layer 0
+// those that block others.
+struct AgMap {
+    AgCellRect                                      extent;
+    std::vector<std::vector<uint32_t>>              layers[2];
+};
+
 class AgAgent final : public AgTimerNode {
 public:
     explicit AgAgent(AgentId agentId) : AgTimerNode(agentId), id(agentId) {}
@@ -52,10 +68,12 @@ public:
     float     targetHeading = 0;
     float     radius = 0;
     float     innerRadius = 0;
+    AgCellRect cells[2];
 };
 
 struct AgTable {
     std::vector<AgAgent*> agents;
+    AgMap                 map;
     AgTimer               timer;
 };
 
@@ -76,6 +94,19 @@ struct AgWorld {
     int32_t                      clockOffset = 0;
     uint32_t                     stallTime = 0;
 };
+
+// Grid and contacts.
+AgCellRect AgCellRectOf(float x, float y, float r);
+// Returns 0 when bounds do not fit the signed-byte cell extent.
+int        AgMapSetExtent(AgMap* map, const float bounds[4]);
+int        AgMapMove(AgMap* map, uint32_t layer, AgentId id, AgCellRect* stored, AgCellRect rect);
+void       AgMapQuery(const AgMap* map, uint32_t layer, AgCellRect rect, std::vector<uint32_t>* out);
+float      AgSpacing2(const AgAgent* a, const AgAgent* b);
+// Earliest t >= 0 (seconds) with |d + dv t|^2 = s2; +infinity when none.
+float      AgContactTime(float d2, float dv2, float ddv, float s2);
+int        AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p);
+int        AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding);
+void       AgNeighbourUpdate(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding);
 
 AgWorld* AgWorldGet();
 // Slot creator and destroyer (also used by tests to start from scratch).
