@@ -23,10 +23,11 @@ std::mt19937    g_rng(7);
 
 float Coord() { return std::uniform_real_distribution<float>(200, kSize - 200)(g_rng); }
 
+std::vector<AgentId> g_stopped;
 void Listener(const AgEvent& e) {
-    // Every stop or arrival sends the agent somewhere else.
-    if (e.kind == AG_NOTIFY_ARRIVED || e.kind == AG_NOTIFY_MOVE_ENDED)
-        AgMoveAgent(e.idA, PathPoint{Coord(), Coord(), 0, 0}, 1.0f, 0, 0);
+    // Every stop or arrival sends the agent somewhere else in the next frame,
+    // as a client would.
+    if (e.kind == AG_NOTIFY_ARRIVED || e.kind == AG_NOTIFY_MOVE_ENDED) g_stopped.push_back(e.idA);
 }
 void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* record, float*, uint32_t*) {
     *listener = Listener;
@@ -52,7 +53,14 @@ void AgentWorldFrame(benchmark::State& state) {
     AgDeliverEvents();
     for (AgentId id = 1; id <= kAgents; ++id) AgMoveAgent(id, PathPoint{Coord(), Coord(), 0, 0}, 1.0f, 0, 0);
     AgTimer* clock = &AgWorldGet()->tables[AG_TABLE_CLIENT].timer;
-    for (auto _ : state) AgTimerAdvance(clock, 16, AgDeliverEvents);
+    std::vector<AgentId> restart;
+    for (auto _ : state) {
+        AgTimerAdvance(clock, 16, AgDeliverEvents);
+        restart.swap(g_stopped);
+        for (AgentId id : restart) AgMoveAgent(id, PathPoint{Coord(), Coord(), 0, 0}, 1.0f, 0, 0);
+        restart.clear();
+        AgDeliverEvents();
+    }
     AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
     PropSetSlot(AG_WORLD_SLOT, nullptr);
 }
