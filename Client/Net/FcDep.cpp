@@ -41,7 +41,23 @@ uint32_t Word(const uint8_t* p) {
     return v;  // the tree runs on little-endian hosts only
 }
 
-Record* Find(uint32_t baseId) { return static_cast<Record*>(HashFindKey4(&T().hash, baseId)); }
+// Base ids come in runs of near neighbours; a multiplicative mix spreads
+// them over the buckets (the byte-table hash of the runtime gives such runs
+// long chains).
+uint32_t Mix(uint32_t k) {
+    k ^= k >> 16;
+    k *= 0x7FEB352Du;
+    k ^= k >> 15;
+    k *= 0x846CA68Bu;
+    return k ^ (k >> 16);
+}
+
+template <class N>
+N* FindIn(const Hash* h, uint32_t baseId) {
+    return HashFind<N>(h, Mix(baseId), [&](N* n) { return n->baseId == baseId; });
+}
+
+Record* Find(uint32_t baseId) { return FindIn<Record>(&T().hash, baseId); }
 
 Record* NewRecord(uint32_t baseId, uint32_t fileId, uint32_t count, const uint32_t* deps) {
     Table& t = T();
@@ -53,7 +69,7 @@ Record* NewRecord(uint32_t baseId, uint32_t fileId, uint32_t count, const uint32
     r->depFirst = t.deps.count;
     r->mark = 2;
     if (count) std::memcpy(ArrayAppend(&t.deps, count), deps, count * sizeof(uint32_t));
-    HashAdd(&t.hash, r, HashU32(baseId));
+    HashAdd(&t.hash, r, Mix(baseId));
     return r;
 }
 
@@ -88,20 +104,12 @@ int Walk(uint32_t size, const uint8_t* p, Fn fn) {
     return FCDEP_OK;
 }
 
-// Checks the records added since `firstNew` (a tail of the load order): every
-// dependency has a record, and no path leads back to where it started.
+// Checks the records added since `firstNew` (a tail of the load order) in one
+// depth-first walk: every dependency has a record, and no path leads back to
+// where it started.
 int CheckNew(Record* firstNew) {
     Table& t = T();
     Array<Record*> path{64};
-    for (auto* r = firstNew; r; r = static_cast<Record*>(HashNext(&t.hash, r))) {
-        for (uint32_t i = 0; i < r->depCount; ++i) {
-            uint32_t d = t.deps[r->depFirst + i];
-            if (!Find(d)) {
-                LogMsgA(LOG_LEVEL_ERROR, "FcDep: %#x (file %#x) needs %#x, which has no record", r->baseId, r->fileId, d);
-                return FCDEP_MISSING;
-            }
-        }
-    }
     // Depth-first over the new records; the next dependency to visit of each
     // record on the path is kept in its mark above the two state bits.
     for (auto* root = firstNew; root; root = static_cast<Record*>(HashNext(&t.hash, root))) {
@@ -117,7 +125,12 @@ int CheckNew(Record* firstNew) {
                 continue;
             }
             r->mark = ((next + 1) << 2) | 1;
-            Record* d = Find(t.deps[r->depFirst + next]);
+            uint32_t dep = t.deps[r->depFirst + next];
+            Record* d = Find(dep);
+            if (!d) {
+                LogMsgA(LOG_LEVEL_ERROR, "FcDep: %#x (file %#x) needs %#x, which has no record", r->baseId, r->fileId, dep);
+                return FCDEP_MISSING;
+            }
             if ((d->mark & 3) == 1) {
                 LogMsgA(LOG_LEVEL_ERROR, "FcDep: cycle through %#x and %#x", r->baseId, d->baseId);
                 return FCDEP_CYCLE;
@@ -210,13 +223,13 @@ int FcDepExpand(Array<FcPair>* pairs, FcDepWork* work, bool single) {
             ArrayAdd(&w->stack, reinterpret_cast<uintptr_t>(r) | (single ? 1u : 0u));
         }
         auto node = [&](uint32_t baseId) -> SortFileDepend* {
-            auto* n = static_cast<SortFileDepend*>(HashFindKey4(&w->set, baseId));
+            auto* n = FindIn<SortFileDepend>(&w->set, baseId);
             if (n) return n;
             n = static_cast<SortFileDepend*>(PoolAlloc(&w->pool, sizeof(SortFileDepend), "FcDep"));
             new (n) SortFileDepend();
             n->baseId = baseId;
             n->state = 0;
-            HashAdd(&w->set, n, HashU32(baseId));
+            HashAdd(&w->set, n, Mix(baseId));
             return n;
         };
         auto emit = [&](Record* r, SortFileDepend* n) {

@@ -214,6 +214,8 @@ bool Dispatch(FcServer* s, const uint8_t* m, uint32_t size) {
 
 std::recursive_mutex& FcSrvLock() { return S().lock; }
 
+uint32_t FcSrvNow() { return Now(); }
+
 void FcSrvSetCalls(const FcSrvCalls& calls) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     S().calls = calls;

@@ -89,6 +89,8 @@ struct FcSrvCalls {
 };
 
 std::recursive_mutex& FcSrvLock();
+// The module's millisecond clock (FcSrvCalls::now).
+uint32_t FcSrvNow();
 void FcSrvSetCalls(const FcSrvCalls& calls);
 
 // The 21 bytes queued first on every connection.
@@ -120,3 +122,46 @@ void FcSrvGetTransfer(FcTransferInfo* info);
 // Every 300 ms for the current server: a keep-alive after 300 s of quiet;
 // true when it has been silent too long and must be dropped.
 bool FcSrvCheckIdle(FcServer* server);
+
+// ---- Discovery and selection -------------------------------------------------
+// Twelve numbered host names ("File1".."File12") in three groups; every
+// address becomes a server of its slot's group; a few connections at a time;
+// the ready server with the lowest latency becomes current.
+
+struct SockAddr;
+
+// How the module reaches the network; the defaults use the socket and
+// look-up layers. Tests put their own in.
+struct FcSrvNet {
+    void (*lookup)(uint32_t slot, const char16_t* host, uint32_t defaultPort);
+    // Opens a connection sending the preamble first; returns the socket id.
+    uint32_t (*connect)(FcServer* server, const SockAddr* addr, uint32_t context);
+    void (*shutdown)(FcServer* server);
+    // The request side learns of the current server (zeros: none).
+    void (*setServer)(uint32_t exeFileId, uint32_t depFileId);
+    // The port the file client's profile names (0: none) and saving it.
+    uint32_t (*loadPort)();
+    void (*savePort)(uint32_t port);
+};
+
+constexpr uint32_t FCSRV_SLOTS = 12;
+constexpr uint32_t FCSRV_DEFAULT_PORT = 6112;
+
+void     FcSrvSetNet(const FcSrvNet& net);
+void     FcSrvStartup(bool fullyQualified);
+void     FcSrvShutdown();
+// 2 a current server; 1 known servers; 0 look-ups pending; 4 nothing at all.
+uint32_t FcSrvGetState();
+void     FcSrvDropServer();
+uint32_t FcGetPort();
+// The 300 ms tick; returns the delay to the next.
+uint32_t FcSrvTick();
+// Look-up result of a slot (addrs: count 24-byte socket addresses).
+void     FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs);
+// Socket events of a server's connection.
+void     FcSrvOnConnectFailed(uint32_t context);
+bool     FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** server);
+void     FcSrvOnClosed(FcServer* server);
+void     FcSrvSelect();
+uint32_t FcSrvServerCount();
+FcServer* FcSrvFindServer(const SockAddr* addr);
