@@ -24,11 +24,12 @@
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
+#include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/PlaceholderCps.h"
 #include "Shell/Diag.h"
-#include "Shell/PlaceholderGr.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Shell/InInstall.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
@@ -347,6 +348,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
     if (!GcInit(FcGetServerPort())) return Quit();
+    ShellBindFrameServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context
 
     MainCliChooseSoundOutput();
@@ -375,7 +377,9 @@ void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
 }
 
 void MainCliOnActivate(const EvtDispatchInfo* info, const void* data) {
-    if (GrDeviceGetActivePropSet(nullptr) != 0) return;
+    // Activation follows the window only in full-screen mode (set 0); until
+    // the user interface creates the device there is no mode to follow.
+    if (!GrDeviceIsCreated() || GrDeviceGetActivePropSet(nullptr) != 0) return;
     if (!data || (info && info->size < 4)) return;
     uint32_t active;
     std::memcpy(&active, data, 4);

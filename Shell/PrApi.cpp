@@ -12,8 +12,9 @@
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
 #include "Shell/Evt.h"
+#include "Engine/Frame/Frame.h"
 #include "Shell/PlaceholderFrame.h"
-#include "Shell/PlaceholderGr.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Shell/PlaceholderIme.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/PlaceholderUi.h"
@@ -43,12 +44,12 @@ struct PrWindowMessage {
 
 void Broadcast(uint32_t code, uint32_t index, uint32_t value) {
     const PrMessage m = {index, value};
-    FrameBroadcast(code, &m);
+    FrameBroadcast(code, reinterpret_cast<uintptr_t>(&m), 0);
 }
 
 void BroadcastWindow(uint32_t index) {
     const PrWindowMessage m = {index, &g_pr.windows[index]};
-    FrameBroadcast(PR_MSG_WINDOW, &m);
+    FrameBroadcast(PR_MSG_WINDOW, reinterpret_cast<uintptr_t>(&m), 0);
 }
 
 void CheckLoaded() { ASSERT_AT(g_pr.loaded, kPrApi, 120); }
@@ -492,10 +493,12 @@ void PrSetChatFilterMode(uint32_t mode) {
 void PrGetGraphicsDefaults(uint32_t fromDevice, uint32_t out[6]) {
     uint32_t caps = 0, memory = 0, a = 1, b = 1;
     if (fromDevice) {
-        caps = GrDeviceGetActiveProp(nullptr, 19);
-        memory = GrDeviceGetActiveProp(nullptr, 25);
-        a = GrDeviceGetActiveProp(nullptr, 20);
-        b = GrDeviceGetActiveProp(nullptr, 21);
+        // Before the user interface creates the device nothing is known of it.
+        const bool device = GrDeviceIsCreated();
+        caps = device ? GrDeviceGetActiveProp(nullptr, 19) : 0;
+        memory = device ? GrDeviceGetActiveProp(nullptr, 25) : 0;
+        a = device ? GrDeviceGetActiveProp(nullptr, 20) : 0;
+        b = device ? GrDeviceGetActiveProp(nullptr, 21) : 0;
     } else {
         GrAdapterGetInfo(0, 0, 0, nullptr, &caps, &memory);
     }

@@ -11,7 +11,8 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
-#include "Shell/PlaceholderFrame.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/Frame.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Support/TestScratch.h"
@@ -28,11 +29,33 @@ inline std::vector<Broadcast>& Broadcasts() {
     return seen;
 }
 
-inline void Listen(uint32_t code, const void* payload) {
+// The procedure of the frame that listens to the store's broadcasts.
+inline uint32_t Listen(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t code = rec->msg;
+    if (code != PR_MSG_CHOICE && code != PR_MSG_FLAG && code != PR_MSG_VALUE && code != PR_MSG_WINDOW) {
+        return FrameCallNext(rec, wparam, lparam);
+    }
     uint32_t words[2];
-    std::memcpy(words, payload, sizeof words);
+    std::memcpy(words, reinterpret_cast<const void*>(wparam), sizeof words);
     Broadcasts().push_back({code, words[0], code == PR_MSG_WINDOW ? 0u : words[1]});
+    return 0;
 }
+
+// A root frame and one frame subscribed to the store's four broadcasts.
+struct Listener {
+    FrameId frame = 0;
+    void Start() {
+        FrameRootCreate();
+        frame = FrameCreate(0, 0, 0, Listen, 0, nullptr);
+        for (uint32_t code : {PR_MSG_CHOICE, PR_MSG_FLAG, PR_MSG_VALUE, PR_MSG_WINDOW}) {
+            FrameRegisterBroadcast(frame, code);
+        }
+    }
+    void Stop() {
+        FrameRootDestroy();
+        FrameReleaseDeadIds();
+    }
+};
 
 // A data archive of its own in a scratch folder, made the default one while
 // it is open.
@@ -66,12 +89,13 @@ protected:
         PrResetForTest();
         PrLoad();
         Broadcasts().clear();
-        FrameSetBroadcastListener(Listen);
+        listener.Start();
     }
     void TearDown() override {
-        FrameSetBroadcastListener(nullptr);
+        listener.Stop();
         PrResetForTest();
     }
+    Listener listener;
 };
 
 inline std::u16string U(const char16_t* s) { return s; }

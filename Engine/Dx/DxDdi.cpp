@@ -1,0 +1,146 @@
+// The Direct3D 8 back end's command entry: one device record per engine
+// device id, one calling thread, every record of a run dispatched to its
+// handler and the handlers' results folded into one.
+#include <new>
+
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Mem.h"
+#include "Engine/Dx/DxHandlers.h"
+#include "Platform/Posix/PlatThread.h"
+
+namespace {
+
+constexpr const char* kSrc = "DxDdi";
+
+Array<DxDevice*> g_devices{64};  // DdiDeviceTable, indexed by engine device id
+int32_t          g_owner = 0;     // DdiThreadOwner
+DdiCallbackTable g_callbacks = {};
+
+void TrimTable() {
+    while (g_devices.count && !g_devices.data[g_devices.count - 1]) --g_devices.count;
+    if (!g_devices.count) g_owner = 0;
+}
+
+uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
+    auto* r = reinterpret_cast<const DdiCmdReleaseId*>(cmd);
+    switch (r->kind) {
+        case 4: DxBufferReleaseGeoset(device, r->id); break;
+        case 5: DxBufferReleaseVertexData(device, r->id); break;
+        case 7: DxPerfHudReleaseGraph(device, r->id); break;
+        case 8: DxProgramRelease(device, r->id); break;
+        case 9: DxShaderReleasePixel(device, r->id); break;
+        case 10: DxShaderReleaseVertex(device, r->id); break;
+        case 11: DxTextureRelease(device, r->id); break;
+        default: EdAssertFail("release of an id kind the back end does not keep", kSrc, 36);
+    }
+    return DDI_OK;
+}
+
+}  // namespace
+
+const DdiCallbackTable* DxDdiCallbacks() { return &g_callbacks; }
+uint32_t                DxDdiTableLength() { return g_devices.count; }
+
+uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
+    const int32_t self = PlatThreadId();
+    if (!g_owner) g_owner = self;
+    ASSERT_AT(g_owner == self, kSrc, 49);
+    ArrayGrowTo4(&g_devices, deviceId + 1, true);
+
+    const uint32_t fpu = DdiFpuEnterSingle();
+    uint32_t       result = DDI_OK;
+    auto*          p = static_cast<const uint8_t*>(first);
+    uint32_t       remain = bytes;
+    while (remain) {
+        ASSERT_AT(remain >= sizeof(DdiCommand), kSrc, 57);
+        auto*    cmd = reinterpret_cast<const DdiCommand*>(p);
+        ASSERT_AT(cmd->size >= sizeof(DdiCommand), kSrc, 59);
+        uint32_t take = cmd->size < remain ? cmd->size : remain;
+        DxDevice* dev = deviceId < g_devices.count ? g_devices.data[deviceId] : nullptr;
+        bool      skipped = false;
+        uint32_t  r = DDI_OK;
+        switch (cmd->opcode) {
+            case DDI_CLEAR: r = DxCmdClear(dev, cmd); break;
+            case DDI_CLIP_PLANES: r = DxCmdSetClipPlanes(dev, cmd); break;
+            case DDI_DESTROY_WINDOW: r = DxCmdDestroyWindow(dev, cmd); break;
+            case DDI_COPY_TO_TEXTURE: r = DxCmdCopyToTexture(dev, cmd); break;
+            case DDI_CURSOR: r = DxCmdSetCursor(dev, cmd); break;
+            case DDI_DESTROY_DEVICE:
+                r = DxCmdDestroyDevice(dev, cmd);
+                if (dev) {
+                    DxDeviceRecordDestroy(dev);
+                    dev->~DxDevice();
+                    MemFree(dev);
+                    g_devices.data[deviceId] = nullptr;
+                }
+                TrimTable();
+                break;
+            case DDI_DISABLE_CAPS: r = DxCmdDisableCaps(dev, cmd); break;
+            case DDI_DRIVER_INFO: r = DxCmdDriverInfo(dev, cmd); break;
+            case DDI_GET_WINDOW: r = DxCmdGetWindow(dev, cmd); break;
+            case DDI_FOG: r = DxCmdSetFog(dev, cmd); break;
+            case DDI_HAZE: r = DxCmdSetHaze(dev, cmd); break;
+            case DDI_IME: r = DxCmdIme(dev, cmd); break;
+            case DDI_CREATE_DEVICE: {
+                auto* c = reinterpret_cast<const DdiCmdCreateDevice*>(cmd);
+                auto* table = DdiAddrAs<const DdiCallbackTable>(c->callbacks);
+                ASSERT_AT(table, kSrc, 90);
+                g_callbacks = *table;
+                ASSERT_AT(!dev, kSrc, 92);
+                void* block = MemAlloc(sizeof(DxDevice), 2, kSrc, 93);
+                dev = new (block) DxDevice{};
+                dev->deviceId = deviceId;
+                g_devices.data[deviceId] = dev;
+                r = DxCmdCreateDevice(dev, cmd);
+                break;
+            }
+            case DDI_RESET: r = DxCmdResetDevice(dev, cmd); break;
+            case DDI_PERF_HUD: r = DxCmdPerfHud(dev, cmd); break;
+            case DDI_END_FRAME: r = DxCmdPresent(dev, cmd); break;
+            case DDI_READ_BACK: r = DxCmdReadBack(dev, cmd); break;
+            case DDI_APPLY_PROPS: r = DxCmdValidate(dev, cmd); break;
+            case DDI_RENDER_TARGET: r = DxCmdSetRenderTarget(dev, cmd); break;
+            case DDI_VIEWPORT: r = DxCmdSetViewport(dev, cmd); break;
+            case DDI_DRAW_BATCH: {
+                ASSERT_AT(cmd->size >= sizeof(DdiCmdDrawBatch), kSrc, 108);
+                uint32_t length = reinterpret_cast<const DdiCmdDrawBatch*>(cmd)->length;
+                ASSERT_AT(length >= sizeof(DdiCmdDrawBatch) && length <= remain, kSrc, 110);
+                take = length;
+                if (dev && dev->needsReset)
+                    skipped = true;
+                else
+                    r = DxCmdDrawBatch(dev, cmd);
+                break;
+            }
+            case DDI_DRAW_TEXTURES:
+            case DDI_DRAW_DYNAMIC:
+            case DDI_DRAW_GEOSET:
+                EdAssertFail("Encountered draw command outside of draw batch", kSrc, 121);
+            case DDI_ADAPTER_INFO:
+                r = DxCmdAdapterInfo(nullptr, cmd);
+                TrimTable();
+                break;
+            case DDI_ADAPTER_MODE: r = DxCmdAdapterMode(dev, cmd); break;
+            case DDI_RELEASE_ID: r = ReleaseId(dev, cmd); break;
+            case DDI_LIGHT: r = DxCmdSetLight(dev, cmd); break;
+            case DDI_PERF_GRAPH: r = DxCmdPerfGraph(dev, cmd); break;
+            case DDI_PREPARE_PROGRAM: r = DxCmdPrepareProgram(dev, cmd); break;
+            case DDI_TEXTURE_REQUESTS:
+                DxCmdLoadTextures(dev, cmd);
+                r = DDI_OK;
+                break;
+            case DDI_TEXTURE_RECT:
+                if (dev && dev->lost)
+                    skipped = true;
+                else
+                    r = DxCmdUpdateTextureRect(dev, cmd);
+                break;
+            default: EdAssertFail("unassigned device command", kSrc, 141);
+        }
+        if (!skipped) result = DdiFoldResult(r);
+        p += take;
+        remain -= take;
+    }
+    DdiFpuRestore(fpu);
+    return result;
+}

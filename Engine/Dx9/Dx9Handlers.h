@@ -1,0 +1,34 @@
+// The command handlers of the Direct3D 9 back end, called by its entry
+// Dx9DdiExecute with (device record or null, command record).
+#pragma once
+#include <cstdint>
+
+#include "Engine/Dx/Ddi.h"
+#include "Engine/Dx9/Dx9Device.h"
+
+using Dx9CmdHandler = uint32_t (*)(Dx9Device* device, const DdiCommand* cmd);
+
+// X(name, opcode)
+#define DX9_HANDLERS(X)                                                                            \
+    X(Dx9CmdClear, 0) X(Dx9CmdSetClipPlanes, 1) X(Dx9CmdDestroyWindow, 2) X(Dx9CmdCopyToTexture, 3) \
+    X(Dx9CmdSetCursor, 4) X(Dx9CmdDestroyDevice, 5) X(Dx9CmdDisableCaps, 6) X(Dx9CmdDriverInfo, 7) \
+    X(Dx9CmdGetWindow, 8) X(Dx9CmdSetFog, 9) X(Dx9CmdSetHaze, 10) X(Dx9CmdIme, 11)                  \
+    X(Dx9CmdCreateDevice, 12) X(Dx9CmdResetDevice, 13) X(Dx9CmdPerfHud, 14) X(Dx9CmdPresent, 15)    \
+    X(Dx9CmdReadBack, 16) X(Dx9CmdValidate, 17) X(Dx9CmdSetRenderTarget, 18)                         \
+    X(Dx9CmdSetViewport, 20) X(Dx9CmdDrawBatch, 21) X(Dx9CmdAdapterInfo, 26)                         \
+    X(Dx9CmdAdapterMode, 27) X(Dx9CmdSetLight, 29) X(Dx9CmdPerfGraph, 30)                            \
+    X(Dx9CmdPrepareProgram, 32) X(Dx9CmdLoadTextures, 33) X(Dx9CmdUpdateTextureRect, 34)
+
+#define DX9_DECLARE(name, op) uint32_t name(Dx9Device* device, const DdiCommand* cmd);
+DX9_HANDLERS(DX9_DECLARE)
+#undef DX9_DECLARE
+
+void Dx9TextureDestroy(Dx9Device* device, uint32_t textureId);
+void Dx9BufferReleaseGeoset(Dx9Device* device, uint32_t id);
+void Dx9BufferReleaseVertexData(Dx9Device* device, uint32_t id);
+void Dx9PerfHudReleaseGraph(Dx9Device* device, uint32_t id);
+void Dx9ProgramRelease(Dx9Device* device, uint32_t id);
+
+uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
+const DdiCallbackTable* Dx9DdiCallbacks();
+uint32_t                Dx9DdiTableLength();

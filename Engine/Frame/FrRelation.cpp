@@ -1,0 +1,306 @@
+// The frame tree: parent, children in creation and layered order, the
+// child-id and name lookups, and the popup and overlay registries.
+#include <cstring>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Str.h"
+#include "Engine/Frame/FrInternal.h"
+
+using namespace IFrame;
+
+namespace {
+
+constexpr uint32_t kKeyLinkOffset = offsetof(CKeyEntry, link);
+
+// A popup or overlay record: keyed by the frame's id, in its registry's
+// hash and list.
+struct CPopupRecord {
+    FrameId  frame;
+    HashLink link;
+    ListLink listLink;
+    CFrame*  owner;
+};
+
+struct Registry {
+    Hash childIds;
+    Hash names;
+    Hash popupHash;
+    Hash overlayHash;
+    List popups{static_cast<uint32_t>(offsetof(CPopupRecord, listLink))};   // bottom to top
+    List overlays{static_cast<uint32_t>(offsetof(CPopupRecord, listLink))};
+    bool ready = false;
+};
+Registry g_rel;
+
+void EnsureReady() {
+    if (g_rel.ready) return;
+    HashInit(&g_rel.childIds, kKeyLinkOffset, 8);
+    HashInit(&g_rel.names, kKeyLinkOffset, 8);
+    HashInit(&g_rel.popupHash, offsetof(CPopupRecord, link), 8);
+    HashInit(&g_rel.overlayHash, offsetof(CPopupRecord, link), 8);
+    g_rel.ready = true;
+}
+
+uint32_t KeyHash(const CKeyEntry& e) { return HashBytes(&e, 8); }
+
+CKeyEntry* FindKey(Hash* h, FrameId parent, uint32_t key) {
+    uint64_t k = uint64_t(parent) | (uint64_t(key) << 32);
+    return static_cast<CKeyEntry*>(HashFindKey8(h, k));
+}
+
+CFrame* FrameOfRelation(CRelation* r) { return r ? r->self : nullptr; }
+
+void InsertLayered(CRelation* parent, CRelation* r) {
+    CRelation* before = nullptr;
+    for (auto* c = static_cast<CRelation*>(ListHead(&parent->layered)); c;
+         c = static_cast<CRelation*>(ListNext(&parent->layered, c))) {
+        if (c->layer > r->layer) {
+            before = c;
+            break;
+        }
+    }
+    // Before `before`, or at the end when none is greater.
+    ListInsert(&parent->layered, r, LIST_BEFORE, before);
+}
+
+CPopupRecord* FindRecord(Hash* h, FrameId id) { return static_cast<CPopupRecord*>(HashFindKey4(h, id)); }
+
+// The tooltip frame is the root's child with child id -1; the cursor frame
+// is the one attached to the pointer (none until the cursor aspect is
+// built).
+bool IsTooltip(const CFrame* f) {
+    CFrame* root = FrRootOrNull();
+    return root && f->relation.parent == root && f->relation.childId == 0xFFFFFFFFu;
+}
+bool IsCursorFrame(const CFrame*) { return false; }
+
+// Activates record r (or none). `fresh` is a record just appended for a new
+// popup: the top before it is the one told that it is no longer on top.
+void ActivatePopup(CPopupRecord* r, CPopupRecord* fresh = nullptr) {
+    List* list = &g_rel.popups;
+    auto* top = static_cast<CPopupRecord*>(ListTail(list));
+    if (top && top == fresh) top = static_cast<CPopupRecord*>(ListPrev(list, top));
+    if (top) FrameDispatch(top->frame, FRAME_MSG_POPUP_ACTIVATE, 0, 0);
+    if (!r) return;
+    if (IsTooltip(r->owner)) {
+        if (ListTail(list) != r) ListInsert(list, r, LIST_BEFORE, nullptr);
+    } else if (IsCursorFrame(r->owner)) {
+        auto* top = static_cast<CPopupRecord*>(ListTail(list));
+        auto* second = top ? static_cast<CPopupRecord*>(ListPrev(list, top)) : nullptr;
+        if (second && second != r) ListInsert(list, second, LIST_AFTER, top);
+    } else {
+        ASSERT(ListTail(list) != nullptr);
+        for (auto* c = static_cast<CPopupRecord*>(ListTail(list)); c;
+             c = static_cast<CPopupRecord*>(ListPrev(list, c))) {
+            if (c == r || IsTooltip(c->owner) || IsCursorFrame(c->owner)) continue;
+            if (ListNext(list, c) != r) ListInsert(list, r, LIST_AFTER, c);
+            break;
+        }
+    }
+    // The render cache's frame order follows the popup list when it is
+    // built; nothing to invalidate before then.
+    if (FrameIsValid(r->frame)) FrameDispatch(r->frame, FRAME_MSG_POPUP_ACTIVATE, 1, 0);
+}
+
+CRelation* EnumLink(CRelation* p, uint32_t kind, CRelation* ref) {
+    switch (kind) {
+    case FRAME_REL_FIRST: return static_cast<CRelation*>(ListHead(&p->created));
+    case FRAME_REL_LAST: return static_cast<CRelation*>(ListTail(&p->created));
+    case FRAME_REL_NEXT: return static_cast<CRelation*>(ListNext(&p->created, ref));
+    case FRAME_REL_PREV: return static_cast<CRelation*>(ListPrev(&p->created, ref));
+    case FRAME_REL_FIRST_LAYERED: return static_cast<CRelation*>(ListHead(&p->layered));
+    case FRAME_REL_LAST_LAYERED: return static_cast<CRelation*>(ListTail(&p->layered));
+    case FRAME_REL_NEXT_LAYERED: return static_cast<CRelation*>(ListNext(&p->layered, ref));
+    case FRAME_REL_PREV_LAYERED: return static_cast<CRelation*>(ListPrev(&p->layered, ref));
+    default: ASSERT(!"unknown relation kind"); return nullptr;
+    }
+}
+
+}  // namespace
+
+namespace IFrame {
+
+CFrame* FrRootOrNull() {
+    if (!g_rel.ready) return nullptr;
+    auto* first = static_cast<CKeyEntry*>(HashFirst(&g_rel.childIds));
+    return first ? first->frame : nullptr;
+}
+
+// The lookups key on {parent id, child id} and {parent id, name hash}. A
+// name is entered only when no live child of that parent holds it: the
+// first frame with a name keeps it, also after it is gone.
+static void EnterLookups(CFrame* f) {
+    CRelation* r = &f->relation;
+    const FrameId parentId = r->parent ? r->parent->messages.id : 0;
+    r->childKey.parent = parentId;
+    r->childKey.key = r->childId;
+    r->childKey.frame = f;
+    HashAdd(&g_rel.childIds, &r->childKey, KeyHash(r->childKey));
+    r->childKey.entered = true;
+    if (r->nameHash && !FindKey(&g_rel.names, parentId, r->nameHash)) {
+        r->nameKey.parent = parentId;
+        r->nameKey.key = r->nameHash;
+        r->nameKey.frame = f;
+        HashAdd(&g_rel.names, &r->nameKey, KeyHash(r->nameKey));
+        r->nameKey.entered = true;
+    }
+}
+
+void FrRelationEnter(CFrame* f, CFrame* parent, uint32_t childId, const char16_t* name) {
+    EnsureReady();
+    CRelation* r = &f->relation;
+    if (!parent) ASSERT(HashFirst(&g_rel.childIds) == nullptr);  // only the root has no parent
+    r->parent = parent;
+    r->childId = childId;
+    r->nameHash = name ? StrHashI(name) : 0;
+    if (parent) {
+        ListInsert(&parent->relation.created, r, LIST_BEFORE, nullptr);
+        InsertLayered(&parent->relation, r);
+    }
+    EnterLookups(f);
+}
+
+void FrRelationRegisterPopup(CFrame* f) {
+    if ((f->style & FRAME_STYLE_POPUP) && (f->style & FRAME_STYLE_OVERLAY)) {
+        EdAssertFail("A frame cannot be both a popup and an overlay.", __FILE__, __LINE__);
+    }
+    if (!(f->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))) return;
+    auto* rec = new CPopupRecord{f->messages.id, {}, {}, f};
+    if (f->style & FRAME_STYLE_POPUP) {
+        HashAdd(&g_rel.popupHash, rec, HashU32(rec->frame));
+        ListInsert(&g_rel.popups, rec, LIST_BEFORE, nullptr);
+    } else {
+        HashAdd(&g_rel.overlayHash, rec, HashU32(rec->frame));
+        ListInsert(&g_rel.overlays, rec, LIST_BEFORE, nullptr);
+    }
+}
+
+void FrRelationActivateNewPopup(CFrame* f) {
+    if (!(f->style & FRAME_STYLE_POPUP)) return;
+    CPopupRecord* rec = FindRecord(&g_rel.popupHash, f->messages.id);
+    ASSERT(rec != nullptr);
+    ActivatePopup(rec, rec);
+}
+
+void FrRelationUnregisterPopup(CFrame* f) {
+    if (f->style & FRAME_STYLE_POPUP) {
+        CPopupRecord* rec = FindRecord(&g_rel.popupHash, f->messages.id);
+        ASSERT(rec != nullptr);
+        if (ListTail(&g_rel.popups) == rec) {
+            ActivatePopup(static_cast<CPopupRecord*>(ListPrev(&g_rel.popups, rec)));
+        }
+        ListUnlink(&g_rel.popups, rec);
+        HashRemove(&g_rel.popupHash, rec);
+        delete rec;
+    } else if (f->style & FRAME_STYLE_OVERLAY) {
+        CPopupRecord* rec = FindRecord(&g_rel.overlayHash, f->messages.id);
+        ASSERT(rec != nullptr);
+        ListUnlink(&g_rel.overlays, rec);
+        HashRemove(&g_rel.overlayHash, rec);
+        delete rec;
+    }
+}
+
+void FrRelationLeave(CFrame* f) {
+    CRelation* r = &f->relation;
+    ASSERT(ListIsEmpty(&r->created));
+    if (r->parent) {
+        ASSERT(ListLinkIsLinked(&r->createdLink) && ListLinkIsLinked(&r->layeredLink));
+        ListUnlink(&r->parent->relation.created, r);
+        ListUnlink(&r->parent->relation.layered, r);
+    }
+    if (f->style & FRAME_STYLE_POPUP) ASSERT(!FindRecord(&g_rel.popupHash, f->messages.id));
+    if (f->style & FRAME_STYLE_OVERLAY) ASSERT(!FindRecord(&g_rel.overlayHash, f->messages.id));
+    if (r->childKey.entered) HashRemove(&g_rel.childIds, &r->childKey);
+    r->childKey.entered = false;
+    if (r->nameKey.entered) {
+        HashRemove(&g_rel.names, &r->nameKey);
+        r->nameKey.entered = false;
+    }
+}
+
+CFrame* FrRelationLastChild(CFrame* f) {
+    return FrameOfRelation(static_cast<CRelation*>(ListTail(&f->relation.created)));
+}
+
+CFrame* FrChildByNameHash(CFrame* parent, uint32_t nameHash) {
+    CKeyEntry* e = FindKey(&g_rel.names, parent->messages.id, nameHash);
+    return e ? e->frame : nullptr;
+}
+
+}  // namespace IFrame
+
+FrameId FrameGetParent(FrameId frame) {
+    CFrame* f = FrameFromId(frame);
+    return f->relation.parent ? f->relation.parent->messages.id : 0;
+}
+
+uint32_t FrameGetChildId(FrameId frame) { return FrameFromId(frame)->relation.childId; }
+
+FrameId FrameGetChild(FrameId parent, uint32_t childId) {
+    CFrame* p = parent ? FrameFromId(parent) : FrRootOrNull();
+    ASSERT(p != nullptr);
+    CKeyEntry* e = FindKey(&g_rel.childIds, p->messages.id, childId);
+    return e ? e->frame->messages.id : 0;
+}
+
+FrameId FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference) {
+    ASSERT(parent != 0);
+    CFrame* p = FrameFromId(parent);
+    ASSERT(kind <= 7);
+    CRelation* ref = nullptr;
+    if (kind == FRAME_REL_NEXT || kind == FRAME_REL_PREV || kind == FRAME_REL_NEXT_LAYERED ||
+        kind == FRAME_REL_PREV_LAYERED) {
+        ASSERT(reference != 0);
+        ref = &FrameFromId(reference)->relation;
+        ASSERT(ref->parent == p);
+    }
+    CFrame* c = FrameOfRelation(EnumLink(&p->relation, kind, ref));
+    return c ? c->messages.id : 0;
+}
+
+bool FrameIsAncestorOf(FrameId a, FrameId b) {
+    CFrame* fa = FrameFromId(a);
+    if (!b) return false;
+    for (CFrame* f = FrameFromId(b); f; f = f->relation.parent) {
+        if (f == fa) return true;
+    }
+    return false;
+}
+
+void FrameReorder(FrameId frame, uint32_t position, FrameId sibling) {
+    CFrame* f = FrameFromId(frame);
+    CRelation* r = &f->relation;
+    ASSERT(r->parent != nullptr);
+    CRelation* s = nullptr;
+    if (sibling) {
+        s = &FrameFromId(sibling)->relation;
+        ASSERT(s->parent == r->parent);
+        ASSERT(s != r);
+    }
+    List* list = &r->parent->relation.created;
+    if (position == 0) {
+        ListInsert(list, r, LIST_AFTER, s);
+    } else if (position == 1) {
+        ListInsert(list, r, LIST_BEFORE, s);
+    }
+}
+
+void FrameSetLayer(FrameId frame, int32_t layer) {
+    CFrame* f = FrameFromId(frame);
+    CRelation* r = &f->relation;
+    if (r->layer == layer) return;
+    r->layer = layer;
+    if (r->parent) {
+        ListUnlink(&r->parent->relation.layered, r);
+        InsertLayered(&r->parent->relation, r);
+    }
+    // The render cache's frame order is invalidated here once it is built.
+}
+
+void FrameBringToFront(FrameId frame) {
+    CFrame* f = FrameFromId(frame);
+    while (f && f->relation.parent && !(f->style & FRAME_STYLE_POPUP)) f = f->relation.parent;
+    CPopupRecord* rec = (f && (f->style & FRAME_STYLE_POPUP)) ? FindRecord(&g_rel.popupHash, f->messages.id) : nullptr;
+    ActivatePopup(rec);
+}

@@ -1,0 +1,272 @@
+// The UI frame system: frames addressed by FrameId, their tree, the stacks of
+// handler procedures that give them their behaviour, notifications to
+// parents and broadcasts to subscribers.
+//
+// Everything runs on the thread of the main event context; nothing is locked.
+// Every operation asserts (fatally) that a frame id given to it is non-zero
+// and live unless its comment says otherwise.
+//
+// wparam and lparam are pointer-wide through the whole chain: most messages
+// carry the address of a record in them. Results stay 32-bit.
+#pragma once
+#include <cstdint>
+
+using FrameId = uint32_t;
+
+struct FrameMsgRecord;
+using FrameProc = uint32_t (*)(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// Built by the frame system for each call of a procedure.
+struct FrameMsgRecord {
+    FrameId    frame;     // 0 for calls outside any frame (messages 4, 5, 6)
+    uint32_t   msg;
+    uintptr_t* userData;  // the called entry's user-data slot
+    uint32_t   style;     // the frame's style word
+    uint32_t   flags;     // the called entry's flags
+    uint32_t   index;     // the called entry's index, 0 = oldest
+};
+
+// One entry of a frame's handler stack. Bit 31 of the flags is the active
+// bit (the frame system's); bits 0 to 30 belong to the procedure's owner.
+struct FrameHandlerEntry {
+    FrameProc proc;
+    uintptr_t userData;
+    uint32_t  flags;
+};
+constexpr uint32_t FRAME_HANDLER_ACTIVE = 0x80000000u;
+
+// Message 4: a procedure names its base class and what the base gets.
+struct FrameClassInfo {
+    FrameId    parent;       // 0 for none
+    uint32_t*  style;        // the new frame's style word; may be changed
+    uintptr_t  createParam;  // this procedure's creation parameter
+    FrameProc* baseProc;     // out: the base procedure (initially null)
+    uint32_t*  baseFlags;    // out: flags of the base's entry (initially 0)
+    uintptr_t* baseParam;    // out: the base's creation parameter (initially createParam)
+};
+
+// Messages 46 and 47.
+struct FrameNotifyRecord {
+    FrameId   frame;    // the notifying child
+    uint32_t  childId;  // the id it was created with
+    uint32_t  code;
+    uintptr_t wparam;
+    uintptr_t lparam;
+};
+
+// Message 1.
+struct FramePaintRecord {
+    uint32_t layer;                        // content layer, below 10
+    float    left, bottom, right, top;     // the quad to cover
+    void*    model;                        // out: the added model, may be null
+};
+
+// Payloads of the geometry and timer messages (UI units, y upwards).
+struct FrameHitRecord {
+    float x, y, width, height;
+    uint32_t* result;
+};
+struct FrameMoveInfo {
+    float x, y, width, height, parentWidth, parentHeight;
+};
+struct FrameClientInfo {
+    float width, height, left, bottom, right, top;
+};
+struct FrameSizeQuery {
+    float availWidth, availHeight;
+    float* answer;  // two floats, initially 0: the wanted client size
+};
+struct FrameTimerInfo {
+    uint32_t timerId;
+    float    seconds;
+};
+struct FrameOpacityRecord {
+    float opacity;
+};
+struct FrameDecodedTextRecord {
+    uint32_t        cookie;
+    const char16_t* text;
+};
+struct FrameUpdateRecord {     // 60
+    float    smoothedSeconds, rawSeconds;
+    uint32_t ms;
+};
+struct FrameTimeRecord {       // 61
+    float smoothedSeconds, rawSeconds;
+};
+struct FrameInputModeRecord {  // 62
+    uint32_t previous, current;
+};
+struct FrameFontSetRecord {    // 64
+    uint32_t fontSet, flagBit1;
+};
+struct FrameHoverRecord {      // 65
+    FrameId current, previous;
+};
+struct FrameAppMsgRecord {     // 66
+    uint32_t    flags, code, size;
+    const void* data;
+};
+struct FrameRenderRecord {     // 67
+    float frameTime;
+};
+struct FrameViewportRecord {   // 49
+    float viewport[4];
+    float frameTime;
+};
+
+// System messages: ids 0 to 69 belong to the frame system.
+enum FrameMsg : uint32_t {
+    FRAME_MSG_PAINT_LAYER      = 1,
+    FRAME_MSG_POPUP_ACTIVATE   = 2,
+    FRAME_MSG_CHAR             = 3,
+    FRAME_MSG_CLASS_QUERY      = 4,
+    FRAME_MSG_PROC_FIRST_USE   = 5,
+    FRAME_MSG_LAST_FRAME_GONE  = 6,
+    FRAME_MSG_CLOSE_QUERY      = 7,
+    FRAME_MSG_PAINT            = 8,
+    FRAME_MSG_CREATE           = 9,
+    FRAME_MSG_CREATED          = 10,
+    FRAME_MSG_DESTROY          = 11,
+    FRAME_MSG_VISIBILITY       = 12,
+    FRAME_MSG_INSETS_QUERY     = 19,
+    FRAME_MSG_HIT_CLIENT       = 20,
+    FRAME_MSG_HIT_OUTER        = 21,
+    FRAME_MSG_IME_FIRST        = 22,
+    FRAME_MSG_IME_LAST         = 29,
+    FRAME_MSG_KEY_DOWN         = 30,
+    FRAME_MSG_FOCUS            = 31,
+    FRAME_MSG_KEY_UP           = 32,
+    FRAME_MSG_OPACITY          = 33,
+    FRAME_MSG_MOUSE_DOWN       = 34,
+    FRAME_MSG_HOVER            = 35,
+    FRAME_MSG_DRAG_END         = 36,
+    FRAME_MSG_DRAG_MOVE        = 37,
+    FRAME_MSG_DROPPED          = 38,
+    FRAME_MSG_DROP_TARGET      = 39,
+    FRAME_MSG_DROP_QUERY       = 40,
+    FRAME_MSG_NONCLIENT_PARTS  = 41,
+    FRAME_MSG_MOUSE_MOVE       = 42,
+    FRAME_MSG_MOUSE_DELTA      = 43,
+    FRAME_MSG_MOUSE_UP         = 44,
+    FRAME_MSG_MOUSE_WHEEL      = 45,
+    FRAME_MSG_NOTIFY           = 46,
+    FRAME_MSG_NOTIFY_LEAVING   = 47,
+    FRAME_MSG_MOVED            = 48,
+    FRAME_MSG_VIEWPORT         = 49,
+    FRAME_MSG_ENABLED          = 50,
+    FRAME_MSG_CLIENT_RECT      = 51,
+    FRAME_MSG_SIZE_QUERY       = 52,
+    FRAME_MSG_TEXT_STYLE       = 53,
+    FRAME_MSG_TEXT_DECODED     = 54,
+    FRAME_MSG_TIMER            = 55,
+    FRAME_MSG_MOVE_BEGIN       = 56,
+    FRAME_MSG_MOVE_END         = 57,
+    FRAME_MSG_RESIZE_BEGIN     = 58,
+    FRAME_MSG_RESIZE_END       = 59,
+    FRAME_MSG_FRAME_UPDATE     = 60,
+    FRAME_MSG_TIME_ADVANCED    = 61,
+    FRAME_MSG_INPUT_MODE       = 62,
+    FRAME_MSG_KEY_TABLE        = 63,
+    FRAME_MSG_FONT_SET         = 64,
+    FRAME_MSG_HOVER_CHANGED    = 65,
+    FRAME_MSG_APP_MESSAGE      = 66,
+    FRAME_MSG_BEFORE_RENDER    = 67,
+    FRAME_MSG_AFTER_RENDER     = 68,
+    FRAME_MSG_SCREEN_SIZE      = 69,
+    FRAME_MSG_FIRST_USER       = 70,
+};
+// Game-state notifications: 0x10000000 plus a number owned by a client module.
+constexpr uint32_t FRAME_MSG_UI_NOTIFY = 0x10000000u;
+
+// Notification codes sent by the frame system; codes from 6 up are the
+// notifying frame's class's.
+enum FrameNotifyCode : uint32_t {
+    FRAME_NOTIFY_CLOSE     = 1,
+    FRAME_NOTIFY_CREATED   = 2,
+    FRAME_NOTIFY_DESTROYED = 3,
+    FRAME_NOTIFY_LAYOUT    = 4,
+    FRAME_NOTIFY_MOUSE     = 5,
+    FRAME_NOTIFY_FIRST_USER = 6,
+};
+
+// Style bits the frame system interprets.
+enum FrameStyle : uint32_t {
+    FRAME_STYLE_DISABLED       = 0x1,
+    FRAME_STYLE_HIDDEN         = 0x2,
+    FRAME_STYLE_AUTO_CLOSE     = 0x8,
+    FRAME_STYLE_MODAL          = 0x10,
+    FRAME_STYLE_POPUP          = 0x20,
+    FRAME_STYLE_CLIP_CHILDREN  = 0x40,
+    FRAME_STYLE_COVER_PARENT   = 0x80,
+    FRAME_STYLE_QUEUE_PARENT   = 0x100,
+    FRAME_STYLE_PLACE_PARENT   = 0x200,
+    FRAME_STYLE_OVERLAY        = 0x400,
+};
+
+// State bits of the lifecycle; the others belong to the state aspect.
+enum FrameState : uint32_t {
+    FRAME_STATE_CREATED    = 0x4,
+    FRAME_STATE_DESTROYING = 0x8,
+    FRAME_STATE_HIDDEN     = 0x10,
+    FRAME_STATE_DISABLED   = 0x200,
+    FRAME_STATE_INITIAL    = 0x4100,
+};
+
+// ---------------------------------------------------------------- lifecycle
+FrameId   FrameCreate(FrameId parent, uint32_t style, uint32_t childId, FrameProc proc,
+                      uintptr_t createParam, const char16_t* name);
+// 1 closed (or gone meanwhile), 0 refused by the frame (message 7) or its parent.
+uint32_t  FrameClose(FrameId frame);
+// Destroys the frame and its subtree; an id that is no longer live is ignored.
+void      FrameDestroy(FrameId frame);
+// Destroys every child, the last created first; a dead id is ignored.
+void      FrameDestroyChildren(FrameId frame);
+bool      FrameIsDestroying(FrameId frame);
+// Whether the id names a live frame (never asserts).
+bool      FrameIsValid(FrameId id);
+uint32_t  FrameTestStyle(FrameId frame, uint32_t mask);
+void      FrameSetUserData(FrameId frame, uintptr_t value);
+uintptr_t FrameGetUserData(FrameId frame);
+void      FrameCheckId(FrameId frame, uint32_t unused);
+uint32_t  FrameIsKeyDown(uint32_t key);
+uint32_t  FrameGetOsKeyState(uint32_t key);
+uint32_t  FrameIsMouseButtonDown(uint32_t button);
+
+// ---------------------------------------------------------------- tree
+// Relation kinds of FrameEnumChild.
+enum FrameRelation : uint32_t {
+    FRAME_REL_FIRST_LAYERED  = 0,
+    FRAME_REL_FIRST          = 1,
+    FRAME_REL_NEXT_LAYERED   = 2,
+    FRAME_REL_LAST           = 3,
+    FRAME_REL_PREV_LAYERED   = 4,
+    FRAME_REL_NEXT           = 5,
+    FRAME_REL_PREV           = 6,
+    FRAME_REL_LAST_LAYERED   = 7,
+};
+FrameId  FrameGetParent(FrameId frame);
+uint32_t FrameGetChildId(FrameId frame);
+FrameId  FrameGetChild(FrameId parent, uint32_t childId);
+FrameId  FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference);
+bool     FrameIsAncestorOf(FrameId a, FrameId b);
+// Creation order only: position 0 after the sibling (first when none), 1
+// before it (last when none).
+void     FrameReorder(FrameId frame, uint32_t position, FrameId sibling);
+void     FrameSetLayer(FrameId frame, int32_t layer);
+void     FrameBringToFront(FrameId frame);
+
+// ---------------------------------------------------------------- messages
+uint32_t FrameSendMessage(FrameId frame, uint32_t msg, uintptr_t wparam, uintptr_t lparam);
+uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t FrameAddHandler(FrameId frame, FrameProc proc, uint32_t flags);
+void     FrameSetHandler(FrameId frame, uint32_t index, FrameProc proc, uint32_t flags);
+void     FrameRemoveHandler(FrameId frame, uint32_t index);
+bool     FrameHasHandler(FrameId frame, FrameProc proc);
+void     FrameSetHandlerFlags(FrameId frame, FrameProc proc, int32_t set, int32_t mask);
+uint32_t FrameNotifyParent(FrameId frame, uint32_t code, uintptr_t wparam, uintptr_t lparam);
+void     FrameRegisterBroadcast(FrameId frame, uint32_t msg);
+void     FrameUnregisterBroadcast(FrameId frame, uint32_t msg);
+void     FrameBroadcast(uint32_t msg, uintptr_t wparam, uintptr_t lparam);
+// The base procedure at the bottom of every control chain.
+uint32_t FrameBaseProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -1,0 +1,342 @@
+// Handler stacks, dispatch and passing on, the procedure registry,
+// notifications, pointer-wide parameters and broadcast delivery.
+#include <sys/mman.h>
+
+#include "Tests/Engine/Frame/FrameHarness.h"
+
+using namespace frtest;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class FrMsg : public FrameTest {};
+
+TEST_F(FrMsg, ClassChainBuildsBaseFirstAndPassesOnDownwards) {
+    // A (proc 1) names B (proc 2) as base, B names FrameBaseProc.
+    S().bases[1] = Proc<2>;
+    S().bases[2] = FrameBaseProc;
+    S().baseFlags[1] = 0x55;
+    TakeLog();
+    const FrameId f = Make("f", 0, 1);
+    const Log created = TakeLog();
+    EXPECT_EQ(created, (Log{"P1 - 5", "P1 - 4", "P2 - 5", "P2 - 4", "P2 f 9", "P1 f 9", "P1 f 47 f code 2",
+                            "P2 f 47 f code 2", "P1 f 10", "P2 f 10"}));
+    // A reaches B, B reaches FrameBaseProc, which passes on to nothing.
+    std::vector<uint32_t> indices, flags;
+    On(f, 100, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        indices.push_back(r->index);
+        flags.push_back(r->flags);
+        return FrameCallNext(r, w, l) + 1;
+    });
+    EXPECT_EQ(FrameSendMessage(f, 100, 0, 0), 2u);  // A and B each add one
+    EXPECT_EQ(indices, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(flags[1] & 0x7FFFFFFFu, 0x55u);  // the flags A chose for B's entry
+    EXPECT_TRUE(FrameHasHandler(f, FrameBaseProc));
+    EXPECT_TRUE(FrameHasHandler(f, Proc<2>));
+    EXPECT_FALSE(FrameHasHandler(f, Proc<3>));
+}
+
+TEST_F(FrMsg, RegistryTellsFirstUseOnceAndLastFrameGoneOnce) {
+    Make("a", 0, 1);
+    Make("b", 0, 1);
+    Log log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P1 - 5"), 1);
+    FrameRootDestroy();
+    log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P1 - 6"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P0 - 6"), 0);  // never installed
+    FrameReleaseDeadIds();
+    root = FrameRootCreate();
+    EXPECT_EQ(root, 1u);
+    Make("c", 0, 1);
+    log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P1 - 5"), 1);
+}
+
+TEST_F(FrMsg, HandlerStackScripts) {
+    // Add, replace and remove the newest, as the handler stack's worked
+    // examples go.
+    const FrameId f = Make("f", 0, 1);
+    TakeLog();
+    uint32_t seenZero = 1;
+    On(f, FRAME_MSG_CREATE, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        seenZero = *reinterpret_cast<uint32_t*>(w);
+        return 0u;
+    });
+    const uint32_t i = FrameAddHandler(f, Proc<2>, 3);
+    EXPECT_EQ(i, 1u);
+    EXPECT_EQ(seenZero, 0u);
+    EXPECT_EQ(TakeLog(), (Log{"P2 - 5", "P2 f 9"}));
+    FrameSendMessage(f, 200, 0, 0);
+    EXPECT_EQ(TakeLog(), (Log{"P2 f 200", "P1 f 200"}));  // the new one first
+    FrameSetHandler(f, 1, Proc<3>, 0);
+    EXPECT_EQ(TakeLog(), (Log{"P2 f 11", "P3 - 5", "P3 f 9"}));
+    FrameSendMessage(f, 201, 0, 0);
+    EXPECT_EQ(TakeLog(), (Log{"P3 f 201", "P1 f 201"}));
+    EXPECT_DEATH(FrameRemoveHandler(f, 0), "");
+    FrameRemoveHandler(f, 1);  // not told
+    FrameSendMessage(f, 202, 0, 0);
+    EXPECT_EQ(TakeLog(), (Log{"P1 f 202"}));
+    // Flags: set OR (flags AND NOT mask); the active bit stays.
+    uint32_t flags = 0;
+    On(f, 203, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
+        flags = r->flags;
+        return 0u;
+    });
+    FrameSetHandlerFlags(f, Proc<1>, 0x6, 0x2);
+    FrameSendMessage(f, 203, 0, 0);
+    EXPECT_EQ(flags, FRAME_HANDLER_ACTIVE | 0x6u);
+    FrameSetHandlerFlags(f, Proc<1>, 0x1, 0x6);
+    FrameSendMessage(f, 203, 0, 0);
+    EXPECT_EQ(flags, FRAME_HANDLER_ACTIVE | 0x1u);
+    EXPECT_DEATH(FrameSetHandlerFlags(f, Proc<1>, -1, 0), "");
+    EXPECT_DEATH(FrameAddHandler(f, Proc<2>, FRAME_HANDLER_ACTIVE), "");
+    // An entry whose user data is set may not be reused.
+    On(f, 204, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
+        *r->userData = 9;
+        return 0u;
+    });
+    FrameSendMessage(f, 204, 0, 0);
+    EXPECT_DEATH(FrameSetHandler(f, 0, Proc<2>, 0), "userData");
+    On(f, FRAME_MSG_DESTROY, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
+        *r->userData = 0;
+        return 0u;
+    });
+}
+
+TEST_F(FrMsg, CallNextAcrossADestroyReturnsZero) {
+    S().bases[1] = Proc<2>;
+    const FrameId f = Make("f", 0, 1);
+    TakeLog();
+    uint32_t result = 7;
+    On(f, 300, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        FrameDestroy(f);
+        result = FrameCallNext(r, w, l);
+        return 0u;
+    });
+    FrameSendMessage(f, 300, 0, 0);
+    EXPECT_EQ(result, 0u);
+    const Log log = TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P2 - 300"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "P2 f 300"), 0);
+}
+
+TEST_F(FrMsg, Messages9And11AreNotPassedOnAndSystemIdsAreRefused) {
+    S().bases[1] = Proc<2>;
+    const FrameId f = Make("f", 0, 1);
+    uint32_t passed = 5;
+    On(f, FRAME_MSG_DESTROY, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        passed = FrameCallNext(r, w, l);
+        return 0u;
+    });
+    TakeLog();
+    FrameDestroy(f);
+    EXPECT_EQ(passed, 0u);
+    // Each entry gets its own 11, newest first.
+    EXPECT_EQ(TakeLog(), (Log{"P1 f 47 f code 3", "P2 f 47 f code 3", "P1 f 11", "P2 f 11"}));
+    const FrameId g = Make("g", 0);
+    EXPECT_DEATH(FrameSendMessage(g, 69, 0, 0), "msg >= FRAME_MSG_FIRST_USER");
+    EXPECT_DEATH(FrameBroadcast(10, 0, 0), "msg >= FRAME_MSG_FIRST_USER");
+    EXPECT_DEATH(FrameNotifyParent(g, 5, 0, 0), "code >= FRAME_NOTIFY_FIRST_USER");
+    EXPECT_DEATH(FrameSendMessage(0, 100, 0, 0), "");
+}
+
+TEST_F(FrMsg, NotifyParentAndTheChildsVeto) {
+    const FrameId p = Make("p", 0);
+    const FrameId c = Make("c", p, 0, 0, 42);
+    On(p, FRAME_MSG_NOTIFY, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        auto* n = reinterpret_cast<FrameNotifyRecord*>(w);
+        EXPECT_EQ(n->childId, 42u);
+        EXPECT_EQ(n->frame, c);
+        return uint32_t(n->code + 1000);
+    });
+    EXPECT_EQ(FrameNotifyParent(c, 6, 0, 0), 1006u);
+    On(c, FRAME_MSG_NOTIFY_LEAVING, [&](FrameMsgRecord*, uintptr_t w, uintptr_t l) {
+        if (reinterpret_cast<FrameNotifyRecord*>(w)->code == 7) *reinterpret_cast<uint32_t*>(l) = 77;
+        return 0u;
+    });
+    TakeLog();
+    EXPECT_EQ(FrameNotifyParent(c, 7, 0, 0), 77u);
+    EXPECT_EQ(TakeLog(), (Log{"P0 c 47 c code 7"}));  // the parent hears nothing
+    EXPECT_EQ(FrameNotifyParent(root, 6, 0, 0), 0u);
+}
+
+// Addresses above 4 GiB reach the receiver unchanged through every path.
+TEST_F(FrMsg, ParametersArePointerWide) {
+    void* hint = reinterpret_cast<void*>(uintptr_t(0x7E0000000000ull));
+    void* block = mmap(hint, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    const uintptr_t high = reinterpret_cast<uintptr_t>(block);
+    ASSERT_GT(high, 0xFFFFFFFFull);
+    const uintptr_t other = high + 8;
+    *reinterpret_cast<uint32_t*>(block) = 0xC0FFEE;
+    const FrameId p = Make("p", 0);
+    S().bases[1] = Proc<2>;
+    const FrameId c = Make("c", p, 1);
+    std::vector<std::pair<uintptr_t, uintptr_t>> seen;
+    auto record = [&](FrameMsgRecord*, uintptr_t w, uintptr_t l) {
+        seen.push_back({w, l});
+        return *reinterpret_cast<uint32_t*>(w);
+    };
+    // The hook runs in both entries of c: once from dispatch, once from
+    // FrameCallNext in the older entry.
+    On(c, 500, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        record(r, w, l);
+        return FrameCallNext(r, w, l);
+    });
+    On(p, FRAME_MSG_NOTIFY, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t) {
+        auto* n = reinterpret_cast<FrameNotifyRecord*>(w);
+        return record(r, n->wparam, n->lparam);
+    });
+    On(c, 0x10000001u, record);
+    FrameRegisterBroadcast(c, 0x10000001u);
+    EXPECT_EQ(FrameSendMessage(c, 500, high, other), 0u);  // proc 2 has no hook: CallNext to nothing
+    EXPECT_EQ(FrameNotifyParent(c, 9, high, other), 0xC0FFEEu);
+    FrameBroadcast(0x10000001u, high, other);
+    ASSERT_EQ(seen.size(), 4u);
+    for (auto& s : seen) {
+        EXPECT_EQ(s.first, high);
+        EXPECT_EQ(s.second, other);
+    }
+    static uintptr_t classSeen;
+    FrameProc cls = [](FrameMsgRecord* r, uintptr_t w, uintptr_t) -> uint32_t {
+        classSeen = w;
+        return r->frame;
+    };
+    EXPECT_EQ(FrameCallClass(cls, 80, high), 0u);
+    EXPECT_EQ(classSeen, high);
+    munmap(block, 4096);
+}
+
+// ---------------------------------------------------------------- broadcasts
+
+constexpr uint32_t kId = FRAME_MSG_UI_NOTIFY + 5;
+
+class FrBroadcast : public FrameTest {
+protected:
+    std::vector<std::string> order;
+    FrameId Listener(const std::string& name) {
+        const FrameId f = Make(name, 0);
+        On(f, kId, [this, name](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+            order.push_back(name + std::to_string(w));
+            return 0u;
+        });
+        FrameRegisterBroadcast(f, kId);
+        return f;
+    }
+};
+
+TEST_F(FrBroadcast, SubscriptionOrderAndChangesDuringDelivery) {
+    const FrameId a = Listener("A");
+    const FrameId b = Listener("B");
+    const FrameId c = Listener("C");
+    FrameRegisterBroadcast(a, kId);  // a second subscription is ignored
+    FrameBroadcast(kId, 1, 0);
+    EXPECT_EQ(order, (Log{"A1", "B1", "C1"}));
+    order.clear();
+    // B unsubscribes C and subscribes D: C is not called, D from the next on.
+    FrameId d = 0;
+    On(b, kId, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        order.push_back("B" + std::to_string(w));
+        if (w == 2) {
+            FrameUnregisterBroadcast(c, kId);
+            d = Listener("D");
+        }
+        return 0u;
+    });
+    FrameBroadcast(kId, 2, 0);
+    EXPECT_EQ(order, (Log{"A2", "B2"}));
+    order.clear();
+    FrameBroadcast(kId, 3, 0);
+    EXPECT_EQ(order, (Log{"A3", "B3", "D3"}));
+    order.clear();
+    // A destroys B during a delivery: B is not called.
+    On(a, kId, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        order.push_back("A" + std::to_string(w));
+        if (w == 4) FrameDestroy(b);
+        return 0u;
+    });
+    FrameBroadcast(kId, 4, 0);
+    EXPECT_EQ(order, (Log{"A4", "D4"}));
+    FrameBroadcast(kId + 1, 0, 0);  // an id nobody subscribed to
+}
+
+// A listener that causes a second change of the same kind: the nested
+// broadcast reaches every subscriber, those after the current one included,
+// and the outer delivery still serves the ones it had not reached.
+TEST_F(FrBroadcast, NestedBroadcastOfTheSameIdReachesEveryListener) {
+    const FrameId a = Listener("A");
+    Listener("B");
+    Listener("C");
+    On(a, kId, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        order.push_back("A" + std::to_string(w));
+        if (w == 1) FrameBroadcast(kId, 2, 0);
+        return 0u;
+    });
+    FrameBroadcast(kId, 1, 0);
+    EXPECT_EQ(order, (Log{"A1", "A2", "B2", "C2", "B1", "C1"}));
+}
+
+// A subscription made during a delivery keeps the subscription order for the
+// broadcasts after it.
+TEST_F(FrBroadcast, SubscribingDuringDeliveryKeepsSubscriptionOrder) {
+    const FrameId a = Listener("A");
+    Listener("B");
+    Listener("C");
+    On(a, kId, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) {
+        order.push_back("A" + std::to_string(w));
+        if (w == 1) Listener("D");
+        return 0u;
+    });
+    FrameBroadcast(kId, 1, 0);
+    EXPECT_EQ(order, (Log{"A1", "B1", "C1"}));
+    order.clear();
+    FrameBroadcast(kId, 2, 0);
+    EXPECT_EQ(order, (Log{"A2", "B2", "C2", "D2"}));
+}
+
+TEST_F(FrBroadcast, DestroyedFramesLeaveTheRegistryAndSystemIdsAreDelivered) {
+    const FrameId a = Listener("A");
+    Listener("B");
+    FrameDestroy(a);
+    FrameBroadcast(kId, 1, 0);
+    EXPECT_EQ(order, (Log{"B1"}));
+    order.clear();
+    // The system broadcasts (60 to 69) go through the same registry.
+    const FrameId s = Make("S", 0);
+    On(s, FRAME_MSG_AFTER_RENDER, [&](FrameMsgRecord*, uintptr_t, uintptr_t) {
+        order.push_back("S68");
+        return 0u;
+    });
+    FrameRegisterBroadcast(s, FRAME_MSG_AFTER_RENDER);
+    FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
+    EXPECT_EQ(order, (Log{"S68"}));
+}
+
+TEST_F(FrBroadcast, ManyIdsGrowTheRegistryAndStayFound) {
+    const FrameId f = Make("f", 0);
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < 5000; ++i) FrameRegisterBroadcast(f, FRAME_MSG_UI_NOTIFY + i);
+    for (uint32_t i = 0; i < 5000; i += 499) {
+        On(f, FRAME_MSG_UI_NOTIFY + i, [&last, i](FrameMsgRecord*, uintptr_t, uintptr_t) {
+            last = i + 1;
+            return 0u;
+        });
+        FrameBroadcast(FRAME_MSG_UI_NOTIFY + i, 0, 0);
+        EXPECT_EQ(last, i + 1);
+    }
+}
+
+TEST_F(FrMsg, BaseProcPaintsItsLayerColourAndChecksTheLayer) {
+    const FrameId f = Make("f", 0, -1);
+    FrameAddHandler(f, FrameBaseProc, 0);
+    FramePaintRecord paint{3, 0, 0, 10, 10, reinterpret_cast<void*>(1)};
+    FrameDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&paint), 0);
+    EXPECT_EQ(paint.model, nullptr);  // no content layers yet: no model
+    FramePaintRecord bad{10, 0, 0, 1, 1, nullptr};
+    EXPECT_DEATH(FrameDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&bad), 0), "layer < 10");
+    EXPECT_EQ(FrameSendMessage(f, 90, 0, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The frame tree: child ids and names, the two child orders, reordering,
+// ancestry and the popup order.
+#include "Base/rtl/Str.h"
+#include "Engine/Frame/FrInternal.h"
+#include "Tests/Engine/Frame/FrameHarness.h"
+
+using namespace frtest;
+
+namespace {
+
+using Log = std::vector<std::string>;
+using Ids = std::vector<FrameId>;
+
+class FrRelation : public FrameTest {};
+
+FrameId IFrameChildByName(FrameId parent, const char16_t* name) {
+    IFrame::CFrame* c = IFrame::FrChildByNameHash(IFrame::FrameFromId(parent), StrHashI(name));
+    return c ? c->messages.id : 0;
+}
+
+Ids Children(FrameId p, uint32_t first, uint32_t next) {
+    Ids out;
+    for (FrameId c = FrameEnumChild(p, first, 0); c; c = FrameEnumChild(p, next, c)) out.push_back(c);
+    return out;
+}
+Ids Created(FrameId p) { return Children(p, FRAME_REL_FIRST, FRAME_REL_NEXT); }
+Ids Layered(FrameId p) { return Children(p, FRAME_REL_FIRST_LAYERED, FRAME_REL_NEXT_LAYERED); }
+
+TEST_F(FrRelation, ChildIdLookupFindsTheFirstLiveOne) {
+    const FrameId p = Make("p", 0);
+    const FrameId a = Make("a", p, 0, 0, 7);
+    const FrameId b = Make("b", p, 0, 0, 7);
+    const FrameId other = Make("other", 0, 0, 0, 7);  // same child id under the root
+    EXPECT_EQ(FrameGetChild(p, 7), a);
+    EXPECT_EQ(FrameGetChild(0, 7), other);
+    EXPECT_EQ(FrameGetChild(p, 8), 0u);
+    EXPECT_EQ(FrameGetChildId(b), 7u);
+    FrameDestroy(a);
+    EXPECT_EQ(FrameGetChild(p, 7), b);
+}
+
+TEST_F(FrRelation, FirstNameWinsAlsoAfterItIsGone) {
+    const FrameId p = Make("p", 0);
+    const FrameId a = Make("a", p, 0, 0, 0, u"Button");
+    const FrameId b = Make("b", p, 0, 0, 0, u"BUTTON");
+    EXPECT_EQ(IFrameChildByName(p, u"button"), a);
+    FrameDestroy(a);
+    EXPECT_EQ(IFrameChildByName(p, u"button"), 0u);
+    const FrameId c = Make("c", p, 0, 0, 0, u"button");
+    EXPECT_EQ(IFrameChildByName(p, u"Button"), c);
+    (void)b;
+}
+
+TEST_F(FrRelation, LayeredOrderAndEnumerationKinds) {
+    const FrameId p = Make("p", 0);
+    const FrameId a = Make("a", p);
+    const FrameId b = Make("b", p);
+    const FrameId c = Make("c", p);
+    FrameSetLayer(b, 1);
+    EXPECT_EQ(Layered(p), (Ids{a, c, b}));
+    EXPECT_EQ(Created(p), (Ids{a, b, c}));
+    FrameSetLayer(a, 1);  // equal to b's: after b
+    EXPECT_EQ(Layered(p), (Ids{c, b, a}));
+    struct Case {
+        uint32_t kind;
+        FrameId  ref, want;
+    };
+    for (const Case& k : std::vector<Case>{{FRAME_REL_FIRST, 0, a}, {FRAME_REL_LAST, 0, c}, {FRAME_REL_NEXT, a, b},
+                                           {FRAME_REL_PREV, a, 0}, {FRAME_REL_FIRST_LAYERED, 0, c},
+                                           {FRAME_REL_LAST_LAYERED, 0, a}, {FRAME_REL_NEXT_LAYERED, b, a},
+                                           {FRAME_REL_PREV_LAYERED, b, c}, {FRAME_REL_NEXT_LAYERED, a, 0}}) {
+        EXPECT_EQ(FrameEnumChild(p, k.kind, k.ref), k.want) << "kind " << k.kind;
+    }
+    EXPECT_EQ(FrameEnumChild(a, FRAME_REL_LAST, 0), 0u);
+    EXPECT_DEATH(FrameEnumChild(p, 8, 0), "");
+    EXPECT_DEATH(FrameEnumChild(p, FRAME_REL_NEXT, 0), "reference");
+}
+
+TEST_F(FrRelation, ReorderMovesInCreationOrderOnly) {
+    const FrameId p = Make("p", 0);
+    const FrameId a = Make("a", p);
+    const FrameId b = Make("b", p);
+    const FrameId c = Make("c", p);
+    FrameReorder(c, 0, a);
+    EXPECT_EQ(Created(p), (Ids{a, c, b}));
+    FrameReorder(a, 1, 0);
+    EXPECT_EQ(Created(p), (Ids{c, b, a}));
+    FrameReorder(b, 0, 0);
+    EXPECT_EQ(Created(p), (Ids{b, c, a}));
+    FrameReorder(b, 2, a);  // any other position: nothing
+    EXPECT_EQ(Created(p), (Ids{b, c, a}));
+    EXPECT_EQ(Layered(p), (Ids{a, b, c}));
+    EXPECT_DEATH(FrameReorder(root, 0, 0), "parent");
+    EXPECT_DEATH(FrameReorder(a, 0, a), "");
+    const FrameId q = Make("q", 0);
+    EXPECT_DEATH(FrameReorder(a, 0, q), "");
+}
+
+TEST_F(FrRelation, Ancestry) {
+    const FrameId p = Make("p", 0);
+    const FrameId c = Make("c", p);
+    const FrameId g = Make("g", c);
+    EXPECT_TRUE(FrameIsAncestorOf(p, p));
+    EXPECT_TRUE(FrameIsAncestorOf(p, g));
+    EXPECT_TRUE(FrameIsAncestorOf(root, g));
+    EXPECT_FALSE(FrameIsAncestorOf(c, p));
+    EXPECT_FALSE(FrameIsAncestorOf(p, 0));
+    EXPECT_EQ(FrameGetParent(root), 0u);
+}
+
+Log PopupLog() {
+    Log out;
+    for (const std::string& l : TakeLog()) {
+        // "P<n> <frame> <message> <wparam>": message 2 only
+        const size_t a = l.find(' '), b = l.find(' ', a + 1);
+        if (l.compare(b, 3, " 2 ") == 0) out.push_back(l);
+    }
+    return out;
+}
+
+TEST_F(FrRelation, PopupOrderAndActivation) {
+    S().quiet = false;
+    const FrameId p1 = Make("p1", 0, 0, FRAME_STYLE_POPUP);
+    EXPECT_EQ(PopupLog(), (Log{"P0 p1 2 1"}));
+    const FrameId p2 = Make("p2", 0, 0, FRAME_STYLE_POPUP);
+    EXPECT_EQ(PopupLog(), (Log{"P0 p1 2 0", "P0 p2 2 1"}));
+    const FrameId inside = Make("inside", p1);
+    FrameBringToFront(inside);
+    EXPECT_EQ(PopupLog(), (Log{"P0 p2 2 0", "P0 p1 2 1"}));
+    FrameBringToFront(p1);  // already on top: still told
+    EXPECT_EQ(PopupLog(), (Log{"P0 p1 2 0", "P0 p1 2 1"}));
+    const FrameId plain = Make("plain", 0);
+    FrameBringToFront(plain);
+    EXPECT_EQ(PopupLog(), (Log{"P0 p1 2 0"}));
+    FrameDestroy(p1);  // the top one: the one below is activated
+    EXPECT_EQ(PopupLog(), (Log{"P0 p1 2 0", "P0 p2 2 1"}));
+    EXPECT_DEATH(Make("both", 0, 0, FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY), "both a popup and an overlay");
+    const FrameId ov = Make("ov", 0, 0, FRAME_STYLE_OVERLAY);
+    EXPECT_EQ(PopupLog(), Log{});
+    FrameDestroy(ov);
+    FrameDestroy(p2);
+}
+
+// A class may turn the popup bit on in its class query: the frame is then
+// registered and activated as a popup.
+TEST_F(FrRelation, ClassQueryMayMakeAPopup) {
+    S().styleOr[3] = FRAME_STYLE_POPUP | FRAME_STYLE_HIDDEN;
+    const FrameId p = Make("p", 0, 3);
+    EXPECT_EQ(FrameTestStyle(p, FRAME_STYLE_POPUP), uint32_t(FRAME_STYLE_POPUP));
+    EXPECT_EQ(IFrame::FrameFromId(p)->state & FRAME_STATE_HIDDEN, uint32_t(FRAME_STATE_HIDDEN));
+    EXPECT_EQ(PopupLog(), (Log{"P3 p 2 1"}));
+    const FrameId q = Make("q", 0, 0, FRAME_STYLE_POPUP);
+    EXPECT_EQ(PopupLog(), (Log{"P3 p 2 0", "P0 q 2 1"}));
+    FrameDestroy(q);
+    FrameDestroy(p);
+}
+
+TEST_F(FrRelation, TooltipStaysAboveNormalPopups) {
+    const FrameId n1 = Make("n1", 0, 0, FRAME_STYLE_POPUP);
+    const FrameId n2 = Make("n2", 0, 0, FRAME_STYLE_POPUP);
+    const FrameId tip = Make("tip", 0, 0, FRAME_STYLE_POPUP, 0xFFFFFFFFu);
+    TakeLog();
+    const FrameId p = Make("p", 0, 0, FRAME_STYLE_POPUP);
+    EXPECT_EQ(PopupLog(), (Log{"P0 tip 2 0", "P0 p 2 1"}));
+    // Order is n1, n2, p, tip: the top (tip) goes first when destroyed.
+    FrameDestroy(tip);
+    EXPECT_EQ(PopupLog(), (Log{"P0 tip 2 0", "P0 p 2 1"}));
+    FrameDestroy(p);
+    EXPECT_EQ(PopupLog(), (Log{"P0 p 2 0", "P0 n2 2 1"}));
+    FrameDestroy(n2);
+    FrameDestroy(n1);
+    // With a tooltip and no normal popup, a new popup stays above it.
+    Make("tip2", 0, 0, FRAME_STYLE_POPUP, 0xFFFFFFFFu);
+    const FrameId q = Make("q", 0, 0, FRAME_STYLE_POPUP);
+    TakeLog();
+    FrameDestroy(q);
+    EXPECT_EQ(PopupLog(), (Log{"P0 q 2 0", "P0 tip2 2 1"}));
+}
+
+}  // namespace
