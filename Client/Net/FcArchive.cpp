@@ -2,11 +2,13 @@
 #include "Client/Net/FcArchive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <new>
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Base/compress/CmpIo.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Crc.h"
 #include "Base/rtl/Log.h"
@@ -254,4 +256,94 @@ int FcRetireDropped(uint32_t newSize, const void* newList, uint32_t oldSize, con
 uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId) {
     uint8_t id[4] = {uint8_t(fileId), uint8_t(fileId >> 8), uint8_t(fileId >> 16), uint8_t(fileId >> 24)};
     return CrcCompute(CrcCompute(0, data, size), id, 4);
+}
+
+void FcArchivePark(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    if (f->data && !f->saved) {
+        uint32_t n = f->packedSize ? f->packedSize : f->size;
+        ASSERT(n != 0);
+        uint32_t padded = (n + 3) & ~3u;
+        auto* buf = static_cast<uint8_t*>(MemAlloc(padded + 12, 2, __FILE__, __LINE__));
+        std::memcpy(buf, f->data, n);
+        uint32_t trailer[3] = {f->checksum, f->size, f->packedSize};
+        std::memcpy(buf + padded, trailer, 12);
+        uint32_t h = 0;
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_PARKED, buf, padded + 12, 1, &h);
+        ExeFileStreamClose(a, f->fileId, FC_STREAM_PARKED, &h);
+        MemFree(buf);
+        f->saved = 1;
+    }
+    MemFree(f->data);
+    f->data = nullptr;
+}
+
+int FcArchiveReadParked(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    ASSERT(!f->data);
+    uint32_t h = 0, n = 0;
+    uint8_t* p = nullptr;
+    if (ExeFileStreamOpen(a, f->fileId, FC_STREAM_PARKED, FILE_STREAM_READ, &h)) {
+        p = static_cast<uint8_t*>(ExeFileStreamRead(a, f->fileId, FC_STREAM_PARKED, &n));
+        ExeFileStreamClose(a, f->fileId, FC_STREAM_PARKED, &h);
+    }
+    bool ok = p && n > 12;
+    if (ok) {
+        uint32_t t = n - 12, trailer[3];
+        std::memcpy(trailer, p + t, 12);
+        uint32_t c = trailer[2] ? trailer[2] : trailer[1];
+        ok = c != 0 && c <= t && trailer[1] != 0;
+        if (ok) {
+            f->checksum = trailer[0];
+            f->size = trailer[1];
+            f->packedSize = trailer[2];
+            f->data = MemAlloc(c, 0, __FILE__, __LINE__);
+            std::memcpy(f->data, p, c);
+        }
+    }
+    if (p) ExeFileFreeData(p);
+    if (!ok) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: parked download of %#x is damaged; fetched again", f->fileId);
+        f->saved = 0;
+        ExeFileDeleteId(a, f->fileId);
+        return 0;
+    }
+    return 1;
+}
+
+int FcArchiveDecodeCheck(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a && f->data);
+    if (f->packedSize == 0) return 1;  // already the uncompressed form
+    uint8_t* ref = nullptr;
+    uint32_t refSize = 0, h = 0;
+    if (f->refId && ExeFileStreamOpen(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, FILE_STREAM_READ, &h)) {
+        ref = static_cast<uint8_t*>(ExeFileStreamRead(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, &refSize));
+        ExeFileStreamClose(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, &h);
+    }
+    auto* out = static_cast<uint8_t*>(MemAlloc(f->size, 0, __FILE__, __LINE__));
+    bool ok = CmpDecompress(out, f->size, f->data, f->packedSize, ref, ref ? refSize : 0) == 1;
+    if (!ok) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x:%#x -> %#x does not decompress", f->refId, f->baseId, f->fileId);
+    } else if (FcChecksum(out, f->size, f->fileId) != f->checksum) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: checksum failed %#x:%#x -> %#x", f->refId, f->baseId, f->fileId);
+        ok = false;
+    }
+    if (ref) ExeFileFreeData(ref);
+    MemFree(f->data);
+    f->refId = 0;
+    if (!ok) {
+        MemFree(out);
+        f->data = nullptr;
+        f->saved = 0;
+        return 0;
+    }
+    f->data = out;
+    f->packedSize = 0;
+    return 1;
 }

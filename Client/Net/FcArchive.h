@@ -78,5 +78,19 @@ void FcArchiveScan();
 // of the list that could not be read (nothing is deleted then).
 int  FcRetireDropped(uint32_t newSize, const void* newList, uint32_t oldSize, const void* oldList);
 
+// A received file on its way in (the record holds data: compressed, or
+// uncompressed when packedSize is 0):
+// Park writes it to stream 255 (data, zeros to a multiple of 4, then the
+// checksum, size and packed size) and frees the data; the record is saved.
+void FcArchivePark(FcPendingFile* file);
+// Reads a parked download back into the record; 0 when stream 255 is absent
+// or damaged (too short, or a trailer naming more data than it holds): the
+// file id is deleted from the archive and the record is not saved any more.
+int  FcArchiveReadParked(FcPendingFile* file);
+// Decompresses the record's data (against the old copy of its reference id
+// when it has one) and checks the checksum. 1: the record holds the
+// uncompressed bytes. 0: the data is dropped, nothing is written.
+int  FcArchiveDecodeCheck(FcPendingFile* file);
+
 // CRC-32 of the file's bytes, continued over the file id (little-endian).
 uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Base/compress/CmpIo.h"
+#include "Base/rtl/Mem.h"
 #include "Client/Net/FcDep.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -238,6 +241,122 @@ TEST_F(FcArchiveT, DroppedBaseIdsGoWithTheirOldCopies) {
               0);
     for (uint32_t id : {0x2000u, 0x2010u, 0x80002000u, 0x80002010u}) EXPECT_EQ(Names(a_, id), "-") << std::hex << id;
     EXPECT_EQ(Names(a_, 0x2100), "0x2100-0x2105");
+}
+
+}  // namespace
+
+namespace {
+
+FcPendingFile* Pending(uint32_t fileId, uint32_t baseId, uint32_t* ref) {
+    uint32_t busy = 0;
+    EXPECT_EQ(FcArchiveQuery(nullptr, 1, fileId, baseId, ref, &busy), 0);
+    return FcArchiveFindPending(fileId);
+}
+
+void* Copy(const std::vector<uint8_t>& v) {
+    void* p = MemAlloc((uint32_t)v.size(), 0, __FILE__, __LINE__);
+    std::memcpy(p, v.data(), v.size());
+    return p;
+}
+
+TEST_F(FcArchiveT, ReceivedFilesDecodeAgainstTheirReferenceAndAreCheckedAndParked) {
+    // The old version is an old copy now; the new one is a delta against it.
+    std::string oldText, newText;
+    for (int i = 0; i < 200; ++i) oldText += "line " + std::to_string(i) + " of the old model\n";
+    newText = oldText;
+    newText.replace(100, 20, "a changed line here!");
+    Put(a_, 0x3010, 0, oldText);
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x3000, 0x3010));
+    uint32_t ref = 0;
+    FcPendingFile* f = Pending(0x3020, 0x3000, &ref);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ref, 0x3010u);
+    std::vector<uint8_t> packed(newText.size());
+    uint32_t packedSize = 0;
+    CmpCompress(packed.data(), &packedSize, newText.data(), (uint32_t)newText.size(), oldText.data(),
+                (uint32_t)oldText.size(), 0);
+    packed.resize(packedSize);
+    ASSERT_LT(packedSize, newText.size() / 4) << "a delta, not a whole file";
+    const uint32_t good = FcChecksum(newText.data(), (uint32_t)newText.size(), 0x3020);
+    struct Case {
+        const char* what;
+        uint32_t checksum;
+        uint32_t refId;
+        int want;
+    };
+    const Case cases[] = {
+        {"checksum fails", good ^ 1, 0x3010, 0},
+        {"without its reference", good, 0, 0},
+        {"good", good, 0x3010, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->data = Copy(packed);
+        f->packedSize = packedSize;
+        f->size = (uint32_t)newText.size();
+        f->checksum = c.checksum;
+        f->refId = c.refId;
+        // Parked and read back first: the trailer brings the same fields.
+        FcArchivePark(f);
+        EXPECT_EQ(f->data, nullptr);
+        EXPECT_EQ(f->saved, 1u);
+        f->packedSize = f->size = f->checksum = 0;
+        ASSERT_EQ(FcArchiveReadParked(f), 1);
+        EXPECT_EQ(f->packedSize, packedSize);
+        EXPECT_EQ(f->checksum, c.checksum);
+        f->saved = 0;
+        EXPECT_EQ(FcArchiveDecodeCheck(f), c.want);
+        if (c.want) {
+            ASSERT_NE(f->data, nullptr);
+            EXPECT_EQ(std::string(static_cast<char*>(f->data), f->size), newText);
+            EXPECT_EQ(f->packedSize, 0u);
+            MemFree(f->data);
+            f->data = nullptr;
+        } else {
+            EXPECT_EQ(f->data, nullptr);
+        }
+        EXPECT_EQ(Get(a_, 0x3020), "<none>") << "nothing under the file id's content";
+        EXPECT_EQ(Get(a_, 0x80003010), oldText);
+    }
+}
+
+TEST_F(FcArchiveT, DamagedParkedDownloadsAreDeletedAndFetchedAgain) {
+    auto trailer = [](uint32_t crc, uint32_t size, uint32_t packed) {
+        std::string t(12, '\0');
+        uint32_t w[3] = {crc, size, packed};
+        std::memcpy(t.data(), w, 12);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        int want;
+    };
+    const Case cases[] = {
+        {"12 bytes", trailer(1, 4, 0), 0},
+        {"trailer names more than it holds", std::string(8, 'x') + trailer(1, 100, 9), 0},
+        {"uncompressed size more than held", std::string(8, 'x') + trailer(1, 9, 0), 0},
+        {"zero sizes", std::string(8, 'x') + trailer(1, 0, 0), 0},
+        {"whole", std::string(8, 'x') + trailer(7, 8, 0), 1},
+    };
+    uint32_t id = 0x5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        Put(a_, id, FC_STREAM_PARKED, c.stream);
+        uint32_t ref = 0, busy = 0;
+        ASSERT_EQ(FcArchiveQuery(nullptr, 0, id, id, &ref, &busy), 0);
+        EXPECT_EQ(busy, 1u);
+        FcPendingFile* f = FcArchiveFindPending(id);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(FcArchiveReadParked(f), c.want);
+        EXPECT_EQ(ExeFileHasStream(a_, id, FC_STREAM_PARKED), c.want);
+        EXPECT_EQ(f->saved, uint32_t(c.want));
+        if (c.want) {
+            EXPECT_EQ(f->size, 8u);
+            EXPECT_EQ(f->checksum, 7u);
+        }
+    }
 }
 
 }  // namespace
