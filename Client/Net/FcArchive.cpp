@@ -347,3 +347,31 @@ int FcArchiveDecodeCheck(FcPendingFile* f) {
     f->packedSize = 0;
     return 1;
 }
+
+void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSize) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a && f->data && f->packedSize == 0);
+    // Whatever was stored under the file id before (the parked download too)
+    // goes first; the new content is written whole before the base id names it.
+    f->saved = 0;
+    ExeFileDeleteId(a, f->fileId);
+    uint32_t h = 0;
+    if (output && outputSize)
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, output, outputSize, 0, &h);
+    else
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, f->data, f->size, 0, &h);
+    ExeFileStreamClose(a, f->fileId, FC_STREAM_CONTENT, &h);
+    for (int guard = 0; guard < 64; ++guard) {
+        uint32_t lo, hi;
+        Range(f->baseId | FC_OLD_COPY, &lo, &hi);
+        if (!lo || hi <= f->fileId) break;
+        ExeFileDeleteId(a, hi);
+    }
+    if (f->baseId != f->fileId) {
+        int named = ExeFileAliasId(a, f->baseId, f->fileId);
+        ASSERT(named);
+    }
+    MemFree(f->data);
+    f->data = nullptr;
+}

@@ -92,5 +92,10 @@ int  FcArchiveReadParked(FcPendingFile* file);
 // uncompressed bytes. 0: the data is dropped, nothing is written.
 int  FcArchiveDecodeCheck(FcPendingFile* file);
 
+// Writes a decoded record's bytes (or an expansion's output when given) to
+// stream 0 of its file id, drops stream 255 and the base's old copies above
+// the file id, and names the content with the base id. Frees the data.
+void FcArchiveWriteFile(FcPendingFile* file, const void* output, uint32_t outputSize);
+
 // CRC-32 of the file's bytes, continued over the file id (little-endian).
 uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId);
