@@ -1,16 +1,23 @@
 // Expansion of downloaded resources: the type of the received bytes, the
-// refusals, and a texture whose mip chain is rebuilt step by step.
+// refusals, and a texture whose mip chain is rebuilt step by step and read
+// back level by level by ImageMagick.
 #include "Client/Net/DnBloat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Base/rtl/Log.h"
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Img/ImgMem.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -90,6 +97,36 @@ TEST(DnBloat, TextureGetsItsFullChainInSteps) {
     EXPECT_EQ(got.width, 64u);
     EXPECT_EQ(format, IMG_FMT_DXT1);
     EXPECT_EQ(std::memcmp(back[0], levels[0], level0), 0);
+    // ImageMagick reads every rebuilt level (each written as a one-level DDS
+    // by the image library): the right size, and a box-filtered level keeps
+    // the mean colour of the level above it.
+    std::string dir = TestScratchForProcess("dnbloat");
+    double meanAbove[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        ImgSize ls{std::max(64u >> i, 1u), std::max(32u >> i, 1u)};
+        Array<uint8_t> dds;
+        ASSERT_TRUE(ImgFileEncode(&dds, u"dds", &back[i], nullptr, IMG_FMT_DXT1, ls, 1));
+        std::string in = dir + "/level" + std::to_string(i) + ".dds", out = in + ".rgba";
+        FILE* f = std::fopen(in.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(dds.data, 1, dds.count, f);
+        std::fclose(f);
+        ASSERT_EQ(std::system(("convert '" + in + "' -depth 8 'rgba:" + out + "' 2>/dev/null").c_str()), 0);
+        std::ifstream rd(out, std::ios::binary);
+        std::vector<uint8_t> rgba((std::istreambuf_iterator<char>(rd)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rgba.size(), size_t(ls.width) * ls.height * 4);
+        double mean[3] = {0, 0, 0};
+        for (size_t p = 0; p < rgba.size(); p += 4)
+            for (int c = 0; c < 3; ++c) mean[c] += rgba[p + c];
+        for (double& m : mean) m /= double(ls.width) * ls.height;
+        if (i > 0 && ls.width >= 4 && ls.height >= 4) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(mean[c], meanAbove[c], 24.0) << "channel " << c;
+            }
+        }
+        std::memcpy(meanAbove, mean, sizeof mean);
+    }
     ImgMemFree(back);
     ImgMemFree(levels);
     // Damaged texture data fails the expansion.
