@@ -158,6 +158,14 @@ bool Settled(int g, FcServer** best) {
     return ready >= (total < 1 ? total : 1) || nearly >= (total < 2 ? total : 2);
 }
 
+// Whether a server record is still in the table (compares addresses only:
+// the record a socket names may have been freed at shutdown).
+bool Known(const void* p) {
+    for (void* e = HashFirst(&X().table); e; e = HashNext(&X().table, e))
+        if (e == p) return true;
+    return false;
+}
+
 // Default network side: the socket and look-up layers.
 uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_t* userWord);
 
@@ -189,16 +197,18 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_
         return 1;
     }
     case SOCKET_EVENT_CLOSED: {
-        auto* s = reinterpret_cast<FcServer*>(*userWord);
         ExeSocketClose(record);
-        if (s) FcSrvOnClosed(s);
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        auto* s = reinterpret_cast<FcServer*>(*userWord);
+        if (s && Known(s)) FcSrvOnClosed(s);
         return 0;
     }
     case SOCKET_EVENT_DATA: {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
         auto* s = reinterpret_cast<FcServer*>(*userWord);
         auto* d = static_cast<SocketDataRecord*>(eventRecord);
         uint32_t used = 0;
-        bool ok = s && FcSrvReceive(s, d->data, d->count, &used);
+        bool ok = s && Known(s) && !X().shutdown && FcSrvReceive(s, d->data, d->count, &used);
         d->consumed = used;
         return ok ? 1 : 0;
     }
@@ -255,6 +265,8 @@ void FcSrvStartup(bool fullyQualified) {
 
 void FcSrvShutdown() {
     Sel& x = X();
+    if (x.net.connect == NetConnect) ExeSocketDisconnect(Owner, 0);
+    if (x.net.lookup == NetLookup) ExeAddrCancel(LookupDone, 0);
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     x.shutdown = true;
     for (void* e = HashFirst(&x.table); e;) {
@@ -311,6 +323,10 @@ void FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs) {
     ASSERT(slot < FCSRV_SLOTS);
     Sel& x = X();
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    if (x.shutdown) {
+        x.lookupPending &= ~(1u << slot);
+        return;
+    }
     uint32_t group = kSlotGroup[slot];
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t ip = Ip(&addrs[i]);
