@@ -50,10 +50,11 @@ constexpr uint32_t EVT_HANDLER_LISTS = 40; // one handler list per type 0..39
 constexpr uint32_t EVT_HANDLER_TYPE_MAX = 39; // EvtAddHandler accepts types below this
 constexpr uint32_t EVT_SIZE_VAR = 0xFFFF;
 
-// Context flag bits.
+// Context flag bits: the creation flags, fixed for a context's life...
 constexpr uint32_t EVT_CTX_OS = 0x1;
 constexpr uint32_t EVT_CTX_PLAYBACK = 0x4;
 constexpr uint32_t EVT_CTX_QUIT_ON_END = 0x10;
+// ...and the state its worker keeps while running it.
 constexpr uint32_t EVT_CTX_SYNCED = 0x40;
 constexpr uint32_t EVT_CTX_QUIT_SEEN = 0x80;
 constexpr uint32_t EVT_CTX_REPLAYED = 0x100;

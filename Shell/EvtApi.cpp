@@ -29,6 +29,7 @@ namespace {
 
 enum : uint32_t { kSlotEvents = 3 };
 
+// Every field is guarded by `lock`, except `sequence`, which is atomic.
 struct Scheduler {
     OsLock lock = OS_LOCK_STATIC_INIT;
     PriQ<PriQTickSeq> heap;
@@ -47,13 +48,15 @@ inline int32_t Diff(uint32_t a, uint32_t b) { return (int32_t)(a - b); }
 inline uint32_t Due(const EvtContext* c) { return (uint32_t)c->sched.prio.due; }
 inline void SetDue(EvtContext* c, uint32_t due) { c->sched.prio.due = (int32_t)due; }
 
-// Microseconds of the frame period still to go for a context; negative or
-// zero once the period is over. Without a frame rate: 0.
-int64_t FrameRemainingUs(const EvtContext* c) {
-    if (!g_sched.framePeriodUs) return 0;
+// Microseconds of a frame period still to go for a context; negative or
+// zero once the period is over. Without a frame rate (period 0): 0.
+int64_t FrameRemainingUs(const EvtContext* c, uint64_t periodUs) {
+    if (!periodUs) return 0;
     uint32_t elapsed = OsPerfCounterToUs(OsTimeGetPerfCounter() - c->frameStart);
-    return (int64_t)g_sched.framePeriodUs - (int64_t)elapsed;
+    return (int64_t)periodUs - (int64_t)elapsed;
 }
+// The same with the current frame rate. Called with the scheduler lock held.
+int64_t FrameRemainingUs(const EvtContext* c) { return FrameRemainingUs(c, g_sched.framePeriodUs); }
 
 // Under the scheduler lock: (re)inserts a context into the heap.
 void HeapPut(EvtContext* c) {
@@ -107,7 +110,7 @@ EvtContext* EvtCreateContext(uint32_t flags, const CreateArgs& args) {
     EvtContext* c = SlotContext(table);
     ASSERT(c);
     c->maxStep = EVT_MAX_STEP_MS;
-    c->flags = flags;
+    c->fixed = flags;
     c->slotTable = table;
     c->lastRun = c->created = TimeGetRealMs();
     c->mapId = args.mapId;
@@ -144,7 +147,7 @@ uint32_t EvtScheduleContext(EvtContext* c) {
 }
 
 void EvtEndContext(EvtContext* c) {
-    if ((c->flags & EVT_CTX_OS) && c->recordPath[0] && !EvtRecSave(&c->recorder, c->recordPath)) {
+    if ((c->fixed & EVT_CTX_OS) && c->recordPath[0] && !EvtRecSave(&c->recorder, c->recordPath)) {
         char narrow[EVT_PATH_UNITS * 3];
         StrToUtf8(narrow, sizeof narrow, c->recordPath);
         ExeReportFailure("The record file '%s' could not be written", narrow);
@@ -173,7 +176,7 @@ uint32_t ReplayOne(EvtContext* c, uint32_t type, uint32_t size, const void* payl
     switch (type) {
         case EVT_FRAME:
             DrainLive(c, 0);
-            if (c->flags & EVT_CTX_QUIT_SEEN) return 0;
+            if (c->state & EVT_CTX_QUIT_SEEN) return 0;
             break;
         case EVT_QUIT:
         case EVT_APP_INIT:
@@ -218,8 +221,8 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
     uint32_t a = (uint32_t)advance;
     c->lastRun = now;
     ExeSetContext(c->slotTable);
-    if (c->flags & EVT_CTX_OS) EvtOsPump(&c->live);
-    const uint32_t input = (c->flags & EVT_CTX_PLAYBACK) ? 0 : 1;
+    if (c->fixed & EVT_CTX_OS) EvtOsPump(&c->live);
+    const uint32_t input = (c->fixed & EVT_CTX_PLAYBACK) ? 0 : 1;
     uint32_t quit;
     {
         OsLockHold hold(&g_sched.lock);
@@ -233,12 +236,12 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
             c->reader->ops->destroy(c->reader);
             c->reader = nullptr;
         }
-    } else if (c->flags & EVT_CTX_PLAYBACK) {
+    } else if (c->fixed & EVT_CTX_PLAYBACK) {
         EvtDeliver(c, EVT_QUIT, 0, nullptr, 0, input);
-    } else if (c->flags & EVT_CTX_SYNCED) {
+    } else if (c->state & EVT_CTX_SYNCED) {
         EvtDeliver(c, EVT_TIME, 4, &a, 0, input);
         DrainLive(c, 0);
-        if (!(c->flags & EVT_CTX_QUIT_SEEN)) {
+        if (!(c->state & EVT_CTX_QUIT_SEEN)) {
             EvtDeliver(c, EVT_FRAME, 4, &a, 0, input);
             uint8_t base[8];
             memcpy(base, c->timeBase, 8);
@@ -247,7 +250,7 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
     } else {
         DrainLive(c, 0);
     }
-    if (c->flags & EVT_CTX_QUIT_SEEN) {
+    if (c->state & EVT_CTX_QUIT_SEEN) {
         EvtEndContext(c);
         return 0;
     }
@@ -256,7 +259,7 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
 
 // The due tick after a run. Called with the scheduler lock held.
 uint32_t EvtNextDue(EvtContext* c) {
-    if (c->flags & EVT_CTX_OS) {
+    if (c->fixed & EVT_CTX_OS) {
         int64_t remaining = FrameRemainingUs(c);
         return remaining > 0 ? c->lastRun + (uint32_t)(remaining / 1000) : c->lastRun;
     }
@@ -283,11 +286,11 @@ int32_t ContextRunFilter(EdExceptionPointers* pointers) {
     if (OsBreakpointFilter(pointers) == ED_EXCEPTION_CONTINUE_EXECUTION)
         return ED_EXCEPTION_CONTINUE_EXECUTION;
     EvtContext* c = SlotContext(ExeGetContext());
-    if (c && (c->flags & EVT_CTX_OS)) {
+    if (c && (c->fixed & EVT_CTX_OS)) {
         uint32_t ms = c->lastRun - c->created;
         char text[64];
         snprintf(text, sizeof text, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
-                 c->mapId, c->flags, ms / 3600000, (ms % 3600000) / 60000, (ms % 60000) / 1000);
+                 c->mapId, c->fixed | c->state, ms / 3600000, (ms % 3600000) / 60000, (ms % 60000) / 1000);
         EdLogBlock("Game Context", text);
     }
     return EdExceptionFilter(pointers);
@@ -320,7 +323,8 @@ void* EvtContextConstruct() {
             g_sched.heap.items.step = 64;  // the heap grows in chunks of 64
         }
     }
-    c->flags = 0;
+    c->fixed = 0;
+    c->state = 0;
     c->slotTable = nullptr;
     EvtHandlersInit(&c->handlers);
     EvtQueueInit(&c->live);
@@ -342,7 +346,7 @@ void* EvtContextConstruct() {
 
 void EvtContextDestruct(void* value) {
     auto* c = static_cast<EvtContext*>(value);
-    if (c->flags & EVT_CTX_OS) {
+    if (c->fixed & EVT_CTX_OS) {
         void (*hook)() = nullptr;
         {
             OsLockHold hold(&g_sched.lock);
@@ -402,7 +406,7 @@ EvtContext* EvtStartPlayback(EvtHandler init, const char16_t* path) {
 
 void EvtRequestQuit() {
     EvtContext* current = SlotContext(ExeGetContext());
-    if (current && (current->flags & EVT_CTX_PLAYBACK)) return;
+    if (current && (current->fixed & EVT_CTX_PLAYBACK)) return;
     OsLockHold hold(&g_sched.lock);
     g_sched.quit = 1;
     if (g_sched.contexts) MakeAllDue(TimeGetRealMs());
@@ -432,7 +436,7 @@ EvtContext* EvtGetContext() {
     return SlotContext(block);
 }
 
-uint32_t EvtIsPlayback() { return (EvtCurrentContext()->flags & EVT_CTX_PLAYBACK) ? 1 : 0; }
+uint32_t EvtIsPlayback() { return (EvtCurrentContext()->fixed & EVT_CTX_PLAYBACK) ? 1 : 0; }
 void EvtSetMapId(uint32_t id) { EvtCurrentContext()->mapId = id; }
 
 void EvtSetFrameRate(uint32_t fps) {
@@ -462,7 +466,7 @@ uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uin
                            const void* const* pointers, const uint32_t* sizes) {
     ASSERT(context);
     if (!context) return 0;
-    if ((context->flags & EVT_CTX_PLAYBACK) && key == 0) return 1;
+    if ((context->fixed & EVT_CTX_PLAYBACK) && key == 0) return 1;
     uint64_t total = EVT_APP_MSG_HEADER;
     for (uint32_t i = 0; i < count; ++i) total += sizes[i];
     if (total > 0xFFFF) {
@@ -473,7 +477,7 @@ uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uin
         return 0;
     }
     if (!EvtQueueAppendAppMessage(&context->live, code, key, count, sizes, pointers)) return 0;
-    if (!(context->flags & EVT_CTX_OS)) EvtWakeNow(context);
+    if (!(context->fixed & EVT_CTX_OS)) EvtWakeNow(context);
     return 1;
 }
 
@@ -485,7 +489,7 @@ uint32_t EvtPostEvent(EvtContext* context, uint32_t key, uint32_t code, const vo
 void EvtPostFlag(EvtContext* context, uint32_t flagId) {
     ASSERT(context);
     if (!context) return;
-    if (!(context->flags & EVT_CTX_PLAYBACK)) {
+    if (!(context->fixed & EVT_CTX_PLAYBACK)) {
         EvtQueueAppendEvent(&context->live, EVT_WAIT_FLAG, 4, &flagId);
         return;
     }
@@ -527,7 +531,7 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
     for (;;) {
         auto* top = static_cast<EvtContext*>(PriQTop(&g_sched.heap));
         if (!top) break;
-        const bool isOs = (top->flags & EVT_CTX_OS) != 0;
+        const bool isOs = (top->fixed & EVT_CTX_OS) != 0;
         if (isOs) {
             if (top->boundWorker && top->boundWorker != worker) {
                 result = 1;
@@ -550,17 +554,20 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             }
             break;
         }
-        if (isOs && g_sched.framePeriodUs) {
-            int64_t remaining = FrameRemainingUs(top);
-            if (remaining > (int64_t)EVT_FRAME_SPIN_US) {
-                result = 1;  // the worker yields and comes back
-                break;
-            }
-            while (remaining > 0) remaining = FrameRemainingUs(top);
-            top->frameStart = OsTimeGetPerfCounter();
+        const uint64_t periodUs = isOs ? g_sched.framePeriodUs : 0;
+        if (periodUs && FrameRemainingUs(top, periodUs) > (int64_t)EVT_FRAME_SPIN_US) {
+            result = 1;  // the worker yields and comes back
+            break;
         }
         PriQRemoveAt(&g_sched.heap, 0);
         OsLockLeave(&g_sched.lock);
+        if (periodUs) {
+            // The last microseconds of the frame are spun out here, without
+            // the lock, so that posting and waking other contexts go on.
+            while (FrameRemainingUs(top, periodUs) > 0) {
+            }
+            top->frameStart = OsTimeGetPerfCounter();
+        }
         EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
         const uint32_t alive = EvtRunContext(top, current);
         EdSetThreadFilter(previous);
@@ -607,7 +614,7 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
     void* extra = nullptr;
     switch (type) {
         case EVT_TIME: {
-            if (!(c->flags & EVT_CTX_SYNCED)) {
+            if (!(c->state & EVT_CTX_SYNCED)) {
                 LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: time advance before the clock setting");
                 return;
             }
@@ -626,18 +633,18 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
             {
                 EvtTimeSync sync;
                 memcpy(&sync, payload, sizeof sync);
-                if ((c->flags & EVT_CTX_SYNCED) || sync.calendar == 0) {
+                if ((c->state & EVT_CTX_SYNCED) || sync.calendar == 0) {
                     // Only a record file brings a second or an empty clock setting.
                     LogMsgA(LOG_LEVEL_ERROR, "Event log file invalid: clock setting refused");
                     return;
                 }
                 TimeSet(sync.tick, sync.calendar);
                 c->gameTime = c->gameTimeAtSync = sync.tick;
-                c->flags |= EVT_CTX_SYNCED;
+                c->state |= EVT_CTX_SYNCED;
             }
             break;
         case EVT_QUIT:
-            c->flags |= EVT_CTX_QUIT_SEEN;
+            c->state |= EVT_CTX_QUIT_SEEN;
             break;
         case EVT_TIME_BASE:
             if (memcmp(payload, c->timeBase, 8) != 0) {
@@ -654,9 +661,9 @@ void EvtDeliver(EvtContext* c, uint32_t type, uint32_t size, const void* payload
         c->recordPath[0] = 0;
     }
     if (type < EVT_HANDLER_LISTS) {
-        c->flags &= ~(EVT_CTX_REPLAYED | EVT_CTX_INPUT);
-        if (replayed) c->flags |= EVT_CTX_REPLAYED;
-        if (input) c->flags |= EVT_CTX_INPUT;
+        c->state &= ~(EVT_CTX_REPLAYED | EVT_CTX_INPUT);
+        if (replayed) c->state |= EVT_CTX_REPLAYED;
+        if (input) c->state |= EVT_CTX_INPUT;
         uint32_t flags = (replayed ? EVT_DISPATCH_REPLAYED : 0) | (input ? EVT_DISPATCH_INPUT : 0);
         EvtDispatchEvent(&c->handlers, flags, type, size, payload, extra);
     }

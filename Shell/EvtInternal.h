@@ -17,8 +17,22 @@ struct EvtTimer {
     PriQNode<PriQTick>     node;   // due game time
 };
 
+// Who may touch what:
+// - `fixed` (EVT_CTX_OS, EVT_CTX_PLAYBACK, EVT_CTX_QUIT_ON_END) is written once
+//   while the context is created, before it is scheduled, and only read after
+//   that, by any thread.
+// - `state` (EVT_CTX_SYNCED, EVT_CTX_QUIT_SEEN, EVT_CTX_REPLAYED, EVT_CTX_INPUT)
+//   and the fields up to `reader`, `recorder` and `recordPath` belong to the
+//   worker running the context: the scheduler hands a context to one worker at
+//   a time (it is out of the heap while it runs), and its lock orders the
+//   hand-overs.
+// - `sched` and `boundWorker` are guarded by the scheduler's lock.
+// - `postedFlags` and `awaitedFlag` are guarded by `flagLock`.
+// - `live` and `replay` have their own locks; any thread may append.
+// - `frameStart` belongs to the worker the OS context is bound to.
 struct EvtContext {
-    uint32_t        flags;
+    uint32_t        fixed;
+    uint32_t        state;
     PropBlock*      slotTable;
     EvtHandlerLists handlers;
     EvtQueue        live;
@@ -41,6 +55,7 @@ struct EvtContext {
     EvtRecWriter    recorder;
     char16_t        recordPath[EVT_PATH_UNITS];
 };
+
 
 // Growable bit arrays of 32-bit words (64-word growth steps): setting a bit
 // grows the array, clearing one shrinks it while its last word is 0.

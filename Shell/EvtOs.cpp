@@ -323,7 +323,7 @@ void EvtOsResetInput() {
 
 void EvtBeginRelativeMouse(uint32_t button) {
     EvtContext* ctx = EvtCurrentContext();
-    if (!ctx || (ctx->flags & EVT_CTX_PLAYBACK)) return;
+    if (!ctx || (ctx->fixed & EVT_CTX_PLAYBACK)) return;
     ASSERT(g_seen.held != 0);
     if (button >= kButtonCount || !(g_pump.held & (1u << button))) return;
     if (!OsCursorCapture()) return;

@@ -12,6 +12,7 @@
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,10 @@
 
 namespace {
 
+// One lock guards the whole file layer: the table of open objects, every
+// OpenFile, DiskFile, ArchiveFile, ArchiveStream and FileBuffer field, the
+// archive containers, and the globals below. The completion of a disk task
+// runs on the I/O thread and takes it too (DiskDoneProcImpl).
 OsLock s_lock = OS_LOCK_STATIC_INIT;
 uint32_t s_pendingBytes;
 // The most a compressed stream can expand to: a block yields at most 65,536
@@ -194,12 +199,23 @@ void DropHold(FileBuffer* b) {
     if (--b->readerHolds == 0) BufferRelease(b);
 }
 
+// Signalled (with s_lock held) whenever a disk task of the file layer
+// completes and when the pending limit changes: what a waiter waits for (the
+// pending bytes to fall, a commit to end) changes only then.
+std::condition_variable_any& Completed() {
+    static auto* completed = new std::condition_variable_any;
+    return *completed;
+}
+
+// Lets a condition wait release and take s_lock. The caller holds it once.
+struct LockRef {
+    void lock() { OsLockEnter(&s_lock); }
+    void unlock() { OsLockLeave(&s_lock); }
+};
+
 void WaitPendingLimit() {
-    for (uint32_t ms = 0; s_pendingLimit && s_pendingBytes >= s_pendingLimit; ms = 1) {
-        OsLockLeave(&s_lock);
-        ExeSleep(ms);
-        OsLockEnter(&s_lock);
-    }
+    LockRef held;
+    while (s_pendingLimit && s_pendingBytes >= s_pendingLimit) Completed().wait(held);
 }
 
 void RealCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
@@ -463,6 +479,7 @@ void DiskDoneProcImpl(ExeDiskFile*, uint32_t operation, DiskDone* done, uintptr_
     if (operation == DISK_OP_READ || operation == DISK_OP_WRITE) b = BufferFromData(done->rw.buffer);
     if (done->context) reinterpret_cast<OpenFile*>(done->context)->OnDiskDone(operation, done);
     if (b) CompleteTransfer(b, operation);
+    Completed().notify_all();
 }
 
 // Finds or opens the object for path (kind 0 or 1).
@@ -724,6 +741,7 @@ void ExeFileFreeData(void* data) {
 void ExeFileSetPendingLimit(uint32_t bytes) {
     Lock hold;
     s_pendingLimit = bytes;
+    Completed().notify_all();
 }
 
 // ---- public: archives --------------------------------------------------------------
@@ -935,13 +953,12 @@ void ExeFileStreamClose(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
 uint32_t ExeFileCommitWait(ArchiveFile* archive) {
     ASSERT(archive);
     OsLockEnter(&s_lock);
-    for (uint32_t ms = 0;; ms = 1) {
+    LockRef held;
+    for (;;) {
         if (!archive->container || !archive->writable) break;
         if (ExeArchiveGetError(archive->container)) break;
         if (ExeArchiveIsCommitted(archive->container)) break;
-        OsLockLeave(&s_lock);
-        ExeSleep(ms);
-        OsLockEnter(&s_lock);
+        Completed().wait(held);
     }
     uint32_t error = archive->container ? ExeArchiveGetError(archive->container) : 0;
     OsLockLeave(&s_lock);

@@ -16,7 +16,10 @@ namespace {
 std::mutex g_queueLock;
 std::deque<OsInputMsg>* g_queue;  // created on first post, kept for the process
 std::atomic<uint32_t> g_quitPosted{0};
-volatile sig_atomic_t g_closeRequested = 0;
+// Set from the SIGINT/SIGTERM handler, which may run on any thread, and read
+// by the pump's thread: a lock-free atomic (safe in a signal handler).
+std::atomic<int> g_closeRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 OsWindowProc g_windowProc = nullptr;
 
 std::deque<OsInputMsg>& Queue() {

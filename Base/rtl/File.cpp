@@ -23,6 +23,10 @@ struct FileObject final : HandleObject {
     uint32_t     flags      = 0;
     uint32_t     writeState = 0;        // the entry's stream handle word
     uint32_t     readLocks  = 0;        // buffers handed out and not given back
+    // An entry holds its archive's object: the file layer counts an entry
+    // as a user of the archive only once it was read or written, so an
+    // entry opened for writing would otherwise outlive a closed archive.
+    FileObject*  owner      = nullptr;
 
     ~FileObject() override;
 };
@@ -37,6 +41,7 @@ FileObject::~FileObject() {
     }
     if (fileId) {
         if (writeState) ExeFileStreamClose(archive, fileId, stream, &writeState);
+        if (owner) HandleObjectRelease(owner);
     } else if (archive) {
         ExeFileCloseArchive(archive);
     } else {
@@ -93,6 +98,8 @@ HFile OpenEntry(FileObject* archive, uint32_t id, uint32_t stream, uint32_t flag
     f->fileId     = id;
     f->stream     = uint8_t(stream);
     f->writeState = handle;
+    f->owner      = archive;
+    HandleObjectAddRef(archive);
     return NewHandle(f, archive->archive, nullptr, flags, error);
 }
 

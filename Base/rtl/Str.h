@@ -97,8 +97,10 @@ uint32_t StrHashI(const char16_t* s, uint32_t n = 0xFFFFFFFFu);
 // Bounded printf-style formatting with the system's conventions: in wide
 // formats %s and %c take wide text, %S and %C 8-bit text; in 8-bit formats it
 // is the other way round (%hs/%hc are always 8-bit, %ls/%ws/%lc/%wc always
-// wide). %d, %i, %u, %x, %o take 32 bits, also with 'l'; 64 bits with ll or
-// I64; size_t with z or I. %p prints the pointer as 16 upper-case hex digits.
+// wide). %d, %i, %u, %x, %o take 32 bits; 64 bits with ll or I64; size_t
+// with z or I, intmax_t with j, ptrdiff_t with t. 'l' is 32 bits in wide
+// formats as on the system, and long (64 bits) in 8-bit formats, so that
+// these agree with the compiler's printf check. %p prints the pointer as 16 upper-case hex digits.
 // %n is refused (printed literally). Output that does not fit is cut and
 // terminated; the result is then n - 1, otherwise the length written. n = 0
 // writes nothing and returns 0.

@@ -5,7 +5,9 @@
 // library's wide printf: the character width of %s/%c follows the format
 // (wide formats take wide text), %S/%C take the other width, h forces 8-bit
 // and l/w force wide text; integer conversions take 32 bits unless ll, I64,
-// z, I, j or t ask for 64; %p prints all 16 hex digits upper-case; %n is
+// z, I, j or t ask for 64, and in 8-bit formats l does too (long is 64 bits
+// here, and the 8-bit printf wrappers are checked by the compiler as
+// printf formats); %p prints all 16 hex digits upper-case; %n is
 // refused. Floating-point digits come from the C library's snprintf in the
 // "C" locale.
 #include <clocale>
@@ -222,8 +224,10 @@ int Format(C* buf, uint32_t n, const C* fmt, va_list args) {
             break;
         }
         ++f;
+        // 8-bit formats carry the compiler's printf check, so 'l' there means
+        // long as on this platform (64 bits); wide formats keep 32 bits.
         bool is64 = sp.size == Size::LL || sp.size == Size::I64 || sp.size == Size::Ptr || sp.size == Size::Max ||
-                    sp.size == Size::LongDouble;
+                    sp.size == Size::LongDouble || (!kWide && sp.size == Size::L);
         switch (conv) {
             case C('d'):
             case C('i'): {

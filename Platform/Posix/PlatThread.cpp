@@ -194,11 +194,12 @@ PlatEvent* PlatEventCreate(bool manualReset, bool initialState) {
 
 void PlatEventDestroy(PlatEvent* e) { delete e; }
 
+// The notification is sent with the lock held: a waiter that sees the state
+// may destroy the event as soon as it has the lock again, so the setter must
+// be done with the condition by then.
 void PlatEventSet(PlatEvent* e) {
-    {
-        std::lock_guard<std::mutex> g(e->lock);
-        e->state = true;
-    }
+    std::lock_guard<std::mutex> g(e->lock);
+    e->state = true;
     if (e->manualReset) e->cond.notify_all();
     else e->cond.notify_one();
 }

@@ -39,17 +39,35 @@ uint64_t ToFileTime(const timespec& ts) {
 }  // namespace
 
 struct ExeDiskFile : ExeTask {
-    std::mutex   lock;  // one request at a time, in queue order
+    std::mutex   lock;  // one request at a time, in queue order; guards the fields below
     int          fd;
     DiskDoneProc owner;
     uintptr_t    userWord;
     uint32_t     writeError = 0;  // first failed write since the last flush (program code)
+    // Queued requests whose I/O has not run yet, and whether the owner let
+    // go: the descriptor (and its share lock) is closed as soon as both say
+    // it is no longer needed, not when the pool drops its last reference,
+    // so that the file can be opened again right after its owner closed it.
+    uint32_t     queued = 0;
+    bool         released = false;
 
     ExeDiskFile(int f, DiskDoneProc o, uintptr_t u) : fd(f), owner(o), userWord(u) {}
     ~ExeDiskFile() override {
         if (fd >= 0) close(fd);
     }
     void Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) override;
+    // With lock held.
+    void CloseNow() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    uint32_t Queue(void* req) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            ++queued;
+        }
+        return ExeTaskQueue(this, reinterpret_cast<uintptr_t>(req));
+    }
     void Complete(uintptr_t argument) override { MemFree(reinterpret_cast<DiskRequest*>(argument)); }
 };
 
@@ -120,6 +138,7 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
     default:  // marker: no I/O
         break;
     }
+    if (--queued == 0 && released) CloseNow();
     lock.unlock();
     if (req->notify) {
         d.serial = serial;
@@ -207,12 +226,17 @@ ExeDiskFile* PosixDiskOpenEx(const char16_t* path, DiskDoneProc owner, uint32_t*
 }
 
 void PosixDiskRelease(ExeDiskFile* file, uint64_t truncate) {
-    Truncate(file->fd, truncate);
-    // The owner is done with the file, but the descriptor lives on until the
-    // worker running its last request lets go of it. Its share lock goes
-    // now: an open of the same file right after the release must not find
-    // it still held.
-    flock(file->fd, LOCK_UN);
+    {
+        std::lock_guard<std::mutex> g(file->lock);
+        Truncate(file->fd, truncate);
+        file->released = true;
+        // The owner is done with the file: an open of the same file right
+        // after the release must not find it still held. With nothing queued
+        // the descriptor closes now; otherwise its share lock goes now and
+        // the descriptor closes after the last queued request.
+        if (file->queued == 0) file->CloseNow();
+        else flock(file->fd, LOCK_UN);
+    }
     ExeTaskRelease(file);
 }
 
@@ -235,7 +259,7 @@ static uint32_t Transfer(ExeDiskFile* file, uint32_t operation, void* buffer, ui
     req->done.rw.offset = offset;
     req->done.rw.buffer = buffer;
     req->done.rw.size = size;
-    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(req));
+    return file->Queue(req);
 }
 
 uint32_t PosixDiskRead(ExeDiskFile* file, void* buffer, uint64_t offset, uint32_t size, uint32_t flags,
@@ -251,11 +275,11 @@ uint32_t PosixDiskWrite(ExeDiskFile* file, const void* buffer, uint64_t offset, 
 uint32_t PosixDiskFlush(ExeDiskFile* file, uint32_t notify, uint64_t truncate, uintptr_t context) {
     DiskRequest* req = NewRequest(DISK_OP_FLUSH, notify, context);
     req->done.flush.truncate = truncate;
-    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(req));
+    return file->Queue(req);
 }
 
 uint32_t PosixDiskMark(ExeDiskFile* file, uint32_t notify, uintptr_t context) {
-    return ExeTaskQueue(file, reinterpret_cast<uintptr_t>(NewRequest(DISK_OP_MARK, notify, context)));
+    return file->Queue(NewRequest(DISK_OP_MARK, notify, context));
 }
 
 void PosixDiskSetTime(ExeDiskFile* file, uint64_t fileTime) {

@@ -3,14 +3,18 @@
 #include "Platform/Posix/PlatThread.h"
 
 #include <cerrno>
-#include <csignal>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <string>
 #include <strings.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -19,11 +23,14 @@ struct PlatLookup {
     bool                  overridden = false;
     uint64_t              dueMs = 0;
     std::vector<uint32_t> answer;
-    // A real resolution.
-    char     name[128];
-    addrinfo hints;
-    gaicb    request;
-    bool     started = false;
+    // A real resolution runs getaddrinfo on a detached thread of its own.
+    // Guarded by Lock(): done, rc, result, abandoned.
+    char      name[128];
+    bool      started = false;
+    bool      done = false;
+    bool      abandoned = false;  // the caller let go; the thread frees it
+    int       rc = 0;
+    addrinfo* result = nullptr;
 };
 
 namespace {
@@ -34,19 +41,20 @@ struct Override {
     uint32_t              delayMs;
 };
 
+// Guards the override table and the shared fields of every lookup.
 std::mutex& Lock() {
     static auto* lock = new std::mutex;
     return *lock;
 }
 
-std::vector<Override>& Overrides() {
-    static auto* list = new std::vector<Override>;
-    return *list;
+// Signalled (with Lock() held) whenever a resolution ends.
+std::condition_variable& Ended() {
+    static auto* ended = new std::condition_variable;
+    return *ended;
 }
 
-// Resolutions given up while still running; freed once they end.
-std::vector<PlatLookup*>& Abandoned() {
-    static auto* list = new std::vector<PlatLookup*>;
+std::vector<Override>& Overrides() {
+    static auto* list = new std::vector<Override>;
     return *list;
 }
 
@@ -66,22 +74,24 @@ uint32_t GaiError(int rc) {
 }
 
 void Destroy(PlatLookup* l) {
-    if (l->started && l->request.ar_result) freeaddrinfo(l->request.ar_result);
+    if (l->result) freeaddrinfo(l->result);
     delete l;
 }
 
-// Frees abandoned resolutions that have ended; lock held.
-void SweepAbandoned() {
-    auto& list = Abandoned();
-    for (size_t i = 0; i < list.size();) {
-        if (gai_error(&list[i]->request) != EAI_INPROGRESS) {
-            Destroy(list[i]);
-            list[i] = list.back();
-            list.pop_back();
-        } else {
-            ++i;
-        }
-    }
+void Resolve(PlatLookup* l) {
+    pthread_setname_np(pthread_self(), "ExeResolve");
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    int rc = getaddrinfo(l->name, nullptr, &hints, &result);
+    std::lock_guard<std::mutex> g(Lock());
+    l->rc = rc;
+    l->result = rc == 0 ? result : nullptr;
+    l->done = true;
+    if (l->abandoned) Destroy(l);
+    else Ended().notify_all();
 }
 
 }  // namespace
@@ -105,35 +115,27 @@ void PlatLookupClearOverrides() {
 
 PlatLookup* PlatLookupStart(const char* name) {
     auto* l = new PlatLookup;
-    std::lock_guard<std::mutex> g(Lock());
-    SweepAbandoned();
-    for (const Override& o : Overrides()) {
-        if (strcasecmp(o.name.c_str(), name) != 0) continue;
-        l->overridden = true;
-        l->dueMs = NowMs() + o.delayMs;
-        l->answer = o.addrs;
-        return l;
+    {
+        std::lock_guard<std::mutex> g(Lock());
+        for (const Override& o : Overrides()) {
+            if (strcasecmp(o.name.c_str(), name) != 0) continue;
+            l->overridden = true;
+            l->dueMs = NowMs() + o.delayMs;
+            l->answer = o.addrs;
+            return l;
+        }
     }
     std::strncpy(l->name, name, sizeof l->name - 1);
     l->name[sizeof l->name - 1] = 0;
-    std::memset(&l->hints, 0, sizeof l->hints);
-    l->hints.ai_family = AF_INET;
-    l->hints.ai_socktype = SOCK_STREAM;
-    std::memset(&l->request, 0, sizeof l->request);
-    l->request.ar_name = l->name;
-    l->request.ar_request = &l->hints;
-    gaicb* list[1] = {&l->request};
-    sigevent none;
-    std::memset(&none, 0, sizeof none);
-    none.sigev_notify = SIGEV_NONE;
-    int rc = getaddrinfo_a(GAI_NOWAIT, list, 1, &none);
-    if (rc != 0) {
-        // Not queued: answer at once with the error.
+    l->started = true;
+    try {
+        std::thread(Resolve, l).detach();
+    } catch (const std::system_error&) {
+        // No thread: answer at once with the error.
+        l->started = false;
         l->overridden = true;
         l->dueMs = 0;
-        return l;
     }
-    l->started = true;
     return l;
 }
 
@@ -148,13 +150,13 @@ bool PlatLookupPoll(PlatLookup* l, uint32_t* error, uint32_t* addrs, uint32_t ma
         *error = *count ? 0u : static_cast<uint32_t>(PLAT_WSAHOST_NOT_FOUND);
         return true;
     }
-    int rc = gai_error(&l->request);
-    if (rc == EAI_INPROGRESS) return false;
-    if (rc != 0) {
-        *error = GaiError(rc);
+    std::lock_guard<std::mutex> g(Lock());
+    if (!l->done) return false;
+    if (l->rc != 0) {
+        *error = GaiError(l->rc);
         return true;
     }
-    for (addrinfo* ai = l->request.ar_result; ai && *count < max; ai = ai->ai_next) {
+    for (addrinfo* ai = l->result; ai && *count < max; ai = ai->ai_next) {
         if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
         uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
         bool seen = false;
@@ -168,23 +170,28 @@ bool PlatLookupPoll(PlatLookup* l, uint32_t* error, uint32_t* addrs, uint32_t ma
 void PlatLookupWait(PlatLookup* const* lookups, uint32_t n, uint32_t maxMs) {
     uint64_t now = NowMs();
     uint64_t wait = maxMs;
-    std::vector<const gaicb*> running;
+    bool running = false;
     for (uint32_t i = 0; i < n; ++i) {
         PlatLookup* l = lookups[i];
         if (l->overridden) {
             uint64_t left = static_cast<int64_t>(l->dueMs - now) > 0 ? l->dueMs - now : 0;
             if (left < wait) wait = left;
         } else {
-            running.push_back(&l->request);
+            running = true;
         }
     }
     if (wait == 0) return;
-    if (running.empty()) {
+    if (!running) {
         PlatSleep(static_cast<uint32_t>(wait));
         return;
     }
-    timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
-    gai_suspend(running.data(), static_cast<int>(running.size()), &ts);
+    auto anyDone = [&] {
+        for (uint32_t i = 0; i < n; ++i)
+            if (!lookups[i]->overridden && lookups[i]->done) return true;
+        return false;
+    };
+    std::unique_lock<std::mutex> g(Lock());
+    Ended().wait_for(g, std::chrono::milliseconds(wait), anyDone);
 }
 
 void PlatLookupFree(PlatLookup* l) {
@@ -194,9 +201,8 @@ void PlatLookupFree(PlatLookup* l) {
         return;
     }
     std::lock_guard<std::mutex> g(Lock());
-    if (gai_error(&l->request) == EAI_INPROGRESS && gai_cancel(&l->request) != EAI_CANCELED &&
-        gai_error(&l->request) == EAI_INPROGRESS) {
-        Abandoned().push_back(l);  // the resolver still owns it
+    if (!l->done) {
+        l->abandoned = true;  // the resolver thread frees it when it ends
         return;
     }
     Destroy(l);

@@ -1,7 +1,7 @@
-// POSIX binding of host-name resolution: getaddrinfo_a, so that a look-up
-// in flight neither blocks the look-up thread nor delays a cancel or the
-// process exit, with an override table that tests fill so that names resolve
-// without a name server.
+// POSIX binding of host-name resolution: getaddrinfo on a detached thread per
+// resolution, so that a look-up in flight neither blocks the look-up thread
+// nor delays a cancel or the process exit, with an override table that tests
+// fill so that names resolve without a name server.
 #pragma once
 #include <cstdint>
 

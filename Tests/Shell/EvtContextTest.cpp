@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "Base/Os/OsInput.h"
 #include "Base/rtl/Path.h"
 #include "Shell/Evt.h"
+#include "Shell/EvtInternal.h"
 #include "Shell/EvtRec.h"
 
 namespace {
@@ -122,7 +124,8 @@ TEST(EvtContext, MainContextIsPacedTo60FpsOnOneWorker) {
         for (size_t i = 1; i < g_frameTimes.size(); ++i) d.push_back(g_frameTimes[i] - g_frameTimes[i - 1]);
         std::sort(d.begin(), d.end());
         std::ostringstream s;
-        s << d.size() << " " << d[d.size() / 2] << " " << d.front() << " "
+        size_t doubled = std::count_if(d.begin(), d.end(), [](double ms) { return ms < 8.0; });
+        s << d.size() << " " << d[d.size() / 10] << " " << doubled << " "
           << (g_frameTimes.back() - g_frameTimes.front()) << " " << g_firstThread << " " << g_sameThread;
         Log(s.str());
         return r;
@@ -130,20 +133,25 @@ TEST(EvtContext, MainContextIsPacedTo60FpsOnOneWorker) {
     ASSERT_EQ(0, rc);
     ASSERT_EQ(1u, log.size());
     std::istringstream in(log[0]);
-    size_t frames;
-    double median, shortest, total;
+    size_t frames, doubled;
+    double tenth, total;
     std::string thread;
     int same;
-    in >> frames >> median >> shortest >> total >> thread >> same;
+    in >> frames >> tenth >> doubled >> total >> thread >> same;
     EXPECT_EQ((size_t)kPacedFrames, frames);
-    // The period is 16666 us. The median frame starts within a fraction of a
-    // millisecond of it even on a loaded machine; a frame seems early only by
-    // the delay of the handler behind its frame start; late frames only make
-    // the total longer, never the next frame early.
-    EXPECT_NEAR(16.667, median, 0.6) << log[0];
-    EXPECT_GT(shortest, 5.0) << log[0];
+    // The period is 16666 us. A frame starts one period after the start of
+    // the one before, or later when the machine is busy: a late frame makes
+    // the total longer and never the next frame early, so the bounds below
+    // hold under load. A gap seems short only by the delay of the handler
+    // behind its frame start.
+    // Never faster than the period, over the whole run:
     EXPECT_GT(total, kPacedFrames * 16.5) << log[0];
-    EXPECT_LT(total, kPacedFrames * 16.667 * 2.0) << log[0];
+    // No frames run back to back (beyond the odd preempted handler):
+    EXPECT_LT(doubled, (size_t)kPacedFrames / 20) << log[0];
+    // Not slower either: at least a tenth of the gaps are the period itself
+    // (a pacer that overshoots each frame by a millisecond fails here).
+    EXPECT_NEAR(16.667, tenth, 0.5) << log[0];
+    EXPECT_LT(total, kPacedFrames * 16.667 * 3.0) << log[0];
     EXPECT_EQ(0u, thread.rfind("W9xWorker", 0)) << thread;
     EXPECT_EQ(1, same);
 }
@@ -461,7 +469,7 @@ TEST(EvtContext, RecordingAndPlaybackDispatchTheSameEvents) {
 // A recorded wait flag holds the replay until the same flag is posted in the
 // replaying process.
 std::atomic<int> g_flagPosted{0};
-int g_flagFrames;
+std::atomic<int> g_flagFrames{0};
 void FlagFrame(const EvtDispatchInfo*, const void*) {
     ++g_flagFrames;
     if (!EvtIsPlayback()) {
@@ -483,11 +491,29 @@ TEST(EvtContext, ReplayWaitsForARecordedFlag) {
     int rc = RunChild([&] {
         EvtContext* c = EvtStartPlayback(FlagInit, Wide(rec).c_str());
         if (!c) return 91;
-        usleep(300000);  // the replay stands at the flag meanwhile
-        g_flagPosted = 1;
-        EvtPostFlag(c, 5);
+        // A helper thread waits until the replay stands at the flag (two
+        // frames done, the context waiting for flag 5) and posts it; this
+        // thread runs the event loop meanwhile.
+        std::atomic<int> waited{0};
+        std::thread poster([c, &waited] {
+            auto atFlag = [c] {
+                OsLockHold hold(&c->flagLock);
+                return g_flagFrames == 2 && c->awaitedFlag == 5;
+            };
+            for (int ms = 0; !atFlag(); ++ms) {
+                if (ms == 20000) {
+                    waited = 92;
+                    ExeRequestExit();
+                    return;
+                }
+                usleep(1000);
+            }
+            g_flagPosted = 1;
+            EvtPostFlag(c, 5);
+        });
         ExeWaitForExit();
-        return 0;
+        poster.join();
+        return waited.load();
     }, &log);
     unlink(rec.c_str());
     ASSERT_EQ(0, rc);

@@ -34,17 +34,17 @@ TEST_F(EvtGr, KeepsAHandleUntilTheContextEnds) {
     EvtGrSetDevice(device);
     EXPECT_EQ(HandleLiveCount(), handles + 1);
     EXPECT_EQ(GrDeviceGetPendingMask(device), 0u);  // validated
-    EXPECT_DEATH(EvtGrSetDevice(device), "");       // only once
+    EXPECT_DEATH(EvtGrSetDevice(device), "Assertion: !g_device");       // only once
     HandleClose(device);                            // the event system's handle keeps it alive
     EXPECT_TRUE(GrDeviceIsCreated());
     EvtGrContextEnded();
     EXPECT_FALSE(GrDeviceIsCreated());
-    EXPECT_DEATH(EvtGrContextEnded(), "");
+    EXPECT_DEATH(EvtGrContextEnded(), "Assertion: g_device");
     device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
 }
 
 TEST_F(EvtGr, RefusesNoDeviceAndAFailedValidation) {
-    EXPECT_DEATH(EvtGrSetDevice(nullptr), "");
+    EXPECT_DEATH(EvtGrSetDevice(nullptr), "Assertion: device");
     g_applyAnswer = DDI_PROPS_FAILED;
     EXPECT_DEATH(EvtGrSetDevice(device), "Failed to validate Gr device");
 }

@@ -77,11 +77,11 @@ TEST_F(PrStoreTest, CheckedSetterOutOfRangeLogsAndEndsTheProcess) {
 
 TEST_F(PrStoreTest, CallerErrorsAreFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(PrGetFlag(PR_FLAG_COUNT), "");
-    EXPECT_DEATH(PrSetValue(PR_VALUE_COUNT, 0), "");
-    EXPECT_DEATH(PrGetChoice(PR_CHOICE_COUNT), "");
-    EXPECT_DEATH(PrSetString(0, nullptr), "");
-    EXPECT_DEATH(PrSetKeyBindings(116, PrGetKeyBindings()), "");
+    EXPECT_DEATH(PrGetFlag(PR_FLAG_COUNT), "Assertion: index < PR_FLAG_COUNT");
+    EXPECT_DEATH(PrSetValue(PR_VALUE_COUNT, 0), "Assertion: index < PR_VALUE_COUNT");
+    EXPECT_DEATH(PrGetChoice(PR_CHOICE_COUNT), "Assertion: index < PR_CHOICE_COUNT");
+    EXPECT_DEATH(PrSetString(0, nullptr), "Assertion: index < PR_STRING_COUNT && text");
+    EXPECT_DEATH(PrSetKeyBindings(116, PrGetKeyBindings()), "Assertion: count == PR_KEY_COUNT && table");
     EXPECT_DEATH(PrSetValue(0, 5), "value list");  // AutoTournPartySort has no such value
     EXPECT_DEATH(
         {
@@ -185,8 +185,10 @@ TEST_F(PrStoreTest, WindowsResetToTheirDefaultAndBroadcast) {
     EXPECT_EQ(r.flags, 3u);
     EXPECT_EQ(Broadcasts().size(), 2u);
     for (const Broadcast& b : Broadcasts()) EXPECT_EQ(b.code, PR_MSG_WINDOW);
-    // The window group waits 30 s, not 3.
-    EXPECT_EQ(g_pr.save[PR_GROUP_ACCOUNT].remaining, 30000u);
+    // The window group waits 30 s from its first change, not 3 (the reset
+    // may come a few milliseconds after that change on a busy machine).
+    EXPECT_LE(g_pr.save[PR_GROUP_ACCOUNT].remaining, 30000u);
+    EXPECT_GT(g_pr.save[PR_GROUP_ACCOUNT].remaining, 20000u);
 }
 
 TEST_F(PrStoreTest, DefaultsOfTheLoad) {

@@ -62,8 +62,8 @@ TEST(CptKey, DerivationFoldsThenPremixes) {
 
 TEST(CptKeyDeathTest, WrongKindsAndHandlesAreFatal) {
     const uint8_t k = 1;
-    EXPECT_EXIT(CptKeyCreate(CPT_KIND_SHA1, 1, &k), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(CptHashBuffer(7, nullptr, &k, 1), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(CptKeyCreate(CPT_KIND_SHA1, 1, &k), ::testing::ExitedWithCode(1), "Assertion: kind == 2");
+    EXPECT_EXIT(CptHashBuffer(7, nullptr, &k, 1), ::testing::ExitedWithCode(1), "Assertion: unknown hash kind");
     Array<uint8_t> out;
-    EXPECT_EXIT(CptKeyDerive(CPT_KIND_SHA256, 1, &k, &out), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(CptKeyDerive(CPT_KIND_SHA256, 1, &k, &out), ::testing::ExitedWithCode(1), "Assertion: kind == 2");
 }

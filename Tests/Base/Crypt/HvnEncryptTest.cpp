@@ -80,6 +80,6 @@ TEST(HvnEncrypt, OpenSslDecryptsTheSignInBlock) {
 TEST(HvnEncryptDeathTest, OversizedMessageOrBlockIsFatal) {
     const std::u16string long214(214, u'x');
     uint8_t block[256];
-    EXPECT_EXIT(HvnEncryptLogin(256, block, long214.c_str(), u""), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(HvnEncryptLogin(255, block, u"a", u"b"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(HvnEncryptLogin(256, block, long214.c_str(), u""), ::testing::ExitedWithCode(1), "Assertion: message fits the block");
+    EXPECT_EXIT(HvnEncryptLogin(255, block, u"a", u"b"), ::testing::ExitedWithCode(1), "Assertion: capacity >= 256");
 }

@@ -117,8 +117,8 @@ TEST(ArchiveSpace, RebuildFromEntries) {
 
 TEST(ArchiveSpaceDeathTest, CallerErrorsAreFatal) {
     Space a;
-    EXPECT_EXIT(ArchiveSpaceAllocate(&a.s, 0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ArchiveSpaceAllocate(&a.s, 0), ::testing::ExitedWithCode(1), "Assertion: size != 0");
     a.s.end = 4096;
     a.FreeNow(1024, 1024);
-    EXPECT_EXIT(a.FreeNow(1536, 512), ::testing::ExitedWithCode(1), "");  // overlaps a free region
+    EXPECT_EXIT(a.FreeNow(1536, 512), ::testing::ExitedWithCode(1), "Assertion: !BTreeSearch\\(&space->byOffset, &region, OverlapCompare, nullptr\\)");  // overlaps a free region
 }

@@ -79,7 +79,7 @@ TEST_F(CrashReport, ErrorLogsDropRepeatsOfTheLastFourMessagesAndCarryErrorText) 
         LogMsg(1, u"line\nbreak");
         EdLogBlock("Open files", "data.dat");
         ASSERT(false);
-    }, ::testing::ExitedWithCode(1), "");
+    }, ::testing::ExitedWithCode(1), "Assertion: false");
     std::string log = ReadLog();
     EXPECT_EQ(Count(log, "(1) same\r\n"), 1u);
     EXPECT_EQ(Count(log, "(2) ping\r\n"), 1u);

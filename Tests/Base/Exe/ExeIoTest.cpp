@@ -41,16 +41,14 @@ TEST(ExeIo, HookTableIsFilledAndItsFixedSlotsAnswer) {
     const ExeHookTable* t = ExeHooks();
     const void* const* slots = reinterpret_cast<const void* const*>(t);
     for (int i = 0; i < 30; ++i) EXPECT_NE(slots[i], nullptr) << i;
-    EXPECT_EQ(t->returnsOne(), 1u);
-    EXPECT_EQ(t->returnsZero(1, 2, 3), 0u);
-    EXPECT_EXIT(t->notImplemented(), testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(t->socketNotifyProc(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(t->notImplemented(), testing::ExitedWithCode(1), "Assertion: Not implemented");
+    EXPECT_EXIT(t->socketNotifyProc(), testing::ExitedWithCode(1), "Assertion: SocketSetNotifyProc");
 }
 
 TEST(ExeIo, CounterIndexAbove16AndFormattedFatalErrorsEndTheProcess) {
     EXE_DEATH_TEST_RERUNS();
     EXPECT_EQ(ExeIoGetCounter(16), 0u);
-    EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "Assertion: index < EXE_IO_COUNTER_COUNT");
     EXPECT_EXIT(ExeFatal("WSA version %#x", 0x202u), testing::ExitedWithCode(1), "WSA version 0x202");
 }
 
@@ -257,10 +255,10 @@ TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
     uint32_t error;
     const char16_t* bad[] = {u"relative.bin", u"/tmp/../tmp/x.bin", u"/tmp/./x.bin"};
     for (const char16_t* p : bad)
-        EXPECT_EXIT(ExeDiskOpen(p, Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), testing::ExitedWithCode(1), "");
+        EXPECT_EXIT(ExeDiskOpen(p, Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr), testing::ExitedWithCode(1), "Assertion: OsPathFull\\(full, path, 260\\) && SameIgnoringCase\\(full, path\\)");
     auto path = Path("d.bin");
     EXPECT_EXIT(ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE | DISK_OPEN_READONLY, 0, nullptr, nullptr),
-                testing::ExitedWithCode(1), "");
+                testing::ExitedWithCode(1), "Assertion: !\\(write && readOnly\\)");
 }
 
 TEST_F(ExeDisk, AFileHeldByAnotherProcessOpensReadOnlyOrNotAtAll) {

@@ -14,11 +14,27 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// Open socket descriptors of this process.
+size_t SocketDescriptors() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) {
+            char link[64];
+            std::string path = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t len = readlink(path.c_str(), link, sizeof link - 1);
+            if (len > 0 && std::string(link, size_t(len)).rfind("socket:", 0) == 0) ++n;
+        }
+        closedir(d);
+    }
+    return n;
+}
 
 // A plain blocking listener on 127.0.0.1, port chosen by the kernel.
 class Listener {
@@ -291,7 +307,12 @@ TEST_F(ExeSocketTest, APeerThatDoesNotReadGetsEverythingInOrderLater) {
     const std::string data = Pattern(3 << 20);
     for (size_t i = 0; i < data.size(); i += 65536)
         ASSERT_EQ(ExeSocketSend(c->record, data.data() + i, 65536), 1u);  // queued, never blocks
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The peer's receive buffer fills while it does not read; the rest of
+    // the 3 MB waits in the socket layer.
+    ASSERT_TRUE(WaitFor([&] {
+        int unread = 0;
+        return ioctl(peer, FIONREAD, &unread) == 0 && unread >= 8192;
+    }));
     static const char tailNote[] = "notice";
     ASSERT_EQ(ExeSocketSendNotify(c->record, tailNote, 6, 77), 1u);
     std::string got = ReadExactly(peer, data.size() + 6);
@@ -354,9 +375,11 @@ TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
     Listener server;
     SockAddr addr = server.Addr();
     server.Close();
+    const size_t sockets = SocketDescriptors();
     Client* warm = Connect(addr);  // the socket thread and its eventfd exist now
     ASSERT_TRUE(warm->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its descriptor is closed after the event
+    // Its descriptor is closed after the event.
+    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() == sockets; }));
     rlimit old;
     getrlimit(RLIMIT_NOFILE, &old);
     int lowest = dup(0);
@@ -387,7 +410,11 @@ public:
             connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
             fillers_.push_back(f);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Waits for the handshakes the backlog takes: those connects finish.
+        for (int f : fillers_) {
+            pollfd p{f, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
     }
     ~FullListener() {
         for (int f : fillers_) close(f);
@@ -416,10 +443,11 @@ TEST_F(ExeSocketTest, DisconnectAbortsPendingConnectsOfTheOwnerOnly) {
     }
     ExeSocketDisconnect(Owner, 0);
     ASSERT_TRUE(pending->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(live->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECTED});
+    // The socket thread handles commands in order: had the disconnect touched
+    // the live socket, its event would come before the close asked for now.
     ExeSocketShutdown(live->record, 1);
     ASSERT_TRUE(live->WaitEvent(SOCKET_EVENT_CLOSED));
+    EXPECT_EQ(live->Events(), (std::vector<uint32_t>{SOCKET_EVENT_CONNECTED, SOCKET_EVENT_CLOSED}));
     close(peer);
 }
 
@@ -432,7 +460,7 @@ TEST_F(ExeSocketTest, DestroyingAConnectedSocketBeforeItsCloseIsFatal) {
             c->WaitEvent(SOCKET_EVENT_CONNECTED);
             ExeSocketClose(c->record);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: !\\(\\(record->flags & FLAG_CONNECTED\\) && !\\(record->flags & FLAG_CLOSED\\)\\)");
 }
 
 namespace {
@@ -497,13 +525,15 @@ TEST(ExeSocketRace, PendingConnectsDestroyedWhileTheSocketThreadSettlesThem) {
     s_race = &slots;
     // Warm up: the socket thread runs and its eventfd is open before the count.
     uint32_t warmId = 0;
+    const size_t sockets = SocketDescriptors();
     ExeSocketConnect(&warmId, &refused, RaceOwner, 0, 2 * kRounds, nullptr, 0, 0, 0, 0, 0);
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> g(slots[2 * kRounds].m);
         return slots[2 * kRounds].failed == 1;
     }));
     ASSERT_TRUE(WaitFor([&] { return PosixSocketFind(warmId) == nullptr; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its descriptor is closed after the event
+    // Its descriptor is closed after the event.
+    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() == sockets; }));
     const size_t baseline = OpenDescriptors();
 
     // The destroying thread picks up each round's records at once and

@@ -14,13 +14,16 @@
 
 namespace {
 
+// Written by the thread before it sets s_started, read by the test after.
 std::u16string s_seenName;
 uintptr_t s_seenParam;
+std::atomic<bool> s_started{false};
 std::atomic<bool> s_release{false};
 
 uint32_t NamedProc(ThreadRecord* r) {
     s_seenName = r->name;
     s_seenParam = r->param;
+    s_started = true;
     while (!s_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 0;
 }
@@ -40,7 +43,7 @@ TEST(ExeThread, NamesAreCutTo15CharactersAndThreadsLeaveTheRegistryWhenDone) {
     uint32_t running = ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING);
     ExeThreadHandle h = ExeThreadCreate(NamedProc, 42, u"ABCDEFGHIJKLMNOPQRST");
     ASSERT_NE(h, 0u);
-    ASSERT_TRUE(WaitFor([] { return !s_seenName.empty(); }));
+    ASSERT_TRUE(WaitFor([] { return s_started.load(); }));
     EXPECT_EQ(s_seenName, u"ABCDEFGHIJKLMNO");
     EXPECT_EQ(s_seenParam, 42u);
     EXPECT_TRUE(Registered(u"ABCDEFGHIJKLMNO"));
@@ -55,7 +58,7 @@ TEST(ExeThread, NamesAreCutTo15CharactersAndThreadsLeaveTheRegistryWhenDone) {
 
 namespace {
 
-uint32_t s_lookups;
+std::atomic<uint32_t> s_lookups{0};
 void LookupDone(uintptr_t, const char16_t*, uint32_t, const SockAddr*) { ++s_lookups; }
 int32_t TimerProc(uintptr_t) { return 1000; }
 uint32_t TickProc(uint32_t, uint32_t) { return 5; }
@@ -92,9 +95,9 @@ TEST(ExeThread, AThreadThatDoesNotEndIsReportedAsADeadlock) {
     if (!std::getenv("VY_LONG_TESTS")) GTEST_SKIP() << "takes 10 s; set VY_LONG_TESTS=1";
     LogCapture log;
     s_release = false;
-    s_seenName.clear();
+    s_started = false;
     ExeThreadHandle h = ExeThreadCreate(NamedProc, 0, u"Stuck");
-    ASSERT_TRUE(WaitFor([] { return !s_seenName.empty(); }));
+    ASSERT_TRUE(WaitFor([] { return s_started.load(); }));
     auto t0 = std::chrono::steady_clock::now();
     ExeThreadShutdown(EXE_INFINITE);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));

@@ -68,6 +68,24 @@ int32_t CountingTimer(uintptr_t user) {
     return s_answer.load();
 }
 
+std::atomic<int> s_markerCalls;
+int32_t MarkerTimer(uintptr_t) {
+    ++s_markerCalls;
+    return -1;
+}
+
+// Timers fire in the order of their due ticks on the one timer thread: once
+// a marker due delayMs from now has fired, every call due before it has
+// happened too. Returns false when the marker did not fire in time.
+bool PassTime(int32_t delayMs) {
+    s_markerCalls = 0;
+    ExeTimer* marker = nullptr;
+    ExeTimerCreate(&marker, MarkerTimer, delayMs, 0, nullptr);
+    bool fired = WaitFor([] { return s_markerCalls == 1; });
+    ExeTimerDelete(marker, EXE_TIMER_WAIT);
+    return fired;
+}
+
 }  // namespace
 
 TEST(ExeTimer, CallbackRunsInItsContextAndMinusOneLeavesItUnscheduled) {
@@ -79,7 +97,7 @@ TEST(ExeTimer, CallbackRunsInItsContextAndMinusOneLeavesItUnscheduled) {
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(WaitFor([] { return s_calls == 1; }));
     EXPECT_EQ(s_seenContext.load(), block);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(PassTime(60));
     EXPECT_EQ(s_calls, 1);  // not called again until re-armed
     ExeTimerSchedule(t, 0, 0);
     ASSERT_TRUE(WaitFor([] { return s_calls == 2; }));
@@ -96,7 +114,7 @@ TEST(ExeTimer, NegativeDelayBecomesTwoMinutesAndIsLoggedOnce) {
     ExeTimerSchedule(t, -5, 0);  // the same timer again: no second line
     ExeTimerSchedule(t, 0, 0);
     ASSERT_TRUE(WaitFor([] { return s_calls == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(PassTime(30));
     EXPECT_EQ(s_calls, 2);  // re-armed two minutes on, not now
     EXPECT_EQ(log.Count("ExeTimer: negative sleep from"), 1);
     ExeTimerDelete(t, EXE_TIMER_WAIT);
@@ -107,7 +125,7 @@ TEST(ExeTimer, ScheduleMovesToNowAndOnlyEarlierKeepsTheEarlierTick) {
     s_answer = -1;
     ExeTimer* t = nullptr;
     ExeTimerCreate(&t, CountingTimer, 3600000, 0, nullptr);  // due in an hour
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PassTime(20));
     EXPECT_EQ(s_calls, 0);
     ExeTimerSchedule(t, 0, 0);
     ASSERT_TRUE(WaitFor([] { return s_calls == 1; }, 1000));
@@ -119,7 +137,7 @@ TEST(ExeTimer, ScheduleMovesToNowAndOnlyEarlierKeepsTheEarlierTick) {
 
     ExeTimerSchedule(t, 40, 0);
     ExeTimerSchedule(t, -1, 0);  // cancelled
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(PassTime(120));
     EXPECT_EQ(s_calls, 2);
     ExeTimerDelete(t, EXE_TIMER_WAIT);
 }
@@ -172,7 +190,7 @@ TEST(ExeTimerDeath, DeletingTwiceIsFatal) {
             ExeTimerDelete(t, 0);
             ExeTimerDelete(t, 0);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: !timer->retired");
 }
 
 TEST(ExeTimerDeath, TimerLeftAtShutdownIsFatal) {
@@ -183,5 +201,5 @@ TEST(ExeTimerDeath, TimerLeftAtShutdownIsFatal) {
             ExeTimerCreate(&t, CountingTimer, 3600000, 0, nullptr);
             ExeTimerShutdown(0xFFFFFFFFu);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: s\\.heap\\.Top\\(\\) == nullptr");
 }

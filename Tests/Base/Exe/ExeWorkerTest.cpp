@@ -4,6 +4,7 @@
 #include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -82,8 +83,15 @@ uint32_t FastTick(uint32_t, uint32_t worker) {
     return 0;
 }
 
+std::mutex s_slowLock;
+std::vector<std::chrono::steady_clock::time_point> s_slowTimes[3];  // by worker
+
 uint32_t SlowTick(uint32_t, uint32_t worker) {
     if (worker != 1 && worker != 2) ++s_badWorker;
+    {
+        std::lock_guard<std::mutex> g(s_slowLock);
+        s_slowTimes[worker < 3 ? worker : 0].push_back(std::chrono::steady_clock::now());
+    }
     ++s_slowCalls;
     return 20;
 }
@@ -93,15 +101,29 @@ uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
 }  // namespace
 
 TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
-    // 20 ms asked for: a few tens of calls per second, not thousands. The
-    // procedure asking for no limit does not shorten it.
+    // 20 ms asked for: a worker that ran the procedures sleeps that long
+    // before it runs them again (a loaded machine only makes the gaps
+    // longer). The procedure asking for no limit does not shorten it.
     s_fastCalls = s_slowCalls = s_badWorker = 0;
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 20; }));
     int slow = s_slowCalls;
-    EXPECT_GE(slow, 5);
-    EXPECT_LE(slow, 40);
+    {
+        // The adds signal work, which may cut a worker's first sleeps short:
+        // the median of each worker's gaps is what shows its sleep.
+        std::lock_guard<std::mutex> g(s_slowLock);
+        size_t gaps = 0;
+        for (int w = 1; w <= 2; ++w) {
+            std::vector<std::chrono::steady_clock::duration> d;
+            for (size_t i = 1; i < s_slowTimes[w].size(); ++i) d.push_back(s_slowTimes[w][i] - s_slowTimes[w][i - 1]);
+            gaps += d.size();
+            if (d.size() < 3) continue;
+            std::sort(d.begin(), d.end());
+            EXPECT_GE(d[d.size() / 2], std::chrono::milliseconds(15)) << "worker " << w;
+        }
+        EXPECT_GE(gaps, 8u);
+    }
     // One procedure asking for 0 makes the token holder run all of them at once.
     ExeTickProcAdd(FastTick);
     ASSERT_TRUE(WaitFor([] { return s_fastCalls > 2000; }));
@@ -147,10 +169,7 @@ TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
 
 TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
     ExeIoStart();
-    std::thread requester([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        ExeRequestExit();
-    });
+    std::thread requester([] { ExeRequestExit(); });  // before or during the wait
     ExeWaitForExit();
     requester.join();
     // A later start resets the signal.
@@ -176,7 +195,7 @@ TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
             ExeIoShutdown();
             ExeTaskQueue(task, 0);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Assertion: !p\\.stopping");
 }
 
 TEST(ExeWorker, PoolStopReturnsOnlyAfterEveryQueuedTaskRan) {

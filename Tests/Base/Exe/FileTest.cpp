@@ -357,3 +357,31 @@ TEST(FileLayer, ALongRunStoredFarBelowItsSizeReadsBack) {
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
 }
+
+// With a pending limit, a write waits (without polling) until the transfers
+// in flight are below it: with a limit of one byte, each write finds the ones
+// before it done, and every file ends with its own bytes.
+TEST(FileLayer, APendingLimitHoldsEachWriteUntilThePreviousOnesAreDone) {
+    Scratch s;
+    constexpr uint32_t kSize = 256 * 1024;
+    constexpr int kFiles = 8;
+    ExeFileSetPendingLimit(1);
+    std::vector<DiskFile*> files;
+    for (int i = 0; i < kFiles; ++i) {
+        uint32_t err = 0;
+        std::string name = "limited" + std::to_string(i);
+        DiskFile* f = ExeFileOpenDisk(s.WPath(name.c_str()).c_str(), FILE_OPEN_WRITE, &err);
+        ASSERT_NE(f, nullptr) << err;
+        files.push_back(f);
+        auto data = Pattern(40 + uint32_t(i), kSize);
+        ExeFileDiskWrite(f, data.data(), kSize, false);
+        EXPECT_LE(ExeFilePendingBytes(), kSize) << "file " << i;  // its own write at most
+    }
+    ExeFileSetPendingLimit(0);
+    for (int i = 0; i < kFiles; ++i) {
+        ExeFileCloseDisk(files[size_t(i)]);
+        std::string name = "limited" + std::to_string(i);
+        ASSERT_TRUE(WaitClosed(s.WPath(name.c_str())));
+        EXPECT_EQ(ReadFileBytes(s.Path(name.c_str())), Pattern(40 + uint32_t(i), kSize)) << "file " << i;
+    }
+}

@@ -139,5 +139,5 @@ TEST(OsAnsi, FormatError) {
     EXPECT_EQ(std::u16string(out), u"No su");
     EXPECT_EQ(OsFormatError(0x12345, 128, out), 0u);  // a number without a message
     EXPECT_EQ(out[0], 0);
-    EXPECT_DEATH(OsFormatError(2, 0, out), "");
+    EXPECT_DEATH(OsFormatError(2, 0, out), "Assertion: n != 0");
 }

@@ -288,8 +288,8 @@ TEST_F(OsInputTest, KeyStateQueriesAcceptOnlyTheirKeys) {
     EXPECT_EQ(1u, OsIsKeyDown(OS_KEY_SHIFT));
     EXPECT_EQ(1u, OsIsKeyDownAsync(OS_KEY_SPACE));
     EXPECT_EQ(0u, OsIsKeyDownAsync(OS_KEY_ALT));
-    EXPECT_DEATH(OsIsCapsLockOn(OS_KEY_SHIFT), "");
-    EXPECT_DEATH(OsIsKeyDownAsync(65), "");
+    EXPECT_DEATH(OsIsCapsLockOn(OS_KEY_SHIFT), "Assertion: keyCode == OS_KEY_CAPS_LOCK");
+    EXPECT_DEATH(OsIsKeyDownAsync(65), "Assertion: !\"unsupported key code\"");
 }
 
 // The input-method module sees every message first and translates its own.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -150,6 +152,12 @@ protected:
 
 bool g_raised;
 bool FindAndRaise(const char16_t*) { return g_raised = true; }
+// Asked while the second copy waits for the lock: no window to raise.
+std::atomic<bool> g_waiting{false};
+bool NoWindow(const char16_t*) {
+    g_waiting = true;
+    return false;
+}
 
 TEST_F(OsInstanceTest, SecondCopyFindsTheFirstAndTheLockIsPrivate) {
     // The first copy runs in a child that holds the lock until killed.
@@ -181,17 +189,21 @@ TEST_F(OsInstanceTest, SecondCopyFindsTheFirstAndTheLockIsPrivate) {
     EXPECT_TRUE(g_raised);
 
     // When the first copy dies while the second waits, the second takes over.
-    OsSingleInstanceSetFinder(nullptr);
+    OsSingleInstanceSetFinder(NoWindow);
+    std::atomic<int64_t> killedAt{0};
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!g_waiting) std::this_thread::yield();
+        killedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         kill(child, SIGKILL);
     });
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(OsSingleInstanceLock(u"Velmora/../x", &notFound), 0);
-    auto waited = std::chrono::steady_clock::now() - start;
+    auto tookOver = std::chrono::steady_clock::now();
     killer.join();
     waitpid(child, nullptr, 0);
-    EXPECT_LT(waited, std::chrono::milliseconds(300 + 250));
+    // It polls the lock: it takes over soon after the kill, not at the end of
+    // its minute of waiting (the bound leaves room for a loaded machine).
+    auto killed = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(killedAt.load()));
+    EXPECT_LT(tookOver - killed, std::chrono::seconds(2));
 }
 
 }  // namespace

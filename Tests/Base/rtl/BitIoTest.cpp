@@ -74,10 +74,10 @@ TEST(BitIoDeathTest, WriterMisuseIsFatal) {
     Array<uint8_t> out;
     BitWriter w;
     BitWriterInit(&w, &out);
-    EXPECT_EXIT(BitWriterWrite(&w, 3, 8), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(BitWriterWrite(&w, 3, 8), ::testing::ExitedWithCode(1), "Assertion: n == 32 \\|\\| \\(uint64_t\\(value\\) >> n\\) == 0");
     BitWriterClear(&w);
-    EXPECT_EXIT(BitWriterWrite(&w, 3, 1), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(BitWriterWrite(&w, 3, 1), ::testing::ExitedWithCode(1), "Assertion: writer->output");
     BitReader r;
     BitIoConstruct(&r);
-    EXPECT_EXIT(BitReaderRead(&r, 33), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(BitReaderRead(&r, 33), ::testing::ExitedWithCode(1), "Assertion: n <= 32");
 }

@@ -203,12 +203,12 @@ TEST(ArrayOps, ObjectElementsCopyOrRestart) {
 TEST(ArrayDeath, ContractViolations) {
     Array<uint32_t> a(16);
     ArrayAdd(&a, 1u);
-    EXPECT_DEATH(ArrayAt(&a, 1), "");
-    EXPECT_DEATH(ArrayTruncate(&a, 2), "");
-    EXPECT_DEATH(ArrayMove(&a, 0, 1, 1), "");
+    EXPECT_DEATH(ArrayAt(&a, 1), "Assertion: i < a->count");
+    EXPECT_DEATH(ArrayTruncate(&a, 2), "Assertion: n <= a->count");
+    EXPECT_DEATH(ArrayMove(&a, 0, 1, 1), "Assertion: src \\+ n <= a->count");
     Array<uint32_t> e(16);
-    EXPECT_DEATH(ArrayPopBack(&e), "");
-    EXPECT_DEATH(Array<uint32_t>(0), "");
+    EXPECT_DEATH(ArrayPopBack(&e), "Assertion: a->count != 0");
+    EXPECT_DEATH(Array<uint32_t>(0), "Assertion: growStep >= 1");
 }
 
 TEST(BitSetOps, FieldsSearchAndTrailingWords) {
@@ -238,7 +238,7 @@ TEST(BitSetOps, FieldsSearchAndTrailingWords) {
     ArrayBitsOr(&s, other);
     EXPECT_EQ(s.count, 2u);
     EXPECT_EQ(s[1], 0x100u);
-    EXPECT_DEATH(ArraySetBitField(&s, 0, 3, 8), "");
+    EXPECT_DEATH(ArraySetBitField(&s, 0, 3, 8), "Assertion: nBits == 32 \\|\\| \\(value >> nBits\\) == 0");
 }
 
 // ---------------------------------------------------------------- lists
@@ -289,17 +289,17 @@ TEST(ListOps, ModesSpliceAndUnlinkAll) {
 TEST(ListDeath, ContractViolations) {
     List unset;
     Item it{};
-    EXPECT_DEATH(ListInsert(&unset, &it, LIST_BEFORE, nullptr), "");
+    EXPECT_DEATH(ListInsert(&unset, &it, LIST_BEFORE, nullptr), "Assertion: list->offset != LIST_OFFSET_UNSET");
     TList<Item, &Item::link> l;
-    EXPECT_DEATH(ListInsert(&l, &it, LIST_AFTER, &it), "");
-    EXPECT_DEATH(ListInsert(&l, &it, 3, nullptr), "");
-    EXPECT_DEATH(ListNext(&l, nullptr), "");
+    EXPECT_DEATH(ListInsert(&l, &it, LIST_AFTER, &it), "Assertion: element != reference");
+    EXPECT_DEATH(ListInsert(&l, &it, 3, nullptr), "Assertion: mode == LIST_AFTER \\|\\| mode == LIST_BEFORE");
+    EXPECT_DEATH(ListNext(&l, nullptr), "Assertion: element != nullptr");
     TList<Item, &Item::link> other;
-    EXPECT_DEATH(ListSplice(&l, &l, nullptr, nullptr, LIST_AFTER, nullptr), "");
+    EXPECT_DEATH(ListSplice(&l, &l, nullptr, nullptr, LIST_AFTER, nullptr), "Assertion: other != list");
     List otherOffset(4);
-    EXPECT_DEATH(ListSplice(&l, &otherOffset, nullptr, nullptr, LIST_AFTER, nullptr), "");
+    EXPECT_DEATH(ListSplice(&l, &otherOffset, nullptr, nullptr, LIST_AFTER, nullptr), "Assertion: other->offset == list->offset");
     l.PushBack(&it);
-    EXPECT_DEATH(ListSetLinkOffset(&l, 0), "");
+    EXPECT_DEATH(ListSetLinkOffset(&l, 0), "Assertion: ListIsEmpty\\(list\\)");
     l.Unlink(&it);
 }
 
@@ -389,10 +389,10 @@ TEST(HashOps, KeyedLookups) {
 TEST(HashDeath, ContractViolations) {
     Hash h;
     HashInit(&h, 0, 8);
-    EXPECT_DEATH(HashInit(&h, 0, 8), "");
-    EXPECT_DEATH(HashSetBucketCount(&h, 12), "");
-    EXPECT_DEATH(HashSetBucketCount(&h, 1), "");
-    EXPECT_DEATH(HashAdd(&h, nullptr, 1), "");
+    EXPECT_DEATH(HashInit(&h, 0, 8), "Assertion: h->buckets\\.count == 0");
+    EXPECT_DEATH(HashSetBucketCount(&h, 12), "Assertion: \\(n & \\(n - 1\\)\\) == 0");
+    EXPECT_DEATH(HashSetBucketCount(&h, 1), "Assertion: n >= 2");
+    EXPECT_DEATH(HashAdd(&h, nullptr, 1), "Assertion: element != nullptr");
 }
 
 // ---------------------------------------------------------------- priority queue
@@ -457,10 +457,10 @@ TEST(PriQDeath, ContractViolations) {
     PriQ<PriQFloat> q(offsetof(Timed, node));
     Timed t{};
     PriQAdd(&q, &t);
-    EXPECT_DEATH(PriQAdd(&q, &t), "");
+    EXPECT_DEATH(PriQAdd(&q, &t), "Assertion: n->queue == nullptr");
     PriQ<PriQFloat> unset;
-    EXPECT_DEATH(PriQAdd(&unset, &t), "");
-    EXPECT_DEATH(PriQSetNodeOffset(&q, 0), "");
+    EXPECT_DEATH(PriQAdd(&unset, &t), "Assertion: q->offset != PRIQ_OFFSET_UNSET");
+    EXPECT_DEATH(PriQSetNodeOffset(&q, 0), "Assertion: q->offset == PRIQ_OFFSET_UNSET");
     PriQClear(&q);
     EXPECT_EQ(t.node.queue, nullptr);
     PriQ<PriQFloat> one(offsetof(Timed, node));
@@ -487,7 +487,7 @@ TEST(FifoOps, GrowthRuleAndWrap) {
     for (uint32_t i = 0; i < 250; ++i) EXPECT_EQ(FifoPop(&f), i);
     for (uint32_t i = 300; i < 700; ++i) FifoPush(&f, i);
     for (uint32_t i = 250; i < 700; ++i) ASSERT_EQ(FifoPop(&f), i);
-    EXPECT_DEATH(FifoPop(&f), "");
+    EXPECT_DEATH(FifoPop(&f), "Assertion: f->count != 0");
 }
 
 TEST(FifoOps, ReserveDropsOldestOrAppendsSlots) {

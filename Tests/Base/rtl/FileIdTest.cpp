@@ -55,6 +55,6 @@ TEST(FileId, OtherNamesAreDiskPaths) {
 
 TEST(FileIdDeathTest, ZeroIdAndNullNameAreFatal) {
     char16_t name[4];
-    EXPECT_DEATH(FileIdEncodeName(0, 0, name), "");
-    EXPECT_DEATH(FileIdDecodeName(nullptr, nullptr), "");
+    EXPECT_DEATH(FileIdEncodeName(0, 0, name), "Assertion: fileId");
+    EXPECT_DEATH(FileIdDecodeName(nullptr, nullptr), "Assertion: name");
 }

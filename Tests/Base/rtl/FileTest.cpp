@@ -191,7 +191,7 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
     char16_t name[4];
     FileNameFromId(1, name);
     // A file-id name with no default archive.
-    EXPECT_DEATH(FileOpen(name, FILE_FLAG_READ, nullptr), "");
+    EXPECT_DEATH(FileOpen(name, FILE_FLAG_READ, nullptr), "Assertion: s_defaultArchive != nullptr");
     // The last handle closed while a read buffer is still out.
     WriteBytes(s.Path("x"), {1, 2, 3});
     EXPECT_DEATH(
@@ -201,7 +201,7 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
             FileReadAll(f, &size);
             HandleClose(f);
         },
-        "");
+        "Assertion: readLocks == 0");
     // An entry may not ask for more access than its archive has.
     EXPECT_DEATH(
         {
@@ -211,7 +211,7 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
             a = FileOpenArchive(s.WPath("r.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr, nullptr);
             FileOpenStream(a, 1, 0, FILE_FLAG_WRITE, nullptr);
         },
-        "");
+        "Assertion: \\(flags & 3 & ~archive->flags\\) == 0");
     // The default archive is set only outside every context.
     EXPECT_DEATH(
         {
@@ -219,7 +219,7 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
             ExeSetContext(PropGetDefaultBlock());
             FileSetDefaultArchive(a);
         },
-        "");
+        "Assertion: ExeGetContext\\(\\) == nullptr");
 }
 
 // An entry keeps its archive alive: closing the archive's handle first must
@@ -227,7 +227,13 @@ TEST(FileDeathTest, ContractViolationsAreFatal) {
 TEST(File, EntryOutlivesItsArchiveHandle) {
     Scratch  s;
     uint32_t err = 99;
+    // The archive exists first, so that no commit of its creation is still
+    // in flight (and holding it) when its handle is closed below.
     HArchive a   = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr) << err;
+    HandleClose(a);
+    ASSERT_TRUE(WaitClosed(s.WPath("keep.dat")));
+    a = FileOpenArchive(s.WPath("keep.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
     ASSERT_NE(a, nullptr) << err;
     std::vector<uint8_t> data = Text(3000);
     HFile w = FileOpenStream(a, 7, 0, FILE_FLAG_WRITE, &err);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -7,7 +9,9 @@
 
 namespace {
 
-int g_deleted = 0;
+// Objects of the concurrent test end on its threads: the log takes a lock.
+std::atomic<int> g_deleted{0};
+std::mutex g_eventsLock;
 std::vector<int> g_events;
 
 class Thing : public HandleObject {
@@ -15,12 +19,16 @@ public:
     explicit Thing(int v) : value(v) {}
     ~Thing() override {
         ++g_deleted;
+        std::lock_guard<std::mutex> g(g_eventsLock);
         g_events.push_back(-value);
     }
     int value;
 };
 
-void OnClose(HandleRecord*) { g_events.push_back(1000); }
+void OnClose(HandleRecord*) {
+    std::lock_guard<std::mutex> g(g_eventsLock);
+    g_events.push_back(1000);
+}
 HandleRecord* g_dupFrom = nullptr;
 HandleRecord* g_dupTo = nullptr;
 void OnDup(HandleRecord* a, HandleRecord* b) {
@@ -103,7 +111,7 @@ TEST(Handle, BlocksAndDelayedReuse) {
 }
 
 TEST(HandleDeath, Misuse) {
-    EXPECT_DEATH(HandleCreate(nullptr, "HFile", kFile), "");
+    EXPECT_DEATH(HandleCreate(nullptr, "HFile", kFile), "Assertion: object != nullptr");
     EXPECT_DEATH(
         {
             Handle h = HandleCreate(new Thing(3), "HFile", kFile);
@@ -120,15 +128,15 @@ TEST(HandleDeath, Misuse) {
             HandleClose(h);
             HandleGet(h, 0);  // a closed handle
         },
-        "");
-    EXPECT_DEATH(HandleClose(nullptr), "");
-    EXPECT_DEATH(HandleDuplicate(nullptr), "");
+        "Assertion: handle->object != nullptr");
+    EXPECT_DEATH(HandleClose(nullptr), "Assertion: handle != nullptr");
+    EXPECT_DEATH(HandleDuplicate(nullptr), "Assertion: handle != nullptr");
     EXPECT_DEATH(
         {
             Thing t(5);
             HandleObjectRelease(&t);  // a zero count
         },
-        "");
+        "Assertion: object->refcount != 0");
 }
 
 TEST(Handle, ConcurrentCreateAndClose) {

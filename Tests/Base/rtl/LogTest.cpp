@@ -154,11 +154,11 @@ TEST_F(LogTest, AFifthSinkIsNotRegistered) {
 }
 
 TEST(LogDeathTest, CallerErrorsAreFatal) {
-    EXPECT_EXIT(LogMsg(4, u"x"), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(LogMsgA(-1, "x"), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(LogReport(1, __FILE__, 1, nullptr), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(LogReaderClose(nullptr), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(LogAddSink(nullptr), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(LogMsg(4, u"x"), ::testing::ExitedWithCode(1), "Assertion: level >= 0 && level <= 3");
+    EXPECT_EXIT(LogMsgA(-1, "x"), ::testing::ExitedWithCode(1), "Assertion: level >= 0 && level <= 3");
+    EXPECT_EXIT(LogReport(1, __FILE__, 1, nullptr), ::testing::ExitedWithCode(1), "Assertion: format");
+    EXPECT_EXIT(LogReaderClose(nullptr), ::testing::ExitedWithCode(1), "Assertion: reader");
+    EXPECT_EXIT(LogAddSink(nullptr), ::testing::ExitedWithCode(1), "Assertion: sink");
 }
 
 }  // namespace

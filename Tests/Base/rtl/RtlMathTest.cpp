@@ -42,9 +42,9 @@ TEST(MathRounding, AgainstTheCLibrary) {
 }
 
 TEST(MathRoundingDeath, OutOfRange) {
-    EXPECT_DEATH(MathRoundToInt(3000000.0f), "");
-    EXPECT_DEATH(MathFloorToUnsigned(-0.25f), "");
-    EXPECT_DEATH(MathCeilToUnsigned(5000000.0f), "");
+    EXPECT_DEATH(MathRoundToInt(3000000.0f), "Assertion: x <= kSignedMax");
+    EXPECT_DEATH(MathFloorToUnsigned(-0.25f), "Assertion: x >= 0\\.0f");
+    EXPECT_DEATH(MathCeilToUnsigned(5000000.0f), "Assertion: x <= kUnsignedMax");
 }
 
 TEST(MathApprox, ReciprocalTableRows) {

@@ -47,6 +47,10 @@ TEST(StrFormatGlibc, SignedIntegers) {
     const int values[] = {0, 1, -1, 7, -42, 12345, INT_MAX, INT_MIN};
     for (const std::string& f : Formats({"d", "i"}, {"", ".0", ".3", ".12"}))
         for (int v : values) Same(f, v);
+    // The 64-bit sizes: long, long long, size_t's signed form, intmax_t, ptrdiff_t.
+    const long long wide[] = {0, -1, 5000000000LL, -5000000000LL, LLONG_MAX, LLONG_MIN, 0x123456789ALL};
+    for (const std::string& f : Formats({"ld", "li", "lld", "zd", "jd", "td"}, {"", ".0", ".12", ".20"}))
+        for (long long v : wide) Same(f, v);
     for (const std::string& f : Formats({"hd", "hhd", "lld"}, {"", ".4"})) {
         Same(f, 70000);
         Same(f, -300);
@@ -61,6 +65,10 @@ TEST(StrFormatGlibc, UnsignedIntegers) {
     const unsigned values[] = {0u, 1u, 8u, 255u, 0xDEADBEEFu, UINT_MAX};
     for (const std::string& f : Formats({"u", "o", "x", "X"}, {"", ".0", ".5"}))
         for (unsigned v : values) Same(f, v);
+    const unsigned long long wide[] = {0, 1, 5000000000ull, 0xFFFFFFFFull + 1, ULLONG_MAX, 0xFEDCBA9876543210ull};
+    for (const std::string& f :
+         Formats({"lu", "lo", "lx", "lX", "llu", "zu", "zx", "jo", "ju", "jX", "tx"}, {"", ".0", ".21"}))
+        for (unsigned long long v : wide) Same(f, v);
     for (const std::string& f : Formats({"hu", "hhx", "llu", "llX", "llo"}, {""})) {
         if (f.find("ll") != std::string::npos) Same(f, 0xFEDCBA9876543210ull);
         else Same(f, 0x12345u);
@@ -151,9 +159,14 @@ TEST(StrFormat, SystemTextWidths) {
 
 TEST(StrFormat, SystemIntegerSizesAndPointers) {
     char a[80];
-    // 'l' is 32 bits as on the system; 64 bits need ll, I64, z or I.
-    StrPrintfA(a, sizeof a, "%ld|%lu|%lx", -5, 0xFFFFFFFFu, 0xABCu);
-    EXPECT_STREQ(a, "-5|4294967295|abc");
+    // 'l' is long in 8-bit formats (checked against glibc below) but stays
+    // 32 bits in wide formats as on the system: the upper half of a 64-bit
+    // argument is not read there, and the next argument follows.
+    char16_t lw[40];
+    StrPrintf(lw, 40, u"%ld|%lx|%d", 5000000000LL, 0x1FFFFFFFFLL, 9);
+    EXPECT_EQ(W(lw), u"705032704|ffffffff|9");
+    StrPrintfA(a, sizeof a, "%ld|%lx|%d", 5000000000L, 0x1FFFFFFFFL, 9);
+    EXPECT_STREQ(a, "5000000000|1ffffffff|9");
     StrPrintfA(a, sizeof a, "%I64d|%I64X|%I32d|%zu|%Iu", (long long)-1234567890123LL, 0x1122334455667788ull, 7,
                size_t(1) << 40, size_t(3));
     EXPECT_STREQ(a, "-1234567890123|1122334455667788|7|1099511627776|3");

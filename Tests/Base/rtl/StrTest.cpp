@@ -144,7 +144,7 @@ TEST(StrTokenDeath, NonEmptyArray) {
     Array<char16_t> text(16);
     ArrayAdd(&text, u'x');
     const char16_t* cur = u"a";
-    EXPECT_DEATH(StrTokenArray(&cur, &text, u" "), "");
+    EXPECT_DEATH(StrTokenArray(&cur, &text, u" "), "Assertion: text->count == 0");
 }
 
 TEST(StrUtf8, EncodeBounds) {

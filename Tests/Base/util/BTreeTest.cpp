@@ -193,7 +193,7 @@ TEST(BTreeDeathTest, ChangingTheTreeDuringAWalkIsFatal) {
     for (int i = 0; i < 5; ++i) t.Insert(i);
     BTreeWalk w{};
     BTreeWalkFirst(&w, &t.t);
-    EXPECT_EXIT(t.Insert(9), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(t.Remove(1), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(t.Insert(9), ::testing::ExitedWithCode(1), "Assertion: tree->activeWalks == 0");
+    EXPECT_EXIT(t.Remove(1), ::testing::ExitedWithCode(1), "Assertion: tree->activeWalks == 0");
     BTreeWalkEnd(&w);
 }

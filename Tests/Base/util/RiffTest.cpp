@@ -115,14 +115,14 @@ TEST(RiffDeathTest, ProtocolMisuseIsFatal) {
     Bytes in(2);
     in.Chunk(1, "one");
     Handle ro = RiffOpen(0, uint32_t(in.v.size()), in.v.data());
-    EXPECT_EXIT(RiffBeginChunk(ro, 1), ::testing::ExitedWithCode(1), "");  // read-only object
+    EXPECT_EXIT(RiffBeginChunk(ro, 1), ::testing::ExitedWithCode(1), "Assertion: f->mode & \\(RIFF_MODE_WRITE \\| RIFF_MODE_ADD_ONLY\\)");  // read-only object
     Handle rw = RiffOpen(2, uint32_t(in.v.size()), in.v.data());
     uint32_t size;
     RiffGetChunk(rw, 1, &size);
-    EXPECT_EXIT(RiffBeginChunk(rw, 1), ::testing::ExitedWithCode(1), "");  // has a reader
-    EXPECT_EXIT(RiffEndChunk(rw, 5), ::testing::ExitedWithCode(1), "");    // not open
+    EXPECT_EXIT(RiffBeginChunk(rw, 1), ::testing::ExitedWithCode(1), "Assertion: !\\(c->flags & 1\\) && c->readers == 0");  // has a reader
+    EXPECT_EXIT(RiffEndChunk(rw, 5), ::testing::ExitedWithCode(1), "Assertion: c && \\(c->flags & 1\\)");    // not open
     const uint8_t bad[5] = {'f', 'f', 'c', 'x', 1};
-    EXPECT_EXIT(RiffOpen(0, 5, bad), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(RiffOpen(0, 5, bad), ::testing::ExitedWithCode(1), "Assertion: size >= kHeaderSize && std::memcmp\\(f->data, kMagic, 4\\) == 0 && f->data\\[4\\] <= 8");
     RiffReleaseChunk(rw, 1);
     HandleClose(ro);
     HandleClose(rw);

@@ -40,8 +40,8 @@ TEST(Space, LargeBuffersAreNotKept) {
 
 TEST(SpaceDeathTest, FreeingAForeignPointerIsFatal) {
     int x;
-    EXPECT_EXIT(SpaceFree(&x), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(SpaceAlloc(0, 0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(SpaceFree(&x), ::testing::ExitedWithCode(1), "Assertion: b");
+    EXPECT_EXIT(SpaceAlloc(0, 0), ::testing::ExitedWithCode(1), "Assertion: size != 0");
 }
 
 TEST(IdCache, GrowsByRebuildingAtTwoThirdsLoad) {

@@ -26,7 +26,7 @@ TEST(ConstTxtEmb, MissingVariantsFallBackToEnglish) {
 }
 
 TEST(ConstTxtEmbDeathTest, IndexBeyondTheTable) {
-    EXPECT_EXIT(ConstTxtEmbGet(CONST_TXT_EMB_COUNT), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ConstTxtEmbGet(CONST_TXT_EMB_COUNT), ::testing::ExitedWithCode(1), "Assertion: index < CONST_TXT_EMB_COUNT");
 }
 
 TEST(ConstKey, DefaultMapBindsKeysToActionsOrThemselves) {
@@ -43,13 +43,13 @@ TEST(ConstKey, DefaultMapBindsKeysToActionsOrThemselves) {
     for (uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(map[49 + slot], 164 + slot);
 }
 
-TEST(ConstTxt, EncryptedIdSetCoversEveryTextId) {
-    const uint32_t* bits = ConstTxtEncryptedIdBits();
-    ASSERT_NE(bits, nullptr);
+TEST(ConstTxt, EncryptedIdSetCoversEveryTextIdAndMarksNone) {
     static_assert(CONST_TXT_ID_WORDS * 32 >= CONST_TXT_ID_COUNT);
     static_assert((CONST_TXT_ID_WORDS - 1) * 32 < CONST_TXT_ID_COUNT);
-    // No id beyond the text range is marked.
-    EXPECT_EQ(bits[CONST_TXT_ID_WORDS - 1] >> (CONST_TXT_ID_COUNT % 32), 0u);
+    // The program's string files hold their texts in the clear: an id marked
+    // here would be run through the decryption and shown garbled.
+    const uint32_t* bits = ConstTxtEncryptedIdBits();
+    for (uint32_t w = 0; w < CONST_TXT_ID_WORDS; ++w) EXPECT_EQ(bits[w], 0u) << "word " << w;
 }
 
 }  // namespace

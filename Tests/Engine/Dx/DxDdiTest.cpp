@@ -193,9 +193,9 @@ TEST(DdiAddr, WordsNameTheCurrentTablesPointers) {
     DdiAddrSetCurrent(&t);
     EXPECT_EQ(DdiAddrGet(wb), &b);
     EXPECT_EQ(DdiAddrGet(0), nullptr);
-    EXPECT_DEATH(DdiAddrGet(3), "");
+    EXPECT_DEATH(DdiAddrGet(3), "Assertion: g_current && addr <= g_current->slots\\.count");
     DdiAddrClear(&t);
-    EXPECT_DEATH(DdiAddrGet(1), "");
+    EXPECT_DEATH(DdiAddrGet(1), "Assertion: g_current && addr <= g_current->slots\\.count");
     DdiAddrSetCurrent(nullptr);
 }
 

@@ -226,7 +226,7 @@ TEST_F(FrApi, FrameMustNotDieBeforeCreateReturns) {
         FrameDestroy(reinterpret_cast<FrameNotifyRecord*>(wp)->frame);
         return 0u;
     });
-    EXPECT_DEATH(Make("c", p), "");
+    EXPECT_DEATH(Make("c", p), "Assertion: SlotLive\\(id\\)");
 }
 
 TEST_F(FrApi, OperationsOnDeadIdsAssert) {
@@ -234,8 +234,8 @@ TEST_F(FrApi, OperationsOnDeadIdsAssert) {
     FrameDestroy(a);
     EXPECT_DEATH(FrameCheckId(a, 0), "SlotLive");
     EXPECT_DEATH(FrameCheckId(0, 0), "frame != 0");
-    EXPECT_DEATH(FrameGetUserData(a), "");
-    EXPECT_DEATH(FrameDestroy(0), "");
+    EXPECT_DEATH(FrameGetUserData(a), "Assertion: SlotLive\\(id\\)");
+    EXPECT_DEATH(FrameDestroy(0), "Assertion: frame != 0");
 }
 
 TEST_F(FrApi, KeyAndButtonQueriesForwardToTheEventSystem) {

@@ -74,7 +74,7 @@ TEST_F(FrMsg, HandlerStackScripts) {
     EXPECT_EQ(TakeLog(), (Log{"P2 f 11", "P3 - 5", "P3 f 9"}));
     FrameSendMessage(f, 201, 0, 0);
     EXPECT_EQ(TakeLog(), (Log{"P3 f 201", "P1 f 201"}));
-    EXPECT_DEATH(FrameRemoveHandler(f, 0), "");
+    EXPECT_DEATH(FrameRemoveHandler(f, 0), "Assertion: h\\.count != 0 && index == h\\.count - 1");
     FrameRemoveHandler(f, 1);  // not told
     FrameSendMessage(f, 202, 0, 0);
     EXPECT_EQ(TakeLog(), (Log{"P1 f 202"}));
@@ -90,8 +90,8 @@ TEST_F(FrMsg, HandlerStackScripts) {
     FrameSetHandlerFlags(f, Proc<1>, 0x1, 0x6);
     FrameSendMessage(f, 203, 0, 0);
     EXPECT_EQ(flags, FRAME_HANDLER_ACTIVE | 0x1u);
-    EXPECT_DEATH(FrameSetHandlerFlags(f, Proc<1>, -1, 0), "");
-    EXPECT_DEATH(FrameAddHandler(f, Proc<2>, FRAME_HANDLER_ACTIVE), "");
+    EXPECT_DEATH(FrameSetHandlerFlags(f, Proc<1>, -1, 0), "Assertion: set >= 0 && mask >= 0");
+    EXPECT_DEATH(FrameAddHandler(f, Proc<2>, FRAME_HANDLER_ACTIVE), "Assertion: \\(flags & FRAME_HANDLER_ACTIVE\\) == 0");
     // An entry whose user data is set may not be reused.
     On(f, 204, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
         *r->userData = 9;
@@ -139,7 +139,7 @@ TEST_F(FrMsg, Messages9And11AreNotPassedOnAndSystemIdsAreRefused) {
     EXPECT_DEATH(FrameSendMessage(g, 69, 0, 0), "msg >= FRAME_MSG_FIRST_USER");
     EXPECT_DEATH(FrameBroadcast(10, 0, 0), "msg >= FRAME_MSG_FIRST_USER");
     EXPECT_DEATH(FrameNotifyParent(g, 5, 0, 0), "code >= FRAME_NOTIFY_FIRST_USER");
-    EXPECT_DEATH(FrameSendMessage(0, 100, 0, 0), "");
+    EXPECT_DEATH(FrameSendMessage(0, 100, 0, 0), "Assertion: id != 0");
 }
 
 TEST_F(FrMsg, NotifyParentAndTheChildsVeto) {

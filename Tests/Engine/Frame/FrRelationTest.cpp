@@ -72,7 +72,7 @@ TEST_F(FrRelation, LayeredOrderAndEnumerationKinds) {
         EXPECT_EQ(FrameEnumChild(p, k.kind, k.ref), k.want) << "kind " << k.kind;
     }
     EXPECT_EQ(FrameEnumChild(a, FRAME_REL_LAST, 0), 0u);
-    EXPECT_DEATH(FrameEnumChild(p, 8, 0), "");
+    EXPECT_DEATH(FrameEnumChild(p, 8, 0), "Assertion: kind <= 7");
     EXPECT_DEATH(FrameEnumChild(p, FRAME_REL_NEXT, 0), "reference");
 }
 
@@ -91,9 +91,9 @@ TEST_F(FrRelation, ReorderMovesInCreationOrderOnly) {
     EXPECT_EQ(Created(p), (Ids{b, c, a}));
     EXPECT_EQ(Layered(p), (Ids{a, b, c}));
     EXPECT_DEATH(FrameReorder(root, 0, 0), "parent");
-    EXPECT_DEATH(FrameReorder(a, 0, a), "");
+    EXPECT_DEATH(FrameReorder(a, 0, a), "Assertion: s != r");
     const FrameId q = Make("q", 0);
-    EXPECT_DEATH(FrameReorder(a, 0, q), "");
+    EXPECT_DEATH(FrameReorder(a, 0, q), "Assertion: s->parent == r->parent");
 }
 
 TEST_F(FrRelation, Ancestry) {

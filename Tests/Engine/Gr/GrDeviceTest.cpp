@@ -280,7 +280,7 @@ TEST_F(GrDeviceTest, FogStackPushPopResendsTheTop) {
     EXPECT_EQ(start, 1.0f);
     EXPECT_EQ(end, 2.0f);
     EXPECT_EQ(haze[0][2], 0u);  // the base entry's haze was never set
-    EXPECT_DEATH(GrDevicePopFog(d), "");
+    EXPECT_DEATH(GrDevicePopFog(d), "Assertion: d->fog\\.count > 1");
     HandleClose(d);
 }
 
@@ -351,7 +351,7 @@ TEST_F(GrDeviceTest, ReadPixelsEndsTheSceneAndConvertsOrZeroFills) {
     uint16_t small[4] = {9, 9, 9, 9};
     EXPECT_EQ(GrDeviceReadPixels(d, 5, size, small), 1u);  // RGB 565
     EXPECT_EQ(std::vector<uint16_t>(small, small + 4), std::vector<uint16_t>(4, 0));
-    EXPECT_DEATH(GrDeviceReadPixels(d, 15, size, small), "");  // DXT1 is refused
+    EXPECT_DEATH(GrDeviceReadPixels(d, 15, size, small), "Assertion: !\\(ImgFmtGetFlags\\(format\\) & IMG_FMT_FLAG_BLOCKS\\)");  // DXT1 is refused
     HandleClose(d);
 }
 
@@ -384,7 +384,7 @@ TEST_F(GrDeviceTest, WindowHandleComesBackThroughItsAddressWord) {
     });
     EXPECT_EQ(GrDeviceGetWindow(d), reinterpret_cast<void*>(uintptr_t(0x12345678abcull)));
     GrDeviceClear(d, 1, 0);
-    EXPECT_DEATH(GrDeviceGetWindow(d), "");  // not inside a scene
+    EXPECT_DEATH(GrDeviceGetWindow(d), "Assertion: !d->inScene");  // not inside a scene
     GrDeviceEndFrame(d);
     HandleClose(d);
 }
@@ -396,7 +396,7 @@ TEST_F(GrDeviceTest, FirstDeviceIsTheDefaultUntilItGoes) {
     EXPECT_EQ(GrDeviceGetId(nullptr), GrDeviceGetId(a));
     HandleClose(a);
     EXPECT_FALSE(GrDeviceIsCreated());
-    EXPECT_DEATH(GrDeviceClear(nullptr, 1, 0), "");
+    EXPECT_DEATH(GrDeviceClear(nullptr, 1, 0), "Assertion: g_default");
     GrDeviceSetDefault(b);
     EXPECT_EQ(GrDeviceGetDefaultId(), GrDeviceGetId(b));
     // A child device starts with its parent's property sets and title.

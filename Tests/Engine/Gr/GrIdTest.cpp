@@ -79,14 +79,14 @@ TEST(GrId, RandomWorkloadMatchesTheModel) {
 
 TEST(GrId, RegisteringTwiceOrLookingUpAnEmptySlotIsFatal) {
     auto* g = new Geoset();
-    EXPECT_DEATH(GrIdRegister(g, GR_ID_GEOSET), "");
-    EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, g->id + 1), "");  // beyond the table
+    EXPECT_DEATH(GrIdRegister(g, GR_ID_GEOSET), "Assertion: object->kind == GrIdKindUnregistered && object->id == GR_ID_INVALID");
+    EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, g->id + 1), "Assertion: (object|id < IdMgrCount\\(t\\))");  // beyond the table
     const uint32_t id = g->id;
     auto* other = new Geoset();
     delete g;
-    EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, id), "");  // an empty slot
-    EXPECT_DEATH(GrIdLookup(GR_ID_MODEL, other->id), "");  // no model has that id
-    EXPECT_DEATH(GrIdRegister(new GrIdObject(), 12), "");
+    EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, id), "Assertion: object");  // an empty slot
+    EXPECT_DEATH(GrIdLookup(GR_ID_MODEL, other->id), "Assertion: id < IdMgrCount\\(t\\)");  // no model has that id
+    EXPECT_DEATH(GrIdRegister(new GrIdObject(), 12), "Assertion: kind < GR_ID_KIND_COUNT");
     delete other;
 }
 
@@ -107,7 +107,7 @@ TEST(GrId, HandleOfAnotherKindNamesBothKinds) {
         "Unexpected type on id object.  Expected 4, got 2.");
     // A handle with another key is refused by the handle manager itself.
     Handle tex = NewTexture();
-    EXPECT_DEATH(GrIdObjectFromHandle(GR_ID_GEOSET, tex), "");
+    EXPECT_DEATH(GrIdObjectFromHandle(GR_ID_GEOSET, tex), "Assertion: accessKey \\(0x6772676d\\) != rec->accessKey \\(0x67727478\\)");
     HandleClose(tex);
     HandleClose(dyn);
 }

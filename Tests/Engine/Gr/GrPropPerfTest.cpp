@@ -59,10 +59,10 @@ TEST_F(GrProps, PendingBitOfEachProperty) {
         }
         EXPECT_EQ(GrDeviceGetPendingMask(d), 0u);
     }
-    EXPECT_DEATH(GrDeviceSetProp(d, 2, 23, 1), "");
-    EXPECT_DEATH(GrDeviceSetProp(d, 2, 24, 1), "");
-    EXPECT_DEATH(GrDeviceSetProp(d, 3, 0, 1), "");
-    EXPECT_DEATH(GrDeviceGetProp(d, 0, 26), "");
+    EXPECT_DEATH(GrDeviceSetProp(d, 2, 23, 1), "Assertion: id != 23 && id != 24");
+    EXPECT_DEATH(GrDeviceSetProp(d, 2, 24, 1), "Assertion: id != 23 && id != 24");
+    EXPECT_DEATH(GrDeviceSetProp(d, 3, 0, 1), "Assertion: set < GR_PROP_SETS && id < GR_PROP_COUNT");
+    EXPECT_DEATH(GrDeviceGetProp(d, 0, 26), "Assertion: set < GR_PROP_SETS && id < GR_PROP_COUNT");
 }
 
 TEST_F(GrProps, InactiveSetsChangeSilentlyAndSelectingMarksAll) {
@@ -112,7 +112,7 @@ TEST_F(GrProps, FailedApplicationKeepsTheMask) {
     EXPECT_EQ(GrDeviceGetActiveProp(d, 3), 60u);
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(GrDeviceGetPendingMask(d), 0x10u);
-    EXPECT_DEATH(GrDeviceValidate(d), "");  // a scene is open
+    EXPECT_DEATH(GrDeviceValidate(d), "Assertion: !d->inScene");  // a scene is open
     GrDeviceEndFrame(d);
     GrDeviceClear(d, 1, 0);  // the next begin-scene applies it
     EXPECT_EQ(GrDeviceGetPendingMask(d), 0u);
@@ -152,13 +152,13 @@ TEST_F(GrPerfTest, FrameStatisticsFromTheSnapshotList) {
     EXPECT_EQ(GrPerfGetStat(2, 2), 2u);
     EXPECT_EQ(GrPerfGetStat(2, 3), 7u);
     EXPECT_EQ(GrPerfGetStat(2, 4), 7u);
-    EXPECT_DEATH(GrPerfAddCounter(4, 1), "");  // the engine's own counter
-    EXPECT_DEATH(GrPerfGetStat(18, 0), "");
-    EXPECT_DEATH(GrPerfGetStat(0, 5), "");
+    EXPECT_DEATH(GrPerfAddCounter(4, 1), "Assertion: index == 2 \\|\\| index == 6 \\|\\| index == 7 \\|\\| \\(index >= 14 && index <= 17\\)");  // the engine's own counter
+    EXPECT_DEATH(GrPerfGetStat(18, 0), "Assertion: index < GR_PERF_COUNTERS && kind <= 4");
+    EXPECT_DEATH(GrPerfGetStat(0, 5), "Assertion: index < GR_PERF_COUNTERS && kind <= 4");
 }
 
 TEST_F(GrPerfTest, SixteenMillisecondFramesSettleAtSixtyFourSnapshots) {
-    EXPECT_DEATH(GrPerfGetStat(0, 0), "");  // no frame yet
+    EXPECT_DEATH(GrPerfGetStat(0, 0), "Assertion: f != 0");  // no frame yet
     for (int i = 0; i < 300; ++i) {
         TimeAdvance(16);
         GrPerfFrameEnd();
@@ -173,7 +173,7 @@ TEST(GrPerfGraph, CreationCopiesAndTheBackEndReadsIt) {
     const uint32_t  colors[2] = {1, 2};
     const float     range[2] = {0, 50};
     std::vector<const char16_t*> values(33, u"v");
-    EXPECT_DEATH(GrPerfGraphCreate(u"g", 2, labels, colors, range, 33, values.data()), "");
+    EXPECT_DEATH(GrPerfGraphCreate(u"g", 2, labels, colors, range, 33, values.data()), "Assertion: valueCount <= GR_PERF_MAX_VALUE_LABELS && \\(valueCount == 0 \\|\\| values\\)");
     HGrPerfGraph g = GrPerfGraphCreate(u"Graph", 2, labels, colors, range, 32, values.data());
     ASSERT_NE(g, nullptr);
     const uint32_t id = GrIdFromHandle<GrIdObject>(GR_ID_PERF_GRAPH, g)->id;
@@ -208,7 +208,7 @@ TEST(GrPerfGraph, CreationCopiesAndTheBackEndReadsIt) {
     EXPECT_EQ(selected, 77);
     // Samples need a default device.
     const float sample[2] = {1, 2};
-    EXPECT_DEATH(GrPerfGraphAddSample(g, sample), "");
+    EXPECT_DEATH(GrPerfGraphAddSample(g, sample), "Assertion: device");
     HandleClose(g);
 }
 

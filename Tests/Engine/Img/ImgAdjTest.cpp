@@ -132,8 +132,8 @@ TEST(ImgAdj, RefusedFormats) {
     uint8_t level[64] = {};
     ImgLevels l[1] = {level};
     for (ImgFormat f : {IMG_FMT_A8, IMG_FMT_P8, IMG_FMT_R32F, IMG_FMT_DXTN, IMG_FMT_DXTA})
-        EXPECT_DEATH(ImgAdjLevels(l, f, {4, 4}, 1, &m), "") << "format " << f;
-    EXPECT_DEATH(ImgAdjLevels(l, IMG_FMT_L8, {4, 4}, 0, &m), "");
+        EXPECT_DEATH(ImgAdjLevels(l, f, {4, 4}, 1, &m), "Assertion: (!\\(flags & IMG_FMT_FLAG_PALETTE\\)|adj|flags & \\(IMG_FMT_FLAG_COLOR \\| IMG_FMT_FLAG_INTENSITY\\))") << "format " << f;
+    EXPECT_DEATH(ImgAdjLevels(l, IMG_FMT_L8, {4, 4}, 0, &m), "Assertion: levelCount != 0 && matrix");
 }
 
 TEST(ImgUnpack, ArgbHalvesStretch) {
@@ -156,7 +156,7 @@ TEST(ImgUnpack, ArgbHalvesStretch) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     uint8_t block[16] = {};
     ImgLevels l[1] = {block};
-    EXPECT_DEATH(ImgUnpackLevels(l, IMG_FMT_DXT3, {4, 4}, 1, 1), "");
+    EXPECT_DEATH(ImgUnpackLevels(l, IMG_FMT_DXT3, {4, 4}, 1, 1), "Assertion: u");
 }
 
 }  // namespace

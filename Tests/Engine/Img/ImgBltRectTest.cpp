@@ -156,10 +156,10 @@ TEST(ImgBltRect, RefusedCalls) {
     Image alpha(IMG_FMT_A8, {16, 16}, 1, false);
     Image source(IMG_FMT_ARGB8888, {16, 16}, 1, true);
     // A point at the right edge clips the rectangle to nothing.
-    EXPECT_DEATH(Blt(target, {16, 0}, source, {0, 0, 4, 4}, 1), "");
-    EXPECT_DEATH(Blt(target, {0, 0}, source, {0, 0, 4, 4}, 1, 2 | 4), "");
-    EXPECT_DEATH(Blt(alpha, {0, 0}, source, {0, 0, 4, 4}, 1, 4), "");
-    EXPECT_DEATH(Blt(target, {0, 0}, source, {0, 0, 4, 4}, 0), "");
+    EXPECT_DEATH(Blt(target, {16, 0}, source, {0, 0, 4, 4}, 1), "Assertion: level != 0");
+    EXPECT_DEATH(Blt(target, {0, 0}, source, {0, 0, 4, 4}, 1, 2 | 4), "Assertion: \\(flags & 6\\) != 6");
+    EXPECT_DEATH(Blt(alpha, {0, 0}, source, {0, 0, 4, 4}, 1, 4), "Assertion: tflags & IMG_FMT_FLAG_COLOR");
+    EXPECT_DEATH(Blt(target, {0, 0}, source, {0, 0, 4, 4}, 0), "Assertion: levelCount != 0");
 }
 
 }  // namespace

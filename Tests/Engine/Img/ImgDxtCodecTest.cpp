@@ -387,10 +387,10 @@ TEST(ImgDxtCodecDeath, RefusesBadCalls) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     uint32_t px[16] = {}, half[2];
     uint8_t block[16] = {};
-    EXPECT_DEATH(ImgDxtDecodeBlock(px, block, IMG_DXT_TYPE_COLOR, IMG_DXT_KIND_PLAIN), "");
-    EXPECT_DEATH(ImgDxtSolidAlphaBlock(half, 256), "");
-    EXPECT_DEATH(ImgSampleAlpha(block, IMG_FMT_DXT1, ImgSize{4, 4}, ImgSamplePoint{0, 0}), "");
-    EXPECT_DEATH(ImgSampleAlpha(block, IMG_FMT_DXT5, ImgSize{4, 4}, ImgSamplePoint{1.5f, 0}), "");
+    EXPECT_DEATH(ImgDxtDecodeBlock(px, block, IMG_DXT_TYPE_COLOR, IMG_DXT_KIND_PLAIN), "Assertion: type >= IMG_DXT_TYPE_DXT1 && type <= IMG_DXT_TYPE_INTERP");
+    EXPECT_DEATH(ImgDxtSolidAlphaBlock(half, 256), "Assertion: alpha < 256");
+    EXPECT_DEATH(ImgSampleAlpha(block, IMG_FMT_DXT1, ImgSize{4, 4}, ImgSamplePoint{0, 0}), "Assertion: level && format == IMG_FMT_DXT5 && size\\.width && size\\.height");
+    EXPECT_DEATH(ImgSampleAlpha(block, IMG_FMT_DXT5, ImgSize{4, 4}, ImgSamplePoint{1.5f, 0}), "Assertion: point\\.u >= 0\\.0f && point\\.u <= 1\\.0f && point\\.v >= 0\\.0f && point\\.v <= 1\\.0f");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(ImgFlip, NoFlagsOnePixelOddHeightsAndTheArgbPath) {
     EXPECT_LE(worst, 24);
     // "DXTN" has no flipper.
     Image n(IMG_FMT_DXTN, {4, 4}, 1);
-    EXPECT_DEATH(n.Flip(1, 0), "");
+    EXPECT_DEATH(n.Flip(1, 0), "Assertion: code < 4");
 }
 
 }  // namespace

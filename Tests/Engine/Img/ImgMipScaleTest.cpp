@@ -142,10 +142,10 @@ TEST(ImgMip, ChainsOfNarrowLevelsAndPitches) {
     // First level equal to end does nothing; refusals are fatal.
     ImgMipGenerate(pitched, IMG_FMT_L8, {4, 4}, pitches, 1, 1);
     EXPECT_EQ(dst[0], 22);
-    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_P8, {4, 4}, nullptr, 1, 2), "");
-    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_L8, {4, 4}, nullptr, 0, 2), "");
-    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_R32F, {4, 4}, nullptr, 1, 2), "");
-    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_L8, {3, 4}, nullptr, 1, 2), "");
+    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_P8, {4, 4}, nullptr, 1, 2), "Assertion: !\\(ImgFmtGetFlags\\(format\\) & IMG_FMT_FLAG_PALETTE\\)");
+    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_L8, {4, 4}, nullptr, 0, 2), "Assertion: first >= 1");
+    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_R32F, {4, 4}, nullptr, 1, 2), "Assertion: r");
+    EXPECT_DEATH(ImgMipGenerate(pitched, IMG_FMT_L8, {3, 4}, nullptr, 1, 2), "Assertion: src\\.width == 1 \\|\\| !\\(src\\.width & 1\\)");
 }
 
 // Block levels: each reduced DXT level decodes like the 2 x 2 mean of the

@@ -19,8 +19,8 @@ TEST(Model, NestingCounters) {
 }
 
 TEST(ModelDeathTest, MoreReleasesThanRequests) {
-    EXPECT_EXIT(ModelForceFullDetail(0), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(ModelSuppressImpostors(0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ModelForceFullDetail(0), ::testing::ExitedWithCode(1), "Assertion: before != 0");
+    EXPECT_EXIT(ModelSuppressImpostors(0), ::testing::ExitedWithCode(1), "Assertion: before != 0");
 }
 
 TEST(Model, KeepSharedDataUntilShutdown) {

@@ -60,16 +60,16 @@ TEST(MsgChannelDeathTest, CatalogueErrorsAreFatal) {
     const MsgRecvEntry noHandler[] = {{kA, 2, nullptr}};
     const MsgRecvEntry noWords[] = {{kA, 0, Ok}};
     const MsgSendEntry bigSend[] = {{kBig, 3}};
-    EXPECT_DEATH(MsgChannelRegister(0x60, 0, nullptr, 0, twice, 2), "");
-    EXPECT_DEATH(MsgChannelRegister(0x61, 0, nullptr, 0, noHandler, 1), "");
-    EXPECT_DEATH(MsgChannelRegister(0x62, 0, nullptr, 0, noWords, 1), "");
-    EXPECT_DEATH(MsgChannelRegister(0x63, 0, bigSend, 1, nullptr, 0), "");  // 512 to the server
-    EXPECT_DEATH(MsgChannelRegister(0x64, 1, nullptr, 0, (const MsgRecvEntry[]){{kBig, 3, Ok}}, 1), "");
+    EXPECT_DEATH(MsgChannelRegister(0x60, 0, nullptr, 0, twice, 2), "Assertion: slot\\.desc == nullptr");
+    EXPECT_DEATH(MsgChannelRegister(0x61, 0, nullptr, 0, noHandler, 1), "Assertion: recv\\[k\\]\\.handler != nullptr");
+    EXPECT_DEATH(MsgChannelRegister(0x62, 0, nullptr, 0, noWords, 1), "Assertion: recv\\[k\\]\\.desc && recv\\[k\\]\\.words");
+    EXPECT_DEATH(MsgChannelRegister(0x63, 0, bigSend, 1, nullptr, 0), "Assertion: n >= 1 && n <= wireLimit");  // 512 to the server
+    EXPECT_DEATH(MsgChannelRegister(0x64, 1, nullptr, 0, (const MsgRecvEntry[]){{kBig, 3, Ok}}, 1), "Assertion: n >= 1 && n <= wireLimit");
     MsgChannelRegister(0x65, 0, nullptr, 0, recv, 1);
     MsgChannel* held = MsgChannelAcquire(0x65, 0, nullptr);
     const MsgRecvEntry more[] = {{kB, 1, Ok}};
-    EXPECT_DEATH(MsgChannelRegister(0x65, 0, nullptr, 0, more, 1), "");  // in use
-    EXPECT_DEATH(MsgPerfGetRate(2), "");
+    EXPECT_DEATH(MsgChannelRegister(0x65, 0, nullptr, 0, more, 1), "Assertion: c->refs == 1");  // in use
+    EXPECT_DEATH(MsgPerfGetRate(2), "Assertion: direction <= 1");
     MsgChannelRelease(held);
 }
 

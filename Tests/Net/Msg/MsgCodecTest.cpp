@@ -254,7 +254,7 @@ TEST(MsgCodecDeathTest, CatalogueAndSenderErrorsAreFatal) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.name);
-        EXPECT_DEATH(MsgDescValidate(c.desc.data(), uint32_t(c.desc.size()), c.limit), "");
+        EXPECT_DEATH(MsgDescValidate(c.desc.data(), uint32_t(c.desc.size()), c.limit), "Assertion: (groupCount == 0|i \\+ 1 < words|n >= 1 && n <= 4 && n <= wireLimit|n >= 1 && n <= MSG_GROUP_MAX|n >= 1 && n <= wireLimit|n >= 1 && n <= wireLimit / 2 && n % 2 == 0 && s == 1|needVar|type <= MSG_FIELD_TYPE_MAX|type == 6 \\|\\| type == 10)");
     }
     RegisterOnce();
     MsgChannel* ch = MsgChannelAcquire(kChannel, 0, nullptr);
@@ -265,9 +265,9 @@ TEST(MsgCodecDeathTest, CatalogueAndSenderErrorsAreFatal) {
     EXPECT_DEATH(MsgEncodeRecord(MsgChannelSendEntry(ch, 10), uint32_t(shortRecord.size()), shortRecord.data(), &out),
                  "MsgDefErr: 10");
     Bytes full = Cat({U32(5), {'a', 0, 'b', 0, 'c', 0, 'd', 0}});
-    EXPECT_DEATH(MsgEncodeRecord(MsgChannelSendEntry(ch, 5), uint32_t(full.size()), full.data(), &out), "");
+    EXPECT_DEATH(MsgEncodeRecord(MsgChannelSendEntry(ch, 5), uint32_t(full.size()), full.data(), &out), "Assertion: l < n");
     const MsgWord tooFew[] = {10, 1, 2};
     EXPECT_DEATH(MsgEncodeWords(MsgChannelSendEntry(ch, 10), tooFew, 3, &out), "MsgDefErr: 10");
-    EXPECT_DEATH(MsgChannelSendEntry(ch, 6), "");
+    EXPECT_DEATH(MsgChannelSendEntry(ch, 6), "Assertion: e->desc != nullptr");
     MsgChannelRelease(ch);
 }
