@@ -103,12 +103,16 @@ TEST_F(FcDep, ListsLoadOrAreRefusedWithTheirCode) {
         SCOPED_TRACE(name);
         FcDepReset();
         EXPECT_EQ(Parse(lc.bytes), lc.code);
-        if (lc.code != 0) EXPECT_EQ(FcDepCount(), 0u) << "a refused list leaves nothing behind";
+        if (lc.code != 0) {
+            EXPECT_EQ(FcDepCount(), 0u) << "a refused list leaves nothing behind";
+        }
         // The pairs-only reader applies the structural checks alone.
         Array<FcPair> pairs;
         int e2 = FcDep2((uint32_t)lc.bytes.size(), lc.bytes.empty() ? nullptr : lc.bytes.data(), &pairs);
         EXPECT_EQ(e2, lc.code <= FCDEP_UNTERMINATED ? lc.code : 0);
-        if (e2) EXPECT_EQ(pairs.count, 0u);
+        if (e2) {
+            EXPECT_EQ(pairs.count, 0u);
+        }
     }
 }
 
