@@ -1,0 +1,377 @@
+// Versions of game files in the data archive and the pending-file table.
+#include "Client/Net/FcArchive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "Base/Exe/ExeFile.h"
+#include "Base/compress/CmpIo.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Crc.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Rtl.h"
+#include "Client/Net/FcDep.h"
+
+namespace {
+
+struct State {
+    std::recursive_mutex lock;
+    ArchiveFile*         archive = nullptr;
+    Pool                 pool;
+    Hash                 pending;
+    uint32_t             level = 0;
+    void               (*wake)() = nullptr;
+    State() { HashInit(&pending, offsetof(FcPendingFile, link), 2048); }
+};
+
+State& S() {
+    static State* s = new State;  // lives for the process, like the timer thread that uses it
+    return *s;
+}
+
+void Wake() {
+    if (S().wake) S().wake();
+}
+
+FcPendingFile* NewPending(uint32_t fileId, uint32_t baseId, uint32_t level, uint32_t refId) {
+    auto* f = static_cast<FcPendingFile*>(PoolAlloc(&S().pool, sizeof(FcPendingFile), "FcArchive"));
+    new (f) FcPendingFile();
+    f->fileId = fileId;
+    f->baseId = baseId;
+    f->level = level;
+    f->refId = refId;
+    f->refHandle = f->savedHandle = f->saved = 0;
+    f->checksum = f->size = f->packedSize = 0;
+    f->expansion = f->data = nullptr;
+    f->expansionKind = 0x80000000u;
+    HashAdd(&S().pending, f, HashU32(fileId));
+    return f;
+}
+
+void Range(uint32_t id, uint32_t* lo, uint32_t* hi) {
+    *lo = *hi = 0;
+    if (!ExeFileGetAliasRange(S().archive, id, lo, hi)) *lo = *hi = 0;
+}
+
+}  // namespace
+
+std::recursive_mutex& FcArchiveLock() { return S().lock; }
+
+void FcArchiveStartup(ArchiveFile* archive) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    S().archive = archive;
+}
+
+void FcArchiveShutdown() {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    for (void* e = HashFirst(&S().pending); e;) {
+        void* next = HashNext(&S().pending, e);
+        auto* f = static_cast<FcPendingFile*>(e);
+        if (f->data) MemFree(f->data);
+        FcArchiveDropPending(f);
+        e = next;
+    }
+    S().archive = nullptr;
+    S().level = 0;
+}
+
+ArchiveFile* FcArchiveGet() { return S().archive; }
+void FcArchiveSetWake(void (*wake)()) { S().wake = wake; }
+void FcArchiveSetLevel(uint32_t level) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    S().level = level & 3;
+}
+
+FcPendingFile* FcArchiveFindPending(uint32_t fileId) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    return static_cast<FcPendingFile*>(HashFindKey4(&S().pending, fileId));
+}
+
+uint32_t FcArchivePendingCount() {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    return HashCount(&S().pending);
+}
+
+void FcArchiveDropPending(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    HashRemove(&S().pending, f);
+    if (ListLinkIsLinked(&f->queueLink)) ListLinkUnlink(&f->queueLink);
+    f->~FcPendingFile();
+    PoolFree(&S().pool, f);
+}
+
+int FcArchiveRaise(FcPendingFile* file, uint32_t level) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (file->level >= level) return 0;
+    Array<FcPair> closure;
+    ArrayAdd(&closure, FcPair{file->fileId, file->baseId});
+    if (FcDepExpand(&closure, nullptr, false) != FCDEP_OK || closure.count == 0) {
+        // Not (or no longer) in the table: the record alone.
+        ArrayTruncate(&closure, 0);
+        ArrayAdd(&closure, FcPair{file->fileId, file->baseId});
+    }
+    for (const FcPair& p : closure) {
+        FcPendingFile* f = static_cast<FcPendingFile*>(HashFindKey4(&S().pending, p.fileId));
+        if (f && f->level < level) f->level = level;
+    }
+    file->level = std::max(file->level, level);
+    return 1;
+}
+
+int FcArchiveQuery(FcDepWork*, uint32_t priority, uint32_t fileId, uint32_t baseId, uint32_t* offeredRef,
+                   uint32_t* busy) {
+    ASSERT(priority <= 2);
+    ASSERT(fileId >= 1);
+    ASSERT(baseId >= 1);
+    *offeredRef = 0;
+    *busy = 0;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    // 1. On its way in already.
+    if (FcPendingFile* f = static_cast<FcPendingFile*>(HashFindKey4(&S().pending, fileId))) {
+        if (FcArchiveRaise(f, priority)) Wake();
+        *offeredRef = f->refId;
+        *busy = (f->data || f->saved) ? 1 : 0;
+        return 0;
+    }
+    // 2. Present and current.
+    uint32_t lo, hi;
+    if (ExeFileHasStream(a, fileId, FC_STREAM_CONTENT)) {
+        Range(fileId, &lo, &hi);
+        if (lo == baseId && hi == fileId) return 1;
+    }
+    // 3. A delta reference: through the base id, then through its old copy.
+    uint32_t ref = 0;
+    uint32_t probe = baseId;
+    for (int guard = 0; guard < 64; ++guard) {  // every repeat deletes or retires a name
+        Range(probe, &lo, &hi);
+        if (lo == 0) {
+            if (probe == baseId) {
+                probe = baseId | FC_OLD_COPY;
+                continue;
+            }
+            break;
+        }
+        if (baseId > (lo & ~FC_OLD_COPY)) {
+            NullProcB();  // "BaseId mismatch %#x:%#x"
+            ExeFileDeleteId(a, lo);
+            continue;
+        }
+        if (fileId < (hi & ~FC_OLD_COPY)) {
+            NullProcB();  // "FileId mismatch %#x:%#x"
+            ExeFileDeleteId(a, hi);
+            continue;
+        }
+        bool loRetired = false, again = false;
+        if (lo != fileId && !(lo & FC_OLD_COPY)) {
+            FcRetireId(lo);
+            loRetired = true;
+        }
+        if (hi != fileId && !(hi & FC_OLD_COPY) && hi != lo) {
+            FcRetireId(hi);
+            again = true;
+        }
+        if (again || loRetired) continue;
+        if (hi == fileId) break;
+        if (!ExeFileHasStream(a, hi, FC_STREAM_CONTENT)) {
+            ExeFileDeleteId(a, hi);
+            continue;
+        }
+        uint32_t h = hi & ~FC_OLD_COPY, l = lo & ~FC_OLD_COPY;
+        ref = h < fileId ? h : (l < fileId ? l : 0);
+        break;
+    }
+    // 4. A new pending record.
+    FcPendingFile* f = NewPending(fileId, baseId, priority, ref);
+    *offeredRef = ref;
+    if (ExeFileHasStream(a, fileId, FC_STREAM_PARKED)) {
+        f->saved = 1;
+        *busy = 1;
+        if (f->level >= S().level) Wake();
+    }
+    return 0;
+}
+
+void FcRetireId(uint32_t id) {
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    ExeFileAliasId(a, id | FC_OLD_COPY, id);
+    ExeFileDeleteId(a, id);
+}
+
+void FcArchiveScan() {
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    ExeFileSetMode(a, false);
+    Array<FcPair> pairs;
+    FcDepAllPairs(&pairs);
+    std::sort(pairs.begin(), pairs.end(), [](const FcPair& x, const FcPair& y) { return x.baseId < y.baseId; });
+    ArchiveEntryList entries;
+    ExeFileGetEntries(a, &entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const ArchiveEntryRecord& x, const ArchiveEntryRecord& y) { return x.lowestId < y.lowestId; });
+    uint32_t at = 0, previous = 0;
+    bool first = true;
+    for (const ArchiveEntryRecord& e : entries) {
+        uint32_t lo = e.lowestId;
+        bool skip = (lo & FC_OLD_COPY) || lo < FC_FIXED_IDS || (!first && lo == previous);
+        first = false;
+        previous = lo;
+        if (skip) continue;
+        while (at < pairs.count && pairs[at].baseId < lo) ++at;
+        if (at < pairs.count && pairs[at].baseId == lo && pairs[at].fileId != e.highestId) {
+            FcRetireId(lo);
+            if (e.highestId != lo) FcRetireId(e.highestId);
+        }
+    }
+    ExeFileSetMode(a, true);
+}
+
+int FcRetireDropped(uint32_t newSize, const void* newList, uint32_t oldSize, const void* oldList) {
+    Array<FcPair> fresh, old;
+    if (int e = FcDep2(newSize, newList, &fresh)) return e;
+    if (int e = FcDep2(oldSize, oldList, &old)) return e;
+    auto byBase = [](const FcPair& x, const FcPair& y) { return x.baseId < y.baseId; };
+    std::sort(fresh.begin(), fresh.end(), byBase);
+    std::sort(old.begin(), old.end(), byBase);
+    ArrayAdd(&fresh, FcPair{0xFFFFFFFFu, 0xFFFFFFFFu});
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    uint32_t at = 0;
+    for (const FcPair& p : old) {
+        while (fresh[at].baseId < p.baseId) ++at;
+        if (fresh[at].baseId == p.baseId) continue;
+        ExeFileDeleteId(a, p.fileId);
+        ExeFileDeleteId(a, p.baseId);
+        ExeFileDeleteId(a, p.fileId | FC_OLD_COPY);
+        ExeFileDeleteId(a, p.baseId | FC_OLD_COPY);
+    }
+    return 0;
+}
+
+uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId) {
+    uint8_t id[4] = {uint8_t(fileId), uint8_t(fileId >> 8), uint8_t(fileId >> 16), uint8_t(fileId >> 24)};
+    return CrcCompute(CrcCompute(0, data, size), id, 4);
+}
+
+void FcArchivePark(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    if (f->data && !f->saved) {
+        uint32_t n = f->packedSize ? f->packedSize : f->size;
+        ASSERT(n != 0);
+        uint32_t padded = (n + 3) & ~3u;
+        auto* buf = static_cast<uint8_t*>(MemAlloc(padded + 12, 2, __FILE__, __LINE__));
+        std::memcpy(buf, f->data, n);
+        uint32_t trailer[3] = {f->checksum, f->size, f->packedSize};
+        std::memcpy(buf + padded, trailer, 12);
+        uint32_t h = 0;
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_PARKED, buf, padded + 12, 1, &h);
+        ExeFileStreamClose(a, f->fileId, FC_STREAM_PARKED, &h);
+        MemFree(buf);
+        f->saved = 1;
+    }
+    MemFree(f->data);
+    f->data = nullptr;
+}
+
+int FcArchiveReadParked(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a);
+    ASSERT(!f->data);
+    uint32_t h = 0, n = 0;
+    uint8_t* p = nullptr;
+    if (ExeFileStreamOpen(a, f->fileId, FC_STREAM_PARKED, FILE_STREAM_READ, &h)) {
+        p = static_cast<uint8_t*>(ExeFileStreamRead(a, f->fileId, FC_STREAM_PARKED, &n));
+        ExeFileStreamClose(a, f->fileId, FC_STREAM_PARKED, &h);
+    }
+    bool ok = p && n > 12;
+    if (ok) {
+        uint32_t t = n - 12, trailer[3];
+        std::memcpy(trailer, p + t, 12);
+        uint32_t c = trailer[2] ? trailer[2] : trailer[1];
+        ok = c != 0 && c <= t && trailer[1] != 0;
+        if (ok) {
+            f->checksum = trailer[0];
+            f->size = trailer[1];
+            f->packedSize = trailer[2];
+            f->data = MemAlloc(c, 0, __FILE__, __LINE__);
+            std::memcpy(f->data, p, c);
+        }
+    }
+    if (p) ExeFileFreeData(p);
+    if (!ok) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: parked download of %#x is damaged; fetched again", f->fileId);
+        f->saved = 0;
+        ExeFileDeleteId(a, f->fileId);
+        return 0;
+    }
+    return 1;
+}
+
+int FcArchiveDecodeCheck(FcPendingFile* f) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a && f->data);
+    if (f->packedSize == 0) return 1;  // already the uncompressed form
+    uint8_t* ref = nullptr;
+    uint32_t refSize = 0, h = 0;
+    if (f->refId && ExeFileStreamOpen(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, FILE_STREAM_READ, &h)) {
+        ref = static_cast<uint8_t*>(ExeFileStreamRead(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, &refSize));
+        ExeFileStreamClose(a, f->refId | FC_OLD_COPY, FC_STREAM_CONTENT, &h);
+    }
+    auto* out = static_cast<uint8_t*>(MemAlloc(f->size, 0, __FILE__, __LINE__));
+    bool ok = CmpDecompress(out, f->size, f->data, f->packedSize, ref, ref ? refSize : 0) == 1;
+    if (!ok) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x:%#x -> %#x does not decompress", f->refId, f->baseId, f->fileId);
+    } else if (FcChecksum(out, f->size, f->fileId) != f->checksum) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: checksum failed %#x:%#x -> %#x", f->refId, f->baseId, f->fileId);
+        ok = false;
+    }
+    if (ref) ExeFileFreeData(ref);
+    MemFree(f->data);
+    f->refId = 0;
+    if (!ok) {
+        MemFree(out);
+        f->data = nullptr;
+        f->saved = 0;
+        return 0;
+    }
+    f->data = out;
+    f->packedSize = 0;
+    return 1;
+}
+
+void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSize) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    ArchiveFile* a = S().archive;
+    ASSERT(a && f->data && f->packedSize == 0);
+    // Whatever was stored under the file id before (the parked download too)
+    // goes first; the new content is written whole before the base id names it.
+    f->saved = 0;
+    ExeFileDeleteId(a, f->fileId);
+    uint32_t h = 0;
+    if (output && outputSize)
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, output, outputSize, 0, &h);
+    else
+        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, f->data, f->size, 0, &h);
+    ExeFileStreamClose(a, f->fileId, FC_STREAM_CONTENT, &h);
+    for (int guard = 0; guard < 64; ++guard) {
+        uint32_t lo, hi;
+        Range(f->baseId | FC_OLD_COPY, &lo, &hi);
+        if (!lo || hi <= f->fileId) break;
+        ExeFileDeleteId(a, hi);
+    }
+    if (f->baseId != f->fileId) {
+        int named = ExeFileAliasId(a, f->baseId, f->fileId);
+        ASSERT(named);
+    }
+    MemFree(f->data);
+    f->data = nullptr;
+}

@@ -1,0 +1,101 @@
+// The file client's side of the data archive: versions of game files and
+// the records of files on their way in.
+//
+// A game file is opened by its base id and always gives the current version;
+// each version is also named by its own file id (at least the base id).
+// Streams of an id: 0 the content, 255 a received download not yet
+// processed. An outdated version is kept as an old copy named id | 0x80000000
+// so that the server can send the new version as a delta against it. Ids
+// below 0x2000 have fixed roles and are left alone by the scan.
+//
+// Lock order: queue lock, then the archive lock, then the dependency lock.
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "Base/rtl/Hash.h"
+#include "Base/rtl/List.h"
+
+struct ArchiveFile;
+struct FcDepWork;
+
+constexpr uint32_t FC_OLD_COPY = 0x80000000u;
+constexpr uint32_t FC_FIXED_IDS = 0x2000u;
+constexpr uint8_t  FC_STREAM_CONTENT = 0;
+constexpr uint8_t  FC_STREAM_PARKED = 255;
+
+// One per file id that was queried and is not yet current.
+struct FcPendingFile {
+    uint32_t fileId;     // the key
+    ListLink queueLink;  // in one of the processing queues
+    uint32_t level;      // request priority 0..2
+    HashLink link;       // table by file id
+    uint32_t baseId;
+    uint32_t refId;      // file id whose old copy is the delta reference, 0 for none
+    uint32_t refHandle;
+    uint32_t savedHandle;
+    uint32_t saved;      // the download is parked in stream 255
+    uint32_t checksum;
+    uint32_t size;
+    uint32_t packedSize;
+    void*    expansion;
+    void*    data;
+    uint32_t expansionKind;
+};
+
+std::recursive_mutex& FcArchiveLock();
+
+// Stores the archive the file client works on (null forgets it) and empties
+// the pending-file table.
+void FcArchiveStartup(ArchiveFile* archive);
+void FcArchiveShutdown();
+ArchiveFile* FcArchiveGet();
+// Called when a query raised a record at or above the processing level, so
+// the processing timer runs now; null for none.
+void FcArchiveSetWake(void (*wake)());
+// The level at which records are processed now (download mode bits 0-1).
+void FcArchiveSetLevel(uint32_t level);
+
+FcPendingFile* FcArchiveFindPending(uint32_t fileId);
+uint32_t       FcArchivePendingCount();
+// Removes a pending record (its data and expansion are the caller's).
+void           FcArchiveDropPending(FcPendingFile* file);
+
+// 1 when the file is present and current. Otherwise 0, with a pending record
+// made or raised to `priority`, the delta reference offered in *offeredRef
+// and *busy set when the download is already held (memory or stream 255).
+int  FcArchiveQuery(FcDepWork* work, uint32_t priority, uint32_t fileId, uint32_t baseId,
+                    uint32_t* offeredRef, uint32_t* busy);
+// Raises a pending record and the records of everything it needs to
+// `level`; 1 when any record changed.
+int  FcArchiveRaise(FcPendingFile* file, uint32_t level);
+// Makes id an old copy (id | 0x80000000) and removes its plain name.
+void FcRetireId(uint32_t id);
+// Retires every base id whose version in the archive is not the one the
+// dependency table names.
+void FcArchiveScan();
+// Deletes the files a new dependency list no longer holds. 0, or the error
+// of the list that could not be read (nothing is deleted then).
+int  FcRetireDropped(uint32_t newSize, const void* newList, uint32_t oldSize, const void* oldList);
+
+// A received file on its way in (the record holds data: compressed, or
+// uncompressed when packedSize is 0):
+// Park writes it to stream 255 (data, zeros to a multiple of 4, then the
+// checksum, size and packed size) and frees the data; the record is saved.
+void FcArchivePark(FcPendingFile* file);
+// Reads a parked download back into the record; 0 when stream 255 is absent
+// or damaged (too short, or a trailer naming more data than it holds): the
+// file id is deleted from the archive and the record is not saved any more.
+int  FcArchiveReadParked(FcPendingFile* file);
+// Decompresses the record's data (against the old copy of its reference id
+// when it has one) and checks the checksum. 1: the record holds the
+// uncompressed bytes. 0: the data is dropped, nothing is written.
+int  FcArchiveDecodeCheck(FcPendingFile* file);
+
+// Writes a decoded record's bytes (or an expansion's output when given) to
+// stream 0 of its file id, drops stream 255 and the base's old copies above
+// the file id, and names the content with the base id. Frees the data.
+void FcArchiveWriteFile(FcPendingFile* file, const void* output, uint32_t outputSize);
+
+// CRC-32 of the file's bytes, continued over the file id (little-endian).
+uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId);

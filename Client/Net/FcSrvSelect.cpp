@@ -1,0 +1,449 @@
+// File-server discovery and selection.
+#include <cstring>
+#include <new>
+
+#include "Base/Exe/ExeAddr.h"
+#include "Base/Exe/ExeSocket.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Profile.h"
+#include "Base/rtl/Rand.h"
+#include "Client/Net/FcSrv.h"
+#include "Shell/DnsName.h"
+
+namespace {
+
+constexpr uint8_t kSlotGroup[FCSRV_SLOTS] = {0, 1, 2, 0, 0, 0, 2, 2, 2, 1, 1, 1};
+constexpr uint8_t kResolved = 3;
+constexpr uint32_t kLookupSpacing = 30000;
+constexpr uint32_t kMaxPending = 5;
+constexpr uint32_t kPerGroup = 2;
+constexpr uint32_t kGroupSpacing = 5000;
+constexpr uint32_t kServerSpacing = 10000;
+
+struct Sel {
+    uint8_t  slot[FCSRV_SLOTS];
+    uint32_t lookupPending = 0;
+    uint32_t lastRound = 0;
+    bool     roundDone = false;
+    uint32_t pendingConnects = 0;
+    uint32_t inUse[3] = {};
+    bool     fullyQualified = false;
+    bool     shutdown = false;
+    uint32_t port = FCSRV_DEFAULT_PORT;
+    uint32_t saveCountdown = 0;
+    uint32_t nextContext = 1;
+    Pool     pool;
+    Hash     table;
+    List     group[3];
+    FcSrvNet net{};
+    Sel() {
+        for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) slot[s] = kSlotGroup[s];
+        HashInit(&table, offsetof(FcServer, link), 8);
+        for (List& g : group) ListSetLinkOffset(&g, offsetof(FcServer, groupLink));
+    }
+};
+
+Sel& X() {
+    static Sel* s = new Sel;
+    return *s;
+}
+
+uint32_t Tick() { return FcSrvNow(); }
+
+SockAddr& Addr(FcServer* s) { return *reinterpret_cast<SockAddr*>(s->address); }
+uint32_t Ip(const SockAddr* a) {
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(a) + 4, 4);
+    return v;
+}
+
+FcServer* Find(uint32_t ip) {
+    return HashFind<FcServer>(&X().table, HashU32(ip), [&](FcServer* s) { return Ip(&Addr(s)) == ip; });
+}
+
+FcServer* ByContext(uint32_t context) {
+    for (void* e = HashFirst(&X().table); e; e = HashNext(&X().table, e)) {
+        auto* s = static_cast<FcServer*>(e);
+        if (s->pendingSocket == context) return s;
+    }
+    return nullptr;
+}
+
+void Lost(FcServer* s) {
+    s->lastAttempt = Tick();
+    bool wasCurrent = FcSrvGetCurrent() == s;
+    FcSrvConnLost(s);
+    if (wasCurrent && X().net.setServer) {
+        FcSrvLock().unlock();
+        X().net.setServer(0, 0);
+        FcSrvLock().lock();
+    }
+}
+
+void Plan(int only) {
+    Sel& x = X();
+    if (x.shutdown) return;
+    uint32_t now = Tick();
+    for (int g = 0; g < 3; ++g) {
+        if (only >= 0 && g != only) continue;
+        if (x.pendingConnects >= kMaxPending) return;
+        if (x.inUse[g] >= kPerGroup) continue;
+        FcServer* pick = nullptr;
+        bool recent = false;
+        for (auto* s = static_cast<FcServer*>(ListHead(&x.group[g])); s;
+             s = static_cast<FcServer*>(ListNext(&x.group[g], s))) {
+            if (now - s->lastAttempt < kGroupSpacing) recent = true;
+            if (!pick && !s->pendingSocket && !s->connection && now - s->lastAttempt >= kServerSpacing) pick = s;
+        }
+        if (recent || !pick) continue;
+        ListInsert(&x.group[g], pick, LIST_BEFORE, nullptr);  // to the tail
+        pick->lastAttempt = now;
+        if (pick->flags & FCSRV_CONNECT_FAILED) {
+            pick->flags &= ~FCSRV_CONNECT_FAILED;
+            uint32_t p = ExeAddrGetPort(&Addr(pick));
+            ExeAddrSetPort(&Addr(pick), p == 80 ? 6112u : 80u);  // 6112 and anything else: 80
+        }
+        ++x.pendingConnects;
+        ++x.inUse[g];
+        uint32_t context = x.nextContext++;
+        if (x.nextContext == 0) x.nextContext = 1;
+        pick->pendingSocket = context;
+        if (x.net.connect) x.net.connect(pick, &Addr(pick), context);
+    }
+}
+
+void LookupRound(bool forced) {
+    Sel& x = X();
+    uint32_t now = Tick();
+    if (!forced && x.roundDone && now - x.lastRound < kLookupSpacing) return;
+    x.lastRound = now;
+    x.roundDone = true;
+    uint32_t list[FCSRV_SLOTS], n = 0;
+    for (uint32_t s = 0; s < FCSRV_SLOTS; ++s)
+        if (x.slot[s] != kResolved) list[n++] = s;
+    if (!n) return;
+    RandLcg lcg;
+    RandLcgSeed(&lcg, now);
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+        uint32_t a = RandLcgNext(&lcg) % n, b = RandLcgNext(&lcg) % n;
+        if (a != b) std::swap(list[a], list[b]);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t s = list[i];
+        if (x.lookupPending & (1u << s)) continue;
+        x.lookupPending |= 1u << s;
+        char16_t host[128];
+        DnsBuildHostName(0, u"File", s + 1, 0, 128, host, x.fullyQualified ? uint32_t(DNS_FLAG_FQDN) : 0u);
+        if (x.net.lookup) x.net.lookup(s, host, x.port);
+    }
+}
+
+bool Settled(int g, FcServer** best) {
+    Sel& x = X();
+    uint32_t ready = 0, nearly = 0, total = 0, now = Tick();
+    *best = nullptr;
+    for (auto* s = static_cast<FcServer*>(ListHead(&x.group[g])); s; s = static_cast<FcServer*>(ListNext(&x.group[g], s))) {
+        ++total;
+        if (s->flags & FCSRV_READY) {
+            ++ready;
+            ++nearly;
+            if (!*best || s->latency < (*best)->latency) *best = s;
+        } else if (now - s->lastAttempt > 3000 && now - s->lastAttempt < 10000) {
+            ++nearly;
+        }
+    }
+    return ready >= (total < 1 ? total : 1) || nearly >= (total < 2 ? total : 2);
+}
+
+// Whether a server record is still in the table (compares addresses only:
+// the record a socket names may have been freed at shutdown).
+bool Known(const void* p) {
+    for (void* e = HashFirst(&X().table); e; e = HashNext(&X().table, e))
+        if (e == p) return true;
+    return false;
+}
+
+// Default network side: the socket and look-up layers.
+uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_t* userWord);
+
+void LookupDone(uintptr_t slot, const char16_t*, uint32_t count, const SockAddr* addrs) {
+    FcSrvOnLookup(uint32_t(slot), count, addrs);
+}
+
+void NetLookup(uint32_t slot, const char16_t* host, uint32_t port) {
+    uint32_t key = 0;
+    ExeAddrLookupAsync(&key, LookupDone, host, port, slot);
+}
+
+uint32_t NetConnect(FcServer*, const SockAddr* addr, uint32_t context) {
+    uint32_t id = 0;
+    ExeSocketConnect(&id, addr, Owner, 0, context, FcSrvPreamble(), FCSRV_PREAMBLE_SIZE, 0, 0, 65535, 65535);
+    return id;
+}
+
+uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_t* userWord) {
+    switch (event) {
+    case SOCKET_EVENT_CONNECT_FAILED:
+        FcSrvOnConnectFailed(static_cast<SocketConnectRecord*>(eventRecord)->context);
+        return 0;
+    case SOCKET_EVENT_CONNECTED: {
+        FcServer* s = nullptr;
+        if (!FcSrvOnConnected(static_cast<SocketConnectRecord*>(eventRecord)->context, ExeSocketGetId(record), &s))
+            return 0;
+        *userWord = reinterpret_cast<uintptr_t>(s);
+        return 1;
+    }
+    case SOCKET_EVENT_CLOSED: {
+        ExeSocketClose(record);
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        auto* s = reinterpret_cast<FcServer*>(*userWord);
+        if (s && Known(s)) FcSrvOnClosed(s);
+        return 0;
+    }
+    case SOCKET_EVENT_DATA: {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        auto* s = reinterpret_cast<FcServer*>(*userWord);
+        auto* d = static_cast<SocketDataRecord*>(eventRecord);
+        uint32_t used = 0;
+        bool ok = s && Known(s) && !X().shutdown && FcSrvReceive(s, d->data, d->count, &used);
+        d->consumed = used;
+        return ok ? 1 : 0;
+    }
+    default:
+        return 1;
+    }
+}
+
+// The file client's profile: archive file 1, section "File", key "ClientPort".
+constexpr uint32_t kProfileFileId = 1;
+
+uint32_t ProfilePort() {
+    char16_t name[4];
+    FileNameFromId(kProfileFileId, name);
+    HProfile profile = ProfileCreate();
+    uint32_t port = 0;
+    if (ProfileLoad(profile, name)) port = ProfileGetUnsigned(profile, u"File", u"ClientPort", FCSRV_DEFAULT_PORT, 0);
+    HandleClose(profile);
+    return port;
+}
+
+void ProfileSavePort(uint32_t port) {
+    HProfile profile = ProfileCreate();
+    ProfileSetInt(profile, u"File", u"ClientPort", port, 0);
+    char16_t name[4];
+    FileNameFromId(kProfileFileId, name);
+    if (!ProfileSave(profile, name)) LogMsgA(LOG_LEVEL_ERROR, "FcSrv: the file client's profile could not be saved");
+    HandleClose(profile);
+}
+
+}  // namespace
+
+void FcSrvSetNet(const FcSrvNet& net) {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    X().net = net;
+}
+
+void FcSrvStartup(bool fullyQualified) {
+    Sel& x = X();
+    if (!x.net.lookup && !x.net.connect) {
+        x.net.lookup = NetLookup;
+        x.net.connect = NetConnect;
+        x.net.loadPort = ProfilePort;
+        x.net.savePort = ProfileSavePort;
+    }
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    x.fullyQualified = fullyQualified;
+    x.shutdown = false;
+    x.port = FCSRV_DEFAULT_PORT;
+    if (x.net.loadPort)
+        if (uint32_t p = x.net.loadPort()) x.port = p;
+    LookupRound(true);
+}
+
+void FcSrvShutdown() {
+    Sel& x = X();
+    if (x.net.connect == NetConnect) ExeSocketDisconnect(Owner, 0);
+    if (x.net.lookup == NetLookup) ExeAddrCancel(LookupDone, 0);
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    x.shutdown = true;
+    for (void* e = HashFirst(&x.table); e;) {
+        void* next = HashNext(&x.table, e);
+        auto* s = static_cast<FcServer*>(e);
+        if (s->connection && x.net.shutdown) x.net.shutdown(s);
+        FcSrvConnLost(s);
+        HashRemove(&x.table, s);
+        if (ListLinkIsLinked(&s->groupLink)) ListLinkUnlink(&s->groupLink);
+        s->~FcServer();
+        PoolFree(&x.pool, s);
+        e = next;
+    }
+    for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) x.slot[s] = kSlotGroup[s];
+    x.lookupPending = 0;
+    x.pendingConnects = 0;
+    x.inUse[0] = x.inUse[1] = x.inUse[2] = 0;
+    x.roundDone = false;
+    x.saveCountdown = 0;
+}
+
+uint32_t FcSrvGetState() {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    if (FcSrvGetCurrent()) return 2;
+    if (HashFirst(&X().table)) return 1;
+    return X().lookupPending ? 0 : 4;
+}
+
+void FcSrvDropServer() {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    FcServer* s = FcSrvGetCurrent();
+    if (!s) return;
+    if (X().net.shutdown) X().net.shutdown(s);
+    Lost(s);
+    FcSrvSelect();
+}
+
+uint32_t FcGetPort() {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    return X().port;
+}
+
+uint32_t FcSrvServerCount() {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    return HashCount(&X().table);
+}
+
+FcServer* FcSrvFindServer(const SockAddr* addr) {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    return Find(Ip(addr));
+}
+
+void FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs) {
+    ASSERT(slot < FCSRV_SLOTS);
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    if (x.shutdown) {
+        x.lookupPending &= ~(1u << slot);
+        return;
+    }
+    uint32_t group = kSlotGroup[slot];
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t ip = Ip(&addrs[i]);
+        if (Find(ip)) continue;
+        auto* s = static_cast<FcServer*>(PoolAlloc(&x.pool, sizeof(FcServer), "FcSrv"));
+        std::memset(static_cast<void*>(s), 0, sizeof *s);
+        new (&s->link) HashLink();
+        new (&s->allLink) ListLink();
+        new (&s->groupLink) ListLink();
+        std::memcpy(s->address, &addrs[i], sizeof s->address);
+        s->group = group;
+        s->lastAttempt = Tick() - 10001;
+        HashAdd(&x.table, s, HashU32(ip));
+        ListInsert(&x.group[group], s, LIST_BEFORE, nullptr);
+    }
+    x.lookupPending &= ~(1u << slot);
+    if (count) {
+        x.slot[slot] = kResolved;
+        if (!FcSrvGetCurrent()) Plan(int(group));
+    }
+}
+
+void FcSrvOnConnectFailed(uint32_t context) {
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    FcServer* s = ByContext(context);
+    if (!s) return;
+    s->flags |= FCSRV_CONNECT_FAILED;
+    s->pendingSocket = 0;
+    --x.pendingConnects;
+    --x.inUse[s->group];
+    Plan(int(s->group));
+    FcSrvSelect();
+}
+
+bool FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** out) {
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    FcServer* s = ByContext(context);
+    if (!s) return false;
+    --x.pendingConnects;
+    s->pendingSocket = 0;
+    if (x.shutdown) {
+        --x.inUse[s->group];
+        return false;
+    }
+    FcSrvConnected(s, socketId ? socketId : context);
+    *out = s;
+    return true;
+}
+
+void FcSrvOnClosed(FcServer* s) {
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    if (!(s->flags & FCSRV_READY)) s->flags |= FCSRV_CONNECT_FAILED;
+    --x.inUse[s->group];
+    Lost(s);
+    Plan(int(s->group));
+    FcSrvSelect();
+}
+
+void FcSrvSelect() {
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (x.shutdown) return;
+        FcServer* best[3];
+        bool all = true;
+        for (int gi = 0; gi < 3; ++gi) all = Settled(gi, &best[gi]) && all;
+        FcServer* cand = nullptr;
+        for (FcServer* b : best)
+            if (b && (!cand || b->latency < cand->latency)) cand = b;
+        FcServer* cur = FcSrvGetCurrent();
+        if (!cand || cand == cur) return;
+        if (cand->latency >= 200 && !all) return;
+        if (cur) {
+            if (cur->latency < cand->latency + 50) return;
+            uint32_t ip = Ip(&Addr(cand));
+            if (x.net.shutdown) x.net.shutdown(cur);
+            Lost(cur);
+            cand = Find(ip);
+            if (!cand || !(cand->flags & FCSRV_READY)) continue;
+        }
+        for (void* e = HashFirst(&x.table); e; e = HashNext(&x.table, e)) {
+            auto* s = static_cast<FcServer*>(e);
+            if (s != cand && s->connection && x.net.shutdown) x.net.shutdown(s);
+        }
+        FcSrvSetCurrent(cand);
+        cand->lastReceive = cand->lastActivity = Tick();
+        uint32_t port = ExeAddrGetPort(&Addr(cand));
+        if (port != x.port) {
+            x.port = port;
+            if (x.saveCountdown == 0) x.saveCountdown = 17;
+        }
+        uint32_t exe = cand->exeFileId, dep = cand->depFileId;
+        if (x.net.setServer) {
+            FcSrvLock().unlock();
+            x.net.setServer(exe, dep);
+            FcSrvLock().lock();
+        }
+        return;
+    }
+}
+
+uint32_t FcSrvTick() {
+    Sel& x = X();
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    if (x.saveCountdown && --x.saveCountdown == 0 && x.net.savePort) x.net.savePort(x.port);
+    FcServer* cur = FcSrvGetCurrent();
+    if (!cur) {
+        LookupRound(false);
+        Plan(-1);
+        FcSrvSelect();
+    } else if (FcSrvCheckIdle(cur)) {
+        if (x.net.shutdown) x.net.shutdown(cur);
+        Lost(cur);
+        FcSrvSelect();
+    }
+    return 300;
+}

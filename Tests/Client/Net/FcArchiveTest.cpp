@@ -1,0 +1,362 @@
+// Versions of game files in a real archive, the file checksum against
+// Python's zlib (Tools/MkFileFixtures), and the pending-file records a query
+// leaves behind.
+#include "Client/Net/FcArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeFile.h"
+#include "Base/compress/CmpIo.h"
+#include "Base/rtl/Mem.h"
+#include "Client/Net/FcDep.h"
+#include "Tests/Support/TestScratch.h"
+
+namespace {
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+void Put(ArchiveFile* a, uint32_t id, uint8_t key, const std::string& text) {
+    uint32_t h = 0;
+    ExeFileStreamWrite(a, id, key, text.data(), (uint32_t)text.size(), 0, &h);
+    ExeFileStreamClose(a, id, key, &h);
+}
+
+std::string Get(ArchiveFile* a, uint32_t id) {
+    uint32_t h = 0;
+    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
+    uint32_t size = 0;
+    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
+    std::string s(p ? p : "", p ? size : 0);
+    ExeFileFreeData(p);
+    ExeFileStreamClose(a, id, 0, &h);
+    return s;
+}
+
+// "lo-hi" of the names sharing id's content, "-" when absent.
+std::string Names(ArchiveFile* a, uint32_t id) {
+    uint32_t lo = 0, hi = 0;
+    if (!ExeFileGetAliasRange(a, id, &lo, &hi)) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%#x-%#x", lo, hi);
+    return buf;
+}
+
+void LoadTable(const std::vector<uint32_t>& words) {
+    FcDepReset();
+    ASSERT_EQ(FcDepParse((uint32_t)(words.size() * 4), words.data()), 0);
+}
+
+std::atomic<int> gWakes{0};
+
+class FcArchiveT : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = TestScratchForProcess("fcarchive");
+        path_ = Wide(dir_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
+        uint32_t err = 0;
+        a_ = ExeFileOpenArchive(path_.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+        ASSERT_NE(a_, nullptr) << err;
+        FcArchiveStartup(a_);
+        FcArchiveSetWake([] { ++gWakes; });
+        gWakes = 0;
+    }
+    void TearDown() override {
+        FcArchiveShutdown();
+        FcArchiveSetWake(nullptr);
+        FcDepReset();
+        if (a_) {
+            EXPECT_EQ(ExeFileCommitWait(a_), 0u);
+            ExeFileCloseArchive(a_);
+        }
+    }
+    int Query(uint32_t prio, uint32_t fileId, uint32_t baseId, uint32_t* ref, uint32_t* busy) {
+        return FcArchiveQuery(nullptr, prio, fileId, baseId, ref, busy);
+    }
+    std::string dir_;
+    std::u16string path_;
+    ArchiveFile* a_ = nullptr;
+};
+
+TEST(FcChecksum, MatchesPythonZlib) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Client/Net/data/fc-checksums.txt");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string id, size, hex, crc;
+        ls >> id >> size >> hex >> crc;
+        std::vector<uint8_t> data;
+        if (hex != "-")
+            for (size_t i = 0; i + 1 < hex.size(); i += 2) data.push_back((uint8_t)std::stoul(hex.substr(i, 2), nullptr, 16));
+        ASSERT_EQ(data.size(), std::stoul(size));
+        EXPECT_EQ(FcChecksum(data.data(), (uint32_t)data.size(), (uint32_t)std::stoul(id, nullptr, 16)),
+                  (uint32_t)std::stoul(crc, nullptr, 16))
+            << line.substr(0, 40);
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
+}
+
+TEST_F(FcArchiveT, CurrentFilesAreFoundAtOnce) {
+    Put(a_, 0x2000, 0, "same id");
+    Put(a_, 0x3010, 0, "version 0x3010");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x3000, 0x3010));
+    uint32_t ref = 9, busy = 9;
+    EXPECT_EQ(Query(1, 0x2000, 0x2000, &ref, &busy), 1);
+    EXPECT_EQ(ref, 0u);
+    EXPECT_EQ(busy, 0u);
+    EXPECT_EQ(Query(1, 0x3010, 0x3000, &ref, &busy), 1);
+    EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
+TEST_F(FcArchiveT, VersionChangeRetiresOldNamesAndOffersTheOldVersion) {
+    Put(a_, 0x3010, 0, "old");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x3000, 0x3010));
+    uint32_t ref = 0, busy = 0;
+    EXPECT_EQ(Query(1, 0x3020, 0x3000, &ref, &busy), 0);
+    EXPECT_EQ(ref, 0x3010u);
+    EXPECT_EQ(busy, 0u);
+    EXPECT_EQ(Names(a_, 0x3000), "-");
+    EXPECT_EQ(Names(a_, 0x3010), "-");
+    EXPECT_EQ(Names(a_, 0x80003000), "0x80003000-0x80003010");
+    EXPECT_EQ(Get(a_, 0x80003010), "old");
+    FcPendingFile* f = FcArchiveFindPending(0x3020);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->baseId, 0x3000u);
+    EXPECT_EQ(f->level, 1u);
+    // The second query finds the record, raises it, and offers the same.
+    EXPECT_EQ(Query(2, 0x3020, 0x3000, &ref, &busy), 0);
+    EXPECT_EQ(ref, 0x3010u);
+    EXPECT_EQ(f->level, 2u);
+    EXPECT_EQ(FcArchivePendingCount(), 1u);
+    EXPECT_EQ(gWakes.load(), 1);
+}
+
+TEST_F(FcArchiveT, QueryCasesOnNamesLeftBehind) {
+    struct Case {
+        const char* what;
+        uint32_t fileId, baseId;
+        uint32_t wantRef;
+        const char* wantOldCopy;  // names of baseId | 0x80000000 afterwards
+    };
+    // Each case has its own base id; the set-up below gives each its names.
+    Put(a_, 0x4000, 0, "nothing");                 // absent entirely: 0x5000
+    Put(a_, 0x6003, 0, "v3");                      // base 0x6000 named at a lower name
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x5FFF, 0x6003));  // a name below the base id
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x6000, 0x6003));
+    Put(a_, 0x7009, 0, "too new");                 // a name above the wanted file id
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x7000, 0x7009));
+    Put(a_, 0x80008004, 0, "old copy only");       // an old copy from an earlier run
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x80008000, 0x80008004));
+    const Case cases[] = {
+        {"absent", 0x5005, 0x5000, 0, "-"},
+        {"name below the base id is deleted", 0x6005, 0x6000, 0x6003, "0x80006000-0x80006003"},
+        {"name above the file id is deleted", 0x7005, 0x7000, 0x7000, "0x80007000-0x80007000"},
+        {"old copy of an earlier run", 0x8006, 0x8000, 0x8004, "0x80008000-0x80008004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t ref = 9, busy = 9;
+        EXPECT_EQ(Query(0, c.fileId, c.baseId, &ref, &busy), 0);
+        EXPECT_EQ(ref, c.wantRef);
+        EXPECT_EQ(busy, 0u);
+        EXPECT_EQ(Names(a_, c.baseId | FC_OLD_COPY), c.wantOldCopy);
+        EXPECT_NE(FcArchiveFindPending(c.fileId), nullptr);
+    }
+    EXPECT_EQ(Names(a_, 0x5FFF), "-");
+    EXPECT_EQ(Names(a_, 0x7009), "-");
+    EXPECT_EQ(Get(a_, 0x4000), "nothing");
+}
+
+TEST_F(FcArchiveT, ParkedDownloadIsBusyAndWakesAtTheProcessingLevel) {
+    Put(a_, 0x9005, FC_STREAM_PARKED, "parked");
+    FcArchiveSetLevel(2);
+    uint32_t ref = 9, busy = 0;
+    EXPECT_EQ(Query(1, 0x9005, 0x9000, &ref, &busy), 0);
+    EXPECT_EQ(busy, 1u);
+    EXPECT_EQ(gWakes.load(), 0);  // below the processing level
+    ASSERT_NE(FcArchiveFindPending(0x9005), nullptr);
+    EXPECT_EQ(FcArchiveFindPending(0x9005)->saved, 1u);
+    Put(a_, 0x9105, FC_STREAM_PARKED, "parked");
+    EXPECT_EQ(Query(2, 0x9105, 0x9100, &ref, &busy), 0);
+    EXPECT_EQ(gWakes.load(), 1);
+}
+
+TEST_F(FcArchiveT, ScanRetiresChangedVersionsOnly) {
+    Put(a_, 0x1001, 0, "fixed role");
+    Put(a_, 0x2010, 0, "changed");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x2000, 0x2010));
+    Put(a_, 0x2100, 0, "current");
+    Put(a_, 0x2205, 0, "not in the table");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x2200, 0x2205));
+    Put(a_, 0x80002300, 0, "an old copy");
+    LoadTable({0, 0x2020, 0x2000, 0, 0x2100, 0x2100, 0, 0x1002, 0x1001, 0, 0x2301, 0x2300, 0});
+    FcArchiveScan();
+    EXPECT_EQ(Names(a_, 0x2000), "-");
+    EXPECT_EQ(Names(a_, 0x80002000), "0x80002000-0x80002010");
+    EXPECT_EQ(Names(a_, 0x2100), "0x2100-0x2100");
+    EXPECT_EQ(Names(a_, 0x2200), "0x2200-0x2205");
+    EXPECT_EQ(Names(a_, 0x1001), "0x1001-0x1001");
+    EXPECT_EQ(Get(a_, 0x80002300), "an old copy");
+    // What the scan did is committed: it survives a reopen.
+    ASSERT_EQ(ExeFileCommitWait(a_), 0u);
+    FcArchiveShutdown();
+    ExeFileCloseArchive(a_);
+    while (ExeFileIsOpen(path_.c_str())) std::this_thread::yield();
+    uint32_t err = 0;
+    a_ = ExeFileOpenArchive(path_.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a_, nullptr);
+    FcArchiveStartup(a_);
+    EXPECT_EQ(Get(a_, 0x80002000), "changed");
+    EXPECT_EQ(Names(a_, 0x2000), "-");
+}
+
+TEST_F(FcArchiveT, DroppedBaseIdsGoWithTheirOldCopies) {
+    auto list = [](std::vector<uint32_t> w) { return w; };
+    std::vector<uint32_t> oldList = list({0, 0x2010, 0x2000, 0, 0x2105, 0x2100, 0});
+    std::vector<uint32_t> newList = list({0, 0x2106, 0x2100, 0});
+    Put(a_, 0x2010, 0, "dropped");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x2000, 0x2010));
+    Put(a_, 0x80002010, 0, "dropped, older");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x80002000, 0x80002010));
+    Put(a_, 0x2105, 0, "kept");
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x2100, 0x2105));
+    // A corrupt list deletes nothing.
+    std::vector<uint32_t> corrupt = list({1, 0x2106, 0x2100, 0});
+    EXPECT_EQ(FcRetireDropped((uint32_t)corrupt.size() * 4, corrupt.data(), (uint32_t)oldList.size() * 4,
+                              oldList.data()),
+              FCDEP_FIRST_WORD);
+    EXPECT_EQ(Names(a_, 0x2000), "0x2000-0x2010");
+    EXPECT_EQ(FcRetireDropped((uint32_t)newList.size() * 4, newList.data(), (uint32_t)oldList.size() * 4,
+                              oldList.data()),
+              0);
+    for (uint32_t id : {0x2000u, 0x2010u, 0x80002000u, 0x80002010u}) EXPECT_EQ(Names(a_, id), "-") << std::hex << id;
+    EXPECT_EQ(Names(a_, 0x2100), "0x2100-0x2105");
+}
+
+}  // namespace
+
+namespace {
+
+FcPendingFile* Pending(uint32_t fileId, uint32_t baseId, uint32_t* ref) {
+    uint32_t busy = 0;
+    EXPECT_EQ(FcArchiveQuery(nullptr, 1, fileId, baseId, ref, &busy), 0);
+    return FcArchiveFindPending(fileId);
+}
+
+void* Copy(const std::vector<uint8_t>& v) {
+    void* p = MemAlloc((uint32_t)v.size(), 0, __FILE__, __LINE__);
+    std::memcpy(p, v.data(), v.size());
+    return p;
+}
+
+TEST_F(FcArchiveT, ReceivedFilesDecodeAgainstTheirReferenceAndAreCheckedAndParked) {
+    // The old version is an old copy now; the new one is a delta against it.
+    std::string oldText, newText;
+    for (int i = 0; i < 200; ++i) oldText += "line " + std::to_string(i) + " of the old model\n";
+    newText = oldText;
+    newText.replace(100, 20, "a changed line here!");
+    Put(a_, 0x3010, 0, oldText);
+    ASSERT_TRUE(ExeFileAliasId(a_, 0x3000, 0x3010));
+    uint32_t ref = 0;
+    FcPendingFile* f = Pending(0x3020, 0x3000, &ref);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ref, 0x3010u);
+    std::vector<uint8_t> packed(newText.size());
+    uint32_t packedSize = 0;
+    CmpCompress(packed.data(), &packedSize, newText.data(), (uint32_t)newText.size(), oldText.data(),
+                (uint32_t)oldText.size(), 0);
+    packed.resize(packedSize);
+    ASSERT_LT(packedSize, newText.size() / 4) << "a delta, not a whole file";
+    const uint32_t good = FcChecksum(newText.data(), (uint32_t)newText.size(), 0x3020);
+    struct Case {
+        const char* what;
+        uint32_t checksum;
+        uint32_t refId;
+        int want;
+    };
+    const Case cases[] = {
+        {"checksum fails", good ^ 1, 0x3010, 0},
+        {"without its reference", good, 0, 0},
+        {"good", good, 0x3010, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->data = Copy(packed);
+        f->packedSize = packedSize;
+        f->size = (uint32_t)newText.size();
+        f->checksum = c.checksum;
+        f->refId = c.refId;
+        // Parked and read back first: the trailer brings the same fields.
+        FcArchivePark(f);
+        EXPECT_EQ(f->data, nullptr);
+        EXPECT_EQ(f->saved, 1u);
+        f->packedSize = f->size = f->checksum = 0;
+        ASSERT_EQ(FcArchiveReadParked(f), 1);
+        EXPECT_EQ(f->packedSize, packedSize);
+        EXPECT_EQ(f->checksum, c.checksum);
+        f->saved = 0;
+        EXPECT_EQ(FcArchiveDecodeCheck(f), c.want);
+        if (c.want) {
+            ASSERT_NE(f->data, nullptr);
+            EXPECT_EQ(std::string(static_cast<char*>(f->data), f->size), newText);
+            EXPECT_EQ(f->packedSize, 0u);
+            MemFree(f->data);
+            f->data = nullptr;
+        } else {
+            EXPECT_EQ(f->data, nullptr);
+        }
+        EXPECT_EQ(Get(a_, 0x3020), "<none>") << "nothing under the file id's content";
+        EXPECT_EQ(Get(a_, 0x80003010), oldText);
+    }
+}
+
+TEST_F(FcArchiveT, DamagedParkedDownloadsAreDeletedAndFetchedAgain) {
+    auto trailer = [](uint32_t crc, uint32_t size, uint32_t packed) {
+        std::string t(12, '\0');
+        uint32_t w[3] = {crc, size, packed};
+        std::memcpy(t.data(), w, 12);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        int want;
+    };
+    const Case cases[] = {
+        {"12 bytes", trailer(1, 4, 0), 0},
+        {"trailer names more than it holds", std::string(8, 'x') + trailer(1, 100, 9), 0},
+        {"uncompressed size more than held", std::string(8, 'x') + trailer(1, 9, 0), 0},
+        {"zero sizes", std::string(8, 'x') + trailer(1, 0, 0), 0},
+        {"whole", std::string(8, 'x') + trailer(7, 8, 0), 1},
+    };
+    uint32_t id = 0x5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        Put(a_, id, FC_STREAM_PARKED, c.stream);
+        uint32_t ref = 0, busy = 0;
+        ASSERT_EQ(FcArchiveQuery(nullptr, 0, id, id, &ref, &busy), 0);
+        EXPECT_EQ(busy, 1u);
+        FcPendingFile* f = FcArchiveFindPending(id);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(FcArchiveReadParked(f), c.want);
+        EXPECT_EQ(ExeFileHasStream(a_, id, FC_STREAM_PARKED), c.want);
+        EXPECT_EQ(f->saved, uint32_t(c.want));
+        if (c.want) {
+            EXPECT_EQ(f->size, 8u);
+            EXPECT_EQ(f->checksum, 7u);
+        }
+    }
+}
+
+}  // namespace
