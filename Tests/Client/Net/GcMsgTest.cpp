@@ -4,6 +4,7 @@
 // catalogue allows stop the decoder with the reason a connection logs.
 #include "Client/Net/GcMsg.h"
 #include "Net/Msg/MsgChannel.h"
+#include "Tests/Client/Net/GcMsgSenderSize.h"
 
 #include <gtest/gtest.h>
 
@@ -68,25 +69,6 @@ Bytes Wire(const MsgSendEntry& e, std::mt19937& rng, bool full) {
     return b;
 }
 
-// The record size a sender passes: the fields, a group's fields N times.
-uint32_t SenderSize(const MsgSendEntry& e) {
-    uint32_t size = 4, group = 0, reps = 0, reserved = 0;
-    for (uint32_t i = 1; i < e.words; ++i) {
-        const uint32_t w = e.desc[i];
-        uint32_t bytes = 4;
-        switch (MsgFieldType(w)) {
-        case MSG_FIELD_FIXED: case MSG_FIELD_FIXEDB: bytes = MsgFieldSize(w); break;
-        case MSG_FIELD_STRING: bytes = 2 * MsgFieldSize(w); break;
-        case MSG_FIELD_COUNT: reserved = MsgFieldSize(w) << MsgFieldShift(w); break;
-        case MSG_FIELD_VAR: bytes = reserved; break;
-        case MSG_FIELD_GROUP: reps = MsgFieldSize(w); size += 4; continue;
-        }
-        if (reps) group += bytes;
-        else size += bytes;
-    }
-    return size + group * reps;
-}
-
 struct Decoded {
     MsgChannel* send;  // the decoding side's view of the sender's table, for re-encoding
     Bytes       out;
@@ -106,7 +88,7 @@ int ReEncode(const void* record, void* owner) {
     std::memcpy(&code, record, 4);
     const MsgSendEntry* e = MsgChannelSendEntry(g_reencodeWith, code);
     const MsgOut out{&d->out, Append};
-    MsgEncodeRecord(e, SenderSize(*e), record, &out);
+    MsgEncodeRecord(e, GcMsgSenderSize(*e), record, &out);
     ++d->messages;
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "Base/rtl/Assert.h"
 #include "Client/Net/GcMsg.h"
 #include "Net/Msg/MsgChannel.h"
+#include "Tests/Client/Net/GcMsgSenderSize.h"
 
 namespace {
 
@@ -23,24 +24,6 @@ void Append(void* user, const void* data, uint32_t n) {
     v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
 }
 
-uint32_t SenderSize(const MsgSendEntry& e) {
-    uint32_t size = 4, group = 0, reps = 0, reserved = 0;
-    for (uint32_t i = 1; i < e.words; ++i) {
-        const uint32_t w = e.desc[i];
-        uint32_t bytes = 4;
-        switch (MsgFieldType(w)) {
-        case MSG_FIELD_FIXED: case MSG_FIELD_FIXEDB: bytes = MsgFieldSize(w); break;
-        case MSG_FIELD_STRING: bytes = 2 * MsgFieldSize(w); break;
-        case MSG_FIELD_COUNT: reserved = MsgFieldSize(w) << MsgFieldShift(w); break;
-        case MSG_FIELD_VAR: bytes = reserved; break;
-        case MSG_FIELD_GROUP: reps = MsgFieldSize(w); size += 4; continue;
-        }
-        if (reps) group += bytes;
-        else size += bytes;
-    }
-    return size + group * reps;
-}
-
 int Handler(const void* record, void*) {
     uint32_t code;
     std::memcpy(&code, record, 4);
@@ -48,7 +31,7 @@ int Handler(const void* record, void*) {
     const MsgSendEntry* e = GcMsgFind(t, code);
     ASSERT(e != nullptr);
     const MsgOut out{g_out, Append};
-    MsgEncodeRecord(e, SenderSize(*e), record, &out);
+    MsgEncodeRecord(e, GcMsgSenderSize(*e), record, &out);
     return 1;
 }
 
