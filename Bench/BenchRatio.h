@@ -17,8 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+// ours and peer: benchmark names as printed. An empty peer: `ours` runs
+// both sides itself and reports them in its counters "ours", "peer" and
+// "ratio" (for pairs that must take turns to be compared under a changing
+// load).
 struct BenchRatioPair {
-    std::string label, ours, peer;  // ours and peer: benchmark names as printed
+    std::string label, ours, peer;
 };
 
 class BenchRatioReporter : public benchmark::ConsoleReporter {
@@ -28,7 +32,13 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) speeds_[r.benchmark_name()].push_back(Speed(r));
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                speeds_[r.benchmark_name()].push_back(Speed(r));
+                for (const char* name : {"ours", "peer", "ratio"}) {
+                    auto it = r.counters.find(name);
+                    if (it != r.counters.end()) own_[r.benchmark_name() + "|" + name].push_back(it->second.value);
+                }
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -36,7 +46,13 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-40s %14s %14s %8s\n", "ours / peer", "ours", "peer", "ratio");
         for (const BenchRatioPair& p : pairs_) {
-            double a = Median(p.ours), b = Median(p.peer);
+            if (p.peer.empty()) {
+                double a = Median(own_, p.ours + "|ours"), b = Median(own_, p.ours + "|peer");
+                double q = Median(own_, p.ours + "|ratio");
+                if (a > 0 && b > 0 && q > 0) std::printf("%-40s %14.4g %14.4g %8.3f\n", p.label.c_str(), a, b, q);
+                continue;
+            }
+            double a = Median(speeds_, p.ours), b = Median(speeds_, p.peer);
             if (a <= 0 || b <= 0) continue;  // filtered out or failed
             std::printf("%-40s %14.4g %14.4g %8.3f\n", p.label.c_str(), a, b, a / b);
         }
@@ -52,9 +68,9 @@ private:
         double t = r.GetAdjustedRealTime();
         return t > 0 ? 1.0 / t : 0.0;
     }
-    double Median(const std::string& name) {
-        auto it = speeds_.find(name);
-        if (it == speeds_.end() || it->second.empty()) return 0;
+    static double Median(const std::map<std::string, std::vector<double>>& values, const std::string& name) {
+        auto it = values.find(name);
+        if (it == values.end() || it->second.empty()) return 0;
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -62,6 +78,7 @@ private:
 
     std::vector<BenchRatioPair>                pairs_;
     std::map<std::string, std::vector<double>> speeds_;
+    std::map<std::string, std::vector<double>> own_;  // "name|counter"
 };
 
 inline int BenchRatioMain(int argc, char** argv, std::vector<BenchRatioPair> pairs) {

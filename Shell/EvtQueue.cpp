@@ -10,6 +10,9 @@
 #include "Shell/EvtQueue.h"
 
 #include <cstring>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
@@ -33,8 +36,35 @@ void EvtLinkUnlink(EvtLink* link) {
 
 namespace {
 
-inline void QueueLock(EvtQueue* q) { OsLockEnter(&q->lock); }
-inline void QueueUnlock(EvtQueue* q) { OsLockLeave(&q->lock); }
+// The queue lock: a word of three states on a futex, taken and released
+// inline. The queue never enters it again while holding it, and a thread
+// that finds it held sleeps at once (spinning first was measured and lost:
+// two busy posters then keep the queue's lines moving between their cores).
+// It is the plain mutex's own protocol, without a call, the mutex kind
+// checks and the owner and user counts written beside the word.
+__attribute__((noinline)) void QueueLockWait(EvtQueue* q, uint32_t seen) {
+    if (seen != 2) seen = q->lock.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+        seen = q->lock.exchange(2, std::memory_order_acquire);
+    }
+}
+
+__attribute__((noinline)) void QueueWakeOne(EvtQueue* q) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+inline void QueueLock(EvtQueue* q) {
+    uint32_t seen = 0;
+    if (__builtin_expect(q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire), 1)) return;
+    QueueLockWait(q, seen);
+}
+
+inline void QueueUnlock(EvtQueue* q) {
+    if (__builtin_expect(q->lock.exchange(0, std::memory_order_release) == 2, 0)) QueueWakeOne(q);
+}
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4);
 inline EvtChunk* ChunkOf(EvtLink* link) { return reinterpret_cast<EvtChunk*>(link); }
 inline uint32_t Align4(uint32_t v) { return (v + 3u) & ~3u; }
 
@@ -136,11 +166,14 @@ inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
 // header, or that and an application message's 12-byte header: leadSize 4
 // or 16, given as two words that are stored as they are, low bytes first),
 // then `count` pieces. Chunks are allocated and freed outside the lock, so
-// posting threads hold it only to copy.
+// posting threads hold it only to copy. With `markFromQueue` the record
+// takes the queue's input mark, read under the lock: the state shares the
+// lock's cache line, which a read before the lock would pull over from the
+// poster holding it once more.
 __attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_t typeWord, uint64_t lead0,
                                                             uint64_t lead1, uint32_t leadSize, uint32_t count,
                                                             const uint32_t* sizes, const void* const* pieces,
-                                                            uint32_t total) {
+                                                            uint32_t total, bool markFromQueue) {
     const uint32_t bytes = 4 + total;
     EvtChunk* spare = nullptr;
     QueueLock(q);
@@ -156,6 +189,10 @@ __attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_
         QueueUnlock(q);
         spare = NewChunk(bytes);
         QueueLock(q);
+    }
+    if (markFromQueue && (q->state & EVT_QUEUE_MARK_INPUT)) {
+        typeWord |= EVT_RECORD_INPUT;
+        lead0 |= EVT_RECORD_INPUT;
     }
     if ((typeWord & ~EVT_RECORD_INPUT) == EVT_QUIT) q->state |= EVT_QUEUE_CLOSED;
     uint8_t* p = c->data + q->tailWrite;
@@ -199,11 +236,8 @@ void EvtQueueInit(EvtQueue* queue) {
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
-    // The queue never enters its lock again while holding it, so it takes a
-    // plain mutex (the cheapest to enter and leave), not the program's
-    // re-entrant kind. Spinning before sleeping was measured and lost: two
-    // busy posters then keep the queue's lines moving between their cores.
-    pthread_mutex_init(&queue->lock.mutex, nullptr);
+    queue->lock.store(0, std::memory_order_relaxed);
+    queue->pad = 0;
     queue->tail = nullptr;
     queue->tailWrite = 0;
     queue->tailCapacity = 0;
@@ -219,28 +253,32 @@ void EvtQueueDestroy(EvtQueue* queue) {
         r->queue = nullptr;
     }
     QueueUnlock(queue);
-    OsLockDelete(&queue->lock);
 }
 
-uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload,
-                        uint32_t size2, const void* payload2, uint32_t input) {
+namespace {
+inline uint32_t AppendPieces(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload, uint32_t size2,
+                             const void* payload2, uint32_t input, bool markFromQueue) {
     const uint32_t sizes[2] = {size, size2};
     const void* pieces[2] = {payload, payload2};
     const uint32_t total = PiecesSize(2, sizes, pieces);
     ASSERT(total <= 0xFFFFu);
     const uint32_t typeWord = TypeWord(type, input);
-    return AppendRecord(queue, typeWord, typeWord | total << 16, 0, 4, 2, sizes, pieces, total);
+    return AppendRecord(queue, typeWord, typeWord | total << 16, 0, 4, 2, sizes, pieces, total, markFromQueue);
+}
+}  // namespace
+
+uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload,
+                        uint32_t size2, const void* payload2, uint32_t input) {
+    return AppendPieces(queue, type, size, payload, size2, payload2, input, false);
 }
 
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload) {
-    return EvtQueueAppend(queue, type, size, payload, 0, nullptr,
-                          queue->state & EVT_QUEUE_MARK_INPUT);
+    return AppendPieces(queue, type, size, payload, 0, nullptr, 0, true);
 }
 
 uint32_t EvtQueueAppendEvent2(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload,
                               uint32_t size2, const void* payload2) {
-    return EvtQueueAppend(queue, type, size, payload, size2, payload2,
-                          queue->state & EVT_QUEUE_MARK_INPUT);
+    return AppendPieces(queue, type, size, payload, size2, payload2, 0, true);
 }
 
 uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
@@ -250,13 +288,13 @@ uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, 
     const uint32_t data = PiecesSize(count, sizes, pointers);
     const uint32_t total = sizeof(EvtAppMsgHeader) + data;
     ASSERT(total <= 0xFFFFu);
-    const uint32_t typeWord = TypeWord(EVT_APP_MSG, queue->state & EVT_QUEUE_MARK_INPUT);
+    const uint32_t typeWord = TypeWord(EVT_APP_MSG, 0);
     // The record header {type word, size} and the message header {code,
     // key, data size}, as they are stored, put together in registers.
     static_assert(sizeof(EvtAppMsgHeader) == 12);
     const uint64_t lead0 = typeWord | uint64_t(total) << 16 | uint64_t(code) << 32;
     const uint64_t lead1 = key | uint64_t(data) << 32;
-    return AppendRecord(queue, typeWord, lead0, lead1, 16, count, sizes, pointers, total);
+    return AppendRecord(queue, typeWord, lead0, lead1, 16, count, sizes, pointers, total, true);
 }
 
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size) {
@@ -294,6 +332,9 @@ uint32_t EvtQueuePendingBytes(EvtQueue* queue) {
     QueueUnlock(queue);
     return n;
 }
+
+void EvtQueueLock(EvtQueue* queue) { QueueLock(queue); }
+void EvtQueueUnlock(EvtQueue* queue) { QueueUnlock(queue); }
 
 void EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on) {
     QueueLock(queue);
@@ -366,25 +407,29 @@ static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
 
 const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
                              uint32_t* input) {
+    EvtLink* const head = &reader->chunks;
     for (;;) {
-        if (EvtLinkEmpty(&reader->chunks)) return nullptr;
-        EvtChunk* c = ChunkOf(reader->chunks.next);
-        if (c->read >= c->write) {
+        EvtLink* const l = head->next;
+        if (l == head) return nullptr;
+        EvtChunk* const c = ChunkOf(l);
+        const uint32_t at = c->read, end = c->write;
+        if (at >= end) {
             RetireChunk(reader, c);
             continue;
         }
-        ASSERT(c->read + 4 <= c->write);
-        uint16_t header[2];
-        memcpy(header, c->data + c->read, 4);
-        ASSERT(c->read + 4 + header[1] <= c->write);
-        reader->last = c->read;
-        *type = header[0] & ~EVT_RECORD_INPUT;
-        *input = (header[0] & EVT_RECORD_INPUT) ? 1 : 0;
-        *size = header[1];
-        const void* payload = c->data + c->read + 4;
-        c->read = Align4(c->read + 4 + header[1]);
-        if (c->read > c->write) c->read = c->write;
-        return payload;
+        // Records start at multiples of 4 and so do the ends, so a whole
+        // header lies before `end`.
+        uint32_t header;
+        memcpy(&header, c->data + at, 4);
+        const uint32_t bytes = header >> 16;
+        ASSERT(at + 4 + bytes <= end);
+        reader->last = at;
+        *type = header & 0xFFFFu & ~EVT_RECORD_INPUT;
+        *input = (header & EVT_RECORD_INPUT) ? 1 : 0;
+        *size = bytes;
+        const uint32_t next = Align4(at + 4 + bytes);
+        c->read = next < end ? next : end;
+        return c->data + at + 4;
     }
 }
 

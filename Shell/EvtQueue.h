@@ -2,9 +2,9 @@
 // any thread may write and the owning context drains; and the handler lists
 // with their dispatch.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
-#include "Base/Os/OsLock.h"
 #include "Shell/Evt.h"
 
 // Minimal intrusive doubly linked list with a sentinel head.
@@ -38,7 +38,8 @@ constexpr uint32_t EVT_QUEUE_MARK_INPUT = 0x2;
 // The fields posting threads touch under the lock come first, on one cache
 // line of their own.
 struct alignas(64) EvtQueue {
-    OsLock    lock;
+    std::atomic<uint32_t> lock;  // 0 free, 1 held, 2 held with threads waiting
+    uint32_t  pad;
     uint32_t  state;
     uint32_t  tailWrite;     // write position of `tail`, stored into it when a reader takes it
     uint32_t  tailCapacity;  // and its capacity
@@ -70,6 +71,10 @@ uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* siz
 uint32_t EvtQueueIsEmpty(EvtQueue* queue);
 uint32_t EvtQueuePendingBytes(EvtQueue* queue);
 void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
+// The queue's own lock, for callers that must hold off every poster for a
+// moment (the queue never holds it across a call out).
+void     EvtQueueLock(EvtQueue* queue);
+void     EvtQueueUnlock(EvtQueue* queue);
 
 void        EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue);
 const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,

@@ -1,7 +1,5 @@
-// Placeholder of the agent world, until it is built; its own code replaces
-// this file. There are no agents to remove.
+// Placeholder of the character client, until it is built; its own code
+// replaces this file.
 #include "Shell/PlaceholderAgent.h"
-
-void AgRemoveAllAgents(uint32_t) {}
 
 void CharCliSendPrefs(uint32_t, const uint8_t*) {}  // no character is ever present

@@ -9,7 +9,8 @@
 //
 // Event queue: two threads post small application messages as fast as they
 // can while the benchmark thread drains once per 60 Hz frame; events per
-// second, against a std::deque guarded by a std::mutex in the same run. The
+// second, against a std::deque guarded by a std::mutex, the two taking turns
+// in rounds of ten frames (the ratio is the median of the rounds'). The
 // "Queue1" pair does the same from one thread without contention (100000
 // posts, then one drain), which shows the cost of a record by itself.
 // The table at the end gives our speed over the peer's for each pair.
@@ -147,90 +148,122 @@ BENCHMARK(BM_FramePacing_SleepLoop)->Iterations(1)->Unit(benchmark::kMillisecond
 
 // ---------------------------------------------------------------- queue
 
-constexpr int kQueueFrames = 30;
+constexpr int kQueueFrames = 10;
 
 struct Msg {
     uint32_t code, key, size;
     uint8_t data[8];
 };
 
-// Two posting threads and one drain per frame over a queue type Q.
+// Two posting threads and one drain per frame for kQueueFrames frames;
+// returns events drained per second.
 template <class Post, class Drain>
-void RunQueue(benchmark::State& state, Post post, Drain drain) {
+double RunQueue(Post post, Drain drain) {
     std::atomic<bool> stop{false};
     auto producer = [&](uint32_t id) {
         uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         while (!stop.load(std::memory_order_relaxed)) post(id, data);
     };
     uint64_t drained = 0;
-    for (auto _ : state) {
-        stop = false;
-        std::thread a(producer, 1), b(producer, 2);
-        double next = NowUs();
-        for (int f = 0; f < kQueueFrames; ++f) {
-            next += kPeriodUs;
-            while (NowUs() < next) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            drained += drain();
-        }
-        stop = true;
-        a.join();
-        b.join();
+    const double t0 = NowUs();
+    std::thread a(producer, 1), b(producer, 2);
+    double next = t0;
+    for (int f = 0; f < kQueueFrames; ++f) {
+        next += kPeriodUs;
+        while (NowUs() < next) std::this_thread::sleep_for(std::chrono::microseconds(200));
         drained += drain();
     }
-    state.SetItemsProcessed((int64_t)drained);
+    stop = true;
+    a.join();
+    b.join();
+    drained += drain();
+    return double(drained) / ((NowUs() - t0) / 1e6);
 }
 
-void BM_Queue_EvtQueue(benchmark::State& state) {
+double QueueRoundOurs() {
     EvtQueue q;
     EvtQueueInit(&q);
-    RunQueue(state,
-             [&](uint32_t id, const uint8_t* data) {
-                 uint32_t size = 8;
-                 const void* piece = data;
-                 EvtQueueAppendAppMessage(&q, 7, id, 1, &size, &piece);
-             },
-             [&]() {
-                 uint64_t n = 0;
-                 EvtQueueReader r;
-                 EvtQueueReadBegin(&r, &q);
-                 uint32_t type, size, input;
-                 while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
-                     benchmark::DoNotOptimize(p);
-                     ++n;
-                 }
-                 EvtQueueReadEnd(&r);
-                 return n;
-             });
+    const double rate = RunQueue(
+        [&](uint32_t id, const uint8_t* data) {
+            uint32_t size = 8;
+            const void* piece = data;
+            EvtQueueAppendAppMessage(&q, 7, id, 1, &size, &piece);
+        },
+        [&]() {
+            uint64_t n = 0;
+            EvtQueueReader r;
+            EvtQueueReadBegin(&r, &q);
+            uint32_t type, size, input;
+            while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
+                benchmark::DoNotOptimize(p);
+                ++n;
+            }
+            EvtQueueReadEnd(&r);
+            return n;
+        });
     EvtQueueDestroy(&q);
+    return rate;
 }
 
-void BM_Queue_MutexDeque(benchmark::State& state) {
+double QueueRoundPeer() {
     std::mutex lock;
     std::deque<Msg> q;
-    RunQueue(state,
-             [&](uint32_t id, const uint8_t* data) {
-                 Msg m = {7, id, 8, {}};
-                 memcpy(m.data, data, 8);
-                 std::lock_guard<std::mutex> hold(lock);
-                 q.push_back(m);
-             },
-             [&]() {
-                 std::deque<Msg> taken;
-                 {
-                     std::lock_guard<std::mutex> hold(lock);
-                     taken.swap(q);
-                 }
-                 uint64_t n = 0;
-                 for (const Msg& m : taken) {
-                     benchmark::DoNotOptimize(&m);
-                     ++n;
-                 }
-                 return n;
-             });
+    return RunQueue(
+        [&](uint32_t id, const uint8_t* data) {
+            Msg m = {7, id, 8, {}};
+            memcpy(m.data, data, 8);
+            std::lock_guard<std::mutex> hold(lock);
+            q.push_back(m);
+        },
+        [&]() {
+            std::deque<Msg> taken;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                taken.swap(q);
+            }
+            uint64_t n = 0;
+            for (const Msg& m : taken) {
+                benchmark::DoNotOptimize(&m);
+                ++n;
+            }
+            return n;
+        });
 }
 
-BENCHMARK(BM_Queue_EvtQueue)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Queue_MutexDeque)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Contended throughput swings with whatever else the machine runs, so our
+// queue and the peer take turns in short rounds (the one going first
+// alternates) and each round gives its own ratio: slow drift in the load
+// then falls on both sides of a ratio alike. Reported: the median rate of
+// each side and the median of the per-round ratios.
+void BM_Queue_Pair(benchmark::State& state) {
+    const int rounds = int(state.range(0));
+    std::vector<double> ours, peer, ratio;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            double o, p;
+            if (r % 2) {
+                p = QueueRoundPeer();
+                o = QueueRoundOurs();
+            } else {
+                o = QueueRoundOurs();
+                p = QueueRoundPeer();
+            }
+            ours.push_back(o);
+            peer.push_back(p);
+            ratio.push_back(o / p);
+        }
+    }
+    state.counters["ours"] = MedianOf(ours);
+    state.counters["peer"] = MedianOf(peer);
+    state.counters["ratio"] = MedianOf(ratio);
+}
+
+BENCHMARK(BM_Queue_Pair)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kPosts = 100000;
 
@@ -282,7 +315,6 @@ BENCHMARK(BM_Queue1_MutexDeque)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
-                          {{"queue, 2 posters + 1 drain a frame", "BM_Queue_EvtQueue/iterations:3/real_time",
-                            "BM_Queue_MutexDeque/iterations:3/real_time"},
+                          {{"queue, 2 posters + 1 drain a frame", "BM_Queue_Pair/12/iterations:1/real_time", ""},
                            {"queue, one thread, no contention", "BM_Queue1_EvtQueue", "BM_Queue1_MutexDeque"}});
 }

@@ -7,7 +7,8 @@
 // - one connection's key agreement (two 512-bit modular exponentiations and
 //   the exponent draw) against two OpenSSL BN_mod_exp calls;
 // - encrypted bytes through a TCP pair on 127.0.0.1 (encode, cipher, send;
-//   receive, decipher, decode) against the same bytes sent plain.
+//   receive, decipher, decode) against the same bytes sent plain, the two
+//   taking turns.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <arpa/inet.h>
@@ -15,8 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <thread>
@@ -316,6 +319,29 @@ struct Pair {
     }
 };
 
+double ThreadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One stream's figures: wall time, and the CPU time of the sending and of
+// the receiving thread.
+struct StreamRun {
+    double wallMs, sendCpuMs, recvCpuMs;
+};
+
 void WriteAll(void* user, const void* data, uint32_t n) {
     const int fd = *static_cast<int*>(user);
     const auto* p = static_cast<const uint8_t*>(data);
@@ -327,67 +353,119 @@ void WriteAll(void* user, const void* data, uint32_t n) {
     }
 }
 
-void LoopbackEncrypted(benchmark::State& state) {
-    Register();
+// kStreamBytes of 1 KB messages through a connection: the sending side on
+// the calling thread, the receiving side (its own connection set up there
+// too) on a thread of its own.
+StreamRun EncryptedStream(const std::vector<uint8_t>& rec) {
     uint32_t size;
     const void* params = MsgGetDhParams(&size);
     const uint8_t key[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    // Both ends under one key: the receiver's input cipher is the sender's
+    // output cipher, since both start from the same state.
+    uint8_t ctrl[22] = {1, 22};
+    StreamRun run{};
+    const double t0 = NowMs();
+    Pair pair;
+    std::thread reader([&] {
+        const double cpu0 = ThreadCpuMs();
+        MsgConn* receiver = MsgConnCreate(nullptr, kChannel, nullptr, size, params, 20, key);
+        MsgConnFeed(receiver, ctrl, 22, nullptr);
+        uint8_t buf[65536];
+        size_t got = 0;
+        while (got < kStreamBytes) {
+            ssize_t r = read(pair.fd[1], buf, sizeof buf);
+            if (r <= 0) break;
+            MsgConnFeed(receiver, buf, uint32_t(r), nullptr);
+            got += size_t(r);
+        }
+        MsgConnDestroy(receiver, 0, 0);
+        run.recvCpuMs = ThreadCpuMs() - cpu0;
+    });
+    const double cpu0 = ThreadCpuMs();
+    MsgConn* sender = MsgConnCreate(nullptr, kChannel, nullptr, size, params, 20, key);
+    MsgConnFeed(sender, ctrl, 22, nullptr);
+    MsgConnSetRawOutput(sender, WriteAll, &pair.fd[0]);
+    for (size_t sent = 0; sent < kStreamBytes; sent += 1026) MsgConnSend(sender, uint32_t(rec.size()), rec.data());
+    MsgConnFlush(sender);
+    shutdown(pair.fd[0], SHUT_WR);
+    MsgConnDestroy(sender, 0, 0);
+    run.sendCpuMs = ThreadCpuMs() - cpu0;
+    reader.join();
+    run.wallMs = NowMs() - t0;
+    return run;
+}
+
+// The same bytes sent plain, in writes of a full send buffer.
+StreamRun PlainStream() {
+    std::vector<uint8_t> chunk(MSG_SEND_BUFFER_SIZE, 0x5A);
+    StreamRun run{};
+    const double t0 = NowMs();
+    Pair pair;
+    std::thread reader([&] {
+        const double cpu0 = ThreadCpuMs();
+        uint8_t buf[65536];
+        size_t got = 0;
+        while (got < kStreamBytes) {
+            ssize_t r = read(pair.fd[1], buf, sizeof buf);
+            if (r <= 0) break;
+            got += size_t(r);
+        }
+        run.recvCpuMs = ThreadCpuMs() - cpu0;
+    });
+    const double cpu0 = ThreadCpuMs();
+    for (size_t sent = 0; sent < kStreamBytes; sent += chunk.size()) {
+        int fd = pair.fd[0];
+        WriteAll(&fd, chunk.data(), uint32_t(chunk.size()));
+    }
+    shutdown(pair.fd[0], SHUT_WR);
+    run.sendCpuMs = ThreadCpuMs() - cpu0;
+    reader.join();
+    run.wallMs = NowMs() - t0;
+    return run;
+}
+
+// The encrypted and the plain stream take turns (the one going first
+// alternates), and each pair of runs gives its own ratios, so that a load
+// changing over the run falls on both sides alike. Reported, as medians:
+// bytes per second of each side by wall time, the wall-time ratio, and the
+// CPU time each side's sending and receiving thread took. The sending
+// thread carries the loopback's receive processing as well, so it is the
+// busier one on both sides.
+void LoopbackPair(benchmark::State& state) {
+    Register();
     std::vector<uint8_t> rec(4 + 4 + 1024);
     const uint32_t code = 4, count = 1020;
     std::memcpy(rec.data(), &code, 4);
     std::memcpy(rec.data() + 4, &count, 4);
+    std::vector<double> enc, plain, ratio, sendCpuRatio, encSend, encRecv, plainSend, plainRecv;
+    const double mb = double(kStreamBytes) / 1e6;
+    int round = 0;
     for (auto _ : state) {
-        Pair pair;
-        MsgConn* sender = MsgConnCreate(nullptr, kChannel, nullptr, size, params, 20, key);
-        MsgConn* receiver = MsgConnCreate(nullptr, kChannel, nullptr, size, params, 20, key);
-        // Both ends under one key: the receiver's input cipher is the
-        // sender's output cipher, since both start from the same state.
-        uint8_t ctrl[22] = {1, 22};
-        MsgConnFeed(sender, ctrl, 22, nullptr);
-        MsgConnFeed(receiver, ctrl, 22, nullptr);
-        MsgConnSetRawOutput(sender, WriteAll, &pair.fd[0]);
-        g_decoded = 0;
-        std::thread reader([&] {
-            uint8_t buf[65536];
-            size_t got = 0;
-            while (got < kStreamBytes) {
-                ssize_t r = read(pair.fd[1], buf, sizeof buf);
-                if (r <= 0) break;
-                MsgConnFeed(receiver, buf, uint32_t(r), nullptr);
-                got += size_t(r);
-            }
-        });
-        for (size_t sent = 0; sent < kStreamBytes; sent += 1026) MsgConnSend(sender, uint32_t(rec.size()), rec.data());
-        MsgConnFlush(sender);
-        shutdown(pair.fd[0], SHUT_WR);
-        reader.join();
-        MsgConnDestroy(sender, 0, 0);
-        MsgConnDestroy(receiver, 0, 0);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
-}
-
-void LoopbackPlain(benchmark::State& state) {
-    std::vector<uint8_t> chunk(1460, 0x5A);
-    for (auto _ : state) {
-        Pair pair;
-        std::thread reader([&] {
-            uint8_t buf[65536];
-            size_t got = 0;
-            while (got < kStreamBytes) {
-                ssize_t r = read(pair.fd[1], buf, sizeof buf);
-                if (r <= 0) break;
-                got += size_t(r);
-            }
-        });
-        for (size_t sent = 0; sent < kStreamBytes; sent += chunk.size()) {
-            int fd = pair.fd[0];
-            WriteAll(&fd, chunk.data(), uint32_t(chunk.size()));
+        StreamRun e, p;
+        if (round++ % 2) {
+            p = PlainStream();
+            e = EncryptedStream(rec);
+        } else {
+            e = EncryptedStream(rec);
+            p = PlainStream();
         }
-        shutdown(pair.fd[0], SHUT_WR);
-        reader.join();
+        enc.push_back(mb / e.wallMs * 1e3);
+        plain.push_back(mb / p.wallMs * 1e3);
+        ratio.push_back(p.wallMs / e.wallMs);
+        sendCpuRatio.push_back(p.sendCpuMs / e.sendCpuMs);
+        encSend.push_back(e.sendCpuMs);
+        encRecv.push_back(e.recvCpuMs);
+        plainSend.push_back(p.sendCpuMs);
+        plainRecv.push_back(p.recvCpuMs);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
+    state.counters["enc_MB_s"] = Median(enc);
+    state.counters["plain_MB_s"] = Median(plain);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["send_cpu_ratio"] = Median(sendCpuRatio);
+    state.counters["enc_send_ms"] = Median(encSend);
+    state.counters["enc_recv_ms"] = Median(encRecv);
+    state.counters["plain_send_ms"] = Median(plainSend);
+    state.counters["plain_recv_ms"] = Median(plainRecv);
 }
 
 }  // namespace
@@ -399,14 +477,13 @@ BENCHMARK(CodecProtobuf)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(ConnectOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConnectOpenSsl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoopbackEncrypted)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoopbackPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoopbackPair)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ratios the goals are stated in, from the same run.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     struct Ratios : benchmark::ConsoleReporter {
-        std::map<std::string, double> perSecond, time;
+        std::map<std::string, double> perSecond, time, loop;
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run& r : runs) {
@@ -415,6 +492,8 @@ int main(int argc, char** argv) {
                 perSecond[r.benchmark_name()] = it != r.counters.end() ? double(it->second)
                                                : bt != r.counters.end() ? double(bt->second) : 0.0;
                 time[r.benchmark_name()] = r.GetAdjustedRealTime();
+                if (r.benchmark_name().rfind("LoopbackPair", 0) == 0)
+                    for (const auto& [name, counter] : r.counters) loop[name] = counter.value;
             }
         }
     } reporter;
@@ -427,9 +506,13 @@ int main(int argc, char** argv) {
         std::printf("codec / protobuf (messages per second): %.3f (goal >= 1)\n", ps["CodecDecode"] / ps["CodecProtobuf"]);
     if (t.count("ConnectOurs") && t.count("ConnectOpenSsl"))
         std::printf("key agreement / 2 x BN_mod_exp (time): %.3f (goal <= 3)\n", t["ConnectOurs"] / t["ConnectOpenSsl"]);
-    if (ps.count("LoopbackEncrypted") && ps.count("LoopbackPlain"))
-        std::printf("encrypted / plain loopback (bytes per second): %.3f (goal >= 0.5)\n",
-                    ps["LoopbackEncrypted"] / ps["LoopbackPlain"]);
+    auto& lp = reporter.loop;
+    if (lp.count("ratio"))
+        std::printf("encrypted / plain loopback (bytes per second, wall time; median of alternating runs): %.3f "
+                    "(goal >= 0.5); %.0f vs %.0f MB/s; sending thread CPU ratio %.3f (%.1f vs %.1f ms), "
+                    "receiving thread %.1f vs %.1f ms\n",
+                    lp["ratio"], lp["enc_MB_s"], lp["plain_MB_s"], lp["send_cpu_ratio"], lp["enc_send_ms"],
+                    lp["plain_send_ms"], lp["enc_recv_ms"], lp["plain_recv_ms"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -383,7 +383,7 @@ int MsgConnFeed(MsgConn* conn, const void* bytes, uint32_t length, void* owner) 
 
 void MsgConnFlush(MsgConn* conn) {
     if (!conn->sendFill) return;
-    MsgRateLimitRecord(&conn->rate, TimeGetMs());
+    if (conn->rate.window) MsgRateLimitRecord(&conn->rate, TimeGetMs());  // no clock read without a limit
     ASSERT(conn->state == MSG_CONN_ESTABLISHED);
     uint8_t cipher[MSG_SEND_BUFFER_SIZE];
     const uint32_t n = conn->sendFill;
