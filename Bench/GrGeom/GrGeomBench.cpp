@@ -186,7 +186,6 @@ const Field& TheField() {
 
 void BM_Pick_Geoset(benchmark::State& state) {
     const Field& f = TheField();
-    GrGeomLocalSetDevices(1, 0, 0);
     GrGeoset* g = GrGeosetCreateObject(uint32_t(f.v.size()), 0x0001, f.v.data(), uint32_t(f.idx.size()),
                                        f.idx.data(), 0);
     GrTransMatrix id;

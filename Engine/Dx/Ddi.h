@@ -25,6 +25,11 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+#include "Base/rtl/RtlMath.h"
+
+// The engine's 3x4 matrix (12 floats and a kind word); back ends receive
+// palettes of them and hand them back unread.
+struct GrTransMatrix;
 
 enum DdiOpcode : uint32_t {
     DDI_CLEAR             = 0,
@@ -324,10 +329,18 @@ struct DdiCallbackTable {
     DdiUntypedFn DynasetGetIndexCount;                                                 // 11
     DdiUntypedFn DynasetGetVertexCount;                                                // 12
     DdiUntypedFn DynasetOutputVertices;                                                // 13
-    DdiUntypedFn FvfProjectPositions;                                                  // 14
-    DdiUntypedFn ConvertFvf;                                                           // 15
-    DdiUntypedFn GeosetGetIndices;                                                     // 16
-    DdiUntypedFn GeosetGetVertices;                                                    // 17
+    // One float per vertex: its position against a plane (planes[0], or the
+    // plane its matrix index picks when the format has one).
+    void (*FvfProjectPositions)(float* out, const void* vertices, uint32_t fvf, uint32_t count,
+                                const Plane* planes);                                  // 14
+    // Vertices from one format to another; `palette` (skinning matrices, the
+    // engine's 3x4 form) may be null for formats without matrix indices.
+    void (*ConvertFvf)(void* dst, uint32_t dstFvf, const void* src, uint32_t srcFvf, uint32_t count,
+                       const GrTransMatrix* palette);                                  // 15
+    void (*GeosetGetIndices)(uint32_t geoset, uint32_t* indexCount, const uint16_t** indices,
+                             uint32_t* vertexCount);                                   // 16
+    void (*GeosetGetVertices)(uint32_t vertexData, uint32_t* vertexCount, const uint8_t** vertices,
+                              uint32_t* fvf);                                          // 17
     void (*IdSetLoaded)(uint32_t device, uint32_t kind, uint32_t id);                  // 18
     DdiUntypedFn ModelGetTag;                                                          // 19
     uint32_t (*PerfAddCounter)(uint32_t index, uint32_t value);                        // 20
@@ -351,7 +364,9 @@ struct DdiCallbackTable {
     DdiUntypedFn TextureGetFormat;                                                     // 35
     DdiUntypedFn TextureGetKind;                                                       // 36
     DdiUntypedFn TextureIsValid;                                                       // 37
-    DdiUntypedFn TransGetView;                                                         // 38
+    // A view snapshot's view and projection matrices (device form, 4x4) and
+    // its eye point in world space.
+    void (*TransGetView)(uint32_t view, float viewOut[16], float projOut[16], Vec3* eye);  // 38
     DdiUntypedFn TransGetDepthRows;                                                    // 39
     DdiUntypedFn TransGetPartMatrices;                                                 // 40
     DdiUntypedFn TransGetPartMatrices44;                                               // 41

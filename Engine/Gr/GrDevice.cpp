@@ -12,8 +12,11 @@
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Gr/GrDeviceInternal.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgBlt.h"
 #include "Engine/Img/ImgFmt.h"
 
@@ -246,10 +249,15 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.DeviceSetProp = DdiDeviceSetProp;
         t.DeviceSelectPropSet = DdiDeviceSelectPropSet;
         t.DeviceNotifyReset = DdiDeviceNotifyReset;
+        t.FvfProjectPositions = DdiFvfProjectPositions;
+        t.ConvertFvf = DdiConvertFvf;
+        t.GeosetGetIndices = DdiGeosetGetIndices;
+        t.GeosetGetVertices = DdiGeosetGetVertices;
         t.IdSetLoaded = DdiIdSetLoaded;
         t.PerfAddCounter = GrPerfAddCounter;
         t.PerfGraphGetData = DdiPerfGraphGetData;
         t.PerfGraphSetValue = DdiPerfGraphSetValue;
+        t.TransGetView = DdiTransGetView;
         return t;
     }();
     return &table;

@@ -58,15 +58,15 @@ void SetIndices(GrGeoset* g, uint32_t indexCount, const uint16_t* indices, uint3
 }
 }  // namespace
 
-GrGeosetVertexData::GrGeosetVertexData() { GrGeomIds().registerId(this, GR_GEOM_KIND_GEOSET_VERTICES); }
+GrGeosetVertexData::GrGeosetVertexData() { GrIdRegister(this, GR_ID_GEOSET_DATA); }
 GrGeosetVertexData::~GrGeosetVertexData() {
     MemFree(bytes);
-    if (id != GR_GEOM_NO_ID) GrGeomIds().unregisterId(this);
+    if (id != GR_ID_INVALID) GrIdUnregister(this);
 }
 
-GrGeoset::GrGeoset() { GrGeomIds().registerId(this, GR_GEOM_KIND_GEOSET); }
+GrGeoset::GrGeoset() { GrIdRegister(this, GR_ID_GEOSET); }
 GrGeoset::~GrGeoset() {
-    if (id != GR_GEOM_NO_ID) GrGeomIds().unregisterId(this);
+    if (id != GR_ID_INVALID) GrIdUnregister(this);
     MemFree(indices);
     if (vertexData) HandleObjectRelease(vertexData);
 }
@@ -175,16 +175,7 @@ HGrGeoset GrGeosetCreate(uint32_t n, Fvf f, const void* vertices, uint32_t index
     return Wrap(GrGeosetCreateObject(n, f, vertices, indexCount, indices, adopt));
 }
 
-GrGeoset* GrGeosetFromHandle(HGrGeoset h) {
-    auto* o = HandleGetAs<GrGeomIdObject>(h, kKeyGeometry);
-    ASSERT(o);
-    if (o->kind != GR_GEOM_KIND_GEOSET) {
-        LogMsgA(2, "Unexpected type on id object.  Expected %u, got %u.\n", unsigned(GR_GEOM_KIND_GEOSET),
-                unsigned(o->kind));
-        ASSERT(o->kind == GR_GEOM_KIND_GEOSET);
-    }
-    return static_cast<GrGeoset*>(o);
-}
+GrGeoset* GrGeosetFromHandle(HGrGeoset h) { return GrIdFromHandle<GrGeoset>(GR_ID_GEOSET, h); }
 
 HGrGeoset GrGeosetCreateSubset(HGrGeoset source, uint32_t indexCount, const uint16_t* indices, uint32_t adopt) {
     ASSERT(PropIsInteractive());
@@ -220,7 +211,7 @@ int GrGeosetSetIndices(HGrGeoset h, uint32_t indexCount, const uint16_t* indices
         }
         g->slotCount = slot;
     }
-    GrGeomIds().releaseId(GR_GEOM_KIND_GEOSET, g->id);
+    GrIdRelease(GR_ID_GEOSET, g->id);
     return 1;
 }
 
@@ -310,13 +301,15 @@ void GrGeosetGetIds(const GrGeoset* g, uint32_t* geosetId, uint32_t* vertexDataI
 uint32_t GrGeosetGetVertexDataId(const GrGeoset* g) { return g->vertexData->id; }
 
 void DdiGeosetGetIndices(uint32_t id, uint32_t* indexCount, const uint16_t** indices, uint32_t* vertexCount) {
-    const auto* g = static_cast<const GrGeoset*>(GrGeomIds().lookup(GR_GEOM_KIND_GEOSET, id));
+    const auto* g = GrIdGet<const GrGeoset>(GR_ID_GEOSET, id);
+    ASSERT(g);  // id 0 names no geoset
     *indexCount = g->indexCount;
     *indices = g->indices;
     *vertexCount = g->vertexCount;
 }
 void DdiGeosetGetVertices(uint32_t id, uint32_t* vertexCount, const uint8_t** vertices, Fvf* fvf) {
-    const auto* d = static_cast<const GrGeosetVertexData*>(GrGeomIds().lookup(GR_GEOM_KIND_GEOSET_VERTICES, id));
+    const auto* d = GrIdGet<const GrGeosetVertexData>(GR_ID_GEOSET_DATA, id);
+    ASSERT(d);
     *vertexCount = d->vertexCount;
     *vertices = d->bytes;
     *fvf = d->fvf;

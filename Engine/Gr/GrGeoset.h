@@ -10,7 +10,7 @@
 
 #include "Engine/Gr/GrBounds.h"
 #include "Engine/Gr/GrFvf.h"
-#include "Engine/Gr/GrGeomId.h"
+#include "Engine/Gr/grint.h"
 
 using HGrGeoset = Handle;
 
@@ -19,7 +19,7 @@ enum : uint32_t {
     GR_GEOSET_ADOPT_VERTICES = 2,  // the same for the vertex bytes
 };
 
-class GrGeosetVertexData : public GrGeomIdObject {
+class GrGeosetVertexData : public GrIdObject {
 public:
     GrGeosetVertexData();
     ~GrGeosetVertexData() override;
@@ -29,7 +29,7 @@ public:
     uint32_t vertexCount = 0;
 };
 
-class GrGeoset : public GrGeomIdObject {
+class GrGeoset : public GrIdObject {
 public:
     GrGeoset();
     ~GrGeoset() override;

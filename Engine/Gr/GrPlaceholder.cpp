@@ -26,7 +26,6 @@ void GrTextureFlushDirty() { Note("GrTextureFlushDirty"); }
 void GrTexturePrepareForced(GrIdObject*) { Note("GrTexturePrepareForced"); }
 void FntColorTableSweep(uint32_t freeAll) { Note(freeAll ? "FntColorTableSweep(all)" : "FntColorTableSweep"); }
 void GrModelReleaseQueue(uint32_t) { Note("GrModelReleaseQueue"); }
-void GrTransDropViews() { Note("GrTransDropViews"); }
 void* GrDebugViewCreate(uint32_t) { return nullptr; }
 void GrDebugViewRelease(void*) {}
 void GrDebugViewAdjustClear(void*, uint32_t*, uint32_t*) {}
@@ -34,15 +33,14 @@ uint32_t GrMaterialGetDrawProgram(HGrMaterial) { return 0; }
 
 #define GR_NOT_BUILT(slot, name) \
     void name##NotBuilt() { FATAL("callback slot %d (%s) answered by a module not built", slot, #name); }
-#define GR_SLOTS(X)                                                                                        \
-    X(0, MaterialGetTextures) X(10, DynasetGetFormat) X(11, DynasetGetIndexCount)                          \
-    X(12, DynasetGetVertexCount) X(13, DynasetOutputVertices) X(14, FvfProjectPositions) X(15, ConvertFvf) \
-    X(16, GeosetGetIndices) X(17, GeosetGetVertices) X(19, ModelGetTag) X(23, StageProgramGetPass)         \
-    X(24, MatConstRegister) X(25, MatConstGetName) X(26, StageProgramGetFileChunk)                         \
-    X(27, PixelProgramGetData) X(28, VertexProgramGetData) X(29, StageProgramIsFileBased)                  \
-    X(30, TextureDiscardPixels) X(31, TextureBlt) X(32, TextureBltRect) X(33, TextureCubeBlt)              \
-    X(34, TextureGetLevelInfo) X(35, TextureGetFormat) X(36, TextureGetKind) X(37, TextureIsValid)         \
-    X(38, TransGetView) X(39, TransGetDepthRows) X(40, TransGetPartMatrices)                               \
+#define GR_SLOTS(X)                                                                                 \
+    X(0, MaterialGetTextures) X(10, DynasetGetFormat) X(11, DynasetGetIndexCount)                   \
+    X(12, DynasetGetVertexCount) X(13, DynasetOutputVertices) X(19, ModelGetTag)                    \
+    X(23, StageProgramGetPass) X(24, MatConstRegister) X(25, MatConstGetName)                       \
+    X(26, StageProgramGetFileChunk) X(27, PixelProgramGetData) X(28, VertexProgramGetData)          \
+    X(29, StageProgramIsFileBased) X(30, TextureDiscardPixels) X(31, TextureBlt)                    \
+    X(32, TextureBltRect) X(33, TextureCubeBlt) X(34, TextureGetLevelInfo) X(35, TextureGetFormat)  \
+    X(36, TextureGetKind) X(37, TextureIsValid) X(39, TransGetDepthRows) X(40, TransGetPartMatrices) \
     X(41, TransGetPartMatrices44) X(42, TransGetBumpMatrices) X(43, TransGetStageMatrices)
 
 namespace {

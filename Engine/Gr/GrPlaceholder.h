@@ -1,5 +1,5 @@
 // Graphics modules the device calls that are not built yet (fonts, lights,
-// textures, materials, models, transforms, debug views, glyph converters):
+// textures, materials, models, model transforms, debug views, glyph converters):
 // empty stand-ins until each module lands and replaces its entries here and
 // in GrPlaceholder.cpp. They keep the call order of the device's frame
 // upkeep visible: each stand-in reports its name to the trace hook.
@@ -19,7 +19,6 @@ void     GrTextureFlushDirty();
 void     GrTexturePrepareForced(GrIdObject* texture);
 void     FntColorTableSweep(uint32_t freeAll);
 void     GrModelReleaseQueue(uint32_t deviceId);
-void     GrTransDropViews();
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);
 void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Engine/Gr/GrDevice.h"
 
 namespace {
 
@@ -321,8 +322,12 @@ void GrTransPerspective(uint32_t s, uint32_t kind, float fov, float d, float asp
 }
 
 void GrTransPerspectiveDevice(uint32_t s, uint32_t kind, float fov, float d) {
+    // The default device's screen size; no device yet gives a square aspect.
     uint32_t w = 0, h = 0;
-    GrGeomIds().screenSize(&w, &h);
+    if (GrDeviceGetDefaultId() != GR_ID_INVALID) {
+        w = GrDeviceGetActiveProp(nullptr, 10);
+        h = GrDeviceGetActiveProp(nullptr, 11);
+    }
     const float aspect = (w == 0 || h == 0) ? 1.0f : float(w) / float(h);
     GrTransPerspective(s, kind, fov, d, aspect);
 }
@@ -440,7 +445,7 @@ GrPlane4 PlaneOf(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
 
 GrView* GrTransGetView() {
     if (g_cached) return g_cached;
-    ASSERT(GrGeomIds().deviceCount() >= 1);
+    ASSERT(GrDeviceLiveCount() >= 1);
     GrView* v;
     if (g_free) {
         v = g_free;
@@ -451,7 +456,7 @@ GrView* GrTransGetView() {
         v = new GrView;
         v->refcount = 1;
     }
-    GrGeomIds().registerId(v, GR_GEOM_KIND_VIEW);
+    GrIdRegister(v, GR_ID_VIEW);
     const GrTransMatrix& V = Top(g_stacks.s[GR_STACK_VIEW]);
     const GrTransMatrix& Pi = Top(Inv());
     v->viewMatrix = V;
@@ -490,7 +495,7 @@ void GrViewRelease(GrView* view) {
         --view->refcount;
         return;
     }
-    GrGeomIds().unregisterId(view);
+    GrIdUnregister(view);
     view->extraPlanes.clear();
     view->freeNext = g_free;
     g_free = view;
@@ -539,11 +544,13 @@ void GrViewDevicesGone() {
     while (g_free) {
         GrView* v = g_free;
         g_free = v->freeNext;
-        ASSERT(v->id == GR_GEOM_NO_ID && v->kind == GR_GEOM_KIND_UNREGISTERED && v->refcount == 1);
+        ASSERT(v->id == GR_ID_INVALID && v->kind == GrIdKindUnregistered && v->refcount == 1);
         v->refcount = 0;
         delete v;
     }
 }
+
+void GrTransDropViews() { GrViewDevicesGone(); }
 
 uint32_t GrViewFreeCount() {
     uint32_t n = 0;
@@ -552,7 +559,8 @@ uint32_t GrViewFreeCount() {
 }
 
 void DdiTransGetView(uint32_t viewId, float viewOut[16], float projOut[16], Vec3* eye) {
-    const GrView* v = static_cast<const GrView*>(GrGeomIds().lookup(GR_GEOM_KIND_VIEW, viewId));
+    const GrView* v = GrIdGet<const GrView>(GR_ID_VIEW, viewId);
+    ASSERT(v);  // id 0 names no view
     GrMatrixToDevice(v->viewMatrix, viewOut);
     if (v->projection.flags & GR_MATRIX_ORTHOGRAPHIC)
         GrMatrixToDevice(v->projection, projOut);

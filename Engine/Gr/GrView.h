@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Engine/Gr/GrGeomId.h"
+#include "Engine/Gr/grint.h"
 #include "Engine/Gr/GrMatrix.h"
 
 enum : uint32_t {
@@ -37,7 +37,7 @@ struct GrRect {
     float x0, y0, x1, y1;
 };
 
-class GrView : public GrGeomIdObject {
+class GrView : public GrIdObject {
 public:
     float depthLength = 0.0f;
     GrTransMatrix viewMatrix{};
@@ -99,6 +99,8 @@ void GrViewGetCullInfo(const GrView* view, GrViewCullInfo* info);
 // Called when the last graphics device goes: drops the cache and destroys
 // the recycled snapshots.
 void GrViewDevicesGone();
+// The last device went away: the view snapshots go with it.
+void GrTransDropViews();
 uint32_t GrViewFreeCount();
 
 // Device callback 38: view and projection in device form and the eye.

@@ -9,6 +9,7 @@
 
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ static_assert(sizeof(SkinVertex) == 36);
 
 class GrGeosetTestBase : public ::testing::Test {
 protected:
-    void SetUp() override { GrGeomLocalSetDevices(1, 0, 0); }
+    grtest::TestDevice device;  // holds the ids the release notices are for
 };
 
 std::vector<SkinVertex> FiveSkinned() {
@@ -71,9 +72,9 @@ TEST_F(GrGeosetTestBase, SlotsFromMatrixIndices) {
 
     // Fewer used vertices drop the slots past them.
     const uint16_t first[3] = {0, 1, 0};
-    const uint32_t before = GrGeomLocalReleaseCount(4);
+    DdiIdSetLoaded(device.id, GR_ID_GEOSET, g->id);
     EXPECT_EQ(GrGeosetSetIndices(h, 3, first, 2, 0), 1);
-    EXPECT_EQ(GrGeomLocalReleaseCount(4), before + 1);  // the devices drop their copy
+    EXPECT_EQ(GrIdIsLoaded(device.id, GR_ID_GEOSET, g->id), 0u);  // the device drops its copy
     EXPECT_EQ(g->slotCount, 2u);
     EXPECT_EQ(g->vertexCount, 2u);
     HandleClose(h);
@@ -89,9 +90,8 @@ TEST_F(GrGeosetTestBase, SubsetSharesVerticesAndOutlivesItsSource) {
     GrGeoset* gs = GrGeosetFromHandle(s);
     const uint32_t dataId = GrGeosetGetVertexDataId(gs);
     EXPECT_EQ(dataId, GrGeosetGetVertexDataId(GrGeosetFromHandle(h)));
-    const uint32_t liveData = GrGeomLocalLiveCount(5);
     HandleClose(h);
-    EXPECT_EQ(GrGeomLocalLiveCount(5), liveData);  // still held by the subset
+    EXPECT_NE(GrIdPeek(GR_ID_GEOSET_DATA, dataId), nullptr);  // still held by the subset
     uint32_t count, vcount;
     const uint8_t* bytes;
     Fvf fvf;
@@ -104,7 +104,7 @@ TEST_F(GrGeosetTestBase, SubsetSharesVerticesAndOutlivesItsSource) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(ip[0], 2u);
     HandleClose(s);
-    EXPECT_EQ(GrGeomLocalLiveCount(5), liveData - 1);
+    EXPECT_EQ(GrIdPeek(GR_ID_GEOSET_DATA, dataId), nullptr);
     EXPECT_DEATH(DdiGeosetGetVertices(dataId, &vcount, &bytes, &fvf), "");
 }
 
@@ -230,14 +230,14 @@ TEST_F(GrGeosetTestBase, RefusesMalformedGeosets) {
     HandleClose(h);
 }
 
-class OtherKind : public GrGeomIdObject {};
+class OtherKind : public GrIdObject {};
 
 TEST_F(GrGeosetTestBase, HandleOfAnotherKindStops) {
     auto* o = new OtherKind;
     o->kind = 2;
     HGrGeoset h = HandleCreate(o, "HGrDynaset", HandleKey("grgm"));
     EXPECT_DEATH(GrGeosetFromHandle(h), "");
-    o->kind = GR_GEOM_KIND_UNREGISTERED;
+    o->kind = GrIdKindUnregistered;
     HandleClose(h);
 }
 

@@ -70,7 +70,6 @@ D3 ToD(const GrTransMatrix& m, const Vec3& p) {
 class GrIntersect : public ::testing::Test {
 protected:
     void SetUp() override {
-        GrGeomLocalSetDevices(1, 0, 0);
         GrTransResetAll();
     }
     void TearDown() override { GrTransResetAll(); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
 
@@ -105,5 +106,29 @@ public:
 };
 inline Handle NewTexture() { return HandleCreate(new TestTexture(), "HGrTexture", HandleKey("grtx")); }
 inline uint32_t IdOf(Handle h) { return static_cast<GrIdObject*>(HandleGet(h, HandleKey("grtx")))->id; }
+
+// One live Direct3D 8 device on the test back end, for the modules that need
+// a device to exist (view snapshots) or to hold their ids (release notices).
+class TestDevice {
+public:
+    TestDevice() {
+        Install();
+        handle = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
+        EXPECT_NE(handle, nullptr);
+        id = GrDeviceGetId(handle);
+    }
+    ~TestDevice() {
+        Close();
+        Uninstall();
+        Dx9PlaceholderReset();
+        GrSelectBackendForget();
+    }
+    void Close() {
+        if (handle) HandleClose(handle);
+        handle = nullptr;
+    }
+    HGrDevice handle = nullptr;
+    uint32_t  id = 0;
+};
 
 }  // namespace grtest

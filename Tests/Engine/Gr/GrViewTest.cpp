@@ -12,19 +12,18 @@
 #include <string>
 
 #include "Engine/Gr/GrBounds.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
 
 namespace {
 
 class GrTrans : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GrGeomLocalSetDevices(1, 0, 0);
-        GrTransResetAll();
-    }
+    void SetUp() override { GrTransResetAll(); }
     void TearDown() override {
         GrTransResetAll();
         GrViewDevicesGone();
     }
+    grtest::TestDevice device;  // view snapshots need a device
 };
 
 bool SameMatrix(const GrTransMatrix& a, const GrTransMatrix& b) {
@@ -235,14 +234,14 @@ TEST_F(GrTrans, SnapshotIsCachedUntilProjectionOrViewChanges) {
     GrTransLoad(1, *GrTransGetTop(2));
     EXPECT_EQ(GrTransGetView(), a);  // stack 2 and loads leave it
     GrViewAddRef(a);                 // a caller keeps it
-    const uint32_t released = GrGeomLocalReleaseCount(3);
+    const uint32_t aId = a->id;
     GrTransPush(1);
     GrView* b = GrTransGetView();
     EXPECT_NE(b, a);
     EXPECT_EQ(a->kind, 3u);  // still held by the caller
     GrViewRelease(a);
     EXPECT_EQ(a->kind, 12u);
-    EXPECT_EQ(GrGeomLocalReleaseCount(3), released + 1);
+    EXPECT_EQ(GrIdPeek(GR_ID_VIEW, aId), nullptr);  // its id is free again
     EXPECT_EQ(GrViewFreeCount(), 1u);
     GrTransPop(1, 1);  // b goes to the free list too
     EXPECT_EQ(GrViewFreeCount(), 2u);
@@ -250,9 +249,10 @@ TEST_F(GrTrans, SnapshotIsCachedUntilProjectionOrViewChanges) {
     EXPECT_TRUE(c == a || c == b);  // recycled, not allocated
     EXPECT_EQ(GrViewFreeCount(), 1u);
     EXPECT_EQ(c->refcount, 1u);
-    GrViewDevicesGone();
+    // The last device going away takes the snapshots with it; without a
+    // device there is none to take.
+    device.Close();
     EXPECT_EQ(GrViewFreeCount(), 0u);
-    GrGeomLocalSetDevices(0, 0, 0);
     EXPECT_DEATH(GrTransGetView(), "");
 }
 

@@ -28,7 +28,6 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GrGeomLocalSetDevices(1, 0, 0);
     Reader r{data, size};
     uint32_t n = r.Take<uint16_t>();
     const Fvf fvf = r.Take<uint16_t>() | (uint32_t(r.Take<uint8_t>()) << 16);
