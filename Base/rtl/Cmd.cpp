@@ -151,37 +151,6 @@ int32_t MatchName(const CmdParser& p, const char16_t* text, uint32_t rest, int32
     return MatchAt(p, text, rest, -1, 0, matched);
 }
 
-// Whether a number for an integer option fits its kind. The number reader
-// saturates or wraps what does not fit ("-5" as unsigned is 4294967291), so
-// the text is measured here first: sign, then digits in the reader's radix
-// rules (0x for hex, a leading 0 for octal).
-bool NumberFits(const char16_t* text, bool isSigned) {
-    while (*text == u' ' || *text == u'\t') ++text;
-    bool negative = false;
-    if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
-    if (negative && !isSigned) return false;
-    uint32_t radix = 10;
-    if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        radix = 16;
-        text += 2;
-    } else if (text[0] == u'0') {
-        radix = 8;
-    }
-    const uint64_t limit = isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
-    uint64_t value = 0;
-    for (;; ++text) {
-        uint32_t digit;
-        if (*text >= u'0' && *text <= u'9') digit = uint32_t(*text - u'0');
-        else if (*text >= u'a' && *text <= u'f') digit = uint32_t(*text - u'a' + 10);
-        else if (*text >= u'A' && *text <= u'F') digit = uint32_t(*text - u'A' + 10);
-        else break;
-        if (digit >= radix) break;
-        value = value * radix + digit;
-        if (value > limit) return false;
-    }
-    return true;
-}
-
 void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
     e.seen = 1;
     const char16_t* end = text;
@@ -200,11 +169,11 @@ void SetValue(ParseState& st, CmdEntry& e, const char16_t* text) {
             break;
         }
         case CMD_KIND_INT:
-            if (!NumberFits(text, true)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
+            if (!StrNumberFits(text, 0, true)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
             e.value = (uint32_t)StrParseInt(text, &end, 0);
             break;
         case CMD_KIND_UNSIGNED:
-            if (!NumberFits(text, false)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
+            if (!StrNumberFits(text, 0, false)) return ReportError(st, CMD_ERROR_INVALID_VALUE, e.name, text);
             e.value = StrParseUnsigned(text, &end, 0);
             break;
         case CMD_KIND_STRING:

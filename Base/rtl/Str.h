@@ -131,6 +131,10 @@ int32_t  StrParseInt(const char16_t* s, const char16_t** end, int radix);
 int32_t  StrParseIntA(const char* s, const char** end, int radix);
 uint32_t StrParseUnsigned(const char16_t* s, const char16_t** end, int radix);
 uint32_t StrParseUnsignedA(const char* s, const char** end, int radix);
+// Whether the number at s fits a 32-bit integer of the kind (the parsers
+// above saturate or wrap what does not): no sign for unsigned, and the
+// magnitude within range, by the same radix rules.
+bool     StrNumberFits(const char16_t* s, int radix, bool isSigned);
 double   StrParseFloat(const char16_t* s, const char16_t** end);
 double   StrParseFloatA(const char* s, const char** end);
 

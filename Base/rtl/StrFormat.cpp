@@ -400,6 +400,16 @@ uint32_t ParseUnsigned(const C* s, const C** end, int radix) {
     return neg ? uint32_t(0 - uint32_t(m)) : uint32_t(m);
 }
 
+template <class C>
+bool NumberFits(const C* s, int radix, bool isSigned) {
+    bool neg, ovf;
+    const uint64_t m = ParseMagnitude(s, static_cast<const C**>(nullptr), radix, &neg, &ovf,
+                                      isSigned ? 0x80000000ull : 0xFFFFFFFFull);
+    if (ovf) return false;
+    if (!isSigned) return !neg;
+    return neg || m <= 0x7FFFFFFFull;
+}
+
 }  // namespace
 
 int StrVFormat(char16_t* buf, uint32_t n, const char16_t* format, va_list args) { return Format(buf, n, format, args); }
@@ -442,6 +452,7 @@ int32_t StrParseInt(const char16_t* s, const char16_t** end, int radix) { return
 int32_t StrParseIntA(const char* s, const char** end, int radix) { return ParseInt(s, end, radix); }
 uint32_t StrParseUnsigned(const char16_t* s, const char16_t** end, int radix) { return ParseUnsigned(s, end, radix); }
 uint32_t StrParseUnsignedA(const char* s, const char** end, int radix) { return ParseUnsigned(s, end, radix); }
+bool StrNumberFits(const char16_t* s, int radix, bool isSigned) { return NumberFits(s, radix, isSigned); }
 
 double StrParseFloatA(const char* s, const char** end) {
     char* e = nullptr;
