@@ -22,7 +22,7 @@ CIGrRectangleSheet::~CIGrRectangleSheet() {
 
 CIGrRectangleSheet::Node* CIGrRectangleSheet::NewNode(Node* parent, uint32_t l, uint32_t t, uint32_t r, uint32_t b) {
     auto* n = static_cast<Node*>(PoolAlloc(m_pool, sizeof(Node), __FILE__));
-    *n = Node{kSignature, parent, nullptr, nullptr, 0, l, t, r, b};
+    *n = Node{kSignature, parent, nullptr, nullptr, 0, l, t, r, b, r - l, b - t, uint64_t(r - l) * (b - t)};
     return n;
 }
 
@@ -32,21 +32,46 @@ void CIGrRectangleSheet::FreeNode(Node* n) {
     PoolFree(m_pool, n);
 }
 
-CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32_t h, bool trial) {
-    while (n->first) {
-        if (h == n->first->bottom - n->first->top) {
-            if (Node* r = Search(n->first, w, h, trial)) return r;
-            n = n->second;
+void CIGrRectangleSheet::Refresh(Node* n) {
+    for (; n; n = n->parent) {
+        uint32_t w, h;
+        uint64_t a;
+        if (!n->first) {
+            w = n->inUse ? 0 : n->right - n->left;
+            h = n->inUse ? 0 : n->bottom - n->top;
+            a = uint64_t(w) * h;
         } else {
-            if (Node* r = Search(n->second, w, h, trial)) return r;
-            n = n->first;
+            const Node *x = n->first, *y = n->second;
+            w = x->maxFreeWidth > y->maxFreeWidth ? x->maxFreeWidth : y->maxFreeWidth;
+            h = x->maxFreeHeight > y->maxFreeHeight ? x->maxFreeHeight : y->maxFreeHeight;
+            a = x->maxFreeArea > y->maxFreeArea ? x->maxFreeArea : y->maxFreeArea;
         }
+        if (w == n->maxFreeWidth && h == n->maxFreeHeight && a == n->maxFreeArea && n->first) return;
+        n->maxFreeWidth = w;
+        n->maxFreeHeight = h;
+        n->maxFreeArea = a;
+    }
+}
+
+CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32_t h, bool trial) {
+    for (;;) {
+        if (n->maxFreeWidth < w || n->maxFreeHeight < h || n->maxFreeArea < uint64_t(w) * h) return nullptr;
+        if (!n->first) break;
+        Node* a = n->first;
+        Node* b = n->second;
+        if (h != n->first->bottom - n->first->top) {
+            a = n->second;
+            b = n->first;
+        }
+        if (Node* r = Search(a, w, h, trial)) return r;
+        n = b;
     }
     for (;;) {
         const uint32_t nw = n->right - n->left, nh = n->bottom - n->top;
         if (n->inUse || nw < w || nh < h) return nullptr;
         if (nw == w && nh == h) {
             if (!trial) n->inUse = 1;
+            Refresh(n);
             return n;
         }
         const bool firstChild = n->parent && n->parent->first == n;
@@ -89,14 +114,15 @@ void CIGrRectangleSheet::Free(Node* n) {
             n->inUse = 0;
         }
         Node* p = n->parent;
-        if (!p) return;
+        if (!p) break;
         Node* sibling = p->first == n ? p->second : p->first;
-        if (sibling->first || sibling->inUse) return;
+        if (sibling->first || sibling->inUse) break;
         FreeNode(p->first);
         FreeNode(p->second);
         p->first = p->second = nullptr;
         n = p;
     }
+    Refresh(n);
 }
 
 // ------------------------------------------------------------------ sheets
