@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Engine/Agent/PlaceholderMap.h"
 #include "Engine/Agent/agint.h"
 
 AgCellRect AgCellRectOf(float x, float y, float r) {
@@ -174,16 +175,28 @@ int AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool for
             if (t < due) due = t;
             continue;
         }
-        // In contact. Side-steps need the map's path data; without a point
-        // to step to the move ends here.
+        // In contact: the target is reached; anything else is stepped
+        // around, up to six times in one move, or ends the move.
         if (o->id == agent->target) {
             if (agent->table == AG_TABLE_CLIENT) {
                 AgQueueEvent(AG_NOTIFY_ARRIVED, agent, o, agent->movementValue);
                 agent->movementValue = 0;
             }
-        } else if (agent->table == AG_TABLE_CLIENT) {
-            AgQueueEvent(AG_NOTIFY_MOVE_ENDED, agent, nullptr, agent->movementValue);
-            agent->movementValue = 0;
+        } else {
+            bool arrivedAlready = agent->start.x == agent->finalDest.x && agent->start.y == agent->finalDest.y;
+            PathPoint step;
+            if (!arrivedAlready && agent->sideSteps++ < 6 && AgSideStepPoint(agent, p, q, L, &step)) {
+                AgStartLeg(agent, step, true, false);
+                AgObstacleCheck(agent, a, p);
+                AgGridRefresh(agent, a, p);
+                result = 1;
+                i = (size_t)-1;
+                continue;
+            }
+            if (agent->table == AG_TABLE_CLIENT) {
+                AgQueueEvent(AG_NOTIFY_MOVE_ENDED, agent, nullptr, agent->movementValue);
+                agent->movementValue = 0;
+            }
         }
         AgStopAt(agent, p);
         result = 1;
@@ -215,4 +228,71 @@ void AgNeighbourUpdate(AgAgent* agent, uint32_t a, const PathPoint& p, bool forc
         h->collisionCheckTime = (a + Ms(t)) ? a + Ms(t) : 1;
         AgReschedule(h, a);
     }
+}
+
+namespace {
+void LayerRect(const AgAgent* agent, float rect[4]) {
+    const AgCellRect& c = agent->cells[0];
+    rect[0] = c.x0 * AG_CELL;
+    rect[1] = c.y0 * AG_CELL;
+    rect[2] = c.x1 * AG_CELL;
+    rect[3] = c.y1 * AG_CELL;
+}
+}  // namespace
+
+void AgWorldRectOfCells(const AgAgent* agent, float rect[4]) { LayerRect(agent, rect); }
+
+int AgMovementTest(AgAgent* agent, const PathPoint& p1, const PathPoint& p2) {
+    AgTable& table = AgWorldGet()->tables[agent->table];
+    std::vector<AgentId> ids;
+    AgMapQuery(&table.map, 0, agent->cells[0], &s_scratch);
+    ForEachIn(s_scratch, agent->id, [&](AgentId id) { ids.push_back(id); });
+    float ex = p2.x - p1.x, ey = p2.y - p1.y;
+    float elen = std::sqrt(ex * ex + ey * ey);
+    for (AgentId id : ids) {
+        AgAgent* o = AgGet(agent->table, id);
+        ASSERT(!(o->flags & AGF_PASSABLE));
+        PathPoint q = AgSamplePosition(o, table.timer.clock);
+        float qx = q.x - p1.x, qy = q.y - p1.y;
+        float qlen = std::sqrt(qx * qx + qy * qy);
+        float cosine = elen > 0 && qlen > 0 ? (ex * qx + ey * qy) / (elen * qlen) : 0;
+        if (cosine > 0.5f && qx * qx + qy * qy <= AgSpacing2(agent, o)) return 0;
+    }
+    float speed = agent->baseSpeed * agent->speedFactor;
+    float vx = elen > 0 ? ex / elen * speed : 0, vy = elen > 0 ? ey / elen * speed : 0;
+    float rect[4];
+    LayerRect(agent, rect);
+    PathPoint contact;
+    float cd;
+    float t = MapSweepCircle(p1, vx, vy, agent->radius, rect, &contact, &cd);
+    ASSERT(t >= 0);
+    return t >= 0.0005f;
+}
+
+bool AgSideStepPoint(AgAgent* agent, const PathPoint& p, const PathPoint& q, float L, PathPoint* out) {
+    const PathPoint& D = agent->finalDest;
+    ASSERT(AgIsSet(D));
+    if (D.x == p.x && D.y == p.y) return false;
+    float dqx = D.x - q.x, dqy = D.y - q.y;
+    if (dqx * dqx + dqy * dqy < L) return false;
+    float nx = D.y - p.y, ny = p.x - D.x;
+    float nlen = std::sqrt(nx * nx + ny * ny);
+    nx /= nlen;
+    ny /= nlen;
+    float s = nx * q.x + ny * q.y - (nx * p.x + ny * p.y);
+    float r = std::sqrt(L);
+    ASSERT(!(s > r + 1));
+    float k = r + 10 - std::fabs(s);
+    float wx = s >= 0 ? -agent->velY : agent->velY, wy = s >= 0 ? agent->velX : -agent->velX;
+    float wlen = std::sqrt(wx * wx + wy * wy);
+    if (!(wlen > 0)) return false;
+    PathPoint Q{p.x + wx / wlen * k, p.y + wy / wlen * k, p.plane, 0};
+    if (!MapLocatePathPoint(&Q) || !AgMovementTest(agent, p, Q)) return false;
+    uint32_t count = 0;
+    PathPoint crossed[4];
+    MapTraceSegment(p, Q.x - p.x, Q.y - p.y, 0, 4, &count, crossed);
+    for (uint32_t i = 0; i < count; ++i)
+        if (crossed[i].plane != p.plane) return false;
+    *out = Q;
+    return true;
 }
