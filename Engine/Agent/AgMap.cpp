@@ -7,9 +7,11 @@
 #include "Engine/Agent/agint.h"
 
 AgCellRect AgCellRectOf(float x, float y, float r) {
-    auto lo = [](float v) { return (int)std::ceil(v / AG_CELL) - 1; };
-    auto hi = [](float v) { return (int)std::floor(v / AG_CELL) + 1; };
-    auto b = [](int v) { return (int8_t)std::clamp(v, -128, 127); };
+    // Clamped before the conversion: a huge radius from the server covers
+    // the whole grid, it never wraps.
+    auto b = [](float v) { return (int8_t)std::clamp(v, -128.0f, 127.0f); };
+    auto lo = [](float v) { return std::ceil(v / AG_CELL) - 1; };
+    auto hi = [](float v) { return std::floor(v / AG_CELL) + 1; };
     return AgCellRect{b(lo(x - r)), b(lo(y - r)), b(hi(x + r)), b(hi(y + r))};
 }
 
