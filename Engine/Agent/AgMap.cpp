@@ -95,13 +95,20 @@ float AgSpacing2(const AgAgent* a, const AgAgent* b) {
     return s * s;
 }
 
+uint32_t AgCheckDelay(float ms) {
+    // NaN and overflowed products (huge speeds or radii from the server)
+    // wait the longest delay, like any far contact.
+    if (!(ms < 60000.0f)) return 60000;
+    return ms <= 1.0f ? 1 : (uint32_t)std::ceil(ms);
+}
+
 float AgContactTime(float d2, float dv2, float ddv, float s2) {
     if (dv2 == 0) return AG_INF;
     ASSERT(!(d2 < s2));
     float disc = ddv * ddv - dv2 * (d2 - s2);
     if (disc <= 0) return AG_INF;
     float t = (-ddv - std::sqrt(disc)) / dv2;
-    return t < 0 ? AG_INF : t;
+    return t >= 0 ? t : AG_INF;  // also for NaN
 }
 
 int AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p) {
@@ -127,7 +134,7 @@ int AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p) {
             dist = std::min(dist, std::max(d, 0.0f));
         }
         if (dist == AG_INF) return;
-        uint32_t ms = std::max(1u, (uint32_t)std::ceil(std::min(dist * 1000 / std::fabs(v), 60000.0f)));
+        uint32_t ms = AgCheckDelay(dist * 1000 / std::fabs(v));
         best = best ? std::min(best, ms) : ms;
     };
     axis(agent->velX, p.x, &AgCellRect::x0, &AgCellRect::x1);
@@ -148,7 +155,7 @@ void ForEachIn(const std::vector<uint32_t>& bits, AgentId self, F f) {
         }
 }
 
-uint32_t Ms(float t) { return std::max(1u, (uint32_t)std::ceil(std::min(t * 1000.0f, 60000.0f))); }
+uint32_t Ms(float t) { return AgCheckDelay(t * 1000.0f); }
 }  // namespace
 
 int AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding) {
@@ -283,7 +290,7 @@ bool AgSideStepPoint(AgAgent* agent, const PathPoint& p, const PathPoint& q, flo
     ny /= nlen;
     float s = nx * q.x + ny * q.y - (nx * p.x + ny * p.y);
     float r = std::sqrt(L);
-    ASSERT(!(s > r + 1));
+    if (!(s <= r + 1)) return false;  // rounding at huge reaches: no step
     float k = r + 10 - std::fabs(s);
     float wx = s >= 0 ? -agent->velY : agent->velY, wy = s >= 0 ? agent->velX : -agent->velX;
     float wlen = std::sqrt(wx * wx + wy * wy);

@@ -140,6 +140,8 @@ int        AgMapSetExtent(AgMap* map, const float bounds[4]);
 int        AgMapMove(AgMap* map, uint32_t layer, AgentId id, AgCellRect* stored, AgCellRect rect);
 void       AgMapQuery(const AgMap* map, uint32_t layer, AgCellRect rect, std::vector<uint32_t>* out);
 float      AgSpacing2(const AgAgent* a, const AgAgent* b);
+// Milliseconds of a check delay: at least 1, at most 60000.
+uint32_t   AgCheckDelay(float ms);
 // Earliest t >= 0 (seconds) with |d + dv t|^2 = s2; +infinity when none.
 float      AgContactTime(float d2, float dv2, float ddv, float s2);
 int        AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p);
