@@ -4,6 +4,7 @@
 // bounds and the reset between sessions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,13 +14,16 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/Text.h"
 #include "Shell/TextInt.h"
+#include "Tests/Net/Msg/NetFixtures.h"
 
 namespace {
 
@@ -405,6 +409,147 @@ TEST_F(CharCli, SortedTablesKeepKeyOrderAndRefuseDuplicates) {
     for (uint32_t k : {1u, 3u, 5u}) s.Remove(k);
     EXPECT_EQ(s.items.count, 0u);
     EXPECT_EQ(s.Find(1), nullptr);
+}
+
+int Owner(void*, uint32_t) { return 1; }
+
+// A whole session on a loopback game connection: the server side is this
+// test, which enciphers what it sends and reads what the client sends back.
+TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
+    NetFixture fx;
+    for (const NetFixture& d : LoadNetFixtures("dh"))
+        if (Hex(d.fields[0]) != std::vector<uint8_t>(20, 0)) fx = d;
+    ASSERT_FALSE(fx.fields.empty());
+    std::vector<uint8_t> key = Hex(fx.fields[0]), secret = Hex(fx.fields[2]), wire;
+    uint32_t size;
+    const void* params = MsgGetDhParams(&size);
+    MsgConn* conn = MsgConnCreate(nullptr, kChan, Owner, size, params, 20, key.data());
+    ASSERT_NE(conn, nullptr);
+    MsgConnSetRawOutput(conn, Append, &wire);
+    std::vector<uint8_t> seed(20, 0x11), k(20);
+    for (int i = 0; i < 20; ++i) k[i] = seed[i] ^ secret[i];
+    MsgCipher toClient, fromClient;
+    MsgCipherInit(&toClient, 20, k.data());
+    fromClient = toClient;
+    std::vector<uint8_t> hello = {1, 22};
+    hello.insert(hello.end(), seed.begin(), seed.end());
+    ASSERT_EQ(MsgConnFeed(conn, hello.data(), (uint32_t)hello.size(), nullptr), 1);
+    AgSetConnection(conn);
+    wire.clear();
+    auto send = [&](const R& r) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr);
+        MsgSendEntry se{e->desc, e->words};
+        std::vector<uint8_t> plain, cipher;
+        MsgOut out{&plain, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+        cipher.resize(plain.size());
+        MsgCipherApply(&toClient, (uint32_t)plain.size(), plain.data(), cipher.data());
+        ASSERT_EQ(MsgConnFeed(conn, cipher.data(), (uint32_t)cipher.size(), nullptr), 1);
+    };
+    auto sent = [&] {
+        MsgConnFlush(conn);
+        std::vector<uint8_t> plain(wire.size());
+        MsgCipherApply(&fromClient, (uint32_t)wire.size(), wire.data(), plain.data());
+        wire.clear();
+        std::vector<uint32_t> codes;
+        for (size_t i = 0; i + 1 < plain.size(); i += 2) codes.push_back(plain[i] | plain[i + 1] << 8);
+        return codes;
+    };
+    const float inf = __builtin_inff();
+    auto add = [&](AgentId id, uint32_t characterId, float x, float y) {
+        R r(33);
+        r.U(id).U(characterId).U(AG_CLIENT_CHARACTER).U(AGF_SOLID).F(x).F(y).U(0).F(1).F(0).U(0).F(100).F(1)
+            .F(20).U(0).F(10).U(0).U(0).U(0).U(0).F(0).F(0).F(inf).F(inf).U(0).U(0).F(inf).F(inf).U(0);
+        send(r);
+    };
+
+    send(R(32).U(10000));
+    send(R(49).S(u"Ana", 32).U(1).U(2).U(3).U(4).U(5).U(6));
+    send(R(89).U(1).U(1).U(0x100000).U(2).U(0).U(0).S(u"Ana", 32));
+    send(R(86).U(7).U(1).U(2).U(3).U(4).U(5).U(6).U(7).W(Copy(TextEncodeId(40)), 8));
+    // 500 agents on a 25 x 20 grid 200 units apart; agent 1 is the player's.
+    for (AgentId id = 1; id <= 500; ++id)
+        add(id, id == 1 ? CHARCLI_PLAYER_ID_BASE + 1 : CHARCLI_NPC_ID_BASE + 7, -2400.0f + (id - 1) % 25 * 200,
+            -2000.0f + (id - 1) / 25 * 200);
+    uint32_t kind;
+    uintptr_t record;
+    ASSERT_TRUE(AgGetAgentData(1, &kind, &record));
+    CharCliGet()->controlled = reinterpret_cast<CharCliAgentState*>(record);
+    // The server moves half of them one step along their row and turns the rest.
+    for (AgentId id = 2; id <= 500; ++id) {
+        if (id % 2) send(R(47).U(id).F(1.5f).F(3.0f));
+        else send(R(42).U(id).F(-2400.0f + (id - 1) % 25 * 200 + 100).F(-2000.0f + (id - 1) / 25 * 200).U(0).U(0));
+    }
+    for (int i = 0; i < 40; ++i) {
+        send(R(31).U(50));
+        AgWorldAdvance(50);
+    }
+    EXPECT_EQ(sent(), std::vector<uint32_t>{});
+    int arrived = 0, turned = 0;
+    for (AgentId id = 2; id <= 500; ++id) {
+        AgAgent* c = AgGet(AG_TABLE_CLIENT, id);
+        if (id % 2) turned += c->rotationEndTime == 0 && std::fabs(AgSampleHeading(c, AgWorldGet()->tables[1].timer.clock) - 1.5f) < 1e-4f;
+        else arrived += c->moveEndTime == 0 && c->start.x == -2400.0f + (id - 1) % 25 * 200 + 100;
+    }
+    EXPECT_EQ(arrived, 250);
+    EXPECT_EQ(turned, 249);
+
+    // The player moves; the server says the character is elsewhere: the
+    // local move is corrected and tracking ends.
+    AgMoveAgent(1, PathPoint{-2400, -1900, 0, 0}, 1.0f, 1, 0);
+    AgWorldAdvance(16);
+    ASSERT_TRUE(AgWorldGet()->track.records[1].tracked);
+    send(R(45).U(1).F(-2300).F(-1500).U(0));  // a place ends tracking outright
+    EXPECT_FALSE(AgWorldGet()->track.records[1].tracked);
+    // The server walks it east while the player steps north; four seconds
+    // on the server stops it 400 units from the local path: rejected.
+    send(R(42).U(1).F(2000).F(-1500).U(0).U(0));
+    AgMoveAgent(1, PathPoint{-2300, -1400, 0, 0}, 1.0f, 1, 0);
+    for (int i = 0; i < 4; ++i) send(R(31).U(1000));
+    ASSERT_TRUE(AgWorldGet()->track.records[1].tracked);
+    send(R(41).U(1));
+    AgAgent* c1 = AgGet(AG_TABLE_CLIENT, 1);
+    AgAgent* s1 = AgGet(AG_TABLE_SERVER, 1);
+    EXPECT_FALSE(AgWorldGet()->track.records[1].tracked);
+    EXPECT_NEAR(s1->start.x, -1900.0f, 1.0f);
+    EXPECT_EQ(c1->start.x, s1->start.x);  // snapped to the server's agent
+    EXPECT_EQ(c1->start.y, -1500.0f);
+
+    // The ticks stall: 12 once the client has gone 1250 ms without one, 13
+    // after the next tick.
+    for (int i = 0; i < 100; ++i) AgWorldAdvance(16);
+    EXPECT_EQ(sent(), std::vector<uint32_t>{12});
+    send(R(31).U(1600));
+    AgWorldAdvance(16);
+    EXPECT_EQ(sent(), std::vector<uint32_t>{13});
+
+    // Character messages with coded strings.
+    g_notes.clear();
+    Words text = Copy(TextEncodeIdArgs(5, TEXT_PARAM_STR1, u"hello there", TEXT_PARAM_END));
+    for (const Words& p : Pieces(text, 5)) send(R(93).W(p, 122));
+    send(R(97).U(1).U(4));
+    send(R(128).W(text, 122));
+    send(R(129).U(300));  // the player's character turns towards agent 300
+    send(R(156).U(300).S(u"Smith", 32));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x81, 0xa3}));
+    EXPECT_EQ(g_notes[0].text, text);
+    EXPECT_NE(c1->rotationEndTime, 0u);
+    EXPECT_EQ(Copy(CharCliCharacterGetName(300)), Copy(reinterpret_cast<const TextWord*>(u"Smith")));
+
+    // Everything goes: every agent's record is released with its removal.
+    send(R(35).U(0).U(0));
+    EXPECT_EQ(CharCliGet()->controlled, nullptr);
+    for (uint32_t t = 0; t < 2; ++t)
+        for (AgAgent* a : AgWorldGet()->tables[t].agents) EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(AgWorldGet()->track.count, 0u);
+    CharCliReset();
+    EXPECT_EQ(CharCliGet()->current, nullptr);
+    EXPECT_EQ(CharCliGet()->npcs.items.count, 0u);
+    AgSetConnection(nullptr);
+    MsgConnDestroy(conn, 0, 0);
 }
 
 }  // namespace
