@@ -124,8 +124,20 @@ Why SetClocks(const Rec& r, AgentId*) {
     AgDeliverEvents();
     w->clockOffset = 0;
     w->stallTime = 0;
-    AgTimerRebase(&w->tables[AG_TABLE_CLIENT].timer, r.U(4));
-    AgTimerRebase(&w->tables[AG_TABLE_SERVER].timer, r.U(4));
+    // The agents' own times move with their queue's due times, so that a
+    // motion under way goes on as it was on the new clock.
+    for (uint32_t table : {AG_TABLE_CLIENT, AG_TABLE_SERVER}) {
+        AgTable& t = w->tables[table];
+        uint32_t shift = r.U(4) - t.timer.clock;
+        for (AgAgent* a : t.agents) {
+            if (!a) continue;
+            for (uint32_t* time : {&a->gridRefreshTime, &a->obstacleCheckTime, &a->collisionCheckTime,
+                                   &a->moveEndTime, &a->rotationEndTime})
+                if (*time) *time = (*time + shift) ? *time + shift : 1;
+            a->timeBase += shift;
+        }
+        AgTimerRebase(&t.timer, r.U(4));
+    }
     return nullptr;
 }
 

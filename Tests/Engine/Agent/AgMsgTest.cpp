@@ -335,6 +335,32 @@ TEST_F(AgMsgTest, ServerStatesTheOperationsCouldNotTakeAreSurvived) {
     EXPECT_EQ(g_log.size(), 1u);
 }
 
+TEST_F(AgMsgTest, SettingTheClocksCarriesMotionUnderWayOver) {
+    Send({32, 1000});
+    Send(Add(1, 0, 0));
+    Send(Add(2, 1000, 0));
+    Send({47, 1, B(1.0f), B(1.0f)});           // turns for 1000 ms
+    Send({42, 2, B(1100), B(0), 0, 0});         // 100 units at 200 u/s: 500 ms
+    Send({31, 100});
+    // What is left of each motion on each table's own clock stays.
+    auto left = [] {
+        return std::vector<uint32_t>{AgGet(AG_TABLE_SERVER, 1)->rotationEndTime - AgGetServerTime(),
+                                     AgGet(AG_TABLE_CLIENT, 1)->rotationEndTime - ClientClock(),
+                                     AgGet(AG_TABLE_SERVER, 2)->moveEndTime - AgGetServerTime()};
+    };
+    EXPECT_EQ(left(), (std::vector<uint32_t>{900, 1000, 400}));
+    for (uint32_t t : {50000u, 2000u}) {        // forward, then back
+        SCOPED_TRACE(t);
+        Send({32, t});
+        EXPECT_EQ(left(), (std::vector<uint32_t>{900, 1000, 400}));
+    }
+    Send({31, 1000});
+    AgWorldAdvance(1000);
+    EXPECT_EQ(AgGet(AG_TABLE_SERVER, 1)->rotationEndTime, 0u);
+    EXPECT_EQ(AgGet(AG_TABLE_SERVER, 2)->start.x, 1100.0f);
+    EXPECT_EQ(AgGet(AG_TABLE_CLIENT, 1)->rotationEndTime, 0u);
+}
+
 TEST_F(AgMsgTest, ClockPacingMatchesTheModelAndStallMessagesGoOutWhereItSendsThem) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Agent/clock-model.txt");
     ASSERT_TRUE(in);
