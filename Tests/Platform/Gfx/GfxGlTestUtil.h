@@ -86,6 +86,7 @@ protected:
         EXPECT_EQ(t->UnlockRect(0), D3D_OK);
         return t;
     }
+public:
     // Channel-wise comparison within a tolerance (0..255 steps).
     static bool Near(uint32_t a, uint32_t b, int tol = 2, bool alpha = false) {
         for (int s = alpha ? 0 : 8; s < 32; s += 8) {
@@ -99,4 +100,6 @@ protected:
             if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > tol) return false;
         return true;
     }
+
+protected:
 };
