@@ -49,6 +49,7 @@ struct GfxGlStats {
     uint64_t bufferOrphans;      // discards that gave a buffer new storage
     uint64_t draws;              // draws issued to GL
     uint64_t skippedDraws;       // draws refused (untranslatable shader, ...)
+    uint64_t compileMessages;    // stages the driver compiled with a message (warning or error)
 };
 bool GfxGlGetStats(GfxDevice* device, GfxGlStats* stats);
 

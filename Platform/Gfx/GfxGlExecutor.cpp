@@ -786,9 +786,14 @@ GLuint GlExecutor::ProgramFor(const std::string& key, Make&& make) {
         glCompileShader(sh);
         GLint ok = 0;
         glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+        const std::string log = ShaderLog(sh, false);
+        if (!log.empty()) ++stats.compileMessages;
         if (!ok)
             LogMsgA(LOG_LEVEL_ERROR, "Gfx: generated %s program does not compile: %s",
-                    kind == GL_VERTEX_SHADER ? "vertex" : "pixel", ShaderLog(sh, false).c_str());
+                    kind == GL_VERTEX_SHADER ? "vertex" : "pixel", log.c_str());
+        else if (!log.empty())
+            LogMsgA(LOG_LEVEL_NOTICE, "Gfx: generated %s program compiles with: %s",
+                    kind == GL_VERTEX_SHADER ? "vertex" : "pixel", log.c_str());
         GfxGlRecordSource(kind == GL_VERTEX_SHADER, src);
         return sh;
     };
