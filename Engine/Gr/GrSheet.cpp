@@ -86,11 +86,42 @@ CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32
     }
 }
 
+bool CIGrRectangleSheet::KnownToFail(uint32_t w, uint32_t h) const {
+    for (uint32_t i = 0; i < m_refusedCount; ++i)
+        if (w >= m_refused[i][0] && h >= m_refused[i][1]) return true;
+    return false;
+}
+
+void CIGrRectangleSheet::NoteFailure(uint32_t w, uint32_t h) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_refusedCount; ++i) {
+        if (m_refused[i][0] >= w && m_refused[i][1] >= h) continue;  // the new size says more
+        m_refused[kept][0] = m_refused[i][0];
+        m_refused[kept][1] = m_refused[i][1];
+        ++kept;
+    }
+    if (kept == kRefusedKept) {
+        for (uint32_t i = 1; i < kept; ++i) {
+            m_refused[i - 1][0] = m_refused[i][0];
+            m_refused[i - 1][1] = m_refused[i][1];
+        }
+        --kept;
+    }
+    m_refused[kept][0] = w;
+    m_refused[kept][1] = h;
+    m_refusedCount = kept + 1;
+}
+
 CIGrRectangleSheet::Node* CIGrRectangleSheet::Alloc(uint32_t w, uint32_t h) {
     const uint64_t area = uint64_t(w) * h;
     if (m_free < area || w == 0 || h == 0) return nullptr;
+    if (KnownToFail(w, h)) return nullptr;
     Node* n = Search(m_root, w, h, false);
-    if (n) m_free -= area;
+    if (n) {
+        m_free -= area;
+    } else {
+        NoteFailure(w, h);
+    }
     return n;
 }
 
@@ -98,8 +129,12 @@ uint32_t CIGrRectangleSheet::CanAlloc(uint32_t w, uint32_t h) {
     const uint64_t area = uint64_t(w) * h;
     if (m_free < area || w == 0 || h == 0) return 0;
     if (area * 4 >= m_total) return 1;
+    if (KnownToFail(w, h)) return 0;
     Node* n = Search(m_root, w, h, true);
-    if (!n) return 0;
+    if (!n) {
+        NoteFailure(w, h);
+        return 0;
+    }
     Free(n);
     return 1;
 }
@@ -112,6 +147,7 @@ void CIGrRectangleSheet::Free(Node* n) {
             m_free += uint64_t(n->right - n->left) * (n->bottom - n->top);
             ASSERT(m_free <= m_total);
             n->inUse = 0;
+            m_refusedCount = 0;  // space came back: earlier refusals tell nothing
         }
         Node* p = n->parent;
         if (!p) break;

@@ -48,11 +48,18 @@ private:
     void  FreeNode(Node* node);
     Node* Search(Node* node, uint32_t w, uint32_t h, bool trial);
     static void Refresh(Node* node);
+    bool        KnownToFail(uint32_t w, uint32_t h) const;
+    void        NoteFailure(uint32_t w, uint32_t h);
 
     uint64_t m_total;
     uint64_t m_free;
     Node*    m_root;
     struct Pool* m_pool;
+    // Smallest sizes refused since the last cell was given back: a request
+    // at least as wide and as tall fails too (allocations only take space).
+    static constexpr uint32_t kRefusedKept = 16;
+    uint32_t m_refused[kRefusedKept][2] = {};
+    uint32_t m_refusedCount = 0;
 };
 
 // A sheet of "ARGB 8888" render-target cells.

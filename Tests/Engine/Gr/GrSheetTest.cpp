@@ -69,8 +69,8 @@ TEST(GrSheet, CanAllocTrustsTheFreeAreaForLargeRequests) {
     EXPECT_NE(p.Alloc(8, 8), nullptr);
 }
 
-// The packer as its rules read, without the engine's subtree skipping: the
-// engine must place every cell where this one does.
+// The packer as its rules read, without the engine's subtree skipping and
+// remembered refusals: the engine must place every cell where this one does.
 struct PlainPacker {
     struct N {
         N*       parent = nullptr;
@@ -144,8 +144,10 @@ TEST(GrSheet, SkippingSubtreesNeverMovesACell) {
     CIGrRectangleSheet                           ours(512, 256);
     PlainPacker                                  plain(512, 256);
     std::vector<std::pair<Node*, PlainPacker::N*>> live;
-    for (int i = 0; i < 4000; ++i) {
-        if (!live.empty() && rng() % 3 == 0) {
+    // Mixed requests and releases, then requests only until the sheet is
+    // full (long runs of refusals, which the engine remembers).
+    for (int i = 0; i < 8000; ++i) {
+        if (i < 4000 && !live.empty() && rng() % 3 == 0) {
             const size_t k = rng() % live.size();
             ours.Free(live[k].first);
             plain.Free(live[k].second);
