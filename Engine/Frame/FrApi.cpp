@@ -545,10 +545,14 @@ void FrameShutdown() {
     std::vector<uint8_t>().swap(g_captureArgb);
     std::vector<uint8_t>().swap(g_captureRgb);
     FrameFontFlushCache();
-    FrMouseReset();
-    FrKeyReset();
+    FrameResetRouting();
     g_sys.initialized = false;
     g_sys.device = nullptr;
+}
+
+void FrameResetRouting() {
+    FrMouseReset();
+    FrKeyReset();
 }
 
 bool FrameIsInitialized() { return g_sys.initialized; }

@@ -74,6 +74,10 @@ void  FrameSetFontSizeTier(int32_t tier);
 int32_t FrameGetFontSizeTier();
 bool  FrameIsFontTierAutomatic();
 
+// Forgets the mouse and keyboard routing state (pressed keys, bindings,
+// focus, drag): shutdown, and tests between runs.
+void  FrameResetRouting();
+
 // The layout pass, run by the per-frame cycle; exposed for tests of placement.
 void  FrameRunLayout();
 // Resets every frame's rectangles and queues them (screen size changes).
