@@ -35,6 +35,7 @@ struct CacheState {
     std::vector<void*>    models;
     std::vector<std::vector<void*>> slots;
     uint32_t              maxSequence = 0;
+    uint64_t              listSerial = 0;  // changes whenever the list is dropped
 };
 CacheState g_c;
 
@@ -62,7 +63,7 @@ uint32_t Visit(CFrame* f, uint32_t s) {
 
 void BuildOrder() {
     g_c.order.clear();
-    g_c.commands.clear();
+    FrCacheDropCommands();
     ++g_c.generation;
     CFrame* root = FrRootOrNull();
     uint32_t m = 0;
@@ -99,7 +100,10 @@ void EnsureOrder() {
 }
 
 // The two viewport rectangles of a frame, UI units.
-void ClientViewport(const CFrame* f, float out[4]) { FrRectSnapOut(f->rect.clip, out); }
+void ClientViewport(CFrame* f, float out[4]) {
+    const float* s = FrRectSnappedClip(f);
+    for (int i = 0; i < 4; ++i) out[i] = s[i];
+}
 void FrameViewport(const CFrame* f, float out[4]) { FrRectParentClip(f, out); }
 
 bool VisibleOnScreen(const float r[4]) {
@@ -147,11 +151,12 @@ void BuildCommands() {
         bool owesNotice = (f->style & FRAME_STYLE_CLIP_CHILDREN) != 0;
         uint32_t slot = 0;
         bool nextFrame = false;
+        float frameVp[4], clientVp[4];
+        FrameViewport(f, frameVp);
+        ClientViewport(f, clientVp);
         for (const Pass& pass : kPasses) {
             if (nextFrame) break;
-            float r[4];
-            if (pass.client) ClientViewport(f, r);
-            else FrameViewport(f, r);
+            const float* r = pass.client ? clientVp : frameVp;
             if (r[0] != cur[0] || r[1] != cur[1] || r[2] != cur[2] || r[3] != cur[3]) {
                 std::copy(r, r + 4, cur);
                 curVisible = VisibleOnScreen(r);
@@ -183,7 +188,7 @@ void BuildCommands() {
     if (curVisible) Flush();
 }
 
-void SetViewport(const CFrame* f, bool client, float current[4]) {
+void SetViewport(CFrame* f, bool client, float current[4]) {
     float r[4];
     if (client) ClientViewport(f, r);
     else FrameViewport(f, r);
@@ -211,6 +216,8 @@ void FrCacheInvalidateOrder() {
 }
 
 void FrCacheDropCommands() {
+    if (g_c.commands.empty() && g_c.models.empty()) return;
+    ++g_c.listSerial;
     g_c.commands.clear();
     g_c.pointers.clear();
     g_c.models.clear();
@@ -232,16 +239,15 @@ void FrCacheDraw(float seconds) {
     EnsureOrder();
     if (g_c.commands.empty()) BuildCommands();
     float current[4] = {0, 0, 1, 1};
-    // The list is kept while it runs: a notice handler that changes content
-    // drops it, so the walk works on a copy.
-    const std::vector<FrameCacheCommand> commands = g_c.commands;
-    const std::vector<FrameId> pointers = g_c.pointers;
-    const std::vector<void*> models = g_c.models;
-    for (const FrameCacheCommand& c : commands) {
+    // A notice handler may change content, which drops the list: the walk
+    // then stops, and the next frame draws from a rebuilt list.
+    const uint64_t list = g_c.listSerial;
+    for (size_t i = 0; i < g_c.commands.size() && g_c.listSerial == list; ++i) {
+        const FrameCacheCommand c = g_c.commands[i];
         switch (c.kind) {
-        case FRAME_CACHE_DRAW: FrameContentDrawModels(c.b, models.data() + c.a); break;
+        case FRAME_CACHE_DRAW: FrameContentDrawModels(c.b, g_c.models.data() + c.a); break;
         case FRAME_CACHE_NOTICE: {
-            CFrame* f = FrameFromIdOrNull(pointers[c.a]);
+            CFrame* f = FrameFromIdOrNull(g_c.pointers[c.a]);
             if (!f || (f->state & FRAME_STATE_NO_NOTICE)) break;
             FrameViewportRecord rec{{current[0], current[1], current[2], current[3]}, seconds};
             FrDispatch(f, FRAME_MSG_VIEWPORT, reinterpret_cast<uintptr_t>(&rec), 0);
@@ -249,7 +255,7 @@ void FrCacheDraw(float seconds) {
         }
         case FRAME_CACHE_CLIENT_VIEWPORT:
         case FRAME_CACHE_FRAME_VIEWPORT: {
-            CFrame* f = FrameFromIdOrNull(pointers[c.a]);
+            CFrame* f = FrameFromIdOrNull(g_c.pointers[c.a]);
             if (f) SetViewport(f, c.kind == FRAME_CACHE_CLIENT_VIEWPORT, current);
             break;
         }

@@ -81,6 +81,8 @@ struct CRect {
     CFrame*        owner = nullptr;
     FramePlacement placement{1, 0, 0, 0, 0};
     float          outer[4] = {}, client[4] = {}, clip[4] = {};  // B, A, C: {l, b, r, t}
+    float          clipSnapped[4] = {};  // C snapped outwards to the pixel grid of size snappedFor
+    float          snappedFor = 0;
     uint16_t       minSize[2] = {}, maxSize[2] = {};
     int16_t        scroll[2] = {};
 };
@@ -201,6 +203,8 @@ void     FrRectQueue(CFrame* f, bool request);
 // (the screen for popups, overlays and the root).
 void     FrRectParentClip(const CFrame* f, float out[4]);
 void     FrRectSnapOut(const float in[4], float out[4]);
+// The frame's own C snapped outwards (kept with C).
+const float* FrRectSnappedClip(CFrame* f);
 uint32_t FrRectHitTest(CFrame* f, float x, float y);
 // Screen point to the frame's local coordinates (normalised to -1..1 over
 // the client rectangle for style 0x40 when asked).

@@ -286,6 +286,7 @@ bool Apply(CFrame* f, float Rr[4]) {
     if (RectDiffers(c, r.clip)) {
         clipChanged = true;
         for (int i = 0; i < 4; ++i) r.clip[i] = c[i];
+        r.snappedFor = 0;
     }
     // 6. Content, and the children when the client or clip moved.
     FrameContentOnRect(id, sizeChanged ? 2 : 3);
@@ -316,6 +317,7 @@ bool Apply(CFrame* f, float Rr[4]) {
 void ResetTree(CFrame* f) {
     FrStateChange(f, 0, FRAME_STATE_PLACED, 0);
     for (int i = 0; i < 4; ++i) f->rect.outer[i] = f->rect.client[i] = f->rect.clip[i] = 0;
+    f->rect.snappedFor = 0;
     FrRectQueue(f, false);
     for (auto* c = static_cast<CRelation*>(ListHead(&f->relation.created)); c;
          c = static_cast<CRelation*>(ListNext(&f->relation.created, c)))
@@ -367,13 +369,23 @@ void FrRectSnapOut(const float in[4], float out[4]) {
     out[T] = std::ceil(in[T] / P - 0.01f) * P;
 }
 
+const float* FrRectSnappedClip(CFrame* f) {
+    CRect& r = f->rect;
+    if (r.snappedFor != g_sys.P) {
+        FrRectSnapOut(r.clip, r.clipSnapped);
+        r.snappedFor = g_sys.P;
+    }
+    return r.clipSnapped;
+}
+
 void FrRectParentClip(const CFrame* f, float out[4]) {
-    const CFrame* p = f->relation.parent;
+    CFrame* p = f->relation.parent;
     if (!p || IsPopupOrOverlay(f)) {
         Screen(out);
         return;
     }
-    FrRectSnapOut(p->rect.clip, out);
+    const float* s = FrRectSnappedClip(p);
+    for (int i = 0; i < 4; ++i) out[i] = s[i];
 }
 
 uint32_t FrRectHitTest(CFrame* f, float x, float y) {
