@@ -14,7 +14,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderContent.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/PlaceholderCursor.h"
 #include "Engine/Frame/PlaceholderFont.h"
 #include "Engine/Gr/GrDevice.h"
@@ -92,7 +92,7 @@ void DestroyFrame(CFrame* f) {
 
     // Step 6: the aspects in their order: keyboard, mouse, tooltip,
     // timers, relation, rectangle, messages (the id goes), the rest of the
-    // mouse and keyboard, the render cache.
+    // mouse and keyboard, content, the render cache.
     FrKeyTearDown(f);
     FrMouseTearDown(f);
     FrTipOnDestroy(f);
@@ -103,6 +103,7 @@ void DestroyFrame(CFrame* f) {
     FrMessagesTearDown(f);
     FrMouseCheckFreed(f);
     FrKeyCheckFreed(f);
+    FrContentOnDestroy(f);
     FrCacheOnDestroy(f);
 
     // Step 7.
@@ -174,6 +175,7 @@ static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, Fra
     f->relation.childKey.frame = f;
     f->relation.nameKey.frame = f;
     if (parent) f->textStyle = parent->textStyle;
+    FrContentOnCreate(f);
     FrCacheOnCreate(f);
     const FrameId id = f->messages.id;
 

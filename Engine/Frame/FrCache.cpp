@@ -10,7 +10,8 @@
 #include "Base/rtl/Log.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrCache.h"
-#include "Engine/Frame/PlaceholderContent.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/PlaceholderModel.h"
 #include "Engine/Gr/GrDevice.h"
 
 using namespace IFrame;
@@ -32,8 +33,8 @@ struct CacheState {
     int32_t               inputSwitch = 0;
     std::vector<FrameCacheCommand> commands;  // empty = to be rebuilt
     std::vector<FrameId>  pointers;
-    std::vector<void*>    models;
-    std::vector<std::vector<void*>> slots;
+    std::vector<HandleRecord*> models;
+    std::vector<std::vector<HandleRecord*>> slots;
     uint32_t              maxSequence = 0;
     uint64_t              listSerial = 0;  // changes whenever the list is dropped
 };
@@ -140,7 +141,7 @@ void BuildCommands() {
     uint32_t seq = 0;
     float cur[4] = {0, 0, 0, 0};
     bool curVisible = false;
-    void* scratch[64];
+    HandleRecord* scratch[64];
     for (const Entry& e : g_c.order) {
         CFrame* f = e.frame;
         const FrameId id = f->messages.id;
@@ -245,7 +246,7 @@ void FrCacheDraw(float seconds) {
     for (size_t i = 0; i < g_c.commands.size() && g_c.listSerial == list; ++i) {
         const FrameCacheCommand c = g_c.commands[i];
         switch (c.kind) {
-        case FRAME_CACHE_DRAW: FrameContentDrawModels(c.b, g_c.models.data() + c.a); break;
+        case FRAME_CACHE_DRAW: FrameModelDraw(c.b, g_c.models.data() + c.a); break;
         case FRAME_CACHE_NOTICE: {
             CFrame* f = FrameFromIdOrNull(g_c.pointers[c.a]);
             if (!f || (f->state & FRAME_STATE_NO_NOTICE)) break;
@@ -280,7 +281,7 @@ void FrCacheOnDestroy(CFrame*) {
         std::vector<CFrame*>().swap(g_c.frames);
         std::vector<FrameId>().swap(g_c.ids);
         std::vector<FrameCacheCommand>().swap(g_c.commands);
-        std::vector<std::vector<void*>>().swap(g_c.slots);
+        std::vector<std::vector<HandleRecord*>>().swap(g_c.slots);
     }
 }
 

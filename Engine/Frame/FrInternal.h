@@ -14,6 +14,9 @@ namespace IFrame {
 
 struct CFrame;
 struct CRelation;
+}  // namespace IFrame
+struct HandleRecord;
+namespace IFrame {
 
 // An entry of the child-id or name lookup: {parent id, key} hashed as eight
 // bytes. The parent is named by its id (32-bit) so the key stays eight bytes.
@@ -43,8 +46,15 @@ struct CRenderCache {
     uint64_t built = 0;
 };
 struct CContent {
-    void*    layers[10] = {};
+    uint32_t dirty = 0xFFFFFFFFu;                   // layers to repaint
+    std::vector<std::vector<HandleRecord*>> layers;  // model handles per layer
     float    opacity = 1.0f;
+    float    fadeDuration = 0, fadeElapsed = 0, fadeStart = 0, fadeEnd = 0;
+    uint32_t fadeFlags = 0;
+    bool     backdrop = false;
+    float    backdropAge = 0;
+    ListLink dirtyLink, fadeLink, backdropLink;
+    CFrame*  owner = nullptr;
 };
 struct CCursor {
     void* cursor = nullptr;
@@ -242,6 +252,10 @@ void     FrKeyRelease(uint32_t code, uint32_t second, uint32_t modifiers);
 uint32_t FrKeyGetInputMode();
 void     FrKeyEvent(uint32_t type, uint32_t size, const void* payload);
 void     FrKeyReset();
+
+// --- content layers (FrContent)
+void FrContentOnCreate(CFrame* f);
+void FrContentOnDestroy(CFrame* f);
 
 // --- render cache (FrCache)
 void     FrCacheInvalidateOrder();

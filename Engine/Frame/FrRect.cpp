@@ -10,7 +10,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderContent.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/PlaceholderForm.h"
 #include "Engine/Gr/GrView.h"
 

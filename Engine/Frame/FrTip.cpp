@@ -7,7 +7,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderContent.h"
+#include "Engine/Frame/FrContent.h"
 
 using namespace IFrame;
 

@@ -460,3 +460,25 @@ uint32_t FrameFindKeyTableEntry(uint32_t logicalCode, uint32_t* iterator, uint32
 // ---------------------------------------------------------------- render cache
 // The frame order (drawing order, bottom first), rebuilt when invalidated.
 void     FrameGetFrameOrder(uint32_t* count, const FrameId** order);
+
+// ---------------------------------------------------------------- content layers
+// Ten content layers of graphics-engine models (handles) per frame: 0-3 and
+// 9 drawn in the frame viewport, 4-8 in the client viewport, 7 the caret.
+struct HandleRecord;
+constexpr uint32_t FRAME_CONTENT_LAYERS = 10;
+struct FrameContentRecord {    // message 8
+    uint32_t layers;           // the layers to fill
+    float    width, height;    // A
+    float    client[4];        // {0, 0, A width, A height}
+    float    outer[4];         // B in local coordinates
+    uint32_t nonclient[2];
+};
+// Fade flags: 1 destroy the frame when the fade ends, 2 give it the focus
+// then, 4 start from the start value at once.
+void  FramePaint(FrameId frame, const FrameRect& rect, uint32_t layer, void** model);
+void  FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, uint32_t layer);
+void  FrameInvalidate(FrameId frame);
+void  FrameInvalidateLayers(FrameId frame, uint32_t mask);
+void  FrameFade(FrameId frame, float start, float end, float seconds, uint32_t flags);
+float FrameGetAlpha(FrameId frame);
+void  FrameSetAlpha(FrameId frame, float alpha);

@@ -300,7 +300,7 @@ TEST_F(FrRect, RectanglesEqualTheAnchorModel) {
             uint32_t anchors, popup;
             float l, b, r, t, minw, minh;
             s >> i >> parent >> anchors >> l >> b >> r >> t >> popup >> minw >> minh;
-            const FrameId f = Make("f", parent < 0 ? 0 : ids[size_t(parent)], 0, popup ? FRAME_STYLE_POPUP : 0);
+            const FrameId f = Make("f", parent < 0 ? 0 : ids[size_t(parent)], 0, popup ? uint32_t(FRAME_STYLE_POPUP) : 0u);
             FrameSetPlacement(f, {anchors, l, b, r, t});
             if (minw || minh) FrameSetMinSize(f, {minw, minh});
             ids.push_back(f);
