@@ -4,13 +4,16 @@
 #include <map>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Handle.h"
 
 namespace {
-std::map<HandleRecord*, FrameModelTrace> g_trace;
+std::map<const void*, FrameModelTrace> g_trace;
 uint32_t g_drawn;
 FrameModelTrace& Of(HandleRecord* m) {
-    auto it = g_trace.find(m);
-    if (it == g_trace.end()) it = g_trace.emplace(m, FrameModelTrace{-1, -1, 0}).first;
+    ASSERT(m != nullptr);
+    const void* object = m->object;
+    auto it = g_trace.find(object);
+    if (it == g_trace.end()) it = g_trace.emplace(object, FrameModelTrace{-1, -1, 0}).first;
     return it->second;
 }
 }  // namespace
@@ -25,8 +28,8 @@ void FrameModelDraw(uint32_t count, HandleRecord* const* models) {
     ASSERT(count == 0 || models);
     g_drawn += count;
 }
-FrameModelTrace FrameModelGetTrace(HandleRecord* model) {
-    auto it = g_trace.find(model);
+FrameModelTrace FrameModelGetTrace(const void* object) {
+    auto it = g_trace.find(object);
     return it == g_trace.end() ? FrameModelTrace{-1, -1, 0} : it->second;
 }
 uint32_t FrameModelDrawnCount() { return g_drawn; }

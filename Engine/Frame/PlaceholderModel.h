@@ -2,7 +2,8 @@
 // use (alpha, visibility, the drawing transforms, drawing), until the
 // engine's models are in this tree; their own calls replace this file and
 // Engine/Frame/PlaceholderModel.cpp. Models are plain handles here; the
-// placeholder remembers the last alpha and visibility given to each, and
+// placeholder remembers the last alpha and visibility given to each model
+// object, and
 // counts what was drawn, so the content layers' use of them can be checked.
 #pragma once
 #include <cstdint>
@@ -22,6 +23,7 @@ struct FrameModelTrace {
     int32_t  visible;  // -1 until set
     uint32_t transforms;
 };
-FrameModelTrace FrameModelGetTrace(HandleRecord* model);
+// The trace of the model object behind a handle (every duplicate shares it).
+FrameModelTrace FrameModelGetTrace(const void* object);
 uint32_t        FrameModelDrawnCount();
 void            FrameModelResetTrace();
