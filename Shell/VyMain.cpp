@@ -2,7 +2,9 @@
 // wait for the exit signal while the worker threads run the program, then
 // the exit path.
 #include "Base/Exe/ExeIo.h"
+#include "Client/Net/GcApi.h"
 #include "Shell/ClientMain.h"
+#include "Shell/NetHooks.h"
 
 namespace {
 
@@ -15,10 +17,15 @@ struct TimerPeriodScope {
     ~TimerPeriodScope() {}
 };
 
+// The login layer, which the shell reaches only through its hook table.
+const ShellNetHooks kLoginLayer = {GcInit, GcShutdown, GcSetAuthServer, GcUploadPrefs, GcGetStoredPrefs,
+                                   GcGetTerritory};
+
 }  // namespace
 
 int main(int, char**) {
     TimerPeriodScope timerPeriod;
+    ShellSetNetHooks(&kLoginLayer);
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first
     // file, socket or timer (option "exit", the diagnostic run, a refused
