@@ -48,7 +48,7 @@ void GcApiClearAccountData() {
 }
 
 void GcApiSetStoredPrefs(uint32_t size, const uint8_t* data) {
-    ArrayAdjustSizeChunked(&s_prefs, size, 256);
+    ArrayAdjustSizeChunked(&s_prefs, size, size);
     if (size) std::memcpy(s_prefs.data, data, size);
 }
 
@@ -218,7 +218,7 @@ void GcSetLegacyLoginValue(uint32_t value) { s_cache.legacyLoginValue = value; }
 void GcGetStoredPrefs(Array<uint8_t>* out) {
     ASSERT(out != nullptr);
     ASSERT(s_cache.prefsStatus != -1);
-    ArrayAdjustSizeChunked(out, s_prefs.count, s_prefs.count ? s_prefs.count : 1);
+    ArrayAdjustSizeChunked(out, s_prefs.count, s_prefs.count);
     if (s_prefs.count) std::memcpy(out->data, s_prefs.data, s_prefs.count);
 }
 

@@ -29,6 +29,7 @@
 #include "Net/Msg/MsgConn.h"
 #include "Shell/Evt.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -191,7 +192,7 @@ int OnFileChunk(const void* record, void* owner) {
     const uint8_t* bytes = r.Counted(4096, &count);
     if (count) {
         const uint32_t at = l->file.count;
-        ArrayAdjustSizeChunked(&l->file, at + count, 256);
+        ArrayAdjustSizeChunked(&l->file, at + count, at + count);
         std::memcpy(l->file.data + at, bytes, count);
         return 1;
     }
@@ -223,7 +224,7 @@ int OnFileChunk(const void* record, void* owner) {
             LogMsg(2, u"Login server chat filter refused: %u bytes unpacked", size);
         }
     }
-    ArrayAdjustSizeChunked(&l->file, 0, 256);
+    ArrayAdjustSizeChunked(&l->file, 0, 0);
     GcReqChatFilterDone();
     return 1;
 }

@@ -799,8 +799,8 @@ void GcReqStartLogin(const uint8_t userId[16], const uint8_t token[16], uint32_t
 }
 
 void GcReqCardTail(const char16_t* card, char16_t out[32]) {
-    char16_t field[32];
-    GcTextCopy(field, 32, card);
+    char16_t field[33];
+    GcTextCopy(field, 33, card);
     uint32_t n = StrLen(field);
     uint32_t at = n > 2 ? n - 2 : 0;
     // Never start on the low half of a pair.
@@ -1064,9 +1064,10 @@ void GcStoreCheckout(uint32_t count, const uint32_t* first, const uint32_t* seco
     ASSERT(count <= 128);
     GcReq* r = New(GC_KIND_STORE_CHECKOUT, 54, GC_APP_STORE_CHECKOUT, sizeof(GcStorePayment));
     for (int i = 0; i < 5; ++i) W(r, values[i]);
-    char16_t card[32], six[6];
-    GcTextCopy(card, 32, texts[0]);
-    GcTextCopy(six, 6, texts[1]);
+    // The card field holds 32 characters and the other one 6, terminators aside.
+    char16_t card[33], six[7];
+    GcTextCopy(card, 33, texts[0]);
+    GcTextCopy(six, 7, texts[1]);
     uint8_t* block = r->bytes + 1024;
     HvnEncryptLogin(kHvnBlockSize, block, card, six);
     P(r, block);

@@ -86,10 +86,9 @@ void GcRunTransaction(GcTransaction* t) {
             t->ops->send(t);
             continue;
         }
-        // Waiting for the reply.
-        if (s == -1) t->result = GC_RESULT_LINK_LOST;
-        else if (s != 0) t->result = uint32_t(s);
-        else if (serial != t->linkSerial) t->result = GC_RESULT_LINK_LOST;
+        // Waiting for the reply: a link that is lost, being set up again or
+        // replaced by another connection ends the request as lost.
+        if (s != 0 || serial != t->linkSerial) t->result = GC_RESULT_LINK_LOST;
         else return;
     }
     const uint32_t result = t->result;

@@ -228,7 +228,14 @@ void AnswerLogin(Session& s, const Request& q) {
         s.Send({3, serial, 5});
         return;
     }
-    if (!InjectFault(s, w.fault, serial)) {
+    LoginFault fault;
+    {
+        // A fault is injected once; the next sign-in goes through.
+        std::lock_guard<std::mutex> g(w.lock);
+        fault = w.fault;
+        w.fault = LoginFault::None;
+    }
+    if (!InjectFault(s, fault, serial)) {
         s.ok = false;
         return;
     }
