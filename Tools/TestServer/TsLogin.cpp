@@ -420,9 +420,12 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         if (!good) return "preamble does not match what the login server handed out";
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        // The frame-rate query first; the ping once its answer is back, so
+        // the client has taken the link over before the ping arrives.
         const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
         const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
-        if (!conn.Write(ping.data(), ping.size()) || !conn.Write(query.data(), query.size())) return "cannot send";
+        if (!conn.Write(query.data(), query.size())) return "cannot send";
+        bool pinged = false;
         Decoder dec(GC_CHANNEL_GAME);
         uint8_t buf[4096];
         size_t done = 0;
@@ -435,8 +438,18 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
             }
             idle = 0;
             if (!dec.Feed(buf, n)) return "the client's data did not decode";
-            std::lock_guard<std::mutex> g(world->lock);
-            for (; done < dec.peer.got.size(); ++done) world->game.push_back(dec.peer.got[done]);
+            bool answered = false;
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                for (; done < dec.peer.got.size(); ++done) {
+                    answered |= dec.peer.got[done].code == 11;
+                    world->game.push_back(dec.peer.got[done]);
+                }
+            }
+            if (answered && !pinged) {
+                pinged = true;
+                if (!conn.Write(ping.data(), ping.size())) return "cannot send";
+            }
         }
         return "idle for a minute";
     };
