@@ -399,7 +399,10 @@ void MainCliSetActive(uint32_t active) {
     UiSetFrameLimit(state ? 0 : 60);
 }
 
-void MainCliOnTime(const EvtDispatchInfo*, const void*) { UiSetFrameLimit(s_active ? 0 : 60); }
+void MainCliOnTime(const EvtDispatchInfo*, const void*) {
+    UiSetFrameLimit(s_active ? 0 : 60);
+    ShellNet().frame();
+}
 
 void MainCliExit() {
     if (s_downloaderStarted) {

@@ -31,8 +31,9 @@ void KeptPrefs(Array<uint8_t>* out) {
 }
 
 int32_t NoTerritory() { return 0; }
+void NoFrame() {}
 
-const ShellNetHooks kNone = {NoInit, NoShutdown, NoAuthServer, KeepPrefs, KeptPrefs, NoTerritory};
+const ShellNetHooks kNone = {NoInit, NoShutdown, NoAuthServer, KeepPrefs, KeptPrefs, NoTerritory, NoFrame};
 const ShellNetHooks* s_hooks = &kNone;
 
 }  // namespace

@@ -15,6 +15,7 @@ struct ShellNetHooks {
     int      (*uploadPrefs)(uint32_t size, const uint8_t* data);
     void     (*getStoredPrefs)(Array<uint8_t>* out);
     int32_t  (*getTerritory)();
+    void     (*frame)();  // once per frame: sends what is due
 };
 
 // Null restores the table without a login layer.

@@ -3,8 +3,10 @@
 // the exit path.
 #include "Base/Exe/ExeIo.h"
 #include "Client/Net/GcApi.h"
+#include "Client/Net/GcCommandLogin.h"
 #include "Shell/ClientMain.h"
 #include "Shell/NetHooks.h"
+#include "Shell/Options.h"
 
 namespace {
 
@@ -17,9 +19,16 @@ struct TimerPeriodScope {
     ~TimerPeriodScope() {}
 };
 
+// The login layer's start, then the sign-in the command line asks for.
+uint32_t NetInit(uint32_t serverPort) {
+    if (!GcInit(serverPort)) return 0;
+    GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
+    return 1;
+}
+
 // The login layer, which the shell reaches only through its hook table.
-const ShellNetHooks kLoginLayer = {GcInit, GcShutdown, GcSetAuthServer, GcUploadPrefs, GcGetStoredPrefs,
-                                   GcGetTerritory};
+const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthServer, GcUploadPrefs,
+                                   GcGetStoredPrefs, GcGetTerritory, GcFlushSends};
 
 }  // namespace
 

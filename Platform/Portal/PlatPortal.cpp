@@ -85,8 +85,10 @@ bool PlatPortalWriteFile(const char* path, const void* data, size_t size) {
     return true;
 }
 
+// The library stays mapped after it is freed (what it or its own
+// dependencies set up for the process stays valid until exit).
 void* PlatLibLoad(const char* path) {
-    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) s_error = dlerror();
     return h;
 }

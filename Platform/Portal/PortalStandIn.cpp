@@ -4,7 +4,6 @@
 // tokens that the loopback login server can check. Every answer is given
 // through the notification callback before the call returns, so it arrives
 // on the caller's thread.
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +74,56 @@ std::string LowerAz(std::string s) {
     return s;
 }
 
+// SHA-1 of the concatenated parts. The library is a separate product that
+// cannot link the client's static runtime, so it carries its own.
+struct Sha1 {
+    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    uint8_t  block[64];
+    size_t   used = 0;
+    uint64_t total = 0;
+    static uint32_t Rol(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+    void Compress() {
+        uint32_t w[80];
+        for (int i = 0; i < 16; ++i)
+            w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
+                   block[4 * i + 3];
+        for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            uint32_t f, k;
+            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else f = b ^ c ^ d, k = 0xCA62C1D6;
+            const uint32_t t = Rol(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = Rol(b, 30), b = a, a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    void Update(const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        total += n;
+        while (n--) {
+            block[used++] = *p++;
+            if (used == 64) Compress(), used = 0;
+        }
+    }
+    void Final(uint8_t out[20]) {
+        const uint64_t bits = total * 8;
+        const uint8_t one = 0x80, zero = 0;
+        Update(&one, 1);
+        while (used != 56) Update(&zero, 1);
+        uint8_t len[8];
+        for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (56 - 8 * i));
+        Update(len, 8);
+        for (int i = 0; i < 20; ++i) out[i] = uint8_t(h[i / 4] >> (24 - 8 * (i % 4)));
+    }
+};
+
 void Sha1Parts(std::initializer_list<std::pair<const void*, size_t>> parts, uint8_t out[20]) {
-    EVP_MD_CTX* c = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(c, EVP_sha1(), nullptr);
-    for (const auto& p : parts) EVP_DigestUpdate(c, p.first, p.second);
-    unsigned int n = 20;
-    EVP_DigestFinal_ex(c, out, &n);
-    EVP_MD_CTX_free(c);
+    Sha1 s;
+    for (const auto& p : parts) s.Update(p.first, p.second);
+    s.Final(out);
 }
 
 std::string Hex(const uint8_t* p, size_t n) {
