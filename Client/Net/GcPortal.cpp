@@ -27,7 +27,7 @@ extern const char kGcPortalDefaultDigest[];
 
 namespace {
 
-constexpr const char kLibraryName[] = "VyLoginClient.so";
+constexpr const char kLibraryName[] = "VyLoginClient";
 constexpr const char16_t kKind[] = u"Vy1";
 constexpr const char kInitKind[] = "vy1";
 
@@ -145,7 +145,9 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
         ok = false;
     }
     if (ok) {
-        std::snprintf(s_path, sizeof s_path, "%s/%s", dir, kLibraryName);
+        // Named by its digest: a library of other bytes never takes the
+        // place of one this process has loaded (a loaded one stays mapped).
+        std::snprintf(s_path, sizeof s_path, "%s/%s-%.16s.so", dir, kLibraryName, digest);
         if (!PlatPortalFileEquals(s_path, image, size) && !PlatPortalWriteFile(s_path, image, size)) {
             LogMsg(2, u"Portal library not written to '%S' err=%u", s_path, uint32_t(errno));
             ok = false;

@@ -105,8 +105,13 @@ void GcPumpTransactions() {
     }
 }
 
+// A mask with any of bits 16-31 names categories and matches the types
+// that share one of them; a mask without names one kind by its low 16 bits.
+// (A category mask never also matches by its low bits: the map-entry mask
+// 0x40000000 leaves a queued account creation, kind 0, alone.)
 int GcTransMatchesMask(uint32_t type, uint32_t mask) {
-    return (type & mask & 0xFFFF0000u) != 0 || (type & 0xFFFF) == (mask & 0xFFFF);
+    if (mask & 0xFFFF0000u) return (type & mask & 0xFFFF0000u) != 0;
+    return (type & 0xFFFF) == (mask & 0xFFFF);
 }
 
 void GcCancelTransactions(uint32_t mask) {
