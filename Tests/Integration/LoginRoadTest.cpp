@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,13 +113,26 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         }
         if (g_case->fault != ts::LoginFault::None) return Finish();
         if (g_case->checkout) {
+            // The server's preferences arrived with the login: an upload of
+            // other bytes goes out in chunks of 512.
+            static std::vector<uint8_t> prefs(1025, 0x5A);
+            Note("upload " + std::to_string(GcUploadPrefs(uint32_t(prefs.size()), prefs.data())));
+        } else {
+            GcPlayCharacter(GcAccountCurrentCharacter());
+        }
+        break;
+    }
+    case GC_APP_PREFS_UPLOAD: {
+        Note("uploaded " + std::to_string(result));
+        // The same bytes again: nothing is sent.
+        static std::vector<uint8_t> prefs(1025, 0x5A);
+        Note("upload again " + std::to_string(GcUploadPrefs(uint32_t(prefs.size()), prefs.data())));
+        {
             const uint32_t values[5] = {1, 2, 3, 4, 5};
             const char16_t* texts[14] = {u"4111111111111111", u"123456", u"Ada", u"Lovelace", u"1 Loop Road", u"ZZ",
                                          u"", u"1000", u"1/29", u"Loopback", u"Nowhere", u"x", u"y", u"z"};
             const uint32_t a[2] = {7, 8}, b[2] = {9, 10};
             GcStoreCheckout(2, a, b, values, texts);
-        } else {
-            GcPlayCharacter(GcAccountCurrentCharacter());
         }
         break;
     }
@@ -224,7 +238,10 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     for (const ts::Request& q : g_world->game) o << "game request " << q.code
                                                  << (q.numbers.empty() ? "" : " " + std::to_string(q.numbers[0]))
                                                  << "\n";
+    std::string upload;
     for (const ts::Request& q : g_world->login) {
+        if (q.code == 33) upload += "33:" + std::to_string(q.numbers[1]);
+        if (q.code == 32) upload += " 32:" + std::to_string(q.bytes[0].size());
         if (q.code == 56) o << "login request 56 character '" << Narrow(q.texts[0].c_str()) << "'\n";
         if (q.code == 54) {
             std::ofstream b(dir + "/block", std::ios::binary);
@@ -233,6 +250,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
               << "'\n";
         }
     }
+    if (!upload.empty()) o << "upload requests " << upload << "\n";
     return 0;
 }
 
@@ -327,13 +345,17 @@ TEST(LoginRoad, CheckoutBlockIsReadBackByOpenssl) {
     const Case c{"checkout", u"ada@example.com", u"correct horse", ts::LoginFault::None, true};
     std::string dir;
     const std::vector<std::string> got = RunRoad(c, &dir);
-    bool done = false, texts = false;
+    bool done = false, texts = false, upload = false, once = false;
     for (const std::string& l : got) {
         done |= l == "checkout 0";
+        upload |= l == "uploaded 0";
+        once |= l == "upload requests 33:1025 32:512 32:512 32:1";
         // Only the card's last two characters travel in the clear; the expiry gains its leading zero.
         texts |= l == "checkout text '11' expiry '01/29'";
     }
     EXPECT_TRUE(done) << testing::PrintToString(got);
+    EXPECT_TRUE(upload && once) << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "upload again 1"), got.end()) << testing::PrintToString(got);
     EXPECT_TRUE(texts) << testing::PrintToString(got);
     const std::string key = std::string(VY_SOURCE_DIR) + "/Tests/Base/Crypt/data/portal-test-key.pem";
     const std::string cmd = "openssl pkeyutl -decrypt -inkey " + key +
