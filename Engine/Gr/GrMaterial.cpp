@@ -69,10 +69,10 @@ GrMaterialTextureSet::~GrMaterialTextureSet() {
 }
 
 GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, GrIdObject* const* textures) {
-    const uint32_t h = HashBytes(textures, n * uint32_t(sizeof(GrIdObject*)));
+    const uint32_t h = n ? HashBytes(textures, n * uint32_t(sizeof(GrIdObject*))) : HashBytes(nullptr, 0);
     if (g_sets.buckets.count) {
         auto* found = HashFind<GrMaterialTextureSet>(&g_sets, h, [&](const GrMaterialTextureSet* s) {
-            return s->textures.count == n && memcmp(s->textures.data, textures, n * sizeof(GrIdObject*)) == 0;
+            return s->textures.count == n && (n == 0 || memcmp(s->textures.data, textures, n * sizeof(GrIdObject*)) == 0);
         });
         if (found) {
             HandleObjectAddRef(found);

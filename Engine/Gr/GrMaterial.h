@@ -136,6 +136,8 @@ struct GrMaterialStages {
     int32_t  textures[32];
 };
 uint32_t GrMaterialFileReadStages(const GrMaterialFileData* data, GrMaterialStages* out);
+// The material file data of a file-based stage program.
+const GrMaterialFileData* GrStageProgramFileData(const GrStageProgram* program);
 int32_t  GrMaterialMapFileOp(uint32_t op);
 uint32_t GrMaterialMapFileStageFlags(uint32_t f);
 uint32_t GrMaterialSortFromCode(uint32_t code);

@@ -448,3 +448,8 @@ const void* DdiStageProgramGetFileChunk(uint32_t program, uint32_t tag, uint32_t
     *transforms = p->transforms.data;
     return GrMaterialFileFindChunk(p->data->bytes.count, p->data->bytes.data, tag);
 }
+
+const GrMaterialFileData* GrStageProgramFileData(const GrStageProgram* p) {
+    ASSERT_AT(p && p->variant == GrStageProgram::FILE, kSrc, 500);
+    return static_cast<const FileProgram*>(p)->data;
+}
