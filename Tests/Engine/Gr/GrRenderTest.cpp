@@ -363,16 +363,12 @@ TEST_F(GrRenderTest, KeptDepthsSendEarlierPriorities) {
     const float held = GrRenderTextureSetDepth(GrModelFromHandle(b)->parts.data[0]->textureSetId);
     const auto batches = Frame({a, b}, GR_RENDER_KEEP_DEPTHS);
     ASSERT_EQ(batches.size(), 1u);
-    std::vector<float> priorities;
+    std::map<uint32_t, float> priority;
     for (const Nested& n : batches[0])
-        if (n.op == DDI_DRAW_TEXTURES) {
-            float f;
-            memcpy(&f, &n.b, 4);
-            priorities.push_back(f);
-        }
-    ASSERT_EQ(priorities.size(), 2u);
-    EXPECT_EQ(priorities[0], depth);  // from the earlier call
-    EXPECT_EQ(priorities[1], held);
+        if (n.op == DDI_DRAW_TEXTURES) memcpy(&priority[n.a], &n.b, 4);
+    ASSERT_EQ(priority.size(), 2u);
+    EXPECT_EQ(priority[GrModelFromHandle(a)->parts.data[0]->textureSetId], depth);  // from the earlier call
+    EXPECT_EQ(priority[GrModelFromHandle(b)->parts.data[0]->textureSetId], held);
 }
 
 TEST_F(GrRenderTest, ALightSelectionThatFailsStartsANewBatch) {
