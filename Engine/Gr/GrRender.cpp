@@ -46,14 +46,13 @@ float Dt(const GrModelPart* p) { return S().textureDepth.data[p->textureSetId]; 
 
 int32_t Diff(uint32_t a, uint32_t b) { return int32_t(a - b); }
 
-using Compare = int32_t (*)(const GrModelPart*, const GrModelPart*);
-
 // Stable merge sort on part references with a reused scratch buffer: no
 // allocation once the largest queue has been seen.
-void MergeSort(GrModelPart** a, uint32_t n, Compare after) {
+template <class After>
+void MergeSort(GrModelPart** a, uint32_t n, After after) {
     if (n < 2) return;
     // Insertion sort for short runs.
-    constexpr uint32_t kRun = 16;
+    constexpr uint32_t kRun = 8;
     for (uint32_t lo = 0; lo < n; lo += kRun) {
         const uint32_t hi = lo + kRun < n ? lo + kRun : n;
         for (uint32_t i = lo + 1; i < hi; ++i) {
@@ -120,9 +119,9 @@ int32_t GrRenderCompareBackToFront(const GrModelPart* a, const GrModelPart* b) {
 
 void GrRenderSort(GrModelPart** parts, uint32_t n, uint32_t kind) {
     switch (kind) {
-        case 1: MergeSort(parts, n, GrRenderCompareNearGroups); break;
-        case 2: MergeSort(parts, n, GrRenderCompareBackToFront); break;
-        case 3: MergeSort(parts, n, GrRenderCompareByIds); break;
+        case 1: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareNearGroups(x, y); }); break;
+        case 2: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareBackToFront(x, y); }); break;
+        case 3: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareByIds(x, y); }); break;
         default: EdAssertFail("comparator kind 1, 2 or 3", kSrc, 124);
     }
 }
