@@ -14,6 +14,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrRender.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 
 namespace {
@@ -22,11 +23,6 @@ constexpr uint32_t kModels = 1000, kPartsPerModel = 5;  // 5,000 parts
 
 uint32_t Ok(DxDevice*, const DdiCommand*) { return DDI_OK; }
 
-class BenchTexture : public GrIdObject {
-public:
-    BenchTexture() : GrIdObject(GR_ID_TEXTURE) {}
-};
-
 struct Scene {
     HGrDevice device;
     std::vector<Handle> textures, materials, models;
@@ -34,7 +30,7 @@ struct Scene {
         for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxPlaceholderSetHandler(op, Ok);
         device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
         GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_DIAGONAL, 1.2f, 2000.0f, 1.0f);
-        for (int i = 0; i < 8; ++i) textures.push_back(HandleCreate(new BenchTexture(), "HGrTexture", GR_KEY_TEXTURE));
+        for (int i = 0; i < 8; ++i) textures.push_back(GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0));
         // Every sort order but 16, several programs and texture sets each.
         const uint32_t flagChoices[4] = {0, 0x8, 0x10, 0x40};
         for (uint32_t sort = 1; sort <= 15; ++sort)

@@ -8,6 +8,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrPlaceholder.h"
 #include "Engine/Gr/GrView.h"
 
 namespace {
@@ -389,10 +390,12 @@ uint32_t GrLightSelectForModel(uint32_t device, GrLightZone* zone, const GrBound
 }
 
 void GrLightResetSlots(uint32_t) {
+    GrUpkeepNote("GrLightResetSlots");
     for (Slot& s : Table().order) s.holder = nullptr;
 }
 
 uint32_t GrLightTakeFrameMax() {
+    GrUpkeepNote("GrLightTakeFrameMax");
     const uint32_t m = g_frameMax;
     g_frameMax = 0;
     return m;

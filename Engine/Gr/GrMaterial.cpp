@@ -6,7 +6,8 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrTexInternal.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/GrStage.h"
 
@@ -57,7 +58,7 @@ GrMaterial* Intern(uint32_t table, GrMaterialTextureSet* set, GrStageProgram* pr
     return c;
 }
 
-GrIdObject* ResolveTexture(HGrTexture h) { return h ? GrTextureObjectFromHandle(h) : nullptr; }
+uint32_t IdOf(CIGrTextureRef* t) { return GrTextureRefGetTexture(t)->id; }
 
 }  // namespace
 
@@ -65,14 +66,20 @@ GrIdObject* ResolveTexture(HGrTexture h) { return h ? GrTextureObjectFromHandle(
 
 GrMaterialTextureSet::~GrMaterialTextureSet() {
     if (interned) HashRemove(&g_sets, this);
-    for (GrIdObject* t : textures) HandleObjectRelease(t);
+    for (CIGrTextureRef* t : textures) HandleObjectRelease(t);
 }
 
-GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, GrIdObject* const* textures) {
-    const uint32_t h = n ? HashBytes(textures, n * uint32_t(sizeof(GrIdObject*))) : HashBytes(nullptr, 0);
+CIGrTextureRef* GrMaterialResolveTexture(HGrTexture h) {
+    if (!h) return nullptr;
+    auto* object = HandleGet(h, GR_KEY_TEXTURE);
+    return object ? static_cast<CIGrTextureRef*>(object) : nullptr;
+}
+
+GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, CIGrTextureRef* const* textures) {
+    const uint32_t h = n ? HashBytes(textures, n * uint32_t(sizeof(CIGrTextureRef*))) : HashBytes(nullptr, 0);
     if (g_sets.buckets.count) {
         auto* found = HashFind<GrMaterialTextureSet>(&g_sets, h, [&](const GrMaterialTextureSet* s) {
-            return s->textures.count == n && (n == 0 || memcmp(s->textures.data, textures, n * sizeof(GrIdObject*)) == 0);
+            return s->textures.count == n && (n == 0 || memcmp(s->textures.data, textures, n * sizeof(CIGrTextureRef*)) == 0);
         });
         if (found) {
             HandleObjectAddRef(found);
@@ -84,10 +91,10 @@ GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, GrIdObject* const* tex
         ASSERT_AT(textures[i], kSrc, 86);
         HandleObjectAddRef(textures[i]);
         ArrayAdd(&s->textures, textures[i]);
-        ArrayAdd(&s->ids, textures[i]->id);
-        if (GrTextureObjectKind(textures[i]) == 2) s->cubeMask |= 1u << (i & 31);
+        ArrayAdd(&s->ids, IdOf(textures[i]));
+        if (GrTextureRefGetKind(textures[i]) == GR_TEXTURE_KIND_CUBE) s->cubeMask |= 1u << (i & 31);
     }
-    s->counter = GrTextureChangeCounter();
+    s->counter = int32_t(GrTextureGetCloneCount());
     EnsureTable(&g_sets, s, &s->link);
     HashAdd(&g_sets, s, h);
     s->interned = true;
@@ -97,9 +104,9 @@ GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, GrIdObject* const* tex
 }
 
 const uint32_t* GrMaterialTextureSetGetIds(GrMaterialTextureSet* s, uint32_t* count) {
-    const int32_t now = GrTextureChangeCounter();
+    const int32_t now = int32_t(GrTextureGetCloneCount());
     if (s->counter != now) {
-        for (uint32_t i = s->textures.count; i-- > 0;) s->ids.data[i] = s->textures.data[i]->id;
+        for (uint32_t i = s->textures.count; i-- > 0;) s->ids.data[i] = IdOf(s->textures.data[i]);
         s->counter = now;
     }
     *count = s->ids.count;
@@ -115,8 +122,8 @@ const uint32_t* DdiMaterialGetTextures(uint32_t textureSet, uint32_t* count) {
 namespace {
 uint32_t SetIsLoaded(GrMaterialTextureSet* s) {
     if (s->loaded) return 1;
-    for (GrIdObject* t : s->textures)
-        if (!GrTextureObjectIsReady(t)) return 0;
+    for (CIGrTextureRef* t : s->textures)
+        if (!GrTextureRefIsReady(t)) return 0;
     s->loaded = 1;
     return 1;
 }
@@ -186,15 +193,15 @@ GrMaterial* GrMaterialInternFile(GrMaterialTextureSet* set, GrStageProgram* prog
 namespace {
 
 // Resolves n handles (last to first); false when one fails.
-bool Resolve(uint32_t n, const HGrTexture* handles, GrIdObject** out) {
+bool Resolve(uint32_t n, const HGrTexture* handles, CIGrTextureRef** out) {
     for (uint32_t i = n; i-- > 0;) {
-        out[i] = ResolveTexture(handles[i]);
+        out[i] = GrMaterialResolveTexture(handles[i]);
         if (!out[i]) return false;
     }
     return true;
 }
 
-GrMaterial* CreateFromObjects(uint32_t n, GrIdObject* const* texIn, const int32_t* opsIn, const uint32_t* sfIn,
+GrMaterial* CreateFromObjects(uint32_t n, CIGrTextureRef* const* texIn, const int32_t* opsIn, const uint32_t* sfIn,
                               const int32_t* srcIn, const int32_t* xfIn, uint32_t flags, uint32_t sortOrder) {
     // Stages before the last replace op cannot contribute: drop them.
     uint32_t first = 0;
@@ -215,7 +222,7 @@ GrMaterial* CreateFromObjects(uint32_t n, GrIdObject* const* texIn, const int32_
 
 }  // namespace
 
-GrMaterial* GrMaterialCreateInternal(uint32_t n, GrIdObject* const* textures, const int32_t* ops,
+GrMaterial* GrMaterialCreateInternal(uint32_t n, CIGrTextureRef* const* textures, const int32_t* ops,
                                      const uint32_t* sf, const int32_t* src, const int32_t* xf, uint32_t flags,
                                      uint32_t sortOrder) {
     ASSERT_AT(n >= 1 && textures && ops && sortOrder <= 16, kSrc, 224);
@@ -228,7 +235,7 @@ HGrMaterial GrMaterialCreate(uint32_t n, const HGrTexture* textures, const int32
                              const int32_t* src, const int32_t* xf, uint32_t flags, uint32_t sortOrder) {
     ASSERT_AT(n >= 1 && n <= 32 && textures && ops && sortOrder <= 16, kSrc, 232);
     for (uint32_t i = n; i-- > 1;) ASSERT_AT(ops[i] >= 0 && ops[i] <= 15, kSrc, 233);
-    GrIdObject* objects[32];
+    CIGrTextureRef* objects[32];
     ASSERT_AT(Resolve(n, textures, objects), kSrc, 235);
     return MakeHandle(CreateFromObjects(n, objects, ops, sf, src, xf, flags, sortOrder));
 }
@@ -239,10 +246,10 @@ HGrMaterial GrMaterialCreateFromProgramData(uint32_t passCount, const int32_t* b
                                             const int32_t* alphaOps, const uint32_t* sf, const int32_t* src,
                                             const int32_t* xf, uint32_t flags, uint32_t sortOrder) {
     ASSERT_AT(n >= 1 && textures && argBits && colorOps && alphaOps && sortOrder <= 16, kSrc, 244);
-    Array<GrIdObject*> objects(16);
-    Array<int32_t>     index(16);
+    Array<CIGrTextureRef*> objects(16);
+    Array<int32_t>         index(16);
     for (uint32_t i = 0; i < n; ++i) {
-        GrIdObject* t = ResolveTexture(textures[i]);
+        CIGrTextureRef* t = GrMaterialResolveTexture(textures[i]);
         ArrayAdd(&index, t ? int32_t(objects.count) : -1);
         if (t) ArrayAdd(&objects, t);
     }
@@ -271,7 +278,7 @@ HGrMaterial GrMaterialCreateFromPrograms(uint32_t passCount, const HGrMaterialPr
         total += textureCounts[i];
     }
     ASSERT_AT(total == 0 || textures, kSrc, 275);
-    Array<GrIdObject*> objects(16);
+    Array<CIGrTextureRef*> objects(16);
     ArrayAdjustSize(&objects, total, total);
     ASSERT_AT(Resolve(total, textures, objects.data), kSrc, 278);
     GrMaterialTextureSet* set = GrMaterialTextureSetGet(total, objects.data);

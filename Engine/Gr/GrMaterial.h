@@ -11,6 +11,7 @@
 
 class GrStageProgram;
 class GrMaterialProgram;
+class CIGrTextureRef;
 struct GrMaterialFileEntry;
 
 using HGrMaterialProgram = Handle;
@@ -19,7 +20,7 @@ using HGrMaterialProgram = Handle;
 class GrMaterialTextureSet : public GrIdObject {
 public:
     ~GrMaterialTextureSet() override;
-    Array<GrIdObject*> textures{4};
+    Array<CIGrTextureRef*> textures{4};  // the textures' handle objects, one reference each
     Array<uint32_t>    ids{4};
     int32_t  counter = 0;
     uint32_t cubeMask = 0;
@@ -74,7 +75,7 @@ GrMaterial* GrMaterialFromHandle(HGrMaterial material);
 uint32_t    GrMaterialGetDrawProgram(HGrMaterial material);
 
 // Engine-internal operations.
-GrMaterial* GrMaterialCreateInternal(uint32_t n, GrIdObject* const* textures, const int32_t* ops,
+GrMaterial* GrMaterialCreateInternal(uint32_t n, CIGrTextureRef* const* textures, const int32_t* ops,
                                      const uint32_t* stageFlags, const int32_t* texArrays, const int32_t* transforms,
                                      uint32_t flags, uint32_t sortOrder);
 void     GrMaterialGetDrawInfo(GrMaterial* m, GrMaterialDrawInfo* out);
@@ -89,7 +90,9 @@ uint32_t GrMaterialMapFlags(uint32_t flags, uint32_t sortOrder);
 uint32_t GrMaterialMapFileFlags(uint32_t flags);
 
 // Interning of the pieces (each returns its object with one reference for the caller).
-GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, GrIdObject* const* textures);
+GrMaterialTextureSet* GrMaterialTextureSetGet(uint32_t n, CIGrTextureRef* const* textures);
+// The texture object behind a handle, null when it does not resolve.
+CIGrTextureRef*       GrMaterialResolveTexture(HGrTexture texture);
 const uint32_t*       GrMaterialTextureSetGetIds(GrMaterialTextureSet* set, uint32_t* count);
 GrMaterial* GrMaterialIntern(GrMaterialTextureSet* set, GrStageProgram* program, uint32_t flags, uint32_t sortOrder);
 GrMaterial* GrMaterialInternFile(GrMaterialTextureSet* set, GrStageProgram* program, uint32_t flags);

@@ -268,6 +268,7 @@ uint32_t GrMaterialLoadFile(GrMaterialFileEntry* e, uint32_t force) {
 }
 
 void GrMaterialPollFiles() {
+    GrUpkeepNote("GrMaterialPollFiles");
     const std::vector<GrMaterialFileEntry*> now = Pending();
     for (GrMaterialFileEntry* e : now) GrMaterialLoadFile(e, 0);
 }
@@ -313,9 +314,9 @@ namespace {
 GrMaterialTextureSet* SetFromHandles(uint32_t n, const HGrTexture* textures) {
     ASSERT_AT(n == 0 || textures, kSrc, 330);
     ASSERT_AT(n <= 32, kSrc, 331);
-    GrIdObject* objects[32];
+    CIGrTextureRef* objects[32];
     for (uint32_t i = n; i-- > 0;) {
-        objects[i] = GrTextureObjectFromHandle(textures[i]);
+        objects[i] = GrMaterialResolveTexture(textures[i]);
         ASSERT_AT(objects[i], kSrc, 335);
     }
     return GrMaterialTextureSetGet(n, objects);

@@ -14,6 +14,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrPlaceholder.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrView.h"
 
@@ -544,6 +545,7 @@ void GrModelEnqueue(uint32_t device, GrModel* m, float* layerTriangles, uint32_t
 }
 
 void GrModelReleaseQueue(uint32_t device) {
+    GrUpkeepNote("GrModelReleaseQueue");
     if (device >= g_renderLists.size()) return;
     for (GrModel* m : g_renderLists[device]) {
         ASSERT_AT(m->queueCount > 0, kSrc, 550);

@@ -9,27 +9,16 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-void     GrTextureResetWork();
-void     GrTextureUpdate();
-void     GrTextureCubeUpdate();
-void     GrTextureFlushDirty();
-void     GrTexturePrepareForced(GrIdObject* texture);
 void     FntColorTableSweep(uint32_t freeAll);
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);
 void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
-
-// Texture objects, as materials see them: the object behind an "grtx"
-// handle (null when it does not resolve), whether its pixels are ready, its
-// kind (0 two-dimensional, 2 cube) and the registry's change counter (moved
-// whenever a texture's device representation is replaced).
-GrIdObject* GrTextureObjectFromHandle(HGrTexture texture);
-uint32_t    GrTextureObjectIsReady(GrIdObject* texture);
-uint32_t    GrTextureObjectKind(GrIdObject* texture);
-int32_t     GrTextureChangeCounter();
 
 // Fills the callback slots whose modules are not built: each stops with a
 // fatal error naming its slot, since no id of their kinds exists yet.
 void GrPlaceholderFillCallbacks(DdiCallbackTable* table);
 
 void GrPlaceholderSetTrace(void (*trace)(const char* name));
+// Reports a step of the frame upkeep to the trace hook (the built modules
+// report theirs too, so the whole order stays visible).
+void GrUpkeepNote(const char* name);

@@ -425,14 +425,13 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     trace.clear();
     GrDeviceEndFrame(d);
     GrPlaceholderSetTrace(nullptr);
-    // The modules built since (lights, materials, models) are not traced; the
-    // stand-ins that remain keep their places.
-    const std::vector<std::string> expected = {"GrTextureFlushDirty", "GrFontFrameUpdate",
-                                               "GrTextureResetWork",  "GrTextureUpdate",     "GrTextureCubeUpdate",
-                                               "FntColorTableSweep"};
+    const std::vector<std::string> expected = {
+        "GrTextureFlushDirty", "GrModelReleaseQueue", "GrLightResetSlots",   "GrFontFrameUpdate",
+        "GrLightTakeFrameMax", "GrTextureResetWork",  "GrMaterialPollFiles", "GrTextureUpdate",
+        "GrTextureCubeUpdate", "FntColorTableSweep"};
     EXPECT_EQ(trace, expected);
-    // The performance frame end comes before the texture work.
-    (void)framesAtLights;
+    // The performance frame end sits between the lights and the texture work.
+    EXPECT_EQ(framesAtLights, 0u);
     EXPECT_EQ(framesAtTextureWork, 1u);
     HandleClose(d);
 }
@@ -465,7 +464,7 @@ TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
     // A slot whose module is not built stops the program.
-    EXPECT_DEATH(t->TextureIsValid(), "slot 37");
+    EXPECT_DEATH(t->TransGetDepthRows(), "slot 39");
     HandleClose(d);
 }
 

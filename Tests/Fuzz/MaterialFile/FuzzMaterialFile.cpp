@@ -9,20 +9,17 @@
 
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrStage.h"
+#include "Engine/Gr/GrTexture.h"
 
 namespace {
-class FuzzTexture : public GrIdObject {
-public:
-    FuzzTexture() : GrIdObject(GR_ID_TEXTURE) {}
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Handle textures[4] = {
-        HandleCreate(new FuzzTexture(), "HGrTexture", GR_KEY_TEXTURE),
-        HandleCreate(new FuzzTexture(), "HGrTexture", GR_KEY_TEXTURE),
-        HandleCreate(new FuzzTexture(), "HGrTexture", GR_KEY_TEXTURE),
-        HandleCreate(new FuzzTexture(), "HGrTexture", GR_KEY_TEXTURE),
+        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
+        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
+        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
+        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
     };
     if (size > (1u << 20)) return 0;
     // A private copy, so that a read past the data is seen by the sanitizer.
