@@ -238,7 +238,7 @@ uint32_t GrImageDecode(uint32_t bytes, const void* data, ImgLevels** storageOut,
 
 uint32_t GrImageLoadFile(const char16_t* path, ImgLevels** storageOut, uint32_t** paletteOut, ImgFormat* formatOut,
                          ImgSize* sizeOut, uint32_t* levelCountOut) {
-    HFile file = FileOpen(path, FILE_FLAG_READ, nullptr);
+    HFile file = FileOpen(path, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);  // shared with other readers
     if (!file) return GrImageDecode(0, nullptr, storageOut, paletteOut, formatOut, sizeOut, levelCountOut);
     uint32_t bytes = 0;
     void*    data = FileReadAll(file, &bytes);

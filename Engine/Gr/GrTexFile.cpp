@@ -124,7 +124,9 @@ uint32_t LoadStep(TexLoadRequest* q, uint32_t force, uint32_t* byteCounter) {
     if (!TexRequestPending(q)) return 1;
     const bool cube = q->registry->cube;
     if (!q->file) {
-        q->file = FileOpen(q->path, FILE_FLAG_READ, nullptr);
+        // Read-only: a reader never takes write access, so it shares the file
+        // with other readers instead of locking them out.
+        q->file = FileOpen(q->path, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
         if (!q->file) {
             if (FileIdFromName(q->path)) return 1;  // a content file still to come
             Fail(q, cube ? "Cube texture '%s' file not found" : "Texture '%s' file not found");
