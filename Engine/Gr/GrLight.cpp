@@ -52,6 +52,7 @@ Slots& Table() {
 
 GrLightZone* g_default = nullptr;
 GrLightZone* g_current = nullptr;
+Handle       g_defaultHandle = nullptr;
 uint32_t     g_frameMax = 0;
 int32_t      g_stamp = 0;
 
@@ -336,7 +337,9 @@ void GrLightZoneSelect(HGrLightZone zone) { g_current = GrLightZoneFromHandle(zo
 HGrLightZone GrLightZoneSelectDefault() {
     GrLightZone* z = DefaultZone();
     g_current = z;
-    return HandleCreate(z, "HGrLightZone", GR_KEY_LIGHT_ZONE);
+    // One handle on the default zone for the process, made on first use.
+    if (!g_defaultHandle) g_defaultHandle = HandleCreate(z, "HGrLightZone", GR_KEY_LIGHT_ZONE);
+    return g_defaultHandle;
 }
 
 GrLightZone* GrLightZoneGetCurrent() { return g_current; }
@@ -409,6 +412,11 @@ const GrLight* GrLightSlotHolder(uint32_t slot) {
 
 void GrLightResetAll() {
     Table().Reset();
+    if (g_defaultHandle) {
+        Handle h = g_defaultHandle;
+        g_defaultHandle = nullptr;
+        HandleClose(h);
+    }
     if (g_default) {
         GrLightZone* z = g_default;
         g_default = nullptr;

@@ -59,6 +59,13 @@ TEST_F(GrLightTest, ColoursAreBytesTimesIntensity) {
     EXPECT_EQ(l->ambient[0], 0.0f);
     EXPECT_EQ(l->falloffStart, std::numeric_limits<float>::infinity());
     EXPECT_EQ(GrLightZoneGetCurrent(), GrLightZoneGetDefault());
+    Handle other = Keep(GrLightZoneCreate(0));
+    GrLightZoneSelect(other);
+    EXPECT_EQ(GrLightZoneGetCurrent(), GrLightZoneFromHandle(other));
+    Handle d = GrLightZoneSelectDefault();
+    EXPECT_EQ(GrLightZoneFromHandle(d), GrLightZoneGetDefault());
+    EXPECT_EQ(GrLightZoneSelectDefault(), d);  // the same handle every time
+    EXPECT_EQ(GrLightZoneGetCurrent(), GrLightZoneGetDefault());
 }
 
 TEST_F(GrLightTest, NewLightsTakeSlotsInTurnAndAreUploadedOncePerFrame) {
