@@ -525,3 +525,39 @@ TEST_F(GrRenderTest, SceneOfModelsRendersFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrRenderTest, PlacedModelMergesItsGeosets) {
+    Handle tex = Keep(grtest::NewTexture());
+    Handle mat = Keep(grtest::OneStage(tex, 0, 2));
+    Handle g[2] = {Keep(grtest::Triangle(0, 0, 10)), Keep(grtest::Triangle(0, 0, 10))};
+    const float r0[2][4] = {{1, 0, 0, 10}, {1, 0, 0, 0}}, r1[2][4] = {{0, 1, 0, 0}, {0, 1, 0, 5}},
+                r2[2][4] = {{0, 0, 1, 0}, {0, 0, 1, 0}};
+    const float ta[2][3] = {{1, 0, 0}, {1, 0, 0}}, tb[2][3] = {{0, 1, 0}, {0, 1, 0}};
+    // Set 0 is missing from the sources: entry 1 fills it with the placement's (tx, ty).
+    Handle h = Keep(GrModelCreatePlaced(2, g, mat, r0, r1, r2, ta, tb, 0x1));
+    GrModel* m = GrModelFromHandle(h);
+    ASSERT_EQ(m->parts.count, 1u);
+    const GrGeoset* merged = m->parts.data[0]->geoset;
+    ASSERT_EQ(merged->vertexCount, 6u);
+    ASSERT_EQ(merged->indexCount, 6u);
+    EXPECT_EQ(merged->indices[3], 3);
+    EXPECT_EQ(merged->indices[5], 5);
+    const Fvf fvf = merged->vertexData->fvf;
+    ASSERT_GE(GrFvfTexSetCount(fvf), 1u);
+    const uint32_t stride = GrFvfGetSize(fvf), texAt = GrFvfGetSize(fvf & ~uint32_t(FvfTexMask));
+    auto at = [&](uint32_t v, uint32_t offset) {
+        float f;
+        memcpy(&f, merged->vertexData->bytes + v * stride + offset, 4);
+        return f;
+    };
+    EXPECT_FLOAT_EQ(at(0, 0), 10.0f - 0.25f);  // x of the first source's first vertex, moved by 10
+    EXPECT_FLOAT_EQ(at(3, 4), 5.0f - 0.25f);   // y of the second source's first vertex, moved by 5
+    EXPECT_FLOAT_EQ(at(1, texAt), 10.0f);
+    EXPECT_FLOAT_EQ(at(1, texAt + 4), 0.0f);
+    EXPECT_FLOAT_EQ(at(4, texAt), 0.0f);
+    EXPECT_FLOAT_EQ(at(4, texAt + 4), 5.0f);
+}
+
+}  // namespace
