@@ -242,7 +242,7 @@ uint32_t GrMaterialLoadFile(GrMaterialFileEntry* e, uint32_t force) {
     if (!e->pending) return 1;
     if (!e->file) {
         uint32_t error = 0;
-        e->file = FileOpen(e->path.c_str(), FILE_FLAG_READ, &error);
+        e->file = FileOpen(e->path.c_str(), FILE_FLAG_READ | FILE_FLAG_READ_ONLY, &error);  // shared with other readers
         if (!e->file) {
             LeavePending(e);
             uint32_t stream = 0;
