@@ -166,6 +166,30 @@ bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
     return true;
 }
 
+int Conn::ReadSome(uint8_t* out, size_t n, uint32_t ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (s_->stopping->load()) return -1;
+        pollfd p{s_->fd, POLLIN, 0};
+        const int wait = Remaining(end);
+        if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return -1;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) break;
+        if (!wait) return 0;
+    }
+    ssize_t r = recv(s_->fd, out, n, 0);
+    if (r <= 0) return -1;
+    std::lock_guard<std::mutex> g(*s_->lock);
+    s_->record->wireIn.insert(s_->record->wireIn.end(), out, out + r);
+    if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), out, out);
+    s_->record->plainIn.insert(s_->record->plainIn.end(), out, out + r);
+    return int(r);
+}
+
+std::vector<uint8_t> Conn::Preamble() const {
+    std::lock_guard<std::mutex> g(*s_->lock);
+    return s_->record->preamble;
+}
+
 bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs) {
     std::vector<uint8_t> wire(data, data + n);
     {
