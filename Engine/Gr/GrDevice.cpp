@@ -11,6 +11,7 @@
 #include "Base/rtl/Time.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Gr/FntConvert.h"
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"

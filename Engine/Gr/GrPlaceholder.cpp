@@ -24,7 +24,6 @@ void GrTextureUpdate() { Note("GrTextureUpdate"); }
 void GrTextureCubeUpdate() { Note("GrTextureCubeUpdate"); }
 void GrTextureFlushDirty() { Note("GrTextureFlushDirty"); }
 void GrTexturePrepareForced(GrIdObject*) { Note("GrTexturePrepareForced"); }
-void FntColorTableSweep(uint32_t freeAll) { Note(freeAll ? "FntColorTableSweep(all)" : "FntColorTableSweep"); }
 void GrModelReleaseQueue(uint32_t) { Note("GrModelReleaseQueue"); }
 void* GrDebugViewCreate(uint32_t) { return nullptr; }
 void GrDebugViewRelease(void*) {}

@@ -1,5 +1,5 @@
 // Graphics modules the device calls that are not built yet (fonts, lights,
-// textures, materials, models, model transforms, debug views, glyph converters):
+// textures, materials, models, model transforms, debug views):
 // empty stand-ins until each module lands and replaces its entries here and
 // in GrPlaceholder.cpp. They keep the call order of the device's frame
 // upkeep visible: each stand-in reports its name to the trace hook.
@@ -17,7 +17,6 @@ void     GrTextureUpdate();
 void     GrTextureCubeUpdate();
 void     GrTextureFlushDirty();
 void     GrTexturePrepareForced(GrIdObject* texture);
-void     FntColorTableSweep(uint32_t freeAll);
 void     GrModelReleaseQueue(uint32_t deviceId);
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);

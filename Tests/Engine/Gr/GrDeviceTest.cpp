@@ -428,7 +428,7 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     const std::vector<std::string> expected = {
         "GrTextureFlushDirty", "GrModelReleaseQueue", "GrLightResetSlots",   "GrFontFrameUpdate",
         "GrLightTakeFrameMax", "GrTextureResetWork",  "GrMaterialPollFiles", "GrTextureUpdate",
-        "GrTextureCubeUpdate", "FntColorTableSweep"};
+        "GrTextureCubeUpdate"};
     EXPECT_EQ(trace, expected);
     // The performance frame end sits between the lights and the texture work.
     EXPECT_EQ(framesAtLights, 0u);
