@@ -9,20 +9,23 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-uint32_t GrLightTakeFrameMax();  // the frame's largest light selection, then 0 again
-void     GrLightResetSlots(uint32_t deviceId);
 void     GrTextureResetWork();
-void     GrMaterialPollFiles();
 void     GrTextureUpdate();
 void     GrTextureCubeUpdate();
 void     GrTextureFlushDirty();
 void     GrTexturePrepareForced(GrIdObject* texture);
-void     GrModelReleaseQueue(uint32_t deviceId);
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);
 void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
-// The stage program id of a drawable material, 0 when it cannot be drawn.
-uint32_t GrMaterialGetDrawProgram(HGrMaterial material);
+
+// Texture objects, as materials see them: the object behind an "grtx"
+// handle (null when it does not resolve), whether its pixels are ready, its
+// kind (0 two-dimensional, 2 cube) and the registry's change counter (moved
+// whenever a texture's device representation is replaced).
+GrIdObject* GrTextureObjectFromHandle(HGrTexture texture);
+uint32_t    GrTextureObjectIsReady(GrIdObject* texture);
+uint32_t    GrTextureObjectKind(GrIdObject* texture);
+int32_t     GrTextureChangeCounter();
 
 // Fills the callback slots whose modules are not built: each stops with a
 // fatal error naming its slot, since no id of their kinds exists yet.

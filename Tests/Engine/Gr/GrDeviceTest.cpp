@@ -425,13 +425,13 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     trace.clear();
     GrDeviceEndFrame(d);
     GrPlaceholderSetTrace(nullptr);
-    const std::vector<std::string> expected = {
-        "GrTextureFlushDirty", "GrModelReleaseQueue", "GrLightResetSlots",   "GrFontFrameUpdate",
-        "GrLightTakeFrameMax", "GrTextureResetWork",  "GrMaterialPollFiles", "GrTextureUpdate",
-        "GrTextureCubeUpdate"};
+    // The modules built since (lights, materials, models, glyph colour
+    // tables) are not traced; the stand-ins that remain keep their places.
+    const std::vector<std::string> expected = {"GrTextureFlushDirty", "GrFontFrameUpdate", "GrTextureResetWork",
+                                               "GrTextureUpdate", "GrTextureCubeUpdate"};
     EXPECT_EQ(trace, expected);
-    // The performance frame end sits between the lights and the texture work.
-    EXPECT_EQ(framesAtLights, 0u);
+    // The performance frame end comes before the texture work.
+    (void)framesAtLights;
     EXPECT_EQ(framesAtTextureWork, 1u);
     HandleClose(d);
 }
