@@ -5,19 +5,16 @@
 
 namespace {
 void (*g_trace)(const char*) = nullptr;
-void Note(const char* name) {
+void Note(const char* name) { GrUpkeepNote(name); }
+}  // namespace
+
+void GrUpkeepNote(const char* name) {
     if (g_trace) g_trace(name);
 }
-}  // namespace
 
 void GrPlaceholderSetTrace(void (*trace)(const char*)) { g_trace = trace; }
 
 void GrFontFrameUpdate() { Note("GrFontFrameUpdate"); }
-void GrTextureResetWork() { Note("GrTextureResetWork"); }
-void GrTextureUpdate() { Note("GrTextureUpdate"); }
-void GrTextureCubeUpdate() { Note("GrTextureCubeUpdate"); }
-void GrTextureFlushDirty() { Note("GrTextureFlushDirty"); }
-void GrTexturePrepareForced(GrIdObject*) { Note("GrTexturePrepareForced"); }
 void* GrDebugViewCreate(uint32_t) { return nullptr; }
 void GrDebugViewRelease(void*) {}
 void GrDebugViewAdjustClear(void*, uint32_t*, uint32_t*) {}
@@ -33,9 +30,7 @@ int32_t  GrTextureChangeCounter() { return 0; }
 #define GR_NOT_BUILT(slot, name) \
     void name##NotBuilt() { FATAL("callback slot %d (%s) answered by a module not built", slot, #name); }
 #define GR_SLOTS(X)                                                                                 \
-    X(30, TextureDiscardPixels) X(31, TextureBlt)                                                   \
-    X(32, TextureBltRect) X(33, TextureCubeBlt) X(34, TextureGetLevelInfo) X(35, TextureGetFormat)  \
-    X(36, TextureGetKind) X(37, TextureIsValid) X(39, TransGetDepthRows) X(40, TransGetPartMatrices) \
+    X(39, TransGetDepthRows) X(40, TransGetPartMatrices)                                          \
     X(41, TransGetPartMatrices44) X(42, TransGetBumpMatrices) X(43, TransGetStageMatrices)
 
 namespace {

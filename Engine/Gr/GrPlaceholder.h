@@ -9,11 +9,6 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-void     GrTextureResetWork();
-void     GrTextureUpdate();
-void     GrTextureCubeUpdate();
-void     GrTextureFlushDirty();
-void     GrTexturePrepareForced(GrIdObject* texture);
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);
 void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
@@ -32,3 +27,6 @@ int32_t     GrTextureChangeCounter();
 void GrPlaceholderFillCallbacks(DdiCallbackTable* table);
 
 void GrPlaceholderSetTrace(void (*trace)(const char* name));
+// Reports a step of the frame upkeep to the trace hook (the built modules
+// report theirs too, so the whole order stays visible).
+void GrUpkeepNote(const char* name);
