@@ -121,22 +121,30 @@ bool FntBandBlit(FntBandLayout* l, int32_t originX, int32_t bandTop, int32_t ban
     FntRle r;
     if (offset >= size || !FntRleBegin(&r, data + offset, size - offset)) return false;
     bandWidth = std::min(bandWidth, l->W);
-    int32_t rows = std::min<int32_t>(bandBottom - bandTop, int32_t(l->H));
-    uint8_t line[FNT_GLYPH_MAX_SIDE];
-    for (uint32_t gr = 0; gr < r.height; ++gr) {
-        if (!FntRleRead(&r, line, r.width)) return false;
-        int32_t row = int32_t(r.top + gr) - bandTop;
-        if (row < 0) continue;
-        if (row >= rows) break;
-        uint8_t* dst = l->level[0] + size_t(row) * l->W;
-        int32_t j0 = std::max(0, -originX);
-        int32_t j1 = std::min<int32_t>(int32_t(r.width), int32_t(bandWidth) - originX);
-        for (int32_t j = j0; j < j1; ++j) {
-            uint8_t& d = dst[originX + j];
-            d = std::max(d, line[j]);
+    const int32_t rows = std::min<int32_t>(bandBottom - bandTop, int32_t(l->H));
+    const int32_t j0 = std::max(0, -originX);
+    const int32_t j1 = std::min<int32_t>(int32_t(r.width), int32_t(bandWidth) - originX);
+    // Run by run: clear runs leave the band as it is (the maximum with 0),
+    // covered runs are combined row piece by row piece.
+    uint32_t pixel = 0, value, length;
+    while (FntRleNextRun(&r, &value, &length)) {
+        if (value != 0) {
+            for (uint32_t at = pixel, end = pixel + length; at < end;) {
+                const uint32_t gr = at / r.width, gc = at % r.width;
+                const uint32_t piece = std::min(end - at, r.width - gc);
+                const int32_t row = int32_t(r.top + gr) - bandTop;
+                if (row >= rows) break;
+                if (row >= 0) {
+                    uint8_t* dst = l->level[0] + size_t(row) * l->W + originX;
+                    const int32_t a = std::max<int32_t>(j0, int32_t(gc)), b = std::min<int32_t>(j1, int32_t(gc + piece));
+                    for (int32_t j = a; j < b; ++j) dst[j] = std::max(dst[j], uint8_t(value));
+                }
+                at += piece;
+            }
         }
+        pixel += length;
     }
-    return true;
+    return !r.damaged && r.left == 0;
 }
 
 void FntGeoBuild(FntPoint3 pos, const FntClip& clip, float size, const FntBandLayout* l,

@@ -157,9 +157,24 @@ void Each(const Surface& s, F pixel) {
     }
 }
 
+// The plain converter is the one every text uses: a straight table lookup
+// per pixel, written without the neighbourhood machinery.
 template <uint32_t N>
 void ConvPlain(const Surface& s) {
-    Each<N>(s, [&](int32_t j, int32_t i) { return s.t->layers[0][s.c(j, i)]; });
+    const uint32_t* t = s.t->layers[0];
+    for (uint32_t i = 0; i < s.h; ++i) {
+        const uint8_t* src = s.src + size_t(i) * s.w;
+        uint8_t* row = s.dst + size_t(i) * s.pitch * N;
+        if constexpr (N == 2) {
+            uint16_t* d = reinterpret_cast<uint16_t*>(row);
+            for (uint32_t j = 0; j < s.w; ++j) d[j] = uint16_t(t[src[j]]);
+        } else if constexpr (N == 4) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(row);
+            for (uint32_t j = 0; j < s.w; ++j) d[j] = t[src[j]];
+        } else {
+            for (uint32_t j = 0; j < s.w; ++j) row[j] = uint8_t(t[src[j]]);
+        }
+    }
 }
 template <uint32_t N>
 void ConvHeavy(const Surface& s) {
