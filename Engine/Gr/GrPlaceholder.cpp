@@ -15,9 +15,6 @@ void GrUpkeepNote(const char* name) {
 void GrPlaceholderSetTrace(void (*trace)(const char*)) { g_trace = trace; }
 
 void GrFontFrameUpdate() { Note("GrFontFrameUpdate"); }
-void* GrDebugViewCreate(uint32_t) { return nullptr; }
-void GrDebugViewRelease(void*) {}
-void GrDebugViewAdjustClear(void*, uint32_t*, uint32_t*) {}
 
 GrIdObject* GrTextureObjectFromHandle(HGrTexture texture) {
     auto* t = HandleGetAs<GrIdObject>(texture, GR_KEY_TEXTURE);

@@ -9,9 +9,6 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-void*    GrDebugViewCreate(uint32_t mode);
-void     GrDebugViewRelease(void* view);
-void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
 
 // Texture objects, as materials see them: the object behind an "grtx"
 // handle (null when it does not resolve), whether its pixels are ready, its

@@ -144,12 +144,12 @@ uint32_t GrBuildColorBlock(uint32_t color, ImgFormat* format, uint8_t block[16])
     }
     if (A == 255) {
         *format = IMG_FMT_DXT1;
-        ImgDxtSolidColorBlock(block, rgb, 1);
+        ImgDxtSolidColorBlock(block, rgb, 0);  // four-colour order: never transparent
         return 8;
     }
     *format = IMG_FMT_DXT5;
     ImgDxtSolidAlphaBlock(block, A);
-    ImgDxtSolidColorBlock(block + 8, rgb, 1);
+    ImgDxtSolidColorBlock(block + 8, rgb, 0);
     return 16;
 }
 

@@ -87,11 +87,17 @@ TEST(GrProc, ColourBlocksByAlpha) {
     const uint8_t head[8] = {128, 128, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(memcmp(b, head, 8), 0);
     uint8_t colour[8];
-    ImgDxtSolidColorBlock(colour, 0xFF0000, 1);
+    ImgDxtSolidColorBlock(colour, 0xFF0000, 0);
     EXPECT_EQ(memcmp(b + 8, colour, 8), 0);
-    EXPECT_EQ(GrBuildColorBlock(0xFF00FF00u, &f, b), 8u);
-    ImgDxtSolidColorBlock(colour, 0x00FF00, 1);
-    EXPECT_EQ(memcmp(b, colour, 8), 0);
+    // Opaque colours in four-colour order (first end colour above the
+    // second), so no texel decodes to transparent black; black included.
+    for (uint32_t c : {0xFF00FF00u, 0xFF000000u, 0xFFFFFFFFu, 0xFF808080u}) {
+        EXPECT_EQ(GrBuildColorBlock(c, &f, b), 8u);
+        uint16_t e0, e1;
+        memcpy(&e0, b, 2);
+        memcpy(&e1, b + 2, 2);
+        EXPECT_GT(e0, e1) << std::hex << c;
+    }
     HGrTexture t = GrTexCreateSolid(0x80FF0000u);
     EXPECT_NE(t, nullptr);
     HandleClose(t);
