@@ -125,7 +125,11 @@ uint32_t GrLightningAddEmitter(HGrLightning h, uint32_t endType, float period, f
 
 void GrLightningAddSource(HGrLightning h, uint32_t endType, float rangeMin, float rangeMax, const Vec3& position) {
     CIGrLightning* l = GrLightningFromHandle(h);
-    ASSERT_AT(l->sources.size() < 32, kSrc, __LINE__);
+    // Sources come from model files; a source mask has room for 32.
+    if (l->sources.size() >= 32) {
+        LogMsgA(LOG_LEVEL_ERROR, "Lightning source 33 refused: at most 32 sources.");
+        return;
+    }
     CIGrLightning::Source s{};
     s.position = position;
     s.endType = endType;

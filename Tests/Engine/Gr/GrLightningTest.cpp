@@ -93,6 +93,9 @@ TEST_F(GrLightning, NoCommonSourceFiresNothingAndTheBoundsOutliveTheBolts) {
     EXPECT_TRUE(l->bolts.empty());
     EXPECT_EQ(l->bounds.centre.y, b.centre.y);
     EXPECT_EQ(l->freeOffsets.size(), 1u);
+    for (int i = 2; i < 40; ++i) GrLightningAddSource(h, GR_END_BALL, 0, 0, {0, 0, 0});
+    EXPECT_EQ(l->sources.size(), 32u);  // the 33rd and later are refused
+    EXPECT_EQ(l->sourceBits, 0xFFFFFFFFu);
 }
 
 TEST_F(GrLightning, OneInteriorPointMakesTwoTrianglesAndNoneIsDrawnAsOne) {
