@@ -233,6 +233,34 @@ TEST(GrCloth, TwoSidedLevelsAndBadRecords) {
     EXPECT_EQ(GrClothCreate(1, 9, sh.vertices.data(), 0, nullptr, 10, nullptr, 1, nullptr, 0, nullptr, 0), nullptr);
 }
 
+TEST(GrCloth, BlendWeightsMixSimulatedAndSkinnedPositions) {
+    GrClothEnable(true);
+    const Sheet sh = MakeSheet(3, 10);
+    const std::vector<uint32_t> bones(9, 0);
+    HGrCloth h = GrClothCreate(1, 9, sh.vertices.data(), uint32_t(sh.indices.size()), sh.indices.data(), 3,
+                               bones.data(), 1, nullptr, 0, nullptr, GR_CLOTH_BLEND);
+    CIGrCloth* c = GrClothFromHandle(h);
+    GrTransMatrix I = Identity();
+    Step(h, 0, I);
+    Step(h, 1, I);  // the free particles fell
+    std::vector<float> w(6, 1.0f);
+    w[5] = 0.0f;  // particle 8 stays simulated
+    GrClothSetBlendWeights(h, 6, w.data());
+    GrTransMatrix T = Identity();
+    T.m[0][3] = 100;  // the part's transform moves the skinned positions
+    std::vector<float> v(9 * 8);
+    std::vector<uint16_t> ix(c->GetIndexCount());
+    uint32_t world;
+    c->OutputVertices(9, v.data(), 0x105, uint32_t(ix.size()), ix.data(), &T, nullptr, &world, 0);
+    EXPECT_FLOAT_EQ(v[4 * 8 + 0], sh.vertices[4 * 5] + 100);  // fully skinned: rest position moved
+    EXPECT_FLOAT_EQ(v[4 * 8 + 2], 0.0f);
+    EXPECT_LT(v[8 * 8 + 2], -0.5f);  // simulated: it fell
+    // A count other than the unpinned particles is refused.
+    GrClothSetBlendWeights(h, 5, w.data());
+    EXPECT_EQ(c->blendWeights.size(), 6u);
+    HandleClose(h);
+}
+
 // The hanging sheet of Tools/ClothReference (numpy, exact square roots)
 // against the engine's steps (one Newton step and table reciprocals).
 TEST(GrCloth, HangingSheetStaysWithinTheReferenceIntegration) {
