@@ -11,6 +11,8 @@
 #include "Base/rtl/Time.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Gr/FntConvert.h"
+#include "Engine/Gr/GrDebug.h"
 #include "Engine/Gr/GrCube.h"
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrFvf.h"

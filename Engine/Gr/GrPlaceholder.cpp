@@ -15,10 +15,6 @@ void GrUpkeepNote(const char* name) {
 void GrPlaceholderSetTrace(void (*trace)(const char*)) { g_trace = trace; }
 
 void GrFontFrameUpdate() { Note("GrFontFrameUpdate"); }
-void FntColorTableSweep(uint32_t freeAll) { Note(freeAll ? "FntColorTableSweep(all)" : "FntColorTableSweep"); }
-void* GrDebugViewCreate(uint32_t) { return nullptr; }
-void GrDebugViewRelease(void*) {}
-void GrDebugViewAdjustClear(void*, uint32_t*, uint32_t*) {}
 
 #define GR_NOT_BUILT(slot, name) \
     void name##NotBuilt() { FATAL("callback slot %d (%s) answered by a module not built", slot, #name); }

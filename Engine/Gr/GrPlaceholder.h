@@ -1,5 +1,5 @@
 // Graphics modules the device calls that are not built yet (fonts, lights,
-// textures, materials, models, model transforms, debug views, glyph converters):
+// textures, materials, models, model transforms, debug views):
 // empty stand-ins until each module lands and replaces its entries here and
 // in GrPlaceholder.cpp. They keep the call order of the device's frame
 // upkeep visible: each stand-in reports its name to the trace hook.
@@ -9,10 +9,6 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-void     FntColorTableSweep(uint32_t freeAll);
-void*    GrDebugViewCreate(uint32_t mode);
-void     GrDebugViewRelease(void* view);
-void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
 
 // Fills the callback slots whose modules are not built: each stops with a
 // fatal error naming its slot, since no id of their kinds exists yet.

@@ -1,0 +1,260 @@
+// Band layout, pages, blits, text quads, colour tables and converters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Base/rtl/Log.h"
+#include "Engine/Gr/FntBand.h"
+#include "Engine/Gr/FntConvert.h"
+
+namespace {
+
+const FntClip kNoClip = {-1e6f, -1e6f, 1e6f, 1e6f};
+
+TEST(FntBand, PagesOfWideAndNarrowTexts) {
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        uint32_t W, H, bands, pages, lastW, lastH;
+    };
+    const Case cases[] = {
+        // 300 columns make 2 bands; both share a 256-wide page of 2H rows,
+        // raised to at least 32 by the aspect rule.
+        {"300 wide, H 16", 300, 15, 256, 16, 2, 1, 256, 32},
+        {"300 wide, H 128", 300, 127, 256, 128, 2, 1, 256, 256},
+        {"300 wide, H 4", 300, 3, 256, 4, 2, 1, 256, 32},
+        // The default font's 198-pixel line: one band, page 256 x 32.
+        {"198 x 21", 198, 21, 256, 32, 1, 1, 256, 32},
+        {"tiny", 1, 1, 4, 4, 1, 1, 4, 4},
+        // 1000 columns, H 256: 4 bands, one per page; the last 256 x 256.
+        {"1000 x 200", 1000, 200, 256, 256, 4, 4, 256, 256},
+        // 600 columns, H 64: 3 bands on one page of 4 rows of bands.
+        {"600 x 40", 600, 40, 256, 64, 3, 1, 256, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FntBandLayout l;
+        ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, float(c.h), c.w, c.h));
+        EXPECT_EQ(l.W, c.W);
+        EXPECT_EQ(l.H, c.H);
+        EXPECT_EQ(l.bandCount, c.bands);
+        EXPECT_EQ(l.pageCount, c.pages);
+        EXPECT_EQ(l.lastPage.width, c.lastW);
+        EXPECT_EQ(l.lastPage.height, c.lastH);
+        FntRect r;
+        uint32_t n = 0;
+        while (FntBandRect(&l, n, &r)) ++n;
+        EXPECT_EQ(n, c.bands);
+    }
+}
+
+TEST(FntBand, BandsShareOneColumnAndTheLastEndsPastTheRightEdge) {
+    FntBandLayout l;
+    ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 20.0f, 600, 20));
+    FntRect r[3];
+    for (uint32_t k = 0; k < 3; ++k) ASSERT_TRUE(FntBandRect(&l, k, &r[k]));
+    EXPECT_EQ(r[0].left, -1);
+    EXPECT_EQ(r[0].right, 255);
+    EXPECT_EQ(r[1].left, 254);
+    EXPECT_EQ(r[2].left, 509);
+    EXPECT_EQ(r[2].right, 509 + 128);  // 601 - 509 = 92 rounded up
+    EXPECT_FALSE(FntBandRect(&l, 3, &r[0]));
+    uint32_t yo;
+    EXPECT_EQ(FntBandPage(&l, 2, &yo), 0u);
+    EXPECT_EQ(yo, 64u);
+}
+
+TEST(FntBand, ClippingCutsTheVisibleRectangle) {
+    // 100 x 20 pixels drawn 50 units wide and 10 high at (10, 10): 2 pixels a unit.
+    struct Case {
+        const char* what;
+        FntClip clip;
+        bool visible;
+        FntRect r;
+    };
+    const Case cases[] = {
+        {"unclipped", kNoClip, true, {0, 0, 100, 20}},
+        {"left cut", {20, -1e6f, 1e6f, 1e6f}, true, {20, 0, 100, 20}},
+        {"right cut", {-1e6f, -1e6f, 40.5f, 1e6f}, true, {0, 0, 61, 20}},
+        {"bottom cut", {-1e6f, 12, 1e6f, 1e6f}, true, {0, 0, 100, 16}},
+        {"top cut", {-1e6f, -1e6f, 1e6f, 17}, true, {0, 6, 100, 20}},
+        {"outside", {100, 100, 200, 200}, false, {0, 0, 0, 0}},
+        {"left of it", {-1e6f, -1e6f, 5, 1e6f}, false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FntBandLayout l;
+        EXPECT_EQ(FntBandLayoutInit(&l, {10, 10}, c.clip, 10.0f, 100, 20), c.visible);
+        if (!c.visible) continue;
+        EXPECT_EQ(l.visible.left, c.r.left);
+        EXPECT_EQ(l.visible.top, c.r.top);
+        EXPECT_EQ(l.visible.right, c.r.right);
+        EXPECT_EQ(l.visible.bottom, c.r.bottom);
+    }
+    FntBandLayout l;
+    EXPECT_FALSE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 0.0f, 10, 10));
+    EXPECT_FALSE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 10.0f, 0, 10));
+}
+
+TEST(FntBand, BlitTakesTheMaximumInsideTheBand) {
+    FntBandLayout l;
+    ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 4.0f, 6, 4));  // W 8, H 8
+    FntBandClear(&l);
+    // 3 x 2 glyph at top 1, solid (mode 15, one run of 6).
+    const uint8_t rec[] = {0x21, 0xF1, 0x05};
+    l.level[0][1 * 8 + 0] = 255;
+    l.level[0][1 * 8 + 6] = 7;
+    ASSERT_TRUE(FntBandBlit(&l, -1, 0, 4, 7, rec, sizeof(rec), 0));  // column 0 of the glyph falls off the left
+    const uint8_t row1[8] = {255, 255, 0, 0, 0, 0, 7, 0};
+    EXPECT_EQ(memcmp(l.level[0] + 8, row1, 8), 0);
+    EXPECT_EQ(l.level[0][2 * 8 + 1], 255);
+    EXPECT_EQ(l.level[0][2 * 8 + 2], 0);
+    EXPECT_EQ(l.level[0][0 * 8 + 0], 0);
+    ASSERT_TRUE(FntBandBlit(&l, 5, 0, 4, 7, rec, sizeof(rec), 0));  // cut at the band's right limit 7
+    EXPECT_EQ(l.level[0][1 * 8 + 5], 255);
+    EXPECT_EQ(l.level[0][1 * 8 + 6], 255);
+    EXPECT_EQ(l.level[0][1 * 8 + 7], 0);
+}
+
+TEST(FntGeo, OneQuadPerBandWithIndicesRestartingPerPage) {
+    FntBandLayout l;
+    // 1000 x 200 at size 100: 4 bands, a page each.
+    ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 100.0f, 1000, 200));
+    std::vector<FntVertex> v;
+    std::vector<uint16_t> idx;
+    std::vector<uint32_t> starts;
+    FntGeoBuild({0, 0, 0.5f}, kNoClip, 100.0f, &l, &v, &idx, &starts);
+    ASSERT_EQ(v.size(), 16u);
+    ASSERT_EQ(idx.size(), 24u);
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 4, 8, 12}));
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(idx[q * 6 + i], quad[i]);
+    // s = 0.5 units a pixel; band 0 is 256 wide: x_r = 0.5 x 255.
+    EXPECT_FLOAT_EQ(v[1].x, 127.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 100.0f);
+    EXPECT_FLOAT_EQ(v[2].y, 0.0f);
+    EXPECT_FLOAT_EQ(v[1].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].v, 200.0f / 256.0f);
+    EXPECT_FLOAT_EQ(v[4].x, 127.5f);  // the next band starts where this one ends
+    EXPECT_FLOAT_EQ(v[0].z, 0.5f);
+}
+
+FntColorKey Key(uint32_t color, uint8_t a0, uint8_t a1, uint8_t c0, uint8_t c1) {
+    return FntColorKey{IMG_FMT_ARGB8888, color, a0, a1, c0, c1};
+}
+
+TEST(FntColor, RampsAndShadowLayers) {
+    FntColorTableSweep(1);
+    // Colour (r 200, g 100, b 0, alpha 255), alpha from 50 to 150, colour full
+    // at 200, bright at 250.
+    const FntColor* t = FntColorGet(Key(0xFFC86400u, 50, 150, 200, 250));
+    auto A = [&](int n) { return t->layers[0][n] >> 24; };
+    auto R = [&](int n) { return (t->layers[0][n] >> 16) & 0xFF; };
+    EXPECT_EQ(A(50), 0u);
+    EXPECT_EQ(A(100), 127u);  // 50 x 255 / 100
+    EXPECT_EQ(A(150), 255u);
+    // Dark colour: x min(a1, c0) / c0 = 150 / 200.
+    EXPECT_EQ(R(100), 150u);
+    EXPECT_EQ(R(175), 150u + 50u * 25 / 50);  // dark towards the colour
+    EXPECT_EQ(R(200), 200u);
+    // Bright red: (5 x 200 + 100) / 3 = 366 -> 255; green (500 + 200) / 3 = 233.
+    EXPECT_EQ(R(255), 255u);
+    EXPECT_EQ((t->layers[0][255] >> 8) & 0xFF, 233u);
+    EXPECT_EQ(memcmp(t->layers[0], t->layers[1], sizeof(t->layers[0])), 0);
+    // Layer 16 (shadow alpha A(240) = 255) over clear coverage: opaque black.
+    EXPECT_EQ(t->layers[16][0], 0xFF000000u);
+    // Same key shares the table; a sweep ages it and frees it after 6000.
+    EXPECT_EQ(FntColorGet(Key(0xFFC86400u, 50, 150, 200, 250)), t);
+    EXPECT_EQ(FntColorCachedCount(), 1u);
+    for (int i = 0; i < 6000; ++i) FntColorTableSweep(0);
+    EXPECT_EQ(FntColorCachedCount(), 1u);
+    FntColorTableSweep(0);
+    EXPECT_EQ(FntColorCachedCount(), 0u);
+    FntColorGet(Key(0xFFFFFFFFu, 0, 255, 255, 255));
+    FntColorTableSweep(1);
+    EXPECT_EQ(FntColorCachedCount(), 0u);
+}
+
+// A table whose entry says its layer and index: layer << 8 | n.
+FntColor* ProbeTable() {
+    static FntColor t;
+    for (uint32_t l = 0; l < 17; ++l)
+        for (uint32_t n = 0; n < 256; ++n) t.layers[l][n] = l << 8 | n;
+    return &t;
+}
+
+std::vector<uint16_t> Convert(const std::vector<uint8_t>& cov, uint32_t w, uint32_t h, uint32_t effects) {
+    std::vector<uint16_t> out(size_t(w) * h, 0xFFFF);
+    uint8_t* target[1] = {reinterpret_cast<uint8_t*>(out.data())};
+    const uint8_t* src[1] = {cov.data()};
+    FontConvert(target, 0, 0, w, src, w, h, 1, effects, ProbeTable(), 2);
+    return out;
+}
+
+TEST(FntConvert, EffectsPickLayersAndEntries) {
+    // 3 x 2 coverage.
+    const std::vector<uint8_t> cov = {200, 0, 50, 0, 100, 0};
+    struct Case {
+        const char* what;
+        uint32_t effects;
+        std::vector<uint16_t> out;
+    };
+    const Case cases[] = {
+        {"plain", 0, {200, 0, 50, 0, 100, 0}},
+        {"0x2 is masked out", 0x2, {200, 0, 50, 0, 100, 0}},
+        {"heavier: max with the left neighbour", 0x1, {200, 200, 50, 0, 100, 100}},
+        {"inverse", 0x4, {55, 255, 205, 255, 155, 255}},
+        // 3 x 3 sums: (0,0) 300 -> layer 10; (1,0) 350 -> 11; (2,0) 150 -> 5;
+        // (0,1) 300; (1,1) 350; (2,1) 150.
+        {"glow 3 x 3", 0x8, {10 << 8 | 200, 11 << 8, 5 << 8 | 50, 10 << 8, 11 << 8 | 100, 5 << 8}},
+        // Upper-left neighbour: (1,1) has 200 -> layer 13; (2,1) has 0.
+        {"shadow up-left", 0x10, {200, 0, 50, 0, 13 << 8 | 100, 0}},
+        // Lower-right: (0,0) has 100 -> layer 7; (1,0) has 0.
+        {"shadow down-right", 0x20, {7 << 8 | 200, 0, 50, 0, 100, 0}},
+        // 5 x 5 covers everything: sum 350, 350 / 12 = 29 -> layer 350 / 192 + 1 = 2.
+        {"glow 5 x 5", 0x40, {2 << 8 | 200, 2 << 8, 2 << 8 | 50, 2 << 8, 2 << 8 | 100, 2 << 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Convert(cov, 3, 2, c.effects), c.out);
+    }
+}
+
+TEST(FntConvert, UnregisteredEffectsFallBackToPlainAfterLogging) {
+    static std::vector<std::u16string> logged;
+    logged.clear();
+    LogSink sink = [](int32_t, const char16_t* text) { logged.push_back(text); };
+    LogAddSink(sink);
+    EXPECT_FALSE(FntConverterExists(1, 0x1));
+    EXPECT_TRUE(FntConverterExists(4, 0x10));
+    std::vector<uint8_t> out(4, 9);
+    uint8_t* target[1] = {out.data()};
+    const uint8_t cov[4] = {1, 2, 3, 4};
+    const uint8_t* src[1] = {cov};
+    FontConvert(target, 0, 0, 2, src, 2, 2, 1, 0x1, ProbeTable(), 1);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4}));
+    FontConvert(target, 0, 0, 2, src, 2, 2, 1, 0x11, ProbeTable(), 1);
+    LogRemoveSink(sink);
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_NE(logged[0].find(u"FontConvert(): No converter available for effects 0x1"), std::u16string::npos);
+    EXPECT_NE(logged[1].find(u"0x11"), std::u16string::npos);
+}
+
+TEST(FntConvert, LevelsAreHalvedIntoTheTargetAtThePoint) {
+    // Coverage 4 x 4 with two levels (4 x 4, 2 x 2) into a 8-wide target at (4, 2).
+    std::vector<uint8_t> l0(16, 10), l1(4, 20);
+    std::vector<uint16_t> t0(8 * 8, 0), t1(4 * 4, 0);
+    uint8_t* target[2] = {reinterpret_cast<uint8_t*>(t0.data()), reinterpret_cast<uint8_t*>(t1.data())};
+    const uint8_t* src[2] = {l0.data(), l1.data()};
+    FontConvert(target, 4, 2, 8, src, 4, 4, 2, 0, ProbeTable(), 2);
+    EXPECT_EQ(t0[2 * 8 + 4], 10);
+    EXPECT_EQ(t0[5 * 8 + 7], 10);
+    EXPECT_EQ(t0[2 * 8 + 3], 0);
+    EXPECT_EQ(t1[1 * 4 + 2], 20);
+    EXPECT_EQ(t1[2 * 4 + 3], 20);
+    EXPECT_EQ(t1[1 * 4 + 1], 0);
+}
+
+}  // namespace
