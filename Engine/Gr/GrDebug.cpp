@@ -23,16 +23,14 @@ struct Stage {
 // Builds one entry's material from its stages (each a solid texture).
 void Fill(GrDebugEntry* e, const Stage* stages, uint32_t n, uint32_t materialFlags) {
     CIGrTextureRef* refs[2];
-    GrIdObject* textures[2];
     int32_t ops[2], sources[2] = {-1, -1};
     uint32_t flags[2];
     for (uint32_t i = 0; i < n; ++i) {
         refs[i] = GrDebugMakeTexture(stages[i].color);
-        textures[i] = refs[i]->texture;
         ops[i] = stages[i].op;
         flags[i] = stages[i].flags;
     }
-    e->material = GrMaterialCreateInternal(n, textures, ops, flags, sources, nullptr, materialFlags, 0);
+    e->material = GrMaterialCreateInternal(n, refs, ops, flags, sources, nullptr, materialFlags, 0);
     ASSERT_AT(e->material, kSrc, __LINE__);
     for (uint32_t i = 0; i < n; ++i) HandleObjectRelease(refs[i]);  // the material holds the texture
     GrMaterialDrawInfo info;
