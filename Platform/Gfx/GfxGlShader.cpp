@@ -227,10 +227,18 @@ struct Tr {
         return why.empty();
     }
 
+    // False (with the reason) when fewer than n tokens are left.
+    bool Need(ptrdiff_t n) {
+        if (end - p >= n) return true;
+        why = "stream ends inside an instruction";
+        return false;
+    }
+
     bool Instruction(uint32_t op, uint32_t ins) {
         switch (op) {
         case ONop: return true;
         case ODef: {
+            if (!Need(5)) return false;
             const uint32_t t = *p++;
             float f[4];
             memcpy(f, p, 16);
@@ -241,6 +249,7 @@ struct Tr {
         }
         case ODefI: case ODefB: return true;
         case ODcl: {
+            if (!Need(2)) return false;
             const uint32_t usage = *p++;
             const uint32_t t = *p;
             const uint32_t type = RegType(t), n = t & 0x7FF;
@@ -373,6 +382,7 @@ struct Tr {
         case ODp2Add: { auto a = s(), b = s(), c = s(); Write(d, "vec4(dot((" + a + ").xy, (" + b + ").xy) + (" + c + ").x)"); return true; }
         case OM4x4: case OM4x3: case OM3x4: case OM3x3: case OM3x2: {
             const std::string a = s();
+            if (!Need(1)) return false;
             const uint32_t mt = *p++;
             const uint32_t rows = op == OM4x4 || op == OM3x4 ? 4 : op == OM3x2 ? 2 : 3;
             const bool three = op >= OM3x4;
