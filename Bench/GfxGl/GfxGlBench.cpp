@@ -18,6 +18,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -166,46 +167,68 @@ struct Hand {
     }
 };
 
-void BM_DrawsOurs(benchmark::State& state) {
-    Ours o;
-    if (!o.ok) return state.SkipWithError("no headless OpenGL context");
-    D3DMATRIX world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+// Both sides take turns inside each iteration (the machine's load changes
+// while a run lasts); each side's time is kept apart and both rates and
+// their ratio are reported.
+template <class A, class B>
+void Turns(benchmark::State& state, double itemsPerTurn, A&& ours, B&& peer) {
+    double tOurs = 0, tPeer = 0;
     for (auto _ : state) {
-        o.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-        o.dev->BeginScene();
-        for (uint32_t i = 0; i < kDraws; ++i) {
-            world.m[3][0] = float(i % 97) / 50.f - 1.f;
-            world.m[3][1] = float(i % 89) / 45.f - 1.f;
-            o.dev->SetTransform(D3DTS_WORLD, &world);
-            o.dev->SetTexture(0, o.tex[i & 3]);
-            o.dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u | (i * 2654435761u >> 8));
-            o.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
-        }
-        o.dev->EndScene();
-        o.dev->Present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
+        auto t0 = std::chrono::steady_clock::now();
+        ours();
+        auto t1 = std::chrono::steady_clock::now();
+        peer();
+        auto t2 = std::chrono::steady_clock::now();
+        tOurs += std::chrono::duration<double>(t1 - t0).count();
+        tPeer += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+    const double n = double(state.iterations()) * itemsPerTurn;
+    state.counters["ours"] = n / tOurs;
+    state.counters["peer"] = n / tPeer;
+    state.counters["ratio"] = tPeer / tOurs;
 }
 
-void BM_DrawsHand(benchmark::State& state) {
+void BM_Draws(benchmark::State& state) {
+    Ours o;
     Hand h;
-    if (!h.ok) return state.SkipWithError("no headless OpenGL context");
-    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (uint32_t i = 0; i < kDraws; ++i) {
-            world[12] = float(i % 97) / 50.f - 1.f;
-            world[13] = float(i % 89) / 45.f - 1.f;
-            glUniformMatrix4fv(h.uWorld, 1, GL_FALSE, world);
-            glBindTexture(GL_TEXTURE_2D, h.tex[i & 3]);
-            const uint32_t c = i * 2654435761u >> 8;
-            glUniform4f(h.uColour, float((c >> 16) & 255) / 255.f, float((c >> 8) & 255) / 255.f, float(c & 255) / 255.f, 1.f);
-            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+    if (!o.ok || !h.ok) return state.SkipWithError("no headless OpenGL context");
+    D3DMATRIX world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    float hw[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Turns(
+        state, kDraws,
+        [&] {
+            o.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+            o.dev->BeginScene();
+            for (uint32_t i = 0; i < kDraws; ++i) {
+                world.m[3][0] = float(i % 97) / 50.f - 1.f;
+                world.m[3][1] = float(i % 89) / 45.f - 1.f;
+                o.dev->SetTransform(D3DTS_WORLD, &world);
+                o.dev->SetTexture(0, o.tex[i & 3]);
+                o.dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u | (i * 2654435761u >> 8));
+                o.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+            }
+            o.dev->EndScene();
+            o.dev->Present(nullptr, nullptr, nullptr, nullptr);
+            glFinish();
+        },
+        [&] {
+            h.Current();
+            glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
+            glUseProgram(h.prog);
+            glBindVertexArray(h.vao);
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (uint32_t i = 0; i < kDraws; ++i) {
+                hw[12] = float(i % 97) / 50.f - 1.f;
+                hw[13] = float(i % 89) / 45.f - 1.f;
+                glUniformMatrix4fv(h.uWorld, 1, GL_FALSE, hw);
+                glBindTexture(GL_TEXTURE_2D, h.tex[i & 3]);
+                const uint32_t c = i * 2654435761u >> 8;
+                glUniform4f(h.uColour, float((c >> 16) & 255) / 255.f, float((c >> 8) & 255) / 255.f,
+                            float(c & 255) / 255.f, 1.f);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            }
+            glFinish();
+        });
 }
 
 std::vector<uint8_t> Pattern(size_t n) {
@@ -214,71 +237,70 @@ std::vector<uint8_t> Pattern(size_t n) {
     return v;
 }
 
-// One update a round: lock, write the level, unlock, draw one small quad
-// with it (the executor sends the texture when it is used).
-void BM_UploadOurs(benchmark::State& state, D3DFORMAT format) {
+// 16 updates a turn: ours lock, write, unlock and draw one small quad with
+// the texture (the executor sends it when it is used); the peer writes the
+// same bytes into its own memory, sends them with glTexSubImage2D (or the
+// compressed form) and draws the same quad.
+void BM_Upload(benchmark::State& state, D3DFORMAT format) {
+    constexpr int kPerTurn = 16;
     Ours o;
-    if (!o.ok) return state.SkipWithError("no headless OpenGL context");
-    GfxTexture* t = nullptr;
-    o.dev->CreateTexture(256, 256, 1, 0, format, D3DPOOL_MANAGED, &t);
-    const size_t bytes = format == D3DFMT_DXT5 ? 256 * 256 : 256 * 256 * 4;
-    const std::vector<uint8_t> data = Pattern(bytes);
-    o.dev->SetTexture(0, t);
-    o.dev->BeginScene();
-    uint64_t n = 0;
-    for (auto _ : state) {
-        D3DLOCKED_RECT r;
-        t->LockRect(0, &r, nullptr, 0);
-        memcpy(r.pBits, data.data(), bytes);
-        t->UnlockRect(0);
-        o.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
-        if (++n % 64 == 0) glFinish();
-    }
-    glFinish();
-    o.dev->EndScene();
-    o.dev->SetTexture(0, nullptr);
-    t->Release();
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
-}
-
-void BM_UploadHand(benchmark::State& state, D3DFORMAT format) {
     Hand h;
-    if (!h.ok) return state.SkipWithError("no headless OpenGL context");
+    if (!o.ok || !h.ok) return state.SkipWithError("no headless OpenGL context");
     const bool dxt = format == D3DFMT_DXT5;
     const size_t bytes = dxt ? 256 * 256 : 256 * 256 * 4;
-    std::vector<uint8_t> data = Pattern(bytes), staging(bytes);
+    const std::vector<uint8_t> data = Pattern(bytes);
+    std::vector<uint8_t> staging(bytes);
+    GfxTexture* t = nullptr;
+    o.dev->CreateTexture(256, 256, 1, 0, format, D3DPOOL_MANAGED, &t);
+    o.dev->SetTexture(0, t);
+    h.Current();
     glGenTextures(1, &h.big);
     glBindTexture(GL_TEXTURE_2D, h.big);
     if (dxt) glCompressedTexImage2D(GL_TEXTURE_2D, 0, 0x83F3, 256, 256, 0, GLsizei(bytes), data.data());
     else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, data.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    uint64_t n = 0;
-    for (auto _ : state) {
-        // The same write into memory the caller owns, then the update.
-        memcpy(staging.data(), data.data(), bytes);
-        if (dxt) glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, 0x83F3, GLsizei(bytes), staging.data());
-        else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_BYTE, staging.data());
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        if (++n % 64 == 0) glFinish();
-    }
-    glFinish();
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+    o.dev->BeginScene();
+    Turns(
+        state, double(kPerTurn) * double(bytes),
+        [&] {
+            for (int k = 0; k < kPerTurn; ++k) {
+                D3DLOCKED_RECT r;
+                t->LockRect(0, &r, nullptr, 0);
+                memcpy(r.pBits, data.data(), bytes);
+                t->UnlockRect(0);
+                o.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+            }
+            glFinish();
+        },
+        [&] {
+            h.Current();
+            glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
+            glUseProgram(h.prog);
+            glBindVertexArray(h.vao);
+            glBindTexture(GL_TEXTURE_2D, h.big);
+            for (int k = 0; k < kPerTurn; ++k) {
+                memcpy(staging.data(), data.data(), bytes);
+                if (dxt) glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, 0x83F3, GLsizei(bytes), staging.data());
+                else glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_BYTE, staging.data());
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            }
+            glFinish();
+        });
+    o.dev->EndScene();
+    o.dev->SetTexture(0, nullptr);
+    t->Release();
 }
 
-BENCHMARK(BM_DrawsOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawsHand)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadOurs, DXT5, D3DFMT_DXT5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadHand, DXT5, D3DFMT_DXT5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadOurs, A8R8G8B8, D3DFMT_A8R8G8B8)->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadHand, A8R8G8B8, D3DFMT_A8R8G8B8)->UseRealTime();
+BENCHMARK(BM_Draws)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Upload, DXT5, D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Upload, A8R8G8B8, D3DFMT_A8R8G8B8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
-                          {{"10,000 indexed draws a frame (goal >= 0.7)", "BM_DrawsOurs/real_time", "BM_DrawsHand/real_time"},
-                           {"256x256 DXT5 updates (goal >= 0.8)", "BM_UploadOurs/DXT5/real_time", "BM_UploadHand/DXT5/real_time"},
-                           {"256x256 A8R8G8B8 updates (goal >= 0.8)", "BM_UploadOurs/A8R8G8B8/real_time",
-                            "BM_UploadHand/A8R8G8B8/real_time"}});
+                          {{"10,000 indexed draws a frame, draws/s (goal >= 0.7)", "BM_Draws/real_time", ""},
+                           {"256x256 DXT5 updates, bytes/s (goal >= 0.8)", "BM_Upload/DXT5/real_time", ""},
+                           {"256x256 A8R8G8B8 updates, bytes/s (goal >= 0.8)", "BM_Upload/A8R8G8B8/real_time", ""}});
 }

@@ -105,7 +105,8 @@ GfxGlContext::~GfxGlContext() {
 
 void GfxGlContext::MakeCurrent() {
     const void* me = m_window ? static_cast<const void*>(m_window) : m_context;
-    if (s_current == me) return;
+    // EGL tells which context is current (another library may have changed it).
+    if (m_window ? s_current == me : eglGetCurrentContext() == m_context) return;
     if (m_window)
         PlatWindowGlMakeCurrent(m_window);
     else

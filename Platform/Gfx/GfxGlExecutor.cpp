@@ -225,11 +225,12 @@ public:
         glBindVertexArray(m_vao);
         glGenBuffers(1, &m_ffUbo);
         glBindBuffer(GL_UNIFORM_BUFFER, m_ffUbo);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof(GfxFfBlock), nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(GL_UNIFORM_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &m_uboAlign);
+        if (m_uboAlign < 16) m_uboAlign = 16;
         glGenBuffers(1, &m_constUbo);
         glBindBuffer(GL_UNIFORM_BUFFER, m_constUbo);
         glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 4 * (256 + 32), nullptr, GL_DYNAMIC_DRAW);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_ffUbo);
         glBindBufferRange(GL_UNIFORM_BUFFER, 1, m_constUbo, 0, sizeof(float) * 4 * 256);
         glBindBufferRange(GL_UNIFORM_BUFFER, 2, m_constUbo, sizeof(float) * 4 * 256, sizeof(float) * 4 * 32);
         glGenBuffers(1, &m_upVb);
@@ -281,7 +282,11 @@ private:
     bool BindTargets();
     void ApplyRaster(const GfxState& s, bool shaderVs);
     void ApplySamplers(const GfxState& s, uint32_t count);
-    void FillFfBlock(const GfxState& s);
+    void FillFfBlock(const GfxState& s, uint32_t blend, bool transforms);
+    void Issue(GfxState& s, const GfxDrawCall& call);
+    GLuint ProgramOf(const GfxFfKey& key, const Translated* vsh, const Translated* psh);
+    void DrawWith(GfxState& s, const GfxDrawCall& call, const GfxFfKey& key, const Translated* vsh,
+                  const std::vector<GfxGlInput>& inputs);
     const Translated* Translate(GfxShader* sh);
     template <class Make>
     GLuint ProgramFor(const std::string& key, Make&& make);
@@ -306,6 +311,25 @@ private:
     uint32_t m_constSerial = ~0u;
     Attach m_colour{}, m_depthAttach{};
     GLuint m_boundFbo = ~0u;
+    uint32_t m_blockBlend = 0;
+    static constexpr GLsizeiptr kRingBytes = 4 << 20;
+    GLint m_uboAlign = 256;
+    GLsizeiptr m_ringOffset = 0;
+    // What the last draw set up, to skip what did not change.
+    std::vector<GfxGlInput> m_inputs;
+    const GfxVertexDeclaration* m_inputsDecl = nullptr;
+    uint32_t m_inputsFvf = ~0u;
+    GfxFfKey m_lastKey{};
+    const Translated* m_lastVsh = nullptr;
+    const Translated* m_lastPsh = nullptr;
+    GLuint m_lastProg = 0, m_usedProg = 0;
+    bool m_rasterValid = false, m_rasterShader = false;
+    uint32_t m_rasterRender[GfxRenderStateSlots]{};
+    D3DVIEWPORT9 m_rasterViewport{};
+    GfxRect m_rasterScissor{};
+    const GfxSurface* m_rasterDepth = nullptr;
+    bool m_attribsValid = false;
+    uint64_t m_attribSig = 0;
 };
 
 void GlExecutor::UploadSurface(GfxSurface* s, SurfMirror& m) {
@@ -670,12 +694,12 @@ GfxFfKey GlExecutor::MakeKey(const GfxState& s, const std::vector<GfxGlInput>& i
     return k;
 }
 
-void GlExecutor::FillFfBlock(const GfxState& s) {
+void GlExecutor::FillFfBlock(const GfxState& s, uint32_t blend, bool transforms) {
     GfxFfBlock& b = m_block;
     const float* view = &s.view.m[0][0];
     float viewInv[16];
-    if (!Invert(view, viewInv)) memset(viewInv, 0, sizeof viewInv);
-    for (int i = 0; i < 4; ++i) {
+    if (transforms && !Invert(view, viewInv)) memset(viewInv, 0, sizeof viewInv);
+    for (uint32_t i = 0; transforms && i <= blend && i < 4; ++i) {
         Mul(&s.world[i].m[0][0], view, b.wv[i]);
         float inv[16];
         if (Invert(b.wv[i], inv)) Transpose(inv, b.nrm[i]);
@@ -685,8 +709,10 @@ void GlExecutor::FillFfBlock(const GfxState& s) {
         // matrix is wanted as (M^-1)^T applied to column normals: n (M^-1)^T^T.
         Transpose(b.nrm[i], b.nrm[i]);
     }
-    memcpy(b.proj, &s.projection.m[0][0], sizeof b.proj);
-    for (int i = 0; i < 8; ++i) memcpy(b.tex[i], &s.texture[i].m[0][0], sizeof b.tex[i]);
+    if (transforms) {
+        memcpy(b.proj, &s.projection.m[0][0], sizeof b.proj);
+        for (int i = 0; i < 8; ++i) memcpy(b.tex[i], &s.texture[i].m[0][0], sizeof b.tex[i]);
+    }
     memset(b.lightDiffuse, 0, sizeof(float) * 4 * 8 * 7);
     for (size_t i = 0, n = 0; i < s.lights.size() && n < 8; ++i) {
         if (!s.lights[i].set || !s.lights[i].enabled) continue;
@@ -726,7 +752,7 @@ void GlExecutor::FillFfBlock(const GfxState& s) {
     b.alphaRef[0] = float(rs[D3DRS_ALPHAREF] & 0xFF);
     // Clip planes are given in world space; the program tests view-space
     // positions, so each plane p becomes p (V^-1)^T... as a row: V^-1 p.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; transforms && i < 6; ++i)
         for (int r = 0; r < 4; ++r)
             b.clip[i][r] = viewInv[r * 4 + 0] * s.clip[i][0] + viewInv[r * 4 + 1] * s.clip[i][1] +
                            viewInv[r * 4 + 2] * s.clip[i][2] + viewInv[r * 4 + 3] * s.clip[i][3];
@@ -751,8 +777,22 @@ void GlExecutor::FillFfBlock(const GfxState& s) {
     b.pointScale[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
     b.pointScale[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
     b.pointScale[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
+    // Each new block goes to the next free place of a ring, written without
+    // waiting (no queued draw reads that place); a full ring gets new storage.
+    const GLsizeiptr step = (GLsizeiptr(sizeof b) + m_uboAlign - 1) / m_uboAlign * m_uboAlign;
     glBindBuffer(GL_UNIFORM_BUFFER, m_ffUbo);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+    if (m_ringOffset + step > kRingBytes) {
+        glBufferData(GL_UNIFORM_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
+        m_ringOffset = 0;
+    }
+    void* dst = glMapBufferRange(GL_UNIFORM_BUFFER, m_ringOffset, GLsizeiptr(sizeof b),
+                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (dst) {
+        memcpy(dst, &b, sizeof b);
+        glUnmapBuffer(GL_UNIFORM_BUFFER);
+    }
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, m_ffUbo, m_ringOffset, GLsizeiptr(sizeof b));
+    m_ringOffset += step;
 }
 
 const Translated* GlExecutor::Translate(GfxShader* sh) {
@@ -813,6 +853,7 @@ GLuint GlExecutor::ProgramFor(const std::string& key, Make&& make) {
         return 0;
     }
     glUseProgram(p.name);
+    m_usedProg = p.name;
     GLuint bi = glGetUniformBlockIndex(p.name, "FfBlock");
     if (bi != GL_INVALID_INDEX) glUniformBlockBinding(p.name, bi, 0);
     bi = glGetUniformBlockIndex(p.name, "VsConst");
@@ -834,14 +875,20 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
         ++stats.skippedDraws;
         return;
     }
-    // The vertex inputs.
-    std::vector<GfxGlInput> inputs;
-    if (s.declaration) {
-        for (const GfxVertexDeclaration::Element& e : s.declaration->Elements())
-            inputs.push_back({e.e.Usage, e.e.UsageIndex, e.e.Type, uint8_t(e.e.Stream), e.e.Offset, int16_t(e.reg)});
-    } else {
-        inputs = GfxGlInputsOfFvf(s.fvf);
+    // The vertex inputs (kept while the format or declaration stays).
+    if (m_inputsDecl != s.declaration || m_inputsFvf != s.fvf || m_inputs.empty()) {
+        m_inputs.clear();
+        if (s.declaration) {
+            for (const GfxVertexDeclaration::Element& e : s.declaration->Elements())
+                m_inputs.push_back({e.e.Usage, e.e.UsageIndex, e.e.Type, uint8_t(e.e.Stream), e.e.Offset, int16_t(e.reg)});
+        } else {
+            m_inputs = GfxGlInputsOfFvf(s.fvf);
+        }
+        m_inputsDecl = s.declaration;
+        m_inputsFvf = s.fvf;
+        m_attribsValid = false;
     }
+    const std::vector<GfxGlInput>& inputs = m_inputs;
     bool rhw = false;
     for (const GfxGlInput& e : inputs)
         if (e.usage == D3DDECLUSAGE_POSITIONT) rhw = true;
@@ -853,6 +900,26 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
     }
     GfxFfKey key = MakeKey(s, inputs, rhw && !vsh);
     if (vsh) key.flat = 0;   // translated vertex stages interpolate smoothly
+    GLuint prog = 0;
+    if (m_lastProg && m_lastVsh == vsh && m_lastPsh == psh && !memcmp(&m_lastKey, &key, sizeof key)) {
+        prog = m_lastProg;
+        ++stats.programsReused;
+    } else {
+        prog = ProgramOf(key, vsh, psh);
+        m_lastProg = prog, m_lastVsh = vsh, m_lastPsh = psh, m_lastKey = key;
+    }
+    if (!prog) {
+        ++stats.skippedDraws;
+        return;
+    }
+    if (m_usedProg != prog) {
+        glUseProgram(prog);
+        m_usedProg = prog;
+    }
+    DrawWith(s, call, key, vsh, inputs);
+}
+
+GLuint GlExecutor::ProgramOf(const GfxFfKey& key, const Translated* vsh, const Translated* psh) {
     // The program: fixed-function or translated stages, keyed by what each needs.
     std::string pkey;
     if (vsh) {
@@ -869,7 +936,7 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
         pkey += "F";
         pkey.append(reinterpret_cast<const char*>(&key), sizeof key);
     }
-    const GLuint prog = ProgramFor(pkey, [&](std::string* vsrc, std::string* fsrc) {
+    return ProgramFor(pkey, [&](std::string* vsrc, std::string* fsrc) {
         std::string ffv, fff;
         GfxGlFixedSource(key, &ffv, &fff);
         *vsrc = vsh ? vsh->out.glsl : ffv;
@@ -900,17 +967,30 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
         const size_t at = fsrc->rfind("/*tail*/");
         if (at != std::string::npos) fsrc->replace(at, 8, tail);
     });
-    if (!prog) {
-        ++stats.skippedDraws;
-        return;
+}
+
+void GlExecutor::DrawWith(GfxState& s, const GfxDrawCall& call, const GfxFfKey& key, const Translated* vsh,
+                          const std::vector<GfxGlInput>& inputs) {
+    // Raster state, when what it is made from changed.
+    const bool shaderVs = vsh != nullptr;
+    if (!m_rasterValid || m_rasterShader != shaderVs || m_rasterDepth != s.depthStencil ||
+        memcmp(m_rasterRender, s.render, sizeof m_rasterRender) || memcmp(&m_rasterViewport, &s.viewport, sizeof s.viewport) ||
+        memcmp(&m_rasterScissor, &s.scissor, sizeof s.scissor)) {
+        ApplyRaster(s, shaderVs);
+        memcpy(m_rasterRender, s.render, sizeof m_rasterRender);
+        m_rasterViewport = s.viewport;
+        m_rasterScissor = s.scissor;
+        m_rasterDepth = s.depthStencil;
+        m_rasterShader = shaderVs;
+        m_rasterValid = true;
     }
-    glUseProgram(prog);
-    ApplyRaster(s, vsh != nullptr);
     // Uniform data.
     constexpr uint32_t ffBits = GfxState::ChTransform | GfxState::ChLight | GfxState::ChMaterial | GfxState::ChRender |
                                 GfxState::ChStage | GfxState::ChClip | GfxState::ChViewport;
-    if (!m_blockValid || (s.changed & ffBits)) {
-        FillFfBlock(s);
+    if (!m_blockValid || (s.changed & ffBits) || m_blockBlend != key.blend) {
+        FillFfBlock(s, key.blend, !m_blockValid || (s.changed & (GfxState::ChTransform | GfxState::ChViewport | GfxState::ChClip)) ||
+                                      m_blockBlend != key.blend);
+        m_blockBlend = key.blend;
         m_blockValid = true;
     }
     if (s.changed & (GfxState::ChVsConst | GfxState::ChPsConst) || m_constSerial == ~0u) {
@@ -936,7 +1016,23 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
     }
     ApplySamplers(s, std::max(units, 8u));
     glActiveTexture(GL_TEXTURE0);
-    // Vertex attributes.
+    // Vertex attributes: set again when the inputs, the program's input
+    // registers or the streams changed (user-memory draws always).
+    const bool up = call.upVertices != nullptr;
+    uint64_t sig = Fnv(&vsh, sizeof vsh);
+    for (const GfxGlInput& e : inputs) {
+        const GfxState::Stream& st = s.streams[e.stream];
+        sig = Fnv(&st, sizeof st, sig);
+    }
+    sig = Fnv(&m_inputsDecl, sizeof m_inputsDecl, Fnv(&m_inputsFvf, 4, sig));
+    if (!up && m_attribsValid && sig == m_attribSig) {
+        for (const GfxGlInput& e : inputs)
+            if (GfxVertexBuffer* vb = s.streams[e.stream].buffer) Buffer(vb, GL_ARRAY_BUFFER);
+        Issue(s, call);
+        return;
+    }
+    m_attribsValid = !up;
+    m_attribSig = sig;
     glBindVertexArray(m_vao);
     for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
     auto location = [&](const GfxGlInput& e) -> int {
@@ -956,7 +1052,6 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
         default: return -1;
         }
     };
-    const bool up = call.upVertices != nullptr;
     uint32_t upBytes = 0;
     if (up) {
         const uint32_t count = call.indexed ? call.minIndex + call.numVertices : GfxPrimitiveVertices(call.type, call.primCount);
@@ -990,6 +1085,11 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
         glEnableVertexAttribArray(GLuint(loc));
         glVertexAttribPointer(GLuint(loc), size, type, norm, stride, reinterpret_cast<const void*>(base + e.offset));
     }
+    Issue(s, call);
+}
+
+void GlExecutor::Issue(GfxState& s, const GfxDrawCall& call) {
+    const bool up = call.upVertices != nullptr;
     const GLenum mode = Mode(call.type);
     const GLsizei n = GLsizei(GfxPrimitiveVertices(call.type, call.primCount));
     if (!call.indexed) {
@@ -1032,6 +1132,7 @@ bool GlExecutor::Clear(GfxDevice& d, uint32_t count, const GfxRect* rects, uint3
         glStencilMask(0xFF);
         bits |= GL_STENCIL_BUFFER_BIT;
     }
+    m_rasterValid = false;   // masks and scissor change here
     glEnable(GL_SCISSOR_TEST);
     auto one = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
         l = std::max(l, int32_t(v.X)), t = std::max(t, int32_t(v.Y));
@@ -1060,6 +1161,7 @@ void GlExecutor::Present(GfxDevice& d) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, f.target, f.name, f.level);
     const GLint w = GLint(back->Width()), h = GLint(back->Height());
+    m_rasterValid = false;
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1127,7 +1229,9 @@ void GlExecutor::ResourceGone(GfxDevice&, GfxUnknown& r) {
     } else if (auto ib = m_buffers.find(key); ib != m_buffers.end()) {
         glDeleteBuffers(1, &ib->second.name);
         m_buffers.erase(ib);
+        m_attribsValid = false;
     }
+    if (key == m_inputsDecl) m_inputsDecl = nullptr, m_inputs.clear();
     if (dead)
         for (auto f = m_fbos.begin(); f != m_fbos.end();) {
             if (f->first.first.name == dead || f->first.second.name == dead) {

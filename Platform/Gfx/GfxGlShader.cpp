@@ -227,10 +227,29 @@ struct Tr {
         return why.empty();
     }
 
+    // False (with the reason) when fewer than n tokens are left.
+    bool Need(ptrdiff_t n) {
+        if (end - p >= n) return true;
+        why = "stream ends inside an instruction";
+        return false;
+    }
+
+    // The destination of a ps 1.x texture instruction: a texture register t0-t7.
+    bool TexReg(uint32_t* unit) {
+        if (!Need(1)) return false;
+        if (!pixel || RegType(*p) != RAddrTex || (*p & 0x7FF) >= 8) {
+            why = "texture instruction without a texture register t0-t7";
+            return false;
+        }
+        *unit = *p & 0x7FF;
+        return true;
+    }
+
     bool Instruction(uint32_t op, uint32_t ins) {
         switch (op) {
         case ONop: return true;
         case ODef: {
+            if (!Need(5)) return false;
             const uint32_t t = *p++;
             float f[4];
             memcpy(f, p, 16);
@@ -241,6 +260,7 @@ struct Tr {
         }
         case ODefI: case ODefB: return true;
         case ODcl: {
+            if (!Need(2)) return false;
             const uint32_t usage = *p++;
             const uint32_t t = *p;
             const uint32_t type = RegType(t), n = t & 0x7FF;
@@ -256,9 +276,10 @@ struct Tr {
         }
         case OPhase: return why = "ps 1.4 phases not translated", false;
         case OTexCoord: {
+            uint32_t unit = 0;
+            if (!TexReg(&unit)) return false;
             Dst d = DstParam();
-            const std::string n = d.name.substr(1);
-            Write(d, "clamp(vT[" + n + "], 0.0, 1.0)");
+            Write(d, "clamp(vT[" + std::to_string(unit) + "], 0.0, 1.0)");
             return true;
         }
         case OTexKill: {
@@ -283,18 +304,18 @@ struct Tr {
                 Write(d, call);
                 return true;
             }
+            uint32_t unit = 0;
+            if (!TexReg(&unit)) return false;
             Dst d = DstParam();
-            const uint32_t unit = uint32_t(atoi(d.name.c_str() + 1));
-            if (unit >= 8) return why = "texture register out of range", false;
             out->samplers[unit] = 1;
             Write(d, "texture(uTex" + std::to_string(unit) + ", vT[" + std::to_string(unit) + "].xy)");
             return true;
         }
         case OTexBem: case OTexBemL: {
+            uint32_t unit = 0;
+            if (!TexReg(&unit)) return false;
             Dst d = DstParam();
             const std::string src = Src();
-            const uint32_t unit = uint32_t(atoi(d.name.c_str() + 1));
-            if (unit >= 8) return why = "texture register out of range", false;
             out->samplers[unit] = 1;
             const std::string u = std::to_string(unit);
             std::string v = "texture(uTex" + u + ", vT[" + u + "].xy + vec2(bumpMat[" + u + "].x * (" + src + ").x + bumpMat[" +
@@ -373,6 +394,7 @@ struct Tr {
         case ODp2Add: { auto a = s(), b = s(), c = s(); Write(d, "vec4(dot((" + a + ").xy, (" + b + ").xy) + (" + c + ").x)"); return true; }
         case OM4x4: case OM4x3: case OM3x4: case OM3x3: case OM3x2: {
             const std::string a = s();
+            if (!Need(1)) return false;
             const uint32_t mt = *p++;
             const uint32_t rows = op == OM4x4 || op == OM3x4 ? 4 : op == OM3x2 ? 2 : 3;
             const bool three = op >= OM3x4;

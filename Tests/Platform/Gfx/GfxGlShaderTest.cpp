@@ -251,6 +251,8 @@ TEST(GfxGlTranslate, RefusesWhatItCannotTranslate) {
         {{0xFFFF0104, 0x0000FFFD, 0x0000FFFF}, "1.4"},
         {{0xFFFE0101, 0x00000001, Dst(T, 0)}, "ends inside"},
         {{0xFFFE0101, 0x00000077, 0x0000FFFF}, "instruction"},
+        {{0xFFFF0101, 0x00000040, Dst(T, 0), 0x0000FFFF}, "texture register"},
+        {{0xFFFF0101, 0x00000042}, "ends inside"},
     };
     for (const Case& c : cases) {
         std::string glsl, why;
