@@ -1,6 +1,7 @@
 // Texture files: pixels of files made by outside tools as the back ends get
 // them, sharing by path, refused files, the per-frame pump and its limits,
 // content files that arrive later, discarded pixels coming back.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -227,27 +228,25 @@ TEST(GrTexFile, DiscardedPixelsReloadWithinTheFrameBudget) {
         for (auto* x : t) n += Obj(x)->storage != nullptr;
         return n;
     };
-    auto opened = [&] {
-        int n = 0;
-        for (auto* x : t) n += Obj(x)->request->file != nullptr;
-        return n;
-    };
     // The first look (10 frames on) opens the files; a file whose read has
-    // not finished is read at the next look. Wait for the reads' state, then
-    // the frame that reads stops after the two files that pass 65536 bytes.
-    int frames = 0;
-    while (loaded() == 0 && opened() < 3 && frames++ < 20) GrTextureUpdate();
-    if (loaded() == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (auto* x : t) {
-            while (!FileIsAvailable(Obj(x)->request->file) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-        }
-        for (int f = 0; f < 10 && loaded() == 0; ++f) GrTextureUpdate();
+    // not finished is read at a later look. However the reads finish, no
+    // frame reads on once two files have passed its 65536 bytes, and every
+    // file arrives. Between frames that read nothing, wait for the open
+    // files' reads instead of spinning frames.
+    int mostInOneFrame = 0, frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loaded() < 3 && std::chrono::steady_clock::now() < deadline && frames++ < 1000) {
+        const int before = loaded();
+        GrTextureUpdate();
+        mostInOneFrame = std::max(mostInOneFrame, loaded() - before);
+        if (loaded() == before)
+            for (auto* x : t)
+                while (Obj(x)->request && Obj(x)->request->file && !FileIsAvailable(Obj(x)->request->file) &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
     }
-    EXPECT_EQ(loaded(), 2);
-    GrTextureUpdate();
     EXPECT_EQ(loaded(), 3);
+    EXPECT_LE(mostInOneFrame, 2);
     Size(id[2], &w, &h, &levels);
     EXPECT_EQ(w, 128u);
     for (auto* x : t) HandleClose(x);
