@@ -439,9 +439,10 @@ uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max) {
 
 ArchiveFile* FcArchiveGet() { return S().archive; }
 void FcArchiveSetWake(void (*wake)()) { S().wake = wake; }
-void FcArchiveSetLevel(uint32_t level) {
+void FcArchiveSetLevel(uint32_t level, bool background) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     S().level = level & 3;
+    S().background = background;
 }
 
 FcPendingFile* FcArchiveFindPending(uint32_t fileId) {

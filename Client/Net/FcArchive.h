@@ -86,8 +86,10 @@ ArchiveFile* FcArchiveGet();
 // Called when a query raised a record at or above the processing level, so
 // the processing timer runs now; null for none.
 void FcArchiveSetWake(void (*wake)());
-// The level at which records are processed now (download mode bits 0-1).
-void FcArchiveSetLevel(uint32_t level);
+// The level at which records are processed now (download mode bits 0-1)
+// and the background flag, set directly (FcArchiveSetMode also wakes the
+// timer, and needs it).
+void FcArchiveSetLevel(uint32_t level, bool background = false);
 
 FcPendingFile* FcArchiveFindPending(uint32_t fileId);
 uint32_t       FcArchivePendingCount();
