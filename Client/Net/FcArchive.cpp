@@ -65,10 +65,17 @@ void Wake() {
     if (S().wake) S().wake();
 }
 
+// Out of its queue, and left in the unlinked shape.
+void Unqueue(FcPendingFile* f) {
+    if (!ListLinkIsLinked(&f->queueLink)) return;
+    ListLinkUnlink(&f->queueLink);
+    ListLinkReset(&f->queueLink, offsetof(FcPendingFile, queueLink));
+}
+
 // Into queue q just in front of the marker of the record's level.
 void Enqueue(FcPendingFile* f, int q) {
     State& s = S();
-    if (ListLinkIsLinked(&f->queueLink)) ListLinkUnlink(&f->queueLink);
+    Unqueue(f);
     ListInsert(&s.queue[q], f, LIST_BEFORE, &s.marker[q][f->level > 2 ? 2 : f->level]);
 }
 
@@ -239,7 +246,7 @@ int Walk(int q, bool drain) {
     for (;;) {
         auto* f = static_cast<FcPendingFile*>(ListNext(&s.queue[q], &cursor));
         if (!f) break;
-        ListLinkUnlink(&cursor.queueLink);
+        Unqueue(&cursor);
         ListInsert(&s.queue[q], &cursor, LIST_AFTER, f);
         if (IsMarker(f)) continue;
         if (!drain) {
@@ -269,7 +276,7 @@ int Walk(int q, bool drain) {
         ASSERT(r == kToMain && q == 1);
         Enqueue(f, 0);
     }
-    ListLinkUnlink(&cursor.queueLink);
+    Unqueue(&cursor);
     return result;
 }
 
@@ -393,8 +400,8 @@ void FcArchiveLowerAll() {
     Guard g(s.lock);
     for (void* e = HashFirst(&s.pending); e; e = HashNext(&s.pending, e)) static_cast<FcPendingFile*>(e)->level = 0;
     for (int q = 0; q < 2; ++q) {
-        ListLinkUnlink(&s.marker[q][1].queueLink);
-        ListLinkUnlink(&s.marker[q][2].queueLink);
+        Unqueue(&s.marker[q][1]);
+        Unqueue(&s.marker[q][2]);
         ListInsert(&s.queue[q], &s.marker[q][1], LIST_AFTER, nullptr);
         ListInsert(&s.queue[q], &s.marker[q][2], LIST_AFTER, nullptr);
     }
