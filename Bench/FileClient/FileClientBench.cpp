@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -119,13 +120,24 @@ constexpr uint32_t kFiles = 24;
 uint32_t g_clientSyncs = kFiles;  // fdatasync calls per run of the client (until it has run: one per file)
 constexpr uint32_t kFileBytes = 256 * 1024;
 
-std::vector<uint8_t> FileBytes(uint32_t k) {
-    std::vector<uint8_t> v(kFileBytes);
+// Content of file k: with `random`, bytes that do not compress (the
+// archive's compressing write finds nothing); else numbered text records
+// with a random field, about as compressible as game tables.
+std::vector<uint8_t> FileBytes(uint32_t k, bool random) {
+    std::vector<uint8_t> v;
+    v.reserve(kFileBytes);
     uint32_t x = 0x9E3779B9u * (k + 1);
-    for (auto& b : v) {
+    while (v.size() < kFileBytes) {
         x = x * 1664525 + 1013904223;
-        b = uint8_t(x >> 24);
+        if (random) {
+            v.push_back(uint8_t(x >> 24));
+            continue;
+        }
+        char line[64];
+        int n = std::snprintf(line, sizeof line, "record %u of file %u: value %08x\n", uint32_t(v.size()), k, x);
+        v.insert(v.end(), line, line + n);
     }
+    v.resize(kFileBytes);
     return v;
 }
 
@@ -138,12 +150,13 @@ std::string ScratchDir() {
 }
 
 void BM_FcDownload(benchmark::State& st) {
+    const bool random = st.range(0) != 0;
     ts::FileService service;
     std::vector<uint32_t> list{0};
     std::vector<uint32_t> bases;
     for (uint32_t k = 0; k < kFiles; ++k) {
         const uint32_t base = 0x4000 + k * 0x10;
-        service.AddFile(base + 1, FileBytes(k));
+        service.AddFile(base + 1, FileBytes(k, random));
         list.insert(list.end(), {base + 1, base, 0});
         bases.push_back(base);
     }
@@ -195,8 +208,9 @@ void BM_FcDownload(benchmark::State& st) {
 }
 
 void BM_SocketPairToFile(benchmark::State& st) {
+    const bool random = st.range(0) != 0;
     std::vector<std::vector<uint8_t>> files;
-    for (uint32_t k = 0; k < kFiles; ++k) files.push_back(FileBytes(k));
+    for (uint32_t k = 0; k < kFiles; ++k) files.push_back(FileBytes(k, random));
     const std::string dir = ScratchDir();
     const std::string path = dir + "/plain.dat";
     for (auto _ : st) {
@@ -235,13 +249,20 @@ void BM_SocketPairToFile(benchmark::State& st) {
 
 BENCHMARK(BM_FcDepScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FcDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SocketPairToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: text-like files, 1: incompressible bytes (each pair in turn,
+// so the peer's sync count comes from the client's run just before).
+BENCHMARK(BM_FcDownload)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SocketPairToFile)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FcDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SocketPairToFile)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"dependency list 150,000 records", "BM_FcDepScan", "BM_UnorderedMapScan"},
-                           {"download 24 x 256 KiB into the archive", "BM_FcDownload/real_time", "BM_SocketPairToFile/real_time"}});
+                           {"download 24 x 256 KiB text into the archive", "BM_FcDownload/0/real_time",
+                            "BM_SocketPairToFile/0/real_time"},
+                           {"download 24 x 256 KiB random into the archive", "BM_FcDownload/1/real_time",
+                            "BM_SocketPairToFile/1/real_time"}});
 }
