@@ -20,6 +20,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
 #include "Client/Net/FcArchive.h"
+#include "Client/Net/FcDep.h"
 #include "Client/Net/FcSrv.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -377,6 +378,27 @@ TEST_F(FcApiT, ACorruptStoredListIsDeletedAndFetchedAgain) {
     ASSERT_TRUE(Deliver(s, 0x2001, Content(7)));
     ASSERT_TRUE(WaitFor([&] { return FcGetState(group) == FC_STATE_DONE; }));
     EXPECT_EQ(Get(a_, 0x2000), Content(7));
+}
+
+TEST_F(FcApiT, AFileUnderTheOldListBaseIdIsKeptButNotLoadedAndTheListLoadsOnce) {
+    StoreList({{0x1102, 0x1000}, {0x2001, 0x2000}});
+    FcStartup(a_, false);
+    const uint32_t ids[] = {0x1000};
+    const uint32_t group = FcRequestFiles(ids, 1, 1);
+    FcServer* s = Server(0, 1);
+    ASSERT_TRUE(WaitFor([] { return Requests().size() == 1; }));
+    EXPECT_EQ(FcDepCount(), 2u);
+    // A list-shaped body that would repeat both base ids if it were read.
+    const uint32_t body[] = {0, 0x1102, 0x1000, 0, 0x2001, 0x2000, 0};
+    const std::string bytes(reinterpret_cast<const char*>(body), sizeof body);
+    ASSERT_TRUE(Deliver(s, 0x1102, bytes));
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(group) == FC_STATE_DONE; }));
+    EXPECT_EQ(Get(a_, 0x1000), bytes);
+    EXPECT_EQ(FcDepCount(), 2u);
+    EXPECT_NE(Logged().find("not read as a dependency list"), std::string::npos);
+    // A second load of the list in the same run changes nothing.
+    EXPECT_EQ(FcDepLoad(0x1001, sizeof body, body), 0);
+    EXPECT_EQ(FcDepCount(), 2u);
 }
 
 }  // namespace
