@@ -3,19 +3,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/Exe/ExeTimer.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Crc.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Rtl.h"
+#include "Client/Net/DnBloat.h"
+#include "Client/Net/FcApi.h"
 #include "Client/Net/FcDep.h"
+#include "Shell/Evt.h"
 
 namespace {
+
+constexpr uint32_t kKindUnknown = 0x80000000u;
+constexpr uint32_t kKindMain = 1;   // the expansion runs in the main event context
+constexpr uint32_t kKindHeavy = 2;  // waits while the game is in the foreground
 
 struct State {
     std::recursive_mutex lock;
@@ -23,8 +34,25 @@ struct State {
     Pool                 pool;
     Hash                 pending;
     uint32_t             level = 0;
+    bool                 background = false;
     void               (*wake)() = nullptr;
-    State() { HashInit(&pending, offsetof(FcPendingFile, link), 2048); }
+    std::atomic<int>     busy{0};
+    ExeTimer*            timer = nullptr;
+    EvtContext*          main = nullptr;
+    bool                 mainGone = false;  // the quit handler ran
+    // Two processing queues, each with markers for levels 2, 1, 0 from the head.
+    List                 queue[2];
+    FcPendingFile        marker[2][3];
+    State() {
+        HashInit(&pending, offsetof(FcPendingFile, link), 2048);
+        for (int q = 0; q < 2; ++q) {
+            ListSetLinkOffset(&queue[q], offsetof(FcPendingFile, queueLink));
+            for (int l = 2; l >= 0; --l) {
+                marker[q][l].fileId = 0;
+                ListInsert(&queue[q], &marker[q][l], LIST_BEFORE, nullptr);
+            }
+        }
+    }
 };
 
 State& S() {
@@ -33,8 +61,25 @@ State& S() {
 }
 
 void Wake() {
+    if (S().timer) ExeTimerSchedule(S().timer, 0, EXE_TIMER_ONLY_EARLIER);
     if (S().wake) S().wake();
 }
+
+// Out of its queue, and left in the unlinked shape.
+void Unqueue(FcPendingFile* f) {
+    if (!ListLinkIsLinked(&f->queueLink)) return;
+    ListLinkUnlink(&f->queueLink);
+    ListLinkReset(&f->queueLink, offsetof(FcPendingFile, queueLink));
+}
+
+// Into queue q just in front of the marker of the record's level.
+void Enqueue(FcPendingFile* f, int q) {
+    State& s = S();
+    Unqueue(f);
+    ListInsert(&s.queue[q], f, LIST_BEFORE, &s.marker[q][f->level > 2 ? 2 : f->level]);
+}
+
+bool IsMarker(const FcPendingFile* f) { return f->fileId == 0; }
 
 FcPendingFile* NewPending(uint32_t fileId, uint32_t baseId, uint32_t level, uint32_t refId) {
     auto* f = static_cast<FcPendingFile*>(PoolAlloc(&S().pool, sizeof(FcPendingFile), "FcArchive"));
@@ -46,8 +91,10 @@ FcPendingFile* NewPending(uint32_t fileId, uint32_t baseId, uint32_t level, uint
     f->refHandle = f->savedHandle = f->saved = 0;
     f->checksum = f->size = f->packedSize = 0;
     f->expansion = f->data = nullptr;
-    f->expansionKind = 0x80000000u;
+    f->expansionKind = kKindUnknown;
+    f->output = nullptr;
     HashAdd(&S().pending, f, HashU32(fileId));
+    Enqueue(f, 1);
     return f;
 }
 
@@ -63,26 +110,346 @@ std::recursive_mutex& FcArchiveLock() { return S().lock; }
 void FcArchiveStartup(ArchiveFile* archive) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     S().archive = archive;
+    S().mainGone = false;
+    S().main = nullptr;
+}
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void FreeOutput(FcPendingFile* f) {
+    delete static_cast<Array<uint8_t>*>(f->output);
+    f->output = nullptr;
+}
+
+void Drop(FcPendingFile* f) {
+    if (f->data) MemFree(f->data);
+    f->data = nullptr;
+    FreeOutput(f);
+    FcArchiveDropPending(f);
+}
+
+void ReportBad(FcPendingFile* f) { FcOnFileBad(f->fileId, f->baseId); }
+
+enum Result : int { kStop = 0, kDone = 1, kAgain = 2, kToMain = 3 };
+
+// Decodes a dependency list's new version against the old: the files the
+// new list dropped are retired from the archive.
+void RetireForList(FcPendingFile* f, uint32_t refId) {
+    if (!refId || (f->baseId != FC_BASE_DEPLIST && f->baseId != FC_BASE_DEPLIST_OLD)) return;
+    ArchiveFile* a = S().archive;
+    uint32_t h = 0, n = 0;
+    if (!ExeFileStreamOpen(a, refId | FC_OLD_COPY, FC_STREAM_CONTENT, FILE_STREAM_READ, &h)) return;
+    void* old = ExeFileStreamRead(a, refId | FC_OLD_COPY, FC_STREAM_CONTENT, &n);
+    ExeFileStreamClose(a, refId | FC_OLD_COPY, FC_STREAM_CONTENT, &h);
+    if (old) {
+        FcRetireDropped(f->size, f->data, n, old);
+        ExeFileFreeData(old);
+    }
+}
+
+// Expands the decoded record and writes it; kDone when written, kAgain when
+// an expansion step remains or the expansion failed (the file is fetched
+// again).
+int Finish(FcPendingFile* f, bool background, bool drain) {
+    ArchiveFile* a = S().archive;
+    if (!f->expansion) {
+        Guard g(S().lock);
+        f->refId = 0;
+        f->saved = 0;
+        ExeFileDeleteId(a, f->fileId);
+    }
+    if (!f->output) f->output = new Array<uint8_t>(256);
+    auto* out = static_cast<Array<uint8_t>*>(f->output);
+    uint32_t failed = 0;
+    void** slot = (background || f->expansion) ? &f->expansion : nullptr;
+    DnBloatFile(f->fileId, f->size, f->data, &failed, out, slot);
+    while (f->expansion && drain) DnBloatFile(f->fileId, f->size, f->data, &failed, out, &f->expansion);
+    if (f->expansion) return kAgain;
+    if (failed) {
+        MemFree(f->data);
+        f->data = nullptr;
+        f->saved = 0;
+        FreeOutput(f);
+        ReportBad(f);
+        return kAgain;
+    }
+    const bool list = f->baseId == FC_BASE_DEPLIST || f->baseId == FC_BASE_DEPLIST_OLD;
+    void* keep = nullptr;
+    uint32_t keepSize = f->size;
+    if (list) {
+        ASSERT(out->count == 0);
+        keep = MemDup(f->data, f->size, 0, __FILE__, __LINE__);
+    }
+    FcArchiveWriteFile(f, out->count ? out->data : nullptr, out->count);
+    FreeOutput(f);
+    if (list) {
+        if (f->baseId == FC_BASE_DEPLIST) {
+            FcReportCorrupt(f->fileId, f->baseId, FcDepLoad(f->baseId, keepSize, keep));
+        } else {
+            LogMsgA(LOG_LEVEL_NOTICE, "FcArchive: %#x under base id %#x kept, not read as a dependency list",
+                    f->fileId, f->baseId);
+        }
+        MemFree(keep);
+    }
+    return kDone;
+}
+
+int Process(FcPendingFile* f, bool background, bool drain) {
+    ArchiveFile* a = S().archive;
+    if (drain && !f->expansion) {
+        FcArchivePark(f);
+        return kDone;
+    }
+    if (f->saved && !f->data) {
+        if (!ExeFileHasStream(a, f->fileId, FC_STREAM_PARKED)) {
+            f->saved = 0;
+            ReportBad(f);
+            return kStop;
+        }
+        if (!FcArchiveReadParked(f)) {
+            ReportBad(f);
+            return kStop;
+        }
+    }
+    if (f->data && f->packedSize) {
+        uint32_t refId = f->refId;
+        if (!FcArchiveDecodeCheck(f)) {
+            ReportBad(f);
+            return kStop;
+        }
+        RetireForList(f, refId);
+    }
+    if (!f->data) return kStop;
+    if (f->expansionKind == kKindUnknown) f->expansionKind = DnBloatGetFlags(f->size, f->data);
+    if (f->expansionKind & kKindMain) {
+        if (S().mainGone) {
+            FcArchivePark(f);
+            return kDone;
+        }
+        EvtContext* now = ExeGetContext() ? EvtGetContext() : nullptr;
+        if (now != S().main) return kToMain;
+    }
+    if (background && (f->expansionKind & kKindHeavy)) return kStop;
+    return Finish(f, background, drain);
+}
+
+// Walks queue q under the lock (held once by the caller), which is left
+// while a record is processed; a cursor node keeps the walk's place.
+int Walk(int q, bool drain) {
+    State& s = S();
+    FcPendingFile cursor;
+    cursor.fileId = 0;
+    ListInsert(&s.queue[q], &cursor, LIST_AFTER, nullptr);
+    int result = 0;
+    for (;;) {
+        auto* f = static_cast<FcPendingFile*>(ListNext(&s.queue[q], &cursor));
+        if (!f) break;
+        Unqueue(&cursor);
+        ListInsert(&s.queue[q], &cursor, LIST_AFTER, f);
+        if (IsMarker(f)) continue;
+        if (!drain) {
+            if (s.background && f->expansionKind != kKindUnknown && (f->expansionKind & kKindHeavy)) break;
+            if (f->level < s.level) break;
+        }
+        const bool background = s.background && !drain;
+        s.lock.unlock();
+        int r = Process(f, background, drain);
+        s.lock.lock();
+        if (r == kStop) {
+            if (drain) {
+                Drop(f);
+                result = 3;
+            }
+            break;
+        }
+        if (r == kDone) {
+            Drop(f);
+            result = 3;
+            break;
+        }
+        if (r == kAgain) {
+            result = 2;
+            break;
+        }
+        ASSERT(r == kToMain && q == 1);
+        Enqueue(f, 0);
+    }
+    Unqueue(&cursor);
+    return result;
+}
+
+int32_t TimerProc(uintptr_t) {
+    State& s = S();
+    if (s.busy.exchange(1)) return 1;
+    int r;
+    int32_t delay;
+    {
+        Guard g(s.lock);
+        r = s.archive ? Walk(1, false) : 0;
+        delay = s.background ? 1 : (r & 2) ? 0 : -1;
+    }
+    FcKick(r & 1);
+    s.busy = 0;
+    return delay;
+}
+
+void DrainQueue(int q) {
+    Guard g(S().lock);
+    while (Walk(q, true) != 0) {
+    }
+}
+
+}  // namespace
+
+void FcArchiveStartTimer(PropBlock* context) {
+    Guard g(S().lock);
+    ASSERT(!S().timer);
+    ExeTimerCreate(&S().timer, TimerProc, 0, 0, context);
+}
+
+void FcArchiveSetMain(EvtContext* main) {
+    Guard g(S().lock);
+    S().main = main;
+    S().mainGone = false;
+}
+
+void FcArchiveQuit() {
+    State& s = S();
+    while (s.busy.exchange(1)) ExeSleep(1);
+    DrainQueue(0);
+    {
+        Guard g(s.lock);
+        s.mainGone = true;
+        s.main = nullptr;
+    }
+    s.busy = 0;
 }
 
 void FcArchiveShutdown() {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    for (void* e = HashFirst(&S().pending); e;) {
-        void* next = HashNext(&S().pending, e);
-        auto* f = static_cast<FcPendingFile*>(e);
-        if (f->data) MemFree(f->data);
-        FcArchiveDropPending(f);
+    State& s = S();
+    if (s.timer) {
+        ExeTimerDelete(s.timer, EXE_TIMER_WAIT);
+        s.timer = nullptr;
+    }
+    // A run without a main event context has had no quit: its main-context
+    // work ends here.
+    if (!s.mainGone && s.archive) FcArchiveQuit();
+    if (s.archive) {
+        DrainQueue(1);
+        DrainQueue(0);
+    }
+    Guard g(s.lock);
+    // Records never placed in a queue (none are expected) go as well.
+    for (void* e = HashFirst(&s.pending); e;) {
+        void* next = HashNext(&s.pending, e);
+        Drop(static_cast<FcPendingFile*>(e));
         e = next;
     }
-    S().archive = nullptr;
-    S().level = 0;
+    s.archive = nullptr;
+    s.level = 0;
+    s.background = false;
+    s.main = nullptr;
+}
+
+int FcArchiveAddFile(uint32_t fileId, uint32_t refId, uint32_t checksum, uint32_t size, uint32_t packedSize,
+                     void* data) {
+    ASSERT(fileId);
+    ASSERT(!data || (size && packedSize));
+    State& s = S();
+    Guard g(s.lock);
+    if (!s.archive) {
+        MemFree(data);
+        return 2;
+    }
+    auto* f = static_cast<FcPendingFile*>(HashFindKey4(&s.pending, fileId));
+    if (!f) {
+        MemFree(data);
+        if (ExeFileHasStream(s.archive, fileId, FC_STREAM_CONTENT)) return 2;
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x arrived but was never asked for", fileId);
+        return 0;
+    }
+    if (f->data || f->saved || f->expansion || f->output) {
+        MemFree(data);
+        LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x arrived again while its first copy is still being processed",
+                fileId);
+        return 0;
+    }
+    f->refId = refId;
+    f->checksum = checksum;
+    f->size = size;
+    f->packedSize = packedSize;
+    f->data = data;
+    if (f->level < s.level) FcArchivePark(f);
+    else Wake();
+    return 1;
+}
+
+void FcArchiveSetMode(uint32_t level, bool background) {
+    State& s = S();
+    Guard g(s.lock);
+    if (!s.timer) return;
+    s.level = level & 3;
+    s.background = background;
+    ExeTimerSchedule(s.timer, 0, 0);
+}
+
+void FcArchiveLowerAll() {
+    State& s = S();
+    Guard g(s.lock);
+    for (void* e = HashFirst(&s.pending); e; e = HashNext(&s.pending, e)) static_cast<FcPendingFile*>(e)->level = 0;
+    for (int q = 0; q < 2; ++q) {
+        Unqueue(&s.marker[q][1]);
+        Unqueue(&s.marker[q][2]);
+        ListInsert(&s.queue[q], &s.marker[q][1], LIST_AFTER, nullptr);
+        ListInsert(&s.queue[q], &s.marker[q][2], LIST_AFTER, nullptr);
+    }
+}
+
+int FcArchivePoll() {
+    State& s = S();
+    if (s.busy.exchange(1)) return -1;
+    int r;
+    {
+        Guard g(s.lock);
+        r = s.archive && !s.mainGone ? Walk(0, false) : 0;
+    }
+    s.busy = 0;
+    return r;
+}
+
+int FcArchiveRunQueue1() {
+    State& s = S();
+    if (s.busy.exchange(1)) return -1;
+    int r;
+    {
+        Guard g(s.lock);
+        r = s.archive ? Walk(1, false) : 0;
+    }
+    s.busy = 0;
+    return r;
+}
+
+uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max) {
+    State& s = S();
+    Guard g(s.lock);
+    uint32_t n = 0;
+    for (auto* f = static_cast<FcPendingFile*>(ListHead(&s.queue[q])); f;
+         f = static_cast<FcPendingFile*>(ListNext(&s.queue[q], f)))
+        if (!IsMarker(f)) {
+            if (n < max) fileIds[n] = f->fileId;
+            ++n;
+        }
+    return n;
 }
 
 ArchiveFile* FcArchiveGet() { return S().archive; }
 void FcArchiveSetWake(void (*wake)()) { S().wake = wake; }
-void FcArchiveSetLevel(uint32_t level) {
+void FcArchiveSetLevel(uint32_t level, bool background) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     S().level = level & 3;
+    S().background = background;
 }
 
 FcPendingFile* FcArchiveFindPending(uint32_t fileId) {
@@ -115,9 +482,15 @@ int FcArchiveRaise(FcPendingFile* file, uint32_t level) {
     }
     for (const FcPair& p : closure) {
         FcPendingFile* f = static_cast<FcPendingFile*>(HashFindKey4(&S().pending, p.fileId));
-        if (f && f->level < level) f->level = level;
+        if (f && f->level < level) {
+            f->level = level;
+            Enqueue(f, 1);
+        }
     }
-    file->level = std::max(file->level, level);
+    if (file->level < level) {
+        file->level = level;
+        Enqueue(file, 1);
+    }
     return 1;
 }
 

@@ -17,7 +17,9 @@
 #include "Base/rtl/List.h"
 
 struct ArchiveFile;
+struct EvtContext;
 struct FcDepWork;
+struct PropBlock;
 
 constexpr uint32_t FC_OLD_COPY = 0x80000000u;
 constexpr uint32_t FC_FIXED_IDS = 0x2000u;
@@ -41,20 +43,53 @@ struct FcPendingFile {
     void*    expansion;
     void*    data;
     uint32_t expansionKind;
+    void*    output;     // expansion output kept between steps (Array<uint8_t>), null for none
 };
 
 std::recursive_mutex& FcArchiveLock();
 
-// Stores the archive the file client works on (null forgets it) and empties
-// the pending-file table.
+// Stores the archive the file client works on and builds the two processing
+// queues (0: worked in the main event context by FcArchivePoll, 1: on the
+// timer thread), each with its three level markers.
 void FcArchiveStartup(ArchiveFile* archive);
+// Creates the processing timer (first run at once) under the slot block.
+void FcArchiveStartTimer(PropBlock* context);
+// The main event context (none in tools and tests: then FcArchivePoll runs
+// on the caller's thread outside any context).
+void FcArchiveSetMain(EvtContext* main);
+// Quit of the main context: queue 0 is worked until it is empty (records
+// without an expansion in progress are parked in stream 255), and records
+// that need the main context are parked from then on.
+void FcArchiveQuit();
+// Deletes the timer, drains both queues (parking what waits) and forgets the
+// archive. FcArchiveQuit must have run.
 void FcArchiveShutdown();
+// A received file for a pending record (data is the callee's). 1 taken; 2
+// the file is already current (data freed); 0 refused and logged: the
+// record already holds a download or nobody queried the file.
+int  FcArchiveAddFile(uint32_t fileId, uint32_t refId, uint32_t checksum, uint32_t size, uint32_t packedSize,
+                      void* data);
+// Download mode: records below the level wait parked; with the background
+// flag heavy files wait and expansions run a step at a time.
+void FcArchiveSetMode(uint32_t level, bool background);
+// Every record back to level 0 in its order (a cancel).
+void FcArchiveLowerAll();
+// Works queue 0 once: bit 0 a file was finished, bit 1 run again; -1 when
+// another walk is running.
+int  FcArchivePoll();
+// The timer's walk of queue 1, for tests that drive it by hand: the same
+// result bits, -1 when another walk is running.
+int  FcArchiveRunQueue1();
+// Records in queue q (markers not counted), from the head.
+uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max);
 ArchiveFile* FcArchiveGet();
 // Called when a query raised a record at or above the processing level, so
 // the processing timer runs now; null for none.
 void FcArchiveSetWake(void (*wake)());
-// The level at which records are processed now (download mode bits 0-1).
-void FcArchiveSetLevel(uint32_t level);
+// The level at which records are processed now (download mode bits 0-1)
+// and the background flag, set directly (FcArchiveSetMode also wakes the
+// timer, and needs it).
+void FcArchiveSetLevel(uint32_t level, bool background = false);
 
 FcPendingFile* FcArchiveFindPending(uint32_t fileId);
 uint32_t       FcArchivePendingCount();

@@ -9,25 +9,27 @@
 
 namespace {
 
-constexpr uint32_t kTableBuckets = 2048;
-// The table starts at 2048 buckets and may double while buckets crowd, so a
-// full list of some 100,000 records keeps its chains short.
-constexpr uint32_t kTableMaxBuckets = 1u << 18;
 constexpr uint32_t kSetBuckets = 65536;
+constexpr uint32_t kMinSlots = 4096;
 
 struct Record : LookupFileDepend {
     uint32_t mark;  // cycle check: 0 unseen, 1 on the path, 2 done
 };
 
+// A slot of the index: the base id and the record's position + 1 (0: empty).
+struct Slot {
+    uint32_t baseId;
+    uint32_t index;
+};
+
+// The records in load order and an index over them that is never more than
+// half full, so a look-up reads one slot (one cache line) in most cases.
 struct Table {
     std::recursive_mutex lock;
-    Pool                 pool;
-    Hash                 hash;
+    Array<Record>        records{4096};
+    Array<Slot>          slots{kMinSlots};
+    uint32_t             mask = 0;
     Array<uint32_t>      deps{64};
-    Table() {
-        HashInit(&hash, offsetof(LookupFileDepend, link), kTableBuckets);
-        hash.maxBuckets = kTableMaxBuckets;
-    }
 };
 
 Table& T() {
@@ -42,8 +44,7 @@ uint32_t Word(const uint8_t* p) {
 }
 
 // Base ids come in runs of near neighbours; a multiplicative mix spreads
-// them over the buckets (the byte-table hash of the runtime gives such runs
-// long chains).
+// them over the slots.
 uint32_t Mix(uint32_t k) {
     k ^= k >> 16;
     k *= 0x7FEB352Du;
@@ -57,26 +58,61 @@ N* FindIn(const Hash* h, uint32_t baseId) {
     return HashFind<N>(h, Mix(baseId), [&](N* n) { return n->baseId == baseId; });
 }
 
-Record* Find(uint32_t baseId) { return FindIn<Record>(&T().hash, baseId); }
+// The record's position + 1, or 0; reads the index only.
+uint32_t FindIndex(uint32_t baseId) {
+    Table& t = T();
+    if (!t.mask) return 0;
+    for (uint32_t i = Mix(baseId) & t.mask;; i = (i + 1) & t.mask) {
+        const Slot& s = t.slots[i];
+        if (!s.index || s.baseId == baseId) return s.index;
+    }
+}
+
+Record* Find(uint32_t baseId) {
+    uint32_t at = FindIndex(baseId);
+    return at ? &T().records[at - 1] : nullptr;
+}
+
+void Index(uint32_t at) {
+    Table& t = T();
+    const uint32_t baseId = t.records[at].baseId;
+    uint32_t i = Mix(baseId) & t.mask;
+    while (t.slots[i].index) i = (i + 1) & t.mask;
+    t.slots[i] = Slot{baseId, at + 1};
+}
+
+// Builds the index anew for all records, with room for `records` of them.
+void Rebuild(uint32_t records) {
+    Table& t = T();
+    uint32_t n = kMinSlots;
+    while (n < 2 * records) n *= 2;
+    if (n != t.slots.count) ArrayAdjustSize(&t.slots, n, n);
+    std::memset(t.slots.data, 0, n * sizeof(Slot));
+    t.mask = n - 1;
+    for (uint32_t i = 0; i < t.records.count; ++i) Index(i);
+}
+
+// Room for `more` records without the index growing past half full.
+void Reserve(uint32_t more) {
+    Table& t = T();
+    const uint32_t total = t.records.count + more;
+    ArrayReserve(&t.records, total);
+    if (2 * total > t.mask + 1) Rebuild(total);
+}
 
 Record* NewRecord(uint32_t baseId, uint32_t fileId, uint32_t count, const uint32_t* deps) {
     Table& t = T();
-    auto* r = static_cast<Record*>(PoolAlloc(&t.pool, sizeof(Record), "FcDep"));
-    new (r) Record();
-    r->baseId = baseId;
-    r->fileId = fileId;
-    r->depCount = count;
-    r->depFirst = t.deps.count;
-    r->mark = 2;
+    Reserve(1);
+    Record r{};
+    r.baseId = baseId;
+    r.fileId = fileId;
+    r.depCount = count;
+    r.depFirst = t.deps.count;
+    r.mark = 2;
     if (count) std::memcpy(ArrayAppend(&t.deps, count), deps, count * sizeof(uint32_t));
-    HashAdd(&t.hash, r, Mix(baseId));
-    return r;
-}
-
-void FreeRecord(Record* r) {
-    HashRemove(&T().hash, r);
-    r->~Record();
-    PoolFree(&T().pool, r);
+    const uint32_t at = ArrayAdd(&t.records, r) - 1;  // the new count
+    Index(at);
+    return &t.records[at];
 }
 
 // Walks a list's records; `fn(fileId, baseId, count, deps)` returns 0 to go on.
@@ -107,17 +143,17 @@ int Walk(uint32_t size, const uint8_t* p, Fn fn) {
 // Checks the records added since `firstNew` (a tail of the load order) in one
 // depth-first walk: every dependency has a record, and no path leads back to
 // where it started.
-int CheckNew(Record* firstNew) {
+int CheckNew(uint32_t firstNew) {
     Table& t = T();
-    Array<Record*> path{64};
+    Array<uint32_t> path{64};
     // Depth-first over the new records; the next dependency to visit of each
     // record on the path is kept in its mark above the two state bits.
-    for (auto* root = firstNew; root; root = static_cast<Record*>(HashNext(&t.hash, root))) {
-        if (root->mark != 0) continue;
-        root->mark = 1;
+    for (uint32_t root = firstNew; root < t.records.count; ++root) {
+        if (t.records[root].mark != 0) continue;
+        t.records[root].mark = 1;
         ArrayAdd(&path, root);
         while (path.count) {
-            Record* r = path[path.count - 1];
+            Record* r = &t.records[path[path.count - 1]];
             uint32_t next = r->mark >> 2;
             if (next == r->depCount) {
                 r->mark = 2;
@@ -137,7 +173,7 @@ int CheckNew(Record* firstNew) {
             }
             if (d->mark == 0) {
                 d->mark = 1;
-                ArrayAdd(&path, d);
+                ArrayAdd(&path, uint32_t(d - t.records.data));
             }
         }
     }
@@ -172,36 +208,53 @@ int FcDepParse(uint32_t size, const void* data) {
     Table& t = T();
     std::lock_guard<std::recursive_mutex> g(t.lock);
     auto* p = static_cast<const uint8_t*>(data);
-    if (p && size >= 4) ArrayReserve(&t.deps, t.deps.count + (size - 4) / 4);
-    uint32_t depsBefore = t.deps.count;
-    Record* last = static_cast<Record*>(ListTail(&t.hash.elements));
-    Record* firstNew = nullptr;
-    int e = Walk(size, p, [&](uint32_t fileId, uint32_t baseId, uint32_t count, const uint8_t* ids) {
-        if (Find(baseId)) {
+    // A first pass checks the form and counts, so that the table grows once.
+    uint32_t count = 0;
+    int e = Walk(size, p, [&](uint32_t, uint32_t, uint32_t, const uint8_t*) {
+        ++count;
+        return (int)FCDEP_OK;
+    });
+    if (e != FCDEP_OK) {
+        LogMsgA(LOG_LEVEL_ERROR, "FcDep: dependency list refused (error %d)", e);
+        return e;
+    }
+    Reserve(count);
+    ArrayReserve(&t.deps, t.deps.count + (size - 4) / 4);
+    const uint32_t depsBefore = t.deps.count, firstNew = t.records.count;
+    // Lists normally name a file after everything it needs: while every need
+    // is a record loaded before, no cycle is possible and the full walk
+    // below is not needed.
+    bool backwards = true;
+    e = Walk(size, p, [&](uint32_t fileId, uint32_t baseId, uint32_t n, const uint8_t* ids) {
+        if (FindIndex(baseId)) {
             LogMsgA(LOG_LEVEL_ERROR, "FcDep: base id %#x occurs twice", baseId);
             return (int)FCDEP_DUPLICATE;
         }
-        Record* r = NewRecord(baseId, fileId, 0, nullptr);
-        r->depCount = count;
-        if (count) std::memcpy(ArrayAppend(&t.deps, count), ids, count * sizeof(uint32_t));
-        r->mark = 0;
-        if (!firstNew) firstNew = r;
+        Record r{};
+        r.baseId = baseId;
+        r.fileId = fileId;
+        r.depCount = n;
+        r.depFirst = t.deps.count;
+        r.mark = 0;
+        if (n) std::memcpy(ArrayAppend(&t.deps, n), ids, n * sizeof(uint32_t));
+        const uint32_t at = ArrayAdd(&t.records, r) - 1;  // the new count
+        Index(at);
+        for (uint32_t k = 0; k < n && backwards; ++k) {
+            const uint32_t d = FindIndex(Word(ids + 4 * k));
+            backwards = d != 0 && d - 1 < at;
+        }
         return (int)FCDEP_OK;
     });
-    if (e == FCDEP_OK && firstNew) e = CheckNew(firstNew);
+    if (e == FCDEP_OK && !backwards) e = CheckNew(firstNew);
     if (e != FCDEP_OK) {
         // Take back everything this list added.
-        for (;;) {
-            auto* tail = static_cast<Record*>(ListTail(&t.hash.elements));
-            if (!tail || tail == last) break;
-            FreeRecord(tail);
-        }
+        ArrayTruncate(&t.records, firstNew);
         ArrayTruncate(&t.deps, depsBefore);
-        if (e <= FCDEP_UNTERMINATED) LogMsgA(LOG_LEVEL_ERROR, "FcDep: dependency list refused (error %d)", e);
+        Rebuild(t.records.count);
         return e;
     }
-    for (auto* r = firstNew; r; r = static_cast<Record*>(HashNext(&t.hash, r))) r->mark = 2;
-    ArrayAdjustSize(&t.deps, t.deps.count, t.deps.count);
+    for (uint32_t i = firstNew; i < t.records.count; ++i) t.records[i].mark = 2;
+    ArrayAdjustSize(&t.deps, t.deps.count, t.deps.count);  // the reserve counted every word
     return FCDEP_OK;
 }
 
@@ -288,15 +341,12 @@ int FcDepExpand(Array<FcPair>* pairs, FcDepWork* work, bool single) {
 
 void FcDepAllPairs(Array<FcPair>* pairs) {
     std::lock_guard<std::recursive_mutex> g(T().lock);
-    for (void* e = HashFirst(&T().hash); e; e = HashNext(&T().hash, e)) {
-        auto* r = static_cast<Record*>(e);
-        ArrayAdd(pairs, FcPair{r->fileId, r->baseId});
-    }
+    for (const Record& r : T().records) ArrayAdd(pairs, FcPair{r.fileId, r.baseId});
 }
 
 uint32_t FcDepCount() {
     std::lock_guard<std::recursive_mutex> g(T().lock);
-    return HashCount(&T().hash);
+    return T().records.count;
 }
 
 int FcDepFind(uint32_t baseId, uint32_t* fileId) {
@@ -309,12 +359,9 @@ int FcDepFind(uint32_t baseId, uint32_t* fileId) {
 void FcDepReset() {
     Table& t = T();
     std::lock_guard<std::recursive_mutex> g(t.lock);
-    for (void* e = HashFirst(&t.hash); e;) {
-        void* next = HashNext(&t.hash, e);
-        FreeRecord(static_cast<Record*>(e));
-        e = next;
-    }
+    ArrayTruncate(&t.records, 0);
     ArrayTruncate(&t.deps, 0);
+    if (t.mask) std::memset(t.slots.data, 0, (t.mask + 1) * sizeof(Slot));
 }
 
 int FcDep2(uint32_t size, const void* data, Array<FcPair>* pairs) {

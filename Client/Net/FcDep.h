@@ -23,11 +23,11 @@ struct FcPair {
     uint32_t baseId;
 };
 
-// One record of the table (from a pool); its dependencies live in the shared
-// dependency array at [first, first + count).
+// One record of the table. Records sit in one array in load order, found
+// through an open-addressing index keyed by base id; the dependencies live
+// in the shared dependency array at [first, first + count).
 struct LookupFileDepend {
     uint32_t baseId;  // the key
-    HashLink link;
     uint32_t fileId;
     uint32_t depCount;
     uint32_t depFirst;

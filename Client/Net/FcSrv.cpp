@@ -222,6 +222,11 @@ void FcSrvSetCalls(const FcSrvCalls& calls) {
     if (!S().calls.now) S().calls.now = DefaultNow;
 }
 
+FcSrvCalls FcSrvGetCalls() {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    return S().calls;
+}
+
 const uint8_t* FcSrvPreamble() { return kPreamble; }
 
 void FcSrvConnected(FcServer* s, uint32_t connection) {
@@ -266,8 +271,11 @@ namespace {
 bool ReceiveLocked(FcServer* s, const uint8_t* data, uint32_t size, uint32_t* consumed);
 }
 
-bool FcSrvReceive(FcServer* s, const uint8_t* data, uint32_t size, uint32_t* consumed) {
+bool FcSrvReceive(FcServer* s, const uint8_t* data, uint32_t size, uint32_t* consumed,
+                  bool (*alive)(FcServer*)) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
+    *consumed = 0;
+    if (alive && !alive(s)) return false;
     if (ReceiveLocked(s, data, size, consumed)) return true;
     // The connection goes: a transfer it was carrying cannot go on.
     if (s == S().current) ClearTransfer();

@@ -39,7 +39,11 @@ enum : uint8_t {
 enum : uint32_t {
     FCSRV_READY = 1,
     FCSRV_CONNECT_FAILED = 4,
+    FCSRV_SHUT_BY_CLIENT = 8,  // the client shut the connection down itself
 };
+
+struct SocketRecord;
+struct PropBlock;
 
 struct FcServer {
     uint8_t  address[24];    // IPv4 socket address record
@@ -52,6 +56,7 @@ struct FcServer {
     uint32_t latency;
     uint32_t lastAttempt;
     uint32_t connection;     // socket id once connected, 0 for none
+    SocketRecord* socket;    // the socket layer's record until its close event
     uint32_t sinceAck;
     uint32_t lastReceive;
     uint32_t lastActivity;
@@ -88,10 +93,14 @@ struct FcSrvCalls {
     uint32_t (*now)();
 };
 
+// The socket layer's send for a server's connection (the default send).
+int  FcSrvDefaultSend(FcServer* server, const void* data, uint32_t size);
+
 std::recursive_mutex& FcSrvLock();
 // The module's millisecond clock (FcSrvCalls::now).
 uint32_t FcSrvNow();
 void FcSrvSetCalls(const FcSrvCalls& calls);
+FcSrvCalls FcSrvGetCalls();
 
 // The 21 bytes queued first on every connection.
 const uint8_t* FcSrvPreamble();
@@ -105,8 +114,11 @@ void FcSrvSetCurrent(FcServer* server);
 FcServer* FcSrvGetCurrent();
 
 // A data event: consumes whole messages from data and reports how many bytes
-// it took. False on a protocol error (logged): the connection must go.
-bool FcSrvReceive(FcServer* server, const uint8_t* data, uint32_t size, uint32_t* consumed);
+// it took. False on a protocol error (logged): the connection must go. With
+// `alive`, the server record is first checked under the lock (a socket's
+// record may outlive the server's).
+bool FcSrvReceive(FcServer* server, const uint8_t* data, uint32_t size, uint32_t* consumed,
+                  bool (*alive)(FcServer*) = nullptr);
 
 // Request side.
 struct FcRequestEntry {
@@ -148,7 +160,12 @@ constexpr uint32_t FCSRV_SLOTS = 12;
 constexpr uint32_t FCSRV_DEFAULT_PORT = 6112;
 
 void     FcSrvSetNet(const FcSrvNet& net);
-void     FcSrvStartup(bool fullyQualified);
+FcSrvNet FcSrvGetNet();
+// The socket and look-up layers, and the profile in archive file 1.
+FcSrvNet FcSrvDefaultNet();
+// With a slot block, the 300 ms timer is created under it (first run after
+// 300 ms); without, the caller drives FcSrvTick.
+void     FcSrvStartup(bool fullyQualified, PropBlock* timerContext = nullptr);
 void     FcSrvShutdown();
 // 2 a current server; 1 known servers; 0 look-ups pending; 4 nothing at all.
 uint32_t FcSrvGetState();
@@ -160,8 +177,10 @@ uint32_t FcSrvTick();
 void     FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs);
 // Socket events of a server's connection.
 void     FcSrvOnConnectFailed(uint32_t context);
-bool     FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** server);
-void     FcSrvOnClosed(FcServer* server);
+bool     FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** server, SocketRecord* socket = nullptr);
+// The connection's close event (socket: the record it was for; null when
+// the network side has none).
+void     FcSrvOnClosed(FcServer* server, SocketRecord* socket = nullptr);
 void     FcSrvSelect();
 uint32_t FcSrvServerCount();
 FcServer* FcSrvFindServer(const SockAddr* addr);

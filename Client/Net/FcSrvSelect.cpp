@@ -3,7 +3,9 @@
 #include <new>
 
 #include "Base/Exe/ExeAddr.h"
+#include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeSocket.h"
+#include "Base/Exe/ExeTimer.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
@@ -39,6 +41,7 @@ struct Sel {
     Hash     table;
     List     group[3];
     FcSrvNet net{};
+    ExeTimer* timer = nullptr;
     Sel() {
         for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) slot[s] = kSlotGroup[s];
         HashInit(&table, offsetof(FcServer, link), 8);
@@ -96,7 +99,8 @@ void Plan(int only) {
         for (auto* s = static_cast<FcServer*>(ListHead(&x.group[g])); s;
              s = static_cast<FcServer*>(ListNext(&x.group[g], s))) {
             if (now - s->lastAttempt < kGroupSpacing) recent = true;
-            if (!pick && !s->pendingSocket && !s->connection && now - s->lastAttempt >= kServerSpacing) pick = s;
+            if (!pick && !s->pendingSocket && !s->connection && !s->socket && now - s->lastAttempt >= kServerSpacing)
+                pick = s;
         }
         if (recent || !pick) continue;
         ListInsert(&x.group[g], pick, LIST_BEFORE, nullptr);  // to the tail
@@ -184,6 +188,8 @@ uint32_t NetConnect(FcServer*, const SockAddr* addr, uint32_t context) {
     return id;
 }
 
+bool Alive(FcServer* s) { return Known(s) && !X().shutdown; }
+
 uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_t* userWord) {
     switch (event) {
     case SOCKET_EVENT_CONNECT_FAILED:
@@ -191,24 +197,26 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_
         return 0;
     case SOCKET_EVENT_CONNECTED: {
         FcServer* s = nullptr;
-        if (!FcSrvOnConnected(static_cast<SocketConnectRecord*>(eventRecord)->context, ExeSocketGetId(record), &s))
+        if (!FcSrvOnConnected(static_cast<SocketConnectRecord*>(eventRecord)->context, ExeSocketGetId(record), &s,
+                              record))
             return 0;
+        ExeSocketSetNagle(record, 0);
         *userWord = reinterpret_cast<uintptr_t>(s);
         return 1;
     }
     case SOCKET_EVENT_CLOSED: {
-        ExeSocketClose(record);
-        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
         auto* s = reinterpret_cast<FcServer*>(*userWord);
-        if (s && Known(s)) FcSrvOnClosed(s);
+        ExeSocketClose(record);
+        if (s) FcSrvOnClosed(s, record);
         return 0;
     }
     case SOCKET_EVENT_DATA: {
-        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        // Without the server lock held here: the message stage leaves it
+        // when it calls up to the request side.
         auto* s = reinterpret_cast<FcServer*>(*userWord);
         auto* d = static_cast<SocketDataRecord*>(eventRecord);
         uint32_t used = 0;
-        bool ok = s && Known(s) && !X().shutdown && FcSrvReceive(s, d->data, d->count, &used);
+        bool ok = s && FcSrvReceive(s, d->data, d->count, &used, Alive);
         d->consumed = used;
         return ok ? 1 : 0;
     }
@@ -216,6 +224,12 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* eventRecord, uintptr_
         return 1;
     }
 }
+
+void NetShutdown(FcServer* s) {
+    if (s->socket) ExeSocketShutdown(s->socket, 1);
+}
+
+int32_t TickProc(uintptr_t) { return int32_t(FcSrvTick()); }
 
 // The file client's profile: archive file 1, section "File", key "ClientPort".
 constexpr uint32_t kProfileFileId = 1;
@@ -241,45 +255,92 @@ void ProfileSavePort(uint32_t port) {
 
 }  // namespace
 
+int FcSrvDefaultSend(FcServer* s, const void* data, uint32_t size) {
+    return s->socket ? int(ExeSocketSend(s->socket, data, size)) : 0;
+}
+
 void FcSrvSetNet(const FcSrvNet& net) {
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     X().net = net;
 }
 
-void FcSrvStartup(bool fullyQualified) {
-    Sel& x = X();
-    if (!x.net.lookup && !x.net.connect) {
-        x.net.lookup = NetLookup;
-        x.net.connect = NetConnect;
-        x.net.loadPort = ProfilePort;
-        x.net.savePort = ProfileSavePort;
-    }
+FcSrvNet FcSrvGetNet() {
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    x.fullyQualified = fullyQualified;
-    x.shutdown = false;
-    x.port = FCSRV_DEFAULT_PORT;
-    if (x.net.loadPort)
-        if (uint32_t p = x.net.loadPort()) x.port = p;
-    LookupRound(true);
+    return X().net;
+}
+
+FcSrvNet FcSrvDefaultNet() {
+    FcSrvNet n{};
+    n.lookup = NetLookup;
+    n.connect = NetConnect;
+    n.shutdown = NetShutdown;
+    n.loadPort = ProfilePort;
+    n.savePort = ProfileSavePort;
+    return n;
+}
+
+void FcSrvStartup(bool fullyQualified, PropBlock* timerContext) {
+    Sel& x = X();
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        if (!x.net.lookup && !x.net.connect) {
+            FcSrvNet d = FcSrvDefaultNet();
+            d.setServer = x.net.setServer;
+            x.net = d;
+        }
+        x.fullyQualified = fullyQualified;
+        x.shutdown = false;
+        x.port = FCSRV_DEFAULT_PORT;
+        if (x.net.loadPort)
+            if (uint32_t p = x.net.loadPort()) x.port = p;
+        LookupRound(true);
+    }
+    if (timerContext) ExeTimerCreate(&x.timer, TickProc, 300, 0, timerContext);
 }
 
 void FcSrvShutdown() {
     Sel& x = X();
-    if (x.net.connect == NetConnect) ExeSocketDisconnect(Owner, 0);
-    if (x.net.lookup == NetLookup) ExeAddrCancel(LookupDone, 0);
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    x.shutdown = true;
-    for (void* e = HashFirst(&x.table); e;) {
-        void* next = HashNext(&x.table, e);
-        auto* s = static_cast<FcServer*>(e);
-        if (s->connection && x.net.shutdown) x.net.shutdown(s);
-        FcSrvConnLost(s);
-        HashRemove(&x.table, s);
-        if (ListLinkIsLinked(&s->groupLink)) ListLinkUnlink(&s->groupLink);
-        s->~FcServer();
-        PoolFree(&x.pool, s);
-        e = next;
+    if (x.timer) {
+        ExeTimerDelete(x.timer, EXE_TIMER_WAIT);
+        x.timer = nullptr;
     }
+    const bool sockets = x.net.connect == NetConnect;
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        x.shutdown = true;
+        for (void* e = HashFirst(&x.table); e; e = HashNext(&x.table, e)) {
+            auto* s = static_cast<FcServer*>(e);
+            if ((s->connection || s->socket) && x.net.shutdown) x.net.shutdown(s);
+            FcSrvConnLost(s);
+            if (!sockets) s->pendingSocket = 0;  // no socket layer to settle it
+        }
+    }
+    if (sockets) ExeSocketDisconnect(Owner, 0);
+    if (x.net.lookup == NetLookup) ExeAddrCancel(LookupDone, 0);
+    // The socket layer reports every connect settled and every connection
+    // closed; a server goes once nothing of it is left there.
+    for (uint32_t waited = 0;; waited += 10) {
+        {
+            std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+            bool left = false;
+            for (void* e = HashFirst(&x.table); e;) {
+                void* next = HashNext(&x.table, e);
+                auto* s = static_cast<FcServer*>(e);
+                if ((s->pendingSocket || s->socket) && waited < 10000) {
+                    left = true;
+                } else {
+                    HashRemove(&x.table, s);
+                    if (ListLinkIsLinked(&s->groupLink)) ListLinkUnlink(&s->groupLink);
+                    s->~FcServer();
+                    PoolFree(&x.pool, s);
+                }
+                e = next;
+            }
+            if (!left && (!x.lookupPending || x.net.lookup != NetLookup || waited >= 10000)) break;
+        }
+        ExeSleep(10);
+    }
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) x.slot[s] = kSlotGroup[s];
     x.lookupPending = 0;
     x.pendingConnects = 0;
@@ -296,11 +357,13 @@ uint32_t FcSrvGetState() {
 }
 
 void FcSrvDropServer() {
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    FcServer* s = FcSrvGetCurrent();
-    if (!s) return;
-    if (X().net.shutdown) X().net.shutdown(s);
-    Lost(s);
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        FcServer* s = FcSrvGetCurrent();
+        if (!s) return;
+        if (X().net.shutdown) X().net.shutdown(s);
+        Lost(s);
+    }
     FcSrvSelect();
 }
 
@@ -351,18 +414,22 @@ void FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs) {
 
 void FcSrvOnConnectFailed(uint32_t context) {
     Sel& x = X();
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    FcServer* s = ByContext(context);
-    if (!s) return;
-    s->flags |= FCSRV_CONNECT_FAILED;
-    s->pendingSocket = 0;
-    --x.pendingConnects;
-    --x.inUse[s->group];
-    Plan(int(s->group));
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        FcServer* s = ByContext(context);
+        if (!s) return;
+        s->flags |= FCSRV_CONNECT_FAILED;
+        s->pendingSocket = 0;
+        --x.pendingConnects;
+        --x.inUse[s->group];
+        Plan(int(s->group));
+    }
+    // Selection calls the request side, which may take its lock and then
+    // this one: it runs with the server lock released.
     FcSrvSelect();
 }
 
-bool FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** out) {
+bool FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** out, SocketRecord* socket) {
     Sel& x = X();
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     FcServer* s = ByContext(context);
@@ -374,17 +441,26 @@ bool FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** out) {
         return false;
     }
     FcSrvConnected(s, socketId ? socketId : context);
+    s->socket = socket;
     *out = s;
     return true;
 }
 
-void FcSrvOnClosed(FcServer* s) {
+void FcSrvOnClosed(FcServer* s, SocketRecord* socket) {
     Sel& x = X();
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    if (!(s->flags & FCSRV_READY)) s->flags |= FCSRV_CONNECT_FAILED;
-    --x.inUse[s->group];
-    Lost(s);
-    Plan(int(s->group));
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        if (!Known(s)) return;  // freed at shutdown
+        if (socket && s->socket != socket) return;
+        s->socket = nullptr;
+        // A connection the client shut down itself did not fail: its port stays.
+        if (!(s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT)) && s->connection) s->flags |= FCSRV_CONNECT_FAILED;
+        s->flags &= ~FCSRV_SHUT_BY_CLIENT;
+        --x.inUse[s->group];
+        if (s->connection) Lost(s);
+        if (x.shutdown) return;
+        Plan(int(s->group));
+    }
     FcSrvSelect();
 }
 
@@ -412,7 +488,10 @@ void FcSrvSelect() {
         }
         for (void* e = HashFirst(&x.table); e; e = HashNext(&x.table, e)) {
             auto* s = static_cast<FcServer*>(e);
-            if (s != cand && s->connection && x.net.shutdown) x.net.shutdown(s);
+            if (s != cand && s->connection && x.net.shutdown) {
+                s->flags |= FCSRV_SHUT_BY_CLIENT;
+                x.net.shutdown(s);
+            }
         }
         FcSrvSetCurrent(cand);
         cand->lastReceive = cand->lastActivity = Tick();
@@ -433,17 +512,21 @@ void FcSrvSelect() {
 
 uint32_t FcSrvTick() {
     Sel& x = X();
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-    if (x.saveCountdown && --x.saveCountdown == 0 && x.net.savePort) x.net.savePort(x.port);
-    FcServer* cur = FcSrvGetCurrent();
-    if (!cur) {
-        LookupRound(false);
-        Plan(-1);
-        FcSrvSelect();
-    } else if (FcSrvCheckIdle(cur)) {
-        if (x.net.shutdown) x.net.shutdown(cur);
-        Lost(cur);
-        FcSrvSelect();
+    {
+        std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+        if (x.shutdown) return 300;
+        if (x.saveCountdown && --x.saveCountdown == 0 && x.net.savePort) x.net.savePort(x.port);
+        FcServer* cur = FcSrvGetCurrent();
+        if (!cur) {
+            LookupRound(false);
+            Plan(-1);
+        } else if (FcSrvCheckIdle(cur)) {
+            if (x.net.shutdown) x.net.shutdown(cur);
+            Lost(cur);
+        } else {
+            return 300;
+        }
     }
+    FcSrvSelect();
     return 300;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Mem.h"
 #include "Client/Net/FcDep.h"
@@ -357,6 +359,132 @@ TEST_F(FcArchiveT, DamagedParkedDownloadsAreDeletedAndFetchedAgain) {
             EXPECT_EQ(f->checksum, 7u);
         }
     }
+}
+
+// Received files through the processing queues, driven by hand (no timer):
+// queue 1 as the timer would walk it, queue 0 as the main event context's
+// poll would, with a stand-in slot block whose event context is "main".
+class FcQueues : public FcArchiveT {
+protected:
+    void SetUp() override {
+        FcArchiveT::SetUp();
+        block_ = PropBlock{};
+        block_.slots[3] = &mainTag_;  // the event-context slot
+        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+    }
+    void TearDown() override {
+        FcArchiveSetMain(nullptr);
+        FcArchiveT::TearDown();
+    }
+    // A received file for a new pending record of this level (sent whole).
+    void Arrive(uint32_t fileId, uint32_t level, const std::string& content) {
+        uint32_t ref = 0, busy = 0;
+        ASSERT_EQ(FcArchiveQuery(nullptr, level, fileId, fileId, &ref, &busy), 0);
+        void* data = MemAlloc((uint32_t)content.size(), 0, __FILE__, __LINE__);
+        std::memcpy(data, content.data(), content.size());
+        ASSERT_EQ(FcArchiveAddFile(fileId, 0, FcChecksum(content.data(), (uint32_t)content.size(), fileId),
+                                   (uint32_t)content.size(), (uint32_t)content.size(), data),
+                  1);
+    }
+    int PollAsMain() {
+        PropBlock* was = ExeGetContext();
+        ExeSetContext(&block_);
+        int r = FcArchivePoll();
+        ExeSetContext(was);
+        return r;
+    }
+    // Walks queue 1 until it has nothing more to do at once.
+    void RunTimer() {
+        for (int i = 0; i < 100 && (FcArchiveRunQueue1() & 2); ++i) {
+        }
+    }
+    std::vector<uint32_t> Queue(uint32_t q) {
+        uint32_t ids[16];
+        uint32_t n = FcArchiveQueueFiles(q, ids, 16);
+        return std::vector<uint32_t>(ids, ids + std::min<uint32_t>(n, 16));
+    }
+    int mainTag_ = 0;
+    PropBlock block_{};
+};
+
+std::string Map(const char* cell) { return std::string("ffcv\x05", 5) + cell; }
+
+TEST_F(FcQueues, FilesBelowTheLevelWaitParkedAndGoInLevelOrderWhenItDrops) {
+    FcArchiveSetLevel(2);
+    Arrive(0x6001, 1, "level one");
+    Arrive(0x6002, 0, "level zero");
+    Arrive(0x6003, 2, "level two");
+    EXPECT_EQ(Queue(1), (std::vector<uint32_t>{0x6003, 0x6001, 0x6002})) << "ordered by level";
+    for (uint32_t id : {0x6001u, 0x6002u}) {
+        EXPECT_TRUE(ExeFileHasStream(a_, id, FC_STREAM_PARKED)) << std::hex << id;
+        EXPECT_EQ(FcArchiveFindPending(id)->data, nullptr) << "not kept in memory";
+    }
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6003), "level two");
+    EXPECT_EQ(Get(a_, 0x6001), "<none>") << "still below the level";
+    FcArchiveSetLevel(1);
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6001), "level one");
+    EXPECT_FALSE(ExeFileHasStream(a_, 0x6001, FC_STREAM_PARKED));
+    EXPECT_EQ(Get(a_, 0x6002), "<none>");
+    FcArchiveSetLevel(0);
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6002), "level zero");
+    EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
+TEST_F(FcQueues, MapsMoveToTheMainContextAndWaitThereWhileInTheBackground) {
+    Arrive(0x6101, 0, Map("cell"));
+    RunTimer();
+    EXPECT_EQ(Queue(0), (std::vector<uint32_t>{0x6101})) << "moved to the main context's queue";
+    EXPECT_EQ(Get(a_, 0x6101), "<none>");
+    // In the background a heavy file waits even in the main context.
+    FcArchiveSetLevel(0, true);
+    EXPECT_EQ(PollAsMain(), 0);
+    EXPECT_EQ(Get(a_, 0x6101), "<none>");
+    FcArchiveSetLevel(0, false);
+    EXPECT_EQ(PollAsMain() & 1, 1);
+    EXPECT_EQ(Get(a_, 0x6101), Map("cell"));
+    EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
+TEST_F(FcQueues, QuitParksWhatWaitsForTheMainContextAndACancelLowersEverything) {
+    Arrive(0x6201, 0, Map("a"));
+    RunTimer();
+    ASSERT_EQ(Queue(0).size(), 1u);
+    FcArchiveQuit();
+    EXPECT_TRUE(ExeFileHasStream(a_, 0x6201, FC_STREAM_PARKED)) << "kept for the next start";
+    EXPECT_EQ(FcArchiveFindPending(0x6201), nullptr);
+    EXPECT_EQ(Get(a_, 0x6201), "<none>");
+    // The next start's query finds it busy: no new download.
+    uint32_t ref = 0, busy = 0;
+    EXPECT_EQ(FcArchiveQuery(nullptr, 0, 0x6201, 0x6201, &ref, &busy), 0);
+    EXPECT_EQ(busy, 1u);
+    // After the quit a map is parked instead of waiting for a context that is gone.
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6201), "<none>");
+    EXPECT_TRUE(ExeFileHasStream(a_, 0x6201, FC_STREAM_PARKED));
+
+    FcArchiveSetLevel(2);
+    Arrive(0x6301, 2, "two");
+    Arrive(0x6302, 1, "one");
+    Arrive(0x6303, 0, "zero");
+    FcArchiveLowerAll();
+    EXPECT_EQ(Queue(1), (std::vector<uint32_t>{0x6301, 0x6302, 0x6303})) << "same order";
+    for (uint32_t id : {0x6301u, 0x6302u, 0x6303u}) EXPECT_EQ(FcArchiveFindPending(id)->level, 0u);
+}
+
+TEST_F(FcQueues, ASecondCopyOfAFileBeingProcessedIsRefused) {
+    FcArchiveSetLevel(2);
+    Arrive(0x6401, 0, "first");
+    void* again = MemAlloc(6, 0, __FILE__, __LINE__);
+    std::memcpy(again, "second", 6);
+    EXPECT_EQ(FcArchiveAddFile(0x6401, 0, 0, 6, 6, again), 0);
+    void* stray = MemAlloc(5, 0, __FILE__, __LINE__);
+    EXPECT_EQ(FcArchiveAddFile(0x6499, 0, 0, 5, 5, stray), 0) << "never asked for";
+    FcArchiveSetLevel(0);
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6401), "first");
 }
 
 }  // namespace

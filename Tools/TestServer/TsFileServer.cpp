@@ -1,0 +1,393 @@
+// The file-server side of the test server.
+#include "Tools/TestServer/TsFileServer.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "Base/compress/CmpIo.h"
+
+namespace ts {
+
+const char* FileFaultName(FileFault f) {
+    switch (f) {
+    case FileFault::None: return "none";
+    case FileFault::SeqJump: return "sequence byte jump";
+    case FileFault::SizeBelow4: return "size below 4";
+    case FileFault::SizeAbove: return "size above 32772";
+    case FileFault::HeaderInTransfer: return "header during a transfer";
+    case FileFault::PackedZero: return "compressed size 0";
+    case FileFault::PackedTooLarge: return "compressed size too large";
+    case FileFault::Overrun: return "overrun past the announced size";
+    case FileFault::Unrequested: return "unrequested file";
+    case FileFault::BadChecksum: return "bad checksum";
+    case FileFault::Silence: return "silence";
+    case FileFault::CloseAfterChunk: return "close after every chunk";
+    }
+    return "?";
+}
+
+uint32_t FileChecksum(const std::vector<uint8_t>& content, uint32_t fileId) {
+    uLong c = crc32(0L, Z_NULL, 0);
+    c = crc32(c, content.data(), uInt(content.size()));
+    const uint8_t id[4] = {uint8_t(fileId), uint8_t(fileId >> 8), uint8_t(fileId >> 16), uint8_t(fileId >> 24)};
+    return uint32_t(crc32(c, id, 4));
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint32_t Get32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+struct FaultSet {
+    FileFault kind = FileFault::None;
+    uint32_t  times = 0;
+    uint32_t  server = ~0u;
+    uint32_t  fileId = 0;
+};
+
+}  // namespace
+
+struct FileService::Impl {
+    std::mutex                                   lock;
+    std::condition_variable                      changed;
+    std::map<uint32_t, std::vector<uint8_t>>     files;
+    uint32_t                                     depFileId = 0, exeFileId = 0;
+    uint32_t                                     chunk = 4000;
+    bool                                         compress = false;
+    uint32_t                                     answerMs = 0, chunkMs = 0;
+    std::vector<FaultSet>                        faults;
+    FileStats                                    stats;
+
+    // True (and one use consumed) when the fault applies now.
+    bool Take(FileFault kind, uint32_t server, uint32_t fileId = 0) {
+        for (FaultSet& f : faults)
+            if (f.kind == kind && f.times && (f.server == ~0u || f.server == server) &&
+                (!f.fileId || f.fileId == fileId)) {
+                --f.times;
+                ++stats.faultsDone;
+                stats.faultServer = server;
+                return true;
+            }
+        return false;
+    }
+
+    std::string Run(Conn& conn, uint32_t server);
+};
+
+namespace {
+
+// What the reader thread collected from the client.
+struct Inbox {
+    std::deque<FileRequestSeen> requests;
+    uint64_t                    acked = 0;
+    uint32_t                    window = 16384;
+    uint8_t                     seq = 0xF1;  // the client's sequence byte, echoed
+    bool                        cancel = false;
+    bool                        closed = false;
+};
+
+}  // namespace
+
+std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
+    Inbox in;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ++stats.connections;
+        changed.notify_all();
+    }
+    std::string failure;
+    std::thread reader([&] {
+        for (;;) {
+            uint8_t h[4];
+            if (!conn.Read(h, 4, 600000)) break;
+            const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
+            std::vector<uint8_t> body(size >= 4 ? size - 4 : 0);
+            if (size < 4 || (!body.empty() && !conn.Read(body.data(), body.size(), 10000))) {
+                std::lock_guard<std::mutex> g(lock);
+                stats.protocolErrors += "bad client message size; ";
+                break;
+            }
+            std::lock_guard<std::mutex> g(lock);
+            in.seq = h[0];
+            switch (h[1]) {
+            case 3:
+                for (size_t i = 0; i + 8 <= body.size(); i += 8) {
+                    FileRequestSeen r{Get32(&body[i]), Get32(&body[i + 4]), server};
+                    in.requests.push_back(r);
+                    stats.requests.push_back(r);
+                }
+                break;
+            case 7:
+                if (body.size() >= 4) {
+                    in.acked += Get32(body.data());
+                    stats.acked += Get32(body.data());
+                    ++stats.acks;
+                }
+                break;
+            case 8: ++stats.keepAlives; break;
+            case 15:
+                in.cancel = true;
+                ++stats.cancels;
+                break;
+            case 16:
+                if (body.size() >= 8 && Get32(body.data()) == 4) {
+                    in.window = Get32(body.data() + 4);
+                    stats.windows.push_back(in.window);
+                }
+                break;
+            default: stats.protocolErrors += "client message type " + std::to_string(h[1]) + "; ";
+            }
+            changed.notify_all();
+        }
+        std::lock_guard<std::mutex> g(lock);
+        in.closed = true;
+        changed.notify_all();
+    });
+
+    auto send = [&](uint8_t type, const uint8_t* body, size_t n, int seqDelta = 0, int sizeOverride = -1) {
+        std::vector<uint8_t> m(4 + n);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            m[0] = uint8_t(in.seq + seqDelta);
+        }
+        m[1] = type;
+        const uint32_t size = sizeOverride >= 0 ? uint32_t(sizeOverride) : uint32_t(4 + n);
+        m[2] = uint8_t(size);
+        m[3] = uint8_t(size >> 8);
+        if (n) std::memcpy(m.data() + 4, body, n);
+        return conn.Write(m.data(), m.size());
+    };
+    auto pause = [&](uint32_t ms) {
+        if (!ms) return;
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return in.closed; });
+    };
+
+    uint8_t ann[28] = {};
+    {
+        std::lock_guard<std::mutex> g(lock);
+        Put32(ann + 4, depFileId);
+        Put32(ann + 8, exeFileId);
+        Put32(ann + 24, exeFileId);
+    }
+    if (!send(2, ann, sizeof ann)) failure = "cannot announce";
+
+    // The file in transfer: its message bytes and how far they went.
+    struct Out {
+        uint32_t             fileId = 0;
+        std::vector<uint8_t> payload;
+        size_t               at = 0;
+    } cur;
+    uint64_t sentData = 0;  // file-data bytes sent on this connection
+    bool silent = false;
+    bool closeAfterChunk = false;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        closeAfterChunk = Take(FileFault::CloseAfterChunk, server);
+    }
+    const auto end = Clock::now() + std::chrono::seconds(300);
+    while (failure.empty()) {
+        FileRequestSeen next{};
+        bool haveNext = false, cancel = false;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            auto ready = [&] {
+                if (in.closed || in.cancel) return true;
+                if (silent) return false;
+                if (cur.fileId) return sentData < in.acked + in.window;
+                return !in.requests.empty();
+            };
+            if (!changed.wait_until(g, end, ready)) {
+                failure = "out of time";
+                break;
+            }
+            if (in.closed) break;
+            if (in.cancel) {
+                in.cancel = false;
+                cancel = true;
+            } else if (!cur.fileId && !silent) {
+                next = in.requests.front();
+                in.requests.pop_front();
+                haveNext = true;
+                if (Take(FileFault::Silence, server)) {
+                    silent = true;
+                    ++stats.silentConnections;
+                    changed.notify_all();
+                    continue;
+                }
+            }
+        }
+        if (cancel) {
+            // The file in transfer is the last one kept; the queue goes.
+            uint32_t keep = 0;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                in.requests.clear();
+                keep = cur.fileId;
+            }
+            uint8_t b[4];
+            Put32(b, keep);
+            if (!send(15, b, 4)) break;
+            continue;
+        }
+        if (haveNext) {
+            pause(answerMs);
+            std::vector<uint8_t> content, reference;
+            bool known, bad, compressWhole;
+            FileFault headerFault = FileFault::None;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                known = files.count(next.fileId) != 0;
+                if (known) content = files[next.fileId];
+                if (next.offeredRef && files.count(next.offeredRef)) reference = files[next.offeredRef];
+                bad = Take(FileFault::BadChecksum, server, next.fileId);
+                compressWhole = compress;
+                for (FileFault f : {FileFault::SeqJump, FileFault::SizeBelow4, FileFault::SizeAbove,
+                                    FileFault::HeaderInTransfer, FileFault::PackedZero, FileFault::PackedTooLarge,
+                                    FileFault::Overrun, FileFault::Unrequested})
+                    if (headerFault == FileFault::None && Take(f, server)) headerFault = f;
+            }
+            if (!known) {
+                std::lock_guard<std::mutex> g(lock);
+                stats.protocolErrors += "request for unknown file " + std::to_string(next.fileId) + "; ";
+                continue;
+            }
+            std::vector<uint8_t> packed(content.size());
+            uint32_t packedSize = 0;
+            if (!reference.empty() || compressWhole) {
+                CmpCompress(packed.data(), &packedSize, content.data(), uint32_t(content.size()),
+                            reference.empty() ? nullptr : reference.data(), uint32_t(reference.size()), 0);
+                packed.resize(packedSize);
+            } else {
+                packed = content;
+            }
+            uint32_t checksum = FileChecksum(content, next.fileId) ^ (bad ? 1u : 0u);
+            uint8_t hdr[16];
+            Put32(hdr, next.fileId);
+            Put32(hdr + 4, uint32_t(content.size()));
+            Put32(hdr + 8, uint32_t(packed.size()));
+            Put32(hdr + 12, checksum);
+            switch (headerFault) {
+            case FileFault::SeqJump: send(1, hdr, 4, 2); break;
+            case FileFault::SizeBelow4: send(6, nullptr, 0, 0, 3); break;
+            case FileFault::SizeAbove: send(6, nullptr, 0, 0, 32773); break;
+            case FileFault::PackedZero: Put32(hdr + 8, 0); break;
+            case FileFault::PackedTooLarge: Put32(hdr + 8, 0x3F00001); break;
+            case FileFault::Unrequested: {
+                // A whole small file with an id nobody asked for, first.
+                std::vector<uint8_t> stray(64, 's');
+                uint8_t h2[16];
+                Put32(h2, 0x7FFF0001);
+                Put32(h2 + 4, 64);
+                Put32(h2 + 8, 64);
+                Put32(h2 + 12, FileChecksum(stray, 0x7FFF0001));
+                send(5, h2, 16);
+                send(6, stray.data(), stray.size());
+                break;
+            }
+            default: break;
+            }
+            if (!send(5, hdr, sizeof hdr)) break;
+            if (headerFault == FileFault::Overrun) {
+                packed.resize(packed.size() + 16, 'o');
+                std::vector<uint8_t> all = packed;
+                send(6, all.data(), std::min<size_t>(all.size(), 32768));
+                continue;  // the client drops the connection
+            }
+            cur.fileId = next.fileId;
+            cur.payload = std::move(packed);
+            cur.at = 0;
+            if (headerFault == FileFault::HeaderInTransfer) {
+                // The first data message, then a header for the same file.
+                const size_t n = std::min<size_t>(cur.payload.size() > 1 ? cur.payload.size() / 2 : 1, 32768);
+                send(6, cur.payload.data(), n);
+                send(5, hdr, sizeof hdr);
+                continue;
+            }
+            continue;
+        }
+        if (cur.fileId) {
+            const size_t n = std::min<size_t>(cur.payload.size() - cur.at, std::min<uint32_t>(chunk, 32768));
+            if (!send(6, cur.payload.data() + cur.at, n)) break;
+            cur.at += n;
+            sentData += n;
+            if (cur.at == cur.payload.size()) {
+                std::lock_guard<std::mutex> g(lock);
+                stats.sent.push_back(cur.fileId);
+                changed.notify_all();
+                cur = Out();
+            }
+            if (closeAfterChunk) break;
+            pause(chunkMs);
+        }
+    }
+    conn.Close();
+    reader.join();
+    std::lock_guard<std::mutex> g(lock);
+    if (silent) --stats.silentConnections;
+    changed.notify_all();
+    return failure;
+}
+
+FileService::FileService() : impl_(new Impl) {}
+FileService::~FileService() { delete impl_; }
+
+void FileService::AddFile(uint32_t fileId, std::vector<uint8_t> content) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->files[fileId] = std::move(content);
+}
+
+void FileService::SetAnnouncement(uint32_t depFileId, uint32_t exeFileId) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->depFileId = depFileId;
+    impl_->exeFileId = exeFileId;
+}
+
+void FileService::SetChunk(uint32_t bodyBytes) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->chunk = bodyBytes < 1 ? 1 : bodyBytes > 32768 ? 32768 : bodyBytes;
+}
+
+void FileService::SetCompress(bool compress) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->compress = compress;
+}
+
+void FileService::SetDelays(uint32_t answerMs, uint32_t chunkMs) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->answerMs = answerMs;
+    impl_->chunkMs = chunkMs;
+}
+
+void FileService::SetFault(FileFault fault, uint32_t times, uint32_t server, uint32_t fileId) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->faults.push_back({fault, times, server, fileId});
+}
+
+Handler FileService::MakeHandler(uint32_t server) {
+    Impl* impl = impl_;
+    return [impl, server](Conn& conn) { return impl->Run(conn, server); };
+}
+
+FileStats FileService::Stats() {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return impl_->stats;
+}
+
+bool FileService::WaitFor(const std::function<bool(const FileStats&)>& pred, uint32_t ms) {
+    std::unique_lock<std::mutex> g(impl_->lock);
+    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return pred(impl_->stats); });
+}
+
+}  // namespace ts
