@@ -37,6 +37,7 @@ namespace {
 
 struct GcAuthLink {
     uint32_t       serial;
+    uint32_t       generation;  // the login generation it was opened in
     GcAuthLink*    next;
     SocketRecord*  socket;
     MsgConn*       conn;
@@ -52,6 +53,7 @@ HFile       s_chatFile;
 bool        s_chatCrcDone;
 uint32_t    s_chatCrc;
 uint32_t    s_language;
+uint32_t    s_generation;  // login generation: 0 at start-up, advanced by every login reset
 bool        s_sysInfoDone;
 SysInfoRecord s_sysInfo;
 
@@ -144,6 +146,8 @@ void Lost(GcAuthLink* l, bool log) {
 int OnHello(const void* record, void* owner) {
     auto* l = static_cast<GcAuthLink*>(owner);
     if (!l) return 0;
+    // A connection of an earlier login generation never becomes current.
+    if (l->generation != s_generation) return 1;
     GcRec r(record);
     l->serverValue = r.U32();
     const uint32_t status = r.U32();
@@ -281,6 +285,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         std::memcpy(&c, data, sizeof c);
         auto* l = new (MEM_ALLOCZ(sizeof(GcAuthLink))) GcAuthLink;
         l->serial = c.serial;
+        l->generation = s_generation;
         l->socket = socket;
         l->flags = GC_AUTH_FLAG_OPENING;
         ++s_opening;
@@ -343,12 +348,18 @@ void GcAuthUnregister() {
     s_chatFile = nullptr;
 }
 
+// A login reset: the generation the callers give (0) is advanced here, so
+// that a login or an account creation starts on a connection of its own and
+// what the old connection still delivers is dropped. Generations stay below
+// 32 and skip 1 (the value that keeps the current connection).
 void GcAuthReconnect(uint32_t generation) {
+    (void)generation;
+    s_generation = s_generation + 1 >= 32 ? 2 : s_generation + 1 == 1 ? 2 : s_generation + 1;
     uint8_t good[24];
     GcAuthLoadGoodAddress(good);
     SockAddr a;
     std::memcpy(&a, good, sizeof a);
-    if (GcConnStartAuth(generation, &a) && s_current) Forget(s_current);
+    if (GcConnStartAuth(s_generation, &a) && s_current) Forget(s_current);
 }
 
 int32_t GcAuthLinkStatus(uint32_t* serial) {
@@ -439,6 +450,7 @@ uint32_t GcAuthLinkCount() {
 }
 
 void GcAuthResetForTest() {
+    s_generation = 0;
     s_current = nullptr;
     s_opening = 0;
     s_language = 0;

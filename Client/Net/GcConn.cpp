@@ -156,7 +156,8 @@ void LookupDone(uintptr_t generation, const char16_t*, uint32_t count, const Soc
 // Caller holds the lock.
 void StartLookup() {
     if (s_lookupRunning & (1u << s_generation)) return;
-    ASSERT(s_generation == 0);
+    // Any login generation may look up (each login reset advances it).
+    ASSERT(s_generation < 32);
     s_lookupRunning |= 1u << s_generation;
     char16_t host[128];
     DnsBuildHostName(0, kNetLoginHostPrefix, 1, 1, 128, host, s_fqdn ? uint32_t(DNS_FLAG_FQDN) : 0u);

@@ -43,6 +43,7 @@ struct Case {
     const char16_t* password;
     ts::LoginFault fault;
     bool           checkout;  // a store checkout after the sign-in
+    bool           twice = false;  // sign in again after the first sign-in
 };
 
 std::vector<std::string> g_events;
@@ -112,6 +113,11 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
             return Finish();
         }
         if (g_case->fault != ts::LoginFault::None) return Finish();
+        if (g_case->twice) {
+            if (g_retried) return Finish();
+            g_retried = true;
+            return GcPortalLogin(g_case->email, g_case->password, nullptr, u"");
+        }
         if (g_case->checkout) {
             // The server's preferences arrived with the login: an upload of
             // other bytes goes out in chunks of 512.
@@ -235,6 +241,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     std::lock_guard<std::mutex> g(g_world->lock);
     o << "server: signed in " << g_world->signedIn << ", preamble ok " << g_world->gamePreambleOk << ", bad "
       << g_world->gamePreambleBad << "\n";
+    if (c.twice) o << "most sign-ins on one connection " << g_world->mostSignInsOnOneConnection << "\n";
     for (const ts::Request& q : g_world->game) o << "game request " << q.code
                                                  << (q.numbers.empty() ? "" : " " + std::to_string(q.numbers[0]))
                                                  << "\n";
@@ -365,4 +372,17 @@ TEST(LoginRoad, CheckoutBlockIsReadBackByOpenssl) {
     const std::vector<char> plain = ReadFile(dir + "/plain");
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "4111111111111111:123456");
     std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
+    Case c{"twice", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
+    c.twice = true;
+    const std::vector<std::string> got = RunRoad(c);
+    int logins = 0;
+    for (const std::string& l : got) logins += l.rfind("login 0 characters AdaPrime,AdaSecond", 0) == 0;
+    EXPECT_EQ(logins, 2) << testing::PrintToString(got);
+    // The login reset opens a new connection: what the old one still
+    // delivers belongs to an earlier generation and is dropped.
+    EXPECT_NE(std::find(got.begin(), got.end(), "most sign-ins on one connection 1"), got.end())
+        << testing::PrintToString(got);
 }

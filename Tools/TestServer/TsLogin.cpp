@@ -384,6 +384,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         Decoder dec(GC_CHANNEL_LOGIN);
         uint8_t buf[4096];
         size_t done = 0;
+        uint32_t signIns = 0;
         for (int idle = 0; idle < 600 && s.ok;) {
             const int n = conn.ReadSome(buf, sizeof buf, 100);
             if (n < 0) return "";  // the client closed
@@ -398,6 +399,8 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 {
                     std::lock_guard<std::mutex> g(world->lock);
                     world->login.push_back(q);
+                    if (q.code == 56 && ++signIns > world->mostSignInsOnOneConnection)
+                        world->mostSignInsOnOneConnection = signIns;
                 }
                 Answer(s, q);
             }

@@ -51,6 +51,7 @@ struct LoginWorld {
     std::vector<Request> login;     // every request on login connections
     std::vector<Request> game;      // every request on game connections
     uint32_t             signedIn = 0;
+    uint32_t             mostSignInsOnOneConnection = 0;
     uint32_t             refusedTokens = 0;
     uint8_t              handedAccount[16] = {};
     uint8_t              handedCharacter[16] = {};
