@@ -1133,3 +1133,36 @@ void GcSendLoginCode(const char16_t* code) {
     T(r, code, 10);
     Run(r);
 }
+
+uint32_t GcReqQueueEveryKindForTest() {
+    struct Kind { uint32_t kind, post, size; } kinds[] = {
+        {GC_KIND_CREATE_ACCOUNT, GC_APP_CREATE_ACCOUNT, sizeof(GcCreateAccountResult)},
+        {GC_KIND_LOGIN, GC_APP_LOGIN, sizeof(GcAccountData)},
+        {GC_KIND_CHANGE_EMAIL, GC_APP_CHANGE_EMAIL, sizeof(GcChangeEmailResult)},
+        {GC_KIND_POSTAL_FETCH, GC_APP_POSTAL_FETCH, sizeof(GcPostalResult)},
+        {GC_KIND_CONTENT_DETAILS, GC_APP_CONTENT_DETAILS, sizeof(GcContentDetails)},
+        {GC_KIND_DELETE_CHAR, GC_APP_DELETE_CHARACTER, sizeof(GcNameResult)},
+        {GC_KIND_DISTRICTS, GC_APP_DISTRICTS, sizeof(GcDistrictCounts)},
+        {GC_KIND_ENTER_MAP, GC_APP_ENTER_MAP, sizeof(GcEnterMapResult)},
+        {GC_KIND_PLAY_CHAR, GC_APP_PLAY_CHARACTER, sizeof(GcPlayResult)},
+        {GC_KIND_CREATE_CHAR, GC_APP_CREATE_CHARACTER, sizeof(GcCreateCharacterResult)},
+        {GC_KIND_RENAME, GC_APP_RENAME, sizeof(GcRenameResult)},
+        {GC_KIND_FRIEND, GC_APP_FRIEND_ENTRY, sizeof(GcFriendResult)},
+        {GC_KIND_STORE_LIST, GC_APP_STORE_LIST, sizeof(GcStoreList)},
+        {GC_KIND_STORE_PURCHASE, GC_APP_STORE_RESULT, 8},
+        {GC_KIND_STORE_TEXTS, GC_APP_STORE_RESULT, 8},
+        {GC_KIND_STORE_CHECKOUT, GC_APP_STORE_CHECKOUT, sizeof(GcStorePayment)},
+        {GC_KIND_PHONE_START, GC_APP_PHONE_START, sizeof(GcStorePayment)},
+        {GC_KIND_PHONE_CONFIRM, GC_APP_PHONE_CONFIRM, sizeof(GcPhoneConfirm)},
+        {GC_KIND_STORE_BASKET, GC_APP_STORE_BASKET, sizeof(GcBasketResult)},
+        {GC_KIND_SELECT_OFFER, GC_APP_OFFER, 8},
+    };
+    uint32_t n = 0;
+    for (const Kind& k : kinds) {
+        GcReq* r = New(k.kind, ~0u, k.post, k.size);
+        r->base.serial = ++n;
+        r->base.state = GC_TRANS_STATE_REPLY;
+        GcTransEnqueue(&r->base);
+    }
+    return n;
+}
