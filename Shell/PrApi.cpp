@@ -13,7 +13,6 @@
 #include "Client/Const/Const.h"
 #include "Shell/Evt.h"
 #include "Engine/Frame/Frame.h"
-#include "Shell/PlaceholderFrame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/PlaceholderIme.h"
 #include "Shell/NetHooks.h"

@@ -46,10 +46,17 @@ __attribute__((noinline)) uint32_t PlainChain(const PlainLink* links, uint32_t i
     return i ? links[i - 1].fn(links, i - 1, w) + 1 : 1;
 }
 
+}  // namespace
+
+// Starts the frame system once for every benchmark of this run.
+void BenchEnsureFrameSystem();
+
+namespace {
+
 struct Scene {
     FrameId chainFrame = 0;
     Scene() {
-        FrameRootCreate();
+        BenchEnsureFrameSystem();
         for (uint32_t i = 0; i < kSubscribers; ++i) {
             FrameId f = FrameCreate(0, 0, i, Listener, 0, nullptr);
             FrameRegisterBroadcast(f, kMsg);
@@ -133,6 +140,13 @@ int main(int argc, char** argv) {
     };
     ratio("BM_PlainBroadcastBound", "BM_FrameBroadcast");
     ratio("BM_PlainChainBound", "BM_FrameSendMessage8");
+    auto ratioGoal = [&](const char* bound, const char* ours, const char* goal) {
+        const double b = rate(bound), o = rate(ours);
+        if (b <= 0 || o <= 0) return;
+        std::printf("%-24s %.2fx the time of %s (goal: %s)\n", ours, b / o, bound, goal);
+    };
+    ratioGoal("BM_UiFlatBound", "BM_UiFrameUnchanged", "at most 1.1x");
+    ratioGoal("BM_UiFlatBound", "BM_UiFrameOneWindowMoves", "at most 2x");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,30 @@
-// Frame objects, the id table with its delayed reuse of ids, and the three
-// lifecycle operations: create, close and destroy.
+// Frame objects, the id table with its delayed reuse of ids, the three
+// lifecycle operations (create, close and destroy), and the frame system's
+// start-up with the events that drive it: the time step, the per-frame
+// cycle, the screen size and UI scale, and the capture of replayed runs.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Base/Os/OsAnsi.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 #include "Engine/Frame/FrInternal.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/PlaceholderFont.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Img/ImgFmt.h"
 
 using namespace IFrame;
 
 namespace IFrame {
 Array<CFrame*> g_frameSlots{64};
+CSystem        g_sys;
 }
 
 namespace {
@@ -72,12 +90,21 @@ void DestroyFrame(CFrame* f) {
     FrRelationUnregisterPopup(f);
     FrSendDestroyToHandlers(f);
 
-    // Step 6: the aspects whose work lies in other parts of the frame
-    // system hold nothing to release yet; the relation and message aspects
-    // leave the tree, the lookups, the registries and the id table.
+    // Step 6: the aspects in their order: keyboard, mouse, tooltip,
+    // timers, relation, rectangle, messages (the id goes), the rest of the
+    // mouse and keyboard, content, the render cache.
+    FrKeyTearDown(f);
+    FrMouseTearDown(f);
+    FrTipOnDestroy(f);
+    FrTimerTearDown(f);
     CFrame* parent = f->relation.parent;
     FrRelationLeave(f);
+    FrRectOnDestroy(f, parent);
     FrMessagesTearDown(f);
+    FrMouseCheckFreed(f);
+    FrKeyCheckFreed(f);
+    FrContentOnDestroy(f);
+    FrCacheOnDestroy(f);
 
     // Step 7.
     delete f;
@@ -143,10 +170,13 @@ static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, Fra
     f->style = style;
     f->relation.self = f;
     FrRelationEnter(f, parent, childId, name);
+    FrRectOnCreate(f);
     f->messages.id = FrIdAlloc(f);
     f->relation.childKey.frame = f;
     f->relation.nameKey.frame = f;
     if (parent) f->textStyle = parent->textStyle;
+    FrContentOnCreate(f);
+    FrCacheOnCreate(f);
     const FrameId id = f->messages.id;
 
     // Step 3: handler stack, creation hooks, message 9 to each entry.
@@ -236,3 +266,310 @@ uint32_t FrameGetOsKeyState(uint32_t key) { return g_input.getOsKeyState ? g_inp
 uint32_t FrameIsMouseButtonDown(uint32_t button) {
     return g_input.isMouseButtonDown ? g_input.isMouseButtonDown(button) : 0;
 }
+
+// ---------------------------------------------------------------- start-up and events
+
+namespace {
+
+FrameEventServices g_evt{};
+
+constexpr uint32_t kCaptureWidth = 640, kCaptureHeight = 480;
+const char16_t     kCaptureFolder[] = u"Capture";
+
+// The event types FrameInit subscribes to.
+constexpr uint32_t kEvents[] = {
+    FRAME_EVT_TIME,        FRAME_EVT_FRAME,         FRAME_EVT_CHAR,         FRAME_EVT_MOUSE_CAPTURE,
+    FRAME_EVT_IME_RECORD_A, FRAME_EVT_IME_NOTICE_A, FRAME_EVT_IME_RECORD_B, FRAME_EVT_IME_CHAR,
+    FRAME_EVT_INPUT_MODE,  FRAME_EVT_IME_RECORD_C, FRAME_EVT_IME_NOTICE_B, FRAME_EVT_IME_RECORD_D,
+    FRAME_EVT_IME_RECORD_E, FRAME_EVT_KEY_DOWN,    FRAME_EVT_KEY_UP,       FRAME_EVT_MOUSE_DELTA,
+    FRAME_EVT_MOUSE_DOWN,  FRAME_EVT_MOUSE_LEAVE,  FRAME_EVT_MOUSE_MOVE,   FRAME_EVT_MOUSE_UP,
+    FRAME_EVT_MOUSE_WHEEL, FRAME_EVT_APP_MSG,      FRAME_EVT_WINDOW_SIZED,
+};
+
+std::vector<uint8_t> g_captureArgb, g_captureRgb;
+
+void WindowSize(uint32_t* w, uint32_t* h) {
+    *w = *h = 0;
+    if (g_evt.getWindowSize) g_evt.getWindowSize(w, h);
+}
+
+// Capture mode needs a folder named "Capture" in the working folder. A file
+// of that name cannot take the frames: capture is refused with a log line
+// instead of failing at every frame.
+bool CaptureFolderUsable() {
+    const uint32_t a = OsGetFileAttributes(kCaptureFolder);
+    if (a == OS_INVALID_FILE_ATTRIBUTES) return false;
+    if (!(a & OS_FILE_ATTRIBUTE_DIRECTORY)) {
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: \"Capture\" is a file, not a folder: frames of this replay are not captured");
+        return false;
+    }
+    return true;
+}
+
+void PutLe(uint8_t* p, uint32_t v, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The RGB 888 image as a bottom-up 24-bit BMP file.
+void SaveBmp(const char16_t* path, const uint8_t* rgb, uint32_t w, uint32_t h) {
+    const uint32_t row = (w * 3 + 3) & ~3u;
+    std::vector<uint8_t> file(54 + size_t(row) * h, 0);
+    uint8_t* p = file.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    PutLe(p + 2, uint32_t(file.size()), 4);
+    PutLe(p + 10, 54, 4);
+    PutLe(p + 14, 40, 4);
+    PutLe(p + 18, w, 4);
+    PutLe(p + 22, h, 4);
+    PutLe(p + 26, 1, 2);
+    PutLe(p + 28, 24, 2);
+    PutLe(p + 34, row * h, 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        // The image's first row is the top one; a BMP stores the bottom first.
+        memcpy(p + 54 + size_t(row) * (h - 1 - y), rgb + size_t(y) * w * 3, size_t(w) * 3);
+    }
+    uint32_t error = 0;
+    HFile f = FileOpen(path, FILE_FLAG_WRITE, &error);
+    if (!f) {
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: cannot write the capture file %s (error %u)", path, error);
+        return;
+    }
+    FileWrite(f, file.data(), uint32_t(file.size()));
+    HandleClose(f);
+}
+
+void CaptureFrame() {
+    char16_t name[16], path[64];
+    StrPrintf(name, 16, u"%08u.bmp", g_sys.captured++);
+    StrPrintf(path, 64, u"%s/%s", kCaptureFolder, name);
+    const uint32_t size[2] = {kCaptureWidth, kCaptureHeight};
+    GrDeviceReadPixels(g_sys.device, IMG_FMT_ARGB8888, size, g_captureArgb.data());
+    // ARGB 8888 is {b, g, r, a} in memory; RGB 888 is {b, g, r}.
+    for (uint32_t i = 0; i < kCaptureWidth * kCaptureHeight; ++i) memcpy(&g_captureRgb[i * 3], &g_captureArgb[i * 4], 3);
+    SaveBmp(path, g_captureRgb.data(), kCaptureWidth, kCaptureHeight);
+}
+
+void TimeStep(uint32_t size, const void* payload) {
+    ASSERT(size == 4);
+    uint32_t ms;
+    memcpy(&ms, payload, 4);
+    const float raw = float(ms) * 0.001f;
+    float smoothed;
+    if (raw < 0.25f) {
+        g_sys.average = g_sys.average + (raw - g_sys.average) * 0.125f;
+        smoothed = g_sys.average + g_sys.carry * 0.125f;
+        g_sys.carry = g_sys.carry + raw - smoothed;
+    } else {
+        smoothed = raw + g_sys.carry;
+        g_sys.carry = 0.0f;
+    }
+    g_sys.raw = raw;
+    g_sys.smoothed = smoothed;
+    if (smoothed > 0.0f) {
+        FrameReleaseDeadIds();
+        FrameTimeRecord rec{smoothed, raw};
+        FrameDeliverBroadcast(FRAME_MSG_TIME_ADVANCED, reinterpret_cast<uintptr_t>(&rec), 0);
+    }
+}
+
+void FrameStep(uint32_t size, const void* payload) {
+    if (!(g_sys.smoothed > 0.0f)) return;
+    ASSERT(size == 4);
+    uint32_t ms;
+    memcpy(&ms, payload, 4);
+    ASSERT(ms != 0);
+    FrameUpdateRecord update{g_sys.smoothed, g_sys.raw, ms};
+    FrameDeliverBroadcast(FRAME_MSG_FRAME_UPDATE, reinterpret_cast<uintptr_t>(&update), 0);
+    FrameRunTimers(g_sys.raw);
+    if (!g_sys.hasSize) {
+        g_sys.pendingRender += g_sys.smoothed;
+        return;
+    }
+    float t = g_sys.smoothed;
+    if (g_sys.pendingRender != 0.0f) {
+        t = g_sys.pendingRender;
+        g_sys.pendingRender = 0.0f;
+    }
+    ASSERT(t >= 0.0f);
+    if (t > 1.0f) t = 1.0f;
+    FrameRunLayout();
+    FrMouseFrameUpdate();
+    GrDeviceValidate(g_sys.device);
+    FrameRenderRecord render{t};
+    FrameDeliverBroadcast(FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&render), 0);
+    FrameContentPass(t);
+    FrameCursorFrameUpdate();
+    if (g_sys.resetPending) {
+        GrDeviceClear(g_sys.device, 2, 0);
+        g_sys.resetPending = false;
+    }
+    FrCacheDraw(t);
+    FrameCursorDraw();
+    if (g_sys.capture) CaptureFrame();
+    FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
+    GrDeviceEndFrame(g_sys.device);
+}
+
+void ScreenSizeStep(uint32_t size, const void* payload) {
+    ASSERT(size == 8);
+    uint32_t wh[2];
+    memcpy(wh, payload, 8);
+    const uint32_t w = wh[0], h = wh[1];
+    const bool usable = w != 0 && h != 0 && float(w) / float(h) > 0.0f;
+    if (g_sys.hasSize && !usable) g_sys.pendingRender = 0.0f;
+    g_sys.hasSize = usable;
+    if (!usable) return;
+    FrameComputeScreen(w, h);
+    FrameResetAllRects();
+    FrameCursorAdaptToScreen();
+    g_sys.resetPending = true;
+}
+
+void InputModeStep(uint32_t size, const void* payload) {
+    ASSERT(size >= 12);
+    uint32_t p[3];
+    memcpy(p, payload, 12);
+    if (p[2] == 3 && p[0] == 0 && g_sys.device && GrDeviceGetProp(g_sys.device, 0, 2) == 0) {
+        GrDeviceSetProp(g_sys.device, 0, 2, 1);
+        GrDeviceSetProp(g_sys.device, 0, 5, 0);
+    }
+    const uint32_t previous = FrKeyGetInputMode();
+    FrKeyEvent(FRAME_EVT_INPUT_MODE, size, payload);
+    if (p[2] != previous) {
+        FrameInputModeRecord rec{previous, p[2]};
+        FrameDeliverBroadcast(FRAME_MSG_INPUT_MODE, reinterpret_cast<uintptr_t>(&rec), 0);
+    }
+}
+
+void AppMessageStep(uint32_t size, const void* payload) {
+    ASSERT(size >= 12);
+    uint32_t header[3];
+    memcpy(header, payload, 12);
+    FrameAppMsgRecord rec{header[0], header[1], header[2], static_cast<const uint8_t*>(payload) + 12};
+    FrameDeliverBroadcast(FRAME_MSG_APP_MESSAGE, reinterpret_cast<uintptr_t>(&rec), 0);
+}
+
+}  // namespace
+
+const FrameEventServices& IFrame::FrEventServices() { return g_evt; }
+
+void FrameSetEventServices(const FrameEventServices* services) { g_evt = services ? *services : FrameEventServices{}; }
+
+void FrameComputeScreen(uint32_t w, uint32_t h) {
+    float s = FrameFontTierScale(FrameFontGetTier());
+    float sw = float(w), sh = float(h);
+    if (w < 792 || h < 536) {
+        const float m = std::min(float(w) * 0.0012626263f, float(h) * 0.0018656716f);
+        if (m > 0.0f) {
+            sw = float(w) / m;
+            sh = float(h) / m;
+        }
+    } else if (double(w) * w + double(h) * h < 1638400.0) {
+        s = s * 0.9f;
+    }
+    g_sys.P = 1.0f / s;
+    g_sys.W = sw / s;
+    g_sys.H = sh / s;
+    if (w != g_sys.lastWidth || h != g_sys.lastHeight) {
+        g_sys.lastWidth = w;
+        g_sys.lastHeight = h;
+        FrameDeliverBroadcast(FRAME_MSG_SCREEN_SIZE, 0, 0);
+    }
+}
+
+void FrameOnEvent(uint32_t type, uint32_t size, const void* payload) {
+    switch (type) {
+    case FRAME_EVT_TIME: TimeStep(size, payload); return;
+    case FRAME_EVT_FRAME: FrameStep(size, payload); return;
+    case FRAME_EVT_MOUSE_CAPTURE: {
+        ASSERT(size >= 4);
+        uint32_t v;
+        memcpy(&v, payload, 4);
+        FrameCursorShow(v);
+        return;
+    }
+    case FRAME_EVT_INPUT_MODE: InputModeStep(size, payload); return;
+    case FRAME_EVT_APP_MSG: AppMessageStep(size, payload); return;
+    case FRAME_EVT_WINDOW_SIZED: ScreenSizeStep(size, payload); return;
+    case FRAME_EVT_MOUSE_DELTA:
+    case FRAME_EVT_MOUSE_DOWN:
+    case FRAME_EVT_MOUSE_LEAVE:
+    case FRAME_EVT_MOUSE_MOVE:
+    case FRAME_EVT_MOUSE_UP:
+    case FRAME_EVT_MOUSE_WHEEL: FrMouseEvent(type, size, payload); return;
+    default: FrKeyEvent(type, size, payload); return;
+    }
+}
+
+void FrameInit(HandleRecord* device) {
+    ASSERT(device != nullptr);
+    ASSERT(!g_sys.initialized);
+    g_sys = CSystem{};
+    g_sys.device = device;
+    // Step 1: a replayed run hides the cursor and, with a "Capture" folder,
+    // saves every frame at 640 x 480.
+    if (g_evt.isPlayback && g_evt.isPlayback()) {
+        FrameCursorHide();
+        if (CaptureFolderUsable()) {
+            g_sys.capture = true;
+            GrDeviceSetProp(device, 1, 10, kCaptureWidth);
+            GrDeviceSetProp(device, 1, 11, kCaptureHeight);
+            GrDeviceSetActivePropSet(device, 1);
+            g_captureArgb.assign(size_t(kCaptureWidth) * kCaptureHeight * 4, 0);
+            g_captureRgb.assign(size_t(kCaptureWidth) * kCaptureHeight * 3, 0);
+        }
+    }
+    // Step 2.
+    if (g_evt.setGrDevice) g_evt.setGrDevice(device);
+    // Step 3.
+    if (g_evt.subscribe)
+        for (uint32_t type : kEvents) g_evt.subscribe(type);
+    // Step 4.
+    uint32_t w, h;
+    WindowSize(&w, &h);
+    if (w && h) {
+        FrameComputeScreen(w, h);
+        g_sys.hasSize = true;
+    } else {
+        FrameComputeScreen(1024, 768);
+    }
+    // Step 5.
+    FrameRootCreate();
+    g_sys.initialized = true;
+}
+
+void FrameShutdown() {
+    if (!g_sys.initialized) return;
+    FrameRootDestroy();
+    if (g_evt.unsubscribe)
+        for (uint32_t type : kEvents) g_evt.unsubscribe(type);
+    std::vector<uint8_t>().swap(g_captureArgb);
+    std::vector<uint8_t>().swap(g_captureRgb);
+    FrameFontFlushCache();
+    FrameResetRouting();
+    g_sys.initialized = false;
+    g_sys.device = nullptr;
+}
+
+void FrameResetRouting() {
+    FrMouseReset();
+    FrKeyReset();
+}
+
+bool FrameIsInitialized() { return g_sys.initialized; }
+bool FrameIsCapturing() { return g_sys.capture; }
+
+void FrameSetFontSizeTier(int32_t tier) {
+    FrameFontSetTier(tier);
+    uint32_t w, h;
+    WindowSize(&w, &h);
+    if (w && h) FrameComputeScreen(w, h);
+    else FrameComputeScreen(g_sys.lastWidth ? g_sys.lastWidth : 1024, g_sys.lastHeight ? g_sys.lastHeight : 768);
+    FrameResetAllRects();
+}
+
+int32_t FrameGetFontSizeTier() { return FrameFontGetTier(); }
+bool    FrameIsFontTierAutomatic() { return false; }
+float   FrameGetPixelSize() { return g_sys.P; }
+FrameSize FrameGetScreenSize() { return {g_sys.W, g_sys.H}; }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Hash.h"
@@ -13,6 +14,9 @@ namespace IFrame {
 
 struct CFrame;
 struct CRelation;
+}  // namespace IFrame
+struct HandleRecord;
+namespace IFrame {
 
 // An entry of the child-id or name lookup: {parent id, key} hashed as eight
 // bytes. The parent is named by its id (32-bit) so the key stays eight bytes.
@@ -37,11 +41,20 @@ struct CListener {
 // --- aspects, in construction order. The aspects whose work lies in the
 // other parts of the frame system carry only their initial data here.
 struct CRenderCache {
-    uint32_t order = 0;
+    uint32_t sequence = 0;     // set while the frame order is built
+    uint32_t position = 0;     // index in the frame order of generation `built`
+    uint64_t built = 0;
 };
 struct CContent {
-    void*    layers[10] = {};
+    uint32_t dirty = 0xFFFFFFFFu;                   // layers to repaint
+    std::vector<std::vector<HandleRecord*>> layers;  // model handles per layer
     float    opacity = 1.0f;
+    float    fadeDuration = 0, fadeElapsed = 0, fadeStart = 0, fadeEnd = 0;
+    uint32_t fadeFlags = 0;
+    bool     backdrop = false;
+    float    backdropAge = 0;
+    ListLink dirtyLink, fadeLink, backdropLink;
+    CFrame*  owner = nullptr;
 };
 struct CCursor {
     void* cursor = nullptr;
@@ -50,15 +63,19 @@ struct CFormBinding {
     int32_t controlIndex = -1;
     int32_t form = -1;
 };
+struct CKeyBinding;
+struct CKeyDelivery;
 struct CKeyboard {
-    uint32_t bindings = 0;
+    std::vector<CKeyBinding*>  bindings;   // this frame's bindings, capture entry included
+    std::vector<CKeyDelivery*> pressed;    // deliveries of presses this frame got
 };
 struct CLayoutNodes {
     Array<uint32_t> nodes{64};
 };
 struct CMouse {
-    uint32_t mask = 0;
-    uint32_t held = 0;
+    uint32_t mask = 0x11;   // FrameMouseMask
+    uint32_t held = 0;      // buttons this frame holds pressed (bit n = button n)
+    uint32_t presses = 0;   // its entries in the global press list
 };
 struct CMessages {
     Array<FrameHandlerEntry> handlers{21};
@@ -70,8 +87,14 @@ struct CNonclient {
     uint32_t        state = 0;
 };
 struct CRect {
-    float outer[4] = {}, client[4] = {}, clip[4] = {};
-    float minSize[2] = {}, maxSize[2] = {}, scroll[2] = {};
+    ListLink       queueLink;     // in the layout queue
+    CFrame*        owner = nullptr;
+    FramePlacement placement{1, 0, 0, 0, 0};
+    float          outer[4] = {}, client[4] = {}, clip[4] = {};  // B, A, C: {l, b, r, t}
+    float          clipSnapped[4] = {};  // C snapped outwards to the pixel grid of size snappedFor
+    float          snappedFor = 0;
+    uint16_t       minSize[2] = {}, maxSize[2] = {};
+    int16_t        scroll[2] = {};
 };
 struct CRelation {
     CFrame*   self = nullptr;
@@ -87,7 +110,16 @@ struct CRelation {
     int32_t   layer = 0;
 };
 struct CTimer {
-    uint32_t running = 0;
+    // A running timer: {id, period, accumulated time} in its frame's list.
+    struct Node {
+        uint32_t id;
+        float    period;
+        float    accumulated;
+        ListLink link;
+    };
+    List     timers{static_cast<uint32_t>(offsetof(Node, link))};  // newest first
+    ListLink globalLink;   // in the list of timer-holding frames
+    CFrame*  owner = nullptr;
 };
 
 // The message aspect comes first so that dispatch finds the handler stack
@@ -111,7 +143,7 @@ struct CFrame {
     uint32_t     style = 0;
     uint32_t     textStyle = 0;
     CTimer      timers;
-    void*        tooltip = nullptr;
+    struct CTooltip* tooltip = nullptr;
     uintptr_t    userData = 0;
 
     // Destruction bookkeeping: the teardown (from the popup unregistration
@@ -144,6 +176,8 @@ void    FrRelationRegisterPopup(CFrame* f);   // creation hook
 void    FrRelationActivateNewPopup(CFrame* f); // once its entries are active
 void    FrRelationUnregisterPopup(CFrame* f); // destruction step
 CFrame* FrRelationLastChild(CFrame* f);
+// All popups (bottom to top) and overlays (registration order).
+void    FrRelationListPopups(std::vector<CFrame*>* popups, std::vector<CFrame*>* overlays);
 CFrame* FrRootOrNull();
 CFrame* FrChildByNameHash(CFrame* parent, uint32_t nameHash);
 
@@ -153,5 +187,85 @@ void     FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam);
 void     FrSendDestroyToHandlers(CFrame* f);
 void     FrMessagesTearDown(CFrame* f);
 const uint8_t* FrBaseLayerColor(uint32_t layer);  // FrameBaseProc's colour of a content layer
+
+// --- start-up and per-frame cycle (FrApi)
+struct CSystem {
+    bool     initialized = false;
+    float    smoothed = 0.0f, raw = 0.0f;     // last time event
+    float    average = 0.03f, carry = 0.0f;   // smoothing
+    float    pendingRender = 0.0f;
+    bool     hasSize = false;
+    bool     resetPending = false;
+    uint32_t lastWidth = 0, lastHeight = 0;   // last window size given to the screen computation
+    float    W = 1024.0f, H = 768.0f, P = 1.0f;
+    bool     capture = false;
+    uint32_t captured = 0;
+    HandleRecord* device = nullptr;
+};
+extern CSystem g_sys;
+const FrameEventServices& FrEventServices();
+
+// --- rectangles (FrRect)
+void     FrRectOnCreate(CFrame* f);
+void     FrRectOnDestroy(CFrame* f, CFrame* parent);
+void     FrRectQueue(CFrame* f, bool request);
+// The clip region given by the parent, snapped outwards to whole pixels
+// (the screen for popups, overlays and the root).
+void     FrRectParentClip(const CFrame* f, float out[4]);
+void     FrRectSnapOut(const float in[4], float out[4]);
+// The frame's own C snapped outwards (kept with C).
+const float* FrRectSnappedClip(CFrame* f);
+uint32_t FrRectHitTest(CFrame* f, float x, float y);
+// Screen point to the frame's local coordinates (normalised to -1..1 over
+// the client rectangle for style 0x40 when asked).
+void     FrRectToLocal(const CFrame* f, float x, float y, bool normalizeStyle, float* lx, float* ly);
+
+// --- state and tooltips (FrTip)
+void FrStateChange(CFrame* f, uint32_t set, uint32_t clear, uint32_t toggle);
+bool FrIsInteractiveInTree(const CFrame* f);
+bool FrIsShownInTree(const CFrame* f);
+void FrTipSetCurrent(FrameId owner);
+void FrTipOnDestroy(CFrame* f);
+bool FrIsTooltipFrame(const CFrame* f);
+
+// --- timers (FrTimer)
+void FrTimerTearDown(CFrame* f);
+
+// --- mouse (FrMouse)
+void FrMouseOnCreate(CFrame* f);  // creation hook (auto-close popup)
+void FrMouseOnState(CFrame* f, uint32_t state, uint32_t changed);
+void FrMouseTearDown(CFrame* f);
+void FrMouseCheckFreed(CFrame* f);
+void FrMouseFrameUpdate();
+void FrMouseMarkRecompute();
+bool FrMouseOnEscape();
+void FrMouseEvent(uint32_t type, uint32_t size, const void* payload);
+void FrMouseReset();
+
+// --- keyboard (FrKey)
+void     FrKeyOnCreate(CFrame* f);  // creation hook (modal frames)
+void     FrKeyOnState(CFrame* f, uint32_t state, uint32_t changed);
+void     FrKeyTearDown(CFrame* f);
+void     FrKeyCheckFreed(CFrame* f);
+void     FrKeyPress(uint32_t code, uint32_t repeat, uint32_t modifiers);
+void     FrKeyRelease(uint32_t code, uint32_t second, uint32_t modifiers);
+uint32_t FrKeyGetInputMode();
+void     FrKeyEvent(uint32_t type, uint32_t size, const void* payload);
+void     FrKeyReset();
+
+// --- content layers (FrContent)
+void FrContentOnCreate(CFrame* f);
+void FrContentOnDestroy(CFrame* f);
+
+// --- render cache (FrCache)
+void     FrCacheInvalidateOrder();
+void     FrCacheDropCommands();
+CFrame* const* FrCacheOrder(uint32_t* count);
+uint32_t FrCacheDrawOrderIndex(const CFrame* f);  // position in the order, ~0u when absent
+void     FrCacheDraw(float seconds);
+void     FrCacheOnState(CFrame* f, uint32_t state, uint32_t changed);
+void     FrCacheOnCreate(CFrame* f);
+void     FrCacheOnDestroy(CFrame* f);
+bool     FrInputSwitchEnabled();
 
 }  // namespace IFrame

@@ -192,10 +192,12 @@ void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
         params.data[i] = params.data[j - 1];
         params.data[j - 1] = c;
     }
-    // Creation hooks: content, keyboard, mouse and rectangle hold nothing
-    // yet; the relation registers popups and overlays; the state takes the
-    // starting bits from the style.
+    // Creation hooks: the relation registers popups and overlays, the
+    // keyboard takes modal frames, the mouse auto-close popups; the state
+    // takes the starting bits from the style.
     FrRelationRegisterPopup(f);
+    FrKeyOnCreate(f);
+    FrMouseOnCreate(f);
     if (f->style & FRAME_STYLE_DISABLED) f->state |= FRAME_STATE_DISABLED;
     if (f->style & FRAME_STYLE_HIDDEN) f->state |= FRAME_STATE_HIDDEN;
 

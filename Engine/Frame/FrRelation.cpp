@@ -97,8 +97,7 @@ void ActivatePopup(CPopupRecord* r, CPopupRecord* fresh = nullptr) {
             break;
         }
     }
-    // The render cache's frame order follows the popup list when it is
-    // built; nothing to invalidate before then.
+    FrCacheInvalidateOrder();  // the order follows the popup list
     if (FrameIsValid(r->frame)) FrameDispatch(r->frame, FRAME_MSG_POPUP_ACTIVATE, 1, 0);
 }
 
@@ -119,6 +118,18 @@ CRelation* EnumLink(CRelation* p, uint32_t kind, CRelation* ref) {
 }  // namespace
 
 namespace IFrame {
+
+void FrRelationListPopups(std::vector<CFrame*>* popups, std::vector<CFrame*>* overlays) {
+    popups->clear();
+    overlays->clear();
+    if (!g_rel.ready) return;
+    for (auto* r = static_cast<CPopupRecord*>(ListHead(&g_rel.popups)); r;
+         r = static_cast<CPopupRecord*>(ListNext(&g_rel.popups, r)))
+        popups->push_back(r->owner);
+    for (auto* r = static_cast<CPopupRecord*>(ListHead(&g_rel.overlays)); r;
+         r = static_cast<CPopupRecord*>(ListNext(&g_rel.overlays, r)))
+        overlays->push_back(r->owner);
+}
 
 CFrame* FrRootOrNull() {
     if (!g_rel.ready) return nullptr;
@@ -295,7 +306,7 @@ void FrameSetLayer(FrameId frame, int32_t layer) {
         ListUnlink(&r->parent->relation.layered, r);
         InsertLayered(&r->parent->relation, r);
     }
-    // The render cache's frame order is invalidated here once it is built.
+    FrCacheInvalidateOrder();
 }
 
 void FrameBringToFront(FrameId frame) {

@@ -32,3 +32,57 @@ struct FrameInputQueries {
     uint32_t (*isMouseButtonDown)(uint32_t button);
 };
 void FrameSetInputQueries(const FrameInputQueries* queries);
+
+// ---------------------------------------------------------------- start-up and events
+// The frame system is driven by the events of the main event context. The
+// event system sits above it, so it binds what the frame system needs of it
+// here before FrameInit: the subscription of the frame system's event entry
+// (FrameOnEvent) for one event type, the replay query, the last window size
+// reported by event 37, and its graphics binding (keeps a reference to the
+// device and validates it, fatally).
+struct HandleRecord;
+struct FrameEventServices {
+    void     (*subscribe)(uint32_t type);
+    void     (*unsubscribe)(uint32_t type);
+    uint32_t (*isPlayback)();
+    void     (*getWindowSize)(uint32_t* width, uint32_t* height);
+    void     (*setGrDevice)(HandleRecord* device);
+    void     (*beginRelativeMouse)(uint32_t button);
+};
+void FrameSetEventServices(const FrameEventServices* services);
+
+// Event types the frame system handles (the event system's numbers).
+enum FrameEventType : uint32_t {
+    FRAME_EVT_TIME = 1, FRAME_EVT_FRAME = 2, FRAME_EVT_CHAR = 3, FRAME_EVT_MOUSE_CAPTURE = 5,
+    FRAME_EVT_IME_RECORD_A = 15, FRAME_EVT_IME_NOTICE_A = 16, FRAME_EVT_IME_RECORD_B = 17,
+    FRAME_EVT_IME_CHAR = 18, FRAME_EVT_INPUT_MODE = 19, FRAME_EVT_IME_RECORD_C = 20,
+    FRAME_EVT_IME_NOTICE_B = 21, FRAME_EVT_IME_RECORD_D = 22, FRAME_EVT_IME_RECORD_E = 23,
+    FRAME_EVT_KEY_DOWN = 25, FRAME_EVT_KEY_UP = 26, FRAME_EVT_MOUSE_DELTA = 28, FRAME_EVT_MOUSE_DOWN = 29,
+    FRAME_EVT_MOUSE_LEAVE = 30, FRAME_EVT_MOUSE_MOVE = 31, FRAME_EVT_MOUSE_UP = 32,
+    FRAME_EVT_MOUSE_WHEEL = 33, FRAME_EVT_APP_MSG = 35, FRAME_EVT_WINDOW_SIZED = 37,
+};
+// The frame system's handler of every event type it subscribes to.
+void FrameOnEvent(uint32_t type, uint32_t size, const void* payload);
+
+// Start-up with the graphics device (asserted non-null, asserted once) and
+// shutdown (destroys every frame).
+void  FrameInit(HandleRecord* device);
+void  FrameShutdown();
+bool  FrameIsInitialized();
+bool  FrameIsCapturing();
+void  FrameSetFontSizeTier(int32_t tier);
+int32_t FrameGetFontSizeTier();
+bool  FrameIsFontTierAutomatic();
+
+// Forgets the mouse and keyboard routing state (pressed keys, bindings,
+// focus, drag): shutdown, and tests between runs.
+void  FrameResetRouting();
+
+// The layout pass, run by the per-frame cycle; exposed for tests of placement.
+void  FrameRunLayout();
+// Resets every frame's rectangles and queues them (screen size changes).
+void  FrameResetAllRects();
+// The timer pass with the raw frame time.
+void  FrameRunTimers(float seconds);
+// Screen size in UI units from a window size in pixels (as the cycle does).
+void  FrameComputeScreen(uint32_t width, uint32_t height);

@@ -270,3 +270,215 @@ void     FrameUnregisterBroadcast(FrameId frame, uint32_t msg);
 void     FrameBroadcast(uint32_t msg, uintptr_t wparam, uintptr_t lparam);
 // The base procedure at the bottom of every control chain.
 uint32_t FrameBaseProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// ---------------------------------------------------------------- placement
+// Anchor bits of FramePlacement. Per axis the two floats mean different
+// things by the anchors: see FrRect.cpp. The form files have letters of their
+// own with other values (FrameFormAnchor in FrAnchor.h); the two are distinct
+// types and never converted implicitly.
+enum FramePlaceAnchor : uint32_t {
+    FRAME_ANCHOR_FORM   = 0x1,   // position from the bound form control
+    FRAME_ANCHOR_LEFT   = 0x2,
+    FRAME_ANCHOR_BOTTOM = 0x4,
+    FRAME_ANCHOR_RIGHT  = 0x8,
+    FRAME_ANCHOR_TOP    = 0x10,
+};
+struct FramePlacement {
+    uint32_t anchors;
+    float    left, bottom, right, top;
+};
+static_assert(sizeof(FramePlacement) == 20, "placement record");
+
+struct FramePoint {
+    float x, y;
+};
+struct FrameSize {
+    float width, height;
+};
+// {left, bottom, right, top} in UI units, y upwards.
+struct FrameRect {
+    float left, bottom, right, top;
+};
+
+// FramePlace flags (horizontal 0x2 centre, 0x4 left, 0x8 right, 0x20 fill;
+// vertical 0x1 bottom, 0x2 centre, 0x10 top, 0x40 fill; 0x80 and 0x100
+// consume the used width and height from the rectangle).
+struct FramePlaceSpec {
+    uint32_t flags;   // 0x1 exact width, 0x2 at most, 0x4 at least; 0x8, 0x10, 0x20 the same for the height
+    float    width, height;
+    float    outX, outY, outWidth, outHeight;
+};
+
+void      FrameSetRect(FrameId frame, FramePoint pos, FrameSize size);
+void      FrameSetRectAnchored(FrameId frame, FramePoint pos, FrameSize size, uint32_t anchors);
+void      FrameSetPos(FrameId frame, FramePoint pos);
+// Top-left corner measured from the parent's client top-left, y downwards.
+void      FrameSetPosTopDown(FrameId frame, FramePoint pos);
+FramePoint FrameGetPosTopDown(FrameId frame);
+void      FrameSetSize(FrameId frame, FrameSize size);
+void      FrameSetWidth(FrameId frame, float width);
+void      FrameSetHeight(FrameId frame, float height);
+void      FrameSetPlacement(FrameId frame, const FramePlacement& placement);
+void      FrameGetPlacement(FrameId frame, FramePlacement* out);
+void      FrameSetMinSize(FrameId frame, FrameSize size);
+void      FrameSetMaxSize(FrameId frame, FrameSize size);
+FrameSize FrameGetMinSize(FrameId frame);
+FrameSize FrameGetMaxSize(FrameId frame);
+void      FrameSetScrollOffset(FrameId frame, FramePoint offset);
+void      FrameGetGeometry(FrameId frame, FramePoint* pos, FrameSize* size, FrameSize* parentSize,
+                           uint32_t* anchors);
+FrameRect FrameGetInsets(FrameId frame);
+FrameRect FrameGetOuterRect(FrameId frame);   // B, screen units
+FrameRect FrameGetClientRect(FrameId frame);  // A, screen units
+FrameRect FrameGetClipRect(FrameId frame);    // C, screen units
+FrameSize FrameGetScreenSize();
+FrameSize FrameMeasure(FrameId frame, FrameSize available);
+FrameSize FrameGetPreferredSize(FrameId frame);
+void      FrameUpdateLayout(FrameId frame);
+void      FrameInvalidateLayout(FrameId frame);
+float     FramePlace(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec);
+float     FramePlaceMeasure(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec,
+                            FrameSize* extent);
+void      FrameRectTrim(uint32_t trimFlags, FrameRect* rect, float amount);
+void      FrameRectTrimAccum(uint32_t trimFlags, FrameRect* rect, float amount, FrameSize* extent);
+FramePoint FrameMapPoint(FrameId from, FramePoint point, FrameId to);
+FramePoint FrameNormalizedToLocal(FrameId frame, FramePoint point);
+float     FrameGetPixelSize();
+float     FrameSnapToPixel(float x);
+FramePoint FrameSnapPoint(FramePoint point);
+// Hit test of one frame for a screen point: 0 outside, 1 the client area,
+// other codes nonclient parts (messages 21 and 20 may change it).
+uint32_t  FrameHitTest(FrameId frame, FramePoint screenPoint);
+// Projection for 3D content of the frame (field-of-view kind of the engine).
+void      FrameSetPerspective(FrameId frame, uint32_t kind, float fov, float nearDistance);
+
+// ---------------------------------------------------------------- state
+// FrameStateFlags bits beyond the lifecycle's.
+enum FrameStateBit : uint32_t {
+    FRAME_STATE_SCROLLED      = 0x1,
+    FRAME_STATE_CLIPPED       = 0x2,
+    FRAME_STATE_FOCUSED       = 0x20,
+    FRAME_STATE_HOVERED       = 0x40,
+    FRAME_STATE_DROP_TARGET   = 0x80,
+    FRAME_STATE_ALWAYS        = 0x100,
+    FRAME_STATE_OWN_OPACITY   = 0x400,
+    FRAME_STATE_PLACED        = 0x800,
+    FRAME_STATE_NO_NOTICE     = 0x1000,
+    FRAME_STATE_RELAYOUT      = 0x2000,
+    FRAME_STATE_INPUT_SWITCH  = 0x4000,
+    FRAME_STATE_MOVING        = 0x8000,
+    FRAME_STATE_RESIZING      = 0x10000,
+    FRAME_STATE_TRANSPARENT   = 0x20000,
+    FRAME_STATE_NOT_INTERACTIVE = 0x20202,
+};
+uint32_t FrameGetState(FrameId frame);
+void     FrameShow(FrameId frame, bool show);
+void     FrameEnable(FrameId frame, bool enable);
+bool     FrameIsVisible(FrameId frame);
+bool     FrameIsShown(FrameId frame);
+bool     FrameIsEnabled(FrameId frame);
+bool     FrameIsEnabledInTree(FrameId frame);
+bool     FrameHasFocus(FrameId frame);
+bool     FrameIsMouseOver(FrameId frame);
+void     FrameSetInputExempt(FrameId frame, bool exempt);
+void     FrameEnableInput(bool enable);
+bool     FrameIsInputEnabled();
+void     FrameSetOwnOpacity(FrameId frame, bool own);
+void     FrameSetCacheNotice(FrameId frame, bool notice);
+
+// ---------------------------------------------------------------- tooltips
+void FrameSetTooltip(FrameId frame, uint32_t style, FrameProc proc, const void* params, uint32_t size);
+// Anchor bits on the owner: 0x2 left, 0x4 right, 0x1 bottom, 0x8 top (default
+// 12); alignment of the tooltip: 0x2 left edge, 0x4 right edge, 0x1 bottom
+// edge, 0x8 top edge at the point (default 3).
+void FrameSetTooltipPlacement(FrameId frame, uint32_t anchors, uint32_t align, FramePoint offset);
+void FrameClearTooltip(FrameId frame);
+bool FrameHasTooltip(FrameId frame);
+
+// ---------------------------------------------------------------- timers
+void FrameSetTimer(FrameId frame, uint32_t timerId, float seconds);
+void FrameKillTimer(FrameId frame, uint32_t timerId);
+
+// ---------------------------------------------------------------- mouse
+// Buttons: 0 left, 1 middle, 2 right, 3 and 4 extra (reach frames as keys).
+enum FrameMouseButton : uint32_t {
+    FRAME_BUTTON_LEFT = 0, FRAME_BUTTON_MIDDLE = 1, FRAME_BUTTON_RIGHT = 2,
+    FRAME_BUTTON_X1 = 3, FRAME_BUTTON_X2 = 4, FRAME_BUTTON_NONE = 5,
+};
+// FrameMouseMask bits.
+enum FrameMouseMaskBit : uint32_t {
+    FRAME_MOUSE_LEFT = 0x1, FRAME_MOUSE_MIDDLE = 0x2, FRAME_MOUSE_RIGHT = 0x4,
+    FRAME_MOUSE_DROP = 0x8, FRAME_MOUSE_HOVER = 0x10, FRAME_MOUSE_WHEEL = 0x20,
+};
+struct FrameMouseRecord {
+    uint32_t button;       // for 45 the wheel amount
+    uint32_t doubleClick;
+    float    x, y;
+    uint32_t over;
+    uint32_t held;
+    uint32_t modifiers;
+};
+static_assert(sizeof(FrameMouseRecord) == 28, "mouse record");
+struct FrameDragRecord {
+    float     x, y;
+    uint32_t  value;
+    const void* data;
+    uintptr_t result;      // to the target: pointer to the drop result; to the source: the result
+    uint32_t  modifiers;
+    uint32_t  doubleClick;
+};
+uint32_t FrameSetMouseMask(FrameId frame, uint32_t set, uint32_t clear);
+FrameId  FrameGetMouseFrame();
+void     FrameBeginDrag(FrameId source, uint32_t button, uint32_t flags, uint32_t value, const void* data,
+                        uint32_t size);
+void     FrameEndDrag();
+bool     FrameIsDragging();
+// Asks the event system to hold the pointer for the camera while the button
+// is down (positions are reported as +infinity meanwhile).
+void     FrameCaptureMouseButton(uint32_t button);
+
+// ---------------------------------------------------------------- keyboard
+enum FrameKeyBindFlag : uint32_t {
+    FRAME_BIND_PRIORITY = 0x01, FRAME_BIND_ALT = 0x02, FRAME_BIND_ANY_MODIFIERS = 0x04,
+    FRAME_BIND_CTRL = 0x08, FRAME_BIND_REPEAT = 0x10, FRAME_BIND_SHIFT = 0x20, FRAME_BIND_STORED = 0x40,
+};
+constexpr uint32_t FRAME_KEY_COUNT = 117;
+struct FrameKeyRecord {        // messages 30 and 32
+    uint32_t code, second, modifiers;
+};
+void     FrameSetFocus(FrameId frame);
+FrameId  FrameGetFocus();
+void     FrameBindKey(FrameId frame, uint32_t code, uint32_t flags);
+void     FrameUnbindKey(FrameId frame, uint32_t code, uint32_t flags);
+void     FrameUnbindAllKeys(FrameId frame);
+void     FrameCaptureKeys(FrameId frame, uint32_t flags);
+void     FrameReleaseKeys(FrameId frame);
+void     FrameSetKeyTable(uint32_t count, const uint32_t* table);
+void     FrameGetKeyTable(uint32_t count, uint32_t* table);
+uint32_t FrameFindKeyTableEntry(uint32_t logicalCode, uint32_t* iterator, uint32_t* slot);
+
+// ---------------------------------------------------------------- render cache
+// The frame order (drawing order, bottom first), rebuilt when invalidated.
+void     FrameGetFrameOrder(uint32_t* count, const FrameId** order);
+
+// ---------------------------------------------------------------- content layers
+// Ten content layers of graphics-engine models (handles) per frame: 0-3 and
+// 9 drawn in the frame viewport, 4-8 in the client viewport, 7 the caret.
+struct HandleRecord;
+constexpr uint32_t FRAME_CONTENT_LAYERS = 10;
+struct FrameContentRecord {    // message 8
+    uint32_t layers;           // the layers to fill
+    float    width, height;    // A
+    float    client[4];        // {0, 0, A width, A height}
+    float    outer[4];         // B in local coordinates
+    uint32_t nonclient[2];
+};
+// Fade flags: 1 destroy the frame when the fade ends, 2 give it the focus
+// then, 4 start from the start value at once.
+void  FramePaint(FrameId frame, const FrameRect& rect, uint32_t layer, void** model);
+void  FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, uint32_t layer);
+void  FrameInvalidate(FrameId frame);
+void  FrameInvalidateLayers(FrameId frame, uint32_t mask);
+void  FrameFade(FrameId frame, float start, float end, float seconds, uint32_t flags);
+float FrameGetAlpha(FrameId frame);
+void  FrameSetAlpha(FrameId frame, float alpha);

@@ -1,4 +1,4 @@
-// Placeholder of the frame content layers: no models exist yet.
+// Placeholder of the frame models' quad builder: no models exist yet.
 #include "Engine/Frame/PlaceholderContent.h"
 
 #include "Base/rtl/Assert.h"

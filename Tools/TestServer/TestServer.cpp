@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -263,12 +264,29 @@ bool Conn::Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string
 
 bool Conn::WaitClosed(uint32_t ms, bool read) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    // A peer that does not read sees the client's close only once the
+    // bytes queued ahead of the FIN are gone: when the pipe is full, the FIN
+    // cannot arrive. So a stalled connection starts reading again once the
+    // waiting bytes have stopped growing for a while (the client is blocked
+    // on the full pipe, or done), and then waits for the close as usual.
+    int queued = -1;
+    auto steadySince = Clock::now();
     for (;;) {
         if (s_->stopping->load()) return false;
         pollfd p{s_->fd, short(read ? POLLIN : POLLRDHUP), 0};
         const int wait = Remaining(end);
         if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
         if (p.revents & (POLLHUP | POLLERR | POLLRDHUP) && !read) return true;
+        if (!read) {
+            int now = 0;
+            if (ioctl(s_->fd, FIONREAD, &now) < 0) return false;
+            if (now != queued) {
+                queued = now;
+                steadySince = Clock::now();
+            } else if (now > 0 && Clock::now() - steadySince > std::chrono::milliseconds(200)) {
+                read = true;
+            }
+        }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             ssize_t r = recv(s_->fd, buf, sizeof buf, 0);

@@ -30,7 +30,7 @@ struct Step {
         Trickle,          // like Send, one byte per write
         Close,            // close the connection
         ExpectClose,      // the client closes within the step time
-        Stall,            // read nothing more until the client closes or time runs out
+        Stall,            // read nothing more until the client closes or time runs out (reading again once the pipe stays full)
         Pause,            // wait count ms
     } op;
     std::vector<uint8_t> bytes;

@@ -94,6 +94,20 @@ inline std::vector<std::string> TakeLog() {
     return out;
 }
 
+// The messages of the log that are among `msgs`, as "<frame> <msg>" lines.
+inline std::vector<std::string> Only(const std::vector<std::string>& log, std::initializer_list<uint32_t> msgs = {48, 51}) {
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        // "P<n> <frame> <msg>..."
+        const size_t a = line.find(' '), b = line.find(' ', a + 1);
+        const size_t c = line.find(' ', b + 1);
+        const uint32_t msg = uint32_t(std::stoul(line.substr(b + 1, c == std::string::npos ? c : c - b - 1)));
+        for (uint32_t m : msgs)
+            if (m == msg) out.push_back(line.substr(a + 1));
+    }
+    return out;
+}
+
 class FrameTest : public ::testing::Test {
 protected:
     FrameId root = 0;
@@ -106,6 +120,7 @@ protected:
         S().hooks.clear();
         FrameRootDestroy();
         FrameReleaseDeadIds();
+        FrameResetRouting();
         S() = State{};
     }
 };

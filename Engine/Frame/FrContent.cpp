@@ -1,0 +1,319 @@
+// Frame content layers: the models a frame shows, in ten layers, repainted
+// only when a layer is out of date. The content pass of the per-frame cycle
+// asks the dirty frames to fill their layers (messages 1 and 8), destroys
+// the frames whose fade asked for it, blinks the caret layer of the focused
+// frame, runs the fades and ages the backdrops of modal frames. Opacity is
+// the product of a frame's own and its ancestors' up to the first popup or
+// overlay.
+#include <cmath>
+#include <vector>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/List.h"
+#include "Base/rtl/Log.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrInternal.h"
+#include "Engine/Frame/PlaceholderModel.h"
+
+using namespace IFrame;
+
+namespace {
+
+constexpr uint32_t kCaretLayer = 7;
+
+struct ContentState {
+    List dirty{static_cast<uint32_t>(offsetof(CContent, dirtyLink))};
+    List fades{static_cast<uint32_t>(offsetof(CContent, fadeLink))};
+    List backdrops{static_cast<uint32_t>(offsetof(CContent, backdropLink))};
+    std::vector<FrameId> destroyAfterFade;
+    uint32_t paintMask = 0;
+    FrameId  caret = 0;
+    bool     caretOn = true;
+    float    caretClock = 0;
+};
+ContentState& C() {
+    static ContentState c;
+    return c;
+}
+
+bool InnerLayer(uint32_t layer) { return layer >= 4 && layer <= 8; }
+
+void Mark(CFrame* f, uint32_t mask) {
+    ASSERT(mask != 0);
+    f->content.dirty |= mask;
+    if (ListLinkIsLinked(&f->content.dirtyLink)) ListUnlink(&C().dirty, &f->content);
+    ListInsert(&C().dirty, &f->content, LIST_BEFORE, nullptr);
+}
+
+void MarkSubtree(CFrame* f) {
+    for (auto* c = static_cast<CRelation*>(ListHead(&f->relation.created)); c;
+         c = static_cast<CRelation*>(ListNext(&f->relation.created, c)))
+        MarkSubtree(c->self);
+    Mark(f, 0xFFFFFFFFu);
+}
+
+void ReleaseLayer(CFrame* f, uint32_t layer) {
+    auto& models = f->content.layers[layer];
+    if (models.empty()) return;
+    while (!models.empty()) {  // newest first
+        HandleRecord* m = models.back();
+        models.pop_back();
+        HandleClose(m);
+    }
+    FrCacheDropCommands();
+}
+
+void ReleaseLayers(CFrame* f, uint32_t mask) {
+    for (uint32_t n = 0; n < f->content.layers.size(); ++n)
+        if (mask & (1u << n)) ReleaseLayer(f, n);
+}
+
+void ApplyTransforms(CFrame* f, uint32_t mask) {
+    for (uint32_t n = 0; n < f->content.layers.size(); ++n) {
+        if (!(mask & (1u << n))) continue;
+        for (HandleRecord* m : f->content.layers[n]) FrameModelApplyTransform(m, f->messages.id, InnerLayer(n));
+    }
+}
+
+float Effective(const CFrame* f) {
+    float a = 1.0f;
+    for (; f; f = f->relation.parent) {
+        a *= f->content.opacity;
+        if (f->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) break;
+    }
+    return std::fmin(std::fmax(a, 0.0f), 1.0f);
+}
+
+uint8_t AlphaByte(float a) { return uint8_t(std::lround(a * 255.0f)); }
+
+void ShowCaretLayer(CFrame* f, bool show) {
+    if (f->content.layers.size() <= kCaretLayer) return;
+    for (HandleRecord* m : f->content.layers[kCaretLayer]) FrameModelSetVisible(m, show);
+}
+
+// Applies effective opacity a to the frame and its children.
+void ApplyOpacity(CFrame* f, float a) {
+    const FrameId id = f->messages.id;
+    const uint8_t b = AlphaByte(a);
+    if (b == 0) FrStateChange(f, FRAME_STATE_TRANSPARENT, 0, 0);
+    else FrStateChange(f, 0, FRAME_STATE_TRANSPARENT, 0);
+    if (!FrameIsValid(id)) return;
+    if (f->state & FRAME_STATE_OWN_OPACITY) {
+        FrameOpacityRecord rec{a};
+        FrDispatch(f, FRAME_MSG_OPACITY, reinterpret_cast<uintptr_t>(&rec), 0);
+        if (!FrameIsValid(id)) return;
+    } else {
+        for (auto& layer : f->content.layers)
+            for (HandleRecord* m : layer) FrameModelSetAlpha(m, b);
+    }
+    std::vector<FrameId> children;
+    for (auto* c = static_cast<CRelation*>(ListHead(&f->relation.created)); c;
+         c = static_cast<CRelation*>(ListNext(&f->relation.created, c)))
+        if (!(c->self->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))) children.push_back(c->self->messages.id);
+    for (FrameId cid : children) {
+        CFrame* c = FrameFromIdOrNull(cid);
+        if (c) ApplyOpacity(c, a * c->content.opacity);
+    }
+}
+
+void Paint(CFrame* f) {
+    const FrameId id = f->messages.id;
+    const float* A = f->rect.client;
+    const float* B = f->rect.outer;
+    const float local[4] = {B[0] - A[0], B[1] - A[1], B[2] - A[0], B[3] - A[1]};
+    ASSERT(local[0] <= local[2] && local[1] <= local[3]);
+    if (!(FrIsInteractiveInTree(f) && local[2] > local[0] && local[3] > local[1])) {
+        ReleaseLayers(f, 0xFFFFFFFFu);
+        return;
+    }
+    const uint32_t mask = f->content.dirty;
+    ReleaseLayers(f, mask);
+    ContentState& c = C();
+    c.paintMask = mask;
+    f->content.dirty = 0;
+    if (mask & 1) {
+        FramePaintRecord rec{0, local[0], local[1], local[2], local[3], nullptr};
+        FrDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&rec), 0);
+    }
+    if (FrameIsValid(id)) {
+        FrameContentRecord rec{mask, A[2] - A[0], A[3] - A[1], {0, 0, A[2] - A[0], A[3] - A[1]},
+                               {local[0], local[1], local[2], local[3]}, {0, 0}};
+        FrDispatch(f, FRAME_MSG_PAINT, reinterpret_cast<uintptr_t>(&rec), 0);
+    }
+    if (FrameIsValid(id)) {
+        ApplyTransforms(f, mask);
+        if (f->content.dirty)
+            LogMsg(LOG_LEVEL_NOTICE, u"Frame: Cyclical model invalidation detected (layers:%u)", f->content.dirty);
+    }
+    c.paintMask = 0;
+}
+
+void AddModels(CFrame* f, uint32_t layer, uint32_t count, HandleRecord* const* models) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    ASSERT(C().paintMask & (1u << layer));
+    auto& layers = f->content.layers;
+    if (layers.size() <= layer) layers.resize(layer + 1);
+    const bool own = (f->state & FRAME_STATE_OWN_OPACITY) != 0;
+    const uint8_t b = AlphaByte(Effective(f));
+    for (uint32_t i = 0; i < count; ++i) {
+        layers[layer].push_back(models[i]);
+        if (!own && b < 255) FrameModelSetAlpha(models[i], b);
+    }
+    FrCacheDropCommands();
+    if (layer == kCaretLayer && !(C().caret == f->messages.id && C().caretOn)) ShowCaretLayer(f, false);
+}
+
+}  // namespace
+
+namespace IFrame {
+
+void FrContentOnCreate(CFrame* f) {
+    f->content.owner = f;
+    ListInsert(&C().dirty, &f->content, LIST_BEFORE, nullptr);
+    if (f->style & FRAME_STYLE_MODAL) {
+        f->content.backdrop = true;
+        ListInsert(&C().backdrops, &f->content, LIST_BEFORE, nullptr);
+    }
+}
+
+void FrContentOnDestroy(CFrame* f) {
+    ReleaseLayers(f, 0xFFFFFFFFu);
+    CContent& c = f->content;
+    if (ListLinkIsLinked(&c.dirtyLink)) ListUnlink(&C().dirty, &c);
+    if (ListLinkIsLinked(&c.fadeLink)) ListUnlink(&C().fades, &c);
+    if (ListLinkIsLinked(&c.backdropLink)) ListUnlink(&C().backdrops, &c);
+    if (C().caret == f->messages.id) C().caret = 0;
+}
+
+}  // namespace IFrame
+
+void FrameContentOnRect(FrameId frame, uint32_t mode) {
+    ASSERT(mode < 5);
+    CFrame* f = FrameFromId(frame);
+    if (mode == 0 || mode == 2) Mark(f, 0xFFFFFFFFu);
+    else if (mode == 1 || mode == 3) ApplyTransforms(f, 0xFFFFFFFFu);
+}
+
+void FrameContentOnState(FrameId frame, uint32_t state, uint32_t changed) {
+    CFrame* f = FrameFromId(frame);
+    if (changed & FRAME_STATE_FOCUSED) {
+        const bool focused = (state & FRAME_STATE_FOCUSED) != 0;
+        ShowCaretLayer(f, focused);
+        C().caretOn = true;
+        C().caretClock = 0;
+        if (focused) C().caret = frame;
+        else if (C().caret == frame) C().caret = 0;
+    }
+    const uint32_t old = state ^ changed;
+    if (((old & FRAME_STATE_NOT_INTERACTIVE) == 0) != ((state & FRAME_STATE_NOT_INTERACTIVE) == 0)) MarkSubtree(f);
+}
+
+void FrameContentPass(float t) {
+    ContentState& c = C();
+    // 1. Paint the dirty frames; one marked again while painting is painted
+    // again in this pass.
+    while (auto* e = static_cast<CContent*>(ListHead(&c.dirty))) {
+        ListUnlink(&c.dirty, e);
+        Paint(e->owner);
+    }
+    // 2.
+    std::vector<FrameId> doomed;
+    doomed.swap(c.destroyAfterFade);
+    for (FrameId id : doomed) FrameDestroy(id);
+    // 3. The caret blinks: half a second on, half a second off.
+    c.caretClock += t;
+    if (c.caretClock > 0.5f) {
+        c.caretOn = !c.caretOn;
+        if (CFrame* f = FrameFromIdOrNull(c.caret)) ShowCaretLayer(f, c.caretOn);
+        c.caretClock = 0;
+    }
+    // 4. Fades.
+    std::vector<FrameId> fading;
+    for (auto* e = static_cast<CContent*>(ListHead(&c.fades)); e; e = static_cast<CContent*>(ListNext(&c.fades, e)))
+        fading.push_back(e->owner->messages.id);
+    for (FrameId id : fading) {
+        CFrame* f = FrameFromIdOrNull(id);
+        if (!f || !ListLinkIsLinked(&f->content.fadeLink)) continue;
+        CContent& k = f->content;
+        k.fadeElapsed += t;
+        k.opacity = k.fadeDuration == 0 ? k.fadeEnd
+                                         : k.fadeStart + std::fmin(k.fadeElapsed / k.fadeDuration, 1.0f) * (k.fadeEnd - k.fadeStart);
+        ApplyOpacity(f, Effective(f));
+        f = FrameFromIdOrNull(id);
+        if (!f || f->content.fadeElapsed < f->content.fadeDuration) continue;
+        ListUnlink(&c.fades, &f->content);
+        if (f->content.fadeFlags & 2) FrameSetFocus(id);
+        if ((f->content.fadeFlags & 1) && FrameIsValid(id)) c.destroyAfterFade.push_back(id);
+    }
+    // 5. Backdrops age over a quarter of a second.
+    for (auto* e = static_cast<CContent*>(ListHead(&c.backdrops)); e;) {
+        auto* next = static_cast<CContent*>(ListNext(&c.backdrops, e));
+        e->backdropAge += t;
+        if (e->backdropAge >= 0.25f) ListUnlink(&c.backdrops, e);
+        e = next;
+    }
+}
+
+int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CFrame* f = FrameFromId(frame);
+    if (layer >= f->content.layers.size()) return -1;
+    const auto& l = f->content.layers[layer];
+    const uint32_t n = uint32_t(std::min<size_t>(l.size(), room));
+    for (uint32_t i = 0; i < n; ++i) models[i] = l[i];
+    return int32_t(n);
+}
+
+void FramePaint(FrameId frame, const FrameRect& r, uint32_t layer, void** model) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    FramePaintRecord rec{layer, r.left, r.bottom, r.right, r.top, nullptr};
+    FrDispatch(FrameFromId(frame), FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&rec), 0);
+    if (model) *model = rec.model;
+}
+
+void FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, uint32_t layer) {
+    CFrame* f = FrameFromId(frame);
+    ASSERT(count > 0 && models != nullptr);
+    std::vector<HandleRecord*> own(count);
+    for (uint32_t i = 0; i < count; ++i) own[i] = HandleDuplicate(models[i]);  // the caller keeps its handles
+    AddModels(f, layer, count, own.data());
+}
+
+void FrameInvalidate(FrameId frame) { Mark(FrameFromId(frame), 0xFFFFFFFFu); }
+
+void FrameInvalidateLayers(FrameId frame, uint32_t mask) {
+    ASSERT(mask != 0);
+    Mark(FrameFromId(frame), mask);
+}
+
+float FrameGetAlpha(FrameId frame) { return FrameFromId(frame)->content.opacity; }
+
+static void ResumeFade(CContent& k) {
+    k.fadeElapsed = (k.fadeDuration > 0 && k.fadeStart != k.fadeEnd)
+                        ? k.fadeDuration * (k.opacity - k.fadeStart) / (k.fadeEnd - k.fadeStart)
+                        : k.fadeDuration;
+}
+
+void FrameSetAlpha(FrameId frame, float v) {
+    CFrame* f = FrameFromId(frame);
+    ASSERT(v >= 0 && v <= 1);
+    if (v == f->content.opacity) return;
+    f->content.opacity = v;
+    if (ListLinkIsLinked(&f->content.fadeLink)) ResumeFade(f->content);
+    ApplyOpacity(f, Effective(f));
+}
+
+void FrameFade(FrameId frame, float start, float end, float seconds, uint32_t flags) {
+    CFrame* f = FrameFromId(frame);
+    ASSERT(start >= 0 && start <= 1 && end >= 0 && end <= 1);
+    ASSERT(seconds >= 0);
+    CContent& k = f->content;
+    if (flags & 4) k.opacity = start;
+    k.fadeDuration = seconds;
+    k.fadeFlags = flags;
+    k.fadeStart = start;
+    k.fadeEnd = end;
+    ResumeFade(k);
+    if (!ListLinkIsLinked(&k.fadeLink)) ListInsert(&C().fades, &k, LIST_BEFORE, nullptr);
+}

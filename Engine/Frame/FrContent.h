@@ -1,0 +1,18 @@
+// The content layers' hooks that the other aspects of the frame system call.
+#pragma once
+#include <cstdint>
+
+#include "Engine/Frame/Frame.h"
+
+struct HandleRecord;
+
+// Rectangle change: modes 0 and 2 rebuild every layer, 1 and 3 move what is
+// there (asserted below 5).
+void FrameContentOnRect(FrameId frame, uint32_t mode);
+// State change with the new state and the changed bits.
+void FrameContentOnState(FrameId frame, uint32_t state, uint32_t changed);
+// The content pass of the per-frame cycle with the frame time.
+void FrameContentPass(float seconds);
+// The models of one layer for the render cache: appends them and returns
+// their number, or -1 when the frame has no such layer (nor any above it).
+int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room);
