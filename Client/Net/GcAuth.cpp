@@ -53,7 +53,6 @@ HFile       s_chatFile;
 bool        s_chatCrcDone;
 uint32_t    s_chatCrc;
 uint32_t    s_language;
-uint32_t    s_generation;  // login generation: 0 at start-up, advanced by every login reset
 bool        s_sysInfoDone;
 SysInfoRecord s_sysInfo;
 
@@ -147,7 +146,7 @@ int OnHello(const void* record, void* owner) {
     auto* l = static_cast<GcAuthLink*>(owner);
     if (!l) return 0;
     // A connection of an earlier login generation never becomes current.
-    if (l->generation != s_generation) return 1;
+    if (l->generation != GcConnCurrentGeneration()) return 1;
     GcRec r(record);
     l->serverValue = r.U32();
     const uint32_t status = r.U32();
@@ -283,9 +282,14 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         if (s_current || length != sizeof(GcConnected)) return 0;
         GcConnected c;
         std::memcpy(&c, data, sizeof c);
+        // A connection of an earlier login generation (its connect completed
+        // just before a login reset) is refused at once.
+        uint32_t generation = GcConnCurrentGeneration();
+        if (!EvtIsPlayback() && (!GcConnGetGeneration(c.serial, &generation) || generation != GcConnCurrentGeneration()))
+            return 0;
         auto* l = new (MEM_ALLOCZ(sizeof(GcAuthLink))) GcAuthLink;
         l->serial = c.serial;
-        l->generation = s_generation;
+        l->generation = generation;
         l->socket = socket;
         l->flags = GC_AUTH_FLAG_OPENING;
         ++s_opening;
@@ -354,12 +358,13 @@ void GcAuthUnregister() {
 // 32 and skip 1 (the value that keeps the current connection).
 void GcAuthReconnect(uint32_t generation) {
     (void)generation;
-    s_generation = s_generation + 1 >= 32 ? 2 : s_generation + 1 == 1 ? 2 : s_generation + 1;
+    const uint32_t current = GcConnCurrentGeneration();
+    const uint32_t next = current + 1 >= 32 || current + 1 == 1 ? 2 : current + 1;
     uint8_t good[24];
     GcAuthLoadGoodAddress(good);
     SockAddr a;
     std::memcpy(&a, good, sizeof a);
-    if (GcConnStartAuth(s_generation, &a) && s_current) Forget(s_current);
+    if (GcConnStartAuth(next, &a) && s_current) Forget(s_current);
 }
 
 int32_t GcAuthLinkStatus(uint32_t* serial) {
@@ -450,7 +455,6 @@ uint32_t GcAuthLinkCount() {
 }
 
 void GcAuthResetForTest() {
-    s_generation = 0;
     s_current = nullptr;
     s_opening = 0;
     s_language = 0;

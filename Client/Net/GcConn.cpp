@@ -312,6 +312,19 @@ GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_
     return r;
 }
 
+bool GcConnGetGeneration(uint32_t serial, uint32_t* generation) {
+    OsLockHold hold(&s_lock);
+    GcConnRecord* r = Find(serial);
+    if (!r) return false;
+    *generation = r->generation;
+    return true;
+}
+
+uint32_t GcConnCurrentGeneration() {
+    OsLockHold hold(&s_lock);
+    return s_generation;
+}
+
 void GcConnGetRememberedGood(SockAddr* out) {
     OsLockHold hold(&s_lock);
     *out = s_good;

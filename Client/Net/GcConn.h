@@ -72,6 +72,11 @@ void     GcConnWaitIdle();
 // reference taken for the event, its socket and its key material (wiped in
 // the record). Null when no such record exists.
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]);
+// The address generation a connection record was made in: false when no
+// record of that serial exists.
+bool     GcConnGetGeneration(uint32_t serial, uint32_t* generation);
+// The current login generation.
+uint32_t GcConnCurrentGeneration();
 // The good address remembered for the next login attempt.
 void     GcConnGetRememberedGood(SockAddr* out);
 uint32_t GcConnOutstanding();

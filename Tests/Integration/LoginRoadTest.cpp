@@ -44,6 +44,7 @@ struct Case {
     ts::LoginFault fault;
     bool           checkout;  // a store checkout after the sign-in
     bool           twice = false;  // sign in again after the first sign-in
+    bool           helloTwice = false;  // the server says hello twice
 };
 
 std::vector<std::string> g_events;
@@ -175,6 +176,9 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         return Finish();
     case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(result)); break;
     case GC_APP_CHAT_FILTER: Note("chat filter"); break;
+    case GC_APP_AUTH_STATUS:
+        if (g_case->helloTwice) Note("login status " + std::to_string(result));
+        break;
     default: break;
     }
 }
@@ -227,6 +231,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
     g_world->fault = c.fault;
+    g_world->helloTwice = c.helloTwice;
     g_world->chatFilter = {'b', 'a', 'd', '\n'};
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
@@ -242,6 +247,11 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     o << "server: signed in " << g_world->signedIn << ", preamble ok " << g_world->gamePreambleOk << ", bad "
       << g_world->gamePreambleBad << "\n";
     if (c.twice) o << "most sign-ins on one connection " << g_world->mostSignInsOnOneConnection << "\n";
+    if (c.helloTwice) {
+        int keepAlives = 0;
+        for (const ts::Request& q : g_world->login) keepAlives += q.code == 0;
+        o << "keep-alives " << keepAlives << "\n";
+    }
     for (const ts::Request& q : g_world->game) o << "game request " << q.code
                                                  << (q.numbers.empty() ? "" : " " + std::to_string(q.numbers[0]))
                                                  << "\n";
@@ -385,4 +395,15 @@ TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
     // delivers belongs to an earlier generation and is dropped.
     EXPECT_NE(std::find(got.begin(), got.end(), "most sign-ins on one connection 1"), got.end())
         << testing::PrintToString(got);
+}
+
+TEST(LoginRoad, ASecondHelloUpdatesTheStatusButKeepsTheKeepAlive) {
+    Case c{"hello twice", u"ada@example.com", u"correct horse", ts::LoginFault::None, true};
+    c.helloTwice = true;
+    const std::vector<std::string> got = RunRoad(c);
+    std::vector<std::string> statuses;
+    for (const std::string& l : got)
+        if (l.rfind("login status ", 0) == 0) statuses.push_back(l);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"login status 0", "login status 5"})) << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "keep-alives 1"), got.end()) << testing::PrintToString(got);
 }

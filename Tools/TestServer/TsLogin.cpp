@@ -274,6 +274,7 @@ void Answer(Session& s, const Request& q) {
     switch (q.code) {
     case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;
     case 35: {
+        if (w.helloTwice) s.Send({1, w.serverValue + 1, 5, 0, 0});
         if (w.chatFilter.empty()) {
             s.Send({23, 0, Ptr(s_zero16)});
             break;

@@ -45,6 +45,7 @@ struct LoginWorld {
     uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
+    bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
 
     // What happened (under `lock`).
     std::mutex           lock;
