@@ -203,8 +203,10 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
         c.kind = r->kind;
         c.serial = r->serial;
         // The key stays in the record: the event may be written to a file.
+        // The main context takes its reference when it handles the event
+        // (GcConnTakeConnected): an event still queued at shutdown holds none,
+        // so waiting for the records to go never waits for it.
         if (!s_target || !EvtPostEvent(s_target, 0, GC_MSG_CONNECTED, &c, sizeof c)) return 0;
-        __atomic_fetch_add(&r->refs, 1, __ATOMIC_ACQ_REL);
         return 1;
     }
     OsLockHold hold(&s_lock);
@@ -305,7 +307,8 @@ void GcConnRelease(GcConnRecord* record) {
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {
     OsLockHold hold(&s_lock);
     GcConnRecord* r = Find(serial);
-    if (!r || !r->socket) return nullptr;
+    if (!r || !r->socket || !s_target) return nullptr;
+    __atomic_fetch_add(&r->refs, 1, __ATOMIC_ACQ_REL);
     *socket = r->socket;
     std::memcpy(key, r->key, 20);
     std::memset(r->key, 0, sizeof r->key);
