@@ -775,13 +775,16 @@ void GcReqBasketPrices(const void* record) {
     GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_BASKET});
     if (!r) return;
     auto* p = Payload<GcBasketResult>(r);
-    uint32_t n;
-    const uint8_t* first = m.Counted(64, &n);
-    uint32_t n2;
-    const uint8_t* second = m.Counted(64, &n2);
-    p->length = n / 4;
-    std::memcpy(p->first, first, n);
-    std::memcpy(p->second, second, n2);
+    // Two lists of at most 16 u32 each; their counts are of elements.
+    uint32_t n = m.U32();
+    const uint8_t* first = m.Bytes(64);
+    uint32_t n2 = m.U32();
+    const uint8_t* second = m.Bytes(64);
+    if (n > 16) n = 16;
+    if (n2 > 16) n2 = 16;
+    p->length = n;
+    std::memcpy(p->first, first, n * 4);
+    std::memcpy(p->second, second, n2 * 4);
 }
 
 void GcReqStartLogin(const uint8_t userId[16], const uint8_t token[16], uint32_t noCharacterRequested,
