@@ -1,6 +1,6 @@
-// 2,000 agents moving among each other: one frame of the agent world (the
-// client clock advanced by 16 ms: grid refreshes, contact predictions,
-// collision stops and new moves) against a broad phase of the same circles
+// 2,000 agents moving among each other: one frame of the agent world (a
+// server tick and the per-frame advance of 16 ms: tracking, grid refreshes,
+// contact predictions, side-steps, collision stops and new moves) against a broad phase of the same circles
 // and motion in a dynamic AABB tree, with the same contact test per pair.
 #include <cmath>
 #include <random>
@@ -9,6 +9,7 @@
 #include "Base/rtl/Prop.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Agent/agint.h"
+#include "Net/Msg/MsgDesc.h"
 
 #ifdef VY_BENCH_BOX2D
 #include <box2d/b2_dynamic_tree.h>
@@ -52,10 +53,13 @@ void AgentWorldFrame(benchmark::State& state) {
     }
     AgDeliverEvents();
     for (AgentId id = 1; id <= kAgents; ++id) AgMoveAgent(id, PathPoint{Coord(), Coord(), 0, 0}, 1.0f, 0, 0);
-    AgTimer* clock = &AgWorldGet()->tables[AG_TABLE_CLIENT].timer;
+    // The server's tick keeps the client clock running at full rate.
+    const MsgRecvEntry& tick = AgMsgRecvTable()[0];
+    const uint32_t tickRecord[2] = {31, 16};
     std::vector<AgentId> restart;
     for (auto _ : state) {
-        AgTimerAdvance(clock, 16, AgDeliverEvents);
+        tick.handler(tickRecord, nullptr);
+        AgWorldAdvance(16);
         restart.swap(g_stopped);
         for (AgentId id : restart) AgMoveAgent(id, PathPoint{Coord(), Coord(), 0, 0}, 1.0f, 0, 0);
         restart.clear();

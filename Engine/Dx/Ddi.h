@@ -31,6 +31,21 @@
 // palettes of them and hand them back unread.
 struct GrTransMatrix;
 
+// One texture-stage record of a pass, as the back ends read it. A pass is a
+// run of records closed by a terminator (alpha op 24).
+struct GrStageRecord {
+    int32_t argBits;      // argument sources (2147483647 in terminators built at creation)
+    int32_t colorOp;      // 0..23; in a terminator the pass's frame-buffer blend op
+    int32_t alphaOp;      // 16 keeps the alpha below; 24 marks the terminator
+    int32_t stageFlags;
+    int32_t texture;      // index into the material's texture set, or -1
+    int32_t texCoord;     // set index, -1/-2/-3 generated, 2147483647 none
+    int32_t transform;    // texture transform index, or -1
+    int32_t pixelProgram;   // terminators of shader programs: pixel program id, else -1
+    int32_t vertexProgram;  // terminators of shader programs: vertex program id or -1
+};
+static_assert(sizeof(GrStageRecord) == 36, "nine words");
+
 enum DdiOpcode : uint32_t {
     DDI_CLEAR             = 0,
     DDI_CLIP_PLANES       = 1,
@@ -330,7 +345,8 @@ struct DdiTextureCubeLevel {
 // The 44 callbacks, in slot order. The table is the same for every device
 // and back end; the back end copies it at the create-device command.
 struct DdiCallbackTable {
-    DdiUntypedFn MaterialGetTextures;                                                  // 0
+    // The texture ids of a texture set, and their count.
+    const uint32_t* (*MaterialGetTextures)(uint32_t textureSet, uint32_t* count);      // 0
     void (*Empty)();                                                                   // 1
     const float* (*DeviceGetShaderConstants)(uint32_t device, uint32_t* count);        // 2
     uint32_t (*DeviceGetProp)(uint32_t device, uint32_t prop, uint32_t* value);        // 3
@@ -340,10 +356,15 @@ struct DdiCallbackTable {
     void (*DeviceSetProp)(uint32_t device, uint32_t set, uint32_t prop, uint32_t value, uint32_t mark);  // 7
     void (*DeviceSelectPropSet)(uint32_t device, uint32_t set, uint32_t mark);         // 8
     void (*DeviceNotifyReset)(uint32_t device);                                        // 9
-    DdiUntypedFn DynasetGetFormat;                                                     // 10
-    DdiUntypedFn DynasetGetIndexCount;                                                 // 11
-    DdiUntypedFn DynasetGetVertexCount;                                                // 12
-    DdiUntypedFn DynasetOutputVertices;                                                // 13
+    uint32_t (*DynasetGetFormat)(uint32_t geometry);                                   // 10
+    uint32_t (*DynasetGetIndexCount)(uint32_t geometry);                               // 11
+    uint32_t (*DynasetGetVertexCount)(uint32_t geometry);                              // 12
+    // Writes one draw's vertices and indices; *outWorld = 1 when the
+    // vertices were taken through the transforms already.
+    void (*DynasetOutputVertices)(uint32_t vertexCount, void* vertices, uint32_t fvf, uint32_t indexCount,
+                                  uint16_t* indices, uint32_t geometry, uint32_t view,
+                                  const GrTransMatrix* transforms, uint32_t* outWorld,
+                                  uint32_t materialFlags);                             // 13
     // One float per vertex: its position against a plane (planes[0], or the
     // plane its matrix index picks when the format has one).
     void (*FvfProjectPositions)(float* out, const void* vertices, uint32_t fvf, uint32_t count,
@@ -357,20 +378,28 @@ struct DdiCallbackTable {
     void (*GeosetGetVertices)(uint32_t vertexData, uint32_t* vertexCount, const uint8_t** vertices,
                               uint32_t* fvf);                                          // 17
     void (*IdSetLoaded)(uint32_t device, uint32_t kind, uint32_t id);                  // 18
-    DdiUntypedFn ModelGetTag;                                                          // 19
+    uint32_t (*ModelGetTag)(uint32_t model);                                           // 19
     uint32_t (*PerfAddCounter)(uint32_t index, uint32_t value);                        // 20
     void (*PerfGraphGetData)(uint32_t graph, const char16_t** name, uint32_t* seriesCount,
                              const char16_t* const** seriesLabels, const uint32_t** seriesColors,
                              float* range, uint32_t* valueLabelCount, const char16_t* const** valueLabels,
                              int32_t* selected);                                       // 21
     void (*PerfGraphSetValue)(uint32_t graph, int32_t value);                          // 22
-    DdiUntypedFn StageProgramGetPass;                                                  // 23
-    DdiUntypedFn MatConstRegister;                                                     // 24
-    DdiUntypedFn MatConstGetName;                                                      // 25
-    DdiUntypedFn StageProgramGetFileChunk;                                             // 26
-    DdiUntypedFn PixelProgramGetData;                                                  // 27
-    DdiUntypedFn VertexProgramGetData;                                                 // 28
-    DdiUntypedFn StageProgramIsFileBased;                                              // 29
+    // The records of pass `pass` (capacities[pass] = room; set to the count
+    // written), the program flags and whether it is the last pass.
+    uint32_t (*StageProgramGetPass)(uint32_t program, uint32_t pass, uint32_t* capacities, GrStageRecord* out,
+                                    uint32_t* programFlags, uint32_t* isLast);         // 23
+    uint32_t (*MatConstRegister)(const char* name, uint32_t registers);                // 24
+    const char* (*MatConstGetName)(uint32_t index);                                    // 25
+    // A chunk (from its tag word on) of a file-based program's material file.
+    const void* (*StageProgramGetFileChunk)(uint32_t program, uint32_t tag, uint32_t* programFlags,
+                                            uint32_t* transformCount,
+                                            const int32_t** transforms);               // 26
+    void (*PixelProgramGetData)(uint32_t program, uint32_t* byteCount, const void** bytes,
+                                uint32_t* constantCount, const char* const** names);   // 27
+    void (*VertexProgramGetData)(uint32_t program, uint32_t* byteCount, const void** bytes,
+                                 uint32_t* constantCount, const char* const** names);  // 28
+    uint32_t (*StageProgramIsFileBased)(uint32_t program);                             // 29
     void (*TextureDiscardPixels)(uint32_t texture);                                    // 30
     void (*TextureBlt)(uint32_t texture, void* pixels, const DdiTextureLevel* target); // 31
     // Target level pointers, format, point {x, y}, size {w, h}, one pitch per

@@ -15,6 +15,12 @@
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProgram.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPlaceholder.h"
 #include "Engine/Gr/GrTexture.h"
@@ -149,7 +155,10 @@ GrDevice::~GrDevice() {
         GrTransDropViews();
         FntColorTableSweep(1);
     }
-    for (auto& b : buffers) ArrayAdjustSize(&b.bytes, 0, 0);
+    for (auto& b : buffers) {
+        ArrayAdjustSize(&b.bytes, 0, 0);
+        for (uint8_t* block : b.data.blocks) MemFree(block);
+    }
 }
 
 GrDevice* GrDeviceDefault() { return g_default; }
@@ -183,6 +192,29 @@ DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer) {
     return Addr(GrDeviceById(deviceId), buffer, pointer);
 }
 
+void* GrDeviceCommandData(uint32_t deviceId, uint32_t buffer, uint32_t bytes) {
+    GrDevice*  d = GrDeviceById(deviceId);
+    GrCmdData& c = d->buffers[Target(d, buffer)].data;
+    bytes = (bytes + 7) & ~7u;
+    if (c.block < c.blocks.count && c.used + bytes > c.sizes.data[c.block]) {
+        ++c.block;
+        c.used = 0;
+    }
+    if (c.block < c.blocks.count && bytes > c.sizes.data[c.block]) {
+        MemFree(c.blocks.data[c.block]);
+        c.blocks.data[c.block] = static_cast<uint8_t*>(MemAlloc(bytes, 0, kSrc, 178));
+        c.sizes.data[c.block] = bytes;
+    }
+    if (c.block == c.blocks.count) {
+        const uint32_t size = bytes > 65536 ? bytes : 65536;
+        ArrayAdd(&c.blocks, static_cast<uint8_t*>(MemAlloc(size, 0, kSrc, 182)));
+        ArrayAdd(&c.sizes, size);
+    }
+    uint8_t* p = c.blocks.data[c.block] + c.used;
+    c.used += bytes;
+    return p;
+}
+
 uint32_t GrDeviceCommandOffset(uint32_t deviceId, uint32_t buffer) {
     GrDevice* d = GrDeviceById(deviceId);
     return d->buffers[Target(d, buffer)].bytes.count;
@@ -209,6 +241,8 @@ uint32_t GrDeviceFlushCommands(GrDevice* d) {
         const uint32_t r = Run(d->backend, d->id, i, b.bytes.data, b.bytes.count, &b.addrs);
         b.bytes.count = 0;
         DdiAddrClear(&b.addrs);
+        b.data.block = 0;
+        b.data.used = 0;
         result = r == DDI_OK;
     }
     d->inFlight = GR_BUFFER_NONE;
@@ -260,6 +294,19 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.PerfGraphGetData = DdiPerfGraphGetData;
         t.PerfGraphSetValue = DdiPerfGraphSetValue;
         t.TransGetView = DdiTransGetView;
+        t.MaterialGetTextures = DdiMaterialGetTextures;
+        t.StageProgramGetPass = DdiStageProgramGetPass;
+        t.MatConstRegister = GrMatConstRegister;
+        t.MatConstGetName = DdiMatConstGetName;
+        t.StageProgramGetFileChunk = DdiStageProgramGetFileChunk;
+        t.PixelProgramGetData = DdiPixelProgramGetData;
+        t.VertexProgramGetData = DdiVertexProgramGetData;
+        t.StageProgramIsFileBased = DdiStageProgramIsFileBased;
+        t.DynasetGetFormat = DdiDynasetGetFormat;
+        t.DynasetGetIndexCount = DdiDynasetGetIndexCount;
+        t.DynasetGetVertexCount = DdiDynasetGetVertexCount;
+        t.DynasetOutputVertices = DdiDynasetOutputVertices;
+        t.ModelGetTag = DdiModelGetTag;
         t.TextureDiscardPixels = DdiTextureDiscardPixels;
         t.TextureBlt = DdiTextureBlt;
         t.TextureBltRect = DdiTextureBltRect;

@@ -86,6 +86,10 @@ void*   GrDeviceReserveCommands(uint32_t deviceId, uint32_t buffer, uint32_t byt
 // buffer (the same buffer-choice rule).
 DdiAddr GrDeviceAddr(uint32_t deviceId, uint32_t buffer, void* pointer);
 
+// `bytes` bytes (8-aligned) that stay as written until that buffer has
+// executed: for what a record's address word points at.
+void*   GrDeviceCommandData(uint32_t deviceId, uint32_t buffer, uint32_t bytes);
+
 // The byte offset the next record appended to that buffer will have, and
 // the record at an offset (for writers that fill in a word after appending
 // more, as a draw batch's length).

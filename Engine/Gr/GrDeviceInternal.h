@@ -24,9 +24,20 @@ struct GrDeviceConstant {
     float v[4];
 };
 
+// Bytes that records of a buffer point at (copies the engine makes so that
+// what a record carries stays as it was when written): blocks kept from
+// frame to frame, handed out again once the buffer has executed.
+struct GrCmdData {
+    Array<uint8_t*>  blocks{8};
+    Array<uint32_t>  sizes{8};
+    uint32_t         block = 0;
+    uint32_t         used = 0;
+};
+
 struct GrCmdBuffer {
     Array<uint8_t> bytes{65536};
     DdiAddrTable   addrs;
+    GrCmdData      data;
 };
 
 class GrDevice : public GrIdObject {

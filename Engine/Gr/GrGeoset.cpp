@@ -115,10 +115,15 @@ GrGeoset* GrGeosetCreateObjectEx(uint32_t n, Fvf f, const void* vertices, uint32
     if (slotBones) {
         for (uint32_t g = 0; g < G; ++g) {
             if (slotBones[g] == 0) return Refuse("a slot without bones"), nullptr;
+            // A slot blends at most four bones (the bone combiner's limit).
+            if (slotBones[g] > 4) return Refuse("a slot with more than four bones"), nullptr;
             boneCounts[g] = slotBones[g];
         }
     }
     const uint32_t L = boneLength > G ? boneLength : G;
+    uint64_t referenced = 0;
+    for (uint32_t c : boneCounts) referenced += c;
+    if (referenced > L) return Refuse("a bone list shorter than its slots' bone counts"), nullptr;
     if (L > 0x100000) return Refuse("too many bones"), nullptr;
     std::vector<uint32_t> boneTable(L, 0);
     if (boneList) std::memcpy(boneTable.data(), boneList, size_t(boneLength) * 4);  // the rest stays 0

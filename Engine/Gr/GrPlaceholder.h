@@ -9,16 +9,10 @@
 #include "Engine/Gr/grint.h"
 
 void     GrFontFrameUpdate();
-uint32_t GrLightTakeFrameMax();  // the frame's largest light selection, then 0 again
-void     GrLightResetSlots(uint32_t deviceId);
-void     GrMaterialPollFiles();
 void     FntColorTableSweep(uint32_t freeAll);
-void     GrModelReleaseQueue(uint32_t deviceId);
 void*    GrDebugViewCreate(uint32_t mode);
 void     GrDebugViewRelease(void* view);
 void     GrDebugViewAdjustClear(void* view, uint32_t* flags, uint32_t* color);
-// The stage program id of a drawable material, 0 when it cannot be drawn.
-uint32_t GrMaterialGetDrawProgram(HGrMaterial material);
 
 // Fills the callback slots whose modules are not built: each stops with a
 // fatal error naming its slot, since no id of their kinds exists yet.

@@ -22,7 +22,7 @@ CIGrRectangleSheet::~CIGrRectangleSheet() {
 
 CIGrRectangleSheet::Node* CIGrRectangleSheet::NewNode(Node* parent, uint32_t l, uint32_t t, uint32_t r, uint32_t b) {
     auto* n = static_cast<Node*>(PoolAlloc(m_pool, sizeof(Node), __FILE__));
-    *n = Node{kSignature, parent, nullptr, nullptr, 0, l, t, r, b};
+    *n = Node{kSignature, parent, nullptr, nullptr, 0, l, t, r, b, r - l, b - t, uint64_t(r - l) * (b - t)};
     return n;
 }
 
@@ -32,21 +32,46 @@ void CIGrRectangleSheet::FreeNode(Node* n) {
     PoolFree(m_pool, n);
 }
 
-CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32_t h, bool trial) {
-    while (n->first) {
-        if (h == n->first->bottom - n->first->top) {
-            if (Node* r = Search(n->first, w, h, trial)) return r;
-            n = n->second;
+void CIGrRectangleSheet::Refresh(Node* n) {
+    for (; n; n = n->parent) {
+        uint32_t w, h;
+        uint64_t a;
+        if (!n->first) {
+            w = n->inUse ? 0 : n->right - n->left;
+            h = n->inUse ? 0 : n->bottom - n->top;
+            a = uint64_t(w) * h;
         } else {
-            if (Node* r = Search(n->second, w, h, trial)) return r;
-            n = n->first;
+            const Node *x = n->first, *y = n->second;
+            w = x->maxFreeWidth > y->maxFreeWidth ? x->maxFreeWidth : y->maxFreeWidth;
+            h = x->maxFreeHeight > y->maxFreeHeight ? x->maxFreeHeight : y->maxFreeHeight;
+            a = x->maxFreeArea > y->maxFreeArea ? x->maxFreeArea : y->maxFreeArea;
         }
+        if (w == n->maxFreeWidth && h == n->maxFreeHeight && a == n->maxFreeArea && n->first) return;
+        n->maxFreeWidth = w;
+        n->maxFreeHeight = h;
+        n->maxFreeArea = a;
+    }
+}
+
+CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32_t h, bool trial) {
+    for (;;) {
+        if (n->maxFreeWidth < w || n->maxFreeHeight < h || n->maxFreeArea < uint64_t(w) * h) return nullptr;
+        if (!n->first) break;
+        Node* a = n->first;
+        Node* b = n->second;
+        if (h != n->first->bottom - n->first->top) {
+            a = n->second;
+            b = n->first;
+        }
+        if (Node* r = Search(a, w, h, trial)) return r;
+        n = b;
     }
     for (;;) {
         const uint32_t nw = n->right - n->left, nh = n->bottom - n->top;
         if (n->inUse || nw < w || nh < h) return nullptr;
         if (nw == w && nh == h) {
             if (!trial) n->inUse = 1;
+            Refresh(n);
             return n;
         }
         const bool firstChild = n->parent && n->parent->first == n;
@@ -61,11 +86,42 @@ CIGrRectangleSheet::Node* CIGrRectangleSheet::Search(Node* n, uint32_t w, uint32
     }
 }
 
+bool CIGrRectangleSheet::KnownToFail(uint32_t w, uint32_t h) const {
+    for (uint32_t i = 0; i < m_refusedCount; ++i)
+        if (w >= m_refused[i][0] && h >= m_refused[i][1]) return true;
+    return false;
+}
+
+void CIGrRectangleSheet::NoteFailure(uint32_t w, uint32_t h) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_refusedCount; ++i) {
+        if (m_refused[i][0] >= w && m_refused[i][1] >= h) continue;  // the new size says more
+        m_refused[kept][0] = m_refused[i][0];
+        m_refused[kept][1] = m_refused[i][1];
+        ++kept;
+    }
+    if (kept == kRefusedKept) {
+        for (uint32_t i = 1; i < kept; ++i) {
+            m_refused[i - 1][0] = m_refused[i][0];
+            m_refused[i - 1][1] = m_refused[i][1];
+        }
+        --kept;
+    }
+    m_refused[kept][0] = w;
+    m_refused[kept][1] = h;
+    m_refusedCount = kept + 1;
+}
+
 CIGrRectangleSheet::Node* CIGrRectangleSheet::Alloc(uint32_t w, uint32_t h) {
     const uint64_t area = uint64_t(w) * h;
     if (m_free < area || w == 0 || h == 0) return nullptr;
+    if (KnownToFail(w, h)) return nullptr;
     Node* n = Search(m_root, w, h, false);
-    if (n) m_free -= area;
+    if (n) {
+        m_free -= area;
+    } else {
+        NoteFailure(w, h);
+    }
     return n;
 }
 
@@ -73,8 +129,12 @@ uint32_t CIGrRectangleSheet::CanAlloc(uint32_t w, uint32_t h) {
     const uint64_t area = uint64_t(w) * h;
     if (m_free < area || w == 0 || h == 0) return 0;
     if (area * 4 >= m_total) return 1;
+    if (KnownToFail(w, h)) return 0;
     Node* n = Search(m_root, w, h, true);
-    if (!n) return 0;
+    if (!n) {
+        NoteFailure(w, h);
+        return 0;
+    }
     Free(n);
     return 1;
 }
@@ -87,16 +147,18 @@ void CIGrRectangleSheet::Free(Node* n) {
             m_free += uint64_t(n->right - n->left) * (n->bottom - n->top);
             ASSERT(m_free <= m_total);
             n->inUse = 0;
+            m_refusedCount = 0;  // space came back: earlier refusals tell nothing
         }
         Node* p = n->parent;
-        if (!p) return;
+        if (!p) break;
         Node* sibling = p->first == n ? p->second : p->first;
-        if (sibling->first || sibling->inUse) return;
+        if (sibling->first || sibling->inUse) break;
         FreeNode(p->first);
         FreeNode(p->second);
         p->first = p->second = nullptr;
         n = p;
     }
+    Refresh(n);
 }
 
 // ------------------------------------------------------------------ sheets

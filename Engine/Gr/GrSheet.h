@@ -20,6 +20,12 @@ public:
         Node*    second;
         uint32_t inUse;
         uint32_t left, top, right, bottom;  // right and bottom exclusive
+        // The widest, the tallest and the largest free leaf below (or the leaf
+        // itself when free): a search skips subtrees where no leaf could hold the cell,
+        // which never changes where a cell lands (a search that fails splits
+        // nothing).
+        uint32_t maxFreeWidth, maxFreeHeight;
+        uint64_t maxFreeArea;
     };
     static constexpr uint32_t kSignature = 0xC4EE1C4E;
 
@@ -41,11 +47,19 @@ private:
     Node* NewNode(Node* parent, uint32_t l, uint32_t t, uint32_t r, uint32_t b);
     void  FreeNode(Node* node);
     Node* Search(Node* node, uint32_t w, uint32_t h, bool trial);
+    static void Refresh(Node* node);
+    bool        KnownToFail(uint32_t w, uint32_t h) const;
+    void        NoteFailure(uint32_t w, uint32_t h);
 
     uint64_t m_total;
     uint64_t m_free;
     Node*    m_root;
     struct Pool* m_pool;
+    // Smallest sizes refused since the last cell was given back: a request
+    // at least as wide and as tall fails too (allocations only take space).
+    static constexpr uint32_t kRefusedKept = 16;
+    uint32_t m_refused[kRefusedKept][2] = {};
+    uint32_t m_refusedCount = 0;
 };
 
 // A sheet of "ARGB 8888" render-target cells.

@@ -431,8 +431,10 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     MsgCipher toClient, fromClient;
     MsgCipherInit(&toClient, 20, k.data());
     fromClient = toClient;
-    std::vector<uint8_t> hello = {1, 22};
-    hello.insert(hello.end(), seed.begin(), seed.end());
+    std::vector<uint8_t> hello(22);
+    hello[0] = 1;
+    hello[1] = 22;
+    std::memcpy(hello.data() + 2, seed.data(), 20);
     ASSERT_EQ(MsgConnFeed(conn, hello.data(), (uint32_t)hello.size(), nullptr), 1);
     AgSetConnection(conn);
     wire.clear();

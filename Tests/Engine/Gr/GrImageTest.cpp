@@ -204,3 +204,31 @@ TEST(GrImage, SaveThenLoadGivesThePixelsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only data that starts with "ATEX" goes to the expansion; its result comes
+// back as it is ("ATTX" and short data answer 0 without touching the output).
+TEST(GrImage, AtexDataGoesToTheExpansion) {
+    const ImgSize size{16, 16};
+    ImgLevels*    img = ImgMemAlloc(IMG_FMT_DXT1, size, 2, nullptr);
+    memset(img[0], 0x3C, ImgCalcLevelBytes(IMG_FMT_DXT1, size, 0));
+    memset(img[1], 0x3C, ImgCalcLevelBytes(IMG_FMT_DXT1, size, 1));
+    Array<uint8_t> atex(256), attx(256), out(256);
+    ASSERT_EQ(GrImageEncode(&atex, u"atex", img, nullptr, IMG_FMT_DXT1, size, 2), 1u);
+    ASSERT_EQ(GrImageEncode(&attx, u"attx", img, nullptr, IMG_FMT_DXT1, size, 2), 1u);
+    ImgMemFree(img);
+    EXPECT_EQ(GrImageIsAtex(attx.count, attx.data, &out, nullptr), 0u);
+    EXPECT_EQ(GrImageIsAtex(3, atex.data, &out, nullptr), 0u);
+    EXPECT_EQ(out.count, 0u);
+    EXPECT_EQ(GrImageIsAtex(atex.count, atex.data, &out, nullptr), 1u);
+    ImgLevels* full = nullptr;
+    ImgFormat  format;
+    ImgSize    s;
+    uint32_t   levels;
+    ASSERT_EQ(GrImageDecode(out.count, out.data, &full, nullptr, &format, &s, &levels), 1u);
+    EXPECT_EQ(levels, 5u);  // the whole chain rebuilt
+    ImgMemFree(full);
+}
+
+}  // namespace

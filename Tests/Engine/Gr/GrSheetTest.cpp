@@ -2,7 +2,9 @@
 // outliving their sheet, pixels copied into cells; and an independent check
 // of random request sequences against stb_rect_pack on the same requests.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include <stb_rect_pack.h>
@@ -65,6 +67,115 @@ TEST(GrSheet, CanAllocTrustsTheFreeAreaForLargeRequests) {
     EXPECT_EQ(p.CanAlloc(8, 8), 1u);    // a trial that fits, given back at once
     EXPECT_EQ(p.FreeArea(), before);
     EXPECT_NE(p.Alloc(8, 8), nullptr);
+}
+
+// The packer as its rules read, without the engine's subtree skipping and
+// remembered refusals: the engine must place every cell where this one does.
+struct PlainPacker {
+    struct N {
+        N*       parent = nullptr;
+        N*       a = nullptr;
+        N*       b = nullptr;
+        bool     used = false;
+        uint32_t l, t, r, btm;
+    };
+    std::vector<std::unique_ptr<N>> all;
+    N*                              root;
+    uint64_t                        freeArea;
+    PlainPacker(uint32_t w, uint32_t h) : root(Make(nullptr, 0, 0, w, h)), freeArea(uint64_t(w) * h) {}
+    N* Make(N* p, uint32_t l, uint32_t t, uint32_t r, uint32_t b) {
+        all.push_back(std::make_unique<N>());
+        N* n = all.back().get();
+        n->parent = p;
+        n->l = l;
+        n->t = t;
+        n->r = r;
+        n->btm = b;
+        return n;
+    }
+    N* Find(N* n, uint32_t w, uint32_t h) {
+        while (n->a) {
+            if (h == n->a->btm - n->a->t) {
+                if (N* r = Find(n->a, w, h)) return r;
+                n = n->b;
+            } else {
+                if (N* r = Find(n->b, w, h)) return r;
+                n = n->a;
+            }
+        }
+        for (;;) {
+            if (n->used || n->r - n->l < w || n->btm - n->t < h) return nullptr;
+            if (n->r - n->l == w && n->btm - n->t == h) {
+                n->used = true;
+                return n;
+            }
+            if (h == n->btm - n->t || (n->parent && n->parent->a == n && w != n->r - n->l)) {
+                n->a = Make(n, n->l, n->t, n->l + w, n->btm);
+                n->b = Make(n, n->l + w, n->t, n->r, n->btm);
+            } else {
+                n->a = Make(n, n->l, n->t, n->r, n->t + h);
+                n->b = Make(n, n->l, n->t + h, n->r, n->btm);
+            }
+            n = n->a;
+        }
+    }
+    N* Alloc(uint32_t w, uint32_t h) {
+        if (freeArea < uint64_t(w) * h) return nullptr;
+        N* n = Find(root, w, h);
+        if (n) freeArea -= uint64_t(w) * h;
+        return n;
+    }
+    void Free(N* n) {
+        for (;;) {
+            if (n->used) freeArea += uint64_t(n->r - n->l) * (n->btm - n->t);
+            n->used = false;
+            N* p = n->parent;
+            if (!p) return;
+            N* s = p->a == n ? p->b : p->a;
+            if (s->a || s->used) return;
+            p->a = p->b = nullptr;
+            n = p;
+        }
+    }
+};
+
+TEST(GrSheet, SkippingSubtreesNeverMovesACell) {
+    std::mt19937                                 rng(99);
+    CIGrRectangleSheet                           ours(512, 256);
+    PlainPacker                                  plain(512, 256);
+    std::vector<std::pair<Node*, PlainPacker::N*>> live;
+    // Mixed requests and releases, then requests only until the sheet is
+    // full (long runs of refusals, which the engine remembers).
+    for (int i = 0; i < 8000; ++i) {
+        if (i < 4000 && !live.empty() && rng() % 3 == 0) {
+            const size_t k = rng() % live.size();
+            ours.Free(live[k].first);
+            plain.Free(live[k].second);
+            live.erase(live.begin() + long(k));
+            continue;
+        }
+        const uint32_t w = 1 + rng() % 48, h = 1 + rng() % 48;
+        if (rng() % 5 == 0) {
+            const bool fits = plain.Alloc(w, h) != nullptr;  // what a trial would find, then given back
+            ASSERT_EQ(ours.CanAlloc(w, h) != 0, fits || uint64_t(w) * h * 4 >= ours.TotalArea()) << i;
+            if (fits) {
+                // Undo the plain packer's allocation: find the leaf it took.
+                for (auto& n : plain.all)
+                    if (n->used && !std::any_of(live.begin(), live.end(), [&](auto& p) { return p.second == n.get(); })) {
+                        plain.Free(n.get());
+                        break;
+                    }
+            }
+            continue;
+        }
+        Node*           a = ours.Alloc(w, h);
+        PlainPacker::N* b = plain.Alloc(w, h);
+        ASSERT_EQ(a == nullptr, b == nullptr) << i;
+        if (!a) continue;
+        ASSERT_EQ(At(a), (std::vector<uint32_t>{b->l, b->t, b->r, b->btm})) << i;
+        live.emplace_back(a, b);
+    }
+    EXPECT_EQ(ours.FreeArea(), plain.freeArea);
 }
 
 // Random requests and releases: every live cell lies inside the sheet and

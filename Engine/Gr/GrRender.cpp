@@ -1,0 +1,266 @@
+// Render queues and draw commands.
+#include "Engine/Gr/GrRender.h"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+#include "Base/rtl/AssertAt.h"
+#include "Engine/Gr/GrDeviceInternal.h"
+#include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrPerf.h"
+
+namespace {
+
+constexpr const char* kSrc = "GrRender";
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr uint8_t kKinds[17] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 2, 2};
+
+struct State {
+    GrRenderQueueArray queues[17];
+    Array<float> programDepth{64};
+    Array<float> textureDepth{64};
+    Array<GrModelPart*> scratch{64};
+    Array<GrModelPart*> order{256};
+    uint64_t sortNs = 0;
+    State() {
+        for (auto& q : queues) q.step = 64;
+    }
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+void Extend(Array<float>* t, uint32_t id, float fill) {
+    if (id < t->count) return;
+    const uint32_t old = t->count;
+    ArrayAdjustSizeChunked(t, id + 1, id + 1);
+    for (uint32_t i = old; i <= id; ++i) t->data[i] = fill;
+}
+
+float Dp(const GrModelPart* p) { return S().programDepth.data[p->stageProgramId]; }
+float Dt(const GrModelPart* p) { return S().textureDepth.data[p->textureSetId]; }
+
+int32_t Diff(uint32_t a, uint32_t b) { return int32_t(a - b); }
+
+// Stable merge sort on part references with a reused scratch buffer: no
+// allocation once the largest queue has been seen.
+template <class After>
+void MergeSort(GrModelPart** a, uint32_t n, After after) {
+    if (n < 2) return;
+    // Insertion sort for short runs.
+    constexpr uint32_t kRun = 8;
+    for (uint32_t lo = 0; lo < n; lo += kRun) {
+        const uint32_t hi = lo + kRun < n ? lo + kRun : n;
+        for (uint32_t i = lo + 1; i < hi; ++i) {
+            GrModelPart* x = a[i];
+            uint32_t j = i;
+            while (j > lo && after(a[j - 1], x) >= 1) {
+                a[j] = a[j - 1];
+                --j;
+            }
+            a[j] = x;
+        }
+    }
+    Array<GrModelPart*>& tmp = S().scratch;
+    if (tmp.capacity < n) ArrayReserve(&tmp, n);
+    GrModelPart** src = a;
+    GrModelPart** dst = tmp.data;
+    for (uint32_t width = kRun; width < n; width *= 2) {
+        for (uint32_t lo = 0; lo < n; lo += 2 * width) {
+            const uint32_t mid = lo + width < n ? lo + width : n;
+            const uint32_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+            uint32_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) dst[k++] = after(src[i], src[j]) >= 1 ? src[j++] : src[i++];
+            while (i < mid) dst[k++] = src[i++];
+            while (j < hi) dst[k++] = src[j++];
+        }
+        GrModelPart** t = src;
+        src = dst;
+        dst = t;
+    }
+    if (src != a) memcpy(a, src, n * sizeof(GrModelPart*));
+}
+
+}  // namespace
+
+uint32_t GrRenderSortKind(uint32_t s) {
+    ASSERT_AT(s >= 1 && s <= 16, kSrc, 88);
+    return kKinds[s];
+}
+
+int32_t GrRenderCompareNearGroups(const GrModelPart* a, const GrModelPart* b) {
+    if (a->stageProgramId != b->stageProgramId) {
+        const float x = Dp(a), y = Dp(b);
+        if (x == y) return Diff(a->stageProgramId, b->stageProgramId);
+        return x > y ? 1 : 0;
+    }
+    if (a->textureSetId != b->textureSetId) {
+        const float x = Dt(a), y = Dt(b);
+        if (x == y) return Diff(a->textureSetId, b->textureSetId);
+        return x > y ? 1 : 0;
+    }
+    return Diff(uint32_t(a->viewId), uint32_t(b->viewId));
+}
+
+int32_t GrRenderCompareByIds(const GrModelPart* a, const GrModelPart* b) {
+    if (const int32_t d = Diff(a->stageProgramId, b->stageProgramId)) return d;
+    if (const int32_t d = Diff(a->textureSetId, b->textureSetId)) return d;
+    return Diff(uint32_t(a->viewId), uint32_t(b->viewId));
+}
+
+int32_t GrRenderCompareBackToFront(const GrModelPart* a, const GrModelPart* b) {
+    if (a->sortDepth != b->sortDepth) return a->sortDepth < b->sortDepth ? 1 : 0;
+    return GrRenderCompareByIds(a, b);
+}
+
+void GrRenderSort(GrModelPart** parts, uint32_t n, uint32_t kind) {
+    switch (kind) {
+        case 1: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareNearGroups(x, y); }); break;
+        case 2: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareBackToFront(x, y); }); break;
+        case 3: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareByIds(x, y); }); break;
+        default: EdAssertFail("comparator kind 1, 2 or 3", kSrc, 124);
+    }
+}
+
+const GrRenderQueueArray* GrRenderQueues() { return S().queues; }
+float GrRenderProgramDepth(uint32_t id) { return id < S().programDepth.count ? S().programDepth.data[id] : 0.0f; }
+float GrRenderTextureSetDepth(uint32_t id) { return id < S().textureDepth.count ? S().textureDepth.data[id] : 0.0f; }
+
+uint64_t GrRenderTakeSortTime() {
+    const uint64_t t = S().sortNs;
+    S().sortNs = 0;
+    return t;
+}
+
+namespace {
+
+bool Lightable(const GrModelPart* p) {
+    if (p->geoset) return true;
+    return (p->dynamic->GetVertexFormat() & FvfNormal) != 0;
+}
+
+uint32_t RecordsSize(GrModelPart* const* parts, uint32_t n) {
+    uint32_t bytes = sizeof(DdiCmdDrawBatch);
+    uint32_t program = 0, set = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i == 0 || parts[i]->stageProgramId != program) bytes += sizeof(DdiCmdDrawProgram);
+        if (i == 0 || parts[i]->textureSetId != set) bytes += sizeof(DdiCmdDrawTextures);
+        program = parts[i]->stageProgramId;
+        set = parts[i]->textureSetId;
+        bytes += sizeof(DdiCmdDraw);
+    }
+    return bytes;
+}
+
+void EmitBatch(GrDevice* d, GrModelPart* const* parts, uint32_t n) {
+    State& s = S();
+    const uint32_t bytes = RecordsSize(parts, n);
+    auto* at = static_cast<uint8_t*>(GrDeviceReserveCommands(d->id, 2, bytes));
+    auto* batch = reinterpret_cast<DdiCmdDrawBatch*>(at);
+    *batch = {{sizeof(DdiCmdDrawBatch), DDI_DRAW_BATCH}, 0, bytes};
+    at += sizeof(DdiCmdDrawBatch);
+    uint32_t program = 0, set = 0, order = 0, key = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const GrModelPart* p = parts[i];
+        if (i == 0 || p->stageProgramId != program) {
+            auto* r = reinterpret_cast<DdiCmdDrawProgram*>(at);
+            *r = {{sizeof(DdiCmdDrawProgram), DDI_DRAW_PROGRAM}, p->stageProgramId, p->programFlags};
+            at += sizeof *r;
+        }
+        if (i == 0 || p->textureSetId != set) {
+            auto* r = reinterpret_cast<DdiCmdDrawTextures*>(at);
+            *r = {{sizeof(DdiCmdDrawTextures), DDI_DRAW_TEXTURES}, p->textureSetId, s.textureDepth.data[p->textureSetId]};
+            at += sizeof *r;
+        }
+        program = p->stageProgramId;
+        set = p->textureSetId;
+        if (p->sortOrder != order || kKinds[p->sortOrder] == 2) ++key;
+        order = p->sortOrder;
+        auto* r = reinterpret_cast<DdiCmdDraw*>(at);
+        r->hdr = {sizeof(DdiCmdDraw), p->dynamic ? uint32_t(DDI_DRAW_DYNAMIC) : uint32_t(DDI_DRAW_GEOSET)};
+        r->modelId = p->modelId;
+        r->part = p->partIndex;
+        r->geometryId = p->dynamic ? uint32_t(p->dynamicId) : uint32_t(p->geosetId);
+        r->vertexDataId = p->dynamic ? GR_ID_INVALID : uint32_t(p->vertexDataId);
+        r->viewId = uint32_t(p->viewId);
+        r->materialFlags = p->materialFlags;
+        r->color = (p->materialFlags & 0x2000) ? (p->colour >> 1) & 0x7F7F7F7Fu : p->colour;
+        r->groupKey = key;
+        r->lightMask = p->drawWord;
+        r->constantCount = p->keyedValues.count;
+        r->constants = 0;
+        if (p->keyedValues.count) {
+            // The record carries a copy: the part's values may change (and
+            // their array move) before the buffer executes.
+            const uint32_t size = p->keyedValues.count * uint32_t(sizeof(GrModelKeyed));
+            void* copy = GrDeviceCommandData(d->id, 2, size);
+            memcpy(copy, p->keyedValues.data, size);
+            r->constants = GrDeviceAddr(d->id, 2, copy);
+        }
+        at += sizeof *r;
+    }
+}
+
+}  // namespace
+
+void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, uint32_t flags) {
+    GrDevice* d = GrDeviceGet(device);
+    State& s = S();
+    GrDeviceBeginScene(d);
+    GrPerfCounters[0] += 1;
+    GrPerfCounters[8] += count;
+    for (auto& q : s.queues) q.count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        GrModelEnqueue(d->id, GrModelFromHandle(models[i]), d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
+
+    if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
+        for (float& v : s.programDepth) v = kInf;
+        for (float& v : s.textureDepth) v = kInf;
+        for (uint32_t q = 16; q >= 1; --q)
+            for (GrModelPart* p : s.queues[q]) {
+                Extend(&s.textureDepth, p->textureSetId, kInf);
+                float& t = s.textureDepth.data[p->textureSetId];
+                if (p->sortDepth < t) t = p->sortDepth;
+                Extend(&s.programDepth, p->stageProgramId, kInf);
+                float& g = s.programDepth.data[p->stageProgramId];
+                if (p->sortDepth < g) g = p->sortDepth;
+            }
+    } else {
+        for (uint32_t q = 1; q <= 16; ++q)
+            for (GrModelPart* p : s.queues[q]) {
+                Extend(&s.textureDepth, p->textureSetId, 0.0f);
+                Extend(&s.programDepth, p->stageProgramId, 0.0f);
+            }
+    }
+    ASSERT_AT(s.queues[0].count == 0, kSrc, 253);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (uint32_t q = 1; q <= 16; ++q)
+        if (s.queues[q].count > 1) GrRenderSort(s.queues[q].data, s.queues[q].count, kKinds[q]);
+    s.sortNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+
+    s.order.count = 0;
+    for (uint32_t q = 1; q <= 16; ++q)
+        for (GrModelPart* p : s.queues[q]) ArrayAdd(&s.order, p);
+
+    const bool debug = d->debugView != nullptr;
+    uint32_t at = 0;
+    while (at < s.order.count) {
+        uint32_t used = 0, end = at;
+        for (; end < s.order.count; ++end) {
+            GrModelPart* p = s.order.data[end];
+            uint32_t mask = 0;
+            if (Lightable(p) && (debug || (p->programFlags & 0x80000))) {
+                const uint32_t ok = GrLightSelectForModel(d->id, p->lightZone, p->bounds, 1, &mask, &used);
+                if (!ok && end != at) break;
+            }
+            p->drawWord = mask;
+        }
+        EmitBatch(d, s.order.data + at, end - at);
+        at = end;
+    }
+}

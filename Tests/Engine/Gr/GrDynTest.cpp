@@ -1,0 +1,110 @@
+// Dynamic geometry and dynasets.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/Gr/GrDyn.h"
+#include "GrSceneTestUtil.h"
+
+namespace {
+
+TEST(GrDynaset, VertexSizes) {
+    struct Case {
+        Fvf fvf;
+        uint32_t size;
+    };
+    for (const Case& c : {Case{0x109, 24}, Case{0x135, 56}, Case{0x101, 20}, Case{0x301, 28}, Case{0x9, 16},
+                          Case{0x3, 16}, Case{0x41, 24}, Case{0x8001, 76}}) {
+        EXPECT_EQ(GrDynasetVertexSize(c.fvf), c.size) << std::hex << c.fvf;
+        // Contiguous texture sets from bit 8: the vertex-format size rule agrees.
+        if (c.fvf != 0x8001) {
+            EXPECT_EQ(GrDynasetVertexSize(c.fvf), GrFvfGetSize(c.fvf));
+        }
+    }
+}
+
+TEST(GrDynaset, LocksCountsAndOutput) {
+    Handle h = GrDynasetCreate(0x109, 0);
+    CIGrDynaset* d = GrDynasetFromHandle(h);
+    EXPECT_EQ(DdiDynasetGetVertexCount(d->id), 0u);
+    EXPECT_EQ(DdiDynasetGetIndexCount(d->id), 0u);
+    EXPECT_EQ(DdiDynasetGetFormat(d->id), 0x109u);
+    auto* v = static_cast<uint8_t*>(GrDynasetLockVertices(h, 10));
+    for (uint32_t i = 0; i < 240; ++i) v[i] = uint8_t(i);
+    const float lo[3] = {-1, -2, -3}, hi[3] = {3, 2, 1};
+    GrDynasetUnlock(h, lo, hi);
+    EXPECT_FLOAT_EQ(d->bounds.centre.x, 1.0f);
+    EXPECT_FLOAT_EQ(d->bounds.centre.z, -1.0f);
+    EXPECT_DEATH(GrDynasetUnlock(h, lo, hi), "");
+    // Fewer vertices keep the first ones written.
+    GrDynasetLockVertices(h, 4);
+    GrDynasetUnlock(h, lo, hi);
+    uint16_t* ix = GrDynasetLockIndices(h, 3);
+    ix[0] = 0, ix[1] = 1, ix[2] = 3;
+    GrDynasetUnlockIndices(h);
+    EXPECT_EQ(DdiDynasetGetVertexCount(d->id), 4u);
+    EXPECT_EQ(DdiDynasetGetIndexCount(d->id), 3u);
+
+    grtest::TestDevice device;
+    GrTransResetAll();
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_DIAGONAL, 1.2f, 100.0f, 1.0f);
+    GrView* view = GrTransGetView();
+    uint8_t out[4 * 24 + 8];
+    memset(out, 0xEE, sizeof out);
+    uint16_t oi[4] = {9, 9, 9, 0xEEEE};
+    uint32_t world = 7;
+    DdiDynasetOutputVertices(4, out, 0x109, 3, oi, d->id, view->id, nullptr, &world, 0);
+    for (uint32_t i = 0; i < 96; ++i) ASSERT_EQ(out[i], uint8_t(i));
+    EXPECT_EQ(out[96], 0xEE);
+    EXPECT_EQ(oi[2], 3);
+    EXPECT_EQ(oi[3], 0xEEEE);
+    EXPECT_EQ(world, 0u);
+    EXPECT_DEATH(DdiDynasetOutputVertices(5, out, 0x109, 3, oi, d->id, view->id, nullptr, &world, 0), "");
+    GrDynasetSetIndices(h, 0, nullptr);
+    EXPECT_EQ(DdiDynasetGetIndexCount(d->id), 0u);
+    const uint32_t id = d->id;
+    HandleClose(h);
+    EXPECT_EQ(GrIdPeek(GR_ID_DYNAMIC, id), nullptr);
+}
+
+TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
+    Handle h = GrDynasetCreate(0x1, 0);
+    CIGrDynaset* d = GrDynasetFromHandle(h);
+    struct Case {
+        float lo, hi;
+        bool cleared;
+    };
+    for (const Case& c : {Case{-1000001.0f, 0.0f, true}, Case{0.0f, 1000001.0f, true}, Case{-1e6f, 1e6f, false},
+                          Case{std::nanf(""), 1.0f, true}}) {
+        const float lo[3] = {0, c.lo, 0}, hi[3] = {1, c.hi, 1};
+        GrDynasetLockVertices(h, 0);
+        GrDynasetUnlock(h, lo, hi);
+        EXPECT_EQ(d->bounds.radius == 0.0f && d->bounds.centre.x == 0.0f, c.cleared) << c.lo << " " << c.hi;
+    }
+    HandleClose(h);
+}
+
+TEST(GrDynaset, GroupsFromLists) {
+    struct Geometry : CIGrGeometry {
+        using CIGrGeometry::CIGrGeometry;
+        Fvf GetVertexFormat() override { return 0x1; }
+        void OutputVertices(uint32_t, void*, Fvf, uint32_t, uint16_t*, const GrTransMatrix*, const void*, uint32_t*,
+                            uint32_t) override {}
+        uint32_t GetVertexCount() override { return 0; }
+    };
+    auto* a = new Geometry(0, nullptr, 0, nullptr);
+    EXPECT_EQ(a->groupCount, 1u);
+    EXPECT_EQ(a->bones.count, 1u);
+    EXPECT_EQ(a->boneSpan, 1u);
+    const uint32_t counts[2] = {2, 1}, bones[3] = {4, 1, 2};
+    auto* b = new Geometry(2, counts, 3, bones);
+    EXPECT_EQ(b->bones.count, 3u);
+    EXPECT_EQ(b->boneSpan, 5u);
+    auto* c = new Geometry(3, nullptr, 1, nullptr);
+    EXPECT_EQ(c->bones.count, 3u);
+    EXPECT_EQ(c->boneSpan, 1u);
+    delete a;
+    delete b;
+    delete c;
+}
+
+}  // namespace
