@@ -254,6 +254,18 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         }
         break;
     }
+    case GC_APP_ACCESS_CHANGED:
+        if (g_case->everyRequest) Note("access changed");
+        break;
+    case GC_APP_STORED_COUNT:
+        if (g_case->everyRequest) {
+            GcStoredMessage m{};
+            const uint8_t key[16] = {0x4B};
+            const int found = GcGetStoredMessage(key, &m);
+            Note("stored " + std::to_string(result) + " " + std::to_string(found) + " " + Narrow(m.name1) + " " +
+                 std::to_string(m.value) + " " + Narrow(m.text));
+        }
+        break;
     case GC_APP_AUTH_STATUS:
         if (g_case->helloTwice) Note("login status " + std::to_string(result));
         break;
@@ -499,8 +511,12 @@ TEST(LoginRoad, EveryRequestIsSentAndAnswered) {
     const std::vector<std::string> got = RunRoad(c);
     std::vector<std::string> results;
     for (const std::string& l : got)
-        if (l.rfind("result ", 0) == 0 || l.rfind("AdaF", 0) == 0 || l.rfind("plain", 0) == 0) results.push_back(l);
+        if (l.rfind("result ", 0) == 0 || l.rfind("AdaF", 0) == 0 || l.rfind("plain", 0) == 0 ||
+            l.rfind("access", 0) == 0 || l.rfind("stored", 0) == 0)
+            results.push_back(l);
     const std::vector<std::string> want = {
+        // The server's unsolicited messages after the login.
+        "access changed", "stored 1 1 Bea 1 Welcome to the loopback",
         "result 17 0", "result 18 0", "result 19 0", "result 16 0", "result 23 0", "result 24 0 Loopback",
         "result 25 0 value 9 pairs 2", "result 27 0 total 12 [1] 5", "result 36 0", "result 37 0", "result 203 0",
         "result 33 0", "result 38 0", "result 38 0", "result 55 0", "result 56 0 rows 1", "result 56 0 rows 1",

@@ -258,6 +258,12 @@ void AnswerLogin(Session& s, const Request& q) {
     s.Send({17, serial, 2, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1, sizeof features,
             Ptr(features), 5, 0});
     s.Send({27, serial, 11, 12, 0});
+    // Unsolicited: an access-mask update and one stored message.
+    const uint64_t content2 = content | 0x1, feature2 = 0x20000;
+    s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    const uint8_t key[16] = {0x4B};
+    s.Send({16, 1, 0, Ptr(key), Ptr(u"Bea"), Ptr(u"Ada"), Ptr(u"Welcome to the loopback")});
+    s.Send({19, 0});
     std::lock_guard<std::mutex> g(w.lock);
     ++w.signedIn;
     std::memcpy(w.handedAccount, account, 16);
