@@ -4,6 +4,9 @@
 #include "Base/Exe/ExeIo.h"
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcCommandLogin.h"
+#include "Client/Net/GcGame.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Gr/GrPerf.h"
 #include "Shell/ClientMain.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
@@ -19,8 +22,14 @@ struct TimerPeriodScope {
     ~TimerPeriodScope() {}
 };
 
+// The game link hands its connection to the agent world and answers the
+// server's frame-rate query from the graphics engine's frame count.
+uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
+const GcGameWorld kWorld = {AgSetConnection, FrameCount};
+
 // The login layer's start, then the sign-in the command line asks for.
 uint32_t NetInit(uint32_t serverPort) {
+    GcGameSetWorld(&kWorld);
     if (!GcInit(serverPort)) return 0;
     GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
     return 1;

@@ -37,6 +37,7 @@ namespace {
 
 struct GcAuthLink {
     uint32_t       serial;
+    uint32_t       generation;  // the login generation it was opened in
     GcAuthLink*    next;
     SocketRecord*  socket;
     MsgConn*       conn;
@@ -144,6 +145,8 @@ void Lost(GcAuthLink* l, bool log) {
 int OnHello(const void* record, void* owner) {
     auto* l = static_cast<GcAuthLink*>(owner);
     if (!l) return 0;
+    // A connection of an earlier login generation never becomes current.
+    if (l->generation != GcConnCurrentGeneration()) return 1;
     GcRec r(record);
     l->serverValue = r.U32();
     const uint32_t status = r.U32();
@@ -279,8 +282,14 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         if (s_current || length != sizeof(GcConnected)) return 0;
         GcConnected c;
         std::memcpy(&c, data, sizeof c);
+        // A connection of an earlier login generation (its connect completed
+        // just before a login reset) is refused at once.
+        uint32_t generation = GcConnCurrentGeneration();
+        if (!EvtIsPlayback() && (!GcConnGetGeneration(c.serial, &generation) || generation != GcConnCurrentGeneration()))
+            return 0;
         auto* l = new (MEM_ALLOCZ(sizeof(GcAuthLink))) GcAuthLink;
         l->serial = c.serial;
+        l->generation = generation;
         l->socket = socket;
         l->flags = GC_AUTH_FLAG_OPENING;
         ++s_opening;
@@ -343,12 +352,19 @@ void GcAuthUnregister() {
     s_chatFile = nullptr;
 }
 
+// A login reset: the generation the callers give (0) is advanced here, so
+// that a login or an account creation starts on a connection of its own and
+// what the old connection still delivers is dropped. Generations stay below
+// 32 and skip 1 (the value that keeps the current connection).
 void GcAuthReconnect(uint32_t generation) {
+    (void)generation;
+    const uint32_t current = GcConnCurrentGeneration();
+    const uint32_t next = current + 1 >= 32 || current + 1 == 1 ? 2 : current + 1;
     uint8_t good[24];
     GcAuthLoadGoodAddress(good);
     SockAddr a;
     std::memcpy(&a, good, sizeof a);
-    if (GcConnStartAuth(generation, &a) && s_current) Forget(s_current);
+    if (GcConnStartAuth(next, &a) && s_current) Forget(s_current);
 }
 
 int32_t GcAuthLinkStatus(uint32_t* serial) {

@@ -156,7 +156,8 @@ void LookupDone(uintptr_t generation, const char16_t*, uint32_t count, const Soc
 // Caller holds the lock.
 void StartLookup() {
     if (s_lookupRunning & (1u << s_generation)) return;
-    ASSERT(s_generation == 0);
+    // Any login generation may look up (each login reset advances it).
+    ASSERT(s_generation < 32);
     s_lookupRunning |= 1u << s_generation;
     char16_t host[128];
     DnsBuildHostName(0, kNetLoginHostPrefix, 1, 1, 128, host, s_fqdn ? uint32_t(DNS_FLAG_FQDN) : 0u);
@@ -202,8 +203,10 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
         c.kind = r->kind;
         c.serial = r->serial;
         // The key stays in the record: the event may be written to a file.
+        // The main context takes its reference when it handles the event
+        // (GcConnTakeConnected): an event still queued at shutdown holds none,
+        // so waiting for the records to go never waits for it.
         if (!s_target || !EvtPostEvent(s_target, 0, GC_MSG_CONNECTED, &c, sizeof c)) return 0;
-        __atomic_fetch_add(&r->refs, 1, __ATOMIC_ACQ_REL);
         return 1;
     }
     OsLockHold hold(&s_lock);
@@ -304,11 +307,25 @@ void GcConnRelease(GcConnRecord* record) {
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {
     OsLockHold hold(&s_lock);
     GcConnRecord* r = Find(serial);
-    if (!r || !r->socket) return nullptr;
+    if (!r || !r->socket || !s_target) return nullptr;
+    __atomic_fetch_add(&r->refs, 1, __ATOMIC_ACQ_REL);
     *socket = r->socket;
     std::memcpy(key, r->key, 20);
     std::memset(r->key, 0, sizeof r->key);
     return r;
+}
+
+bool GcConnGetGeneration(uint32_t serial, uint32_t* generation) {
+    OsLockHold hold(&s_lock);
+    GcConnRecord* r = Find(serial);
+    if (!r) return false;
+    *generation = r->generation;
+    return true;
+}
+
+uint32_t GcConnCurrentGeneration() {
+    OsLockHold hold(&s_lock);
+    return s_generation;
 }
 
 void GcConnGetRememberedGood(SockAddr* out) {

@@ -68,10 +68,16 @@ void     GcConnRelease(GcConnRecord* record);
 void     GcConnShutdown();
 void     GcConnWaitIdle();
 
-// Main context, for GC_MSG_CONNECTED: the record of that serial with the
-// reference taken for the event, its socket and its key material (wiped in
-// the record). Null when no such record exists.
+// Main context, for GC_MSG_CONNECTED: the record of that serial with a
+// reference taken for the caller, its socket and its key material (wiped in
+// the record). Null when no such record exists (any more) or the layer is
+// shutting down.
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]);
+// The address generation a connection record was made in: false when no
+// record of that serial exists.
+bool     GcConnGetGeneration(uint32_t serial, uint32_t* generation);
+// The current login generation.
+uint32_t GcConnCurrentGeneration();
 // The good address remembered for the next login attempt.
 void     GcConnGetRememberedGood(SockAddr* out);
 uint32_t GcConnOutstanding();

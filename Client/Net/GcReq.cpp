@@ -775,13 +775,16 @@ void GcReqBasketPrices(const void* record) {
     GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_BASKET});
     if (!r) return;
     auto* p = Payload<GcBasketResult>(r);
-    uint32_t n;
-    const uint8_t* first = m.Counted(64, &n);
-    uint32_t n2;
-    const uint8_t* second = m.Counted(64, &n2);
-    p->length = n / 4;
-    std::memcpy(p->first, first, n);
-    std::memcpy(p->second, second, n2);
+    // Two lists of at most 16 u32 each; their counts are of elements.
+    uint32_t n = m.U32();
+    const uint8_t* first = m.Bytes(64);
+    uint32_t n2 = m.U32();
+    const uint8_t* second = m.Bytes(64);
+    if (n > 16) n = 16;
+    if (n2 > 16) n2 = 16;
+    p->length = n;
+    std::memcpy(p->first, first, n * 4);
+    std::memcpy(p->second, second, n2 * 4);
 }
 
 void GcReqStartLogin(const uint8_t userId[16], const uint8_t token[16], uint32_t noCharacterRequested,
@@ -1132,4 +1135,37 @@ void GcSendLoginCode(const char16_t* code) {
     GcReq* r = New(GC_KIND_LOGIN_CODE, 50, GC_APP_LOGIN_CODE, 4);
     T(r, code, 10);
     Run(r);
+}
+
+uint32_t GcReqQueueEveryKindForTest() {
+    struct Kind { uint32_t kind, post, size; } kinds[] = {
+        {GC_KIND_CREATE_ACCOUNT, GC_APP_CREATE_ACCOUNT, sizeof(GcCreateAccountResult)},
+        {GC_KIND_LOGIN, GC_APP_LOGIN, sizeof(GcAccountData)},
+        {GC_KIND_CHANGE_EMAIL, GC_APP_CHANGE_EMAIL, sizeof(GcChangeEmailResult)},
+        {GC_KIND_POSTAL_FETCH, GC_APP_POSTAL_FETCH, sizeof(GcPostalResult)},
+        {GC_KIND_CONTENT_DETAILS, GC_APP_CONTENT_DETAILS, sizeof(GcContentDetails)},
+        {GC_KIND_DELETE_CHAR, GC_APP_DELETE_CHARACTER, sizeof(GcNameResult)},
+        {GC_KIND_DISTRICTS, GC_APP_DISTRICTS, sizeof(GcDistrictCounts)},
+        {GC_KIND_ENTER_MAP, GC_APP_ENTER_MAP, sizeof(GcEnterMapResult)},
+        {GC_KIND_PLAY_CHAR, GC_APP_PLAY_CHARACTER, sizeof(GcPlayResult)},
+        {GC_KIND_CREATE_CHAR, GC_APP_CREATE_CHARACTER, sizeof(GcCreateCharacterResult)},
+        {GC_KIND_RENAME, GC_APP_RENAME, sizeof(GcRenameResult)},
+        {GC_KIND_FRIEND, GC_APP_FRIEND_ENTRY, sizeof(GcFriendResult)},
+        {GC_KIND_STORE_LIST, GC_APP_STORE_LIST, sizeof(GcStoreList)},
+        {GC_KIND_STORE_PURCHASE, GC_APP_STORE_RESULT, 8},
+        {GC_KIND_STORE_TEXTS, GC_APP_STORE_RESULT, 8},
+        {GC_KIND_STORE_CHECKOUT, GC_APP_STORE_CHECKOUT, sizeof(GcStorePayment)},
+        {GC_KIND_PHONE_START, GC_APP_PHONE_START, sizeof(GcStorePayment)},
+        {GC_KIND_PHONE_CONFIRM, GC_APP_PHONE_CONFIRM, sizeof(GcPhoneConfirm)},
+        {GC_KIND_STORE_BASKET, GC_APP_STORE_BASKET, sizeof(GcBasketResult)},
+        {GC_KIND_SELECT_OFFER, GC_APP_OFFER, 8},
+    };
+    uint32_t n = 0;
+    for (const Kind& k : kinds) {
+        GcReq* r = New(k.kind, ~0u, k.post, k.size);
+        r->base.serial = ++n;
+        r->base.state = GC_TRANS_STATE_REPLY;
+        GcTransEnqueue(&r->base);
+    }
+    return n;
 }

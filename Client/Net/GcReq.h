@@ -18,3 +18,7 @@ void GcReqStartLogin(const uint8_t userId[16], const uint8_t token[16], uint32_t
 void GcReqCardTail(const char16_t* card, char16_t out[32]);
 // The expiry as sent: "1/29" becomes "01/29".
 void GcReqExpiry(const char16_t* expiry, char16_t out[8]);
+
+// Tests and fuzzing: one transaction of every kind, queued as waiting for
+// its reply, with serials 1 to the returned count (nothing is sent).
+uint32_t GcReqQueueEveryKindForTest();

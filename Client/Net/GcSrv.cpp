@@ -84,10 +84,18 @@ void Handler(const EvtDispatchInfo* info, const void* payload) {
             LogMsgA(2, "GcSrv: connected record of kind %u, serial %u ignored", c.kind, c.serial);
             break;
         }
+        GcConnRecord* conn = nullptr;
+        SocketRecord* socket = nullptr;
+        if (!EvtIsPlayback() && !(conn = GcConnTakeConnected(c.record, &socket, c.key))) {
+            // Closed or shut down before the event was handled.
+            LogMsgA(1, "GcSrv: connection %u ended before it was taken up", c.serial);
+            break;
+        }
         auto* r = new (MEM_ALLOCZ(sizeof(GcSrvRecord))) GcSrvRecord;
         r->serial = c.serial;
         r->command = CommandOf(c.kind);
-        if (!EvtIsPlayback()) r->conn = GcConnTakeConnected(c.record, &r->socket, c.key);
+        r->conn = conn;
+        r->socket = socket;
         HashAdd(&Records(), r, HashBytes(&r->serial, 4));
         const int keep = r->command(GC_CMD_CONNECTED, r->socket, sizeof c, &c, &r->slot);
         std::memset(c.key, 0, sizeof c.key);

@@ -43,7 +43,49 @@ struct Case {
     const char16_t* password;
     ts::LoginFault fault;
     bool           checkout;  // a store checkout after the sign-in
+    bool           twice = false;  // sign in again after the first sign-in
+    bool           helloTwice = false;  // the server says hello twice
+    bool           everyRequest = false;  // every account, character, friend and store request
 };
+
+// After the sign-in: one request of every kind, queued at once; they run one
+// after another and each posts its result.
+void QueueEveryRequest() {
+    GcSetOnlineStatus(2);
+    GcSendCommText(u"hello");
+    GcSendLoginChoice(0x101);
+    GcSetServerLanguage(3);
+    GcRequestValidation();
+    GcSubmitEmail(u"ada.other@example.com");
+    GcChangePassword(u"correct horse", u"new horse");
+    GcChangeEmail(u"Ada2@Example.com", u"correct horse");
+    GcSendAccountAddress(u"Ada", u"Lovelace", u"1 Loop Road", u"", u"1000", u"Loopback", u"Nowhere");
+    GcRequestAccountAddress();
+    GcRequestContentDetails();
+    GcQueryDistrictCounts(1, 2, 3);
+    const uint8_t key[16] = {9}, look[3] = {4, 5, 6};
+    GcCreateCharacter(u"AdaThird", key, sizeof look, look);
+    GcRenameCharacter(u"AdaThird", u"AdaFourth");
+    GcPaidRenameCharacter(u"AdaSecond", u"AdaFifth");
+    GcDeleteCharacter(u"AdaFourth");
+    GcAddFriend(u"Bea", 1);
+    GcAddFriendAccount(u"Bea", u"bea@example.com", 2);
+    GcStoreRequest(5);
+    GcStoreListItems();
+    GcStoreListItemsAlt();
+    GcStoreSubmitText(u"voucher", u"code");
+    const uint32_t values[5] = {1, 2, 3, 4, 5};
+    const char16_t* texts[16] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h",
+                                 u"i", u"j", u"k", u"l", u"m", u"n", u"o", u"p"};
+    GcStorePurchase(values, texts);
+    GcStorePhoneStart(1, 2, 3, u"0123456789");
+    GcStorePhoneConfirm(4, 5);
+    const uint32_t a[2] = {7, 8}, b[2] = {9, 10};
+    GcStoreBasket(2, a, b);
+    GcStoreClose();
+    GcQuerySelectOffer();
+    GcSendLoginCode(u"123456");
+}
 
 std::vector<std::string> g_events;
 LogReader*               g_logs;
@@ -112,6 +154,12 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
             return Finish();
         }
         if (g_case->fault != ts::LoginFault::None) return Finish();
+        if (g_case->everyRequest) return QueueEveryRequest();
+        if (g_case->twice) {
+            if (g_retried) return Finish();
+            g_retried = true;
+            return GcPortalLogin(g_case->email, g_case->password, nullptr, u"");
+        }
         if (g_case->checkout) {
             // The server's preferences arrived with the login: an upload of
             // other bytes goes out in chunks of 512.
@@ -169,6 +217,58 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         return Finish();
     case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(result)); break;
     case GC_APP_CHAT_FILTER: Note("chat filter"); break;
+    case GC_APP_VALIDATE: case GC_APP_ACCOUNT_EMAIL: case GC_APP_CHANGE_PASSWORD: case GC_APP_CHANGE_EMAIL:
+    case GC_APP_POSTAL_STORE: case GC_APP_POSTAL_FETCH: case GC_APP_CONTENT_DETAILS: case GC_APP_DISTRICTS:
+    case GC_APP_CREATE_CHARACTER: case GC_APP_RENAME: case GC_APP_PAID_RENAME: case GC_APP_DELETE_CHARACTER:
+    case GC_APP_FRIEND_ENTRY: case GC_APP_STORE_RESULT: case GC_APP_STORE_LIST: case GC_APP_PHONE_START:
+    case GC_APP_PHONE_CONFIRM: case GC_APP_STORE_BASKET: case GC_APP_STORE_CLOSE: case GC_APP_OFFER:
+    case GC_APP_LOGIN_CODE: {
+        if (!g_case->everyRequest) break;
+        std::string extra;
+        if (h.code == GC_APP_CONTENT_DETAILS) {
+            GcContentDetails d;
+            std::memcpy(&d, data, sizeof d);
+            extra = " value " + std::to_string(d.value) + " pairs " + std::to_string(d.pairs);
+        } else if (h.code == GC_APP_DISTRICTS) {
+            GcDistrictCounts d;
+            std::memcpy(&d, data, sizeof d);
+            extra = " total " + std::to_string(d.total) + " [1] " + std::to_string(d.count[1]);
+        } else if (h.code == GC_APP_STORE_LIST) {
+            extra = " rows " + std::to_string(reinterpret_cast<const GcStoreList*>(data)->rows);
+        } else if (h.code == GC_APP_STORE_BASKET) {
+            GcBasketResult d;
+            std::memcpy(&d, data, sizeof d);
+            extra = " length " + std::to_string(d.length) + " first " + std::to_string(d.first[1]);
+        } else if (h.code == GC_APP_POSTAL_FETCH) {
+            extra = " " + Narrow(reinterpret_cast<const GcPostalResult*>(data)->city);
+        }
+        Note("result " + std::to_string(h.code) + " " + std::to_string(result) + extra);
+        if (h.code == GC_APP_LOGIN_CODE) {
+            GcCharacterSummary sum;
+            GcFindCharacter(u"AdaFourth", &sum);
+            Note("AdaFourth state " + std::to_string(sum.state));
+            GcFindCharacter(u"AdaFifth", &sum);
+            Note("AdaFifth found " + std::to_string(sum.name[0] != 0));
+            GcLogout();
+            return Finish();
+        }
+        break;
+    }
+    case GC_APP_ACCESS_CHANGED:
+        if (g_case->everyRequest) Note("access changed");
+        break;
+    case GC_APP_STORED_COUNT:
+        if (g_case->everyRequest) {
+            GcStoredMessage m{};
+            const uint8_t key[16] = {0x4B};
+            const int found = GcGetStoredMessage(key, &m);
+            Note("stored " + std::to_string(result) + " " + std::to_string(found) + " " + Narrow(m.name1) + " " +
+                 std::to_string(m.value) + " " + Narrow(m.text));
+        }
+        break;
+    case GC_APP_AUTH_STATUS:
+        if (g_case->helloTwice) Note("login status " + std::to_string(result));
+        break;
     default: break;
     }
 }
@@ -221,6 +321,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
     g_world->fault = c.fault;
+    g_world->helloTwice = c.helloTwice;
     g_world->chatFilter = {'b', 'a', 'd', '\n'};
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
@@ -235,6 +336,19 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     std::lock_guard<std::mutex> g(g_world->lock);
     o << "server: signed in " << g_world->signedIn << ", preamble ok " << g_world->gamePreambleOk << ", bad "
       << g_world->gamePreambleBad << "\n";
+    if (c.everyRequest) {
+        std::string codes;
+        for (const ts::Request& q : g_world->login)
+            if (q.code == 14 || q.code == 17 || q.code == 38 || q.code == 22 || q.code == 13)
+                codes += " " + std::to_string(q.code);
+        o << "plain messages" << codes << "\n";
+    }
+    if (c.twice) o << "most sign-ins on one connection " << g_world->mostSignInsOnOneConnection << "\n";
+    if (c.helloTwice) {
+        int keepAlives = 0;
+        for (const ts::Request& q : g_world->login) keepAlives += q.code == 0;
+        o << "keep-alives " << keepAlives << "\n";
+    }
     for (const ts::Request& q : g_world->game) o << "game request " << q.code
                                                  << (q.numbers.empty() ? "" : " " + std::to_string(q.numbers[0]))
                                                  << "\n";
@@ -365,4 +479,52 @@ TEST(LoginRoad, CheckoutBlockIsReadBackByOpenssl) {
     const std::vector<char> plain = ReadFile(dir + "/plain");
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "4111111111111111:123456");
     std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
+    Case c{"twice", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
+    c.twice = true;
+    const std::vector<std::string> got = RunRoad(c);
+    int logins = 0;
+    for (const std::string& l : got) logins += l.rfind("login 0 characters AdaPrime,AdaSecond", 0) == 0;
+    EXPECT_EQ(logins, 2) << testing::PrintToString(got);
+    // The login reset opens a new connection: what the old one still
+    // delivers belongs to an earlier generation and is dropped.
+    EXPECT_NE(std::find(got.begin(), got.end(), "most sign-ins on one connection 1"), got.end())
+        << testing::PrintToString(got);
+}
+
+TEST(LoginRoad, ASecondHelloUpdatesTheStatusButKeepsTheKeepAlive) {
+    Case c{"hello twice", u"ada@example.com", u"correct horse", ts::LoginFault::None, true};
+    c.helloTwice = true;
+    const std::vector<std::string> got = RunRoad(c);
+    std::vector<std::string> statuses;
+    for (const std::string& l : got)
+        if (l.rfind("login status ", 0) == 0) statuses.push_back(l);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"login status 0", "login status 5"})) << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "keep-alives 1"), got.end()) << testing::PrintToString(got);
+}
+
+TEST(LoginRoad, EveryRequestIsSentAndAnswered) {
+    Case c{"every request", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
+    c.everyRequest = true;
+    const std::vector<std::string> got = RunRoad(c);
+    std::vector<std::string> results;
+    for (const std::string& l : got)
+        if (l.rfind("result ", 0) == 0 || l.rfind("AdaF", 0) == 0 || l.rfind("plain", 0) == 0 ||
+            l.rfind("access", 0) == 0 || l.rfind("stored", 0) == 0)
+            results.push_back(l);
+    const std::vector<std::string> want = {
+        // The server's unsolicited messages after the login.
+        "access changed", "stored 1 1 Bea 1 Welcome to the loopback",
+        "result 17 0", "result 18 0", "result 19 0", "result 16 0", "result 23 0", "result 24 0 Loopback",
+        "result 25 0 value 9 pairs 2", "result 27 0 total 12 [1] 5", "result 36 0", "result 37 0", "result 203 0",
+        "result 33 0", "result 38 0", "result 38 0", "result 55 0", "result 56 0 rows 1", "result 56 0 rows 1",
+        "result 55 0", "result 55 0", "result 201 0", "result 190 0", "result 60 0 length 2 first 200",
+        "result 62 0", "result 193 0", "result 191 0", "AdaFourth state 3600", "AdaFifth found 1",
+        // Online status, the login's own status 1 (no character asked for), the text, the choice, the
+        // language, and the logout.
+        "plain messages 14 14 17 38 22 13",
+    };
+    EXPECT_EQ(results, want) << testing::PrintToString(got);
 }

@@ -258,6 +258,12 @@ void AnswerLogin(Session& s, const Request& q) {
     s.Send({17, serial, 2, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1, sizeof features,
             Ptr(features), 5, 0});
     s.Send({27, serial, 11, 12, 0});
+    // Unsolicited: an access-mask update and one stored message.
+    const uint64_t content2 = content | 0x1, feature2 = 0x20000;
+    s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    const uint8_t key[16] = {0x4B};
+    s.Send({16, 1, 0, Ptr(key), Ptr(u"Bea"), Ptr(u"Ada"), Ptr(u"Welcome to the loopback")});
+    s.Send({19, 0});
     std::lock_guard<std::mutex> g(w.lock);
     ++w.signedIn;
     std::memcpy(w.handedAccount, account, 16);
@@ -274,6 +280,7 @@ void Answer(Session& s, const Request& q) {
     switch (q.code) {
     case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;
     case 35: {
+        if (w.helloTwice) s.Send({1, w.serverValue + 1, 5, 0, 0});
         if (w.chatFilter.empty()) {
             s.Send({23, 0, Ptr(s_zero16)});
             break;
@@ -384,6 +391,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         Decoder dec(GC_CHANNEL_LOGIN);
         uint8_t buf[4096];
         size_t done = 0;
+        uint32_t signIns = 0;
         for (int idle = 0; idle < 600 && s.ok;) {
             const int n = conn.ReadSome(buf, sizeof buf, 100);
             if (n < 0) return "";  // the client closed
@@ -398,6 +406,8 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 {
                     std::lock_guard<std::mutex> g(world->lock);
                     world->login.push_back(q);
+                    if (q.code == 56 && ++signIns > world->mostSignInsOnOneConnection)
+                        world->mostSignInsOnOneConnection = signIns;
                 }
                 Answer(s, q);
             }

@@ -45,12 +45,14 @@ struct LoginWorld {
     uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
+    bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
 
     // What happened (under `lock`).
     std::mutex           lock;
     std::vector<Request> login;     // every request on login connections
     std::vector<Request> game;      // every request on game connections
     uint32_t             signedIn = 0;
+    uint32_t             mostSignInsOnOneConnection = 0;
     uint32_t             refusedTokens = 0;
     uint8_t              handedAccount[16] = {};
     uint8_t              handedCharacter[16] = {};
