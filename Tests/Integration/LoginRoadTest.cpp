@@ -330,6 +330,9 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     g_port = server.Port();
     if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
     ExeWaitForExit();
+    // The client's last messages go out as it closes: the server has them
+    // once each connection's handler has read to the close.
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 10000);
     server.Stop();
     std::ofstream o(out);
     for (const std::string& e : g_events) o << e << "\n";
