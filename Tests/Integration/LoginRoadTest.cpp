@@ -93,6 +93,7 @@ std::shared_ptr<ts::LoginWorld> g_world;
 const Case*              g_case;
 uint16_t                 g_port;
 bool                     g_finished;
+bool                     g_finishAfterLogout;
 bool                     g_retried;
 
 void Note(const std::string& s) { g_events.push_back(s); }
@@ -249,8 +250,11 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
             Note("AdaFourth state " + std::to_string(sum.state));
             GcFindCharacter(u"AdaFifth", &sum);
             Note("AdaFifth found " + std::to_string(sum.name[0] != 0));
+            // The logout may wait behind the connection's send rate limit:
+            // quit once the server has it.
             GcLogout();
-            return Finish();
+            g_finishAfterLogout = true;
+            return;
         }
         break;
     }
@@ -274,7 +278,16 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
 }
 
 // The frame's network step, as the UI root runs it.
-void Frame(const EvtDispatchInfo*, const void*) { GcFlushSends(); }
+void Frame(const EvtDispatchInfo*, const void*) {
+    GcFlushSends();
+    if (!g_finishAfterLogout) return;
+    bool arrived = false;
+    {
+        std::lock_guard<std::mutex> g(g_world->lock);
+        for (const ts::Request& q : g_world->login) arrived |= q.code == 13;
+    }
+    if (arrived) Finish();
+}
 
 void Init(const EvtDispatchInfo*, const void*) {
     g_logs = LogReaderOpen(0);
