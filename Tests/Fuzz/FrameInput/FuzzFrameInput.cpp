@@ -8,7 +8,8 @@
 // must still name live frames only.
 // Seeds in corpus/ are made by hand: a click, a drag and drop, keys with
 // repeats and characters, input-method records (a text header claiming more
-// than the event holds among them), and a screen resize.
+// than the event holds among them), a screen resize, and the fuzzer's find
+// of a button pressed twice without a release ("double-press").
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
