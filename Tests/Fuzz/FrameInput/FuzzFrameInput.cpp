@@ -9,7 +9,8 @@
 // Seeds in corpus/ are made by hand: a click, a drag and drop, keys with
 // repeats and characters, input-method records (a text header claiming more
 // than the event holds among them), a screen resize, and the fuzzer's find
-// of a button pressed twice without a release ("double-press").
+// of a button pressed twice without a release, written again by hand
+// ("double-press").
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
