@@ -31,6 +31,7 @@
 #include "Shell/Diag.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/InInstall.h"
+#include "Shell/NetHooks.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
@@ -131,7 +132,7 @@ void MainInstInit() {
 
 void MainCliSetAuthServer() {
     const char16_t* address = ParamGetString(PARAM_AUTHSRV);
-    if (address && address[0]) GcSetAuthServer(address);
+    if (address && address[0]) ShellNet().setAuthServer(address);
 }
 
 // A string option, or the preference in its place when it is empty.
@@ -347,7 +348,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
                        0, ParamGetFlag(PARAM_FQDN) ? 1 : 0))
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
-    if (!GcInit(FcGetServerPort())) return Quit();
+    if (!ShellNet().init(FcGetServerPort())) return Quit();
     ShellBindFrameServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context
 
@@ -370,7 +371,7 @@ void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
     PrSaveNow();
     UiStop();
     AgRemoveAllAgents(1);
-    GcShutdown();
+    ShellNet().shutdown();
     CpsShutdown();
     ModelShutdown();
     SndShutdown();
@@ -398,7 +399,10 @@ void MainCliSetActive(uint32_t active) {
     UiSetFrameLimit(state ? 0 : 60);
 }
 
-void MainCliOnTime(const EvtDispatchInfo*, const void*) { UiSetFrameLimit(s_active ? 0 : 60); }
+void MainCliOnTime(const EvtDispatchInfo*, const void*) {
+    UiSetFrameLimit(s_active ? 0 : 60);
+    ShellNet().frame();
+}
 
 void MainCliExit() {
     if (s_downloaderStarted) {

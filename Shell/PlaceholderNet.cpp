@@ -1,6 +1,6 @@
 // Placeholder answers of the network sessions and content delivery, until
 // that subsystem is built; its own code replaces this file. Without it the
-// client has no login server and no downloader: every step reports success so
+// client has no downloader: every step reports success so
 // that the start-up order runs on. The data archive beside the executable is
 // opened (or created, or repaired) for real, as the downloader's start-up does.
 #include "Shell/PlaceholderNet.h"
@@ -20,21 +20,8 @@
 #include <cstring>
 
 namespace {
-char16_t s_authServer[260];
 HArchive s_archive;
-Array<uint8_t> s_storedPrefs(256);
 }
-
-void GcSetAuthServer(const char16_t* address) {
-    StrCopy(s_authServer, address, 260);
-}
-
-uint32_t GcInit(uint32_t) {
-    LogMsg(LOG_LEVEL_NOTICE, u"Net: no login layer in this build");
-    return 1;
-}
-
-void GcShutdown() {}
 
 uint32_t FcGetServerPort() { return 6112; }
 
@@ -80,18 +67,3 @@ void DnShutdown() {
     HandleClose(s_archive);            // also clears the default archive
     s_archive = nullptr;
 }
-
-// No login server: the blob is kept as the stored copy it would become.
-void GcUploadPrefs(uint32_t size, const uint8_t* bytes) {
-    ASSERT(size <= 2048 && (bytes || !size));
-    ArrayAdjustSizeChunked(&s_storedPrefs, size, size);
-    if (size) std::memcpy(s_storedPrefs.data, bytes, size);
-}
-
-void GcGetStoredPrefs(Array<uint8_t>* out) {
-    ASSERT(out);
-    ArrayAdjustSizeChunked(out, s_storedPrefs.count, s_storedPrefs.count);
-    if (s_storedPrefs.count) std::memcpy(out->data, s_storedPrefs.data, s_storedPrefs.count);
-}
-
-int32_t GcGetTerritory() { return 0; }  // no account data yet

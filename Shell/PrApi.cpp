@@ -15,6 +15,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/PlaceholderIme.h"
+#include "Shell/NetHooks.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/PrInternal.h"
@@ -474,7 +475,7 @@ void PrSetKeyBindings(uint32_t count, const uint32_t* table) {
 }
 
 uint32_t PrGetChatFilterMode() {
-    const int32_t territory = GcGetTerritory();
+    const int32_t territory = ShellNet().getTerritory();
     if (territory == 5 || territory == 6) return 3;
     if (PrGetFlag(2)) return 2;
     if (!PrGetFlag(3)) return 1;

@@ -11,6 +11,7 @@
 #include "Base/rtl/Str.h"
 #include "Client/Const/Const.h"
 #include "Shell/PlaceholderAgent.h"
+#include "Shell/NetHooks.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/PrInternal.h"
 
@@ -534,7 +535,7 @@ void PrWriteBlob(uint32_t kind) {
     PrEncodeBlob(kind, &blob);
     if (kind == PR_GROUP_ACCOUNT) {
         ASSERT_AT(blob.count <= kUploadLimit, kPrData, 574);
-        GcUploadPrefs(blob.count, blob.data);
+        ShellNet().uploadPrefs(blob.count, blob.data);
     } else {
         CharCliSendPrefs(blob.count, blob.data);
     }

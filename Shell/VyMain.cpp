@@ -2,7 +2,11 @@
 // wait for the exit signal while the worker threads run the program, then
 // the exit path.
 #include "Base/Exe/ExeIo.h"
+#include "Client/Net/GcApi.h"
+#include "Client/Net/GcCommandLogin.h"
 #include "Shell/ClientMain.h"
+#include "Shell/NetHooks.h"
+#include "Shell/Options.h"
 
 namespace {
 
@@ -15,10 +19,22 @@ struct TimerPeriodScope {
     ~TimerPeriodScope() {}
 };
 
+// The login layer's start, then the sign-in the command line asks for.
+uint32_t NetInit(uint32_t serverPort) {
+    if (!GcInit(serverPort)) return 0;
+    GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
+    return 1;
+}
+
+// The login layer, which the shell reaches only through its hook table.
+const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthServer, GcUploadPrefs,
+                                   GcGetStoredPrefs, GcGetTerritory, GcFlushSends};
+
 }  // namespace
 
 int main(int, char**) {
     TimerPeriodScope timerPeriod;
+    ShellSetNetHooks(&kLoginLayer);
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first
     // file, socket or timer (option "exit", the diagnostic run, a refused

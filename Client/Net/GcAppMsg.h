@@ -44,7 +44,7 @@ enum : uint32_t {
     GC_APP_STORE_RESULT       = 55,   // u32 result [, u32 value]
     GC_APP_STORE_LIST         = 56,   // GcStoreList
     GC_APP_STORE_CHECKOUT     = 59,   // GcStorePayment
-    GC_APP_STORE_BASKET       = 60,   // GcStoreBasket
+    GC_APP_STORE_BASKET       = 60,   // GcBasketResult
     GC_APP_STORE_CLOSE        = 62,   // u32 result
     GC_APP_PING               = 162,  // none
     GC_APP_PHONE_CONFIRM      = 190,  // GcPhoneConfirm
@@ -256,13 +256,13 @@ struct GcStorePayment {  // codes 59, 201; the head of 60
 };
 static_assert(sizeof(GcStorePayment) == 36);
 
-struct GcStoreBasket {  // code 60
+struct GcBasketResult {  // code 60
     GcStorePayment state;
     uint32_t       length;
     uint32_t       second[16];
     uint32_t       first[16];
 };
-static_assert(sizeof(GcStoreBasket) == 168 && offsetof(GcStoreBasket, first) == 104);
+static_assert(sizeof(GcBasketResult) == 168 && offsetof(GcBasketResult, first) == 104);
 
 struct GcStoreList {  // code 56
     uint32_t result;

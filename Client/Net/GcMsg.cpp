@@ -197,3 +197,11 @@ const MsgSendEntry* GcMsgFind(GcMsgTable table, uint32_t code) {
         if (table.entries[i].desc[0] == code) return &table.entries[i];
     return nullptr;
 }
+
+void GcMsgRegisterChannel(uint32_t channel, GcMsgHandlerFor handlerFor) {
+    ASSERT(channel == GC_CHANNEL_LOGIN || channel == GC_CHANNEL_GAME);
+    if (channel == GC_CHANNEL_LOGIN) Register(GC_CHANNEL_LOGIN, 0, GcMsgLoginSend(), GcMsgLoginRecv(), handlerFor);
+    else Register(GC_CHANNEL_GAME, 0, GcMsgGameSend(), GcMsgGameRecv(), handlerFor);
+}
+
+void GcMsgUnregisterChannel(uint32_t channel) { MsgChannelUnregister(channel, 0); }

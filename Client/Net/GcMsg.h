@@ -41,3 +41,8 @@ void GcMsgUnregisterPeer();
 
 // The entry of `code` in a table, null when absent.
 const MsgSendEntry* GcMsgFind(GcMsgTable table, uint32_t code);
+
+// One channel of the client side alone (the login link registers channel 3,
+// the game link its share of channel 0).
+void GcMsgRegisterChannel(uint32_t channel, GcMsgHandlerFor handlerFor);
+void GcMsgUnregisterChannel(uint32_t channel);

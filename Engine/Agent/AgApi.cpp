@@ -24,7 +24,9 @@ void DeleteAgent(AgAgent* agent) {
     AgTable& t = w->tables[agent->table];
     t.agents[agent->id] = nullptr;
     if (agent->id < w->listeners.size()) w->listeners[agent->id] = {nullptr, 0};
+    AgentId id = agent->id;
     delete agent;
+    AgTrackOnDeleted(id);
 }
 
 void RemoveObject(AgAgent* agent) {
@@ -126,7 +128,9 @@ const char* AgCheckAddInfo(const AgAddInfo& info) {
 void AgAddAgent(const AgAddInfo& info) {
     AgWorld* w = AgWorldGet();
     ASSERT(info.id != 0 && info.id <= AG_MAX_AGENT_ID);
+    uint32_t server = w->tables[AG_TABLE_SERVER].timer.clock;
     for (uint32_t table = 0; table < 2; ++table) {
+        AgTable& t = w->tables[table];
         auto* a = new AgAgent(info.id);
         a->key = info.key;
         a->kind = info.kind;
@@ -137,10 +141,13 @@ void AgAddAgent(const AgAddInfo& info) {
         a->innerRadius = info.innerRadius;
         a->facingX = info.facingX;
         a->facingY = info.facingY;
-        AgTable& t = w->tables[table];
+        a->moveType = info.moveType;
+        a->baseSpeed = info.baseSpeed;
+        a->speedFactor = info.speedFactor;
         if (t.agents.size() <= info.id) t.agents.resize(info.id + 1, nullptr);
         ASSERT(t.agents[info.id] == nullptr);
         t.agents[info.id] = a;
+        AgTrackOnAdded(info.id);
         if (table == AG_TABLE_SERVER) {
             ASSERT(info.kind < AG_CLIENT_KINDS);
             AgCreateCallback create = w->clients[info.kind].create;
@@ -156,11 +163,38 @@ void AgAddAgent(const AgAddInfo& info) {
             w->listeners[info.id] = {listener, record};
             AgQueueEvent(AG_NOTIFY_ADDED, a, nullptr, 0);
         }
-        if (info.position.x != AG_INF) {
-            a->flags |= AGF_POSITIONED;
-            a->timeBase = t.timer.clock;
-            AgPlace(a, info.position);
+        if (info.position.x == AG_INF) continue;
+        // Placed from the server: its motion as the message gives it, the
+        // end times moved onto this table's clock.
+        uint32_t now = t.timer.clock;
+        auto shift = [&](uint32_t end) -> uint32_t {
+            if (end == 0) return 0;
+            uint32_t e = end + (now - server);
+            // An end the table clock has already passed falls due at once.
+            if ((int32_t)(e - now) <= 0) e = now + 1;
+            return e ? e : 1;
+        };
+        a->flags |= AGF_POSITIONED;
+        a->start = info.position;
+        a->timeBase = info.timeBase;
+        if (uint32_t end = shift(info.moveEndTime)) {
+            a->target = info.target;
+            a->sideSteps = info.sideSteps;
+            a->velX = info.velX;
+            a->velY = info.velY;
+            a->legDest = info.legDest;
+            a->finalDest = info.finalDest;
+            a->moveEndTime = end;
+            if (info.legDest.x != info.finalDest.x || info.legDest.y != info.finalDest.y ||
+                info.legDest.plane != info.finalDest.plane)
+                a->flags |= AGF_LEG;
         }
+        a->rotationEndTime = shift(info.rotationEndTime);
+        PathPoint p = AgSamplePosition(a, now);
+        AgGridRefresh(a, now, p);
+        a->obstacleCheckTime = a->collisionCheckTime = now ? now : 1;
+        AgNeighbourUpdate(a, now, p, true, false);
+        AgReschedule(a, now);
     }
 }
 
@@ -172,13 +206,13 @@ void AgRemoveAgent(AgentId id) {
 void AgRemoveAllAgents(uint32_t advance) {
     AgWorld* w = AgWorldGet();
     ++w->removalNesting;
-    if (advance) AgDeliverEvents();
+    if (advance) AgWorldAdvance(0);
     for (uint32_t table = 0; table < 2; ++table) {
         AgTable& t = w->tables[table];
         for (size_t i = t.agents.size(); i-- > 0;)
             if (t.agents[i]) RemoveObject(t.agents[i]);
     }
-    if (advance) AgDeliverEvents();
+    if (advance) AgWorldAdvance(0);
     ASSERT(w->removalNesting != 0);
     --w->removalNesting;
 }
@@ -245,6 +279,7 @@ void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t
     ASSERT(AgIsSet(point) && point.x >= b[0] && point.x <= b[2] && point.y >= b[1] && point.y <= b[3]);
     ASSERT(speedFactor >= 0.01f && speedFactor <= 1.0f);
     type &= 15;
+    AgTrackAgent(id);
     if (a->speedFactor != speedFactor || a->moveType != type) AgSetSpeedFactorAndType(a, speedFactor, type);
     a->movementValue = movementValue;
     AgMove(a, point, 0, 0xFFFFFFFFu);
@@ -252,7 +287,9 @@ void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t
 
 void AgFaceAgentDirection(AgentId id, float dx, float dy, uint32_t type) {
     ASSERT(type <= 15);
-    AgFace(AgGet(AG_TABLE_CLIENT, id), dx, dy, type);
+    AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
+    AgTrackAgent(id);
+    AgFace(a, dx, dy, type);
 }
 
 void AgRotateAgent(AgentId id, uint32_t rotationValue, float targetHeading, float turnRate) {

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Engine/Agent/PlaceholderMap.h"
 #include "Engine/Agent/agint.h"
 
 AgCellRect AgCellRectOf(float x, float y, float r) {
-    auto lo = [](float v) { return (int)std::ceil(v / AG_CELL) - 1; };
-    auto hi = [](float v) { return (int)std::floor(v / AG_CELL) + 1; };
-    auto b = [](int v) { return (int8_t)std::clamp(v, -128, 127); };
+    // Clamped before the conversion: a huge radius from the server covers
+    // the whole grid, it never wraps.
+    auto b = [](float v) { return (int8_t)std::clamp(v, -128.0f, 127.0f); };
+    auto lo = [](float v) { return std::ceil(v / AG_CELL) - 1; };
+    auto hi = [](float v) { return std::floor(v / AG_CELL) + 1; };
     return AgCellRect{b(lo(x - r)), b(lo(y - r)), b(hi(x + r)), b(hi(y + r))};
 }
 
@@ -92,13 +95,20 @@ float AgSpacing2(const AgAgent* a, const AgAgent* b) {
     return s * s;
 }
 
+uint32_t AgCheckDelay(float ms) {
+    // NaN and overflowed products (huge speeds or radii from the server)
+    // wait the longest delay, like any far contact.
+    if (!(ms < 60000.0f)) return 60000;
+    return ms <= 1.0f ? 1 : (uint32_t)std::ceil(ms);
+}
+
 float AgContactTime(float d2, float dv2, float ddv, float s2) {
     if (dv2 == 0) return AG_INF;
     ASSERT(!(d2 < s2));
     float disc = ddv * ddv - dv2 * (d2 - s2);
     if (disc <= 0) return AG_INF;
     float t = (-ddv - std::sqrt(disc)) / dv2;
-    return t < 0 ? AG_INF : t;
+    return t >= 0 ? t : AG_INF;  // also for NaN
 }
 
 int AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p) {
@@ -124,7 +134,7 @@ int AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p) {
             dist = std::min(dist, std::max(d, 0.0f));
         }
         if (dist == AG_INF) return;
-        uint32_t ms = std::max(1u, (uint32_t)std::ceil(std::min(dist * 1000 / std::fabs(v), 60000.0f)));
+        uint32_t ms = AgCheckDelay(dist * 1000 / std::fabs(v));
         best = best ? std::min(best, ms) : ms;
     };
     axis(agent->velX, p.x, &AgCellRect::x0, &AgCellRect::x1);
@@ -145,7 +155,7 @@ void ForEachIn(const std::vector<uint32_t>& bits, AgentId self, F f) {
         }
 }
 
-uint32_t Ms(float t) { return std::max(1u, (uint32_t)std::ceil(std::min(t * 1000.0f, 60000.0f))); }
+uint32_t Ms(float t) { return AgCheckDelay(t * 1000.0f); }
 }  // namespace
 
 int AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding) {
@@ -174,16 +184,28 @@ int AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool for
             if (t < due) due = t;
             continue;
         }
-        // In contact. Side-steps need the map's path data; without a point
-        // to step to the move ends here.
+        // In contact: the target is reached; anything else is stepped
+        // around, up to six times in one move, or ends the move.
         if (o->id == agent->target) {
             if (agent->table == AG_TABLE_CLIENT) {
                 AgQueueEvent(AG_NOTIFY_ARRIVED, agent, o, agent->movementValue);
                 agent->movementValue = 0;
             }
-        } else if (agent->table == AG_TABLE_CLIENT) {
-            AgQueueEvent(AG_NOTIFY_MOVE_ENDED, agent, nullptr, agent->movementValue);
-            agent->movementValue = 0;
+        } else {
+            bool arrivedAlready = agent->start.x == agent->finalDest.x && agent->start.y == agent->finalDest.y;
+            PathPoint step;
+            if (!arrivedAlready && agent->sideSteps++ < 6 && AgSideStepPoint(agent, p, q, L, &step)) {
+                AgStartLeg(agent, step, true, false);
+                AgObstacleCheck(agent, a, p);
+                AgGridRefresh(agent, a, p);
+                result = 1;
+                i = (size_t)-1;
+                continue;
+            }
+            if (agent->table == AG_TABLE_CLIENT) {
+                AgQueueEvent(AG_NOTIFY_MOVE_ENDED, agent, nullptr, agent->movementValue);
+                agent->movementValue = 0;
+            }
         }
         AgStopAt(agent, p);
         result = 1;
@@ -215,4 +237,71 @@ void AgNeighbourUpdate(AgAgent* agent, uint32_t a, const PathPoint& p, bool forc
         h->collisionCheckTime = (a + Ms(t)) ? a + Ms(t) : 1;
         AgReschedule(h, a);
     }
+}
+
+namespace {
+void LayerRect(const AgAgent* agent, float rect[4]) {
+    const AgCellRect& c = agent->cells[0];
+    rect[0] = c.x0 * AG_CELL;
+    rect[1] = c.y0 * AG_CELL;
+    rect[2] = c.x1 * AG_CELL;
+    rect[3] = c.y1 * AG_CELL;
+}
+}  // namespace
+
+void AgWorldRectOfCells(const AgAgent* agent, float rect[4]) { LayerRect(agent, rect); }
+
+int AgMovementTest(AgAgent* agent, const PathPoint& p1, const PathPoint& p2) {
+    AgTable& table = AgWorldGet()->tables[agent->table];
+    std::vector<AgentId> ids;
+    AgMapQuery(&table.map, 0, agent->cells[0], &s_scratch);
+    ForEachIn(s_scratch, agent->id, [&](AgentId id) { ids.push_back(id); });
+    float ex = p2.x - p1.x, ey = p2.y - p1.y;
+    float elen = std::sqrt(ex * ex + ey * ey);
+    for (AgentId id : ids) {
+        AgAgent* o = AgGet(agent->table, id);
+        ASSERT(!(o->flags & AGF_PASSABLE));
+        PathPoint q = AgSamplePosition(o, table.timer.clock);
+        float qx = q.x - p1.x, qy = q.y - p1.y;
+        float qlen = std::sqrt(qx * qx + qy * qy);
+        float cosine = elen > 0 && qlen > 0 ? (ex * qx + ey * qy) / (elen * qlen) : 0;
+        if (cosine > 0.5f && qx * qx + qy * qy <= AgSpacing2(agent, o)) return 0;
+    }
+    float speed = agent->baseSpeed * agent->speedFactor;
+    float vx = elen > 0 ? ex / elen * speed : 0, vy = elen > 0 ? ey / elen * speed : 0;
+    float rect[4];
+    LayerRect(agent, rect);
+    PathPoint contact;
+    float cd;
+    float t = MapSweepCircle(p1, vx, vy, agent->radius, rect, &contact, &cd);
+    ASSERT(t >= 0);
+    return t >= 0.0005f;
+}
+
+bool AgSideStepPoint(AgAgent* agent, const PathPoint& p, const PathPoint& q, float L, PathPoint* out) {
+    const PathPoint& D = agent->finalDest;
+    ASSERT(AgIsSet(D));
+    if (D.x == p.x && D.y == p.y) return false;
+    float dqx = D.x - q.x, dqy = D.y - q.y;
+    if (dqx * dqx + dqy * dqy < L) return false;
+    float nx = D.y - p.y, ny = p.x - D.x;
+    float nlen = std::sqrt(nx * nx + ny * ny);
+    nx /= nlen;
+    ny /= nlen;
+    float s = nx * q.x + ny * q.y - (nx * p.x + ny * p.y);
+    float r = std::sqrt(L);
+    if (!(s <= r + 1)) return false;  // rounding at huge reaches: no step
+    float k = r + 10 - std::fabs(s);
+    float wx = s >= 0 ? -agent->velY : agent->velY, wy = s >= 0 ? agent->velX : -agent->velX;
+    float wlen = std::sqrt(wx * wx + wy * wy);
+    if (!(wlen > 0)) return false;
+    PathPoint Q{p.x + wx / wlen * k, p.y + wy / wlen * k, p.plane, 0};
+    if (!MapLocatePathPoint(&Q) || !AgMovementTest(agent, p, Q)) return false;
+    uint32_t count = 0;
+    PathPoint crossed[4];
+    MapTraceSegment(p, Q.x - p.x, Q.y - p.y, 0, 4, &count, crossed);
+    for (uint32_t i = 0; i < count; ++i)
+        if (crossed[i].plane != p.plane) return false;
+    *out = Q;
+    return true;
 }

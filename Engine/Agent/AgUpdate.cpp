@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Agent/PlaceholderMap.h"
 #include "Engine/Agent/agint.h"
 
 namespace {
@@ -26,7 +28,9 @@ void Notify(AgAgent* agent, uint32_t kind, uint32_t* value, const AgAgent* b = n
 
 uint32_t NonZero(uint32_t t) { return t ? t : 1; }
 
-void StartLeg(AgAgent* agent, const PathPoint& point, bool leg, bool face) {
+}  // namespace
+
+void AgStartLeg(AgAgent* agent, const PathPoint& point, bool leg, bool face) {
     ASSERT(AgIsSet(point) && AgIsSet(agent->start));
     const float* b = AgWorldGet()->bounds;
     ASSERT(point.x >= b[0] && point.x <= b[2] && point.y >= b[1] && point.y <= b[3]);
@@ -73,12 +77,15 @@ void StartLeg(AgAgent* agent, const PathPoint& point, bool leg, bool face) {
     }
     agent->moveEndTime = NonZero(agent->timeBase + (uint32_t)span);
     if (face) AgFace(agent, agent->velX, agent->velY, agent->moveType);
+    AgTrackOnMoved(agent);
 }
+
+namespace {
 
 void Arrival(AgAgent* agent) {
     ASSERT(AgIsSet(agent->legDest) && AgIsSet(agent->start) && AgIsSet(agent->finalDest));
     if (agent->flags & AGF_LEG) {
-        StartLeg(agent, agent->finalDest, false, false);
+        AgStartLeg(agent, agent->finalDest, false, false);
         return;
     }
     float dx = agent->finalDest.x - agent->legDest.x, dy = agent->finalDest.y - agent->legDest.y;
@@ -99,12 +106,6 @@ void EndRotation(AgAgent* agent, uint32_t a) {
     Notify(agent, AG_NOTIFY_ROTATION_DONE, &agent->rotationValue);
 }
 
-// The map sweep is the map world's; until one is bound nothing blocks a move.
-int ObstacleCheck(AgAgent* agent, uint32_t, const PathPoint&) {
-    agent->obstacleCheckTime = 0;
-    return 0;
-}
-
 }  // namespace
 
 void AgMove(AgAgent* agent, const PathPoint& point, AgentId target, uint32_t plane) {
@@ -113,11 +114,11 @@ void AgMove(AgAgent* agent, const PathPoint& point, AgentId target, uint32_t pla
     if (plane != 0xFFFFFFFFu) agent->start.plane = plane;
     agent->legDest = agent->finalDest = point;
     agent->target = target;
-    StartLeg(agent, point, false, true);
+    AgStartLeg(agent, point, false, true);
     uint32_t b = agent->timeBase;
     PathPoint p = AgSamplePosition(agent, b);
     AgGridRefresh(agent, b, p);
-    ObstacleCheck(agent, b, p);
+    AgObstacleCheck(agent, b, p);
     AgOwnCollisionCheck(agent, b, p, true, false);
     AgNeighbourUpdate(agent, b, p, true, false);
     AgReschedule(agent, b);
@@ -131,6 +132,7 @@ void AgStopAt(AgAgent* agent, const PathPoint& point) {
     agent->legDest = agent->finalDest = kNone;
     agent->target = 0;
     agent->gridRefreshTime = agent->obstacleCheckTime = agent->moveEndTime = 0;
+    AgTrackOnMoved(agent);
 }
 
 void AgStop(AgAgent* agent) {
@@ -161,6 +163,7 @@ void AgPlace(AgAgent* agent, const PathPoint& point) {
     } else {
         agent->start = point;
         agent->timeBase = now;
+        AgTrackOnMoved(agent);
     }
     AgGridRefresh(agent, now, agent->start);
     agent->obstacleCheckTime = 0;
@@ -269,7 +272,12 @@ void AgReschedule(AgAgent* agent, uint32_t a) {
 }
 
 void AgAgent::Fire(uint32_t a) {
-    ASSERT(!(flags & AGF_TYPE_PENDING));
+    if (flags & AGF_TYPE_PENDING) {
+        // The server set a speed factor and type and sent no move after it:
+        // the values wait for the next move.
+        LogMsgA(2, "Agent %u: speed factor and movement type set without a move", id);
+        flags &= ~AGF_TYPE_PENDING;
+    }
     PathPoint p = AgSamplePosition(this, a);
     bool arrived = a == moveEndTime;
     if (arrived) {
@@ -280,7 +288,7 @@ void AgAgent::Fire(uint32_t a) {
     int g = 0;
     if ((gridRefreshTime && (int32_t)(a - gridRefreshTime) >= 0) || arrived) g = AgGridRefresh(this, a, p);
     int o = 0;
-    if ((obstacleCheckTime && (int32_t)(a - obstacleCheckTime) >= 0) || arrived || g) o = ObstacleCheck(this, a, p);
+    if ((obstacleCheckTime && (int32_t)(a - obstacleCheckTime) >= 0) || arrived || g) o = AgObstacleCheck(this, a, p);
     bool forced;
     if ((collisionCheckTime && (int32_t)(a - collisionCheckTime) >= 0) || arrived) forced = true;
     else if (g || o) forced = o;
@@ -291,4 +299,44 @@ void AgAgent::Fire(uint32_t a) {
     else { AgReschedule(this, a); return; }
     AgNeighbourUpdate(this, a, p, forced, false);
     AgReschedule(this, a);
+}
+
+int AgObstacleCheck(AgAgent* agent, uint32_t a, const PathPoint& p) {
+    int result = 0;
+    for (;;) {
+        if ((agent->velX == 0 && agent->velY == 0) || !(agent->flags & AGF_SOLID)) {
+            agent->obstacleCheckTime = 0;
+            return result;
+        }
+        float rect[4];
+        AgWorldRectOfCells(agent, rect);
+        PathPoint contact;
+        float cd = 0;
+        float F = MapSweepCircle(p, agent->velX, agent->velY, agent->radius, rect, &contact, &cd);
+        ASSERT(F >= 0);
+        uint32_t d = F > 536870.9375f ? 0x1FFFFFFFu : (uint32_t)std::lround(F * 1000.0f);
+        if (d > 0) {
+            agent->obstacleCheckTime = d == 0x1FFFFFFFu ? 0 : a + d;
+            return result;
+        }
+        result = 1;
+        if (!(agent->flags & AGF_EXACT_ARRIVAL)) {
+            float fx = agent->finalDest.x - contact.x, fy = agent->finalDest.y - contact.y;
+            float reach = cd + agent->radius;
+            if (fx * fx + fy * fy < reach * reach) {
+                Notify(agent, AG_NOTIFY_MOVE_ENDED, &agent->movementValue);
+                AgStopAt(agent, p);
+                continue;
+            }
+        }
+        PathPoint step;
+        float reach = cd + agent->radius;
+        if (agent->sideSteps++ < 6 && AgSideStepPoint(agent, p, contact, reach * reach, &step)) {
+            AgStartLeg(agent, step, true, false);
+            AgGridRefresh(agent, a, p);
+            continue;
+        }
+        agent->obstacleCheckTime = 0;
+        return 1;
+    }
 }

@@ -95,6 +95,18 @@ struct AgAddInfo {
     float       innerRadius;
     float       facingX, facingY;
     PathPoint   position;   // x = y = +infinity: not positioned
+    // Motion as the server has it; times are ms of the server clock.
+    uint32_t    moveType = 0;
+    float       baseSpeed = 0;
+    float       speedFactor = 1;
+    uint32_t    moveEndTime = 0;      // 0: not moving
+    uint32_t    rotationEndTime = 0;  // 0: not turning
+    uint32_t    timeBase = 0;
+    uint32_t    sideSteps = 0;
+    float       velX = 0, velY = 0;
+    PathPoint   finalDest{__builtin_inff(), __builtin_inff(), 0, 0};
+    AgentId     target = 0;
+    PathPoint   legDest{__builtin_inff(), __builtin_inff(), 0, 0};
 };
 
 // Creates both objects of an id and queues AG_NOTIFY_ADDED. Our own callers
@@ -115,6 +127,24 @@ int       AgIsAgentValid(AgentId id);
 // Reads the server table; 0 with zeroed outputs when the agent is absent.
 int       AgGetAgentData(AgentId id, uint32_t* kind, uintptr_t* record);
 
+struct MsgConn;
+struct MsgSendEntry;
+struct MsgRecvEntry;
+
+// Advances the client clock by a frame's milliseconds, paced against the
+// server clock; sends the stall messages on the connection. Returns -1.
+int32_t AgWorldAdvance(int32_t ms);
+// The game connection the stall messages go to; null: none are sent.
+void    AgSetConnection(MsgConn* connection);
+
+// The agent world's share of the game channel: the client-to-server and the
+// server-to-client tables. The game connection's catalogue registers them
+// (AgMsgRegister does it on channel `channel`, side 0).
+enum : uint32_t { AG_MSG_SEND_COUNT = 2, AG_MSG_RECV_COUNT = 18 };
+const MsgSendEntry* AgMsgSendTable();
+const MsgRecvEntry* AgMsgRecvTable();
+void                AgMsgRegister(uint32_t channel);
+
 // Delivers queued agent events (both queues, until empty).
 void     AgDeliverEvents();
 uint32_t AgGetServerTime();
@@ -125,3 +155,6 @@ void AgFaceAgentDirection(AgentId id, float dx, float dy, uint32_t type);
 void AgRotateAgent(AgentId id, uint32_t rotationValue, float targetHeading, float turnRate);
 void AgStopAgent(AgentId id, uint32_t movementValue);
 void AgStopAgentRotation(AgentId id, uint32_t rotationValue);
+void AgUntrackAgent(AgentId id);
+// Snaps every client-table agent to its server-table state.
+void AgResyncAllAgents();

@@ -6,6 +6,8 @@
 #include "Engine/Agent/AgTimer.h"
 #include "Engine/Agent/Agent.h"
 
+struct MsgConn;
+
 constexpr uint32_t AG_WORLD_SLOT = 2;
 constexpr float    AG_INF = __builtin_inff();
 constexpr float    AG_PI = 3.14159265358979323846f;
@@ -77,6 +79,38 @@ struct AgTable {
     AgTimer               timer;
 };
 
+// Tracking: a short history of recent motion per agent id.
+struct AgTrackNode {
+    uint32_t     time;
+    AgTrackNode* older;
+    PathPoint    position;
+    float        velX, velY;
+    float        baseSpeed;
+    float        speedFactor;
+    uint32_t     moveType;
+};
+
+constexpr uint32_t AG_TRACK_BLOCK = 256;
+struct AgTrackBlock {
+    uint32_t    used = 0;
+    AgTrackNode nodes[AG_TRACK_BLOCK];
+};
+
+struct AgTrackRecord {
+    uint32_t     tracked;
+    AgTrackNode* newest;
+    PathPoint    goal;
+    uint32_t     goalTime;
+};
+
+struct AgTrack {
+    uint32_t                    count = 0;   // live agent objects of both tables
+    std::vector<AgTrackBlock*>  pool;        // oldest block first
+    AgentId                     lastTracked = 0;
+    std::vector<AgTrackRecord>  records;
+    ~AgTrack();
+};
+
 struct AgListenerEntry {
     AgListener listener;
     uintptr_t  record;
@@ -93,6 +127,10 @@ struct AgWorld {
     float                        bounds[4] = {-AG_INF, -AG_INF, AG_INF, AG_INF};
     int32_t                      clockOffset = 0;
     uint32_t                     stallTime = 0;
+    uint32_t                     stallState = 0;   // stall time at the previous advance
+    uint32_t                     remainder = 0;    // 32nds of a ms carried between advances
+    MsgConn*                     connection = nullptr;
+    AgTrack                      track;
 };
 
 // Grid and contacts.
@@ -102,11 +140,30 @@ int        AgMapSetExtent(AgMap* map, const float bounds[4]);
 int        AgMapMove(AgMap* map, uint32_t layer, AgentId id, AgCellRect* stored, AgCellRect rect);
 void       AgMapQuery(const AgMap* map, uint32_t layer, AgCellRect rect, std::vector<uint32_t>* out);
 float      AgSpacing2(const AgAgent* a, const AgAgent* b);
+// Milliseconds of a check delay: at least 1, at most 60000.
+uint32_t   AgCheckDelay(float ms);
 // Earliest t >= 0 (seconds) with |d + dv t|^2 = s2; +infinity when none.
 float      AgContactTime(float d2, float dv2, float ddv, float s2);
 int        AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p);
 int        AgOwnCollisionCheck(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding);
 void       AgNeighbourUpdate(AgAgent* agent, uint32_t a, const PathPoint& p, bool forced, bool receding);
+
+// Movement test: 1 when the agent can move from p1 towards p2 unblocked.
+int        AgMovementTest(AgAgent* agent, const PathPoint& p1, const PathPoint& p2);
+// Tests the move against the map; 1 when its motion changed.
+int        AgObstacleCheck(AgAgent* agent, uint32_t a, const PathPoint& p);
+void       AgWorldRectOfCells(const AgAgent* agent, float rect[4]);
+// Side-step point around obstacle q with squared reach L; false when none.
+bool       AgSideStepPoint(AgAgent* agent, const PathPoint& p, const PathPoint& q, float L, PathPoint* out);
+
+// Tracking hooks of the motion operations and the world.
+void AgTrackOnAdded(AgentId id);
+void AgTrackOnDeleted(AgentId id);
+void AgTrackOnMoved(AgAgent* agent);
+void AgTrackAgent(AgentId id);
+// Tracked, or the last tracked agent: the client copy is driven locally.
+bool AgTrackIsDriven(AgentId id);
+void AgTrackStep(uint32_t now);
 
 AgWorld* AgWorldGet();
 // Slot creator and destroyer (also used by tests to start from scratch).
@@ -143,3 +200,5 @@ void AgStopRotation(AgAgent* agent);
 void AgSetFlags(AgAgent* agent, uint32_t value);
 void AgSetAllegiance(AgAgent* agent, uint32_t code);
 void AgReschedule(AgAgent* agent, uint32_t a);
+// Starts a straight leg to point: moves, side-steps and arrivals.
+void AgStartLeg(AgAgent* agent, const PathPoint& point, bool leg, bool face);

@@ -312,6 +312,21 @@ using DdiReadBackFn = void (*)(void* dst, uint32_t dstFormat, const uint32_t* ds
 // type when it lands.
 using DdiUntypedFn = void (*)();
 
+// One level a back end asks a texture for: its format, row pitch in bytes and
+// level index (the pixels are passed beside it).
+struct DdiTextureLevel {
+    uint32_t format;
+    uint32_t pitch;
+    uint32_t level;
+};
+// One level of one cube face: the target pixels, format, pitch and level.
+struct DdiTextureCubeLevel {
+    void*    pixels;
+    uint32_t format;
+    uint32_t pitch;
+    uint32_t level;
+};
+
 // The 44 callbacks, in slot order. The table is the same for every device
 // and back end; the back end copies it at the create-device command.
 struct DdiCallbackTable {
@@ -356,14 +371,20 @@ struct DdiCallbackTable {
     DdiUntypedFn PixelProgramGetData;                                                  // 27
     DdiUntypedFn VertexProgramGetData;                                                 // 28
     DdiUntypedFn StageProgramIsFileBased;                                              // 29
-    DdiUntypedFn TextureDiscardPixels;                                                 // 30
-    DdiUntypedFn TextureBlt;                                                           // 31
-    DdiUntypedFn TextureBltRect;                                                       // 32
-    DdiUntypedFn TextureCubeBlt;                                                       // 33
-    DdiUntypedFn TextureGetLevelInfo;                                                  // 34
-    DdiUntypedFn TextureGetFormat;                                                     // 35
-    DdiUntypedFn TextureGetKind;                                                       // 36
-    DdiUntypedFn TextureIsValid;                                                       // 37
+    void (*TextureDiscardPixels)(uint32_t texture);                                    // 30
+    void (*TextureBlt)(uint32_t texture, void* pixels, const DdiTextureLevel* target); // 31
+    // Target level pointers, format, point {x, y}, size {w, h}, one pitch per
+    // level, source rectangle {x0, y0, x1, y1}, level count.
+    void (*TextureBltRect)(uint32_t texture, uint8_t* const* levels, uint32_t format, const uint32_t point[2],
+                           const uint32_t size[2], const uint32_t* pitches, const uint32_t rect[4],
+                           uint32_t levelCount);                                       // 32
+    void (*TextureCubeBlt)(uint32_t texture, uint32_t face, const DdiTextureCubeLevel* target);  // 33
+    void (*TextureGetLevelInfo)(uint32_t texture, uint32_t size[2], uint32_t* levelCount,
+                                uint32_t* flags);                                      // 34
+    uint32_t (*TextureGetFormat)(uint32_t texture, uint32_t alternative, uint32_t* format,
+                                 uint32_t* bitsPerPixel);                              // 35
+    uint32_t (*TextureGetKind)(uint32_t texture);                                      // 36
+    uint32_t (*TextureIsValid)(uint32_t texture);                                      // 37
     // A view snapshot's view and projection matrices (device form, 4x4) and
     // its eye point in world space.
     void (*TransGetView)(uint32_t view, float viewOut[16], float projOut[16], Vec3* eye);  // 38

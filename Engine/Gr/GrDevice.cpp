@@ -11,11 +11,13 @@
 #include "Base/rtl/Time.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Gr/GrCube.h"
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgBlt.h"
 #include "Engine/Img/ImgFmt.h"
@@ -74,7 +76,7 @@ DdiAddr Addr(GrDevice* d, uint32_t buffer, void* pointer) {
 }
 
 GrIdObject* TextureFromHandle(HGrTexture texture) {
-    auto* t = HandleGetAs<GrIdObject>(texture, GR_KEY_TEXTURE);
+    GrIdObject* t = GrTextureIdObject(texture);
     ASSERT_AT(t && t->kind == GR_ID_TEXTURE, kSrc, 76);
     return t;
 }
@@ -258,6 +260,14 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.PerfGraphGetData = DdiPerfGraphGetData;
         t.PerfGraphSetValue = DdiPerfGraphSetValue;
         t.TransGetView = DdiTransGetView;
+        t.TextureDiscardPixels = DdiTextureDiscardPixels;
+        t.TextureBlt = DdiTextureBlt;
+        t.TextureBltRect = DdiTextureBltRect;
+        t.TextureCubeBlt = DdiTextureCubeBlt;
+        t.TextureGetLevelInfo = DdiTextureGetLevelInfo;
+        t.TextureGetFormat = DdiTextureGetFormat;
+        t.TextureGetKind = DdiTextureGetKind;
+        t.TextureIsValid = DdiTextureIsValid;
         return t;
     }();
     return &table;

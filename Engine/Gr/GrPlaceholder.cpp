@@ -5,10 +5,12 @@
 
 namespace {
 void (*g_trace)(const char*) = nullptr;
-void Note(const char* name) {
+void Note(const char* name) { GrUpkeepNote(name); }
+}  // namespace
+
+void GrUpkeepNote(const char* name) {
     if (g_trace) g_trace(name);
 }
-}  // namespace
 
 void GrPlaceholderSetTrace(void (*trace)(const char*)) { g_trace = trace; }
 
@@ -18,12 +20,7 @@ uint32_t GrLightTakeFrameMax() {
     return 0;
 }
 void GrLightResetSlots(uint32_t) { Note("GrLightResetSlots"); }
-void GrTextureResetWork() { Note("GrTextureResetWork"); }
 void GrMaterialPollFiles() { Note("GrMaterialPollFiles"); }
-void GrTextureUpdate() { Note("GrTextureUpdate"); }
-void GrTextureCubeUpdate() { Note("GrTextureCubeUpdate"); }
-void GrTextureFlushDirty() { Note("GrTextureFlushDirty"); }
-void GrTexturePrepareForced(GrIdObject*) { Note("GrTexturePrepareForced"); }
 void FntColorTableSweep(uint32_t freeAll) { Note(freeAll ? "FntColorTableSweep(all)" : "FntColorTableSweep"); }
 void GrModelReleaseQueue(uint32_t) { Note("GrModelReleaseQueue"); }
 void* GrDebugViewCreate(uint32_t) { return nullptr; }
@@ -38,9 +35,7 @@ uint32_t GrMaterialGetDrawProgram(HGrMaterial) { return 0; }
     X(12, DynasetGetVertexCount) X(13, DynasetOutputVertices) X(19, ModelGetTag)                    \
     X(23, StageProgramGetPass) X(24, MatConstRegister) X(25, MatConstGetName)                       \
     X(26, StageProgramGetFileChunk) X(27, PixelProgramGetData) X(28, VertexProgramGetData)          \
-    X(29, StageProgramIsFileBased) X(30, TextureDiscardPixels) X(31, TextureBlt)                    \
-    X(32, TextureBltRect) X(33, TextureCubeBlt) X(34, TextureGetLevelInfo) X(35, TextureGetFormat)  \
-    X(36, TextureGetKind) X(37, TextureIsValid) X(39, TransGetDepthRows) X(40, TransGetPartMatrices) \
+    X(29, StageProgramIsFileBased) X(39, TransGetDepthRows) X(40, TransGetPartMatrices)            \
     X(41, TransGetPartMatrices44) X(42, TransGetBumpMatrices) X(43, TransGetStageMatrices)
 
 namespace {

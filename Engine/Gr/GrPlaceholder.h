@@ -11,12 +11,7 @@
 void     GrFontFrameUpdate();
 uint32_t GrLightTakeFrameMax();  // the frame's largest light selection, then 0 again
 void     GrLightResetSlots(uint32_t deviceId);
-void     GrTextureResetWork();
 void     GrMaterialPollFiles();
-void     GrTextureUpdate();
-void     GrTextureCubeUpdate();
-void     GrTextureFlushDirty();
-void     GrTexturePrepareForced(GrIdObject* texture);
 void     FntColorTableSweep(uint32_t freeAll);
 void     GrModelReleaseQueue(uint32_t deviceId);
 void*    GrDebugViewCreate(uint32_t mode);
@@ -30,3 +25,6 @@ uint32_t GrMaterialGetDrawProgram(HGrMaterial material);
 void GrPlaceholderFillCallbacks(DdiCallbackTable* table);
 
 void GrPlaceholderSetTrace(void (*trace)(const char* name));
+// Reports a step of the frame upkeep to the trace hook (the built modules
+// report theirs too, so the whole order stays visible).
+void GrUpkeepNote(const char* name);

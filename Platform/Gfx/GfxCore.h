@@ -76,6 +76,14 @@ public:
     virtual bool Clear(GfxDevice&, uint32_t, const GfxRect*, uint32_t, D3DCOLOR, float, uint32_t) { return false; }
     virtual void Present(GfxDevice&) {}
     virtual void ResourceGone(GfxDevice&, GfxUnknown&) {}
+    // Before the core reads or writes a render target's or depth buffer's
+    // memory (read-backs, copies, locks, the copy to the front buffer): the
+    // executor brings the memory up to date with what it drew there.
+    virtual void Sync(GfxDevice&, GfxSurface&) {}
+    // True when Present copies the back buffer to the front buffer itself
+    // (the core then neither copies nor reads the back buffer's memory, and
+    // syncs the front buffer before reading it).
+    virtual bool OwnsFrontBuffer() const { return false; }
 };
 
 class GfxResource : public GfxDeviceChild {
@@ -127,6 +135,8 @@ public:
     bool Locked() const { return m_locked; }
     const GfxFormatInfo& Info() const { return *m_info; }
     D3DMULTISAMPLE_TYPE MultiSample() const { return m_multiSample; }
+    // The texture this surface is a level of (null for a surface of its own).
+    GfxBaseTexture* Container() const { return m_container; }
     // The rectangle written since the executor last took it (empty: right <= left).
     GfxRect Dirty() const { return m_dirty; }
     void TakeDirty() { m_dirty = {0, 0, 0, 0}; }
@@ -488,6 +498,20 @@ public:
     GfxSurface* FrontBuffer() const { return m_front; }
     uint32_t PresentCount() const { return m_presents; }
     void AttachExecutor(GfxExecutor* executor) { m_executor = executor; }
+    // Attaches an executor the device deletes when it dies (after its own
+    // surfaces are gone).
+    void AdoptExecutor(std::unique_ptr<GfxExecutor> executor) {
+        m_ownedExecutor = std::move(executor);
+        m_executor = m_ownedExecutor.get();
+    }
+    GfxExecutor* Executor() const { return m_executor; }
+    GfxSurface* BackBuffer() const { return m_back; }
+    GfxSurface* AutoDepth() const { return m_depth; }
+    // Asks the executor to bring a surface's memory up to date (no-op without one).
+    void SyncSurface(GfxSurface* s) {
+        if (m_executor && s)
+            m_executor->Sync(*this, *s);
+    }
     // Loses the device now (as the faults do).
     void Lose();
     uint8_t Face() const { return m_face; }
@@ -599,6 +623,7 @@ private:
     bool m_cursorShown = false;
     std::vector<GfxDeviceChild*> m_children;
     GfxExecutor* m_executor = nullptr;
+    std::unique_ptr<GfxExecutor> m_ownedExecutor;
 };
 
 // Direct3D's names for the core's classes, for code written against them.

@@ -39,6 +39,8 @@ GfxDevice::GfxDevice(GfxDirect3D* d3d, uint32_t adapter, D3DDEVTYPE type, void* 
 GfxDevice::~GfxDevice() {
     ASSERT(m_children.empty());
     DropSwapChain();
+    m_executor = nullptr;
+    m_ownedExecutor.reset();
     m_d3d->Release();
 }
 
@@ -204,6 +206,8 @@ void GfxDevice::DropSwapChain() {
         if (*s) {
             m_videoUsed -= (*s)->m_videoBytes;
             (*s)->m_videoBytes = 0;
+            if (m_executor)
+                m_executor->ResourceGone(*this, **s);
             delete *s;
             *s = nullptr;
         }
@@ -346,8 +350,11 @@ HRESULT GfxDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT GfxDevice::PresentImpl() {
     if (m_lost)
         return D3DERR_DEVICELOST;
-    memcpy(m_front->m_bits, m_back->m_bits, std::min(m_front->Bytes(), m_back->Bytes()));
-    m_front->Touch();
+    if (!m_executor || !m_executor->OwnsFrontBuffer()) {
+        SyncSurface(m_back);
+        memcpy(m_front->m_bits, m_back->m_bits, std::min(m_front->Bytes(), m_back->Bytes()));
+        m_front->Touch();
+    }
     ++m_presents;
     if (m_executor)
         m_executor->Present(*this);
@@ -796,6 +803,8 @@ HRESULT GfxDevice::CopySurfaceImpl(GfxSurface* src, const GfxRect* srcRect, GfxS
     if (Has(m_adapter.unreadableFormats, src->m_format) && dst->m_pool == D3DPOOL_SYSTEMMEM &&
         src->m_pool == D3DPOOL_DEFAULT)
         return D3DERR_NOTAVAILABLE;
+    SyncSurface(src);
+    SyncSurface(dst);
     if (GfxFormatIsBlock(f)) {
         if ((r.left | r.top | p.x | p.y) & 3)
             return D3DERR_INVALIDCALL;
@@ -823,6 +832,7 @@ HRESULT GfxDevice::ReadBackImpl(GfxSurface* src, GfxSurface* dst) {
         return D3DERR_DEVICELOST;
     if (Has(m_adapter.unreadableFormats, src->m_format))
         return D3DERR_NOTAVAILABLE;
+    SyncSurface(src);
     memcpy(dst->m_bits, src->m_bits, src->Bytes());
     dst->Touch();
     dst->MarkDirty({0, 0, int32_t(dst->m_width), int32_t(dst->m_height)});
@@ -846,6 +856,7 @@ HRESULT GfxDevice::FrontBufferImpl(GfxSurface* destination) {
         return D3DERR_DEVICELOST;
     // The presented picture, in A8R8G8B8, at the top left of the screen.
     GfxSurface* f = m_front;
+    SyncSurface(f);
     memset(destination->m_bits, 0, destination->Bytes());
     const uint32_t cw = std::min(w, f->m_width), ch = std::min(h, f->m_height);
     for (uint32_t y = 0; y < ch; ++y) {
@@ -890,6 +901,8 @@ HRESULT GfxDevice::StretchImpl(GfxSurface* src, const GfxRect* srcRect, GfxSurfa
         return D3DERR_INVALIDCALL;
     if (m_lost)
         return D3DERR_DEVICELOST;
+    SyncSurface(src);
+    SyncSurface(dst);
     // Point sampling; the linear filter picks the same samples here (an
     // executor that draws may filter properly).
     const uint32_t bpp = src->m_info->bitsPerPixel / 8;

@@ -1,6 +1,7 @@
 // The Direct3D object of the device core: adapters, modes, format checks,
 // capabilities and device creation, as the configured machine says.
 #include "Platform/Gfx/GfxCore.h"
+#include "Platform/Gfx/GfxGl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,6 +225,7 @@ HRESULT GfxDirect3D::CreateDeviceImpl(uint32_t adapter, D3DDEVTYPE type, void* w
         return b;
     }
     *device = d;
+    GfxGlAttachBySetting(d);
     return D3D_OK;
 }
 

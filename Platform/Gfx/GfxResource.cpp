@@ -121,6 +121,8 @@ HRESULT GfxSurface::LockImpl(D3DLOCKED_RECT* locked, const GfxRect* rect, uint32
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
+    if (m_usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
+        m_device->SyncSurface(this);
     uint8_t* p = m_bits;
     if (GfxFormatIsBlock(*m_info))
         p += size_t(r.top / 4) * m_pitch + size_t(r.left / 4) * m_info->blockBytes;

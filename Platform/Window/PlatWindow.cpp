@@ -12,6 +12,7 @@
 
 struct PlatWindow {
     SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
 };
 
 struct PlatFont {
@@ -76,8 +77,46 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
     return p;
 }
 
+PlatWindow* PlatWindowCreateGl(const char* title, int width, int height) {
+    if (!PlatWindowInit()) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* w = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+    if (!w) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create an OpenGL window (%s)", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(w);
+    if (!gl) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: no OpenGL 3.3 core context (%s)", SDL_GetError());
+        SDL_DestroyWindow(w);
+        return nullptr;
+    }
+    auto* p = new PlatWindow;
+    p->window = w;
+    p->gl = gl;
+    return p;
+}
+
+bool PlatWindowGlMakeCurrent(PlatWindow* window) {
+    return window && window->gl && SDL_GL_MakeCurrent(window->window, window->gl) == 0;
+}
+
+void PlatWindowGlSwap(PlatWindow* window) {
+    if (window && window->gl) SDL_GL_SwapWindow(window->window);
+}
+
+void PlatWindowGlSize(PlatWindow* window, int* width, int* height) {
+    *width = *height = 0;
+    if (window) SDL_GL_GetDrawableSize(window->window, width, height);
+}
+
 void PlatWindowDestroy(PlatWindow* window) {
     if (!window) return;
+    if (window->gl) SDL_GL_DeleteContext(window->gl);
     SDL_DestroyWindow(window->window);
     delete window;
 }

@@ -27,6 +27,15 @@ bool        PlatWindowIsMinimized(PlatWindow* window);
 void        PlatWindowMinimize(PlatWindow* window);
 void        PlatWindowRestore(PlatWindow* window);
 
+// Windows drawn by OpenGL (the game window): created with an OpenGL 3.3 core
+// context of their own, current on the calling thread after creation.
+// Null when the video driver offers no OpenGL (the reason is logged).
+PlatWindow* PlatWindowCreateGl(const char* titleUtf8, int width, int height);
+bool        PlatWindowGlMakeCurrent(PlatWindow* window);
+void        PlatWindowGlSwap(PlatWindow* window);
+// The drawable size in pixels.
+void        PlatWindowGlSize(PlatWindow* window, int* width, int* height);
+
 enum PlatEventKind : uint32_t {
     PLAT_EVENT_NONE = 0,
     PLAT_EVENT_CLOSE,        // the user asked to close the window

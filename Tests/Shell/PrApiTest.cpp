@@ -8,6 +8,7 @@
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
+#include "Shell/NetHooks.h"
 #include "Shell/PlaceholderNet.h"
 #include "Tests/Shell/PrTestStore.h"
 
@@ -249,7 +250,7 @@ TEST_F(PrStoreTest, ResetWritesPendingServerGroupsBeforeTheDefaults) {
     EXPECT_TRUE(PrIsWindowDefault(3));
     EXPECT_EQ(PrGetFlag(20), 1u);
     Array<uint8_t> stored(256);
-    GcGetStoredPrefs(&stored);
+    ShellNet().getStoredPrefs(&stored);
     EXPECT_EQ(std::vector<uint8_t>(stored.data, stored.data + stored.count), account);
     EXPECT_NE(prtest::Encode(PR_GROUP_ACCOUNT), account);
 }

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,6 +166,30 @@ bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
     return true;
 }
 
+int Conn::ReadSome(uint8_t* out, size_t n, uint32_t ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (s_->stopping->load()) return -1;
+        pollfd p{s_->fd, POLLIN, 0};
+        const int wait = Remaining(end);
+        if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return -1;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) break;
+        if (!wait) return 0;
+    }
+    ssize_t r = recv(s_->fd, out, n, 0);
+    if (r <= 0) return -1;
+    std::lock_guard<std::mutex> g(*s_->lock);
+    s_->record->wireIn.insert(s_->record->wireIn.end(), out, out + r);
+    if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), out, out);
+    s_->record->plainIn.insert(s_->record->plainIn.end(), out, out + r);
+    return int(r);
+}
+
+std::vector<uint8_t> Conn::Preamble() const {
+    std::lock_guard<std::mutex> g(*s_->lock);
+    return s_->record->preamble;
+}
+
 bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs) {
     std::vector<uint8_t> wire(data, data + n);
     {
@@ -239,12 +264,29 @@ bool Conn::Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string
 
 bool Conn::WaitClosed(uint32_t ms, bool read) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    // A peer that does not read sees the client's close only once the
+    // bytes queued ahead of the FIN are gone: when the pipe is full, the FIN
+    // cannot arrive. So a stalled connection starts reading again once the
+    // waiting bytes have stopped growing for a while (the client is blocked
+    // on the full pipe, or done), and then waits for the close as usual.
+    int queued = -1;
+    auto steadySince = Clock::now();
     for (;;) {
         if (s_->stopping->load()) return false;
         pollfd p{s_->fd, short(read ? POLLIN : POLLRDHUP), 0};
         const int wait = Remaining(end);
         if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
         if (p.revents & (POLLHUP | POLLERR | POLLRDHUP) && !read) return true;
+        if (!read) {
+            int now = 0;
+            if (ioctl(s_->fd, FIONREAD, &now) < 0) return false;
+            if (now != queued) {
+                queued = now;
+                steadySince = Clock::now();
+            } else if (now > 0 && Clock::now() - steadySince > std::chrono::milliseconds(200)) {
+                read = true;
+            }
+        }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             ssize_t r = recv(s_->fd, buf, sizeof buf, 0);

@@ -30,7 +30,7 @@ struct Step {
         Trickle,          // like Send, one byte per write
         Close,            // close the connection
         ExpectClose,      // the client closes within the step time
-        Stall,            // read nothing more until the client closes or time runs out
+        Stall,            // read nothing more until the client closes or time runs out (reading again once the pipe stays full)
         Pause,            // wait count ms
     } op;
     std::vector<uint8_t> bytes;
@@ -73,7 +73,12 @@ public:
     Kind Type() const;
     // Reads exactly n bytes (deciphered once the cipher runs) within ms.
     bool Read(uint8_t* out, size_t n, uint32_t ms);
+    // Reads what arrives within ms (at most n bytes): the count, 0 when
+    // nothing came, -1 when the client closed.
+    int  ReadSome(uint8_t* out, size_t n, uint32_t ms);
     bool Write(const uint8_t* data, size_t n, bool raw = false, uint32_t trickleGapMs = 0);
+    // The classified first bytes of the connection.
+    std::vector<uint8_t> Preamble() const;
     // The server side of the key agreement; seed null draws a random one.
     bool Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string* why);
     // Only the first half: the client's control message 0.

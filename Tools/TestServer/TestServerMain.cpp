@@ -1,9 +1,14 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
-// Scripts queue per kind in the order given. Prints "port N" once it listens
-// and runs until standard input closes and the running scripts have ended;
-// then prints each connection's result.
+//              [--accounts FILE [--fault NAME]]
+// Scripts queue per kind in the order given. With --accounts, connections
+// without a script run the loopback login and game servers over that
+// account table (the portal stand-in's), with one injected fault on the
+// first sign-in when --fault names one. Prints "port N" once it listens and
+// runs until standard input closes and the running scripts have ended; then
+// prints each connection's result.
 #include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -17,6 +22,7 @@ int main(int argc, char** argv) {
     ts::TestServer server;
     long port = 0;
     uint32_t address = 0x7F000001;
+    auto world = std::make_shared<ts::LoginWorld>();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
@@ -38,6 +44,17 @@ int main(int argc, char** argv) {
                 return 2;
             }
             address = ntohl(in.s_addr);
+        } else if (a == "--accounts") {
+            if (!std::ifstream(v)) {
+                std::fprintf(stderr, "TestServer: cannot read the account table %s\n", v.c_str());
+                return 2;
+            }
+            world->accountsPath = v;
+        } else if (a == "--fault") {
+            if (!ts::LoginFaultFromName(v, &world->fault)) {
+                std::fprintf(stderr, "TestServer: unknown fault \"%s\"\n", v.c_str());
+                return 2;
+            }
         } else if (a == "--login" || a == "--game") {
             std::ifstream f(v);
             std::stringstream text;
@@ -53,6 +70,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "TestServer: unknown option %s\n", a.c_str());
             return 2;
         }
+    }
+    if (!world->accountsPath.empty()) {
+        world->gameHost = address;
+        server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+        server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
     }
     if (!server.Start(uint16_t(port), address)) {
         std::fprintf(stderr, "TestServer: cannot listen\n");

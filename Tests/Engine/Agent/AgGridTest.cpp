@@ -93,11 +93,13 @@ TEST_F(AgGrid, ContactTimesMatchAnIndependentQuadraticSolve) {
 }
 
 TEST_F(AgGrid, MovingIntoAStandingAgentSchedulesTheCheckAndStopsAtContact) {
-    // 200 units ahead at 100 units/s with spacing 50: the check is due at 1500 ms.
+    // 200 units ahead at 100 units/s with spacing 50: the check is due at
+    // 1500 ms. The destination lies within the other agent's reach, so
+    // there is no side-step: the move ends at the contact.
     AgAgent* m = Add(1, AG_CLIENT_CHARACTER, 1000, 1000, 20);
     Add(2, AG_CLIENT_ITEM, 1200, 1000, 30);
     m->baseSpeed = 100;
-    AgMoveAgent(1, PathPoint{2000, 1000, 0, 0}, 1.0f, 0, 6);
+    AgMoveAgent(1, PathPoint{1220, 1000, 0, 0}, 1.0f, 0, 6);
     EXPECT_EQ(m->collisionCheckTime, 1500u);
     Advance(1534);  // checks fall on the last ms of their 64 ms slot: 1535
     EXPECT_TRUE(g_events.empty());
@@ -119,6 +121,41 @@ TEST_F(AgGrid, MovingIntoAStandingAgentSchedulesTheCheckAndStopsAtContact) {
     ASSERT_FALSE(g_events.empty());
     EXPECT_EQ(g_events[0].kind, AG_NOTIFY_ARRIVED);
     EXPECT_EQ(g_events[0].idB, 3u);
+}
+
+TEST_F(AgGrid, AnAgentInTheWaySideStepsAndTheMoveGoesOn) {
+    // Same approach, destination well past the obstacle: the agent steps
+    // r + 10 - |s| = 50 + 10 - 0 units to its left, then on to the end.
+    AgAgent* m = Add(1, AG_CLIENT_CHARACTER, 1000, 3000, 20);
+    Add(2, AG_CLIENT_ITEM, 1200, 3000, 30);
+    m->baseSpeed = 100;
+    AgMoveAgent(1, PathPoint{2000, 3000, 0, 0}, 1.0f, 0, 6);
+    Advance(1535);
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(m->flags & AGF_LEG);
+    EXPECT_EQ(m->sideSteps, 1u);
+    EXPECT_NEAR(m->legDest.x, 1153.5f, 0.01f);
+    EXPECT_NEAR(m->legDest.y, 3060.0f, 0.01f);
+    Advance(20000);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].kind, AG_NOTIFY_ARRIVED);
+    EXPECT_EQ(g_events[0].value, 6u);
+    EXPECT_EQ(AgGetAgentPosition(1).x, 2000.0f);
+    EXPECT_EQ(AgGetAgentPosition(1).y, 3000.0f);
+
+    // Boxed in on the side it would step to: no free side-step point, the
+    // move ends at the contact.
+    g_events.clear();
+    AgAgent* b = Add(3, AG_CLIENT_CHARACTER, 1000, 6000, 20);
+    Add(4, AG_CLIENT_ITEM, 1200, 6000, 30);
+    Add(5, AG_CLIENT_ITEM, 1150, 6045, 30);  // beside the contact point, never ahead
+    b->baseSpeed = 100;
+    AgMoveAgent(3, PathPoint{2000, 6000, 0, 0}, 1.0f, 0, 7);
+    Advance(1535);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].kind, AG_NOTIFY_MOVE_ENDED);
+    EXPECT_EQ(g_events[0].value, 7u);
+    EXPECT_EQ(b->moveEndTime, 0u);
 }
 
 TEST_F(AgGrid, PassableAgentsAreOnlyInTheAllAgentsLayer) {

@@ -12,6 +12,7 @@
 #include "Engine/Dx9/Dx9HandlersPlaceholder.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrTexture.h"
 
 namespace grtest {
 
@@ -99,13 +100,10 @@ inline std::vector<uint32_t> Buffers(size_t from = 0) {
     return b;
 }
 
-// A texture stand-in: an id object of kind 11 behind a "grtx" handle.
-class TestTexture : public GrIdObject {
-public:
-    TestTexture() : GrIdObject(GR_ID_TEXTURE) {}
-};
-inline Handle NewTexture() { return HandleCreate(new TestTexture(), "HGrTexture", HandleKey("grtx")); }
-inline uint32_t IdOf(Handle h) { return static_cast<GrIdObject*>(HandleGet(h, HandleKey("grtx")))->id; }
+// A texture for the device tests: an empty editable one (id object of kind
+// 11 behind a "grtx" handle).
+inline Handle NewTexture() { return GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0); }
+inline uint32_t IdOf(Handle h) { return GrTextureGetId(h); }
 
 // One live Direct3D 8 device on the test back end, for the modules that need
 // a device to exist (view snapshots) or to hold their ids (release notices).

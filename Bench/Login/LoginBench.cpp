@@ -1,0 +1,187 @@
+// Sign-in to the character list on loopback: the wall time from the portal
+// sign-in call to the login's account data (after the last character
+// summary), and the client's CPU time per login, for 1 and 100 sequential
+// logins on one login connection. The loopback login server runs as its
+// own process (Tools/TestServer), so the CPU figure is the client's alone
+// (all of its threads: the event context, the socket and file threads).
+// A regression figure: there is no peer to compare with.
+#include "Client/Net/GcApi.h"
+#include "Client/Net/GcAppMsg.h"
+#include "Client/Net/GcPortal.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Str.h"
+#include "Shell/Evt.h"
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t kStartLogin = 9001;  // application message of this program
+
+std::mutex              g_lock;
+std::condition_variable g_changed;
+bool                    g_ready;
+uint32_t                g_logins;  // answered
+uint32_t                g_failed;
+EvtContext*             g_context;
+uint16_t                g_port;
+
+void Quit(const EvtDispatchInfo*, const void*) {
+    GcShutdown();
+    EvtQuitContext();
+}
+
+void Ui(const EvtDispatchInfo*, const void* payload) {
+    EvtAppMsgHeader h;
+    std::memcpy(&h, payload, sizeof h);
+    if (h.code == kStartLogin + 1) return Quit(nullptr, nullptr);
+    if (h.code == kStartLogin) {
+        GcPortalLogin(u"ada@example.com", u"correct horse", nullptr, u"");
+        GcFlushSends();
+    } else if (h.code == GC_APP_LOGIN) {
+        uint32_t result;
+        std::memcpy(&result, static_cast<const uint8_t*>(payload) + sizeof h, 4);
+        std::lock_guard<std::mutex> g(g_lock);
+        ++g_logins;
+        g_failed += result != 0;
+        g_changed.notify_all();
+    }
+}
+
+void Frame(const EvtDispatchInfo*, const void*) { GcFlushSends(); }
+
+void Init(const EvtDispatchInfo*, const void*) {
+    EvtAddHandler(EVT_APP_MSG, Ui, 0);
+    EvtAddHandler(EVT_TIME, Frame, 0);
+    EvtSetFrameRate(60);
+    const std::string addr = "127.0.0.1:" + std::to_string(g_port);
+    const std::u16string wide(addr.begin(), addr.end());
+    GcSetAuthServer(wide.c_str());
+    GcInit(g_port);
+    std::lock_guard<std::mutex> g(g_lock);
+    g_context = EvtGetContext();
+    g_ready = true;
+    g_changed.notify_all();
+}
+
+
+double CpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_SignInToCharacterList(benchmark::State& state) {
+    const auto n = uint32_t(state.range(0));
+    double cpu = 0;
+    for (auto _ : state) {
+        const double c0 = CpuSeconds();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t before;
+            {
+                std::lock_guard<std::mutex> g(g_lock);
+                before = g_logins;
+            }
+            EvtPostEvent(g_context, 0, kStartLogin, nullptr, 0);
+            std::unique_lock<std::mutex> g(g_lock);
+            if (!g_changed.wait_for(g, std::chrono::seconds(10), [&] { return g_logins > before; })) {
+                state.SkipWithError("no answer from the login server");
+                return;
+            }
+        }
+        cpu += CpuSeconds() - c0;
+    }
+    if (g_failed) state.SkipWithError("a login failed");
+    state.counters["logins"] = n;
+    state.counters["cpu_us_per_login"] = 1e6 * cpu / double(state.iterations() * n);
+    state.counters["wall_us_per_login"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
+}
+// One pass each: the first sign-in on the fresh login connection, then 100
+// in a row, which the connection's send limiter (12 flushes per 3000 ms;
+// a login without a character name flushes twice) paces.
+BENCHMARK(BM_SignInToCharacterList)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    char dir[] = "/tmp/loginbench.XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string home = dir;
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
+
+    // The loopback login server, as its own process.
+    int out[2], in[2];
+    if (pipe(out) || pipe(in)) return 1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::string server = VY_TEST_SERVER;
+    std::vector<char*> args = {server.data(), const_cast<char*>("--accounts"), const_cast<char*>(accounts.c_str()),
+                               nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, server.c_str(), &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (spawned != 0) return 1;
+    close(in[0]);
+    close(out[1]);
+    char line[64] = {};
+    for (size_t n = 0; n + 1 < sizeof line && read(out[0], line + n, 1) == 1 && line[n] != '\n'; ++n) {
+    }
+    if (std::sscanf(line, "port %hu", &g_port) != 1) return 1;
+
+    ExeIoStart();
+    char16_t path[1024];
+    StrFromUtf8(path, 1024, (home + "/Vy.dat").c_str());
+    uint32_t error = 0;
+    HArchive a = FileOpenArchive(path, FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    if (!a) return 1;
+    FileSetDefaultArchive(a);
+    std::ifstream lib(VY_PORTAL_LIB, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(lib)), std::istreambuf_iterator<char>());
+    HFile f = FileOpenStream(a, GC_PORTAL_FILE_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
+    if (!f) return 1;
+    FileWrite(f, bytes.data(), uint32_t(bytes.size()));
+    HandleClose(f);
+
+    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 1;
+    {
+        std::unique_lock<std::mutex> g(g_lock);
+        g_changed.wait(g, [] { return g_ready; });
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    EvtPostEvent(g_context, 0, kStartLogin + 1, nullptr, 0);
+    // The context ends itself on the message above.
+    ExeWaitForExit();
+    close(in[1]);  // the server ends with its standard input
+    waitpid(pid, nullptr, 0);
+    std::system(("rm -rf " + home).c_str());
+    return 0;
+}

@@ -1,0 +1,154 @@
+// The character client's context (slot 11): its tables, their growth rules,
+// the reset between game sessions, and its records of agents.
+#include <cmath>
+#include <cstring>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+
+namespace {
+
+struct SlotRegistration {
+    SlotRegistration() {
+        PropRegisterCreate(CHARCLI_SLOT, CharCliCreate);
+        PropRegisterDestroy(CHARCLI_SLOT, CharCliDestroy);
+    }
+} s_slotRegistration;
+
+constexpr float kInf = __builtin_inff();
+
+template <class T>
+uint32_t KeyOf(const T& v) {
+    uint32_t k;
+    std::memcpy(&k, &v, 4);
+    return k;
+}
+
+void AgentListener(const AgEvent& e) {
+    if (e.kind != AG_NOTIFY_REMOVED) return;
+    auto* record = reinterpret_cast<CharCliAgentState*>(e.recordA);
+    if (auto* ctx = static_cast<CharCliContext*>(PropGetSlot(CHARCLI_SLOT)))
+        if (ctx->controlled == record) ctx->controlled = nullptr;
+    delete record;
+}
+
+}  // namespace
+
+template <class T>
+uint32_t CharCliSorted<T>::LowerBound(uint32_t key) const {
+    uint32_t lo = 0, hi = items.count;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (KeyOf(items.data[mid]) < key) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+template <class T>
+T* CharCliSorted<T>::Find(uint32_t key) {
+    uint32_t i = LowerBound(key);
+    return i < items.count && KeyOf(items.data[i]) == key ? &items.data[i] : nullptr;
+}
+
+template <class T>
+bool CharCliSorted<T>::Insert(const T& value) {
+    uint32_t key = KeyOf(value), i = LowerBound(key);
+    if (i < items.count && KeyOf(items.data[i]) == key) return false;
+    ArrayAdjustSizeChunked(&items, items.count + 1, items.count + 1);
+    std::memmove(&items.data[i + 1], &items.data[i], (items.count - 1 - i) * sizeof(T));
+    items.data[i] = value;
+    return true;
+}
+
+template <class T>
+bool CharCliSorted<T>::Remove(uint32_t key) {
+    uint32_t i = LowerBound(key);
+    if (i >= items.count || KeyOf(items.data[i]) != key) return false;
+    std::memmove(&items.data[i], &items.data[i + 1], (items.count - 1 - i) * sizeof(T));
+    ArrayAdjustSize(&items, items.capacity, items.count - 1);
+    return true;
+}
+
+template <class T>
+T* CharCliIndexed<T>::Grow(uint32_t i) {
+    if (i > bound) return nullptr;
+    if (i >= items.count) ArrayAdjustSizeChunked(&items, i + 1, i + 1);  // new records default-built
+    return &items[i];
+}
+
+template <class T>
+void CharCliIndexed<T>::Clear() {
+    ArrayAdjustSize(&items, 0, 0);
+}
+
+template struct CharCliSorted<CharCliTeamAgent>;
+template struct CharCliSorted<uint32_t>;
+template struct CharCliIndexed<CharCliAgentRecord>;
+template struct CharCliIndexed<CharCliNpcDef>;
+template struct CharCliIndexed<CharCliPlayerRecord>;
+
+CharCliContext::CharCliContext()
+    : serverMapX(kInf), serverMapY(kInf), lastReportedX(kInf), lastReportedY(kInf) {
+    AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
+}
+
+CharCliContext::~CharCliContext() { delete current; }
+
+CharCliContext* CharCliGet() {
+    auto* ctx = static_cast<CharCliContext*>(PropGetSlot(CHARCLI_SLOT));
+    ASSERT(ctx != nullptr);
+    return ctx;
+}
+
+void* CharCliCreate() { return new CharCliContext(); }
+void  CharCliDestroy(void* context) { delete static_cast<CharCliContext*>(context); }
+
+void CharCliReset() {
+    CharCliContext* c = CharCliGet();
+    delete c->current;
+    c->current = nullptr;
+    ArrayAdjustSize(&c->codedA, c->codedA.capacity, 0);
+    ArrayAdjustSize(&c->codedB, c->codedB.capacity, 0);
+    ArrayAdjustSize(&c->wordsA, c->wordsA.capacity, 0);
+    ArrayAdjustSize(&c->wordsB, c->wordsB.capacity, 0);
+    ArrayAdjustSize(&c->teams.items, 0, 0);
+    c->serverMapX = c->serverMapY = kInf;
+    c->serverMapWords[0] = c->serverMapWords[1] = 0;
+    c->viewFlags = 0;
+    ArrayAdjustSize(&c->trackedAgents.items, 0, 0);
+    ArrayAdjustSize(&c->agentTags, 0, 0);
+    c->lastReportedX = c->lastReportedY = kInf;
+    c->lastReportedWords[0] = c->lastReportedWords[1] = 0;
+    c->playerNumber = 0;
+    c->controlled = nullptr;
+    c->word112 = c->word124 = c->word125 = 0;
+    c->allegiance = 0;
+    c->text176 = CharCliOwnedText{};
+    std::memset(c->stats, 0, sizeof(c->stats));
+    c->agents.Clear();
+    c->npcs.Clear();
+    c->players.Clear();
+}
+
+void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,
+                         uint32_t*) {
+    auto* s = new CharCliAgentState;
+    s->agent = id;
+    s->characterId = key;
+    *listener = AgentListener;
+    *record = reinterpret_cast<uintptr_t>(s);
+}
+
+void CharCliAgentRecordStop(CharCliAgentState* record) { AgStopAgent(record->agent, 0); }
+
+void CharCliAgentFaceTarget(CharCliAgentState* record, AgentId target) {
+    if (!AgIsAgentValid(target) || (record->flagByte & 0x20)) return;
+    float ox, oy, tx, ty;
+    AgGetAgentPosition2d(record->agent, &ox, &oy);
+    AgGetAgentPosition2d(target, &tx, &ty);
+    if (ox == tx && oy == ty) return;
+    AgRotateAgent(record->agent, 0, std::atan2(ty - oy, tx - ox), 2.0943952f);
+}

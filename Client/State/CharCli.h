@@ -1,0 +1,174 @@
+// The character client: everything the game server says about characters,
+// players and NPC definitions, in one context per event context (slot 11).
+// Server messages update it and broadcast UI notifications through the frame
+// system; the queries read it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Base/rtl/Array.h"
+#include "Engine/Agent/Agent.h"
+
+struct MsgRecvEntry;
+using CharCliText16 = uint16_t;  // a word of an encoded string
+
+constexpr uint32_t CHARCLI_SLOT = 11;
+
+// Id spaces of the indexed tables: a server index above its bound is
+// refused, so one message cannot make a table of gigabytes.
+constexpr uint32_t CHARCLI_MAX_AGENT  = AG_MAX_AGENT_ID;
+constexpr uint32_t CHARCLI_MAX_PLAYER = 0xFFFF;  // player numbers travel as 16-bit values
+constexpr uint32_t CHARCLI_MAX_NPC    = 0xFFFF;
+// Pending coded strings hold at most this many pieces of 122 characters.
+constexpr uint32_t CHARCLI_CODED_PIECES = 64;
+constexpr uint32_t CHARCLI_CODED_MAX    = CHARCLI_CODED_PIECES * 122;
+
+constexpr uint32_t CHARCLI_NPC_ID_BASE    = 0x20000000;
+constexpr uint32_t CHARCLI_PLAYER_ID_BASE = 0x30000000;
+
+// A text owned by its record; `set` tells an empty text from none.
+struct CharCliOwnedText {
+    bool           set = false;
+    std::u16string text;
+};
+
+struct CharCliCurrentCharacter {
+    CharCliOwnedText name;
+    int32_t          words[6] = {};
+    uint32_t         trailing = 0;
+};
+
+struct CharCliAgentRecord {
+    uint32_t         appearance = 0;
+    uint32_t         equipment[5] = {};
+    uint32_t         dye[5] = {};
+    uint32_t         level = 0;
+    uint32_t         modelOverride = 0;
+    CharCliOwnedText name;
+};
+
+struct CharCliPlayerRecord {
+    uint32_t         agent = 0;
+    uint32_t         info[8] = {};
+    // Encoded display text (text id 2729 with the plain name) and the name.
+    std::u16string   displayText;
+    CharCliOwnedText plainName;
+    uint32_t         linkedPlayer = 0;
+    uint32_t         titleRank = 0;
+};
+
+struct CharCliNpcDef {
+    uint32_t         info[8] = {};
+    CharCliOwnedText name;   // encoded
+    Array<uint32_t>  compositeIds{8};
+};
+
+struct CharCliTeamAgent {
+    uint32_t agent;  // key
+    uint32_t teamKey;
+    uint32_t value;
+};
+
+struct CharCliAgentTag {
+    uint32_t agent;
+    uint32_t value;
+};
+
+// The character client's record of one agent, made by the agent world's
+// create callback for client kind 1.
+struct CharCliAgentState {
+    AgentId  agent = 0;
+    uint32_t characterId = 0;
+    uint32_t npcOverride = 0;       // 0x20000000 + n, 0 = none
+    uint8_t  flagByte = 0;          // bit 0x20: does not turn towards speakers
+    uint32_t hiddenComposites = 0;  // bit i hides composite i of an NPC definition
+    uint32_t bundleItem = 0;        // the slot-0 item when it is a bundle
+};
+
+// Sorted by the key in the element's first word; no duplicate keys.
+template <class T>
+struct CharCliSorted {
+    Array<T> items;
+    explicit CharCliSorted(uint32_t step) : items(step) {}
+    uint32_t LowerBound(uint32_t key) const;
+    T*       Find(uint32_t key);
+    bool     Insert(const T& value);  // false when the key is present
+    bool     Remove(uint32_t key);
+};
+
+// Indexed by position; grown on demand with zeroed records up to a bound.
+template <class T>
+struct CharCliIndexed {
+    Array<T> items;
+    uint32_t bound;
+    CharCliIndexed(uint32_t step, uint32_t maxIndex) : items(step), bound(maxIndex) {}
+    T* Find(uint32_t i) { return i < items.count ? &items[i] : nullptr; }
+    // Null (and logged by the caller) above the bound.
+    T* Grow(uint32_t i);
+    void Clear();
+};
+
+struct CharCliContext {
+    CharCliCurrentCharacter*             current = nullptr;
+    Array<char16_t>                      codedA{128};
+    Array<char16_t>                      codedB{128};
+    Array<uint32_t>                      wordsA{64}, wordsB{64};
+    CharCliSorted<CharCliTeamAgent>      teams{21};
+    float                                serverMapX, serverMapY;
+    uint32_t                             serverMapWords[2] = {};
+    uint32_t                             viewFlags = 0;
+    CharCliSorted<uint32_t>              trackedAgents{64};
+    Array<CharCliAgentTag>               agentTags{32};
+    uint32_t                             playerNumber = 0;
+    CharCliAgentState*                   controlled = nullptr;
+    uint32_t                             word112 = 0, word124 = 0, word125 = 0;
+    CharCliOwnedText                     text176;
+    float                                lastReportedX, lastReportedY;
+    uint32_t                             lastReportedWords[2] = {};
+    uint32_t                             allegiance = 0;
+    int32_t                              stats[15][2] = {};
+    CharCliIndexed<CharCliAgentRecord>   agents{4, CHARCLI_MAX_AGENT};
+    CharCliIndexed<CharCliNpcDef>        npcs{5, CHARCLI_MAX_NPC};
+    CharCliIndexed<CharCliPlayerRecord>  players{3, CHARCLI_MAX_PLAYER};
+
+    CharCliContext();
+    ~CharCliContext();
+};
+
+CharCliContext* CharCliGet();
+void*           CharCliCreate();
+void            CharCliDestroy(void* context);
+void            CharCliReset();
+// The agent world's create callback of client kind 1.
+void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t reserved, AgListener* listener, uintptr_t* record,
+                         float reservedF[3], uint32_t reservedU[3]);
+void CharCliAgentRecordStop(CharCliAgentState* record);
+void CharCliAgentFaceTarget(CharCliAgentState* record, AgentId target);
+
+// What the character client needs of the text system, bound at start-up by
+// the layer that owns it. Unbound, no server text is accepted.
+using CharCliReplaceProc = const CharCliText16* (*)(uint32_t value);
+struct CharCliTextHooks {
+    int (*isValid)(const CharCliText16* text);
+    const CharCliText16* (*replaceParams)(const CharCliText16* text, uint32_t kindLo, uint32_t kindHi,
+                                          CharCliReplaceProc callback);
+    // Text id with one literal argument.
+    const CharCliText16* (*encodeIdLiteral)(uint32_t id, const char16_t* literal);
+    const CharCliText16* (*concatId)(const CharCliText16* text, uint32_t id);
+    const CharCliText16* (*encodeId)(uint32_t id);
+};
+void CharCliSetTextHooks(const CharCliTextHooks* hooks);
+
+// The character client's share of the game channel (server to client).
+const MsgRecvEntry* CharCliMsgRecvTable(uint32_t* count);
+void                CharCliMsgRegister(uint32_t channel);
+
+// Queries.
+const CharCliText16* CharCliPlayerGetNameText(uint32_t player);
+const uint32_t*      CharCliCharacterGetInfo(AgentId agent);
+const uint32_t*      CharCliCharacterGetBaseInfo(AgentId agent);
+uint32_t             CharCliCharacterGetModelFile(AgentId agent);
+uint32_t             CharCliCharacterGetAppearance(AgentId agent);
+uint32_t             CharCliCharacterGetBundle(AgentId agent);
+int                  CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* cursor, uint32_t* composite);
+const CharCliText16* CharCliCharacterGetName(AgentId agent);

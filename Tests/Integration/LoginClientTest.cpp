@@ -1,0 +1,129 @@
+// The client program itself on the sign-in road: started with e-mail,
+// password and character options beside the loopback login and game
+// servers, with the portal stand-in in the data archive beside it, it signs
+// in, plays the character and reaches the game server, headless. The
+// password shows up nowhere: not on standard error, not in any file the
+// client left in its home.
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+#include "Tests/Shell/ChildRun.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            const std::string p = dir + "/" + n;
+            struct stat st;
+            if (lstat(p.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                const auto sub = Files(p);
+                out.insert(out.end(), sub.begin(), sub.end());
+            } else if (S_ISREG(st.st_mode)) {
+                out.push_back(p);
+            }
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
+    std::string home, client;
+    ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vylogin", &home, &client));
+    const std::string archive = home + "/bin/Vy.dat";
+    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()),
+              0);
+
+    // The game server listens on the client's server port (6112) like the
+    // login server: a loopback address of this run's own keeps runs apart.
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    uint32_t host = 0;
+    for (uint32_t i = 0; i < 64 && !host; ++i) {
+        const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i) % 0xFFFE + 2) << 8 | 7;
+        if (server.Start(6112, h)) host = h;
+    }
+    ASSERT_NE(host, 0u);
+    world->gameHost = host;
+    const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+                             std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn(
+        {client, "-nosound", "-authsrv", addr, "-email", "Ada@Example.com", "-password", "correct horse",
+         "-character", "AdaSecond"},
+        childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
+        &errFd);
+    ASSERT_NE(pid, 0);
+    std::string err;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool signalled = false;
+    while (childrun::ElapsedMs(start) < 60000) {
+        pollfd p{errFd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(errFd, buf, sizeof buf);
+            if (n <= 0) break;
+            err.append(buf, size_t(n));
+        }
+        if (!signalled && (err.find("Vy: game server reached") != std::string::npos ||
+                           err.find("Vy: sign-in stopped") != std::string::npos)) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(errFd);
+    int status = -1;
+    ASSERT_TRUE(childrun::Reap(pid, &status));
+    server.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing AdaSecond",
+                             "Vy: game server reached"})
+        EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        EXPECT_EQ(world->signedIn, 1u);
+        EXPECT_EQ(world->gamePreambleOk, 1u);
+        EXPECT_EQ(world->gamePreambleBad, 0u);
+    }
+    // The password travels as the portal's digest only.
+    const std::string password = "correct horse";
+    const std::u16string wide = u"correct horse";
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    EXPECT_EQ(err.find(password), std::string::npos);
+    for (const std::string& f : Files(home)) {
+        if (f.find("/bin/Vy") != std::string::npos && f.find(".dat") == std::string::npos) continue;  // the program
+        const std::string bytes = Read(f);
+        EXPECT_EQ(bytes.find(password), std::string::npos) << f;
+        EXPECT_EQ(bytes.find(wideBytes), std::string::npos) << f;
+    }
+    childrun::RemoveTree(home);
+}

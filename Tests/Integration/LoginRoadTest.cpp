@@ -1,0 +1,368 @@
+// The sign-in road against the loopback login and game servers, headless,
+// in one child process per case with its own main event context: the
+// portal stand-in is loaded from the data archive, signs in, the login
+// server answers with the character list, the character is played, the map
+// entered and the game server reached; then the game link is ended. Each
+// injected fault ends in a clear logged error and a failure code for the
+// UI while the client runs on. The checkout's encrypted block is read back
+// by `openssl pkeyutl` with the portal test key.
+#include "Client/Net/GcApi.h"
+#include "Client/Net/GcAppMsg.h"
+#include "Client/Net/GcGame.h"
+#include "Client/Net/GcPortal.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
+#include "Shell/Evt.h"
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char*    name;
+    const char16_t* email;
+    const char16_t* password;
+    ts::LoginFault fault;
+    bool           checkout;  // a store checkout after the sign-in
+};
+
+std::vector<std::string> g_events;
+LogReader*               g_logs;
+std::shared_ptr<ts::LoginWorld> g_world;
+const Case*              g_case;
+uint16_t                 g_port;
+bool                     g_finished;
+bool                     g_retried;
+
+void Note(const std::string& s) { g_events.push_back(s); }
+
+std::string Narrow(const char16_t* s) {
+    char b[256];
+    StrToUtf8(b, sizeof b, s);
+    return b;
+}
+
+// The log lines worth checking: errors of the login layer.
+void ScanLogs() {
+    int32_t level;
+    while (const char16_t* t = LogReaderNext(g_logs, &level)) {
+        const std::string s = Narrow(t);
+        for (const char* key : {"Login server", "Portal", "refused"})
+            if (s.find(key) != std::string::npos && s.find("Portal initialized") == std::string::npos) {
+                Note("log: " + s);
+                break;
+            }
+    }
+}
+
+void Finish() {
+    if (g_finished) return;
+    g_finished = true;
+    ScanLogs();
+    GcShutdown();
+    EvtQuitContext();
+}
+
+void Ui(const EvtDispatchInfo* info, const void* payload) {
+    EvtAppMsgHeader h;
+    std::memcpy(&h, payload, sizeof h);
+    const uint8_t* data = static_cast<const uint8_t*>(payload) + sizeof h;
+    if (h.size > info->size - sizeof h) return;
+    uint32_t result = 0;
+    if (h.size >= 4) std::memcpy(&result, data, 4);
+    switch (h.code) {
+    case GC_APP_LOGIN: {
+        GcAccountData d;
+        std::memcpy(&d, data, sizeof d);
+        std::string chars;
+        for (uint32_t i = 0;; ++i) {
+            GcCharacterSummary s;
+            if (!GcGetCharacter(i, &s)) break;
+            chars += (i ? "," : "") + Narrow(s.name);
+        }
+        ScanLogs();
+        Note("login " + std::to_string(d.result) + " characters " + chars + " current " +
+             Narrow(GcAccountCurrentCharacter()) + " status " + std::to_string(d.accountStatus));
+        if (d.result != 0) {
+            // After an injected fault the client runs on: the next sign-in
+            // connects again and goes through.
+            if (g_case->fault != ts::LoginFault::None && !g_retried) {
+                g_retried = true;
+                return GcPortalLogin(g_case->email, g_case->password, nullptr, u"");
+            }
+            return Finish();
+        }
+        if (g_case->fault != ts::LoginFault::None) return Finish();
+        if (g_case->checkout) {
+            // The server's preferences arrived with the login: an upload of
+            // other bytes goes out in chunks of 512.
+            static std::vector<uint8_t> prefs(1025, 0x5A);
+            Note("upload " + std::to_string(GcUploadPrefs(uint32_t(prefs.size()), prefs.data())));
+        } else {
+            GcPlayCharacter(GcAccountCurrentCharacter());
+        }
+        break;
+    }
+    case GC_APP_PREFS_UPLOAD: {
+        Note("uploaded " + std::to_string(result));
+        // The same bytes again: nothing is sent.
+        static std::vector<uint8_t> prefs(1025, 0x5A);
+        Note("upload again " + std::to_string(GcUploadPrefs(uint32_t(prefs.size()), prefs.data())));
+        {
+            const uint32_t values[5] = {1, 2, 3, 4, 5};
+            const char16_t* texts[14] = {u"4111111111111111", u"123456", u"Ada", u"Lovelace", u"1 Loop Road", u"ZZ",
+                                         u"", u"1000", u"1/29", u"Loopback", u"Nowhere", u"x", u"y", u"z"};
+            const uint32_t a[2] = {7, 8}, b[2] = {9, 10};
+            GcStoreCheckout(2, a, b, values, texts);
+        }
+        break;
+    }
+    case GC_APP_STORE_CHECKOUT:
+        Note("checkout " + std::to_string(result));
+        return Finish();
+    case GC_APP_PLAY_CHARACTER:
+        Note("play " + std::to_string(result));
+        if (result == 0) GcRequestMapEntry();
+        else Finish();
+        break;
+    case GC_APP_ENTER_MAP: {
+        GcEnterMapResult m;
+        std::memcpy(&m, data, sizeof m);
+        Note("enter map " + std::to_string(m.result) + " map " + std::to_string(m.mapWord));
+        if (m.result) return Finish();
+        GcConnectGameServer(m.mapWord, m.value2, m.serverAddr, 0, 0, 0);
+        break;
+    }
+    case GC_APP_GAME_CONNECT:
+        Note("game connect " + std::to_string(result) + (GcGetGameConn() ? " linked" : " no link"));
+        if (result) Finish();
+        break;
+    case GC_APP_PING: {
+        uint32_t latest = 0, average = 0;
+        GcGetPingStats(&latest, &average);
+        Note("ping " + std::to_string(latest));
+        GcGameLinkTick();
+        GcGameLinkTick();  // the farewell goes once
+        break;
+    }
+    case GC_APP_GAME_LOST:
+        Note("game lost " + std::to_string(result));
+        return Finish();
+    case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(result)); break;
+    case GC_APP_CHAT_FILTER: Note("chat filter"); break;
+    default: break;
+    }
+}
+
+// The frame's network step, as the UI root runs it.
+void Frame(const EvtDispatchInfo*, const void*) { GcFlushSends(); }
+
+void Init(const EvtDispatchInfo*, const void*) {
+    g_logs = LogReaderOpen(0);
+    EvtAddHandler(EVT_APP_MSG, Ui, 0);
+    EvtAddHandler(EVT_TIME, Frame, 0);
+    EvtSetFrameRate(60);
+    const std::string addr = "127.0.0.1:" + std::to_string(g_port);
+    const std::u16string wide(addr.begin(), addr.end());
+    GcSetAuthServer(wide.c_str());
+    if (!GcInit(g_port)) {
+        Note("init stopped");
+        return EvtQuitContext();
+    }
+    Note(std::string("portal ") + (GcPortalIsLoaded() ? "loaded" : "not loaded"));
+    GcPortalLogin(g_case->email, g_case->password, nullptr, u"");
+}
+
+std::vector<char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunChild(const Case& c, const std::string& dir, const std::string& out) {
+    alarm(90);
+    g_case = &c;
+    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
+    ExeIoStart();
+    // The data archive carries the portal library.
+    char16_t path[1024];
+    StrFromUtf8(path, 1024, (dir + "/Vy.dat").c_str());
+    uint32_t error = 0;
+    HArchive a = FileOpenArchive(path, FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    if (!a) return 10;
+    FileSetDefaultArchive(a);
+    const std::vector<char> lib = ReadFile(VY_PORTAL_LIB);
+    HFile f = FileOpenStream(a, GC_PORTAL_FILE_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
+    if (!f || lib.empty()) return 11;
+    FileWrite(f, lib.data(), uint32_t(lib.size()));
+    HandleClose(f);
+
+    g_world = std::make_shared<ts::LoginWorld>();
+    g_world->accountsPath = accounts;
+    g_world->fault = c.fault;
+    g_world->chatFilter = {'b', 'a', 'd', '\n'};
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
+    if (!server.Start()) return 12;
+    g_port = server.Port();
+    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
+    ExeWaitForExit();
+    server.Stop();
+    std::ofstream o(out);
+    for (const std::string& e : g_events) o << e << "\n";
+    std::lock_guard<std::mutex> g(g_world->lock);
+    o << "server: signed in " << g_world->signedIn << ", preamble ok " << g_world->gamePreambleOk << ", bad "
+      << g_world->gamePreambleBad << "\n";
+    for (const ts::Request& q : g_world->game) o << "game request " << q.code
+                                                 << (q.numbers.empty() ? "" : " " + std::to_string(q.numbers[0]))
+                                                 << "\n";
+    std::string upload;
+    for (const ts::Request& q : g_world->login) {
+        if (q.code == 33) upload += "33:" + std::to_string(q.numbers[1]);
+        if (q.code == 32) upload += " 32:" + std::to_string(q.bytes[0].size());
+        if (q.code == 56) o << "login request 56 character '" << Narrow(q.texts[0].c_str()) << "'\n";
+        if (q.code == 54) {
+            std::ofstream b(dir + "/block", std::ios::binary);
+            b.write(reinterpret_cast<const char*>(q.bytes[0].data()), std::streamsize(q.bytes[0].size()));
+            o << "checkout text '" << Narrow(q.texts[0].c_str()) << "' expiry '" << Narrow(q.texts[7].c_str())
+              << "'\n";
+        }
+    }
+    if (!upload.empty()) o << "upload requests " << upload << "\n";
+    return 0;
+}
+
+std::vector<std::string> RunRoad(const Case& c, std::string* dirOut = nullptr) {
+    char tmpl[] = "/tmp/loginroad.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string out = dir + "/events";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(RunChild(c, dir, out));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    std::vector<std::string> got;
+    std::ifstream in(out);
+    for (std::string l; std::getline(in, l);) got.push_back(l);
+    if (dirOut) *dirOut = dir;
+    else std::system(("rm -rf " + dir).c_str());
+    return got;
+}
+
+}  // namespace
+
+TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
+    const Case c{"road", u"Ada@Example.com", u"correct horse", ts::LoginFault::None, false};
+    const std::vector<std::string> want = {
+        "portal loaded",
+        "chat filter",
+        "log: Portal login success",
+        "login 0 characters AdaPrime,AdaSecond current AdaPrime status 2",
+        "connected 1",  // after the login: a current character on a logged-in link
+        "play 0",
+        "connected 1",  // after the play request
+        "enter map 0 map 11",
+        "connected 1",  // after the map entry
+        "game connect 0 linked",
+        "ping 25",
+        "game lost 1",  // ended by the client: farewell once, then the close
+        "server: signed in 1, preamble ok 1, bad 0",
+        "game request 11 40",  // the frame-rate answer with no frame counted
+        "game request 9",      // the farewell, once
+        "login request 56 character ''",
+    };
+    EXPECT_EQ(RunRoad(c), want);
+}
+
+TEST(LoginRoad, PortalOutcomesReachTheUi) {
+    struct Row { Case c; std::string login; };
+    const Row rows[] = {
+        {{"wrong password", u"ada@example.com", u"wrong", ts::LoginFault::None, false}, "login 3 "},
+        {{"no game account", u"none@example.com", u"pw-none-1", ts::LoginFault::None, false}, "login 244 "},
+        {{"two game accounts", u"many@example.com", u"pw-many-1", ts::LoginFault::None, false}, "login 245 "},
+        {{"portal error 42", u"err42@example.com", u"pw-err-42", ts::LoginFault::None, false}, "login 242 "},
+    };
+    for (const Row& r : rows) {
+        const std::vector<std::string> got = RunRoad(r.c);
+        bool found = false;
+        for (const std::string& l : got) found |= l.rfind(r.login, 0) == 0;
+        EXPECT_TRUE(found) << r.c.name;
+        for (const std::string& l : got) EXPECT_EQ(l.find("server: signed in 1"), std::string::npos) << r.c.name;
+    }
+}
+
+TEST(LoginRoad, InjectedFaultsEndInAClearErrorWhileTheClientRunsOn) {
+    struct Row { ts::LoginFault fault; const char* log; const char* login; };
+    const Row rows[] = {
+        {ts::LoginFault::UnknownCode, "log: Login server connection closed", "login 7 "},
+        {ts::LoginFault::StringTooLong, "log: Login server connection closed", "login 7 "},
+        {ts::LoginFault::CountAboveMax, "log: Login server connection closed", "login 7 "},
+        {ts::LoginFault::UnequalLists, "log: Login server message 31 refused", "login 7 "},
+        {ts::LoginFault::StringPastEnd, nullptr, "login 7 "},
+        {ts::LoginFault::CloseMidMessage, nullptr, "login 7 "},
+        {ts::LoginFault::StrayReply, nullptr, "login 0 "},
+    };
+    for (const Row& r : rows) {
+        const Case c{ts::LoginFaultName(r.fault), u"ada@example.com", u"correct horse", r.fault, false};
+        const std::vector<std::string> got = RunRoad(c);
+        bool login = false, log = r.log == nullptr, again = false;
+        for (const std::string& l : got) {
+            login |= l.rfind(r.login, 0) == 0;
+            again |= login && l.rfind("login 0 characters AdaPrime,AdaSecond", 0) == 0;
+            if (r.log) log |= l.rfind(r.log, 0) == 0;
+        }
+        EXPECT_TRUE(login) << c.name << "\n" << testing::PrintToString(got);
+        EXPECT_TRUE(again) << c.name << "\n" << testing::PrintToString(got);
+        EXPECT_TRUE(log) << c.name << "\n" << testing::PrintToString(got);
+    }
+}
+
+TEST(LoginRoad, CheckoutBlockIsReadBackByOpenssl) {
+    const Case c{"checkout", u"ada@example.com", u"correct horse", ts::LoginFault::None, true};
+    std::string dir;
+    const std::vector<std::string> got = RunRoad(c, &dir);
+    bool done = false, texts = false, upload = false, once = false;
+    for (const std::string& l : got) {
+        done |= l == "checkout 0";
+        upload |= l == "uploaded 0";
+        once |= l == "upload requests 33:1025 32:512 32:512 32:1";
+        // Only the card's last two characters travel in the clear; the expiry gains its leading zero.
+        texts |= l == "checkout text '11' expiry '01/29'";
+    }
+    EXPECT_TRUE(done) << testing::PrintToString(got);
+    EXPECT_TRUE(upload && once) << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "upload again 1"), got.end()) << testing::PrintToString(got);
+    EXPECT_TRUE(texts) << testing::PrintToString(got);
+    const std::string key = std::string(VY_SOURCE_DIR) + "/Tests/Base/Crypt/data/portal-test-key.pem";
+    const std::string cmd = "openssl pkeyutl -decrypt -inkey " + key +
+                            " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha1 -pkeyopt rsa_mgf1_md:sha1 -in " +
+                            dir + "/block -out " + dir + "/plain";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<char> plain = ReadFile(dir + "/plain");
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "4111111111111111:123456");
+    std::system(("rm -rf " + dir).c_str());
+}

@@ -1,0 +1,458 @@
+// The loopback login and game servers. Each connection runs on its own
+// thread of the test server; the decoder of the peer side (channel 3 or 0,
+// side 1) turns the client's bytes into requests, which are answered in the
+// order they arrived.
+#include "Tools/TestServer/TsLogin.h"
+#include "Client/Net/GcMsg.h"
+#include "Client/Net/GcRec.h"
+#include "Base/rtl/Crc.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Platform/Portal/PortalApi.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace ts {
+
+namespace {
+
+const char* const kFaultNames[] = {"none",          "unknown-code",   "string-too-long",   "string-past-end",
+                                   "count-above-max", "unequal-lists", "close-mid-message", "stray-reply"};
+
+void Sha1(std::initializer_list<std::pair<const void*, size_t>> parts, uint8_t out[20]) {
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(c, EVP_sha1(), nullptr);
+    for (const auto& p : parts) EVP_DigestUpdate(c, p.first, p.second);
+    unsigned int n = 20;
+    EVP_DigestFinal_ex(c, out, &n);
+    EVP_MD_CTX_free(c);
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string LowerAz(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
+
+struct Account {
+    std::string email;
+    std::vector<std::u16string> games, characters;
+};
+
+std::vector<Account> ReadAccounts(const std::string& path) {
+    std::vector<Account> out;
+    std::ifstream f(path);
+    for (std::string line; std::getline(f, line);) {
+        if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        std::istringstream in(line);
+        Account a;
+        std::string digest, games, characters;
+        if (!(in >> a.email >> digest >> games >> characters)) continue;
+        a.email = LowerAz(a.email);
+        auto split = [](const std::string& list, std::vector<std::u16string>* v) {
+            if (list == "-") return;
+            std::istringstream s(list);
+            for (std::string n; std::getline(s, n, ',');)
+                if (!n.empty()) v->push_back(Wide(n));
+        };
+        split(games, &a.games);
+        split(characters, &a.characters);
+        out.push_back(a);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ decoding
+struct Peer {
+    uint32_t             channel;
+    std::vector<Request> got;
+};
+
+int OnRecord(const void* record, void* owner) {
+    auto* peer = static_cast<Peer*>(owner);
+    uint32_t code;
+    std::memcpy(&code, record, 4);
+    const GcMsgTable t = peer->channel == GC_CHANNEL_LOGIN ? GcMsgLoginSend() : GcMsgGameSend();
+    const MsgSendEntry* e = GcMsgFind(t, code);
+    if (!e) return 0;
+    Request q;
+    q.code = code;
+    GcRec r(record);
+    for (uint32_t i = 1; i < e->words; ++i) {
+        const uint32_t w = e->desc[i];
+        const uint32_t n = MsgFieldSize(w);
+        switch (MsgFieldType(w)) {
+        case MSG_FIELD_U32: case MSG_FIELD_U32B: case MSG_FIELD_SMALL: case MSG_FIELD_SMALLB:
+            q.numbers.push_back(r.U32());
+            break;
+        case MSG_FIELD_FIXED: case MSG_FIELD_FIXEDB: {
+            const uint8_t* b = r.Bytes(n);
+            q.bytes.emplace_back(b, b + n);
+            break;
+        }
+        case MSG_FIELD_STRING: {
+            std::u16string s(n, u'\0');
+            r.Text(s.data(), n);
+            s.resize(std::char_traits<char16_t>::length(s.c_str()));
+            q.texts.push_back(s);
+            break;
+        }
+        case MSG_FIELD_COUNT: {
+            const uint32_t room = n << MsgFieldShift(w);
+            uint32_t count;
+            const uint8_t* b = r.Counted(room, &count);
+            const uint32_t bytes = count << MsgFieldShift(w);
+            q.bytes.emplace_back(b, b + (bytes < room ? bytes : room));
+            ++i;  // the data field
+            break;
+        }
+        default: return 0;
+        }
+    }
+    peer->got.push_back(std::move(q));
+    return 1;
+}
+
+MsgHandler HandlerFor(uint32_t, uint32_t) { return OnRecord; }
+
+void RegisterPeer() {
+    static std::once_flag once;
+    std::call_once(once, [] { GcMsgRegisterPeer(HandlerFor); });
+}
+
+struct Decoder {
+    Peer                 peer;
+    MsgChannel*          channel;
+    std::vector<uint8_t> buffer;
+    MsgDecoder           d;
+    explicit Decoder(uint32_t ch) {
+        RegisterPeer();
+        peer.channel = ch;
+        uint32_t largest = 0;
+        channel = MsgChannelAcquire(ch, 1, &largest);
+        buffer.resize(largest);
+        MsgDecoderInit(&d, channel, buffer.data(), largest);
+    }
+    ~Decoder() { MsgChannelRelease(channel); }
+    bool Feed(uint8_t* data, int n) {
+        d.reader.cursor = data;
+        d.reader.end = data + n;
+        uint32_t why = 0;
+        return MsgDecoderRun(&d, &peer, &why) == 1;
+    }
+};
+
+// ------------------------------------------------------------ encoding
+void Append(void* user, const void* data, uint32_t n) {
+    auto* v = static_cast<std::vector<uint8_t>*>(user);
+    v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+}
+
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words) {
+    std::vector<MsgWord> w(words);
+    const GcMsgTable t = channel == GC_CHANNEL_LOGIN ? GcMsgLoginRecv() : GcMsgGameRecv();
+    const MsgSendEntry* e = GcMsgFind(t, uint32_t(w[0]));
+    std::vector<uint8_t> out;
+    const MsgOut o{&out, Append};
+    MsgEncodeWords(e, w.data(), uint32_t(w.size()), &o);
+    return out;
+}
+
+MsgWord Ptr(const void* p) { return reinterpret_cast<MsgWord>(p); }
+
+struct Session {
+    Conn&                       conn;
+    std::shared_ptr<LoginWorld> world;
+    bool                        ok = true;
+    bool Send(std::initializer_list<MsgWord> words) {
+        const std::vector<uint8_t> b = Encode(GC_CHANNEL_LOGIN, words);
+        return ok = ok && conn.Write(b.data(), b.size());
+    }
+    bool Raw(const std::vector<uint8_t>& b) { return ok = ok && conn.Write(b.data(), b.size()); }
+};
+
+std::vector<uint8_t> U16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The faults of the catalogue, sent in place of the login's replies.
+// False when the connection is then to be closed.
+bool InjectFault(Session& s, LoginFault fault, uint32_t serial) {
+    switch (fault) {
+    case LoginFault::UnknownCode: s.Raw(Cat({U16(99), U32(serial)})); return false;
+    case LoginFault::StringTooLong: s.Raw(Cat({U16(4), U32(serial), U16(2048)})); return false;
+    case LoginFault::StringPastEnd: s.Raw(Cat({U16(4), U32(serial), U16(200), U16('a')})); return false;
+    case LoginFault::CountAboveMax: s.Raw(Cat({U16(22), U32(serial), U16(2049)})); return false;
+    case LoginFault::UnequalLists:
+        s.Raw(Cat({U16(31), U32(serial), U16(2), U32(1), U32(2), U16(3), U32(1), U32(2), U32(3)}));
+        return false;
+    case LoginFault::CloseMidMessage: s.Raw(Cat({U16(17), U32(serial), U32(0)})); return false;
+    case LoginFault::StrayReply: s.Send({3, serial + 1000, 0}); return true;
+    case LoginFault::None: return true;
+    }
+    return true;
+}
+
+uint8_t s_zero16[16];
+
+void AnswerLogin(Session& s, const Request& q) {
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers[0];
+    const std::vector<Account> accounts = ReadAccounts(w.accountsPath);
+    const std::string secret = w.secret.empty() ? kPortalDefaultSecret : w.secret;
+    const Account* found = nullptr;
+    for (const Account& a : accounts) {
+        uint8_t id[16];
+        PortalUserId(a.email, id);
+        if (std::memcmp(id, q.bytes[0].data(), 16) != 0) continue;
+        for (const auto& g : a.games) {
+            uint8_t t[16];
+            PortalGameToken(secret, id, g, t);
+            if (std::memcmp(t, q.bytes[1].data(), 16) == 0) found = &a;
+        }
+    }
+    if (!found) {
+        std::lock_guard<std::mutex> g(w.lock);
+        ++w.refusedTokens;
+        s.Send({3, serial, 5});
+        return;
+    }
+    LoginFault fault;
+    {
+        // A fault is injected once; the next sign-in goes through.
+        std::lock_guard<std::mutex> g(w.lock);
+        fault = w.fault;
+        w.fault = LoginFault::None;
+    }
+    if (!InjectFault(s, fault, serial)) {
+        s.ok = false;
+        return;
+    }
+    for (const auto& name : found->characters) {
+        uint8_t key[16];
+        LoginCharacterId(name, key);
+        const uint8_t look[3] = {1, 2, 3};
+        s.Send({7, serial, Ptr(key), 1, Ptr(name.c_str()), 3, Ptr(look)});
+    }
+    s.Send({20, serial, 2});
+    const uint8_t prefs[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    s.Send({22, serial, sizeof prefs, Ptr(prefs)});
+    uint8_t account[16], character[16] = {};
+    LoginAccountId(found->email, account);
+    const std::u16string& chosen = !q.texts[0].empty() ? q.texts[0]
+                                   : found->characters.empty() ? std::u16string() : found->characters[0];
+    if (!chosen.empty()) LoginCharacterId(chosen, character);
+    const uint64_t content = 0x40000000ull << 32, feature = 0;
+    const uint32_t features[2] = {(7u << 16) | 3u, (9u << 16) | 1u};
+    s.Send({17, serial, 2, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1, sizeof features,
+            Ptr(features), 5, 0});
+    s.Send({27, serial, 11, 12, 0});
+    std::lock_guard<std::mutex> g(w.lock);
+    ++w.signedIn;
+    std::memcpy(w.handedAccount, account, 16);
+    std::memcpy(w.handedCharacter, character, 16);
+    w.handedOut = true;
+}
+
+void Answer(Session& s, const Request& q) {
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
+    uint8_t game[24] = {2, 0};
+    const uint32_t host = __builtin_bswap32(w.gameHost);
+    std::memcpy(game + 4, &host, 4);
+    switch (q.code) {
+    case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;
+    case 35: {
+        if (w.chatFilter.empty()) {
+            s.Send({23, 0, Ptr(s_zero16)});
+            break;
+        }
+        const std::vector<uint8_t> file =
+            Cat({U32(uint32_t(w.chatFilter.size())), U32(CrcCompute(0, w.chatFilter.data(), uint32_t(w.chatFilter.size()))),
+                 w.chatFilter});
+        s.Send({23, file.size(), Ptr(file.data())});
+        s.Send({23, 0, Ptr(s_zero16)});
+        break;
+    }
+    case 56: AnswerLogin(s, q); break;
+    case 3: {
+        const uint64_t zero = 0;
+        s.Send({17, serial, 0, 0, Ptr(&zero), Ptr(&zero), Ptr(s_zero16), Ptr(s_zero16), 0, 0, Ptr(s_zero16), 0, 0});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 10: {
+        uint8_t id[16];
+        LoginCharacterId(q.texts[0], id);
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            std::memcpy(w.handedCharacter, id, 16);
+        }
+        const uint64_t zero = 0;
+        s.Send({17, serial, 0, 0, Ptr(&zero), Ptr(&zero), Ptr(s_zero16), Ptr(id), 0, 0, Ptr(s_zero16), 0, 0});
+        s.Send({8, serial, 2, Ptr(game), 0});
+        break;
+    }
+    case 37: case 41: s.Send({9, serial, q.numbers[1], 4, Ptr(game), 6}); break;
+    case 34:
+        s.Send({5, serial, Ptr(u"Ada"), Ptr(u"Lovelace"), Ptr(u"1 Loop Road"), Ptr(u""), Ptr(u"1000"),
+                Ptr(u"Loopback"), Ptr(u"Nowhere")});
+        break;
+    case 21: {
+        const uint16_t pairs[4] = {1, 2, 3, 4};
+        s.Send({14, serial, 9, sizeof pairs, Ptr(pairs)});
+        break;
+    }
+    case 11: s.Send({26, serial, 2, 1, 5, 12, 7}); break;
+    case 39: case 48: {
+        const uint8_t v[16] = {1, 2, 3, 4};
+        s.Send({35, serial, 501, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});
+        s.Send({29, serial, 1, 2});
+        break;
+    }
+    case 31: case 36: s.Send({28, serial, 8}); s.Send({3, serial, 0}); break;
+    case 54: s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8}); s.Send({28, serial, 9}); s.Send({3, serial, 0}); break;
+    case 51: s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8}); s.Send({3, serial, 0}); break;
+    case 52: s.Send({36, serial, 1, 2, Ptr(u"abc"), Ptr(u"phone"), Ptr(u"ref")}); s.Send({3, serial, 0}); break;
+    case 43: {
+        const uint32_t prices[2] = {100, 200};
+        s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8});
+        s.Send({31, serial, 2, Ptr(prices), 2, Ptr(prices)});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 53: s.Send({38, serial, 4}); s.Send({3, serial, 0}); break;
+    default: s.Send({3, serial, 0}); break;
+    }
+}
+
+}  // namespace
+
+bool LoginFaultFromName(const std::string& name, LoginFault* out) {
+    for (size_t i = 0; i < sizeof kFaultNames / sizeof kFaultNames[0]; ++i)
+        if (name == kFaultNames[i]) return *out = LoginFault(i), true;
+    return false;
+}
+
+const char* LoginFaultName(LoginFault fault) { return kFaultNames[size_t(fault)]; }
+
+void PortalUserId(const std::string& email, uint8_t out[16]) {
+    const std::u16string p = Wide("portal-user:"), e = Wide(LowerAz(email));
+    uint8_t d[20];
+    Sha1({{p.data(), p.size() * 2}, {e.data(), e.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void PortalGameToken(const std::string& secret, const uint8_t userId[16], const std::u16string& account,
+                     uint8_t out[16]) {
+    uint8_t d[20];
+    Sha1({{secret.data(), secret.size()}, {userId, 16}, {account.data(), account.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void LoginAccountId(const std::string& email, uint8_t out[16]) {
+    const std::string p = "account:" + LowerAz(email);
+    uint8_t d[20];
+    Sha1({{p.data(), p.size()}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void LoginCharacterId(const std::u16string& name, uint8_t out[16]) {
+    const std::string p = "character:";
+    uint8_t d[20];
+    Sha1({{p.data(), p.size()}, {name.data(), name.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
+    return [world](Conn& conn) -> std::string {
+        std::string why;
+        if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        Session s{conn, world};
+        if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
+        Decoder dec(GC_CHANNEL_LOGIN);
+        uint8_t buf[4096];
+        size_t done = 0;
+        for (int idle = 0; idle < 600 && s.ok;) {
+            const int n = conn.ReadSome(buf, sizeof buf, 100);
+            if (n < 0) return "";  // the client closed
+            if (n == 0) {
+                ++idle;
+                continue;
+            }
+            idle = 0;
+            if (!dec.Feed(buf, n)) return "the client's data did not decode";
+            for (; done < dec.peer.got.size() && s.ok; ++done) {
+                const Request& q = dec.peer.got[done];
+                {
+                    std::lock_guard<std::mutex> g(world->lock);
+                    world->login.push_back(q);
+                }
+                Answer(s, q);
+            }
+        }
+        return s.ok ? "idle for a minute" : "";
+    };
+}
+
+Handler GameHandler(std::shared_ptr<LoginWorld> world) {
+    return [world](Conn& conn) -> std::string {
+        const std::vector<uint8_t> pre = conn.Preamble();
+        bool good;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            good = pre.size() == 64 && world->handedOut &&
+                   std::memcmp(pre.data() + 24, world->handedAccount, 16) == 0 &&
+                   std::memcmp(pre.data() + 40, world->handedCharacter, 16) == 0;
+            ++(good ? world->gamePreambleOk : world->gamePreambleBad);
+        }
+        if (!good) return "preamble does not match what the login server handed out";
+        std::string why;
+        if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        // The frame-rate query first; the ping once its answer is back, so
+        // the client has taken the link over before the ping arrives.
+        const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
+        const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
+        if (!conn.Write(query.data(), query.size())) return "cannot send";
+        bool pinged = false;
+        Decoder dec(GC_CHANNEL_GAME);
+        uint8_t buf[4096];
+        size_t done = 0;
+        for (int idle = 0; idle < 600;) {
+            const int n = conn.ReadSome(buf, sizeof buf, 100);
+            if (n < 0) return "";
+            if (n == 0) {
+                ++idle;
+                continue;
+            }
+            idle = 0;
+            if (!dec.Feed(buf, n)) return "the client's data did not decode";
+            bool answered = false;
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                for (; done < dec.peer.got.size(); ++done) {
+                    answered |= dec.peer.got[done].code == 11;
+                    world->game.push_back(dec.peer.got[done]);
+                }
+            }
+            if (answered && !pinged) {
+                pinged = true;
+                if (!conn.Write(ping.data(), ping.size())) return "cannot send";
+            }
+        }
+        return "idle for a minute";
+    };
+}
+
+}  // namespace ts

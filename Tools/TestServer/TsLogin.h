@@ -1,0 +1,72 @@
+// The loopback login and game servers: handlers of the test server that
+// speak the login catalogue. The login server signs in game tokens of the
+// portal stand-in against the same account table, answers every request as
+// its transaction expects and can inject one fault; the game server checks
+// the 64-byte preamble against what the login server handed out, runs the
+// key agreement and then the link's control traffic.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Tools/TestServer/TestServer.h"
+
+namespace ts {
+
+enum class LoginFault : uint8_t {
+    None,
+    UnknownCode,     // a message code the catalogue does not have
+    StringTooLong,   // a string longer than its field's maximum
+    StringPastEnd,   // a string length past the message, then the close
+    CountAboveMax,   // a count above its field's maximum
+    UnequalLists,    // message 31 with lists of different lengths
+    CloseMidMessage, // half of the account reply, then the close
+    StrayReply,      // a result for a transaction that does not exist, then the normal replies
+};
+// "none", "unknown-code", ...; false for an unknown name.
+bool        LoginFaultFromName(const std::string& name, LoginFault* out);
+const char* LoginFaultName(LoginFault fault);
+
+// One request the login or game server received: its code and its fields
+// in descriptor order (numbers, texts, byte fields).
+struct Request {
+    uint32_t code = 0;
+    std::vector<uint32_t> numbers;
+    std::vector<std::u16string> texts;
+    std::vector<std::vector<uint8_t>> bytes;
+};
+
+struct LoginWorld {
+    std::string accountsPath;  // the portal stand-in's table
+    std::string secret;        // empty: the default test secret
+    uint32_t    serverValue = 0x5EED1234;
+    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port
+    LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
+    std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
+
+    // What happened (under `lock`).
+    std::mutex           lock;
+    std::vector<Request> login;     // every request on login connections
+    std::vector<Request> game;      // every request on game connections
+    uint32_t             signedIn = 0;
+    uint32_t             refusedTokens = 0;
+    uint8_t              handedAccount[16] = {};
+    uint8_t              handedCharacter[16] = {};
+    bool                 handedOut = false;
+    uint32_t             gamePreambleOk = 0;
+    uint32_t             gamePreambleBad = 0;
+};
+
+Handler LoginHandler(std::shared_ptr<LoginWorld> world);
+Handler GameHandler(std::shared_ptr<LoginWorld> world);
+
+// Values both the portal stand-in and the login server derive.
+void PortalUserId(const std::string& email, uint8_t out[16]);
+void PortalGameToken(const std::string& secret, const uint8_t userId[16], const std::u16string& account,
+                     uint8_t out[16]);
+void LoginAccountId(const std::string& email, uint8_t out[16]);
+void LoginCharacterId(const std::u16string& name, uint8_t out[16]);
+
+}  // namespace ts
