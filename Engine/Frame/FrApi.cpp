@@ -426,8 +426,14 @@ void ScreenSizeStep(uint32_t size, const void* payload) {
     g_sys.resetPending = true;
 }
 
+bool Sized(uint32_t type, uint32_t size, uint32_t need) {
+    if (size >= need) return true;
+    LogMsg(LOG_LEVEL_ERROR, u"Frame: event %u of %u bytes (at least %u expected) ignored", type, size, need);
+    return false;
+}
+
 void InputModeStep(uint32_t size, const void* payload) {
-    ASSERT(size >= 12);
+    if (!Sized(FRAME_EVT_INPUT_MODE, size, 12)) return;
     uint32_t p[3];
     memcpy(p, payload, 12);
     if (p[2] == 3 && p[0] == 0 && g_sys.device && GrDeviceGetProp(g_sys.device, 0, 2) == 0) {
@@ -443,9 +449,13 @@ void InputModeStep(uint32_t size, const void* payload) {
 }
 
 void AppMessageStep(uint32_t size, const void* payload) {
-    ASSERT(size >= 12);
+    if (!Sized(FRAME_EVT_APP_MSG, size, 12)) return;
     uint32_t header[3];
     memcpy(header, payload, 12);
+    if (header[2] > size - 12) {
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: application message %u claims %u bytes of its %u ignored", header[1], header[2], size - 12);
+        return;
+    }
     FrameAppMsgRecord rec{header[0], header[1], header[2], static_cast<const uint8_t*>(payload) + 12};
     FrameDeliverBroadcast(FRAME_MSG_APP_MESSAGE, reinterpret_cast<uintptr_t>(&rec), 0);
 }
@@ -483,7 +493,7 @@ void FrameOnEvent(uint32_t type, uint32_t size, const void* payload) {
     case FRAME_EVT_TIME: TimeStep(size, payload); return;
     case FRAME_EVT_FRAME: FrameStep(size, payload); return;
     case FRAME_EVT_MOUSE_CAPTURE: {
-        ASSERT(size >= 4);
+        if (!Sized(type, size, 4)) return;
         uint32_t v;
         memcpy(&v, payload, 4);
         FrameCursorShow(v);

@@ -257,9 +257,14 @@ void OnPress(const MouseEvent& e) {
     }
     if (CFrame* f = FrameFromIdOrNull(g_m.hover)) {
         const FrameId id = g_m.hover;
-        g_m.presses.push_back({e.button, id});
-        ++f->mouse.presses;
-        f->mouse.held |= 1u << e.button;
+        // A second press of a button the frame already holds (a record file
+        // can say so; the event system never does) adds no second entry:
+        // one release ends the hold.
+        if (!(f->mouse.held & (1u << e.button))) {
+            g_m.presses.push_back({e.button, id});
+            ++f->mouse.presses;
+            f->mouse.held |= 1u << e.button;
+        }
         FrameMouseRecord r = Record(f, e, e.button, 1);
         Send(id, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&r));
         if (Live(id) && FrameFromId(id)->relation.parent)

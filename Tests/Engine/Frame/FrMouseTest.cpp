@@ -61,6 +61,15 @@ TEST_F(FrMouse, ThePressedFrameKeepsThePointerWhileAButtonIsHeld) {
     EXPECT_EQ(MouseLog(TakeLog()), (Log{"a 42", "a 34", "a 44", "a 44"}));
 }
 
+TEST_F(FrMouse, ASecondPressOfAHeldButtonNeedsOneRelease) {
+    Move(150, 150);
+    Down(0, 150, 150, 1);
+    Down(0, 150, 150, 1);  // a record file may repeat a press
+    Up(0, 150, 150, 0);
+    Up(0, 150, 150, 0);
+    EXPECT_EQ(MouseLog(TakeLog()), (Log{"a 35", "a 42", "a 34", "a 34", "a 44"}));
+}
+
 TEST_F(FrMouse, ParentsHearOfPressesInTheirChildren) {
     const FrameId child = Box("child", a, 10, 10, 20, 20);
     Tick();
