@@ -5,6 +5,8 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcCommandLogin.h"
 #include "Client/Net/GcGame.h"
+#include "Client/Net/GcMsg.h"
+#include "Client/State/CharCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Shell/ClientMain.h"
@@ -31,6 +33,11 @@ const GcGameWorld kWorld = {AgSetConnection, FrameCount};
 uint32_t NetInit(uint32_t serverPort) {
     GcGameSetWorld(&kWorld);
     if (!GcInit(serverPort)) return 0;
+    // The agent world's and the character client's messages share the game
+    // channel with the game link's own; they join it before any game
+    // connection takes it.
+    AgMsgRegister(GC_CHANNEL_GAME);
+    CharCliMsgRegister(GC_CHANNEL_GAME);
     GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
     return 1;
 }
