@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
@@ -506,9 +507,11 @@ void PostProcManagerRender(uint32_t sceneCount, const HGrModel* scene, uint32_t 
             const uint32_t c = PostProcBrightnessLevel();
             const uint32_t colour = c << 24 | c << 16 | c << 8 | c;
             GrModelSetColor(overlay, &colour);
+            // The overlay joins the scene's list, so that it sorts with it.
+            std::vector<HGrModel> list(scene, scene + sceneCount);
+            list.push_back(overlay);
             GrDeviceClear(nullptr, clearFlags, clearColor);
-            GrDeviceRender(nullptr, sceneCount, scene, 0);
-            GrDeviceRender(nullptr, 1, &overlay, 0);
+            GrDeviceRender(nullptr, uint32_t(list.size()), list.data(), 0);
         } else {
             GrDeviceClear(nullptr, clearFlags, clearColor);
             GrDeviceRender(nullptr, sceneCount, scene, 0);

@@ -341,6 +341,7 @@ TEST_F(PostProcRender, ADamagedPassFileLeavesPostProcessingOff) {
     GrDeviceEndFrame(dev.handle);
     EXPECT_EQ(Count(DDI_RENDER_TARGET, from), 0u);
     EXPECT_EQ(Count(DDI_CLEAR, from), 1u);
+    EXPECT_EQ(Count(DDI_DRAW_BATCH, from), 1u);  // the overlay
 
     // Restoring the file turns it on at the next initialisation.
     PostProcPassSetFile(POSTPROC_PASS_COPY, 0, nullptr);
