@@ -375,6 +375,24 @@ TEST_F(PostProcRender, BloomDrawsThroughTheTargets) {
     EXPECT_EQ(GrDeviceGetResetCount(dev.handle), resets + 1);
 }
 
+TEST_F(PostProcRender, MotionBlurDrawsOnTheBackBufferAndKeepsTheFrame) {
+    PostProcManagerInit();
+    PostProcManagerFadeIn(1.0f);
+    PostProcManagerSetBlur(0.5f, 1.0f);
+    PostProcManagerUpdate(0.1f);
+    ASSERT_EQ(PostProcManagerGetState().passesNeeded, uint32_t(POSTPROC_MOTION_BLUR));
+    PostProcManagerRender(0, nullptr, 0, nullptr, 0, 0);
+    GrDeviceEndFrame(dev.handle);
+    const size_t from = grtest::executed.size();
+    PostProcManagerRender(0, nullptr, 0, nullptr, 0, 0);
+    GrDeviceEndFrame(dev.handle);
+    // Scene and blur pass on the back buffer, then the frame is kept in
+    // target 3 for the next one: no target switch at all.
+    EXPECT_EQ(Count(DDI_RENDER_TARGET, from), 0u);
+    EXPECT_EQ(Count(DDI_COPY_TO_TEXTURE, from), 1u);
+    EXPECT_EQ(Count(DDI_DRAW_BATCH, from), 1u);
+}
+
 TEST_F(PostProcRender, ATargetThatCannotBeSetTurnsThePassesOff) {
     PostProcManagerInit();
     PostProcManagerSetBase(0, 0.5f);
