@@ -120,6 +120,7 @@ struct Child {
     bool              stopped = false;  // the faulty server is gone
     uint32_t          silentJumps = 0;
     uint32_t          frames = 0;
+    uint32_t          framesSinceFault = 0;
     std::string       log;
     std::string       failure;
 };
@@ -146,11 +147,18 @@ void Frame(const EvtDispatchInfo*, const void*) {
     ReadLogs();
     const ts::FileStats st = g.service->Stats();
     const bool connected = FcSrvGetState() == FC_STATE_CONNECTED;
-    // The faulty server goes once it has done its harm.
+    // The faulty server goes once it has done its harm and the client has
+    // told of it: stopped earlier, its close could overtake the faulty bytes
+    // still on their way (a close with unread data resets the connection).
+    // A reason that never comes is reported at the end, not waited for
+    // without bound.
     if (g.sc->times && !g.stopped && st.faultsDone >= g.sc->times && st.faultServer < 2 &&
         (g.sc->fault != ts::FileFault::Silence || st.silentConnections == 0)) {
-        g.servers[st.faultServer]->Stop();
-        g.stopped = true;
+        const bool told = !*g.sc->logged || g.log.find(g.sc->logged) != std::string::npos;
+        if (told || ++g.framesSinceFault > 600) {
+            g.servers[st.faultServer]->Stop();
+            g.stopped = true;
+        }
     }
     // A silent server: past the 30-second limit at once.
     if (st.silentConnections > 0 && g.silentJumps == 0) {

@@ -112,10 +112,22 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             uint8_t h[4];
             if (!conn.Read(h, 4, 600000)) break;
             const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
-            std::vector<uint8_t> body(size >= 4 ? size - 4 : 0);
-            if (size < 4 || (!body.empty() && !conn.Read(body.data(), body.size(), 10000))) {
+            if (size < 4) {
                 std::lock_guard<std::mutex> g(lock);
                 stats.protocolErrors += "bad client message size; ";
+                break;
+            }
+            // A message cut short by a close (the client drops a connection
+            // it has given up, or this server is being stopped) ends the
+            // connection; only a client that stops in the middle of a
+            // message while it stays connected is at fault.
+            std::vector<uint8_t> body(size - 4);
+            const auto started = std::chrono::steady_clock::now();
+            if (!body.empty() && !conn.Read(body.data(), body.size(), 10000)) {
+                if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
+                    std::lock_guard<std::mutex> g(lock);
+                    stats.protocolErrors += "client message cut short; ";
+                }
                 break;
             }
             std::lock_guard<std::mutex> g(lock);
