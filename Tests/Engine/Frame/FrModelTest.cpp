@@ -2,8 +2,14 @@
 // image-file texture cache, the content layers' model-building adds and the
 // backdrop of modal frames.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrContent.h"
@@ -195,16 +201,36 @@ TEST_F(FrModel, ImageFilesShareOneCachedTextureUntilTheCacheIsFlushed) {
 
 TEST_F(FrModel, AnImageThatCannotBeLoadedIsLoggedAndStillGivesAModel) {
     FrameFlushImageCache();
+    char dir[] = "/tmp/frmodel-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string damaged = std::string(dir) + "/damaged.tga";
+    std::ofstream(damaged) << "not an image at all";
+    struct Case {
+        std::string path, line;
+    };
+    const Case cases[] = {
+        {"Data/not-there.tga", "Data/not-there.tga' file not found"},
+        {damaged, "damaged.tga' format unrecognized"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const std::u16string path(c.path.begin(), c.path.end());
+        HGrModel m = FrameModelImageFile({0, 0, 4, 4}, path.c_str(), 4, 4, 0, 0, 4, 4, 0, 0);
+        GrTextureRefPrepare(TextureOf(m));  // the load a back end asks for before drawing
+        EXPECT_TRUE(LogCapture::Has(c.line)) << c.path;
+        auto* t = static_cast<CIGrTexture2dData*>(GrTextureRefGetTexture(TextureOf(m)));
+        ASSERT_NE(t->storage, nullptr);  // a plain stand-in: the UI goes on
+        EXPECT_EQ(0, std::memcmp(t->storage[0], kGrTexturePlaceholder, sizeof kGrTexturePlaceholder)) << c.path;
+        HandleClose(m);
+    }
+    std::remove(damaged.c_str());
+    rmdir(dir);
     LogCapture log;
-    HGrModel missing = FrameModelImageFile({0, 0, 4, 4}, u"Data/not-there.tga", 4, 4, 0, 0, 4, 4, 0, 0);
-    EXPECT_TRUE(LogCapture::Has("Data/not-there.tga' file not found"));
-    EXPECT_NE(TextureOf(missing), nullptr);
     HGrModel empty = FrameModelImageFile({0, 0, 4, 4}, u"", 4, 4, 0, 0, 4, 4, 0, 0);
     EXPECT_TRUE(LogCapture::Has("Frame: image file cannot be loaded"));
     auto* data = static_cast<CIGrTexture2dData*>(GrTextureRefGetTexture(TextureOf(empty)));
     ASSERT_NE(data->storage, nullptr);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(data->storage[0])[0], 0xFF808080u);
-    HandleClose(missing);
     HandleClose(empty);
 }
 
