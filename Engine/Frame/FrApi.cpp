@@ -15,6 +15,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/PlaceholderCursor.h"
 #include "Engine/Frame/PlaceholderFont.h"
 #include "Engine/Gr/GrDevice.h"
@@ -557,6 +558,7 @@ void FrameShutdown() {
     std::vector<uint8_t>().swap(g_captureArgb);
     std::vector<uint8_t>().swap(g_captureRgb);
     FrameFontFlushCache();
+    FrameModelFlushCache();
     FrameResetRouting();
     g_sys.initialized = false;
     g_sys.device = nullptr;

@@ -5,7 +5,9 @@
 // frame, runs the fades and ages the backdrops of modal frames. Opacity is
 // the product of a frame's own and its ancestors' up to the first popup or
 // overlay.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
@@ -14,6 +16,9 @@
 #include "Base/rtl/Log.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrInternal.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Frame/PlaceholderModel.h"
 
 using namespace IFrame;
@@ -31,6 +36,8 @@ struct ContentState {
     FrameId  caret = 0;
     bool     caretOn = true;
     float    caretClock = 0;
+    uint32_t liveBackdrops = 0;
+    HandleRecord* backdropMaterial = nullptr;  // shared by every backdrop model
 };
 ContentState& C() {
     static ContentState c;
@@ -38,6 +45,45 @@ ContentState& C() {
 }
 
 bool InnerLayer(uint32_t layer) { return layer >= 4 && layer <= 8; }
+
+// Rises from 0 to 51 over the first quarter of a second.
+uint8_t BackdropAlpha(float age) {
+    const float x = std::max(0.0f, (0.25f - age) * 4);
+    return uint8_t(std::lround(255 * (0.2f - 0.2f * x * x)));
+}
+
+HandleRecord* BackdropMaterial() {
+    ContentState& c = C();
+    if (!c.backdropMaterial) {
+        const ImgSize size{4, 4};  // the engine's smallest texture
+        ImgLevels*    bits = GrImageAllocBits(IMG_FMT_ARGB8888, size, 1, nullptr);
+        const uint8_t black[4] = {0, 0, 0, 255};
+        for (uint32_t i = 0; i < 16; ++i) memcpy(bits[0] + 4 * i, black, 4);
+        HGrTexture t = GrTextureCreate(bits, IMG_FMT_ARGB8888, size, 1, FRAME_MODEL_TEXTURE_FLAGS);
+        GrImageFreeBits(bits);
+        const int32_t  op = 7;
+        c.backdropMaterial = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, 0x12, 10);
+        ASSERT(c.backdropMaterial);
+        HandleClose(t);
+    }
+    return c.backdropMaterial;
+}
+
+// The backdrop model covers the root's outer rectangle in the root's local
+// coordinates, drawn with the root's inner transform.
+void RebuildBackdrop(CFrame* f) {
+    CContent& k = f->content;
+    if (k.backdropModel) HandleClose(k.backdropModel);
+    k.backdropModel = nullptr;
+    CFrame* root = FrRootOrNull();
+    if (!root) return;
+    const float* A = root->rect.client;
+    const float* B = root->rect.outer;
+    const FrameModelRect r{B[0] - A[0], B[1] - A[1], B[2] - A[0], B[3] - A[1]};
+    k.backdropModel = FrameModelQuad(r, 0, 0, 1, 1, BackdropMaterial());
+    FrameModelApplyTransform(k.backdropModel, root->messages.id, true);
+    FrameModelSetAlpha(k.backdropModel, BackdropAlpha(k.backdropAge));
+}
 
 void Mark(CFrame* f, uint32_t mask) {
     ASSERT(mask != 0);
@@ -133,6 +179,7 @@ void Paint(CFrame* f) {
     c.paintMask = mask;
     f->content.dirty = 0;
     if (mask & 1) {
+        if (f->content.backdrop) RebuildBackdrop(f);
         FramePaintRecord rec{0, local[0], local[1], local[2], local[3], nullptr};
         FrDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&rec), 0);
     }
@@ -174,6 +221,7 @@ void FrContentOnCreate(CFrame* f) {
     if (f->style & FRAME_STYLE_MODAL) {
         f->content.backdrop = true;
         ListInsert(&C().backdrops, &f->content, LIST_BEFORE, nullptr);
+        ++C().liveBackdrops;
     }
 }
 
@@ -183,6 +231,16 @@ void FrContentOnDestroy(CFrame* f) {
     if (ListLinkIsLinked(&c.dirtyLink)) ListUnlink(&C().dirty, &c);
     if (ListLinkIsLinked(&c.fadeLink)) ListUnlink(&C().fades, &c);
     if (ListLinkIsLinked(&c.backdropLink)) ListUnlink(&C().backdrops, &c);
+    if (c.backdrop) {
+        if (c.backdropModel) HandleClose(c.backdropModel);
+        c.backdropModel = nullptr;
+        ContentState& g = C();
+        ASSERT(g.liveBackdrops > 0);
+        if (--g.liveBackdrops == 0 && g.backdropMaterial) {
+            HandleClose(g.backdropMaterial);
+            g.backdropMaterial = nullptr;
+        }
+    }
     if (C().caret == f->messages.id) C().caret = 0;
 }
 
@@ -250,6 +308,7 @@ void FrameContentPass(float t) {
     for (auto* e = static_cast<CContent*>(ListHead(&c.backdrops)); e;) {
         auto* next = static_cast<CContent*>(ListNext(&c.backdrops, e));
         e->backdropAge += t;
+        if (e->backdropModel) FrameModelSetAlpha(e->backdropModel, BackdropAlpha(e->backdropAge));
         if (e->backdropAge >= 0.25f) ListUnlink(&c.backdrops, e);
         e = next;
     }
@@ -258,10 +317,11 @@ void FrameContentPass(float t) {
 int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room) {
     ASSERT(layer < FRAME_CONTENT_LAYERS);
     CFrame* f = FrameFromId(frame);
-    if (layer >= f->content.layers.size()) return -1;
+    uint32_t n = 0;
+    if (layer == 0 && f->content.backdropModel && room > 0) models[n++] = f->content.backdropModel;
+    if (layer >= f->content.layers.size()) return n ? int32_t(n) : -1;
     const auto& l = f->content.layers[layer];
-    const uint32_t n = uint32_t(std::min<size_t>(l.size(), room));
-    for (uint32_t i = 0; i < n; ++i) models[i] = l[i];
+    for (size_t i = 0; i < l.size() && n < room; ++i) models[n++] = l[i];
     return int32_t(n);
 }
 
@@ -278,6 +338,80 @@ void FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, 
     std::vector<HandleRecord*> own(count);
     for (uint32_t i = 0; i < count; ++i) own[i] = HandleDuplicate(models[i]);  // the caller keeps its handles
     AddModels(f, layer, count, own.data());
+}
+
+namespace {
+
+FrameModelRect Snapped(const FrameRect& r) {
+    return {FrameSnapToPixel(r.left), FrameSnapToPixel(r.bottom), FrameSnapToPixel(r.right), FrameSnapToPixel(r.top)};
+}
+
+// Hands a new model to the layer: a second reference when the caller wants
+// the model back, else the builder's own.
+void AddBuilt(FrameId frame, HandleRecord* built, uint32_t layer, HandleRecord** model) {
+    CFrame* f = FrameFromId(frame);
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    HandleRecord* kept = model ? HandleDuplicate(built) : built;
+    AddModels(f, layer, 1, &kept);
+    if (model) *model = built;
+}
+
+void CheckImageSize(FrameImageSize s) {
+    const auto pow2 = [](uint32_t n) { return n && !(n & (n - 1)); };
+    ASSERT(pow2(s.width) && pow2(s.height) && s.width >= s.height);
+}
+
+}  // namespace
+
+void FrameAddImage(FrameId frame, const FrameRect& rect, HandleRecord* material, FramePoint size, FramePoint origin,
+                   uint32_t layer, HandleRecord** model) {
+    FrameFromId(frame);
+    ASSERT(layer < FRAME_CONTENT_LAYERS && material);
+    HandleRecord* m =
+        FrameModelQuad(Snapped(rect), origin.x, origin.y, origin.x + size.x, origin.y + size.y, material);
+    AddBuilt(frame, m, layer, model);
+}
+
+void FrameAddOutline(FrameId frame, const FrameRect& rect, uint32_t argb, uint32_t pattern, uint32_t layer,
+                     HandleRecord** model) {
+    FrameFromId(frame);
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    AddBuilt(frame, FrameModelOutline(Snapped(rect), argb, pattern), layer, model);
+}
+
+void FrameAddImageFile(FrameId frame, const FrameRect& rect, const char16_t* path, FrameImageSize size,
+                       const uint32_t source[4], int32_t stageOp, uint32_t materialFlags, uint32_t layer,
+                       HandleRecord** model) {
+    FrameFromId(frame);
+    ASSERT(layer < FRAME_CONTENT_LAYERS && path && source);
+    CheckImageSize(size);
+    const FrameModelRect r = Snapped(rect);
+    if (!(r.x1 > r.x0 && r.y1 > r.y0)) {
+        if (model) *model = nullptr;
+        return;
+    }
+    AddBuilt(frame,
+             FrameModelImageFile(r, path, size.width, size.height, source[0], source[1], source[2], source[3],
+                                 stageOp, materialFlags),
+             layer, model);
+}
+
+void FrameAddBorderImage(FrameId frame, const FrameRect& rect, const float borders[4], const char16_t* path,
+                         FrameImageSize size, int32_t stageOp, uint32_t materialFlags, uint32_t layer,
+                         HandleRecord** model) {
+    FrameFromId(frame);
+    ASSERT(layer < FRAME_CONTENT_LAYERS && path && borders);
+    CheckImageSize(size);
+    const FrameModelBorders b{borders[0], borders[1], borders[2], borders[3]};
+    AddBuilt(frame, FrameModelBorderImage(Snapped(rect), b, path, size.width, size.height, stageOp, materialFlags),
+             layer, model);
+}
+
+void FrameAddBorderImageThirds(FrameId frame, const FrameRect& rect, const char16_t* path, FrameImageSize size,
+                               int32_t stageOp, uint32_t materialFlags, uint32_t layer, HandleRecord** model) {
+    const float w3 = float(size.width) / 3, h3 = float(size.height) / 3;
+    const float borders[4] = {w3, h3, w3, h3};
+    FrameAddBorderImage(frame, rect, borders, path, size, stageOp, materialFlags, layer, model);
 }
 
 void FrameInvalidate(FrameId frame) { Mark(FrameFromId(frame), 0xFFFFFFFFu); }

@@ -53,6 +53,7 @@ struct CContent {
     uint32_t fadeFlags = 0;
     bool     backdrop = false;
     float    backdropAge = 0;
+    HandleRecord* backdropModel = nullptr;  // the darkening quad over the root, or null
     ListLink dirtyLink, fadeLink, backdropLink;
     CFrame*  owner = nullptr;
 };

@@ -5,8 +5,9 @@
 #include <new>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderContent.h"
+#include "Engine/Gr/GrProc.h"
 
 using namespace IFrame;
 
@@ -380,9 +381,18 @@ uint32_t FrameBaseProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
     if (rec->msg == FRAME_MSG_PAINT_LAYER) {
         auto* paint = reinterpret_cast<FramePaintRecord*>(wparam);
         ASSERT(paint->layer < 10);
-        const float rect[4] = {paint->left, paint->bottom, paint->right, paint->top};
-        const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        paint->model = FrameContentAddColorQuad(rec->frame, paint->layer, rect, uv, kLayerColors[paint->layer]);
+        // A plain quad of the layer's colour; the layer keeps the model.
+        const uint8_t* c = kLayerColors[paint->layer];
+        const uint32_t argb = uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        HGrMaterial    material = GrBuildColorMaterial(argb, 0x3E0, 0);
+        HandleRecord*  model = nullptr;
+        FrameAddImage(rec->frame, {paint->left, paint->bottom, paint->right, paint->top}, material, {1, 1}, {0, 0},
+                      paint->layer, paint->model ? &model : nullptr);
+        HandleClose(material);
+        if (paint->model) {
+            paint->model = model;
+            HandleClose(model);  // the layer holds its own reference
+        }
         return 0;
     }
     return FrameCallNext(rec, wparam, lparam);

@@ -477,6 +477,30 @@ struct FrameContentRecord {    // message 8
 // then, 4 start from the start value at once.
 void  FramePaint(FrameId frame, const FrameRect& rect, uint32_t layer, void** model);
 void  FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, uint32_t layer);
+// Model-building adds: the rectangle is snapped to the pixel grid first;
+// with a model out pointer the layer takes a second reference and the model
+// is returned, without one the layer keeps the builder's. Materials and
+// handles are the graphics engine's (HGrMaterial, HGrModel).
+void FrameAddImage(FrameId frame, const FrameRect& rect, HandleRecord* material, FramePoint texSize,
+                   FramePoint texOrigin, uint32_t layer, HandleRecord** model);
+void FrameAddOutline(FrameId frame, const FrameRect& rect, uint32_t argb, uint32_t pattern, uint32_t layer,
+                     HandleRecord** model);
+// Image sizes are powers of two, at least as wide as high; the source
+// rectangle is {x, y, width, height} in texels.
+struct FrameImageSize {
+    uint32_t width, height;
+};
+void FrameAddImageFile(FrameId frame, const FrameRect& rect, const char16_t* path, FrameImageSize size,
+                       const uint32_t source[4], int32_t stageOp, uint32_t materialFlags, uint32_t layer,
+                       HandleRecord** model);
+// Borders {left, bottom, right, top} in UI units.
+void FrameAddBorderImage(FrameId frame, const FrameRect& rect, const float borders[4], const char16_t* path,
+                         FrameImageSize size, int32_t stageOp, uint32_t materialFlags, uint32_t layer,
+                         HandleRecord** model);
+void FrameAddBorderImageThirds(FrameId frame, const FrameRect& rect, const char16_t* path, FrameImageSize size,
+                               int32_t stageOp, uint32_t materialFlags, uint32_t layer, HandleRecord** model);
+// Drops every cached image-file texture; the next use loads the file again.
+void FrameFlushImageCache();
 void  FrameInvalidate(FrameId frame);
 void  FrameInvalidateLayers(FrameId frame, uint32_t mask);
 void  FrameFade(FrameId frame, float start, float end, float seconds, uint32_t flags);

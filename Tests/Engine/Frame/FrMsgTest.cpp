@@ -331,9 +331,9 @@ TEST_F(FrBroadcast, ManyIdsGrowTheRegistryAndStayFound) {
 TEST_F(FrMsg, BaseProcPaintsItsLayerColourAndChecksTheLayer) {
     const FrameId f = Make("f", 0, -1);
     FrameAddHandler(f, FrameBaseProc, 0);
+    // Its quad goes into a content layer: only while that layer is painted.
     FramePaintRecord paint{3, 0, 0, 10, 10, reinterpret_cast<void*>(1)};
-    FrameDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&paint), 0);
-    EXPECT_EQ(paint.model, nullptr);  // no content layers yet: no model
+    EXPECT_DEATH(FrameDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&paint), 0), "paintMask");
     FramePaintRecord bad{10, 0, 0, 1, 1, nullptr};
     EXPECT_DEATH(FrameDispatch(f, FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&bad), 0), "layer < 10");
     EXPECT_EQ(FrameSendMessage(f, 90, 0, 0), 0u);
