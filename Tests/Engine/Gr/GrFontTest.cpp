@@ -250,6 +250,16 @@ TEST_F(GrFontTest, FullSheetsMakeNewOnesAndTheFontsShareThem) {
     EXPECT_EQ(FreeArea(), 2u * 65536u);
 }
 
+TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
+    HGrModel h = Build(u"Outlives");
+    HandleClose(font_);
+    EXPECT_EQ(GrFontSheetCount(), 0u);
+    const Cell c = ReadCell(h);  // its pixels are still there
+    EXPECT_FALSE(InkColumns(c, 10, 64).empty());
+    HandleClose(h);
+    font_ = GrFontCreateDefault();
+}
+
 TEST_F(GrFontTest, ClippedAwayTextBuildsAModelWithNothingVisible) {
     const uint64_t before = GrFontSheetCount() ? FreeArea() : 65536;
     HGrModel h = Build(u"Hidden", 0, FntClip{100, 100, 200, 200});
