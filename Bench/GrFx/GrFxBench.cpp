@@ -3,7 +3,8 @@
 // Text: 1,000 UI strings of 40 characters a frame in the built-in font, its
 // glyphs cached (records parsed and measured once): measuring, band layout,
 // rasterising the coverage into bands, colouring it into "ARGB 4444" pages
-// and the quads. The peer places the same strings from cached FreeType
+// and the quads (BM_TextModelsOurs: the whole model build, cells, materials
+// and models included). The peer places the same strings from cached FreeType
 // bitmaps of the same face by their advances (no shaping), composites the
 // coverage into a line buffer and colours it through a table.
 //
@@ -24,6 +25,7 @@
 #include "Engine/Gr/FntBuiltin.h"
 #include "Engine/Gr/FntConvert.h"
 #include "Engine/Gr/FntRle.h"
+#include "Engine/Gr/GrFont.h"
 #include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrView.h"
@@ -119,6 +121,28 @@ void BM_TextBandsOurs(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(page.data());
     }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+// The whole text model build of the same strings: pages placed as cells of
+// the shared sheets, materials, geosets and models; each model is closed
+// again (giving its cells back) after the frame.
+void BM_TextModelsOurs(benchmark::State& state) {
+    const auto strings = Strings();
+    HGrFont font = GrFontCreateDefault();
+    const uint8_t colour[4] = {0xB0, 0xD0, 0xE0, 0xFF};
+    const FntClip clip = {-1e6f, -1e6f, 1e6f, 1e6f};
+    std::vector<HGrModel> models(strings.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < strings.size(); ++i)
+            models[i] = GrFontBuildModel(font, strings[i].c_str(), uint32_t(strings[i].size()), 21.0f,
+                                         FntPoint3{0, 0, 0}, clip, colour, 0);
+        state.PauseTiming();
+        for (HGrModel m : models) HandleClose(m);
+        GrFontFrameUpdate();
+        state.ResumeTiming();
+    }
+    HandleClose(font);
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
@@ -248,9 +272,11 @@ void BM_Cloth32(benchmark::State& state) {
 
 BENCHMARK(BM_TextBandsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFreeTypePeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextModelsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cloud2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cloth32)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"1,000 text strings a frame", "BM_TextBandsOurs", "BM_TextFreeTypePeer"}});
+    return BenchRatioMain(argc, argv, {{"1,000 text strings a frame", "BM_TextBandsOurs", "BM_TextFreeTypePeer"},
+                                             {"1,000 text models a frame", "BM_TextModelsOurs", "BM_TextFreeTypePeer"}});
 }

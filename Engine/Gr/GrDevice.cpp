@@ -13,6 +13,7 @@
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Gr/FntConvert.h"
 #include "Engine/Gr/GrDebug.h"
+#include "Engine/Gr/GrFont.h"
 #include "Engine/Gr/GrCube.h"
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrFvf.h"

@@ -5,7 +5,6 @@
 
 namespace {
 void (*g_trace)(const char*) = nullptr;
-void Note(const char* name) { GrUpkeepNote(name); }
 }  // namespace
 
 void GrUpkeepNote(const char* name) {
@@ -14,7 +13,6 @@ void GrUpkeepNote(const char* name) {
 
 void GrPlaceholderSetTrace(void (*trace)(const char*)) { g_trace = trace; }
 
-void GrFontFrameUpdate() { Note("GrFontFrameUpdate"); }
 
 #define GR_NOT_BUILT(slot, name) \
     void name##NotBuilt() { FATAL("callback slot %d (%s) answered by a module not built", slot, #name); }

@@ -1,4 +1,4 @@
-// Graphics modules the device calls that are not built yet (fonts, lights,
+// Graphics modules the device calls that are not built yet (lights,
 // textures, materials, models, model transforms, debug views):
 // empty stand-ins until each module lands and replaces its entries here and
 // in GrPlaceholder.cpp. They keep the call order of the device's frame
@@ -8,7 +8,6 @@
 
 #include "Engine/Gr/grint.h"
 
-void     GrFontFrameUpdate();
 
 // Fills the callback slots whose modules are not built: each stops with a
 // fatal error naming its slot, since no id of their kinds exists yet.

@@ -266,6 +266,8 @@ GrTextureSheetObject* GrTextureSheetCreateInternal(const ImgSize& size, ImgForma
 
 void GrTextureSheetRelease(GrTextureSheetObject* sheet) { HandleObjectRelease(sheet); }
 
+uint64_t GrTextureSheetFreeArea(GrTextureSheetObject* sheet) { return sheet->packer.FreeArea(); }
+
 HGrTextureSheet GrTextureSheetCreate(const ImgSize& size) {
     ASSERT(PropIsInteractive());
     ASSERT(size.width && size.height);

@@ -81,3 +81,5 @@ CIGrTextureRef*       GrTextureSheetAllocPixels(GrTextureSheetObject* sheet, con
                                                 uint32_t levelCount, uint32_t rect[4]);
 // Gives a cell back (the close callback of a cell's handle object).
 void                  GrTextureSheetCellRelease(CIGrTextureRef* ref, void* cell);
+// Texels not covered by a cell.
+uint64_t              GrTextureSheetFreeArea(GrTextureSheetObject* sheet);

@@ -1,0 +1,595 @@
+#include "Engine/Gr/GrFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Engine/Gr/FntBuiltin.h"
+#include "Engine/Gr/FntConvert.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrSheet.h"
+#include "Engine/Gr/GrTexInternal.h"
+
+namespace {
+
+enum : uint32_t {
+    RANGE_LOADED = 0,
+    RANGE_FAILED = 1,
+    RANGE_NAMED = 2,
+    RANGE_DATA = 3,
+    RANGE_UNLOADED = 4,
+};
+
+constexpr uint32_t kIdleMs = 300000;
+constexpr uint32_t kSheetSide = 256;
+constexpr uint32_t kMaterialFlags = 0x3E0;
+constexpr uint32_t kTextLayer = 6;
+constexpr uint32_t kVertexFormat = 0x101;  // position, one texture set
+
+struct Range {
+    uint32_t state = RANGE_NAMED;
+    std::u16string path;
+    uint16_t first = 0;
+    uint32_t lastUse = 0;
+    uint32_t end = 0;
+    std::vector<uint8_t> data;
+    FntHash table;
+    // A range whose file was damaged: its codes are drawn from the built-in
+    // font instead.
+    bool damaged = false;
+};
+
+struct PageCache {
+    std::vector<GrTextureSheetObject*> sheets;
+    uint32_t refs = 0;
+};
+
+PageCache* g_cache = nullptr;
+uint32_t   g_serial = 0;
+uint32_t   g_frameStamp = 0;
+uint32_t   g_buildCalls = 0;
+uint32_t   g_hysteresis = 0;
+uint32_t   g_accumulation = 0;
+
+class GrFont;
+std::vector<GrFont*> g_fonts;  // every live font, in creation order
+
+class GrFont : public HandleObject {
+public:
+    GrFont();
+    ~GrFont() override;
+
+    uint32_t levelsDirty = 1;
+    uint32_t serial = 0;
+    Range*   recent[2] = {nullptr, nullptr};
+    GrFontSize size{};
+    FntLevels levels{};
+    uint32_t spacing = 0;
+    uint32_t spaceAdvance = 0;
+    uint32_t ink = 0;
+    std::vector<std::unique_ptr<Range>> ranges;
+    Range*   fallback = nullptr;  // built-in glyphs for damaged ranges (not matched by code)
+};
+
+GrFont::GrFont() {
+    serial = ++g_serial;
+    g_fonts.push_back(this);
+    if (!g_cache) g_cache = new PageCache();
+    ++g_cache->refs;
+}
+
+GrFont::~GrFont() {
+    FntColorTableSweep(1);
+    if (--g_cache->refs == 0) {
+        for (GrTextureSheetObject* s : g_cache->sheets) GrTextureSheetRelease(s);
+        delete g_cache;
+        g_cache = nullptr;
+    }
+    g_fonts.erase(std::find(g_fonts.begin(), g_fonts.end(), this));
+}
+
+GrFont* FontOf(HGrFont h) { return HandleGetAs<GrFont>(h, GR_KEY_FONT); }
+
+HGrFont MakeHandle(GrFont* f) { return HandleCreate(f, "HGrFont", GR_KEY_FONT); }
+
+// Enters the records of a range's data. False for damaged data (the table
+// is then empty).
+bool ParseRange(GrFont* f, Range* r, uint32_t index) {
+    FntHashInit(&r->table, r->end - r->first + 1);
+    uint32_t n = 0;
+    if (!FntRangeParse(r->data.data(), r->data.size(), r->first, r->end, index, &r->table, &n)) return false;
+    if (r->state == RANGE_DATA) r->end = r->first + n;
+    f->levelsDirty = 1;
+    return true;
+}
+
+uint32_t IndexOf(GrFont* f, Range* r) {
+    for (uint32_t i = 0; i < f->ranges.size(); ++i)
+        if (f->ranges[i].get() == r) return i;
+    return 0;
+}
+
+Range* Fallback(GrFont* f) {
+    if (f->fallback) return f->fallback;
+    auto r = std::make_unique<Range>();
+    r->state = RANGE_DATA;
+    r->first = uint16_t(FNT_BUILTIN_FIRST);
+    r->end = 0x10000;
+    r->data.assign(kFntBuiltinData, kFntBuiltinData + kFntBuiltinDataSize);
+    f->fallback = r.get();
+    f->ranges.push_back(std::move(r));
+    const bool parsed = ParseRange(f, f->fallback, uint32_t(f->ranges.size() - 1));
+    ASSERT(parsed);  // our own generated records
+    return f->fallback;
+}
+
+void LoadRange(GrFont* f, Range* r) {
+    if (r->state == RANGE_FAILED) return;
+    uint32_t error = 0;
+    HFile file = FileOpen(r->path.c_str(), 1, &error);
+    if (!file) {
+        LogMsgA(2, "Failed to load font range 0x%x - 0x%x\n", r->first, r->end);
+        r->state = RANGE_FAILED;
+        return;
+    }
+    uint32_t bytes = 0;
+    void* all = FileReadAll(file, &bytes);
+    if (all) r->data.assign(static_cast<uint8_t*>(all), static_cast<uint8_t*>(all) + bytes);
+    else r->data.clear();
+    FileFreeData(file, all);
+    HandleClose(file);
+    if (!all || !ParseRange(f, r, IndexOf(f, r))) {
+        // Range files are outside data: a damaged one is refused as a whole.
+        LogMsgA(2, "Damaged font range 0x%x - 0x%x (%u bytes): using the built-in glyphs\n", r->first, r->end,
+                bytes);
+        r->data.clear();
+        r->data.shrink_to_fit();
+        FntHashClear(&r->table);
+        r->state = RANGE_FAILED;
+        r->damaged = true;
+        Fallback(f);
+        return;
+    }
+    r->state = RANGE_LOADED;
+}
+
+void ComputeLevels(GrFont* f) {
+    std::vector<FntHist> hists(f->ranges.size());
+    std::vector<const FntHist*> ptrs(f->ranges.size());
+    for (size_t i = 0; i < f->ranges.size(); ++i) {
+        memset(&hists[i], 0, sizeof(FntHist));
+        const Range* r = f->ranges[i].get();
+        if (!r->data.empty()) FntHistBuild(&hists[i], r->data.data(), r->data.size());
+        ptrs[i] = &hists[i];
+    }
+    f->ink = FntLevelsCompute(&f->levels, ptrs.data(), uint32_t(ptrs.size()));
+    for (auto& r : f->ranges) {
+        uint32_t at = 0;
+        for (FntGlyph* g = FntHashNext(&r->table, &at); g; g = FntHashNext(&r->table, &at))
+            FntGlyphMeasure(g, r->data.data(), r->data.size(), f->size.height, f->ink, FntIsLetter(g->code));
+    }
+    if (f->levels.flags & 0x10) f->spacing = (f->size.height + 23) / 24;
+    if (f->levels.flags & 0x20) f->spaceAdvance = (f->size.height + 3) / 4;
+    f->levelsDirty = 0;
+}
+
+bool Matches(const Range* r, uint32_t code) { return r && r->first <= code && code < r->end; }
+
+// The glyph of a code; *loaded tells whether a range was loaded for it.
+const FntGlyph* Lookup(GrFont* f, uint32_t code, bool* loaded) {
+    *loaded = false;
+    if (code == 32) return nullptr;
+    Range* r = nullptr;
+    if (Matches(f->recent[0], code)) {
+        r = f->recent[0];
+    } else if (Matches(f->recent[1], code)) {
+        r = f->recent[1];
+        std::swap(f->recent[0], f->recent[1]);
+    } else {
+        for (auto& each : f->ranges) {
+            if (each.get() == f->fallback || !Matches(each.get(), code)) continue;
+            r = each.get();
+            f->recent[1] = f->recent[0];
+            f->recent[0] = r;
+            break;
+        }
+    }
+    if (!r) return nullptr;
+    if (r->state == RANGE_NAMED || r->state == RANGE_UNLOADED) {
+        LoadRange(f, r);
+        *loaded = true;
+    }
+    r->lastUse = g_frameStamp;
+    if (r->damaged) r = Fallback(f);
+    return FntHashLookup(&r->table, uint16_t(code));
+}
+
+const Range* RangeOf(const GrFont* f, const FntGlyph* g) { return f->ranges[g->range].get(); }
+
+// ------------------------------------------------------------ placing
+
+struct Walk {
+    uint32_t i = 0;
+    FntPen   pen{};
+    uint32_t prev = 1;
+    bool     mnemonic = false;   // the next character is the mnemonic
+    bool     afterSkip = false;  // the previous code unit was a skipped "_"
+};
+
+enum StepKind { STEP_END, STEP_SKIP, STEP_GLYPH, STEP_BLANK };
+
+struct Step {
+    uint32_t        at = 0;
+    const FntGlyph* g = nullptr;
+    uint32_t        origin = 0;
+    uint32_t        width = 0;
+    uint32_t        result = 0;
+    bool            mnemonic = false;
+};
+
+StepKind Next(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, Walk* w, Step* s) {
+    if (w->i >= end || text[w->i] == 0) return STEP_END;
+    s->at = w->i;
+    const char16_t c = text[w->i++];
+    if ((flags & GR_TEXT_MNEMONIC) && c == u'_' && !w->afterSkip) {
+        w->afterSkip = true;
+        w->mnemonic = true;
+        return STEP_SKIP;
+    }
+    // A "_" right after a skipped one is an ordinary character.
+    s->mnemonic = w->mnemonic && c != u'_';
+    w->mnemonic = false;
+    w->afterSkip = false;
+    const uint32_t sp = (flags & GR_TEXT_HEAVY) ? f->spacing + 1 : f->spacing;
+    const uint32_t extra = (flags & GR_TEXT_HEAVY) ? 1 : 0;
+    bool loaded;
+    s->g = Lookup(f, c, &loaded);
+    if (loaded && f->levelsDirty) ComputeLevels(f);
+    if (s->g) {
+        const Range* r = RangeOf(f, s->g);
+        s->width = FntGlyphWidth(s->g, r->data.data(), r->data.size());
+        s->origin = FntPenPlace(&w->pen, s->g, s->g->hasBands && !w->prev ? sp : 0, w->prev);
+        s->result = FntPenAdvance(&w->pen, s->g, s->width, s->g->hasBands ? sp : extra);
+        w->prev = s->g->hasBands;
+        return STEP_GLYPH;
+    }
+    s->result = FntPenBlank(&w->pen, f->spaceAdvance) + f->spaceAdvance;
+    w->prev = 1;
+    return STEP_BLANK;
+}
+
+uint32_t Measure(GrFont* f, const char16_t* text, uint32_t end, uint32_t limit, uint32_t flags, uint32_t* count) {
+    if (f->levelsDirty) ComputeLevels(f);
+    Walk w;
+    FntPenStart(&w.pen, 0);
+    uint32_t width = 0, used = 0;
+    Step s;
+    for (StepKind k; (k = Next(f, text, end, flags, &w, &s)) != STEP_END;) {
+        if (k != STEP_SKIP) {
+            if (s.result > limit) break;
+            width = s.result;
+        }
+        used = w.i;
+    }
+    if (count) *count = used;
+    return width;
+}
+
+// ------------------------------------------------------------ building
+
+struct BandState {
+    Walk     start;        // where the next band begins
+    uint32_t top = 256, bottom = 0;
+};
+
+void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
+                   const FntRect& band, BandState* st) {
+    FntBandClear(l);
+    const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
+    Walk w = st->start;
+    Walk next = w;
+    bool     marked = false;
+    uint32_t markStart = 0, markWidth = 0;
+    Step s;
+    for (StepKind k; (k = Next(f, text, end, flags, &w, &s)) != STEP_END;) {
+        if (k != STEP_GLYPH) continue;
+        const int32_t origin = int32_t(s.origin);
+        if (origin >= band.right) break;
+        if (origin + int32_t(f->size.width) > band.left) {
+            const Range* r = RangeOf(f, s.g);
+            FntBandBlit(l, origin - band.left, band.top, band.bottom, bandWidth, r->data.data(), r->data.size(),
+                        s.g->offset);
+            if (s.mnemonic && !marked) {
+                marked = true;
+                markStart = s.origin;
+                markWidth = s.width;
+            }
+        }
+        if (origin <= band.right - 1) {
+            next = Walk{};
+            next.i = s.at;
+            FntPenStart(&next.pen, s.origin);
+            next.prev = 1;
+        }
+    }
+    st->start = next;
+    const uint32_t rows = uint32_t(band.bottom - band.top);
+    auto fill = [&](uint32_t row, int32_t from, int32_t to) {
+        if (row >= l->H || rows == 0) return;
+        from = std::max(from, 0);
+        to = std::min<int32_t>(to, int32_t(bandWidth));
+        for (int32_t x = from; x < to; ++x) l->level[0][size_t(row) * l->W + size_t(x)] = 255;
+    };
+    if (rows) {
+        if (flags & GR_TEXT_UNDERLINE) fill(rows - 1, 0, int32_t(bandWidth));
+        else if (marked) {
+            const int32_t x = int32_t(markStart) - band.left;
+            fill(rows - 1, x, x + int32_t(markWidth));
+        }
+        if (flags & GR_TEXT_STRIKE) fill(rows / 2, 0, int32_t(bandWidth));
+    }
+    st->top = std::min<uint32_t>(st->top, uint32_t(band.top));
+    st->bottom = std::max<uint32_t>(st->bottom, uint32_t(band.bottom));
+}
+
+// A cell of the page cache holding the pixels: every sheet in creation
+// order, else a new sheet.
+CIGrTextureRef* PlaceCell(const ImgSize& cell, uint8_t* pixels, const ImgSize& pixelSize, uint32_t rect[4]) {
+    ImgLevels levels[1] = {pixels};
+    for (GrTextureSheetObject* s : g_cache->sheets)
+        if (CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect))
+            return ref;
+    GrTextureSheetObject* s =
+        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
+    g_cache->sheets.push_back(s);
+    CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect);
+    ASSERT(ref);
+    return ref;
+}
+
+GrMaterial* CellMaterial(CIGrTextureRef* cell) {
+    const int32_t  ops[1] = {0};
+    const uint32_t stageFlags[1] = {0};
+    const int32_t  sources[1] = {-1};
+    return GrMaterialCreateInternal(1, &cell, ops, stageFlags, sources, nullptr, kMaterialFlags, 0);
+}
+
+HGrModel FinishModel(uint32_t n, GrIdObject* const* geosets, GrMaterial* const* materials, const int32_t* visible) {
+    GrModel* m = GrModelCreateObject(n, geosets, materials, visible, nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+        HandleObjectRelease(geosets[i]);
+        HandleObjectRelease(materials[i]);
+    }
+    m->layer = kTextLayer;
+    GrModelResetBoneTransform(m, 0);
+    HGrModel h = HandleCreate(m, "HGrModel", GR_KEY_MODEL);
+    HandleObjectRelease(m);
+    return h;
+}
+
+// A text with nothing visible: one hidden part on a blank 4 x 4 cell.
+HGrModel EmptyModel() {
+    std::vector<uint8_t> blank(4 * 4 * 2, 0);
+    uint32_t rect[4];
+    CIGrTextureRef* cell = PlaceCell(ImgSize{4, 4}, blank.data(), ImgSize{4, 4}, rect);
+    GrMaterial* material = CellMaterial(cell);
+    HandleObjectRelease(cell);
+    GrIdObject* geoset = GrGeosetCreateObject(0, kVertexFormat, nullptr, 0, nullptr, 0);
+    const int32_t hidden[1] = {0};
+    return FinishModel(1, &geoset, &material, hidden);
+}
+
+}  // namespace
+
+HGrFont GrFontCreate(uint32_t autoLevels, const GrFontSize& size) {
+    ASSERT(size.width && size.height);
+    auto* f = new GrFont();
+    f->size = size;
+    if (autoLevels) f->levels = FntLevels{0xFFFFFFFFu, 0, 255, 255, 255};
+    else f->levels = FntLevels{0x30, 0, 255, 255, 255};
+    return MakeHandle(f);
+}
+
+HGrFont GrFontCreateDefault() {
+    auto* f = new GrFont();
+    f->size = GrFontSize{FNT_BUILTIN_WIDTH, FNT_BUILTIN_HEIGHT};
+    f->levels = FntLevels{0x30, 0, 255, 255, 255};
+    auto r = std::make_unique<Range>();
+    r->state = RANGE_DATA;
+    r->first = uint16_t(FNT_BUILTIN_FIRST);
+    r->end = 0x10000;
+    r->data.assign(kFntBuiltinData, kFntBuiltinData + kFntBuiltinDataSize);
+    Range* range = r.get();
+    f->ranges.push_back(std::move(r));
+    // Built from our own generated records: damage here is a build fault.
+    const bool parsed = ParseRange(f, range, 0);
+    ASSERT(parsed);
+    return MakeHandle(f);
+}
+
+void GrFontAddRange(HGrFont font, uint16_t first, uint32_t end, const char16_t* path) {
+    GrFont* f = FontOf(font);
+    ASSERT(f && path && first < end && end <= 0x10000);
+    auto r = std::make_unique<Range>();
+    r->state = RANGE_NAMED;
+    r->path = path;
+    r->first = first;
+    r->end = end;
+    FntHashInit(&r->table, end - first + 1);
+    f->ranges.push_back(std::move(r));
+    f->recent[0] = f->recent[1] = nullptr;
+}
+
+GrFontSize GrFontGetSize(HGrFont font) {
+    GrFont* f = FontOf(font);
+    ASSERT(f);
+    return f->size;
+}
+
+bool GrFontMeasure(HGrFont font, const char16_t* text, uint32_t length, float limit, float size, uint32_t flags,
+                   uint32_t* count, float* width) {
+    GrFont* f = FontOf(font);
+    if (!f || !text || !(size > 0.0f) || (!count && !width)) {
+        EdAssertFail("GrFontMeasure: invalid arguments", __FILE__, __LINE__);
+        return false;
+    }
+    const double px = std::floor((double(f->size.height) * double(limit) + double(size) / 2) / double(size));
+    const uint32_t pixels = !(px < 4294967296.0) ? 0xFFFFFFFFu : px < 0 ? 0 : uint32_t(px);
+    const uint32_t w = Measure(f, text, length, pixels, flags, count);
+    if (width) *width = size * float(w) / float(f->size.height);
+    return true;
+}
+
+HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, float size, const FntPoint3& pos,
+                          const FntClip& clip, const uint8_t colour[4], uint32_t flags) {
+    GrFont* f = FontOf(font);
+    if (!f || !text || !(size > 0.0f) || !colour) {
+        EdAssertFail("GrFontBuildModel: invalid arguments", __FILE__, __LINE__);
+        return nullptr;
+    }
+    ++g_buildCalls;
+    const uint32_t w = Measure(f, text, length, 0xFFFFFFFFu, flags, nullptr);
+    const uint32_t h = f->size.height;
+
+    FntBandLayout l;
+    if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h)) return EmptyModel();
+
+    std::vector<std::vector<uint8_t>> pages(l.pageCount);
+    for (uint32_t p = 0; p < l.pageCount; ++p) {
+        const FntPageSize ps = FntBandPageSize(&l, p);
+        pages[p].assign(size_t(ps.width) * ps.height * 2, 0);
+    }
+    const FntColorKey key{IMG_FMT_ARGB4444,
+                          uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16 |
+                              uint32_t(colour[3]) << 24,
+                          f->levels.alphaStart, f->levels.alphaFull, f->levels.colorFull, f->levels.colorBright};
+    const FntColor* table = FntColorGet(key);
+
+    BandState st;
+    FntPenStart(&st.start.pen, 0);
+    std::vector<uint8_t> compact;
+    FntRect band;
+    for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
+        RasteriseBand(f, text, length, flags, &l, band, &st);
+        uint32_t yo;
+        const uint32_t p = FntBandPage(&l, k, &yo);
+        const FntPageSize ps = FntBandPageSize(&l, p);
+        const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
+        const uint32_t ch = std::min(l.H, ps.height - yo);
+        compact.resize(size_t(cw) * ch);
+        for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], l.level[0] + size_t(y) * l.W, cw);
+        uint8_t*       target[1] = {pages[p].data()};
+        const uint8_t* source[1] = {compact.data()};
+        FontConvert(target, 0, yo, ps.width, source, cw, ch, 1, flags & FNT_EFFECT_MASK, table, 2);
+    }
+
+    std::vector<CIGrTextureRef*> cells(l.pageCount);
+    std::vector<uint32_t> cellLeft(l.pageCount), cellTop(l.pageCount);
+    for (uint32_t p = 0; p < l.pageCount; ++p) {
+        const FntPageSize ps = FntBandPageSize(&l, p);
+        ImgSize cell{ps.width, ps.height};
+        if (l.bandCount < 2) {
+            const uint32_t rows = st.bottom > st.top ? st.bottom - st.top : 0;
+            cell.height = std::clamp<uint32_t>((rows + 4) & ~3u, 4, ps.height);
+        }
+        uint32_t rect[4];
+        cells[p] = PlaceCell(cell, pages[p].data(), ImgSize{ps.width, ps.height}, rect);
+        cellLeft[p] = rect[0];
+        cellTop[p] = rect[1];
+        std::vector<uint8_t>().swap(pages[p]);
+    }
+
+    std::vector<FntVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<uint32_t> pageStart;
+    FntGeoBuild(pos, clip, size, &l, &vertices, &indices, &pageStart);
+    constexpr float kHalf = 1.0f / 512.0f;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const uint32_t k = uint32_t(i / 4);
+        const uint32_t p = FntBandPage(&l, k, nullptr);
+        const FntPageSize ps = FntBandPageSize(&l, p);
+        FntVertex& v = vertices[i];
+        const bool left = (i % 4) == 0 || (i % 4) == 2;
+        v.u = (v.u * float(ps.width) + float(cellLeft[p])) / 256.0f + (left ? kHalf : -kHalf);
+        v.v = (v.v * float(ps.height) + float(cellTop[p])) / 256.0f + kHalf;
+    }
+
+    std::vector<GrIdObject*> geosets(l.pageCount);
+    std::vector<GrMaterial*> materials(l.pageCount);
+    for (uint32_t p = 0; p < l.pageCount; ++p) {
+        const uint32_t v0 = pageStart[p];
+        const uint32_t v1 = p + 1 < l.pageCount ? pageStart[p + 1] : uint32_t(vertices.size());
+        const uint32_t i0 = v0 / 4 * 6, i1 = v1 / 4 * 6;
+        materials[p] = CellMaterial(cells[p]);
+        HandleObjectRelease(cells[p]);  // the material's texture set holds the cell now
+        geosets[p] = GrGeosetCreateObject(v1 - v0, kVertexFormat, vertices.data() + v0, i1 - i0,
+                                          indices.data() + i0, 0);
+        ASSERT(geosets[p]);
+    }
+    return FinishModel(l.pageCount, geosets.data(), materials.data(), nullptr);
+}
+
+void GrFontFrameUpdate() { GrFontFrameUpdateAt(TimeGetMs()); }
+
+void GrFontFrameUpdateAt(uint32_t now) {
+    GrUpkeepNote("GrFontFrameUpdate");
+    const uint32_t sheets = g_cache ? uint32_t(g_cache->sheets.size()) : 0;
+    GrPerfCounters[3] += sheets;  // the page sheets, every frame
+    uint32_t n = g_buildCalls;
+    if (n > 50) {
+        if (g_hysteresis == 0) n = 0;
+        ++g_hysteresis;
+    } else if (g_hysteresis) {
+        --g_hysteresis;
+    }
+    g_buildCalls = 0;
+    g_accumulation += n;
+    if (g_accumulation < 800) {
+        if (g_frameStamp && now - g_frameStamp > 100) g_accumulation = 0;
+        else if (g_accumulation) --g_accumulation;
+    } else {
+        // The trace sink discards debug traces; the figure stays in the counter.
+        g_accumulation = 0;
+    }
+    g_frameStamp = now;
+}
+
+void GrFontUnloadIdle() {
+    for (GrFont* f : g_fonts) {
+        for (auto& r : f->ranges) {
+            if (r->state != RANGE_LOADED || int32_t(g_frameStamp - r->lastUse) <= int32_t(kIdleMs)) continue;
+            FntHashClear(&r->table);
+            FntHashInit(&r->table, r->end - r->first + 1);
+            std::vector<uint8_t>().swap(r->data);
+            r->state = RANGE_UNLOADED;
+        }
+    }
+}
+
+uint32_t GrFontSheetCount() { return g_cache ? uint32_t(g_cache->sheets.size()) : 0; }
+
+uint64_t GrFontSheetFreeArea(uint32_t sheet) {
+    if (!g_cache || sheet >= g_cache->sheets.size()) return 0;
+    return GrTextureSheetFreeArea(g_cache->sheets[sheet]);
+}
+
+uint32_t GrFontRangeState(HGrFont font, uint32_t range) {
+    GrFont* f = FontOf(font);
+    if (!f) return 0xFFFFFFFFu;
+    for (auto& r : f->ranges) {
+        if (r.get() == f->fallback) continue;  // not one of the caller's ranges
+        if (range-- == 0) return r->state;
+    }
+    return 0xFFFFFFFFu;
+}

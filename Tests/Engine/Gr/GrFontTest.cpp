@@ -1,0 +1,336 @@
+// Glyph fonts: measuring, text models on the shared page sheets, the cells a
+// model gives back when it closes, lazily loaded ranges and the built-in
+// glyphs that stand in for a damaged range file.
+#include "Engine/Gr/GrFont.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/Handle.h"
+#include "Engine/Gr/FntBuiltin.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexInternal.h"
+
+namespace {
+
+constexpr FntClip kNoClip = {-1e6f, -1e6f, 1e6f, 1e6f};
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+
+float Width(HGrFont f, const std::u16string& s, uint32_t flags = 0, uint32_t* count = nullptr) {
+    float w = -1;
+    uint32_t n = 0;
+    EXPECT_TRUE(GrFontMeasure(f, s.c_str(), uint32_t(s.size()), 1e6f, 21.0f, flags, &n, &w));
+    if (count) *count = n;
+    return w;
+}
+
+uint64_t FreeArea() {
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < GrFontSheetCount(); ++i) sum += GrFontSheetFreeArea(i);
+    return sum;
+}
+
+// The pixels of a single-page text model: rows x columns of the page's cell
+// as alpha nibbles, read from the sheet behind the part's material.
+struct Cell {
+    uint32_t left, top;
+    std::vector<uint8_t> alpha;  // 256 x 32 window from the cell's corner
+};
+
+Cell ReadCell(HGrModel h) {
+    GrModel* m = GrModelFromHandle(h);
+    GrModelPart* p = m->parts[0];
+    const GrGeoset* g = p->geoset;
+    const auto* v = reinterpret_cast<const FntVertex*>(g->vertexData->bytes);
+    Cell c;
+    c.left = uint32_t(std::lround(v[0].u * 256.0f - 0.5f));
+    c.top = uint32_t(std::lround(v[0].v * 256.0f - 0.5f));
+    CIGrTextureRef* ref = p->material->set->textures[0];
+    const auto* t = static_cast<CIGrTexture2dData*>(ref->texture);
+    const auto* px = reinterpret_cast<const uint16_t*>(t->storage[0]);
+    c.alpha.assign(256 * 32, 0);
+    for (uint32_t y = 0; y < 32 && c.top + y < 256; ++y)
+        for (uint32_t x = 0; c.left + x < 256; ++x) c.alpha[y * 256 + x] = uint8_t(px[(c.top + y) * 256 + c.left + x] >> 12);
+    return c;
+}
+
+// Columns of row y holding ink.
+std::vector<uint32_t> InkColumns(const Cell& c, uint32_t y, uint32_t width) {
+    std::vector<uint32_t> out;
+    for (uint32_t x = 0; x < width; ++x)
+        if (c.alpha[y * 256 + x]) out.push_back(x);
+    return out;
+}
+
+class GrFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        font_ = GrFontCreateDefault();
+        ASSERT_NE(font_, nullptr);
+        char tmpl[] = "/tmp/vy-font-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        HandleClose(font_);
+        EXPECT_EQ(GrFontSheetCount(), 0u) << "the last font takes the page sheets with it";
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::u16string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return std::u16string(path.begin(), path.end());
+    }
+    HGrModel Build(const std::u16string& s, uint32_t flags = 0, FntClip clip = kNoClip) {
+        return GrFontBuildModel(font_, s.c_str(), uint32_t(s.size()), 21.0f, FntPoint3{0, 0, 0}, clip, kWhite, flags);
+    }
+
+    HGrFont font_ = nullptr;
+    std::string dir_;
+};
+
+TEST_F(GrFontTest, DefaultFontCoversPrintableAsciiOnly) {
+    const GrFontSize size = GrFontGetSize(font_);
+    EXPECT_EQ(size.width, 18u);
+    EXPECT_EQ(size.height, 21u);
+    const float space = Width(font_, u" ");
+    EXPECT_EQ(space, 6.0f) << "(21 + 3) / 4 font pixels at line height 21";
+    struct Case {
+        char16_t code;
+        bool glyph;
+    } cases[] = {{u'!', true}, {u'A', true}, {u'~', true}, {0x7F, false}, {0xE9, false}, {0x20, false}, {0x1F, false}};
+    for (const Case& c : cases) {
+        const float w = Width(font_, std::u16string(1, c.code));
+        if (c.glyph) EXPECT_NE(w, space) << int(c.code);
+        else EXPECT_EQ(w, space) << int(c.code) << " advances like a space";
+    }
+    // Code 0 ends the text inside the given length.
+    uint32_t n = 0;
+    const std::u16string cut = u"AB\0CD";
+    float w = 0;
+    ASSERT_TRUE(GrFontMeasure(font_, cut.c_str(), 5, 1e6f, 21.0f, 0, &n, &w));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(w, Width(font_, u"AB"));
+    // Units: twice the line height is twice as wide.
+    float wide = 0;
+    ASSERT_TRUE(GrFontMeasure(font_, u"AB", 2, 1e6f, 42.0f, 0, &n, &wide));
+    EXPECT_FLOAT_EQ(wide, 2 * Width(font_, u"AB"));
+}
+
+TEST_F(GrFontTest, WidthLimitKeepsTheLastCharacterThatFits) {
+    const std::u16string s = u"Velmora text";
+    const float full = Width(font_, s);
+    for (uint32_t k = 1; k <= s.size(); ++k) {
+        const float prefix = Width(font_, s.substr(0, k));
+        uint32_t n = 0;
+        float w = 0;
+        ASSERT_TRUE(GrFontMeasure(font_, s.c_str(), uint32_t(s.size()), prefix, 21.0f, 0, &n, &w));
+        EXPECT_EQ(w, prefix) << k;
+        EXPECT_GE(n, k) << "a limit of the prefix's width takes at least the prefix";
+        if (prefix < full) {
+            EXPECT_LT(n, s.size());
+        }
+    }
+    uint32_t n = 99;
+    float w = 99;
+    ASSERT_TRUE(GrFontMeasure(font_, s.c_str(), uint32_t(s.size()), 0.0f, 21.0f, 0, &n, &w));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(w, 0.0f);
+}
+
+TEST_F(GrFontTest, MnemonicUnderscoreUnderlinesTheNextCharacter) {
+    uint32_t n = 0;
+    EXPECT_EQ(Width(font_, u"A_B", GR_TEXT_MNEMONIC, &n), Width(font_, u"AB"));
+    EXPECT_EQ(n, 3u) << "the skipped underscore is consumed";
+    EXPECT_EQ(Width(font_, u"A__B", GR_TEXT_MNEMONIC), Width(font_, u"A_B"));
+
+    HGrModel plain = Build(u"AB");
+    HGrModel marked = Build(u"A_B", GR_TEXT_MNEMONIC);
+    HGrModel doubled = Build(u"A__B", GR_TEXT_MNEMONIC);
+    HGrModel literal = Build(u"A_B");
+    ASSERT_TRUE(plain && marked && doubled && literal);
+    const Cell a = ReadCell(plain), b = ReadCell(marked), c = ReadCell(doubled), d = ReadCell(literal);
+    const uint32_t width = uint32_t(Width(font_, u"AB")) + 1;
+    // Row 20 is the last of the 21 text rows: only the mnemonic's mark is there.
+    EXPECT_TRUE(InkColumns(a, 20, width).empty());
+    const std::vector<uint32_t> mark = InkColumns(b, 20, width);
+    ASSERT_FALSE(mark.empty());
+    EXPECT_EQ(mark.back() - mark.front() + 1, mark.size()) << "one unbroken mark";
+    EXPECT_GT(mark.front(), uint32_t(Width(font_, u"A")) / 2) << "under B, not under A";
+    for (uint32_t y = 0; y < 20; ++y) EXPECT_EQ(InkColumns(a, y, width), InkColumns(b, y, width)) << y;
+    // A, underscore, underscore, B draws A, underscore, B without a mark.
+    const uint32_t wide = uint32_t(Width(font_, u"A_B")) + 2;
+    for (uint32_t y = 0; y < 21; ++y) EXPECT_EQ(InkColumns(c, y, wide), InkColumns(d, y, wide)) << y;
+    for (HGrModel m : {plain, marked, doubled, literal}) HandleClose(m);
+}
+
+TEST_F(GrFontTest, UnderlineAndStrikeRows) {
+    HGrModel plain = Build(u"ABC");
+    HGrModel lined = Build(u"ABC", GR_TEXT_UNDERLINE | GR_TEXT_STRIKE);
+    const Cell a = ReadCell(plain), b = ReadCell(lined);
+    const uint32_t w = uint32_t(Width(font_, u"ABC"));
+    EXPECT_TRUE(InkColumns(a, 20, w).empty());
+    // Band column 0 is the text's column -1: the lines span w + 1 columns.
+    EXPECT_EQ(InkColumns(b, 20, w + 8).size(), w + 1) << "the underline spans the text";
+    EXPECT_EQ(InkColumns(b, 10, w + 8).size(), w + 1) << "the strike-through is row 21 / 2";
+    HandleClose(plain);
+    HandleClose(lined);
+}
+
+TEST_F(GrFontTest, PagesBecomeCellsThatClosingTheModelGivesBack) {
+    ASSERT_EQ(GrFontSheetCount(), 0u);
+    // Texts of a given width: a short one, one of 198 pixels (one band),
+    // and one past a band (two bands share a 256 x 64 page).
+    auto textOf = [&](uint32_t target) {
+        std::u16string s;
+        while (Width(font_, s + u"l") <= float(target)) s += u"l";
+        while (Width(font_, s + u"!") <= float(target)) s += u"!";
+        while (Width(font_, s + u"'") <= float(target)) s += u"'";
+        return s;
+    };
+    struct Case {
+        uint32_t width;
+        uint32_t cellArea;
+    };
+    const std::u16string exact = textOf(198);
+    ASSERT_EQ(Width(font_, exact), 198.0f);
+    HGrModel first = Build(exact);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(GrFontSheetCount(), 1u);
+    EXPECT_EQ(GrFontSheetFreeArea(0), 65536u - 256u * 24u) << "page 256 x 32, cell 256 x 24";
+    GrModel* m = GrModelFromHandle(first);
+    ASSERT_EQ(m->parts.count, 1u);
+    EXPECT_EQ(m->layer, 6u);
+    EXPECT_EQ(m->parts[0]->geoset->vertexCount, 4u);
+    EXPECT_EQ(m->parts[0]->geoset->indexCount, 6u);
+    HandleClose(first);
+    EXPECT_EQ(GrFontSheetFreeArea(0), 65536u);
+
+    const Case cases[] = {{20, 32u * 24u}, {198, 256u * 24u}, {300, 256u * 64u}};
+    std::vector<HGrModel> models;
+    uint64_t used = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            const std::u16string s = textOf(c.width);
+            const uint64_t before = FreeArea() + (GrFontSheetCount() ? 0 : 65536);
+            HGrModel h = Build(s);
+            ASSERT_NE(h, nullptr);
+            const uint64_t after = FreeArea();
+            EXPECT_EQ(before - after, c.cellArea) << c.width;
+            used += c.cellArea;
+            models.push_back(h);
+        }
+    EXPECT_EQ(uint64_t(GrFontSheetCount()) * 65536 - FreeArea(), used);
+    // Close in a mixed order; every cell comes back.
+    for (size_t i : {3u, 0u, 5u, 1u, 4u, 2u}) HandleClose(models[i]);
+    EXPECT_EQ(FreeArea(), uint64_t(GrFontSheetCount()) * 65536);
+}
+
+TEST_F(GrFontTest, FullSheetsMakeNewOnesAndTheFontsShareThem) {
+    // A 64-row page per text of two bands: four fill a sheet.
+    std::u16string s;
+    while (Width(font_, s) < 300) s += u"W";
+    HGrFont other = GrFontCreateDefault();
+    std::vector<HGrModel> models;
+    for (int i = 0; i < 5; ++i) {
+        HGrFont f = i % 2 ? other : font_;
+        models.push_back(GrFontBuildModel(f, s.c_str(), uint32_t(s.size()), 21.0f, FntPoint3{0, 0, 0}, kNoClip, kWhite, 0));
+    }
+    EXPECT_EQ(GrFontSheetCount(), 2u);
+    HandleClose(other);
+    EXPECT_EQ(GrFontSheetCount(), 2u) << "the other font still holds the cache";
+    for (HGrModel m : models) HandleClose(m);
+    EXPECT_EQ(FreeArea(), 2u * 65536u);
+}
+
+TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
+    HGrModel h = Build(u"Outlives");
+    HandleClose(font_);
+    EXPECT_EQ(GrFontSheetCount(), 0u);
+    const Cell c = ReadCell(h);  // its pixels are still there
+    EXPECT_FALSE(InkColumns(c, 10, 64).empty());
+    HandleClose(h);
+    font_ = GrFontCreateDefault();
+}
+
+TEST_F(GrFontTest, ClippedAwayTextBuildsAModelWithNothingVisible) {
+    const uint64_t before = GrFontSheetCount() ? FreeArea() : 65536;
+    HGrModel h = Build(u"Hidden", 0, FntClip{100, 100, 200, 200});
+    ASSERT_NE(h, nullptr);
+    GrModel* m = GrModelFromHandle(h);
+    ASSERT_EQ(m->parts.count, 1u);
+    EXPECT_EQ(m->parts[0]->visible, 0);
+    EXPECT_EQ(m->parts[0]->geoset->vertexCount, 0u);
+    HandleClose(h);
+    EXPECT_EQ(FreeArea(), before);
+}
+
+TEST_F(GrFontTest, RangesLoadLazilyUnloadWhenIdleAndDamagedFilesFallBack) {
+    // The built-in records of "!" to "@" (32 codes) make a sound range file.
+    uint32_t end = 0;
+    for (int i = 0; i < 32; ++i) end += FntRleRecordLength(kFntBuiltinData, kFntBuiltinDataSize, end);
+    const std::vector<uint8_t> good(kFntBuiltinData, kFntBuiltinData + end);
+    std::vector<uint8_t> cut = good;
+    cut.pop_back();
+    std::vector<uint8_t> noise(200, 0xA7);
+    HGrFont f = GrFontCreate(0, GrFontSize{18, 21});
+    const std::u16string goodPath = Write("good.bin", good);
+    GrFontAddRange(f, 0x41, 0x44, Write("cut.bin", cut).c_str());       // A B C: truncated
+    GrFontAddRange(f, 0x44, 0x46, Write("noise.bin", noise).c_str());   // D E: not records
+    GrFontAddRange(f, 0x46, 0x48, (std::u16string(dir_.begin(), dir_.end()) + u"/missing.bin").c_str());
+    GrFontAddRange(f, 0x21, 0x41, goodPath.c_str());                    // "!".."@": the first 32 records
+    for (uint32_t r = 0; r < 4; ++r) EXPECT_EQ(GrFontRangeState(f, r), 2u);
+
+    const float space = Width(f, u" ");
+    struct Case {
+        const char16_t* text;
+        bool builtin;  // drawn with the built-in glyphs
+        uint32_t range, state;
+    } cases[] = {
+        {u"ABC", true, 0, 1}, {u"DE", true, 1, 1}, {u"F", false, 2, 1}, {u"!0@", true, 3, 0},
+    };
+    GrFontFrameUpdateAt(1000);
+    for (const Case& c : cases) {
+        const float w = Width(f, c.text);
+        EXPECT_EQ(GrFontRangeState(f, c.range), c.state) << c.range;
+        if (c.builtin) EXPECT_EQ(w, Width(font_, c.text)) << c.range;
+        else EXPECT_EQ(w, space) << "a missing range's codes advance like a space";
+    }
+    // A range's end code is not part of it: "A" (0x41) lies in the damaged
+    // range, not the good one that ends there.
+    GrFontAddRange(f, 0x41, 0x42, goodPath.c_str());
+    EXPECT_EQ(Width(f, u"A"), Width(font_, u"A"));
+    EXPECT_EQ(GrFontRangeState(f, 4), 2u) << "the earlier range answered";
+
+    // Idle for more than five minutes: unloaded, then loaded again from the
+    // file on the next lookup (here the file is gone, so it fails then).
+    GrFontFrameUpdateAt(1000 + 300000);
+    GrFontUnloadIdle();
+    EXPECT_EQ(GrFontRangeState(f, 3), 0u) << "exactly 300000 ms is not idle enough";
+    GrFontFrameUpdateAt(1000 + 300001);
+    GrFontUnloadIdle();
+    EXPECT_EQ(GrFontRangeState(f, 3), 4u);
+    EXPECT_EQ(GrFontRangeState(font_, 0), 3u) << "a range built from data stays";
+    EXPECT_EQ(Width(font_, u"!"), Width(font_, u"!"));
+    unlink(std::string(goodPath.begin(), goodPath.end()).c_str());
+    EXPECT_EQ(Width(f, u"!"), space);
+    EXPECT_EQ(GrFontRangeState(f, 3), 1u);
+    HandleClose(f);
+}
+
+TEST_F(GrFontTest, InvalidArgumentsAreRefused) {
+    float w;
+    uint32_t n;
+    EXPECT_DEATH(GrFontMeasure(font_, u"A", 1, 10, 0.0f, 0, &n, &w), "invalid arguments");
+    EXPECT_DEATH(GrFontMeasure(font_, nullptr, 1, 10, 21.0f, 0, &n, &w), "invalid arguments");
+    EXPECT_DEATH(GrFontBuildModel(font_, u"A", 1, -1.0f, FntPoint3{0, 0, 0}, kNoClip, kWhite, 0), "invalid arguments");
+}
+
+}  // namespace
