@@ -6,9 +6,9 @@
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcSrv.h"
 #include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Prop.h"
-#include "Shell/Evt.h"
 
 #include <algorithm>
 #include <list>
@@ -263,7 +263,7 @@ void DnPollProgress(uint32_t* outSignature, uint32_t* outPercent, uint32_t* outF
 }
 
 uint32_t DnStartFileClient(uint32_t fullyQualified) {
-    DN_CHECK(EvtGetContext() != nullptr);
+    DN_CHECK(ExeGetContext() != nullptr);
     DN_CHECK(PropIsInteractive());
     if (!S().enabled) return 1;
     S().fc.startup(S().archive, fullyQualified != 0);
@@ -272,7 +272,7 @@ uint32_t DnStartFileClient(uint32_t fullyQualified) {
 }
 
 void DnStopFileClient() {
-    DN_CHECK(EvtGetContext() == nullptr);
+    DN_CHECK(ExeGetContext() == nullptr);
     S().fc.shutdown();
     S().requests.clear();
     S().prefetch.clear();
