@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,51 @@ TEST_F(DnTrackT, TheCommitModeIsRelaxedAgainEveryFiveSeconds) {
     fake_.now += 1;
     Get();
     EXPECT_EQ(fake_.archiveModes, (std::vector<uint32_t>{0}));
+}
+
+// A run of progress records and the figures for each, computed by
+// Tools/MkFileFixtures/mk_progress_table.py from the rules alone; the second
+// run's byte counters wrap past 2^32.
+TEST_F(DnTrackT, FiguresMatchAnIndependentlyComputedTable) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Client/Net/data/progress-table.txt");
+    ASSERT_TRUE(in.good());
+    auto readRecord = [](std::istringstream& ls, FcProgress* p) {
+        ls >> p->fileReceived >> p->filePacked >> p->filesReceived >> p->filesNoDownload >> p->filesFinished >>
+            p->filesRequested >> p->totalBytes >> p->waiting;
+    };
+    uint32_t lines = 0, begins = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        if (kind == "begin") {
+            ls >> fake_.now;
+            readRecord(ls, &fake_.progress);
+            DnTrackBegin(0, 0);
+            ++begins;
+            continue;
+        }
+        uint32_t state = 0;
+        FcProgress p{};
+        std::string arrow;
+        ls >> state >> fake_.now;
+        readRecord(ls, &p);
+        ls >> arrow;
+        Figures want{};
+        ls >> want.sig >> want.percent >> want.fraction >> want.phase >> want.bytes >> want.rate >> want.remaining;
+        ASSERT_FALSE(ls.fail()) << line;
+        Figures got{};
+        DnTrackGet(state, p, &got.sig, &got.percent, &got.fraction, &got.phase, &got.bytes, &got.rate,
+                   &got.remaining);
+        ASSERT_EQ(std::vector<int64_t>({got.sig, got.percent, got.fraction, got.phase, got.bytes, got.rate,
+                                        got.remaining}),
+                  std::vector<int64_t>({want.sig, want.percent, want.fraction, want.phase, want.bytes, want.rate,
+                                        want.remaining}))
+            << line;
+        ++lines;
+    }
+    EXPECT_EQ(begins, 2u);
+    EXPECT_GT(lines, 200u);
 }
 
 }  // namespace
