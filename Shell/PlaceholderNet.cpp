@@ -25,7 +25,9 @@ HArchive s_archive;
 
 uint32_t FcGetServerPort() { return 6112; }
 
-void DnSetEnabled(uint32_t) {}
+// Weak: the downloader's own switch (Client/Net/DnApi.cpp) takes its place
+// in a program that links the downloader.
+__attribute__((weak)) void DnSetEnabled(uint32_t) {}
 
 uint32_t DnStartup() {
     char16_t dir[OS_PATH_MAX], name[32], path[OS_PATH_MAX];

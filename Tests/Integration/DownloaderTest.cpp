@@ -1,0 +1,232 @@
+// The downloader over the real file client and a loopback file server: a
+// batched, tracked request is sent when a completion function is added, the
+// progress figures run from 0 to 4096 without going backwards while the
+// files arrive, the arrival and completion functions run from the frame
+// poll, and the archive then holds every file of the request's closure.
+#include <arpa/inet.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTime.h"
+#include "Client/Net/DnApi.h"
+#include "Client/Net/DnTrack.h"
+#include "Client/Net/FcApi.h"
+#include "Client/Net/FcSrv.h"
+#include "Platform/Posix/PosixLookup.h"
+#include "Shell/DnsName.h"
+#include "Shell/Evt.h"
+#include "Tests/Support/TestScratch.h"
+#include "Tools/TestServer/TsFileServer.h"
+
+namespace {
+
+struct SetFile {
+    uint32_t fileId = 0;
+    std::vector<uint8_t> content;
+};
+
+struct FileSet {
+    uint32_t depFileId = 0, exeFileId = 0;
+    std::vector<SetFile> files;
+    std::vector<uint32_t> want;
+    std::vector<std::pair<uint32_t, uint32_t>> closure;  // {file id, base id}
+};
+
+FileSet LoadSet() {
+    FileSet s;
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/file-set.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        if (kind == "announce") {
+            ls >> std::hex >> s.depFileId >> s.exeFileId;
+        } else if (kind == "file") {
+            SetFile f;
+            uint32_t base, crc;
+            std::string hex;
+            ls >> std::hex >> f.fileId >> base >> crc >> hex;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                f.content.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+            s.files.push_back(std::move(f));
+        } else if (kind == "want") {
+            for (uint32_t b; ls >> std::hex >> b;) s.want.push_back(b);
+        } else if (kind == "closure") {
+            for (std::string pair; ls >> pair;) {
+                const size_t colon = pair.find(':');
+                s.closure.push_back({uint32_t(std::stoul(pair.substr(0, colon), nullptr, 16)),
+                                     uint32_t(std::stoul(pair.substr(colon + 1), nullptr, 16))});
+            }
+        }
+    }
+    return s;
+}
+
+std::atomic<uint32_t> g_offset{0};
+uint32_t Now() { return ExeTimeGetMs() + g_offset.load(); }
+
+struct Child {
+    const FileSet* set = nullptr;
+    uint32_t arrived = 0, completed = 0;
+    uint32_t lastFraction = 0, firstSignature = 0, lastSignature = 0, lastPhase = 0, frames = 0, idle = 0;
+    uint32_t batchBeforeAdd = 0, sentBeforeAdd = 0;
+    std::string failure;
+    bool quitting = false;
+};
+Child g;
+
+void Fail(const std::string& why) {
+    if (g.failure.empty()) g.failure = why;
+    if (!g.quitting) {
+        g.quitting = true;
+        EvtQuitContext();
+    }
+}
+
+void Arrived() { ++g.arrived; }
+void Completed() {
+    ++g.completed;
+    if (!g.quitting) {
+        g.quitting = true;
+        EvtQuitContext();
+    }
+}
+
+void Frame(const EvtDispatchInfo*, const void*) {
+    ++g.frames;
+    DnUpdate();
+    uint32_t sig = 0, percent = 0, fraction = 0, phase = 0, bytes = 0, rate = 0;
+    int32_t remaining = 0;
+    DnPollProgress(&sig, &percent, &fraction, &phase, &bytes, &rate, &remaining);
+    if (fraction < g.lastFraction) Fail("the fraction went back from " + std::to_string(g.lastFraction));
+    g.lastFraction = fraction;
+    if (g.frames == 1) g.firstSignature = sig;
+    g.lastSignature = sig;
+    g.lastPhase = phase;
+    if (g.completed && g.lastFraction != 4096) Fail("completed at fraction " + std::to_string(fraction));
+    if (FcSrvGetState() != FC_STATE_CONNECTED && ++g.idle % 8 == 0) g_offset += 3500;
+    if (g.frames == 60 * 20) {
+        FcProgress p{};
+        const uint32_t state = FcGetProgress(&p);
+        Fail("no completion after 1200 frames: state " + std::to_string(state) + ", received " +
+             std::to_string(p.filesReceived) + " of " + std::to_string(p.filesRequested) + ", finished " +
+             std::to_string(p.filesFinished) + ", arrival " + std::to_string(g.arrived) + ", fraction " +
+             std::to_string(fraction) + ", phase " + std::to_string(phase));
+    }
+}
+
+void Init(const EvtDispatchInfo*, const void*) {
+    EvtSetFrameRate(60);
+    EvtAddHandler(EVT_FRAME, Frame, 0);
+    FcSrvCalls calls{};
+    calls.now = Now;
+    FcSrvSetCalls(calls);
+    DnStartFileClient(0);
+    DnTrackBegin(1, 0);
+    DnSetDownloadMode(3);  // batches; the file client processes every level
+    DnRequestFiles(uint32_t(g.set->want.size()), g.set->want.data(), DN_REQ_TRACKED | DN_REQ_START_COUNT);
+    g.batchBeforeAdd = DnBatchCount();
+    g.sentBeforeAdd = DnPendingCount(0);
+    DnAddCompletionCallback(Arrived, DN_SET_ARRIVAL);  // flushes the batch first
+    DnAddCompletionCallback(Completed, DN_SET_COMPLETION);
+    if (DnPendingCount(0) != 1 || !DnIsDownloading()) Fail("the batch was not sent by the registration");
+    if (DnTrackMode() & DN_TRACK_WAITING) Fail("the counting request left the display waiting");
+}
+
+std::string Read(ArchiveFile* a, uint32_t id) {
+    uint32_t h = 0;
+    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
+    uint32_t size = 0;
+    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
+    std::string s(p ? p : "", p ? size : 0);
+    ExeFileFreeData(p);
+    ExeFileStreamClose(a, id, 0, &h);
+    return s;
+}
+
+std::string RunChild(const std::string& archivePath) {
+    alarm(150);
+    FileSet set = LoadSet();
+    if (set.files.empty() || set.want.empty()) return "no file set";
+    ts::FileService service;
+    for (const SetFile& f : set.files) service.AddFile(f.fileId, f.content);
+    service.SetAnnouncement(set.depFileId, set.exeFileId);
+    service.SetChunk(3000);
+    ts::TestServer a;
+    if (!a.Start(0, 0x7F000001)) return "cannot listen on 127.0.0.1";
+    a.SetHandler(ts::Kind::File, service.MakeHandler(0));
+    for (uint32_t n = 1; n <= FCSRV_SLOTS; ++n) {
+        char16_t host[128];
+        DnsBuildHostName(0, u"File", n, 0, 128, host, 0);
+        std::string name(host, host + std::char_traits<char16_t>::length(host));
+        uint32_t addr = htonl(0x7F000001);
+        PlatLookupSetOverride(name.c_str(), &addr, n == 1 ? 1 : 0, 0);
+    }
+    FcSrvNet net = FcSrvDefaultNet();
+    static uint16_t port;
+    port = a.Port();
+    net.loadPort = [] { return uint32_t(port); };
+    net.savePort = [](uint32_t) {};
+    FcSrvSetNet(net);
+
+    const std::u16string path(archivePath.begin(), archivePath.end());
+    uint32_t err = 0;
+    ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    if (!archive) return "cannot create the archive";
+    DnSetArchive(archive);
+    g.set = &set;
+    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return "no main context";
+    ExeWaitForExit();
+    DnTrackEnd();
+    DnStopFileClient();
+    a.Stop();
+    std::string out = g.failure;
+    if (g.batchBeforeAdd != set.want.size() || g.sentBeforeAdd != 0) out += "download mode 3 did not batch; ";
+    if (g.arrived != 1 || g.completed != 1)
+        out += "arrival " + std::to_string(g.arrived) + ", completion " + std::to_string(g.completed) + "; ";
+    if (g.lastFraction != 4096 || g.lastPhase != 4)
+        out += "ended at fraction " + std::to_string(g.lastFraction) + ", phase " + std::to_string(g.lastPhase) + "; ";
+    if (g.firstSignature == g.lastSignature) out += "the signature never changed; ";
+    if (DnPendingCount(0) + DnPendingCount(1)) out += "pending records left; ";
+    for (auto [fileId, baseId] : set.closure) {
+        for (const SetFile& f : set.files)
+            if (f.fileId == fileId && Read(archive, baseId) != std::string(f.content.begin(), f.content.end()))
+                out += "base id " + std::to_string(baseId) + " missing; ";
+    }
+    if (ExeFileCommitWait(archive)) out += "commit failed; ";
+    ExeFileCloseArchive(archive);
+    return out;
+}
+
+TEST(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
+    const std::string dir = TestScratchForProcess("downloader");
+    const std::string path = dir + "/download.dat";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string r = RunChild(path);
+        std::ofstream(path + ".run") << r;
+        if (!r.empty()) fprintf(stderr, "downloader child: %s\n", r.c_str());
+        _exit(r.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream rin(path + ".run");
+    std::string result((std::istreambuf_iterator<char>(rin)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << "; " << result;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << result;
+    EXPECT_EQ(result, "");
+}
+
+}  // namespace
