@@ -254,33 +254,23 @@ void OnString(GcTransaction* t, const char16_t* text) {
     else GcTransBaseOnString(t, text);
 }
 
+// Copies the server address and its territory (a map entry's region) into
+// a result record that carries them.
+template <class Result>
+void FillAddress(GcReq* r, const uint8_t addr[24], int32_t territory, int32_t Result::*where) {
+    auto* p = Payload<Result>(r);
+    std::memcpy(p->serverAddr, addr, 24);
+    p->*where = territory;
+}
+
 void OnAddress(GcTransaction* t, const uint8_t addr[24], int32_t territory) {
     GcReq* r = AsReq(t);
     switch (r->kind) {
-    case GC_KIND_CREATE_ACCOUNT: {
-        auto* p = Payload<GcCreateAccountResult>(r);
-        std::memcpy(p->serverAddr, addr, 24);
-        p->territory = territory;
-        break;
-    }
-    case GC_KIND_LOGIN: {
-        auto* p = Payload<GcAccountData>(r);
-        std::memcpy(p->serverAddr, addr, 24);
-        p->territory = territory;
-        break;
-    }
-    case GC_KIND_PLAY_CHAR: {
-        auto* p = Payload<GcPlayResult>(r);
-        std::memcpy(p->serverAddr, addr, 24);
-        p->territory = territory;
-        break;
-    }
-    case GC_KIND_ENTER_MAP: {
-        auto* p = Payload<GcEnterMapResult>(r);
-        std::memcpy(p->serverAddr, addr, 24);
-        p->region = territory;
-        break;
-    }
+    case GC_KIND_CREATE_ACCOUNT:
+        return FillAddress(r, addr, territory, &GcCreateAccountResult::territory);
+    case GC_KIND_LOGIN: return FillAddress(r, addr, territory, &GcAccountData::territory);
+    case GC_KIND_PLAY_CHAR: return FillAddress(r, addr, territory, &GcPlayResult::territory);
+    case GC_KIND_ENTER_MAP: return FillAddress(r, addr, territory, &GcEnterMapResult::region);
     default: GcTransBaseOnAddress(t, addr, territory);
     }
 }

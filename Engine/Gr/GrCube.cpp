@@ -68,20 +68,10 @@ CIGrTextureCube::~CIGrTextureCube() {
 
 uint32_t GrTextureCubeLiveCount() { return g_liveCubes; }
 
-void CIGrTextureCube::AttachHandle(CIGrTextureRef* ref, uint32_t isOwner) {
-    ASSERT((flags & GR_TEXTURE_EDITABLE) || handleCount == 0);
-    HandleObjectAddRef(this);
-    ++handleCount;
-    if (isOwner) {
-        ASSERT(!owner);
-        owner = ref;
-    }
-}
+void CIGrTextureCube::AttachHandle(CIGrTextureRef* ref, uint32_t isOwner) { AddHandle(ref, isOwner); }
 
 void CIGrTextureCube::DetachHandle(CIGrTextureRef* ref) {
-    if (owner == ref) owner = nullptr;
-    ASSERT(handleCount != 0);
-    --handleCount;
+    RemoveHandle(ref);
     HandleObjectRelease(this);
 }
 

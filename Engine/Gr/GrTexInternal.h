@@ -42,6 +42,14 @@ public:
     uint32_t        present = 0;       // pixels installed (2-D, possibly discarded since) / loaded (cube)
     uint32_t        changed = 0;       // the devices must reload the whole texture
     uint32_t        contentValid = 1;  // 0 after a failed file load: edits are ignored
+
+protected:
+    // Handle bookkeeping both kinds share: every handle holds a reference to
+    // the texture, and the owner handle is remembered. RemoveHandle answers
+    // how many handles are left; the caller releases the handle's reference
+    // once it is done with the texture.
+    void     AddHandle(CIGrTextureRef* ref, uint32_t isOwner);
+    uint32_t RemoveHandle(CIGrTextureRef* ref);
 };
 
 // Link of a queued operation in one texture's queue.

@@ -199,7 +199,7 @@ void CIGrTexture2dData::Install(ImgLevels* s, ImgFormat fmt, const ImgSize& size
     if (firstOp) RunPending(this, 0);
 }
 
-void CIGrTexture2dData::AttachHandle(CIGrTextureRef* ref, uint32_t isOwner) {
+void CIGrTexture::AddHandle(CIGrTextureRef* ref, uint32_t isOwner) {
     ASSERT((flags & GR_TEXTURE_EDITABLE) || handleCount == 0);
     HandleObjectAddRef(this);
     ++handleCount;
@@ -209,10 +209,16 @@ void CIGrTexture2dData::AttachHandle(CIGrTextureRef* ref, uint32_t isOwner) {
     }
 }
 
-void CIGrTexture2dData::DetachHandle(CIGrTextureRef* ref) {
+uint32_t CIGrTexture::RemoveHandle(CIGrTextureRef* ref) {
     if (owner == ref) owner = nullptr;
     ASSERT(handleCount != 0);
-    if (--handleCount == 0) GrTexDropOpsOnDetach(this);
+    return --handleCount;
+}
+
+void CIGrTexture2dData::AttachHandle(CIGrTextureRef* ref, uint32_t isOwner) { AddHandle(ref, isOwner); }
+
+void CIGrTexture2dData::DetachHandle(CIGrTextureRef* ref) {
+    if (RemoveHandle(ref) == 0) GrTexDropOpsOnDetach(this);
     HandleObjectRelease(this);
 }
 

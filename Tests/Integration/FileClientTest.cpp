@@ -35,6 +35,7 @@
 #include "Shell/Evt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tools/TestServer/TsFileServer.h"
+#include "Tests/Support/ArchiveText.h"
 
 namespace {
 
@@ -261,16 +262,7 @@ std::string RunChild(const Scenario& sc, const std::string& archivePath) {
 
 // ---- the parent: the archive as a fresh process sees it ---------------------
 
-std::string Read(ArchiveFile* a, uint32_t id) {
-    uint32_t h = 0;
-    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
-    uint32_t size = 0;
-    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
-    std::string s(p ? p : "", p ? size : 0);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, 0, &h);
-    return s;
-}
+std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
 // What a fresh process finds in the archive: every file of the set's
 // closure by base id and by file id, current, nothing parked, nothing else.

@@ -23,6 +23,7 @@
 #include "Client/Net/FcDep.h"
 #include "Client/Net/FcSrv.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Support/ArchiveText.h"
 
 namespace {
 
@@ -91,16 +92,7 @@ void Put(ArchiveFile* a, uint32_t id, const std::string& text) {
     ExeFileStreamClose(a, id, 0, &h);
 }
 
-std::string Get(ArchiveFile* a, uint32_t id) {
-    uint32_t h = 0;
-    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
-    uint32_t size = 0;
-    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
-    std::string s(p ? p : "", p ? size : 0);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, 0, &h);
-    return s;
-}
+std::string Get(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
 constexpr uint32_t kDepFile = 0x1101, kExe = 0x1206;
 

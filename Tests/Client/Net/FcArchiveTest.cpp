@@ -21,6 +21,7 @@
 #include "Base/rtl/Mem.h"
 #include "Client/Net/FcDep.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Support/ArchiveText.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ void Put(ArchiveFile* a, uint32_t id, uint8_t key, const std::string& text) {
     ExeFileStreamClose(a, id, key, &h);
 }
 
-std::string Get(ArchiveFile* a, uint32_t id) {
-    uint32_t h = 0;
-    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
-    uint32_t size = 0;
-    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
-    std::string s(p ? p : "", p ? size : 0);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, 0, &h);
-    return s;
-}
+std::string Get(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
 // "lo-hi" of the names sharing id's content, "-" when absent.
 std::string Names(ArchiveFile* a, uint32_t id) {

@@ -24,6 +24,7 @@
 #include "Base/rtl/Mem.h"
 #include "Client/Net/FcArchive.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Support/ArchiveText.h"
 
 extern char** environ;
 
@@ -46,16 +47,7 @@ std::string Content(uint32_t base, uint32_t version) {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::string Read(ArchiveFile* a, uint32_t id) {
-    uint32_t h = 0;
-    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "";
-    uint32_t size = 0;
-    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
-    std::string s(p ? p : "", p ? size : 0);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, 0, &h);
-    return s;
-}
+std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id, ""); }
 
 uint32_t Journaled(const std::string& journal) {
     int fd = open(journal.c_str(), O_RDONLY);

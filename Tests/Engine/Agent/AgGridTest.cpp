@@ -9,30 +9,18 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
 
 namespace {
 
-std::vector<AgEvent> g_events;
-void Listener(const AgEvent& e) { g_events.push_back(e); }
-void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* record, float*, uint32_t*) {
-    *listener = Listener;
-    *record = 1;
-}
+using agtest::g_events;
 
-class AgGrid : public ::testing::Test {
+class AgGrid : public agtest::AgWorldFixture {
 protected:
+    AgGrid() : AgWorldFixture(0, 0, 10000, 10000) {}
     void SetUp() override {
-        PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
-        AgRegisterClient(AG_CLIENT_CHARACTER, Create);
-        AgRegisterClient(AG_CLIENT_ITEM, Create);
-        float map[4] = {0, 0, 10000, 10000};
-        AgSetMapBounds(map);
-        g_events.clear();
-    }
-    void TearDown() override {
-        AgRemoveAllAgents(1);
-        AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
-        PropSetSlot(AG_WORLD_SLOT, nullptr);
+        AgWorldFixture::SetUp();
+        AgRegisterClient(AG_CLIENT_ITEM, agtest::RecordingClient);
     }
     static AgAgent* Add(AgentId id, uint32_t kind, float x, float y, float radius, uint32_t flags = AGF_SOLID,
                         float inner = 0, uint32_t allegiance = 0) {

@@ -8,30 +8,15 @@
 
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
 
 namespace {
 
-std::vector<AgEvent> g_events;
-void Listener(const AgEvent& e) { g_events.push_back(e); }
-void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* record, float*, uint32_t*) {
-    *listener = Listener;
-    *record = 1;
-}
+using agtest::g_events;
 
-class AgMotion : public ::testing::Test {
+class AgMotion : public agtest::AgWorldFixture {
 protected:
-    void SetUp() override {
-        PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
-        AgRegisterClient(AG_CLIENT_CHARACTER, Create);
-        float map[4] = {-8000, -8000, 8000, 8000};
-        AgSetMapBounds(map);
-        g_events.clear();
-    }
-    void TearDown() override {
-        AgRemoveAllAgents(1);
-        AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
-        PropSetSlot(AG_WORLD_SLOT, nullptr);
-    }
+    AgMotion() : AgWorldFixture(-8000, -8000, 8000, 8000) {}
     // A standing client-table agent at (x, y) with the given speed.
     static AgAgent* Standing(AgentId id, float x, float y, float baseSpeed = 200, uint32_t flags = 0) {
         AgAddInfo i{};

@@ -3,6 +3,8 @@
 // the client clock's pacing against an independent model of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -110,8 +112,10 @@ protected:
         for (int i = 0; i < 20; ++i) k[i] = seed[i] ^ secret[i];
         MsgCipherInit(&toClient_, 20, k.data());
         fromClient_ = toClient_;
-        Bytes hello = {1, 22};
-        hello.insert(hello.end(), seed.begin(), seed.end());
+        Bytes hello(22);
+        hello[0] = 1;
+        hello[1] = 22;
+        std::copy(seed.begin(), seed.end(), hello.begin() + 2);
         ASSERT_EQ(MsgConnFeed(conn_, hello.data(), uint32_t(hello.size()), nullptr), 1);
         ASSERT_EQ(MsgConnGetState(conn_), uint32_t(MSG_CONN_ESTABLISHED));
         wire_.clear();

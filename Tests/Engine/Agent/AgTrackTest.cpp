@@ -7,30 +7,15 @@
 
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
 
 namespace {
 
-std::vector<AgEvent> g_events;
-void Listener(const AgEvent& e) { g_events.push_back(e); }
-void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* record, float*, uint32_t*) {
-    *listener = Listener;
-    *record = 1;
-}
+using agtest::g_events;
 
-class AgTrackTest : public ::testing::Test {
+class AgTrackTest : public agtest::AgWorldFixture {
 protected:
-    void SetUp() override {
-        PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
-        AgRegisterClient(AG_CLIENT_CHARACTER, Create);
-        float map[4] = {-5000, -5000, 5000, 5000};
-        AgSetMapBounds(map);
-        g_events.clear();
-    }
-    void TearDown() override {
-        AgRemoveAllAgents(1);
-        AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
-        PropSetSlot(AG_WORLD_SLOT, nullptr);
-    }
+    AgTrackTest() : AgWorldFixture(-5000, -5000, 5000, 5000) {}
     // A standing agent of speed 100 in both tables, far from the others.
     static void Add(AgentId id, float x, float y) {
         AgAddInfo i{};

@@ -10,6 +10,7 @@
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
 #include "Net/Msg/MsgChannel.h"
+#include "Tests/Fuzz/FuzzFeed.h"
 
 namespace {
 
@@ -43,18 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> buffer(largest);
     MsgDecoder d;
     MsgDecoderInit(&d, c, buffer.data(), largest);
-    size_t at = 1;
-    uint32_t why = 0;
-    int ok = 1;
-    while (at < size && ok) {
-        const size_t n = cut < size - at ? cut : size - at;
-        std::vector<uint8_t> piece(data + at, data + at + n);
-        d.reader.cursor = piece.data();
-        d.reader.end = piece.data() + piece.size();
-        ok = MsgDecoderRun(&d, nullptr, &why);
-        at += n;
+    FuzzFeedDecoder(&d, data + 1, size - 1, [&] { return cut; }, [&] {
         if (frame) AgWorldAdvance((int32_t)frame);
-    }
+    });
     AgRemoveAllAgents(1);
     AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
     PropSetSlot(AG_WORLD_SLOT, nullptr);

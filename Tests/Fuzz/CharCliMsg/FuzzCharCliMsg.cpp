@@ -14,6 +14,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Shell/PlaceholderAgent.h"
+#include "Tests/Fuzz/FuzzFeed.h"
 
 namespace {
 constexpr uint32_t kChan = 0x30;
@@ -43,17 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> buffer(largest);
     MsgDecoder d;
     MsgDecoderInit(&d, c, buffer.data(), largest);
-    size_t at = 1;
-    uint32_t why = 0;
-    int ok = 1;
-    while (at < size && ok) {
-        const size_t n = cut < size - at ? cut : size - at;
-        std::vector<uint8_t> piece(data + at, data + at + n);
-        d.reader.cursor = piece.data();
-        d.reader.end = piece.data() + piece.size();
-        ok = MsgDecoderRun(&d, nullptr, &why);
-        at += n;
-    }
+    FuzzFeedDecoder(&d, data + 1, size - 1, [&] { return cut; }, [] {});
     AgRemoveAllAgents(1);
     FrameRootDestroy();
     FrameReleaseDeadIds();

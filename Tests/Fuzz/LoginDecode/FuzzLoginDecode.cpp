@@ -13,6 +13,7 @@
 #include "Client/Net/GcMsg.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Client/Net/GcMsgSenderSize.h"
+#include "Tests/Fuzz/FuzzFeed.h"
 
 namespace {
 
@@ -44,18 +45,12 @@ int Run(MsgChannel* c, const uint8_t* data, size_t size, uint32_t cut, std::vect
     MsgDecoder d;
     MsgDecoderInit(&d, c, buffer.data(), largest);
     g_out = out;
-    size_t at = 0;
-    uint32_t piece = 1, why = 0;
-    int ok = 1;
-    while (at < size && ok) {
-        const size_t n = piece < size - at ? piece : size - at;
-        std::vector<uint8_t> copy(data + at, data + at + n);
-        d.reader.cursor = copy.data();
-        d.reader.end = copy.data() + copy.size();
-        ok = MsgDecoderRun(&d, nullptr, &why);
-        at += n;
+    uint32_t piece = 1;
+    const int ok = FuzzFeedDecoder(&d, data, size, [&] {
+        const uint32_t n = piece;
         piece = piece % cut + 1;
-    }
+        return n;
+    }, [] {});
     *whole = ok && d.entry == nullptr;
     return ok;
 }
