@@ -1,9 +1,12 @@
 // Build template store: template files below the user folder.
 #include "Client/State/AcctCliTemplateStore.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
+#include "Base/Exe/ExeFile.h"
 #include "Base/Os/OsAnsi.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
@@ -111,6 +114,16 @@ bool ExactFileSize(const char16_t* path, uint64_t* size) {
     } while (OsFindNextFile(find, &data));
     OsFindClose(find);
     return found;
+}
+
+// Deletes a template file. The file layer finishes our own last read or
+// write of it on its disk thread and keeps the file open until then; the
+// delete waits for that (a few milliseconds at most) instead of failing.
+bool DeleteWhenDone(const char16_t* path) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ExeFileIsOpen(path) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return FileDelete(path, nullptr) != 0;
 }
 
 }  // namespace
@@ -448,12 +461,11 @@ int AcctCliTemplateStore::Save(uint32_t kind, uint32_t folder, const char16_t* n
         *status = ACCT_TPL_STATUS_FILE_ERROR;
         return 0;
     }
-    if (!overwrite) {
-        if (HFile existing = FileOpen(path, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr)) {
-            HandleClose(existing);
-            *status = ACCT_TPL_STATUS_FILE_ERROR;
-            return 0;
-        }
+    // Looked up without opening it: an open would keep the file busy for a
+    // moment and make a delete right after fail.
+    if (!overwrite && (OsFileExists(path) || ExeFileIsOpen(path))) {
+        *status = ACCT_TPL_STATUS_FILE_ERROR;
+        return 0;
     }
     HFile file = FileOpen(path, FILE_FLAG_WRITE | FILE_FLAG_SAFE, nullptr);  // replaced whole
     if (!file) {
@@ -510,7 +522,7 @@ int AcctCliTemplateStore::Delete(uint32_t id, uint32_t* status) {
         char16_t root[OS_PATH_MAX], path[OS_PATH_MAX];
         GetKindPath(entry->kind, root);
         if (!FilePath(entry->kind, entry->name, path) || !PlainBelow(root, entry->name, true) ||
-            !FileDelete(path, nullptr)) {
+            !DeleteWhenDone(path)) {
             *status = ACCT_TPL_STATUS_FILE_ERROR;
             return 0;
         }
