@@ -28,6 +28,7 @@
 #include "Shell/Evt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tools/TestServer/TsFileServer.h"
+#include "Tests/Support/ArchiveText.h"
 
 namespace {
 
@@ -111,7 +112,6 @@ void Frame(const EvtDispatchInfo*, const void*) {
     DnPollProgress(&sig, &percent, &fraction, &phase, &bytes, &rate, &remaining);
     if (fraction < g.lastFraction) Fail("the fraction went back from " + std::to_string(g.lastFraction));
     g.lastFraction = fraction;
-    if (g.frames == 1) g.firstSignature = sig;
     g.lastSignature = sig;
     g.lastPhase = phase;
     if (g.completed && g.lastFraction != 4096) Fail("completed at fraction " + std::to_string(fraction));
@@ -134,6 +134,13 @@ void Init(const EvtDispatchInfo*, const void*) {
     FcSrvSetCalls(calls);
     DnStartFileClient(0);
     DnTrackBegin(1, 0);
+    {
+        // The display's signature before anything is asked for: the end
+        // must differ from it, however few frames the download takes.
+        uint32_t percent = 0, fraction = 0, phase = 0, bytes = 0, rate = 0;
+        int32_t remaining = 0;
+        DnPollProgress(&g.firstSignature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
+    }
     DnSetDownloadMode(3);  // batches; the file client processes every level
     DnRequestFiles(uint32_t(g.set->want.size()), g.set->want.data(), DN_REQ_TRACKED | DN_REQ_START_COUNT);
     g.batchBeforeAdd = DnBatchCount();
@@ -144,16 +151,7 @@ void Init(const EvtDispatchInfo*, const void*) {
     if (DnTrackMode() & DN_TRACK_WAITING) Fail("the counting request left the display waiting");
 }
 
-std::string Read(ArchiveFile* a, uint32_t id) {
-    uint32_t h = 0;
-    if (!ExeFileStreamOpen(a, id, 0, FILE_STREAM_READ, &h)) return "<none>";
-    uint32_t size = 0;
-    auto* p = static_cast<char*>(ExeFileStreamRead(a, id, 0, &size));
-    std::string s(p ? p : "", p ? size : 0);
-    ExeFileFreeData(p);
-    ExeFileStreamClose(a, id, 0, &h);
-    return s;
-}
+std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
 std::string RunChild(const std::string& archivePath) {
     alarm(150);
