@@ -29,50 +29,10 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tests/Support/ArchiveText.h"
+#include "Tests/Integration/FileSet.h"
 
 namespace {
 
-struct SetFile {
-    uint32_t fileId = 0;
-    std::vector<uint8_t> content;
-};
-
-struct FileSet {
-    uint32_t depFileId = 0, exeFileId = 0;
-    std::vector<SetFile> files;
-    std::vector<uint32_t> want;
-    std::vector<std::pair<uint32_t, uint32_t>> closure;  // {file id, base id}
-};
-
-FileSet LoadSet() {
-    FileSet s;
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/file-set.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ls(line);
-        std::string kind;
-        ls >> kind;
-        if (kind == "announce") {
-            ls >> std::hex >> s.depFileId >> s.exeFileId;
-        } else if (kind == "file") {
-            SetFile f;
-            uint32_t base, crc;
-            std::string hex;
-            ls >> std::hex >> f.fileId >> base >> crc >> hex;
-            for (size_t i = 0; i + 1 < hex.size(); i += 2)
-                f.content.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-            s.files.push_back(std::move(f));
-        } else if (kind == "want") {
-            for (uint32_t b; ls >> std::hex >> b;) s.want.push_back(b);
-        } else if (kind == "closure") {
-            for (std::string pair; ls >> pair;) {
-                const size_t colon = pair.find(':');
-                s.closure.push_back({uint32_t(std::stoul(pair.substr(0, colon), nullptr, 16)),
-                                     uint32_t(std::stoul(pair.substr(colon + 1), nullptr, 16))});
-            }
-        }
-    }
-    return s;
-}
 
 std::atomic<uint32_t> g_offset{0};
 uint32_t Now() { return ExeTimeGetMs() + g_offset.load(); }
@@ -155,7 +115,7 @@ std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
 std::string RunChild(const std::string& archivePath) {
     alarm(150);
-    FileSet set = LoadSet();
+    FileSet set = LoadFileSet();
     if (set.files.empty() || set.want.empty()) return "no file set";
     ts::FileService service;
     for (const SetFile& f : set.files) service.AddFile(f.fileId, f.content);

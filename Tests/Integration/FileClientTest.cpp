@@ -36,49 +36,10 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tests/Support/ArchiveText.h"
+#include "Tests/Integration/FileSet.h"
 
 namespace {
 
-struct SetFile {
-    uint32_t             fileId, baseId, crc;
-    std::vector<uint8_t> content;
-};
-
-struct FileSet {
-    uint32_t                     depFileId = 0, exeFileId = 0;
-    std::vector<SetFile>         files;
-    std::vector<uint32_t>        want;
-    std::vector<std::pair<uint32_t, uint32_t>> closure;  // {file id, base id}
-};
-
-FileSet LoadSet() {
-    FileSet s;
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/file-set.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ls(line);
-        std::string kind;
-        ls >> kind;
-        if (kind == "announce") {
-            ls >> std::hex >> s.depFileId >> s.exeFileId;
-        } else if (kind == "file") {
-            SetFile f;
-            std::string hex;
-            ls >> std::hex >> f.fileId >> f.baseId >> f.crc >> hex;
-            for (size_t i = 0; i + 1 < hex.size(); i += 2)
-                f.content.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-            s.files.push_back(std::move(f));
-        } else if (kind == "want") {
-            for (uint32_t b; ls >> std::hex >> b;) s.want.push_back(b);
-        } else if (kind == "closure") {
-            for (std::string pair; ls >> pair;) {
-                const size_t colon = pair.find(':');
-                s.closure.push_back({uint32_t(std::stoul(pair.substr(0, colon), nullptr, 16)),
-                                     uint32_t(std::stoul(pair.substr(colon + 1), nullptr, 16))});
-            }
-        }
-    }
-    return s;
-}
 
 struct Scenario {
     const char*   name;
@@ -198,7 +159,7 @@ void Init(const EvtDispatchInfo*, const void*) {
 
 std::string RunChild(const Scenario& sc, const std::string& archivePath) {
     alarm(150);
-    FileSet set = LoadSet();
+    FileSet set = LoadFileSet();
     if (set.files.empty()) return "no file set";
     ts::FileService service;
     for (const SetFile& f : set.files) service.AddFile(f.fileId, f.content);
@@ -275,7 +236,7 @@ std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 // What a fresh process finds in the archive: every file of the set's
 // closure by base id and by file id, current, nothing parked, nothing else.
 std::string Verify(const std::string& path) {
-    const FileSet set = LoadSet();
+    const FileSet set = LoadFileSet();
     const std::u16string wpath(path.begin(), path.end());
     uint32_t err = 0;
     ArchiveFile* a = ExeFileOpenArchive(wpath.c_str(), FILE_OPEN_READ_ONLY, &err, nullptr);

@@ -1,0 +1,53 @@
+// The file set the loopback file-server tests download
+// (Tests/Integration/data/file-set.txt, written by
+// Tools/MkFileFixtures/mk_file_set.py): the announced dependency list and
+// executable, every file with its base id, checksum and bytes, the base ids
+// a client asks for, and the closure of {file id, base id} it must end with.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SetFile {
+    uint32_t             fileId = 0, baseId = 0, crc = 0;
+    std::vector<uint8_t> content;
+};
+
+struct FileSet {
+    uint32_t                                   depFileId = 0, exeFileId = 0;
+    std::vector<SetFile>                       files;
+    std::vector<uint32_t>                      want;
+    std::vector<std::pair<uint32_t, uint32_t>> closure;  // {file id, base id}
+};
+
+inline FileSet LoadFileSet() {
+    FileSet s;
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/file-set.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        if (kind == "announce") {
+            ls >> std::hex >> s.depFileId >> s.exeFileId;
+        } else if (kind == "file") {
+            SetFile f;
+            std::string hex;
+            ls >> std::hex >> f.fileId >> f.baseId >> f.crc >> hex;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                f.content.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+            s.files.push_back(std::move(f));
+        } else if (kind == "want") {
+            for (uint32_t b; ls >> std::hex >> b;) s.want.push_back(b);
+        } else if (kind == "closure") {
+            for (std::string pair; ls >> pair;) {
+                const size_t colon = pair.find(':');
+                s.closure.push_back({uint32_t(std::stoul(pair.substr(0, colon), nullptr, 16)),
+                                     uint32_t(std::stoul(pair.substr(colon + 1), nullptr, 16))});
+            }
+        }
+    }
+    return s;
+}
