@@ -12,6 +12,7 @@
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -121,9 +122,14 @@ void PendingDone(OpenFile* f) {
     if (--f->pending == 0) Release(f);
 }
 
+std::condition_variable_any& Completed();
+
 OpenFile::~OpenFile() {
     auto it = Table().find(key);
-    if (it != Table().end() && it->second == this) Table().erase(it);
+    if (it != Table().end() && it->second == this) {
+        Table().erase(it);
+        Completed().notify_all();  // for ExeFileWaitClosed
+    }
     MemFree(name);
 }
 
@@ -200,8 +206,9 @@ void DropHold(FileBuffer* b) {
 }
 
 // Signalled (with s_lock held) whenever a disk task of the file layer
-// completes and when the pending limit changes: what a waiter waits for (the
-// pending bytes to fall, a commit to end) changes only then.
+// completes, when the pending limit changes and when a file leaves the
+// open-file table: what a waiter waits for (the pending bytes to fall, a
+// commit to end, a file to close) changes only then.
 std::condition_variable_any& Completed() {
     static auto* completed = new std::condition_variable_any;
     return *completed;
@@ -978,6 +985,18 @@ uint32_t ExeFileOpenCount() {
 int ExeFileIsOpen(const char16_t* path) {
     Lock hold;
     return Table().count(FoldName(path)) != 0;
+}
+
+int ExeFileWaitClosed(const char16_t* path, uint32_t ms) {
+    const std::u16string key = FoldName(path);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    OsLockEnter(&s_lock);
+    LockRef held;
+    while (Table().count(key) && Completed().wait_until(held, until) != std::cv_status::timeout) {
+    }
+    const int closed = Table().count(key) == 0;
+    OsLockLeave(&s_lock);
+    return closed;
 }
 
 uint32_t ExeFilePendingBytes() {

@@ -83,4 +83,7 @@ uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive);
 uint32_t ExeFileOpenCount();
 // 1 while an object for path is in the open-file table.
 int      ExeFileIsOpen(const char16_t* path);
+// Waits until no object for path is in the open-file table (the disk thread
+// has finished with it), for at most ms milliseconds; 1 once it is closed.
+int      ExeFileWaitClosed(const char16_t* path, uint32_t ms);
 uint32_t ExeFilePendingBytes();

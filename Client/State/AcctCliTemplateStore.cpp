@@ -1,10 +1,8 @@
 // Build template store: template files below the user folder.
 #include "Client/State/AcctCliTemplateStore.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <thread>
 
 #include "Base/Exe/ExeFile.h"
 #include "Base/Os/OsAnsi.h"
@@ -120,9 +118,7 @@ bool ExactFileSize(const char16_t* path, uint64_t* size) {
 // write of it on its disk thread and keeps the file open until then; the
 // delete waits for that (a few milliseconds at most) instead of failing.
 bool DeleteWhenDone(const char16_t* path) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ExeFileIsOpen(path) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ExeFileWaitClosed(path, 5000);
     return FileDelete(path, nullptr) != 0;
 }
 

@@ -630,26 +630,26 @@ void FrameRectTrimAccum(uint32_t flags, FrameRect* r, float a, FrameSize* extent
     extent->height += (before.top - before.bottom) - (r->top - r->bottom);
 }
 
-static float PlaceCore(FrameId frame, uint32_t pf, FrameRect* q, FramePlaceSpec* spec, bool apply, float* usedH) {
-    const uint32_t sf = spec ? spec->flags : 0;
+static float PlaceCore(FrameId frame, uint32_t pf, FrameRect* q, FramePlaceRequest* request, bool apply, float* usedH) {
+    const uint32_t sf = request ? request->flags : 0;
     ASSERT(sf < 64);
     const float qw = q->right - q->left, qh = q->top - q->bottom;
     ASSERT(qw >= 0 && qh >= 0);
-    const float availW = (sf & 0x1) ? spec->width : qw;
-    const float availH = (sf & 0x8) ? spec->height : qh;
+    const float availW = (sf & 0x1) ? request->width : qw;
+    const float availH = (sf & 0x8) ? request->height : qh;
     const bool fixedW = (pf & 0x20) || (sf & 0x1), fixedH = (pf & 0x40) || (sf & 0x8);
     FrameSize m{0, 0};
     if (!(fixedW && fixedH)) m = FrameMeasure(frame, {availW, availH});
     float w, h;
     if (pf & 0x20) w = qw;
-    else if (sf & 0x1) w = spec->width;
-    else if (sf & 0x2) w = std::min(spec->width, m.width);
-    else if (sf & 0x4) w = std::max(spec->width, m.width);
+    else if (sf & 0x1) w = request->width;
+    else if (sf & 0x2) w = std::min(request->width, m.width);
+    else if (sf & 0x4) w = std::max(request->width, m.width);
     else w = m.width;
     if (pf & 0x40) h = qh;
-    else if (sf & 0x8) h = spec->height;
-    else if (sf & 0x10) h = std::min(spec->height, m.height);
-    else if (sf & 0x20) h = std::max(spec->height, m.height);
+    else if (sf & 0x8) h = request->height;
+    else if (sf & 0x10) h = std::min(request->height, m.height);
+    else if (sf & 0x20) h = std::max(request->height, m.height);
     else h = m.height;
     float x = 0, y = 0;
     if (pf & (0x4 | 0x20)) x = q->left;
@@ -669,24 +669,24 @@ static float PlaceCore(FrameId frame, uint32_t pf, FrameRect* q, FramePlaceSpec*
         if (pf & 0x40) q->bottom = q->top = q->bottom + qh / 2;
         else FrameRectTrim(pf & (0x1 | 0x10), q, h);
     }
-    if (spec) {
-        spec->outX = x;
-        spec->outY = y;
-        spec->outWidth = w;
-        spec->outHeight = h;
+    if (request) {
+        request->outX = x;
+        request->outY = y;
+        request->outWidth = w;
+        request->outHeight = h;
     }
     *usedH = h;
     return w;
 }
 
-float FramePlace(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec) {
+float FramePlace(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceRequest* request) {
     float h;
-    return PlaceCore(frame, placeFlags, q, spec, true, &h);
+    return PlaceCore(frame, placeFlags, q, request, true, &h);
 }
 
-float FramePlaceMeasure(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec, FrameSize* extent) {
+float FramePlaceMeasure(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceRequest* request, FrameSize* extent) {
     float h;
-    const float w = PlaceCore(frame, placeFlags, q, spec, false, &h);
+    const float w = PlaceCore(frame, placeFlags, q, request, false, &h);
     extent->width = (placeFlags & 0x80) ? extent->width + w : std::max(extent->width, w);
     extent->height = (placeFlags & 0x100) ? extent->height + h : std::max(extent->height, h);
     return w;

@@ -302,8 +302,9 @@ struct FrameRect {
 
 // FramePlace flags (horizontal 0x2 centre, 0x4 left, 0x8 right, 0x20 fill;
 // vertical 0x1 bottom, 0x2 centre, 0x10 top, 0x40 fill; 0x80 and 0x100
-// consume the used width and height from the rectangle).
-struct FramePlaceSpec {
+// consume the used width and height from the rectangle). A request names the
+// size the caller asks for and receives where the frame was placed.
+struct FramePlaceRequest {
     uint32_t flags;   // 0x1 exact width, 0x2 at most, 0x4 at least; 0x8, 0x10, 0x20 the same for the height
     float    width, height;
     float    outX, outY, outWidth, outHeight;
@@ -336,8 +337,8 @@ FrameSize FrameMeasure(FrameId frame, FrameSize available);
 FrameSize FrameGetPreferredSize(FrameId frame);
 void      FrameUpdateLayout(FrameId frame);
 void      FrameInvalidateLayout(FrameId frame);
-float     FramePlace(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec);
-float     FramePlaceMeasure(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceSpec* spec,
+float     FramePlace(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceRequest* request);
+float     FramePlaceMeasure(FrameId frame, uint32_t placeFlags, FrameRect* q, FramePlaceRequest* request,
                             FrameSize* extent);
 void      FrameRectTrim(uint32_t trimFlags, FrameRect* rect, float amount);
 void      FrameRectTrimAccum(uint32_t trimFlags, FrameRect* rect, float amount, FrameSize* extent);

@@ -20,11 +20,7 @@ inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin
 inline std::string ScratchDir(const char* name) { return TestScratchForProcess(name); }
 
 inline bool WaitClosed(const std::u16string& path, int ms = 10000) {
-    for (int i = 0; i < ms; ++i) {
-        if (!ExeFileIsOpen(path.c_str())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return ExeFileWaitClosed(path.c_str(), uint32_t(ms)) != 0;
 }
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {

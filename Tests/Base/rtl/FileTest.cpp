@@ -45,13 +45,7 @@ std::vector<uint8_t> ReadAll(HFile f) {
     return out;
 }
 
-bool WaitClosed(const std::u16string& path) {
-    for (int i = 0; i < 10000; ++i) {
-        if (!ExeFileIsOpen(path.c_str())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+bool WaitClosed(const std::u16string& path) { return ExeFileWaitClosed(path.c_str(), 10000) != 0; }
 
 std::vector<uint8_t> Text(uint32_t n) {
     std::vector<uint8_t> v;

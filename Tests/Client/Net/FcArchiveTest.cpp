@@ -205,7 +205,7 @@ TEST_F(FcArchiveT, ScanRetiresChangedVersionsOnly) {
     ASSERT_EQ(ExeFileCommitWait(a_), 0u);
     FcArchiveShutdown();
     ExeFileCloseArchive(a_);
-    while (ExeFileIsOpen(path_.c_str())) std::this_thread::yield();
+    ASSERT_TRUE(ExeFileWaitClosed(path_.c_str(), 10000));
     uint32_t err = 0;
     a_ = ExeFileOpenArchive(path_.c_str(), FILE_OPEN_WRITE, &err, nullptr);
     ASSERT_NE(a_, nullptr);

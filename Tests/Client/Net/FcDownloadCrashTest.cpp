@@ -135,7 +135,7 @@ void Verify(const std::string& archive, uint32_t done, int round) {
         if (Bad(k) && ExeFileHasStream(a, FileId(k), 0)) ++bad;
     EXPECT_EQ(bad, 0u) << "round " << round << " after " << done << " files";
     ExeFileCloseArchive(a);
-    while (ExeFileIsOpen(path.c_str())) std::this_thread::yield();
+    ASSERT_TRUE(ExeFileWaitClosed(path.c_str(), 10000));
 }
 
 }  // namespace

@@ -120,9 +120,7 @@ protected:
     // The file's content once the file layer has finished writing it.
     static std::string Read(const std::string& path) {
         std::u16string wide(path.begin(), path.end());
-        for (int i = 0; i < 10000 && ExeFileIsOpen(wide.c_str()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(ExeFileIsOpen(wide.c_str())) << path;
+        EXPECT_TRUE(ExeFileWaitClosed(wide.c_str(), 10000)) << path;
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

@@ -227,16 +227,16 @@ TEST_F(FrRect, PlaceAndTrim) {
         return 0;
     });
     FrameRect q{0, 0, 100, 50};
-    FramePlaceSpec spec{0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(FramePlace(f, 0x8 | 0x10 | 0x80, &q, &spec), 30.0f);
-    EXPECT_EQ(spec.outX, 70.0f);
-    EXPECT_EQ(spec.outY, 40.0f);
+    FramePlaceRequest request{0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(FramePlace(f, 0x8 | 0x10 | 0x80, &q, &request), 30.0f);
+    EXPECT_EQ(request.outX, 70.0f);
+    EXPECT_EQ(request.outY, 40.0f);
     EXPECT_EQ((std::vector<float>{q.left, q.bottom, q.right, q.top}), (std::vector<float>{0, 0, 70, 50}));
     FrameRunLayout();
     EXPECT_EQ(Outer(f), (std::vector<float>{70, 40, 100, 50}));
     FrameRect q2{0, 0, 100, 50};
     FrameSize extent{5, 5};
-    FramePlaceSpec wide{0x1 | 0x20, 60, 20, 0, 0, 0, 0};
+    FramePlaceRequest wide{0x1 | 0x20, 60, 20, 0, 0, 0, 0};
     FramePlaceMeasure(f, 0x4 | 0x1 | 0x80, &q2, &wide, &extent);
     EXPECT_EQ(extent.width, 65.0f);   // consumed width adds up
     EXPECT_EQ(extent.height, 20.0f);  // the larger of the two
