@@ -127,6 +127,10 @@ uint32_t EvtPostEvent(EvtContext* context, uint32_t key, uint32_t code, const vo
 uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uint32_t count,
                            const void* const* pointers, const uint32_t* sizes);
 void     EvtPostFlag(EvtContext* context, uint32_t flagId);
+// Told, on the replaying context's thread, when a replay reaches a recorded
+// flag that has not been posted yet and begins to wait for it (null: no one).
+using EvtFlagWaitObserver = void (*)(EvtContext* context, uint32_t flagId);
+void     EvtSetFlagWaitObserver(EvtFlagWaitObserver observer);
 uint32_t EvtPostReplayData(EvtContext* context, const void* data, uint32_t* size);
 void     EvtWakeAt(EvtContext* context, uint32_t tick);
 void     EvtWakeNow(EvtContext* context);

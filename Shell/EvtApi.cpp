@@ -27,6 +27,9 @@
 
 namespace {
 
+// Told when a replay begins to wait for a recorded flag (EvtSetFlagWaitObserver).
+std::atomic<EvtFlagWaitObserver> s_flagWaitObserver{nullptr};
+
 enum : uint32_t { kSlotEvents = 3 };
 
 // Every field is guarded by `lock`, except `sequence`, which is atomic.
@@ -185,11 +188,18 @@ uint32_t ReplayOne(EvtContext* c, uint32_t type, uint32_t size, const void* payl
         case EVT_WAIT_FLAG: {
             uint32_t id;
             memcpy(&id, payload, 4);
+            bool began;
             {
                 OsLockHold hold(&c->flagLock);
+                began = c->awaitedFlag != id;
                 c->awaitedFlag = id;
             }
-            if (!FlagPosted(c, id)) return 0;
+            if (!FlagPosted(c, id)) {
+                if (began) {
+                    if (EvtFlagWaitObserver observer = s_flagWaitObserver.load()) observer(c, id);
+                }
+                return 0;
+            }
             OsLockHold hold(&c->flagLock);
             c->awaitedFlag = 0;
             break;
@@ -501,6 +511,8 @@ void EvtPostFlag(EvtContext* context, uint32_t flagId) {
     }
     if (wake) EvtWakeNow(context);
 }
+
+void EvtSetFlagWaitObserver(EvtFlagWaitObserver observer) { s_flagWaitObserver.store(observer); }
 
 uint32_t EvtPostReplayData(EvtContext* context, const void* data, uint32_t* size) {
     if (!context || !data || !size) return 0;

@@ -491,28 +491,16 @@ TEST(EvtContext, ReplayWaitsForARecordedFlag) {
     int rc = RunChild([&] {
         EvtContext* c = EvtStartPlayback(FlagInit, Wide(rec).c_str());
         if (!c) return 91;
-        // A helper thread waits until the replay stands at the flag (two
-        // frames done, the context waiting for flag 5) and posts it; this
-        // thread runs the event loop meanwhile.
-        std::atomic<int> waited{0};
-        std::thread poster([c, &waited] {
-            auto atFlag = [c] {
-                OsLockHold hold(&c->flagLock);
-                return g_flagFrames == 2 && c->awaitedFlag == 5;
-            };
-            for (int ms = 0; !atFlag(); ++ms) {
-                if (ms == 20000) {
-                    waited = 92;
-                    ExeRequestExit();
-                    return;
-                }
-                usleep(1000);
-            }
+        // The replay tells when it stands at the flag; only then is the flag
+        // posted, from that notice. Two frames must be done by then.
+        static std::atomic<int> waited{0};
+        EvtSetFlagWaitObserver([](EvtContext* context, uint32_t flag) {
+            if (flag != 5 || g_flagFrames != 2) waited = 92;
             g_flagPosted = 1;
-            EvtPostFlag(c, 5);
+            EvtPostFlag(context, flag);
         });
         ExeWaitForExit();
-        poster.join();
+        EvtSetFlagWaitObserver(nullptr);
         return waited.load();
     }, &log);
     unlink(rec.c_str());
