@@ -588,6 +588,21 @@ private:
     void ResetState();
     void ReleaseBindings();
     bool ChargeVideo(GfxResource& r, uint64_t bytes);
+    // Hands a new resource out once its memory exists and, in the default
+    // pool, the video memory holds it; releases it otherwise.
+    template <class Resource, class Out>
+    HRESULT HandOut(Resource* r, bool hasMemory, D3DPOOL pool, uint64_t bytes, Out** out) {
+        if (!hasMemory) {
+            r->Release();
+            return E_OUTOFMEMORY;
+        }
+        if (pool == D3DPOOL_DEFAULT && !ChargeVideo(*r, bytes)) {
+            r->Release();
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+        *out = r;
+        return D3D_OK;
+    }
     void Register(GfxDeviceChild* c);
     void Unregister(GfxDeviceChild* c);
     bool StageStateOk(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) const;

@@ -540,16 +540,7 @@ HRESULT GfxDevice::CreateTextureImpl(uint32_t width, uint32_t height, uint32_t l
     if (!levels)
         levels = (c.TextureCaps & D3DPTEXTURECAPS_MIPMAP) || pool == D3DPOOL_SCRATCH ? full : 1;
     GfxTexture* t = new GfxTexture(this, D3DRTYPE_TEXTURE, pool, usage, *f, width, height, levels, 1);
-    if (!t->m_memory) {
-        t->Release();
-        return E_OUTOFMEMORY;
-    }
-    if (pool == D3DPOOL_DEFAULT && !ChargeVideo(*t, t->m_bytes)) {
-        t->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *texture = t;
-    return D3D_OK;
+    return HandOut(t, t->m_memory != nullptr, pool, t->m_bytes, texture);
 }
 
 HRESULT GfxDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
@@ -590,16 +581,7 @@ HRESULT GfxDevice::CreateCubeTextureImpl(uint32_t edge, uint32_t levels, uint32_
     if (!levels)
         levels = (c.TextureCaps & D3DPTEXTURECAPS_MIPCUBEMAP) || pool == D3DPOOL_SCRATCH ? full : 1;
     GfxCubeTexture* t = new GfxCubeTexture(this, D3DRTYPE_CUBETEXTURE, pool, usage, *f, edge, edge, levels, 6);
-    if (!t->m_memory) {
-        t->Release();
-        return E_OUTOFMEMORY;
-    }
-    if (pool == D3DPOOL_DEFAULT && !ChargeVideo(*t, t->m_bytes)) {
-        t->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *texture = t;
-    return D3D_OK;
+    return HandOut(t, t->m_memory != nullptr, pool, t->m_bytes, texture);
 }
 
 HRESULT GfxDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
@@ -632,16 +614,7 @@ HRESULT GfxDevice::CreateBufferImpl(bool vertex, uint32_t length, uint32_t usage
             return D3DERR_INVALIDCALL;
         b = new GfxIndexBuffer(this, D3DRTYPE_INDEXBUFFER, pool, usage, D3DFORMAT(fvfOrFormat), length);
     }
-    if (!b->m_memory) {
-        b->Release();
-        return E_OUTOFMEMORY;
-    }
-    if (pool == D3DPOOL_DEFAULT && !ChargeVideo(*b, length)) {
-        b->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *buffer = b;
-    return D3D_OK;
+    return HandOut(b, b->m_memory != nullptr, pool, length, buffer);
 }
 
 HRESULT GfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
@@ -696,12 +669,7 @@ HRESULT GfxDevice::CreateSurfaceImpl(uint32_t width, uint32_t height, D3DFORMAT 
         return E_OUTOFMEMORY;
     GfxSurface* s = new GfxSurface(this, pool, usage, *f, width, height, ms, lockable, nullptr, bits, false);
     s->m_own.reset(bits);
-    if (pool == D3DPOOL_DEFAULT && !ChargeVideo(*s, bytes)) {
-        s->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *surface = s;
-    return D3D_OK;
+    return HandOut(s, true, pool, bytes, surface);
 }
 
 HRESULT GfxDevice::CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
