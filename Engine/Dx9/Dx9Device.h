@@ -10,6 +10,7 @@ struct Dx9Device {
     uint32_t lost;
     uint32_t needsReset;
     uint32_t inScene;
+    struct Dx9ShaderState* shader;   // state manager, programs and shader cache
 };
 
 void Dx9DeviceRecordDestroy(Dx9Device* device);

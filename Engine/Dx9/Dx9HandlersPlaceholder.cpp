@@ -28,13 +28,12 @@ void Dx9PlaceholderReset() {
 
 #define DX9_DEFINE(name, op) \
     uint32_t name(Dx9Device* d, const DdiCommand* c) { return Run(op, d, c); }
-DX9_HANDLERS(DX9_DEFINE)
+DX9_DEVICE_HANDLERS(DX9_DEFINE)
 #undef DX9_DEFINE
 
 void Dx9TextureDestroy(Dx9Device* d, uint32_t id) { Release(d, 11, id); }
 void Dx9BufferReleaseGeoset(Dx9Device* d, uint32_t id) { Release(d, 4, id); }
 void Dx9BufferReleaseVertexData(Dx9Device* d, uint32_t id) { Release(d, 5, id); }
 void Dx9PerfHudReleaseGraph(Dx9Device* d, uint32_t id) { Release(d, 7, id); }
-void Dx9ProgramRelease(Dx9Device* d, uint32_t id) { Release(d, 8, id); }
 
 void Dx9DeviceRecordDestroy(Dx9Device*) {}
