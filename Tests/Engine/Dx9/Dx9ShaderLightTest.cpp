@@ -124,3 +124,85 @@ TEST_F(GfxGlTest, GeneratedShadersLightSkinAndHazeAsTheFormulasSay) {
     declPlain->Release();
     declSkinned->Release();
 }
+
+// The shader's point light (intensity range / 32 in the position's w) and
+// the fixed-function light with Attenuation1 = 32 / range, as the
+// Direct3D 8 back end sets it, both give range / (32 * distance).
+TEST_F(GfxGlTest, ShaderPointLightsMatchTheFixedFunctionAttenuation) {
+    GfxDevice* d = GlDevice9(8, 8);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        float light[3], range, colour[3];
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -2.0f}, 12.0f, {0.9f, 0.6f, 0.3f}}, {{1.5f, 0.5f, -1.0f}, 6.0f, {0.5f, 0.8f, 0.7f}},
+        {{0.2f, -0.3f, -0.6f}, 3.0f, {0.4f, 0.4f, 0.9f}}, {{0.0f, 0.0f, -5.0f}, 4.0f, {1.0f, 1.0f, 1.0f}},
+    };
+    const float pos[3] = {0.0f, 0.0f, 0.5f}, normal[3] = {0.0f, 0.0f, -1.0f};
+    struct V {
+        float p[3], n[3];
+    } v{{pos[0], pos[1], pos[2]}, {normal[0], normal[1], normal[2]}};
+    d->SetRenderState(D3DRS_ZENABLE, 0);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_POINTSIZE, 0x41000000);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    auto draw = [&] {
+        EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF800080, 1, 0), D3D_OK);
+        d->BeginScene();
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+        d->EndScene();
+        return Pixels(d)[4 * 8 + 4];
+    };
+    std::vector<uint32_t> tokens;
+    std::vector<Dx9ConstantBinding> bindings;
+    Dx9ShaderGenerate(&tokens, &bindings, 0x180 | 1 << 3, D3DFVF_XYZ | D3DFVF_NORMAL, 0, nullptr, 0);
+    GfxShader* vs = nullptr;
+    ASSERT_EQ(d->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        // The generated shader.
+        d->SetRenderState(D3DRS_LIGHTING, 0);
+        d->SetVertexShader(vs);
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        for (const Dx9ConstantBinding& b : bindings) {
+            const uint32_t first = b.word & 0xFFFF;
+            float rows[4][4] = {};
+            if (b.id == grWorldViewProj || b.id == grWorld) memcpy(rows, identity, sizeof rows);
+            const float ptPos[4] = {c.light[0], c.light[1], c.light[2], c.range / 32};
+            const float ptDiffuse[4] = {c.colour[0], c.colour[1], c.colour[2], c.range};
+            if (b.id == grLightPtPos0) memcpy(rows[0], ptPos, 16);
+            if (b.id == grLightPtDiffuse0) memcpy(rows[0], ptDiffuse, 16);
+            d->SetVertexShaderConstantF(first, &rows[0][0], b.word >> 16);
+        }
+        const uint32_t shaded = draw();
+        // The fixed-function light.
+        d->SetVertexShader(nullptr);
+        D3DMATRIX m;
+        memcpy(&m, identity, sizeof m);
+        d->SetTransform(D3DTS_WORLD, &m);
+        d->SetTransform(D3DTS_VIEW, &m);
+        d->SetTransform(D3DTS_PROJECTION, &m);
+        D3DLIGHT9 l{};
+        l.Type = D3DLIGHT_POINT;
+        l.Diffuse = {c.colour[0], c.colour[1], c.colour[2], 1};
+        l.Position = {c.light[0], c.light[1], c.light[2]};
+        l.Range = c.range;
+        l.Attenuation1 = 32 / c.range;
+        ASSERT_EQ(d->SetLight(0, &l), D3D_OK);
+        d->LightEnable(0, 1);
+        D3DMATERIAL9 mat{};
+        mat.Diffuse = {1, 1, 1, 1};
+        d->SetMaterial(&mat);
+        d->SetRenderState(D3DRS_AMBIENT, 0);
+        d->SetRenderState(D3DRS_LIGHTING, 1);
+        const uint32_t fixed = draw();
+        for (int k = 0; k < 3; ++k) {
+            const int a = int((shaded >> (8 * k)) & 0xFF), b = int((fixed >> (8 * k)) & 0xFF);
+            EXPECT_NEAR(a, b, 3) << "light at " << c.light[0] << "," << c.light[1] << "," << c.light[2] << " channel "
+                                 << k;
+        }
+        EXPECT_NE(shaded & 0xFFFFFF, 0x800080u);   // the point was drawn
+    }
+    vs->Release();
+}
