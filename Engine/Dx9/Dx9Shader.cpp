@@ -113,6 +113,7 @@ struct Kind {
     uint32_t* last;
     uint32_t unit;
     int kind;          // 0 render, 1 sampler, 2 stage
+    Dx9ShaderState::LastBlock* lastBlock;
 };
 
 uint32_t DefaultOf(const Kind& k, uint32_t state) {
@@ -135,10 +136,17 @@ void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
 
 void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
     ASSERT_AT(length >= k.words, kSrc, 149);
+    Dx9ShaderState::LastBlock& lb = *k.lastBlock;
+    if (lb.length == length) {
+        uint32_t i = 0;
+        while (i < length && lb.words[i] == words[i]) ++i;
+        if (i == length) return;
+    }
     uint32_t bits = 0;
-    for (uint32_t w = 0; w < k.words; ++w) bits += uint32_t(__builtin_popcount(words[w]));
+    for (uint32_t w = 0; w < k.words; ++w) bits += Dx9Bits(words[w]);   // no call: generic x86-64 has no popcount instruction
     ASSERT_AT(length == bits + k.words, kSrc, 152);
     const uint32_t* value = words + k.words;
+    ++s->epoch;
     for (uint32_t w = 0; w < k.words; ++w) {
         const uint32_t now = k.mask[w], next = words[w];
         for (uint32_t gone = now & ~next; gone; gone &= gone - 1) {
@@ -148,13 +156,19 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
         for (uint32_t set = next; set; set &= set - 1) {
             const uint32_t bit = uint32_t(__builtin_ctz(set)), state = w * 32 + bit;
             const uint32_t v = *value++;
-            DefaultOf(k, state);
-            if (!(now & (1u << bit)) || k.last[state] != v) Send(s, k, state, v);
+            if (!(now & (1u << bit))) {
+                DefaultOf(k, state);   // a state enters the mask: it must be one the manager keeps
+                Send(s, k, state, v);
+            } else if (k.last[state] != v) {
+                Send(s, k, state, v);
+            }
             k.last[state] = v;
         }
         k.mask[w] = next;
     }
     ASSERT_AT(value == words + length, kSrc, 168);
+    lb.length = length;   // at most 2 + 64 words, by the length check
+    memcpy(lb.words, words, size_t(length) * 4);
 }
 
 bool Differs(const float* a, const float* b) {
@@ -222,22 +236,27 @@ void Dx9ShaderDestroy(Dx9ShaderState* s) {
 }
 
 void Dx9ShaderApplyRenderBlock(Dx9ShaderState* s, uint32_t length, const uint32_t* words) {
-    ApplyBlock(s, Kind{s->renderMask, 2, s->renderLast, 0, 0}, length, words);
+    ApplyBlock(s, Kind{s->renderMask, 2, s->renderLast, 0, 0, &s->lastRender}, length, words);
 }
 void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t length, const uint32_t* words) {
     ASSERT_AT(sampler < 7 && length >= 1, kSrc, 236);
-    ApplyBlock(s, Kind{&s->samplerMask[sampler], 1, s->samplerLast[sampler], sampler, 1}, length, words);
+    ApplyBlock(s, Kind{&s->samplerMask[sampler], 1, s->samplerLast[sampler], sampler, 1, &s->lastSampler[sampler]},
+               length, words);
 }
 void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words) {
     ASSERT_AT(stage < 7 && length >= 1, kSrc, 240);
-    ApplyBlock(s, Kind{&s->stageMask[stage], 1, s->stageLast[stage], stage, 2}, length, words);
+    ApplyBlock(s, Kind{&s->stageMask[stage], 1, s->stageLast[stage], stage, 2, &s->lastStage[stage]}, length, words);
 }
 
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) {
     const uint32_t def = Dx9ShaderRenderDefault(state);
     const uint32_t w = state / 32, bit = 1u << (state % 32);
     const uint32_t current = (s->renderMask[w] & bit) ? s->renderLast[state] : def;
-    if (current != value) DX9_CHECK(s->env.d3d->SetRenderState(D3DRENDERSTATETYPE(state), value));
+    s->lastRender.length = 0;
+    if (current != value) {
+        DX9_CHECK(s->env.d3d->SetRenderState(D3DRENDERSTATETYPE(state), value));
+        ++s->epoch;
+    }
     s->renderLast[state] = value;
     if (value == def)
         s->renderMask[w] &= ~bit;
@@ -257,6 +276,10 @@ void Dx9ShaderResetStates(Dx9ShaderState* s) {
     s->currentPs = nullptr;
     s->currentFvf = 0xFFFFFFFF;
     s->fogColorSent = false;
+    ++s->epoch;
+    s->lastRender.length = 0;
+    for (auto& b : s->lastSampler) b.length = 0;
+    for (auto& b : s->lastStage) b.length = 0;
     if (!s->cache) s->cache = Dx9ShaderCacheCreate(d, s->env.callbacks);
     for (uint32_t st = 0; st < 64; ++st)
         if (RenderDefault(st) >= 0) DX9_CHECK(d->SetRenderState(D3DRENDERSTATETYPE(st), uint32_t(RenderDefault(st))));
@@ -282,11 +305,13 @@ void Dx9ShaderReleaseObjects(Dx9ShaderState* s) {
     s->programs.clear();
     Dx9ShaderCacheDestroy(s->cache);
     s->cache = nullptr;
+    ++s->epoch;
     s->currentVs = nullptr;
     s->currentPs = nullptr;
 }
 
 void Dx9ShaderResetToPlain(Dx9ShaderState* s) {
+    ++s->epoch;
     if (s->currentPs) {
         DX9_CHECK(s->env.d3d->SetPixelShader(nullptr));
         s->currentPs = nullptr;
@@ -320,6 +345,7 @@ void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
     if (!s->env.fogOn) return;
     if (s->fogColorSent && s->lastFogColor == colour) return;
     DX9_CHECK(s->env.d3d->SetRenderState(D3DRS_FOGCOLOR, colour));
+    ++s->epoch;
     s->fogColorSent = true;
     s->lastFogColor = colour;
 }
@@ -334,6 +360,7 @@ Dx9ProgramObject::Dx9ProgramObject(Dx9ShaderState* state, uint32_t id) : m_state
 
 Dx9ProgramObject::~Dx9ProgramObject() {
     auto& t = m_state->programs;
+    ++m_state->epoch;
     if (m_id < t.size() && t[m_id] == this) {
         t[m_id] = nullptr;
         while (!t.empty() && !t.back()) t.pop_back();
@@ -356,12 +383,27 @@ Dx9ProgramObject* Dx9ShaderGetProgram(Dx9ShaderState* s, uint32_t id) {
 }
 
 const Dx9PassOutputs* Dx9ShaderApplyProgramPass(Dx9ShaderState* s, uint32_t id, uint32_t pass, Dx9PassOutputs* out) {
+    Dx9ShaderState::PassMemo& m = s->memo;
+    if (m.program == id && m.pass == pass && m.epoch == s->epoch && m.fogOn == s->env.fogOn &&
+        m.fogColor == s->env.fogColor) {
+        *out = m.out;
+        return out;
+    }
     Dx9ProgramObject* o = Dx9ShaderGetProgram(s, id);
     const uint32_t count = o->PassCount();
     if (!count) return nullptr;
     *out = Dx9PassOutputs{};
     out->last = pass + 1 == count;
-    return o->ApplyPass(pass, out) ? out : nullptr;
+    if (!o->ApplyPass(pass, out)) return nullptr;
+    // The pass's states are on the device now; the same pass next, with
+    // nothing changed between, needs no work.
+    m.program = id;
+    m.pass = pass;
+    m.epoch = s->epoch;
+    m.fogOn = s->env.fogOn;
+    m.fogColor = s->env.fogColor;
+    m.out = *out;
+    return out;
 }
 
 uint32_t Dx9ShaderPrepareProgram(Dx9ShaderState* s, uint32_t id) {

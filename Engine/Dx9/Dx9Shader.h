@@ -164,6 +164,24 @@ struct Dx9ShaderState {
     bool fogColorSent = false;
     uint32_t lastFogColor = 0;
     bool lightCapLogged = false;
+    // The block last applied to each unit (render, samplers 0-6, stages
+    // 0-6), so that a repeated block costs one compare; emptied whenever the
+    // unit's states change by other means.
+    struct LastBlock {
+        uint32_t length = 0;
+        uint32_t words[66];
+    };
+    LastBlock lastRender, lastSampler[7], lastStage[7];
+    // Bumped by every change the manager makes to the device's states; a
+    // pass applied again with nothing changed since only gives its outputs.
+    uint64_t epoch = 1;
+    struct PassMemo {
+        uint32_t program = 0xFFFFFFFF, pass = 0;
+        uint64_t epoch = 0;
+        bool fogOn = false;
+        uint32_t fogColor = 0;
+        Dx9PassOutputs out;
+    } memo;
 };
 
 // Makes and frees a device's state (no device calls).
@@ -215,6 +233,13 @@ uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t lightingBits, uint32_t d
 // Sets FOGCOLOR on the device when fog is on and the colour differs from the
 // one last sent.
 void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour);
+
+// Bits set in a mask.
+inline uint32_t Dx9Bits(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
 
 // A failing device call the back end cannot survive.
 [[noreturn]] void Dx9ShaderFailed(uint32_t result, const char* site, int line);

@@ -226,14 +226,14 @@ public:
         out->pixelBindings = nullptr;
         const uint32_t* p = w + 3 + 3 * c;
         for (uint32_t n = 0; n < c; ++n) {
-            const uint32_t stageLen = 1 + uint32_t(__builtin_popcount(p[0]));
+            const uint32_t stageLen = 1 + uint32_t(Dx9Bits(p[0]));
             Dx9ShaderApplyStageBlock(m_state, n, stageLen, p);
             p += stageLen;
-            const uint32_t samplerLen = 1 + uint32_t(__builtin_popcount(p[0]));
+            const uint32_t samplerLen = 1 + uint32_t(Dx9Bits(p[0]));
             Dx9ShaderApplySamplerBlock(m_state, n, samplerLen, p);
             p += samplerLen;
         }
-        Dx9ShaderApplyRenderBlock(m_state, 2 + uint32_t(__builtin_popcount(p[0]) + __builtin_popcount(p[1])), p);
+        Dx9ShaderApplyRenderBlock(m_state, 2 + Dx9Bits(p[0]) + Dx9Bits(p[1]), p);
         if (m_state->currentPs) {
             DX9_CHECK(m_state->env.d3d->SetPixelShader(nullptr));
             m_state->currentPs = nullptr;

@@ -2,6 +2,7 @@
 // budgets, fog colours across a device reset, chunk checks (fixtures from
 // an independent writer, tools/mkdx9s.py) and technique choice.
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "Engine/Dx9/Dx9ShaderBinary.h"
@@ -283,4 +284,40 @@ TEST_F(Dx9ShaderTest, PrecompiledProgramsDrawOrFallBackToTheirStageProgram) {
     Dx9ShaderGetProgram(state, 12)->VertexShaderQuery(0, &q);
     EXPECT_EQ(q.binary, -1);
     EXPECT_EQ(log.Count("Shaders of 12 refused by the device"), 1u);
+}
+
+TEST_F(Dx9ShaderTest, APassAppliedAgainIsCheapOnlyWhileNothingChangedItsStates) {
+    Make();
+    engine.stagePasses[5] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(7)}, nullptr, true}};
+    GfxDevice* d = state->env.d3d;
+    auto cull = [&] {
+        uint32_t v = 0;
+        d->GetRenderState(D3DRS_CULLMODE, &v);
+        return v;
+    };
+    Dx9PassOutputs out;
+    ASSERT_NE(Dx9ShaderApplyProgramPass(state, 5, 0, &out), nullptr);
+    EXPECT_EQ(cull(), uint32_t(D3DCULL_NONE));
+    GfxLog().Clear();
+    ASSERT_NE(Dx9ShaderApplyProgramPass(state, 5, 0, &out), nullptr);
+    EXPECT_EQ(GfxLog().Total(), 0u);
+    EXPECT_EQ(out.stageCount, 1u);
+    EXPECT_EQ(out.samplerTextures[0], 0);
+    // Changes made between two applications are undone by the second.
+    const std::vector<std::function<void()>> changes = {
+        [&] { Dx9ShaderSetRenderState(state, D3DRS_CULLMODE, D3DCULL_CW); },
+        [&] { Dx9ShaderResetToPlain(state); },
+        [&] {
+            const uint32_t b[] = {1u << D3DRS_CULLMODE, 0, D3DCULL_CW};
+            Dx9ShaderApplyRenderBlock(state, 3, b);
+        },
+    };
+    for (const auto& change : changes) {
+        change();
+        ASSERT_NE(Dx9ShaderApplyProgramPass(state, 5, 0, &out), nullptr);
+        EXPECT_EQ(cull(), uint32_t(D3DCULL_NONE));
+        uint32_t blend = 0;
+        d->GetRenderState(D3DRS_SRCBLEND, &blend);
+        EXPECT_EQ(blend, 5u);
+    }
 }
