@@ -248,3 +248,9 @@ inline uint32_t Dx9Bits(uint32_t v) {
         const uint32_t dx9r_ = uint32_t(call);                     \
         if (dx9r_) Dx9ShaderFailed(dx9r_, __FILE__, __LINE__);     \
     } while (0)
+
+// A managed A8R8G8B8 texture 128 texels wide and 16 x lineCount rounded up
+// to a power of two high, with the lines drawn in white (the text's coverage
+// as alpha), one every 16 pixels from the top; null when it cannot be made.
+class GfxTexture;
+GfxTexture* Dx9ShaderMakeTextTexture(Dx9ShaderState* s, uint32_t lineCount, const char16_t* const* lines);

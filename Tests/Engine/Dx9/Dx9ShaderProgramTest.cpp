@@ -321,3 +321,34 @@ TEST_F(Dx9ShaderTest, APassAppliedAgainIsCheapOnlyWhileNothingChangedItsStates) 
         EXPECT_EQ(blend, 5u);
     }
 }
+
+TEST_F(Dx9ShaderTest, TextTextureHoldsOneWhiteLineEverySixteenRows) {
+    Make();
+    struct Case {
+        std::vector<const char16_t*> lines;
+        uint32_t height;
+    };
+    const Case cases[] = {{{u"Frame 16 ms", u"Hud"}, 32}, {{u"a", u"b", u"c", u"d", u"e"}, 128}, {{u"\U0001F600x"}, 16}};
+    for (const Case& c : cases) {
+        GfxTexture* t = Dx9ShaderMakeTextTexture(state, uint32_t(c.lines.size()), c.lines.data());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Width(), 128u);
+        EXPECT_EQ(t->Height(), c.height);
+        EXPECT_EQ(t->Pool(), D3DPOOL_MANAGED);
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(t->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<uint32_t> inked(c.height / 16 + 1, 0);
+        bool white = true;
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < 128; ++x) {
+                const uint32_t px = static_cast<const uint32_t*>(r.pBits)[y * uint32_t(r.Pitch) / 4 + x];
+                white = white && (px & 0xFFFFFF) == 0xFFFFFF;
+                if (px >> 24) ++inked[y / 16];
+            }
+        t->UnlockRect(0);
+        EXPECT_TRUE(white);
+        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_GT(inked[i], 10u) << "line " << i;
+        for (size_t i = c.lines.size(); i < c.height / 16; ++i) EXPECT_EQ(inked[i], 0u) << "row band " << i;
+        t->Release();
+    }
+}
