@@ -111,7 +111,11 @@ void BackEndFrame() {
         Dx9BufferUnlock(s.dev, b);
     }
     Setup::Exec({12, DDI_END_FRAME, 1});
-    for (uint32_t id = 0; id < kTextures; ++id) Setup::Exec({16, DDI_RELEASE_ID, 11, id});
+    // The engine's releases of the frame, in one command buffer.
+    static std::vector<uint32_t> releases;
+    if (releases.empty())
+        for (uint32_t id = 0; id < kTextures; ++id) releases.insert(releases.end(), {16, DDI_RELEASE_ID, 11, id});
+    Dx9DdiExecute(1, uint32_t(4 * releases.size()), releases.data());
 }
 
 // The call log of one back-end frame, replayed on the device.

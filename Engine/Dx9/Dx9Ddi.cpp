@@ -67,7 +67,8 @@ void Dx9DdiClearOverrides() {
 uint32_t                Dx9DdiTableLength() { return g_devices.count; }
 
 uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
-    const int32_t self = PlatThreadId();
+    // The id of the calling thread, asked of the system once per thread.
+    static thread_local const int32_t self = PlatThreadId();
     if (!g_owner) g_owner = self;
     ASSERT_AT(g_owner == self, kSrc, 47);
     ArrayGrowTo4(&g_devices, deviceId + 1, true);

@@ -16,7 +16,6 @@
 #include "Engine/Dx9/Dx9Fvf.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Tex.h"
-#include "Platform/Gfx/GfxGl.h"
 #include "Platform/Os/PlatVersion.h"
 #include "Platform/Posix/PlatThread.h"
 

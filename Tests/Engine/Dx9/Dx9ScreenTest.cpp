@@ -236,3 +236,88 @@ TEST_F(Dx9ScreenTest, CursorNeedsAHalDeviceAndDropsLowAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// A windowed and a hidden device side by side: property-set switches, a loss
+// in the middle of a frame, textures under a small budget, render-to-texture
+// and read-back, every frame compared with the colours it was cleared with.
+TEST_F(Dx9ScreenTest, WindowedAndHiddenDevicesThroughLossAndBudget) {
+    Dx9FakeEngine hidden;
+    hidden.activeSet = 1;
+    hidden.Set(1, 10, 8);
+    hidden.Set(1, 11, 8);
+    g_dx9DeviceEngines[2] = &hidden;
+    deviceId = 2;
+    ASSERT_EQ(Exec(Dx9Rec(DDI_CREATE_DEVICE, {0, Addr(&table)})), 0u);
+    ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x2B8D})), 0u);
+    Dx9Device* second = Record();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->d3dDevice, nullptr);
+    EXPECT_EQ(second->activeSet, 1u);
+    Dx9WindowInfo info{};
+    ASSERT_TRUE(Dx9WindowGetInfo(Dx9DeviceWindow(second), &info));
+    EXPECT_FALSE(info.visible);
+    deviceId = 1;
+
+    for (uint32_t id = 20; id < 40; ++id) engine.textures[id] = Dx9FakeTexture{256, 256, 9, 0};
+    engine.textures[50] = Dx9FakeTexture{16, 8, 1, DX9_TEX_RENDER_TARGET};
+    uint32_t minDrop = 0;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+        // 5 MiB: above the 3 MiB of surfaces, far below the textures (a
+        // reset takes the adapter's figure again).
+        dev->videoBudget = 5u << 20;
+        const uint32_t colour = 0xFF000000u | (frame * 0x151515u & 0xFFFFFF);
+        if (frame == 4) GfxFaultLoseAt(GfxMethod::Clear);  // lost in the middle of the frame
+        if (frame == 8) {  // hidden, then windowed again
+            engine.activeSet = 1;
+            ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x80})), 0u);
+            engine.activeSet = 2;
+            ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x80})), 0u);
+        }
+        std::vector<uint32_t> ids;
+        for (int32_t id = 20; id < 40; ++id) ids.push_back(uint32_t(id));
+        for (uint32_t id : ids) {
+            const int32_t one[1] = {int32_t(id)};
+            Dx9TexBind(dev, 1, one, float(id));
+        }
+        Clear(7, colour);  // a lost device is recovered here
+        const bool whole = frame != 4;
+        ASSERT_EQ(Exec(Dx9Rec(DDI_RENDER_TARGET, {50, 1})), 0u);
+        Clear(3, ~colour | 0xFF000000u);
+        ASSERT_EQ(ReadBack(), 0u);
+        if (whole) {
+            ASSERT_FALSE(dev->lost) << frame;
+            ASSERT_TRUE(g_pic.pixels) << frame;
+            ASSERT_EQ(g_pic.width, 16u);
+            for (uint32_t v : g_pic.argb) ASSERT_EQ(v, (~colour) & 0xFFFFFFu) << frame;
+        }
+        ASSERT_EQ(Exec(Dx9Rec(DDI_RENDER_TARGET, {0xFFFFFFFFu, 0})), 0u);
+        ASSERT_EQ(ReadBack(), 0u);
+        if (whole) {
+            ASSERT_TRUE(g_pic.pixels) << frame;
+            ASSERT_EQ(g_pic.width, 32u);
+            for (uint32_t v : g_pic.argb) ASSERT_EQ(v, colour & 0xFFFFFFu) << frame;
+        } else {
+            EXPECT_FALSE(g_pic.pixels);  // the lost frame reads nothing
+        }
+        ASSERT_EQ(Present(), 0u);
+        // The hidden device keeps its own frames.
+        deviceId = 2;
+        ASSERT_EQ(Clear(1, 0xFF123456), 0u);
+        ASSERT_EQ(Present(), 0u);
+        deviceId = 1;
+        uint32_t drop = 0;
+        for (uint32_t id = 20; id < 40; ++id) drop += Dx9TexFind(dev, id)->lod;
+        EXPECT_GE(drop, minDrop) << frame;  // no level comes back this soon
+        minDrop = drop;
+    }
+    EXPECT_GT(minDrop, 0u);       // the budget took levels
+    EXPECT_LE(minDrop, 4u * 11);  // at most four a frame
+    EXPECT_GE(engine.resets, 3u); // the loss and the two switches
+    deviceId = 2;
+    EXPECT_EQ(Exec(Dx9Rec(DDI_DESTROY_DEVICE)), 0u);
+    deviceId = 1;
+}
+
+}  // namespace

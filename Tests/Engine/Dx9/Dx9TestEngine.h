@@ -45,26 +45,33 @@ struct Dx9FakeEngine {
 };
 
 inline Dx9FakeEngine* g_dx9Engine = nullptr;
+// Device properties of further devices (by engine device id); devices not
+// named here use g_dx9Engine's. Textures and geometry are g_dx9Engine's.
+inline std::map<uint32_t, Dx9FakeEngine*> g_dx9DeviceEngines;
 
 namespace dx9fake {
 inline Dx9FakeEngine& E() { return *g_dx9Engine; }
-inline uint32_t GetProp(uint32_t, uint32_t prop, uint32_t* value) {
-    if (!E().Has(E().activeSet, prop)) return 0;
-    *value = E().props[E().activeSet][prop];
+inline Dx9FakeEngine& E(uint32_t device) {
+    auto it = g_dx9DeviceEngines.find(device);
+    return it == g_dx9DeviceEngines.end() ? *g_dx9Engine : *it->second;
+}
+inline uint32_t GetProp(uint32_t d, uint32_t prop, uint32_t* value) {
+    if (!E(d).Has(E(d).activeSet, prop)) return 0;
+    *value = E(d).props[E(d).activeSet][prop];
     return 1;
 }
-inline uint32_t GetActiveSet(uint32_t, uint32_t* set) {
-    *set = E().activeSet;
+inline uint32_t GetActiveSet(uint32_t d, uint32_t* set) {
+    *set = E(d).activeSet;
     return 1;
 }
 inline uintptr_t GetParam(uint32_t) { return 0; }
 inline const char* GetTitle(uint32_t) { return "Velmora"; }
-inline void SetProp(uint32_t, uint32_t set, uint32_t prop, uint32_t value, uint32_t mark) {
-    E().Set(set, prop, value);
-    if (mark) E().marked[set] |= 1u << prop;
+inline void SetProp(uint32_t d, uint32_t set, uint32_t prop, uint32_t value, uint32_t mark) {
+    E(d).Set(set, prop, value);
+    if (mark) E(d).marked[set] |= 1u << prop;
 }
-inline void SelectSet(uint32_t, uint32_t set, uint32_t) { E().activeSet = set; }
-inline void NotifyReset(uint32_t) { ++E().resets; }
+inline void SelectSet(uint32_t d, uint32_t set, uint32_t) { E(d).activeSet = set; }
+inline void NotifyReset(uint32_t d) { ++E(d).resets; }
 inline uint32_t DynFormat(uint32_t) { return E().dynFvf; }
 inline uint32_t DynIndexCount(uint32_t) { return E().dynIndices; }
 inline uint32_t DynVertexCount(uint32_t) { return E().dynVertices; }
@@ -187,6 +194,7 @@ protected:
         GfxSetExecution(GfxExecution::None);
         GfxSetMachine(GfxMachineUsual());
         g_dx9Engine = nullptr;
+        g_dx9DeviceEngines.clear();
     }
     void UseMachine(const GfxMachine& m) {
         Dx9BindShutdown();
