@@ -1,5 +1,7 @@
 // The adapter and display-mode queries of the engine (they need no device)
 // and the light slots the vertex shaders read.
+#include <cstring>
+
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Dx9/Dx9Device.h"
 #include "Engine/Dx9/Dx9Handlers.h"
@@ -51,8 +53,10 @@ uint32_t Dx9CmdSetLight(Dx9Device* d, const DdiCommand* cmd) {
     Dx9LightSlot& s = d->lights[c->slot];
     // The record's words after the kind: vector A, vector B, three words, one
     // word not used here, the range.
-    const uint32_t* w = reinterpret_cast<const uint32_t*>(&c->kind);
-    const float* f = reinterpret_cast<const float*>(&c->kind);
+    uint32_t w[12];
+    float f[12];
+    memcpy(w, &c->kind, sizeof w);
+    memcpy(f, &c->kind, sizeof f);
     s.kind = w[0];
     s.a[0] = f[3], s.a[1] = f[2], s.a[2] = f[1], s.a[3] = 0;
     s.b[0] = f[6], s.b[1] = f[5], s.b[2] = f[4], s.b[3] = 0;
