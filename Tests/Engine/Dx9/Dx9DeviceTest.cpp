@@ -308,3 +308,77 @@ TEST_F(Dx9DeviceTest, DestroyReleasesEverythingAndTheBinding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device calls of scripted sequences, step by step (the format probes of
+// the mask rebuild are left out: one pair per format).
+std::vector<std::string> Steps(uint32_t from) {
+    std::vector<std::string> out;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        if (c.method == GfxMethod::CheckDeviceFormat || c.method == GfxMethod::CheckDepthStencilMatch) continue;
+        out.push_back(GfxMethodName(c.method));
+    }
+    return out;
+}
+
+TEST_F(Dx9DeviceTest, ScriptedSequencesMakeTheDeviceCallsInOrder) {
+    ASSERT_EQ(Create(), 0u);
+    // A resize: the size properties change and the update resets.
+    engine.Set(2, 10, 80);
+    uint32_t mark = GfxLog().Size();
+    ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x1})), 0u);
+    const std::vector<std::string> resize = {
+        "GetAdapterDisplayMode",                          // set 2: the desktop mode
+        "TestCooperativeLevel", "Reset", "SetDialogBoxMode", "GetDisplayMode",
+        "SetRenderState", "SetRenderState", "SetRenderState", "SetMaterial",
+        "GetDepthStencilSurface", "GetDesc", "GetDisplayMode",  // format masks
+        "GetBackBuffer", "GetDesc",                       // the new size
+    };
+    std::vector<std::string> got = Steps(mark);
+    // Windowed: no dialog-box mode.
+    std::vector<std::string> want = resize;
+    want.erase(want.begin() + 3);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(dev->d3dDevice->Params().BackBufferWidth, 80u);
+    // A frame: the lazy begin scene at the first clear, then the present.
+    mark = GfxLog().Size();
+    Clear(1, 0xFF000000);
+    Clear(1, 0xFF000000);
+    Present();
+    EXPECT_EQ(Steps(mark), (std::vector<std::string>{"BeginScene", "Clear", "Clear", "EndScene", "Present"}));
+    // A texture load and update.
+    engine.textures[3] = Dx9FakeTexture{8, 8, 2, 0};
+    mark = GfxLog().Size();
+    Exec(Dx9Rec(DDI_TEXTURE_REQUESTS, {1, 1u << 3}));
+    EXPECT_EQ(Steps(mark), (std::vector<std::string>{"CreateTexture", "LockRect", "UnlockRect", "LockRect",
+                                                     "UnlockRect"}));
+    mark = GfxLog().Size();
+    Exec(Dx9Rec(DDI_TEXTURE_RECT, {3, 0, 0, 4, 4}));
+    EXPECT_EQ(Steps(mark), (std::vector<std::string>{"LockRect", "LockRect", "UnlockRect", "UnlockRect",
+                                                     "AddDirtyRect"}));
+    // A render target and the way back.
+    engine.textures[4] = Dx9FakeTexture{16, 16, 1, DX9_TEX_RENDER_TARGET};
+    Dx9TexGet(dev, 4);
+    mark = GfxLog().Size();
+    Exec(Dx9Rec(DDI_RENDER_TARGET, {4, 1}));
+    Exec(Dx9Rec(DDI_RENDER_TARGET, {0xFFFFFFFFu, 0}));
+    EXPECT_EQ(Steps(mark), (std::vector<std::string>{"GetBackBuffer", "GetDesc", "GetDepthStencilSurface",
+                                                     "GetSurfaceLevel", "SetRenderTarget", "SetDepthStencilSurface",
+                                                     "SetRenderTarget", "SetDepthStencilSurface", "SetViewport"}));
+    // A loss at the present, recovered by the next clear's begin scene.
+    GfxFaultLoseAt(GfxMethod::Present);
+    Present();
+    mark = GfxLog().Size();
+    Clear(1, 0xFF000000);
+    got = Steps(mark);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "GetAdapterDisplayMode");
+    EXPECT_EQ(got[1], "TestCooperativeLevel");
+    EXPECT_EQ(got[2], "Reset");
+    EXPECT_EQ(got[got.size() - 2], "BeginScene");
+    EXPECT_EQ(got.back(), "Clear");
+}
+
+}  // namespace
