@@ -8,11 +8,8 @@
 
 using Dx9CmdHandler = uint32_t (*)(Dx9Device* device, const DdiCommand* cmd);
 
-// X(name, opcode): the handlers of the device side, then those of the
-// shader side (Dx9ShaderDdi.cpp).
-#define DX9_HANDLERS(X) DX9_DEVICE_HANDLERS(X) DX9_SHADER_HANDLERS(X)
-#define DX9_SHADER_HANDLERS(X) X(Dx9CmdPrepareProgram, 32)
-#define DX9_DEVICE_HANDLERS(X)                                                                            \
+// X(name, opcode)
+#define DX9_HANDLERS(X)                                                                            \
     X(Dx9CmdClear, 0) X(Dx9CmdSetClipPlanes, 1) X(Dx9CmdDestroyWindow, 2) X(Dx9CmdCopyToTexture, 3) \
     X(Dx9CmdSetCursor, 4) X(Dx9CmdDestroyDevice, 5) X(Dx9CmdDisableCaps, 6) X(Dx9CmdDriverInfo, 7) \
     X(Dx9CmdGetWindow, 8) X(Dx9CmdSetFog, 9) X(Dx9CmdSetHaze, 10) X(Dx9CmdIme, 11)                  \
@@ -20,7 +17,7 @@ using Dx9CmdHandler = uint32_t (*)(Dx9Device* device, const DdiCommand* cmd);
     X(Dx9CmdReadBack, 16) X(Dx9CmdValidate, 17) X(Dx9CmdSetRenderTarget, 18)                         \
     X(Dx9CmdSetViewport, 20) X(Dx9CmdDrawBatch, 21) X(Dx9CmdAdapterInfo, 26)                         \
     X(Dx9CmdAdapterMode, 27) X(Dx9CmdSetLight, 29) X(Dx9CmdPerfGraph, 30)                            \
-    X(Dx9CmdLoadTextures, 33) X(Dx9CmdUpdateTextureRect, 34)
+    X(Dx9CmdPrepareProgram, 32) X(Dx9CmdLoadTextures, 33) X(Dx9CmdUpdateTextureRect, 34)
 
 #define DX9_DECLARE(name, op) uint32_t name(Dx9Device* device, const DdiCommand* cmd);
 DX9_HANDLERS(DX9_DECLARE)
@@ -31,6 +28,18 @@ void Dx9BufferReleaseGeoset(Dx9Device* device, uint32_t id);
 void Dx9BufferReleaseVertexData(Dx9Device* device, uint32_t id);
 void Dx9PerfHudReleaseGraph(Dx9Device* device, uint32_t id);
 void Dx9ProgramRelease(Dx9Device* device, uint32_t id);
+// The shader side after the device is made or reset (states to defaults,
+// shader cache), before a reset (destroy false: shader objects released)
+// and at destruction.
+void Dx9ShaderDeviceReady(Dx9Device* device);
+void Dx9ShaderDeviceGone(Dx9Device* device, bool destroy);
+
+// A test's own handler in place of the back end's for one opcode (null
+// restores it), and a test's own release of command 28 and of texture
+// destruction.
+void Dx9DdiOverrideHandler(uint32_t opcode, Dx9CmdHandler handler);
+void Dx9DdiOverrideRelease(void (*release)(Dx9Device* device, uint32_t kind, uint32_t id));
+void Dx9DdiClearOverrides();
 
 uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
 const DdiCallbackTable* Dx9DdiCallbacks();

@@ -131,7 +131,7 @@ void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
         r = d->SetSamplerState(k.unit, D3DSAMPLERSTATETYPE(state), value);
     else
         r = d->SetTextureStageState(k.unit, D3DTEXTURESTAGESTATETYPE(state), value);
-    if (r) Dx9ShaderFailed(r, kSrc, 145);
+    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
 }
 
 void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
@@ -195,10 +195,6 @@ uint32_t Dx9ConstantFind(const char* name) {
             lo = mid + 1;
     }
     return Dx9ConstantCount;
-}
-
-void Dx9ShaderFailed(uint32_t result, const char* site, int line) {
-    EdFatal(site, line, "!FAILED(result), result = 0x%x", result);
 }
 
 uint32_t Dx9ShaderRenderDefault(uint32_t state) {

@@ -241,13 +241,8 @@ inline uint32_t Dx9Bits(uint32_t v) {
     return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// A failing device call the back end cannot survive.
-[[noreturn]] void Dx9ShaderFailed(uint32_t result, const char* site, int line);
-#define DX9_CHECK(call)                                            \
-    do {                                                           \
-        const uint32_t dx9r_ = uint32_t(call);                     \
-        if (dx9r_) Dx9ShaderFailed(dx9r_, __FILE__, __LINE__);     \
-    } while (0)
+// A failing device call the back end cannot survive: DX9_CHECK.
+#include "Engine/Dx9/Dx9Bind.h"
 
 // A managed A8R8G8B8 texture 128 texels wide and 16 x lineCount rounded up
 // to a power of two high, with the lines drawn in white (the text's coverage

@@ -66,18 +66,17 @@ TEST_F(Dx9Ddi, ProgramsAndTexturesFollowTheDirect3DDevice) {
     const Case cases[] = {
         {false, false, DDI_NO_DEVICE, false},
         {true, true, DDI_OK, false},  // 2 (lost) counts as done
-        {true, false, DDI_NOT_AVAILABLE, true},  // no shader state: not available
+        {true, false, DDI_NOT_AVAILABLE, true},
     };
     int d3d = 0;
     for (const Case& c : cases) {
-        g_device->d3dDevice = c.haveDevice ? &d3d : nullptr;
+        g_device->d3dDevice = c.haveDevice ? reinterpret_cast<GfxDevice*>(&d3d) : nullptr;
         g_device->lost = c.lost;
         g_calls.clear();
         EXPECT_EQ(Exec(Rec(DDI_PREPARE_PROGRAM, {8})), c.program);
         EXPECT_EQ(Exec(Rec(DDI_TEXTURE_REQUESTS, {1, 0})), 0u);
         std::vector<uint32_t> expected;
-        // Command 32 is the shader side's own; it never reaches a stand-in.
-        if (c.haveDevice && !c.lost) expected = {DDI_TEXTURE_REQUESTS};
+        if (c.haveDevice && !c.lost) expected = {DDI_PREPARE_PROGRAM, DDI_TEXTURE_REQUESTS};
         EXPECT_EQ(g_calls, expected);
     }
     // A rectangle update on a lost device destroys the texture instead.
@@ -109,8 +108,7 @@ TEST_F(Dx9Ddi, BatchSkippedWithResultZeroWhileLostInAScene) {
 TEST_F(Dx9Ddi, ReleasesOfProgramKindsItDoesNotKeepAreFatal) {
     g_released.clear();
     for (uint32_t kind : {4u, 5u, 7u, 8u, 11u}) EXPECT_EQ(Exec(Rec(DDI_RELEASE_ID, {kind, 3})), 0u);
-    // Kind 8 (programs) goes to the shader side, which keeps none here.
-    EXPECT_EQ(g_released.size(), 4u);
+    EXPECT_EQ(g_released.size(), 5u);
     for (uint32_t kind : {9u, 10u}) EXPECT_DEATH(Exec(Rec(DDI_RELEASE_ID, {kind, 3})), "does not keep");
 }
 
