@@ -71,9 +71,12 @@ struct Context {
         CharCliReset();
         CharCliSkillBarStore* bars = CharCliGet()->skillBars;
         const uint32_t skills[8] = {1, 2, 3, 4, 5, 6, 7, 8}, copies[8] = {};
+        // Every agent already has its records, one lasting buff among them,
+        // as after the first seconds of a game.
         for (AgentId a = 1; a <= kAgents; ++a) {
             CharCliPoolGet(a);
             bars->SetBar(a, 8, skills, copies, 1);
+            BuffTargetAdd(a, a, 1, 1, 0);
         }
     }
 };
@@ -126,6 +129,7 @@ void Peer(benchmark::State& state) {
         std::unordered_map<uint32_t, FlatAgent> agents;
         for (uint32_t a = 1; a <= kAgents; ++a) {
             FlatAgent& f = agents[a];
+            f.buffs.emplace(0u, FlatBuff{1, 1, 0, 0});
             for (uint32_t s = 0; s < 8; ++s) f.skills[s] = s + 1, f.adrenaline[s] = f.shown[s] = 0;
         }
         state.ResumeTiming();
@@ -172,5 +176,7 @@ BENCHMARK(Peer)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     int rc = BenchRatioMain(argc, argv, {{"10,000 events on 1,000 agents / unordered_map", "Ours", "Peer"}});
     FrameRootDestroy();
+    ExeSetContext(nullptr);
+    PropDestroy(Ctx().block);
     return rc;
 }

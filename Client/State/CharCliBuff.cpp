@@ -12,23 +12,15 @@ using namespace chcli;
 
 namespace {
 
-std::vector<CharCliBuffAgent>& Agents() { return CharCliGet()->buffs->agents; }
+CharCliKeyed<CharCliBuffAgent>& Agents() { return CharCliGet()->buffs->agents; }
 
-std::vector<CharCliBuffAgent>::iterator LowerAgent(AgentId agent) {
-    auto& a = Agents();
-    return std::lower_bound(a.begin(), a.end(), agent,
-                            [](const CharCliBuffAgent& r, AgentId id) { return r.agent < id; });
-}
-
-CharCliBuffAgent* FindAgent(AgentId agent) {
-    auto it = LowerAgent(agent);
-    return it != Agents().end() && it->agent == agent ? &*it : nullptr;
-}
+CharCliBuffAgent* FindAgent(AgentId agent) { return Agents().Find(agent); }
 
 CharCliBuffAgent* GetAgent(AgentId agent) {
-    auto it = LowerAgent(agent);
-    if (it != Agents().end() && it->agent == agent) return &*it;
-    return &*Agents().insert(it, CharCliBuffAgent{agent, {}, {}});
+    auto& a = Agents();
+    size_t i = a.Lower(agent);
+    if (i < a.size() && a.keys[i] == agent) return &a.items[i];
+    return a.InsertAt(i, agent, CharCliBuffAgent{agent, {}, {}});
 }
 
 template <class E>
@@ -149,10 +141,7 @@ void BuffTargetRemove(AgentId agent, uint32_t buffId) {
     Broadcast(0x57, (uintptr_t)buffId);
 }
 
-void CharCliBuffRemoveAgent(AgentId agent) {
-    auto it = LowerAgent(agent);
-    if (it != Agents().end() && it->agent == agent) Agents().erase(it);
-}
+void CharCliBuffRemoveAgent(AgentId agent) { Agents().Remove(agent); }
 
 const CharCliBuffSource* CharCliBuffSourceEnum(AgentId agent, uint32_t* cursor) {
     CharCliBuffAgent* a = FindAgent(agent);
@@ -166,10 +155,7 @@ const CharCliBuffTarget* CharCliBuffTargetEnum(AgentId agent, uint32_t* cursor) 
     return &a->targets[(*cursor)++];
 }
 
-void CharCliBuffStoreClear() {
-    Agents().clear();
-    Agents().shrink_to_fit();
-}
+void CharCliBuffStoreClear() { Agents().Clear(); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Client/State/ChCliKeyed.h"
 #include "Client/State/CharCli.h"
 
 struct CharCliBuffSource {
@@ -32,7 +33,7 @@ struct CharCliBuffAgent {
 
 // Sorted by agent id; an agent's record stays when its lists empty.
 struct CharCliBuffStore {
-    std::vector<CharCliBuffAgent> agents;
+    CharCliKeyed<CharCliBuffAgent> agents;
 };
 
 void BuffSourceAdd(AgentId target, AgentId agent, uint32_t skill, uint32_t value, uint32_t buffId);

@@ -21,12 +21,6 @@ namespace {
 CharCliSkillBarStore* Bars() { return CharCliGet()->skillBars; }
 CharCliSkillUnlocks*  Unlocks() { return CharCliGet()->unlocks; }
 
-std::vector<CharCliSkillbar>::iterator LowerBar(AgentId agent) {
-    auto& b = Bars()->bars;
-    return std::lower_bound(b.begin(), b.end(), agent,
-                            [](const CharCliSkillbar& s, AgentId id) { return s.agent < id; });
-}
-
 uint32_t OffTheMarks(uint32_t end) {
     while (end == 0 || end == 0xFFFFFFFF) ++end;
     return end;
@@ -57,10 +51,7 @@ bool KeyFits(uint32_t skill, uint32_t copy) { return skill <= CHARCLI_SKILL_KEY_
 
 }  // namespace
 
-CharCliSkillbar* CharCliSkillBarStore::Find(AgentId agent) {
-    auto it = LowerBar(agent);
-    return it != bars.end() && it->agent == agent ? &*it : nullptr;
-}
+CharCliSkillbar* CharCliSkillBarStore::Find(AgentId agent) { return bars.Find(agent); }
 
 void CharCliSkillBarStore::GetSlotSkill(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy) {
     ASSERT(slot <= 7);
@@ -298,12 +289,11 @@ void CharCliSkillBarStore::SetSlot(AgentId agent, uint32_t slot, uint32_t skill,
 
 void CharCliSkillBarStore::SetBar(AgentId agent, uint32_t count, const uint32_t* skills, const uint32_t* copies,
                                   uint32_t reset) {
-    auto it = LowerBar(agent);
-    CharCliSkillbar* b = it != bars.end() && it->agent == agent ? &*it : nullptr;
+    CharCliSkillbar* b = bars.Find(agent);
     std::vector<CharCliSkillSlot> old;
     if (!b) {
         if (!reset) return;
-        b = &*bars.insert(it, CharCliSkillbar{agent, {}, 0, {}, 8});
+        b = bars.InsertAt(bars.Lower(agent), agent, CharCliSkillbar{agent, {}, 0, {}, 8});
     } else if (!reset) {
         old.assign(b->slots, b->slots + 8);
         std::sort(old.begin(), old.end(), [](const CharCliSkillSlot& x, const CharCliSkillSlot& y) {
@@ -417,10 +407,7 @@ void CharCliSkillBarStore::EndRecharge(AgentId agent, uint32_t skill, uint32_t c
     if (CharCliSkillSlot* s = FindSlot(agent, skill, copy)) s->rechargeEnd = 0;
 }
 
-void CharCliSkillBarStore::RemoveBar(AgentId agent) {
-    auto it = LowerBar(agent);
-    if (it != bars.end() && it->agent == agent) bars.erase(it);
-}
+void CharCliSkillBarStore::RemoveBar(AgentId agent) { bars.Remove(agent); }
 
 // Unlocked skills.
 
@@ -553,8 +540,7 @@ void CharCliSkillUnlocks::Clear() {
 
 void CharCliSkillBarStoreClear() {
     CharCliContext* c = CharCliGet();
-    c->skillBars->bars.clear();
-    c->skillBars->bars.shrink_to_fit();
+    c->skillBars->bars.Clear();
     ArrayAdjustSize(&c->adrenalineQueue, 0, 0);
     c->unlocks->Clear();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Client/State/ChCliKeyed.h"
 #include "Client/State/CharCli.h"
 
 struct CharCliSkillSlot {
@@ -32,7 +33,7 @@ struct CharCliSkillbar {
 };
 
 struct CharCliSkillBarStore {
-    std::vector<CharCliSkillbar> bars;  // sorted by agent id
+    CharCliKeyed<CharCliSkillbar> bars;  // by agent id
 
     CharCliSkillbar*  Find(AgentId agent);
     void              GetSlotSkill(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy);
