@@ -14,6 +14,12 @@ struct CharCliKeyed {
 
     // The first position whose key is not below `key`.
     size_t Lower(uint32_t key) const {
+        // Agent ids come mostly dense: the record of key k is often the
+        // (k - first key)th, which one compare confirms.
+        if (!keys.empty()) {
+            size_t guess = (size_t)(key - keys[0]);
+            if (guess < keys.size() && keys[guess] == key) return guess;
+        }
         const uint32_t* base = keys.data();
         size_t n = keys.size();
         while (n > 1) {

@@ -184,6 +184,34 @@ protected:
     MsgDecoder           d_{};
 };
 
+// ---- keyed tables
+
+TEST(CharCliKeyedTable, LowerBoundOverDenseAndSparseKeys) {
+    struct Case {
+        std::vector<uint32_t> keys;
+        uint32_t              key;
+        size_t                lower;
+    };
+    const Case cases[] = {
+        {{}, 5, 0},
+        {{5, 6, 7, 8}, 7, 2},       // dense: found by its offset
+        {{5, 6, 7, 8}, 4, 0},       // below the first (the offset wraps)
+        {{5, 6, 7, 8}, 9, 4},
+        {{5, 9, 12, 40}, 9, 1},     // sparse: the offset guess misses
+        {{5, 9, 12, 40}, 12, 2},
+        {{5, 9, 12, 40}, 13, 3},
+        {{5, 9, 12, 40}, 6, 1},
+        {{1, 3, 4, 5, 6}, 3, 1},    // the guess lands on another key
+        {{0, 0xFFFFFFFF}, 0xFFFFFFFF, 1},
+    };
+    for (const Case& c : cases) {
+        CharCliKeyed<uint32_t> t;
+        for (uint32_t k : c.keys) t.InsertAt(t.size(), k, uint32_t(k));
+        EXPECT_EQ(t.Lower(c.key), c.lower) << c.key;
+        EXPECT_EQ(t.Find(c.key) != nullptr, c.lower < c.keys.size() && c.keys[c.lower] == c.key) << c.key;
+    }
+}
+
 // ---- pools and morale
 
 TEST(CharPool, RunsOnBetweenUpdatesWithinItsBounds) {
