@@ -62,7 +62,8 @@ struct CCursor {
 };
 struct CFormBinding {
     int32_t controlIndex = -1;
-    int32_t form = -1;
+    int32_t form = -1;        // name hash of the form applied to the frame
+    bool    applied = false;  // a form was applied (any hash is a valid name)
 };
 struct CKeyBinding;
 struct CKeyDelivery;
@@ -154,6 +155,16 @@ struct CFrame {
     uint32_t childLoops = 0;
     bool     destroyPending = false;
 };
+
+// A mouse event of the event system (types 28 to 33).
+struct CMouseEvent {
+    uint32_t button;   // the wheel amount for 33
+    uint32_t doubleClick;
+    float    x, y;     // fractions of the window, y upwards; +infinity: no position
+    uint32_t mask;     // buttons down after the change
+    uint32_t modifiers;
+};
+static_assert(sizeof(CMouseEvent) == 24, "mouse event layout");
 
 // --- id table (FrApi)
 // The slots indexed by id: the frame (live), null (free) or the marker
@@ -257,6 +268,10 @@ void     FrKeyReset();
 // --- content layers (FrContent)
 void FrContentOnCreate(CFrame* f);
 void FrContentOnDestroy(CFrame* f);
+
+// --- nonclient, text and cursors (FrNonclient, FrText, FrCursor)
+void FrNonclientOnDestroy(CFrame* f);
+void FrTextOnDestroy(CFrame* f);
 
 // --- render cache (FrCache)
 void     FrCacheInvalidateOrder();
