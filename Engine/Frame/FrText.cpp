@@ -71,7 +71,13 @@ Line BreakLine(const Font& f, const char16_t* text, uint32_t p, uint32_t n, floa
         }
     }
     Line line;
-    if (e == p + n || (e == p + fitted && fitted >= n)) {
+    if (e < p + fitted && text[e] == u'\n') {
+        // A line feed always ends the line, also right at its start or
+        // after a character that may not end a line.
+        uint32_t end = e;
+        while (end > p && IsBlank(text[end - 1])) --end;
+        line = {p, end - p, e + 1 - p, 0};
+    } else if (e == p + n || (e == p + fitted && fitted >= n)) {
         line = {p, e - p, e - p, 0};
     } else {
         uint32_t b = e;
