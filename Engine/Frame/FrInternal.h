@@ -71,8 +71,14 @@ struct CKeyboard {
     std::vector<CKeyBinding*>  bindings;   // this frame's bindings, capture entry included
     std::vector<CKeyDelivery*> pressed;    // deliveries of presses this frame got
 };
+struct CLayoutNode {
+    uint32_t childId;
+    uint32_t flags;
+    uint32_t reference;   // child id of the reference node, 0xFFFFFFFF = the node placed before
+    float    spec1[2], spec2[2];
+};
 struct CLayoutNodes {
-    Array<uint32_t> nodes{64};
+    std::vector<CLayoutNode> nodes;
 };
 struct CMouse {
     uint32_t mask = 0x11;   // FrameMouseMask

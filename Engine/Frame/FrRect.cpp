@@ -12,7 +12,7 @@
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrForm.h"
-#include "Engine/Frame/PlaceholderForm.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Gr/GrView.h"
 
 using namespace IFrame;
