@@ -202,6 +202,8 @@ uint32_t Dx9DeviceReset(Dx9Device* d) {
     bool ok = false, created = false;
     if (d->d3dDevice) {
         Dx9DeviceReleaseCachedSurfaces(d);
+        // Shader objects belong to the device being reset: they are made again on first use.
+        Dx9ShaderDeviceGone(d, false);
         for (uint32_t i = firstDepth; i < 2 && !ok; ++i) {
             pp.AutoDepthStencilFormat = depths[i];
             d->d3dDevice->TestCooperativeLevel();
@@ -250,6 +252,7 @@ uint32_t Dx9DeviceReset(Dx9Device* d) {
     DX9_CHECK(dev->GetDisplayMode(0, &d->swapMode));
     d->videoBudget = d->adapter.videoMemory;
     SetRenderStates(d);
+    Dx9ShaderDeviceReady(d);
     Dx9BufferForgetBindings(d);
     for (int32_t& s : d->boundTexture) s = -1;
     d->trackedStages = 0;
@@ -374,6 +377,7 @@ uint32_t Dx9CmdDestroyDevice(Dx9Device* d, const DdiCommand*) {
     g_dx9Busy = 1;
     if (d->d3dDevice) {
         EndScene(d);
+        Dx9ShaderDeviceGone(d, true);
         ReleaseVolatile(d);
         Dx9TexReleaseAll(d, true);
         Dx9DeviceReleaseCachedSurfaces(d);

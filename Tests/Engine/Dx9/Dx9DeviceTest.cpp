@@ -329,13 +329,35 @@ TEST_F(Dx9DeviceTest, ScriptedSequencesMakeTheDeviceCallsInOrder) {
     engine.Set(2, 10, 80);
     uint32_t mark = GfxLog().Size();
     ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x1})), 0u);
-    const std::vector<std::string> resize = {
+    std::vector<std::string> resize = {
         "GetAdapterDisplayMode",                          // set 2: the desktop mode
         "TestCooperativeLevel", "Reset", "SetDialogBoxMode", "GetDisplayMode",
         "SetRenderState", "SetRenderState", "SetRenderState", "SetMaterial",
-        "GetDepthStencilSurface", "GetDesc", "GetDisplayMode",  // format masks
-        "GetBackBuffer", "GetDesc",                       // the new size
+        "GetDeviceCaps",                                  // the shader side's view of the device
     };
+    // The state manager's reset: the 11 managed render states, then for each of
+    // the units 0-7 its 7 sampler and 12 texture-stage states in state-number
+    // order (a sampler state before the stage state of the same number), then
+    // the pixel and vertex constant shadows.
+    for (int i = 0; i < 11; ++i) resize.push_back("SetRenderState");
+    const char* S = "SetSamplerState";
+    const char* T = "SetTextureStageState";
+    const std::vector<const char*> unit = {
+        S, T,      // 1: ADDRESSU, COLOROP
+        S, T,      // 2: ADDRESSV, COLORARG1
+        T, T,      // 3: COLORARG2, 4: ALPHAOP
+        S, T,      // 5: MAGFILTER, ALPHAARG1
+        S, T,      // 6: MINFILTER, ALPHAARG2
+        S, T,      // 7: MIPFILTER, BUMPENVMAT00
+        S, T,      // 8: MIPMAPLODBIAS, BUMPENVMAT01
+        T,         // 9: BUMPENVMAT10
+        S, T,      // 10: MAXANISOTROPY, BUMPENVMAT11
+        T, T,      // 11: TEXCOORDINDEX, 24: TEXTURETRANSFORMFLAGS
+    };
+    for (int u = 0; u < 8; ++u) resize.insert(resize.end(), unit.begin(), unit.end());
+    resize.insert(resize.end(), {"SetPixelShaderConstantF", "SetVertexShaderConstantF",
+                                 "GetDepthStencilSurface", "GetDesc", "GetDisplayMode",  // format masks
+                                 "GetBackBuffer", "GetDesc"});                          // the new size
     std::vector<std::string> got = Steps(mark);
     // Windowed: no dialog-box mode.
     std::vector<std::string> want = resize;
