@@ -1,0 +1,114 @@
+// Draw batch helpers of the Direct3D 9 back end (see the header).
+#include "Engine/Dx9/Dx9Draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Base/rtl/AssertAt.h"
+#include "Engine/Dx9/Dx9Bind.h"
+
+namespace {
+const char kSrc[] = "Dx9Draw.cpp";
+
+void Multiply(const float a[16], const float b[16], float out[16]) {
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float v = 0;
+            for (int k = 0; k < 4; ++k) v += a[i * 4 + k] * b[k * 4 + j];
+            r[i * 4 + j] = v;
+        }
+    memcpy(out, r, sizeof r);
+}
+
+// Determinant of the 3 x 3 minor of m without row r and column c.
+double Minor(const float m[16], int r, int c) {
+    double a[9];
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i == r) continue;
+        for (int j = 0; j < 4; ++j)
+            if (j != c) a[n++] = m[i * 4 + j];
+    }
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
+}
+}  // namespace
+
+std::vector<uint32_t> Dx9DrawRegroup(const std::vector<Dx9DrawItemKey>& items) {
+    std::vector<uint32_t> order;
+    order.reserve(items.size());
+    std::vector<uint32_t> chain[4];
+    uint32_t chainFvf[3] = {};
+    uint32_t used = 0;
+    auto close = [&] {
+        for (auto& c : chain) {
+            order.insert(order.end(), c.begin(), c.end());
+            c.clear();
+        }
+        used = 0;
+    };
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (i && items[i].stateGroup != items[i - 1].stateGroup) close();
+        uint32_t k = 0;
+        while (k < used && chainFvf[k] != items[i].fvf) ++k;
+        if (k == used) {
+            if (used < 3)
+                chainFvf[used++] = items[i].fvf;
+            else
+                k = 3;
+        }
+        chain[k].push_back(i);
+    }
+    close();
+    return order;
+}
+
+bool Dx9DrawInvert(const float m[16], float out[16]) {
+    double cof[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) cof[r * 4 + c] = ((r + c) & 1 ? -1 : 1) * Minor(m, r, c);
+    const double det = m[0] * cof[0] + m[1] * cof[1] + m[2] * cof[2] + m[3] * cof[3];
+    if (std::fabs(det) <= 1e-8) {
+        memset(out, 0, 16 * sizeof(float));
+        return false;
+    }
+    // The inverse is the transposed cofactor matrix over the determinant.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = float(cof[c * 4 + r] / det);
+    return true;
+}
+
+void Dx9DrawObliqueProjection(const float view[16], const float projection[16], const float plane[4],
+                              float out[16]) {
+    float p[16], inv[16];
+    Multiply(view, projection, p);
+    Dx9DrawInvert(p, inv);
+    // The plane as a row vector times the transposed inverse: the plane in
+    // clip space.
+    float c[4];
+    for (int j = 0; j < 4; ++j)
+        c[j] = plane[0] * inv[j * 4 + 0] + plane[1] * inv[j * 4 + 1] + plane[2] * inv[j * 4 + 2] + plane[3] * inv[j * 4 + 3];
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int r = 0; r < 4; ++r) m[r * 4 + 2] = c[r];
+    Multiply(projection, m, out);
+}
+
+void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const float* values) {
+    const uint32_t first = regWord & 0xFFFF, count = regWord >> 16;
+    if (!count) return;
+    if (first > 52) {
+        DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
+        return;
+    }
+    ASSERT_AT(first + count <= 53, kSrc, 120);
+    if (!memcmp(s->vsShadow[first], values, count * 4 * sizeof(float))) return;
+    memcpy(s->vsShadow[first], values, count * 4 * sizeof(float));
+    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
+}
+
+void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
+    ASSERT_AT(reg < 8, kSrc, 130);
+    if (!memcmp(s->psShadow[reg], values, 4 * sizeof(float))) return;
+    memcpy(s->psShadow[reg], values, 4 * sizeof(float));
+    DX9_CHECK(s->env.d3d->SetPixelShaderConstantF(reg, values, 1));
+}
