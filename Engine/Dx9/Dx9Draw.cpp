@@ -112,3 +112,83 @@ void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float val
     memcpy(s->psShadow[reg], values, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetPixelShaderConstantF(reg, values, 1));
 }
+
+void Dx9DrawCollectLights(const Dx9LightSlot slots[32], uint32_t mask, bool lit, uint32_t fvf, bool noDirectional,
+                          Dx9DrawLights* out) {
+    *out = Dx9DrawLights{};
+    if (!lit || (fvf & D3DFVF_DIFFUSE)) return;
+    for (int i = 31; i >= 0; --i) {
+        if (!(mask >> i & 1)) continue;
+        const Dx9LightSlot& l = slots[i];
+        if (l.kind == 0) {
+            if (out->dirCount < 8 && !noDirectional) out->dir[out->dirCount++] = uint32_t(i);
+        } else {
+            ASSERT_AT(l.kind == 1, kSrc, 160);
+            if (out->ptCount < 8) out->pt[out->ptCount++] = uint32_t(i);
+        }
+        for (int k = 0; k < 3; ++k) out->ambient[k] += l.b[k];
+    }
+}
+
+Dx9DrawStates Dx9DrawPassStates(const Dx9DrawPassInput& in) {
+    Dx9DrawStates s{};
+    s.colorWrite = (in.passFlags & 4) ? 0 : (in.passFlags & 8) ? 8 : 15;
+    if (in.programFlags & 0x20000) {
+        s.setTextureFactor = true;
+        s.textureFactor = in.drawColor;
+    } else if (in.programFlags & 0x40000) {
+        s.setTextureFactor = true;
+        s.textureFactor = 0;
+    }
+    s.fogEnable = !(in.drawFlags & 0x100) && in.fogOn;
+    s.setMultisample = in.multisampling;
+    s.multisample = !(in.drawFlags & 0x200);
+    if (in.drawFlags & 0x4)
+        s.zFunc = D3DCMP_EQUAL;
+    else if (in.noDepth)
+        s.zFunc = D3DCMP_ALWAYS;
+    else if (in.pass == 0 || (in.passFlags & 0x10) || (in.drawFlags & 0x40))
+        s.zFunc = D3DCMP_LESSEQUAL;
+    else
+        s.zFunc = D3DCMP_EQUAL;
+    const bool sorted = in.drawFlags & 0xE0000;
+    const bool noWrite = in.noDepth || (in.programFlags & 0x3800000) ||
+                         ((in.programFlags & 0x4000000) && (!(in.programFlags & 0x400000) || sorted)) ||
+                         (in.programFlags & 0x100) || (in.passFlags & 0x40);
+    s.zWrite = !noWrite;
+    s.zEnable = !((in.programFlags & 0x80) || (in.passFlags & 0x20));
+    s.depthBias = (in.pass > 0 && (in.programFlags & 0x40000000)) ? -float(in.pass) / 65535.f : 0.f;
+    return s;
+}
+
+void Dx9DrawStateCacheReset(Dx9DrawStateCache* c) {
+    // The device's defaults after a reset.
+    c->colorWrite = 15;
+    c->textureFactor = 0xFFFFFFFF;
+    c->fogEnable = 0;
+    c->multisample = 1;
+    c->zFunc = D3DCMP_LESSEQUAL;
+    c->zWrite = 1;
+    c->zEnable = 1;
+    c->depthBias = 0;
+}
+
+void Dx9DrawApplyStates(GfxDevice* d, Dx9DrawStateCache* c, const Dx9DrawStates& s) {
+    auto set = [d](uint32_t& cached, D3DRENDERSTATETYPE st, uint32_t v) {
+        if (cached == v) return;
+        cached = v;
+        DX9_CHECK(d->SetRenderState(st, v));
+    };
+    set(c->colorWrite, D3DRS_COLORWRITEENABLE, s.colorWrite);
+    if (s.setTextureFactor) set(c->textureFactor, D3DRS_TEXTUREFACTOR, s.textureFactor);
+    set(c->fogEnable, D3DRS_FOGENABLE, s.fogEnable);
+    if (s.setMultisample) set(c->multisample, D3DRS_MULTISAMPLEANTIALIAS, s.multisample);
+    set(c->zFunc, D3DRS_ZFUNC, s.zFunc);
+    set(c->zWrite, D3DRS_ZWRITEENABLE, s.zWrite);
+    set(c->zEnable, D3DRS_ZENABLE, s.zEnable);
+    uint32_t bias;
+    memcpy(&bias, &s.depthBias, 4);
+    set(c->depthBias, D3DRS_DEPTHBIAS, bias);
+}
+
+float Dx9DrawTimeSeconds(uint64_t fileTime) { return float(double(fileTime % 288000000000ull) * 1e-7); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Dx9/Dx9Device.h"
 #include "Engine/Dx9/Dx9Shader.h"
 
 // One collected draw item as the regrouping sees it: its vertex format word
@@ -40,3 +41,52 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
 
 // One pixel shader constant register with a shadow compare.
 void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float values[4]);
+
+// The lights of one draw item: the light mask walked from its highest set bit
+// down; kind 0 joins the directional list (unless it holds 8 or the material
+// wants none), kind 1 the point list (unless it holds 8). Vector B of every
+// slot in the mask, also of slots left out, adds to the ambient sum. Items of
+// an unlit program or with per-vertex colour get no lights.
+struct Dx9DrawLights {
+    uint32_t dir[8], pt[8];
+    uint32_t dirCount = 0, ptCount = 0;
+    float    ambient[3] = {};
+};
+void Dx9DrawCollectLights(const Dx9LightSlot slots[32], uint32_t mask, bool lit, uint32_t fvf,
+                          bool noDirectional, Dx9DrawLights* out);
+
+// The depth and colour states of one draw of one pass.
+struct Dx9DrawPassInput {
+    uint32_t pass;
+    uint32_t passFlags;
+    uint32_t programFlags;
+    uint32_t drawFlags;
+    uint32_t drawColor;          // ARGB
+    bool     fogOn;              // fog enabled on the device
+    bool     noDepth;            // rendering into a texture without depth
+    bool     multisampling;
+};
+struct Dx9DrawStates {
+    uint32_t colorWrite;
+    bool     setTextureFactor;
+    uint32_t textureFactor;
+    uint32_t fogEnable;
+    bool     setMultisample;
+    uint32_t multisample;
+    uint32_t zFunc;
+    uint32_t zWrite;
+    uint32_t zEnable;
+    float    depthBias;
+};
+Dx9DrawStates Dx9DrawPassStates(const Dx9DrawPassInput& in);
+
+// The cached states of the device's draw side: each is sent only when it
+// differs from the value last sent. Reset after every device reset.
+struct Dx9DrawStateCache {
+    uint32_t colorWrite, textureFactor, fogEnable, multisample, zFunc, zWrite, zEnable, depthBias;
+};
+void Dx9DrawStateCacheReset(Dx9DrawStateCache* c);
+void Dx9DrawApplyStates(GfxDevice* d, Dx9DrawStateCache* c, const Dx9DrawStates& s);
+
+// The time constant: 100-ns file time modulo 8 hours, in seconds.
+float Dx9DrawTimeSeconds(uint64_t fileTime);

@@ -114,4 +114,136 @@ TEST_F(Dx9ShaderTest, ConstantsAreWrittenOnlyWhenARowDiffersAndAbove52Always) {
     EXPECT_EQ(Calls(GfxMethod::SetPixelShaderConstantF), 2u);
 }
 
+TEST(Dx9DrawLights, ListsHoldEightOfAKindHighestSlotFirstAndAllSlotsLightTheAmbient) {
+    Dx9LightSlot slots[32] = {};
+    for (uint32_t i = 0; i < 32; ++i) {
+        slots[i].kind = i < 16 ? 0 : 1;   // 0-15 directional, 16-31 point
+        slots[i].b[0] = 1;
+        slots[i].b[2] = 0.5f;
+    }
+    auto bits = [](uint32_t lo, uint32_t n) { return n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1) << lo; };
+    struct Case {
+        const char* what;
+        uint32_t mask;
+        bool lit, noDirectional;
+        uint32_t fvf;
+        uint32_t dirs, pts, firstDir, firstPt;
+        float ambient;
+    };
+    const Case cases[] = {
+        {"7 directional", bits(0, 7), true, false, 0x12, 7, 0, 6, 0, 7},
+        {"8 directional", bits(0, 8), true, false, 0x12, 8, 0, 7, 0, 8},
+        {"9 directional: the lowest slot is left out but lights the ambient", bits(0, 9), true, false, 0x12, 8, 0, 8, 0,
+         9},
+        {"9 point", bits(16, 9), true, false, 0x12, 0, 8, 0, 24, 9},
+        {"both kinds, every slot", bits(0, 32), true, false, 0x12, 8, 8, 15, 31, 32},
+        {"material without directional lights", bits(0, 4) | bits(16, 2), true, true, 0x12, 0, 2, 0, 17, 6},
+        {"unlit program", bits(0, 4), false, false, 0x12, 0, 0, 0, 0, 0},
+        {"per-vertex colour", bits(0, 4), true, false, 0x12 | D3DFVF_DIFFUSE, 0, 0, 0, 0, 0},
+        {"mask 0 on a lit program", 0, true, false, 0x12, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Dx9DrawLights l;
+        Dx9DrawCollectLights(slots, c.mask, c.lit, c.fvf, c.noDirectional, &l);
+        EXPECT_EQ(l.dirCount, c.dirs) << c.what;
+        EXPECT_EQ(l.ptCount, c.pts) << c.what;
+        if (c.dirs) {
+            EXPECT_EQ(l.dir[0], c.firstDir) << c.what;
+        }
+        if (c.pts) {
+            EXPECT_EQ(l.pt[0], c.firstPt) << c.what;
+        }
+        EXPECT_FLOAT_EQ(l.ambient[0], c.ambient) << c.what;
+        EXPECT_FLOAT_EQ(l.ambient[1], 0) << c.what;
+        EXPECT_FLOAT_EQ(l.ambient[2], c.ambient / 2) << c.what;
+    }
+}
+
+TEST(Dx9DrawPassStates, DepthColourFogAndBiasFollowPassProgramAndDrawFlags) {
+    struct Case {
+        const char* what;
+        Dx9DrawPassInput in;
+        uint32_t colorWrite, zFunc, zWrite, zEnable, fog;
+        float bias;
+    };
+    const Case cases[] = {
+        {"first pass", {0, 0, 0, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 1, 0},
+        {"second pass: equal, no bias", {1, 0, 0, 0, 0, true, false, false}, 15, D3DCMP_EQUAL, 1, 1, 1, 0},
+        {"second pass with depth bias", {1, 0, 0x40000000, 0, 0, true, false, false}, 15, D3DCMP_EQUAL, 1, 1, 1,
+         -1.f / 65535},
+        {"first pass of a biased program", {0, 0, 0x40000000, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1,
+         1, 0},
+        {"pass flag 0x10 keeps less-or-equal", {2, 0x10, 0, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 1,
+         0},
+        {"draw flag 0x40 keeps less-or-equal", {2, 0, 0, 0x40, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 1,
+         0},
+        {"draw flag 0x4: equal", {0, 0, 0, 0x4, 0, true, false, false}, 15, D3DCMP_EQUAL, 1, 1, 1, 0},
+        {"into a texture without depth", {0, 0, 0, 0, 0, true, true, false}, 15, D3DCMP_ALWAYS, 0, 1, 1, 0},
+        {"equal wins without depth too", {0, 0, 0, 0x4, 0, true, true, false}, 15, D3DCMP_EQUAL, 0, 1, 1, 0},
+        {"draw flag 0x100: no fog", {0, 0, 0, 0x100, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 0, 0},
+        {"fog off on the device", {0, 0, 0, 0, 0, false, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 0, 0},
+        {"no colour", {0, 4, 0, 0, 0, true, false, false}, 0, D3DCMP_LESSEQUAL, 1, 1, 1, 0},
+        {"alpha only", {0, 8, 0, 0, 0, true, false, false}, 8, D3DCMP_LESSEQUAL, 1, 1, 1, 0},
+        {"no z test", {0, 0, 0x80, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 0, 1, 0},
+        {"pass without z", {0, 0x20, 0, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 0, 1, 0},
+        {"no z write", {0, 0, 0x100, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 0, 1, 1, 0},
+        {"pass without z write", {0, 0x40, 0, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 0, 1, 1, 0},
+        {"stencil program", {0, 0, 0x1000000, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 0, 1, 1, 0},
+        {"0x4000000 alone", {0, 0, 0x4000000, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 0, 1, 1, 0},
+        {"0x4000000 with 0x400000", {0, 0, 0x4400000, 0, 0, true, false, false}, 15, D3DCMP_LESSEQUAL, 1, 1, 1, 0},
+        {"0x4000000 with 0x400000, sorted", {0, 0, 0x4400000, 0x20000, 0, true, false, false}, 15, D3DCMP_LESSEQUAL,
+         0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const Dx9DrawStates s = Dx9DrawPassStates(c.in);
+        EXPECT_EQ(s.colorWrite, c.colorWrite) << c.what;
+        EXPECT_EQ(s.zFunc, c.zFunc) << c.what;
+        EXPECT_EQ(s.zWrite, c.zWrite) << c.what;
+        EXPECT_EQ(s.zEnable, c.zEnable) << c.what;
+        EXPECT_EQ(s.fogEnable, c.fog) << c.what;
+        EXPECT_FLOAT_EQ(s.depthBias, c.bias) << c.what;
+        EXPECT_FALSE(s.setTextureFactor) << c.what;
+        EXPECT_FALSE(s.setMultisample) << c.what;
+    }
+    Dx9DrawPassInput in{0, 0, 0x20000, 0x200, 0x80402010, true, false, true};
+    Dx9DrawStates s = Dx9DrawPassStates(in);
+    EXPECT_TRUE(s.setTextureFactor);
+    EXPECT_EQ(s.textureFactor, 0x80402010u);
+    EXPECT_TRUE(s.setMultisample);
+    EXPECT_EQ(s.multisample, 0u);
+    in.programFlags = 0x40000;
+    s = Dx9DrawPassStates(in);
+    EXPECT_TRUE(s.setTextureFactor);
+    EXPECT_EQ(s.textureFactor, 0u);
+}
+
+TEST_F(Dx9ShaderTest, DrawStatesAreSentOnlyWhenTheyChange) {
+    Dx9ShaderState* s = Make();
+    Dx9DrawStateCache cache;
+    Dx9DrawStateCacheReset(&cache);
+    GfxLog().Clear();
+    Dx9DrawPassInput in{0, 0, 0, 0, 0, false, false, false};
+    Dx9DrawApplyStates(s->env.d3d, &cache, Dx9DrawPassStates(in));
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 0u);   // the defaults after a reset
+    in.pass = 1;
+    in.programFlags = 0x40000000;
+    Dx9DrawApplyStates(s->env.d3d, &cache, Dx9DrawPassStates(in));
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 2u);   // z function and depth bias
+    Dx9DrawApplyStates(s->env.d3d, &cache, Dx9DrawPassStates(in));
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 2u);
+    uint32_t v = 0;
+    ASSERT_FALSE(GfxFailed(s->env.d3d->GetRenderState(D3DRS_ZFUNC, &v)));
+    EXPECT_EQ(v, uint32_t(D3DCMP_EQUAL));
+}
+
+TEST(Dx9DrawTime, SecondsWrapEveryEightHours) {
+    EXPECT_FLOAT_EQ(Dx9DrawTimeSeconds(0), 0);
+    EXPECT_FLOAT_EQ(Dx9DrawTimeSeconds(15000000), 1.5f);
+    EXPECT_FLOAT_EQ(Dx9DrawTimeSeconds(288000000000ull + 20000000), 2);
+    // Just below the wrap: 28799.9999999 s, which a float holds as 28800.
+    EXPECT_LE(Dx9DrawTimeSeconds(288000000000ull - 1), 28800.f);
+    EXPECT_GT(Dx9DrawTimeSeconds(288000000000ull - 1), 28799.99f);
+    EXPECT_FLOAT_EQ(Dx9DrawTimeSeconds(133500000000000000ull), float(double(133500000000000000ull % 288000000000ull) * 1e-7));
+}
+
 }  // namespace
