@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "Engine/Gr/GrDebug.h"
+#include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrModel.h"
@@ -231,6 +233,41 @@ TEST_F(GrRenderTest, NoModelsStillBeginsTheSceneAndCounts) {
     EXPECT_TRUE(GrDeviceInScene(device.handle));
     GrDeviceEndScene(device.handle);
     EXPECT_TRUE(Seen().empty());
+}
+
+// In a debug view mode every part is drawn with the debug object's
+// replacement for it; the parts' own draw information is kept for normal
+// mode.
+TEST_F(GrRenderTest, DebugViewsDrawPartsWithTheirReplacements) {
+    Handle tex = Keep(grtest::NewTexture());
+    Handle opaque = Keep(grtest::OneStage(tex, 0, 2, 0x8));
+    Handle translucent = Keep(grtest::OneStage(tex, 3, 4));
+    const std::vector<Handle> models = {Model(0, 0, 5, opaque), Model(0, 0, 10, translucent)};
+    const Batch normal = Frame(models).at(0);
+    GrDeviceSetDebugMode(device.handle, 5);
+    const GrDebug* debug = static_cast<const GrDebug*>(GrDeviceGet(device.handle)->debugView);
+    ASSERT_NE(debug, nullptr);
+    const std::vector<Batch> shown = Frame(models);
+    std::vector<uint32_t> programs, sets, flags;
+    for (const Batch& b : shown)
+        for (const Nested& n : b) {
+            if (n.op == DDI_DRAW_PROGRAM) programs.push_back(n.a);
+            if (n.op == DDI_DRAW_TEXTURES) sets.push_back(n.a);
+            if (n.op == DDI_DRAW_GEOSET) flags.push_back(n.draw.materialFlags);
+        }
+    // Single-sided opaque: entry 0; translucent: entry 2.
+    const GrDebugEntry& e0 = debug->entries[0];
+    const GrDebugEntry& e2 = debug->entries[2];
+    EXPECT_EQ(programs, (std::vector<uint32_t>{uint32_t(e0.stageProgramId), uint32_t(e2.stageProgramId)}));
+    EXPECT_EQ(sets, (std::vector<uint32_t>{uint32_t(e0.textureSetId), uint32_t(e2.textureSetId)}));
+    EXPECT_EQ(flags, (std::vector<uint32_t>{e0.materialFlags, e2.materialFlags}));
+    GrDeviceSetDebugMode(device.handle, 0);
+    const Batch back = Frame(models).at(0);
+    ASSERT_EQ(back.size(), normal.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].op, normal[i].op);
+        EXPECT_EQ(back[i].a, normal[i].a);
+    }
 }
 
 TEST_F(GrRenderTest, OpaqueGroupsNearestFirstTranslucentBackToFront) {
