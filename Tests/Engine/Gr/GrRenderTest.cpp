@@ -258,7 +258,10 @@ TEST_F(GrRenderTest, DebugViewsDrawPartsWithTheirReplacements) {
     // Single-sided opaque: entry 0; translucent: entry 2.
     const GrDebugEntry& e0 = debug->entries[0];
     const GrDebugEntry& e2 = debug->entries[2];
-    EXPECT_EQ(programs, (std::vector<uint32_t>{uint32_t(e0.stageProgramId), uint32_t(e2.stageProgramId)}));
+    // A program record starts each run of equal programs.
+    std::vector<uint32_t> expect = {uint32_t(e0.stageProgramId)};
+    if (e2.stageProgramId != e0.stageProgramId) expect.push_back(uint32_t(e2.stageProgramId));
+    EXPECT_EQ(programs, expect);
     EXPECT_EQ(sets, (std::vector<uint32_t>{uint32_t(e0.textureSetId), uint32_t(e2.textureSetId)}));
     EXPECT_EQ(flags, (std::vector<uint32_t>{e0.materialFlags, e2.materialFlags}));
     GrDeviceSetDebugMode(device.handle, 0);
