@@ -371,8 +371,13 @@ uint32_t DxDeviceApplyChanges(DxDevice* d, uint32_t changes) {
                 back->GetDesc(&d->backBufferDesc);
                 back->Release();
             }
-            SetProp(d, ActiveSet(d), 10, d->backBufferDesc.Width);
-            SetProp(d, ActiveSet(d), 11, d->backBufferDesc.Height);
+            // A failed reset leaves the old back buffer: its size is not the
+            // one asked for, and reporting it would make a retry (another
+            // refresh rate, another mode) ask for the old size.
+            if (ok) {
+                SetProp(d, ActiveSet(d), 10, d->backBufferDesc.Width);
+                SetProp(d, ActiveSet(d), 11, d->backBufferDesc.Height);
+            }
         } else {
             d->backBufferDesc.Width = d->backBufferDesc.Height = 0;
         }

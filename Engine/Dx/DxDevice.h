@@ -115,6 +115,8 @@ struct DxDeviceHooks {
     void (*setupShaders)(DxDevice*);     // after every creation or reset, and after a trilinear change
     void (*drawHud)(DxDevice*);          // the performance display, before present and read-back
     void (*destroyHud)(DxDevice*);
+    void (*hudTabKey)(DxDevice*, bool backwards);  // Tab in the game window
+    void (*hudSysChar)(DxDevice*, uint32_t character);
 };
 extern DxDeviceHooks g_dxDeviceHooks;
 

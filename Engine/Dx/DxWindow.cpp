@@ -235,6 +235,13 @@ uint32_t DxWindowProc(DxDevice* d, uint32_t msg, uint32_t wParam, uint32_t lPara
                 DxDeviceApplyChanges(d, 0x2005);
             }
             return 0;
+        case WM_CHAR:
+            if (wParam == 9 && d->perfHud && g_dxDeviceHooks.hudTabKey)
+                g_dxDeviceHooks.hudTabKey(d, OsIsKeyDown(OS_KEY_SHIFT) != 0);  // Shift steps backwards
+            return 0;
+        case DX_WM_SYSCHAR:
+            if (d->perfHud && g_dxDeviceHooks.hudSysChar) g_dxDeviceHooks.hudSysChar(d, wParam & 0xFF);
+            return 0;
         case WM_MOUSEMOVE:
             if (d->cursor) PlatCursorSet(static_cast<Cursor*>(d->cursor)->platform);
             return 0;

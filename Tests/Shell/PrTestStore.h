@@ -11,9 +11,11 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Engine/Dx/DxAdapter.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Pr.h"
+#include "Platform/Gfx/GfxMachine.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -86,6 +88,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(scratch.archive) << scratch.path;
+        // A machine without Direct3D: the defaults have no adapter to ask.
+        GfxMachine none = GfxMachineUsual();
+        none.hasD3D8 = none.hasD3D9 = false;
+        GfxSetMachine(none);
+        DxBindUnload();
         PrResetForTest();
         PrLoad();
         Broadcasts().clear();
@@ -94,6 +101,7 @@ protected:
     void TearDown() override {
         listener.Stop();
         PrResetForTest();
+        GfxSetMachine(GfxMachineUsual());
     }
     Listener listener;
 };
