@@ -13,9 +13,10 @@
 #include "Base/rtl/Handle.h"
 #include "Engine/Dx/DxAdapter.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Frame/Frame.h"
-#include "Shell/Pr.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -88,11 +89,13 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(scratch.archive) << scratch.path;
-        // A machine without Direct3D: the defaults have no adapter to ask.
+        // No graphics adapter to ask: the defaults are those of a machine
+        // without Direct3D.
         GfxMachine none = GfxMachineUsual();
         none.hasD3D8 = none.hasD3D9 = false;
-        GfxSetMachine(none);
+        Dx9BindShutdown();
         DxBindUnload();
+        GfxSetMachine(none);
         PrResetForTest();
         PrLoad();
         Broadcasts().clear();
@@ -101,6 +104,8 @@ protected:
     void TearDown() override {
         listener.Stop();
         PrResetForTest();
+        Dx9BindShutdown();
+        DxBindUnload();
         GfxSetMachine(GfxMachineUsual());
     }
     Listener listener;
