@@ -9,6 +9,7 @@ struct DxDevice {
     uint32_t lost;        // the Direct3D device is lost
     uint32_t needsReset;  // a driver failure asks for a reset
     uint32_t inScene;
+    struct DxShadDevice* shad;  // shaders, stage programs and lights (DxShadDevice.h)
 };
 
 // Destroys the record's containers (not the record itself).

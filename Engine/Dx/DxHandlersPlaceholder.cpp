@@ -47,18 +47,13 @@ uint32_t DxCmdSetViewport(DxDevice* d, const DdiCommand* c) { return Run(DDI_VIE
 uint32_t DxCmdDrawBatch(DxDevice* d, const DdiCommand* c) { return Run(DDI_DRAW_BATCH, d, c); }
 uint32_t DxCmdAdapterInfo(DxDevice* d, const DdiCommand* c) { return Run(DDI_ADAPTER_INFO, d, c); }
 uint32_t DxCmdAdapterMode(DxDevice* d, const DdiCommand* c) { return Run(DDI_ADAPTER_MODE, d, c); }
-uint32_t DxCmdSetLight(DxDevice* d, const DdiCommand* c) { return Run(DDI_LIGHT, d, c); }
 uint32_t DxCmdPerfGraph(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_GRAPH, d, c); }
-uint32_t DxCmdPrepareProgram(DxDevice* d, const DdiCommand* c) { return Run(DDI_PREPARE_PROGRAM, d, c); }
 uint32_t DxCmdLoadTextures(DxDevice* d, const DdiCommand* c) { return Run(DDI_TEXTURE_REQUESTS, d, c); }
 uint32_t DxCmdUpdateTextureRect(DxDevice* d, const DdiCommand* c) { return Run(DDI_TEXTURE_RECT, d, c); }
 
 void DxBufferReleaseGeoset(DxDevice* d, uint32_t id) { Release(d, 4, id); }
 void DxBufferReleaseVertexData(DxDevice* d, uint32_t id) { Release(d, 5, id); }
 void DxPerfHudReleaseGraph(DxDevice* d, uint32_t id) { Release(d, 7, id); }
-void DxProgramRelease(DxDevice* d, uint32_t id) { Release(d, 8, id); }
-void DxShaderReleasePixel(DxDevice* d, uint32_t id) { Release(d, 9, id); }
-void DxShaderReleaseVertex(DxDevice* d, uint32_t id) { Release(d, 10, id); }
 void DxTextureRelease(DxDevice* d, uint32_t id) { Release(d, 11, id); }
 
 void DxDeviceRecordDestroy(DxDevice*) {}
