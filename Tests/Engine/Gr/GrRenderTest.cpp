@@ -557,9 +557,16 @@ TEST_F(GrRenderTest, SceneOfModelsRendersFrames) {
     GrDeviceEndScene(device.handle);
     ASSERT_FALSE(grtest::runs.empty());
     EXPECT_EQ(grtest::runs[0].buffer, 0u);
-    ASSERT_EQ(grtest::released.size(), 1u);
-    EXPECT_EQ(grtest::released[0].kind, uint32_t(GR_ID_STAGE_PROGRAM));
-    EXPECT_EQ(grtest::released[0].id, soloProgram);
+    // The release records of buffer 0 (stage program releases reach the
+    // back end's program module, not the placeholder's hook).
+    std::vector<std::pair<uint32_t, uint32_t>> released;
+    for (const auto& r : grtest::runs)
+        if (r.buffer == 0)
+            for (size_t at = 0; at + 16 <= r.bytes.size(); at += r.Word(at))
+                if (r.Word(at + 4) == DDI_RELEASE_ID) released.push_back({r.Word(at + 8), r.Word(at + 12)});
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].first, uint32_t(GR_ID_STAGE_PROGRAM));
+    EXPECT_EQ(released[0].second, soloProgram);
     const auto after = Draws(Frame(models));
     EXPECT_EQ(after.size(), 5u);
 }
