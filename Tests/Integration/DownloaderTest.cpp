@@ -204,13 +204,19 @@ TEST_P(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
     EXPECT_EQ(result, "");
 }
 
-// Mode 3 processes every level; modes 1 and 2 (in the game) process urgent
-// files at once and keep the others parked until the mode returns to 0.
+// Mode 3 processes every level. Modes 1 and 2 (in the game) process only
+// urgent files, and heavy expansions (maps) wait while the game runs: what
+// arrives then is parked, the completion functions wait, and everything is
+// stored once the mode returns to 0.
 INSTANTIATE_TEST_SUITE_P(Modes, DownloaderLoopback,
                          ::testing::Values(Road{3, DN_REQ_TRACKED | DN_REQ_START_COUNT, false},
-                                           Road{1, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, false},
-                                           Road{2, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, false},
                                            Road{1, DN_REQ_TRACKED | DN_REQ_START_COUNT, true},
-                                           Road{2, DN_REQ_TRACKED | DN_REQ_START_COUNT, true}));
+                                           Road{2, DN_REQ_TRACKED | DN_REQ_START_COUNT, true},
+                                           Road{1, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, true},
+                                           Road{2, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, true}),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return "Mode" + std::to_string(info.param.mode) +
+                                    ((info.param.flags & DN_REQ_URGENT) ? "Urgent" : "Tracked");
+                         });
 
 }  // namespace
