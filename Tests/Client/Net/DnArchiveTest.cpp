@@ -119,6 +119,33 @@ TEST(DnArchiveChild, Run) {
         fflush(nullptr);
         _exit(rc);
     }
+    if (s_case == "unopenable") {
+        // Something that is no archive holds the archive's name: every
+        // attempt fails, the error is shown (here: logged) and start-up ends
+        // with a failure status; the thing itself stays as it was.
+        char exe[4096];
+        const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        exe[len > 0 ? len : 0] = 0;
+        std::string dat = exe;
+        dat = dat.substr(0, dat.rfind('/')) + "/Vy.dat";
+        mkdir(dat.c_str(), 0700);
+        std::ofstream(dat + "/kept") << "kept";
+        // The player reads the error window and presses its OK.
+        static bool shown = false;
+        DnErrorSetHook([](DnDlg* w) {
+            shown = true;
+            Click(OsWindowGetHandle(w), 400, 270);
+        });
+        check(DnStartup() == 0, "startup refused");
+        check(shown, "error window");
+        check(ExeGetExitStatus() != 0, "failure status");
+        std::ifstream in(dat + "/kept");
+        std::string kept;
+        in >> kept;
+        check(kept == "kept", "nothing lost");
+        fflush(nullptr);
+        _exit(rc);
+    }
     mkdir(Discs().c_str(), 0700);
     mkdir((Discs() + "/data").c_str(), 0700);
     MakeDiscArchive("Vy.dat", 100, 3);
@@ -190,6 +217,19 @@ TEST_P(DnArchiveT, DiscInstall) {
     childrun::RemoveTree(home);
 }
 INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel"));
+
+TEST(DnArchive, AnArchiveThatCannotBeOpenedEndsTheStartWithAnError) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::string home, program;
+    ASSERT_TRUE(childrun::MakeHome(self, "dnopen", &home, &program));
+    const ChildResult r = RunChild(program, home, "unopenable");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Unable To Open Archive File"), std::string::npos) << r.err;
+    childrun::RemoveTree(home);
+}
 
 TEST(DnArchive, SecondCopySaysSoAndFails) {
     char self[4096];
