@@ -65,7 +65,7 @@ uint32_t Run(AlertDlg* w) {
 }
 
 bool Headless(const char* first, const char* second) {
-    if (OsWindowAvailable()) return false;
+    if (s_hook || !DnDlgHeadless()) return false;
     LogMsgA(LOG_LEVEL_ERROR, "%s%s%s", first, second ? " " : "", second ? second : "");
     std::fprintf(stderr, "Velmora: %s%s%s\n", first, second ? " " : "", second ? second : "");
     return true;

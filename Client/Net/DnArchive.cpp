@@ -3,6 +3,7 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/Os/OsAnsi.h"
 #include "Base/Os/OsPath.h"
 #include "Base/Os/OsTime.h"
 #include "Base/Os/OsWindow.h"
@@ -43,7 +44,7 @@ const uint32_t kLight = DnRgb(224, 224, 224);
 void RepairProgress(uint32_t done, uint32_t total) {
     if (done != total) {
         if (!s.repairWindow) {
-            if (!OsWindowAvailable()) return;
+            if (DnDlgHeadless() || !OsWindowAvailable()) return;
             s.repairWindow = new DnDlg;
             ++s.repairWindows;
             DnDlgCreate(s.repairWindow, "Velmora", 512, 360, 0);
@@ -91,7 +92,7 @@ void BuildDiscLayout(DiscWindow* w) {
 
 // 1 try again, 0 cancelled (the window was closed, or none can be shown).
 uint32_t PromptForDisc(DiscWindow* w, uint32_t disc) {
-    if (!w || !OsWindowGetHandle(w)) {
+    if (!w || !OsWindowGetHandle(w) || (!s_promptHook && DnDlgHeadless())) {
         LogMsgA(LOG_LEVEL_ERROR, "Disc install: disc %u is needed and no window can ask for it", disc);
         return 0;
     }
@@ -158,21 +159,29 @@ uint32_t DnArchiveOpen(uint32_t open) {
     char16_t path[kPath];
     ArchivePath(path);
     uint32_t error = 0;
-    for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
+    // Something that is not a plain file of its own under the archive's
+    // name (a link, a folder, a FIFO, a file with other hard links) is
+    // refused as it is: it will not change while the attempts run.
+    const char* refusal = OsFilePlainRefusal(path);
+    for (uint32_t attempt = 0; !refusal && attempt < kAttempts; ++attempt) {
         s.archive = FileOpenArchive(path, 3, &error, RepairProgress);
         if (s.archive) break;
         if (attempt == 0 && !InCheckElevation()) return 0;
+        refusal = OsFilePlainRefusal(path);
         // Another copy that is just ending may still hold the archive.
-        ExeSleep(500);
+        if (!refusal && attempt + 1 < kAttempts) ExeSleep(500);
     }
     if (!s.archive) {
         char narrow[4 * kPath];
         StrToUtf8(narrow, sizeof narrow, path);
         char message[520];
         StrPrintfA(message, sizeof message, ConstTxtEmbGet(10), path);
-        LogMsgA(LOG_LEVEL_ERROR, "The data archive '%s' cannot be opened (error %u)", narrow, error);
+        const char* why = refusal                         ? refusal
+                          : error == FILE_ERROR_SHARING ? "is in use by another running copy of the client"
+                          : error == FILE_ERROR_ARCHIVE ? "is damaged and could not be rebuilt"
+                                                        : "cannot be opened for writing";
         DnErrorShow(message);
-        ExeReportFailure("The data archive '%s' cannot be opened (error %u)", narrow, error);
+        ExeReportFailure("The data archive '%s' %s (error %u)", narrow, why, error);
         return 0;
     }
     OsFileGrantAll(path);

@@ -672,6 +672,12 @@ void DnDlgDestroy(DnDlg* dlg) {
     if (dlg->slot != 0xFFFFFFFFu) OsWindowFree(dlg);
 }
 
+bool DnDlgHeadless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
+    return !OsWindowAvailable();
+}
+
 void DnErrorSetHook(DnErrorHook hook) { s_errorHook = hook; }
 
 void DnErrorBuild(DnDlg* dlg, const char* message) {
@@ -687,7 +693,7 @@ void DnErrorShow(const char* message) {
     // and the player's support request both keep it.
     LogMsgA(LOG_LEVEL_ERROR, "%s", message);
     std::fprintf(stderr, "Velmora: %s\n", message);
-    if (!OsWindowAvailable()) return;
+    if (!s_errorHook && DnDlgHeadless()) return;
     ErrorDlg dlg;
     DnDlgCreate(&dlg, "Velmora", 512, 360, 0);
     DnErrorBuild(&dlg, message);

@@ -151,6 +151,11 @@ void DnDlgSetValue(DnDlg* dlg, int32_t id, uint32_t value);
 DnCtl* DnDlgFind(DnDlg* dlg, int32_t id);
 void DnDlgDestroy(DnDlg* dlg);
 
+// True when nobody can answer a modal window: no video device, or a
+// headless video driver (SDL_VIDEODRIVER dummy or offscreen). The modal
+// windows then log instead, unless a test hook stands in for the player.
+bool DnDlgHeadless();
+
 // The error window: 512 x 360, the message on a red panel and "OK"; returns
 // once OK was pressed or the window went away. Where no window can be
 // opened (headless), the message goes to the log and standard error.

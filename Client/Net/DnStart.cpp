@@ -86,7 +86,7 @@ void DnBuildInstallChoice(DnDlg* w, const char16_t* folder, uint32_t uninstall) 
 }
 
 uint32_t DnRunInstallChoice(const char16_t* folder, uint32_t uninstall) {
-    if (!OsWindowAvailable()) {
+    if (!s_choiceHook && DnDlgHeadless()) {
         // Nobody can be asked: this copy runs, as it would after "Reinstall".
         LogMsgA(LOG_LEVEL_NOTICE, "Install choice: no window can be shown; this copy runs");
         return 1;
