@@ -2,6 +2,7 @@
 // wait for the exit signal while the worker threads run the program, then
 // the exit path.
 #include "Base/Exe/ExeIo.h"
+#include "Client/Net/DnStart.h"
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcCommandLogin.h"
 #include "Client/Net/GcGame.h"
@@ -10,6 +11,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Shell/ClientMain.h"
+#include "Shell/DnHooks.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
 
@@ -51,6 +53,7 @@ const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthSe
 int main(int, char**) {
     TimerPeriodScope timerPeriod;
     ShellSetNetHooks(&kLoginLayer);
+    ShellSetDnHooks(DnGetShellHooks());
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first
     // file, socket or timer (option "exit", the diagnostic run, a refused
