@@ -192,3 +192,40 @@ void Dx9DrawApplyStates(GfxDevice* d, Dx9DrawStateCache* c, const Dx9DrawStates&
 }
 
 float Dx9DrawTimeSeconds(uint64_t fileTime) { return float(double(fileTime % 288000000000ull) * 1e-7); }
+
+void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9ConstantCount], const Dx9Device* d,
+                                const Dx9DrawLights& lights, bool lit, uint32_t drawColor) {
+    auto put = [&](uint32_t id, float x, float y, float z, float w) {
+        if (regs[id] == 0xFFFFFFFFu) return;
+        const float v[4] = {x, y, z, w};
+        Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | 1u << 16, v);
+    };
+    auto word = [](uint32_t w) {
+        float f;
+        memcpy(&f, &w, 4);
+        return f;
+    };
+    if (lit) {
+        put(grLightAmbient, lights.ambient[0], lights.ambient[1], lights.ambient[2], 0);
+        for (uint32_t k = 0; k < lights.dirCount; ++k) {
+            const Dx9LightSlot& l = d->lights[lights.dir[k]];
+            put(grLightDirDir0 + k, word(l.words[0]), word(l.words[1]), word(l.words[2]), 0);
+            put(grLightDirDiffuse0 + k, l.a[0], l.a[1], l.a[2], l.a[3]);
+        }
+        for (uint32_t k = 0; k < lights.ptCount; ++k) {
+            const Dx9LightSlot& l = d->lights[lights.pt[k]];
+            put(grLightPtPos0 + k, word(l.words[0]), word(l.words[1]), word(l.words[2]), l.range / 32);
+            put(grLightPtDiffuse0 + k, l.a[0], l.a[1], l.a[2], l.range);
+        }
+        if (!lights.dirCount) {
+            put(grLightDirDiffuse0, 0, 0, 0, 0);
+            put(grLightDirDir0, 0, 0, 0, 0);
+        }
+    }
+    const float k = 1.f / 255;
+    put(grModelColor, float(drawColor >> 16 & 0xFF) * k, float(drawColor >> 8 & 0xFF) * k, float(drawColor & 0xFF) * k,
+        float(drawColor >> 24) * k);
+    put(grHazeColor, d->fog.colorF[0], d->fog.colorF[1], d->fog.colorF[2], d->fog.colorF[3]);
+    put(grHazeHeight, d->haze.start, d->haze.invDoubleRange, d->haze.invRange, d->haze.endOverRange);
+    put(grHazeParams, d->fog.start, d->fog.end, d->fog.invRange, d->fog.endOverRange);
+}

@@ -90,3 +90,14 @@ void Dx9DrawApplyStates(GfxDevice* d, Dx9DrawStateCache* c, const Dx9DrawStates&
 
 // The time constant: 100-ns file time modulo 8 hours, in seconds.
 float Dx9DrawTimeSeconds(uint64_t fileTime);
+
+// The named constants of one draw item, each through the shadowed upload and
+// only where the bound shader has a register for it (regs: the binding's
+// register table, 0xFFFFFFFF for none). A lit item gets its ambient sum and
+// its lights (directional: the slot's words and vector A; point: the words
+// with range / 32 and vector A with the range); a lit item without
+// directional lights gets zeros for the first one. Every item gets its
+// colour (red, green, blue, alpha bytes / 255) and the device's fog colour,
+// haze and fog values.
+void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9ConstantCount], const Dx9Device* d,
+                                const Dx9DrawLights& lights, bool lit, uint32_t drawColor);

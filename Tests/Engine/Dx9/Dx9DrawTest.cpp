@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "Tests/Engine/Dx9/Dx9ShaderTestUtil.h"
 
@@ -244,6 +246,63 @@ TEST(Dx9DrawTime, SecondsWrapEveryEightHours) {
     EXPECT_LE(Dx9DrawTimeSeconds(288000000000ull - 1), 28800.f);
     EXPECT_GT(Dx9DrawTimeSeconds(288000000000ull - 1), 28799.99f);
     EXPECT_FLOAT_EQ(Dx9DrawTimeSeconds(133500000000000000ull), float(double(133500000000000000ull % 288000000000ull) * 1e-7));
+}
+
+TEST_F(Dx9ShaderTest, ItemConstantsCarryLightsColourAndHazeIntoTheBoundRegisters) {
+    Dx9ShaderState* st = Make();
+    auto dev = std::make_unique<Dx9Device>();
+    auto bitsOf = [](float f) {
+        uint32_t w;
+        memcpy(&w, &f, 4);
+        return w;
+    };
+    Dx9LightSlot& dir = dev->lights[3];
+    dir.kind = 0;
+    dir.words[0] = bitsOf(0), dir.words[1] = bitsOf(-1), dir.words[2] = bitsOf(0);
+    dir.a[0] = 0.5f, dir.a[1] = 0.25f, dir.a[2] = 0.125f, dir.a[3] = 1;
+    dir.b[0] = 0.1f;
+    Dx9LightSlot& pt = dev->lights[9];
+    pt.kind = 1;
+    pt.words[0] = bitsOf(1), pt.words[1] = bitsOf(2), pt.words[2] = bitsOf(3);
+    pt.a[0] = 1, pt.a[1] = 0.5f, pt.a[2] = 0;
+    pt.range = 64;
+    pt.b[1] = 0.2f;
+    dev->fog.colorF[0] = 0.75f, dev->fog.colorF[3] = 1;
+    dev->fog.start = 10, dev->fog.end = 110, dev->fog.invRange = 0.01f, dev->fog.endOverRange = 1.1f;
+    dev->haze.start = 2, dev->haze.invDoubleRange = 0.25f, dev->haze.invRange = 0.5f, dev->haze.endOverRange = 2;
+
+    uint32_t regs[Dx9ConstantCount];
+    for (uint32_t& r : regs) r = 0xFFFFFFFFu;
+    uint32_t next = 0;
+    for (uint32_t id : {uint32_t(grLightAmbient), uint32_t(grLightDirDir0), uint32_t(grLightDirDiffuse0),
+                        uint32_t(grLightPtPos0), uint32_t(grLightPtDiffuse0), uint32_t(grModelColor),
+                        uint32_t(grHazeColor), uint32_t(grHazeHeight), uint32_t(grHazeParams)})
+        regs[id] = next++ | 1u << 16;
+    auto row = [&](uint32_t id) { return std::vector<float>(st->vsShadow[regs[id] & 0xFFFF], st->vsShadow[regs[id] & 0xFFFF] + 4); };
+
+    Dx9DrawLights lights;
+    Dx9DrawCollectLights(dev->lights, 1u << 3 | 1u << 9, true, 0x12, false, &lights);
+    Dx9DrawUploadItemConstants(st, regs, dev.get(), lights, true, 0x80FF4000);
+    EXPECT_EQ(row(grLightAmbient), (std::vector<float>{0.1f, 0.2f, 0, 0}));
+    EXPECT_EQ(row(grLightDirDir0), (std::vector<float>{0, -1, 0, 0}));
+    EXPECT_EQ(row(grLightDirDiffuse0), (std::vector<float>{0.5f, 0.25f, 0.125f, 1}));
+    EXPECT_EQ(row(grLightPtPos0), (std::vector<float>{1, 2, 3, 2}));
+    EXPECT_EQ(row(grLightPtDiffuse0), (std::vector<float>{1, 0.5f, 0, 64}));
+    EXPECT_EQ(row(grModelColor), (std::vector<float>{1, 64.f / 255, 0, 128.f / 255}));
+    EXPECT_EQ(row(grHazeColor), (std::vector<float>{0.75f, 0, 0, 1}));
+    EXPECT_EQ(row(grHazeHeight), (std::vector<float>{2, 0.25f, 0.5f, 2}));
+    EXPECT_EQ(row(grHazeParams), (std::vector<float>{10, 110, 0.01f, 1.1f}));
+
+    // The same item again sends nothing; light mask 0 zeroes the first
+    // directional light.
+    GfxLog().Clear();
+    Dx9DrawUploadItemConstants(st, regs, dev.get(), lights, true, 0x80FF4000);
+    EXPECT_EQ(Calls(GfxMethod::SetVertexShaderConstantF), 0u);
+    Dx9DrawCollectLights(dev->lights, 0, true, 0x12, false, &lights);
+    Dx9DrawUploadItemConstants(st, regs, dev.get(), lights, true, 0x80FF4000);
+    EXPECT_EQ(row(grLightDirDir0), (std::vector<float>(4, 0.f)));
+    EXPECT_EQ(row(grLightDirDiffuse0), (std::vector<float>(4, 0.f)));
+    EXPECT_EQ(row(grLightAmbient), (std::vector<float>(4, 0.f)));
 }
 
 }  // namespace
