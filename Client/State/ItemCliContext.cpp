@@ -427,9 +427,9 @@ void ItemCliInvRemove(AgentId agent) {
     ItemCliInventory* inv = it->second;
     c->inventories.erase(it);
     if (c->controlled == inv) c->controlled = nullptr;
-    for (CBag* b : inv->bags)
-        if (b) ItemCliBagFree(b);
-    if (inv->equipment) ItemCliBagFree(inv->equipment);
+    // Every bag of the inventory goes with it, also those in no bag slot.
+    for (CBag* b : std::vector<CBag*>(c->bags))
+        if (b && b->inventory == inv) ItemCliBagFree(b);
     FreeInventoryRecord(inv);
     const uint32_t payload[2] = {agent, ITEMCLI_BAG_NONE};
     Broadcast(ITEMCLI_NOTE_INVENTORY, payload);
@@ -524,6 +524,7 @@ void ItemCliInvDetachProvidedBag(ItemCliInventory* inv, CBag* bag) {
     for (CBag*& b : inv->bags)
         if (b == bag) b = nullptr;
     if (bag->item) bag->item->providedBag = nullptr;
+    bag->inventory = nullptr;
     NoteInventory(inv, bag->index);
 }
 
