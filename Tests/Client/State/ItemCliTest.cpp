@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -751,6 +753,32 @@ TEST_F(ItemCli, ALoopbackItemSessionSendsRequestsLaidOutByteForByte) {
     EXPECT_EQ(ItemCliItemGetEquipSlot(3), 0u);
     EXPECT_FALSE(ItemCliItemExists(150));
     EXPECT_TRUE(g_log.empty()) << g_log[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's item seed is a real session: fed whole, it decodes to
+// the end and builds what it says.
+TEST_F(ItemCli, TheFuzzSeedSessionDecodesAndBuildsItsInventory) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Fuzz/ItemAcctMsg/corpus/items", std::ios::binary);
+    std::vector<uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 100u);
+    d_.reader.cursor = seed.data() + 1;
+    d_.reader.end = seed.data() + seed.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why) << " " << d_.lastCode;
+    // It ends by removing the inventory; the items stay. The information of
+    // item 8 with file id 0 was refused and logged: the item keeps its own.
+    EXPECT_FALSE(ItemCliHasInventory());
+    EXPECT_TRUE(ItemCliItemExists(10));
+    EXPECT_TRUE(ItemCliItemExists(7));
+    EXPECT_EQ(ItemCliItemGetInfo(8)->fileId, 0x1234u);
+    EXPECT_FALSE(ItemCliItemExists(6));  // destroyed by 353
+    EXPECT_EQ(ItemCliItemGetQuantity(4), 7u);
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log[0], "FileId=0, type=1");
 }
 
 }  // namespace
