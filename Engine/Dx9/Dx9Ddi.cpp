@@ -21,26 +21,54 @@ void TrimTable() {
     if (!g_devices.count) g_owner = 0;
 }
 
+Dx9CmdHandler g_override[DDI_OPCODE_COUNT] = {};
+void (*g_overrideRelease)(Dx9Device*, uint32_t, uint32_t) = nullptr;
+
+void Release(Dx9Device* device, uint32_t kind, uint32_t id) {
+    if (g_overrideRelease) {
+        g_overrideRelease(device, kind, id);
+        return;
+    }
+    switch (kind) {
+        case 4: Dx9BufferReleaseGeoset(device, id); break;
+        case 5: Dx9BufferReleaseVertexData(device, id); break;
+        case 7: Dx9PerfHudReleaseGraph(device, id); break;
+        case 8: Dx9ProgramRelease(device, id); break;
+        case 11: Dx9TextureDestroy(device, id); break;
+        default: break;
+    }
+}
+
 uint32_t ReleaseId(Dx9Device* device, const DdiCommand* cmd) {
     auto* r = reinterpret_cast<const DdiCmdReleaseId*>(cmd);
     switch (r->kind) {
-        case 4: Dx9BufferReleaseGeoset(device, r->id); break;
-        case 5: Dx9BufferReleaseVertexData(device, r->id); break;
-        case 7: Dx9PerfHudReleaseGraph(device, r->id); break;
-        case 8: Dx9ProgramRelease(device, r->id); break;
-        case 11: Dx9TextureDestroy(device, r->id); break;
+        case 4: case 5: case 7: case 8: case 11: Release(device, r->kind, r->id); break;
         default: EdAssertFail("release of an id kind the back end does not keep", kSrc, 34);
     }
     return DDI_OK;
 }
 
+// The handler of an opcode: a test's own in place of the back end's.
+#define DX9_CALL(name, op, dev, cmd) (g_override[op] ? g_override[op]((dev), (cmd)) : name((dev), (cmd)))
+
 }  // namespace
 
 const DdiCallbackTable* Dx9DdiCallbacks() { return &g_callbacks; }
+
+void Dx9DdiOverrideHandler(uint32_t opcode, Dx9CmdHandler handler) {
+    ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 60);
+    g_override[opcode] = handler;
+}
+void Dx9DdiOverrideRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) { g_overrideRelease = release; }
+void Dx9DdiClearOverrides() {
+    for (auto& h : g_override) h = nullptr;
+    g_overrideRelease = nullptr;
+}
 uint32_t                Dx9DdiTableLength() { return g_devices.count; }
 
 uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
-    const int32_t self = PlatThreadId();
+    // The id of the calling thread, asked of the system once per thread.
+    static thread_local const int32_t self = PlatThreadId();
     if (!g_owner) g_owner = self;
     ASSERT_AT(g_owner == self, kSrc, 47);
     ArrayGrowTo4(&g_devices, deviceId + 1, true);
@@ -58,7 +86,7 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
         uint32_t   r = DDI_OK;
         switch (cmd->opcode) {
             case DDI_DESTROY_DEVICE:
-                r = Dx9CmdDestroyDevice(dev, cmd);
+                r = DX9_CALL(Dx9CmdDestroyDevice, DDI_DESTROY_DEVICE, dev, cmd);
                 if (dev) {
                     Dx9DeviceRecordDestroy(dev);
                     dev->~Dx9Device();
@@ -76,7 +104,7 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 dev = new (block) Dx9Device{};
                 dev->deviceId = deviceId;
                 g_devices.data[deviceId] = dev;
-                r = Dx9CmdCreateDevice(dev, cmd);
+                r = DX9_CALL(Dx9CmdCreateDevice, DDI_CREATE_DEVICE, dev, cmd);
                 break;
             }
             case DDI_DRAW_BATCH: {
@@ -89,7 +117,7 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 if (dev && (dev->lost || dev->needsReset) && dev->inScene)
                     r = DDI_OK;
                 else
-                    r = Dx9CmdDrawBatch(dev, cmd);
+                    r = DX9_CALL(Dx9CmdDrawBatch, DDI_DRAW_BATCH, dev, cmd);
                 break;
             }
             case DDI_DRAW_TEXTURES:
@@ -97,7 +125,7 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
             case DDI_DRAW_GEOSET:
                 EdAssertFail("Encountered draw command outside of draw batch", kSrc, 101);
             case DDI_ADAPTER_INFO:
-                r = Dx9CmdAdapterInfo(nullptr, cmd);
+                r = DX9_CALL(Dx9CmdAdapterInfo, DDI_ADAPTER_INFO, nullptr, cmd);
                 TrimTable();
                 break;
             case DDI_RELEASE_ID: r = ReleaseId(dev, cmd); break;
@@ -107,40 +135,40 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 else if (dev->lost)
                     r = DDI_LOST;
                 else
-                    r = Dx9CmdPrepareProgram(dev, cmd);
+                    r = DX9_CALL(Dx9CmdPrepareProgram, DDI_PREPARE_PROGRAM, dev, cmd);
                 break;
             case DDI_TEXTURE_REQUESTS:
-                if (dev && dev->d3dDevice && !dev->lost) Dx9CmdLoadTextures(dev, cmd);
+                if (dev && dev->d3dDevice && !dev->lost) DX9_CALL(Dx9CmdLoadTextures, DDI_TEXTURE_REQUESTS, dev, cmd);
                 r = DDI_OK;
                 break;
             case DDI_TEXTURE_RECT:
                 if (dev && dev->lost)
-                    Dx9TextureDestroy(dev, reinterpret_cast<const DdiCmdTextureRect*>(cmd)->textureId);
+                    Release(dev, 11, reinterpret_cast<const DdiCmdTextureRect*>(cmd)->textureId);
                 else
-                    Dx9CmdUpdateTextureRect(dev, cmd);
+                    DX9_CALL(Dx9CmdUpdateTextureRect, DDI_TEXTURE_RECT, dev, cmd);
                 r = DDI_OK;
                 break;
-            case DDI_CLEAR: r = Dx9CmdClear(dev, cmd); break;
-            case DDI_CLIP_PLANES: r = Dx9CmdSetClipPlanes(dev, cmd); break;
-            case DDI_DESTROY_WINDOW: r = Dx9CmdDestroyWindow(dev, cmd); break;
-            case DDI_COPY_TO_TEXTURE: r = Dx9CmdCopyToTexture(dev, cmd); break;
-            case DDI_CURSOR: r = Dx9CmdSetCursor(dev, cmd); break;
-            case DDI_DISABLE_CAPS: r = Dx9CmdDisableCaps(dev, cmd); break;
-            case DDI_DRIVER_INFO: r = Dx9CmdDriverInfo(dev, cmd); break;
-            case DDI_GET_WINDOW: r = Dx9CmdGetWindow(dev, cmd); break;
-            case DDI_FOG: r = Dx9CmdSetFog(dev, cmd); break;
-            case DDI_HAZE: r = Dx9CmdSetHaze(dev, cmd); break;
-            case DDI_IME: r = Dx9CmdIme(dev, cmd); break;
-            case DDI_RESET: r = Dx9CmdResetDevice(dev, cmd); break;
-            case DDI_PERF_HUD: r = Dx9CmdPerfHud(dev, cmd); break;
-            case DDI_END_FRAME: r = Dx9CmdPresent(dev, cmd); break;
-            case DDI_READ_BACK: r = Dx9CmdReadBack(dev, cmd); break;
-            case DDI_APPLY_PROPS: r = Dx9CmdValidate(dev, cmd); break;
-            case DDI_RENDER_TARGET: r = Dx9CmdSetRenderTarget(dev, cmd); break;
-            case DDI_VIEWPORT: r = Dx9CmdSetViewport(dev, cmd); break;
-            case DDI_ADAPTER_MODE: r = Dx9CmdAdapterMode(dev, cmd); break;
-            case DDI_LIGHT: r = Dx9CmdSetLight(dev, cmd); break;
-            case DDI_PERF_GRAPH: r = Dx9CmdPerfGraph(dev, cmd); break;
+            case DDI_CLEAR: r = DX9_CALL(Dx9CmdClear, DDI_CLEAR, dev, cmd); break;
+            case DDI_CLIP_PLANES: r = DX9_CALL(Dx9CmdSetClipPlanes, DDI_CLIP_PLANES, dev, cmd); break;
+            case DDI_DESTROY_WINDOW: r = DX9_CALL(Dx9CmdDestroyWindow, DDI_DESTROY_WINDOW, dev, cmd); break;
+            case DDI_COPY_TO_TEXTURE: r = DX9_CALL(Dx9CmdCopyToTexture, DDI_COPY_TO_TEXTURE, dev, cmd); break;
+            case DDI_CURSOR: r = DX9_CALL(Dx9CmdSetCursor, DDI_CURSOR, dev, cmd); break;
+            case DDI_DISABLE_CAPS: r = DX9_CALL(Dx9CmdDisableCaps, DDI_DISABLE_CAPS, dev, cmd); break;
+            case DDI_DRIVER_INFO: r = DX9_CALL(Dx9CmdDriverInfo, DDI_DRIVER_INFO, dev, cmd); break;
+            case DDI_GET_WINDOW: r = DX9_CALL(Dx9CmdGetWindow, DDI_GET_WINDOW, dev, cmd); break;
+            case DDI_FOG: r = DX9_CALL(Dx9CmdSetFog, DDI_FOG, dev, cmd); break;
+            case DDI_HAZE: r = DX9_CALL(Dx9CmdSetHaze, DDI_HAZE, dev, cmd); break;
+            case DDI_IME: r = DX9_CALL(Dx9CmdIme, DDI_IME, dev, cmd); break;
+            case DDI_RESET: r = DX9_CALL(Dx9CmdResetDevice, DDI_RESET, dev, cmd); break;
+            case DDI_PERF_HUD: r = DX9_CALL(Dx9CmdPerfHud, DDI_PERF_HUD, dev, cmd); break;
+            case DDI_END_FRAME: r = DX9_CALL(Dx9CmdPresent, DDI_END_FRAME, dev, cmd); break;
+            case DDI_READ_BACK: r = DX9_CALL(Dx9CmdReadBack, DDI_READ_BACK, dev, cmd); break;
+            case DDI_APPLY_PROPS: r = DX9_CALL(Dx9CmdValidate, DDI_APPLY_PROPS, dev, cmd); break;
+            case DDI_RENDER_TARGET: r = DX9_CALL(Dx9CmdSetRenderTarget, DDI_RENDER_TARGET, dev, cmd); break;
+            case DDI_VIEWPORT: r = DX9_CALL(Dx9CmdSetViewport, DDI_VIEWPORT, dev, cmd); break;
+            case DDI_ADAPTER_MODE: r = DX9_CALL(Dx9CmdAdapterMode, DDI_ADAPTER_MODE, dev, cmd); break;
+            case DDI_LIGHT: r = DX9_CALL(Dx9CmdSetLight, DDI_LIGHT, dev, cmd); break;
+            case DDI_PERF_GRAPH: r = DX9_CALL(Dx9CmdPerfGraph, DDI_PERF_GRAPH, dev, cmd); break;
             default: r = DDI_REFUSED; break;  // 19, 25, 31 and above 34
         }
         result = DdiFoldResult(r);

@@ -29,6 +29,13 @@ void Dx9BufferReleaseVertexData(Dx9Device* device, uint32_t id);
 void Dx9PerfHudReleaseGraph(Dx9Device* device, uint32_t id);
 void Dx9ProgramRelease(Dx9Device* device, uint32_t id);
 
+// A test's own handler in place of the back end's for one opcode (null
+// restores it), and a test's own release of command 28 and of texture
+// destruction.
+void Dx9DdiOverrideHandler(uint32_t opcode, Dx9CmdHandler handler);
+void Dx9DdiOverrideRelease(void (*release)(Dx9Device* device, uint32_t kind, uint32_t id));
+void Dx9DdiClearOverrides();
+
 uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
 const DdiCallbackTable* Dx9DdiCallbacks();
 uint32_t                Dx9DdiTableLength();

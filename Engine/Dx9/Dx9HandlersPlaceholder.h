@@ -1,12 +1,13 @@
-// Stand-ins for the Direct3D 9 handlers until that back end is built: every
-// handler answers 7 "not available", every release and texture destruction
-// does nothing. A test may put its own handler in place of a stand-in; the
-// back end's own handlers replace this file.
+// Stand-ins for the handlers of the Direct3D 9 back end's modules that are
+// not built yet: draw batches (21), the performance display (14, 30 and
+// graph releases) and material programs (32 and program releases). Each
+// answers 7 "not available"; the releases do nothing. Tests may put their own
+// handler in place of any handler of the entry through these.
 #pragma once
 #include "Engine/Dx9/Dx9Handlers.h"
 
 void Dx9PlaceholderSetHandler(uint32_t opcode, Dx9CmdHandler handler);
 // Called for every release of command 28 and every texture destruction
-// (kind 11); null for none.
+// (kind 11) in place of the back end's own; null for the back end's.
 void Dx9PlaceholderSetRelease(void (*release)(Dx9Device* device, uint32_t kind, uint32_t id));
 void Dx9PlaceholderReset();

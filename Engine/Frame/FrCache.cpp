@@ -11,8 +11,8 @@
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
-#include "Engine/Frame/PlaceholderModel.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrRender.h"
 
 using namespace IFrame;
 
@@ -246,7 +246,9 @@ void FrCacheDraw(float seconds) {
     for (size_t i = 0; i < g_c.commands.size() && g_c.listSerial == list; ++i) {
         const FrameCacheCommand c = g_c.commands[i];
         switch (c.kind) {
-        case FRAME_CACHE_DRAW: FrameModelDraw(c.b, g_c.models.data() + c.a); break;
+        case FRAME_CACHE_DRAW:
+            if (g_sys.device) GrDeviceRender(g_sys.device, c.b, g_c.models.data() + c.a, 0);
+            break;
         case FRAME_CACHE_NOTICE: {
             CFrame* f = FrameFromIdOrNull(g_c.pointers[c.a]);
             if (!f || (f->state & FRAME_STATE_NO_NOTICE)) break;

@@ -19,7 +19,7 @@
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
-#include "Engine/Frame/PlaceholderModel.h"
+#include "Engine/Gr/GrModel.h"
 
 using namespace IFrame;
 
@@ -81,8 +81,8 @@ void RebuildBackdrop(CFrame* f) {
     const float* B = root->rect.outer;
     const FrameModelRect r{B[0] - A[0], B[1] - A[1], B[2] - A[0], B[3] - A[1]};
     k.backdropModel = FrameModelQuad(r, 0, 0, 1, 1, BackdropMaterial());
-    FrameModelApplyTransform(k.backdropModel, root->messages.id, true);
-    FrameModelSetAlpha(k.backdropModel, BackdropAlpha(k.backdropAge));
+    FrRectApplyDrawingTransform(root, true, k.backdropModel);
+    GrModelSetAlpha(k.backdropModel, BackdropAlpha(k.backdropAge));
 }
 
 void Mark(CFrame* f, uint32_t mask) {
@@ -118,7 +118,7 @@ void ReleaseLayers(CFrame* f, uint32_t mask) {
 void ApplyTransforms(CFrame* f, uint32_t mask) {
     for (uint32_t n = 0; n < f->content.layers.size(); ++n) {
         if (!(mask & (1u << n))) continue;
-        for (HandleRecord* m : f->content.layers[n]) FrameModelApplyTransform(m, f->messages.id, InnerLayer(n));
+        for (HandleRecord* m : f->content.layers[n]) FrRectApplyDrawingTransform(f, InnerLayer(n), m);
     }
 }
 
@@ -135,7 +135,7 @@ uint8_t AlphaByte(float a) { return uint8_t(std::lround(a * 255.0f)); }
 
 void ShowCaretLayer(CFrame* f, bool show) {
     if (f->content.layers.size() <= kCaretLayer) return;
-    for (HandleRecord* m : f->content.layers[kCaretLayer]) FrameModelSetVisible(m, show);
+    for (HandleRecord* m : f->content.layers[kCaretLayer]) GrModelSetVisible(m, show ? 1 : 0);
 }
 
 // Applies effective opacity a to the frame and its children.
@@ -151,7 +151,7 @@ void ApplyOpacity(CFrame* f, float a) {
         if (!FrameIsValid(id)) return;
     } else {
         for (auto& layer : f->content.layers)
-            for (HandleRecord* m : layer) FrameModelSetAlpha(m, b);
+            for (HandleRecord* m : layer) GrModelSetAlpha(m, b);
     }
     std::vector<FrameId> children;
     for (auto* c = static_cast<CRelation*>(ListHead(&f->relation.created)); c;
@@ -205,7 +205,7 @@ void AddModels(CFrame* f, uint32_t layer, uint32_t count, HandleRecord* const* m
     const uint8_t b = AlphaByte(Effective(f));
     for (uint32_t i = 0; i < count; ++i) {
         layers[layer].push_back(models[i]);
-        if (!own && b < 255) FrameModelSetAlpha(models[i], b);
+        if (!own && b < 255) GrModelSetAlpha(models[i], b);
     }
     FrCacheDropCommands();
     if (layer == kCaretLayer && !(C().caret == f->messages.id && C().caretOn)) ShowCaretLayer(f, false);
@@ -308,7 +308,7 @@ void FrameContentPass(float t) {
     for (auto* e = static_cast<CContent*>(ListHead(&c.backdrops)); e;) {
         auto* next = static_cast<CContent*>(ListNext(&c.backdrops, e));
         e->backdropAge += t;
-        if (e->backdropModel) FrameModelSetAlpha(e->backdropModel, BackdropAlpha(e->backdropAge));
+        if (e->backdropModel) GrModelSetAlpha(e->backdropModel, BackdropAlpha(e->backdropAge));
         if (e->backdropAge >= 0.25f) ListUnlink(&c.backdrops, e);
         e = next;
     }

@@ -217,6 +217,12 @@ void     FrRectSnapOut(const float in[4], float out[4]);
 // The frame's own C snapped outwards (kept with C).
 const float* FrRectSnappedClip(CFrame* f);
 uint32_t FrRectHitTest(CFrame* f, float x, float y);
+// Gives a content model the frame's drawing transforms: an orthographic
+// projection of the parent's clip region (outer layers) or the frame's own
+// snapped clip (inner layers) onto the viewport, and the move from
+// frame-local units to the client origin on the pixel grid. Nothing is set
+// while that rectangle is empty.
+void     FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model);
 // Screen point to the frame's local coordinates (normalised to -1..1 over
 // the client rectangle for style 0x40 when asked).
 void     FrRectToLocal(const CFrame* f, float x, float y, bool normalizeStyle, float* lx, float* ly);

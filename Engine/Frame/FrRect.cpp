@@ -12,6 +12,7 @@
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/PlaceholderForm.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 
 using namespace IFrame;
@@ -713,6 +714,30 @@ FramePoint FrameSnapPoint(FramePoint p) {
 }
 
 uint32_t FrameHitTest(FrameId frame, FramePoint p) { return FrRectHitTest(FrameFromId(frame), p.x, p.y); }
+
+void IFrame::FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model) {
+    float r[4];
+    if (inner) {
+        const float* s = FrRectSnappedClip(f);
+        std::copy(s, s + 4, r);
+    } else {
+        FrRectParentClip(f, r);
+    }
+    if (!(r[R] > r[L] && r[T] > r[B])) return;
+    const float* a = f->rect.client;
+    const Vec3 origin{std::round(a[L] / g_sys.P) * g_sys.P, std::round(a[B] / g_sys.P) * g_sys.P, 0.0f};
+    // The engine's stacks are shared with the world view: everything set
+    // here is undone before returning.
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) {
+        GrTransPush(s);
+        GrTransIdentity(s);
+    }
+    GrTransOrtho(GR_STACK_PROJECTION, GrRect{r[L], r[B], r[R], r[T]}, 1.0f);
+    GrTransTranslate(GR_STACK_MODEL, origin);
+    GrModelSetView(model);
+    GrModelSetTransform(model, 0);
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(s, 1);
+}
 
 void FrameSetPerspective(FrameId frame, uint32_t kind, float fov, float nearDistance) {
     const CFrame* f = FrameFromId(frame);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 
@@ -116,35 +117,74 @@ void FntBandClear(FntBandLayout* l) {
     if (l->levels) memset(l->level[0], 0, size_t(l->W) * l->H);
 }
 
+namespace {
+
+// Decoded glyph coverage, cached by the record's own bytes: a text touches
+// the same few glyphs again and again (once per band and per string), and
+// decoding a record nibble by nibble costs several times the blend. The
+// key is the record's content, never its address, so ranges that are freed
+// and loaded again elsewhere cannot show stale pictures. One cache per
+// thread: text may be built on any thread.
+struct DecodedGlyph {
+    std::vector<uint8_t> record;  // the record's bytes (the key)
+    std::vector<uint8_t> pixels;  // width x height coverage
+    uint32_t top = 0, width = 0, height = 0;
+};
+constexpr uint32_t kDecodedSlots = 1024, kDecodedWays = 4;  // looked up in groups of four
+
+uint32_t RecordHash(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+// Coverage of the record at data (size bytes), decoded once; null when the
+// record is damaged.
+const DecodedGlyph* Decode(const uint8_t* data, size_t size) {
+    thread_local std::vector<DecodedGlyph> cache(kDecodedSlots);
+    FntRle r;
+    if (!FntRleBegin(&r, data, size)) return nullptr;
+    // The record's length is only known once decoded; the cached candidate
+    // of a slot is checked against the bytes it was decoded from.
+    const size_t header = size_t(FntRleEndOf(&r) - data);
+    const uint32_t hint = RecordHash(data, std::min<size_t>(size, header + 8));
+    DecodedGlyph* group = &cache[(hint % (kDecodedSlots / kDecodedWays)) * kDecodedWays];
+    for (uint32_t w = 0; w < kDecodedWays; ++w) {
+        const size_t n = group[w].record.size();
+        if (n != 0 && n <= size && memcmp(group[w].record.data(), data, n) == 0) return &group[w];
+    }
+    // A miss takes the group's first slot, the others moving down one.
+    std::rotate(group, group + kDecodedWays - 1, group + kDecodedWays);
+    DecodedGlyph& slot = group[0];
+    std::vector<uint8_t> pixels(size_t(r.width) * r.height);
+    if (!FntRleRead(&r, pixels.data(), uint32_t(pixels.size())) || r.left != 0) return nullptr;
+    slot.record.assign(data, FntRleEndOf(&r));
+    slot.pixels = std::move(pixels);
+    slot.top = r.top;
+    slot.width = r.width;
+    slot.height = r.height;
+    return &slot;
+}
+
+}  // namespace
+
 bool FntBandBlit(FntBandLayout* l, int32_t originX, int32_t bandTop, int32_t bandBottom, uint32_t bandWidth,
                  const uint8_t* data, size_t size, uint32_t offset) {
-    FntRle r;
-    if (offset >= size || !FntRleBegin(&r, data + offset, size - offset)) return false;
+    if (offset >= size) return false;
+    const DecodedGlyph* g = Decode(data + offset, size - offset);
+    if (!g) return false;
     bandWidth = std::min(bandWidth, l->W);
     const int32_t rows = std::min<int32_t>(bandBottom - bandTop, int32_t(l->H));
     const int32_t j0 = std::max(0, -originX);
-    const int32_t j1 = std::min<int32_t>(int32_t(r.width), int32_t(bandWidth) - originX);
-    // Run by run: clear runs leave the band as it is (the maximum with 0),
-    // covered runs are combined row piece by row piece.
-    uint32_t pixel = 0, value, length;
-    while (FntRleNextRun(&r, &value, &length)) {
-        if (value != 0) {
-            for (uint32_t at = pixel, end = pixel + length; at < end;) {
-                const uint32_t gr = at / r.width, gc = at % r.width;
-                const uint32_t piece = std::min(end - at, r.width - gc);
-                const int32_t row = int32_t(r.top + gr) - bandTop;
-                if (row >= rows) break;
-                if (row >= 0) {
-                    uint8_t* dst = l->level[0] + size_t(row) * l->W + originX;
-                    const int32_t a = std::max<int32_t>(j0, int32_t(gc)), b = std::min<int32_t>(j1, int32_t(gc + piece));
-                    for (int32_t j = a; j < b; ++j) dst[j] = std::max(dst[j], uint8_t(value));
-                }
-                at += piece;
-            }
-        }
-        pixel += length;
+    const int32_t j1 = std::min<int32_t>(int32_t(g->width), int32_t(bandWidth) - originX);
+    const int32_t y0 = std::max<int32_t>(0, int32_t(g->top) - bandTop);
+    const int32_t y1 = std::min<int32_t>(rows, int32_t(g->top + g->height) - bandTop);
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* src = g->pixels.data() + size_t(y + bandTop - int32_t(g->top)) * g->width;
+        uint8_t* dst = l->level[0] + size_t(y) * l->W + originX;
+        for (int32_t j = j0; j < j1; ++j) dst[j] = std::max(dst[j], src[j]);
     }
-    return !r.damaged && r.left == 0;
+    return true;
 }
 
 void FntGeoBuild(FntPoint3 pos, const FntClip& clip, float size, const FntBandLayout* l,

@@ -168,8 +168,21 @@ void ConvPlain(const Surface& s) {
         const uint8_t* src = s.src + size_t(i) * s.w;
         uint8_t* row = s.dst + size_t(i) * s.pitch * N;
         if constexpr (N == 2) {
+            // Most of a text's pixels are empty: eight at a time while the
+            // coverage is 0.
             uint16_t* d = reinterpret_cast<uint16_t*>(row);
-            for (uint32_t j = 0; j < s.w; ++j) d[j] = uint16_t(t[src[j]]);
+            const uint16_t empty = uint16_t(t[0]);
+            uint32_t j = 0;
+            for (; j + 8 <= s.w; j += 8) {
+                uint64_t eight;
+                memcpy(&eight, src + j, 8);
+                if (eight == 0) {
+                    for (uint32_t k = 0; k < 8; ++k) d[j + k] = empty;
+                } else {
+                    for (uint32_t k = 0; k < 8; ++k) d[j + k] = uint16_t(t[src[j + k]]);
+                }
+            }
+            for (; j < s.w; ++j) d[j] = uint16_t(t[src[j]]);
         } else if constexpr (N == 4) {
             uint32_t* d = reinterpret_cast<uint32_t*>(row);
             for (uint32_t j = 0; j < s.w; ++j) d[j] = t[src[j]];

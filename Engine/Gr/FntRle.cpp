@@ -9,20 +9,8 @@ const uint8_t kFntLevelTable[16] = {0, 102, 121, 141, 151, 165, 175, 189, 198, 2
 
 namespace {
 
-// Next nibble, or -1 past the data.
-int Nibble(FntRle* r) {
-    if (r->pos >= r->end) return -1;
-    int v;
-    if (!r->highNext) {
-        v = *r->pos & 0xF;
-        r->highNext = 1;
-    } else {
-        v = *r->pos >> 4;
-        r->highNext = 0;
-        ++r->pos;
-    }
-    return v;
-}
+using fnt_rle_detail::Nibble;
+using fnt_rle_detail::FetchRun;
 
 int SmallNumber(FntRle* r) {
     int n = Nibble(r);
@@ -30,20 +18,6 @@ int SmallNumber(FntRle* r) {
     int h = Nibble(r);
     if (h < 0) return -1;
     return (n & 7) | (h << 3);
-}
-
-// Run length n + 1, extended while the last nibble read is 15; 0 when cut off.
-uint32_t RunLength(FntRle* r) {
-    int n = Nibble(r);
-    if (n < 0) return 0;
-    uint32_t len = uint32_t(n) + 1;
-    while (n == 15) {
-        n = Nibble(r);
-        if (n < 0) return 0;
-        len += uint32_t(n);
-        if (len > FNT_GLYPH_MAX_SIDE * FNT_GLYPH_MAX_SIDE + 15) return 0;  // longer than any glyph
-    }
-    return len;
 }
 
 }  // namespace
@@ -67,41 +41,6 @@ bool FntRleBegin(FntRle* r, const uint8_t* data, size_t size) {
     r->mode = uint32_t(mode);
     r->left = r->width * r->height;
     r->alternate = mode == FNT_MODE_SOLID_FIRST ? 255 : 0;
-    return true;
-}
-
-static bool FetchRun(FntRle* r) {
-    uint32_t value;
-    uint32_t len;
-    if (r->mode == FNT_MODE_LEVELS) {
-        int i = Nibble(r);
-        if (i < 0) return false;
-        value = kFntLevelTable[i];
-        len = (i == 0 || i == 15) ? RunLength(r) : 1;
-    } else {
-        value = r->alternate;
-        r->alternate = 255 - r->alternate;
-        len = RunLength(r);
-    }
-    if (len == 0 || len > r->left) return false;
-    r->runValue = value;
-    r->runLeft = len;
-    return true;
-}
-
-bool FntRleNextRun(FntRle* r, uint32_t* coverage, uint32_t* length) {
-    if (r->damaged) return false;
-    if (r->runLeft == 0) {
-        if (r->left == 0) return false;
-        if (!FetchRun(r)) {
-            r->damaged = true;
-            return false;
-        }
-    }
-    *coverage = r->runValue;
-    *length = r->runLeft;
-    r->left -= r->runLeft;
-    r->runLeft = 0;
     return true;
 }
 

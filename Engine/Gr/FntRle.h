@@ -41,7 +41,7 @@ bool FntRleBegin(FntRle* r, const uint8_t* data, size_t size);
 // The next run of equal coverage (length >= 1). False at the record's end or
 // when the record is damaged (then r->damaged is set): a run that is cut off
 // by the data's end or that passes the glyph's last pixel.
-bool FntRleNextRun(FntRle* r, uint32_t* coverage, uint32_t* length);
+inline bool FntRleNextRun(FntRle* r, uint32_t* coverage, uint32_t* length);
 // Reads n pixels into out (or skips them when out is null); false when the
 // record ends first or is damaged.
 bool FntRleRead(FntRle* r, uint8_t* out, uint32_t n);
@@ -51,6 +51,70 @@ const uint8_t* FntRleEndOf(const FntRle* r);
 // Byte length of the record at offset within the range data; 0 when the
 // record is damaged or does not end inside the data.
 uint32_t FntRleRecordLength(const uint8_t* data, size_t size, uint32_t offset);
+
+// The run decoder, inline: text drawing decodes every covered glyph once per
+// band it touches, a nibble at a time.
+namespace fnt_rle_detail {
+
+// Next nibble, or -1 past the data.
+inline int Nibble(FntRle* r) {
+    if (r->pos >= r->end) return -1;
+    if (!r->highNext) {
+        r->highNext = 1;
+        return *r->pos & 0xF;
+    }
+    r->highNext = 0;
+    return *r->pos++ >> 4;
+}
+
+// Run length n + 1, extended while the last nibble read is 15; 0 when cut off.
+inline uint32_t RunLength(FntRle* r) {
+    int n = Nibble(r);
+    if (n < 0) return 0;
+    uint32_t len = uint32_t(n) + 1;
+    while (n == 15) {
+        n = Nibble(r);
+        if (n < 0) return 0;
+        len += uint32_t(n);
+        if (len > FNT_GLYPH_MAX_SIDE * FNT_GLYPH_MAX_SIDE + 15) return 0;  // longer than any glyph
+    }
+    return len;
+}
+
+inline bool FetchRun(FntRle* r) {
+    uint32_t value, len;
+    if (r->mode == FNT_MODE_LEVELS) {
+        const int i = Nibble(r);
+        if (i < 0) return false;
+        value = kFntLevelTable[i];
+        len = (i == 0 || i == 15) ? RunLength(r) : 1;
+    } else {
+        value = r->alternate;
+        r->alternate = 255 - r->alternate;
+        len = RunLength(r);
+    }
+    if (len == 0 || len > r->left) return false;
+    r->runValue = value;
+    r->runLeft = len;
+    return true;
+}
+}  // namespace fnt_rle_detail
+
+inline bool FntRleNextRun(FntRle* r, uint32_t* coverage, uint32_t* length) {
+    if (r->damaged) return false;
+    if (r->runLeft == 0) {
+        if (r->left == 0) return false;
+        if (!fnt_rle_detail::FetchRun(r)) {
+            r->damaged = true;
+            return false;
+        }
+    }
+    *coverage = r->runValue;
+    *length = r->runLeft;
+    r->left -= r->runLeft;
+    r->runLeft = 0;
+    return true;
+}
 
 // ------------------------------------------------------------ glyph table
 

@@ -12,7 +12,9 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Frame/Frame.h"
+#include "Platform/Gfx/GfxMachine.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Support/TestScratch.h"
@@ -86,6 +88,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(scratch.archive) << scratch.path;
+        // No graphics adapter to ask: the defaults are those of a machine
+        // without Direct3D 9.
+        GfxMachine none = GfxMachineUsual();
+        none.hasD3D9 = false;
+        Dx9BindShutdown();
+        GfxSetMachine(none);
         PrResetForTest();
         PrLoad();
         Broadcasts().clear();
@@ -94,6 +102,8 @@ protected:
     void TearDown() override {
         listener.Stop();
         PrResetForTest();
+        Dx9BindShutdown();
+        GfxSetMachine(GfxMachineUsual());
     }
     Listener listener;
 };

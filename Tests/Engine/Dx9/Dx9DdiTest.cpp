@@ -70,7 +70,7 @@ TEST_F(Dx9Ddi, ProgramsAndTexturesFollowTheDirect3DDevice) {
     };
     int d3d = 0;
     for (const Case& c : cases) {
-        g_device->d3dDevice = c.haveDevice ? &d3d : nullptr;
+        g_device->d3dDevice = c.haveDevice ? reinterpret_cast<GfxDevice*>(&d3d) : nullptr;
         g_device->lost = c.lost;
         g_calls.clear();
         EXPECT_EQ(Exec(Rec(DDI_PREPARE_PROGRAM, {8})), c.program);

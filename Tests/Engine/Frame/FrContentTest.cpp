@@ -3,7 +3,11 @@
 // makes of the layers.
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrCache.h"
-#include "Engine/Frame/PlaceholderModel.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrProc.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 
 using namespace frtest;
@@ -12,8 +16,16 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class Model : public HandleObject {};
-Handle NewModel() { return HandleCreate(new Model, "HGrModel", HandleKey("grmd")); }
+// What the engine holds of a content model: its alpha, its visibility and
+// where its drawing transform puts the frame-local origin.
+const GrModel* Gm(const HandleObject* o) { return static_cast<const GrModel*>(o); }
+int  Alpha(const HandleObject* o) { return int(Gm(o)->parts.data[0]->colour >> 24); }
+int  Visible(const HandleObject* o) { return Gm(o)->parts.data[0]->visible; }
+FramePoint Origin(const HandleObject* o) {
+    const GrCombiner& c = Gm(o)->combiner;
+    const GrTransMatrix& t = c.slotMatrices.data[c.boneSlot.data[0]];
+    return {t.m[0][3], t.m[1][3]};
+}
 
 class FrContent : public CycleTest {
 protected:
@@ -21,6 +33,8 @@ protected:
     // masks it was asked for.
     std::map<FrameId, std::vector<uint32_t>> asked;
     std::map<FrameId, std::vector<const HandleObject*>> added;  // the models' objects
+    HGrMaterial material = nullptr;
+    Handle NewModel() { return FrameModelQuad({0, 0, 4, 4}, 0, 0, 1, 1, material); }
     void Fill(FrameId f, std::vector<uint32_t> layers) {
         On(f, FRAME_MSG_PAINT, [this, f, layers](FrameMsgRecord*, uintptr_t w, uintptr_t) -> uint32_t {
             auto* r = reinterpret_cast<FrameContentRecord*>(w);
@@ -37,7 +51,11 @@ protected:
     }
     void SetUp() override {
         CycleTest::SetUp();
-        FrameModelResetTrace();
+        material = GrBuildColorMaterial(0xFFFF0000u, 0x3E0, 0);
+    }
+    void TearDown() override {
+        HandleClose(material);
+        CycleTest::TearDown();
     }
 };
 
@@ -51,11 +69,12 @@ TEST_F(FrContent, OnlyDirtyLayersAreRepaintedOncePerPass) {
     Tick();
     EXPECT_EQ(asked[f], (std::vector<uint32_t>{0xFFFFFFFFu, 0x2}));
     // A move re-applies the transforms to the models without repainting.
-    const uint32_t moved = FrameModelGetTrace(added[f][1]).transforms;  // layer 4, never repainted
-    FrameSetPos(f, {20, 10});
+    EXPECT_FLOAT_EQ(Origin(added[f][1]).x, 10);  // layer 4, never repainted
+    FrameSetPos(f, {20.4f, 10});
     Tick();
     EXPECT_EQ(asked[f].size(), 2u);
-    EXPECT_GT(FrameModelGetTrace(added[f][1]).transforms, moved);
+    EXPECT_FLOAT_EQ(Origin(added[f][1]).x, 20);  // on the pixel grid
+    EXPECT_FLOAT_EQ(Origin(added[f].back()).x, 20);  // layer 1, repainted once
     // A new size repaints everything.
     FrameSetSize(f, {50, 50});
     Tick();
@@ -78,7 +97,7 @@ TEST_F(FrContent, LayersOwnTheirModelsUntilRepaintedOrDestroyed) {
 TEST_F(FrContent, AddingOutsideThePaintedLayersIsFatal) {
     const FrameId f = Box("f", 0, 10, 10, 100, 100);
     Tick();
-    On(f, FRAME_MSG_PAINT, [f](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+    On(f, FRAME_MSG_PAINT, [this, f](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
         Handle m = NewModel();
         FrameAddModels(f, 1, &m, 3);
         return 0;
@@ -97,9 +116,9 @@ TEST_F(FrContent, ATransparentFrameLeavesTheTreeAndComesBackPaintedAnew) {
     Fill(w, {0});
     Fill(c, {4});
     Tick();
-    EXPECT_EQ(FrameModelGetTrace(added[c][0]).alpha, -1);  // fully opaque: never set
+    EXPECT_EQ(Alpha(added[c][0]), 255);  // fully opaque
     FrameSetAlpha(w, 0.5f);
-    EXPECT_EQ(FrameModelGetTrace(added[c][0]).alpha, 128);  // the product reaches the child
+    EXPECT_EQ(Alpha(added[c][0]), 128);  // the product reaches the child
     const uint32_t live = HandleLiveCount();
     FrameSetAlpha(w, 0);
     EXPECT_TRUE(FrameGetState(w) & FRAME_STATE_TRANSPARENT);
@@ -117,7 +136,7 @@ TEST_F(FrContent, ATransparentFrameLeavesTheTreeAndComesBackPaintedAnew) {
     FrameSetAlpha(w, 0.2f);
     FrameSetAlpha(pop, 0.6f);
     Tick();
-    EXPECT_EQ(FrameModelGetTrace(added[inPop].back()).alpha, 153);
+    EXPECT_EQ(Alpha(added[inPop].back()), 153);
 }
 
 TEST_F(FrContent, FadesResumeFromTheCurrentOpacityAndMayDestroyTheFrame) {
@@ -159,22 +178,22 @@ TEST_F(FrContent, TheCaretLayerOfTheFocusBlinks) {
     Fill(edit, {7});
     Tick();
     const HandleObject* caret = added[edit][0];
-    EXPECT_EQ(FrameModelGetTrace(caret).visible, 0);  // not focused: hidden
+    EXPECT_EQ(Visible(caret), 0);  // not focused: hidden
     FrameSetFocus(edit);
-    EXPECT_EQ(FrameModelGetTrace(caret).visible, 1);
+    EXPECT_EQ(Visible(caret), 1);
     std::vector<int> seen;
     for (int i = 0; i < 8; ++i) {
         Tick(300);
-        seen.push_back(FrameModelGetTrace(caret).visible);
+        seen.push_back(Visible(caret));
     }
     // The clock passes 0.5 s every second tick of 0.3 s (smoothed): on,
     // off, off, on, ... restarting "on" at a focus change.
     EXPECT_NE(std::count(seen.begin(), seen.end(), 0), 0);
     EXPECT_NE(std::count(seen.begin(), seen.end(), 1), 0);
     FrameSetFocus(0);
-    EXPECT_EQ(FrameModelGetTrace(caret).visible, 0);
+    EXPECT_EQ(Visible(caret), 0);
     FrameSetFocus(edit);
-    EXPECT_EQ(FrameModelGetTrace(caret).visible, 1);
+    EXPECT_EQ(Visible(caret), 1);
 }
 
 TEST_F(FrContent, FramesOfOneSequenceShareDrawCommandsByLayerPosition) {
@@ -190,9 +209,9 @@ TEST_F(FrContent, FramesOfOneSequenceShareDrawCommandsByLayerPosition) {
         if (c[i].kind == FRAME_CACHE_DRAW) draws.push_back(c[i].b);
     // Slot 0 holds a's layer 0 and b's layer 1, slot 1 a's layer 2 and b's 3.
     EXPECT_EQ(draws, (std::vector<uint32_t>{2, 2}));
-    const uint32_t drawn = FrameModelDrawnCount();
+    const uint32_t drawn = GrPerfCounters[8];  // models handed to the engine
     Tick();
-    EXPECT_EQ(FrameModelDrawnCount(), drawn + 4);  // replayed unchanged
+    EXPECT_EQ(GrPerfCounters[8], drawn + 4);  // replayed unchanged
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrModel.h"
-#include "Engine/Frame/PlaceholderModel.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrProc.h"
@@ -304,10 +303,10 @@ TEST_F(FrModelAdds, AModalFramesBackdropDarkensTheScreenOverAQuarterSecond) {
     EXPECT_EQ(MeshOf(backdrop).vertices.size(), 4u);
     std::vector<int32_t> alpha;
     for (int i = 0; i < 6; ++i) {
-        alpha.push_back(FrameModelGetTrace(backdrop->object).alpha);
+        alpha.push_back(int32_t(GrModelFromHandle(backdrop)->parts.data[0]->colour >> 24));
         Tick(50);
     }
-    alpha.push_back(FrameModelGetTrace(backdrop->object).alpha);
+    alpha.push_back(int32_t(GrModelFromHandle(backdrop)->parts.data[0]->colour >> 24));
     EXPECT_LT(alpha.front(), 20);  // one short frame old
     for (size_t i = 1; i < alpha.size(); ++i) EXPECT_GE(alpha[i], alpha[i - 1]);
     EXPECT_EQ(alpha.back(), 51);

@@ -117,6 +117,27 @@ TEST(FntBand, BlitTakesTheMaximumInsideTheBand) {
     EXPECT_EQ(l.level[0][1 * 8 + 7], 0);
 }
 
+// Glyph pictures are reused between blits: a record rewritten in place (a
+// range freed and another loaded at the same address) must show its own
+// picture, and a cut-off record none.
+TEST(FntBand, ARecordRewrittenInPlaceShowsItsOwnPicture) {
+    FntBandLayout l;
+    ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 4.0f, 6, 4));  // W 8, H 8
+    uint8_t rec[] = {0x21, 0xF1, 0x05};  // 3 x 2 solid at top 1
+    FntBandClear(&l);
+    ASSERT_TRUE(FntBandBlit(&l, 0, 0, 4, 7, rec, sizeof(rec), 0));
+    EXPECT_EQ(l.level[0][0 * 8 + 0], 0);
+    EXPECT_EQ(l.level[0][2 * 8 + 0], 255);
+    rec[0] = 0x20;  // the same glyph at top 0
+    FntBandClear(&l);
+    ASSERT_TRUE(FntBandBlit(&l, 0, 0, 4, 7, rec, sizeof(rec), 0));
+    EXPECT_EQ(l.level[0][0 * 8 + 0], 255);
+    EXPECT_EQ(l.level[0][2 * 8 + 0], 0);
+    FntBandClear(&l);
+    EXPECT_FALSE(FntBandBlit(&l, 0, 0, 4, 7, rec, 2, 0));  // the run is cut off
+    EXPECT_EQ(l.level[0][0 * 8 + 0], 0);
+}
+
 TEST(FntGeo, OneQuadPerBandWithIndicesRestartingPerPage) {
     FntBandLayout l;
     // 1000 x 200 at size 100: 4 bands, a page each.
