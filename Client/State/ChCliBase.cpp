@@ -10,9 +10,11 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -538,4 +540,6 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliScoreMsgRegister(channel);
     CharCliAttribMsgRegister(channel);
     CharCliSkillMsgRegister(channel);
+    CharCliQuestMsgRegister(channel);
+    CharCliMapMsgRegister(channel);
 }

@@ -10,9 +10,11 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 
@@ -97,7 +99,8 @@ CharCliContext::CharCliContext()
     : serverMapX(kInf), serverMapY(kInf), lastReportedX(kInf), lastReportedY(kInf),
       pools(new CharCliPoolTable), morale(new CharCliMoraleTable), pets(new CharCliPetTable),
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
-      attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks) {
+      attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
+      quests(new CharCliQuestStore), explored(new CharCliExploredMap) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -119,6 +122,8 @@ CharCliContext::~CharCliContext() {
     delete attribs;
     delete skillBars;
     delete unlocks;
+    delete quests;
+    delete explored;
 }
 
 CharCliContext* CharCliGet() {
@@ -163,6 +168,7 @@ void CharCliReset() {
     CharCliScoreClear();
     CharCliAttribStoreClear();
     CharCliSkillBarStoreClear();
+    CharCliQuestStoreClear();
 }
 
 void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,

@@ -163,6 +163,8 @@ struct CharCliScoreTable;
 struct CharCliAttribStore;
 struct CharCliSkillBarStore;
 struct CharCliSkillUnlocks;
+struct CharCliQuestStore;
+struct CharCliExploredMap;
 
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
@@ -199,6 +201,8 @@ struct CharCliContext {
     Array<uint32_t>                      adrenalineQueue{64};
     CharCliAgentState*                   records = nullptr;  // every character agent record
     Array<uint32_t>                      wordsC{64};         // pending word list C (scores)
+    CharCliQuestStore*                   quests;
+    CharCliExploredMap*                  explored;
 
     CharCliContext();
     ~CharCliContext();

@@ -21,9 +21,11 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -61,6 +63,10 @@ uint32_t PayloadWords(uint32_t n) {
     case 0x5b: case 0x5c: return 4;
     case 0x5d: return 5;
     case 0x159: return 1;
+    case 0x148: case 0x149: case 0x14b: case 0x14d: case 0x14e: return 7;
+    case 0x9e: return 4;
+    case 0xbf: return 2;
+    case 0x145: return 3;
     }
     return 0;
 }
@@ -1077,6 +1083,374 @@ TEST_F(CharCliStores, AStoreSessionDecodesAsOneStream) {
         for (size_t i = 5; i < bad.size(); i += 37) bad[i] ^= 0x5A;
         write("corrupt", 12, bad);
     }
+}
+
+// ---- explored map
+
+std::vector<uint8_t> Hex(const std::string& h) {
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back((uint8_t)std::stoul(h.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+// Sends a whole explored-map transfer: the header, then the stream in
+// chunks of at most 64 words (the last one padded).
+void SendMap(CharCliStores& t, uint32_t w, uint32_t h, const std::vector<uint8_t>& stream, uint32_t chunkWords = 64);
+
+struct ExploredMapCase {
+    const char*          what;
+    uint32_t             w, h;
+    std::vector<uint8_t> stream;
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // {index, value}; every other word is 0
+};
+
+TEST_F(CharCliStores, ExploredMapBandRecordsDecodeRunByRun) {
+    const ExploredMapCase cases[] = {
+        {"5 zeros, 3 ones, 24 zeros", 32, 16, {3, 0, 5, 2, 23}, {{0, 0xE0}}},
+        {"a word never completed is not stored", 32, 16, {3, 0, 5, 2, 0}, {}},
+        {"first run 255 + 10", 32, 16, {4, 0, 255, 10, 0, 30}, {{8, 0x200}}},
+        {"later run 1 + 255 + 10", 32, 16, {5, 0, 0, 255, 10, 0, 30},
+         {{0, ~0u}, {1, ~0u}, {2, ~0u}, {3, ~0u}, {4, ~0u}, {5, ~0u}, {6, ~0u}, {7, ~0u}, {8, 0xFFFFFBFF}}},
+        {"a record running past the stream is cut", 32, 16, {10, 0, 5, 2, 23}, {{0, 0xE0}}},
+        // 521 ones fill the band of 512 bits and do not spill into the next.
+        {"runs past the band's end are dropped", 32, 32, {4, 0, 0, 255, 255, 10, 1, 0, 0},
+         {{0, ~0u}, {1, ~0u}, {2, ~0u}, {3, ~0u}, {4, ~0u}, {5, ~0u}, {6, ~0u}, {7, ~0u},
+          {8, ~0u}, {9, ~0u}, {10, ~0u}, {11, ~0u}, {12, ~0u}, {13, ~0u}, {14, ~0u}, {15, ~0u}}},
+        {"second band", 32, 32, {3, 0, 5, 2, 23, 2, 0, 0, 31}, {{0, 0xE0}, {16, ~0u}}},
+        {"one byte after a record ends the decode", 32, 32, {3, 0, 5, 2, 23, 2}, {{0, 0xE0}}},
+        {"a stream of one byte leaves the map clear", 32, 16, {7}, {}},
+        {"an empty stream leaves the map clear", 64, 32, {}, {}},
+    };
+    for (const ExploredMapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The map a case starts from is full, so that a word left out shows.
+        CharCliExploredMap& m = *CharCliGet()->explored;
+        ASSERT_TRUE(CharCliExploredMapDecode(nullptr, 0, 32, 16));
+        std::fill(m.bits.begin(), m.bits.end(), ~0u);
+        ASSERT_TRUE(CharCliExploredMapDecode(c.stream.data(), (uint32_t)c.stream.size(), c.w, c.h));
+        EXPECT_EQ(m.width, c.w);
+        EXPECT_EQ(m.height, c.h);
+        std::vector<uint32_t> want(c.w * c.h / 32, 0);
+        for (auto [i, v] : c.words) want[i] = v;
+        EXPECT_EQ(m.bits, want);
+    }
+    // A width that is not a multiple of 32 is refused and the map kept.
+    std::vector<uint32_t> before = CharCliGet()->explored->bits;
+    g_log.clear();
+    uint8_t stream[] = {3, 0, 5, 2, 23};
+    EXPECT_FALSE(CharCliExploredMapDecode(stream, 5, 40, 16));
+    EXPECT_EQ(CharCliGet()->explored->bits, before);
+    EXPECT_EQ(CharCliGet()->explored->width, 64u);
+    EXPECT_EQ(g_log.size(), 1u);
+}
+
+// Streams of fixtures/explored_map.py, an encoder written from the band
+// format alone, sent as the server sends them and compared word for word.
+TEST_F(CharCliStores, ExploredMapMatchesTheIndependentEncoder) {
+    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Client/State/fixtures/explored_map.txt");
+    ASSERT_TRUE(f.good());
+    std::string line;
+    int n = 0;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        uint32_t w, h;
+        std::string hex, word;
+        in >> w >> h >> hex;
+        std::vector<uint32_t> want;
+        while (in >> word) want.push_back((uint32_t)std::stoul(word, nullptr, 16));
+        SCOPED_TRACE(line.substr(0, 40));
+        // Chunks of 64 words and of 5 words: the pieces join the same way.
+        for (uint32_t chunk : {64u, 5u}) {
+            SendMap(*this, w, h, Hex(hex), chunk);
+            const CharCliExploredMap& m = *CharCliGet()->explored;
+            EXPECT_EQ(m.width, w);
+            EXPECT_EQ(m.height, h);
+            EXPECT_EQ(m.bits, want);
+            EXPECT_FALSE(m.receiving);
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 8);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(CharCliStores, ExploredMapTransfersOutOfRangeAreRefusedAndMarksClipped) {
+    SendMap(*this, 64, 32, {3, 0, 5, 2, 23});
+    const CharCliExploredMap& m = *CharCliGet()->explored;
+    const std::vector<uint32_t> start = m.bits;
+    ASSERT_EQ(start.size(), 64u);
+    ASSERT_EQ(start[0], 0xE0u);
+    struct { const char* what; int32_t w, h, s; } bad[] = {
+        {"width not a multiple of 32", 33, 16, 4},
+        {"negative width", -32, 16, 4},
+        {"negative height", 32, -16, 4},
+        {"negative size", 32, 16, -1},
+        {"width too large", (int32_t)CHARCLI_MAP_MAX_WIDTH + 32, 16, 4},
+        {"height too large", 32, (int32_t)CHARCLI_MAP_MAX_HEIGHT + 1, 4},
+        {"stream too large", 32, 16, (int32_t)CHARCLI_MAP_MAX_STREAM + 1},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        g_log.clear();
+        Send(R(139).U((uint32_t)b.w).U((uint32_t)b.h).U((uint32_t)b.s));
+        Send(R(138).L({0x17020500}, 64));  // refused too: no transfer is running
+        EXPECT_EQ(g_log.size(), 2u);
+        EXPECT_EQ(m.bits, start);
+        EXPECT_EQ(m.width, 64u);
+        EXPECT_FALSE(m.receiving);
+    }
+    // A chunk after the transfer completed is refused.
+    g_log.clear();
+    SendMap(*this, 64, 32, {3, 0, 5, 2, 23});
+    Send(R(138).L({0xFFFFFFFF}, 64));
+    EXPECT_EQ(m.bits, start);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("138"), std::string::npos);
+    // A refused header ends a transfer in progress; its chunks go nowhere.
+    Send(R(139).U(32).U(16).U(8));
+    Send(R(139).U(31).U(16).U(8));
+    Send(R(138).L({0x02050003, 0x17}, 64));
+    EXPECT_EQ(m.bits, start);
+
+    // Marks: 3 x 3 around the point, clipped to the map; outside it nothing.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(140).U(0).U(0));
+    EXPECT_EQ(m.bits[0], 0xE0u | 0x3u);  // row 0: columns 0, 1
+    EXPECT_EQ(m.bits[2], 0x3u);          // row 1
+    EXPECT_EQ(m.bits[4], 0u);            // row 2 untouched
+    Send(R(140).U(63).U(31));
+    EXPECT_EQ(m.bits[61], 0xC0000000u);  // row 30, columns 62, 63
+    EXPECT_EQ(m.bits[63], 0xC0000000u);  // row 31
+    Send(R(140).U(32).U(5));             // across a word boundary: columns 31 to 33
+    for (uint32_t row : {4u, 5u, 6u}) {
+        EXPECT_EQ(m.bits[2 * row], 0x80000000u) << row;
+        EXPECT_EQ(m.bits[2 * row + 1], 0x3u) << row;
+    }
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x8d, 0x8d, 0x8d}));
+    std::vector<uint32_t> marked = m.bits;
+    for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {64, 0}, {0, 32}, {INT32_MIN, 5}}) {
+        Send(R(140).U((uint32_t)x).U((uint32_t)y));
+    }
+    EXPECT_EQ(m.bits, marked);
+    EXPECT_EQ(g_log.size(), 5u);
+    EXPECT_EQ(g_notes.size(), 3u);
+    EXPECT_EQ(CharCliExploredMapGet(32, 5), 1);
+    EXPECT_EQ(CharCliExploredMapGet(34, 5), 0);
+    EXPECT_EQ(CharCliExploredMapGet(64, 0), 0);
+
+    // Size 0 decodes at once: an empty map of the new size.
+    Send(R(139).U(32).U(32).U(0));
+    EXPECT_EQ(m.bits, std::vector<uint32_t>(32, 0));
+    EXPECT_FALSE(m.receiving);
+    // The explored map outlives a reset.
+    Send(R(140).U(3).U(3));
+    CharCliReset();
+    EXPECT_EQ(CharCliExploredMapGet(3, 3), 1);
+}
+
+void SendMap(CharCliStores& t, uint32_t w, uint32_t h, const std::vector<uint8_t>& stream, uint32_t chunkWords) {
+    struct Access : CharCliStores {
+        static void Do(CharCliStores& t, const R& r) { (t.*(&Access::Send))(r); }
+    };
+    Access::Do(t, R(139).U(w).U(h).U((uint32_t)stream.size()));
+    std::vector<uint8_t> padded = stream;
+    padded.resize((padded.size() + 3) / 4 * 4, 0);
+    for (size_t at = 0; at < padded.size(); at += 4 * chunkWords) {
+        std::vector<uint32_t> words;
+        for (size_t i = at; i < padded.size() && i < at + 4 * chunkWords; i += 4) {
+            uint32_t v;
+            std::memcpy(&v, &padded[i], 4);
+            words.push_back(v);
+        }
+        Access::Do(t, R(138).L(words, 64));
+    }
+}
+
+// ---- quests, markers, missions, notices
+
+std::vector<uint32_t> QuestNote(uint32_t id, float x, float y, uint32_t plane, uint32_t map, uint32_t flags) {
+    return {id, B(x), B(y), plane, 0, map, flags};
+}
+
+TEST_F(CharCliStores, QuestLogFollowsTheServerAndRefusesAbsentQuests) {
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"b", 8).S(u"c", 8).U(7));
+    CharCliQuestRecord* q = CharCliQuestFind(12);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->name, u"Rats");
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    EXPECT_EQ(Last(0x148)->words, QuestNote(12, 1.5f, -2, 3, 44, 0x10));
+    // Again: the texts and point change, the flags stay those of the insert.
+    Send(R(73).U(12).F(4).F(5).U(1).U(45).U(0x22).S(u"Rats2", 8).S(u"", 8).S(u"", 8).U(8));
+    EXPECT_EQ(q->flags, 0x10u);
+    EXPECT_EQ(q->name, u"Rats2");
+    EXPECT_EQ(Last(0x148)->words, QuestNote(12, 4, 5, 1, 45, 0x10));
+    // 80: no marker point; its flags replace the record's.
+    Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    EXPECT_EQ(Last(0x148)->words, QuestNote(5, kInf, kInf, 0, CHARCLI_NO_MAP, 0x40));
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    Send(R(80).U(12).U(0x2).S(u"Rats3", 8).S(u"", 8).S(u"", 8).U(1));
+    q = CharCliQuestFind(12);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->flags, 0x2u);
+    EXPECT_EQ(q->map, CHARCLI_NO_MAP);
+
+    // Details and marker points.
+    Send(R(84).U(5).S(u"early", 128));  // details not sent yet: nothing
+    EXPECT_EQ(Last(0x149), nullptr);
+    Send(R(76).U(5).S(u"Kill them", 128).S(u"all", 128));
+    EXPECT_EQ(CharCliQuestFind(5)->flags, 0x41u);
+    EXPECT_EQ(CharCliQuestFind(5)->desc, u"Kill them");
+    Send(R(84).U(5).S(u"most", 128));
+    EXPECT_EQ(CharCliQuestFind(5)->desc2, u"most");
+    EXPECT_EQ(Last(0x149)->words, QuestNote(5, kInf, kInf, 0, CHARCLI_NO_MAP, 0x41));
+    Send(R(77).U(5).F(9).F(8).U(2).U(50));
+    EXPECT_EQ(Last(0x14e)->words, QuestNote(5, 9, 8, 2, 50, 0x43));
+    g_notes.clear();
+    Send(R(81).U(5).F(1).F(1).U(0).U(51));  // not the active quest: stored, no note
+    EXPECT_EQ(CharCliQuestFind(5)->map, 51u);
+    EXPECT_TRUE(g_notes.empty());
+    Send(R(83).U(5).F(2).F(2).U(0).U(52));
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+    EXPECT_EQ(Last(0x14d)->words, QuestNote(5, 2, 2, 0, 52, 0x43));
+    Send(R(81).U(5).F(3).F(3).U(0).U(53));
+    EXPECT_EQ(Last(0x14b)->words, QuestNote(5, 3, 3, 0, 53, 0x43));
+
+    // Messages about quests the log does not hold, and 80 claiming details,
+    // are logged with their code and change nothing.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(76).U(99).S(u"x", 128).S(u"y", 128));
+    Send(R(84).U(99).S(u"x", 128));
+    Send(R(77).U(99).F(0).F(0).U(0).U(1));
+    Send(R(81).U(99).F(0).F(0).U(0).U(1));
+    Send(R(83).U(99).F(0).F(0).U(0).U(1));
+    Send(R(80).U(98).U(0x1).S(u"Lie", 8).S(u"", 8).S(u"", 8).U(1));
+    EXPECT_TRUE(g_notes.empty());
+    ASSERT_EQ(g_log.size(), 6u);
+    EXPECT_NE(g_log[0].find("message 76"), std::string::npos) << g_log[0];
+    EXPECT_NE(g_log[5].find("message 80"), std::string::npos) << g_log[5];
+    EXPECT_EQ(CharCliQuestFind(98), nullptr);
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+
+    // Removal; 74 also marks the quest completed.
+    Send(R(74).U(5));
+    EXPECT_EQ(CharCliQuestFind(5), nullptr);
+    EXPECT_EQ(CharCliGet()->quests->active, 0u);
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->quests->completed, 5), 1);
+    Send(R(82).U(77));  // absent: only the note
+    EXPECT_EQ(Last(0x14c)->wparam, 77u);
+    EXPECT_NE(CharCliQuestFind(12), nullptr);
+    Send(R(75).L({0, 0x10, 0, 0}, 64));
+    EXPECT_EQ(CharCliGet()->quests->completed, (CharCliBits{0, 0x10}));
+    // A reset empties the log and keeps the completed quests.
+    CharCliReset();
+    EXPECT_EQ(CharCliQuestFind(12), nullptr);
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->quests->completed, 36), 1);
+}
+
+TEST_F(CharCliStores, MarkersMissionsNoticesAndEntries) {
+    CharCliQuestStore& s = *CharCliGet()->quests;
+    Send(R(141).U(3).F(1).F(2).U(4).U(0xFE).U(5).U(6).S(u"Camp", 8));
+    ASSERT_EQ(s.markers.size(), 4u);
+    EXPECT_EQ(s.markers[3].a, (uint32_t)-2);
+    EXPECT_EQ(s.markers[3].text, u"Camp");
+    EXPECT_EQ(s.markers[1].id, 0u);
+    Send(R(144).U(3).U(9));
+    Send(R(145).U(3).U(10));
+    EXPECT_EQ(s.markers[3].a, 9u);
+    EXPECT_EQ(s.markers[3].c, 10u);
+    g_notes.clear();
+    Send(R(144).U(1).U(9));  // slot 1 holds no marker
+    Send(R(145).U(50).U(9));
+    Send(R(143).U(2));
+    EXPECT_TRUE(g_notes.empty());
+    Send(R(143).U(3));
+    EXPECT_EQ(s.markers[3].id, 0u);
+    EXPECT_EQ(s.markers[3].text, u"");
+    EXPECT_EQ(Last(0x8e)->wparam, 3u);
+    g_log.clear();
+    Send(R(141).U(CHARCLI_MAX_MARKER + 1).F(0).F(0).U(0).U(0).U(0).U(0).S(u"", 8));
+    EXPECT_EQ(s.markers.size(), 4u);
+    EXPECT_EQ(g_log.size(), 1u);
+
+    // Mission pairs.
+    Send(R(150).U(40).U(1));
+    EXPECT_EQ(s.missions[0], (CharCliBits{0, 0x100}));
+    EXPECT_TRUE(s.missions[1].empty());
+    Send(R(150).U(40).U(0));
+    EXPECT_TRUE(s.missions[0].empty());
+    Send(R(150).U(3).U(4 | 2));
+    EXPECT_EQ(s.missions[3], (CharCliBits{0x8}));
+    EXPECT_TRUE(s.missions[2].empty());
+    Send(R(154).U(33).U(1));
+    EXPECT_EQ(s.missions[4], (CharCliBits{0, 0x2}));
+    Send(R(149).L({1}, 32).L({}, 32).L({0, 2, 0}, 32).L({4}, 32).L({5, 0}, 32));
+    EXPECT_EQ(s.missions[0], (CharCliBits{1}));
+    EXPECT_TRUE(s.missions[1].empty());
+    EXPECT_EQ(s.missions[2], (CharCliBits{0, 2}));
+    EXPECT_EQ(s.missions[4], (CharCliBits{5}));
+    EXPECT_EQ(Last(0xc4)->wparam, 0u);
+
+    // Notices and quest-mission entries.
+    Send(R(186).S(u"First", 128).U(1));
+    Send(R(186).S(u"Second", 128).U(2));
+    ASSERT_EQ(s.notices.size(), 2u);
+    EXPECT_EQ(s.notices[1].text, u"Second");
+    Send(R(187));
+    EXPECT_TRUE(s.notices.empty());
+    Send(R(188).U(9).U(1).S(u"Escort", 128));
+    Send(R(188).U(4).U(0).S(u"Guard", 128));
+    g_notes.clear();
+    Send(R(188).U(9).U(5).S(u"Again", 128));  // present: unchanged, no note
+    EXPECT_TRUE(g_notes.empty());
+    ASSERT_EQ(s.entries.size(), 2u);
+    EXPECT_EQ(s.entries[0].id, 4u);
+    Send(R(189).U(9));
+    Send(R(190).U(4).S(u"Guard well", 128));
+    Send(R(189).U(10));
+    Send(R(190).U(10).S(u"x", 128));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x155, 0x156}));
+    EXPECT_EQ(CharCliQuestMissionFind(9)->value, 3u);
+    EXPECT_EQ(CharCliQuestMissionFind(9)->text, u"Escort");
+    EXPECT_EQ(CharCliQuestMissionFind(4)->text, u"Guard well");
+    Send(R(186).S(u"Third", 128).U(3));
+    CharCliGet()->lastReportedX = 5;
+    Send(R(172));
+    EXPECT_TRUE(s.notices.empty());
+    EXPECT_TRUE(s.entries.empty());
+    EXPECT_EQ(CharCliGet()->lastReportedX, kInf);
+    EXPECT_EQ(Last(0x13)->wparam, 0u);
+    // Mission sets outlive a reset; markers do not.
+    Send(R(141).U(2).F(1).F(2).U(4).U(1).U(5).U(6).S(u"Camp", 8));
+    CharCliReset();
+    EXPECT_TRUE(s.markers.empty());
+    EXPECT_EQ(s.missions[0], (CharCliBits{1}));
+}
+
+std::vector<uint32_t> g_files;
+void FileRequest(uint32_t count, const uint32_t* ids, uint32_t flags) {
+    for (uint32_t i = 0; i < count; ++i) g_files.push_back(ids[i]);
+    g_files.push_back(flags);
+}
+
+TEST_F(CharCliStores, FilesTheServerNamesAreRequestedOnceAndPointsAndCountsNoted) {
+    g_files.clear();
+    CharCliSetFileRequester(FileRequest);
+    Send(R(106).U(0x1234));
+    Send(R(106).U(0x99));
+    Send(R(106).U(0x1234));
+    CharCliSetFileRequester(nullptr);
+    EXPECT_EQ(g_files, (std::vector<uint32_t>{0x1234, 20, 0x99, 20}));
+    EXPECT_EQ(CharCliGet()->quests->requested, (std::vector<uint32_t>{0x99, 0x1234}));
+
+    Send(R(103).F(7).F(-7).U(2));
+    EXPECT_EQ(Last(0x9e)->words, (std::vector<uint32_t>{B(7), B(-7), 2, 0}));
+    EXPECT_EQ(CharCliGet()->serverMapX, 7.0f);
+    Send(R(185));
+    EXPECT_EQ(Last(0x145)->words, (std::vector<uint32_t>{0, 0, 1}));
+    Send(R(154).U(8).U(0));
+    EXPECT_EQ(Last(0xbf)->words, (std::vector<uint32_t>{8, 0}));
 }
 
 }  // namespace
