@@ -10,6 +10,7 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
@@ -100,7 +101,8 @@ CharCliContext::CharCliContext()
       pools(new CharCliPoolTable), morale(new CharCliMoraleTable), pets(new CharCliPetTable),
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
       attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
-      quests(new CharCliQuestStore), explored(new CharCliExploredMap) {
+      quests(new CharCliQuestStore), explored(new CharCliExploredMap),
+      dialogs(new CharCliDialogStore) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -124,6 +126,7 @@ CharCliContext::~CharCliContext() {
     delete unlocks;
     delete quests;
     delete explored;
+    delete dialogs;
 }
 
 CharCliContext* CharCliGet() {
@@ -169,6 +172,12 @@ void CharCliReset() {
     CharCliAttribStoreClear();
     CharCliSkillBarStoreClear();
     CharCliQuestStoreClear();
+    CharCliDialogStoreClear();
+    // The explored-map transfer in progress ends; the bits stay.
+    c->explored->stream.clear();
+    c->explored->stream.shrink_to_fit();
+    c->explored->receiving = false;
+    c->explored->expected = c->explored->received = 0;
 }
 
 void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,

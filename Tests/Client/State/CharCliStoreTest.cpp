@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
@@ -36,6 +38,7 @@
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/PlaceholderAgent.h"
+#include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
@@ -53,6 +56,7 @@ struct Note {
     std::vector<uint32_t> words;  // the payload's first words, where the test reads them
 };
 std::vector<Note> g_notes;
+extern std::function<void(uint32_t code, uintptr_t payload)> g_deep;
 // Payload words copied for the codes whose payload is a record.
 uint32_t PayloadWords(uint32_t n) {
     switch (n) {
@@ -73,6 +77,7 @@ uint32_t PayloadWords(uint32_t n) {
 uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
     if (r->msg < 0x10000000) return FrameCallNext(r, w, l);
     Note n{r->msg - 0x10000000, w, {}};
+    if (g_deep) g_deep(n.code, w);
     for (uint32_t i = 0; i < PayloadWords(n.code); ++i) {
         uint32_t v;
         std::memcpy(&v, reinterpret_cast<const uint8_t*>(w) + 4 * i, 4);
@@ -1451,6 +1456,366 @@ TEST_F(CharCliStores, FilesTheServerNamesAreRequestedOnceAndPointsAndCountsNoted
     EXPECT_EQ(Last(0x145)->words, (std::vector<uint32_t>{0, 0, 1}));
     Send(R(154).U(8).U(0));
     EXPECT_EQ(Last(0xbf)->words, (std::vector<uint32_t>{8, 0}));
+}
+
+
+// ---- dialogs, collected lists, stats, titles, single notifications
+
+// Reads a payload while it is valid (during the broadcast).
+std::function<void(uint32_t code, uintptr_t payload)> g_deep;
+struct DeepGuard {
+    explicit DeepGuard(std::function<void(uint32_t, uintptr_t)> f) { g_deep = std::move(f); }
+    ~DeepGuard() { g_deep = nullptr; }
+};
+template <class T>
+T At(uintptr_t p, size_t offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(p) + offset, sizeof(T));
+    return v;
+}
+std::vector<uint32_t> WordsAt(const uint32_t* p, uint32_t n) { return p ? std::vector<uint32_t>(p, p + n) : std::vector<uint32_t>{}; }
+std::u16string TextAt(const char16_t* p) { return p ? std::u16string(p) : u"(null)"; }
+
+struct DialogSeen {
+    uint32_t              head[4];
+    std::vector<uint32_t> rest;  // the fields after the head that the case reads
+    std::u16string        text;
+};
+
+TEST_F(CharCliStores, DialogRecordsCarryThePartnerAndThePendingFlagOnce) {
+    std::vector<DialogSeen> seen;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != 0xb2) return;
+        DialogSeen d{};
+        std::memcpy(d.head, reinterpret_cast<const void*>(p), 16);
+        switch (d.head[0]) {
+        case 1: {  // message 198
+            struct P { uint32_t h[4]; float scale; uint32_t count; const uint32_t* words; const char16_t* text; uint32_t first; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.words, r.count);
+            d.rest.push_back(r.first);
+            d.rest.push_back(B(r.scale));
+            d.text = TextAt(r.text);
+            break;
+        }
+        case 10: {  // message 204
+            struct P { uint32_t h[4]; uint32_t count; const uint32_t* pairs; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.pairs, 2 * r.count);
+            break;
+        }
+        case 5: {  // message 203
+            struct P { uint32_t h[4]; uint32_t a, count; const uint32_t* words; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.words, r.count);
+            d.rest.insert(d.rest.begin(), r.a);
+            break;
+        }
+        case 12: d.rest = {At<uint32_t>(p, 16), At<uint32_t>(p, 20), At<uint32_t>(p, 24)}; break;
+        default: d.rest = {At<uint32_t>(p, 16), At<uint32_t>(p, 20)}; break;  // 201
+        }
+        seen.push_back(d);
+    });
+    AddControlled(5);
+    AddAgent(40, CHARCLI_NPC_ID_BASE + 1, 10, 0);
+    Send(R(197).U(40));
+    EXPECT_EQ(CharCliDialogAgent(), 40u);
+    EXPECT_EQ(CharCliDialogPending(), 1u);
+    Send(R(206).U(11).U(1).U(2).U(3));  // kind 11: nothing, the flag stays
+    EXPECT_TRUE(seen.empty());
+    Send(R(201).U(2).U(7).U(8));
+    Send(R(201).U(2).U(9).U(10));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(seen[0].head, seen[0].head + 4), (std::vector<uint32_t>{2, 40, 0, 1}));
+    EXPECT_EQ(seen[0].rest, (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(seen[1].head[3], 0u);  // cleared after the first record
+    // 198 hands out list A: its first word apart, the rest as a list.
+    Send(R(132).L({100, 101, 102}, 16));
+    Send(R(198).U(1).S(u"Hello", 122));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].rest, (std::vector<uint32_t>{101, 102, 100, B(1.0f)}));
+    EXPECT_EQ(seen[2].text, u"Hello");
+    EXPECT_EQ(CharCliGet()->wordsA.count, 0u);
+    // Without list A the record cannot be built: logged, nothing sent.
+    g_log.clear();
+    Send(R(198).U(1).S(u"Again", 122));
+    EXPECT_EQ(seen.size(), 3u);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("198"), std::string::npos);
+    // 204 kind 10 splits each word into {low 31 bits, top bit}; another
+    // kind only empties the list.
+    Send(R(216).L({0x80000005, 7}, 8));
+    Send(R(204).U(10));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].rest, (std::vector<uint32_t>{5, 1, 7, 0}));
+    Send(R(132).L({1}, 16));
+    Send(R(204).U(9));
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(CharCliGet()->wordsA.count, 0u);
+    Send(R(132).L({4, 5}, 16));
+    Send(R(203).U(5).U(77));
+    EXPECT_EQ(seen[4].rest, (std::vector<uint32_t>{77, 4, 5}));
+    Send(R(206).U(12).U(1).U(0xFF).U(3));
+    EXPECT_EQ(seen[5].rest, (std::vector<uint32_t>{1, (uint32_t)-1, 3}));
+    // Not dialog records: the flag is left alone.
+    Send(R(197).U(40));
+    Send(R(199).U(1).U(2));
+    Send(R(205).U(3));
+    Send(R(207).U(4).U(5));
+    EXPECT_EQ(CharCliDialogPending(), 1u);
+}
+
+TEST_F(CharCliStores, CollectedListsGoOutTogetherAndUnequalPairsAreRefused) {
+    struct Seen { uint32_t code; std::vector<uint32_t> a, b; };
+    std::vector<Seen> seen;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code == 0xb6) {
+            struct P { uint32_t a, count; const uint32_t *wa, *wb; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.wa, r.count), WordsAt(r.wb, r.count)});
+        } else if (code == 0x52) {
+            struct P { uint32_t countB; const uint32_t* wb; uint32_t countA; const uint32_t* wa; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.wa, r.countA), WordsAt(r.wb, r.countB)});
+        } else if (code == 0x151) {
+            struct P { const char16_t* text; uint32_t count; const uint32_t* entries; uint32_t a; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.entries, 8 * r.count), {r.a}});
+        }
+    });
+    Send(R(132).L({1, 2}, 16));
+    Send(R(225).U(2).L({10}, 16));  // kind 2: list B
+    g_log.clear();
+    Send(R(134).U(0));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(CharCliGet()->wordsA.count + CharCliGet()->wordsB.count, 0u);
+    Send(R(225).U(0).L({3}, 16));
+    Send(R(217).L({30}, 4));
+    Send(R(134).U(0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].a, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(seen[0].b, (std::vector<uint32_t>{30}));
+    Send(R(216).L({5}, 8));
+    Send(R(250).L({50, 51}, 16));
+    Send(R(213));
+    EXPECT_EQ(seen[1].a, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(seen[1].b, (std::vector<uint32_t>{50, 51}));
+    EXPECT_EQ(CharCliGet()->wordsB.count, 0u);
+    Send(R(153).U(1).U(2).U(3).U(4));
+    Send(R(153).U(0xFF).U(6).U(7).U(8));
+    Send(R(152).U(9).S(u"List", 128));
+    EXPECT_EQ(seen[2].a, (std::vector<uint32_t>{1, 2, 3, 4, 0, 0, 0, 0, (uint32_t)-1, 6, 7, 8, 0, 0, 0, 0}));
+    EXPECT_EQ(seen[2].b, (std::vector<uint32_t>{9}));
+    EXPECT_TRUE(CharCliGet()->dialogs->entries.empty());
+}
+
+TEST_F(CharCliStores, StatGainsAreShownAndNotifiedOnceWhenTheViewsCatchUp) {
+    // 234: a pair going from 0 is set quietly, a shown value that changes notifies.
+    auto stats = [](std::initializer_list<std::pair<uint32_t, int32_t>> set) {
+        R r(234);
+        int32_t v[15] = {};
+        for (auto [i, x] : set) v[i] = x;
+        for (int32_t x : v) r.U((uint32_t)x);
+        return r;
+    };
+    Send(stats({{2, 7}}));
+    EXPECT_TRUE(g_notes.empty());
+    Send(stats({{2, 8}}));
+    ASSERT_EQ(Codes(), (std::vector<uint32_t>{0x66}));
+    EXPECT_EQ(g_notes[0].wparam, 2u);
+
+    AddControlled(5);
+    g_notes.clear();
+    AvPlaceholderCalls().clear();
+    AvPlaceholderHoldDeferred(true);
+    Send(R(239).U(4).U(3));
+    Send(R(239).U(4).U(2));
+    Send(R(239).U(0).U(50));
+    Send(R(239).U(3).U(6));
+    Send(R(239).U(1).U((uint32_t)-4));  // a loss: no floating gain, still notified
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliGetStat(4), 5);
+    EXPECT_EQ(CharCliGetStat(1), -4);
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"ShowGain 5 50", "ShowStatGain 5 1 6"}));
+    AvPlaceholderHoldDeferred(false);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x66, 0x66, 0x66, 0x66}));
+    std::vector<uintptr_t> which;
+    for (const Note& n : g_notes) which.push_back(n.wparam);
+    EXPECT_EQ(which, (std::vector<uintptr_t>{0, 1, 3, 4}));
+    g_log.clear();
+    g_notes.clear();
+    Send(R(239).U(15).U(1));
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_TRUE(g_notes.empty());
+
+    // Stat 9 also posts a chat line on channel 10 with its value and its band.
+    struct { int32_t value; uint32_t band; } bands[] = {{10, 5}, {11, 10}, {15, 10}, {16, 15}};
+    for (auto [value, band] : bands) {
+        CommCliPlaceholderLines().clear();
+        Send(R(239).U(9).U((uint32_t)(value - CharCliGetStat(9))));
+        ASSERT_EQ(CommCliPlaceholderLines().size(), 1u) << value;
+        EXPECT_EQ(CommCliPlaceholderLines()[0].channel, 10u);
+        const TextWord* want = TextEncodeIdArgs(84410, (uint32_t)TEXT_PARAM_NUM1, (uint32_t)value,
+                                                (uint32_t)TEXT_PARAM_NUM2, band, (uint32_t)TEXT_PARAM_END);
+        std::vector<uint16_t> w;
+        for (; *want; ++want) w.push_back(*want);
+        EXPECT_EQ(CommCliPlaceholderLines()[0].text, w) << value;
+    }
+    CharCliReset();
+    EXPECT_EQ(CharCliGetStat(9), 0);
+}
+
+TEST_F(CharCliStores, TitlesVisibilityAndCharacterWords) {
+    R t(247);
+    t.U(2);
+    for (uint32_t i = 0; i < 8; ++i) t.U(10 + i);
+    Send(t.S(u"A", 8).S(u"", 8));
+    EXPECT_EQ(Last(0x65)->wparam, 2u);
+    g_notes.clear();
+    Send(R(246).U(2).U(99));  // no text B: nothing
+    Send(R(246).U(7).U(99));  // no track
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliTitleTrack(2)->words[1], 11u);
+    R t2(247);
+    t2.U(2);
+    for (uint32_t i = 0; i < 8; ++i) t2.U(10 + i);
+    Send(t2.S(u"A", 8).S(u"B", 8));
+    Send(R(246).U(2).U(99));
+    EXPECT_EQ(CharCliTitleTrack(2)->words[1], 99u);
+    Send(R(244).U(3).U(2).U(5).S(u"Hero", 8));
+    EXPECT_EQ(CharCliTitleRank(3)->name, u"Hero");
+    EXPECT_EQ(CharCliTitleRank(3)->rank, 5u);
+    g_log.clear();
+    Send(R(244).U(CHARCLI_MAX_TITLE + 1).U(2).U(5).S(u"Big", 8));
+    EXPECT_EQ(g_log.size(), 1u);
+
+    CharCliGet()->dialogs->equipVisibility = 0x21;
+    Send(R(240).U(0x10).U(0x30));
+    EXPECT_EQ(CharCliGet()->dialogs->equipVisibility, 0x11u);
+    for (uint32_t code = 235; code <= 238; ++code) Send(R(code).U(code * 2));
+    EXPECT_EQ(Codes().back(), 0x6au);
+    CharCliReset();
+    EXPECT_EQ(CharCliTitleTrack(2), nullptr);
+    EXPECT_EQ(CharCliTitleRank(3)->name, u"Hero");
+    const uint32_t* w = CharCliGet()->dialogs->charWords;
+    EXPECT_EQ((std::vector<uint32_t>{w[0], w[1], w[2], w[3]}), (std::vector<uint32_t>{0, 0, 0, 476}));
+    EXPECT_EQ(CharCliGet()->dialogs->equipVisibility, 0u);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> g_prefs;
+void PrefValue(uint32_t i, uint32_t v) { g_prefs.push_back({i, v}); }
+void PrefFlag(uint32_t i, uint32_t v) { g_prefs.push_back({1000 + i, v}); }
+
+TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
+    CharCliGet()->unlocks->bits = {0, 0x4};  // skill 34 unlocked
+    struct Case {
+        R                     msg;
+        uint32_t              code;
+        std::vector<uint32_t> words;  // the payload's words
+    } cases[] = {
+        {R(69).U(1).U(2), 0x70, {1, 2}},
+        {R(70).U(1).U(2).U(3), 0x72, {1, 2, 3}},
+        {R(71).U(1).U(2).F(3).F(4).U(5), 0x73, {1, 2, B(3), B(4), 5, 0}},
+        {R(107).U(0xFB).U(9), 0x34, {9, B(-5 * 0.2f)}},
+        {R(123).U(4), 0xdf, {4}},
+        {R(130).U(7).U(34), 0xa2, {34, 7, 1}},
+        {R(130).U(7).U(35), 0xa2, {35, 7, 0}},
+        {R(131).U(7).U(0).U(3), 0x40, {7, 1, 2}},
+        {R(131).U(7).U(2).U(9), 0x42, {7, 9}},
+        {R(147).U(0xFFFE0003).U(6), 0x9c, {3, (uint32_t)-2, 6}},
+        {R(148).U(8).U(1), 0x46, {8, 1}},
+        {R(148).U(8).U(2), 0x46, {8, 2}},
+        {R(199).U(0xFF).U(2), 0xb3, {(uint32_t)-1, 2}},
+        {R(207).U(4).U(5), 0xb9, {15, 4, 5}},
+        {R(248).U(1).U(2), 0xba, {1, 2}},
+        {R(253).U(3).U(4), 0x6c, {3, 4}},
+        {R(112).U(0x80), 0x35, {(uint32_t)-128}},
+    };
+    std::vector<uint32_t> got;
+    uint32_t want = 0;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != want) return;
+        for (size_t i = 0; i < got.size(); ++i) got[i] = At<uint32_t>(p, 4 * i);
+    });
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        want = c.code;
+        got.assign(c.words.size(), 0xDEAD);
+        g_notes.clear();
+        Send(c.msg);
+        ASSERT_EQ(Codes(), (std::vector<uint32_t>{c.code}));
+        EXPECT_EQ(got, c.words);
+    }
+    // One tag per agent.
+    ASSERT_EQ(CharCliGet()->agentTags.count, 1u);
+    EXPECT_EQ(CharCliGet()->agentTags[0].value, 2u);
+
+    // Records with an optional entry: {0, n, pointer to {4, a, c, b}}.
+    struct Entry { uint32_t code; std::vector<uint32_t> head, entry; };
+    Entry seen{};
+    DeepGuard g2([&](uint32_t code, uintptr_t p) {
+        if (code != 0x150 && code != 0x152 && code != 0x153) return;
+        struct P { uint32_t zero, n; const uint32_t* entry; uint32_t g, f; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        seen = {code, {r.zero, r.n}, WordsAt(r.entry, 4)};
+        if (code == 0x152) seen.head.insert(seen.head.end(), {r.g, r.f});
+    });
+    Send(R(108).U(1).U(2).U(3));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 1, 3, 2}));
+    Send(R(108).U(0).U(0).U(0));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(seen.entry.empty());
+    Send(R(151).U(6).U(1).U(0).U(9).U(0));  // a and c 0: no entry; G from g, F from f
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 0, 1, 2}));
+    Send(R(151).U(3).U(4).U(1).U(9).U(0));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 1, 0, 3}));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 1, 0, 9}));
+    Send(R(252).U(40).U(5).U(6));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 5, 0, 6}));
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->dialogs->bits251, 40), 1);
+    Send(R(251).L({1, 0}, 32));
+    EXPECT_EQ(CharCliGet()->dialogs->bits251, (CharCliBits{1}));
+
+    // 146: each word as two signed halves.
+    std::vector<int32_t> pairs;
+    DeepGuard g3([&](uint32_t code, uintptr_t p) {
+        if (code != 0x9b) return;
+        struct P { uint32_t a, b, count; const int32_t* pairs; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        pairs.assign(r.pairs, r.pairs + 2 * r.count);
+    });
+    Send(R(146).U(1).U(2).L({0xFFFF0001, 0x0002FFFF}, 16));
+    EXPECT_EQ(pairs, (std::vector<int32_t>{1, -1, -1, 2}));
+
+    // 122 with flag bit 0x10000000 is refused.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(122).U(0x10000000).S(u"x", 8).U(1).U(2).U(3));
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(g_log.size(), 1u);
+    std::vector<uint32_t> notice;
+    DeepGuard g4([&](uint32_t code, uintptr_t p) {
+        if (code != 0xde) return;
+        struct P { uint32_t flags; const char16_t* text; uint32_t a, time, b; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        notice = {r.flags, r.a, r.time, r.b, (uint32_t)TextAt(r.text).size()};
+    });
+    Send(R(122).U(2).S(u"abc", 8).U(3).U(4).U(5));
+    EXPECT_EQ(notice, (std::vector<uint32_t>{2, 4, 3500, 5, 3}));
+
+    // 224 sets the preferences the server names.
+    g_prefs.clear();
+    static const CharCliPrefHooks hooks{PrefValue, PrefFlag};
+    CharCliSetPrefHooks(&hooks);
+    g_notes.clear();
+    Send(R(224).U(8).U(3));
+    CharCliSetPrefHooks(nullptr);
+    EXPECT_EQ(g_prefs, (std::vector<std::pair<uint32_t, uint32_t>>{
+                           {34, 3}, {35, 20}, {1073, 1}, {1074, 1}, {1075, 1}, {1076, 1}, {1077, 1}}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x61, 0x5e}));
+    EXPECT_EQ(g_notes[0].wparam, 3u);
 }
 
 }  // namespace
