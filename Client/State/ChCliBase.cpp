@@ -12,6 +12,7 @@
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
@@ -546,6 +547,7 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliMapMsgRegister(channel);
     CharCliDialogMsgRegister(channel);
     CharCliTitleMsgRegister(channel);
+    CharCliObserverMsgRegister(channel);
 }
 
 const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {

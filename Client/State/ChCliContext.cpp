@@ -12,6 +12,7 @@
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
@@ -102,7 +103,7 @@ CharCliContext::CharCliContext()
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
       attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
       quests(new CharCliQuestStore), explored(new CharCliExploredMap),
-      dialogs(new CharCliDialogStore) {
+      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -127,6 +128,7 @@ CharCliContext::~CharCliContext() {
     delete quests;
     delete explored;
     delete dialogs;
+    delete observer;
 }
 
 CharCliContext* CharCliGet() {
@@ -173,6 +175,7 @@ void CharCliReset() {
     CharCliSkillBarStoreClear();
     CharCliQuestStoreClear();
     CharCliDialogStoreClear();
+    CharCliObserverClear();
     // The explored-map transfer in progress ends; the bits stay.
     c->explored->stream.clear();
     c->explored->stream.shrink_to_fit();

@@ -166,6 +166,7 @@ struct CharCliSkillUnlocks;
 struct CharCliQuestStore;
 struct CharCliExploredMap;
 struct CharCliDialogStore;
+struct CharCliObserverStore;
 
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
@@ -205,6 +206,7 @@ struct CharCliContext {
     CharCliQuestStore*                   quests;
     CharCliExploredMap*                  explored;
     CharCliDialogStore*                  dialogs;
+    CharCliObserverStore*                observer;
 
     CharCliContext();
     ~CharCliContext();

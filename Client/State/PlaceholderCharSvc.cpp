@@ -50,6 +50,15 @@ int  AvCharTakeFacing(uint32_t) { return 0; }
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags) { Call("SetStateFlags2", agent, flags); }
+namespace {
+uint32_t s_target = 0;
+}  // namespace
+uint32_t AvGetTargetAgent() { return s_target; }
+void     AvSetTargetAgent(uint32_t agent) {
+    s_target = agent;
+    Call("SetTarget", agent);
+}
+void AvSetObserverMarkerFocus(uint32_t marker) { Call("ObserverMarker", marker); }
 void AvCharShowGain(uint32_t agent, int32_t amount) { Call("ShowGain", agent, amount); }
 void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount) { Call("ShowStatGain", agent, kind, amount); }
 namespace {

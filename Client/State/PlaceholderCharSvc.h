@@ -39,6 +39,10 @@ void AvCharSetStateFlags(uint32_t agent, uint32_t flags);
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags);
 void AvCharShowGain(uint32_t agent, int32_t amount);
 void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount);
+// The current target (0 = none) and the observer's marker focus.
+uint32_t AvGetTargetAgent();
+void     AvSetTargetAgent(uint32_t agent);
+void     AvSetObserverMarkerFocus(uint32_t marker);
 // Runs the callback after the agent views' pending work: at once here.
 void AvRunDeferred(void (*callback)());
 

@@ -24,6 +24,7 @@
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
@@ -1816,6 +1817,82 @@ TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
                            {34, 3}, {35, 20}, {1073, 1}, {1074, 1}, {1075, 1}, {1076, 1}, {1077, 1}}));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x61, 0x5e}));
     EXPECT_EQ(g_notes[0].wparam, 3u);
+}
+
+
+// ---- observer focus ranking
+
+TEST_F(CharCliStores, ObserverRanksSidesByCharactersNearTheFocusEveryFiveSeconds) {
+    std::vector<std::vector<uint32_t>> ranks;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != 0x10b) return;
+        struct P { uint32_t count; const uint32_t* tags; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        ranks.push_back(WordsAt(r.tags, r.count));
+    });
+    CharCliContext* c = CharCliGet();
+    // Players (with agents) on sides 7 and 9; side 4's player has no valid agent.
+    auto player = [&](uint32_t number, AgentId agent, uint32_t side, float x, float y) {
+        AddAgent(agent, CHARCLI_PLAYER_ID_BASE + number, x, y);
+        AgGet(AG_TABLE_CLIENT, agent)->allegiance = side;
+        c->players.Grow(number)->agent = agent;
+    };
+    AvSetTargetAgent(0);
+    // No focus yet: nothing is broadcast or scheduled.
+    CharCliObserverUpdate();
+    EXPECT_TRUE(ranks.empty());
+    EXPECT_EQ(c->observer->timerFlags, 0u);
+
+    player(1, 10, 7, 0, 0);      // 0 away
+    player(2, 11, 7, 1250, 0);   // 1
+    player(3, 12, 7, 1500, 0);   // 0.5
+    player(4, 13, 9, 0, 2500);   // 0.25
+    player(5, 14, 9, 100, 0);    // 1
+    player(6, 15, 9, 0, 100);    // 1
+    c->players.Grow(8)->agent = 999;  // not in the world: no side
+    // Side 7: 2.5, side 9: 2.25.
+    Send(R(141).U(2).F(0).F(0).U(0).U(0).U(0).U(0).S(u"Flag", 8));
+    Send(R(174).U(2).U(0));
+    ASSERT_EQ(ranks.size(), 1u);
+    EXPECT_EQ(ranks[0], (std::vector<uint32_t>{7, 9}));
+    const std::vector<CharCliSideScore>& sides = c->observer->sides;
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_EQ(sides[0].allegiance, 7u);  // kept in allegiance order
+    EXPECT_FLOAT_EQ(sides[0].score, 2.5f);
+    EXPECT_FLOAT_EQ(sides[1].score, 2.25f);
+    // Focus on a side-9 agent: 100 for it puts its side first.
+    Send(R(173).U(13).U(0));
+    ASSERT_EQ(ranks.size(), 2u);
+    EXPECT_EQ(ranks[1], (std::vector<uint32_t>{9, 7}));
+    EXPECT_EQ(c->observer->focusMarker, 0u);
+
+    // Every five seconds on the server clock, as long as the focus exists.
+    Send(R(31).U(4999));
+    EXPECT_EQ(ranks.size(), 2u);
+    Send(R(31).U(1));
+    EXPECT_EQ(ranks.size(), 3u);
+    Send(R(31).U(5000));
+    EXPECT_EQ(ranks.size(), 4u);
+
+    // Equal scores: the smaller allegiance tag first, update after update.
+    // Around a far marker side 7 has two far characters (0.5), side 9 four
+    // (1) and side 11 one at the marker (1): 9 and 11 tie.
+    AgGet(AG_TABLE_CLIENT, 12)->allegiance = 9;
+    Send(R(141).U(3).F(4000).F(4000).U(0).U(0).U(0).U(0).S(u"Far", 8));
+    player(7, 16, 11, 4000, 4000);
+    ranks.clear();
+    Send(R(174).U(3).U(0));
+    Send(R(31).U(5000));
+    Send(R(31).U(5000));
+    ASSERT_EQ(ranks.size(), 3u);
+    for (const auto& r : ranks) EXPECT_EQ(r, (std::vector<uint32_t>{9, 11, 7}));
+
+    // A reset stops the ranking.
+    CharCliReset();
+    ranks.clear();
+    Send(R(31).U(5000));
+    EXPECT_TRUE(ranks.empty());
+    EXPECT_TRUE(c->observer->sides.empty());
 }
 
 }  // namespace
