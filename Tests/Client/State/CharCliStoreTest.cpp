@@ -1895,4 +1895,58 @@ TEST_F(CharCliStores, ObserverRanksSidesByCharactersNearTheFocusEveryFiveSeconds
     EXPECT_TRUE(c->observer->sides.empty());
 }
 
+
+// A session of the quest, map, dialog, title and observer messages in one
+// stream; with CHARCLI_SEED_DIR set it writes the fuzz target's seeds.
+TEST_F(CharCliStores, AQuestMapAndDialogSessionDecodesAsOneStream) {
+    AddControlled(5);
+    std::vector<R> msgs = {
+        R(73).U(12).F(1).F(2).U(0).U(44).U(0).S(u"Q", 8).S(u"", 8).S(u"", 8).U(1),
+        R(76).U(12).S(u"d", 128).S(u"e", 128), R(77).U(12).F(3).F(4).U(0).U(45), R(83).U(12).F(3).F(4).U(0).U(45),
+        R(80).U(13).U(0).S(u"R", 8).S(u"", 8).S(u"", 8).U(1), R(74).U(13), R(75).L({1, 2}, 64),
+        R(141).U(2).F(0).F(0).U(0).U(1).U(2).U(3).S(u"M", 8), R(144).U(2).U(4), R(149).L({1}, 32).L({}, 32)
+            .L({}, 32).L({}, 32).L({2}, 32), R(150).U(40).U(5), R(154).U(3).U(1),
+        R(139).U(32).U(32).U(9), R(138).L({0x02050003, 0x00020017, 0x1f}, 64), R(140).U(3).U(3),
+        R(186).S(u"N", 128).U(1), R(188).U(9).U(1).S(u"E", 128), R(189).U(9), R(172),
+        R(197).U(5), R(132).L({1, 2}, 16), R(198).U(1).S(u"Hi", 122), R(201).U(2).U(1).U(2),
+        R(217).L({3, 4}, 4), R(216).L({5, 6}, 8), R(134).U(0), R(153).U(1).U(2).U(3).U(4), R(152).U(0).S(u"L", 128),
+        R(239).U(4).U(2), R(247).U(1).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).S(u"A", 8).S(u"B", 8),
+        R(246).U(1).U(5), R(244).U(1).U(1).U(2).S(u"T", 8), R(240).U(0x10).U(0x30), R(148).U(5).U(1),
+        R(173).U(5).U(0), R(174).U(2).U(0), R(108).U(1).U(2).U(3), R(122).U(0).S(u"x", 8).U(1).U(2).U(3),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    EXPECT_EQ(CharCliExploredMapGet(2, 2), 1);
+    EXPECT_EQ(CharCliExploredMapGet(0, 16), 1);  // the second band's first word
+    EXPECT_EQ(CharCliGetStat(4), 2);
+    EXPECT_EQ(CharCliTitleTrack(1)->words[1], 5u);
+    EXPECT_EQ(CharCliGet()->observer->focusMarker, 2u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("quest-session", 31, wire);
+        write("quest-session-pieces", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 29) bad[i] ^= 0x5A;
+        write("quest-corrupt", 12, bad);
+    }
+}
+
 }  // namespace
