@@ -16,6 +16,11 @@ const CharCliText16* EncodeIdLiteral(uint32_t id, const char16_t* literal) {
     return TextEncodeIdArgs(id, (uint32_t)TEXT_PARAM_STR1, literal, (uint32_t)TEXT_PARAM_END);
 }
 
+const CharCliText16* EncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {
+    return TextEncodeIdArgs(id, (uint32_t)TEXT_PARAM_NUM1, number1, (uint32_t)TEXT_PARAM_NUM2, number2,
+                            (uint32_t)TEXT_PARAM_END);
+}
+
 struct TextBinding {
     TextBinding() { CharCliBindTextSystem(); }
 } s_textBinding;
@@ -24,6 +29,6 @@ struct TextBinding {
 
 void CharCliBindTextSystem() {
     static const CharCliTextHooks hooks = {TextIsValid, TextReplaceParams, EncodeIdLiteral, TextConcatId,
-                                           TextEncodeId};
+                                           TextEncodeId, EncodeIdNumbers};
     CharCliSetTextHooks(&hooks);
 }

@@ -4,6 +4,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Profile.h"
+#include "Client/State/CharCli.h"
 #include "Shell/PrInternal.h"
 
 namespace {
@@ -24,6 +25,9 @@ void PrLoad() {
     PrApplyCharacterDefaults();
     PrApplyLocalDefaults();
     PrProfileLoad();
+    // From now on the game server's preference changes reach the store.
+    static const CharCliPrefHooks hooks = {PrSetValue, PrSetFlag};
+    CharCliSetPrefHooks(&hooks);
 }
 
 void PrProfileLoad() {

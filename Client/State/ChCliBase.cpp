@@ -10,9 +10,13 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -70,6 +74,7 @@ using Why = const char*;
 
 const CharCliText16* W(const std::u16string& s) { return reinterpret_cast<const CharCliText16*>(s.c_str()); }
 
+CharCliPrefHooks s_prefs{};
 bool TextOk(const std::u16string& s) { return s_text.isValid && s_text.isValid(W(s)); }
 
 void Broadcast(uint32_t n, uintptr_t wparam) { FrameBroadcast(kNote + n, wparam, 0); }
@@ -538,4 +543,23 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliScoreMsgRegister(channel);
     CharCliAttribMsgRegister(channel);
     CharCliSkillMsgRegister(channel);
+    CharCliQuestMsgRegister(channel);
+    CharCliMapMsgRegister(channel);
+    CharCliDialogMsgRegister(channel);
+    CharCliTitleMsgRegister(channel);
+    CharCliObserverMsgRegister(channel);
+}
+
+const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {
+    return s_text.encodeIdNumbers ? s_text.encodeIdNumbers(id, number1, number2) : nullptr;
+}
+
+void CharCliSetPrefHooks(const CharCliPrefHooks* hooks) { s_prefs = hooks ? *hooks : CharCliPrefHooks{}; }
+
+void CharCliPrefSetValue(uint32_t index, uint32_t value) {
+    if (s_prefs.setValue) s_prefs.setValue(index, value);
+}
+
+void CharCliPrefSetFlag(uint32_t index, uint32_t value) {
+    if (s_prefs.setFlag) s_prefs.setFlag(index, value);
 }

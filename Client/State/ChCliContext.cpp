@@ -10,9 +10,13 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 
@@ -97,7 +101,9 @@ CharCliContext::CharCliContext()
     : serverMapX(kInf), serverMapY(kInf), lastReportedX(kInf), lastReportedY(kInf),
       pools(new CharCliPoolTable), morale(new CharCliMoraleTable), pets(new CharCliPetTable),
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
-      attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks) {
+      attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
+      quests(new CharCliQuestStore), explored(new CharCliExploredMap),
+      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -119,6 +125,10 @@ CharCliContext::~CharCliContext() {
     delete attribs;
     delete skillBars;
     delete unlocks;
+    delete quests;
+    delete explored;
+    delete dialogs;
+    delete observer;
 }
 
 CharCliContext* CharCliGet() {
@@ -163,6 +173,14 @@ void CharCliReset() {
     CharCliScoreClear();
     CharCliAttribStoreClear();
     CharCliSkillBarStoreClear();
+    CharCliQuestStoreClear();
+    CharCliDialogStoreClear();
+    CharCliObserverClear();
+    // The explored-map transfer in progress ends; the bits stay.
+    c->explored->stream.clear();
+    c->explored->stream.shrink_to_fit();
+    c->explored->receiving = false;
+    c->explored->expected = c->explored->received = 0;
 }
 
 void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,

@@ -163,6 +163,10 @@ struct CharCliScoreTable;
 struct CharCliAttribStore;
 struct CharCliSkillBarStore;
 struct CharCliSkillUnlocks;
+struct CharCliQuestStore;
+struct CharCliExploredMap;
+struct CharCliDialogStore;
+struct CharCliObserverStore;
 
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
@@ -199,6 +203,10 @@ struct CharCliContext {
     Array<uint32_t>                      adrenalineQueue{64};
     CharCliAgentState*                   records = nullptr;  // every character agent record
     Array<uint32_t>                      wordsC{64};         // pending word list C (scores)
+    CharCliQuestStore*                   quests;
+    CharCliExploredMap*                  explored;
+    CharCliDialogStore*                  dialogs;
+    CharCliObserverStore*                observer;
 
     CharCliContext();
     ~CharCliContext();
@@ -238,8 +246,21 @@ struct CharCliTextHooks {
     const CharCliText16* (*encodeIdLiteral)(uint32_t id, const char16_t* literal);
     const CharCliText16* (*concatId)(const CharCliText16* text, uint32_t id);
     const CharCliText16* (*encodeId)(uint32_t id);
+    // Text id with two number arguments (kinds 1 and 2).
+    const CharCliText16* (*encodeIdNumbers)(uint32_t id, uint32_t number1, uint32_t number2);
 };
 void CharCliSetTextHooks(const CharCliTextHooks* hooks);
+// The text id with two numbers, or null while the text system is unbound.
+const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2);
+// The preferences store (set value, set flag), bound by the layer that owns
+// it; unbound, the server's preference changes are dropped.
+struct CharCliPrefHooks {
+    void (*setValue)(uint32_t index, uint32_t value);
+    void (*setFlag)(uint32_t index, uint32_t value);
+};
+void CharCliSetPrefHooks(const CharCliPrefHooks* hooks);
+void CharCliPrefSetValue(uint32_t index, uint32_t value);
+void CharCliPrefSetFlag(uint32_t index, uint32_t value);
 
 // The character client's share of the game channel (server to client).
 const MsgRecvEntry* CharCliMsgRecvTable(uint32_t* count);

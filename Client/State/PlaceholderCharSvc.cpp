@@ -50,7 +50,41 @@ int  AvCharTakeFacing(uint32_t) { return 0; }
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags) { Call("SetStateFlags2", agent, flags); }
-void AvRunDeferred(void (*callback)()) { callback(); }
+namespace {
+uint32_t s_target = 0;
+}  // namespace
+uint32_t AvGetTargetAgent() { return s_target; }
+void     AvSetTargetAgent(uint32_t agent) {
+    s_target = agent;
+    Call("SetTarget", agent);
+}
+void AvSetObserverMarkerFocus(uint32_t marker) { Call("ObserverMarker", marker); }
+void AvCharShowGain(uint32_t agent, int32_t amount) { Call("ShowGain", agent, amount); }
+void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount) { Call("ShowStatGain", agent, kind, amount); }
+namespace {
+bool                  s_holdDeferred = false;
+std::vector<void (*)()> s_deferred;
+}  // namespace
+void AvRunDeferred(void (*callback)()) {
+    if (s_holdDeferred) s_deferred.push_back(callback);
+    else callback();
+}
+void AvPlaceholderHoldDeferred(bool hold) {
+    s_holdDeferred = hold;
+    if (hold) return;
+    std::vector<void (*)()> run;
+    run.swap(s_deferred);
+    for (auto* f : run) f();
+}
+std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
+    static std::vector<CommCliPlaceholderLine> lines;
+    return lines;
+}
+void CommCliPostText(uint32_t channel, const uint16_t* text) {
+    CommCliPlaceholderLine line{channel, {}};
+    for (; text && *text; ++text) line.text.push_back(*text);
+    CommCliPlaceholderLines().push_back(line);
+}
 uint32_t CharCliAgentGetRelation(uint32_t) { return 0; }
 void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 

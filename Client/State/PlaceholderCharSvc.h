@@ -37,8 +37,24 @@ int  AvCharTakeFacing(uint32_t agent);
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float value, float rate);
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags);
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags);
+void AvCharShowGain(uint32_t agent, int32_t amount);
+void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount);
+// The current target (0 = none) and the observer's marker focus.
+uint32_t AvGetTargetAgent();
+void     AvSetTargetAgent(uint32_t agent);
+void     AvSetObserverMarkerFocus(uint32_t marker);
 // Runs the callback after the agent views' pending work: at once here.
 void AvRunDeferred(void (*callback)());
+
+// Chat client: the lines posted, one per call, for checks.
+void CommCliPostText(uint32_t channel, const uint16_t* text);
+struct CommCliPlaceholderLine {
+    uint32_t              channel;
+    std::vector<uint16_t> text;
+};
+std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
+// Runs deferred callbacks at once, or (held) keeps them until released.
+void AvPlaceholderHoldDeferred(bool hold);
 
 // Character client queries: the relation of an agent to the player (0 here).
 uint32_t CharCliAgentGetRelation(uint32_t agent);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,9 +22,13 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliMap.h"
+#include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -34,6 +39,7 @@
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/PlaceholderAgent.h"
+#include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
@@ -51,6 +57,7 @@ struct Note {
     std::vector<uint32_t> words;  // the payload's first words, where the test reads them
 };
 std::vector<Note> g_notes;
+extern std::function<void(uint32_t code, uintptr_t payload)> g_deep;
 // Payload words copied for the codes whose payload is a record.
 uint32_t PayloadWords(uint32_t n) {
     switch (n) {
@@ -61,12 +68,17 @@ uint32_t PayloadWords(uint32_t n) {
     case 0x5b: case 0x5c: return 4;
     case 0x5d: return 5;
     case 0x159: return 1;
+    case 0x148: case 0x149: case 0x14b: case 0x14d: case 0x14e: return 7;
+    case 0x9e: return 4;
+    case 0xbf: return 2;
+    case 0x145: return 3;
     }
     return 0;
 }
 uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
     if (r->msg < 0x10000000) return FrameCallNext(r, w, l);
     Note n{r->msg - 0x10000000, w, {}};
+    if (g_deep) g_deep(n.code, w);
     for (uint32_t i = 0; i < PayloadWords(n.code); ++i) {
         uint32_t v;
         std::memcpy(&v, reinterpret_cast<const uint8_t*>(w) + 4 * i, 4);
@@ -1076,6 +1088,864 @@ TEST_F(CharCliStores, AStoreSessionDecodesAsOneStream) {
         std::vector<uint8_t> bad = wire;
         for (size_t i = 5; i < bad.size(); i += 37) bad[i] ^= 0x5A;
         write("corrupt", 12, bad);
+    }
+}
+
+// ---- explored map
+
+std::vector<uint8_t> Hex(const std::string& h) {
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back((uint8_t)std::stoul(h.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+// Sends a whole explored-map transfer: the header, then the stream in
+// chunks of at most 64 words (the last one padded).
+void SendMap(CharCliStores& t, uint32_t w, uint32_t h, const std::vector<uint8_t>& stream, uint32_t chunkWords = 64);
+
+struct ExploredMapCase {
+    const char*          what;
+    uint32_t             w, h;
+    std::vector<uint8_t> stream;
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // {index, value}; every other word is 0
+};
+
+TEST_F(CharCliStores, ExploredMapBandRecordsDecodeRunByRun) {
+    const ExploredMapCase cases[] = {
+        {"5 zeros, 3 ones, 24 zeros", 32, 16, {3, 0, 5, 2, 23}, {{0, 0xE0}}},
+        {"a word never completed is not stored", 32, 16, {3, 0, 5, 2, 0}, {}},
+        {"first run 255 + 10", 32, 16, {4, 0, 255, 10, 0, 30}, {{8, 0x200}}},
+        {"later run 1 + 255 + 10", 32, 16, {5, 0, 0, 255, 10, 0, 30},
+         {{0, ~0u}, {1, ~0u}, {2, ~0u}, {3, ~0u}, {4, ~0u}, {5, ~0u}, {6, ~0u}, {7, ~0u}, {8, 0xFFFFFBFF}}},
+        {"a record running past the stream is cut", 32, 16, {10, 0, 5, 2, 23}, {{0, 0xE0}}},
+        // 521 ones fill the band of 512 bits and do not spill into the next.
+        {"runs past the band's end are dropped", 32, 32, {4, 0, 0, 255, 255, 10, 1, 0, 0},
+         {{0, ~0u}, {1, ~0u}, {2, ~0u}, {3, ~0u}, {4, ~0u}, {5, ~0u}, {6, ~0u}, {7, ~0u},
+          {8, ~0u}, {9, ~0u}, {10, ~0u}, {11, ~0u}, {12, ~0u}, {13, ~0u}, {14, ~0u}, {15, ~0u}}},
+        {"second band", 32, 32, {3, 0, 5, 2, 23, 2, 0, 0, 31}, {{0, 0xE0}, {16, ~0u}}},
+        {"one byte after a record ends the decode", 32, 32, {3, 0, 5, 2, 23, 2}, {{0, 0xE0}}},
+        {"a stream of one byte leaves the map clear", 32, 16, {7}, {}},
+        {"an empty stream leaves the map clear", 64, 32, {}, {}},
+    };
+    for (const ExploredMapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The map a case starts from is full, so that a word left out shows.
+        CharCliExploredMap& m = *CharCliGet()->explored;
+        ASSERT_TRUE(CharCliExploredMapDecode(nullptr, 0, 32, 16));
+        std::fill(m.bits.begin(), m.bits.end(), ~0u);
+        ASSERT_TRUE(CharCliExploredMapDecode(c.stream.data(), (uint32_t)c.stream.size(), c.w, c.h));
+        EXPECT_EQ(m.width, c.w);
+        EXPECT_EQ(m.height, c.h);
+        std::vector<uint32_t> want(c.w * c.h / 32, 0);
+        for (auto [i, v] : c.words) want[i] = v;
+        EXPECT_EQ(m.bits, want);
+    }
+    // A width that is not a multiple of 32 is refused and the map kept.
+    std::vector<uint32_t> before = CharCliGet()->explored->bits;
+    g_log.clear();
+    uint8_t stream[] = {3, 0, 5, 2, 23};
+    EXPECT_FALSE(CharCliExploredMapDecode(stream, 5, 40, 16));
+    EXPECT_EQ(CharCliGet()->explored->bits, before);
+    EXPECT_EQ(CharCliGet()->explored->width, 64u);
+    EXPECT_EQ(g_log.size(), 1u);
+}
+
+// Streams of fixtures/explored_map.py, an encoder written from the band
+// format alone, sent as the server sends them and compared word for word.
+TEST_F(CharCliStores, ExploredMapMatchesTheIndependentEncoder) {
+    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Client/State/fixtures/explored_map.txt");
+    ASSERT_TRUE(f.good());
+    std::string line;
+    int n = 0;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        uint32_t w, h;
+        std::string hex, word;
+        in >> w >> h >> hex;
+        std::vector<uint32_t> want;
+        while (in >> word) want.push_back((uint32_t)std::stoul(word, nullptr, 16));
+        SCOPED_TRACE(line.substr(0, 40));
+        // Chunks of 64 words and of 5 words: the pieces join the same way.
+        for (uint32_t chunk : {64u, 5u}) {
+            SendMap(*this, w, h, Hex(hex), chunk);
+            const CharCliExploredMap& m = *CharCliGet()->explored;
+            EXPECT_EQ(m.width, w);
+            EXPECT_EQ(m.height, h);
+            EXPECT_EQ(m.bits, want);
+            EXPECT_FALSE(m.receiving);
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 8);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(CharCliStores, ExploredMapTransfersOutOfRangeAreRefusedAndMarksClipped) {
+    SendMap(*this, 64, 32, {3, 0, 5, 2, 23});
+    const CharCliExploredMap& m = *CharCliGet()->explored;
+    const std::vector<uint32_t> start = m.bits;
+    ASSERT_EQ(start.size(), 64u);
+    ASSERT_EQ(start[0], 0xE0u);
+    struct { const char* what; int32_t w, h, s; } bad[] = {
+        {"width not a multiple of 32", 33, 16, 4},
+        {"negative width", -32, 16, 4},
+        {"negative height", 32, -16, 4},
+        {"negative size", 32, 16, -1},
+        {"width too large", (int32_t)CHARCLI_MAP_MAX_WIDTH + 32, 16, 4},
+        {"height too large", 32, (int32_t)CHARCLI_MAP_MAX_HEIGHT + 1, 4},
+        {"stream too large", 32, 16, (int32_t)CHARCLI_MAP_MAX_STREAM + 1},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        g_log.clear();
+        Send(R(139).U((uint32_t)b.w).U((uint32_t)b.h).U((uint32_t)b.s));
+        Send(R(138).L({0x17020500}, 64));  // refused too: no transfer is running
+        EXPECT_EQ(g_log.size(), 2u);
+        EXPECT_EQ(m.bits, start);
+        EXPECT_EQ(m.width, 64u);
+        EXPECT_FALSE(m.receiving);
+    }
+    // A chunk after the transfer completed is refused.
+    g_log.clear();
+    SendMap(*this, 64, 32, {3, 0, 5, 2, 23});
+    Send(R(138).L({0xFFFFFFFF}, 64));
+    EXPECT_EQ(m.bits, start);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("138"), std::string::npos);
+    // A refused header ends a transfer in progress; its chunks go nowhere.
+    Send(R(139).U(32).U(16).U(8));
+    Send(R(139).U(31).U(16).U(8));
+    Send(R(138).L({0x02050003, 0x17}, 64));
+    EXPECT_EQ(m.bits, start);
+
+    // Marks: 3 x 3 around the point, clipped to the map; outside it nothing.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(140).U(0).U(0));
+    EXPECT_EQ(m.bits[0], 0xE0u | 0x3u);  // row 0: columns 0, 1
+    EXPECT_EQ(m.bits[2], 0x3u);          // row 1
+    EXPECT_EQ(m.bits[4], 0u);            // row 2 untouched
+    Send(R(140).U(63).U(31));
+    EXPECT_EQ(m.bits[61], 0xC0000000u);  // row 30, columns 62, 63
+    EXPECT_EQ(m.bits[63], 0xC0000000u);  // row 31
+    Send(R(140).U(32).U(5));             // across a word boundary: columns 31 to 33
+    for (uint32_t row : {4u, 5u, 6u}) {
+        EXPECT_EQ(m.bits[2 * row], 0x80000000u) << row;
+        EXPECT_EQ(m.bits[2 * row + 1], 0x3u) << row;
+    }
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x8d, 0x8d, 0x8d}));
+    std::vector<uint32_t> marked = m.bits;
+    for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {64, 0}, {0, 32}, {INT32_MIN, 5}}) {
+        Send(R(140).U((uint32_t)x).U((uint32_t)y));
+    }
+    EXPECT_EQ(m.bits, marked);
+    EXPECT_EQ(g_log.size(), 5u);
+    EXPECT_EQ(g_notes.size(), 3u);
+    EXPECT_EQ(CharCliExploredMapGet(32, 5), 1);
+    EXPECT_EQ(CharCliExploredMapGet(34, 5), 0);
+    EXPECT_EQ(CharCliExploredMapGet(64, 0), 0);
+
+    // Size 0 decodes at once: an empty map of the new size.
+    Send(R(139).U(32).U(32).U(0));
+    EXPECT_EQ(m.bits, std::vector<uint32_t>(32, 0));
+    EXPECT_FALSE(m.receiving);
+    // The explored map outlives a reset.
+    Send(R(140).U(3).U(3));
+    CharCliReset();
+    EXPECT_EQ(CharCliExploredMapGet(3, 3), 1);
+}
+
+void SendMap(CharCliStores& t, uint32_t w, uint32_t h, const std::vector<uint8_t>& stream, uint32_t chunkWords) {
+    struct Access : CharCliStores {
+        static void Do(CharCliStores& t, const R& r) { (t.*(&Access::Send))(r); }
+    };
+    Access::Do(t, R(139).U(w).U(h).U((uint32_t)stream.size()));
+    std::vector<uint8_t> padded = stream;
+    padded.resize((padded.size() + 3) / 4 * 4, 0);
+    for (size_t at = 0; at < padded.size(); at += 4 * chunkWords) {
+        std::vector<uint32_t> words;
+        for (size_t i = at; i < padded.size() && i < at + 4 * chunkWords; i += 4) {
+            uint32_t v;
+            std::memcpy(&v, &padded[i], 4);
+            words.push_back(v);
+        }
+        Access::Do(t, R(138).L(words, 64));
+    }
+}
+
+// ---- quests, markers, missions, notices
+
+std::vector<uint32_t> QuestNote(uint32_t id, float x, float y, uint32_t plane, uint32_t map, uint32_t flags) {
+    return {id, B(x), B(y), plane, 0, map, flags};
+}
+
+TEST_F(CharCliStores, QuestLogFollowsTheServerAndRefusesAbsentQuests) {
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"b", 8).S(u"c", 8).U(7));
+    CharCliQuestRecord* q = CharCliQuestFind(12);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->name, u"Rats");
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    EXPECT_EQ(Last(0x148)->words, QuestNote(12, 1.5f, -2, 3, 44, 0x10));
+    // Again: the texts and point change, the flags stay those of the insert.
+    Send(R(73).U(12).F(4).F(5).U(1).U(45).U(0x22).S(u"Rats2", 8).S(u"", 8).S(u"", 8).U(8));
+    EXPECT_EQ(q->flags, 0x10u);
+    EXPECT_EQ(q->name, u"Rats2");
+    EXPECT_EQ(Last(0x148)->words, QuestNote(12, 4, 5, 1, 45, 0x10));
+    // 80: no marker point; its flags replace the record's.
+    Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    EXPECT_EQ(Last(0x148)->words, QuestNote(5, kInf, kInf, 0, CHARCLI_NO_MAP, 0x40));
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    Send(R(80).U(12).U(0x2).S(u"Rats3", 8).S(u"", 8).S(u"", 8).U(1));
+    q = CharCliQuestFind(12);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->flags, 0x2u);
+    EXPECT_EQ(q->map, CHARCLI_NO_MAP);
+
+    // Details and marker points.
+    Send(R(84).U(5).S(u"early", 128));  // details not sent yet: nothing
+    EXPECT_EQ(Last(0x149), nullptr);
+    Send(R(76).U(5).S(u"Kill them", 128).S(u"all", 128));
+    EXPECT_EQ(CharCliQuestFind(5)->flags, 0x41u);
+    EXPECT_EQ(CharCliQuestFind(5)->desc, u"Kill them");
+    Send(R(84).U(5).S(u"most", 128));
+    EXPECT_EQ(CharCliQuestFind(5)->desc2, u"most");
+    EXPECT_EQ(Last(0x149)->words, QuestNote(5, kInf, kInf, 0, CHARCLI_NO_MAP, 0x41));
+    Send(R(77).U(5).F(9).F(8).U(2).U(50));
+    EXPECT_EQ(Last(0x14e)->words, QuestNote(5, 9, 8, 2, 50, 0x43));
+    g_notes.clear();
+    Send(R(81).U(5).F(1).F(1).U(0).U(51));  // not the active quest: stored, no note
+    EXPECT_EQ(CharCliQuestFind(5)->map, 51u);
+    EXPECT_TRUE(g_notes.empty());
+    Send(R(83).U(5).F(2).F(2).U(0).U(52));
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+    EXPECT_EQ(Last(0x14d)->words, QuestNote(5, 2, 2, 0, 52, 0x43));
+    Send(R(81).U(5).F(3).F(3).U(0).U(53));
+    EXPECT_EQ(Last(0x14b)->words, QuestNote(5, 3, 3, 0, 53, 0x43));
+
+    // Messages about quests the log does not hold, and 80 claiming details,
+    // are logged with their code and change nothing.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(76).U(99).S(u"x", 128).S(u"y", 128));
+    Send(R(84).U(99).S(u"x", 128));
+    Send(R(77).U(99).F(0).F(0).U(0).U(1));
+    Send(R(81).U(99).F(0).F(0).U(0).U(1));
+    Send(R(83).U(99).F(0).F(0).U(0).U(1));
+    Send(R(80).U(98).U(0x1).S(u"Lie", 8).S(u"", 8).S(u"", 8).U(1));
+    EXPECT_TRUE(g_notes.empty());
+    ASSERT_EQ(g_log.size(), 6u);
+    EXPECT_NE(g_log[0].find("message 76"), std::string::npos) << g_log[0];
+    EXPECT_NE(g_log[5].find("message 80"), std::string::npos) << g_log[5];
+    EXPECT_EQ(CharCliQuestFind(98), nullptr);
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+
+    // Removal; 74 also marks the quest completed.
+    Send(R(74).U(5));
+    EXPECT_EQ(CharCliQuestFind(5), nullptr);
+    EXPECT_EQ(CharCliGet()->quests->active, 0u);
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->quests->completed, 5), 1);
+    Send(R(82).U(77));  // absent: only the note
+    EXPECT_EQ(Last(0x14c)->wparam, 77u);
+    EXPECT_NE(CharCliQuestFind(12), nullptr);
+    Send(R(75).L({0, 0x10, 0, 0}, 64));
+    EXPECT_EQ(CharCliGet()->quests->completed, (CharCliBits{0, 0x10}));
+    // A reset empties the log and keeps the completed quests.
+    CharCliReset();
+    EXPECT_EQ(CharCliQuestFind(12), nullptr);
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->quests->completed, 36), 1);
+}
+
+TEST_F(CharCliStores, MarkersMissionsNoticesAndEntries) {
+    CharCliQuestStore& s = *CharCliGet()->quests;
+    Send(R(141).U(3).F(1).F(2).U(4).U(0xFE).U(5).U(6).S(u"Camp", 8));
+    ASSERT_EQ(s.markers.size(), 4u);
+    EXPECT_EQ(s.markers[3].a, (uint32_t)-2);
+    EXPECT_EQ(s.markers[3].text, u"Camp");
+    EXPECT_EQ(s.markers[1].id, 0u);
+    Send(R(144).U(3).U(9));
+    Send(R(145).U(3).U(10));
+    EXPECT_EQ(s.markers[3].a, 9u);
+    EXPECT_EQ(s.markers[3].c, 10u);
+    g_notes.clear();
+    Send(R(144).U(1).U(9));  // slot 1 holds no marker
+    Send(R(145).U(50).U(9));
+    Send(R(143).U(2));
+    EXPECT_TRUE(g_notes.empty());
+    Send(R(143).U(3));
+    EXPECT_EQ(s.markers[3].id, 0u);
+    EXPECT_EQ(s.markers[3].text, u"");
+    EXPECT_EQ(Last(0x8e)->wparam, 3u);
+    g_log.clear();
+    Send(R(141).U(CHARCLI_MAX_MARKER + 1).F(0).F(0).U(0).U(0).U(0).U(0).S(u"", 8));
+    EXPECT_EQ(s.markers.size(), 4u);
+    EXPECT_EQ(g_log.size(), 1u);
+
+    // Mission pairs.
+    Send(R(150).U(40).U(1));
+    EXPECT_EQ(s.missions[0], (CharCliBits{0, 0x100}));
+    EXPECT_TRUE(s.missions[1].empty());
+    Send(R(150).U(40).U(0));
+    EXPECT_TRUE(s.missions[0].empty());
+    Send(R(150).U(3).U(4 | 2));
+    EXPECT_EQ(s.missions[3], (CharCliBits{0x8}));
+    EXPECT_TRUE(s.missions[2].empty());
+    Send(R(154).U(33).U(1));
+    EXPECT_EQ(s.missions[4], (CharCliBits{0, 0x2}));
+    Send(R(149).L({1}, 32).L({}, 32).L({0, 2, 0}, 32).L({4}, 32).L({5, 0}, 32));
+    EXPECT_EQ(s.missions[0], (CharCliBits{1}));
+    EXPECT_TRUE(s.missions[1].empty());
+    EXPECT_EQ(s.missions[2], (CharCliBits{0, 2}));
+    EXPECT_EQ(s.missions[4], (CharCliBits{5}));
+    EXPECT_EQ(Last(0xc4)->wparam, 0u);
+
+    // Notices and quest-mission entries.
+    Send(R(186).S(u"First", 128).U(1));
+    Send(R(186).S(u"Second", 128).U(2));
+    ASSERT_EQ(s.notices.size(), 2u);
+    EXPECT_EQ(s.notices[1].text, u"Second");
+    Send(R(187));
+    EXPECT_TRUE(s.notices.empty());
+    Send(R(188).U(9).U(1).S(u"Escort", 128));
+    Send(R(188).U(4).U(0).S(u"Guard", 128));
+    g_notes.clear();
+    Send(R(188).U(9).U(5).S(u"Again", 128));  // present: unchanged, no note
+    EXPECT_TRUE(g_notes.empty());
+    ASSERT_EQ(s.entries.size(), 2u);
+    EXPECT_EQ(s.entries[0].id, 4u);
+    Send(R(189).U(9));
+    Send(R(190).U(4).S(u"Guard well", 128));
+    Send(R(189).U(10));
+    Send(R(190).U(10).S(u"x", 128));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x155, 0x156}));
+    EXPECT_EQ(CharCliQuestMissionFind(9)->value, 3u);
+    EXPECT_EQ(CharCliQuestMissionFind(9)->text, u"Escort");
+    EXPECT_EQ(CharCliQuestMissionFind(4)->text, u"Guard well");
+    Send(R(186).S(u"Third", 128).U(3));
+    CharCliGet()->lastReportedX = 5;
+    Send(R(172));
+    EXPECT_TRUE(s.notices.empty());
+    EXPECT_TRUE(s.entries.empty());
+    EXPECT_EQ(CharCliGet()->lastReportedX, kInf);
+    EXPECT_EQ(Last(0x13)->wparam, 0u);
+    // Mission sets outlive a reset; markers do not.
+    Send(R(141).U(2).F(1).F(2).U(4).U(1).U(5).U(6).S(u"Camp", 8));
+    CharCliReset();
+    EXPECT_TRUE(s.markers.empty());
+    EXPECT_EQ(s.missions[0], (CharCliBits{1}));
+}
+
+std::vector<uint32_t> g_files;
+void FileRequest(uint32_t count, const uint32_t* ids, uint32_t flags) {
+    for (uint32_t i = 0; i < count; ++i) g_files.push_back(ids[i]);
+    g_files.push_back(flags);
+}
+
+TEST_F(CharCliStores, FilesTheServerNamesAreRequestedOnceAndPointsAndCountsNoted) {
+    g_files.clear();
+    CharCliSetFileRequester(FileRequest);
+    Send(R(106).U(0x1234));
+    Send(R(106).U(0x99));
+    Send(R(106).U(0x1234));
+    CharCliSetFileRequester(nullptr);
+    EXPECT_EQ(g_files, (std::vector<uint32_t>{0x1234, 20, 0x99, 20}));
+    EXPECT_EQ(CharCliGet()->quests->requested, (std::vector<uint32_t>{0x99, 0x1234}));
+
+    Send(R(103).F(7).F(-7).U(2));
+    EXPECT_EQ(Last(0x9e)->words, (std::vector<uint32_t>{B(7), B(-7), 2, 0}));
+    EXPECT_EQ(CharCliGet()->serverMapX, 7.0f);
+    Send(R(185));
+    EXPECT_EQ(Last(0x145)->words, (std::vector<uint32_t>{0, 0, 1}));
+    Send(R(154).U(8).U(0));
+    EXPECT_EQ(Last(0xbf)->words, (std::vector<uint32_t>{8, 0}));
+}
+
+
+// ---- dialogs, collected lists, stats, titles, single notifications
+
+// Reads a payload while it is valid (during the broadcast).
+std::function<void(uint32_t code, uintptr_t payload)> g_deep;
+struct DeepGuard {
+    explicit DeepGuard(std::function<void(uint32_t, uintptr_t)> f) { g_deep = std::move(f); }
+    ~DeepGuard() { g_deep = nullptr; }
+};
+template <class T>
+T At(uintptr_t p, size_t offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(p) + offset, sizeof(T));
+    return v;
+}
+std::vector<uint32_t> WordsAt(const uint32_t* p, uint32_t n) { return p ? std::vector<uint32_t>(p, p + n) : std::vector<uint32_t>{}; }
+std::u16string TextAt(const char16_t* p) { return p ? std::u16string(p) : u"(null)"; }
+
+struct DialogSeen {
+    uint32_t              head[4];
+    std::vector<uint32_t> rest;  // the fields after the head that the case reads
+    std::u16string        text;
+};
+
+TEST_F(CharCliStores, DialogRecordsCarryThePartnerAndThePendingFlagOnce) {
+    std::vector<DialogSeen> seen;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != 0xb2) return;
+        DialogSeen d{};
+        std::memcpy(d.head, reinterpret_cast<const void*>(p), 16);
+        switch (d.head[0]) {
+        case 1: {  // message 198
+            struct P { uint32_t h[4]; float scale; uint32_t count; const uint32_t* words; const char16_t* text; uint32_t first; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.words, r.count);
+            d.rest.push_back(r.first);
+            d.rest.push_back(B(r.scale));
+            d.text = TextAt(r.text);
+            break;
+        }
+        case 10: {  // message 204
+            struct P { uint32_t h[4]; uint32_t count; const uint32_t* pairs; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.pairs, 2 * r.count);
+            break;
+        }
+        case 5: {  // message 203
+            struct P { uint32_t h[4]; uint32_t a, count; const uint32_t* words; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            d.rest = WordsAt(r.words, r.count);
+            d.rest.insert(d.rest.begin(), r.a);
+            break;
+        }
+        case 12: d.rest = {At<uint32_t>(p, 16), At<uint32_t>(p, 20), At<uint32_t>(p, 24)}; break;
+        default: d.rest = {At<uint32_t>(p, 16), At<uint32_t>(p, 20)}; break;  // 201
+        }
+        seen.push_back(d);
+    });
+    AddControlled(5);
+    AddAgent(40, CHARCLI_NPC_ID_BASE + 1, 10, 0);
+    Send(R(197).U(40));
+    EXPECT_EQ(CharCliDialogAgent(), 40u);
+    EXPECT_EQ(CharCliDialogPending(), 1u);
+    Send(R(206).U(11).U(1).U(2).U(3));  // kind 11: nothing, the flag stays
+    EXPECT_TRUE(seen.empty());
+    Send(R(201).U(2).U(7).U(8));
+    Send(R(201).U(2).U(9).U(10));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(seen[0].head, seen[0].head + 4), (std::vector<uint32_t>{2, 40, 0, 1}));
+    EXPECT_EQ(seen[0].rest, (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(seen[1].head[3], 0u);  // cleared after the first record
+    // 198 hands out list A: its first word apart, the rest as a list.
+    Send(R(132).L({100, 101, 102}, 16));
+    Send(R(198).U(1).S(u"Hello", 122));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].rest, (std::vector<uint32_t>{101, 102, 100, B(1.0f)}));
+    EXPECT_EQ(seen[2].text, u"Hello");
+    EXPECT_EQ(CharCliGet()->wordsA.count, 0u);
+    // Without list A the record cannot be built: logged, nothing sent.
+    g_log.clear();
+    Send(R(198).U(1).S(u"Again", 122));
+    EXPECT_EQ(seen.size(), 3u);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("198"), std::string::npos);
+    // 204 kind 10 splits each word into {low 31 bits, top bit}; another
+    // kind only empties the list.
+    Send(R(216).L({0x80000005, 7}, 8));
+    Send(R(204).U(10));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].rest, (std::vector<uint32_t>{5, 1, 7, 0}));
+    Send(R(132).L({1}, 16));
+    Send(R(204).U(9));
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(CharCliGet()->wordsA.count, 0u);
+    Send(R(132).L({4, 5}, 16));
+    Send(R(203).U(5).U(77));
+    EXPECT_EQ(seen[4].rest, (std::vector<uint32_t>{77, 4, 5}));
+    Send(R(206).U(12).U(1).U(0xFF).U(3));
+    EXPECT_EQ(seen[5].rest, (std::vector<uint32_t>{1, (uint32_t)-1, 3}));
+    // Not dialog records: the flag is left alone.
+    Send(R(197).U(40));
+    Send(R(199).U(1).U(2));
+    Send(R(205).U(3));
+    Send(R(207).U(4).U(5));
+    EXPECT_EQ(CharCliDialogPending(), 1u);
+}
+
+TEST_F(CharCliStores, CollectedListsGoOutTogetherAndUnequalPairsAreRefused) {
+    struct Seen { uint32_t code; std::vector<uint32_t> a, b; };
+    std::vector<Seen> seen;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code == 0xb6) {
+            struct P { uint32_t a, count; const uint32_t *wa, *wb; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.wa, r.count), WordsAt(r.wb, r.count)});
+        } else if (code == 0x52) {
+            struct P { uint32_t countB; const uint32_t* wb; uint32_t countA; const uint32_t* wa; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.wa, r.countA), WordsAt(r.wb, r.countB)});
+        } else if (code == 0x151) {
+            struct P { const char16_t* text; uint32_t count; const uint32_t* entries; uint32_t a; };
+            const P& r = *reinterpret_cast<const P*>(p);
+            seen.push_back({code, WordsAt(r.entries, 8 * r.count), {r.a}});
+        }
+    });
+    Send(R(132).L({1, 2}, 16));
+    Send(R(225).U(2).L({10}, 16));  // kind 2: list B
+    g_log.clear();
+    Send(R(134).U(0));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(CharCliGet()->wordsA.count + CharCliGet()->wordsB.count, 0u);
+    Send(R(225).U(0).L({3}, 16));
+    Send(R(217).L({30}, 4));
+    Send(R(134).U(0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].a, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(seen[0].b, (std::vector<uint32_t>{30}));
+    Send(R(216).L({5}, 8));
+    Send(R(250).L({50, 51}, 16));
+    Send(R(213));
+    EXPECT_EQ(seen[1].a, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(seen[1].b, (std::vector<uint32_t>{50, 51}));
+    EXPECT_EQ(CharCliGet()->wordsB.count, 0u);
+    Send(R(153).U(1).U(2).U(3).U(4));
+    Send(R(153).U(0xFF).U(6).U(7).U(8));
+    Send(R(152).U(9).S(u"List", 128));
+    EXPECT_EQ(seen[2].a, (std::vector<uint32_t>{1, 2, 3, 4, 0, 0, 0, 0, (uint32_t)-1, 6, 7, 8, 0, 0, 0, 0}));
+    EXPECT_EQ(seen[2].b, (std::vector<uint32_t>{9}));
+    EXPECT_TRUE(CharCliGet()->dialogs->entries.empty());
+}
+
+TEST_F(CharCliStores, StatGainsAreShownAndNotifiedOnceWhenTheViewsCatchUp) {
+    // 234: a pair going from 0 is set quietly, a shown value that changes notifies.
+    auto stats = [](std::initializer_list<std::pair<uint32_t, int32_t>> set) {
+        R r(234);
+        int32_t v[15] = {};
+        for (auto [i, x] : set) v[i] = x;
+        for (int32_t x : v) r.U((uint32_t)x);
+        return r;
+    };
+    Send(stats({{2, 7}}));
+    EXPECT_TRUE(g_notes.empty());
+    Send(stats({{2, 8}}));
+    ASSERT_EQ(Codes(), (std::vector<uint32_t>{0x66}));
+    EXPECT_EQ(g_notes[0].wparam, 2u);
+
+    AddControlled(5);
+    g_notes.clear();
+    AvPlaceholderCalls().clear();
+    AvPlaceholderHoldDeferred(true);
+    Send(R(239).U(4).U(3));
+    Send(R(239).U(4).U(2));
+    Send(R(239).U(0).U(50));
+    Send(R(239).U(3).U(6));
+    Send(R(239).U(1).U((uint32_t)-4));  // a loss: no floating gain, still notified
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliGetStat(4), 5);
+    EXPECT_EQ(CharCliGetStat(1), -4);
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"ShowGain 5 50", "ShowStatGain 5 1 6"}));
+    AvPlaceholderHoldDeferred(false);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x66, 0x66, 0x66, 0x66}));
+    std::vector<uintptr_t> which;
+    for (const Note& n : g_notes) which.push_back(n.wparam);
+    EXPECT_EQ(which, (std::vector<uintptr_t>{0, 1, 3, 4}));
+    g_log.clear();
+    g_notes.clear();
+    Send(R(239).U(15).U(1));
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_TRUE(g_notes.empty());
+
+    // Stat 9 also posts a chat line on channel 10 with its value and its band.
+    struct { int32_t value; uint32_t band; } bands[] = {{10, 5}, {11, 10}, {15, 10}, {16, 15}};
+    for (auto [value, band] : bands) {
+        CommCliPlaceholderLines().clear();
+        Send(R(239).U(9).U((uint32_t)(value - CharCliGetStat(9))));
+        ASSERT_EQ(CommCliPlaceholderLines().size(), 1u) << value;
+        EXPECT_EQ(CommCliPlaceholderLines()[0].channel, 10u);
+        const TextWord* want = TextEncodeIdArgs(84410, (uint32_t)TEXT_PARAM_NUM1, (uint32_t)value,
+                                                (uint32_t)TEXT_PARAM_NUM2, band, (uint32_t)TEXT_PARAM_END);
+        std::vector<uint16_t> w;
+        for (; *want; ++want) w.push_back(*want);
+        EXPECT_EQ(CommCliPlaceholderLines()[0].text, w) << value;
+    }
+    CharCliReset();
+    EXPECT_EQ(CharCliGetStat(9), 0);
+}
+
+TEST_F(CharCliStores, TitlesVisibilityAndCharacterWords) {
+    R t(247);
+    t.U(2);
+    for (uint32_t i = 0; i < 8; ++i) t.U(10 + i);
+    Send(t.S(u"A", 8).S(u"", 8));
+    EXPECT_EQ(Last(0x65)->wparam, 2u);
+    g_notes.clear();
+    Send(R(246).U(2).U(99));  // no text B: nothing
+    Send(R(246).U(7).U(99));  // no track
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliTitleTrack(2)->words[1], 11u);
+    R t2(247);
+    t2.U(2);
+    for (uint32_t i = 0; i < 8; ++i) t2.U(10 + i);
+    Send(t2.S(u"A", 8).S(u"B", 8));
+    Send(R(246).U(2).U(99));
+    EXPECT_EQ(CharCliTitleTrack(2)->words[1], 99u);
+    Send(R(244).U(3).U(2).U(5).S(u"Hero", 8));
+    EXPECT_EQ(CharCliTitleRank(3)->name, u"Hero");
+    EXPECT_EQ(CharCliTitleRank(3)->rank, 5u);
+    g_log.clear();
+    Send(R(244).U(CHARCLI_MAX_TITLE + 1).U(2).U(5).S(u"Big", 8));
+    EXPECT_EQ(g_log.size(), 1u);
+
+    CharCliGet()->dialogs->equipVisibility = 0x21;
+    Send(R(240).U(0x10).U(0x30));
+    EXPECT_EQ(CharCliGet()->dialogs->equipVisibility, 0x11u);
+    for (uint32_t code = 235; code <= 238; ++code) Send(R(code).U(code * 2));
+    EXPECT_EQ(Codes().back(), 0x6au);
+    CharCliReset();
+    EXPECT_EQ(CharCliTitleTrack(2), nullptr);
+    EXPECT_EQ(CharCliTitleRank(3)->name, u"Hero");
+    const uint32_t* w = CharCliGet()->dialogs->charWords;
+    EXPECT_EQ((std::vector<uint32_t>{w[0], w[1], w[2], w[3]}), (std::vector<uint32_t>{0, 0, 0, 476}));
+    EXPECT_EQ(CharCliGet()->dialogs->equipVisibility, 0u);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> g_prefs;
+void PrefValue(uint32_t i, uint32_t v) { g_prefs.push_back({i, v}); }
+void PrefFlag(uint32_t i, uint32_t v) { g_prefs.push_back({1000 + i, v}); }
+
+TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
+    CharCliGet()->unlocks->bits = {0, 0x4};  // skill 34 unlocked
+    struct Case {
+        R                     msg;
+        uint32_t              code;
+        std::vector<uint32_t> words;  // the payload's words
+    } cases[] = {
+        {R(69).U(1).U(2), 0x70, {1, 2}},
+        {R(70).U(1).U(2).U(3), 0x72, {1, 2, 3}},
+        {R(71).U(1).U(2).F(3).F(4).U(5), 0x73, {1, 2, B(3), B(4), 5, 0}},
+        {R(107).U(0xFB).U(9), 0x34, {9, B(-5 * 0.2f)}},
+        {R(123).U(4), 0xdf, {4}},
+        {R(130).U(7).U(34), 0xa2, {34, 7, 1}},
+        {R(130).U(7).U(35), 0xa2, {35, 7, 0}},
+        {R(131).U(7).U(0).U(3), 0x40, {7, 1, 2}},
+        {R(131).U(7).U(2).U(9), 0x42, {7, 9}},
+        {R(147).U(0xFFFE0003).U(6), 0x9c, {3, (uint32_t)-2, 6}},
+        {R(148).U(8).U(1), 0x46, {8, 1}},
+        {R(148).U(8).U(2), 0x46, {8, 2}},
+        {R(199).U(0xFF).U(2), 0xb3, {(uint32_t)-1, 2}},
+        {R(207).U(4).U(5), 0xb9, {15, 4, 5}},
+        {R(248).U(1).U(2), 0xba, {1, 2}},
+        {R(253).U(3).U(4), 0x6c, {3, 4}},
+        {R(112).U(0x80), 0x35, {(uint32_t)-128}},
+    };
+    std::vector<uint32_t> got;
+    uint32_t want = 0;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != want) return;
+        for (size_t i = 0; i < got.size(); ++i) got[i] = At<uint32_t>(p, 4 * i);
+    });
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        want = c.code;
+        got.assign(c.words.size(), 0xDEAD);
+        g_notes.clear();
+        Send(c.msg);
+        ASSERT_EQ(Codes(), (std::vector<uint32_t>{c.code}));
+        EXPECT_EQ(got, c.words);
+    }
+    // One tag per agent.
+    ASSERT_EQ(CharCliGet()->agentTags.count, 1u);
+    EXPECT_EQ(CharCliGet()->agentTags[0].value, 2u);
+
+    // Records with an optional entry: {0, n, pointer to {4, a, c, b}}.
+    struct Entry { uint32_t code; std::vector<uint32_t> head, entry; };
+    Entry seen{};
+    DeepGuard g2([&](uint32_t code, uintptr_t p) {
+        if (code != 0x150 && code != 0x152 && code != 0x153) return;
+        struct P { uint32_t zero, n; const uint32_t* entry; uint32_t g, f; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        seen = {code, {r.zero, r.n}, WordsAt(r.entry, 4)};
+        if (code == 0x152) seen.head.insert(seen.head.end(), {r.g, r.f});
+    });
+    Send(R(108).U(1).U(2).U(3));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 1, 3, 2}));
+    Send(R(108).U(0).U(0).U(0));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(seen.entry.empty());
+    Send(R(151).U(6).U(1).U(0).U(9).U(0));  // a and c 0: no entry; G from g, F from f
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 0, 1, 2}));
+    Send(R(151).U(3).U(4).U(1).U(9).U(0));
+    EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 1, 0, 3}));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 1, 0, 9}));
+    Send(R(252).U(40).U(5).U(6));
+    EXPECT_EQ(seen.entry, (std::vector<uint32_t>{4, 5, 0, 6}));
+    EXPECT_EQ(CharCliBitGet(CharCliGet()->dialogs->bits251, 40), 1);
+    Send(R(251).L({1, 0}, 32));
+    EXPECT_EQ(CharCliGet()->dialogs->bits251, (CharCliBits{1}));
+
+    // 146: each word as two signed halves.
+    std::vector<int32_t> pairs;
+    DeepGuard g3([&](uint32_t code, uintptr_t p) {
+        if (code != 0x9b) return;
+        struct P { uint32_t a, b, count; const int32_t* pairs; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        pairs.assign(r.pairs, r.pairs + 2 * r.count);
+    });
+    Send(R(146).U(1).U(2).L({0xFFFF0001, 0x0002FFFF}, 16));
+    EXPECT_EQ(pairs, (std::vector<int32_t>{1, -1, -1, 2}));
+
+    // 122 with flag bit 0x10000000 is refused.
+    g_notes.clear();
+    g_log.clear();
+    Send(R(122).U(0x10000000).S(u"x", 8).U(1).U(2).U(3));
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(g_log.size(), 1u);
+    std::vector<uint32_t> notice;
+    DeepGuard g4([&](uint32_t code, uintptr_t p) {
+        if (code != 0xde) return;
+        struct P { uint32_t flags; const char16_t* text; uint32_t a, time, b; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        notice = {r.flags, r.a, r.time, r.b, (uint32_t)TextAt(r.text).size()};
+    });
+    Send(R(122).U(2).S(u"abc", 8).U(3).U(4).U(5));
+    EXPECT_EQ(notice, (std::vector<uint32_t>{2, 4, 3500, 5, 3}));
+
+    // 224 sets the preferences the server names.
+    g_prefs.clear();
+    static const CharCliPrefHooks hooks{PrefValue, PrefFlag};
+    CharCliSetPrefHooks(&hooks);
+    g_notes.clear();
+    Send(R(224).U(8).U(3));
+    CharCliSetPrefHooks(nullptr);
+    EXPECT_EQ(g_prefs, (std::vector<std::pair<uint32_t, uint32_t>>{
+                           {34, 3}, {35, 20}, {1073, 1}, {1074, 1}, {1075, 1}, {1076, 1}, {1077, 1}}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x61, 0x5e}));
+    EXPECT_EQ(g_notes[0].wparam, 3u);
+}
+
+
+// ---- observer focus ranking
+
+TEST_F(CharCliStores, ObserverRanksSidesByCharactersNearTheFocusEveryFiveSeconds) {
+    std::vector<std::vector<uint32_t>> ranks;
+    DeepGuard g([&](uint32_t code, uintptr_t p) {
+        if (code != 0x10b) return;
+        struct P { uint32_t count; const uint32_t* tags; };
+        const P& r = *reinterpret_cast<const P*>(p);
+        ranks.push_back(WordsAt(r.tags, r.count));
+    });
+    CharCliContext* c = CharCliGet();
+    // Players (with agents) on sides 7 and 9; side 4's player has no valid agent.
+    auto player = [&](uint32_t number, AgentId agent, uint32_t side, float x, float y) {
+        AddAgent(agent, CHARCLI_PLAYER_ID_BASE + number, x, y);
+        AgGet(AG_TABLE_CLIENT, agent)->allegiance = side;
+        c->players.Grow(number)->agent = agent;
+    };
+    AvSetTargetAgent(0);
+    // No focus yet: nothing is broadcast or scheduled.
+    CharCliObserverUpdate();
+    EXPECT_TRUE(ranks.empty());
+    EXPECT_EQ(c->observer->timerFlags, 0u);
+
+    player(1, 10, 7, 0, 0);      // 0 away
+    player(2, 11, 7, 1250, 0);   // 1
+    player(3, 12, 7, 1500, 0);   // 0.5
+    player(4, 13, 9, 0, 2500);   // 0.25
+    player(5, 14, 9, 100, 0);    // 1
+    player(6, 15, 9, 0, 100);    // 1
+    c->players.Grow(8)->agent = 999;  // not in the world: no side
+    // Side 7: 2.5, side 9: 2.25.
+    Send(R(141).U(2).F(0).F(0).U(0).U(0).U(0).U(0).S(u"Flag", 8));
+    Send(R(174).U(2).U(0));
+    ASSERT_EQ(ranks.size(), 1u);
+    EXPECT_EQ(ranks[0], (std::vector<uint32_t>{7, 9}));
+    const std::vector<CharCliSideScore>& sides = c->observer->sides;
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_EQ(sides[0].allegiance, 7u);  // kept in allegiance order
+    EXPECT_FLOAT_EQ(sides[0].score, 2.5f);
+    EXPECT_FLOAT_EQ(sides[1].score, 2.25f);
+    // Focus on a side-9 agent: 100 for it puts its side first.
+    Send(R(173).U(13).U(0));
+    ASSERT_EQ(ranks.size(), 2u);
+    EXPECT_EQ(ranks[1], (std::vector<uint32_t>{9, 7}));
+    EXPECT_EQ(c->observer->focusMarker, 0u);
+
+    // Every five seconds on the server clock, as long as the focus exists.
+    Send(R(31).U(4999));
+    EXPECT_EQ(ranks.size(), 2u);
+    Send(R(31).U(1));
+    EXPECT_EQ(ranks.size(), 3u);
+    Send(R(31).U(5000));
+    EXPECT_EQ(ranks.size(), 4u);
+
+    // Equal scores: the smaller allegiance tag first, update after update.
+    // Around a far marker side 7 has two far characters (0.5), side 9 four
+    // (1) and side 11 one at the marker (1): 9 and 11 tie.
+    AgGet(AG_TABLE_CLIENT, 12)->allegiance = 9;
+    Send(R(141).U(3).F(4000).F(4000).U(0).U(0).U(0).U(0).S(u"Far", 8));
+    player(7, 16, 11, 4000, 4000);
+    ranks.clear();
+    Send(R(174).U(3).U(0));
+    Send(R(31).U(5000));
+    Send(R(31).U(5000));
+    ASSERT_EQ(ranks.size(), 3u);
+    for (const auto& r : ranks) EXPECT_EQ(r, (std::vector<uint32_t>{9, 11, 7}));
+
+    // A reset stops the ranking.
+    CharCliReset();
+    ranks.clear();
+    Send(R(31).U(5000));
+    EXPECT_TRUE(ranks.empty());
+    EXPECT_TRUE(c->observer->sides.empty());
+}
+
+
+// A session of the quest, map, dialog, title and observer messages in one
+// stream; with CHARCLI_SEED_DIR set it writes the fuzz target's seeds.
+TEST_F(CharCliStores, AQuestMapAndDialogSessionDecodesAsOneStream) {
+    AddControlled(5);
+    std::vector<R> msgs = {
+        R(73).U(12).F(1).F(2).U(0).U(44).U(0).S(u"Q", 8).S(u"", 8).S(u"", 8).U(1),
+        R(76).U(12).S(u"d", 128).S(u"e", 128), R(77).U(12).F(3).F(4).U(0).U(45), R(83).U(12).F(3).F(4).U(0).U(45),
+        R(80).U(13).U(0).S(u"R", 8).S(u"", 8).S(u"", 8).U(1), R(74).U(13), R(75).L({1, 2}, 64),
+        R(141).U(2).F(0).F(0).U(0).U(1).U(2).U(3).S(u"M", 8), R(144).U(2).U(4), R(149).L({1}, 32).L({}, 32)
+            .L({}, 32).L({}, 32).L({2}, 32), R(150).U(40).U(5), R(154).U(3).U(1),
+        R(139).U(32).U(32).U(9), R(138).L({0x02050003, 0x00020017, 0x1f}, 64), R(140).U(3).U(3),
+        R(186).S(u"N", 128).U(1), R(188).U(9).U(1).S(u"E", 128), R(189).U(9), R(172),
+        R(197).U(5), R(132).L({1, 2}, 16), R(198).U(1).S(u"Hi", 122), R(201).U(2).U(1).U(2),
+        R(217).L({3, 4}, 4), R(216).L({5, 6}, 8), R(134).U(0), R(153).U(1).U(2).U(3).U(4), R(152).U(0).S(u"L", 128),
+        R(239).U(4).U(2), R(247).U(1).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).S(u"A", 8).S(u"B", 8),
+        R(246).U(1).U(5), R(244).U(1).U(1).U(2).S(u"T", 8), R(240).U(0x10).U(0x30), R(148).U(5).U(1),
+        R(173).U(5).U(0), R(174).U(2).U(0), R(108).U(1).U(2).U(3), R(122).U(0).S(u"x", 8).U(1).U(2).U(3),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    EXPECT_EQ(CharCliExploredMapGet(2, 2), 1);
+    EXPECT_EQ(CharCliExploredMapGet(0, 16), 1);  // the second band's first word
+    EXPECT_EQ(CharCliGetStat(4), 2);
+    EXPECT_EQ(CharCliTitleTrack(1)->words[1], 5u);
+    EXPECT_EQ(CharCliGet()->observer->focusMarker, 2u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("quest-session", 31, wire);
+        write("quest-session-pieces", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 29) bad[i] ^= 0x5A;
+        write("quest-corrupt", 12, bad);
     }
 }
 

@@ -6,7 +6,8 @@
 // current character, players, NPC definitions and agent records, and
 // corrupted copies of it; CharCliStoreMsg/corpus/ (the same target): a
 // session of the stores' messages (pools, pets, buffs, professions, scores,
-// attributes, skill bars).
+// attributes, skill bars), and quest-*: quests, markers, missions, the
+// explored map, dialogs, lists, stats, titles and the observer focus.
 #include <cstdint>
 #include <vector>
 
