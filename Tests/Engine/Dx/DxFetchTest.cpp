@@ -9,6 +9,7 @@
 #include "Base/rtl/Log.h"
 #include "Engine/Dx/DdiFvf.h"
 #include "Engine/Dx/DxBuffer.h"
+#include "Engine/Dx/DxDrawItems.h"
 #include "Engine/Dx/DxFvf.h"
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Tests/Engine/Dx/DxTestEngine.h"
@@ -311,6 +312,97 @@ TEST_F(DxFetch, DynamicGeometryIsWrittenEveryDraw) {
     EXPECT_EQ(out.vertexAlloc, nullptr);
     ASSERT_EQ(fetch.logs.size(), 1u);
     EXPECT_EQ(fetch.logs[0].rfind(u"Exception while outputting dynamic dynaset vertices", 0), 0u);
+}
+
+// A draw batch in memory: the batch record, then its nested records.
+class Batch {
+public:
+    Batch() { Put(DdiCmdDrawBatch{{sizeof(DdiCmdDrawBatch), DDI_DRAW_BATCH}, 0, 0}); }
+    template <class R>
+    Batch& Put(const R& r) {
+        const size_t at = m_words.size();
+        m_words.resize(at + sizeof(R) / 4);
+        std::memcpy(&m_words[at], &r, sizeof(R));
+        m_words[2 + 1] = uint32_t(4 * m_words.size());  // the batch's length
+        return *this;
+    }
+    Batch& Program(uint32_t id, uint32_t flags) {
+        return Put(DdiCmdDrawProgram{{sizeof(DdiCmdDrawProgram), DDI_DRAW_PROGRAM}, id, flags});
+    }
+    const DdiCmdDrawBatch* Get() const { return reinterpret_cast<const DdiCmdDrawBatch*>(m_words.data()); }
+
+private:
+    std::vector<uint32_t> m_words;
+};
+
+// The vertex-data ids of the items in drawing order.
+std::vector<uint32_t> DrawOrder() {
+    std::vector<uint32_t> ids;
+    for (int32_t i = DxDrawFirstItem(); i >= 0; i = DxDrawItems()[size_t(i)].next)
+        ids.push_back(DxDrawItems()[size_t(i)].draw->vertexDataId);
+    return ids;
+}
+
+TEST_F(DxFetch, ItemsOfOneGroupFollowEachOtherByVertexFormat) {
+    // Formats A, B, A, C, D, E (ids 1-6): three chains keep A, B, C; D and E share the fourth.
+    const Fvf formats[] = {FvfPosition, FvfPosition | FvfColor, FvfPosition, FvfPosition | FvfNormal,
+                           FvfPosition | FvfTexSet, FvfPosition | FvfNormal | FvfColor};
+    for (uint32_t i = 0; i < 6; ++i) AddSource(i + 1, formats[i], {0, 1, 2}, {0, 1, 2});
+    struct Case {
+        const char*           name;
+        std::vector<uint32_t> groupKeys;  // per draw
+        std::vector<uint32_t> order;
+    } cases[] = {
+        {"one group", {0, 0, 0, 0, 0, 0}, {1, 3, 2, 4, 5, 6}},
+        {"two groups", {0, 0, 5, 5, 5, 5}, {1, 2, 3, 4, 5, 6}},
+        {"a group per draw", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"group returns", {0, 0, 0, 7, 0, 0}, {1, 3, 2, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        Batch b;
+        b.Program(9, 0);
+        for (uint32_t i = 0; i < 6; ++i) {
+            DdiCmdDraw r = Draw(i + 1, i + 1);
+            r.groupKey = c.groupKeys[i];
+            b.Put(r);
+        }
+        DxDrawBuildItems(d, b.Get());
+        EXPECT_EQ(DrawOrder(), c.order) << c.name;
+        ASSERT_EQ(DxDrawItems().size(), 6u);
+        EXPECT_EQ(DxDrawItems()[0].format, DxFvfFromFvf(FvfPosition)) << c.name;
+        EXPECT_EQ(DxDrawItems()[0].program->programId, 9u) << c.name;
+    }
+}
+
+TEST_F(DxFetch, ItemsCarryTheRecordsInForceAndWhenTheShaderIsNeeded) {
+    AddSource(1, FvfPosition, {0, 1, 2}, {0, 1, 2});
+    Batch b;
+    b.Program(1, 0).Put(DdiCmdDrawTextures{{sizeof(DdiCmdDrawTextures), DDI_DRAW_TEXTURES}, 40, 0.5f});
+    DdiCmdDraw plain = Draw(1, 1), noFog = Draw(1, 1, 0x100);
+    b.Put(plain).Put(noFog).Program(2, 0x20000000).Put(plain);
+    struct Case {
+        uint32_t haze;
+        uint32_t useShader[3];
+    } cases[] = {{0, {0, 0, 1}}, {1, {1, 0, 1}}};
+    for (const Case& c : cases) {
+        d->hazeOn = c.haze;
+        DxDrawBuildItems(d, b.Get());
+        ASSERT_EQ(DxDrawItems().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(DxDrawItems()[i].useShader, c.useShader[i]) << c.haze << " " << i;
+            EXPECT_EQ(DxDrawItems()[i].textures->textureSetId, 40u);
+        }
+        EXPECT_EQ(DxDrawItems()[1].program->programId, 1u);
+        EXPECT_EQ(DxDrawItems()[2].program->programId, 2u);
+    }
+    // Only program and texture records: nothing to draw.
+    Batch none;
+    none.Program(1, 0).Put(DdiCmdDrawTextures{{sizeof(DdiCmdDrawTextures), DDI_DRAW_TEXTURES}, 40, 0.5f}).Program(2, 0);
+    EXPECT_DEATH(DxDrawBuildItems(d, none.Get()), "");  // a program record must be followed by a record
+    Batch empty;
+    DxDrawBuildItems(d, empty.Get());
+    EXPECT_TRUE(DxDrawItems().empty());
+    EXPECT_EQ(DxDrawFirstItem(), -1);
 }
 
 }  // namespace
