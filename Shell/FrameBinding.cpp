@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtGr.h"
+#include "Shell/Text.h"
 
 namespace {
 
@@ -24,4 +25,6 @@ void ShellBindFrameServices() {
     static const FrameEventServices services{Subscribe, Unsubscribe, EvtIsPlayback, EvtGetWindowSize, SetDevice,
                                              EvtBeginRelativeMouse};
     FrameSetEventServices(&services);
+    static const FrameTextServices text{TextDecodeAsync, TextCancelDecode};
+    FrameSetTextServices(&text);
 }

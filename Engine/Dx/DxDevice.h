@@ -142,6 +142,7 @@ struct DxDevice {
     int32_t    boundTextures[7];
     uint32_t   textureFormats;
     uint32_t   targetFormats;
+    struct DxShadDevice* shad;  // shaders, stage programs and lights (DxShadDevice.h)
 };
 
 // What other modules of the back end do at the device's turning points.

@@ -32,12 +32,7 @@ void DxPlaceholderReset() {
 
 uint32_t DxCmdPerfHud(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_HUD, d, c); }
 uint32_t DxCmdDrawBatch(DxDevice* d, const DdiCommand* c) { return Run(DDI_DRAW_BATCH, d, c); }
-uint32_t DxCmdSetLight(DxDevice* d, const DdiCommand* c) { return Run(DDI_LIGHT, d, c); }
 uint32_t DxCmdPerfGraph(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_GRAPH, d, c); }
-uint32_t DxCmdPrepareProgram(DxDevice* d, const DdiCommand* c) { return Run(DDI_PREPARE_PROGRAM, d, c); }
 
 void DxPerfHudReleaseGraph(DxDevice* d, uint32_t id) { Release(d, 7, id); }
-void DxProgramRelease(DxDevice* d, uint32_t id) { Release(d, 8, id); }
-void DxShaderReleasePixel(DxDevice* d, uint32_t id) { Release(d, 9, id); }
-void DxShaderReleaseVertex(DxDevice* d, uint32_t id) { Release(d, 10, id); }
 

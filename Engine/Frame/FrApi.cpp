@@ -17,7 +17,7 @@
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/PlaceholderCursor.h"
-#include "Engine/Frame/PlaceholderFont.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
 
@@ -98,6 +98,8 @@ void DestroyFrame(CFrame* f) {
     FrMouseTearDown(f);
     FrTipOnDestroy(f);
     FrTimerTearDown(f);
+    FrTextOnDestroy(f);
+    FrNonclientOnDestroy(f);
     CFrame* parent = f->relation.parent;
     FrRelationLeave(f);
     FrRectOnDestroy(f, parent);

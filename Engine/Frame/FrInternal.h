@@ -62,7 +62,8 @@ struct CCursor {
 };
 struct CFormBinding {
     int32_t controlIndex = -1;
-    int32_t form = -1;
+    int32_t form = -1;        // name hash of the form applied to the frame
+    bool    applied = false;  // a form was applied (any hash is a valid name)
 };
 struct CKeyBinding;
 struct CKeyDelivery;
@@ -70,8 +71,14 @@ struct CKeyboard {
     std::vector<CKeyBinding*>  bindings;   // this frame's bindings, capture entry included
     std::vector<CKeyDelivery*> pressed;    // deliveries of presses this frame got
 };
+struct CLayoutNode {
+    uint32_t childId;
+    uint32_t flags;
+    uint32_t reference;   // child id of the reference node, 0xFFFFFFFF = the node placed before
+    float    spec1[2], spec2[2];
+};
 struct CLayoutNodes {
-    Array<uint32_t> nodes{64};
+    std::vector<CLayoutNode> nodes;
 };
 struct CMouse {
     uint32_t mask = 0x11;   // FrameMouseMask
@@ -154,6 +161,16 @@ struct CFrame {
     uint32_t childLoops = 0;
     bool     destroyPending = false;
 };
+
+// A mouse event of the event system (types 28 to 33).
+struct CMouseEvent {
+    uint32_t button;   // the wheel amount for 33
+    uint32_t doubleClick;
+    float    x, y;     // fractions of the window, y upwards; +infinity: no position
+    uint32_t mask;     // buttons down after the change
+    uint32_t modifiers;
+};
+static_assert(sizeof(CMouseEvent) == 24, "mouse event layout");
 
 // --- id table (FrApi)
 // The slots indexed by id: the frame (live), null (free) or the marker
@@ -263,6 +280,10 @@ void     FrKeyReset();
 // --- content layers (FrContent)
 void FrContentOnCreate(CFrame* f);
 void FrContentOnDestroy(CFrame* f);
+
+// --- nonclient, text and cursors (FrNonclient, FrText, FrCursor)
+void FrNonclientOnDestroy(CFrame* f);
+void FrTextOnDestroy(CFrame* f);
 
 // --- render cache (FrCache)
 void     FrCacheInvalidateOrder();

@@ -15,21 +15,14 @@
 #include "Base/rtl/Log.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/PlaceholderCursor.h"
-#include "Engine/Frame/PlaceholderNonclient.h"
+#include "Engine/Frame/FrNonclient.h"
 
 using namespace IFrame;
 
 namespace {
 
 // The 24-byte payload of the mouse events.
-struct MouseEvent {
-    uint32_t button;   // the wheel amount for 33
-    uint32_t doubleClick;
-    float    x, y;     // fractions of the window, y upwards; +infinity: no position
-    uint32_t mask;     // buttons down after the change
-    uint32_t modifiers;
-};
-static_assert(sizeof(MouseEvent) == 24, "mouse event layout");
+using MouseEvent = IFrame::CMouseEvent;
 
 struct Press {
     uint32_t button;
@@ -222,6 +215,7 @@ void MoveHandling(const MouseEvent& e) {
         }
     } else {
         g_m.pointer = under;
+        FrameNonclientSetPointer(g_m.pointer);
         SwitchHover(hit.code == 1 ? under : 0);
         if (CFrame* f = FrameFromIdOrNull(g_m.hover)) {
             FrameMouseRecord r = Record(f, e, e.button, 1);
@@ -253,6 +247,7 @@ void OnPress(const MouseEvent& e) {
     }
     if (e.mask == (1u << e.button)) {
         g_m.pointer = ShownOrNone(hit.frame);
+        FrameNonclientSetPointer(g_m.pointer);
         SwitchHover(hit.code == 1 ? g_m.pointer : 0);
     }
     if (CFrame* f = FrameFromIdOrNull(g_m.hover)) {
@@ -348,7 +343,10 @@ void ReleaseSteps(CFrame* f) {
     if (g_m.drag.active && g_m.drag.source == id) FrameEndDrag();
     if (g_m.dropTarget == id) SwitchDrop(0);
     if (g_m.hover == id) SwitchHover(0);
-    if (g_m.pointer == id) g_m.pointer = 0;
+    if (g_m.pointer == id) {
+        g_m.pointer = 0;
+        FrameNonclientSetPointer(0);
+    }
 }
 
 }  // namespace
@@ -436,6 +434,7 @@ void FrMouseEvent(uint32_t type, uint32_t size, const void* payload) {
 void FrMouseReset() {
     std::free(g_m.drag.copy);
     g_m = MouseState{};
+    FrameNonclientReset();
 }
 
 }  // namespace IFrame

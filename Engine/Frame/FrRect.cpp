@@ -11,7 +11,8 @@
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
-#include "Engine/Frame/PlaceholderForm.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 
@@ -129,7 +130,7 @@ FrameSize Measure(CFrame* f, FrameSize avail) {
     FrDispatch(f, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
     if (!Live(id)) return {0, 0};
     if (answer[0] == 0 || answer[1] == 0) {
-        const FrameSize form = FrameFormGetSize(id, {aw, ah});
+        const FrameSize form = FrameFormGetDesignSize(id);
         if (answer[0] == 0) answer[0] = std::min(form.width, aw);
         if (answer[1] == 0) answer[1] = std::min(form.height, ah);
     }

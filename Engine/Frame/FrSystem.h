@@ -86,3 +86,17 @@ void  FrameResetAllRects();
 void  FrameRunTimers(float seconds);
 // Screen size in UI units from a window size in pixels (as the cycle does).
 void  FrameComputeScreen(uint32_t width, uint32_t height);
+
+// ---------------------------------------------------------------- text service
+// Decoding of encoded texts (zero-terminated 16-bit words) belongs to the
+// text service above the frame system; it binds decode and cancel here at
+// start-up. A decode completes later on the same thread with the user value
+// it was given; cancel drops every pending decode of (done, user). Unbound,
+// nothing is decoded.
+using FrameTextDoneProc = void (*)(uintptr_t user, const char16_t* text);
+struct FrameTextServices {
+    void* (*decode)(const uint16_t* encoded, FrameTextDoneProc done, uintptr_t user);
+    void  (*cancel)(FrameTextDoneProc done, uintptr_t user);
+};
+void FrameSetTextServices(const FrameTextServices* services);
+const FrameTextServices& FrameGetTextServices();

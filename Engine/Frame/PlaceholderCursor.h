@@ -13,6 +13,7 @@ struct FrameCursorTrace {
     uint32_t hidden;       // FrameCursorHide was called (replay start-up)
     float    x, y;         // last pointer position given
     FrameId  selected;     // frame whose cursor was last selected (0 = system cursor)
+    uint32_t systemIndex;  // last system cursor index set
     uint32_t updates, draws, adapts, detaches;
 };
 const FrameCursorTrace* FrameCursorGetTrace();
@@ -22,6 +23,7 @@ void FrameCursorShow(uint32_t value);
 void FrameCursorHide();
 void FrameCursorSetPosition(float x, float y);
 void FrameCursorSelect(FrameId frame);
+void FrameCursorSetSystemIndex(uint32_t index);
 void FrameCursorFrameUpdate();
 void FrameCursorDraw();
 void FrameCursorAdaptToScreen();
