@@ -158,9 +158,10 @@ TEST_F(DxDdi, BatchOfADeviceThatNeedsAResetIsSkippedWhole) {
 TEST_F(DxDdi, ReleasesGoByKindAndTextureRectsSkipALostDevice) {
     Create(1);
     for (uint32_t kind : {4u, 5u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(Exec(1, Rec(DDI_RELEASE_ID, {kind, 40 + kind})), 0u);
-    // Kinds 8, 9 and 10 reach the program and shader modules (their own tests).
+    // A release hook set by a test stands in for every module that keeps
+    // ids (the modules' own tests cover their releases).
     std::vector<std::pair<uint32_t, uint32_t>> expected;
-    for (uint32_t kind : {4u, 5u, 7u, 11u}) expected.push_back({kind, 40 + kind});
+    for (uint32_t kind : {4u, 5u, 7u, 8u, 9u, 10u, 11u}) expected.push_back({kind, 40 + kind});
     EXPECT_EQ(g_released, expected);
     for (uint32_t kind : {0u, 1u, 2u, 3u, 6u, 12u}) EXPECT_DEATH(Exec(1, Rec(DDI_RELEASE_ID, {kind, 1})), "does not keep");
     // Texture loads answer 0 whatever the handler says.
