@@ -417,8 +417,13 @@ struct DdiCallbackTable {
     // A view snapshot's view and projection matrices (device form, 4x4) and
     // its eye point in world space.
     void (*TransGetView)(uint32_t view, float viewOut[16], float projOut[16], Vec3* eye);  // 38
-    DdiUntypedFn TransGetDepthRows;                                                    // 39
-    DdiUntypedFn TransGetPartMatrices;                                                 // 40
+    // Per transform matrix j of a model's part, four floats: the third row of
+    // projection x view x matrix j (its dot product with (x, y, z, 1) is the
+    // depth of a model-space point).
+    const float* (*TransGetDepthRows)(uint32_t view, uint32_t model, uint32_t part);  // 39
+    // A model part's transform matrices (the engine's 3x4 form); the count is
+    // the number of matrix indices its geometry uses.
+    const GrTransMatrix* (*TransGetPartMatrices)(uint32_t model, uint32_t part);      // 40
     DdiUntypedFn TransGetPartMatrices44;                                               // 41
     DdiUntypedFn TransGetBumpMatrices;                                                 // 42
     DdiUntypedFn TransGetStageMatrices;                                                // 43

@@ -2,10 +2,13 @@
 #include "Engine/Dx/DxBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
+#include "Engine/Dx/DdiFvf.h"
 #include "Engine/Dx/DxDevice.h"
+#include "Engine/Dx/DxFvf.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Platform/Gfx/GfxD3D8.h"
 
@@ -298,4 +301,207 @@ void DxBufferSortTriangles(uint16_t* idx, uint32_t triangles, const float* depth
     });
     for (uint32_t n = 0; n < triangles; ++n)
         for (int j = 0; j < 3; ++j) idx[3 * n + j] = t[n].i[j];
+}
+
+// ------------------------------------------------------------------ fetchers
+
+namespace {
+
+bool               g_writeFailureLogged = false;
+std::vector<float> g_depths;  // per-vertex depths of the triangle sort, shared by all devices
+
+const DdiCallbackTable& Cb() { return *DxDdiCallbacks(); }
+
+void PerfAdd(uint32_t index, uint32_t value) {
+    if (Cb().PerfAddCounter) Cb().PerfAddCounter(index, value);
+}
+
+// Runs a fill callback; an exception thrown while writing into a locked
+// buffer is caught and the first one in the process is logged.
+template <class F>
+bool GuardedWrite(F&& fill, bool dynamic, bool dynaset, bool vertices, const void* p, uint32_t size) {
+    try {
+        fill();
+        return true;
+    } catch (...) {
+        if (!g_writeFailureLogged) {
+            g_writeFailureLogged = true;
+            LogMsgA(LOG_LEVEL_ERROR, "Exception while outputting %s %s %s to 0x%08x size %u.\n",
+                    dynamic ? "dynamic" : "static", dynaset ? "dynaset" : "geoset", vertices ? "vertices" : "indices",
+                    uint32_t(reinterpret_cast<uintptr_t>(p)), size);
+        }
+        return false;
+    }
+}
+
+constexpr uint32_t kSortFlags = 0x20000 | 0x40000 | 0x80000;
+
+void GrowCaches(DxDevice* d, const DdiCmdDraw* r) {
+    if (d->geosetCache.size() <= r->geometryId) d->geosetCache.resize(size_t(r->geometryId) + 1, DxGeosetCacheEntry{});
+    if (d->vertexDataCache.size() <= r->vertexDataId)
+        d->vertexDataCache.resize(size_t(r->vertexDataId) + 1, DxVertexDataCacheEntry{});
+}
+
+// The matrix-index word of a vertex (the word after its position).
+uint32_t MatrixIndexOf(const uint8_t* vertex) {
+    uint32_t w;
+    std::memcpy(&w, vertex + 12, 4);
+    return w;
+}
+
+void SortIndices(DxDevice*, const DdiCmdDraw* r, uint16_t* idx, uint32_t indexCount) {
+    uint32_t       count = 0, fvf = 0;
+    const uint8_t* vertices = nullptr;
+    Cb().GeosetGetVertices(r->vertexDataId, &count, &vertices, &fvf);
+    const float* rows = Cb().TransGetDepthRows(r->viewId, r->modelId, r->part);
+    if (g_depths.size() < count) g_depths.resize((size_t(count) + 63) / 64 * 64);
+    Cb().FvfProjectPositions(g_depths.data(), vertices, fvf, count, reinterpret_cast<const Plane*>(rows));
+    for (uint32_t i = 0; i < indexCount; ++i) ASSERT_AT(idx[i] < count, kSrc, 400);
+    DxBufferSortTriangles(idx, indexCount / 3, g_depths.data(), r->materialFlags & kSortFlags);
+}
+
+}  // namespace
+
+bool DxBufferWriteFailureLogged() { return g_writeFailureLogged; }
+void DxBufferResetWriteFailureLog() { g_writeFailureLogged = false; }
+
+uint32_t DxBufferOutputGeoset(DxDevice* d, uint32_t programFlags, const DdiCmdDraw* r, DxFetchResult* out) {
+    *out = {};
+    DxBufferAlloc* a = DxBufferGetAlloc(d);
+    GrowCaches(d, r);
+    const bool sort = (r->materialFlags & kSortFlags) != 0;
+
+    DxVertexDataCacheEntry& vc = d->vertexDataCache[r->vertexDataId];
+    if (vc.vertices && vc.vertices->buffer) {
+        out->vertexAlloc = vc.vertices;
+        out->format = vc.format;
+        out->preTransformed = vc.preTransformed;
+        out->useShader = vc.shaderSkinning;
+    } else if (vc.vertices) {
+        DxBufferFreeLater(a, vc.vertices);
+        vc = {};
+    }
+    DxGeosetCacheEntry& gc = d->geosetCache[r->geometryId];
+    if (!sort && gc.indices && gc.indices->buffer) {
+        out->indexAlloc = gc.indices;
+        out->vertexCount = gc.vertexCount;
+    } else if (gc.indices && !gc.indices->buffer) {
+        DxBufferFreeLater(a, gc.indices);
+        gc = {};
+    }
+
+    uint32_t        indexCount = 0;
+    const uint16_t* indices = nullptr;
+    if (!out->vertexAlloc || !out->indexAlloc)
+        Cb().GeosetGetIndices(r->geometryId, &indexCount, &indices, &out->vertexCount);
+
+    if (!out->vertexAlloc) {
+        uint32_t       count = 0;
+        Fvf            source = 0;
+        const uint8_t* bytes = nullptr;
+        Cb().GeosetGetVertices(r->vertexDataId, &count, &bytes, &source);
+        Fvf output = source & ~uint32_t(FvfTangent | FvfBinormal | FvfPackedFrame);
+        if (((programFlags & 0x80000) && !(source & FvfColor)) || (programFlags & 0x100000)) output |= FvfNormal;
+        bool                 shaderSkin = false;
+        const GrTransMatrix* matrices = nullptr;
+        bool                 dynamic = false;
+        uint32_t             writeCount = count;
+        if (source & FvfMatrixIndex) {
+            // The last vertex's matrix index: the emulation shader holds 7 bone matrices.
+            const uint32_t srcSize = count ? DdiFvfSize(source) : 0;
+            const uint32_t lastIndex = count ? (MatrixIndexOf(bytes + size_t(srcSize) * (count - 1)) & 0xFF) : 0;
+            shaderSkin = (d->adapter.capFlags & DX_CAP_VERTEX_SHADERS) &&
+                         !(d->adapter.compatFlags & DX_COMPAT_NO_SHADER_SKINNING) && lastIndex < 7;
+            if (!shaderSkin) {
+                output &= ~uint32_t(FvfMatrixIndex);
+                matrices = Cb().TransGetPartMatrices(r->modelId, r->part);
+                dynamic = true;
+                writeCount = out->vertexCount;
+            }
+        }
+        const uint32_t      format = DxFvfFromFvf(output);
+        const uint32_t      stride = DxFvfGetSize(format);
+        DxBufferAllocation* x = DxBufferAllocVertices(a, d, format, stride, writeCount, nullptr, dynamic);
+        uint8_t*            p = x ? DxBufferLock(a, d, x) : nullptr;
+        if (p) {
+            const bool ok = GuardedWrite([&] { Cb().ConvertFvf(p, output, bytes, source, writeCount, matrices); },
+                                         dynamic, false, true, p, x->size);
+            DxBufferUnlock(x);
+            out->vertexAlloc = x;
+            out->format = format;
+            out->preTransformed = matrices ? 1 : 0;
+            out->useShader = shaderSkin ? 1 : 0;
+            if (!dynamic && ok) {
+                if (Cb().IdSetLoaded) Cb().IdSetLoaded(d->deviceId, 5, r->vertexDataId);
+                vc = {x, format, out->preTransformed, out->useShader};
+            } else if (!dynamic) {
+                DxBufferFreeLater(a, x);  // drawn this once, not kept
+            }
+        } else if (x) {
+            DxBufferFree(a, x);
+        }
+    }
+
+    if (!out->indexAlloc && indexCount) {
+        std::vector<uint16_t> sorted;
+        const uint16_t*       src = indices;
+        if (sort) {
+            sorted.assign(indices, indices + indexCount);
+            SortIndices(d, r, sorted.data(), indexCount);
+            src = sorted.data();
+        }
+        DxBufferAllocation* x = DxBufferAllocIndices(a, d, indexCount, sort);
+        uint8_t*            p = x ? DxBufferLock(a, d, x) : nullptr;
+        if (p) {
+            const bool ok = GuardedWrite([&] { std::memcpy(p, src, size_t(indexCount) * 2); }, sort, false, false, p,
+                                         x->size);
+            DxBufferUnlock(x);
+            out->indexAlloc = x;
+            if (!sort && ok) {
+                if (Cb().IdSetLoaded) Cb().IdSetLoaded(d->deviceId, 4, r->geometryId);
+                gc = {x, out->vertexCount};
+            } else if (!sort) {
+                DxBufferFreeLater(a, x);
+            }
+        } else if (x) {
+            DxBufferFree(a, x);
+        }
+    }
+
+    if (out->vertexAlloc) PerfAdd(out->preTransformed ? 15 : 14, out->vertexAlloc->size / out->vertexAlloc->stride);
+    return out->vertexAlloc ? out->format : 0;
+}
+
+uint32_t DxBufferOutputDynamic(DxDevice* d, const DdiCmdDraw* r, DxFetchResult* out) {
+    *out = {};
+    DxBufferAlloc* a = DxBufferGetAlloc(d);
+    const Fvf      fvf = Cb().DynasetGetFormat(r->geometryId);
+    out->vertexCount = Cb().DynasetGetVertexCount(r->geometryId);
+    const uint32_t      format = DxFvfFromFvf(fvf);
+    const uint32_t      stride = DxFvfGetSize(format);
+    DxBufferAllocation* v = DxBufferAllocVertices(a, d, format, stride, out->vertexCount, nullptr, true);
+    uint8_t*            vp = v ? DxBufferLock(a, d, v) : nullptr;
+    const GrTransMatrix* matrices = Cb().TransGetPartMatrices(r->modelId, r->part);
+    const uint32_t       indexCount = Cb().DynasetGetIndexCount(r->geometryId);
+    DxBufferAllocation*  x = indexCount ? DxBufferAllocIndices(a, d, indexCount, true) : nullptr;
+    uint8_t*             ip = x ? DxBufferLock(a, d, x) : nullptr;
+    bool                 ok = false;
+    if (vp && (!indexCount || ip)) {
+        uint32_t world = 0;
+        ok = GuardedWrite(
+            [&] {
+                Cb().DynasetOutputVertices(out->vertexCount, vp, fvf, indexCount, reinterpret_cast<uint16_t*>(ip),
+                                           r->geometryId, r->viewId, matrices, &world, r->materialFlags);
+            },
+            true, true, true, vp, v->size);
+        out->preTransformed = world ? 1 : 0;
+    }
+    if (vp) DxBufferUnlock(v);
+    if (ip) DxBufferUnlock(x);
+    if (!ok) return 0;  // the allocations are dynamic: the frame end frees them
+    out->vertexAlloc = v;
+    out->indexAlloc = x;
+    out->format = format;
+    PerfAdd(out->preTransformed ? 15 : 14, v->size / v->stride);
+    return format;
 }

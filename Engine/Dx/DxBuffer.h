@@ -15,6 +15,7 @@
 #include <vector>
 
 struct DxDevice;
+struct DdiCmdDraw;
 class GfxVertexBuffer;
 class GfxIndexBuffer;
 struct DxBufferAllocation;
@@ -79,3 +80,23 @@ void                DxBufferReleaseAll(DxDevice* device);
 // their vertices' depths: flag 0x20000 the smallest, 0x40000 the sum,
 // 0x80000 the largest; equal keys by ascending indices.
 void DxBufferSortTriangles(uint16_t* indices, uint32_t triangles, const float* depths, uint32_t sortFlag);
+
+// What a fetcher hands a draw: its geometry and how to draw it.
+struct DxFetchResult {
+    uint32_t            preTransformed;  // vertices already in world space
+    uint32_t            format;          // Direct3D vertex format
+    DxBufferAllocation* vertexAlloc;     // null: nothing to draw
+    DxBufferAllocation* indexAlloc;      // null: not indexed
+    uint32_t            vertexCount;     // vertices the draw may address
+    uint32_t            useShader;       // skinned by the emulation vertex shader
+};
+
+// The fetchers of the geoset draw (24) and the dynamic-geometry draw (23):
+// static geoset data is converted and uploaded once and then reused from the
+// device's caches; dynamic geometry is written anew every draw. Both answer
+// the Direct3D vertex format (0 without vertices).
+uint32_t DxBufferOutputGeoset(DxDevice* device, uint32_t programFlags, const DdiCmdDraw* draw, DxFetchResult* out);
+uint32_t DxBufferOutputDynamic(DxDevice* device, const DdiCmdDraw* draw, DxFetchResult* out);
+// Whether a write failure was logged in this process (tests reset it).
+bool DxBufferWriteFailureLogged();
+void DxBufferResetWriteFailureLog();

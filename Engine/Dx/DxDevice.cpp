@@ -491,8 +491,7 @@ void DxDeviceSetVertexConstants(DxDevice* d, uint32_t first, const float* values
 }
 
 void DxDeviceResetStateCache(DxDevice* d) {
-    // The draw batches own the cache's meaning; every entry starts unknown.
-    for (uint32_t& w : d->stateCache) w = 0xFFFFFFFFu;
+    d->stateCache = DxDrawStateCache{};
 }
 
 void DxDeviceApplyFog(DxDevice* d) {

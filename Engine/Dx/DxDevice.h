@@ -36,6 +36,42 @@ struct DxVertexDataCacheEntry {
     uint32_t            shaderSkinning;
 };
 
+struct DdiCmdDraw;
+struct DdiCmdDrawTextures;
+struct DdiCmdDrawProgram;
+
+// What the draw batches last gave the Direct3D device, so that unchanged
+// states, transforms and bindings make no call. Reset to its defaults after
+// every creation or reset of the device.
+struct DxDrawStateCache {
+    uint32_t                  vertexBlend = 0;
+    float                     eye[4] = {0, 0, 0, 1.0f};  // constant 69
+    const DdiCmdDrawTextures* textures = nullptr;
+    uint32_t                  colourWrites = 0xFFFFFFFFu;  // matches no real value
+    uint32_t                  textureFactor = 0xFFFFFFFFu;
+    uint32_t                  zFunc = 4, zWrite = 1, zEnable = 1;
+    int32_t                   viewId = -1;
+    uint32_t                  fvf = 0;
+    const DdiCmdDraw*         draw = nullptr;
+    uint32_t                  directionalLights = 0;
+    uint32_t                  lighting = 1;
+    uint32_t                  pointLights = 0;
+    uint32_t                  lightEnableMask = 0;
+    uint32_t                  shaderLightMask = 0;
+    uint32_t                  drawFlags = 0x100;  // fog off and no multisampling bits last applied
+    float                     projection[16] = {};
+    float                     view[16] = {};
+    uint32_t                  pass = 0;
+    const DdiCmdDrawProgram*  program = nullptr;
+    uint32_t                  stageCount = 0;
+    const void*               shaderEntries[2] = {};
+    uint32_t                  useShader = 0;
+    const void*               streamBuffer = nullptr;
+    uint32_t                  shaderWord = 0;
+    uint32_t                  streamStride = 0;
+    uint32_t                  worldSet = 0;
+};
+
 struct DxDevice {
     uint32_t   activeClipPlanes;
     uint32_t   deviceId;
@@ -89,7 +125,7 @@ struct DxDevice {
     float      viewport[4];
     PlatWindow* window;
     uint32_t   ambient;
-    uint32_t   stateCache[62];
+    DxDrawStateCache stateCache;
     float      pixelConstants[8][4];
     float      vertexConstants[96][4];
     uint32_t   pixelConstantsSet;  // bit i: constant i holds a value sent to the device

@@ -310,6 +310,7 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.DynasetGetVertexCount = DdiDynasetGetVertexCount;
         t.DynasetOutputVertices = DdiDynasetOutputVertices;
         t.ModelGetTag = DdiModelGetTag;
+        t.TransGetPartMatrices = DdiTransGetPartMatrices;
         t.TextureDiscardPixels = DdiTextureDiscardPixels;
         t.TextureBlt = DdiTextureBlt;
         t.TextureBltRect = DdiTextureBltRect;

@@ -7,14 +7,7 @@
 #define FVF_ASSERT(expr) ASSERT_AT(expr, "GrFvf", __LINE__)
 
 namespace {
-// Bytes of bits 0-3, of bits 4-6, and of one nibble of texture bits.
-constexpr uint8_t kSizeP[16] = {0, 12, 4, 16, 12, 24, 16, 28, 4, 16, 8, 20, 16, 28, 20, 32};
-constexpr uint8_t kSizeV[8] = {0, 12, 12, 24, 12, 24, 24, 36};
-constexpr uint8_t kSizeT[16] = {0, 8, 8, 16, 8, 16, 16, 24, 8, 16, 16, 24, 16, 24, 24, 32};
-
-constexpr uint32_t Size(Fvf f) {
-    return kSizeP[f & 0xF] + kSizeV[(f >> 4) & 7] + kSizeT[(f >> 8) & 0xF] + kSizeT[(f >> 12) & 0xF];
-}
+constexpr uint32_t Size(Fvf f) { return DdiFvfSize(f); }
 // Byte offset of the component of `bit` within a vertex of format f.
 constexpr uint32_t Off(Fvf f, uint32_t bit) { return Size(f & (bit - 1)); }
 

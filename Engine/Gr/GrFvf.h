@@ -7,21 +7,8 @@
 #include <cstdint>
 
 #include "Base/rtl/Hash.h"
+#include "Engine/Dx/DdiFvf.h"
 #include "Engine/Gr/GrMatrix.h"
-
-using Fvf = uint32_t;
-
-enum : uint32_t {
-    FvfPosition = 0x0001,     // 3 floats
-    FvfMatrixIndex = 0x0002,  // 32-bit word, its low byte picks a palette matrix
-    FvfNormal = 0x0004,       // 3 floats
-    FvfColor = 0x0008,        // 0xAARRGGBB
-    FvfTangent = 0x0010,      // 3 floats
-    FvfBinormal = 0x0020,     // 3 floats
-    FvfPackedFrame = 0x0040,  // 3 words: normal, tangent, binormal as 0x00RRGGBB
-    FvfTexSet = 0x0100,       // set k is FvfTexSet << k, two floats
-    FvfTexMask = 0xFF00,
-};
 
 uint32_t GrFvfGetSize(Fvf fvf);
 // Texture sets counted as (highest texture bit) - 7; 0 without texture bits.

@@ -499,6 +499,13 @@ uint32_t DdiModelGetTag(uint32_t model) {
     return m->tag;
 }
 
+const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part) {
+    auto* m = GrIdGet<GrModel>(GR_ID_MODEL, model);
+    ASSERT_AT(m, kSrc, 503);
+    uint32_t count = 0;
+    return GrModelGetPartMatrices(m, part, &count);
+}
+
 void GrModelEnqueue(uint32_t device, GrModel* m, float* layerTriangles, uint32_t layerMask, uint32_t flags,
                     GrRenderQueueArray* queues) {
     ++m->queueCount;

@@ -139,6 +139,8 @@ const GrSphere*      GrModelGetSlotSpheres(GrModel* model, uint32_t* count);
 const GrTransMatrix* GrModelGetBumpMatrices(GrModel* model, uint32_t* count);
 const GrTransMatrix* GrModelGetTexTransforms(GrModel* model, uint32_t* count);
 uint32_t             DdiModelGetTag(uint32_t model);
+// Callback slot 40: the matrices of a model part (the combiner run first).
+const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part);
 
 // Render queues: 17 growable arrays of parts indexed by sort order.
 using GrRenderQueueArray = Array<GrModelPart*>;

@@ -464,7 +464,7 @@ TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
     // A slot whose module is not built stops the program.
-    EXPECT_DEATH(t->TransGetDepthRows(), "slot 39");
+    EXPECT_DEATH(t->TransGetDepthRows(1, 1, 0), "slot 39");
     HandleClose(d);
 }
 

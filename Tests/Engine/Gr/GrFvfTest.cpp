@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "Engine/Gr/DxFvf.h"
+#include "Engine/Dx/DxFvf.h"
 #include "Tests/Engine/Gr/GrTestUtil.h"
 
 namespace {

@@ -488,6 +488,8 @@ TEST_F(GrRenderTest, SceneOfModelsRendersFrames) {
         EXPECT_EQ((&slots[0].m[0][0])[e], (&bones[0].m[0][0])[e]);
         EXPECT_NEAR((&slots[1].m[0][0])[e], 0.5f * ((&bones[0].m[0][0])[e] + (&bones[1].m[0][0])[e]), 1e-6f);
     }
+    // The back ends ask for the same matrices by model id.
+    EXPECT_EQ(DdiTransGetPartMatrices(GrModelFromHandle(skin)->id, 0), slots);
 
     // A dynamic part with normals (lit) and geoset parts.
     Handle dyn = Keep(GrDynasetCreate(FvfPosition | FvfNormal, 0));

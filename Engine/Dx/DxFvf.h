@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Engine/Gr/GrFvf.h"
+#include "Engine/Dx/DdiFvf.h"
 
 enum : uint32_t {
     DX_FVF_XYZ = 0x002,

@@ -1,4 +1,4 @@
-#include "Engine/Gr/DxFvf.h"
+#include "Engine/Dx/DxFvf.h"
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/RtlMath.h"
