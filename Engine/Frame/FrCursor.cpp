@@ -163,8 +163,10 @@ HGrMaterial CursorMaterial(HGrTexture t) {
 }
 
 // The quad takes the record's texture and hot spot.
+// Frames made without a started frame system (no device) get no quad.
 void ModelTakes(const Record* r) {
     State&      s = G();
+    if (!g_sys.device) return;
     const float p = g_sys.P;
     s.offset[0] = p * (float(r->hot[0]) + 0.5f);
     s.offset[1] = p * (32.0f - float(r->hot[1]) - 0.5f);
