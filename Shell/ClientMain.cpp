@@ -32,6 +32,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/InInstall.h"
 #include "Shell/NetHooks.h"
+#include "Shell/DnHooks.h"
 #include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
@@ -204,7 +205,7 @@ uint32_t MainCliIsActive() { return s_active; }
 
 uint32_t MainInstIsInstalledCopy() { return s_installedCopy; }
 
-uint32_t MainInstCheck(const char16_t* arguments) {
+uint32_t MainInstCheck(const char16_t*) {
     char16_t installPath[kPath];
     InGetInstallPath(kPath, installPath);
     if (!InVerifyGameAccess()) return 0;
@@ -233,7 +234,7 @@ uint32_t MainInstCheck(const char16_t* arguments) {
         }
     }
     if (!InCheckElevation()) return 0;
-    switch (DnRunInstallPrompt(installPath, uninstall, arguments)) {
+    switch (ShellDn().runInstallChoice(installPath, uninstall)) {
         case 0:  // start the installed copy
             if (!OsFileExists(installPath)) return 1;
             OsPatchApply(nullptr, 0, installPath, nullptr);
@@ -299,8 +300,8 @@ void MainCliRun() {
     MainCliSetAuthServer();
 
     s_downloaderStarted = 1;
-    DnSetEnabled(ParamGetFlag(PARAM_NO_DOWNLOAD) ? 0 : 1);
-    if (!DnStartup()) return Quit();
+    ShellDn().setEnabled(ParamGetFlag(PARAM_NO_DOWNLOAD) ? 0 : 1);
+    if (!ShellDn().startup()) return Quit();
 
     if (const char16_t* playback = ParamGetString(PARAM_PLAYBACK); playback[0]) {
         // The main thread waits for the playback context to end like any
@@ -344,8 +345,8 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     if (territory < 0 || territory > 6) InSetTerritory((int32_t)PrGetValue(PR_VALUE_TERRITORY));
 
     const uint32_t updateOrRepair = ParamGetFlag(PARAM_UPDATE) || ParamGetFlag(PARAM_REPAIR) ? 1 : 0;
-    if (!DnStartUpdate(MainInstIsInstalledCopy() ? 0 : 1, ParamGetFlag(PARAM_IMAGE) ? 1 : 0, updateOrRepair,
-                       0, ParamGetFlag(PARAM_FQDN) ? 1 : 0))
+    if (!ShellDn().startUpdate(MainInstIsInstalledCopy() ? 0 : 1, ParamGetFlag(PARAM_IMAGE) ? 1 : 0, updateOrRepair,
+                               ParamGetFlag(PARAM_FQDN) ? 1 : 0))
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
     if (!ShellNet().init(FcGetServerPort())) return Quit();
@@ -364,7 +365,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
         ModelForceFullDetail(1);
         ModelSuppressImpostors(1);
     }
-    DnReleaseSplash();
+    ShellDn().closeUpdateWindow();
 }
 
 void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
@@ -407,7 +408,7 @@ void MainCliOnTime(const EvtDispatchInfo*, const void*) {
 void MainCliExit() {
     if (s_downloaderStarted) {
         s_downloaderStarted = 0;
-        DnShutdown();
+        ShellDn().shutdown();
     }
     MainCliCloseLogReader();
     if (ParamGetFlag(PARAM_MCE)) OsRunMediaCenterShell();

@@ -8,6 +8,13 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliScore.h"
+#include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -413,12 +420,7 @@ Why Text176(Rd& r) {
 Why Link178(Rd& r) {
     int32_t player = r.I16(), linked = r.I16();
     if (player < 0 || linked < 0) return "negative player number";
-    CharCliPlayerRecord* p = CharCliGet()->players.Grow((uint32_t)player);
-    if (!p) return "player number above the table bound";
-    if (p->linkedPlayer == (uint32_t)linked) return nullptr;
-    p->linkedPlayer = (uint32_t)linked;
-    Broadcast(0x48, (uintptr_t)player);
-    return nullptr;
+    return CharCliPlayerGroupRelink((uint32_t)player, (uint32_t)linked);
 }
 
 Why Look191(Rd& r) {
@@ -449,6 +451,11 @@ Why Rank245(Rd& r) {
 Why Gone249(Rd& r) {
     CharCliContext* ctx = CharCliGet();
     uint32_t agent = r.U();
+    ctx->attribs->RemoveSet(agent);
+    CharCliBuffRemoveAgent(agent);
+    CharCliPetRemoveIfPresent(agent);
+    CharCliProfessionRemove(agent);
+    ctx->skillBars->RemoveBar(agent);
     for (uint32_t i = 0; i < ctx->agentTags.count; ++i)
         if (ctx->agentTags[i].agent == agent) {
             std::memmove(&ctx->agentTags[i], &ctx->agentTags[i] + 1, (ctx->agentTags.count - i - 1) * sizeof(CharCliAgentTag));
@@ -524,4 +531,11 @@ void CharCliMsgRegister(uint32_t channel) {
     uint32_t count;
     const MsgRecvEntry* recv = CharCliMsgRecvTable(&count);
     MsgChannelRegister(channel, 0, nullptr, 0, recv, count);
+    CharCliPoolMsgRegister(channel);
+    CharCliPetMsgRegister(channel);
+    CharCliBuffMsgRegister(channel);
+    CharCliProfessionMsgRegister(channel);
+    CharCliScoreMsgRegister(channel);
+    CharCliAttribMsgRegister(channel);
+    CharCliSkillMsgRegister(channel);
 }

@@ -7,6 +7,14 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliAgentState.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliScore.h"
+#include "Client/State/CharCliSkillBar.h"
 
 namespace {
 
@@ -26,13 +34,8 @@ uint32_t KeyOf(const T& v) {
     return k;
 }
 
-void AgentListener(const AgEvent& e) {
-    if (e.kind != AG_NOTIFY_REMOVED) return;
-    auto* record = reinterpret_cast<CharCliAgentState*>(e.recordA);
-    if (auto* ctx = static_cast<CharCliContext*>(PropGetSlot(CHARCLI_SLOT)))
-        if (ctx->controlled == record) ctx->controlled = nullptr;
-    delete record;
-}
+CharCliSendProc     s_sender = nullptr;
+CharCliItemTypeProc s_itemType = nullptr;
 
 }  // namespace
 
@@ -91,11 +94,32 @@ template struct CharCliIndexed<CharCliNpcDef>;
 template struct CharCliIndexed<CharCliPlayerRecord>;
 
 CharCliContext::CharCliContext()
-    : serverMapX(kInf), serverMapY(kInf), lastReportedX(kInf), lastReportedY(kInf) {
+    : serverMapX(kInf), serverMapY(kInf), lastReportedX(kInf), lastReportedY(kInf),
+      pools(new CharCliPoolTable), morale(new CharCliMoraleTable), pets(new CharCliPetTable),
+      buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
+      attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
-CharCliContext::~CharCliContext() { delete current; }
+CharCliContext::~CharCliContext() {
+    delete current;
+    // Records of agents still in the world outlive the context: they leave
+    // its list here and no longer reach it.
+    for (CharCliAgentState* s = records; s;) {
+        CharCliAgentState* n = s->next;
+        s->prev = s->next = nullptr;
+        s = n;
+    }
+    delete pools;
+    delete morale;
+    delete pets;
+    delete buffs;
+    delete professions;
+    delete scores;
+    delete attribs;
+    delete skillBars;
+    delete unlocks;
+}
 
 CharCliContext* CharCliGet() {
     auto* ctx = static_cast<CharCliContext*>(PropGetSlot(CHARCLI_SLOT));
@@ -131,16 +155,30 @@ void CharCliReset() {
     c->agents.Clear();
     c->npcs.Clear();
     c->players.Clear();
+    ArrayAdjustSize(&c->wordsC, 0, 0);
+    CharCliPoolClear();
+    CharCliPetTableClear();
+    CharCliBuffStoreClear();
+    CharCliProfessionClear();
+    CharCliScoreClear();
+    CharCliAttribStoreClear();
+    CharCliSkillBarStoreClear();
 }
 
 void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,
                          uint32_t*) {
-    auto* s = new CharCliAgentState;
-    s->agent = id;
-    s->characterId = key;
-    *listener = AgentListener;
+    auto* s = new CharCliAgentState(id, key);
+    *listener = CharCliAgentStateNotify;
     *record = reinterpret_cast<uintptr_t>(s);
 }
+
+void CharCliSetSender(CharCliSendProc proc) { s_sender = proc; }
+void CharCliSend(std::initializer_list<uint32_t> words) { CharCliSendArray(words.begin(), (uint32_t)words.size()); }
+void CharCliSendArray(const uint32_t* words, uint32_t count) {
+    if (s_sender) s_sender(words, count);
+}
+void     CharCliSetItemTypeQuery(CharCliItemTypeProc proc) { s_itemType = proc; }
+uint32_t CharCliItemType(uint32_t item) { return s_itemType ? s_itemType(item) : 46; }
 
 void CharCliAgentRecordStop(CharCliAgentState* record) { AgStopAgent(record->agent, 0); }
 

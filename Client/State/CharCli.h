@@ -4,9 +4,11 @@
 // system; the queries read it.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "Base/rtl/Array.h"
+#include "Engine/Agent/AgTimer.h"
 #include "Engine/Agent/Agent.h"
 
 struct MsgRecvEntry;
@@ -55,6 +57,11 @@ struct CharCliPlayerRecord {
     CharCliOwnedText plainName;
     uint32_t         linkedPlayer = 0;
     uint32_t         titleRank = 0;
+    // The player's group: its own number, the group value and the players
+    // whose link names this one (unordered).
+    uint32_t         groupOwn = 0;
+    uint32_t         groupValue = 0;
+    Array<uint32_t>  groupMembers{64};
 };
 
 struct CharCliNpcDef {
@@ -74,16 +81,55 @@ struct CharCliAgentTag {
     uint32_t value;
 };
 
-// The character client's record of one agent, made by the agent world's
-// create callback for client kind 1.
-struct CharCliAgentState {
-    AgentId  agent = 0;
-    uint32_t characterId = 0;
-    uint32_t npcOverride = 0;       // 0x20000000 + n, 0 = none
-    uint8_t  flagByte = 0;          // bit 0x20: does not turn towards speakers
-    uint32_t hiddenComposites = 0;  // bit i hides composite i of an NPC definition
-    uint32_t bundleItem = 0;        // the slot-0 item when it is a bundle
+// The character client's record of one character agent, made by the agent
+// world's create callback for client kind 1; its movement and facing live in
+// CharCliAgentState.cpp. The record is its own timer node on the server clock.
+struct CharCliAgentState final : public AgTimerNode {
+    CharCliAgentState(AgentId agentId, uint32_t character);
+    ~CharCliAgentState() override;
+    void Fire(uint32_t due) override;
+
+    uint32_t  timerFlags = 0;       // bit 0 facing update, bit 1 walk update scheduled
+    AgentId   agent = 0;
+    uint32_t  characterId = 0;
+    uint32_t  npcOverride = 0;      // 0x20000000 + n, 0 = none
+    uint32_t  hiddenComposites = 0; // bit i hides composite i of an NPC definition
+    uint32_t  equipment[9] = {};
+    uint32_t  equipType = 46;       // item type of position 0, 46 = empty
+    float     wantedX = 0, wantedY = 0;
+    float     lastDirX = 0, lastDirY = 0;
+    uint32_t  lastMoveType = 1;
+    uint32_t  legMoveType = 1;
+    uint32_t  roleFlags = 0;
+    uint32_t  pathSeq = 0;
+    float     speedFactor = 1.0f;
+    PathPoint waypoints[8];
+    PathPoint targetPos{__builtin_inff(), __builtin_inff(), 0, 0};
+    float     turnRate = 0;
+    float     sentHeading = 0, sentRate = 0;
+    uint32_t  stateFlags = 0;
+    uint32_t  facingDue = 0, walkDue = 0;
+    uint32_t  targetEventTime = 0;
+    uint32_t  walkBase = 0;
+    uint32_t  eventValue = 0;
+    // The due time the node was last queued at: a clock rebase moves the
+    // queued time, and the difference moves the two update times with it.
+    uint32_t  queuedDue = 0;
+    CharCliAgentState* prev = nullptr;
+    CharCliAgentState* next = nullptr;
+    uint8_t   flagByte = 0;         // bit 0x20: does not turn towards speakers
+    uint32_t  bundleItem = 0;       // the slot-0 item when it is a bundle
 };
+
+// Role flags of CharCliAgentState.
+enum : uint32_t {
+    CHARCLI_ROLE_INPUT_SUSPENDED = 1u << 0,
+    CHARCLI_ROLE_CONTROLLED      = 1u << 1,
+    CHARCLI_ROLE_FACING_ENABLED  = 1u << 2,
+    CHARCLI_ROLE_NO_FACING       = 1u << 5,
+    CHARCLI_ROLE_IN_TEAM         = 1u << 6,
+};
+enum : uint32_t { CHARCLI_STATE_DEAD = 0x10, CHARCLI_STATE_IMMOBILE = 0x100 };
 
 // Sorted by the key in the element's first word; no duplicate keys.
 template <class T>
@@ -108,6 +154,16 @@ struct CharCliIndexed {
     void Clear();
 };
 
+struct CharCliPoolTable;
+struct CharCliMoraleTable;
+struct CharCliPetTable;
+struct CharCliBuffStore;
+struct CharCliProfessionTable;
+struct CharCliScoreTable;
+struct CharCliAttribStore;
+struct CharCliSkillBarStore;
+struct CharCliSkillUnlocks;
+
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
     Array<char16_t>                      codedA{128};
@@ -130,6 +186,19 @@ struct CharCliContext {
     CharCliIndexed<CharCliAgentRecord>   agents{4, CHARCLI_MAX_AGENT};
     CharCliIndexed<CharCliNpcDef>        npcs{5, CHARCLI_MAX_NPC};
     CharCliIndexed<CharCliPlayerRecord>  players{3, CHARCLI_MAX_PLAYER};
+    // The stores the server fills, each in its own unit.
+    CharCliPoolTable*                    pools;
+    CharCliMoraleTable*                  morale;
+    CharCliPetTable*                     pets;
+    CharCliBuffStore*                    buffs;
+    CharCliProfessionTable*              professions;
+    CharCliScoreTable*                   scores;
+    CharCliAttribStore*                  attribs;
+    CharCliSkillBarStore*                skillBars;
+    CharCliSkillUnlocks*                 unlocks;
+    Array<uint32_t>                      adrenalineQueue{64};
+    CharCliAgentState*                   records = nullptr;  // every character agent record
+    Array<uint32_t>                      wordsC{64};         // pending word list C (scores)
 
     CharCliContext();
     ~CharCliContext();
@@ -144,6 +213,19 @@ void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t reserved, AgListe
                          float reservedF[3], uint32_t reservedU[3]);
 void CharCliAgentRecordStop(CharCliAgentState* record);
 void CharCliAgentFaceTarget(CharCliAgentState* record, AgentId target);
+
+// The character client's messages to the server leave through one sender,
+// bound by the game connection's catalogue: the words are {code, fields...}
+// in schema order (floats as their bits). Unbound, nothing is sent.
+using CharCliSendProc = void (*)(const uint32_t* words, uint32_t count);
+void CharCliSetSender(CharCliSendProc proc);
+void CharCliSend(std::initializer_list<uint32_t> words);
+void CharCliSendArray(const uint32_t* words, uint32_t count);
+// The item type of an item id (byte 4 of its public record), bound by the
+// item client; 46 (none) while unbound or for an unknown item.
+using CharCliItemTypeProc = uint32_t (*)(uint32_t item);
+void     CharCliSetItemTypeQuery(CharCliItemTypeProc proc);
+uint32_t CharCliItemType(uint32_t item);
 
 // What the character client needs of the text system, bound at start-up by
 // the layer that owns it. Unbound, no server text is accepted.

@@ -273,6 +273,18 @@ int AgGetAgentData(AgentId id, uint32_t* kind, uintptr_t* record) {
 
 uint32_t AgGetServerTime() { return AgWorldGet()->tables[AG_TABLE_SERVER].timer.clock; }
 
+int32_t AgTimerScheduleServer(AgTimerNode* node, uint32_t due) {
+    return AgTimerSchedule(&AgWorldGet()->tables[AG_TABLE_SERVER].timer, node, due);
+}
+
+void AgGetMapBounds(float rect[4]) {
+    const float* b = AgWorldGet()->bounds;
+    rect[0] = b[0] + 1024.0f;
+    rect[1] = b[1] + 1024.0f;
+    rect[2] = b[2] - 1024.0f;
+    rect[3] = b[3] - 1024.0f;
+}
+
 void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t type, uint32_t movementValue) {
     AgAgent* a = AgGet(AG_TABLE_CLIENT, id);
     const float* b = AgWorldGet()->bounds;

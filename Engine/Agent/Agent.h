@@ -82,6 +82,9 @@ void AgRegisterClient(uint32_t kind, AgCreateCallback callback);
 void AgRemoveAllAgents(uint32_t advance);
 // rect: {min x, min y, max x, max y} of the map.
 void AgSetMapBounds(const float rect[4]);
+// The map rectangle last accepted by AgSetMapBounds ({-inf, -inf, +inf, +inf}
+// before any).
+void AgGetMapBounds(float rect[4]);
 void AgSetPathDataMismatch();
 
 // What an agent is made of when the server adds it.
@@ -148,6 +151,10 @@ void                AgMsgRegister(uint32_t channel);
 // Delivers queued agent events (both queues, until empty).
 void     AgDeliverEvents();
 uint32_t AgGetServerTime();
+// Schedules a client module's timed node on the server table's clock; the due
+// time must not lie before the clock. Returns due - clock.
+class AgTimerNode;
+int32_t  AgTimerScheduleServer(AgTimerNode* node, uint32_t due);
 
 // Commands on the client table, for the agents the player drives.
 void AgMoveAgent(AgentId id, const PathPoint& point, float speedFactor, uint32_t type, uint32_t movementValue);

@@ -37,8 +37,18 @@ namespace {
 std::atomic<uint32_t> g_offset{0};
 uint32_t Now() { return ExeTimeGetMs() + g_offset.load(); }
 
+// The download mode the request is made in, its flags, and whether the
+// arrival function returns the downloader to mode 0 (as the game root does
+// when the game view closes).
+struct Road {
+    uint32_t mode;
+    uint32_t flags;
+    bool     backToZero;
+};
+
 struct Child {
     const FileSet* set = nullptr;
+    Road road{3, DN_REQ_TRACKED | DN_REQ_START_COUNT, false};
     uint32_t arrived = 0, completed = 0;
     uint32_t lastFraction = 0, firstSignature = 0, lastSignature = 0, lastPhase = 0, frames = 0, idle = 0;
     uint32_t batchBeforeAdd = 0, sentBeforeAdd = 0;
@@ -55,7 +65,10 @@ void Fail(const std::string& why) {
     }
 }
 
-void Arrived() { ++g.arrived; }
+void Arrived() {
+    ++g.arrived;
+    if (g.road.backToZero) DnSetDownloadMode(0);
+}
 void Completed() {
     ++g.completed;
     if (!g.quitting) {
@@ -101,8 +114,8 @@ void Init(const EvtDispatchInfo*, const void*) {
         int32_t remaining = 0;
         DnPollProgress(&g.firstSignature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
     }
-    DnSetDownloadMode(3);  // batches; the file client processes every level
-    DnRequestFiles(uint32_t(g.set->want.size()), g.set->want.data(), DN_REQ_TRACKED | DN_REQ_START_COUNT);
+    DnSetDownloadMode(g.road.mode);  // every mode but 0 batches
+    DnRequestFiles(uint32_t(g.set->want.size()), g.set->want.data(), g.road.flags);
     g.batchBeforeAdd = DnBatchCount();
     g.sentBeforeAdd = DnPendingCount(0);
     DnAddCompletionCallback(Arrived, DN_SET_ARRIVAL);  // flushes the batch first
@@ -113,7 +126,8 @@ void Init(const EvtDispatchInfo*, const void*) {
 
 std::string Read(ArchiveFile* a, uint32_t id) { return ArchiveFileText(a, id); }
 
-std::string RunChild(const std::string& archivePath) {
+std::string RunChild(const std::string& archivePath, Road road) {
+    g.road = road;
     alarm(150);
     FileSet set = LoadFileSet();
     if (set.files.empty() || set.want.empty()) return "no file set";
@@ -150,7 +164,8 @@ std::string RunChild(const std::string& archivePath) {
     DnStopFileClient();
     a.Stop();
     std::string out = g.failure;
-    if (g.batchBeforeAdd != set.want.size() || g.sentBeforeAdd != 0) out += "download mode 3 did not batch; ";
+    if (g.batchBeforeAdd != set.want.size() || g.sentBeforeAdd != 0)
+        out += "download mode " + std::to_string(road.mode) + " did not batch; ";
     if (g.arrived != 1 || g.completed != 1)
         out += "arrival " + std::to_string(g.arrived) + ", completion " + std::to_string(g.completed) + "; ";
     if (g.lastFraction != 4096 || g.lastPhase != 4)
@@ -167,13 +182,15 @@ std::string RunChild(const std::string& archivePath) {
     return out;
 }
 
-TEST(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
+class DownloaderLoopback : public ::testing::TestWithParam<Road> {};
+
+TEST_P(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
     const std::string dir = TestScratchForProcess("downloader");
     const std::string path = dir + "/download.dat";
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        std::string r = RunChild(path);
+        std::string r = RunChild(path, GetParam());
         std::ofstream(path + ".run") << r;
         if (!r.empty()) fprintf(stderr, "downloader child: %s\n", r.c_str());
         _exit(r.empty() ? 0 : 1);
@@ -186,5 +203,20 @@ TEST(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << result;
     EXPECT_EQ(result, "");
 }
+
+// Mode 3 processes every level. Modes 1 and 2 (in the game) process only
+// urgent files, and heavy expansions (maps) wait while the game runs: what
+// arrives then is parked, the completion functions wait, and everything is
+// stored once the mode returns to 0.
+INSTANTIATE_TEST_SUITE_P(Modes, DownloaderLoopback,
+                         ::testing::Values(Road{3, DN_REQ_TRACKED | DN_REQ_START_COUNT, false},
+                                           Road{1, DN_REQ_TRACKED | DN_REQ_START_COUNT, true},
+                                           Road{2, DN_REQ_TRACKED | DN_REQ_START_COUNT, true},
+                                           Road{1, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, true},
+                                           Road{2, DN_REQ_TRACKED | DN_REQ_URGENT | DN_REQ_START_COUNT, true}),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return "Mode" + std::to_string(info.param.mode) +
+                                    ((info.param.flags & DN_REQ_URGENT) ? "Urgent" : "Tracked");
+                         });
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "Base/Exe/ExeIo.h"
 #include "Base/rtl/Path.h"
+#include "Client/Net/DnStart.h"
 #include "Shell/ClientMain.h"
+#include "Shell/DnHooks.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
 #include "Shell/Options.h"
@@ -39,6 +41,7 @@ TEST(MainCliPlayback, Child) {
         std::u16string wide(text, text + strlen(text));
         ParamSetString(slot, wide.c_str());
     }
+    ShellSetDnHooks(DnGetShellHooks());  // as the client's main does
     MainCliRun();
     ExeWaitForExit();
     const uint32_t alive = EvtGetContextCount();

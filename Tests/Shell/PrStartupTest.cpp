@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/PlaceholderNet.h"
+#include "Client/Net/DnStart.h"
 #include "Shell/Pr.h"
 #include "Tests/Shell/ChildRun.h"
 

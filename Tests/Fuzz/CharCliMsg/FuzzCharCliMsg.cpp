@@ -2,9 +2,11 @@
 // channel together with the agent world's (so that messages about agents
 // find some) into a fresh context each run, with the real text system bound.
 // The first byte sets the piece length. Nothing in a stream may stop the
-// process. Seeds in corpus/: a session with coded strings, the current
-// character, players, NPC definitions and agent records; and corrupted
-// copies of it.
+// process. Seeds in CharCliMsg/corpus/: a session with coded strings, the
+// current character, players, NPC definitions and agent records, and
+// corrupted copies of it; CharCliStoreMsg/corpus/ (the same target): a
+// session of the stores' messages (pools, pets, buffs, professions, scores,
+// attributes, skill bars).
 #include <cstdint>
 #include <vector>
 

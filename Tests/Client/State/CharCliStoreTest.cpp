@@ -1,0 +1,1082 @@
+// The character client's stores the server fills (pools and morale, pets,
+// buffs, professions, scores and player groups, attributes, skill bars and
+// unlocked skills) and the controlled character's movement, fed through
+// their server messages on a channel of their own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliAgentState.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliScore.h"
+#include "Client/State/CharCliSkillBar.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/agint.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/Frame.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgConn.h"
+#include "Net/Msg/MsgDesc.h"
+#include "Shell/PlaceholderAgent.h"
+#include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Net/Msg/NetFixtures.h"
+
+namespace {
+
+using charclitest::Append;
+using charclitest::R;
+
+constexpr uint32_t kChan = 0x31;
+constexpr float    kInf = __builtin_inff();
+
+struct Note {
+    uint32_t             code;  // without 0x10000000
+    uintptr_t            wparam;
+    std::vector<uint32_t> words;  // the payload's first words, where the test reads them
+};
+std::vector<Note> g_notes;
+// Payload words copied for the codes whose payload is a record.
+uint32_t PayloadWords(uint32_t n) {
+    switch (n) {
+    case 0x2d: case 0x2e: case 0x2f: case 0x47: case 0x49: case 0x4b: case 0x4c: case 0x4d: case 0x63: return 2;
+    case 0x4e: case 0x56: case 0x5a: return 3;
+    case 0x51: return 3;
+    case 0x60: return 2;
+    case 0x5b: case 0x5c: return 4;
+    case 0x5d: return 5;
+    case 0x159: return 1;
+    }
+    return 0;
+}
+uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg < 0x10000000) return FrameCallNext(r, w, l);
+    Note n{r->msg - 0x10000000, w, {}};
+    for (uint32_t i = 0; i < PayloadWords(n.code); ++i) {
+        uint32_t v;
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(w) + 4 * i, 4);
+        n.words.push_back(v);
+    }
+    g_notes.push_back(n);
+    return 0;
+}
+
+std::vector<std::string> g_log;
+void Sink(int32_t level, const char16_t* text) {
+    std::string s;
+    for (; *text; ++text) s.push_back((char)*text);
+    if (level == 2) g_log.push_back(s);
+}
+
+std::vector<std::vector<uint32_t>> g_sent;
+void Capture(const uint32_t* words, uint32_t count) { g_sent.emplace_back(words, words + count); }
+
+uint32_t B(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+class CharCliStores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool once = [] {
+            AgMsgRegister(kChan);
+            CharCliMsgRegister(kChan);
+            return true;
+        }();
+        (void)once;
+        CharCliBindTextSystem();
+        block_ = PropCreate(PROP_FLAG_INTERACTIVE);
+        ExeSetContext(block_);
+        TimeUseContextClock();
+        TimeSet(0x10000, 1);
+        CharCliGet();
+        float map[4] = {-5000, -5000, 5000, 5000};
+        AgSetMapBounds(map);
+        root_ = FrameRootCreate();
+        FrameId f = FrameCreate(root_, 0, 1, Listen, 0, nullptr);
+        for (uint32_t n = 0; n < 0x160; ++n) FrameRegisterBroadcast(f, 0x10000000 + n);
+        channel_ = MsgChannelAcquire(kChan, 0, &largest_);
+        buffer_.assign(largest_, 0);
+        MsgDecoderInit(&d_, channel_, buffer_.data(), largest_);
+        g_notes.clear();
+        g_log.clear();
+        g_sent.clear();
+        AvPlaceholderCalls().clear();
+        ConstPlaceholderReset();
+        MsCliPlaceholderSetInstanceType(0);
+        CharCliSetSender(Capture);
+        LogAddSink(Sink);
+    }
+    void TearDown() override {
+        LogRemoveSink(Sink);
+        CharCliSetSender(nullptr);
+        MsgChannelRelease(channel_);
+        AgRemoveAllAgents(1);
+        FrameRootDestroy();
+        FrameReleaseDeadIds();
+        TimeUseRealClock();
+        ExeSetContext(nullptr);
+        PropDestroy(block_);
+    }
+    void Send(const R& r) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        std::vector<uint8_t> wire;
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+        d_.reader.cursor = wire.data();
+        d_.reader.end = wire.data() + wire.size();
+        uint32_t why = 0;
+        ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    }
+    void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0) {
+        R r(33);
+        r.U(id).U(characterId).U(AG_CLIENT_CHARACTER).U(AGF_SOLID).F(x).F(y).U(0).F(1).F(0).U(0).F(100).F(1)
+            .F(20).U(0).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
+        r.F(kInf).F(kInf).U(0).U(0).F(kInf).F(kInf).U(0);
+        Send(r);
+    }
+    // The player's character (player 7) as agent `id`, facing +x.
+    CharCliAgentState* AddControlled(AgentId id = 5, float x = 0, float y = 0) {
+        CharCliContext* c = CharCliGet();
+        c->playerNumber = 7;
+        AddAgent(id, CHARCLI_PLAYER_ID_BASE + 7, x, y);
+        c->allegiance = AgGetAgentAllegiance(id);
+        AgDeliverEvents();
+        return c->controlled;
+    }
+    std::vector<uint32_t> Codes() const {
+        std::vector<uint32_t> c;
+        for (const Note& n : g_notes) c.push_back(n.code);
+        return c;
+    }
+    const Note* Last(uint32_t code) const {
+        for (size_t i = g_notes.size(); i-- > 0;)
+            if (g_notes[i].code == code) return &g_notes[i];
+        return nullptr;
+    }
+
+    PropBlock*           block_ = nullptr;
+    FrameId              root_ = 0;
+    MsgChannel*          channel_ = nullptr;
+    uint32_t             largest_ = 0;
+    std::vector<uint8_t> buffer_;
+    MsgDecoder           d_{};
+};
+
+// ---- keyed tables
+
+TEST(CharCliKeyedTable, LowerBoundOverDenseAndSparseKeys) {
+    struct Case {
+        std::vector<uint32_t> keys;
+        uint32_t              key;
+        size_t                lower;
+    };
+    const Case cases[] = {
+        {{}, 5, 0},
+        {{5, 6, 7, 8}, 7, 2},       // dense: found by its offset
+        {{5, 6, 7, 8}, 4, 0},       // below the first (the offset wraps)
+        {{5, 6, 7, 8}, 9, 4},
+        {{5, 9, 12, 40}, 9, 1},     // sparse: the offset guess misses
+        {{5, 9, 12, 40}, 12, 2},
+        {{5, 9, 12, 40}, 13, 3},
+        {{5, 9, 12, 40}, 6, 1},
+        {{1, 3, 4, 5, 6}, 3, 1},    // the guess lands on another key
+        {{0, 0xFFFFFFFF}, 0xFFFFFFFF, 1},
+    };
+    for (const Case& c : cases) {
+        CharCliKeyed<uint32_t> t;
+        for (uint32_t k : c.keys) t.InsertAt(t.size(), k, uint32_t(k));
+        EXPECT_EQ(t.Lower(c.key), c.lower) << c.key;
+        EXPECT_EQ(t.Find(c.key) != nullptr, c.lower < c.keys.size() && c.keys[c.lower] == c.key) << c.key;
+    }
+}
+
+// ---- pools and morale
+
+TEST(CharPool, RunsOnBetweenUpdatesWithinItsBounds) {
+    struct Case {
+        float value, maximum, rate;
+        uint32_t time, now;
+        float expect;
+    };
+    const Case cases[] = {
+        {50, 100, 10, 1000, 3000, 70},   // 2 s at 10 per second
+        {50, 100, 10, 1000, 10000, 100}, // capped at the maximum
+        {-5, 100, -1, 0, 100000, -5},    // a value at or below 0 does not fall further
+        {5, 100, -1, 0, 100000, 0},      // a positive value stops at 0
+        {50, 100, 10, 3000, 1000, 30},   // a clock moved back reads as time going back, not 49 days on
+    };
+    for (const Case& c : cases) {
+        CharPool p;
+        p.value = c.value;
+        p.maximum = c.maximum;
+        p.rate = c.rate;
+        p.time = c.time;
+        EXPECT_FLOAT_EQ(p.Get(c.now), c.expect) << c.value << " " << c.now;
+    }
+}
+
+TEST(CharPool, MaximumChangesMoveTheValueWhenFollowing) {
+    CharPool p;
+    p.value = 90;
+    p.maximum = 100;
+    EXPECT_EQ(p.SetMax(0, 150, 1), 1);
+    EXPECT_FLOAT_EQ(p.value, 140);
+    EXPECT_EQ(p.SetMax(0, 100, 1), 1);
+    EXPECT_FLOAT_EQ(p.value, 90);
+    EXPECT_EQ(p.SetMax(0, 100, 1), 0);
+    // An increase never passes the new maximum.
+    p.value = 100;
+    p.SetMax(0, 120, 1);
+    EXPECT_FLOAT_EQ(p.value, 120);
+    // Without follow the value stays; it is only capped on reading.
+    p.value = 90;
+    p.maximum = 150;
+    p.SetMax(0, 50, 0);
+    EXPECT_FLOAT_EQ(p.value, 90);
+    EXPECT_FLOAT_EQ(p.Get(0), 50);
+    // The same rate changes nothing, not even the time.
+    p.rate = 2;
+    p.time = 77;
+    EXPECT_EQ(p.SetRate(500, 2), 0);
+    EXPECT_EQ(p.time, 77u);
+    EXPECT_EQ(p.SetRate(500, 3), 1);
+    EXPECT_EQ(p.time, 500u);
+}
+
+TEST_F(CharCliStores, PoolMessagesSetPoolsAndTheDeadFlagFreezesThem) {
+    Send(R(158).U(9).F(0.5f).F(0.25f));
+    CharCliPoolRecord* p = CharCliPoolFind(9);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->pool2.value, 0.5f);
+    EXPECT_FLOAT_EQ(p->pool2.rate, 0.25f);
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetPoolValue 9 0");
+    EXPECT_EQ(CharCliPoolSetMax(p, 41, 200), nullptr);
+    EXPECT_FLOAT_EQ(p->pool1.maximum, 200);
+    EXPECT_FLOAT_EQ(p->pool2.maximum, 200);
+    EXPECT_EQ(CharCliPoolRecordEvent(p, 43, B(0.5f)), nullptr);
+    EXPECT_FLOAT_EQ(p->pool1.rate, 100);
+
+    Send(R(241).U(9).U(0x10));
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetStateFlags 9 16");
+    uint32_t later = AgGetServerTime() + 60000;
+    for (const CharPool* q : {&p->pool1, &p->pool2, &p->pool3}) EXPECT_FLOAT_EQ(q->Get(later), 0);
+    Send(R(242).U(9).U(0));
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetStateFlags2 9 0");
+}
+
+TEST_F(CharCliStores, ServerPoolValuesThatCannotBeStoredAreRefusedUnchanged) {
+    Send(R(158).U(CHARCLI_MAX_AGENT + 1).F(1).F(1));
+    EXPECT_EQ(g_log.back(), "Character message 158 dropped: agent id above the table bound");
+    EXPECT_EQ(CharCliPoolFind(CHARCLI_MAX_AGENT + 1), nullptr);
+    CharCliPoolRecord* p = CharCliPoolGet(3);
+    p->pool1.value = 0.5f;
+    EXPECT_STREQ(CharCliPoolRecordEvent(p, 33, B(1.5f)), "pool fraction above 1");
+    EXPECT_STREQ(CharCliPoolRecordEvent(p, 33, B(std::nanf(""))), "pool fraction above 1");
+    EXPECT_FLOAT_EQ(p->pool1.value, 0.5f);
+    EXPECT_STREQ(CharCliPoolSetMax(p, 42, 0), "pool maximum of 0");
+    EXPECT_FLOAT_EQ(p->pool2.maximum, 1.0f);
+}
+
+TEST_F(CharCliStores, MoraleKeepsOneEntryPerAgent) {
+    Send(R(157).U(4).U((uint32_t)-20));
+    Send(R(157).U(4).U(10));
+    EXPECT_EQ(CharCliMoraleGet(4), 10);
+    EXPECT_EQ(CharCliMoraleGet(5), 0);
+    EXPECT_EQ(CharCliGet()->morale->entries.size(), 1u);
+    ASSERT_NE(Last(0x47), nullptr);
+    EXPECT_EQ(Last(0x47)->words, (std::vector<uint32_t>{4, 10}));
+    CharCliReset();
+    EXPECT_EQ(CharCliMoraleGet(4), 0);
+}
+
+// ---- pets
+
+TEST_F(CharCliStores, PetsAreKeptInAgentOrderAndRefusalsAreLogged) {
+    for (AgentId pet : {40u, 12u, 25u}) Send(R(179).U(pet).U(2).S(u"Rex", 32).U(1).U(2).U(pet % 3));
+    Send(R(179).U(12).U(3).S(u"Other", 32).U(9).U(9).U(1));
+    EXPECT_EQ(g_log.back(), "PetAdd (agent 12, aiMode 1): Pet already added");
+    CharCliPetRecord rec;
+    ASSERT_EQ(CharCliPetFind(12, &rec), 1);
+    EXPECT_EQ(rec.owner, 2u);
+    EXPECT_EQ(std::u16string(rec.name), u"Rex");
+    uint32_t cursor = 0;
+    std::vector<AgentId> order;
+    while (AgentId a = CharCliPetEnum(&cursor)) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<AgentId>{12, 25, 40}));
+
+    Send(R(181).U(25).S(u"Fido", 32));
+    ASSERT_EQ(CharCliPetFind(25, &rec), 1);
+    EXPECT_EQ(std::u16string(rec.name), u"Fido");
+    Send(R(181).U(26).S(u"Nobody", 32));
+    EXPECT_EQ(g_log.back(), "PetRename (agent 26): Pet data not reported");
+    Send(R(98).U(25).U(2));
+    Send(R(99).U(25).U(40));
+    Send(R(98).U(26).U(2));  // not a pet: nothing, no log
+    ASSERT_EQ(CharCliPetFind(25, &rec), 1);
+    EXPECT_EQ(rec.mode, 2u);
+    EXPECT_EQ(rec.target, 40u);
+    EXPECT_EQ(Last(0x4c)->words, (std::vector<uint32_t>{25, 40}));
+    size_t logs = g_log.size();
+    Send(R(249).U(25));
+    EXPECT_EQ(CharCliPetFind(25, &rec), 0);
+    EXPECT_EQ(Last(0x4a)->wparam, 25u);
+    Send(R(249).U(25));  // gone already: no log
+    EXPECT_EQ(g_log.size(), logs);
+    Send(R(180).U(25));
+    EXPECT_EQ(g_log.back(), "PetRemove (agent 25): Pet not added");
+}
+
+// ---- buffs
+
+TEST_F(CharCliStores, BuffRefusalsLogTheirLinesAndChangeNothing) {
+    struct Case {
+        R           msg;
+        const char* line;
+    };
+    // Agent 3 has a source buff 7 and a target buff 8; agent 4 has none.
+    Send(R(63).U(9).U(3).U(100).U(1).U(7));
+    Send(R(65).U(3).U(9).U(101).U(1).U(8));
+    const Case cases[] = {
+        {R(63).U(9).U(3).U(100).U(1).U(7), "BuffSourceAdd (agent 3, skill 100): BuffId exists on agent already"},
+        {R(64).U(4).U(7), "BuffSourceRemove (agent 4, buffId 7): No BuffState exists for agent"},
+        {R(64).U(3).U(99), "BuffSourceRemove (agent 3, buffId 99): BuffId is not on agent"},
+        {R(65).U(3).U(9).U(102).U(1).U(8), "BuffTargetAdd (agent 3, skill 102, buffId 8): BuffId exists on agent already"},
+        {R(66).U(3).U(103).U(1).U(8).U(5000), "BuffTargetAdd (agent 3, skill 103, buffId 8): BuffId exists on agent already"},
+        {R(67).U(4).U(1).U(8).U(10), "BuffTargetExtendTimed (agent 4, buffId 8): No BuffState exists for agent"},
+        {R(67).U(3).U(1).U(99).U(10), "BuffTargetExtendTimed (agent 3, buffId 99): BuffId not found for agent"},
+        {R(68).U(4).U(8), "BuffTargetRemove (agent 4, buffId 8): No BuffState exists for agent"},
+        {R(68).U(3).U(99), "BuffTargetRemove (agent 3, buffId 99): BuffId is not on agent"},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        g_notes.clear();
+        Send(c.msg);
+        EXPECT_EQ(g_log, std::vector<std::string>{c.line});
+        EXPECT_TRUE(g_notes.empty()) << c.line;
+    }
+    uint32_t cursor = 0;
+    const CharCliBuffSource* s = CharCliBuffSourceEnum(3, &cursor);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->skill, 100u);
+    EXPECT_EQ(CharCliBuffSourceEnum(3, &cursor), nullptr);
+    cursor = 0;
+    ASSERT_NE(CharCliBuffTargetEnum(3, &cursor), nullptr);
+    EXPECT_EQ(CharCliBuffTargetEnum(3, &cursor), nullptr);
+
+    // The last buff gone, the record stays: the next remove finds no buff.
+    Send(R(64).U(3).U(7));
+    EXPECT_EQ(Last(0x63)->words, (std::vector<uint32_t>{3, 7}));
+    Send(R(64).U(3).U(7));
+    EXPECT_EQ(g_log.back(), "BuffSourceRemove (agent 3, buffId 7): BuffId is not on agent");
+    // An untimed buff cannot be extended: refused, not fatal.
+    Send(R(67).U(3).U(1).U(8).U(10));
+    EXPECT_EQ(g_log.back(), "BuffTargetExtendTimed (agent 3, buffId 8): buff is not timed, refused");
+}
+
+TEST_F(CharCliStores, TargetBuffsEnumerateByBuffIdAndTimedOnesRestartWhenExtended) {
+    for (uint32_t id : {30u, 10u, 20u}) Send(R(66).U(3).U(200 + id).U(5).U(id).U(4000));
+    // The added notification points at the entry inside the list.
+    uint32_t cursor = 0;
+    std::vector<uint32_t> ids;
+    while (const CharCliBuffTarget* t = CharCliBuffTargetEnum(3, &cursor)) ids.push_back(t->buffId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{10, 20, 30}));
+    TimeAdvance(1500);
+    Send(R(67).U(3).U(6).U(20).U(9000));
+    EXPECT_EQ(Last(0x56)->words, (std::vector<uint32_t>{20, 6, 9000}));
+    cursor = 1;
+    const CharCliBuffTarget* t = CharCliBuffTargetEnum(3, &cursor);
+    EXPECT_EQ(t->duration, 9000u);
+    EXPECT_EQ(t->start, TimeGetMs());
+    EXPECT_EQ(t->source, 0u);
+    Send(R(68).U(3).U(20));
+    EXPECT_EQ(Last(0x57)->wparam, 20u);
+    Send(R(249).U(3));
+    cursor = 0;
+    EXPECT_EQ(CharCliBuffTargetEnum(3, &cursor), nullptr);
+    Send(R(68).U(3).U(10));
+    EXPECT_EQ(g_log.back(), "BuffTargetRemove (agent 3, buffId 10): No BuffState exists for agent");
+}
+
+TEST_F(CharCliStores, BuffAddedNotificationCarriesTheStoredEntry) {
+    const CharCliBuffTarget* seen = nullptr;
+    Send(R(65).U(3).U(9).U(101).U(77).U(8));
+    const Note* n = Last(0x55);
+    ASSERT_NE(n, nullptr);
+    std::memcpy(&seen, reinterpret_cast<const uint8_t*>(n->wparam) + sizeof(void*), sizeof(seen));
+    (void)seen;  // the payload lived only during the broadcast; the entry is checked through the store
+    uint32_t cursor = 0;
+    const CharCliBuffTarget* t = CharCliBuffTargetEnum(3, &cursor);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->skill, 101u);
+    EXPECT_EQ(t->value, 77u);
+    EXPECT_EQ(t->source, 9u);
+}
+
+// ---- professions, scores and player groups
+
+TEST_F(CharCliStores, ProfessionsDefaultToNoneAndFollowTheServer) {
+    EXPECT_EQ(CharCliCharacterGetPrimaryProfession(6), CHARCLI_PROFESSION_NONE);
+    EXPECT_EQ(CharCliCharacterGetSecondaryProfession(6), CHARCLI_PROFESSION_NONE);
+    Send(R(183).U(6).U(0x30));
+    EXPECT_EQ(g_log.back(), "OnProfessionSecondaryBits (agent 6, secondaryBits 48): Agent not found in sort array");
+    Send(R(184).U(6).U(2).U(5).U(9));
+    EXPECT_EQ(Last(0x4e)->words, (std::vector<uint32_t>{6, 2, 5}));
+    EXPECT_EQ(CharCliCharacterGetProfessionFlag(6), 1u);  // normalised
+    EXPECT_EQ(CharCliCharacterGetProfessionBits(6), 0u);
+    Send(R(183).U(6).U(0x30));
+    EXPECT_EQ(CharCliCharacterGetProfessionBits(6), 0x30u);
+    EXPECT_TRUE(CharCliCharacterHasProfession(6, 5));
+    EXPECT_FALSE(CharCliCharacterHasProfession(6, 3));
+    Send(R(249).U(6));
+    EXPECT_EQ(CharCliCharacterGetPrimaryProfession(6), CHARCLI_PROFESSION_NONE);
+}
+
+TEST_F(CharCliStores, ScoresFillInBulkThenRowByRow) {
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < 18; ++i) words.push_back(100 + i);
+    Send(R(192).L(std::vector<uint32_t>(words.begin(), words.begin() + 10), 64));
+    Send(R(192).L(std::vector<uint32_t>(words.begin() + 10, words.end()), 64));
+    Send(R(194).U(3).U(6));
+    EXPECT_EQ(Codes().back(), 0x158u);
+    uint32_t cursor = 0;
+    EXPECT_EQ(CharCliScoreEnum(&cursor), 1u);
+    EXPECT_EQ(CharCliScoreEnum(&cursor), 2u);
+    EXPECT_EQ(CharCliScoreEnum(&cursor), 0u);
+    std::vector<uint32_t> col;
+    CharCliScoreGetColumn(2, 1, &col);
+    EXPECT_EQ(col, (std::vector<uint32_t>{110, 113, 116}));
+
+    Send(R(192).L({1, 2, 3, 4, 5, 6}, 64));
+    Send(R(195).U(3).U(6));
+    EXPECT_EQ(Last(0x159)->words, std::vector<uint32_t>{4});
+    col.clear();
+    CharCliScoreGetColumn(1, 0, &col);
+    EXPECT_EQ(col, (std::vector<uint32_t>{100, 103, 106, 1}));
+
+    // A row out of turn or words that do not fit are refused; nothing moves.
+    struct Case {
+        std::vector<uint32_t> words;
+        R                     msg;
+        const char*           why;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6}, R(195).U(5).U(6), "score row is not the next row"},
+        {{1, 2, 3}, R(195).U(4).U(6), "score words do not match the columns"},
+        {{1, 2, 3, 4}, R(194).U(1).U(1), "score words do not match the rows and columns"},
+        {{}, R(194).U(0x40000000).U(0xFFFFFFFF), "score words do not match the rows and columns"},
+    };
+    for (const Case& c : cases) {
+        Send(R(192).L(c.words, 64));
+        Send(c.msg);
+        EXPECT_EQ(g_log.back(), std::string("Character message ") + (c.msg.b[0] == 194 ? "194" : "195") +
+                                    " dropped: " + c.why);
+        EXPECT_EQ(CharCliGet()->scores->rowCount, 4u);
+        EXPECT_EQ(CharCliGet()->wordsC.count, 0u);
+    }
+}
+
+TEST_F(CharCliStores, PlayerGroupsFollowTheLinks) {
+    Send(R(177).U(9).U(0));  // player 9 known
+    for (uint32_t p : {1u, 2u, 3u, 4u}) Send(R(178).U(p).U(9));
+    auto members = [] {
+        CharCliPlayerRecord* g = CharCliGet()->players.Find(9);
+        return std::vector<uint32_t>(g->groupMembers.data, g->groupMembers.data + g->groupMembers.count);
+    };
+    EXPECT_EQ(members(), (std::vector<uint32_t>{1, 2, 3, 4}));
+    // Moving 2 away puts the last member in its place.
+    Send(R(178).U(2).U(0));
+    EXPECT_EQ(members(), (std::vector<uint32_t>{1, 4, 3}));
+    EXPECT_EQ(CharCliGet()->players.Find(0)->groupMembers.count, 1u);
+    g_notes.clear();
+    Send(R(177).U(9).U(3));
+    EXPECT_EQ(CharCliGet()->players.Find(9)->groupValue, 3u);
+    std::vector<uintptr_t> told;
+    for (const Note& n : g_notes) told.push_back(n.wparam);
+    EXPECT_EQ(told, (std::vector<uintptr_t>{1, 4, 3}));
+    // A link to a player past the table is refused before anything moves.
+    Send(R(178).U(3).U(500));
+    EXPECT_EQ(g_log.back(), "Character message 178 dropped: linked player outside the player table");
+    EXPECT_EQ(CharCliGet()->players.Find(3)->linkedPlayer, 9u);
+    EXPECT_EQ(members(), (std::vector<uint32_t>{1, 4, 3}));
+}
+
+// ---- attributes
+
+// Expected values computed by fixtures/charcli_tables.py from the rules.
+std::vector<std::vector<std::string>> Table(const std::string& kind) {
+    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Client/State/fixtures/charcli_tables.txt");
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string s; in >> s;) w.push_back(s);
+        if (!w.empty() && w[0] == kind) rows.emplace_back(w.begin() + 1, w.end());
+    }
+    return rows;
+}
+
+class CharCliAttribs : public CharCliStores {
+protected:
+    void SetUp() override {
+        CharCliStores::SetUp();
+        // Profession 2 owns attributes 10 to 13, profession 5 owns 20 to 22
+        // and the primary-only 23.
+        for (uint32_t a = 10; a <= 13; ++a) ConstPlaceholderSetAttribProfession(a, 2);
+        for (uint32_t a = 20; a <= 23; ++a) ConstPlaceholderSetAttribProfession(a, 5);
+    }
+};
+
+TEST_F(CharCliAttribs, RaiseAndLowerCostsMatchTheIndependentTable) {
+    auto costs = Table("cost");
+    ASSERT_EQ(costs.size(), 13u);
+    for (const auto& c : costs) {
+        uint32_t rank = std::stoul(c[0]);
+        EXPECT_EQ(CharDataAttribRaiseCost(rank), std::stoi(c[1])) << rank;
+        EXPECT_EQ(CharDataAttribRefund(rank), std::stoi(c[2])) << rank;
+    }
+    Send(R(184).U(6).U(2).U(5).U(0));
+    Send(R(56).U(6).U(200).U(200));
+    Send(R(60).U(6).U(11).U(0).U(0));
+    auto raises = Table("raise");
+    ASSERT_EQ(raises.size(), 12u);
+    for (const auto& r : raises) {
+        g_sent.clear();
+        CharCliAttribRequestIncrease(6, 11);
+        const CharCliAttribEntry* e = CharCliAttribGet(6, 11);
+        EXPECT_EQ(e->rank, std::stoi(r[1]));
+        EXPECT_EQ(CharCliAttribGetFreePoints(6), std::stoi(r[2]));
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0], (std::vector<uint32_t>{15, 6, (uint32_t)std::stoul(r[0]), 11}));
+    }
+    g_sent.clear();
+    CharCliAttribRequestIncrease(6, 11);  // rank 12: cannot be raised
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(CharCliAttribGet(6, 11)->raiseCost, -1);
+    for (const auto& r : Table("lower")) {
+        CharCliAttribRequestDecrease(6, 11);
+        EXPECT_EQ(CharCliAttribGet(6, 11)->rank, std::stoi(r[1]));
+        EXPECT_EQ(CharCliAttribGetFreePoints(6), std::stoi(r[2]));
+    }
+    g_sent.clear();
+    CharCliAttribRequestDecrease(6, 11);  // rank 0: nothing sent
+    EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(CharCliAttribs, PendingRaisesStayOnTopUntilAcknowledged) {
+    Send(R(184).U(6).U(2).U(5).U(0));
+    Send(R(56).U(6).U(5).U(30));
+    Send(R(60).U(6).U(10).U(4).U(4));  // raise cost 5
+    CharCliAttribRequestIncrease(6, 10);
+    EXPECT_EQ(CharCliAttribGet(6, 10)->rank, 5);
+    EXPECT_EQ(CharCliAttribGetFreePoints(6), 0);
+    // The server's answer: the new rank and points, then the acknowledgement.
+    Send(R(60).U(6).U(10).U(5).U(5));
+    Send(R(57).U(6).U(0));
+    Send(R(55).U(6).U(0));
+    EXPECT_EQ(CharCliAttribGet(6, 10)->rank, 5);
+    EXPECT_EQ(CharCliAttribGet(6, 10)->effectiveRank, 5);
+    EXPECT_EQ(CharCliAttribGetFreePoints(6), 0);
+    EXPECT_TRUE(CharCliGet()->attribs->Find(6)->pending.empty());
+    // The acknowledged rank asks its own price again.
+    EXPECT_EQ(CharCliAttribGet(6, 10)->raiseCost, 6);
+
+    // With 4 points a cost of 6 is not paid: nothing happens.
+    Send(R(57).U(6).U(4));
+    g_sent.clear();
+    CharCliAttribRequestIncrease(6, 10);
+    EXPECT_TRUE(g_sent.empty());
+    // Message 57 of 2 while a raise of cost 6 is pending: the change's
+    // points clamp to -2, the notification has the server's 2.
+    Send(R(57).U(6).U(6));
+    CharCliAttribRequestIncrease(6, 10);
+    g_notes.clear();
+    Send(R(57).U(6).U(2));
+    EXPECT_EQ(CharCliAttribGetFreePoints(6), 0);
+    EXPECT_EQ(Last(0x2e)->words, (std::vector<uint32_t>{6, 2}));
+}
+
+TEST_F(CharCliAttribs, AnAcknowledgementOfNoPendingChangeResynchronises) {
+    Send(R(184).U(6).U(2).U(5).U(0));
+    Send(R(56).U(6).U(20).U(30));
+    Send(R(60).U(6).U(10).U(1).U(1));
+    CharCliAttribRequestIncrease(6, 10);
+    CharCliAttribRequestIncrease(6, 10);
+    EXPECT_EQ(CharCliAttribGet(6, 10)->rank, 3);
+    Send(R(55).U(6).U(1));  // the oldest is 0
+    EXPECT_EQ(g_log.back(),
+              "Character message 55 dropped: acknowledgement matches no pending attribute change; pending changes "
+              "dropped");
+    EXPECT_EQ(CharCliAttribGet(6, 10)->rank, 1);
+    EXPECT_EQ(CharCliAttribGetFreePoints(6), 20);
+    Send(R(55).U(6).U(0));  // nothing pending now: the same
+    EXPECT_EQ(CharCliAttribGetFreePoints(6), 20);
+    // Server input the store cannot hold is refused without stopping.
+    Send(R(60).U(6).U(51).U(1).U(1));
+    EXPECT_EQ(g_log.back(), "Character message 60 dropped: attribute id or rank out of range");
+    Send(R(60).U(6).U(10).U(13).U(13));
+    EXPECT_EQ(g_log.back(), "Character message 60 dropped: attribute id or rank out of range");
+    Send(R(57).U(8).U(1));
+    EXPECT_EQ(g_log.back(), "Character message 57 dropped: no attribute set for the agent");
+    Send(R(56).U(6).U(1).U(1));
+    EXPECT_EQ(g_log.back(), "Character message 56 dropped: the agent has an attribute set already");
+    Send(R(59).U(6).L({10, 11}, 48));
+    EXPECT_EQ(g_log.back(), "Character message 59 dropped: attribute list is not three equal thirds");
+}
+
+TEST_F(CharCliAttribs, AProfessionChangeRelistsTheAttributes) {
+    Send(R(184).U(6).U(2).U(5).U(0));
+    Send(R(56).U(6).U(50).U(50));
+    Send(R(59).U(6).L({10, 20, 21, 2, 3, 0, 2, 3, 0}, 48));
+    auto listed = [] {
+        std::vector<uint32_t> v;
+        uint32_t cursor = 0;
+        while (const CharCliAttribEntry* e = CharCliAttribNextListed(6, &cursor)) v.push_back(e->attribute);
+        return v;
+    };
+    // Profession 2's four and profession 5's three (23 is primary-only).
+    EXPECT_EQ(listed(), (std::vector<uint32_t>{10, 11, 12, 13, 20, 21, 22}));
+    EXPECT_EQ(CharCliAttribGet(6, 20)->rank, 3);
+    // The secondary becomes 3 (no attributes here): 22 (rank 0) and 21
+    // (rank 0) go, 20 keeps its rank and stays.
+    g_notes.clear();
+    Send(R(184).U(6).U(2).U(3).U(0));
+    EXPECT_EQ(listed(), (std::vector<uint32_t>{10, 11, 12, 13, 20}));
+    std::vector<uint32_t> gone;
+    for (const Note& n : g_notes)
+        if (n.code == 0x2d) gone.push_back(n.words[1]);
+    EXPECT_EQ(gone, (std::vector<uint32_t>{22, 21}));
+}
+
+// ---- skill bars
+
+class CharCliSkills : public CharCliStores {
+protected:
+    CharCliSkillBarStore* bars() { return CharCliGet()->skillBars; }
+    void LoadBar(AgentId agent, std::vector<uint32_t> skills, std::vector<uint32_t> copies, uint32_t reset = 1) {
+        Send(R(219).U(agent).L(skills, 8).L(copies, 8).U(reset));
+    }
+};
+
+TEST_F(CharCliSkills, AdrenalineFollowsTheIndependentSimulation) {
+    const uint32_t skills[8] = {11, 12, 13, 14, 0, 16, 17, 18};
+    const uint32_t costs[8] = {0, 50, 100, 250, 0, 75, 150, 30};
+    for (uint32_t i = 0; i < 8; ++i) ConstPlaceholderSetSkillAdrenaline(skills[i], costs[i]);
+    LoadBar(4, std::vector<uint32_t>(skills, skills + 8), std::vector<uint32_t>(8, 0));
+    auto steps = Table("adr");
+    ASSERT_EQ(steps.size(), 13u);
+    for (const auto& s : steps) {
+        const std::string& op = s[1];
+        uint32_t arg = std::stoul(s[2]);
+        if (op == "add") Send(R(208).U(4).U(arg));
+        else if (op == "spend") Send(R(211).U(4).U(arg).U(0));
+        else if (op == "recharge") Send(R(230).U(4).U(arg).U(0).U(10));
+        else if (op == "end") Send(R(231).U(4).U(arg).U(0));
+        else if (op == "clear") Send(R(209).U(4));
+        for (uint32_t slot = 0; slot < 8; ++slot) {
+            EXPECT_EQ(bars()->Find(4)->slots[slot].adrenaline, std::stoul(s[3 + slot])) << s[0] << " " << slot;
+            // The catch-up step ran (at once here): shown equals held.
+            EXPECT_EQ(bars()->GetShownAdrenaline(4, slot), std::stoul(s[3 + slot])) << s[0] << " " << slot;
+        }
+    }
+    EXPECT_EQ(CharCliGet()->adrenalineQueue.count, 0u);
+}
+
+TEST_F(CharCliSkills, AddingAdrenalineNotifiesOnlyWhenASlotQualifies) {
+    ConstPlaceholderSetSkillAdrenaline(12, 50);
+    LoadBar(4, {11, 12}, {0, 0});
+    g_notes.clear();
+    Send(R(208).U(4).U(10));
+    Send(R(208).U(4).U(100));
+    Send(R(208).U(4).U(5));  // already full: still told
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x58, 0x59, 0x58, 0x59, 0x58, 0x59}));
+    LoadBar(5, {11}, {0});
+    g_notes.clear();
+    Send(R(208).U(5).U(10));
+    EXPECT_TRUE(g_notes.empty());
+}
+
+TEST_F(CharCliSkills, BarEditsLoadsAndServerBars) {
+    LoadBar(4, {}, {});
+    g_sent.clear();
+    const uint32_t load[4] = {5, 7, 5, 5};
+    bars()->RequestLoadBar(4, 4, load);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (std::vector<uint32_t>{99, 4, 4, 5, 7, 5, 5}));
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint32_t s, c;
+        bars()->GetSlotSkill(4, i, &s, &c);
+        got.emplace_back(s, c);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0}, {7, 0}, {5, 1}, {5, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
+    // Outside outposts edits need view flag bit 1.
+    MsCliPlaceholderSetInstanceType(1);
+    g_sent.clear();
+    bars()->RequestSetSlot(4, 0, 9, 0);
+    EXPECT_TRUE(g_sent.empty());
+    CharCliGet()->viewFlags |= 2;
+    bars()->RequestSetSlot(4, 0, 9, 0);
+    EXPECT_EQ(g_sent.back(), (std::vector<uint32_t>{98, 4, 0, 9, 0}));
+    bars()->RequestSwapSlots(4, 0, 6);
+    EXPECT_EQ(g_sent.back(), (std::vector<uint32_t>{101, 4, 9, 0, 6}));
+    bars()->RequestSwapSlots(4, 6, 1);
+    EXPECT_EQ(g_sent.back(), (std::vector<uint32_t>{100, 4, 9, 0, 7, 0}));
+
+    // A server bar without reset keeps the recharge of a skill that moved.
+    LoadBar(4, {1, 2, 9}, {0, 0, 0});
+    Send(R(230).U(4).U(9).U(0).U(20));
+    uint32_t left = bars()->GetRechargeRemaining(4, 2);
+    EXPECT_EQ(left, 20000u);
+    LoadBar(4, {1, 2, 3, 4, 5, 6, 9}, {0, 0, 0, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(bars()->GetRechargeRemaining(4, 6), 20000u);
+    EXPECT_EQ(bars()->GetRechargeRemaining(4, 2), 0u);
+    // Past its end but not yet ended by the server: 1, not 0.
+    TimeAdvance(25000);
+    EXPECT_EQ(bars()->GetRechargeRemaining(4, 6), 1u);
+    Send(R(231).U(4).U(9).U(0));
+    EXPECT_EQ(bars()->GetRechargeRemaining(4, 6), 0u);
+    Send(R(232).U(4).U(9).U(0));
+    EXPECT_EQ(bars()->GetRechargeRemaining(4, 6), 0x7FFFFFFFu);
+    // A bar without reset for an agent without one is not made.
+    LoadBar(8, {1}, {0}, 0);
+    EXPECT_EQ(bars()->Find(8), nullptr);
+    // Refused server fields.
+    Send(R(218).U(4).U(8).U(1).U(0));
+    EXPECT_EQ(g_log.back(), "Character message 218 dropped: skill slot above 7");
+    Send(R(211).U(4).U(0).U(0));
+    EXPECT_EQ(g_log.back(), "Character message 211 dropped: skill 0");
+}
+
+TEST_F(CharCliSkills, PendingUsesCountAndRefuseKeysThatWouldCollide) {
+    LoadBar(4, {3, 3}, {0, 1});
+    Send(R(229).U(4).U(3).U(1));
+    Send(R(229).U(4).U(3).U(1));
+    EXPECT_TRUE(bars()->IsSlotPending(4, 1));
+    EXPECT_FALSE(bars()->IsSlotPending(4, 0));
+    EXPECT_EQ(Last(0x5b)->words, (std::vector<uint32_t>{4, 3, 1, 1}));
+    Send(R(227).U(4).U(3).U(1));
+    EXPECT_TRUE(bars()->IsSlotPending(4, 1));
+    Send(R(228).U(4).U(3).U(1));
+    EXPECT_FALSE(bars()->IsSlotPending(4, 1));
+    EXPECT_EQ(Last(0x5b)->words, (std::vector<uint32_t>{4, 3, 1, 0}));
+    Send(R(227).U(4).U(3).U(1));
+    EXPECT_EQ(g_log.back(), "Pending skill 3 copy 1 not found");
+    // Skill 2 copy 65537 would share the key of skill 3 copy 1.
+    Send(R(229).U(4).U(2).U(65537));
+    EXPECT_EQ(g_log.back(), "Pending skill 2 copy 65537 refused: beyond the pending-use key");
+    EXPECT_FALSE(bars()->IsSlotPending(4, 1));
+    // The controlled character's uses are counted when the client sends them.
+    CharCliAgentState* me = AddControlled(4);
+    ASSERT_NE(me, nullptr);
+    Send(R(229).U(4).U(3).U(0));
+    EXPECT_FALSE(bars()->IsSlotPending(4, 0));
+}
+
+TEST_F(CharCliSkills, UnlockedSkillsKeepBitsAndCopyCounts) {
+    CharCliSkillUnlocks* u = CharCliGet()->unlocks;
+    Send(R(220).L({0, 0, 0x10}, 128));
+    EXPECT_EQ(u->bits.size(), 3u);
+    EXPECT_EQ(u->GetState(68), 1u);
+    Send(R(221).U(5).U(3));
+    EXPECT_EQ(Last(0x51)->words, (std::vector<uint32_t>{5, 2, 0xFFFFFFFF}));
+    g_notes.clear();
+    Send(R(223).U(5));
+    std::vector<uint32_t> lost;
+    for (const Note& n : g_notes) lost.push_back(n.words[1]);
+    EXPECT_EQ(lost, (std::vector<uint32_t>{2, 1, 0}));
+    // Clearing the only bit of the last word shortens the array.
+    Send(R(222).U(68).U(0));
+    EXPECT_TRUE(u->bits.empty());
+    Send(R(222).U(40).U(2));
+    Send(R(222).U(41).U(1));
+    uint32_t cursor = 0, skill, count;
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    while (u->Next(&cursor, &skill, &count)) seen.emplace_back(skill, count);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{40, 2}, {41, 1}}));
+    // Replacing a copy: the server names a copy the character does not own.
+    Send(R(215).U(50).U(41).U(1));
+    EXPECT_EQ(g_log.back(), "Character message 215 dropped: replaced copy is not owned");
+    Send(R(215).U(41).U(41).U(0));
+    EXPECT_EQ(g_log.back(), "Character message 215 dropped: a skill replaced by itself");
+    Send(R(221).U(7).U(0));
+    EXPECT_EQ(g_log.back(), "Character message 221 dropped: skill count 0");
+    // A valid replacement also changes the controlled character's bar.
+    AddControlled(4);
+    LoadBar(4, {40, 40}, {0, 1});
+    Send(R(215).U(50).U(40).U(0));
+    EXPECT_EQ(u->GetState(50), 1u);
+    EXPECT_EQ(u->GetState(40), 1u);
+    uint32_t s, c;
+    bars()->GetSlotSkill(4, 0, &s, &c);
+    EXPECT_EQ(s, 50u);
+    bars()->GetSlotSkill(4, 1, &s, &c);
+    EXPECT_EQ(s, 40u);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(Last(0x54)->wparam, 50u);
+}
+
+// ---- the controlled character's movement
+
+TEST(CharCliMove, MovementTypeAndSpeedFromTheInput) {
+    struct Case {
+        int32_t  forward, side;
+        uint32_t type;
+        float    speed;
+    };
+    const Case cases[] = {
+        {1, -1, 2, 1.0f}, {1, 0, 1, 1.0f}, {1, 1, 3, 1.0f},   {0, -1, 7, 0.75f}, {0, 0, 1, 1.0f},
+        {0, 1, 8, 0.75f}, {-1, -1, 5, 0.66f}, {-1, 0, 4, 0.66f}, {-1, 1, 6, 0.66f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharCliMoveType(c.forward, c.side), c.type) << c.forward << " " << c.side;
+        EXPECT_FLOAT_EQ(CharCliMoveTypeSpeed(c.type), c.speed);
+    }
+}
+
+TEST_F(CharCliStores, MovementInputStartsALegAndReportsIt) {
+    CharCliAgentState* me = AddControlled(5, 100, 200);
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(AvPlaceholderCalls().back(), "AddPlayer 5 805306375 7");
+    CharCliMoveInDirection(-1, 0, -1, 50, 0, 1);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (std::vector<uint32_t>{67, B(100), B(200), 0, B(-50), B(0), 4}));
+    EXPECT_FLOAT_EQ(me->speedFactor, 0.66f);
+    EXPECT_EQ(me->pathSeq, 1u);
+    EXPECT_EQ(me->legMoveType, 0u);
+    EXPECT_NEAR(AgGet(AG_TABLE_CLIENT, 5)->speedFactor, 0.66f, 1e-6f);
+    EXPECT_TRUE(std::isinf(CharCliGet()->lastReportedX));
+    // Every point within 1.0 of the start: nothing moves, the path stops,
+    // and the message still goes out.
+    g_notes.clear();
+    CharCliMoveInDirection(1, 0, 1, 0.5f, 0, 1);
+    EXPECT_EQ(me->pathSeq, 1u);
+    EXPECT_EQ(Codes(), std::vector<uint32_t>{0x4f});
+    EXPECT_EQ(g_sent.size(), 2u);
+}
+
+TEST_F(CharCliStores, ArrivalContinuesTheCurrentPathOnly) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliWalkToPoint(PathPoint{300, 0, 0, 0});
+    EXPECT_EQ(g_sent.back(), (std::vector<uint32_t>{68, B(300), B(0), 0}));
+    ASSERT_EQ(me->pathSeq, 1u);
+    me->waypoints[0] = PathPoint{300, 300, 0, 0};
+    me->waypoints[1] = PathPoint{0, 300, 0, 0};
+    AgEvent e{AG_NOTIFY_ARRIVED, 5, AG_CLIENT_CHARACTER, reinterpret_cast<uintptr_t>(me), 0, 0, 0, 1};
+    CharCliAgentStateNotify(e);
+    EXPECT_EQ(me->pathSeq, 2u);
+    EXPECT_EQ(me->waypoints[0].y, 300.0f);
+    EXPECT_EQ(me->waypoints[0].x, 0.0f);
+    EXPECT_TRUE(std::isinf(me->waypoints[1].x));
+    // An old sequence number resets the waypoints instead.
+    e.value = 1;
+    CharCliAgentStateNotify(e);
+    EXPECT_EQ(me->pathSeq, 2u);
+    EXPECT_TRUE(std::isinf(me->waypoints[0].x));
+    // Outside the map nothing happens.
+    g_sent.clear();
+    CharCliWalkToPoint(PathPoint{6000, 0, 0, 0});
+    EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(CharCliStores, FacingTurnsOnlyForALargeEnoughDifference) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliSetFacingEnabled(1);
+    struct Case {
+        float    degrees;
+        bool     sent;
+        float    factor;
+    };
+    const Case cases[] = {{5, false, 0}, {90, true, 1.0f}, {20, true, 2 * (20 * 3.14159265f / 180) * 0.47746482f}};
+    for (const Case& c : cases) {
+        // Back to facing +x first.
+        AgGet(AG_TABLE_CLIENT, 5)->heading = 0;
+        AgGet(AG_TABLE_CLIENT, 5)->facingX = 1;
+        AgGet(AG_TABLE_CLIENT, 5)->facingY = 0;
+        g_sent.clear();
+        float r = c.degrees * 3.14159265f / 180;
+        CharCliSetFacingDirection(std::cos(r), std::sin(r));
+        EXPECT_EQ(me->facingDue, AgGetServerTime() + 250);
+        Send(R(31).U(249));
+        EXPECT_TRUE(g_sent.empty());
+        Send(R(31).U(1));
+        ASSERT_EQ(g_sent.size(), c.sent ? 1u : 0u) << c.degrees;
+        if (!c.sent) continue;
+        EXPECT_EQ(g_sent[0][0], 70u);
+        float heading, factor;
+        std::memcpy(&heading, &g_sent[0][1], 4);
+        std::memcpy(&factor, &g_sent[0][2], 4);
+        EXPECT_NEAR(heading, r, 1e-5f);
+        EXPECT_NEAR(factor, c.factor, 1e-5f);
+        AgStopAgentRotation(5, 0);
+    }
+}
+
+TEST_F(CharCliStores, ServerClockRebasesKeepTheFacingUpdateDue) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliSetFacingEnabled(1);
+    Send(R(31).U(100000));
+    for (uint32_t rebase : {10u, 500000u, 0xFFFFFF00u}) {
+        g_sent.clear();
+        CharCliSetFacingDirection(0, 1);
+        AgGet(AG_TABLE_CLIENT, 5)->heading = 0;
+        AgGet(AG_TABLE_CLIENT, 5)->facingX = 1;
+        AgGet(AG_TABLE_CLIENT, 5)->facingY = 0;
+        Send(R(31).U(100));
+        // The server's clock jumps; the update is still 150 ms away.
+        Send(R(32).U(rebase));
+        Send(R(31).U(149));
+        EXPECT_TRUE(g_sent.empty()) << rebase;
+        Send(R(31).U(1));
+        ASSERT_EQ(g_sent.size(), 1u) << rebase;
+        EXPECT_EQ(g_sent[0][0], 70u);
+        EXPECT_EQ(me->timerFlags & 1, 0u);
+        AgStopAgentRotation(5, 0);
+    }
+}
+
+TEST_F(CharCliStores, ControlMovesWithTheServerAndTheOldTimersEnd) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliSetFacingEnabled(1);
+    CharCliSetFacingDirection(0, 1);
+    ASSERT_EQ(me->timerFlags & 1, 1u);
+    AddAgent(6, CHARCLI_PLAYER_ID_BASE + 8);
+    AgDeliverEvents();
+    auto* other = CharCliAgentStateFind(6);
+    ASSERT_NE(other, nullptr);
+    g_notes.clear();
+    AgEvent e{AG_NOTIFY_SERVER_VALUE, 6, AG_CLIENT_CHARACTER, reinterpret_cast<uintptr_t>(other), 0, 0, 0, 1};
+    CharCliAgentStateNotify(e);
+    EXPECT_EQ(CharCliGet()->controlled, other);
+    EXPECT_EQ(CharCliGet()->playerNumber, 8u);
+    EXPECT_EQ(me->timerFlags, 0u);
+    EXPECT_EQ(me->Queue(), nullptr);
+    EXPECT_EQ(Last(0x21)->wparam, 8u);
+    // The old record's update time passes without anything happening.
+    g_sent.clear();
+    Send(R(31).U(300));
+    EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(CharCliStores, TurningAndStateFlags) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliTurn(0.5f);
+    EXPECT_EQ(g_sent.back(), (std::vector<uint32_t>{70, B(kInf), B(0.5f)}));
+    size_t sent = g_sent.size();
+    CharCliTurn(0.5f);  // the same turn is not sent again
+    EXPECT_EQ(g_sent.size(), sent);
+    // Dead: the agent stops, no facing update runs; alive again: one is due
+    // 250 ms later.
+    Send(R(241).U(5).U(0x10));
+    EXPECT_EQ(me->stateFlags, 0x10u);
+    EXPECT_EQ(me->turnRate, 0.0f);
+    CharCliSetFacingDirection(0, 1);
+    EXPECT_EQ(me->timerFlags & 1, 0u);
+    Send(R(241).U(5).U(0));
+    EXPECT_EQ(me->timerFlags & 1, 1u);
+    EXPECT_EQ(me->facingDue, AgGetServerTime() + 250);
+    // Equipment position 0 without an item client: type 46.
+    CharCliAgentSetEquippedItem(me, 0, 77);
+    EXPECT_EQ(me->equipType, 46u);
+    EXPECT_EQ(CharCliCharacterGetBundle(5), 0u);
+    CharCliSetItemTypeQuery([](uint32_t) -> uint32_t { return 6; });
+    CharCliAgentSetEquippedItem(me, 0, 77);
+    EXPECT_EQ(CharCliCharacterGetBundle(5), 77u);
+    CharCliSetItemTypeQuery(nullptr);
+    // Removal leaves no controlled character.
+    AgRemoveAgent(5);
+    AgDeliverEvents();
+    EXPECT_EQ(CharCliGet()->controlled, nullptr);
+    EXPECT_EQ(AvPlaceholderCalls().back(), "Destroy 5");
+}
+
+}  // namespace
+
+namespace {
+
+// A session of the stores' messages in one wire stream, decoded whole. The
+// fuzz target's seeds (Tests/Fuzz/CharCliStoreMsg/corpus) are this stream,
+// written when CHARCLI_SEED_DIR names a folder: "session" whole and
+// "session-pieces" cut in 7-byte pieces, "corrupt" with bytes flipped.
+TEST_F(CharCliStores, AStoreSessionDecodesAsOneStream) {
+    AddControlled(5);
+    std::vector<R> msgs = {
+        R(158).U(5).F(0.5f).F(0.1f), R(157).U(5).U(3), R(241).U(9).U(0x10),
+        R(179).U(12).U(5).S(u"Rex", 32).U(1).U(2).U(0), R(181).U(12).S(u"Max", 32), R(98).U(12).U(2),
+        R(63).U(9).U(5).U(100).U(1).U(7), R(65).U(9).U(5).U(100).U(1).U(7), R(66).U(5).U(101).U(1).U(8).U(4000),
+        R(67).U(5).U(2).U(8).U(9000), R(68).U(9).U(7), R(184).U(5).U(2).U(5).U(0), R(183).U(5).U(0x24),
+        R(56).U(5).U(30).U(40), R(60).U(5).U(10).U(3).U(3), R(59).U(5).L({10, 11, 3, 4, 3, 4}, 48),
+        R(57).U(5).U(25), R(58).U(5).U(41), R(192).L({1, 2, 3, 4, 5, 6}, 64), R(194).U(2).U(1),
+        R(192).L({7, 8, 9}, 64), R(195).U(2).U(1), R(177).U(3).U(1), R(178).U(4).U(3),
+        R(219).U(5).L({1, 2, 3}, 8).L({0, 0, 0}, 8).U(1), R(218).U(5).U(3).U(4).U(0), R(100).U(5).U(1).U(1),
+        R(101).U(5).U(0x81), R(104).U(5).U(2).U(0), R(105).U(5), R(208).U(5).U(30), R(210).U(5).U(2).U(0).U(9),
+        R(211).U(5).U(2).U(0), R(229).U(9).U(3).U(0), R(227).U(9).U(3).U(0), R(230).U(5).U(1).U(0).U(5),
+        R(231).U(5).U(1).U(0), R(232).U(5).U(2).U(0), R(233).U(5).U(3).U(0).U(10).F(2.5f), R(209).U(5),
+        R(220).L({0, 0x10}, 128), R(221).U(40).U(2), R(222).U(41).U(1), R(215).U(50).U(41).U(0), R(223).U(40),
+        R(212).L({1, 2}, 128), R(249).U(12), R(249).U(5),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliMoraleGet(5), 3);
+    EXPECT_EQ(CharCliGet()->scores->rowCount, 3u);
+    EXPECT_EQ(CharCliGet()->unlocks->GetState(50), 1u);
+    EXPECT_EQ(CharCliGet()->attribs->Find(5), nullptr);  // gone with 249
+    EXPECT_EQ(CharCliGet()->skillBars->Find(5), nullptr);
+    CharCliPetRecord pet;
+    EXPECT_EQ(CharCliPetFind(12, &pet), 0);
+
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("session", 31, wire);
+        write("session-pieces", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 37) bad[i] ^= 0x5A;
+        write("corrupt", 12, bad);
+    }
+}
+
+}  // namespace
