@@ -16,7 +16,7 @@
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrModel.h"
-#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
@@ -100,6 +100,7 @@ void DestroyFrame(CFrame* f) {
     FrTimerTearDown(f);
     FrTextOnDestroy(f);
     FrNonclientOnDestroy(f);
+    FrCursorOnDestroy(f);
     CFrame* parent = f->relation.parent;
     FrRelationLeave(f);
     FrRectOnDestroy(f, parent);
@@ -178,6 +179,7 @@ static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, Fra
     f->relation.childKey.frame = f;
     f->relation.nameKey.frame = f;
     if (parent) f->textStyle = parent->textStyle;
+    FrCursorOnCreate(f);
     FrContentOnCreate(f);
     FrCacheOnCreate(f);
     const FrameId id = f->messages.id;

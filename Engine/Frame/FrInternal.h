@@ -284,6 +284,9 @@ void FrContentOnDestroy(CFrame* f);
 // --- nonclient, text and cursors (FrNonclient, FrText, FrCursor)
 void FrNonclientOnDestroy(CFrame* f);
 void FrTextOnDestroy(CFrame* f);
+void FrCursorOnCreate(CFrame* f);   // counts the cursor aspects
+void FrCursorOnDestroy(CFrame* f);
+bool FrCursorIsAttachedFrame(const CFrame* f);  // the frame following the pointer
 
 // --- render cache (FrCache)
 void     FrCacheInvalidateOrder();

@@ -14,7 +14,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrNonclient.h"
 
 using namespace IFrame;

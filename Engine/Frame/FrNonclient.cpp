@@ -11,7 +11,7 @@
 #include "Base/rtl/Assert.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrInternal.h"
-#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/FrCursor.h"
 
 using namespace IFrame;
 

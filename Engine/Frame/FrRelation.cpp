@@ -66,13 +66,12 @@ void InsertLayered(CRelation* parent, CRelation* r) {
 CPopupRecord* FindRecord(Hash* h, FrameId id) { return static_cast<CPopupRecord*>(HashFindKey4(h, id)); }
 
 // The tooltip frame is the root's child with child id -1; the cursor frame
-// is the one attached to the pointer (none until the cursor aspect is
-// built).
+// is the one attached to the pointer.
 bool IsTooltip(const CFrame* f) {
     CFrame* root = FrRootOrNull();
     return root && f->relation.parent == root && f->relation.childId == 0xFFFFFFFFu;
 }
-bool IsCursorFrame(const CFrame*) { return false; }
+bool IsCursorFrame(const CFrame* f) { return FrCursorIsAttachedFrame(f); }
 
 // Activates record r (or none). `fresh` is a record just appended for a new
 // popup: the top before it is the one told that it is no longer on top.

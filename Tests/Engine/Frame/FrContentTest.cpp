@@ -211,7 +211,7 @@ TEST_F(FrContent, FramesOfOneSequenceShareDrawCommandsByLayerPosition) {
     EXPECT_EQ(draws, (std::vector<uint32_t>{2, 2}));
     const uint32_t drawn = GrPerfCounters[8];  // models handed to the engine
     Tick();
-    EXPECT_EQ(GrPerfCounters[8], drawn + 4);  // replayed unchanged
+    EXPECT_EQ(GrPerfCounters[8], drawn + 4 + 1);  // replayed unchanged, then the pointer's quad
 }
 
 }  // namespace

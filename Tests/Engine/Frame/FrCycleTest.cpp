@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Base/rtl/Log.h"
-#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 
 using namespace frtest;
@@ -241,9 +241,9 @@ TEST_F(FrCycle, InputModeChangesAreBroadcastAndGoToTheFocus) {
 TEST_F(FrCycle, TheMouseCaptureEventReachesTheCursorSwitch) {
     const uint32_t zero = 0, one = 1;
     Send(FRAME_EVT_MOUSE_CAPTURE, &zero, 4);
-    EXPECT_EQ(FrameCursorGetTrace()->shown, 0u);
+    EXPECT_EQ(FrameCursorGetInfo().counter, -1);
     Send(FRAME_EVT_MOUSE_CAPTURE, &one, 4);
-    EXPECT_EQ(FrameCursorGetTrace()->shown, 1u);
+    EXPECT_EQ(FrameCursorGetInfo().counter, 0);
 }
 
 // Capture runs in a folder of its own: "Capture" is looked up in the
@@ -290,7 +290,7 @@ protected:
 
 TEST_F(FrCaptureFolder, EveryDrawnFrameIsSavedAsANumberedBitmap) {
     EXPECT_TRUE(FrameIsCapturing());
-    EXPECT_EQ(FrameCursorGetTrace()->hidden, 1u);
+    EXPECT_EQ(FrameCursorGetInfo().counter, -1);  // hidden
     EXPECT_EQ(GrDeviceGetProp(device->handle, 1, 10), 640u);
     EXPECT_EQ(GrDeviceGetProp(device->handle, 1, 11), 480u);
     EXPECT_EQ(GrDeviceGetActivePropSet(device->handle), 1u);

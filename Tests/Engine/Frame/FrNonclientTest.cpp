@@ -2,7 +2,7 @@
 // the close button, the parts messages and cursors, and the titles.
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrNonclient.h"
-#include "Engine/Frame/PlaceholderCursor.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 
@@ -129,12 +129,12 @@ TEST_F(FrNonclient, PartChangesAreReportedWithTheirCursors) {
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(parts.back().hover, uint32_t(FRAME_PART_RIGHT));
     EXPECT_EQ(parts.back().changed, (1u << 9) | 1u);
-    EXPECT_EQ(FrameCursorGetTrace()->systemIndex, 2u);
+    EXPECT_EQ(FrameCursorGetInfo().systemIndex, 2u);
     uint32_t active, hover;
     FrameGetNonclientParts(win, &active, &hover);
     EXPECT_EQ(hover, 9u);
     Move(102, 102);
-    EXPECT_EQ(FrameCursorGetTrace()->systemIndex, 4u);
+    EXPECT_EQ(FrameCursorGetInfo().systemIndex, 4u);
     Down(0, 102, 102, 1);
     EXPECT_EQ(parts.back().active, uint32_t(FRAME_PART_BOTTOM_LEFT));
     Up(0, 102, 102, 0);
