@@ -30,6 +30,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 const uint32_t kLabel = DnRgb(224, 224, 224);
 
 DnApplyHook s_applyHook;
+uint32_t (*s_getExeFileId)(uint32_t*) = FcGetExeFileId;
+uint32_t (*s_requestExeFile)() = FcRequestExeFile;
 
 // The start-up manifest: the files every start needs. The full list of the
 // published data set is not compiled into this program; the request word's
@@ -99,13 +101,13 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
 // already finished: a group that finished meanwhile then reads as done.
 uint32_t ReadState(uint32_t state, uint32_t (*read)(uint32_t), uint32_t arg) {
     FcProgress progress;
-    if (state < 3 && FcGetProgress(&progress) >= 3) return read(arg);
+    if (state < 3 && DnFc().getProgress(&progress) >= 3) return read(arg);
     return state;
 }
 
 uint32_t ReadExeState(uint32_t) {
     uint32_t id = 0;
-    return FcGetExeFileId(&id);
+    return s_getExeFileId(&id);
 }
 
 // The executable's folder can be written: a file beside it opens for
@@ -128,6 +130,11 @@ uint32_t WriteTest() {
 }  // namespace
 
 void DnSetApplyHook(DnApplyHook hook) { s_applyHook = hook; }
+
+void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)()) {
+    s_getExeFileId = getExeFileId ? getExeFileId : FcGetExeFileId;
+    s_requestExeFile = requestExeFile ? requestExeFile : FcRequestExeFile;
+}
 
 void DnUpdateLabels(uint32_t phase, uint32_t bytes, uint32_t rate, int32_t remaining, char line3[64],
                     char line4[64]) {
@@ -227,20 +234,20 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
     for (;;) {
         if (step == 0) {
-            FcPoll();
-            state = ReadState(FcGetExeFileId(&exeId), ReadExeState, 0);
+            DnFc().poll();
+            state = ReadState(s_getExeFileId(&exeId), ReadExeState, 0);
             if (state > 3) {
                 step = 6;
             } else if (state == 3) {
-                FcGetExeFileId(&exeId);
+                s_getExeFileId(&exeId);
                 if (exeId != DN_OWN_EXE_FILE_ID && !WriteTest()) return 0;
                 step = installMode || exeId != DN_OWN_EXE_FILE_ID ? 1 : 3;
             }
         }
         if (step == 1) {
-            if (request == kNone) request = FcRequestExeFile();
-            FcPoll();
-            state = ReadState(FcGetState(request), FcGetState, request);
+            if (request == kNone) request = s_requestExeFile();
+            DnFc().poll();
+            state = ReadState(DnFc().getState(request), DnFc().getState, request);
             if (state > 3) {
                 request = kNone;
                 step = 6;
@@ -258,9 +265,9 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         }
         if (step == 4) {
             if (request == kNone)
-                request = FcRequestFiles(kManifest, sizeof kManifest / sizeof kManifest[0], imageOnly ? 0x42 : 0x02);
-            FcPoll();
-            state = ReadState(FcGetState(request), FcGetState, request);
+                request = DnFc().requestFiles(kManifest, sizeof kManifest / sizeof kManifest[0], imageOnly ? 0x42 : 0x02);
+            DnFc().poll();
+            state = ReadState(DnFc().getState(request), DnFc().getState, request);
             if (state > 3) {
                 request = kNone;
                 step = 6;
@@ -276,7 +283,7 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         }
         ASSERT(state != kNone);
         FcProgress progress;
-        FcGetProgress(&progress);
+        DnFc().getProgress(&progress);
         if (!s_window->OnUpdate(state, progress)) {
             DnCloseUpdateWindow();
             return 0;

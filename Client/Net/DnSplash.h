@@ -41,3 +41,6 @@ void DnBuildUpdateFailure(DnDlg* window);
 // the image proper, without its signature). Returns what the apply returns.
 using DnApplyHook = uint32_t (*)(const void* image, uint32_t size, const char16_t* targetPath);
 void DnSetApplyHook(DnApplyHook hook);
+// Tests: stand-ins for the file client's executable calls (null restores
+// the real ones).
+void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)());

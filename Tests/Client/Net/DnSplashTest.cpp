@@ -13,7 +13,9 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
+#include "Client/Net/DnApi.h"
 #include "Client/Net/DnSig.h"
+#include "Client/Net/FcApi.h"
 #include "Client/Net/DnSplash.h"
 #include "Shell/InInstall.h"
 #include "Tests/Support/TestScratch.h"
@@ -57,6 +59,12 @@ const char* const kStrings[IN_STRING_COUNT] = {
     "Velmora Support Web Site", "https://www.velmora.example/", "https://support.velmora.example/",
     "Not enough space: %u MB needed, %u MB free", "Uninstall Successful"};
 
+void InitStrings() {
+    static bool done = false;
+    if (!done) InInit(kStrings, nullptr);
+    done = true;
+}
+
 Bytes s_applied;
 uint32_t s_applyCalls;
 std::u16string s_target;
@@ -77,6 +85,33 @@ bool LogHas(LogReader* r, const std::string& text) {
         found |= std::string(b).find(text) != std::string::npos;
     }
     return found;
+}
+
+// A file client that answers at once: the announced executable, the state of
+// every request, and the request words asked for.
+struct FakeFc {
+    uint32_t exeState = 3, exeId = DN_OWN_EXE_FILE_ID, requestState = 3;
+    std::vector<uint32_t> words;
+    uint32_t exeRequests = 0;
+} s_fc;
+
+uint32_t FakeRequest(const uint32_t*, uint32_t, uint32_t word) {
+    s_fc.words.push_back(word);
+    return 7;
+}
+uint32_t FakeState(uint32_t) { return s_fc.requestState; }
+int FakePoll() { return 0; }
+uint32_t FakeProgress(FcProgress* out) {
+    *out = FcProgress{};
+    return 3;
+}
+uint32_t FakeExeId(uint32_t* out) {
+    *out = s_fc.exeId;
+    return s_fc.exeState;
+}
+uint32_t FakeExeRequest() {
+    ++s_fc.exeRequests;
+    return 9;
 }
 
 }  // namespace
@@ -122,7 +157,7 @@ TEST(DnSplash, OnlyAValidlySignedImageIsStarted) {
     HArchive archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
     ASSERT_NE(archive, nullptr) << error;
     FileSetDefaultArchive(archive);
-    InInit(kStrings, nullptr);
+    InitStrings();
     DnSetApplyHook(CaptureApply);
 
     Bytes image(3000);
@@ -162,6 +197,72 @@ TEST(DnSplash, OnlyAValidlySignedImageIsStarted) {
         FileDeleteId(nullptr, id);
     }
     DnSetApplyHook(nullptr);
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
+}
+
+TEST(DnSplash, UpdateRoads) {
+    const std::string dir = TestScratchForProcess("dnupdate");
+    const std::string path = dir + "/Vy.dat";
+    const std::u16string wide(path.begin(), path.end());
+    uint32_t error = 0;
+    HArchive archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    ASSERT_NE(archive, nullptr) << error;
+    FileSetDefaultArchive(archive);
+    InitStrings();
+    Bytes image(2000, 0x5A);
+    const uint32_t newId = 379800, unsignedId = 379801;
+    const Bytes good = Signed(dir, image, "update-test-key.pem");
+    for (auto [id, bytes] : {std::pair{newId, good}, std::pair{unsignedId, image}}) {
+        HFile f = FileOpenStream(nullptr, id, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
+        ASSERT_NE(f, nullptr);
+        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
+        HandleClose(f);
+    }
+    DnFileClient fc = DnFc();
+    fc.requestFiles = FakeRequest;
+    fc.getState = FakeState;
+    fc.poll = FakePoll;
+    fc.getProgress = FakeProgress;
+    DnSetFileClient(&fc);
+    DnSetUpdateExeCalls(FakeExeId, FakeExeRequest);
+    DnSetApplyHook(CaptureApply);
+
+    struct Case {
+        const char* name;
+        uint32_t exeId, exeState, imageOnly;
+        uint32_t result, exeRequests, applied;
+        std::vector<uint32_t> words;
+        const char* logged;
+    } cases[] = {
+        {"current executable", DN_OWN_EXE_FILE_ID, 3, 0, 1, 0, 0, {0x02}, nullptr},
+        {"whole data set", DN_OWN_EXE_FILE_ID, 3, 1, 0, 0, 0, {0x42}, nullptr},
+        {"newer signed image", newId, 3, 0, 0, 1, 1, {}, "applying the new executable image"},
+        {"newer unsigned image", unsignedId, 3, 0, 1, 1, 0, {0x02}, "Update refused"},
+        {"no file server", DN_OWN_EXE_FILE_ID, 4, 0, 0, 0, 0, {}, "Unable To Connect"},
+    };
+    for (const Case& c : cases) {
+        s_fc = FakeFc{};
+        s_fc.exeId = c.exeId;
+        s_fc.exeState = c.exeState;
+        s_applyCalls = 0;
+        LogReader* logs = LogReaderOpen(0);
+        EXPECT_EQ(DnRunUpdate(0, c.imageOnly, 0), c.result) << c.name;
+        DnCloseUpdateWindow();
+        EXPECT_EQ(s_fc.exeRequests, c.exeRequests) << c.name;
+        EXPECT_EQ(s_applyCalls, c.applied) << c.name;
+        EXPECT_EQ(s_fc.words, c.words) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(LogHas(logs, c.logged)) << c.name;
+        }
+        if (c.applied) {
+            EXPECT_EQ(s_applied, image) << c.name;
+        }
+        LogReaderClose(logs);
+    }
+    DnSetApplyHook(nullptr);
+    DnSetUpdateExeCalls(nullptr, nullptr);
+    DnSetFileClient(nullptr);
     FileSetDefaultArchive(nullptr);
     HandleClose(archive);
 }
