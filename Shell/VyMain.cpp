@@ -6,12 +6,16 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcCommandLogin.h"
 #include "Client/Net/GcGame.h"
+#include "Client/Net/DnApi.h"
 #include "Client/Net/GcMsg.h"
+#include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/ItemCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Shell/ClientMain.h"
 #include "Shell/DnHooks.h"
+#include "Shell/ClientStateBind.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
 
@@ -29,7 +33,14 @@ struct TimerPeriodScope {
 // The game link hands its connection to the agent world and answers the
 // server's frame-rate query from the graphics engine's frame count.
 uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
-const GcGameWorld kWorld = {AgSetConnection, FrameCount};
+// The game connection carries the agent world's and the item client's
+// client messages.
+void SetGameConnection(MsgConn* conn) {
+    AgSetConnection(conn);
+    ItemCliSetConnection(conn);
+}
+const GcGameWorld kWorld = {SetGameConnection, FrameCount};
+const ItemCliDownloadHooks kItemFiles = {DnRequestFiles, DnAddCompletionCallback, DnRemoveCompletionCallback};
 
 // The login layer's start, then the sign-in the command line asks for.
 uint32_t NetInit(uint32_t serverPort) {
@@ -40,6 +51,11 @@ uint32_t NetInit(uint32_t serverPort) {
     // connection takes it.
     AgMsgRegister(GC_CHANNEL_GAME);
     CharCliMsgRegister(GC_CHANNEL_GAME);
+    ItemCliMsgRegister(GC_CHANNEL_GAME);
+    AcctCliMsgRegister(GC_CHANNEL_GAME);
+    ItemCliSetDownloadHooks(&kItemFiles);
+    ItemCliBindTextSystem();
+    AcctCliBindUserFolder();
     GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
     return 1;
 }

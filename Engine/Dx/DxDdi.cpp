@@ -6,6 +6,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
 #include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx/DxHandlersPlaceholder.h"
 #include "Platform/Posix/PlatThread.h"
 
 namespace {
@@ -23,6 +24,8 @@ void TrimTable() {
 
 uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
     auto* r = reinterpret_cast<const DdiCmdReleaseId*>(cmd);
+    const bool kept = (r->kind >= 4 && r->kind <= 5) || (r->kind >= 7 && r->kind <= 11);
+    if (kept && DxPlaceholderReleaseHook(device, r->kind, r->id)) return DDI_OK;
     switch (r->kind) {
         case 4: DxBufferReleaseGeoset(device, r->id); break;
         case 5: DxBufferReleaseVertexData(device, r->id); break;
@@ -40,6 +43,7 @@ uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
 
 const DdiCallbackTable* DxDdiCallbacks() { return &g_callbacks; }
 uint32_t                DxDdiTableLength() { return g_devices.count; }
+DxDevice*               DxDdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
 
 uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     const int32_t self = PlatThreadId();
@@ -57,16 +61,19 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
         ASSERT_AT(cmd->size >= sizeof(DdiCommand), kSrc, 59);
         uint32_t take = cmd->size < remain ? cmd->size : remain;
         DxDevice* dev = deviceId < g_devices.count ? g_devices.data[deviceId] : nullptr;
+        // A test may stand in for a handler (DxHandlersPlaceholder.h).
+        const DxCmdHandler over = cmd->opcode < DDI_OPCODE_COUNT ? DxPlaceholderHandler(cmd->opcode) : nullptr;
+#define CALL(handler, device) (over ? over((device), cmd) : handler((device), cmd))
         bool      skipped = false;
         uint32_t  r = DDI_OK;
         switch (cmd->opcode) {
-            case DDI_CLEAR: r = DxCmdClear(dev, cmd); break;
-            case DDI_CLIP_PLANES: r = DxCmdSetClipPlanes(dev, cmd); break;
-            case DDI_DESTROY_WINDOW: r = DxCmdDestroyWindow(dev, cmd); break;
-            case DDI_COPY_TO_TEXTURE: r = DxCmdCopyToTexture(dev, cmd); break;
-            case DDI_CURSOR: r = DxCmdSetCursor(dev, cmd); break;
+            case DDI_CLEAR: r = CALL(DxCmdClear, dev); break;
+            case DDI_CLIP_PLANES: r = CALL(DxCmdSetClipPlanes, dev); break;
+            case DDI_DESTROY_WINDOW: r = CALL(DxCmdDestroyWindow, dev); break;
+            case DDI_COPY_TO_TEXTURE: r = CALL(DxCmdCopyToTexture, dev); break;
+            case DDI_CURSOR: r = CALL(DxCmdSetCursor, dev); break;
             case DDI_DESTROY_DEVICE:
-                r = DxCmdDestroyDevice(dev, cmd);
+                r = CALL(DxCmdDestroyDevice, dev);
                 if (dev) {
                     DxDeviceRecordDestroy(dev);
                     dev->~DxDevice();
@@ -75,12 +82,12 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 }
                 TrimTable();
                 break;
-            case DDI_DISABLE_CAPS: r = DxCmdDisableCaps(dev, cmd); break;
-            case DDI_DRIVER_INFO: r = DxCmdDriverInfo(dev, cmd); break;
-            case DDI_GET_WINDOW: r = DxCmdGetWindow(dev, cmd); break;
-            case DDI_FOG: r = DxCmdSetFog(dev, cmd); break;
-            case DDI_HAZE: r = DxCmdSetHaze(dev, cmd); break;
-            case DDI_IME: r = DxCmdIme(dev, cmd); break;
+            case DDI_DISABLE_CAPS: r = CALL(DxCmdDisableCaps, dev); break;
+            case DDI_DRIVER_INFO: r = CALL(DxCmdDriverInfo, dev); break;
+            case DDI_GET_WINDOW: r = CALL(DxCmdGetWindow, dev); break;
+            case DDI_FOG: r = CALL(DxCmdSetFog, dev); break;
+            case DDI_HAZE: r = CALL(DxCmdSetHaze, dev); break;
+            case DDI_IME: r = CALL(DxCmdIme, dev); break;
             case DDI_CREATE_DEVICE: {
                 auto* c = reinterpret_cast<const DdiCmdCreateDevice*>(cmd);
                 auto* table = DdiAddrAs<const DdiCallbackTable>(c->callbacks);
@@ -91,16 +98,16 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 dev = new (block) DxDevice{};
                 dev->deviceId = deviceId;
                 g_devices.data[deviceId] = dev;
-                r = DxCmdCreateDevice(dev, cmd);
+                r = CALL(DxCmdCreateDevice, dev);
                 break;
             }
-            case DDI_RESET: r = DxCmdResetDevice(dev, cmd); break;
-            case DDI_PERF_HUD: r = DxCmdPerfHud(dev, cmd); break;
-            case DDI_END_FRAME: r = DxCmdPresent(dev, cmd); break;
-            case DDI_READ_BACK: r = DxCmdReadBack(dev, cmd); break;
-            case DDI_APPLY_PROPS: r = DxCmdValidate(dev, cmd); break;
-            case DDI_RENDER_TARGET: r = DxCmdSetRenderTarget(dev, cmd); break;
-            case DDI_VIEWPORT: r = DxCmdSetViewport(dev, cmd); break;
+            case DDI_RESET: r = CALL(DxCmdResetDevice, dev); break;
+            case DDI_PERF_HUD: r = CALL(DxCmdPerfHud, dev); break;
+            case DDI_END_FRAME: r = CALL(DxCmdPresent, dev); break;
+            case DDI_READ_BACK: r = CALL(DxCmdReadBack, dev); break;
+            case DDI_APPLY_PROPS: r = CALL(DxCmdValidate, dev); break;
+            case DDI_RENDER_TARGET: r = CALL(DxCmdSetRenderTarget, dev); break;
+            case DDI_VIEWPORT: r = CALL(DxCmdSetViewport, dev); break;
             case DDI_DRAW_BATCH: {
                 ASSERT_AT(cmd->size >= sizeof(DdiCmdDrawBatch), kSrc, 108);
                 uint32_t length = reinterpret_cast<const DdiCmdDrawBatch*>(cmd)->length;
@@ -109,7 +116,7 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
                 if (dev && dev->needsReset)
                     skipped = true;
                 else
-                    r = DxCmdDrawBatch(dev, cmd);
+                    r = CALL(DxCmdDrawBatch, dev);
                 break;
             }
             case DDI_DRAW_TEXTURES:
@@ -117,26 +124,27 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
             case DDI_DRAW_GEOSET:
                 EdAssertFail("Encountered draw command outside of draw batch", kSrc, 121);
             case DDI_ADAPTER_INFO:
-                r = DxCmdAdapterInfo(nullptr, cmd);
+                r = CALL(DxCmdAdapterInfo, nullptr);
                 TrimTable();
                 break;
-            case DDI_ADAPTER_MODE: r = DxCmdAdapterMode(dev, cmd); break;
+            case DDI_ADAPTER_MODE: r = CALL(DxCmdAdapterMode, dev); break;
             case DDI_RELEASE_ID: r = ReleaseId(dev, cmd); break;
-            case DDI_LIGHT: r = DxCmdSetLight(dev, cmd); break;
-            case DDI_PERF_GRAPH: r = DxCmdPerfGraph(dev, cmd); break;
-            case DDI_PREPARE_PROGRAM: r = DxCmdPrepareProgram(dev, cmd); break;
+            case DDI_LIGHT: r = CALL(DxCmdSetLight, dev); break;
+            case DDI_PERF_GRAPH: r = CALL(DxCmdPerfGraph, dev); break;
+            case DDI_PREPARE_PROGRAM: r = CALL(DxCmdPrepareProgram, dev); break;
             case DDI_TEXTURE_REQUESTS:
-                DxCmdLoadTextures(dev, cmd);
+                CALL(DxCmdLoadTextures, dev);
                 r = DDI_OK;
                 break;
             case DDI_TEXTURE_RECT:
                 if (dev && dev->lost)
                     skipped = true;
                 else
-                    r = DxCmdUpdateTextureRect(dev, cmd);
+                    r = CALL(DxCmdUpdateTextureRect, dev);
                 break;
             default: EdAssertFail("unassigned device command", kSrc, 141);
         }
+#undef CALL
         if (!skipped) result = DdiFoldResult(r);
         p += take;
         remain -= take;

@@ -53,3 +53,5 @@ uint32_t                DxDdiExecute(uint32_t device, uint32_t bytes, const void
 const DdiCallbackTable* DxDdiCallbacks();
 // Live device records (the length of the entry's device table).
 uint32_t                DxDdiTableLength();
+// The record of an engine device (null when none).
+DxDevice*               DxDdiDevice(uint32_t device);

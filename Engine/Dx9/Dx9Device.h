@@ -125,6 +125,9 @@ struct Dx9Device {
     std::vector<Dx9VertexEntry> vertexTable;
     Dx9DeclCache*               decls;
     uint32_t                    inDrawBatch;
+
+    // Shaders: state manager, program objects and shader cache.
+    struct Dx9ShaderState* shader;
 };
 
 void Dx9DeviceRecordDestroy(Dx9Device* device);

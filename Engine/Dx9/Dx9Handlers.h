@@ -28,6 +28,11 @@ void Dx9BufferReleaseGeoset(Dx9Device* device, uint32_t id);
 void Dx9BufferReleaseVertexData(Dx9Device* device, uint32_t id);
 void Dx9PerfHudReleaseGraph(Dx9Device* device, uint32_t id);
 void Dx9ProgramRelease(Dx9Device* device, uint32_t id);
+// The shader side after the device is made or reset (states to defaults,
+// shader cache), before a reset (destroy false: shader objects released)
+// and at destruction.
+void Dx9ShaderDeviceReady(Dx9Device* device);
+void Dx9ShaderDeviceGone(Dx9Device* device, bool destroy);
 
 // A test's own handler in place of the back end's for one opcode (null
 // restores it), and a test's own release of command 28 and of texture

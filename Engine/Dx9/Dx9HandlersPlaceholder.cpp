@@ -9,6 +9,4 @@ void Dx9PlaceholderReset() { Dx9DdiClearOverrides(); }
 uint32_t Dx9CmdPerfHud(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
 uint32_t Dx9CmdDrawBatch(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
 uint32_t Dx9CmdPerfGraph(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
-uint32_t Dx9CmdPrepareProgram(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
 void     Dx9PerfHudReleaseGraph(Dx9Device*, uint32_t) {}
-void     Dx9ProgramRelease(Dx9Device*, uint32_t) {}

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Base/rtl/AssertAt.h"
+#include "Engine/Gr/GrDebug.h"
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrFvf.h"
@@ -18,12 +19,17 @@ constexpr const char* kSrc = "GrRender";
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr uint8_t kKinds[17] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 2, 2};
 
+struct PartDraw {
+    uint32_t program, programFlags, textureSet, materialFlags;
+};
+
 struct State {
     GrRenderQueueArray queues[17];
     Array<float> programDepth{64};
     Array<float> textureDepth{64};
     Array<GrModelPart*> scratch{64};
     Array<GrModelPart*> order{256};
+    Array<PartDraw> drawInfo{256};  // of the batch being written
     uint64_t sortNs = 0;
     State() {
         for (auto& q : queues) q.step = 64;
@@ -143,14 +149,21 @@ bool Lightable(const GrModelPart* p) {
     return (p->dynamic->GetVertexFormat() & FvfNormal) != 0;
 }
 
-uint32_t RecordsSize(GrModelPart* const* parts, uint32_t n) {
+// A part's draw information as the device shows it: its own, or in a debug
+// view mode the replacement the debug object picks for it.
+PartDraw DrawInfo(const GrDevice* d, const GrModelPart* p) {
+    PartDraw i{p->stageProgramId, p->programFlags, p->textureSetId, p->materialFlags};
+    if (d->debugView)
+        GrDebugSubstitute(static_cast<GrDebug*>(d->debugView), &i.program, &i.programFlags, &i.textureSet,
+                          &i.materialFlags);
+    return i;
+}
+
+uint32_t RecordsSize(const PartDraw* info, uint32_t n) {
     uint32_t bytes = sizeof(DdiCmdDrawBatch);
-    uint32_t program = 0, set = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        if (i == 0 || parts[i]->stageProgramId != program) bytes += sizeof(DdiCmdDrawProgram);
-        if (i == 0 || parts[i]->textureSetId != set) bytes += sizeof(DdiCmdDrawTextures);
-        program = parts[i]->stageProgramId;
-        set = parts[i]->textureSetId;
+        if (i == 0 || info[i].program != info[i - 1].program) bytes += sizeof(DdiCmdDrawProgram);
+        if (i == 0 || info[i].textureSet != info[i - 1].textureSet) bytes += sizeof(DdiCmdDrawTextures);
         bytes += sizeof(DdiCmdDraw);
     }
     return bytes;
@@ -158,26 +171,30 @@ uint32_t RecordsSize(GrModelPart* const* parts, uint32_t n) {
 
 void EmitBatch(GrDevice* d, GrModelPart* const* parts, uint32_t n) {
     State& s = S();
-    const uint32_t bytes = RecordsSize(parts, n);
+    s.drawInfo.count = 0;
+    for (uint32_t i = 0; i < n; ++i) ArrayAdd(&s.drawInfo, DrawInfo(d, parts[i]));
+    const PartDraw* info = s.drawInfo.data;
+    const uint32_t bytes = RecordsSize(info, n);
     auto* at = static_cast<uint8_t*>(GrDeviceReserveCommands(d->id, 2, bytes));
     auto* batch = reinterpret_cast<DdiCmdDrawBatch*>(at);
     *batch = {{sizeof(DdiCmdDrawBatch), DDI_DRAW_BATCH}, 0, bytes};
     at += sizeof(DdiCmdDrawBatch);
-    uint32_t program = 0, set = 0, order = 0, key = 0;
+    uint32_t order = 0, key = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const GrModelPart* p = parts[i];
-        if (i == 0 || p->stageProgramId != program) {
+        const PartDraw& in = info[i];
+        if (i == 0 || in.program != info[i - 1].program) {
             auto* r = reinterpret_cast<DdiCmdDrawProgram*>(at);
-            *r = {{sizeof(DdiCmdDrawProgram), DDI_DRAW_PROGRAM}, p->stageProgramId, p->programFlags};
+            *r = {{sizeof(DdiCmdDrawProgram), DDI_DRAW_PROGRAM}, in.program, in.programFlags};
             at += sizeof *r;
         }
-        if (i == 0 || p->textureSetId != set) {
+        if (i == 0 || in.textureSet != info[i - 1].textureSet) {
+            // The priority is the part's own set's: a debug set stands in
+            // for the whole group the part was sorted into.
             auto* r = reinterpret_cast<DdiCmdDrawTextures*>(at);
-            *r = {{sizeof(DdiCmdDrawTextures), DDI_DRAW_TEXTURES}, p->textureSetId, s.textureDepth.data[p->textureSetId]};
+            *r = {{sizeof(DdiCmdDrawTextures), DDI_DRAW_TEXTURES}, in.textureSet, s.textureDepth.data[p->textureSetId]};
             at += sizeof *r;
         }
-        program = p->stageProgramId;
-        set = p->textureSetId;
         if (p->sortOrder != order || kKinds[p->sortOrder] == 2) ++key;
         order = p->sortOrder;
         auto* r = reinterpret_cast<DdiCmdDraw*>(at);
@@ -187,8 +204,8 @@ void EmitBatch(GrDevice* d, GrModelPart* const* parts, uint32_t n) {
         r->geometryId = p->dynamic ? uint32_t(p->dynamicId) : uint32_t(p->geosetId);
         r->vertexDataId = p->dynamic ? GR_ID_INVALID : uint32_t(p->vertexDataId);
         r->viewId = uint32_t(p->viewId);
-        r->materialFlags = p->materialFlags;
-        r->color = (p->materialFlags & 0x2000) ? (p->colour >> 1) & 0x7F7F7F7Fu : p->colour;
+        r->materialFlags = in.materialFlags;
+        r->color = (in.materialFlags & 0x2000) ? (p->colour >> 1) & 0x7F7F7F7Fu : p->colour;
         r->groupKey = key;
         r->lightMask = p->drawWord;
         r->constantCount = p->keyedValues.count;

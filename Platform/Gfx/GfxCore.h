@@ -605,6 +605,9 @@ private:
     }
     void Register(GfxDeviceChild* c);
     void Unregister(GfxDeviceChild* c);
+    // Puts the back buffer (and no depth buffer) in place of a bound target
+    // that is c or one of its levels.
+    void UnbindTargets(GfxDeviceChild* c);
     bool StageStateOk(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) const;
     bool SamplerStateOk(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) const;
     void FillSurface(GfxSurface* s, const GfxRect* rect, uint32_t value);

@@ -68,7 +68,16 @@ void GfxDevice::Unregister(GfxDeviceChild* c) {
         s.vertexShader = nullptr, s.changed |= GfxState::ChVertexShader;
     if (s.pixelShader == c)
         s.pixelShader = nullptr, s.changed |= GfxState::ChPixelShader;
-    // A render target or depth buffer that is a texture level or a surface.
+    UnbindTargets(c);
+    if (m_executor)
+        m_executor->ResourceGone(*this, *c);
+}
+
+void GfxDevice::UnbindTargets(GfxDeviceChild* c) {
+    // A render target or depth buffer that is the child itself or a level of
+    // it. Textures call this before their levels are freed, so the bound
+    // surfaces are never read after they are gone.
+    GfxState& s = m_state;
     auto names = [&](GfxSurface* surface) {
         return surface && (static_cast<GfxDeviceChild*>(surface) == c ||
                            static_cast<GfxDeviceChild*>(surface->m_container) == c);
@@ -77,8 +86,6 @@ void GfxDevice::Unregister(GfxDeviceChild* c) {
         s.renderTarget = m_back, s.changed |= GfxState::ChTarget;
     if (names(s.depthStencil))
         s.depthStencil = nullptr, s.changed |= GfxState::ChTarget;
-    if (m_executor)
-        m_executor->ResourceGone(*this, *c);
 }
 
 HRESULT GfxDevice::EnterFault(const GfxEntry& e) {

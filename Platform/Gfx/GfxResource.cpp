@@ -218,6 +218,7 @@ GfxBaseTexture::GfxBaseTexture(GfxDevice* device, D3DRESOURCETYPE type, D3DPOOL 
 }
 
 GfxBaseTexture::~GfxBaseTexture() {
+    m_device->UnbindTargets(this);
     for (GfxSurface* s : m_surfaces)
         delete s;
 }

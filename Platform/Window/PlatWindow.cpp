@@ -140,6 +140,56 @@ void PlatWindowMove(PlatWindow* window, int x, int y) {
     if (window) SDL_SetWindowPosition(window->window, x, y);
 }
 
+void PlatWindowResize(PlatWindow* window, int width, int height) {
+    if (window) SDL_SetWindowSize(window->window, width, height);
+}
+
+void PlatWindowShow(PlatWindow* window, bool show) {
+    if (!window) return;
+    if (show)
+        SDL_ShowWindow(window->window);
+    else
+        SDL_HideWindow(window->window);
+}
+
+void PlatWindowSetTitle(PlatWindow* window, const char* title) {
+    if (window) SDL_SetWindowTitle(window->window, title ? title : "");
+}
+
+struct PlatCursor {
+    SDL_Cursor* cursor = nullptr;
+};
+
+PlatCursor* PlatCursorCreate(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+    if (!PlatWindowInit() || !argb || width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot make a cursor picture (%s)", SDL_GetError());
+        return nullptr;
+    }
+    SDL_Cursor* c = SDL_CreateColorCursor(s, hotX, hotY);
+    SDL_FreeSurface(s);
+    if (!c) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Window: no colour cursor (%s)", SDL_GetError());
+        return nullptr;
+    }
+    auto* p = new PlatCursor;
+    p->cursor = c;
+    return p;
+}
+
+void PlatCursorSet(PlatCursor* cursor) {
+    if (!PlatWindowInit()) return;
+    SDL_SetCursor(cursor ? cursor->cursor : SDL_GetDefaultCursor());
+}
+
+void PlatCursorDestroy(PlatCursor* cursor) {
+    if (!cursor) return;
+    SDL_FreeCursor(cursor->cursor);
+    delete cursor;
+}
+
 void PlatWindowGetPosition(PlatWindow* window, int* x, int* y) {
     *x = *y = 0;
     if (window) SDL_GetWindowPosition(window->window, x, y);

@@ -26,6 +26,17 @@ void        PlatWindowGetPosition(PlatWindow* window, int* x, int* y);
 bool        PlatWindowIsMinimized(PlatWindow* window);
 void        PlatWindowMinimize(PlatWindow* window);
 void        PlatWindowRestore(PlatWindow* window);
+void        PlatWindowResize(PlatWindow* window, int width, int height);
+void        PlatWindowShow(PlatWindow* window, bool show);
+void        PlatWindowSetTitle(PlatWindow* window, const char* titleUtf8);
+
+// Colour cursors: 32-bit ARGB pixels, top row first, alpha 0 transparent.
+// Null when the video driver has no cursors (the reason is logged).
+struct PlatCursor;
+PlatCursor* PlatCursorCreate(const uint32_t* argb, int width, int height, int hotX, int hotY);
+// Shows the cursor over the program's windows; null puts the system's back.
+void        PlatCursorSet(PlatCursor* cursor);
+void        PlatCursorDestroy(PlatCursor* cursor);
 
 // Windows drawn by OpenGL (the game window): created with an OpenGL 3.3 core
 // context of their own, current on the calling thread after creation.

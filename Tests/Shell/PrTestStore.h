@@ -11,6 +11,7 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Engine/Dx/DxAdapter.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Frame/Frame.h"
@@ -89,10 +90,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.archive) << scratch.path;
         // No graphics adapter to ask: the defaults are those of a machine
-        // without Direct3D 9.
+        // without Direct3D.
         GfxMachine none = GfxMachineUsual();
-        none.hasD3D9 = false;
+        none.hasD3D8 = none.hasD3D9 = false;
         Dx9BindShutdown();
+        DxBindUnload();
         GfxSetMachine(none);
         PrResetForTest();
         PrLoad();
@@ -103,6 +105,7 @@ protected:
         listener.Stop();
         PrResetForTest();
         Dx9BindShutdown();
+        DxBindUnload();
         GfxSetMachine(GfxMachineUsual());
     }
     Listener listener;

@@ -158,6 +158,8 @@ TEST_F(DxDdi, BatchOfADeviceThatNeedsAResetIsSkippedWhole) {
 TEST_F(DxDdi, ReleasesGoByKindAndTextureRectsSkipALostDevice) {
     Create(1);
     for (uint32_t kind : {4u, 5u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(Exec(1, Rec(DDI_RELEASE_ID, {kind, 40 + kind})), 0u);
+    // The test's release stand-in takes every kind the back end keeps (the
+    // modules' own releases have their own tests).
     std::vector<std::pair<uint32_t, uint32_t>> expected;
     for (uint32_t kind : {4u, 5u, 7u, 8u, 9u, 10u, 11u}) expected.push_back({kind, 40 + kind});
     EXPECT_EQ(g_released, expected);

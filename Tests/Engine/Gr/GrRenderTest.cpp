@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "Engine/Gr/GrDebug.h"
+#include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrModel.h"
@@ -231,6 +233,44 @@ TEST_F(GrRenderTest, NoModelsStillBeginsTheSceneAndCounts) {
     EXPECT_TRUE(GrDeviceInScene(device.handle));
     GrDeviceEndScene(device.handle);
     EXPECT_TRUE(Seen().empty());
+}
+
+// In a debug view mode every part is drawn with the debug object's
+// replacement for it; the parts' own draw information is kept for normal
+// mode.
+TEST_F(GrRenderTest, DebugViewsDrawPartsWithTheirReplacements) {
+    Handle tex = Keep(grtest::NewTexture());
+    Handle opaque = Keep(grtest::OneStage(tex, 0, 2, 0x8));
+    Handle translucent = Keep(grtest::OneStage(tex, 3, 4));
+    const std::vector<Handle> models = {Model(0, 0, 5, opaque), Model(0, 0, 10, translucent)};
+    const Batch normal = Frame(models).at(0);
+    GrDeviceSetDebugMode(device.handle, 5);
+    const GrDebug* debug = static_cast<const GrDebug*>(GrDeviceGet(device.handle)->debugView);
+    ASSERT_NE(debug, nullptr);
+    const std::vector<Batch> shown = Frame(models);
+    std::vector<uint32_t> programs, sets, flags;
+    for (const Batch& b : shown)
+        for (const Nested& n : b) {
+            if (n.op == DDI_DRAW_PROGRAM) programs.push_back(n.a);
+            if (n.op == DDI_DRAW_TEXTURES) sets.push_back(n.a);
+            if (n.op == DDI_DRAW_GEOSET) flags.push_back(n.draw.materialFlags);
+        }
+    // Single-sided opaque: entry 0; translucent: entry 2.
+    const GrDebugEntry& e0 = debug->entries[0];
+    const GrDebugEntry& e2 = debug->entries[2];
+    // A program record starts each run of equal programs.
+    std::vector<uint32_t> expect = {uint32_t(e0.stageProgramId)};
+    if (e2.stageProgramId != e0.stageProgramId) expect.push_back(uint32_t(e2.stageProgramId));
+    EXPECT_EQ(programs, expect);
+    EXPECT_EQ(sets, (std::vector<uint32_t>{uint32_t(e0.textureSetId), uint32_t(e2.textureSetId)}));
+    EXPECT_EQ(flags, (std::vector<uint32_t>{e0.materialFlags, e2.materialFlags}));
+    GrDeviceSetDebugMode(device.handle, 0);
+    const Batch back = Frame(models).at(0);
+    ASSERT_EQ(back.size(), normal.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].op, normal[i].op);
+        EXPECT_EQ(back[i].a, normal[i].a);
+    }
 }
 
 TEST_F(GrRenderTest, OpaqueGroupsNearestFirstTranslucentBackToFront) {
@@ -517,9 +557,16 @@ TEST_F(GrRenderTest, SceneOfModelsRendersFrames) {
     GrDeviceEndScene(device.handle);
     ASSERT_FALSE(grtest::runs.empty());
     EXPECT_EQ(grtest::runs[0].buffer, 0u);
-    ASSERT_EQ(grtest::released.size(), 1u);
-    EXPECT_EQ(grtest::released[0].kind, uint32_t(GR_ID_STAGE_PROGRAM));
-    EXPECT_EQ(grtest::released[0].id, soloProgram);
+    // The release records of buffer 0 (stage program releases reach the
+    // back end's program module, not the placeholder's hook).
+    std::vector<std::pair<uint32_t, uint32_t>> released;
+    for (const auto& r : grtest::runs)
+        if (r.buffer == 0)
+            for (size_t at = 0; at + 16 <= r.bytes.size(); at += r.Word(at))
+                if (r.Word(at + 4) == DDI_RELEASE_ID) released.push_back({r.Word(at + 8), r.Word(at + 12)});
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].first, uint32_t(GR_ID_STAGE_PROGRAM));
+    EXPECT_EQ(released[0].second, soloProgram);
     const auto after = Draws(Frame(models));
     EXPECT_EQ(after.size(), 5u);
 }

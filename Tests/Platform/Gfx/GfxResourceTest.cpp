@@ -159,6 +159,28 @@ TEST_F(GfxResourceTest, TextureCreationRules) {
     d3d->Release();
 }
 
+// A render-target texture released while its level is bound: the device
+// goes back to its back buffer (and no depth buffer) without reading the
+// freed levels.
+TEST_F(GfxResourceTest, ReleasingABoundTargetTextureRestoresTheBackBuffer) {
+    GfxDevice* dev = Device9();
+    GfxSurface* back = nullptr;
+    ASSERT_EQ(dev->GetRenderTarget(0, &back), D3D_OK);
+    GfxTexture* colour = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &colour, nullptr),
+              D3D_OK);
+    GfxSurface* level = nullptr;
+    ASSERT_EQ(colour->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
+    level->Release();  // the texture's own reference keeps the level
+    EXPECT_EQ(colour->Release(), 0u);
+    GfxSurface* now = nullptr;
+    ASSERT_EQ(dev->GetRenderTarget(0, &now), D3D_OK);
+    EXPECT_EQ(now, back);
+    now->Release();
+    back->Release();
+}
+
 // Loss at a chosen call, the answers of TestCooperativeLevel, and the pool
 // rules of Reset: default-pool resources block it, managed and system-memory
 // ones keep their contents through it.

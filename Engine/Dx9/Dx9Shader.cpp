@@ -1,0 +1,491 @@
+// State manager, program object table, vertex shader binding and the named
+// constants of the Direct3D 9 back end.
+//
+// State blocks: a render-state block is {mask of states 0-31, mask of states
+// 32-63, one value per set bit, low mask first, ascending}; a sampler or
+// texture-stage block is {mask of states 0-31, values}.
+#include "Engine/Dx9/Dx9Shader.h"
+
+#include <cstring>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
+#include "Engine/Dx/Ddi.h"
+#include "Engine/Dx9/Dx9ShaderBinary.h"
+#include "Engine/Dx9/Dx9ShaderCache.h"
+#include "Engine/Dx9/Dx9ShaderStage.h"
+#include "Platform/Gfx/GfxCore.h"
+
+namespace {
+
+constexpr const char* kSrc = "Dx9Shader";
+
+const char* const kNames[Dx9ConstantCount] = {
+    "grProjection", "grView", "grViewProj", "grWorld", "grWorldView", "grWorldViewProj", "grLightAmbient",
+    "grLightDirDiffuse0", "grLightDirDiffuse1", "grLightDirDiffuse2", "grLightDirDiffuse3", "grLightDirDiffuse4",
+    "grLightDirDiffuse5", "grLightDirDiffuse6", "grLightDirDiffuse7", "grLightDirDir0", "grLightDirDir1",
+    "grLightDirDir2", "grLightDirDir3", "grLightDirDir4", "grLightDirDir5", "grLightDirDir6", "grLightDirDir7",
+    "grLightPtDiffuse0", "grLightPtDiffuse1", "grLightPtDiffuse2", "grLightPtDiffuse3", "grLightPtDiffuse4",
+    "grLightPtDiffuse5", "grLightPtDiffuse6", "grLightPtDiffuse7", "grLightPtPos0", "grLightPtPos1",
+    "grLightPtPos2", "grLightPtPos3", "grLightPtPos4", "grLightPtPos5", "grLightPtPos6", "grLightPtPos7",
+    "grTexTrans0", "grTexTrans1", "grTexTrans2", "grTexTrans3", "grTexTrans4", "grTexTrans5", "grTexTrans6",
+    "grTexTrans7", "grCameraPosition", "grModelColor", "grTime", "grHazeColor", "grHazeHeight", "grHazeParams",
+    "grBones",
+};
+
+// The ids in byte order of their names, for the binary search.
+struct SortedNames {
+    uint32_t ids[Dx9ConstantCount];
+    SortedNames() {
+        for (uint32_t i = 0; i < Dx9ConstantCount; ++i) ids[i] = i;
+        for (uint32_t i = 1; i < Dx9ConstantCount; ++i)
+            for (uint32_t j = i; j > 0 && strcmp(kNames[ids[j - 1]], kNames[ids[j]]) > 0; --j) {
+                const uint32_t t = ids[j];
+                ids[j] = ids[j - 1];
+                ids[j - 1] = t;
+            }
+    }
+};
+const SortedNames& Sorted() {
+    static const SortedNames s;
+    return s;
+}
+
+// Direct3D 9 values the defaults use.
+enum : uint32_t {
+    kBlendZero = 1, kBlendOne = 2, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6, kFillSolid = 3, kStencilKeep = 1,
+    kWrap = 1,
+};
+
+int32_t RenderDefault(uint32_t state) {
+    switch (state) {
+    case D3DRS_FILLMODE: return kFillSolid;
+    case D3DRS_ALPHATESTENABLE: return 0;
+    case D3DRS_SRCBLEND: return kBlendOne;
+    case D3DRS_DESTBLEND: return kBlendZero;
+    case D3DRS_CULLMODE: return D3DCULL_CCW;
+    case D3DRS_ALPHAREF: return 0;
+    case D3DRS_ALPHAFUNC: return D3DCMP_ALWAYS;
+    case D3DRS_ALPHABLENDENABLE: return 0;
+    case D3DRS_FOGCOLOR: return 0;
+    case D3DRS_STENCILPASS: return kStencilKeep;
+    case D3DRS_STENCILFUNC: return D3DCMP_ALWAYS;
+    default: return -1;
+    }
+}
+int32_t SamplerDefault(uint32_t state) {
+    switch (state) {
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV: return kWrap;
+    case D3DSAMP_MAGFILTER:
+    case D3DSAMP_MINFILTER: return D3DTEXF_POINT;
+    case D3DSAMP_MIPFILTER: return D3DTEXF_NONE;
+    case D3DSAMP_MIPMAPLODBIAS: return 0;
+    case D3DSAMP_MAXANISOTROPY: return 1;
+    default: return -1;
+    }
+}
+int64_t StageDefault(uint32_t stage, uint32_t state) {
+    switch (state) {
+    case D3DTSS_COLOROP: return stage ? D3DTOP_DISABLE : D3DTOP_MODULATE;
+    case D3DTSS_COLORARG1: return D3DTA_TEXTURE;
+    case D3DTSS_COLORARG2: return D3DTA_CURRENT;
+    case D3DTSS_ALPHAOP: return stage ? D3DTOP_DISABLE : D3DTOP_SELECTARG1;
+    case D3DTSS_ALPHAARG1: return D3DTA_TEXTURE;
+    case D3DTSS_ALPHAARG2: return D3DTA_CURRENT;
+    case D3DTSS_BUMPENVMAT00:
+    case D3DTSS_BUMPENVMAT01:
+    case D3DTSS_BUMPENVMAT10:
+    case D3DTSS_BUMPENVMAT11: return 0;
+    case D3DTSS_TEXCOORDINDEX: return stage;
+    case D3DTSS_TEXTURETRANSFORMFLAGS: return D3DTTFF_DISABLE;
+    default: return -1;
+    }
+}
+
+[[noreturn]] void NoDefault(uint32_t index) { EdFatal(kSrc, 120, "index %u", index); }
+
+// One kind of state: how to read its default and how to send it.
+struct Kind {
+    uint32_t* mask;
+    uint32_t words;    // mask words
+    uint32_t* last;
+    uint32_t unit;
+    int kind;          // 0 render, 1 sampler, 2 stage
+    Dx9ShaderState::LastBlock* lastBlock;
+};
+
+uint32_t DefaultOf(const Kind& k, uint32_t state) {
+    int64_t d = k.kind == 0 ? RenderDefault(state) : k.kind == 1 ? SamplerDefault(state) : StageDefault(k.unit, state);
+    if (d < 0) NoDefault(state);
+    return uint32_t(d);
+}
+
+void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
+    GfxDevice* d = s->env.d3d;
+    HRESULT r;
+    if (k.kind == 0)
+        r = d->SetRenderState(D3DRENDERSTATETYPE(state), value);
+    else if (k.kind == 1)
+        r = d->SetSamplerState(k.unit, D3DSAMPLERSTATETYPE(state), value);
+    else
+        r = d->SetTextureStageState(k.unit, D3DTEXTURESTAGESTATETYPE(state), value);
+    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+}
+
+void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
+    ASSERT_AT(length >= k.words, kSrc, 149);
+    Dx9ShaderState::LastBlock& lb = *k.lastBlock;
+    if (lb.length == length) {
+        uint32_t i = 0;
+        while (i < length && lb.words[i] == words[i]) ++i;
+        if (i == length) return;
+    }
+    uint32_t bits = 0;
+    for (uint32_t w = 0; w < k.words; ++w) bits += Dx9Bits(words[w]);   // no call: generic x86-64 has no popcount instruction
+    ASSERT_AT(length == bits + k.words, kSrc, 152);
+    const uint32_t* value = words + k.words;
+    ++s->epoch;
+    for (uint32_t w = 0; w < k.words; ++w) {
+        const uint32_t now = k.mask[w], next = words[w];
+        for (uint32_t gone = now & ~next; gone; gone &= gone - 1) {
+            const uint32_t state = w * 32 + uint32_t(__builtin_ctz(gone));
+            Send(s, k, state, DefaultOf(k, state));
+        }
+        for (uint32_t set = next; set; set &= set - 1) {
+            const uint32_t bit = uint32_t(__builtin_ctz(set)), state = w * 32 + bit;
+            const uint32_t v = *value++;
+            if (!(now & (1u << bit))) {
+                DefaultOf(k, state);   // a state enters the mask: it must be one the manager keeps
+                Send(s, k, state, v);
+            } else if (k.last[state] != v) {
+                Send(s, k, state, v);
+            }
+            k.last[state] = v;
+        }
+        k.mask[w] = next;
+    }
+    ASSERT_AT(value == words + length, kSrc, 168);
+    lb.length = length;   // at most 2 + 64 words, by the length check
+    memcpy(lb.words, words, size_t(length) * 4);
+}
+
+bool Differs(const float* a, const float* b) {
+    for (int i = 0; i < 4; ++i)
+        if (!(a[i] == b[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* Dx9ConstantName(uint32_t id) { return id < Dx9ConstantCount ? kNames[id] : nullptr; }
+
+uint32_t Dx9ConstantFind(const char* name) {
+    if (!name || name[0] != 'g' || name[1] != 'r') return Dx9ConstantCount;
+    const SortedNames& t = Sorted();
+    uint32_t lo = 0, hi = Dx9ConstantCount;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        const int c = strcmp(name, kNames[t.ids[mid]]);
+        if (!c) return t.ids[mid];
+        if (c < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return Dx9ConstantCount;
+}
+
+uint32_t Dx9ShaderRenderDefault(uint32_t state) {
+    ASSERT_AT(state < 64, kSrc, 199);
+    const int32_t d = RenderDefault(state);
+    if (d < 0) NoDefault(state);
+    return uint32_t(d);
+}
+uint32_t Dx9ShaderSamplerDefault(uint32_t state) {
+    ASSERT_AT(state < 32, kSrc, 205);
+    const int32_t d = SamplerDefault(state);
+    if (d < 0) NoDefault(state);
+    return uint32_t(d);
+}
+uint32_t Dx9ShaderStageDefault(uint32_t stage, uint32_t state) {
+    ASSERT_AT(state < 32, kSrc, 211);
+    const int64_t d = StageDefault(stage, state);
+    if (d < 0) NoDefault(state);
+    return uint32_t(d);
+}
+bool Dx9ShaderRenderManaged(uint32_t state) { return state < 64 && RenderDefault(state) >= 0; }
+bool Dx9ShaderSamplerManaged(uint32_t state) { return state < 32 && SamplerDefault(state) >= 0; }
+bool Dx9ShaderStageManaged(uint32_t state) { return state < 32 && StageDefault(0, state) >= 0; }
+
+Dx9ShaderState* Dx9ShaderCreate(const Dx9ShaderEnv& env) {
+    auto* s = new Dx9ShaderState;
+    s->env = env;
+    return s;
+}
+
+void Dx9ShaderDestroy(Dx9ShaderState* s) {
+    if (!s) return;
+    Dx9ShaderReleaseObjects(s);
+    delete s;
+}
+
+void Dx9ShaderApplyRenderBlock(Dx9ShaderState* s, uint32_t length, const uint32_t* words) {
+    ApplyBlock(s, Kind{s->renderMask, 2, s->renderLast, 0, 0, &s->lastRender}, length, words);
+}
+void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t length, const uint32_t* words) {
+    ASSERT_AT(sampler < 7 && length >= 1, kSrc, 236);
+    ApplyBlock(s, Kind{&s->samplerMask[sampler], 1, s->samplerLast[sampler], sampler, 1, &s->lastSampler[sampler]},
+               length, words);
+}
+void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words) {
+    ASSERT_AT(stage < 7 && length >= 1, kSrc, 240);
+    ApplyBlock(s, Kind{&s->stageMask[stage], 1, s->stageLast[stage], stage, 2, &s->lastStage[stage]}, length, words);
+}
+
+void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) {
+    const uint32_t def = Dx9ShaderRenderDefault(state);
+    const uint32_t w = state / 32, bit = 1u << (state % 32);
+    const uint32_t current = (s->renderMask[w] & bit) ? s->renderLast[state] : def;
+    s->lastRender.length = 0;
+    if (current != value) {
+        DX9_CHECK(s->env.d3d->SetRenderState(D3DRENDERSTATETYPE(state), value));
+        ++s->epoch;
+    }
+    s->renderLast[state] = value;
+    if (value == def)
+        s->renderMask[w] &= ~bit;
+    else
+        s->renderMask[w] |= bit;
+}
+
+void Dx9ShaderResetStates(Dx9ShaderState* s) {
+    GfxDevice* d = s->env.d3d;
+    memset(s->renderMask, 0, sizeof s->renderMask);
+    memset(s->renderLast, 0, sizeof s->renderLast);
+    memset(s->samplerMask, 0, sizeof s->samplerMask);
+    memset(s->samplerLast, 0, sizeof s->samplerLast);
+    memset(s->stageMask, 0, sizeof s->stageMask);
+    memset(s->stageLast, 0, sizeof s->stageLast);
+    s->currentVs = nullptr;
+    s->currentPs = nullptr;
+    s->currentFvf = 0xFFFFFFFF;
+    s->fogColorSent = false;
+    ++s->epoch;
+    s->lastRender.length = 0;
+    for (auto& b : s->lastSampler) b.length = 0;
+    for (auto& b : s->lastStage) b.length = 0;
+    if (!s->cache) s->cache = Dx9ShaderCacheCreate(d, s->env.callbacks);
+    for (uint32_t st = 0; st < 64; ++st)
+        if (RenderDefault(st) >= 0) DX9_CHECK(d->SetRenderState(D3DRENDERSTATETYPE(st), uint32_t(RenderDefault(st))));
+    for (uint32_t u = 0; u < 8; ++u)
+        for (uint32_t st = 0; st < 32; ++st) {
+            if (SamplerDefault(st) >= 0)
+                DX9_CHECK(d->SetSamplerState(u, D3DSAMPLERSTATETYPE(st), uint32_t(SamplerDefault(st))));
+            if (StageDefault(u, st) >= 0)
+                DX9_CHECK(d->SetTextureStageState(u, D3DTEXTURESTAGESTATETYPE(st), uint32_t(StageDefault(u, st))));
+        }
+    DX9_CHECK(d->SetPixelShaderConstantF(0, &s->psShadow[0][0], 8));
+    DX9_CHECK(d->SetVertexShaderConstantF(0, &s->vsShadow[0][0], 53));
+}
+
+void Dx9ShaderReleaseObjects(Dx9ShaderState* s) {
+    while (!s->programs.empty()) {
+        Dx9ProgramObject* o = s->programs.back();
+        if (o)
+            delete o;   // takes itself out of its slot
+        else
+            s->programs.pop_back();
+    }
+    s->programs.clear();
+    Dx9ShaderCacheDestroy(s->cache);
+    s->cache = nullptr;
+    ++s->epoch;
+    s->currentVs = nullptr;
+    s->currentPs = nullptr;
+}
+
+void Dx9ShaderResetToPlain(Dx9ShaderState* s) {
+    ++s->epoch;
+    if (s->currentPs) {
+        DX9_CHECK(s->env.d3d->SetPixelShader(nullptr));
+        s->currentPs = nullptr;
+    }
+    const uint32_t render[] = {(1u << D3DRS_SRCBLEND) | (1u << D3DRS_DESTBLEND) | (1u << D3DRS_ALPHABLENDENABLE), 0,
+                               kBlendSrcAlpha, kBlendInvSrcAlpha, 1};
+    Dx9ShaderApplyRenderBlock(s, 5, render);
+    const uint32_t sampler[] = {(1u << D3DSAMP_MAGFILTER) | (1u << D3DSAMP_MINFILTER), D3DTEXF_POINT, D3DTEXF_POINT};
+    Dx9ShaderApplySamplerBlock(s, 0, 3, sampler);
+    const uint32_t stage[] = {(1u << D3DTSS_COLOROP) | (1u << D3DTSS_COLORARG1) | (1u << D3DTSS_COLORARG2) |
+                                  (1u << D3DTSS_ALPHAOP) | (1u << D3DTSS_ALPHAARG1),
+                              D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE};
+    Dx9ShaderApplyStageBlock(s, 0, 6, stage);
+    const uint32_t empty[] = {0};
+    for (uint32_t u = 1; u < 7; ++u) {
+        Dx9ShaderApplySamplerBlock(s, u, 1, empty);
+        Dx9ShaderApplyStageBlock(s, u, 1, empty);
+    }
+}
+
+void Dx9ShaderUnbindTextures(Dx9ShaderState* s) {
+    for (uint32_t st = s->boundStages; st-- > 0;)
+        if (s->boundTexture[st] != -1) {
+            DX9_CHECK(s->env.d3d->SetTexture(st, nullptr));
+            s->boundTexture[st] = -1;
+        }
+    s->boundStages = 0;
+}
+
+void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
+    if (!s->env.fogOn) return;
+    if (s->fogColorSent && s->lastFogColor == colour) return;
+    DX9_CHECK(s->env.d3d->SetRenderState(D3DRS_FOGCOLOR, colour));
+    ++s->epoch;
+    s->fogColorSent = true;
+    s->lastFogColor = colour;
+}
+
+// ------------------------------------------------------------ program objects
+
+Dx9ProgramObject::Dx9ProgramObject(Dx9ShaderState* state, uint32_t id) : m_state(state), m_id(id) {
+    if (state->programs.size() <= id) state->programs.resize(size_t(id) + 1, nullptr);
+    ASSERT_AT(!state->programs[id], kSrc, 330);
+    state->programs[id] = this;
+}
+
+Dx9ProgramObject::~Dx9ProgramObject() {
+    auto& t = m_state->programs;
+    ++m_state->epoch;
+    if (m_id < t.size() && t[m_id] == this) {
+        t[m_id] = nullptr;
+        while (!t.empty() && !t.back()) t.pop_back();
+    }
+}
+
+Dx9ProgramObject* Dx9ShaderGetProgram(Dx9ShaderState* s, uint32_t id) {
+    if (s->programs.size() <= id) s->programs.resize(size_t(id) + 1, nullptr);
+    if (!s->programs[id]) {
+        const DdiCallbackTable* cb = s->env.callbacks;
+        if (cb && cb->StageProgramIsFileBased && cb->StageProgramIsFileBased(id)) {
+            Dx9ProgramObject* o = Dx9ShaderBinaryCreate(s, id);
+            if (!o->PassCount()) delete o;
+        }
+        if (s->programs.size() <= id) s->programs.resize(size_t(id) + 1, nullptr);
+        if (!s->programs[id]) Dx9ShaderStageCreate(s, id);
+    }
+    ASSERT_AT(s->programs.size() > id && s->programs[id], kSrc, 352);
+    return s->programs[id];
+}
+
+const Dx9PassOutputs* Dx9ShaderApplyProgramPass(Dx9ShaderState* s, uint32_t id, uint32_t pass, Dx9PassOutputs* out) {
+    Dx9ShaderState::PassMemo& m = s->memo;
+    if (m.program == id && m.pass == pass && m.epoch == s->epoch && m.fogOn == s->env.fogOn &&
+        m.fogColor == s->env.fogColor) {
+        *out = m.out;
+        return out;
+    }
+    Dx9ProgramObject* o = Dx9ShaderGetProgram(s, id);
+    const uint32_t count = o->PassCount();
+    if (!count) return nullptr;
+    *out = Dx9PassOutputs{};
+    out->last = pass + 1 == count;
+    if (!o->ApplyPass(pass, out)) return nullptr;
+    // The pass's states are on the device now; the same pass next, with
+    // nothing changed between, needs no work.
+    m.program = id;
+    m.pass = pass;
+    m.epoch = s->epoch;
+    m.fogOn = s->env.fogOn;
+    m.fogColor = s->env.fogColor;
+    m.out = *out;
+    return out;
+}
+
+uint32_t Dx9ShaderPrepareProgram(Dx9ShaderState* s, uint32_t id) {
+    return Dx9ShaderGetProgram(s, id)->Usable() ? 0u : 7u;
+}
+
+void Dx9ShaderDeleteProgram(Dx9ShaderState* s, uint32_t id) {
+    if (id < s->programs.size() && s->programs[id]) delete s->programs[id];
+    ASSERT_AT(id >= s->programs.size() || !s->programs[id], kSrc, 371);
+}
+
+// ------------------------------------------------------ vertex shader binding
+
+uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags, uint32_t dir, uint32_t pt) {
+    if (drawFlags & 0x800) bits |= 8;
+    uint32_t haze;
+    if (!s->env.fogOn || (drawFlags & 0x100))
+        haze = 2;
+    else
+        haze = s->env.hazeOn ? 1 : 0;
+    // The word holds 7 lights of each kind; the draw code may hand 8. More
+    // than 7 would wrap to none in the 3-bit fields, so they are held at 7.
+    if (dir > Dx9LightWord::MaxLights || pt > Dx9LightWord::MaxLights) {
+        if (!s->lightCapLogged)
+            LogMsgA(LOG_LEVEL_NOTICE, "Dx9: %u directional and %u point lights on one item; 7 of each are drawn.\n",
+                    dir, pt);
+        s->lightCapLogged = true;
+        if (dir > Dx9LightWord::MaxLights) dir = Dx9LightWord::MaxLights;
+        if (pt > Dx9LightWord::MaxLights) pt = Dx9LightWord::MaxLights;
+    }
+    return bits << 8 | haze << 6 | pt << 3 | dir;
+}
+
+bool Dx9ShaderBindVertexShader(Dx9ShaderState* s, uint32_t programId, uint32_t drawFlags, uint32_t pass,
+                               uint32_t fvf, uint32_t dirLights, uint32_t ptLights,
+                               const Dx9MaterialConstant* matConsts, uint32_t matCount, uint32_t* registers) {
+    ASSERT_AT(programId < s->programs.size() && s->programs[programId], kSrc, 397);
+    Dx9VertexShaderQuery q;
+    s->programs[programId]->VertexShaderQuery(pass, &q);
+    const uint32_t word = Dx9ShaderLightWord(s, q.lightingBits, drawFlags, dirLights, ptLights);
+    const std::vector<Dx9ConstantBinding>* bindings = nullptr;
+    GfxShader* vs =
+        Dx9ShaderCacheGet(s->cache, &bindings, q.binary, word, fvf, q.wordCount, q.words, s->env.boneBudget);
+    for (uint32_t i = 0; i < Dx9ConstantCount; ++i) registers[i] = 0xFFFFFFFF;
+    if (!vs) return false;
+    if (vs != s->currentVs) {
+        DX9_CHECK(s->env.d3d->SetVertexShader(vs));
+        s->currentVs = vs;
+    }
+    if (fvf != s->currentFvf) {
+        if (s->env.setDeclaration)
+            s->env.setDeclaration(s->env.declarationContext, fvf);
+        else
+            DX9_CHECK(s->env.d3d->SetFVF(fvf));
+        s->currentFvf = fvf;
+    }
+    uint32_t globalCount = 0;
+    const float* globals = nullptr;
+    if (s->env.callbacks && s->env.callbacks->DeviceGetShaderConstants)
+        globals = s->env.callbacks->DeviceGetShaderConstants(s->env.deviceId, &globalCount);
+    for (const Dx9ConstantBinding& b : *bindings) {
+        if (b.id < Dx9ConstantCount) {
+            registers[b.id] = b.word;
+            continue;
+        }
+        const uint32_t m = b.id - Dx9ConstantCount;
+        const float* v = nullptr;
+        uint32_t lo = 0, hi = matCount;
+        while (lo < hi) {
+            const uint32_t mid = (lo + hi) / 2;
+            if (matConsts[mid].index < m)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < matCount && matConsts[lo].index == m)
+            v = matConsts[lo].value;
+        else if (globals && m < globalCount)
+            v = globals + size_t(m) * 4;
+        const uint32_t reg = b.word & 0xFFFF;
+        // A material file names the register; only 0-52 are the material's.
+        if (!v || reg >= 53) continue;
+        if (Differs(v, s->vsShadow[reg])) {
+            memcpy(s->vsShadow[reg], v, 16);
+            DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, v, 1));
+        }
+    }
+    return true;
+}

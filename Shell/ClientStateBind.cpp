@@ -1,0 +1,36 @@
+#include "Shell/ClientStateBind.h"
+
+#include "Client/State/AcctCli.h"
+#include "Client/State/ItemCli.h"
+#include "Shell/InInstall.h"
+#include "Shell/Text.h"
+
+namespace {
+
+static_assert(sizeof(TextWord) == sizeof(ItemCliText16), "encoded strings are one format");
+
+const ItemCliText16* EncodeIdNum(uint32_t id, uint32_t kind, uint32_t n) {
+    return TextEncodeIdArgs(id, kind, n, (uint32_t)TEXT_PARAM_END);
+}
+const ItemCliText16* EncodeIdNum2(uint32_t id, uint32_t k1, uint32_t n1, uint32_t k2, uint32_t n2) {
+    return TextEncodeIdArgs(id, k1, n1, k2, n2, (uint32_t)TEXT_PARAM_END);
+}
+const ItemCliText16* EncodeIdStr(uint32_t id, const char16_t* s) {
+    return TextEncodeIdArgs(id, (uint32_t)TEXT_PARAM_STR1, s, (uint32_t)TEXT_PARAM_END);
+}
+const ItemCliText16* ConcatIdStr(const ItemCliText16* t, uint32_t id, const char16_t* s) {
+    return TextConcatIdArgs(t, id, (uint32_t)TEXT_PARAM_STR1, s, (uint32_t)TEXT_PARAM_END);
+}
+
+}  // namespace
+
+void ItemCliBindTextSystem() {
+    static const ItemCliTextHooks hooks = {TextEncodeId, EncodeIdNum, EncodeIdNum2, EncodeIdStr, TextConcatId,
+                                           ConcatIdStr};
+    ItemCliSetTextHooks(&hooks);
+}
+
+void AcctCliBindUserFolder() {
+    static const AcctCliTemplateHooks hooks = {InGetUserDir, nullptr};
+    AcctCliTemplateSetHooks(&hooks);
+}

@@ -1,0 +1,251 @@
+// The shader cache (simplification of refused keys, binary registry,
+// binding lists) and the state manager over a headless device.
+#include "Engine/Dx9/Dx9ShaderCache.h"
+
+#include "Engine/Dx9/Dx9ShaderGen.h"
+#include "Tests/Engine/Dx9/Dx9ShaderTestUtil.h"
+
+namespace {
+
+constexpr uint32_t kXyzNormal = 0x12;
+const char* const kReduce = "Failed to create vertex shader, reducing complexity.";
+
+bool Binds(const std::vector<Dx9ConstantBinding>& b, uint32_t id) {
+    for (const auto& x : b)
+        if (x.id == id) return true;
+    return false;
+}
+
+std::vector<uint32_t> Shader(uint32_t version, uint32_t extra) { return {version, 0x1, 0x800F0000, 0xA0E40000 | extra, 0xFFFF}; }
+
+}  // namespace
+
+TEST_F(Dx9ShaderTest, RefusedKeysDropPointLightsThenDirectionalLightsThenHaze) {
+    Make();
+    LogCapture log;
+    // Five refusals: 3, 2, 1 and 0 point lights with one directional light,
+    // then no lights with haze 0; haze 2 is taken.
+    GfxFaultFail(GfxMethod::CreateVertexShader, D3DERR_INVALIDCALL, 1, 5);
+    const uint32_t asked = 0x100 | 3 << 3 | 1;   // 3 point, 1 directional, haze 0
+    const std::vector<Dx9ConstantBinding>* b = nullptr;
+    GfxShader* s = Dx9ShaderCacheGet(state->cache, &b, -1, asked, kXyzNormal, 0, nullptr, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(log.Count(kReduce), 5u);
+    // Left: no lights, haze 2.
+    EXPECT_FALSE(Binds(*b, grLightPtPos0));
+    EXPECT_FALSE(Binds(*b, grLightDirDir0));
+    EXPECT_FALSE(Binds(*b, grHazeParams));
+    EXPECT_TRUE(Binds(*b, grLightAmbient));   // bits 8 and up stay
+    // The key asked for finds the simplified shader without a new creation.
+    GfxLog().Clear();
+    const std::vector<Dx9ConstantBinding>* again = nullptr;
+    EXPECT_EQ(Dx9ShaderCacheGet(state->cache, &again, -1, asked, kXyzNormal, 0, nullptr, 0), s);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(Calls(GfxMethod::CreateVertexShader), 0u);
+}
+
+TEST_F(Dx9ShaderTest, KeysBeyondTheShaderModelAreSimplifiedUntilTheDeviceTakesThem) {
+    Make();
+    LogCapture log;
+    struct Case {
+        uint32_t lighting, fvf;
+        std::vector<uint32_t> words;
+    };
+    // 7 + 7 lights with height haze pass the 128 instruction slots; a packed
+    // frame with tangent-space vectors and height haze passes the 12
+    // temporaries.
+    const Case cases[] = {{0x100 | 0x40 | 7 << 3 | 7, kXyzNormal, {}}, {0x141, 0x40002 | 0x70000 | 0x100, {0x218, 0x1A}}};
+    for (const Case& c : cases) {
+        LogCapture::Lines().clear();
+        std::vector<uint32_t> t;
+        std::vector<Dx9ConstantBinding> direct;
+        Dx9ShaderGenerate(&t, &direct, c.lighting, c.fvf, uint32_t(c.words.size()), c.words.data(), 0);
+        GfxShader* refused = nullptr;
+        ASSERT_NE(state->env.d3d->CreateVertexShader(t.data(), &refused), D3D_OK);
+        const std::vector<Dx9ConstantBinding>* b = nullptr;
+        EXPECT_NE(Dx9ShaderCacheGet(state->cache, &b, -1, c.lighting, c.fvf, uint32_t(c.words.size()),
+                                    c.words.data(), 0),
+                  nullptr);
+        EXPECT_GE(log.Count(kReduce), 1u);
+    }
+}
+
+TEST_F(Dx9ShaderTest, AKeyRefusedInItsSimplestFormGivesNoShaderAndTheItemIsSkipped) {
+    Make();
+    LogCapture log;
+    GfxFaultFail(GfxMethod::CreateVertexShader, D3DERR_INVALIDCALL, 1, 100);
+    const std::vector<Dx9ConstantBinding>* b = nullptr;
+    EXPECT_EQ(Dx9ShaderCacheGet(state->cache, &b, -1, 0x100 | 1, kXyzNormal, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(log.Count(kReduce), 3u);   // dir 1, haze 0, haze 2
+    GfxLog().Clear();
+    EXPECT_EQ(Dx9ShaderCacheGet(state->cache, &b, -1, 0x100 | 1, kXyzNormal, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(Calls(GfxMethod::CreateVertexShader), 0u);
+}
+
+TEST_F(Dx9ShaderTest, BinariesAreSharedCountedAndTheirIndicesReused) {
+    Make();
+    const auto a = Shader(0xFFFE0101, 0), other = Shader(0xFFFE0101, 1);
+    const uint32_t words[] = {0x10005};
+    const char* names[] = {"grWorldViewProj"};
+    const Dx9ShaderRecordView va{a.data(), uint32_t(a.size()), words, 1, names};
+    const Dx9ShaderRecordView vo{other.data(), uint32_t(other.size()), words, 1, names};
+    const uint32_t i = Dx9ShaderCacheRegisterBinary(state->cache, va);
+    EXPECT_EQ(Dx9ShaderCacheRegisterBinary(state->cache, va), i);
+    EXPECT_EQ(Dx9ShaderCacheBinaryRefs(state->cache, i), 2u);
+    const uint32_t j = Dx9ShaderCacheRegisterBinary(state->cache, vo);
+    EXPECT_NE(j, i);
+    // A vertex shader made from the binary dies with its last release.
+    const std::vector<Dx9ConstantBinding>* b = nullptr;
+    GfxShader* vs = Dx9ShaderCacheGet(state->cache, &b, int32_t(i), 0x123, 0x456, 0, nullptr, 0);
+    ASSERT_NE(vs, nullptr);
+    EXPECT_EQ(*b, (std::vector<Dx9ConstantBinding>{{grWorldViewProj, 0x10005}}));
+    vs->AddRef();
+    Dx9ShaderCacheReleaseBinary(state->cache, i);
+    EXPECT_EQ(Dx9ShaderCacheBinaryRefs(state->cache, i), 1u);
+    EXPECT_EQ(vs->RefCount(), 2u);
+    Dx9ShaderCacheReleaseBinary(state->cache, i);
+    EXPECT_EQ(Dx9ShaderCacheBinaryRefs(state->cache, i), 0u);
+    EXPECT_EQ(vs->RefCount(), 1u);
+    vs->Release();
+    const auto third = Shader(0xFFFE0101, 2);
+    const Dx9ShaderRecordView vt{third.data(), uint32_t(third.size()), words, 1, names};
+    EXPECT_EQ(Dx9ShaderCacheRegisterBinary(state->cache, vt), i);
+    EXPECT_DEATH(Dx9ShaderCacheReleaseBinary(state->cache, 99), "");
+}
+
+TEST(Dx9ShaderConstants, NamesResolveByBinarySearchAndBindingsSortById) {
+    const struct {
+        const char* name;
+        uint32_t id;
+    } cases[] = {{"grProjection", 0}, {"grWorldViewProj", 5}, {"grLightDirDir7", 22}, {"grLightPtPos0", 31},
+                 {"grBones", 53},     {"grHazeParams", 52},   {"grBonesX", 54},      {"gr", 54},
+                 {"xgrView", 54},     {"", 54}};
+    for (const auto& c : cases) EXPECT_EQ(Dx9ConstantFind(c.name), c.id) << c.name;
+    for (uint32_t id = 0; id < Dx9ConstantCount; ++id) EXPECT_EQ(Dx9ConstantFind(Dx9ConstantName(id)), id);
+
+    FakeEngine engine;
+    FakeEngine::Current() = &engine;
+    engine.matConsts = {"first"};
+    DdiCallbackTable t = engine.Table();
+    Dx9ShaderBinaryRecord r;
+    r.names = {"tint", "grWorldViewProj", "grNotOne", "grBones"};
+    r.constantWords = {0x10000, 0x40004, 0x10008, 0xC0035};
+    std::vector<Dx9ConstantBinding> out;
+    Dx9ShaderCacheBindConstants(&t, r, &out);
+    EXPECT_EQ(out, (std::vector<Dx9ConstantBinding>{
+                       {grWorldViewProj, 0x40004}, {grBones, 0xC0035}, {55, 0x10000}, {56, 0x10008}}));
+    FakeEngine::Current() = nullptr;
+}
+
+// ---------------------------------------------------------- state manager
+
+TEST_F(Dx9ShaderTest, BlocksSendOnlyWhatChangesAndDroppedStatesReturnToDefault) {
+    Make();
+    const uint32_t block[] = {(1u << D3DRS_SRCBLEND) | (1u << D3DRS_ALPHABLENDENABLE), 1u << (D3DRS_STENCILPASS - 32),
+                              5, 1, 3};
+    GfxLog().Clear();
+    Dx9ShaderApplyRenderBlock(state, 5, block);
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 3u);
+    GfxLog().Clear();
+    Dx9ShaderApplyRenderBlock(state, 5, block);
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 0u);
+    // Dropping SRCBLEND sends its default once, and not again.
+    const uint32_t fewer[] = {1u << D3DRS_ALPHABLENDENABLE, 1u << (D3DRS_STENCILPASS - 32), 1, 3};
+    Dx9ShaderApplyRenderBlock(state, 4, fewer);
+    Dx9ShaderApplyRenderBlock(state, 4, fewer);
+    ASSERT_EQ(Calls(GfxMethod::SetRenderState), 1u);
+    EXPECT_EQ(GfxLog().Last().arg[0], uint64_t(D3DRS_SRCBLEND));
+    EXPECT_EQ(GfxLog().Last().arg[1], 2u);   // ONE
+    uint32_t v = 0;
+    state->env.d3d->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, 2u);
+    // The single setter sees the block's values.
+    GfxLog().Clear();
+    Dx9ShaderSetRenderState(state, D3DRS_ALPHABLENDENABLE, 1);
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 0u);
+    Dx9ShaderSetRenderState(state, D3DRS_CULLMODE, D3DCULL_CCW);   // its default
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 0u);
+
+    EXPECT_DEATH(Dx9ShaderApplyRenderBlock(state, 4, block), "");        // 2 + 3 words
+    const uint32_t unmanaged[] = {1u << D3DRS_ZENABLE, 0, 1};
+    EXPECT_DEATH(Dx9ShaderApplyRenderBlock(state, 3, unmanaged), "index 7");
+    const uint32_t empty[] = {0};
+    EXPECT_DEATH(Dx9ShaderApplySamplerBlock(state, 0, 0, empty), "");
+}
+
+TEST_F(Dx9ShaderTest, LightWordHoldsAtMostSevenLightsOfEachKind) {
+    Make();
+    LogCapture log;
+    struct Case {
+        uint32_t dir, pt, flags;
+        bool fog, haze;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {7, 7, 0, true, false, 0x3F},          {8, 8, 0, true, false, 0x3F},
+        {9, 3, 0, true, true, 0x40 | 3 << 3 | 7}, {0, 8, 0, false, false, 0x80 | 7 << 3},
+        {2, 1, 0x100, true, true, 0x80 | 1 << 3 | 2}, {1, 0, 0x800, true, false, 0x800 | 1},
+    };
+    for (const Case& c : cases) {
+        state->env.fogOn = c.fog;
+        state->env.hazeOn = c.haze;
+        EXPECT_EQ(Dx9ShaderLightWord(state, 0, c.flags, c.dir, c.pt), c.word) << c.dir << " " << c.pt;
+    }
+    EXPECT_EQ(log.Count("7 of each are drawn"), 1u);   // said once
+    // Eight point lights still light: the shader reads the first seven.
+    const std::vector<Dx9ConstantBinding>* b = nullptr;
+    ASSERT_NE(Dx9ShaderCacheGet(state->cache, &b, -1, 0x100 | 0x80 | Dx9ShaderLightWord(state, 0, 0, 0, 8),
+                                kXyzNormal, 0, nullptr, 0),
+              nullptr);
+    EXPECT_TRUE(Binds(*b, grLightPtPos0));
+}
+
+TEST_F(Dx9ShaderTest, MaterialConstantsComeFromTheDrawThenTheDeviceElseStayUntouched) {
+    Make();
+    // A stage program (no DX9S data) with one pass: its vertex shader is
+    // generated; the test binds a binary one of its own through a DX9S-less
+    // program by asking the cache directly for the binding step.
+    engine.stagePasses[3] = {FakeEngine::Pass{{Stage(0x1 | 0x2 | 0x400 | 0x800, 13, 13, 0x60), Blend(7)}, nullptr, true}};
+    Dx9ProgramObject* p = Dx9ShaderGetProgram(state, 3);
+    ASSERT_TRUE(p->Usable());
+    uint32_t regs[Dx9ConstantCount];
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 3, 0, 0, kXyzNormal, 1, 0, nullptr, 0, regs));
+    EXPECT_EQ(regs[grWorldViewProj], 0x40000u);
+    EXPECT_NE(regs[grLightDirDir0], 0xFFFFFFFFu);
+    EXPECT_EQ(regs[grBones], 0xFFFFFFFFu);
+    EXPECT_EQ(regs[grTime], 0xFFFFFFFFu);
+
+    // Material constants of a binary vertex shader: registers 10, 11, 12.
+    const std::vector<uint32_t> tokens = {0xFFFE0101, 0x1, 0x800F0000, 0xA0E4000A, 0xFFFF};
+    const uint32_t words[] = {0x1000A, 0x1000B, 0x1000C};
+    const char* names[] = {"fromDraw", "fromDevice", "nowhere"};
+    const uint32_t index = Dx9ShaderCacheRegisterBinary(
+        state->cache, Dx9ShaderRecordView{tokens.data(), uint32_t(tokens.size()), words, 3, names});
+    struct BinaryVs final : Dx9ProgramObject {
+        int32_t index;
+        BinaryVs(Dx9ShaderState* s, uint32_t id, int32_t i) : Dx9ProgramObject(s, id), index(i) {}
+        uint32_t ApplyPass(uint32_t, Dx9PassOutputs*) override { return 1; }
+        uint32_t PassCount() const override { return 1; }
+        void VertexShaderQuery(uint32_t, Dx9VertexShaderQuery* q) const override { q->binary = index; }
+        bool Usable() const override { return true; }
+    };
+    new BinaryVs(state, 9, int32_t(index));
+    engine.matConsts.clear();
+    // The binding list registers the three names as 0, 1, 2 of the registry.
+    engine.globals = {0, 0, 0, 0, 5, 6, 7, 8};   // registry index 1 from the device
+    const Dx9MaterialConstant draw[] = {{0, {1, 2, 3, 4}}, {7, {9, 9, 9, 9}}};
+    float before[4] = {-1, -1, -1, -1};
+    state->env.d3d->SetVertexShaderConstantF(12, before, 1);
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 9, 0, 0, 0x2, 0, 0, draw, 2, regs));
+    const auto& c = state->env.d3d->State().vsConst;
+    EXPECT_EQ(std::vector<float>(c[10], c[10] + 4), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<float>(c[11], c[11] + 4), (std::vector<float>{5, 6, 7, 8}));
+    EXPECT_EQ(std::vector<float>(c[12], c[12] + 4), (std::vector<float>{-1, -1, -1, -1}));
+    // The same values again: compared with the shadows, nothing is sent.
+    GfxLog().Clear();
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 9, 0, 0, 0x2, 0, 0, draw, 2, regs));
+    EXPECT_EQ(Calls(GfxMethod::SetVertexShaderConstantF), 0u);
+    EXPECT_EQ(Calls(GfxMethod::SetVertexShader), 0u);
+    Dx9ShaderDeleteProgram(state, 9);
+    Dx9ShaderCacheReleaseBinary(state->cache, index);
+}
