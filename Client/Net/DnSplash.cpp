@@ -1,0 +1,318 @@
+// The start-up update and its splash window: see DnSplash.h.
+#include "Client/Net/DnSplash.h"
+
+#include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/Os/OsPatch.h"
+#include "Base/Os/OsPath.h"
+#include "Base/Os/OsWindow.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Path.h"
+#include "Base/rtl/Str.h"
+#include "Client/Const/Const.h"
+#include "Client/Net/DnApi.h"
+#include "Client/Net/DnArchive.h"
+#include "Client/Net/DnDlg.h"
+#include "Client/Net/DnSig.h"
+#include "Client/Net/DnTrack.h"
+#include "Client/Net/FcApi.h"
+#include "Shell/InInstall.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+const uint32_t kLabel = DnRgb(224, 224, 224);
+
+DnApplyHook s_applyHook;
+uint32_t (*s_getExeFileId)(uint32_t*) = FcGetExeFileId;
+uint32_t (*s_requestExeFile)() = FcRequestExeFile;
+
+// The start-up manifest: the files every start needs. The full list of the
+// published data set is not compiled into this program; the request word's
+// everything bit ("image") asks for the whole dependency table instead.
+const uint32_t kManifest[] = {DN_OWN_EXE_FILE_ID};
+
+class UpdateDlg : public DnDlg {
+public:
+    void OnCommand(int32_t id) override {
+        if (id == 6) state = 3;
+    }
+    // 0 when the player closed the window (the update then quits).
+    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress);
+    bool IsReady() const { return state == 1; }
+
+private:
+    void UpdateLabels(uint32_t fcState, const FcProgress& progress);
+    uint32_t m_lastSignature = kNone;
+    uint32_t m_lastTime = 0;
+    bool     m_labelled = false;
+};
+
+UpdateDlg* s_window;
+
+void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
+    uint32_t signature, percent, fraction, phase, bytes, rate;
+    int32_t remaining;
+    DnTrackGet(fcState, progress, &signature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
+    const uint32_t now = ExeTimeGetMs();
+    if (m_labelled && ((now - m_lastTime < 200 && percent != 100) || signature == m_lastSignature)) return;
+    m_labelled = true;
+    m_lastSignature = signature;
+    m_lastTime = now;
+    char line3[64], line4[64];
+    DnUpdateLabels(phase, bytes, rate, remaining, line3, line4);
+    DnDlgSetValue(this, 2, percent);
+    DnDlgSetText(this, 3, line3);
+    DnDlgSetText(this, 4, line4);
+}
+
+uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
+    if (state == 0) {
+        DnBuildUpdateProgress(this);
+        RepaintIfDirty();
+        state = 1;
+    }
+    if (state == 1) {
+        UpdateLabels(fcState, progress);
+        if (fcState > 3) {
+            ASSERT(fcState == 4);
+            DnBuildUpdateFailure(this);
+            state = 2;
+            LogMsgA(LOG_LEVEL_ERROR, "%s", ConstTxtEmbGet(8));
+            std::fprintf(stderr, "Velmora: %s\n", ConstTxtEmbGet(8));
+            // Nobody can press OK on a window nobody sees.
+            if (DnDlgHeadless()) state = 3;
+        }
+    }
+    if (state == 3) return 0;
+    RepaintIfDirty();
+    const int pumped = OsWindowPump(0);
+    if (!OsWindowGetHandle(this)) return 0;
+    return pumped ? 1 : 0;
+}
+
+// A request's state, read once more when the file client as a whole has
+// already finished: a group that finished meanwhile then reads as done.
+uint32_t ReadState(uint32_t state, uint32_t (*read)(uint32_t), uint32_t arg) {
+    FcProgress progress;
+    if (state < 3 && DnFc().getProgress(&progress) >= 3) return read(arg);
+    return state;
+}
+
+uint32_t ReadExeState(uint32_t) {
+    uint32_t id = 0;
+    return s_getExeFileId(&id);
+}
+
+// The executable's folder can be written: a file beside it opens for
+// writing. 0 when it cannot and no rights can be had.
+uint32_t WriteTest() {
+    char16_t exe[OS_PATH_MAX], path[OS_PATH_MAX];
+    OsGetExePath(exe, OS_PATH_MAX);
+    PathSetExt(path, exe, u".tmp", OS_PATH_MAX);
+    for (uint32_t attempt = 0; attempt < 2; ++attempt) {
+        uint32_t error = 0;
+        HFile f = FileOpen(path, FILE_FLAG_WRITE, &error);
+        if (f) HandleClose(f);
+        if (!f && error == 4 && !InCheckElevation()) return 0;
+        if (f || !error) return 1;
+        OsPatchSideName(path, OS_PATH_MAX, exe, attempt);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void DnSetApplyHook(DnApplyHook hook) { s_applyHook = hook; }
+
+void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)()) {
+    s_getExeFileId = getExeFileId ? getExeFileId : FcGetExeFileId;
+    s_requestExeFile = requestExeFile ? requestExeFile : FcRequestExeFile;
+}
+
+void DnUpdateLabels(uint32_t phase, uint32_t bytes, uint32_t rate, int32_t remaining, char line3[64],
+                    char line4[64]) {
+    const uint32_t kb = bytes >> 10;
+    const uint32_t k = (rate + 512) >> 10;
+    line3[0] = 0;
+    switch (phase) {
+        case 0: StrPrintfA(line3, 64, "%s", ConstTxtEmbGet(14)); break;
+        case 2:
+            if (kb < 1000)
+                StrPrintfA(line3, 64, ConstTxtEmbGet(18), kb, k);
+            else
+                StrPrintfA(line3, 64, ConstTxtEmbGet(17), kb / 1000, (kb / 100) % 10, k);
+            break;
+        case 3: StrPrintfA(line3, 64, "%s", ConstTxtEmbGet(19)); break;
+        case 4: StrPrintfA(line3, 64, "%s", ConstTxtEmbGet(20)); break;
+        case 5: StrPrintfA(line3, 64, "%s", ConstTxtEmbGet(21)); break;
+        default: break;
+    }
+    line4[0] = 0;
+    if (remaining != -1)
+        StrPrintfA(line4, 64, ConstTxtEmbGet(remaining == 1 ? 22 : 23), uint32_t(remaining));
+}
+
+uint32_t DnConnectBarValue(uint32_t e) {
+    uint32_t b = 4000;
+    if (e * 4096u / b == 0) return 0;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        e -= b >> 12;
+        b += b >> 10;
+        ++value;
+        if (e * 4096u / b == 0) break;
+    }
+    return value;
+}
+
+void DnBuildUpdateProgress(DnDlg* w) {
+    DnDlgAddBackground(w);
+    DnDlgAdd(w, DnCtlText(28, 234, 484, 254, kLabel, 0x20, ConstTxtEmbGet(14)),
+             DnCtlText(28, 234, 484, 254, kLabel, 0x22, ""),
+             DnCtlPercentBar(2, 28, 254, 484, 278, DnRgb(70, 70, 70), kLabel), nullptr);
+    // The two labels carry ids 3 and 4.
+    const size_t n = w->controls.size();
+    w->controls[n - 3]->id = 3;
+    w->controls[n - 2]->id = 4;
+}
+
+void DnBuildUpdateFailure(DnDlg* w) {
+    const uint32_t red = DnRgb(192, 32, 64, 192);
+    DnDlgAdd(w, DnCtlSolid(20, 180, 492, 340, red), DnCtlBorder(20, 180, 492, 340, DnRgb(192, 32, 64)),
+             DnCtlText(24, 184, 470, 334, DnRgb(255, 255, 224), 0x30, ConstTxtEmbGet(8)),
+             DnCtlButton(6, 400, 308, 484, 332, DnRgb(224, 224, 192, 224), DnRgb(32, 32, 32), DN_CTL_DEFAULT,
+                         ConstTxtEmbGet(13)),
+             nullptr);
+}
+
+uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* installFolder) {
+    uint32_t error = 0;
+    HFile f = FileOpenArchiveId(id, FILE_FLAG_READ, &error);
+    ASSERT(f);
+    uint32_t size = 0;
+    void* bytes = FileReadAll(f, &size);
+    uint32_t imageSize = 0;
+    const uint32_t verdict = bytes ? DnSigVerify(static_cast<const uint8_t*>(bytes), size, DnSigGetKey(), &imageSize)
+                                   : DN_SIG_MISSING;
+    uint32_t started = 0;
+    if (verdict != DN_SIG_OK) {
+        LogMsgA(LOG_LEVEL_ERROR, "Update refused: the new executable image (file %u, %u bytes) %s; this copy goes on",
+                id, size, DnSigDescribe(verdict));
+        std::fprintf(stderr, "Velmora: update refused: the new executable image %s\n", DnSigDescribe(verdict));
+    } else {
+        char16_t target[OS_PATH_MAX];
+        PathJoin(target, OS_PATH_MAX, installFolder, u"Vy");
+        PathSetExt(target, target, PathExeExtension, OS_PATH_MAX);
+        LogMsgA(LOG_LEVEL_NOTICE, "Update: applying the new executable image (file %u, %u bytes)", id, imageSize);
+        if (s_applyHook)
+            started = s_applyHook(bytes, imageSize, target);
+        else if (installMode)
+            started = InInstallImage(bytes, imageSize, target, nullptr) ? 1 : 0;
+        else {
+            OsPatchApply(bytes, imageSize, target, nullptr);
+            started = 1;
+        }
+    }
+    if (bytes) FileFreeData(f, bytes);
+    HandleClose(f);
+    return started;
+}
+
+uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep) {
+    if (installMode && !InCheckElevation()) return 0;
+    // The folder this program runs from is where the new image goes.
+    char16_t folder[OS_PATH_MAX];
+    PathGetExeDir(folder, OS_PATH_MAX);
+
+    uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
+    for (;;) {
+        if (step == 0) {
+            DnFc().poll();
+            state = ReadState(s_getExeFileId(&exeId), ReadExeState, 0);
+            if (state > 3) {
+                step = 6;
+            } else if (state == 3) {
+                s_getExeFileId(&exeId);
+                if (exeId != DN_OWN_EXE_FILE_ID && !WriteTest()) return 0;
+                step = installMode || exeId != DN_OWN_EXE_FILE_ID ? 1 : 3;
+            }
+        }
+        if (step == 1) {
+            if (request == kNone) request = s_requestExeFile();
+            DnFc().poll();
+            state = ReadState(DnFc().getState(request), DnFc().getState, request);
+            if (state > 3) {
+                request = kNone;
+                step = 6;
+            } else if (state == 3) {
+                request = kNone;
+                step = 2;
+            }
+        }
+        if (step == 3) {
+            if (forceDiscStep) {
+                DnCloseUpdateWindow();
+                if (!DnArchiveInstallFromDisc()) return 0;
+            }
+            step = 4;
+        }
+        if (step == 4) {
+            if (request == kNone)
+                request = DnFc().requestFiles(kManifest, sizeof kManifest / sizeof kManifest[0], imageOnly ? 0x42 : 0x02);
+            DnFc().poll();
+            state = ReadState(DnFc().getState(request), DnFc().getState, request);
+            if (state > 3) {
+                request = kNone;
+                step = 6;
+            } else if (state == 3) {
+                request = kNone;
+                step = 5;
+            }
+        }
+        if (!s_window) {
+            s_window = new UpdateDlg;
+            DnDlgCreate(s_window, "Velmora", 512, 360, 1);
+            DnTrackBegin(0, 0);
+        }
+        ASSERT(state != kNone);
+        FcProgress progress;
+        DnFc().getProgress(&progress);
+        if (!s_window->OnUpdate(state, progress)) {
+            DnCloseUpdateWindow();
+            return 0;
+        }
+        if (step == 2 && s_window->IsReady()) {
+            if (DnApplyExecutable(exeId, installMode, folder)) return 0;
+            // A refused image leaves this copy as it is: it goes on with the
+            // rest of the update.
+            step = 3;
+            continue;
+        }
+        if (step == 5) {
+            s_window->RepaintIfDirty();
+            return imageOnly ? 0 : 1;
+        }
+        ExeSleep(10);
+    }
+}
+
+void DnCloseUpdateWindow() {
+    if (!s_window) return;
+    DnTrackEnd();
+    DnDlgDestroy(s_window);
+    delete s_window;
+    s_window = nullptr;
+}
+
+uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t fqdn) {
+    if (!DnIsEnabled()) return 1;
+    DnStartFileClient(fqdn);
+    return DnRunUpdate(installMode, imageOnly, forceDiscStep) ? 1 : 0;
+}
