@@ -29,6 +29,7 @@ struct Rd {
     }
     int32_t  I() { return (int32_t)U(); }
     uint32_t U16() { return U() & 0xFFFF; }
+    int32_t  I16() { return (int16_t)(U() & 0xFFFF); }
     int32_t  S8() { return (int8_t)(U() & 0xFF); }
     float    F() {
         uint32_t v = U();

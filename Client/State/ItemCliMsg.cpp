@@ -10,6 +10,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/ChCliMsg.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Frame/Frame.h"
@@ -250,37 +251,8 @@ namespace {
 
 using Why = const char*;
 
-struct Rd {
-    const uint8_t* p;
-    uint32_t U() {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        p += 4;
-        return v;
-    }
-    std::u16string S(uint32_t n) {
-        std::u16string s;
-        for (uint32_t i = 0; i < n; ++i) {
-            char16_t c;
-            std::memcpy(&c, p + 2 * i, 2);
-            if (!c) break;
-            s.push_back(c);
-        }
-        p += 2 * n;
-        return s;
-    }
-    std::vector<uint32_t> L(uint32_t n) {
-        uint32_t count = U();
-        std::vector<uint32_t> v;
-        for (uint32_t i = 0; i < count && i < n; ++i) {
-            uint32_t w;
-            std::memcpy(&w, p + 4 * i, 4);
-            v.push_back(w);
-        }
-        p += 4 * n;
-        return v;
-    }
-};
+// Reads the unpacked record field by field.
+using Rd = chcli::Rd;
 
 template <class P>
 void Broadcast(uint32_t code, const P& payload) {
