@@ -72,7 +72,7 @@ struct FrameSide {
     FrameSide() {
         FrameRootCreate();
         FrameComputeScreen(1024, 768);
-        FrameDefineFont(0, 0, 0, 0, FrameFontSpec{0, 21}, 0, nullptr, nullptr);
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 21}, 0, nullptr, nullptr);
         frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
     }
 };

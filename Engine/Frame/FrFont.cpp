@@ -98,9 +98,9 @@ uint32_t StyleZeroHeight(const StyleTable* t) {
 
 }  // namespace
 
-void FrameDefineFont(uint32_t fontSet, int32_t tier, uint32_t fontStyle, uint32_t styleWord, FrameFontSpec spec,
+void FrameDefineFont(uint32_t fontSet, int32_t tier, uint32_t fontStyle, uint32_t styleWord, FrameFontDesc desc,
                      uint32_t faceCount, const char16_t* const* faceNames, const FrameFontRange* ranges) {
-    ASSERT(spec.height != 0);
+    ASSERT(desc.height != 0);
     ASSERT(faceCount == 0 || (faceNames != nullptr && ranges != nullptr));
     ASSERT(tier >= 0);
     if (g_font.sets.size() <= fontSet) g_font.sets.resize(size_t(fontSet) + 1);
@@ -110,7 +110,7 @@ void FrameDefineFont(uint32_t fontSet, int32_t tier, uint32_t fontStyle, uint32_
     if (styles.size() <= fontStyle) styles.resize(size_t(fontStyle) + 1, FrameFontStyle{});
     FrameFontStyle& s = styles[fontStyle];
     ASSERT(s.faceCount == 0);  // a style with faces is defined once
-    s = FrameFontStyle{styleWord, spec.fontWord, spec.height, faceCount, uint32_t(g_font.names.size()),
+    s = FrameFontStyle{styleWord, desc.fontWord, desc.height, faceCount, uint32_t(g_font.names.size()),
                        uint32_t(g_font.ranges.size())};
     for (uint32_t i = 0; i < faceCount; ++i) {
         const char16_t* n = faceNames[i] ? faceNames[i] : u"";

@@ -22,7 +22,7 @@ struct FrameFontStyle {
 };
 static_assert(sizeof(FrameFontStyle) == 24, "font style record");
 
-struct FrameFontSpec {
+struct FrameFontDesc {
     uint32_t fontWord, height;
 };
 // Characters first to last (both included) of one face.
@@ -37,7 +37,7 @@ struct FrameTextStyle {
     const char16_t* name;     // owned copy, or null
 };
 
-void    FrameDefineFont(uint32_t fontSet, int32_t tier, uint32_t fontStyle, uint32_t styleWord, FrameFontSpec spec,
+void    FrameDefineFont(uint32_t fontSet, int32_t tier, uint32_t fontStyle, uint32_t styleWord, FrameFontDesc desc,
                         uint32_t faceCount, const char16_t* const* faceNames, const FrameFontRange* ranges);
 void    FrameDefineTextStyle(uint32_t index, uint32_t fontStyle, uint32_t fontFlags, uint32_t colour,
                              const char16_t* name);

@@ -1036,7 +1036,7 @@ namespace {
 // A session of the stores' messages in one wire stream, decoded whole. The
 // fuzz target's seeds (Tests/Fuzz/CharCliStoreMsg/corpus) are this stream,
 // written when CHARCLI_SEED_DIR names a folder: "session" whole and
-// "session-pieces" cut in 7-byte pieces, "corrupt" with bytes flipped.
+// "session-chunks" cut in 7-byte chunks, "corrupt" with bytes flipped.
 TEST_F(CharCliStores, AStoreSessionDecodesAsOneStream) {
     AddControlled(5);
     std::vector<R> msgs = {
@@ -1084,7 +1084,7 @@ TEST_F(CharCliStores, AStoreSessionDecodesAsOneStream) {
                 .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
         };
         write("session", 31, wire);
-        write("session-pieces", 6, wire);
+        write("session-chunks", 6, wire);
         std::vector<uint8_t> bad = wire;
         for (size_t i = 5; i < bad.size(); i += 37) bad[i] ^= 0x5A;
         write("corrupt", 12, bad);
@@ -1942,7 +1942,7 @@ TEST_F(CharCliStores, AQuestMapAndDialogSessionDecodesAsOneStream) {
                 .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
         };
         write("quest-session", 31, wire);
-        write("quest-session-pieces", 6, wire);
+        write("quest-session-chunks", 6, wire);
         std::vector<uint8_t> bad = wire;
         for (size_t i = 5; i < bad.size(); i += 29) bad[i] ^= 0x5A;
         write("quest-corrupt", 12, bad);

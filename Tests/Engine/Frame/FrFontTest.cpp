@@ -24,7 +24,7 @@ protected:
     }
     // A style drawn with the built-in font at the given height.
     static void Define(uint32_t set, int32_t tier, uint32_t style, uint32_t height, uint32_t word = 0) {
-        FrameDefineFont(set, tier, style, word, FrameFontSpec{0, height}, 0, nullptr, nullptr);
+        FrameDefineFont(set, tier, style, word, FrameFontDesc{0, height}, 0, nullptr, nullptr);
     }
     // In pixels: the font reports UI units, pixels times the pixel size.
     static float Height(uint32_t style) {

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CycleTest::SetUp();
         FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontSpec{0, 21}, 0, nullptr, nullptr);
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 21}, 0, nullptr, nullptr);
         FrameDefineTextStyle(0, 0, 0, 0xFF20C040u, u"Body");
     }
     void TearDown() override {

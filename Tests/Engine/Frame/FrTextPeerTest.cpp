@@ -36,7 +36,7 @@ protected:
         FrameTest::SetUp();
         FrameFontsReset();
         FrameComputeScreen(1024, 768);
-        FrameDefineFont(0, 0, 0, 0, FrameFontSpec{0, 21}, 0, nullptr, nullptr);
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 21}, 0, nullptr, nullptr);
         f = Make("f", 0);
     }
     void TearDown() override {

@@ -30,7 +30,7 @@ protected:
         FrameFontsReset();
         FrameComputeScreen(1024, 768);
         // The built-in font at its own height: widths in its pixels.
-        FrameDefineFont(0, 0, 0, 0, FrameFontSpec{0, 21}, 0, nullptr, nullptr);
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 21}, 0, nullptr, nullptr);
         f = Make("f", 0);
     }
     void TearDown() override {
