@@ -1886,6 +1886,18 @@ TEST_F(CharCliStores, ObserverRanksSidesByCharactersNearTheFocusEveryFiveSeconds
     Send(R(31).U(5000));
     ASSERT_EQ(ranks.size(), 3u);
     for (const auto& r : ranks) EXPECT_EQ(r, (std::vector<uint32_t>{9, 11, 7}));
+    // Enough tied sides that the sort cannot keep the input order by chance.
+    std::vector<uint32_t> expect = {9, 11};
+    for (uint32_t k = 0; k < 24; ++k) {
+        player(8 + k, 17 + k, 40 - k, 4000, 4000);
+        expect.push_back(40 - k);
+    }
+    std::sort(expect.begin(), expect.end());
+    expect.push_back(7);
+    ranks.clear();
+    Send(R(31).U(5000));
+    ASSERT_EQ(ranks.size(), 1u);
+    EXPECT_EQ(ranks[0], expect);
 
     // A reset stops the ranking.
     CharCliReset();
