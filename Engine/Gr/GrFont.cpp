@@ -487,10 +487,15 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         const FntPageSize ps = FntBandPageSize(&l, p);
         const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
         const uint32_t ch = std::min(l.H, ps.height - yo);
-        compact.resize(size_t(cw) * ch);
-        for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], l.level[0] + size_t(y) * l.W, cw);
-        uint8_t*       target[1] = {pages[p].data()};
-        const uint8_t* source[1] = {compact.data()};
+        // A band as wide as the buffer is already laid out as the converter
+        // reads it; a narrower one is packed first.
+        const uint8_t* source[1] = {l.level[0]};
+        if (cw != l.W) {
+            compact.resize(size_t(cw) * ch);
+            for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], l.level[0] + size_t(y) * l.W, cw);
+            source[0] = compact.data();
+        }
+        uint8_t* target[1] = {pages[p].data()};
         FontConvert(target, 0, yo, ps.width, source, cw, ch, 1, flags & FNT_EFFECT_MASK, table, 2);
     }
 
