@@ -462,10 +462,14 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     const uint32_t w = Measure(f, text, length, 0xFFFFFFFFu, flags, nullptr);
     const uint32_t h = f->size.height;
 
-    FntBandLayout l;
+    // The band buffer and the page buffers are kept from one build to the
+    // next (fonts are used on one thread); a few pages at most are kept.
+    thread_local FntBandLayout l;
+    thread_local std::vector<std::vector<uint8_t>> pages;
+    constexpr size_t kPagesKept = 4;
     if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h)) return EmptyModel();
 
-    std::vector<std::vector<uint8_t>> pages(l.pageCount);
+    pages.resize(l.pageCount);
     for (uint32_t p = 0; p < l.pageCount; ++p) {
         const FntPageSize ps = FntBandPageSize(&l, p);
         pages[p].assign(size_t(ps.width) * ps.height * 2, 0);
@@ -478,7 +482,7 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
 
     BandState st;
     FntPenStart(&st.start.pen, 0);
-    std::vector<uint8_t> compact;
+    thread_local std::vector<uint8_t> compact;
     FntRect band;
     for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
         RasteriseBand(f, text, length, flags, &l, band, &st);
@@ -512,8 +516,8 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         cells[p] = PlaceCell(cell, pages[p].data(), ImgSize{ps.width, ps.height}, rect);
         cellLeft[p] = rect[0];
         cellTop[p] = rect[1];
-        std::vector<uint8_t>().swap(pages[p]);
     }
+    if (pages.size() > kPagesKept) pages.resize(kPagesKept);
 
     std::vector<FntVertex> vertices;
     std::vector<uint16_t> indices;
