@@ -486,10 +486,13 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     // written on each row of the page.
     FntRect band;
     const uint32_t rows = FntBandRect(&l, 0, &band) ? uint32_t(band.bottom - band.top) : 0;
-    std::vector<CIGrTextureRef*> cells(l.pageCount);
-    std::vector<uint8_t*> cellPixels(l.pageCount);
-    std::vector<uint32_t> cellLeft(l.pageCount), cellTop(l.pageCount), cellRows(l.pageCount);
-    std::vector<uint32_t> cellWidth(l.pageCount);
+    // Per-build arrays, kept from one build to the next like the band buffer.
+    thread_local std::vector<CIGrTextureRef*> cells;
+    thread_local std::vector<uint8_t*> cellPixels;
+    thread_local std::vector<uint32_t> cellLeft, cellTop, cellRows, cellWidth;
+    for (auto* v : {&cellLeft, &cellTop, &cellRows, &cellWidth}) v->assign(l.pageCount, 0);
+    cells.assign(l.pageCount, nullptr);
+    cellPixels.assign(l.pageCount, nullptr);
     thread_local std::vector<uint16_t> written;
     written.assign(size_t(l.pageCount) * 256, 0);
     uint32_t pitch = 0;
@@ -542,9 +545,9 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
             if (from < cellWidth[p]) memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
         }
 
-    std::vector<FntVertex> vertices;
-    std::vector<uint16_t> indices;
-    std::vector<uint32_t> pageStart;
+    thread_local std::vector<FntVertex> vertices;
+    thread_local std::vector<uint16_t> indices;
+    thread_local std::vector<uint32_t> pageStart;
     FntGeoBuild(pos, clip, size, &l, &vertices, &indices, &pageStart);
     constexpr float kHalf = 1.0f / 512.0f;
     for (size_t i = 0; i < vertices.size(); ++i) {
@@ -557,8 +560,10 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         v.v = (v.v * float(ps.height) + float(cellTop[p])) / 256.0f + kHalf;
     }
 
-    std::vector<GrIdObject*> geosets(l.pageCount);
-    std::vector<GrMaterial*> materials(l.pageCount);
+    thread_local std::vector<GrIdObject*> geosets;
+    thread_local std::vector<GrMaterial*> materials;
+    geosets.assign(l.pageCount, nullptr);
+    materials.assign(l.pageCount, nullptr);
     for (uint32_t p = 0; p < l.pageCount; ++p) {
         const uint32_t v0 = pageStart[p];
         const uint32_t v1 = p + 1 < l.pageCount ? pageStart[p + 1] : uint32_t(vertices.size());
