@@ -542,7 +542,8 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     for (uint32_t p = 0; p < l.pageCount; ++p)
         for (uint32_t y = 0; y < cellRows[p]; ++y) {
             const uint32_t from = written[size_t(p) * 256 + y];
-            if (from < cellWidth[p]) memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
+            if (from < cellWidth[p])
+                memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
         }
 
     thread_local std::vector<FntVertex> vertices;
