@@ -353,9 +353,10 @@ TEST(FntBand, BlitEqualsThePixelByPixelMaximum) {
             }
         }
         // The record sits inside other bytes, as it does in a range.
-        std::vector<uint8_t> data(3, 0x77);
-        data.insert(data.end(), rec.begin(), rec.end());
-        data.insert(data.end(), {0x12, 0x34});
+        std::vector<uint8_t> data(3 + rec.size() + 2, 0x77);
+        memcpy(data.data() + 3, rec.data(), rec.size());
+        data[3 + rec.size()] = 0x12;
+        data[4 + rec.size()] = 0x34;
         ASSERT_TRUE(FntBandBlit(&l, c.origin, c.bandTop, c.bandBottom, c.bandWidth, data.data(), data.size(), 3));
         EXPECT_EQ(l.block, want);
     }
