@@ -1,7 +1,10 @@
 // The performance display's shared records without a device: the engine's
 // graph descriptions, the sample sweep and its scaling, the layout of plot,
 // scale, legend and toggles, paging, keys, releases, and the refusal of
-// descriptions and records the display cannot trust.
+// descriptions and records the display cannot trust. Then the Direct3D 8
+// display through the entry: opcode 14 by device state, the device calls of
+// a present (call log), its text textures, release kind 7, the window keys,
+// and the picture across a device loss on the headless OpenGL execution.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +14,9 @@
 
 #include "Engine/Dx/DxPerfHud.h"
 #include "Engine/Dx/DxPerfText.h"
+#include "Engine/Dx/DxWindow.h"
+#include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Dx/DxTestEngine.h"
 
 namespace {
 
@@ -389,6 +395,273 @@ TEST_F(DxPerfHudCore, GraphRecordsMustCarryTheirSamples) {
         }
     }
     DdiAddrSetCurrent(nullptr);
+}
+
+// ------------------------------------------------ the Direct3D 8 display
+
+using dxtest::Cmds;
+using dxtest::Word;
+
+class DxPerfHud8 : public dxtest::DxDeviceFixture {
+protected:
+    void SetUp() override {
+        DxDeviceFixture::SetUp();
+        g_graphs.clear();
+        g_setValues.clear();
+        g_graphs[1] = Graph{};
+        g_graphs[2] = Graph{};
+        g_graphs[2].name = u"Draws";
+        callbacks.PerfGraphGetData = GetData;
+        callbacks.PerfGraphSetValue = SetValue;
+        engine.Set(2, 10, 320);
+        engine.Set(2, 11, 240);
+    }
+    uint32_t Hud(uint32_t on) { return Cmds().Add(Word(DDI_PERF_HUD, on)).Exec(kId); }
+    uint32_t Sample(uint32_t graph, float a, float b) {
+        samples[0] = a;
+        samples[1] = b;
+        Cmds            run;
+        DdiCmdPerfGraph c = {{sizeof c, DDI_PERF_GRAPH}, graph, run.Addr(samples)};
+        return run.Add(c).Exec(kId);
+    }
+    uint32_t Release(uint32_t kind, uint32_t id) {
+        DdiCmdReleaseId c = {{sizeof c, DDI_RELEASE_ID}, kind, id};
+        return Cmds().Add(c).Exec(kId);
+    }
+    DxPerfHud*      HudOf() { return static_cast<DxPerfHud*>(Dev()->perfHud); }
+    DxPerfHudPanel* PanelOf(uint32_t id) {
+        DxPerfHud* h = HudOf();
+        return h && id < h->panels.size() ? h->panels[id] : nullptr;
+    }
+    uint32_t Draws() const { return GfxLog().Count(GfxMethod::DrawPrimitiveUP); }
+
+    float samples[2] = {};
+};
+
+TEST_F(DxPerfHud8, ShowCommandFollowsTheDeviceState) {
+    ASSERT_EQ(Create(), DDI_OK);
+    const DdiCmdWord on = Word(DDI_PERF_HUD, 1), off = Word(DDI_PERF_HUD, 0);
+    EXPECT_EQ(DxCmdPerfHud(Dev(), &on.hdr), DDI_NO_DEVICE);  // record only, no Direct3D device
+    EXPECT_EQ(Cmds().Add(Word(DDI_APPLY_PROPS, 0x80)).Exec(kId), DDI_OK);
+    DxDevice* d = Dev();
+    EXPECT_EQ(Sample(1, 1, 1), DDI_OK);  // no display: ignored
+    EXPECT_EQ(engine.loaded.size(), 0u);
+    ASSERT_EQ(Hud(1), DDI_OK);
+    DxPerfHud* hud = HudOf();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(Sample(1, 1, 1), DDI_OK);
+    EXPECT_EQ(engine.loaded.back(), std::make_pair(7u, 1u));
+    GfxLog().Clear();
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_GT(Draws(), 0u);
+    ASSERT_EQ(Hud(0), DDI_OK);
+    ASSERT_EQ(Sample(1, 1, 1), DDI_OK);  // hidden: samples still taken
+    EXPECT_EQ(PanelOf(1)->sampleIndex, 1u);
+    GfxLog().Clear();
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_EQ(Draws(), 0u);
+    ASSERT_EQ(Hud(1), DDI_OK);
+    EXPECT_EQ(HudOf(), hud);
+    d->lost = 1;
+    EXPECT_EQ(DxCmdPerfHud(d, &off.hdr), DDI_LOST);
+    EXPECT_EQ(hud->visible, 1u);
+    GfxLog().Clear();
+    ASSERT_EQ(Present(), DDI_OK);  // not drawn while lost
+    EXPECT_EQ(Draws(), 0u);
+    d->lost = 0;
+}
+
+TEST_F(DxPerfHud8, PresentDrawsWithTheDirect3D8Calls) {
+    Ready();
+    ASSERT_EQ(Hud(1), DDI_OK);
+    ASSERT_EQ(Sample(1, 50, 50), DDI_OK);
+    GfxLog().Clear();
+    ASSERT_EQ(Present(), DDI_OK);
+    DxPerfHudPanel* p = PanelOf(1);
+    ASSERT_NE(p, nullptr);
+    for (GfxTexture* t : {p->labelTexture, p->titleTexture, p->legendTexture, p->toggleTexture}) ASSERT_NE(t, nullptr);
+    auto T = [](GfxTexture* t) { return uint64_t(reinterpret_cast<uintptr_t>(t)); };
+    struct Want {
+        GfxMethod method;
+        uint64_t  a0, a1;
+        int       args;
+    };
+    const std::vector<Want> want = {
+        {GfxMethod::GetBackBuffer, 0, 0, 0},
+        {GfxMethod::BeginScene, 0, 0, 0},
+        {GfxMethod::SetTexture, 0, 0, 2},
+        {GfxMethod::SetVertexShader, 0x44, 0, 1},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_LINELIST, 33, 2},
+        {GfxMethod::SetVertexShader, 0x44, 0, 1},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_LINESTRIP, 63, 2},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_LINESTRIP, 63, 2},
+        {GfxMethod::SetVertexShader, 0x144, 0, 1},
+        {GfxMethod::SetTexture, 0, T(p->labelTexture), 2},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_TRIANGLELIST, 20, 2},
+        {GfxMethod::SetVertexShader, 0x144, 0, 1},
+        {GfxMethod::SetTexture, 0, T(p->titleTexture), 2},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_TRIANGLELIST, 6, 2},
+        {GfxMethod::SetVertexShader, 0x144, 0, 1},
+        {GfxMethod::SetTexture, 0, T(p->legendTexture), 2},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_TRIANGLELIST, 4, 2},
+        {GfxMethod::SetVertexShader, 0x144, 0, 1},
+        {GfxMethod::SetTexture, 0, T(p->toggleTexture), 2},
+        {GfxMethod::DrawPrimitiveUP, D3DPT_TRIANGLELIST, 4, 2},
+        {GfxMethod::EndScene, 0, 0, 0},
+        {GfxMethod::SetTexture, 0, 0, 2},
+        {GfxMethod::Present, 0, 0, 0},
+    };
+    auto Args = [&](GfxMethod m) {
+        for (const Want& w : want)
+            if (w.method == m) return w.args;
+        return -1;
+    };
+    std::vector<std::string> got, expected;
+    const int32_t first = GfxLog().Find(GfxMethod::GetBackBuffer);
+    ASSERT_GE(first, 0);
+    for (uint32_t i = uint32_t(first); i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        const int      n = Args(c.method);
+        if (n < 0) continue;
+        EXPECT_EQ(c.face, 8u) << GfxLog().Format(c);
+        std::string s = GfxLog().Format(c, uint32_t(n));
+        got.push_back(s.substr(0, s.rfind(" = ")));
+    }
+    for (const Want& w : want) {
+        GfxCall c{};
+        c.method = w.method;
+        c.arg[0] = w.a0;
+        c.arg[1] = w.a1;
+        std::string s = GfxLog().Format(c, uint32_t(w.args));
+        expected.push_back(s.substr(0, s.rfind(" = ")));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(Dev()->stateCache.fvf, 0u);  // the draw batches set their format again
+    uint32_t op = 0;
+    Dev()->d3dDevice->GetTextureStageState(0, D3DTSS_ALPHAOP, &op);
+    EXPECT_EQ(op, uint32_t(D3DTOP_MODULATE));
+}
+
+TEST_F(DxPerfHud8, TextTexturesAreManagedAndFilledByTheSharedHelper) {
+    DxDevice* d = Ready();
+    struct Case {
+        std::vector<const char16_t*> lines;
+        uint32_t                     height;
+    };
+    const Case cases[] = {{{u"Frame", u"Legend", u"Toggles"}, 64}, {{u"a", u"b", u"c", u"d", u"e"}, 128}, {{u"x"}, 16}};
+    for (const Case& c : cases) {
+        GfxTexture* t = DxPerfTextTexture(d->d3dDevice, uint32_t(c.lines.size()), c.lines.data());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Width(), 128u);
+        EXPECT_EQ(t->Height(), c.height);
+        EXPECT_EQ(t->Pool(), D3DPOOL_MANAGED);
+        std::vector<uint32_t> want(128 * c.height);
+        DxPerfTextFill(want.data(), 128 * 4, c.height, uint32_t(c.lines.size()), c.lines.data());
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(t->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+        uint32_t differ = 0, inked = 0;
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < 128; ++x) {
+                const uint32_t px = static_cast<const uint32_t*>(r.pBits)[y * uint32_t(r.Pitch) / 4 + x];
+                differ += px != want[y * 128 + x];
+                inked += (px >> 24) != 0;
+            }
+        t->UnlockRect(0);
+        t->Release();
+        EXPECT_EQ(differ, 0u);
+        EXPECT_GT(inked, 10u * c.lines.size());
+    }
+    // A texture the device refuses: null, and the display goes on without it.
+    GfxFaultFail(GfxMethod::CreateTexture, D3DERR_OUTOFVIDEOMEMORY);
+    const char16_t* one[] = {u"x"};
+    EXPECT_EQ(DxPerfTextTexture(d->d3dDevice, 1, one), nullptr);
+    GfxFaultsClear();
+}
+
+TEST_F(DxPerfHud8, ReleaseOfKindSevenAndTheWindowKeys) {
+    DxDevice* d = Ready();
+    ASSERT_EQ(Hud(1), DDI_OK);
+    ASSERT_EQ(Sample(1, 1, 1), DDI_OK);
+    ASSERT_EQ(Sample(2, 1, 1), DDI_OK);
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_EQ(HudOf()->page, 1u);
+    // Tab pages, Alt + letter flips a toggle of the graph shown.
+    DxWindowProc(d, 0x102 /* WM_CHAR */, 9, 0);
+    EXPECT_EQ(HudOf()->page, 2u);
+    DxWindowProc(d, 0x106 /* WM_SYSCHAR */, 'b', 0);
+    ASSERT_EQ(g_setValues.size(), 1u);
+    EXPECT_EQ(g_setValues[0], std::make_pair(2u, int32_t(~(1u << 11))));
+    DxWindowProc(d, 0x102, 9, 0);
+    ASSERT_EQ(Present(), DDI_OK);
+    DxPerfHudPanel*          p = PanelOf(1);
+    std::vector<GfxTexture*> held = {p->titleTexture, p->labelTexture, p->legendTexture, p->toggleTexture};
+    for (GfxTexture* t : held) {
+        ASSERT_NE(t, nullptr);
+        t->AddRef();
+    }
+    EXPECT_EQ(Release(7, 1), DDI_OK);
+    EXPECT_EQ(PanelOf(1), nullptr);
+    for (GfxTexture* t : held) EXPECT_EQ(t->Release(), 0u);
+    EXPECT_EQ(HudOf()->page, 2u);
+    EXPECT_EQ(Release(7, 77), DDI_OK);
+    EXPECT_EQ(Release(7, 2), DDI_OK);
+    GfxLog().Clear();
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_EQ(Draws(), 0u);
+}
+
+class DxPerfHud8Gl : public DxPerfHud8 {
+protected:
+    GfxExecution Execution() override { return GfxExecution::Headless; }
+    std::vector<uint32_t> Read() {
+        static std::vector<uint32_t> got;
+        auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
+                           uint32_t pitch) {
+            got.clear();
+            if (!src || format != IMG_FMT_ARGB8888) return;
+            for (uint32_t y = 0; y < size[1]; ++y)
+                for (uint32_t x = 0; x < size[0]; ++x)
+                    got.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x] & 0xFFFFFF);
+        };
+        uint32_t        sink[1];
+        Cmds            run;
+        DdiCmdReadBack c = {{sizeof c, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)), IMG_FMT_ARGB8888,
+                            1, 1, run.Addr(sink)};
+        EXPECT_EQ(run.Add(c).Exec(kId), DDI_OK);
+        return got;
+    }
+};
+
+TEST_F(DxPerfHud8Gl, PictureIsTheSameAfterADeviceLoss) {
+    DxDevice* d = Ready();
+    ASSERT_TRUE(GfxGlAttached(d->d3dDevice->Core())) << "no headless OpenGL";
+    ASSERT_EQ(Hud(1), DDI_OK);
+    std::vector<uint32_t> before;
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_EQ(Clear(3, 0xFF000000), DDI_OK);
+        ASSERT_EQ(Sample(1, 100, 50), DDI_OK);
+        before = Read();
+        ASSERT_EQ(Present(), DDI_OK);
+    }
+    ASSERT_EQ(before.size(), 320u * 240);
+    uint32_t white = 0, grey = 0, red = 0;
+    for (uint32_t v : before) {
+        white += v == 0xFFFFFF;
+        grey += v == 0x7F7F7F;
+        red += v == 0xFF0000;
+    }
+    EXPECT_GT(white, 200u);
+    EXPECT_GT(grey, 500u);
+    EXPECT_GT(red, 3u);
+    GfxFaultLoseAt(GfxMethod::Present);
+    ASSERT_EQ(Present(), DDI_OK);
+    ASSERT_EQ(d->lost, 1u);
+    ASSERT_EQ(Clear(3, 0xFF000000), DDI_OK);
+    ASSERT_EQ(d->lost, 0u);
+    GfxLog().Clear();
+    const std::vector<uint32_t> after = Read();
+    EXPECT_GT(Draws(), 0u);
+    EXPECT_TRUE(after == before) << "the display's picture changed across the loss";
 }
 
 }  // namespace
