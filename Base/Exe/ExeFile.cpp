@@ -6,6 +6,7 @@
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Crc.h"
 #include "Base/Os/OsLock.h"
+#include "Base/Os/OsPath.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -241,12 +242,30 @@ struct Lock {
     ~Lock() { OsLockLeave(&s_lock); }
 };
 
+// The key of the open-file table: the path with its letters folded to upper
+// case and both separators as '/'. Opens come with the full form of their
+// path; the queries below take any spelling of it and go through TableKey.
 std::u16string FoldName(const char16_t* path) {
     std::u16string k(path);
-    for (auto& c : k)
+    for (auto& c : k) {
         if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+        else if (c == u'\\') c = u'/';
+    }
     return k;
 }
+
+// The full form of any spelling of a path: a\b, a/./b and a/x/../b name one
+// file, and a query asked in one of them must find the object opened under
+// another. A path that has no full form is used as it stands.
+const char16_t* FullForm(const char16_t* path, char16_t (&full)[OS_PATH_MAX]) {
+    return OsPathFull(full, path, OS_PATH_MAX) ? full : path;
+}
+std::u16string TableKey(const char16_t* path) {
+    char16_t full[OS_PATH_MAX];
+    return FoldName(FullForm(path, full));
+}
+
+ExeFileWaitHook s_waitHook;
 
 // ---- disk files --------------------------------------------------------------
 
@@ -266,6 +285,9 @@ struct DiskFile : OpenFile {
     std::deque<DiskRequestItem> queue;
     uint64_t    size = 0;
     uint64_t    contentLength = 0;
+    // Opens not closed yet. The object outlives the last close while its
+    // transfers finish; it is then busy but no longer in anyone's hands.
+    uint32_t    opens = 0;
 
     DiskFile() : OpenFile(KIND_DISK) {}
     ~DiskFile() override {
@@ -622,6 +644,7 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
         d->content = NewBuffer(uint32_t(d->size));
         if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
     }
+    ++d->opens;
     return d;
 }
 
@@ -687,6 +710,8 @@ uint64_t ExeFileGetTime(ArchiveFile* archive) {
 void ExeFileCloseDisk(DiskFile* file) {
     ASSERT(file);
     Lock hold;
+    ASSERT(file->opens > 0);
+    --file->opens;
     Release(file);
 }
 
@@ -694,11 +719,26 @@ int ExeFileDeleteDisk(const char16_t* path, uint32_t* error) {
     ASSERT(path && path[0] && error);
     Lock hold;
     *error = 0;
-    if (Table().count(FoldName(path))) {
-        *error = FILE_ERROR_SHARING;
-        return 0;
+    // A file somebody has open cannot be deleted. One that every owner has
+    // closed may still have writes on the disk thread: the delete waits for
+    // them, so that it comes after them as it was asked after them, and is
+    // not refused for a file nobody holds.
+    char16_t full[OS_PATH_MAX];
+    const char16_t* name = FullForm(path, full);
+    const std::u16string key = FoldName(name);
+    bool waited = false;
+    for (auto it = Table().find(key); it != Table().end(); it = Table().find(key)) {
+        OpenFile* f = it->second;
+        if (f->kind != KIND_DISK || static_cast<DiskFile*>(f)->opens) {
+            *error = FILE_ERROR_SHARING;
+            return 0;
+        }
+        if (!waited && s_waitHook) s_waitHook(path);
+        waited = true;
+        LockRef held;
+        Completed().wait(held);
     }
-    if (!ExeDiskDelete(path)) {
+    if (!ExeDiskDelete(name)) {
         *error = FILE_ERROR_DENIED;
         return 0;
     }
@@ -984,11 +1024,11 @@ uint32_t ExeFileOpenCount() {
 
 int ExeFileIsOpen(const char16_t* path) {
     Lock hold;
-    return Table().count(FoldName(path)) != 0;
+    return Table().count(TableKey(path)) != 0;
 }
 
 int ExeFileWaitClosed(const char16_t* path, uint32_t ms) {
-    const std::u16string key = FoldName(path);
+    const std::u16string key = TableKey(path);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     OsLockEnter(&s_lock);
     LockRef held;
@@ -1005,6 +1045,11 @@ uint32_t ExeFilePendingBytes() {
 }
 
 // ---- for the archive copy --------------------------------------------------------
+
+void ExeFileSetWaitHook(ExeFileWaitHook hook) {
+    Lock hold;
+    s_waitHook = hook;
+}
 
 void ExeFileSetCompressor(ExeFileCompressProc proc) {
     Lock hold;

@@ -46,6 +46,8 @@ void      ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool
 uint64_t  ExeFileGetTime(DiskFile* file);
 uint64_t  ExeFileGetTime(ArchiveFile* archive);
 void      ExeFileCloseDisk(DiskFile* file);
+// Refused with FILE_ERROR_SHARING while the file is open; once its owners
+// closed it, the delete waits for the writes they left on the disk thread.
 int       ExeFileDeleteDisk(const char16_t* path, uint32_t* error);
 void*     ExeFileDataToText(void* data, uint32_t bytes, uint32_t* size);
 void      ExeFileFreeData(void* data);
@@ -79,7 +81,8 @@ uint32_t ExeFileCommitWait(ArchiveFile* archive);
 // How the archive came to be open: ARCHIVE_OPENED, _REPAIRED or _CREATED.
 uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive);
 
-// Figures for tests and diagnosis.
+// Figures for tests and diagnosis. The path queries take any spelling of a
+// path ('\' or '/', letters in either case, "." and ".." parts).
 uint32_t ExeFileOpenCount();
 // 1 while an object for path is in the open-file table.
 int      ExeFileIsOpen(const char16_t* path);

@@ -114,14 +114,6 @@ bool ExactFileSize(const char16_t* path, uint64_t* size) {
     return found;
 }
 
-// Deletes a template file. The file layer finishes our own last read or
-// write of it on its disk thread and keeps the file open until then; the
-// delete waits for that (a few milliseconds at most) instead of failing.
-bool DeleteWhenDone(const char16_t* path) {
-    ExeFileWaitClosed(path, 5000);
-    return FileDelete(path, nullptr) != 0;
-}
-
 }  // namespace
 
 void AcctCliTemplateSetHooks(const AcctCliTemplateHooks* hooks) { g_hooks = hooks ? *hooks : AcctCliTemplateHooks{}; }
@@ -517,8 +509,10 @@ int AcctCliTemplateStore::Delete(uint32_t id, uint32_t* status) {
     if (entry->folder == 0) {
         char16_t root[OS_PATH_MAX], path[OS_PATH_MAX];
         GetKindPath(entry->kind, root);
+        // A save of this template just before may still be writing on the
+        // disk thread: the file layer deletes the file after that write.
         if (!FilePath(entry->kind, entry->name, path) || !PlainBelow(root, entry->name, true) ||
-            !DeleteWhenDone(path)) {
+            !FileDelete(path, nullptr)) {
             *status = ACCT_TPL_STATUS_FILE_ERROR;
             return 0;
         }
