@@ -668,6 +668,63 @@ void* ExeFileDiskReadAll(DiskFile* file, uint32_t* size) {
     return data;
 }
 
+void* ExeFileReadSmall(const char16_t* path, uint32_t maxBytes, uint32_t* size, uint32_t* error) {
+    ASSERT(path && path[0] && size && error && maxBytes < kMaxLoad);
+    char16_t full[OS_PATH_MAX];
+    const char16_t* name = FullForm(path, full);
+    Lock hold;
+    *size = 0;
+    *error = 0;
+    auto it = Table().find(FoldName(name));
+    if (it != Table().end()) {
+        // Open here, or closed with writes still to finish: what this layer
+        // holds for it, read after those writes.
+        if (it->second->kind != KIND_DISK) {
+            *error = FILE_ERROR_SHARING;
+            return nullptr;
+        }
+        auto* d = static_cast<DiskFile*>(it->second);
+        const uint64_t length = d->content ? d->content->length : d->size;
+        if (length > maxBytes) {
+            *size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(length);
+            *error = FILE_ERROR_DENIED;
+            return nullptr;
+        }
+        AddRef(d);
+        if (!d->content) {
+            d->content = NewBuffer(uint32_t(d->size));
+            if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
+        }
+        FileBuffer* b = d->content;
+        void* data = GetData(b);
+        *size = b->length;
+        Release(d);
+        return data;
+    }
+    uint32_t openError = 0;
+    uint64_t length = 0, time = 0;
+    ExeDiskFile* disk = ExeDiskOpen(name, DiskDoneProcImpl, &openError, DISK_OPEN_READONLY, 0, &length, &time);
+    if (!disk) {
+        ASSERT(openError != 0);
+        *error = openError;
+        return nullptr;
+    }
+    FileBuffer* b = nullptr;
+    if (length <= maxBytes) {
+        b = NewBuffer(uint32_t(length));
+        if (length) ExeDiskRead(disk, b->data, 0, 0, uint32_t(length), DISK_IO_SYNC, 0);
+    }
+    ExeDiskRelease(disk, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    if (!b) {
+        *size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(length);
+        *error = FILE_ERROR_DENIED;
+        return nullptr;
+    }
+    b->readerHolds = 1;  // the caller's, dropped by ExeFileFreeData
+    *size = b->length;
+    return b->data;
+}
+
 void ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool safe) {
     ASSERT(file && (data || !size));
     Lock hold;

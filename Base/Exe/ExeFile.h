@@ -43,6 +43,14 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
 int       ExeFileDiskIsReady(DiskFile* file);
 void*     ExeFileDiskReadAll(DiskFile* file, uint32_t* size);
 void      ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool safe);
+// Reads a whole disk file of at most maxBytes (any spelling of its path) on
+// the calling thread, without an object of its own or a turn on the disk
+// thread: for many small files read one after the other. A file this layer
+// has open, or still writes, is read as this layer holds it, after those
+// writes. Returns the data (terminated as ExeFileDiskReadAll's; freed with
+// ExeFileFreeData) or null with the error of an open, or FILE_ERROR_DENIED
+// and the file's size in *size when it is larger than maxBytes.
+void*     ExeFileReadSmall(const char16_t* path, uint32_t maxBytes, uint32_t* size, uint32_t* error);
 uint64_t  ExeFileGetTime(DiskFile* file);
 uint64_t  ExeFileGetTime(ArchiveFile* archive);
 void      ExeFileCloseDisk(DiskFile* file);

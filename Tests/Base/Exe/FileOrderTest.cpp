@@ -1,6 +1,7 @@
 // What follows the last close of a disk file while its writes are still on
 // the disk thread (held there by a gate): the path queries see the file as
-// open under any spelling of its path, and a delete comes after the writes.
+// open under any spelling of its path, a delete comes after the writes, and
+// a small read sees what was written. Small reads of files nobody has open.
 #include "Tests/Base/Exe/DiskGate.h"
 #include "Tests/Base/Exe/FileTestUtil.h"
 
@@ -106,6 +107,60 @@ TEST(FileOrder, AFileStillOpenIsNotDeletedAndNotWaitedFor) {
     EXPECT_EQ(ReadFileBytes(path), Pattern(4, 100));
     EXPECT_EQ(ExeFileDeleteDisk(asked.c_str(), &err), 1);
     EXPECT_FALSE(Exists(path));
+}
+
+TEST(FileOrder, ASmallReadOfAFileStillBeingWrittenSeesTheWrite) {
+    const std::string path = ScratchDir("order") + "/written.txt";
+    const std::u16string asked = Wide(Backslashed(path));
+    WriteFileBytes(path, Pattern(6, 80));
+    {
+        DiskGate gate;
+        WriteAndClose(path, Pattern(5, 40), true);
+        uint32_t size = 0, err = 99;
+        EXPECT_EQ(ExeFileReadSmall(asked.c_str(), 39, &size, &err), nullptr);
+        EXPECT_EQ(err, uint32_t(FILE_ERROR_DENIED));
+        EXPECT_EQ(size, 40u);
+        auto* p = static_cast<uint8_t*>(ExeFileReadSmall(asked.c_str(), 40, &size, &err));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(err, 0u);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + size), Pattern(5, 40));
+        ExeFileFreeData(p);
+    }
+    ASSERT_TRUE(WaitClosed(Wide(path)));
+    EXPECT_EQ(ReadFileBytes(path), Pattern(5, 40));
+}
+
+TEST(FileLayer, SmallReadsOfClosedFiles) {
+    const std::string dir = ScratchDir("small");
+    WriteFileBytes(dir + "/empty", {});
+    WriteFileBytes(dir + "/ten", Pattern(7, 10));
+    WriteFileBytes(dir + "/eleven", Pattern(8, 11));
+    mkdir((dir + "/folder").c_str(), 0700);
+    struct Case {
+        const char* name;
+        uint32_t    error, size;  // size: of the data, or the size reported with the refusal
+    };
+    const Case cases[] = {
+        {"empty", 0, 0},
+        {"ten", 0, 10},
+        {"eleven", FILE_ERROR_DENIED, 11},
+        {"missing", FILE_ERROR_NOT_FOUND, 0},
+        {"folder", FILE_ERROR_NOT_FOUND, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        uint32_t size = 99, err = 99;
+        auto* p = static_cast<uint8_t*>(ExeFileReadSmall(Wide(dir + "/" + k.name).c_str(), 10, &size, &err));
+        EXPECT_EQ(err, k.error);
+        EXPECT_EQ(size, k.size);
+        EXPECT_EQ(p != nullptr, k.error == 0);
+        EXPECT_EQ(ExeFileIsOpen(Wide(dir + "/" + k.name).c_str()), 0);  // read without an object of its own
+        if (!p) continue;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + size), ReadFileBytes(dir + "/" + k.name));
+        EXPECT_EQ(p[size], 0);  // terminated like every whole-file load
+        EXPECT_EQ(p[size + 1], 0);
+        ExeFileFreeData(p);
+    }
 }
 
 }  // namespace

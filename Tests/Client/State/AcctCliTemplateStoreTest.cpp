@@ -205,6 +205,7 @@ TEST_F(TemplateStore, LoadsFoldersAndFilesAndDecodesOnDemand) {
     Write(skills_ + "/Broken.txt", "not a code");
     Write(skills_ + "/Notes.md", kSkillCodes[1].code);
     Write(equipment_ + "/Set.txt", kEquipCodes[0].code);
+    fs::create_directories(skills_ + "/Shelf.txt");  // a folder, named like a template file
     store_.LoadKind(0);
     ASSERT_TRUE(store_.IsLoaded(0));
     EXPECT_FALSE(store_.IsLoaded(1));
@@ -219,7 +220,7 @@ TEST_F(TemplateStore, LoadsFoldersAndFilesAndDecodesOnDemand) {
     ASSERT_EQ(store_.FindFolder(0, u"Sub", &folder), 1);
     EXPECT_EQ(Narrow(store_.GetFolderPath(folder)), "Sub");
     EXPECT_EQ(store_.FindFolder(0, u"Sub", &folder), 0);
-    EXPECT_EQ(Names(0).size(), 3u);  // Fast, Top, Broken; not the .md file
+    EXPECT_EQ(Names(0).size(), 3u);  // Fast, Top, Broken; not the .md file, nor the folder
 
     SkillTemplate t;
     uint32_t status = 0;
