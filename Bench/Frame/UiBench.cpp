@@ -1,20 +1,22 @@
 // The frame event of a UI of 3,000 frames without text, when nothing
 // changes and when one window moves, beside the bound: the graphics
-// engine's own work for one frame of the same UI taken from one flat list
-// (the device's validation, one viewport per window, the end of the frame).
+// engine drawing the same models from one flat list (the device's
+// validation, one viewport and one render per window, the end of the
+// frame).
 //
-// The frames' content layers are not built in this tree, so neither side
-// draws models: the comparison measures what the frame system adds around
-// the graphics engine's frame (the per-frame broadcasts, the timer pass,
-// the layout pass, the render cache's replay of its command list).
+// Every frame carries one quad in content layer 0 (the base procedure's
+// layer colour), so both sides hand the engine the same 3,000 models; the
+// frame side also draws the pointer's quad.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrRender.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr uint32_t kWindows = 30, kPanels = 9, kControls = 10;  // 30 x (1 + 9 x
 
 HGrDevice g_device;
 std::vector<FrameId> g_windows;
+std::vector<std::vector<FrameId>> g_subtrees;  // each window's frames, the window first
 
 void Feed(uint32_t type, uint32_t ms) { FrameOnEvent(type, 4, &ms); }
 
@@ -30,18 +33,26 @@ void Tick() {
     Feed(FRAME_EVT_FRAME, 16);
 }
 
+FrameId Box(FrameId parent, uint32_t style, uint32_t childId, FramePoint at, FrameSize size) {
+    const FrameId f = FrameCreate(parent, style, childId, nullptr, 0, nullptr);
+    FrameAddHandler(f, FrameBaseProc, 0);  // paints a quad of the layer's colour
+    FrameSetRect(f, at, size);
+    FrameInvalidateLayers(f, 1);
+    return f;
+}
+
 void BuildUi() {
     for (uint32_t w = 0; w < kWindows; ++w) {
-        const FrameId win = FrameCreate(0, FRAME_STYLE_CLIP_CHILDREN, w, nullptr, 0, nullptr);
-        FrameSetRect(win, {float(20 + (w % 6) * 160), float(20 + (w / 6) * 140)}, {150, 130});
+        const FrameId win =
+            Box(0, FRAME_STYLE_CLIP_CHILDREN, w, {float(20 + (w % 6) * 160), float(20 + (w / 6) * 140)}, {150, 130});
         g_windows.push_back(win);
+        g_subtrees.push_back({win});
         for (uint32_t p = 0; p < kPanels; ++p) {
-            const FrameId panel = FrameCreate(win, 0, p, nullptr, 0, nullptr);
-            FrameSetRect(panel, {float(5 + (p % 3) * 48), float(5 + (p / 3) * 40)}, {45, 38});
-            for (uint32_t c = 0; c < kControls; ++c) {
-                const FrameId ctl = FrameCreate(panel, 0, c, nullptr, 0, nullptr);
-                FrameSetRect(ctl, {float(2 + (c % 5) * 8), float(2 + (c / 5) * 16)}, {7, 14});
-            }
+            const FrameId panel = Box(win, 0, p, {float(5 + (p % 3) * 48), float(5 + (p / 3) * 40)}, {45, 38});
+            g_subtrees.back().push_back(panel);
+            for (uint32_t c = 0; c < kControls; ++c)
+                g_subtrees.back().push_back(
+                    Box(panel, 0, c, {float(2 + (c % 5) * 8), float(2 + (c / 5) * 16)}, {7, 14}));
         }
     }
 }
@@ -95,17 +106,34 @@ void BM_UiFrameOneWindowMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_UiFrameOneWindowMoves);
 
-// The graphics engine's frame for the same UI from one flat list.
+// The graphics engine drawing the same models from one flat list: per
+// window its clip rectangle as the viewport and its models in one render.
 void BM_UiFlatBound(benchmark::State& state) {
     EnsureUi();
-    std::vector<GrViewport> flat;
-    for (FrameId w : g_windows) {
-        const FrameRect r = FrameGetClipRect(w);
-        flat.push_back({r.left / 1024, r.bottom / 768, r.right / 1024, r.top / 768});
+    struct Run {
+        GrViewport viewport;
+        uint32_t   first, count;
+    };
+    std::vector<Run> runs;
+    std::vector<HGrModel> models;
+    for (uint32_t w = 0; w < kWindows; ++w) {
+        const FrameRect r = FrameGetClipRect(g_windows[w]);
+        const uint32_t first = uint32_t(models.size());
+        for (FrameId f : g_subtrees[w]) {
+            HandleRecord* m[4];
+            const int32_t n = FrameContentCollectLayer(f, 0, m, 4);
+            for (int32_t i = 0; i < n; ++i) models.push_back(m[i]);
+        }
+        runs.push_back({{r.left / 1024, r.bottom / 768, r.right / 1024, r.top / 768}, first,
+                        uint32_t(models.size()) - first});
     }
+    if (models.size() != kWindows * (1 + kPanels * (1 + kControls))) state.SkipWithError("a frame has no model");
     for (auto _ : state) {
         GrDeviceValidate(g_device);
-        for (const GrViewport& v : flat) GrDeviceSetViewport(g_device, v);
+        for (const Run& r : runs) {
+            GrDeviceSetViewport(g_device, r.viewport);
+            GrDeviceRender(g_device, r.count, models.data() + r.first, 0);
+        }
         GrDeviceSetViewport(g_device, {0, 0, 1, 1});
         GrDeviceEndFrame(g_device);
     }
