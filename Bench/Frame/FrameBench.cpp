@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
     };
     ratioGoal("BM_UiFlatBound", "BM_UiFrameUnchanged", "at most 1.1x");
     ratioGoal("BM_UiFlatBound", "BM_UiFrameOneWindowMoves", "at most 2x");
+    ratioGoal("BM_UiEngineCacheBatches", "BM_UiFrameUnchanged", "what the frame system adds to its own batches");
+    ratioGoal("BM_UiFlatBound", "BM_UiEngineCacheBatches", "what the split by depth costs the engine");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
@@ -140,5 +141,47 @@ void BM_UiFlatBound(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UiFlatBound);
+
+// For reading the figures: the graphics engine replaying the render
+// cache's own viewports and batches from a flat copy of its command list.
+// The frame order draws every window's frames by depth (all windows, then
+// all panels, then all controls), so it needs three renders per window
+// where the bound needs one; this side shows what that split costs the
+// engine, and the frame event beside it what the frame system adds.
+void BM_UiEngineCacheBatches(benchmark::State& state) {
+    EnsureUi();
+    Tick();
+    struct Step {
+        bool       draw;
+        GrViewport viewport;
+        uint32_t   first, count;
+    };
+    std::vector<Step> steps;
+    uint32_t n = 0, m = 0;
+    const FrameCacheCommand* c = FrameCacheGetCommands(&n);
+    HandleRecord* const* list = FrameCacheGetModels(&m);
+    std::vector<HGrModel> models(list, list + m);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (c[i].kind == FRAME_CACHE_DRAW) {
+            steps.push_back({true, {}, c[i].a, c[i].b});
+        } else if (c[i].kind != FRAME_CACHE_NOTICE) {
+            FrameId f = FrameCacheCommandFrame(c[i].a);
+            if (c[i].kind == FRAME_CACHE_FRAME_VIEWPORT) f = FrameGetParent(f);
+            const FrameRect r = f ? FrameGetClipRect(f) : FrameRect{0, 0, 1024, 768};
+            steps.push_back({false, {r.left / 1024, r.bottom / 768, r.right / 1024, r.top / 768}, 0, 0});
+        }
+    }
+    for (auto _ : state) {
+        GrDeviceValidate(g_device);
+        for (const Step& s : steps) {
+            if (s.draw) GrDeviceRender(g_device, s.count, models.data() + s.first, 0);
+            else GrDeviceSetViewport(g_device, s.viewport);
+        }
+        GrDeviceSetViewport(g_device, {0, 0, 1, 1});
+        GrDeviceEndFrame(g_device);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UiEngineCacheBatches);
 
 }  // namespace
