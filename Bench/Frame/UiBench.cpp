@@ -9,6 +9,8 @@
 // frame side also draws the pointer's quad.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "Engine/Dx/DxHandlersPlaceholder.h"
@@ -109,27 +111,29 @@ BENCHMARK(BM_UiFrameOneWindowMoves);
 
 // The graphics engine drawing the same models from one flat list: per
 // window its clip rectangle as the viewport and its models in one render.
-void BM_UiFlatBound(benchmark::State& state) {
-    EnsureUi();
+struct FlatList {
     struct Run {
         GrViewport viewport;
         uint32_t   first, count;
     };
     std::vector<Run> runs;
     std::vector<HGrModel> models;
-    for (uint32_t w = 0; w < kWindows; ++w) {
-        const FrameRect r = FrameGetClipRect(g_windows[w]);
-        const uint32_t first = uint32_t(models.size());
-        for (FrameId f : g_subtrees[w]) {
-            HandleRecord* m[4];
-            const int32_t n = FrameContentCollectLayer(f, 0, m, 4);
-            for (int32_t i = 0; i < n; ++i) models.push_back(m[i]);
+
+    FlatList() {
+        for (uint32_t w = 0; w < kWindows; ++w) {
+            const FrameRect r = FrameGetClipRect(g_windows[w]);
+            const uint32_t first = uint32_t(models.size());
+            for (FrameId f : g_subtrees[w]) {
+                HandleRecord* m[4];
+                const int32_t n = FrameContentCollectLayer(f, 0, m, 4);
+                for (int32_t i = 0; i < n; ++i) models.push_back(m[i]);
+            }
+            runs.push_back({{r.left / 1024, r.bottom / 768, r.right / 1024, r.top / 768}, first,
+                            uint32_t(models.size()) - first});
         }
-        runs.push_back({{r.left / 1024, r.bottom / 768, r.right / 1024, r.top / 768}, first,
-                        uint32_t(models.size()) - first});
     }
-    if (models.size() != kWindows * (1 + kPanels * (1 + kControls))) state.SkipWithError("a frame has no model");
-    for (auto _ : state) {
+    bool Complete() const { return models.size() == kWindows * (1 + kPanels * (1 + kControls)); }
+    void Draw() const {
         GrDeviceValidate(g_device);
         for (const Run& r : runs) {
             GrDeviceSetViewport(g_device, r.viewport);
@@ -138,9 +142,53 @@ void BM_UiFlatBound(benchmark::State& state) {
         GrDeviceSetViewport(g_device, {0, 0, 1, 1});
         GrDeviceEndFrame(g_device);
     }
+};
+
+void BM_UiFlatBound(benchmark::State& state) {
+    EnsureUi();
+    const FlatList flat;
+    if (!flat.Complete()) state.SkipWithError("a frame has no model");
+    for (auto _ : state) flat.Draw();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UiFlatBound);
+
+// The same three measured side by side, one of each per round, so that
+// the load of a shared machine weighs on all of them alike: the medians of
+// the per-round times and their ratios to the bound.
+void BM_UiInterleaved(benchmark::State& state) {
+    EnsureUi();
+    const FlatList flat;
+    if (!flat.Complete()) state.SkipWithError("a frame has no model");
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> bound, unchanged, moving;
+    float x = 20;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        flat.Draw();
+        auto t1 = Clock::now();
+        Tick();
+        auto t2 = Clock::now();
+        x = x == 20 ? 24 : 20;
+        FrameSetPos(g_windows[0], {x, 20});
+        Tick();
+        auto t3 = Clock::now();
+        bound.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        unchanged.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        moving.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+    }
+    FrameSetPos(g_windows[0], {20, 20});
+    Tick();
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double b = median(bound), u = median(unchanged), m = median(moving);
+    state.counters["bound_us"] = b;
+    state.counters["unchanged_x"] = u / b;
+    state.counters["moving_x"] = m / b;
+}
+BENCHMARK(BM_UiInterleaved)->MinTime(2.0);
 
 // For reading the figures: the graphics engine replaying the render
 // cache's own viewports and batches from a flat copy of its command list.
