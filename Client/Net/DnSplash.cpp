@@ -1,6 +1,7 @@
 // The start-up update and its splash window: see DnSplash.h.
 #include "Client/Net/DnSplash.h"
 
+#include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/Os/OsPatch.h"
@@ -19,7 +20,9 @@
 #include "Client/Net/DnSig.h"
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
+#include "Client/Net/FcSrv.h"
 #include "Shell/InInstall.h"
+#include "Shell/Options.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,11 +35,6 @@ const uint32_t kLabel = DnRgb(224, 224, 224);
 DnApplyHook s_applyHook;
 uint32_t (*s_getExeFileId)(uint32_t*) = FcGetExeFileId;
 uint32_t (*s_requestExeFile)() = FcRequestExeFile;
-
-// The start-up manifest: the files every start needs. The full list of the
-// published data set is not compiled into this program; the request word's
-// everything bit ("image") asks for the whole dependency table instead.
-const uint32_t kManifest[] = {DN_OWN_EXE_FILE_ID};
 
 class UpdateDlg : public DnDlg {
 public:
@@ -52,6 +50,7 @@ private:
     uint32_t m_lastSignature = kNone;
     uint32_t m_lastTime = 0;
     bool     m_labelled = false;
+    char     m_line3[64] = "";
 };
 
 UpdateDlg* s_window;
@@ -67,6 +66,12 @@ void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     m_lastTime = now;
     char line3[64], line4[64];
     DnUpdateLabels(phase, bytes, rate, remaining, line3, line4);
+    // The log keeps the phases a run went through (a headless run has no
+    // other trace of them).
+    if (std::strcmp(line3, m_line3) != 0) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Update: %s (%u%%) %s", line3, percent, line4);
+        StrCopyA(m_line3, line3, sizeof m_line3);
+    }
     DnDlgSetValue(this, 2, percent);
     DnDlgSetText(this, 3, line3);
     DnDlgSetText(this, 4, line4);
@@ -125,6 +130,20 @@ uint32_t WriteTest() {
         OsPatchSideName(path, OS_PATH_MAX, exe, attempt);
     }
     return 1;
+}
+
+// A file server named by address: the first host-name slot resolves to it,
+// the others are never asked for.
+char16_t s_fileServer[64];
+
+void FixedLookupDone(uintptr_t slot, const char16_t*, uint32_t count, const SockAddr* addrs) {
+    FcSrvOnLookup(uint32_t(slot), count, addrs);
+}
+
+void FixedLookup(uint32_t slot, const char16_t*, uint32_t defaultPort) {
+    if (slot != 0) return;
+    uint32_t key = 0;
+    ExeAddrLookupAsync(&key, FixedLookupDone, s_fileServer, defaultPort, slot);
 }
 
 }  // namespace
@@ -264,8 +283,13 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
             step = 4;
         }
         if (step == 4) {
-            if (request == kNone)
-                request = DnFc().requestFiles(kManifest, sizeof kManifest / sizeof kManifest[0], imageOnly ? 0x42 : 0x02);
+            if (request == kNone) {
+                // The start-up manifest; "image" adds the everything bit: every
+                // file of the dependency table.
+                uint32_t count = 0;
+                const uint32_t* ids = ConstManifestGet(0, &count);
+                request = DnFc().requestFiles(ids, count, imageOnly ? 0x42 : 0x02);
+            }
             DnFc().poll();
             state = ReadState(DnFc().getState(request), DnFc().getState, request);
             if (state > 3) {
@@ -311,8 +335,30 @@ void DnCloseUpdateWindow() {
     s_window = nullptr;
 }
 
+uint32_t DnUseFileServer(const char16_t* address) {
+    if (!address || !address[0]) return 1;
+    // Only a dotted address with an optional port: the text goes to the
+    // look-up layer, which must not be handed a name to resolve.
+    for (const char16_t* p = address; *p; ++p)
+        if (!((*p >= u'0' && *p <= u'9') || *p == u'.' || *p == u':')) return 0;
+    SockAddr parsed;
+    if (!ExeAddrParse(&parsed, address, FCSRV_DEFAULT_PORT)) return 0;
+    StrCopy(s_fileServer, address, sizeof s_fileServer / sizeof s_fileServer[0]);
+    FcSrvNet net = FcSrvGetNet();
+    if (!net.lookup && !net.connect) net = FcSrvDefaultNet();
+    net.lookup = FixedLookup;
+    FcSrvSetNet(net);
+    return 1;
+}
+
 uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t fqdn) {
     if (!DnIsEnabled()) return 1;
+    if (!DnUseFileServer(ParamGetString(PARAM_FILESRV))) {
+        char narrow[128];
+        StrToUtf8(narrow, sizeof narrow, ParamGetString(PARAM_FILESRV));
+        ExeReportFailure("The file server address \"%s\" is not an IPv4 address with an optional port", narrow);
+        return 0;
+    }
     DnStartFileClient(fqdn);
     return DnRunUpdate(installMode, imageOnly, forceDiscStep) ? 1 : 0;
 }

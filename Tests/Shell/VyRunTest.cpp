@@ -75,7 +75,8 @@ protected:
     // its standard error shows that text (the client must still be running).
     RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
                   int signal = SIGTERM, const std::string& cwd = "") {
-        std::vector<std::string> argv = {client};
+        // The start-up update needs a file server; these runs have none.
+        std::vector<std::string> argv = {client, "-nodownload"};
         argv.insert(argv.end(), args.begin(), args.end());
         int errFd = -1;
         const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, {}), &errFd, cwd);
