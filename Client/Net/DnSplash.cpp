@@ -66,10 +66,11 @@ void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     m_lastTime = now;
     char line3[64], line4[64];
     DnUpdateLabels(phase, bytes, rate, remaining, line3, line4);
-    // The log keeps the phases a run went through (a headless run has no
-    // other trace of them).
+    // The log and standard error keep the phases a run went through (a
+    // headless run has no other trace of them).
     if (std::strcmp(line3, m_line3) != 0) {
         LogMsgA(LOG_LEVEL_NOTICE, "Update: %s (%u%%) %s", line3, percent, line4);
+        std::fprintf(stderr, "Vy: update: %s (%u%%) %s\n", line3, percent, line4);
         StrCopyA(m_line3, line3, sizeof m_line3);
     }
     DnDlgSetValue(this, 2, percent);
@@ -360,5 +361,8 @@ uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceD
         return 0;
     }
     DnStartFileClient(fqdn);
-    return DnRunUpdate(installMode, imageOnly, forceDiscStep) ? 1 : 0;
+    if (DnRunUpdate(installMode, imageOnly, forceDiscStep)) return 1;
+    // The program quits (or a new image runs): the window goes at once.
+    DnCloseUpdateWindow();
+    return 0;
 }
