@@ -1,6 +1,8 @@
 // The install folder: see InFolder.h.
 #include "Shell/InFolder.h"
 
+#include "Base/Os/OsAnsi.h"
+#include "Base/Os/OsMessage.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr uint32_t kPath = OS_PATH_MAX;
+constexpr uint32_t kSpaceNeededMb = 3600;  // units of 1,000,000 bytes
+
+uint64_t (*s_freeSpace)(const char16_t*) = OsGetDiskFreeSpace;
 
 std::string Narrow(const char16_t* s) {
     char buf[kPath * 3];
@@ -163,4 +168,30 @@ uint32_t InFolderInHome(const char16_t* home, const char16_t* chosen, uint32_t s
         if (!S_ISDIR(st.st_mode)) return 0;  // a link or a file
     }
     return Wide(path, size, out) ? 1 : 0;
+}
+
+void InFolderSetFreeSpaceCall(uint64_t (*freeSpace)(const char16_t* folder)) {
+    s_freeSpace = freeSpace ? freeSpace : OsGetDiskFreeSpace;
+}
+
+uint32_t InFolderCheck(uintptr_t owner, uint32_t size, char16_t* path) {
+    char16_t full[kPath];
+    std::vector<std::string> created;
+    const uint32_t error = TestFolder(size < kPath ? size : kPath, path, full, &created);
+    char message[1024] = "";
+    if (error) {
+        char16_t wide[256];
+        OsFormatError(error, 256, wide);
+        char text[768];
+        StrToUtf8(text, sizeof text, wide);
+        StrPrintfA(message, sizeof message, "%s %s (%u)", InGetString(error == 3 ? 4 : 5), text, error);
+    } else {
+        const uint64_t freeMb = s_freeSpace(full) / 1000000u;
+        if (freeMb < kSpaceNeededMb)
+            StrPrintfA(message, sizeof message, InGetString(13), kSpaceNeededMb, uint32_t(freeMb));
+    }
+    RemoveCreated(created);
+    if (!message[0]) return 1;
+    OsMessageBoxA(owner, message, InGetString(4), OS_MB_OK);
+    return 0;
 }

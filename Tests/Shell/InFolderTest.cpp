@@ -3,7 +3,9 @@
 // characters), and the folder test makes, writes and reports.
 #include "Shell/InFolder.h"
 
+#include "Base/Os/OsMessage.h"
 #include "Base/rtl/Str.h"
+#include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,59 @@ TEST(InFolder, TheFolderTestMakesTheFolderWritesInItAndReports) {
         StrCopy(path, W(root + "/locked/Velmora").c_str(), 1024);
         EXPECT_NE(InFolderTest(1024, path, full), 0u);
     }
+    TestScratchRemove(root);
+}
+
+std::string g_box, g_caption;
+bool Box(uintptr_t, const char* text, const char* caption, uint32_t) {
+    g_box = text;
+    g_caption = caption;
+    return true;
+}
+uint64_t g_free = 0;
+uint64_t FreeSpace(const char16_t*) { return g_free; }
+
+// The check refuses what cannot take the installation with the installer's
+// message, and leaves no folder of its own behind either way.
+TEST(InFolder, TheCheckReportsEachProblemAndRemovesWhatItMade) {
+    InTestEnsureInit();
+    const std::string root = TestScratchForProcess("infoldercheck");
+    std::ofstream(root + "/plain") << "x";
+    OsMessageHandler before = OsMessageSetHandler(Box);
+    InFolderSetFreeSpaceCall(FreeSpace);
+    struct Case {
+        std::string path;
+        uint64_t    freeBytes;
+        uint32_t    ok;
+        std::string message;  // the start of the box's text
+    } cases[] = {
+        {root + "/new/Velmora", 3600000000ull, 1, ""},
+        {root + "/new/Velmora", 3599999999ull, 0, "Not enough space: 3600 MB needed, 3599 MB free"},
+        {root + "/new/Velmora", 0, 0, "Not enough space: 3600 MB needed, 0 MB free"},
+        {"", 3600000000ull, 0, "Invalid folder name "},
+        {root + "/plain/Velmora", 3600000000ull, 0, "Invalid folder name "},  // path not found is 3 too
+        {root + "/plain", 3600000000ull, 0, "Error: unable to create folder. "},
+    };
+    for (const Case& c : cases) {
+        g_box.clear();
+        g_caption.clear();
+        g_free = c.freeBytes;
+        char16_t path[1024];
+        StrCopy(path, W(c.path).c_str(), 1024);
+        EXPECT_EQ(InFolderCheck(0, 1024, path), c.ok) << c.path << " " << c.freeBytes;
+        EXPECT_EQ(g_box.substr(0, c.message.size()), c.message) << g_box;
+        if (!c.ok) {
+            EXPECT_EQ(g_caption, "Invalid folder name");
+        }
+        EXPECT_NE(access((root + "/new").c_str(), F_OK), 0) << c.path;
+    }
+    // The code closes the message of a folder that cannot be made.
+    g_free = 3600000000ull;
+    char16_t empty[4] = u"";
+    InFolderCheck(0, 4, empty);
+    EXPECT_EQ(g_box.substr(g_box.size() - 4), " (3)") << g_box;
+    InFolderSetFreeSpaceCall(nullptr);
+    OsMessageSetHandler(before);
     TestScratchRemove(root);
 }
 
