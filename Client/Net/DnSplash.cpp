@@ -21,7 +21,9 @@
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcSrv.h"
+#include "Shell/InFolder.h"
 #include "Shell/InInstall.h"
+#include "Client/Net/DnFolder.h"
 #include "Shell/Options.h"
 
 #include <cstdio>
@@ -31,19 +33,32 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 const uint32_t kLabel = DnRgb(224, 224, 224);
+const uint32_t kGrey = DnRgb(70, 70, 70);
 
 DnApplyHook s_applyHook;
 uint32_t (*s_getExeFileId)(uint32_t*) = FcGetExeFileId;
 uint32_t (*s_requestExeFile)() = FcRequestExeFile;
 
-class UpdateDlg : public DnDlg {
+DnSplashHook s_hook;
+
+// The two splash windows: one step per pass of the update.
+class SplashDlg : public DnDlg {
+public:
+    // 0 when the player closed the window (the update then quits).
+    virtual uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) = 0;
+    // Whether a downloaded executable may be applied now.
+    virtual bool IsReady() const = 0;
+    // Install mode: the image could not be installed.
+    virtual void ShowInstallFailure() {}
+};
+
+class UpdateDlg : public SplashDlg {
 public:
     void OnCommand(int32_t id) override {
         if (id == 6) state = 3;
     }
-    // 0 when the player closed the window (the update then quits).
-    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress);
-    bool IsReady() const { return state == 1; }
+    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) override;
+    bool IsReady() const override { return state == 1; }
 
 private:
     void UpdateLabels(uint32_t fcState, const FcProgress& progress);
@@ -53,7 +68,35 @@ private:
     char     m_line3[64] = "";
 };
 
-UpdateDlg* s_window;
+// Install window states.
+enum : uint32_t {
+    kInNew, kInConnecting, kInFolderChoice, kInFolderConfirmed, kInDownloading, kInConnectFailure,
+    kInInstallFailure, kInClosing
+};
+
+class InstallDlg : public SplashDlg {
+public:
+    explicit InstallDlg(char16_t* folder) : m_folder(folder) {}
+    void OnCommand(int32_t id) override;
+    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) override;
+    bool IsReady() const override { return state == kInDownloading; }
+    void ShowInstallFailure() override;
+
+private:
+    void Layout(bool corner);
+    void ShowConnecting();
+    void ShowFolderChoice();
+    void ShowDownloading();
+    void ShowConnectFailure();
+    void AddErrorPanel(const char* message);
+    bool Animate(uint32_t fcState);
+
+    char16_t* m_folder;  // the update's install folder
+    bool      m_started = false, m_connected = false;
+    uint32_t  m_firstTime = 0, m_connectedTime = 0, m_bar = kNone, m_fraction = kNone;
+};
+
+SplashDlg* s_window;
 
 void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     uint32_t signature, percent, fraction, phase, bytes, rate;
@@ -93,12 +136,180 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
             LogMsgA(LOG_LEVEL_ERROR, "%s", ConstTxtEmbGet(8));
             std::fprintf(stderr, "Velmora: %s\n", ConstTxtEmbGet(8));
             // Nobody can press OK on a window nobody sees.
-            if (DnDlgHeadless()) state = 3;
+            if (!s_hook && DnDlgHeadless()) state = 3;
         }
     }
+    if (s_hook) s_hook(this, state);
     if (state == 3) return 0;
     RepaintIfDirty();
     const int pumped = OsWindowPump(0);
+    if (!OsWindowGetHandle(this)) return 0;
+    return pumped ? 1 : 0;
+}
+
+
+void InstallDlg::Layout(bool corner) {
+    DnDlgClearControls(this);
+    DnDlgAddBackground(this);
+    if (corner) DnDlgAdd(this, DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)), nullptr);
+}
+
+void InstallDlg::ShowConnecting() {
+    Layout(false);
+    DnDlgAdd(this, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(15)),
+             DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+    m_bar = kNone;
+    state = kInConnecting;
+}
+
+void InstallDlg::ShowFolderChoice() {
+    char narrow[OS_PATH_MAX * 3];
+    StrToUtf8(narrow, sizeof narrow, m_folder);
+    DnDlgClearControls(this);
+    DnDlgAddBackground(this);
+    DnDlgAdd(this, DnCtlShade(0, 214, 512, 298, DnGetPicture(DN_PIC_SHADE)),
+             DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)),
+             DnCtlSolid(15, 230, 404, 254, DnRgb(212, 208, 200)), DnCtlBorder(15, 230, 404, 254, DnRgb(64, 64, 64)),
+             DnCtlPicture(22, 234, 38, 252, DnGetPicture(DN_PIC_FOLDER)),
+             DnCtlText(42, 234, 402, 252, DnRgb(0, 0, 0), 0, narrow),
+             DnCtlButton(3, 417, 258, 496, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), DN_CTL_DEFAULT,
+                         ConstTxtEmbGet(13)),
+             DnCtlButton(2, 417, 230, 496, 254, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(12)),
+             nullptr);
+    state = kInFolderChoice;
+}
+
+void InstallDlg::ShowDownloading() {
+    Layout(true);
+    DnDlgAdd(this, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(16)),
+             DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+    m_fraction = kNone;
+}
+
+void InstallDlg::AddErrorPanel(const char* message) {
+    DnDlgAdd(this, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)),
+             DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
+             DnCtlText(36, 162, 458, 290, DnRgb(255, 255, 255), 0x30, message),
+             DnCtlButton(4, 388, 258, 468, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(13)),
+             nullptr);
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
+    std::fprintf(stderr, "Velmora: %s\n", message);
+}
+
+void InstallDlg::ShowConnectFailure() {
+    Layout(false);
+    AddErrorPanel(ConstTxtEmbGet(8));
+    state = kInConnectFailure;
+}
+
+void InstallDlg::ShowInstallFailure() {
+    Layout(true);
+    AddErrorPanel(ConstTxtEmbGet(9));
+    state = kInInstallFailure;
+}
+
+void InstallDlg::OnCommand(int32_t id) {
+    if (id == 2) {
+        if (InFolderBrowse(OS_PATH_MAX, m_folder)) ShowFolderChoice();
+    } else if (id == 3) {
+        ShowDownloading();
+        state = kInFolderConfirmed;
+    } else if (id == 4) {
+        state = kInClosing;
+    }
+}
+
+// The connecting bar runs while the file server is sought; once connected
+// for 750 ms the corner picture comes with its highlight sweep. True once
+// connected for another 500 ms.
+bool InstallDlg::Animate(uint32_t fcState) {
+    const uint32_t now = ExeTimeGetMs();
+    if (!m_started) {
+        m_started = true;
+        m_firstTime = now;
+    }
+    const bool connected = fcState == 2 || fcState == 3;
+    bool repaint = false;
+    uint32_t value;
+    if (connected && now - m_firstTime >= 750) {
+        if (!m_connected) {
+            m_connected = true;
+            m_connectedTime = now;
+            DnDlgAdd(this, DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)),
+                     DnCtlSweep(1, 415, 292, 495, 356, DnRgb(224, 224, 224), DnRgb(64, 64, 64), DnRgb(106, 106, 106)),
+                     nullptr);
+        }
+        DnDlgSetValue(this, 1, (now - m_connectedTime) / 2);
+        repaint = true;
+        value = 4096;
+    } else {
+        value = DnConnectBarValue(now - m_firstTime);
+    }
+    if (value != m_bar) {
+        m_bar = value;
+        DnDlgSetValue(this, 5, value);
+        repaint = true;
+    }
+    if (repaint) RepaintIfDirty();
+    return m_connected && connected && now - m_connectedTime >= 500;
+}
+
+uint32_t InstallDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
+    if (state == kInNew) ShowConnecting();
+    if (state == kInConnecting) {
+        if (fcState > 3) {
+            ShowConnectFailure();
+        } else if (Animate(fcState)) {
+            char16_t recorded[OS_PATH_MAX];
+            InGetInstallPath(OS_PATH_MAX, recorded);
+            if (!recorded[0]) {
+                ShowFolderChoice();
+            } else {
+                ShowDownloading();
+                state = kInFolderConfirmed;
+            }
+        }
+    }
+    if (state == kInFolderConfirmed) {
+        if (InFolderCheck(OsWindowGetHandle(this), OS_PATH_MAX, m_folder)) {
+            ShowDownloading();
+            state = kInDownloading;
+        } else {
+            ShowFolderChoice();
+        }
+    }
+    if (state == kInDownloading) {
+        if (fcState > 3) {
+            ShowConnectFailure();
+        } else {
+            uint32_t signature, percent, fraction, phase, bytes, rate;
+            int32_t remaining;
+            DnTrackGet(fcState, progress, &signature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
+            if (fraction != m_fraction) {
+                m_fraction = fraction;
+                DnDlgSetValue(this, 5, fraction);
+                RepaintIfDirty();
+            }
+        }
+    }
+    if (state == kInClosing) return 0;
+    RepaintIfDirty();
+    if (s_hook) {
+        s_hook(this, state);
+    } else if (DnDlgHeadless()) {
+        // Nobody can answer: the folder shown is taken, a failure panel
+        // (already logged) closes.
+        if (state == kInFolderChoice) {
+            char narrow[OS_PATH_MAX * 3];
+            StrToUtf8(narrow, sizeof narrow, m_folder);
+            LogMsgA(LOG_LEVEL_NOTICE, "Install: no window can be shown; the folder is %s", narrow);
+            state = kInFolderConfirmed;
+        } else if (state == kInConnectFailure || state == kInInstallFailure) {
+            state = kInClosing;
+        }
+    }
+    if (state == kInClosing) return 0;
+    const int pumped = OsWindowPump(state == kInFolderChoice ? 1 : 0);
     if (!OsWindowGetHandle(this)) return 0;
     return pumped ? 1 : 0;
 }
@@ -150,6 +361,8 @@ void FixedLookup(uint32_t slot, const char16_t*, uint32_t defaultPort) {
 }  // namespace
 
 void DnSetApplyHook(DnApplyHook hook) { s_applyHook = hook; }
+
+void DnSetSplashHook(DnSplashHook hook) { s_hook = hook; }
 
 void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)()) {
     s_getExeFileId = getExeFileId ? getExeFileId : FcGetExeFileId;
@@ -247,9 +460,8 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
 
 uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep) {
     if (installMode && !InCheckElevation()) return 0;
-    // The folder this program runs from is where the new image goes.
     char16_t folder[OS_PATH_MAX];
-    PathGetExeDir(folder, OS_PATH_MAX);
+    InFolderGetDefault(OS_PATH_MAX, folder);
 
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
     for (;;) {
@@ -302,7 +514,10 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
             }
         }
         if (!s_window) {
-            s_window = new UpdateDlg;
+            if (installMode)
+                s_window = new InstallDlg(folder);
+            else
+                s_window = new UpdateDlg;
             DnDlgCreate(s_window, "Velmora", 512, 360, 1);
             DnTrackBegin(0, 0);
         }
@@ -315,10 +530,15 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         }
         if (step == 2 && s_window->IsReady()) {
             if (DnApplyExecutable(exeId, installMode, folder)) return 0;
-            // A refused image leaves this copy as it is: it goes on with the
-            // rest of the update.
-            step = 3;
-            continue;
+            if (installMode) {
+                s_window->ShowInstallFailure();
+                step = 6;
+            } else {
+                // A refused image leaves this copy as it is: it goes on with
+                // the rest of the update.
+                step = 3;
+                continue;
+            }
         }
         if (step == 5) {
             s_window->RepaintIfDirty();

@@ -47,6 +47,11 @@ void DnBuildUpdateFailure(DnDlg* window);
 // the image proper, without its signature). Returns what the apply returns.
 using DnApplyHook = uint32_t (*)(const void* image, uint32_t size, const char16_t* targetPath);
 void DnSetApplyHook(DnApplyHook hook);
+// Tests: called in every pass with the splash window and its state, before
+// the window pumps its messages; stands in for the player (may send the
+// window commands), so the headless rules do not apply. Null restores.
+using DnSplashHook = void (*)(DnDlg* window, uint32_t state);
+void DnSetSplashHook(DnSplashHook hook);
 // Tests: stand-ins for the file client's executable calls (null restores
 // the real ones).
 void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)());
