@@ -83,12 +83,10 @@ public:
     void ShowInstallFailure() override;
 
 private:
-    void Layout(bool corner);
     void ShowConnecting();
     void ShowFolderChoice();
     void ShowDownloading();
     void ShowConnectFailure();
-    void AddErrorPanel(const char* message);
     bool Animate(uint32_t fcState);
 
     char16_t* m_folder;  // the update's install folder
@@ -97,6 +95,58 @@ private:
 };
 
 SplashDlg* s_window;
+
+// A failure panel's message also goes to the log and standard error.
+void ReportFailure(const char* message) {
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
+    std::fprintf(stderr, "Velmora: %s\n", message);
+}
+
+void AddErrorPanel(DnDlg* w, const char* message) {
+    DnDlgAdd(w, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)), DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
+             DnCtlText(36, 162, 458, 290, DnRgb(255, 255, 255), 0x30, message),
+             DnCtlButton(4, 388, 258, 468, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(13)),
+             nullptr);
+}
+
+DnCtl* Corner() { return DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)); }
+
+}  // namespace
+
+void DnBuildInstallLayout(DnDlg* w, uint32_t layout, const char16_t* folder) {
+    DnDlgClearControls(w);
+    DnDlgAddBackground(w);
+    switch (layout) {
+        case DN_INSTALL_CONNECTING:
+        case DN_INSTALL_DOWNLOADING:
+            if (layout == DN_INSTALL_DOWNLOADING) DnDlgAdd(w, Corner(), nullptr);
+            DnDlgAdd(w, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(layout == DN_INSTALL_CONNECTING ? 15 : 16)),
+                     DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+            break;
+        case DN_INSTALL_FOLDER_CHOICE: {
+            char narrow[OS_PATH_MAX * 3];
+            StrToUtf8(narrow, sizeof narrow, folder ? folder : u"");
+            DnDlgAdd(w, DnCtlShade(0, 214, 512, 298, DnGetPicture(DN_PIC_SHADE)), Corner(),
+                     DnCtlSolid(15, 230, 404, 254, DnRgb(212, 208, 200)),
+                     DnCtlBorder(15, 230, 404, 254, DnRgb(64, 64, 64)),
+                     DnCtlPicture(22, 234, 38, 252, DnGetPicture(DN_PIC_FOLDER)),
+                     DnCtlText(42, 234, 402, 252, DnRgb(0, 0, 0), 0, narrow),
+                     DnCtlButton(3, 417, 258, 496, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), DN_CTL_DEFAULT,
+                                 ConstTxtEmbGet(13)),
+                     DnCtlButton(2, 417, 230, 496, 254, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(12)),
+                     nullptr);
+            break;
+        }
+        case DN_INSTALL_CONNECT_FAILURE: AddErrorPanel(w, ConstTxtEmbGet(8)); break;
+        case DN_INSTALL_INSTALL_FAILURE:
+            DnDlgAdd(w, Corner(), nullptr);
+            AddErrorPanel(w, ConstTxtEmbGet(9));
+            break;
+        default: FATAL("DnSplash: no install layout %u", layout);
+    }
+}
+
+namespace {
 
 void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     uint32_t signature, percent, fraction, phase, bytes, rate;
@@ -148,63 +198,31 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
 }
 
 
-void InstallDlg::Layout(bool corner) {
-    DnDlgClearControls(this);
-    DnDlgAddBackground(this);
-    if (corner) DnDlgAdd(this, DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)), nullptr);
-}
-
 void InstallDlg::ShowConnecting() {
-    Layout(false);
-    DnDlgAdd(this, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(15)),
-             DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+    DnBuildInstallLayout(this, DN_INSTALL_CONNECTING, m_folder);
     m_bar = kNone;
     state = kInConnecting;
 }
 
 void InstallDlg::ShowFolderChoice() {
-    char narrow[OS_PATH_MAX * 3];
-    StrToUtf8(narrow, sizeof narrow, m_folder);
-    DnDlgClearControls(this);
-    DnDlgAddBackground(this);
-    DnDlgAdd(this, DnCtlShade(0, 214, 512, 298, DnGetPicture(DN_PIC_SHADE)),
-             DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)),
-             DnCtlSolid(15, 230, 404, 254, DnRgb(212, 208, 200)), DnCtlBorder(15, 230, 404, 254, DnRgb(64, 64, 64)),
-             DnCtlPicture(22, 234, 38, 252, DnGetPicture(DN_PIC_FOLDER)),
-             DnCtlText(42, 234, 402, 252, DnRgb(0, 0, 0), 0, narrow),
-             DnCtlButton(3, 417, 258, 496, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), DN_CTL_DEFAULT,
-                         ConstTxtEmbGet(13)),
-             DnCtlButton(2, 417, 230, 496, 254, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(12)),
-             nullptr);
+    DnBuildInstallLayout(this, DN_INSTALL_FOLDER_CHOICE, m_folder);
     state = kInFolderChoice;
 }
 
 void InstallDlg::ShowDownloading() {
-    Layout(true);
-    DnDlgAdd(this, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(16)),
-             DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+    DnBuildInstallLayout(this, DN_INSTALL_DOWNLOADING, m_folder);
     m_fraction = kNone;
 }
 
-void InstallDlg::AddErrorPanel(const char* message) {
-    DnDlgAdd(this, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)),
-             DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
-             DnCtlText(36, 162, 458, 290, DnRgb(255, 255, 255), 0x30, message),
-             DnCtlButton(4, 388, 258, 468, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(13)),
-             nullptr);
-    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
-    std::fprintf(stderr, "Velmora: %s\n", message);
-}
-
 void InstallDlg::ShowConnectFailure() {
-    Layout(false);
-    AddErrorPanel(ConstTxtEmbGet(8));
+    DnBuildInstallLayout(this, DN_INSTALL_CONNECT_FAILURE, m_folder);
+    ReportFailure(ConstTxtEmbGet(8));
     state = kInConnectFailure;
 }
 
 void InstallDlg::ShowInstallFailure() {
-    Layout(true);
-    AddErrorPanel(ConstTxtEmbGet(9));
+    DnBuildInstallLayout(this, DN_INSTALL_INSTALL_FAILURE, m_folder);
+    ReportFailure(ConstTxtEmbGet(9));
     state = kInInstallFailure;
 }
 

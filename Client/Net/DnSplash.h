@@ -47,6 +47,13 @@ void DnBuildUpdateFailure(DnDlg* window);
 // the image proper, without its signature). Returns what the apply returns.
 using DnApplyHook = uint32_t (*)(const void* image, uint32_t size, const char16_t* targetPath);
 void DnSetApplyHook(DnApplyHook hook);
+// The install window's layouts (each replaces what the window showed).
+enum : uint32_t {
+    DN_INSTALL_CONNECTING, DN_INSTALL_FOLDER_CHOICE, DN_INSTALL_DOWNLOADING, DN_INSTALL_CONNECT_FAILURE,
+    DN_INSTALL_INSTALL_FAILURE
+};
+void DnBuildInstallLayout(DnDlg* window, uint32_t layout, const char16_t* folder);
+
 // Tests: called in every pass with the splash window and its state, before
 // the window pumps its messages; stands in for the player (may send the
 // window commands), so the headless rules do not apply. Null restores.
