@@ -591,13 +591,15 @@ uint32_t DnUseFileServer(const char16_t* address) {
 }
 
 uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t fqdn) {
-    if (!DnIsEnabled()) return 1;
+    // A malformed address is refused even when nothing is fetched: the
+    // command line is not half understood.
     if (!DnUseFileServer(ParamGetString(PARAM_FILESRV))) {
         char narrow[128];
         StrToUtf8(narrow, sizeof narrow, ParamGetString(PARAM_FILESRV));
         ExeReportFailure("The file server address \"%s\" is not an IPv4 address with an optional port", narrow);
         return 0;
     }
+    if (!DnIsEnabled()) return 1;
     DnStartFileClient(fqdn);
     if (DnRunUpdate(installMode, imageOnly, forceDiscStep)) return 1;
     // The program quits (or a new image runs): the window goes at once.

@@ -163,6 +163,21 @@ TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
     EXPECT_EQ(ok.err, "");
 }
 
+// A file server is named by address only: a host name (which would go to
+// the resolver), a port out of range or stray characters end the start with
+// the reason, before anything is fetched.
+TEST_F(VyRun, AFileServerThatIsNoAddressIsRefused) {
+    for (const char* bad : {"files.example.com", "127.0.0.1:99999", "127.0.0.1;id", "127.0.0.300", "0.0.0.0"}) {
+        RunResult r = Run({"-nosound", "-filesrv", bad}, 15000);
+        ASSERT_TRUE(r.exited) << bad << ": " << r.err;
+        EXPECT_EQ(r.status, 1) << bad << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("The file server address \"") + bad + "\" is not an IPv4 address"),
+                  std::string::npos)
+            << bad << ": " << r.err;
+        EXPECT_EQ(r.err.find("start-up done"), std::string::npos) << bad;
+    }
+}
+
 TEST_F(VyRun, ResponseFilesAreTheFilesTheUserMeant) {
     // "@opts" relative to the folder the client was started in, a nested
     // name relative to the file naming it, a UTF-8 byte-order mark ignored.
