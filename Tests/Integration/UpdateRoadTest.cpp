@@ -254,6 +254,8 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
         EXPECT_EQ(ArchiveFileText(archive, manifest[i]), "start-up data file " + std::to_string(manifest[i]) + "\n");
     ExeFileCloseArchive(archive);
     EXPECT_EQ(r.err.find("correct horse"), std::string::npos);
+    // An installed copy updates itself; it never installs for the machine.
+    EXPECT_NE(access("/etc/Velmora/registry", F_OK), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UpdateRoad,
