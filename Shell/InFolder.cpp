@@ -68,8 +68,15 @@ uint32_t TestFolder(uint32_t size, char16_t* path, char16_t* outFull, std::vecto
     const std::string full = Narrow(outFull);
     *created = Missing(full);
     if (const uint32_t e = PathCreateDirectory(outFull, PATH_CREATE_PARENTS | PATH_CREATE_SYSTEM_ERROR)) return e;
-    const std::string probe = full + "/_temp$.dat";
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The write test never truncates or removes a file of that name that
+    // was there before: it then writes a name of its own beside it.
+    std::string probe = full + "/_temp$.dat";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        std::string pattern = probe + ".XXXXXX";
+        fd = mkstemp(pattern.data());
+        probe = pattern;
+    }
     if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? 5u : 82u;
     close(fd);
     unlink(probe.c_str());

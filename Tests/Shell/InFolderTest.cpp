@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -79,6 +80,13 @@ TEST(InFolder, TheFolderTestMakesTheFolderWritesInItAndReports) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_NE(access((root + "/a/b/Velmora/_temp$.dat").c_str(), F_OK), 0);
     EXPECT_EQ(N(path), root + "/a/b/Velmora");
+
+    // A file of the test's name that was there stays as it was.
+    std::ofstream(root + "/a/b/Velmora/_temp$.dat") << "the player's";
+    EXPECT_EQ(InFolderTest(1024, path, full), 0u);
+    std::ifstream kept(root + "/a/b/Velmora/_temp$.dat");
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "the player's");
 
     path[0] = 0;
     EXPECT_EQ(InFolderTest(1024, path, full), 3u);
