@@ -42,12 +42,15 @@ bool Wide(const std::string& s, uint32_t size, char16_t* out) {
 // The folders of `full` that do not exist yet, outermost first.
 std::vector<std::string> Missing(const std::string& full) {
     std::vector<std::string> out;
-    std::string p = full;
+    size_t end = full.size();
     struct stat st;
-    while (p.size() > 1 && lstat(p.c_str(), &st) != 0) {
+    while (end > 1) {
+        const std::string p = full.substr(0, end);
+        if (lstat(p.c_str(), &st) == 0) break;
         out.insert(out.begin(), p);
-        p = p.substr(0, p.rfind('/'));
-        if (p.empty()) p = "/";
+        const size_t slash = full.rfind('/', end - 1);
+        if (slash == std::string::npos || slash == 0) break;
+        end = slash;
     }
     return out;
 }
