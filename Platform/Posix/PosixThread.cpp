@@ -90,6 +90,11 @@ struct Pool {
     bool                    workSignal = false;
     bool                    eventsOpen = false;
     PlatEvent*              exitEvent = nullptr;  // manual reset
+    // An exit requested and not yet seen by the main thread's wait. A later
+    // start must not reset the event then, or the request is lost and the
+    // main thread waits for ever.
+    std::mutex              exitLock;
+    bool                    exitPending = false;
     std::atomic<int32_t>    tickToken{-1};
 };
 
@@ -227,7 +232,10 @@ void ExeTaskRelease(ExeTask* task) {
 
 void PosixRequestExit() {
     Pool& p = ThePool();
-    if (p.exitEvent) PlatEventSet(p.exitEvent);
+    std::lock_guard<std::mutex> g(p.exitLock);
+    if (!p.exitEvent) return;
+    p.exitPending = true;
+    PlatEventSet(p.exitEvent);
 }
 
 void PosixWaitExit() {
@@ -235,6 +243,8 @@ void PosixWaitExit() {
     SignalWork();
     ASSERT(p.exitEvent);
     PlatEventWait(p.exitEvent, EXE_INFINITE);
+    std::lock_guard<std::mutex> g(p.exitLock);
+    p.exitPending = false;
 }
 
 void PosixPoolStart() {
@@ -248,8 +258,11 @@ void PosixPoolStart() {
         p.stopSignal = false;
         p.eventsOpen = true;
     }
-    if (p.exitEvent) PlatEventReset(p.exitEvent);
-    else p.exitEvent = PlatEventCreate(true, false);
+    {
+        std::lock_guard<std::mutex> g(p.exitLock);
+        if (!p.exitEvent) p.exitEvent = PlatEventCreate(true, false);
+        else if (!p.exitPending) PlatEventReset(p.exitEvent);
+    }
     ASSERT(p.exitEvent);
     for (uintptr_t i = 0; i < 2; ++i) {
         if (!p.threads[i]) p.threads[i] = ExeThreadCreate(WorkerMain, i, u"W9xWorker");
@@ -286,9 +299,11 @@ void PosixPoolStop(uint32_t timeoutMs) {
         p.workSignal = false;
         p.eventsOpen = false;
     }
-    if (p.exitEvent) {
-        PlatEventDestroy(p.exitEvent);
+    {
+        std::lock_guard<std::mutex> g(p.exitLock);
+        if (p.exitEvent) PlatEventDestroy(p.exitEvent);
         p.exitEvent = nullptr;
+        p.exitPending = false;
     }
 }
 

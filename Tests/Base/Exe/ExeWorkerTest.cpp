@@ -186,6 +186,24 @@ TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
     EXPECT_TRUE(returned);
 }
 
+// Every socket connect and tick procedure starts the pool again. A start
+// between an exit request and the main thread's wait must keep the request,
+// or the main thread never leaves its wait.
+TEST(ExeWorker, AStartAfterAnExitRequestKeepsTheRequest) {
+    ExeIoStart();
+    ExeRequestExit();
+    ExeIoStart();
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        ExeWaitForExit();
+        returned = true;
+    });
+    const bool left = WaitFor([&] { return returned.load(); });
+    if (!left) ExeRequestExit();  // let the waiter go, to report the failure
+    waiter.join();
+    EXPECT_TRUE(left);
+}
+
 TEST(ExeWorkerDeath, QueueingAfterTheStopIsFatal) {
     EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(
