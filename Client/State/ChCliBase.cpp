@@ -18,6 +18,7 @@
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -505,7 +506,9 @@ const MsgRecvEntry* CharCliMsgRecvTable(uint32_t* count) {
 void CharCliMsgRegister(uint32_t channel) {
     uint32_t count;
     const MsgRecvEntry* recv = CharCliMsgRecvTable(&count);
-    MsgChannelRegister(channel, 0, nullptr, 0, recv, count);
+    uint32_t sendCount;
+    const MsgSendEntry* send = CharCliMsgSendTable(&sendCount);
+    MsgChannelRegister(channel, 0, send, sendCount, recv, count);
     CharCliPoolMsgRegister(channel);
     CharCliPetMsgRegister(channel);
     CharCliBuffMsgRegister(channel);

@@ -160,6 +160,9 @@ void CharCliReset() {
     c->controlled = nullptr;
     c->word112 = c->word124 = c->word125 = 0;
     c->allegiance = 0;
+    c->agentIndex = 0;
+    std::memset(c->pendingAnim, 0, sizeof(c->pendingAnim));
+    c->pendingEventValue = 0;
     c->text176 = CharCliOwnedText{};
     std::memset(c->stats, 0, sizeof(c->stats));
     c->agents.Clear();
@@ -191,9 +194,11 @@ void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* list
 }
 
 void CharCliSetSender(CharCliSendProc proc) { s_sender = proc; }
-void CharCliSend(std::initializer_list<uint32_t> words) { CharCliSendArray(words.begin(), (uint32_t)words.size()); }
-void CharCliSendArray(const uint32_t* words, uint32_t count) {
-    if (s_sender) s_sender(words, count);
+int CharCliSend(std::initializer_list<uint32_t> words) { return CharCliSendArray(words.begin(), (uint32_t)words.size()); }
+int CharCliSendArray(const uint32_t* words, uint32_t count) {
+    if (!s_sender) return 0;
+    s_sender(words, count);
+    return 1;
 }
 void     CharCliSetItemTypeQuery(CharCliItemTypeProc proc) { s_itemType = proc; }
 uint32_t CharCliItemType(uint32_t item) { return s_itemType ? s_itemType(item) : 46; }

@@ -4,6 +4,7 @@
 // their server messages on a channel of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,12 @@
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
@@ -38,9 +42,11 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
+#include "Shell/ClientStateBind.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
 namespace {
@@ -1959,6 +1965,298 @@ TEST_F(CharCliStores, AQuestMapAndDialogSessionDecodesAsOneStream) {
         for (size_t i = 5; i < bad.size(); i += 29) bad[i] ^= 0x5A;
         write("quest-corrupt", 12, bad);
     }
+}
+
+}  // namespace
+
+// ---- requests on a loopback game connection
+
+namespace {
+
+using charclitest::Loopback;
+using charclitest::Wire;
+
+// The catalogue sender bound to a loopback connection on the test channel,
+// as the start-up binds it to the game connection.
+struct CharLoopback : Loopback {
+    explicit CharLoopback(MsgChannel* c) : Loopback(kChan, c) {
+        CharCliSetConnection(conn);
+        CharCliSetSender(CharCliCatalogueSend);
+    }
+    ~CharLoopback() {
+        CharCliSetSender(nullptr);
+        CharCliSetConnection(nullptr);
+    }
+};
+
+TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) {
+    CharLoopback lb(channel_);
+    CharCliAgentState* me = AddControlled(5, 10, 20);
+    ASSERT_NE(me, nullptr);
+    MsCliPlaceholderSetInstanceType(1);
+    // A quest with a marker and one without, a bar of four skills (skill 30
+    // is of type 14, skill 31 of campaign 3, skill 33 of type 17).
+    lb.Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    lb.Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    lb.Send(R(219).U(5).L({30, 31, 32, 33}, 8).L({0, 0, 0, 0}, 8).U(1));
+    lb.Send(R(56).U(5).U(20).U(20));
+    ConstSkillDef t14;
+    t14.type = 14;
+    ConstPlaceholderSetSkill(30, t14);
+    ConstSkillDef c3;
+    c3.campaign = 3;
+    ConstPlaceholderSetSkill(31, c3);
+    ConstSkillDef t17;
+    t17.type = 17;
+    ConstPlaceholderSetSkill(33, t17);
+    const float extents[4] = {-100, -100, 100, 100};
+    MapPlaceholderSetExtents(extents);
+    ASSERT_TRUE(g_log.empty()) << g_log[0];
+    EXPECT_TRUE(lb.Sent().empty());
+
+    const std::u16string name40(40, u'g');
+    const std::u16string long130(130, u'n');
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> expected;
+        std::function<void()> request;
+    } cases[] = {
+        {"18 and 19 name a quest of the log", Wire(18).W32(12).Then(Wire(19).W32(5)).b, [] {
+             EXPECT_EQ(CharCliQuestSendMsg18(12), 1);
+             EXPECT_EQ(CharCliQuestSendMsg19(5), 1);
+         }},
+        {"22 with a marker sends flag 0", Wire(22).W32(12).W8(0).b, [] { CharCliQuestSetActive(12); }},
+        {"22 without a marker sends flag 1", Wire(22).W32(5).W8(1).b, [] { CharCliQuestSetActive(5); }},
+        {"20 clears the active quest", Wire(20).b, [] { CharCliQuestClearActive(); }},
+        {"commanders", Wire(23).W32(9).W32(2).Then(Wire(24).W32(9).W32(11)).Then(Wire(25).W32(9)).b, [] {
+             CharCliSendCommanderMode(9, 2);
+             CharCliSendCommanderTarget(9, 11);
+             CharCliSendCommanderAgent(9);
+         }},
+        {"compass in an explorable area",
+         Wire(30).W32(4).F(1.5f).F(-3).W32(2).Then(Wire(31).F(7).F(8).W32(1)).b, [] {
+             EXPECT_EQ(CharCliCompassSendTo(4, 1.5f, -3, 2), 1);
+             EXPECT_EQ(CharCliCompassSend(7, 8, 1), 1);
+         }},
+        {"compass in an outpost sends nothing", {}, [] {
+             MsCliPlaceholderSetInstanceType(0);
+             EXPECT_EQ(CharCliCompassSend(7, 8, 1), 0);
+         }},
+        {"heroes join and leave in an outpost as u16", Wire(35).W16(37).Then(Wire(36).W16(38)).b, [] {
+             EXPECT_EQ(CharCliSendHeroAddToParty(37), 1);
+             EXPECT_EQ(CharCliSendHeroRemoveFromParty(38), 1);
+         }},
+        {"heroes outside an outpost: the instance type, nothing sent", {}, [] {
+             MsCliPlaceholderSetInstanceType(1);
+             EXPECT_EQ(CharCliSendHeroAddToParty(3), 1);
+             MsCliPlaceholderSetInstanceType(2);
+             EXPECT_EQ(CharCliSendHeroRemoveFromParty(3), 2);
+             MsCliPlaceholderSetInstanceType(1);
+         }},
+        {"view flag and team ping narrow to u8", Wire(37).W8(1).Then(Wire(40).W8(9).W32(0x12345678)).b, [] {
+             CharCliSendViewFlag(1);
+             CharCliSendTeamPing(9, 0x12345678);
+         }},
+        {"skill of type 14 goes as 45", Wire(45).W32(30).W32(0).W32(77).W8(1).b,
+         [] { EXPECT_EQ(CharCliSkillUseSlot(5, 0, 77, 1), 1); }},
+        {"another type goes as 76", Wire(76).W32(32).W32(0).W32(0).W8(0).b,
+         [] { EXPECT_EQ(CharCliSkillUseSlot(5, 2, 0, 0), 1); }},
+        {"a closed campaign returns the mask", {}, [] {
+             MsCliPlaceholderSetChapterMasks(0x3, 0xFF);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 3);
+         }},
+        {"a sealed-deck map opens every campaign", Wire(76).W32(31).W32(0).W32(0).W8(0).b, [] {
+             MsCliPlaceholderSetMap(830);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 1);
+             MsCliPlaceholderSetMap(877);
+             MsCliPlaceholderSetChapterMasks(0xFFFFFFFF, 0xFFFFFFFF);
+         }},
+        {"type 17 and an empty slot send nothing", {}, [] {
+             EXPECT_EQ(CharCliSkillUseSlot(5, 3, 0, 0), 0);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 6, 0, 0), 0);
+         }},
+        {"a recharging slot returns what is left", {}, [] {
+             CharCliGet()->skillBars->StartRecharge(5, 32, 0, 4);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 2, 0, 0), 4000);
+         }},
+        {"compass drawing packs the pairs",
+         Wire(49).W32(6).W16(2).W32(0x00020001).W32(0xFFFF0005).b, [] {
+             const uint32_t pairs[4] = {1, 2, 0x10005, 0xFFFF};
+             CharCliSendCompassDrawing(6, 2, pairs);
+         }},
+        {"50 from its short entry sends flag 1", Wire(50).W32(4).W8(1).b, [] { CharCliSendMsg50(4); }},
+        {"no bundle, nothing to drop", {}, [] { EXPECT_EQ(CharCliDropBundle(), 0); }},
+        {"guild service list", Wire(58).W32(1).W8(2).W16(3).W32(7).W32(8).W32(9).b, [] {
+             const uint32_t w[3] = {7, 8, 9};
+             CharCliSendGuildAddService(1, 2, 3, w);
+         }},
+        {"guild name and tag are cut to 31 and 5 characters",
+         Wire(60).W32(3).Str(name40.substr(0, 31)).Str(u"ABCDE").b,
+         [&] { CharCliSendGuildRegister(3, name40.c_str(), u"ABCDEFG"); }},
+        {"tabard words narrowed", Wire(62).W32(1).W8(2).W8(3).W8(4).W8(5).W8(6).W16(0x1234).W8(8).b, [] {
+             const uint32_t rec[7] = {0x102, 0x103, 4, 5, 6, 0x51234, 0x108};
+             CharCliSendGuildTabard(1, rec);
+         }},
+        {"preference block", Wire(75).W16(3).W8(0xAA).W8(0).W8(0x55).b, [] {
+             const uint8_t b[3] = {0xAA, 0, 0x55};
+             CharCliSendPreferenceBlock(3, b);
+         }},
+        {"position reported once while it stays", Wire(77).F(10).F(20).W32(0).b, [] {
+             EXPECT_EQ(CharCliSendPositionUpdate(), 1);
+             EXPECT_EQ(CharCliSendPositionUpdate(), 0);
+         }},
+        {"map point inside the extents only", Wire(78).F(99.5f).F(-100).W32(0).b, [] {
+             EXPECT_EQ(CharCliSendMapPoint(100, 0, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(0, 100, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(99.5f, -100, 0), 1);
+         }},
+        {"merchant quote lists", Wire(82).W8(1).W8(1).W32(2).W16(1).W32(40).W32(3).W16(0).b, [] {
+             const uint32_t l[1] = {40};
+             CharCliSendMerchantQuote(1, 1, 2, 1, l, 3, 0, nullptr);
+         }},
+        {"name request cut to 121 characters", Wire(84).W8(2).Str(long130.substr(0, 121)).b,
+         [&] { CharCliSendNameRequest(2, long130.c_str()); }},
+        {"item messages", Wire(85).W8(1).W16(0x203).W8(4).Then(Wire(86).W32(9).W8(1).W16(2).W8(3)).b, [] {
+             CharCliSendItemMsg85(1, 0x203, 4);
+             CharCliSendItemMsg86(9, 1, 2, 3);
+         }},
+        {"titles and single words",
+         Wire(94).W32(6).Then(Wire(95)).Then(Wire(96)).Then(Wire(97).W32(1)).Then(Wire(102).W8(3).W8(4)).b, [] {
+             CharCliSendTitleDisplay(6);
+             CharCliSendTitleHide();
+             CharCliSendMsg96();
+             CharCliSendMsg97(1);
+             CharCliSendMsg102(3, 4);
+         }},
+        {"vote", Wire(199).Str(u"kick").W8(5).b, [] { CharCliSendVote(u"kick", 5); }},
+        {"attribute set with two lists", Wire(16).W32(5).W16(2).W32(1).W32(2).W16(2).W32(3).W32(4).b, [] {
+             const uint32_t ids[2] = {1, 2}, ranks[2] = {3, 4};
+             CharCliAttribRequestSetAll(5, 2, ids, ranks);
+         }},
+        {"walking to a point", Wire(68).F(30).F(40).W32(0).b, [] { CharCliWalkToPoint(PathPoint{30, 40, 0, 0}); }},
+        {"skill bar load", Wire(99).W32(5).W16(2).W32(30).W32(31).b, [] {
+             MsCliPlaceholderSetInstanceType(0);
+             const uint32_t s[2] = {30, 31};
+             CharCliSkillbarRequestLoad(5, 2, s);
+             MsCliPlaceholderSetInstanceType(1);
+         }},
+        {"alive, stop: the path ends first", Wire(57).W32(8).Then(Wire(63).W32(8).W8(1)).b, [] {
+             g_notes.clear();
+             CharCliSendAgentAction57(8);
+             CharCliSendAgentAction63(8, 1);
+             EXPECT_EQ(std::count_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.code == 0x4F; }),
+                       2);
+         }},
+        {"dead: the alive guards send nothing", {}, [me] {
+             me->stateFlags |= CHARCLI_STATE_DEAD;
+             EXPECT_EQ(CharCliSendMsg46(), 0);
+             EXPECT_EQ(CharCliSendDialogAnswer(3), 0);
+             EXPECT_EQ(CharCliSendAgentAction57(8), 0);
+             EXPECT_EQ(CharCliSendPositionUpdate(), 0);
+             EXPECT_NE(CharCliSkillUseSlot(5, 0, 0, 0), 0);
+             me->stateFlags &= ~CHARCLI_STATE_DEAD;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.request();
+        EXPECT_EQ(lb.Sent(), c.expected);
+    }
+    // The optimistic state: the active quest, the pending uses.
+    EXPECT_EQ(CharCliGet()->quests->active, 0xFFFFFFFFu);
+    EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 0), 1);
+    EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 3), 0);
+    EXPECT_TRUE(g_log.empty()) << g_log[0];
+}
+
+TEST_F(CharCliStores, SettingTheActiveQuestBroadcastsItsMarker) {
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    g_notes.clear();
+    CharCliQuestSetActive(12);
+    ASSERT_NE(Last(0x14b), nullptr);
+    EXPECT_EQ(Last(0x14b)->words, (std::vector<uint32_t>{12, B(1.5f), B(-2), 3, 0, 44, 0x10}));
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    g_notes.clear();
+    CharCliQuestSetActive(5);
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+    CharCliQuestClearActive();
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x14a}));
+    EXPECT_EQ(g_notes.back().wparam, 0u);
+}
+
+TEST_F(CharCliStores, MerchantTransactionsDropQuantitiesThatAreWholeStacks) {
+    AddControlled();
+    // Items 7 (stack of 5) and 8 (stack of 3) in the item client.
+    ItemCliGet();
+    for (uint32_t id : {7u, 8u}) {
+        bool existed;
+        ItemClient::CItem* it = ItemCliItemSetInfo(id, 0x1234, 1, 0, 0, 1, 0, 0, 0, &existed);
+        ASSERT_NE(it, nullptr);
+        it->quantity = id == 7 ? 5 : 3;
+    }
+    const uint32_t items[2] = {7, 8}, whole[2] = {5, 3}, part[2] = {5, 2}, items2[1] = {9};
+    struct Case {
+        const char*           what;
+        const uint32_t*       quantities;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"no quantities", nullptr, {80, 1, 100, 2, 7, 8, 0, 1, 9}},
+        {"whole stacks", whole, {80, 1, 100, 2, 7, 8, 0, 1, 9}},
+        {"one stack in part", part, {83, 1, 100, 2, 7, 8, 2, 5, 2, 0, 1, 9, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sent.clear();
+        EXPECT_EQ(CharCliSendMerchantTransaction(1, 100, 2, items, c.quantities, 0, 1, items2, nullptr), 1);
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0], c.expected);
+    }
+    // The catalogue lays 83 out with byte lists.
+    CharLoopback lb(channel_);
+    CharCliSendMerchantTransaction(1, 100, 2, items, part, 0, 1, items2, nullptr);
+    EXPECT_EQ(lb.Sent(), Wire(83).W8(1).W32(100).W16(2).W32(7).W32(8).W16(2).W8(5).W8(2).W32(0).W16(1).W32(9)
+                             .W16(0).b);
+    CharCliGet()->controlled->stateFlags |= CHARCLI_STATE_DEAD;
+    EXPECT_EQ(CharCliSendMerchantTransaction(1, 100, 2, items, part, 0, 1, items2, nullptr), 0);
+    EXPECT_TRUE(lb.Sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<uint32_t>> g_binderFiles;
+void RequestFiles(uint32_t n, const uint32_t* ids, uint32_t flags) {
+    std::vector<uint32_t> r(ids, ids + n);
+    r.push_back(flags);
+    g_binderFiles.push_back(r);
+}
+
+// The start-up binding: requests reach the game connection through the
+// catalogue, server-named files the downloader, equipment its item types.
+TEST_F(CharCliStores, TheStartUpBindingLinksRequestsFilesAndItemTypes) {
+    g_binderFiles.clear();
+    CharCliBindClient(RequestFiles);
+    Loopback lb(kChan, channel_);
+    CharCliSetConnection(lb.conn);
+    CharCliSendTitleDisplay(3);
+    EXPECT_EQ(lb.Sent(), Wire(94).W32(3).b);
+    Send(R(106).U(0x4321));
+    EXPECT_EQ(g_binderFiles, (std::vector<std::vector<uint32_t>>{{0x4321, 20}}));
+    // The item type of an equipped item: a bundle (type 6) in position 0.
+    ItemCliGet();
+    bool existed;
+    ItemCliItemSetInfo(40, 0x1234, 6, 0, 0, 1, 0, 0, 0, &existed);
+    CharCliAgentState* me = AddControlled();
+    EXPECT_EQ(CharCliItemType(40), 6u);
+    EXPECT_EQ(CharCliItemType(41), 46u);
+    CharCliAgentSetEquippedItem(me, 0, 40);
+    EXPECT_EQ(me->equipType, 6u);
+    CharCliSetConnection(nullptr);
+    CharCliSetFileRequester(nullptr);
+    CharCliSetItemTypeQuery(nullptr);
 }
 
 }  // namespace
