@@ -167,10 +167,10 @@ protected:
         uint32_t why = 0;
         ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
     }
-    void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0) {
+    void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0, uint32_t allegiance = 0) {
         R r(33);
         r.U(id).U(characterId).U(AG_CLIENT_CHARACTER).U(AGF_SOLID).F(x).F(y).U(0).F(1).F(0).U(0).F(100).F(1)
-            .F(20).U(0).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
+            .F(20).U(allegiance).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
         r.F(kInf).F(kInf).U(0).U(0).F(kInf).F(kInf).U(0);
         Send(r);
     }
@@ -2257,6 +2257,191 @@ TEST_F(CharCliStores, TheStartUpBindingLinksRequestsFilesAndItemTypes) {
     CharCliSetConnection(nullptr);
     CharCliSetFileRequester(nullptr);
     CharCliSetItemTypeQuery(nullptr);
+}
+
+}  // namespace
+
+// ---- queries
+
+namespace {
+
+constexpr uint32_t kAnim = 'a' << 24 | 'n' << 16 | 'i' << 8 | 'm';
+constexpr uint32_t kNoncombat = 77, kFoe = 99;
+
+// The player (7, agent 5), another player (8, agent 6) and NPCs of
+// definitions 1 to 8, each as agent 10 + n; NPCs 5, 6 and 7 are of other
+// allegiances ('anim', a non-combat kind, a foe).
+class CharCliQueries : public CharCliStores {
+protected:
+    void World() {
+        Send(R(89).U(7).U(5).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+        Send(R(89).U(8).U(6).U(0).U(0).U(1u << 11).U(0).S(u"Bo", 32));
+        const uint32_t flags[9] = {0, 0x10, 0, 0x100, 0x300, 0, 0, 0, 0x4008};
+        for (uint32_t n = 1; n <= 8; ++n) Send(R(86).U(n).U(0).U(0).U(0).U(0).U(flags[n]).U(0).U(0).S(u"", 8));
+        AddControlled();
+        MsCliPlaceholderSetPlayerNumber(7);
+        AddAgent(6, CHARCLI_PLAYER_ID_BASE + 8);
+        const uint32_t tags[9] = {0, 0, 0, 0, 0, kAnim, kNoncombat, kFoe, 0};
+        for (uint32_t n = 1; n <= 8; ++n) AddAgent(10 + n, CHARCLI_NPC_ID_BASE + n, 0, 0, tags[n]);
+        ConstPlaceholderSetNoncombatTags({kNoncombat});
+        AgDeliverEvents();
+    }
+    void SetDead(AgentId agent, bool dead) {
+        CharCliAgentState* s = CharCliAgentStateFind(agent);
+        ASSERT_NE(s, nullptr);
+        if (dead) s->stateFlags |= CHARCLI_STATE_DEAD;
+        else s->stateFlags &= ~CHARCLI_STATE_DEAD;
+    }
+};
+
+TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
+    World();
+    struct {
+        AgentId  agent;
+        uint32_t relation;
+    } cases[] = {{6, 1}, {11, 1}, {12, 4}, {13, 5}, {14, 6}, {15, 2}, {16, 6}, {17, 3}, {18, 4}};
+    for (auto& c : cases) {
+        EXPECT_EQ(CharCliAgentGetRelation(c.agent), c.relation) << c.agent;
+        EXPECT_EQ(CharCliRelationIsFriendly(c.relation), c.relation == 3 ? 0 : 1);
+    }
+    // The agent views hear the relation when the allegiance changes.
+    AvPlaceholderCalls().clear();
+    AgEvent e{AG_NOTIFY_ALLEGIANCE, 17, AG_CLIENT_CHARACTER,
+              reinterpret_cast<uintptr_t>(CharCliAgentStateFind(17)), 0, 0, 0, 1};
+    CharCliAgentStateNotify(e);
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 17 3"}));
+    EXPECT_EQ(CharCliIsPvpCharacter(), 0);
+    CharCliGet()->playerNumber = 8;
+    EXPECT_EQ(CharCliIsPvpCharacter(), 1);
+}
+
+TEST_F(CharCliQueries, SkillTargetClassesForTheControlledCharacter) {
+    World();
+    SetDead(13, true);
+    SetDead(6, true);
+    SetDead(18, true);
+    Send(R(179).U(19).U(5).S(u"Pet", 32).U(0).U(0).U(1));
+    AddAgent(19, CHARCLI_NPC_ID_BASE + 2);
+    AgDeliverEvents();
+    PyCliPlaceholderSetOwnParty({8}, {});
+    struct {
+        uint32_t cls;
+        AgentId  agent;
+        int      match;
+    } cases[] = {
+        {0, 5, 1},   {0, 12, 0},  {1, 12, 1},  {1, 13, 0},  {2, 5, 0},   {2, 12, 1},  {3, 15, 1},
+        {4, 15, 1},  {4, 5, 0},   {5, 15, 0},  {5, 17, 1},  {16, 17, 1}, {16, 16, 0}, {6, 6, 1},
+        {6, 13, 0},  {7, 19, 0},  {8, 5, 0},   {10, 12, 0}, {9, 14, 1},  {9, 12, 0},  {11, 18, 1},
+        {11, 13, 0}, {12, 5, 1},  {13, 5, 0},  {13, 12, 0}, {14, 13, 0}, {15, 13, 1}, {15, 17, 0},
+        {18, 18, 0}, {19, 12, 0}, {1, 99, 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(CharCliSkillTargetMatches(c.cls, c.agent), c.match) << c.cls << " " << c.agent;
+    // The own pet only while it is dead; party members by agent for NPCs.
+    SetDead(19, true);
+    EXPECT_EQ(CharCliSkillTargetMatches(7, 19), 1);
+    EXPECT_EQ(CharCliSkillTargetMatches(6, 13), 0);
+    PyCliPlaceholderSetOwnParty({}, {13});
+    EXPECT_EQ(CharCliSkillTargetMatches(6, 13), 1);
+    SetDead(18, false);
+    EXPECT_EQ(CharCliSkillTargetMatches(18, 18), 1);
+    EXPECT_EQ(CharCliSkillTargetMatches(19, 18), 1);
+    SetDead(13, false);
+    EXPECT_EQ(CharCliSkillTargetMatches(14, 13), 1);
+}
+
+TEST_F(CharCliQueries, PlayersGrowOnReadAndNamesAreFoundExactly) {
+    CharCliContext* c = CharCliGet();
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ana"), 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(1000), 0u);
+    EXPECT_EQ(c->players.items.count, 1001u);
+    EXPECT_EQ(CharCliPlayerGetName(1000), nullptr);
+    EXPECT_EQ(CharCliPlayerGetName(5000), nullptr);
+    EXPECT_EQ(CharCliPlayerGetTitle(5000), 0u);
+    Send(R(89).U(9).U(30).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    Send(R(89).U(4).U(31).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ana"), 4u);
+    EXPECT_EQ(CharCliPlayerFindByName(u"ana"), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(nullptr), 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(9), 30u);
+    EXPECT_EQ(CharCliGetControlledAgent(), 0u);
+    MsCliPlaceholderSetPlayerNumber(9);
+    EXPECT_EQ(CharCliGetControlledAgent(), 30u);
+    EXPECT_EQ(std::u16string(CharCliPlayerGetPlainName(4)), u"Ana");
+}
+
+TEST_F(CharCliQueries, AbsentValuesReadAsTheirDefaults) {
+    uint32_t quest = 1, point[4] = {1, 1, 1, 1}, map = 0;
+    EXPECT_EQ(CharCliQuestGetActive(&quest, point, &map), 0);
+    EXPECT_EQ(quest, 0u);
+    EXPECT_EQ(point[0], B(kInf));
+    EXPECT_EQ(point[1], B(kInf));
+    EXPECT_EQ(point[2], 0u);
+    EXPECT_EQ(map, 877u);
+    EXPECT_EQ(CharCliQuestGetActive(nullptr, nullptr, nullptr), 0);
+    uint32_t server[4];
+    CharCliGetServerMapPoint(server);
+    EXPECT_EQ(server[0], B(kInf));
+    CharCliMarkerInfo m{7, 1, 1, 1, 1, 1, 1, 1, nullptr};
+    EXPECT_EQ(CharCliMarkerGet(0, &m), 0);
+    EXPECT_EQ(m.id, 0u);
+    EXPECT_EQ(m.text, nullptr);
+    uint32_t cursor = 0;
+    EXPECT_EQ(CharCliQuestEnum(&cursor), -1);
+    EXPECT_EQ(CharCliMarkerEnum(&cursor, &m), 0);
+    // An active quest in the log gives its point and map.
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    EXPECT_EQ(CharCliQuestGetActive(&quest, point, &map), 1);
+    EXPECT_EQ(quest, 12u);
+    EXPECT_EQ(point[0], B(1.5f));
+    EXPECT_EQ(map, 44u);
+    CharCliQuestInfo info;
+    CharCliQuestGetInfo(12, &info);
+    EXPECT_EQ(info.text2[0], 0);  // an empty text, never null
+    const CharCliText16* details[3];
+    uint32_t value;
+    EXPECT_EQ(CharCliQuestGetDetails(12, details, &value), 0);
+    // Mission progress from bit sets 1 and 2 (3 and 4 for the other kind).
+    CharCliQuestStore& q = *CharCliGet()->quests;
+    CharCliBitSet(q.missions[1], 40, true);
+    CharCliBitSet(q.missions[0], 41, true);
+    CharCliBitSet(q.missions[1], 41, true);
+    CharCliBitSet(q.missions[2], 41, true);
+    EXPECT_EQ(CharCliMissionGetProgress(40), 1u);
+    EXPECT_EQ(CharCliMissionGetProgress(41), 3u);
+    EXPECT_EQ(CharCliMissionGetProgress(100000), 0u);
+    EXPECT_EQ(CharCliMissionGetProgressAlt(41), 2u);
+    EXPECT_EQ(CharCliGetLearnPrice(0), 50u);
+    EXPECT_EQ(CharCliGetLearnPrice(14), 475u);
+    EXPECT_EQ(CharCliGetLearnPrice(25), 1000u);
+    CharCliGet()->stats[1][0] = 7;
+    CharCliGet()->stats[3][0] = 7;
+    EXPECT_EQ(CharCliCompareStats(), 4u);
+    CharCliGet()->stats[3][0] = 5;
+    EXPECT_EQ(CharCliCompareStats(), 0u);
+    CharCliGet()->stats[3][0] = 9;
+    EXPECT_EQ(CharCliCompareStats(), 1u);
+}
+
+// The curve's starts written out from its two rules: (300 L + 1700) L up to
+// level 21, 15000 L - 147400 above. Every start and the experience just
+// below it must land on their levels, whichever way the estimate errs.
+TEST(CharCliXp, LevelsChangeExactlyAtEachStartOfTheCurve) {
+    auto start = [](uint64_t l) { return l <= 21 ? (300 * l + 1700) * l : 15000 * l - 147400; };
+    EXPECT_EQ(start(21), 168000u);
+    EXPECT_EQ(start(22), 182600u);
+    for (uint32_t l = 0; l <= 300; ++l) {
+        uint32_t from = 0, next = 0;
+        EXPECT_EQ(CharCliXpToLevel((uint32_t)start(l), &from, &next), l);
+        EXPECT_EQ(from, start(l));
+        EXPECT_EQ(next, start(l + 1));
+        if (l) {
+            EXPECT_EQ(CharCliXpToLevel((uint32_t)start(l) - 1, nullptr, nullptr), l - 1) << l;
+        }
+    }
+    uint32_t from, next;
+    EXPECT_EQ(CharCliXpToLevel(182599, &from, &next), 21u);
+    EXPECT_EQ(from, 168000u);
+    EXPECT_EQ(next, 182600u);
 }
 
 }  // namespace
