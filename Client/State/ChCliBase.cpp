@@ -12,6 +12,7 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
@@ -430,6 +431,7 @@ Why Gone249(Rd& r) {
     ctx->attribs->RemoveSet(agent);
     CharCliBuffRemoveAgent(agent);
     CharCliPetRemoveIfPresent(agent);
+    CharCliHeroForgetAgent(agent);
     CharCliProfessionRemove(agent);
     ctx->skillBars->RemoveBar(agent);
     for (uint32_t i = 0; i < ctx->agentTags.count; ++i)
@@ -521,6 +523,7 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliDialogMsgRegister(channel);
     CharCliTitleMsgRegister(channel);
     CharCliObserverMsgRegister(channel);
+    CharCliHeroMsgRegister(channel);
 }
 
 const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {

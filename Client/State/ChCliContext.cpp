@@ -11,6 +11,7 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
@@ -103,7 +104,7 @@ CharCliContext::CharCliContext()
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
       attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
       quests(new CharCliQuestStore), explored(new CharCliExploredMap),
-      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore) {
+      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore), heroes(new CharCliHeroStore) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -129,6 +130,7 @@ CharCliContext::~CharCliContext() {
     delete explored;
     delete dialogs;
     delete observer;
+    delete heroes;
 }
 
 CharCliContext* CharCliGet() {
@@ -171,6 +173,7 @@ void CharCliReset() {
     ArrayAdjustSize(&c->wordsC, 0, 0);
     CharCliPoolClear();
     CharCliPetTableClear();
+    CharCliHeroStoreClear();
     CharCliBuffStoreClear();
     CharCliProfessionClear();
     CharCliScoreClear();

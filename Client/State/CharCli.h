@@ -167,6 +167,7 @@ struct CharCliQuestStore;
 struct CharCliExploredMap;
 struct CharCliDialogStore;
 struct CharCliObserverStore;
+struct CharCliHeroStore;
 
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
@@ -210,6 +211,7 @@ struct CharCliContext {
     CharCliExploredMap*                  explored;
     CharCliDialogStore*                  dialogs;
     CharCliObserverStore*                observer;
+    CharCliHeroStore*                    heroes;
 
     CharCliContext();
     ~CharCliContext();

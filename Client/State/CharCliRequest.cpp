@@ -12,6 +12,7 @@
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliSkillBar.h"
@@ -521,6 +522,17 @@ int CharCliSendMsg89(uint32_t value) {
     return Words(89).U(value).Send();
 }
 int CharCliSendHairStyle(uint32_t value) { return Words(91).U(value).Send(); }
+int CharCliHeroMercenaryDisable(uint32_t hero) {
+    HeroDisable(hero);
+    CharCliHeroLookFromPlayer(hero, 0);
+    CharCliSendHeroRemoveFromParty(hero);
+    return Words(92).U(hero).U(0).Send();
+}
+int CharCliHeroMercenarySetLook(uint32_t hero, uint32_t value) {
+    CharCliHeroLookFromPlayer(hero, 1);
+    CharCliSendHeroRemoveFromParty(hero);
+    return Words(92).U(hero).U(value + 1).Send();
+}
 int CharCliSendEquipVisibility(uint32_t mask, uint32_t bits) { return Words(93).U(mask).U(bits).Send(); }
 int CharCliSendTitleDisplay(uint32_t track) { return Words(94).U(track).Send(); }
 int CharCliSendTitleHide() { return Words(95).Send(); }

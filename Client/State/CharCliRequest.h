@@ -99,6 +99,10 @@ int CharCliSendAgentAction87(AgentId agent, uint32_t flag);
 int CharCliSendAgentAction88(AgentId agent, uint32_t value);
 int CharCliSendMsg89(uint32_t value);
 int CharCliSendHairStyle(uint32_t value);
+// The mercenary roster: a hero borrows the player's look (value + 1 sent)
+// or is disabled and loses it (0 sent); both leave the party first.
+int CharCliHeroMercenarySetLook(uint32_t hero, uint32_t value);
+int CharCliHeroMercenaryDisable(uint32_t hero);
 int CharCliSendEquipVisibility(uint32_t mask, uint32_t bits);
 int CharCliSendTitleDisplay(uint32_t track);
 int CharCliSendTitleHide();

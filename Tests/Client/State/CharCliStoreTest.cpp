@@ -24,6 +24,7 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
@@ -74,6 +75,8 @@ uint32_t PayloadWords(uint32_t n) {
     case 0x5b: case 0x5c: return 4;
     case 0x5d: return 5;
     case 0x159: return 1;
+    case 0x38: case 0x3b: return 2;
+    case 0x9d: return 3;
     case 0x148: case 0x149: case 0x14b: case 0x14d: case 0x14e: return 7;
     case 0x9e: return 4;
     case 0xbf: return 2;
@@ -2442,6 +2445,185 @@ TEST(CharCliXp, LevelsChangeExactlyAtEachStartOfTheCurve) {
     EXPECT_EQ(CharCliXpToLevel(182599, &from, &next), 21u);
     EXPECT_EQ(from, 168000u);
     EXPECT_EQ(next, 182600u);
+}
+
+}  // namespace
+
+// ---- heroes
+
+namespace {
+
+R HeroData(uint32_t hero, uint32_t level, uint32_t disabled = 0) {
+    R r(115);
+    r.U(hero).U(level).U(0xFF).U(2).U(300).U(400).U(5).U(disabled);
+    return r;
+}
+
+TEST_F(CharCliStores, HeroesEnterThePoolOnceAndActivateAsAgents) {
+    Send(HeroData(4, 12));
+    Send(HeroData(2, 3, 1));
+    Send(HeroData(4, 20));
+    ASSERT_EQ(g_log, (std::vector<std::string>{"HeroDataAdd (hero 4, level 20): Hero already added"}));
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 2u);
+    uint32_t cursor = 0;
+    EXPECT_EQ(CharCliHeroEnumPool(&cursor)->hero, 2u);
+    const CharCliHeroPoolRecord* p = CharCliHeroEnumPool(&cursor);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->level, 12u);
+    EXPECT_EQ(std::vector<uint32_t>(p->words, p->words + 5), (std::vector<uint32_t>{0xFFFFFFFF, 2, 300, 400, 5}));
+    EXPECT_EQ(CharCliHeroEnumPool(&cursor), nullptr);
+    EXPECT_EQ(CharCliHeroIsDisabled(2), 1);
+    EXPECT_EQ(CharCliHeroIsDisabled(4), 0);
+    EXPECT_EQ(CharCliHeroIsDisabled(9), 0);
+    g_log.clear();
+    g_notes.clear();
+
+    Send(R(114).U(4).U(30).U(7).U(1));
+    Send(R(114).U(4).U(30).U(8).U(2));
+    Send(R(114).U(9).U(31).U(8).U(2));  // not in the pool
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "HeroActivate (hero 4, agent 30, inventoryId 8, aiMode 2): Hero already activated",
+                         "Character message 114 dropped: hero to activate not in the hero pool"}));
+    ASSERT_EQ(CharCliHeroGetActiveCount(), 1u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 30u);
+    EXPECT_EQ(Last(0x38)->words, (std::vector<uint32_t>{4, 30}));
+    // Behaviour and target (98, 99) reach the hero, then a pet of the agent.
+    Send(R(179).U(30).U(5).S(u"Pet", 32).U(0).U(0).U(1));
+    g_notes.clear();
+    Send(R(98).U(30).U(2));
+    Send(R(99).U(30).U(44));
+    Send(R(98).U(31).U(1));  // no hero, no pet: nothing
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x3a, 0x4b, 0x3f, 0x4c}));
+    const CharCliHeroRecord* h = CharCliHeroFindByAgent(30);
+    EXPECT_EQ(h->behaviour, 2u);
+    EXPECT_EQ(h->target, 44u);
+    EXPECT_TRUE(std::isinf(h->x));
+    // 102 commands a point.
+    Send(R(102).U(30).F(1.5f).F(-4).U(3));
+    EXPECT_EQ(Last(0x9d)->words, (std::vector<uint32_t>{30, B(1.5f), B(-4)}));
+    EXPECT_EQ(h->x, 1.5f);
+    EXPECT_EQ(h->plane, 3u);
+    g_log.clear();
+    Send(R(102).U(31).F(1).F(2).U(0));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"CommandMoveToPoint (agent 31, point 1.000000, 2.000000): Hero not activated"}));
+    // Deactivation: the pool forgets the agent; 0x3b carries the old record.
+    g_notes.clear();
+    Send(R(117).U(30));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x3b}));
+    EXPECT_EQ(g_notes[0].words, (std::vector<uint32_t>{4, 30}));
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 0u);
+    EXPECT_EQ(CharCliHeroGetActiveCount(), 0u);
+    g_log.clear();
+    Send(R(117).U(30));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroDeactivate (agent 30): Hero not activated"}));
+    // 249 forgets an activated hero the same way.
+    Send(R(114).U(2).U(32).U(7).U(1));
+    Send(R(249).U(32));
+    EXPECT_EQ(CharCliHeroFindInPool(2)->agent, 0u);
+    EXPECT_EQ(Last(0x3b)->words, (std::vector<uint32_t>{2, 32}));
+    // Disable, enable, value; unknown heroes are logged.
+    g_log.clear();
+    Send(R(119).U(2));
+    Send(R(118).U(4));
+    Send(R(121).U(4).U(77));
+    Send(R(118).U(9));
+    Send(R(119).U(9));
+    EXPECT_EQ(CharCliHeroIsDisabled(2), 0);
+    EXPECT_EQ(CharCliHeroIsDisabled(4), 1);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->words[3], 77u);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroDisable (hero 9): Hero not in hero pool",
+                                               "HeroEnable (hero 9): Hero not in hero pool"}));
+    // A reset empties both tables.
+    CharCliReset();
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 0u);
+}
+
+TEST_F(CharCliStores, HeroLooksListsAndMercenaries) {
+    // 116 with a look keeps 19 characters of the name and its terminator.
+    R r(116);
+    r.U(6).U(20).U(0).U(0).U(0).U(0).U(0).U(0).U(1);
+    for (uint32_t i = 0; i < 5; ++i) r.U(100 + i);
+    for (uint32_t i = 0; i < 5; ++i) r.U(200 + i);
+    r.S(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 32);
+    Send(r);
+    CharCliHeroPoolRecord* p = CharCliHeroFindInPool(6);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::u16string(p->name), u"ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(p->composites[4], 104u);
+    EXPECT_EQ(p->dyes[0], 200u);
+    // Look 0 zeroes the ten look words and keeps the name.
+    CharCliHeroLookFromPlayer(6, 0);
+    EXPECT_EQ(p->look, 0u);
+    EXPECT_EQ(p->composites[4], 0u);
+    EXPECT_EQ(p->dyes[0], 0u);
+    EXPECT_EQ(std::u16string(p->name), u"ABCDEFGHIJKLMNOPQRS");
+    // The player's own look: equipment slots 2 to 6, a costume over slot 7
+    // while its visibility bit is set, and the player's name.
+    CharCliAgentState* me = AddControlled();
+    Send(R(89).U(7).U(5).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    ItemCliInventory* inv = ItemCliInvCreate(5, 0);
+    ItemClient::CBag* bag = ItemCliBagNew();
+    ItemCliBagInit(bag, 2, 0, 102, 9, nullptr);
+    ASSERT_EQ(ItemCliInvAddBag(inv, bag), nullptr);
+    bool existed;
+    for (uint32_t slot : {2u, 4u, 7u}) {
+        ItemClient::CItem* it = ItemCliItemSetInfo(50 + slot, 0x900 + slot, 1, slot, 0x40 + slot, 1, 0, 0, 0, &existed);
+        ASSERT_EQ(ItemCliInvPutItem(inv, it, bag, slot), nullptr);
+    }
+    (void)me;
+    CharCliHeroLookFromPlayer(6, 1);
+    EXPECT_EQ(std::vector<uint32_t>(p->composites, p->composites + 5),
+              (std::vector<uint32_t>{0x20902, 0, 0x40904, 0, 0}));
+    EXPECT_EQ(std::vector<uint32_t>(p->dyes, p->dyes + 5), (std::vector<uint32_t>{0x42, 0, 0x44, 0, 0}));
+    EXPECT_EQ(std::u16string(p->name), u"Ana");
+    ConstPlaceholderSetCostume(0x907, 3, 44);
+    CharCliGet()->dialogs->equipVisibility = 0x10;
+    CharCliHeroLookFromPlayer(6, 1);
+    // Costume 3's pieces 3, 1, 0, 2 (placeholder words 100 c + 10 piece +
+    // profession index; 10 for a character without a profession) over
+    // composites 0, 1, 3, 4, with the costume's dye.
+    EXPECT_EQ(std::vector<uint32_t>(p->composites, p->composites + 5),
+              (std::vector<uint32_t>{0x70000 | 340, 0x70000 | 320, 0x40904, 0x70000 | 310, 0x70000 | 330}));
+    EXPECT_EQ(p->dyes[3], 0x47u);
+    g_log.clear();
+    CharCliHeroLookFromPlayer(9, 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroLookFromPlayer (hero 9): Hero not in hero pool"}));
+
+    // 120: entries outside the store, freed after the broadcast.
+    std::vector<uint32_t> heard;
+    g_deep = [&](uint32_t code, uintptr_t w) {
+        if (code != 0xb4) return;
+        struct P {
+            uint32_t kind, count;
+            const CharCliHeroPoolRecord* entries;
+        } pl;
+        std::memcpy(&pl, reinterpret_cast<const void*>(w), sizeof(pl));
+        heard = {pl.kind, pl.count, pl.entries ? 1u : 0u};
+        for (uint32_t i = 0; i < pl.count; ++i)
+            heard.insert(heard.end(), {pl.entries[i].hero, pl.entries[i].level, pl.entries[i].words[0],
+                                       pl.entries[i].words[2], pl.entries[i].flags});
+    };
+    auto list = [](uint32_t kind, std::vector<uint32_t> items) {
+        R r(120);
+        r.U(kind).U((uint32_t)items.size() / 5);
+        items.resize(32 * 5);
+        for (uint32_t w : items) r.U(w);
+        return r;
+    };
+    Send(list(3, {11, 1, 5, 6, 1, 12, 0, 0, 0, 0}));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{3, 2, 1, 11, 20, 1, 5, 2, 12, 20, 0, 0, 0}));
+    Send(list(4, {}));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{4, 0, 0}));
+    g_deep = nullptr;
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 1u);
+
+    // The mercenary roster in an outpost: leave the party, then 92.
+    g_sent.clear();
+    CharCliHeroMercenarySetLook(6, 4);
+    CharCliHeroMercenaryDisable(6);
+    EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{36, 6}, {92, 6, 5}, {36, 6}, {92, 6, 0}}));
+    EXPECT_EQ(CharCliHeroIsDisabled(6), 1);
+    EXPECT_EQ(p->look, 0u);
 }
 
 }  // namespace
