@@ -22,6 +22,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliValue.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -524,6 +525,7 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliTitleMsgRegister(channel);
     CharCliObserverMsgRegister(channel);
     CharCliHeroMsgRegister(channel);
+    CharCliValueMsgRegister(channel);
 }
 
 const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {

@@ -1,5 +1,6 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -76,6 +77,47 @@ int  AvCharTakeFacing(uint32_t) { return 0; }
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags) { Call("SetStateFlags2", agent, flags); }
+namespace {
+int64_t FBits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+}  // namespace
+void AvCharSetStance(uint32_t agent, uint32_t stance) { Call("SetStance", agent, stance); }
+void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on) { Call("SetAura", agent, aura, on); }
+void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item) { Call("SetSlotItem", agent, viewSlot, item); }
+void AvCharClearSlot(uint32_t agent, uint32_t viewSlot) { Call("ClearSlot", agent, viewSlot); }
+void AvCharSetLevel(uint32_t agent, uint32_t level) { Call("SetLevel", agent, level); }
+void AvCharSetHeroLevel(uint32_t agent, uint32_t level) { Call("SetHeroLevel", agent, level); }
+void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float f) { Call("SetPoolFraction", agent, pool, FBits(f)); }
+void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float r) { Call("SetPoolRate", agent, pool, FBits(r)); }
+void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which) {
+    AvPlaceholderCalls().push_back("PoolHit " + std::to_string(agent) + " " + std::to_string(second) + " " +
+                                   std::to_string(value) + " " + std::to_string(pending) + " " + std::to_string(which));
+}
+void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
+                      uint32_t which) {
+    AvPlaceholderCalls().push_back("PoolChange " + std::to_string(agent) + " " + std::to_string(second) + " " +
+                                   std::to_string(pool) + " " + std::to_string(value) + " " +
+                                   std::to_string(pending) + " " + std::to_string(which));
+}
+void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a) {
+    AvPlaceholderCalls().push_back("AnimAB " + std::to_string(agent) + " " + std::to_string(value) + " " +
+                                   std::to_string(b) + " " + std::to_string(a));
+}
+void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimC", agent, value, word); }
+void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimD", agent, value, word); }
+void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimE", agent, value, word); }
+void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a, int64_t b) {
+    Call(("ValueKind" + std::to_string(kind)).c_str(), agent, a, b);
+}
+void AvCharValueKind11(uint32_t agent, const uint16_t* text) {
+    std::string line = "ValueKind11 " + std::to_string(agent);
+    for (; text && *text; ++text) line += " " + std::to_string(*text);
+    AvPlaceholderCalls().push_back(line);
+}
+void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
 namespace {
 uint32_t s_target = 0;
 }  // namespace

@@ -119,5 +119,30 @@ void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint3
 void     MapGetExtents(float extents[4]);
 void     MapPlaceholderSetExtents(const float extents[4]);
 
+// Agent views of the value events and equipment slots (each recorded as
+// one line: the name without "AvChar", then the arguments; floats as
+// their bits).
+void AvCharSetStance(uint32_t agent, uint32_t stance);
+void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on);
+void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item);
+void AvCharClearSlot(uint32_t agent, uint32_t viewSlot);
+void AvCharSetLevel(uint32_t agent, uint32_t level);
+void AvCharSetHeroLevel(uint32_t agent, uint32_t level);
+void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float fraction);
+void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float rate);
+void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which);
+void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
+                      uint32_t which);
+void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a);
+void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word);
+void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word);
+void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word);
+// Value kinds that only reach the views: (agent) or (agent, a) or (agent, a, b).
+void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a = -1, int64_t b = -1);
+// Kind 11 carries an encoded text (a text id the server named).
+void AvCharValueKind11(uint32_t agent, const uint16_t* text);
+// Models: preloading an aura's model file.
+void ModelPreloadAura(uint32_t aura);
+
 // The calls made so far, one line each ("DropPending 5"), for checks.
 std::vector<std::string>& AvPlaceholderCalls();

@@ -35,6 +35,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliValue.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/agint.h"
@@ -2624,6 +2625,189 @@ TEST_F(CharCliStores, HeroLooksListsAndMercenaries) {
     EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{36, 6}, {92, 6, 5}, {36, 6}, {92, 6, 0}}));
     EXPECT_EQ(CharCliHeroIsDisabled(6), 1);
     EXPECT_EQ(p->look, 0u);
+}
+
+}  // namespace
+
+// ---- agent value events and equipment slots
+
+namespace {
+
+std::vector<std::string> Calls() {
+    std::vector<std::string> c = AvPlaceholderCalls();
+    AvPlaceholderCalls().clear();
+    return c;
+}
+std::string N(uint32_t v) { return std::to_string(v); }
+
+TEST_F(CharCliStores, ValueKindsReachTheirAgentViewCalls) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    const uint32_t f04 = B(0.4f);
+    struct {
+        uint32_t    kind, second, value;
+        std::string call;  // empty: no view call
+    } cases[] = {
+        {0, 0, 0x1234, "RefreshLook 9"},        {1, 0, 0, "SetStance 9 0"},          {3, 0, 0, "SetStance 9 2"},
+        {4, 6, 0, "ValueKind4 9 6 0"},          {6, 0, 12, "SetAura 9 12 1"},        {7, 0, 12, "SetAura 9 12 0"},
+        {9, 0, 0, "ValueKind9 9"},              {13, 0, 0, "SetStance 9 15"},        {14, 2, 77, "RefreshLook 9"},
+        {15, 4, 3, "RefreshLook 9"},            {20, 6, 8, "ValueKind20 9 6 8"},     {21, 6, 8, "ValueKind20 9 9 8"},
+        {30, 0, 5, "ValueKind30 9 5"},          {35, 0, 1, "ValueKind35 9 " + N(f04)}, {36, 0, 14, "SetLevel 9 14"},
+        {38, 6, 2, "ValueKind38 9 6 2"},        {41, 0, 7, "ValueKind41 9 0 7"},     {42, 0, 7, "ValueKind41 9 1 7"},
+        {45, 0, 1, ""},                         {46, 0, 0, "SetStance 9 17"},        {47, 0, 0, "SetStance 9 18"},
+        {49, 0, 0, "SetStance 9 19"},           {54, 0, 4, "ValueKind54 9 0 4"},     {57, 0, 1, ""},
+        {58, 0, 0, "SetStance 9 22"},           {59, 0, 0, "SetStance 9 23"},        {60, 6, 2, "ValueKind60 9 6 2"},
+        {65, 0, 3, "ValueKind65 9 3"},          {66, 0, 3, "ValueKind66 9 3"},       {99, 0, 3, ""},
+    };
+    for (auto& c : cases) {
+        Send(c.second ? R(161).U(c.kind).U(9).U(c.second).U(c.value) : R(160).U(c.kind).U(9).U(c.value));
+        EXPECT_EQ(Calls(), c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call}) << c.kind;
+    }
+    const CharCliAgentRecord* a = CharCliGet()->agents.Find(9);
+    EXPECT_EQ(a->appearance, 0x1234u);
+    EXPECT_EQ(a->equipment[2], 77u);
+    EXPECT_EQ(a->dye[4], 3u);
+    EXPECT_EQ(a->level, 14u);
+    g_notes.clear();
+    Send(R(160).U(48).U(9).U(5));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x25}));
+    // Kind 11 names a text: the views get it encoded by the text system.
+    Send(R(160).U(11).U(9).U(2498));
+    std::string expected = "ValueKind11 9";
+    for (const TextWord* t = TextEncodeId(2498); *t; ++t) expected += " " + N(*t);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{expected}));
+    // Kind 32 sets the pool maximum and shows a full pool.
+    Send(R(160).U(32).U(9).U(200));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetPoolRate 9 1 0", "SetPoolFraction 9 1 " + N(B(1.0f))}));
+    // Slots above 4 are refused and change nothing.
+    g_log.clear();
+    Send(R(161).U(14).U(9).U(5).U(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 161 dropped: equipment slot above 4"}));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(CharCliStores, PendingAnimationsPlayOnceAndPoolHitsTakeTheEventValue) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    CharCliContext* c = CharCliGet();
+    Send(R(160).U(24).U(9).U(5));
+    Send(R(160).U(23).U(9).U(7));
+    Send(R(160).U(22).U(9).U(9));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimAB 9 9 5 7"}));
+    EXPECT_EQ(std::vector<uint32_t>(c->pendingAnim, c->pendingAnim + 5), (std::vector<uint32_t>(5, 0)));
+    Send(R(160).U(23).U(9).U(0x101));
+    Send(R(160).U(28).U(9).U(3));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimAB 9 3 0 " + N(0x111)}));
+    EXPECT_EQ(c->pendingAnim[0], 0u);
+    // D before E before C.
+    Send(R(160).U(25).U(9).U(1));
+    Send(R(160).U(27).U(9).U(2));
+    Send(R(160).U(22).U(9).U(4));
+    Send(R(160).U(25).U(9).U(1));
+    Send(R(160).U(26).U(9).U(6));
+    Send(R(160).U(22).U(9).U(4));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimE 9 4 2", "AnimD 9 4 6"}));
+    // Kind 10 then a hit (163 kind 16): the hit carries the value once.
+    Send(R(160).U(10).U(9).U(66));
+    Send(R(164).U(16).U(9).U(4).U(B(0.25f)));
+    Send(R(163).U(17).U(9).U(B(0.25f)));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PoolHit 9 4 " + N(B(0.25f)) + " 66 0",
+                                                 "PoolHit 9 0 " + N(B(0.25f)) + " 0 1"}));
+    struct {
+        uint32_t    kind;
+        std::string call;
+    } pools[] = {
+        {33, "SetPoolFraction 9 0 " + N(B(0.5f))}, {34, "SetPoolFraction 9 1 " + N(B(0.5f))},
+        {43, "SetPoolRate 9 0 " + N(B(0.5f))},     {44, "SetPoolRate 9 1 " + N(B(0.5f))},
+        {52, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 0"}, {53, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 1"},
+        {56, "PoolChange 9 0 1 " + N(B(0.5f)) + " 0 1"}, {61, "ValueKind61 9 " + N(B(0.5f))},
+        {62, "ValueKind62 9 0 " + N(B(0.5f))},     {63, "ValueKind35 9 " + N(B(0.5f))},
+    };
+    for (auto& p : pools) {
+        Send(R(163).U(p.kind).U(9).U(B(0.5f)));
+        EXPECT_EQ(Calls(), (std::vector<std::string>{p.call})) << p.kind;
+    }
+}
+
+// View flag bit 1 skips the view calls only: looks, equipment, dyes and
+// levels that arrive meanwhile are kept, and the pools still change.
+TEST_F(CharCliStores, WhileTheViewsAreOffValuesAreStillRecorded) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Send(R(115).U(4).U(3).U(0).U(0).U(0).U(0).U(0).U(0));
+    Send(R(114).U(4).U(9).U(1).U(0));
+    Send(R(91).U(2));
+    Calls();
+    Send(R(160).U(0).U(9).U(0x55));
+    Send(R(161).U(14).U(9).U(1).U(300));
+    Send(R(161).U(15).U(9).U(1).U(7));
+    Send(R(160).U(37).U(9).U(15));
+    Send(R(160).U(23).U(9).U(7));
+    Send(R(160).U(22).U(9).U(1));
+    Send(R(160).U(41).U(9).U(250));
+    EXPECT_TRUE(Calls().empty());
+    const CharCliAgentRecord* a = CharCliGet()->agents.Find(9);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->appearance, 0x55u);
+    EXPECT_EQ(a->equipment[1], 300u);
+    EXPECT_EQ(a->dye[1], 7u);
+    EXPECT_EQ(a->level, 15u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->level, 15u);
+    EXPECT_EQ(CharCliGet()->pendingAnim[0], 0u);  // consumed by the animation not shown
+    EXPECT_EQ(CharCliPoolFind(9)->pool1.maximum, 250.0f);
+    Send(R(91).U(0));
+    Send(R(160).U(0).U(9).U(0x56));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RefreshLook 9"}));
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t BundleType(uint32_t item) { return item == 70 ? 6 : 1; }
+
+TEST_F(CharCliStores, EquipmentSlotsCarryBundlesAurasAndViewSlots) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    CharCliSetItemTypeQuery(BundleType);
+    // The bundle (type 6) into and out of slot 0.
+    g_notes.clear();
+    Send(R(111).U(9).U(0).U(70));
+    Send(R(111).U(9).U(0).U(0));
+    ASSERT_EQ(Codes(), (std::vector<uint32_t>{0x31, 0x32}));
+    EXPECT_EQ(CharCliCharacterGetBundle(9), 0u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 70", "ClearSlot 9 0"}));
+    // Slots map to view slots; 109 sets slots 0 and 1, 110 all nine.
+    Send(R(111).U(9).U(3).U(80));
+    Send(R(111).U(9).U(4).U(81));
+    Send(R(111).U(9).U(6).U(82));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 5 80", "SetSlotItem 9 3 81", "SetSlotItem 9 4 82"}));
+    EXPECT_EQ(CharCliCharacterGetEquippedItem(9, 3), 81u);  // query slot 3 reads record position 4
+    Send(R(109).U(9).U(71).U(72));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 71", "SetSlotItem 9 1 72"}));
+    Send(R(110).U(9).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0));
+    EXPECT_EQ(Calls().size(), 9u);
+    // Costume auras on view slot 7: the old one off, the new one preloaded and on.
+    ItemCliGet();
+    bool existed;
+    ItemCliItemSetInfo(90, 0x700, 1, 0, 0, 1, 0, 0, 0, &existed);
+    ItemCliItemSetInfo(91, 0x701, 1, 0, 0, 1, 0, 0, 0, &existed);
+    ConstPlaceholderSetCostume(0x700, 2, 5);
+    ConstPlaceholderSetCostume(0x701, 3, 44);  // no aura
+    Send(R(111).U(9).U(7).U(90));
+    Send(R(111).U(9).U(7).U(91));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PreloadAura 5", "SetAura 9 5 1", "SetSlotItem 9 7 90",
+                                                 "SetAura 9 5 0", "SetSlotItem 9 7 91"}));
+    // Server slips: a slot above 8, an agent that is no character.
+    g_log.clear();
+    Send(R(111).U(9).U(9).U(1));
+    Send(R(111).U(55).U(1).U(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 111 dropped: equipment slot above 8",
+                                               "Character message 111 dropped: agent is not a character"}));
+    CharCliSetItemTypeQuery(nullptr);
 }
 
 }  // namespace
