@@ -2811,3 +2811,59 @@ TEST_F(CharCliStores, EquipmentSlotsCarryBundlesAurasAndViewSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session of heroes, value events and equipment slots, written as fuzz
+// seeds when CHARCLI_SEED_DIR is set.
+TEST_F(CharCliStores, AHeroAndValueSessionDecodesAsOneStream) {
+    AddControlled(5);
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    R hero116(116);
+    hero116.U(6).U(20).U(1).U(2).U(3).U(4).U(5).U(0).U(1);
+    for (uint32_t i = 0; i < 10; ++i) hero116.U(i);
+    hero116.S(u"Mercenary", 32);
+    R list120(120);
+    list120.U(1).U(1).U(3).U(1).U(2).U(3).U(1);
+    for (uint32_t i = 5; i < 32 * 5; ++i) list120.U(0);
+    std::vector<R> msgs = {
+        R(115).U(4).U(10).U(0).U(0).U(0).U(0).U(0).U(0), hero116, R(114).U(4).U(9).U(1).U(0), R(98).U(9).U(2),
+        R(99).U(9).U(5), R(102).U(9).F(1).F(2).U(0), R(121).U(4).U(3), R(118).U(6), R(119).U(6), list120,
+        R(160).U(24).U(9).U(5), R(160).U(23).U(9).U(7), R(160).U(22).U(9).U(9), R(160).U(0).U(9).U(0x1234),
+        R(161).U(14).U(9).U(2).U(77), R(160).U(37).U(9).U(12), R(160).U(10).U(9).U(3), R(164).U(16).U(9).U(5)
+            .U(B(0.5f)), R(163).U(33).U(9).U(B(0.5f)), R(160).U(11).U(9).U(2498), R(109).U(9).U(1).U(2),
+        R(110).U(9).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0), R(111).U(9).U(7).U(3), R(117).U(9),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliHeroFindInPool(4)->level, 12u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 0u);
+    EXPECT_EQ(CharCliGet()->agents.Find(9)->equipment[2], 77u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("hero-value-session", 31, wire);
+        write("hero-value-session-chunks", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 23) bad[i] ^= 0x5A;
+        write("hero-value-corrupt", 12, bad);
+    }
+}
+
+}  // namespace
