@@ -8,6 +8,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -41,6 +42,17 @@ CharCliPlayerRecord* GrowPlayer(uint32_t player) {
 
 const CharCliText16* Text(const std::u16string& s) {
     return s.empty() ? kEmpty : reinterpret_cast<const CharCliText16*>(s.c_str());
+}
+
+// The definition flags (word 4) of a character id; 0 while the server has
+// not sent the definition (a relation is asked for on server events).
+uint32_t DefinitionFlags(uint32_t id) {
+    CharCliContext* c = CharCliGet();
+    if (id >> 28 == 2)
+        if (CharCliNpcDef* d = c->npcs.Find(id - CHARCLI_NPC_ID_BASE)) return d->info[4];
+    if (IsPlayerId(id))
+        if (CharCliPlayerRecord* p = c->players.Find(id - CHARCLI_PLAYER_ID_BASE)) return p->info[4];
+    return 0;
 }
 
 CharCliQuestRecord& MustQuest(uint32_t quest) {
@@ -138,13 +150,13 @@ uint32_t CharCliAgentGetRelation(AgentId agent) {
     c->agents.Grow(agent);
     const uint32_t tag = AgGetAgentAllegiance(agent);
     const uint32_t id = IdOf(MustBeCharacter(agent));
-    const uint32_t* info = CharCliGetCharacterIdInfo(id);
+    ASSERT(id >> 28 == 2 || IsPlayerId(id));
     if (tag != c->allegiance) {
         if (tag == kTagAnim) return 2;
         return ConstCharIsNoncombatKind(tag) ? 6 : 3;
     }
     if (IsPlayerId(id)) return 1;
-    const uint32_t flags = info[4];
+    const uint32_t flags = DefinitionFlags(id);
     if (flags & 0x30) return 1;
     if (flags & 0x200) return 6;
     if (flags & 0x100) return 5;
@@ -173,7 +185,7 @@ int CharCliSkillTargetMatches(uint32_t targetClass, AgentId agent) {
     ASSERT(kind == AG_CLIENT_CHARACTER);
     const bool dead = (s->stateFlags & CHARCLI_STATE_DEAD) != 0, alive = !dead, isSelf = agent == self;
     const uint32_t id = IdOf(s);
-    const uint32_t def = CharCliGetCharacterIdInfo(id)[4];
+    const uint32_t def = DefinitionFlags(id);
     auto friendly = [&] { return CharCliRelationIsFriendly(CharCliAgentGetRelation(agent)) != 0; };
     bool m = false;
     switch (targetClass) {
@@ -323,4 +335,98 @@ int CharCliControlledWasTargetedRecently() {
 int CharCliControlledTurnPending() {
     const CharCliAgentState* s = CharCliGet()->controlled;
     return s ? (int)(s->timerFlags & 1) : 0;
+}
+
+// ------------------------------------------------------------ bit sets, lists, titles, words
+
+namespace {
+CharCliQuestStore&  Quests() { return *CharCliGet()->quests; }
+CharCliDialogStore& Dialogs() { return *CharCliGet()->dialogs; }
+const CharCliTitleTrackRecord& MustTrack(uint32_t track) {
+    const CharCliTitleTrackRecord* t = CharCliTitleTrack(track);
+    ASSERT(t != nullptr);
+    return *t;
+}
+}  // namespace
+
+const std::vector<uint32_t>& CharCliGetCompletedQuests() { return Quests().completed; }
+const std::vector<uint32_t>& CharCliGetMissionBits() { return Quests().missions[0]; }
+const std::vector<uint32_t>& CharCliGetMissionBitsB() { return Quests().missions[1]; }
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt() { return Quests().missions[2]; }
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt2() { return Quests().missions[3]; }
+const std::vector<uint32_t>& CharCliGetMissionBitsE() { return Quests().missions[4]; }
+const std::vector<uint32_t>& CharCliGetBitSet251() { return Dialogs().bits251; }
+
+int32_t CharCliQuestMissionEnum(uint32_t* cursor) {
+    const auto& e = Quests().entries;
+    if (*cursor >= e.size()) return -1;
+    return (int32_t)e[(*cursor)++].id;
+}
+void CharCliQuestMissionGetInfo(uint32_t id, const CharCliText16** text, uint32_t* value) {
+    const CharCliQuestMissionEntry* e = CharCliQuestMissionFind(id);
+    ASSERT(e != nullptr);
+    *text = Text(e->text);
+    *value = e->value;
+}
+int CharCliNoticeEnum(uint32_t* cursor, const CharCliText16** text, uint32_t* value) {
+    const auto& n = Quests().notices;
+    if (*cursor >= n.size()) {
+        *text = nullptr;
+        *value = 0;
+        return 0;
+    }
+    const CharCliNotice& e = n[(*cursor)++];
+    *text = Text(e.text);
+    *value = e.value;
+    return 1;
+}
+void CharCliGetExploredMapInfo(uint32_t* width, uint32_t* height) {
+    *width = CharCliGet()->explored->width;
+    *height = CharCliGet()->explored->height;
+}
+const std::vector<uint32_t>& CharCliGetExploredMapBits() { return CharCliGet()->explored->bits; }
+
+int32_t CharCliTitleEnum(uint32_t* cursor) {
+    const auto& t = Dialogs().tracks;
+    while (*cursor < t.size()) {
+        const uint32_t i = (*cursor)++;
+        if (t[i].words[1]) return (int32_t)i;
+    }
+    return -1;
+}
+const CharCliTitleTrackRecord* CharCliTitleGet(uint32_t track) { return &MustTrack(track); }
+const CharCliText16* CharCliTitleGetTextA(uint32_t track) { return Text(MustTrack(track).textA); }
+const CharCliText16* CharCliTitleGetTextB(uint32_t track) { return Text(MustTrack(track).textB); }
+uint32_t CharCliTitleHasProgress(uint32_t track) {
+    const CharCliTitleTrackRecord* t = CharCliTitleTrack(track);
+    return t ? t->words[1] : 0;
+}
+const CharCliTitleRankRecord* CharCliTitleRankGet(uint32_t rank) {
+    const CharCliTitleRankRecord* r = CharCliTitleRank(rank);
+    ASSERT(r != nullptr);
+    return r;
+}
+
+uint32_t CharCliGetMsg112Word() { return CharCliGet()->word112; }
+uint32_t CharCliGetMsg124Word() { return CharCliGet()->word124; }
+const CharCliText16* CharCliGetOwnNameText() {
+    const CharCliContext* c = CharCliGet();
+    return c->text176.set ? reinterpret_cast<const CharCliText16*>(c->text176.text.c_str()) : nullptr;
+}
+uint32_t CharCliGetStat1Max() { return Dialogs().charWords[0]; }
+uint32_t CharCliGetStat3Max() { return Dialogs().charWords[1]; }
+uint32_t CharCliGetStat5Max() { return Dialogs().charWords[2]; }
+uint32_t CharCliGetStat11Max() { return Dialogs().charWords[3]; }
+uint32_t CharCliGetMsg253First() { return Dialogs().words253[0]; }
+uint32_t CharCliGetMsg253Second() { return Dialogs().words253[1]; }
+
+int CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint32_t* skill) {
+    while (*cursor + 1 < 3422) {
+        const uint32_t id = ++*cursor;
+        *skill = id;
+        const ConstSkillDef* d = ConstSkillGet(id);
+        if (d->byte51 == 1 && d->campaign == campaign && d->byte40 == key) return 1;
+    }
+    *cursor = 3422;
+    return 0;
 }

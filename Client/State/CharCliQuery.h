@@ -5,6 +5,7 @@
 // +infinity (points) or map id 877; a caller's range error is fatal.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Client/State/CharCli.h"
 
@@ -72,3 +73,39 @@ uint32_t CharCliGetEquipVisibility();
 int      CharCliIsEquipVisible(uint32_t bit);
 int      CharCliControlledWasTargetedRecently();
 int      CharCliControlledTurnPending();
+
+// Bit sets, lists and single words the server keeps current.
+const std::vector<uint32_t>& CharCliGetCompletedQuests();
+const std::vector<uint32_t>& CharCliGetMissionBits();
+const std::vector<uint32_t>& CharCliGetMissionBitsB();
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt();
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt2();
+const std::vector<uint32_t>& CharCliGetMissionBitsE();
+const std::vector<uint32_t>& CharCliGetBitSet251();
+int32_t  CharCliQuestMissionEnum(uint32_t* cursor);
+// The entry's text and value; an id not present is fatal.
+void     CharCliQuestMissionGetInfo(uint32_t id, const CharCliText16** text, uint32_t* value);
+// Copies the next notice and returns 1; at the end zeroes the outputs, 0.
+int      CharCliNoticeEnum(uint32_t* cursor, const CharCliText16** text, uint32_t* value);
+void     CharCliGetExploredMapInfo(uint32_t* width, uint32_t* height);
+const std::vector<uint32_t>& CharCliGetExploredMapBits();
+int32_t  CharCliTitleEnum(uint32_t* cursor);
+struct CharCliTitleTrackRecord;
+struct CharCliTitleRankRecord;
+const CharCliTitleTrackRecord* CharCliTitleGet(uint32_t track);
+const CharCliText16* CharCliTitleGetTextA(uint32_t track);
+const CharCliText16* CharCliTitleGetTextB(uint32_t track);
+uint32_t CharCliTitleHasProgress(uint32_t track);
+const CharCliTitleRankRecord* CharCliTitleRankGet(uint32_t rank);
+uint32_t CharCliGetMsg112Word();
+uint32_t CharCliGetMsg124Word();
+const CharCliText16* CharCliGetOwnNameText();
+uint32_t CharCliGetStat1Max();
+uint32_t CharCliGetStat3Max();
+uint32_t CharCliGetStat5Max();
+uint32_t CharCliGetStat11Max();
+uint32_t CharCliGetMsg253First();
+uint32_t CharCliGetMsg253Second();
+// The next listable skill (byte 51 = 1) of the campaign with the key; 0
+// once the cursor reaches 3422.
+int      CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint32_t* skill);

@@ -2314,6 +2314,15 @@ TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
               reinterpret_cast<uintptr_t>(CharCliAgentStateFind(17)), 0, 0, 0, 1};
     CharCliAgentStateNotify(e);
     EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 17 3"}));
+    // An NPC whose definition the server has not sent reads as one without
+    // flags; the allegiance event about it does not stop the client.
+    AddAgent(20, CHARCLI_NPC_ID_BASE + 50);
+    AgDeliverEvents();
+    EXPECT_EQ(CharCliAgentGetRelation(20), 4u);
+    AgEvent late{AG_NOTIFY_ALLEGIANCE, 20, AG_CLIENT_CHARACTER,
+                 reinterpret_cast<uintptr_t>(CharCliAgentStateFind(20)), 0, 0, 0, 1};
+    CharCliAgentStateNotify(late);
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetRelation 20 4");
     EXPECT_EQ(CharCliIsPvpCharacter(), 0);
     CharCliGet()->playerNumber = 8;
     EXPECT_EQ(CharCliIsPvpCharacter(), 1);
@@ -2864,6 +2873,51 @@ TEST_F(CharCliStores, AHeroAndValueSessionDecodesAsOneStream) {
         for (size_t i = 5; i < bad.size(); i += 23) bad[i] ^= 0x5A;
         write("hero-value-corrupt", 12, bad);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharCliQueries, IteratorsSkipWhatIsEmptyAndEndWithTheirEndValues) {
+    // Skills the store may list: byte 51 = 1, campaign and key as asked.
+    ConstSkillDef listed;
+    listed.byte51 = 1;
+    listed.campaign = 2;
+    listed.byte40 = 3;
+    ConstSkillDef hidden = listed;
+    hidden.byte51 = 0;
+    ConstPlaceholderSetSkill(10, listed);
+    ConstPlaceholderSetSkill(20, hidden);
+    ConstPlaceholderSetSkill(30, listed);
+    ConstPlaceholderSetSkill(3421, listed);
+    uint32_t cursor = 0, skill = 0;
+    std::vector<uint32_t> found;
+    while (CharCliSkillFindNext(&cursor, 2, 3, &skill)) found.push_back(skill);
+    EXPECT_EQ(found, (std::vector<uint32_t>{10, 30, 3421}));
+    EXPECT_EQ(cursor, 3422u);
+    cursor = 0;
+    EXPECT_EQ(CharCliSkillFindNext(&cursor, 2, 4, &skill), 0);
+    // Titles without progress are skipped.
+    auto& tracks = CharCliGet()->dialogs->tracks;
+    tracks.resize(3);
+    tracks[1].words[1] = 5;
+    tracks[1].textA = u"A";
+    cursor = 0;
+    EXPECT_EQ(CharCliTitleEnum(&cursor), 1);
+    EXPECT_EQ(CharCliTitleEnum(&cursor), -1);
+    EXPECT_EQ(CharCliTitleHasProgress(1), 5u);
+    EXPECT_EQ(CharCliTitleHasProgress(9), 0u);
+    EXPECT_EQ(CharCliTitleGetTextA(1)[0], u'A');
+    EXPECT_EQ(CharCliTitleGetTextB(1)[0], 0);
+    // The notice iterator zeroes its outputs at the end.
+    const CharCliText16 probe[1] = {1};
+    const CharCliText16* text = probe;
+    uint32_t value = 9;
+    cursor = 0;
+    EXPECT_EQ(CharCliNoticeEnum(&cursor, &text, &value), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(value, 0u);
 }
 
 }  // namespace
