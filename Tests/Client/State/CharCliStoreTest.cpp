@@ -2902,7 +2902,7 @@ TEST_F(CharCliQueries, IteratorsSkipWhatIsEmptyAndEndWithTheirEndValues) {
     auto& tracks = CharCliGet()->dialogs->tracks;
     tracks.resize(3);
     tracks[1].words[1] = 5;
-    tracks[1].textA = u"A";
+    tracks[1].textA.push_back(u'A');
     cursor = 0;
     EXPECT_EQ(CharCliTitleEnum(&cursor), 1);
     EXPECT_EQ(CharCliTitleEnum(&cursor), -1);
