@@ -1,6 +1,8 @@
 #include "Shell/ClientStateBind.h"
 
 #include "Client/State/AcctCli.h"
+#include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
 #include "Shell/InInstall.h"
 #include "Shell/Text.h"
@@ -22,6 +24,12 @@ const ItemCliText16* ConcatIdStr(const ItemCliText16* t, uint32_t id, const char
     return TextConcatIdArgs(t, id, (uint32_t)TEXT_PARAM_STR1, s, (uint32_t)TEXT_PARAM_END);
 }
 
+// The type byte of an item's public part; 46 (none) for an unknown item.
+uint32_t ItemTypeOf(uint32_t item) {
+    const ItemClient::CItem* it = ItemCliFindItem(item);
+    return it ? it->info.type : 46;
+}
+
 }  // namespace
 
 void ItemCliBindTextSystem() {
@@ -33,4 +41,10 @@ void ItemCliBindTextSystem() {
 void AcctCliBindUserFolder() {
     static const AcctCliTemplateHooks hooks = {InGetUserDir, nullptr};
     AcctCliTemplateSetHooks(&hooks);
+}
+
+void CharCliBindClient(void (*requestFiles)(uint32_t count, const uint32_t* ids, uint32_t flags)) {
+    CharCliSetSender(CharCliCatalogueSend);
+    CharCliSetFileRequester(requestFiles);
+    CharCliSetItemTypeQuery(ItemTypeOf);
 }

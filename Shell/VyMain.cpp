@@ -10,6 +10,7 @@
 #include "Client/Net/GcMsg.h"
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
@@ -33,10 +34,11 @@ struct TimerPeriodScope {
 // The game link hands its connection to the agent world and answers the
 // server's frame-rate query from the graphics engine's frame count.
 uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
-// The game connection carries the agent world's and the item client's
-// client messages.
+// The game connection carries the agent world's, the character client's
+// and the item client's client messages.
 void SetGameConnection(MsgConn* conn) {
     AgSetConnection(conn);
+    CharCliSetConnection(conn);
     ItemCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
@@ -56,6 +58,7 @@ uint32_t NetInit(uint32_t serverPort) {
     ItemCliSetDownloadHooks(&kItemFiles);
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();
+    CharCliBindClient(DnRequestFiles);
     GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
     return 1;
 }

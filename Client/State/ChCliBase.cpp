@@ -12,14 +12,17 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliValue.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -429,6 +432,7 @@ Why Gone249(Rd& r) {
     ctx->attribs->RemoveSet(agent);
     CharCliBuffRemoveAgent(agent);
     CharCliPetRemoveIfPresent(agent);
+    CharCliHeroForgetAgent(agent);
     CharCliProfessionRemove(agent);
     ctx->skillBars->RemoveBar(agent);
     for (uint32_t i = 0; i < ctx->agentTags.count; ++i)
@@ -505,7 +509,9 @@ const MsgRecvEntry* CharCliMsgRecvTable(uint32_t* count) {
 void CharCliMsgRegister(uint32_t channel) {
     uint32_t count;
     const MsgRecvEntry* recv = CharCliMsgRecvTable(&count);
-    MsgChannelRegister(channel, 0, nullptr, 0, recv, count);
+    uint32_t sendCount;
+    const MsgSendEntry* send = CharCliMsgSendTable(&sendCount);
+    MsgChannelRegister(channel, 0, send, sendCount, recv, count);
     CharCliPoolMsgRegister(channel);
     CharCliPetMsgRegister(channel);
     CharCliBuffMsgRegister(channel);
@@ -518,6 +524,8 @@ void CharCliMsgRegister(uint32_t channel) {
     CharCliDialogMsgRegister(channel);
     CharCliTitleMsgRegister(channel);
     CharCliObserverMsgRegister(channel);
+    CharCliHeroMsgRegister(channel);
+    CharCliValueMsgRegister(channel);
 }
 
 const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2) {

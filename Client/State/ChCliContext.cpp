@@ -11,6 +11,7 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
@@ -103,7 +104,7 @@ CharCliContext::CharCliContext()
       buffs(new CharCliBuffStore), professions(new CharCliProfessionTable), scores(new CharCliScoreTable),
       attribs(new CharCliAttribStore), skillBars(new CharCliSkillBarStore), unlocks(new CharCliSkillUnlocks),
       quests(new CharCliQuestStore), explored(new CharCliExploredMap),
-      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore) {
+      dialogs(new CharCliDialogStore), observer(new CharCliObserverStore), heroes(new CharCliHeroStore) {
     AgRegisterClient(AG_CLIENT_CHARACTER, CharCliAgentFactory);
 }
 
@@ -129,6 +130,7 @@ CharCliContext::~CharCliContext() {
     delete explored;
     delete dialogs;
     delete observer;
+    delete heroes;
 }
 
 CharCliContext* CharCliGet() {
@@ -160,6 +162,9 @@ void CharCliReset() {
     c->controlled = nullptr;
     c->word112 = c->word124 = c->word125 = 0;
     c->allegiance = 0;
+    c->agentIndex = 0;
+    std::memset(c->pendingAnim, 0, sizeof(c->pendingAnim));
+    c->pendingEventValue = 0;
     c->text176 = CharCliOwnedText{};
     std::memset(c->stats, 0, sizeof(c->stats));
     c->agents.Clear();
@@ -168,6 +173,7 @@ void CharCliReset() {
     ArrayAdjustSize(&c->wordsC, 0, 0);
     CharCliPoolClear();
     CharCliPetTableClear();
+    CharCliHeroStoreClear();
     CharCliBuffStoreClear();
     CharCliProfessionClear();
     CharCliScoreClear();
@@ -191,9 +197,11 @@ void CharCliAgentFactory(AgentId id, AgClientKey key, uint32_t, AgListener* list
 }
 
 void CharCliSetSender(CharCliSendProc proc) { s_sender = proc; }
-void CharCliSend(std::initializer_list<uint32_t> words) { CharCliSendArray(words.begin(), (uint32_t)words.size()); }
-void CharCliSendArray(const uint32_t* words, uint32_t count) {
-    if (s_sender) s_sender(words, count);
+int CharCliSend(std::initializer_list<uint32_t> words) { return CharCliSendArray(words.begin(), (uint32_t)words.size()); }
+int CharCliSendArray(const uint32_t* words, uint32_t count) {
+    if (!s_sender) return 0;
+    s_sender(words, count);
+    return 1;
 }
 void     CharCliSetItemTypeQuery(CharCliItemTypeProc proc) { s_itemType = proc; }
 uint32_t CharCliItemType(uint32_t item) { return s_itemType ? s_itemType(item) : 46; }

@@ -167,6 +167,7 @@ struct CharCliQuestStore;
 struct CharCliExploredMap;
 struct CharCliDialogStore;
 struct CharCliObserverStore;
+struct CharCliHeroStore;
 
 struct CharCliContext {
     CharCliCurrentCharacter*             current = nullptr;
@@ -186,6 +187,9 @@ struct CharCliContext {
     float                                lastReportedX, lastReportedY;
     uint32_t                             lastReportedWords[2] = {};
     uint32_t                             allegiance = 0;
+    uint32_t                             agentIndex = 0;        // agent value kind 64
+    uint32_t                             pendingAnim[5] = {};   // A to E, agent value kinds 23 to 27
+    uint32_t                             pendingEventValue = 0; // agent value kind 10
     int32_t                              stats[15][2] = {};
     CharCliIndexed<CharCliAgentRecord>   agents{4, CHARCLI_MAX_AGENT};
     CharCliIndexed<CharCliNpcDef>        npcs{5, CHARCLI_MAX_NPC};
@@ -207,6 +211,7 @@ struct CharCliContext {
     CharCliExploredMap*                  explored;
     CharCliDialogStore*                  dialogs;
     CharCliObserverStore*                observer;
+    CharCliHeroStore*                    heroes;
 
     CharCliContext();
     ~CharCliContext();
@@ -227,8 +232,9 @@ void CharCliAgentFaceTarget(CharCliAgentState* record, AgentId target);
 // in schema order (floats as their bits). Unbound, nothing is sent.
 using CharCliSendProc = void (*)(const uint32_t* words, uint32_t count);
 void CharCliSetSender(CharCliSendProc proc);
-void CharCliSend(std::initializer_list<uint32_t> words);
-void CharCliSendArray(const uint32_t* words, uint32_t count);
+// Both return 1 when the message was handed to a sender, else 0.
+int  CharCliSend(std::initializer_list<uint32_t> words);
+int  CharCliSendArray(const uint32_t* words, uint32_t count);
 // The item type of an item id (byte 4 of its public record), bound by the
 // item client; 46 (none) while unbound or for an unknown item.
 using CharCliItemTypeProc = uint32_t (*)(uint32_t item);

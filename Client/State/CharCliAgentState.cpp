@@ -13,6 +13,7 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/PlaceholderMap.h"
 

@@ -5,6 +5,7 @@
 
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/State/CharCliHero.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -120,15 +121,18 @@ Why Msg181(Rd& r) {
     PetRename(pet, r.S(32));
     return nullptr;
 }
-// 98 and 99 also serve the hero store, which takes them when it exists.
+// 98 and 99 serve the hero store first, then the pet of the same agent.
 Why Msg98(Rd& r) {
     AgentId agent = r.U();
-    CharCliPetSetMode(agent, r.U());
+    uint32_t mode = r.U();
+    CharCliHeroSetBehaviour(agent, mode);
+    CharCliPetSetMode(agent, mode);
     return nullptr;
 }
 Why Msg99(Rd& r) {
-    AgentId agent = r.U();
-    CharCliPetSetTarget(agent, r.U());
+    AgentId agent = r.U(), target = r.U();
+    CharCliHeroSetTarget(agent, target);
+    CharCliPetSetTarget(agent, target);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -15,8 +16,34 @@ void Call(const char* what, uint32_t a, int64_t b = -1, int64_t c = -1) {
 
 uint32_t MsCliGetInstanceType() { return s_instanceType; }
 void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
-uint32_t MsCliGetChapterMask() { return 0xFFFFFFFF; }
-uint32_t MsCliGetPvpChapterMask() { return 0xFFFFFFFF; }
+namespace {
+uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF;
+std::vector<uint32_t> s_partyPlayers, s_partyAgents;
+}  // namespace
+uint32_t MsCliGetChapterMask() { return s_mask; }
+uint32_t MsCliGetPvpChapterMask() { return s_pvpMask; }
+uint32_t MsCliGetMapId() { return s_map; }
+uint32_t MsCliGetPlayerNumber() { return s_player; }
+void     MsCliPlaceholderSetMap(uint32_t map) { s_map = map; }
+void     MsCliPlaceholderSetPlayerNumber(uint32_t player) { s_player = player; }
+void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
+    s_mask = mask;
+    s_pvpMask = pvpMask;
+}
+int PyCliIsOwnPartyPlayer(uint32_t player) {
+    for (uint32_t p : s_partyPlayers)
+        if (p == player) return 1;
+    return 0;
+}
+int PyCliIsOwnPartyAgent(uint32_t agent) {
+    for (uint32_t a : s_partyAgents)
+        if (a == agent) return 1;
+    return 0;
+}
+void PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const std::vector<uint32_t>& agents) {
+    s_partyPlayers = players;
+    s_partyAgents = agents;
+}
 void*    MsCliFindTeam(uint32_t, uint32_t) { return nullptr; }
 void     PyCliAddTeamAgent(void*, uint32_t) {}
 void     PyCliRemoveTeamAgent(void*, uint32_t) {}
@@ -50,6 +77,47 @@ int  AvCharTakeFacing(uint32_t) { return 0; }
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
 void AvCharSetStateFlags2(uint32_t agent, uint32_t flags) { Call("SetStateFlags2", agent, flags); }
+namespace {
+int64_t FBits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+}  // namespace
+void AvCharSetStance(uint32_t agent, uint32_t stance) { Call("SetStance", agent, stance); }
+void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on) { Call("SetAura", agent, aura, on); }
+void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item) { Call("SetSlotItem", agent, viewSlot, item); }
+void AvCharClearSlot(uint32_t agent, uint32_t viewSlot) { Call("ClearSlot", agent, viewSlot); }
+void AvCharSetLevel(uint32_t agent, uint32_t level) { Call("SetLevel", agent, level); }
+void AvCharSetHeroLevel(uint32_t agent, uint32_t level) { Call("SetHeroLevel", agent, level); }
+void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float f) { Call("SetPoolFraction", agent, pool, FBits(f)); }
+void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float r) { Call("SetPoolRate", agent, pool, FBits(r)); }
+void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which) {
+    AvPlaceholderCalls().push_back("PoolHit " + std::to_string(agent) + " " + std::to_string(second) + " " +
+                                   std::to_string(value) + " " + std::to_string(pending) + " " + std::to_string(which));
+}
+void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
+                      uint32_t which) {
+    AvPlaceholderCalls().push_back("PoolChange " + std::to_string(agent) + " " + std::to_string(second) + " " +
+                                   std::to_string(pool) + " " + std::to_string(value) + " " +
+                                   std::to_string(pending) + " " + std::to_string(which));
+}
+void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a) {
+    AvPlaceholderCalls().push_back("AnimAB " + std::to_string(agent) + " " + std::to_string(value) + " " +
+                                   std::to_string(b) + " " + std::to_string(a));
+}
+void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimC", agent, value, word); }
+void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimD", agent, value, word); }
+void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimE", agent, value, word); }
+void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a, int64_t b) {
+    Call(("ValueKind" + std::to_string(kind)).c_str(), agent, a, b);
+}
+void AvCharValueKind11(uint32_t agent, const uint16_t* text) {
+    std::string line = "ValueKind11 " + std::to_string(agent);
+    for (; text && *text; ++text) line += " " + std::to_string(*text);
+    AvPlaceholderCalls().push_back(line);
+}
+void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
 namespace {
 uint32_t s_target = 0;
 }  // namespace
@@ -85,7 +153,6 @@ void CommCliPostText(uint32_t channel, const uint16_t* text) {
     for (; text && *text; ++text) line.text.push_back(*text);
     CommCliPlaceholderLines().push_back(line);
 }
-uint32_t CharCliAgentGetRelation(uint32_t) { return 0; }
 void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 
 namespace {
@@ -98,10 +165,80 @@ bool                         s_constInit = [] {
 }();
 }  // namespace
 
+namespace {
+std::map<uint32_t, ConstSkillDef> s_skills;
+std::vector<uint32_t>             s_noncombat;
+struct Look {
+    uint32_t number, aura;
+};
+std::map<uint32_t, Look> s_costumes, s_headpieces;
+float s_extents[4] = {-1e9f, -1e9f, 1e9f, 1e9f};
+}  // namespace
+
 void ConstPlaceholderReset() {
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();
+    s_skills.clear();
+    s_noncombat.clear();
+    s_costumes.clear();
+    s_headpieces.clear();
+    const float wide[4] = {-1e9f, -1e9f, 1e9f, 1e9f};
+    MapPlaceholderSetExtents(wide);
+    s_map = 877;
+    s_player = 0;
+    s_mask = s_pvpMask = 0xFFFFFFFF;
+    s_partyPlayers.clear();
+    s_partyAgents.clear();
+}
+const ConstSkillDef* ConstSkillGet(uint32_t skill) {
+    static const ConstSkillDef plain;
+    auto it = s_skills.find(skill);
+    return it == s_skills.end() ? &plain : &it->second;
+}
+void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) { s_skills[skill] = def; }
+int  ConstSkillTypeAllowsMoving(uint32_t type) { return type == 3 || type == 15 || type == 16 || type == 20; }
+int  ConstSealedDeckIsAllSkillsMap(uint32_t map) { return map >= 721 && map <= 725; }
+int  ConstSealedDeckIsSealedMap(uint32_t map) { return map == 796 || (map >= 823 && map <= 836); }
+int  ConstCharIsNoncombatKind(uint32_t tag) {
+    for (uint32_t t : s_noncombat)
+        if (t == tag) return 1;
+    return 0;
+}
+void ConstPlaceholderSetNoncombatTags(const std::vector<uint32_t>& tags) { s_noncombat = tags; }
+uint32_t ConstCostumeFindByItem(uint32_t fileId, uint32_t) {
+    auto it = s_costumes.find(fileId);
+    return it == s_costumes.end() ? 0 : it->second.number;
+}
+uint32_t ConstCostumeFindHeadpiece(uint32_t fileId, uint32_t) {
+    auto it = s_headpieces.find(fileId);
+    return it == s_headpieces.end() ? 0 : it->second.number;
+}
+uint32_t ConstCostumeGetPiece(uint32_t costume, uint32_t piece, uint32_t profession) {
+    return costume * 100 + piece * 10 + profession;
+}
+uint32_t ConstCostumeGetHeadpiece(uint32_t headpiece, uint32_t profession) { return headpiece * 100 + profession; }
+uint32_t ConstCostumeGetAura(uint32_t costume) {
+    for (auto& [file, look] : s_costumes)
+        if (look.number == costume) return look.aura;
+    return 44;
+}
+uint32_t ConstHeadpieceGetAura(uint32_t headpiece) {
+    for (auto& [file, look] : s_headpieces)
+        if (look.number == headpiece) return look.aura;
+    return 44;
+}
+void ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura) {
+    s_costumes[fileId] = Look{costume, aura};
+}
+void ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura) {
+    s_headpieces[fileId] = Look{headpiece, aura};
+}
+void MapGetExtents(float extents[4]) {
+    for (int i = 0; i < 4; ++i) extents[i] = s_extents[i];
+}
+void MapPlaceholderSetExtents(const float extents[4]) {
+    for (int i = 0; i < 4; ++i) s_extents[i] = extents[i];
 }
 uint32_t ConstAttribGetProfession(uint32_t a) { return a < 51 ? s_attribProf[a] : 11; }
 int      ConstAttribIsPrimaryOnly(uint32_t a) {

@@ -56,8 +56,6 @@ std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
 // Runs deferred callbacks at once, or (held) keeps them until released.
 void AvPlaceholderHoldDeferred(bool hold);
 
-// Character client queries: the relation of an agent to the player (0 here).
-uint32_t CharCliAgentGetRelation(uint32_t agent);
 // Text system: the gender of the current character's texts.
 void CharCliTextSetGender(uint32_t female);
 
@@ -75,6 +73,76 @@ void     ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost);
 void     ConstPlaceholderReset();
 // Models: preloading a skill's visual effects (recorded as "Preload <skill>").
 void     CharCliPreloadSkillEffects(uint32_t skill);
+
+// Mission client: the current map (877 unless set), the own player number
+// (0 unless set) and settable chapter masks (every chapter open by default).
+uint32_t MsCliGetMapId();
+uint32_t MsCliGetPlayerNumber();
+void     MsCliPlaceholderSetMap(uint32_t map);
+void     MsCliPlaceholderSetPlayerNumber(uint32_t player);
+void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask);
+// Party client: membership of the own party by player number or agent id.
+int      PyCliIsOwnPartyPlayer(uint32_t player);
+int      PyCliIsOwnPartyAgent(uint32_t agent);
+void     PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const std::vector<uint32_t>& agents);
+
+// Skill definitions: the fields the character client reads (campaign byte,
+// type word, flags word, the bytes at positions 40 and 51). A skill nobody
+// set reads as campaign 0, type 1, no flags.
+struct ConstSkillDef {
+    uint8_t  campaign = 0;
+    uint32_t type = 1;
+    uint32_t flags = 0;
+    uint8_t  byte40 = 0;
+    uint8_t  byte51 = 0;
+};
+const ConstSkillDef* ConstSkillGet(uint32_t skill);
+void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);
+int                  ConstSkillTypeAllowsMoving(uint32_t type);
+int                  ConstSealedDeckIsAllSkillsMap(uint32_t map);
+int                  ConstSealedDeckIsSealedMap(uint32_t map);
+// Allegiance tags of the non-combat kinds (none unless set).
+int                  ConstCharIsNoncombatKind(uint32_t tag);
+void                 ConstPlaceholderSetNoncombatTags(const std::vector<uint32_t>& tags);
+// Costumes and headpieces: none known unless set. A costume's pieces and
+// a headpiece's model word are the number times 100 plus the piece and the
+// profession, so that checks can tell them apart.
+uint32_t ConstCostumeFindByItem(uint32_t fileId, uint32_t zero);
+uint32_t ConstCostumeFindHeadpiece(uint32_t fileId, uint32_t zero);
+uint32_t ConstCostumeGetPiece(uint32_t costume, uint32_t piece, uint32_t profession);
+uint32_t ConstCostumeGetHeadpiece(uint32_t headpiece, uint32_t profession);
+uint32_t ConstCostumeGetAura(uint32_t costume);
+uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
+void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
+void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
+// Map world: the current map's extents {min x, min y, max x, max y}.
+void     MapGetExtents(float extents[4]);
+void     MapPlaceholderSetExtents(const float extents[4]);
+
+// Agent views of the value events and equipment slots (each recorded as
+// one line: the name without "AvChar", then the arguments; floats as
+// their bits).
+void AvCharSetStance(uint32_t agent, uint32_t stance);
+void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on);
+void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item);
+void AvCharClearSlot(uint32_t agent, uint32_t viewSlot);
+void AvCharSetLevel(uint32_t agent, uint32_t level);
+void AvCharSetHeroLevel(uint32_t agent, uint32_t level);
+void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float fraction);
+void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float rate);
+void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which);
+void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
+                      uint32_t which);
+void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a);
+void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word);
+void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word);
+void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word);
+// Value kinds that only reach the views: (agent) or (agent, a) or (agent, a, b).
+void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a = -1, int64_t b = -1);
+// Kind 11 carries an encoded text (a text id the server named).
+void AvCharValueKind11(uint32_t agent, const uint16_t* text);
+// Models: preloading an aura's model file.
+void ModelPreloadAura(uint32_t aura);
 
 // The calls made so far, one line each ("DropPending 5"), for checks.
 std::vector<std::string>& AvPlaceholderCalls();

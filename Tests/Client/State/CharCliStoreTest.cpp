@@ -4,6 +4,7 @@
 // their server messages on a channel of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +24,19 @@
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliDialog.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliObserver.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliRequest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliValue.h"
+#include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
@@ -38,9 +44,11 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
+#include "Shell/ClientStateBind.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
 namespace {
@@ -68,6 +76,8 @@ uint32_t PayloadWords(uint32_t n) {
     case 0x5b: case 0x5c: return 4;
     case 0x5d: return 5;
     case 0x159: return 1;
+    case 0x38: case 0x3b: return 2;
+    case 0x9d: return 3;
     case 0x148: case 0x149: case 0x14b: case 0x14d: case 0x14e: return 7;
     case 0x9e: return 4;
     case 0xbf: return 2;
@@ -161,10 +171,10 @@ protected:
         uint32_t why = 0;
         ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
     }
-    void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0) {
+    void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0, uint32_t allegiance = 0) {
         R r(33);
         r.U(id).U(characterId).U(AG_CLIENT_CHARACTER).U(AGF_SOLID).F(x).F(y).U(0).F(1).F(0).U(0).F(100).F(1)
-            .F(20).U(0).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
+            .F(20).U(allegiance).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
         r.F(kInf).F(kInf).U(0).U(0).F(kInf).F(kInf).U(0);
         Send(r);
     }
@@ -1959,6 +1969,955 @@ TEST_F(CharCliStores, AQuestMapAndDialogSessionDecodesAsOneStream) {
         for (size_t i = 5; i < bad.size(); i += 29) bad[i] ^= 0x5A;
         write("quest-corrupt", 12, bad);
     }
+}
+
+}  // namespace
+
+// ---- requests on a loopback game connection
+
+namespace {
+
+using charclitest::Loopback;
+using charclitest::Wire;
+
+// The catalogue sender bound to a loopback connection on the test channel,
+// as the start-up binds it to the game connection.
+struct CharLoopback : Loopback {
+    explicit CharLoopback(MsgChannel* c) : Loopback(kChan, c) {
+        CharCliSetConnection(conn);
+        CharCliSetSender(CharCliCatalogueSend);
+    }
+    ~CharLoopback() {
+        CharCliSetSender(nullptr);
+        CharCliSetConnection(nullptr);
+    }
+};
+
+TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) {
+    CharLoopback lb(channel_);
+    CharCliAgentState* me = AddControlled(5, 10, 20);
+    ASSERT_NE(me, nullptr);
+    MsCliPlaceholderSetInstanceType(1);
+    // A quest with a marker and one without, a bar of four skills (skill 30
+    // is of type 14, skill 31 of campaign 3, skill 33 of type 17).
+    lb.Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    lb.Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    lb.Send(R(219).U(5).L({30, 31, 32, 33}, 8).L({0, 0, 0, 0}, 8).U(1));
+    lb.Send(R(56).U(5).U(20).U(20));
+    ConstSkillDef t14;
+    t14.type = 14;
+    ConstPlaceholderSetSkill(30, t14);
+    ConstSkillDef c3;
+    c3.campaign = 3;
+    ConstPlaceholderSetSkill(31, c3);
+    ConstSkillDef t17;
+    t17.type = 17;
+    ConstPlaceholderSetSkill(33, t17);
+    const float extents[4] = {-100, -100, 100, 100};
+    MapPlaceholderSetExtents(extents);
+    ASSERT_TRUE(g_log.empty()) << g_log[0];
+    EXPECT_TRUE(lb.Sent().empty());
+
+    const std::u16string name40(40, u'g');
+    const std::u16string long130(130, u'n');
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> expected;
+        std::function<void()> request;
+    } cases[] = {
+        {"18 and 19 name a quest of the log", Wire(18).W32(12).Then(Wire(19).W32(5)).b, [] {
+             EXPECT_EQ(CharCliQuestSendMsg18(12), 1);
+             EXPECT_EQ(CharCliQuestSendMsg19(5), 1);
+         }},
+        {"22 with a marker sends flag 0", Wire(22).W32(12).W8(0).b, [] { CharCliQuestSetActive(12); }},
+        {"22 without a marker sends flag 1", Wire(22).W32(5).W8(1).b, [] { CharCliQuestSetActive(5); }},
+        {"20 clears the active quest", Wire(20).b, [] { CharCliQuestClearActive(); }},
+        {"commanders", Wire(23).W32(9).W32(2).Then(Wire(24).W32(9).W32(11)).Then(Wire(25).W32(9)).b, [] {
+             CharCliSendCommanderMode(9, 2);
+             CharCliSendCommanderTarget(9, 11);
+             CharCliSendCommanderAgent(9);
+         }},
+        {"compass in an explorable area",
+         Wire(30).W32(4).F(1.5f).F(-3).W32(2).Then(Wire(31).F(7).F(8).W32(1)).b, [] {
+             EXPECT_EQ(CharCliCompassSendTo(4, 1.5f, -3, 2), 1);
+             EXPECT_EQ(CharCliCompassSend(7, 8, 1), 1);
+         }},
+        {"compass in an outpost sends nothing", {}, [] {
+             MsCliPlaceholderSetInstanceType(0);
+             EXPECT_EQ(CharCliCompassSend(7, 8, 1), 0);
+         }},
+        {"heroes join and leave in an outpost as u16", Wire(35).W16(37).Then(Wire(36).W16(38)).b, [] {
+             EXPECT_EQ(CharCliSendHeroAddToParty(37), 1);
+             EXPECT_EQ(CharCliSendHeroRemoveFromParty(38), 1);
+         }},
+        {"heroes outside an outpost: the instance type, nothing sent", {}, [] {
+             MsCliPlaceholderSetInstanceType(1);
+             EXPECT_EQ(CharCliSendHeroAddToParty(3), 1);
+             MsCliPlaceholderSetInstanceType(2);
+             EXPECT_EQ(CharCliSendHeroRemoveFromParty(3), 2);
+             MsCliPlaceholderSetInstanceType(1);
+         }},
+        {"view flag and team ping narrow to u8", Wire(37).W8(1).Then(Wire(40).W8(9).W32(0x12345678)).b, [] {
+             CharCliSendViewFlag(1);
+             CharCliSendTeamPing(9, 0x12345678);
+         }},
+        {"skill of type 14 goes as 45", Wire(45).W32(30).W32(0).W32(77).W8(1).b,
+         [] { EXPECT_EQ(CharCliSkillUseSlot(5, 0, 77, 1), 1); }},
+        {"another type goes as 76", Wire(76).W32(32).W32(0).W32(0).W8(0).b,
+         [] { EXPECT_EQ(CharCliSkillUseSlot(5, 2, 0, 0), 1); }},
+        {"a closed campaign returns the mask", {}, [] {
+             MsCliPlaceholderSetChapterMasks(0x3, 0xFF);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 3);
+         }},
+        {"a sealed-deck map opens every campaign", Wire(76).W32(31).W32(0).W32(0).W8(0).b, [] {
+             MsCliPlaceholderSetMap(830);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 1);
+             MsCliPlaceholderSetMap(877);
+             MsCliPlaceholderSetChapterMasks(0xFFFFFFFF, 0xFFFFFFFF);
+         }},
+        {"type 17 and an empty slot send nothing", {}, [] {
+             EXPECT_EQ(CharCliSkillUseSlot(5, 3, 0, 0), 0);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 6, 0, 0), 0);
+         }},
+        {"a recharging slot returns what is left", {}, [] {
+             CharCliGet()->skillBars->StartRecharge(5, 32, 0, 4);
+             EXPECT_EQ(CharCliSkillUseSlot(5, 2, 0, 0), 4000);
+         }},
+        {"compass drawing packs the pairs",
+         Wire(49).W32(6).W16(2).W32(0x00020001).W32(0xFFFF0005).b, [] {
+             const uint32_t pairs[4] = {1, 2, 0x10005, 0xFFFF};
+             CharCliSendCompassDrawing(6, 2, pairs);
+         }},
+        {"50 from its short entry sends flag 1", Wire(50).W32(4).W8(1).b, [] { CharCliSendMsg50(4); }},
+        {"no bundle, nothing to drop", {}, [] { EXPECT_EQ(CharCliDropBundle(), 0); }},
+        {"guild service list", Wire(58).W32(1).W8(2).W16(3).W32(7).W32(8).W32(9).b, [] {
+             const uint32_t w[3] = {7, 8, 9};
+             CharCliSendGuildAddService(1, 2, 3, w);
+         }},
+        {"guild name and tag are cut to 31 and 5 characters",
+         Wire(60).W32(3).Str(name40.substr(0, 31)).Str(u"ABCDE").b,
+         [&] { CharCliSendGuildRegister(3, name40.c_str(), u"ABCDEFG"); }},
+        {"tabard words narrowed", Wire(62).W32(1).W8(2).W8(3).W8(4).W8(5).W8(6).W16(0x1234).W8(8).b, [] {
+             const uint32_t rec[7] = {0x102, 0x103, 4, 5, 6, 0x51234, 0x108};
+             CharCliSendGuildTabard(1, rec);
+         }},
+        {"preference block", Wire(75).W16(3).W8(0xAA).W8(0).W8(0x55).b, [] {
+             const uint8_t b[3] = {0xAA, 0, 0x55};
+             CharCliSendPreferenceBlock(3, b);
+         }},
+        {"position reported once while it stays", Wire(77).F(10).F(20).W32(0).b, [] {
+             EXPECT_EQ(CharCliSendPositionUpdate(), 1);
+             EXPECT_EQ(CharCliSendPositionUpdate(), 0);
+         }},
+        {"map point inside the extents only", Wire(78).F(99.5f).F(-100).W32(0).b, [] {
+             EXPECT_EQ(CharCliSendMapPoint(100, 0, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(0, 100, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(99.5f, -100, 0), 1);
+         }},
+        {"merchant quote lists", Wire(82).W8(1).W8(1).W32(2).W16(1).W32(40).W32(3).W16(0).b, [] {
+             const uint32_t l[1] = {40};
+             CharCliSendMerchantQuote(1, 1, 2, 1, l, 3, 0, nullptr);
+         }},
+        {"name request cut to 121 characters", Wire(84).W8(2).Str(long130.substr(0, 121)).b,
+         [&] { CharCliSendNameRequest(2, long130.c_str()); }},
+        {"item messages", Wire(85).W8(1).W16(0x203).W8(4).Then(Wire(86).W32(9).W8(1).W16(2).W8(3)).b, [] {
+             CharCliSendItemMsg85(1, 0x203, 4);
+             CharCliSendItemMsg86(9, 1, 2, 3);
+         }},
+        {"titles and single words",
+         Wire(94).W32(6).Then(Wire(95)).Then(Wire(96)).Then(Wire(97).W32(1)).Then(Wire(102).W8(3).W8(4)).b, [] {
+             CharCliSendTitleDisplay(6);
+             CharCliSendTitleHide();
+             CharCliSendMsg96();
+             CharCliSendMsg97(1);
+             CharCliSendMsg102(3, 4);
+         }},
+        {"vote", Wire(199).Str(u"kick").W8(5).b, [] { CharCliSendVote(u"kick", 5); }},
+        {"attribute set with two lists", Wire(16).W32(5).W16(2).W32(1).W32(2).W16(2).W32(3).W32(4).b, [] {
+             const uint32_t ids[2] = {1, 2}, ranks[2] = {3, 4};
+             CharCliAttribRequestSetAll(5, 2, ids, ranks);
+         }},
+        {"walking to a point", Wire(68).F(30).F(40).W32(0).b, [] { CharCliWalkToPoint(PathPoint{30, 40, 0, 0}); }},
+        {"skill bar load", Wire(99).W32(5).W16(2).W32(30).W32(31).b, [] {
+             MsCliPlaceholderSetInstanceType(0);
+             const uint32_t s[2] = {30, 31};
+             CharCliSkillbarRequestLoad(5, 2, s);
+             MsCliPlaceholderSetInstanceType(1);
+         }},
+        {"alive, stop: the path ends first", Wire(57).W32(8).Then(Wire(63).W32(8).W8(1)).b, [] {
+             g_notes.clear();
+             CharCliSendAgentAction57(8);
+             CharCliSendAgentAction63(8, 1);
+             EXPECT_EQ(std::count_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.code == 0x4F; }),
+                       2);
+         }},
+        {"dead: the alive guards send nothing", {}, [me] {
+             me->stateFlags |= CHARCLI_STATE_DEAD;
+             EXPECT_EQ(CharCliSendMsg46(), 0);
+             EXPECT_EQ(CharCliSendDialogAnswer(3), 0);
+             EXPECT_EQ(CharCliSendAgentAction57(8), 0);
+             EXPECT_EQ(CharCliSendPositionUpdate(), 0);
+             EXPECT_NE(CharCliSkillUseSlot(5, 0, 0, 0), 0);
+             me->stateFlags &= ~CHARCLI_STATE_DEAD;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.request();
+        EXPECT_EQ(lb.Sent(), c.expected);
+    }
+    // The optimistic state: the active quest, the pending uses.
+    EXPECT_EQ(CharCliGet()->quests->active, 0xFFFFFFFFu);
+    EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 0), 1);
+    EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 3), 0);
+    EXPECT_TRUE(g_log.empty()) << g_log[0];
+}
+
+TEST_F(CharCliStores, SettingTheActiveQuestBroadcastsItsMarker) {
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
+    g_notes.clear();
+    CharCliQuestSetActive(12);
+    ASSERT_NE(Last(0x14b), nullptr);
+    EXPECT_EQ(Last(0x14b)->words, (std::vector<uint32_t>{12, B(1.5f), B(-2), 3, 0, 44, 0x10}));
+    EXPECT_EQ(CharCliGet()->quests->active, 12u);
+    g_notes.clear();
+    CharCliQuestSetActive(5);
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(CharCliGet()->quests->active, 5u);
+    CharCliQuestClearActive();
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x14a}));
+    EXPECT_EQ(g_notes.back().wparam, 0u);
+}
+
+TEST_F(CharCliStores, MerchantTransactionsDropQuantitiesThatAreWholeStacks) {
+    AddControlled();
+    // Items 7 (stack of 5) and 8 (stack of 3) in the item client.
+    ItemCliGet();
+    for (uint32_t id : {7u, 8u}) {
+        bool existed;
+        ItemClient::CItem* it = ItemCliItemSetInfo(id, 0x1234, 1, 0, 0, 1, 0, 0, 0, &existed);
+        ASSERT_NE(it, nullptr);
+        it->quantity = id == 7 ? 5 : 3;
+    }
+    const uint32_t items[2] = {7, 8}, whole[2] = {5, 3}, part[2] = {5, 2}, items2[1] = {9};
+    struct Case {
+        const char*           what;
+        const uint32_t*       quantities;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"no quantities", nullptr, {80, 1, 100, 2, 7, 8, 0, 1, 9}},
+        {"whole stacks", whole, {80, 1, 100, 2, 7, 8, 0, 1, 9}},
+        {"one stack in part", part, {83, 1, 100, 2, 7, 8, 2, 5, 2, 0, 1, 9, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sent.clear();
+        EXPECT_EQ(CharCliSendMerchantTransaction(1, 100, 2, items, c.quantities, 0, 1, items2, nullptr), 1);
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0], c.expected);
+    }
+    // The catalogue lays 83 out with byte lists.
+    CharLoopback lb(channel_);
+    CharCliSendMerchantTransaction(1, 100, 2, items, part, 0, 1, items2, nullptr);
+    EXPECT_EQ(lb.Sent(), Wire(83).W8(1).W32(100).W16(2).W32(7).W32(8).W16(2).W8(5).W8(2).W32(0).W16(1).W32(9)
+                             .W16(0).b);
+    CharCliGet()->controlled->stateFlags |= CHARCLI_STATE_DEAD;
+    EXPECT_EQ(CharCliSendMerchantTransaction(1, 100, 2, items, part, 0, 1, items2, nullptr), 0);
+    EXPECT_TRUE(lb.Sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<uint32_t>> g_binderFiles;
+void RequestFiles(uint32_t n, const uint32_t* ids, uint32_t flags) {
+    std::vector<uint32_t> r(ids, ids + n);
+    r.push_back(flags);
+    g_binderFiles.push_back(r);
+}
+
+// The start-up binding: requests reach the game connection through the
+// catalogue, server-named files the downloader, equipment its item types.
+TEST_F(CharCliStores, TheStartUpBindingLinksRequestsFilesAndItemTypes) {
+    g_binderFiles.clear();
+    CharCliBindClient(RequestFiles);
+    Loopback lb(kChan, channel_);
+    CharCliSetConnection(lb.conn);
+    CharCliSendTitleDisplay(3);
+    EXPECT_EQ(lb.Sent(), Wire(94).W32(3).b);
+    Send(R(106).U(0x4321));
+    EXPECT_EQ(g_binderFiles, (std::vector<std::vector<uint32_t>>{{0x4321, 20}}));
+    // The item type of an equipped item: a bundle (type 6) in position 0.
+    ItemCliGet();
+    bool existed;
+    ItemCliItemSetInfo(40, 0x1234, 6, 0, 0, 1, 0, 0, 0, &existed);
+    CharCliAgentState* me = AddControlled();
+    EXPECT_EQ(CharCliItemType(40), 6u);
+    EXPECT_EQ(CharCliItemType(41), 46u);
+    CharCliAgentSetEquippedItem(me, 0, 40);
+    EXPECT_EQ(me->equipType, 6u);
+    CharCliSetConnection(nullptr);
+    CharCliSetFileRequester(nullptr);
+    CharCliSetItemTypeQuery(nullptr);
+}
+
+}  // namespace
+
+// ---- queries
+
+namespace {
+
+constexpr uint32_t kAnim = 'a' << 24 | 'n' << 16 | 'i' << 8 | 'm';
+constexpr uint32_t kNoncombat = 77, kFoe = 99;
+
+// The player (7, agent 5), another player (8, agent 6) and NPCs of
+// definitions 1 to 8, each as agent 10 + n; NPCs 5, 6 and 7 are of other
+// allegiances ('anim', a non-combat kind, a foe).
+class CharCliQueries : public CharCliStores {
+protected:
+    void World() {
+        Send(R(89).U(7).U(5).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+        Send(R(89).U(8).U(6).U(0).U(0).U(1u << 11).U(0).S(u"Bo", 32));
+        const uint32_t flags[9] = {0, 0x10, 0, 0x100, 0x300, 0, 0, 0, 0x4008};
+        for (uint32_t n = 1; n <= 8; ++n) Send(R(86).U(n).U(0).U(0).U(0).U(0).U(flags[n]).U(0).U(0).S(u"", 8));
+        AddControlled();
+        MsCliPlaceholderSetPlayerNumber(7);
+        AddAgent(6, CHARCLI_PLAYER_ID_BASE + 8);
+        const uint32_t tags[9] = {0, 0, 0, 0, 0, kAnim, kNoncombat, kFoe, 0};
+        for (uint32_t n = 1; n <= 8; ++n) AddAgent(10 + n, CHARCLI_NPC_ID_BASE + n, 0, 0, tags[n]);
+        ConstPlaceholderSetNoncombatTags({kNoncombat});
+        AgDeliverEvents();
+    }
+    void SetDead(AgentId agent, bool dead) {
+        CharCliAgentState* s = CharCliAgentStateFind(agent);
+        ASSERT_NE(s, nullptr);
+        if (dead) s->stateFlags |= CHARCLI_STATE_DEAD;
+        else s->stateFlags &= ~CHARCLI_STATE_DEAD;
+    }
+};
+
+TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
+    World();
+    struct {
+        AgentId  agent;
+        uint32_t relation;
+    } cases[] = {{6, 1}, {11, 1}, {12, 4}, {13, 5}, {14, 6}, {15, 2}, {16, 6}, {17, 3}, {18, 4}};
+    for (auto& c : cases) {
+        EXPECT_EQ(CharCliAgentGetRelation(c.agent), c.relation) << c.agent;
+        EXPECT_EQ(CharCliRelationIsFriendly(c.relation), c.relation == 3 ? 0 : 1);
+    }
+    // The agent views hear the relation when the allegiance changes.
+    AvPlaceholderCalls().clear();
+    AgEvent e{AG_NOTIFY_ALLEGIANCE, 17, AG_CLIENT_CHARACTER,
+              reinterpret_cast<uintptr_t>(CharCliAgentStateFind(17)), 0, 0, 0, 1};
+    CharCliAgentStateNotify(e);
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 17 3"}));
+    // An NPC whose definition the server has not sent reads as one without
+    // flags; the allegiance event about it does not stop the client.
+    AddAgent(20, CHARCLI_NPC_ID_BASE + 50);
+    AgDeliverEvents();
+    EXPECT_EQ(CharCliAgentGetRelation(20), 4u);
+    AgEvent late{AG_NOTIFY_ALLEGIANCE, 20, AG_CLIENT_CHARACTER,
+                 reinterpret_cast<uintptr_t>(CharCliAgentStateFind(20)), 0, 0, 0, 1};
+    CharCliAgentStateNotify(late);
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetRelation 20 4");
+    EXPECT_EQ(CharCliIsPvpCharacter(), 0);
+    CharCliGet()->playerNumber = 8;
+    EXPECT_EQ(CharCliIsPvpCharacter(), 1);
+}
+
+TEST_F(CharCliQueries, SkillTargetClassesForTheControlledCharacter) {
+    World();
+    SetDead(13, true);
+    SetDead(6, true);
+    SetDead(18, true);
+    Send(R(179).U(19).U(5).S(u"Pet", 32).U(0).U(0).U(1));
+    AddAgent(19, CHARCLI_NPC_ID_BASE + 2);
+    AgDeliverEvents();
+    PyCliPlaceholderSetOwnParty({8}, {});
+    struct {
+        uint32_t cls;
+        AgentId  agent;
+        int      match;
+    } cases[] = {
+        {0, 5, 1},   {0, 12, 0},  {1, 12, 1},  {1, 13, 0},  {2, 5, 0},   {2, 12, 1},  {3, 15, 1},
+        {4, 15, 1},  {4, 5, 0},   {5, 15, 0},  {5, 17, 1},  {16, 17, 1}, {16, 16, 0}, {6, 6, 1},
+        {6, 13, 0},  {7, 19, 0},  {8, 5, 0},   {10, 12, 0}, {9, 14, 1},  {9, 12, 0},  {11, 18, 1},
+        {11, 13, 0}, {12, 5, 1},  {13, 5, 0},  {13, 12, 0}, {14, 13, 0}, {15, 13, 1}, {15, 17, 0},
+        {18, 18, 0}, {19, 12, 0}, {1, 99, 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(CharCliSkillTargetMatches(c.cls, c.agent), c.match) << c.cls << " " << c.agent;
+    // The own pet only while it is dead; party members by agent for NPCs.
+    SetDead(19, true);
+    EXPECT_EQ(CharCliSkillTargetMatches(7, 19), 1);
+    EXPECT_EQ(CharCliSkillTargetMatches(6, 13), 0);
+    PyCliPlaceholderSetOwnParty({}, {13});
+    EXPECT_EQ(CharCliSkillTargetMatches(6, 13), 1);
+    SetDead(18, false);
+    EXPECT_EQ(CharCliSkillTargetMatches(18, 18), 1);
+    EXPECT_EQ(CharCliSkillTargetMatches(19, 18), 1);
+    SetDead(13, false);
+    EXPECT_EQ(CharCliSkillTargetMatches(14, 13), 1);
+}
+
+TEST_F(CharCliQueries, PlayersGrowOnReadAndNamesAreFoundExactly) {
+    CharCliContext* c = CharCliGet();
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ana"), 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(1000), 0u);
+    EXPECT_EQ(c->players.items.count, 1001u);
+    EXPECT_EQ(CharCliPlayerGetName(1000), nullptr);
+    EXPECT_EQ(CharCliPlayerGetName(5000), nullptr);
+    EXPECT_EQ(CharCliPlayerGetTitle(5000), 0u);
+    Send(R(89).U(9).U(30).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    Send(R(89).U(4).U(31).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    EXPECT_EQ(CharCliPlayerFindByName(u"Ana"), 4u);
+    EXPECT_EQ(CharCliPlayerFindByName(u"ana"), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(nullptr), 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(9), 30u);
+    EXPECT_EQ(CharCliGetControlledAgent(), 0u);
+    MsCliPlaceholderSetPlayerNumber(9);
+    EXPECT_EQ(CharCliGetControlledAgent(), 30u);
+    EXPECT_EQ(std::u16string(CharCliPlayerGetPlainName(4)), u"Ana");
+}
+
+TEST_F(CharCliQueries, AbsentValuesReadAsTheirDefaults) {
+    uint32_t quest = 1, point[4] = {1, 1, 1, 1}, map = 0;
+    EXPECT_EQ(CharCliQuestGetActive(&quest, point, &map), 0);
+    EXPECT_EQ(quest, 0u);
+    EXPECT_EQ(point[0], B(kInf));
+    EXPECT_EQ(point[1], B(kInf));
+    EXPECT_EQ(point[2], 0u);
+    EXPECT_EQ(map, 877u);
+    EXPECT_EQ(CharCliQuestGetActive(nullptr, nullptr, nullptr), 0);
+    uint32_t server[4];
+    CharCliGetServerMapPoint(server);
+    EXPECT_EQ(server[0], B(kInf));
+    CharCliMarkerInfo m{7, 1, 1, 1, 1, 1, 1, 1, nullptr};
+    EXPECT_EQ(CharCliMarkerGet(0, &m), 0);
+    EXPECT_EQ(m.id, 0u);
+    EXPECT_EQ(m.text, nullptr);
+    uint32_t cursor = 0;
+    EXPECT_EQ(CharCliQuestEnum(&cursor), -1);
+    EXPECT_EQ(CharCliMarkerEnum(&cursor, &m), 0);
+    // An active quest in the log gives its point and map.
+    Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
+    EXPECT_EQ(CharCliQuestGetActive(&quest, point, &map), 1);
+    EXPECT_EQ(quest, 12u);
+    EXPECT_EQ(point[0], B(1.5f));
+    EXPECT_EQ(map, 44u);
+    CharCliQuestInfo info;
+    CharCliQuestGetInfo(12, &info);
+    EXPECT_EQ(info.text2[0], 0);  // an empty text, never null
+    const CharCliText16* details[3];
+    uint32_t value;
+    EXPECT_EQ(CharCliQuestGetDetails(12, details, &value), 0);
+    // Mission progress from bit sets 1 and 2 (3 and 4 for the other kind).
+    CharCliQuestStore& q = *CharCliGet()->quests;
+    CharCliBitSet(q.missions[1], 40, true);
+    CharCliBitSet(q.missions[0], 41, true);
+    CharCliBitSet(q.missions[1], 41, true);
+    CharCliBitSet(q.missions[2], 41, true);
+    EXPECT_EQ(CharCliMissionGetProgress(40), 1u);
+    EXPECT_EQ(CharCliMissionGetProgress(41), 3u);
+    EXPECT_EQ(CharCliMissionGetProgress(100000), 0u);
+    EXPECT_EQ(CharCliMissionGetProgressAlt(41), 2u);
+    EXPECT_EQ(CharCliGetLearnPrice(0), 50u);
+    EXPECT_EQ(CharCliGetLearnPrice(14), 475u);
+    EXPECT_EQ(CharCliGetLearnPrice(25), 1000u);
+    CharCliGet()->stats[1][0] = 7;
+    CharCliGet()->stats[3][0] = 7;
+    EXPECT_EQ(CharCliCompareStats(), 4u);
+    CharCliGet()->stats[3][0] = 5;
+    EXPECT_EQ(CharCliCompareStats(), 0u);
+    CharCliGet()->stats[3][0] = 9;
+    EXPECT_EQ(CharCliCompareStats(), 1u);
+}
+
+// The curve's starts written out from its two rules: (300 L + 1700) L up to
+// level 21, 15000 L - 147400 above. Every start and the experience just
+// below it must land on their levels, whichever way the estimate errs.
+TEST(CharCliXp, LevelsChangeExactlyAtEachStartOfTheCurve) {
+    auto start = [](uint64_t l) { return l <= 21 ? (300 * l + 1700) * l : 15000 * l - 147400; };
+    EXPECT_EQ(start(21), 168000u);
+    EXPECT_EQ(start(22), 182600u);
+    for (uint32_t l = 0; l <= 300; ++l) {
+        uint32_t from = 0, next = 0;
+        EXPECT_EQ(CharCliXpToLevel((uint32_t)start(l), &from, &next), l);
+        EXPECT_EQ(from, start(l));
+        EXPECT_EQ(next, start(l + 1));
+        if (l) {
+            EXPECT_EQ(CharCliXpToLevel((uint32_t)start(l) - 1, nullptr, nullptr), l - 1) << l;
+        }
+    }
+    uint32_t from, next;
+    EXPECT_EQ(CharCliXpToLevel(182599, &from, &next), 21u);
+    EXPECT_EQ(from, 168000u);
+    EXPECT_EQ(next, 182600u);
+}
+
+}  // namespace
+
+// ---- heroes
+
+namespace {
+
+R HeroData(uint32_t hero, uint32_t level, uint32_t disabled = 0) {
+    R r(115);
+    r.U(hero).U(level).U(0xFF).U(2).U(300).U(400).U(5).U(disabled);
+    return r;
+}
+
+TEST_F(CharCliStores, HeroesEnterThePoolOnceAndActivateAsAgents) {
+    Send(HeroData(4, 12));
+    Send(HeroData(2, 3, 1));
+    Send(HeroData(4, 20));
+    ASSERT_EQ(g_log, (std::vector<std::string>{"HeroDataAdd (hero 4, level 20): Hero already added"}));
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 2u);
+    uint32_t cursor = 0;
+    EXPECT_EQ(CharCliHeroEnumPool(&cursor)->hero, 2u);
+    const CharCliHeroPoolRecord* p = CharCliHeroEnumPool(&cursor);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->level, 12u);
+    EXPECT_EQ(std::vector<uint32_t>(p->words, p->words + 5), (std::vector<uint32_t>{0xFFFFFFFF, 2, 300, 400, 5}));
+    EXPECT_EQ(CharCliHeroEnumPool(&cursor), nullptr);
+    EXPECT_EQ(CharCliHeroIsDisabled(2), 1);
+    EXPECT_EQ(CharCliHeroIsDisabled(4), 0);
+    EXPECT_EQ(CharCliHeroIsDisabled(9), 0);
+    g_log.clear();
+    g_notes.clear();
+
+    Send(R(114).U(4).U(30).U(7).U(1));
+    Send(R(114).U(4).U(30).U(8).U(2));
+    Send(R(114).U(9).U(31).U(8).U(2));  // not in the pool
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "HeroActivate (hero 4, agent 30, inventoryId 8, aiMode 2): Hero already activated",
+                         "Character message 114 dropped: hero to activate not in the hero pool"}));
+    ASSERT_EQ(CharCliHeroGetActiveCount(), 1u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 30u);
+    EXPECT_EQ(Last(0x38)->words, (std::vector<uint32_t>{4, 30}));
+    // Behaviour and target (98, 99) reach the hero, then a pet of the agent.
+    Send(R(179).U(30).U(5).S(u"Pet", 32).U(0).U(0).U(1));
+    g_notes.clear();
+    Send(R(98).U(30).U(2));
+    Send(R(99).U(30).U(44));
+    Send(R(98).U(31).U(1));  // no hero, no pet: nothing
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x3a, 0x4b, 0x3f, 0x4c}));
+    const CharCliHeroRecord* h = CharCliHeroFindByAgent(30);
+    EXPECT_EQ(h->behaviour, 2u);
+    EXPECT_EQ(h->target, 44u);
+    EXPECT_TRUE(std::isinf(h->x));
+    // 102 commands a point.
+    Send(R(102).U(30).F(1.5f).F(-4).U(3));
+    EXPECT_EQ(Last(0x9d)->words, (std::vector<uint32_t>{30, B(1.5f), B(-4)}));
+    EXPECT_EQ(h->x, 1.5f);
+    EXPECT_EQ(h->plane, 3u);
+    g_log.clear();
+    Send(R(102).U(31).F(1).F(2).U(0));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"CommandMoveToPoint (agent 31, point 1.000000, 2.000000): Hero not activated"}));
+    // Deactivation: the pool forgets the agent; 0x3b carries the old record.
+    g_notes.clear();
+    Send(R(117).U(30));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x3b}));
+    EXPECT_EQ(g_notes[0].words, (std::vector<uint32_t>{4, 30}));
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 0u);
+    EXPECT_EQ(CharCliHeroGetActiveCount(), 0u);
+    g_log.clear();
+    Send(R(117).U(30));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroDeactivate (agent 30): Hero not activated"}));
+    // 249 forgets an activated hero the same way.
+    Send(R(114).U(2).U(32).U(7).U(1));
+    Send(R(249).U(32));
+    EXPECT_EQ(CharCliHeroFindInPool(2)->agent, 0u);
+    EXPECT_EQ(Last(0x3b)->words, (std::vector<uint32_t>{2, 32}));
+    // Disable, enable, value; unknown heroes are logged.
+    g_log.clear();
+    Send(R(119).U(2));
+    Send(R(118).U(4));
+    Send(R(121).U(4).U(77));
+    Send(R(118).U(9));
+    Send(R(119).U(9));
+    EXPECT_EQ(CharCliHeroIsDisabled(2), 0);
+    EXPECT_EQ(CharCliHeroIsDisabled(4), 1);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->words[3], 77u);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroDisable (hero 9): Hero not in hero pool",
+                                               "HeroEnable (hero 9): Hero not in hero pool"}));
+    // A reset empties both tables.
+    CharCliReset();
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 0u);
+}
+
+TEST_F(CharCliStores, HeroLooksListsAndMercenaries) {
+    // 116 with a look keeps 19 characters of the name and its terminator.
+    R r(116);
+    r.U(6).U(20).U(0).U(0).U(0).U(0).U(0).U(0).U(1);
+    for (uint32_t i = 0; i < 5; ++i) r.U(100 + i);
+    for (uint32_t i = 0; i < 5; ++i) r.U(200 + i);
+    r.S(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 32);
+    Send(r);
+    CharCliHeroPoolRecord* p = CharCliHeroFindInPool(6);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::u16string(p->name), u"ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(p->composites[4], 104u);
+    EXPECT_EQ(p->dyes[0], 200u);
+    // Look 0 zeroes the ten look words and keeps the name.
+    CharCliHeroLookFromPlayer(6, 0);
+    EXPECT_EQ(p->look, 0u);
+    EXPECT_EQ(p->composites[4], 0u);
+    EXPECT_EQ(p->dyes[0], 0u);
+    EXPECT_EQ(std::u16string(p->name), u"ABCDEFGHIJKLMNOPQRS");
+    // The player's own look: equipment slots 2 to 6, a costume over slot 7
+    // while its visibility bit is set, and the player's name.
+    CharCliAgentState* me = AddControlled();
+    Send(R(89).U(7).U(5).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    ItemCliInventory* inv = ItemCliInvCreate(5, 0);
+    ItemClient::CBag* bag = ItemCliBagNew();
+    ItemCliBagInit(bag, 2, 0, 102, 9, nullptr);
+    ASSERT_EQ(ItemCliInvAddBag(inv, bag), nullptr);
+    bool existed;
+    for (uint32_t slot : {2u, 4u, 7u}) {
+        ItemClient::CItem* it = ItemCliItemSetInfo(50 + slot, 0x900 + slot, 1, slot, 0x40 + slot, 1, 0, 0, 0, &existed);
+        ASSERT_EQ(ItemCliInvPutItem(inv, it, bag, slot), nullptr);
+    }
+    (void)me;
+    CharCliHeroLookFromPlayer(6, 1);
+    EXPECT_EQ(std::vector<uint32_t>(p->composites, p->composites + 5),
+              (std::vector<uint32_t>{0x20902, 0, 0x40904, 0, 0}));
+    EXPECT_EQ(std::vector<uint32_t>(p->dyes, p->dyes + 5), (std::vector<uint32_t>{0x42, 0, 0x44, 0, 0}));
+    EXPECT_EQ(std::u16string(p->name), u"Ana");
+    ConstPlaceholderSetCostume(0x907, 3, 44);
+    CharCliGet()->dialogs->equipVisibility = 0x10;
+    CharCliHeroLookFromPlayer(6, 1);
+    // Costume 3's pieces 3, 1, 0, 2 (placeholder words 100 c + 10 piece +
+    // profession index; 10 for a character without a profession) over
+    // composites 0, 1, 3, 4, with the costume's dye.
+    EXPECT_EQ(std::vector<uint32_t>(p->composites, p->composites + 5),
+              (std::vector<uint32_t>{0x70000 | 340, 0x70000 | 320, 0x40904, 0x70000 | 310, 0x70000 | 330}));
+    EXPECT_EQ(p->dyes[3], 0x47u);
+    g_log.clear();
+    CharCliHeroLookFromPlayer(9, 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HeroLookFromPlayer (hero 9): Hero not in hero pool"}));
+
+    // 120: entries outside the store, freed after the broadcast.
+    std::vector<uint32_t> heard;
+    g_deep = [&](uint32_t code, uintptr_t w) {
+        if (code != 0xb4) return;
+        struct P {
+            uint32_t kind, count;
+            const CharCliHeroPoolRecord* entries;
+        } pl;
+        std::memcpy(&pl, reinterpret_cast<const void*>(w), sizeof(pl));
+        heard = {pl.kind, pl.count, pl.entries ? 1u : 0u};
+        for (uint32_t i = 0; i < pl.count; ++i)
+            heard.insert(heard.end(), {pl.entries[i].hero, pl.entries[i].level, pl.entries[i].words[0],
+                                       pl.entries[i].words[2], pl.entries[i].flags});
+    };
+    auto list = [](uint32_t kind, std::vector<uint32_t> items) {
+        R r(120);
+        r.U(kind).U((uint32_t)items.size() / 5);
+        items.resize(32 * 5);
+        for (uint32_t w : items) r.U(w);
+        return r;
+    };
+    Send(list(3, {11, 1, 5, 6, 1, 12, 0, 0, 0, 0}));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{3, 2, 1, 11, 20, 1, 5, 2, 12, 20, 0, 0, 0}));
+    Send(list(4, {}));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{4, 0, 0}));
+    g_deep = nullptr;
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 1u);
+
+    // The mercenary roster in an outpost: leave the party, then 92.
+    g_sent.clear();
+    CharCliHeroMercenarySetLook(6, 4);
+    CharCliHeroMercenaryDisable(6);
+    EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{36, 6}, {92, 6, 5}, {36, 6}, {92, 6, 0}}));
+    EXPECT_EQ(CharCliHeroIsDisabled(6), 1);
+    EXPECT_EQ(p->look, 0u);
+}
+
+}  // namespace
+
+// ---- agent value events and equipment slots
+
+namespace {
+
+std::vector<std::string> Calls() {
+    std::vector<std::string> c = AvPlaceholderCalls();
+    AvPlaceholderCalls().clear();
+    return c;
+}
+std::string N(uint32_t v) { return std::to_string(v); }
+
+TEST_F(CharCliStores, ValueKindsReachTheirAgentViewCalls) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    const uint32_t f04 = B(0.4f);
+    struct {
+        uint32_t    kind, second, value;
+        std::string call;  // empty: no view call
+    } cases[] = {
+        {0, 0, 0x1234, "RefreshLook 9"},        {1, 0, 0, "SetStance 9 0"},          {3, 0, 0, "SetStance 9 2"},
+        {4, 6, 0, "ValueKind4 9 6 0"},          {6, 0, 12, "SetAura 9 12 1"},        {7, 0, 12, "SetAura 9 12 0"},
+        {9, 0, 0, "ValueKind9 9"},              {13, 0, 0, "SetStance 9 15"},        {14, 2, 77, "RefreshLook 9"},
+        {15, 4, 3, "RefreshLook 9"},            {20, 6, 8, "ValueKind20 9 6 8"},     {21, 6, 8, "ValueKind20 9 9 8"},
+        {30, 0, 5, "ValueKind30 9 5"},          {35, 0, 1, "ValueKind35 9 " + N(f04)}, {36, 0, 14, "SetLevel 9 14"},
+        {38, 6, 2, "ValueKind38 9 6 2"},        {41, 0, 7, "ValueKind41 9 0 7"},     {42, 0, 7, "ValueKind41 9 1 7"},
+        {45, 0, 1, ""},                         {46, 0, 0, "SetStance 9 17"},        {47, 0, 0, "SetStance 9 18"},
+        {49, 0, 0, "SetStance 9 19"},           {54, 0, 4, "ValueKind54 9 0 4"},     {57, 0, 1, ""},
+        {58, 0, 0, "SetStance 9 22"},           {59, 0, 0, "SetStance 9 23"},        {60, 6, 2, "ValueKind60 9 6 2"},
+        {65, 0, 3, "ValueKind65 9 3"},          {66, 0, 3, "ValueKind66 9 3"},       {99, 0, 3, ""},
+    };
+    for (auto& c : cases) {
+        Send(c.second ? R(161).U(c.kind).U(9).U(c.second).U(c.value) : R(160).U(c.kind).U(9).U(c.value));
+        EXPECT_EQ(Calls(), c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call}) << c.kind;
+    }
+    const CharCliAgentRecord* a = CharCliGet()->agents.Find(9);
+    EXPECT_EQ(a->appearance, 0x1234u);
+    EXPECT_EQ(a->equipment[2], 77u);
+    EXPECT_EQ(a->dye[4], 3u);
+    EXPECT_EQ(a->level, 14u);
+    g_notes.clear();
+    Send(R(160).U(48).U(9).U(5));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x25}));
+    // Kind 11 names a text: the views get it encoded by the text system.
+    Send(R(160).U(11).U(9).U(2498));
+    std::string expected = "ValueKind11 9";
+    for (const TextWord* t = TextEncodeId(2498); *t; ++t) expected += " " + N(*t);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{expected}));
+    // Kind 32 sets the pool maximum and shows a full pool.
+    Send(R(160).U(32).U(9).U(200));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetPoolRate 9 1 0", "SetPoolFraction 9 1 " + N(B(1.0f))}));
+    // Slots above 4 are refused and change nothing.
+    g_log.clear();
+    Send(R(161).U(14).U(9).U(5).U(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 161 dropped: equipment slot above 4"}));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(CharCliStores, PendingAnimationsPlayOnceAndPoolHitsTakeTheEventValue) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    CharCliContext* c = CharCliGet();
+    Send(R(160).U(24).U(9).U(5));
+    Send(R(160).U(23).U(9).U(7));
+    Send(R(160).U(22).U(9).U(9));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimAB 9 9 5 7"}));
+    EXPECT_EQ(std::vector<uint32_t>(c->pendingAnim, c->pendingAnim + 5), (std::vector<uint32_t>(5, 0)));
+    Send(R(160).U(23).U(9).U(0x101));
+    Send(R(160).U(28).U(9).U(3));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimAB 9 3 0 " + N(0x111)}));
+    EXPECT_EQ(c->pendingAnim[0], 0u);
+    // D before E before C.
+    Send(R(160).U(25).U(9).U(1));
+    Send(R(160).U(27).U(9).U(2));
+    Send(R(160).U(22).U(9).U(4));
+    Send(R(160).U(25).U(9).U(1));
+    Send(R(160).U(26).U(9).U(6));
+    Send(R(160).U(22).U(9).U(4));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AnimE 9 4 2", "AnimD 9 4 6"}));
+    // Kind 10 then a hit (163 kind 16): the hit carries the value once.
+    Send(R(160).U(10).U(9).U(66));
+    Send(R(164).U(16).U(9).U(4).U(B(0.25f)));
+    Send(R(163).U(17).U(9).U(B(0.25f)));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PoolHit 9 4 " + N(B(0.25f)) + " 66 0",
+                                                 "PoolHit 9 0 " + N(B(0.25f)) + " 0 1"}));
+    struct {
+        uint32_t    kind;
+        std::string call;
+    } pools[] = {
+        {33, "SetPoolFraction 9 0 " + N(B(0.5f))}, {34, "SetPoolFraction 9 1 " + N(B(0.5f))},
+        {43, "SetPoolRate 9 0 " + N(B(0.5f))},     {44, "SetPoolRate 9 1 " + N(B(0.5f))},
+        {52, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 0"}, {53, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 1"},
+        {56, "PoolChange 9 0 1 " + N(B(0.5f)) + " 0 1"}, {61, "ValueKind61 9 " + N(B(0.5f))},
+        {62, "ValueKind62 9 0 " + N(B(0.5f))},     {63, "ValueKind35 9 " + N(B(0.5f))},
+    };
+    for (auto& p : pools) {
+        Send(R(163).U(p.kind).U(9).U(B(0.5f)));
+        EXPECT_EQ(Calls(), (std::vector<std::string>{p.call})) << p.kind;
+    }
+}
+
+// View flag bit 1 skips the view calls only: looks, equipment, dyes and
+// levels that arrive meanwhile are kept, and the pools still change.
+TEST_F(CharCliStores, WhileTheViewsAreOffValuesAreStillRecorded) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Send(R(115).U(4).U(3).U(0).U(0).U(0).U(0).U(0).U(0));
+    Send(R(114).U(4).U(9).U(1).U(0));
+    Send(R(91).U(2));
+    Calls();
+    Send(R(160).U(0).U(9).U(0x55));
+    Send(R(161).U(14).U(9).U(1).U(300));
+    Send(R(161).U(15).U(9).U(1).U(7));
+    Send(R(160).U(37).U(9).U(15));
+    Send(R(160).U(23).U(9).U(7));
+    Send(R(160).U(22).U(9).U(1));
+    Send(R(160).U(41).U(9).U(250));
+    EXPECT_TRUE(Calls().empty());
+    const CharCliAgentRecord* a = CharCliGet()->agents.Find(9);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->appearance, 0x55u);
+    EXPECT_EQ(a->equipment[1], 300u);
+    EXPECT_EQ(a->dye[1], 7u);
+    EXPECT_EQ(a->level, 15u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->level, 15u);
+    EXPECT_EQ(CharCliGet()->pendingAnim[0], 0u);  // consumed by the animation not shown
+    EXPECT_EQ(CharCliPoolFind(9)->pool1.maximum, 250.0f);
+    Send(R(91).U(0));
+    Send(R(160).U(0).U(9).U(0x56));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RefreshLook 9"}));
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t BundleType(uint32_t item) { return item == 70 ? 6 : 1; }
+
+TEST_F(CharCliStores, EquipmentSlotsCarryBundlesAurasAndViewSlots) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    Calls();
+    CharCliSetItemTypeQuery(BundleType);
+    // The bundle (type 6) into and out of slot 0.
+    g_notes.clear();
+    Send(R(111).U(9).U(0).U(70));
+    Send(R(111).U(9).U(0).U(0));
+    ASSERT_EQ(Codes(), (std::vector<uint32_t>{0x31, 0x32}));
+    EXPECT_EQ(CharCliCharacterGetBundle(9), 0u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 70", "ClearSlot 9 0"}));
+    // Slots map to view slots; 109 sets slots 0 and 1, 110 all nine.
+    Send(R(111).U(9).U(3).U(80));
+    Send(R(111).U(9).U(4).U(81));
+    Send(R(111).U(9).U(6).U(82));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 5 80", "SetSlotItem 9 3 81", "SetSlotItem 9 4 82"}));
+    EXPECT_EQ(CharCliCharacterGetEquippedItem(9, 3), 81u);  // query slot 3 reads record position 4
+    Send(R(109).U(9).U(71).U(72));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 71", "SetSlotItem 9 1 72"}));
+    Send(R(110).U(9).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0));
+    EXPECT_EQ(Calls().size(), 9u);
+    // Costume auras on view slot 7: the old one off, the new one preloaded and on.
+    ItemCliGet();
+    bool existed;
+    ItemCliItemSetInfo(90, 0x700, 1, 0, 0, 1, 0, 0, 0, &existed);
+    ItemCliItemSetInfo(91, 0x701, 1, 0, 0, 1, 0, 0, 0, &existed);
+    ConstPlaceholderSetCostume(0x700, 2, 5);
+    ConstPlaceholderSetCostume(0x701, 3, 44);  // no aura
+    Send(R(111).U(9).U(7).U(90));
+    Send(R(111).U(9).U(7).U(91));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PreloadAura 5", "SetAura 9 5 1", "SetSlotItem 9 7 90",
+                                                 "SetAura 9 5 0", "SetSlotItem 9 7 91"}));
+    // Server slips: a slot above 8, an agent that is no character.
+    g_log.clear();
+    Send(R(111).U(9).U(9).U(1));
+    Send(R(111).U(55).U(1).U(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 111 dropped: equipment slot above 8",
+                                               "Character message 111 dropped: agent is not a character"}));
+    CharCliSetItemTypeQuery(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A session of heroes, value events and equipment slots, written as fuzz
+// seeds when CHARCLI_SEED_DIR is set.
+TEST_F(CharCliStores, AHeroAndValueSessionDecodesAsOneStream) {
+    AddControlled(5);
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    R hero116(116);
+    hero116.U(6).U(20).U(1).U(2).U(3).U(4).U(5).U(0).U(1);
+    for (uint32_t i = 0; i < 10; ++i) hero116.U(i);
+    hero116.S(u"Mercenary", 32);
+    R list120(120);
+    list120.U(1).U(1).U(3).U(1).U(2).U(3).U(1);
+    for (uint32_t i = 5; i < 32 * 5; ++i) list120.U(0);
+    std::vector<R> msgs = {
+        R(115).U(4).U(10).U(0).U(0).U(0).U(0).U(0).U(0), hero116, R(114).U(4).U(9).U(1).U(0), R(98).U(9).U(2),
+        R(99).U(9).U(5), R(102).U(9).F(1).F(2).U(0), R(121).U(4).U(3), R(118).U(6), R(119).U(6), list120,
+        R(160).U(24).U(9).U(5), R(160).U(23).U(9).U(7), R(160).U(22).U(9).U(9), R(160).U(0).U(9).U(0x1234),
+        R(161).U(14).U(9).U(2).U(77), R(160).U(37).U(9).U(12), R(160).U(10).U(9).U(3), R(164).U(16).U(9).U(5)
+            .U(B(0.5f)), R(163).U(33).U(9).U(B(0.5f)), R(160).U(11).U(9).U(2498), R(109).U(9).U(1).U(2),
+        R(110).U(9).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0), R(111).U(9).U(7).U(3), R(117).U(9),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliHeroFindInPool(4)->level, 12u);
+    EXPECT_EQ(CharCliHeroFindInPool(4)->agent, 0u);
+    EXPECT_EQ(CharCliGet()->agents.Find(9)->equipment[2], 77u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("hero-value-session", 31, wire);
+        write("hero-value-session-chunks", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 23) bad[i] ^= 0x5A;
+        write("hero-value-corrupt", 12, bad);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharCliQueries, IteratorsSkipWhatIsEmptyAndEndWithTheirEndValues) {
+    // Skills the store may list: byte 51 = 1, campaign and key as asked.
+    ConstSkillDef listed;
+    listed.byte51 = 1;
+    listed.campaign = 2;
+    listed.byte40 = 3;
+    ConstSkillDef hidden = listed;
+    hidden.byte51 = 0;
+    ConstPlaceholderSetSkill(10, listed);
+    ConstPlaceholderSetSkill(20, hidden);
+    ConstPlaceholderSetSkill(30, listed);
+    ConstPlaceholderSetSkill(3421, listed);
+    uint32_t cursor = 0, skill = 0;
+    std::vector<uint32_t> found;
+    while (CharCliSkillFindNext(&cursor, 2, 3, &skill)) found.push_back(skill);
+    EXPECT_EQ(found, (std::vector<uint32_t>{10, 30, 3421}));
+    EXPECT_EQ(cursor, 3422u);
+    cursor = 0;
+    EXPECT_EQ(CharCliSkillFindNext(&cursor, 2, 4, &skill), 0);
+    // Titles without progress are skipped.
+    auto& tracks = CharCliGet()->dialogs->tracks;
+    tracks.resize(3);
+    tracks[1].words[1] = 5;
+    tracks[1].textA.push_back(u'A');
+    cursor = 0;
+    EXPECT_EQ(CharCliTitleEnum(&cursor), 1);
+    EXPECT_EQ(CharCliTitleEnum(&cursor), -1);
+    EXPECT_EQ(CharCliTitleHasProgress(1), 5u);
+    EXPECT_EQ(CharCliTitleHasProgress(9), 0u);
+    EXPECT_EQ(CharCliTitleGetTextA(1)[0], u'A');
+    EXPECT_EQ(CharCliTitleGetTextB(1)[0], 0);
+    // The notice iterator zeroes its outputs at the end.
+    const CharCliText16 probe[1] = {1};
+    const CharCliText16* text = probe;
+    uint32_t value = 9;
+    cursor = 0;
+    EXPECT_EQ(CharCliNoticeEnum(&cursor, &text, &value), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(value, 0u);
 }
 
 }  // namespace

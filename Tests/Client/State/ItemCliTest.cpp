@@ -24,6 +24,7 @@
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/ClientStateBind.h"
 #include "Shell/Text.h"
+#include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
 namespace {
@@ -65,33 +66,8 @@ void Sink(int32_t level, const char16_t* text) {
     if (level == 2) g_log.push_back(s);
 }
 
-void Append(void* user, const void* data, uint32_t n) {
-    auto* b = static_cast<std::vector<uint8_t>*>(user);
-    b->insert(b->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
-}
-
-// An unpacked record under construction.
-struct R {
-    std::vector<uint8_t> b;
-    explicit R(uint32_t code) { U(code); }
-    R& U(uint32_t v) {
-        b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-        return *this;
-    }
-    R& S(const std::u16string& s, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) {
-            char16_t c = i < s.size() ? s[i] : 0;
-            b.push_back(uint8_t(c));
-            b.push_back(uint8_t(c >> 8));
-        }
-        return *this;
-    }
-    R& L(const std::vector<uint32_t>& v, uint32_t n) {
-        U((uint32_t)v.size());
-        for (uint32_t i = 0; i < n; ++i) U(i < v.size() ? v[i] : 0);
-        return *this;
-    }
-};
+using charclitest::Append;
+using charclitest::R;
 
 // Messages 354/357: item, file, type, byte, u16, model + 1, variant, flags, word.
 R General(uint32_t code, uint32_t item, uint32_t file, uint32_t type, uint32_t flags = 0) {
@@ -587,82 +563,17 @@ TEST_F(ItemCli, NamesComeFromTheCacheOrTheComposerAndGoldIsFormatted) {
     for (const Gold& g : golds) EXPECT_EQ(Copy(ItemCliFormatGold(g.amount, g.flag)), g.text) << g.amount;
 }
 
-int Owner(void*, uint32_t) { return 1; }
+using charclitest::Loopback;
+using charclitest::Wire;
 
-// The server's side of a loopback game connection: it enciphers what it
-// sends and deciphers what the client sends back.
-struct Loopback {
-    MsgConn*             conn = nullptr;
-    std::vector<uint8_t> wire;
-    MsgCipher            toClient{}, fromClient{};
-    MsgChannel*          channel;
-
-    explicit Loopback(MsgChannel* c) : channel(c) {
-        NetFixture fx;
-        for (const NetFixture& d : LoadNetFixtures("dh"))
-            if (Hex(d.fields[0]) != std::vector<uint8_t>(20, 0)) fx = d;
-        EXPECT_FALSE(fx.fields.empty());
-        std::vector<uint8_t> key = Hex(fx.fields[0]), secret = Hex(fx.fields[2]);
-        uint32_t size;
-        const void* params = MsgGetDhParams(&size);
-        conn = MsgConnCreate(nullptr, kChan, Owner, size, params, 20, key.data());
-        EXPECT_NE(conn, nullptr);
-        MsgConnSetRawOutput(conn, Append, &wire);
-        std::vector<uint8_t> seed(20, 0x11), k(20);
-        for (int i = 0; i < 20; ++i) k[i] = seed[i] ^ secret[i];
-        MsgCipherInit(&toClient, 20, k.data());
-        fromClient = toClient;
-        std::vector<uint8_t> hello(22);
-        hello[0] = 1;
-        hello[1] = 22;
-        std::memcpy(hello.data() + 2, seed.data(), 20);
-        EXPECT_EQ(MsgConnFeed(conn, hello.data(), (uint32_t)hello.size(), nullptr), 1);
-        wire.clear();
-        ItemCliSetConnection(conn);
-    }
-    ~Loopback() {
-        ItemCliSetConnection(nullptr);
-        MsgConnDestroy(conn, 0, 0);
-    }
-    void Send(const R& r) {
-        uint32_t code;
-        std::memcpy(&code, r.b.data(), 4);
-        const MsgRecvEntry* e = MsgChannelRecvEntry(channel, code);
-        ASSERT_NE(e, nullptr);
-        MsgSendEntry se{e->desc, e->words};
-        std::vector<uint8_t> plain, cipher;
-        MsgOut out{&plain, Append};
-        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
-        cipher.resize(plain.size());
-        MsgCipherApply(&toClient, (uint32_t)plain.size(), plain.data(), cipher.data());
-        ASSERT_EQ(MsgConnFeed(conn, cipher.data(), (uint32_t)cipher.size(), nullptr), 1);
-        ASSERT_EQ(MsgDecode(conn, nullptr), 1);
-    }
-    // What the client sent since the last call, deciphered.
-    std::vector<uint8_t> Sent() {
-        MsgConnFlush(conn);
-        std::vector<uint8_t> plain(wire.size());
-        MsgCipherApply(&fromClient, (uint32_t)wire.size(), wire.data(), plain.data());
-        wire.clear();
-        return plain;
-    }
-};
-
-// Request bytes written from the request layouts: a u16 code, then each
-// field little-endian in its width.
-struct Wire {
-    std::vector<uint8_t> b;
-    explicit Wire(uint16_t code) { W16(code); }
-    Wire& W16(uint32_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Wire& W32(uint32_t v) { return W16(v & 0xFFFF).W16(v >> 16); }
+// The loopback connection carries the item client's requests.
+struct ItemLoopback : Loopback {
+    explicit ItemLoopback(MsgChannel* c) : Loopback(kChan, c) { ItemCliSetConnection(conn); }
+    ~ItemLoopback() { ItemCliSetConnection(nullptr); }
 };
 
 TEST_F(ItemCli, ALoopbackItemSessionSendsRequestsLaidOutByteForByte) {
-    Loopback lb(channel_);
+    ItemLoopback lb(channel_);
     lb.Send(R(327).U(kPlayer).U(0));
     lb.Send(R(322).U(kPlayer).U(1).U(0).U(100).U(20).U(0));
     lb.Send(R(322).U(kPlayer).U(1).U(1).U(101).U(5).U(0));

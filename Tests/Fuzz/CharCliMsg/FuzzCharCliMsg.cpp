@@ -7,7 +7,8 @@
 // corrupted copies of it; CharCliStoreMsg/corpus/ (the same target): a
 // session of the stores' messages (pools, pets, buffs, professions, scores,
 // attributes, skill bars), and quest-*: quests, markers, missions, the
-// explored map, dialogs, lists, stats, titles and the observer focus.
+// explored map, dialogs, lists, stats, titles and the observer focus, and
+// hero-value-*: heroes, agent value and pool events, equipment slots.
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,111 @@
+// What the windows, the game view and the agent views read of the character
+// client: the controlled character and the players, the relation of an agent
+// to the player, skill-target classes, quests, missions, markers, stats and
+// the experience curve. Absent data reads as 0, null, -1 (iterators),
+// +infinity (points) or map id 877; a caller's range error is fatal.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Client/State/CharCli.h"
+
+struct CharCliMarkerInfo {
+    uint32_t             id;
+    float                x, y;
+    uint32_t             plane, fourth;
+    uint32_t             a, b, c;
+    const CharCliText16* text;
+};
+
+struct CharCliQuestInfo {
+    const CharCliText16* name;
+    const CharCliText16* text2;
+    uint32_t             flags;
+};
+
+// The controlled character's agent (through the mission client's player
+// number), 0 when there is none.
+AgentId  CharCliGetControlledAgent();
+const CharCliCurrentCharacter* CharCliGetCurrentCharacter();
+int      CharCliIsPvpCharacter();
+// The player table grows to cover the number (at most 0x0FFFFFFF).
+AgentId         CharCliPlayerGetAgent(uint32_t player);
+const uint32_t* CharCliPlayerGetInfo(uint32_t player);
+const char16_t* CharCliPlayerGetName(uint32_t player);
+const char16_t* CharCliPlayerGetPlainName(uint32_t player);
+uint32_t        CharCliPlayerFindByName(const char16_t* name);
+uint32_t        CharCliPlayerGetTitle(uint32_t player);
+const uint32_t* CharCliGetCharacterIdInfo(uint32_t characterId);
+
+uint32_t CharCliCharacterGetEquipment(AgentId agent, uint32_t slot);
+const uint32_t* CharCliCharacterGetEquipmentDye(AgentId agent, uint32_t slot);
+uint32_t CharCliCharacterGetEquippedItem(AgentId agent, uint32_t slot);
+uint32_t CharCliCharacterGetLevel(AgentId agent);
+// Relation class 1 to 6 of a character agent to the player.
+uint32_t CharCliAgentGetRelation(AgentId agent);
+int      CharCliRelationIsFriendly(uint32_t relation);
+int      CharCliTeamHasAgent(AgentId agent);
+uint32_t CharCliAgentTagGet(AgentId agent);
+uint32_t CharCliGetAgentIndex();
+// 1 when the agent is a valid target of the class (0 to 19, not 17) for
+// the controlled character.
+int      CharCliSkillTargetMatches(uint32_t targetClass, AgentId agent);
+
+int32_t  CharCliQuestEnum(uint32_t* cursor);
+void     CharCliQuestGetInfo(uint32_t quest, CharCliQuestInfo* out);
+int      CharCliQuestGetDetails(uint32_t quest, const CharCliText16* out[3], uint32_t* value);
+// 1 when the active quest is in the log; each output may be null.
+int      CharCliQuestGetActive(uint32_t* quest, uint32_t point[4], uint32_t* map);
+uint32_t CharCliMissionGetProgress(uint32_t map);
+uint32_t CharCliMissionGetProgressAlt(uint32_t map);
+
+void     CharCliGetServerMapPoint(uint32_t out[4]);
+int      CharCliMarkerEnum(uint32_t* cursor, CharCliMarkerInfo* out);
+int      CharCliMarkerGet(uint32_t marker, CharCliMarkerInfo* out);
+AgentId  CharCliTrackedAgentEnum(uint32_t* cursor);
+
+uint32_t CharCliCompareStats();
+// The level of an experience total and the experience at which it and the
+// next level begin.
+uint32_t CharCliXpToLevel(uint32_t experience, uint32_t* levelStart, uint32_t* nextStart);
+uint32_t CharCliGetLearnPrice(uint32_t index);
+uint32_t CharCliGetEquipVisibility();
+int      CharCliIsEquipVisible(uint32_t bit);
+int      CharCliControlledWasTargetedRecently();
+int      CharCliControlledTurnPending();
+
+// Bit sets, lists and single words the server keeps current.
+const std::vector<uint32_t>& CharCliGetCompletedQuests();
+const std::vector<uint32_t>& CharCliGetMissionBits();
+const std::vector<uint32_t>& CharCliGetMissionBitsB();
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt();
+const std::vector<uint32_t>& CharCliGetMissionBitsAlt2();
+const std::vector<uint32_t>& CharCliGetMissionBitsE();
+const std::vector<uint32_t>& CharCliGetBitSet251();
+int32_t  CharCliQuestMissionEnum(uint32_t* cursor);
+// The entry's text and value; an id not present is fatal.
+void     CharCliQuestMissionGetInfo(uint32_t id, const CharCliText16** text, uint32_t* value);
+// Copies the next notice and returns 1; at the end zeroes the outputs, 0.
+int      CharCliNoticeEnum(uint32_t* cursor, const CharCliText16** text, uint32_t* value);
+void     CharCliGetExploredMapInfo(uint32_t* width, uint32_t* height);
+const std::vector<uint32_t>& CharCliGetExploredMapBits();
+int32_t  CharCliTitleEnum(uint32_t* cursor);
+struct CharCliTitleTrackRecord;
+struct CharCliTitleRankRecord;
+const CharCliTitleTrackRecord* CharCliTitleGet(uint32_t track);
+const CharCliText16* CharCliTitleGetTextA(uint32_t track);
+const CharCliText16* CharCliTitleGetTextB(uint32_t track);
+uint32_t CharCliTitleHasProgress(uint32_t track);
+const CharCliTitleRankRecord* CharCliTitleRankGet(uint32_t rank);
+uint32_t CharCliGetMsg112Word();
+uint32_t CharCliGetMsg124Word();
+const CharCliText16* CharCliGetOwnNameText();
+uint32_t CharCliGetStat1Max();
+uint32_t CharCliGetStat3Max();
+uint32_t CharCliGetStat5Max();
+uint32_t CharCliGetStat11Max();
+uint32_t CharCliGetMsg253First();
+uint32_t CharCliGetMsg253Second();
+// The next listable skill (byte 51 = 1) of the campaign with the key; 0
+// once the cursor reaches 3422.
+int      CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint32_t* skill);

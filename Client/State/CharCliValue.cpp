@@ -1,0 +1,254 @@
+// Agent value events and equipment slots. What the queries read (looks,
+// equipment, dyes, levels, pending animation words) is recorded whether or
+// not the views are told: while view flag bit 1 is set only the view calls
+// are skipped, so the agent does not keep stale looks afterwards.
+#include "Client/State/CharCliValue.h"
+
+#include "Base/rtl/Log.h"
+#include "Client/State/ChCliMsg.h"
+#include "Client/State/CharCliAgentState.h"
+#include "Client/State/CharCliHero.h"
+#include "Client/State/CharCliPool.h"
+#include "Client/State/ItemCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Net/Msg/MsgChannel.h"
+
+using namespace chcli;
+
+const CharCliTextHooks& CharCliTextHooksGet();
+
+namespace {
+
+constexpr uint32_t kNoAura = 44;
+
+bool ViewsSkipped() { return (CharCliGet()->viewFlags & 2) != 0; }
+
+// Records what the kind changes; null when done, else why it was refused.
+const char* Record(CharCliContext* c, uint32_t kind, AgentId agent, uint32_t second, uint32_t value) {
+    switch (kind) {
+    case 0: case 14: case 15: case 36: case 37: break;
+    case 10: c->pendingEventValue = value; return nullptr;
+    case 64: c->agentIndex = agent; return nullptr;
+    case 22: case 28: return nullptr;  // the words are consumed with the animation
+    case 23: case 24: case 25: case 26: case 27: c->pendingAnim[kind - 23] = value; return nullptr;
+    default: return nullptr;
+    }
+    if ((kind == 14 || kind == 15) && second > 4) return "equipment slot above 4";
+    CharCliAgentRecord* a = c->agents.Grow(agent);
+    if (!a) return "agent id above the table bound";
+    switch (kind) {
+    case 0: a->appearance = value; break;
+    case 14: a->equipment[second] = value; break;
+    case 15: a->dye[second] = value; break;
+    case 36: a->level = value; break;
+    case 37:
+        a->level = value;
+        CharCliHeroSetLevel(agent, value);
+        break;
+    }
+    return nullptr;
+}
+
+// Kind 11: the server's value is a text id, handed to the views encoded.
+void ValueKind11(AgentId agent, uint32_t id) {
+    const CharCliTextHooks& t = CharCliTextHooksGet();
+    const CharCliText16* text = t.encodeId ? t.encodeId(id) : nullptr;
+    if (!text) {
+        LogMsgA(2, "Agent value kind 11 (agent %u): text %u cannot be encoded, dropped", agent, id);
+        return;
+    }
+    AvCharValueKind11(agent, text);
+}
+
+void PlayPending(CharCliContext* c, AgentId agent, uint32_t value, bool view) {
+    uint32_t* w = c->pendingAnim;  // A to E
+    if (view) {
+        if (w[3]) AvCharAnimD(agent, value, w[3]);
+        else if (w[4]) AvCharAnimE(agent, value, w[4]);
+        else if (w[2]) AvCharAnimC(agent, value, w[2]);
+        else AvCharAnimAB(agent, value, w[1], w[0]);
+    }
+    for (uint32_t i = 0; i < 5; ++i) w[i] = 0;
+}
+
+void Views(CharCliContext* c, uint32_t kind, AgentId agent, uint32_t second, uint32_t value) {
+    switch (kind) {
+    case 0: case 14: case 15: AvCharRefreshLook(agent); break;
+    case 1: case 2: case 3: AvCharSetStance(agent, kind - 1); break;
+    case 4: AvCharValueKind(4, agent, second, 0); break;
+    case 6: case 7: AvCharSetAura(agent, value, kind == 6); break;
+    case 9: case 12: case 19: AvCharValueKind(kind, agent); break;
+    case 11: ValueKind11(agent, value); break;
+    case 13: AvCharSetStance(agent, 15); break;
+    case 20: AvCharValueKind(20, agent, second, value); break;
+    case 21: AvCharValueKind(20, agent, agent, value); break;
+    case 29: case 30: case 31: case 39: case 65: case 66: AvCharValueKind(kind, agent, value); break;
+    case 32:
+        AvCharSetPoolRate(agent, 1, 0);
+        AvCharSetPoolFraction(agent, 1, 1.0f);
+        break;
+    case 35: AvCharValueKind(35, agent, Bits(0.4f)); break;
+    case 36: AvCharSetLevel(agent, value); break;
+    case 37: AvCharSetHeroLevel(agent, value); break;
+    case 38: case 50: case 60: AvCharValueKind(kind, agent, second, value); break;
+    case 41: case 42: AvCharValueKind(41, agent, kind - 41, value); break;
+    case 46: case 47: case 49: AvCharSetStance(agent, kind == 46 ? 17 : kind == 47 ? 18 : 19); break;
+    case 48: {
+        const uint32_t payload[2] = {agent, value};
+        Broadcast(0x25, payload);
+        break;
+    }
+    case 54: AvCharValueKind(54, agent, 0, value); break;
+    case 58: case 59: AvCharSetStance(agent, kind - 36); break;
+    }
+    (void)c;
+}
+
+}  // namespace
+
+const char* CharCliAgentValue(uint32_t kind, AgentId agent, uint32_t second, uint32_t value) {
+    CharCliContext* c = CharCliGet();
+    CharCliPoolRecord* pool = CharCliPoolGet(agent);
+    if (!pool) return "agent id above the table bound";
+    if (kind == 32 || kind == 41 || kind == 42)
+        if (const char* why = CharCliPoolSetMax(pool, kind, value)) LogMsgA(2, "Agent value kind %u: %s", kind, why);
+    CharCliAgentState* s = CharCliAgentStateFind(agent);
+    if (s) CharCliAgentValueEvent(s, kind, second, value);
+    if (s && second && (kind == 4 || kind == 50 || kind == 60)) CharCliAgentFaceTarget(s, second);
+    if (const char* why = Record(c, kind, agent, second, value)) return why;
+    const bool view = !ViewsSkipped();
+    if (kind == 22) {
+        PlayPending(c, agent, value, view);
+        return nullptr;
+    }
+    if (kind == 28) {
+        if (view) AvCharAnimAB(agent, value, c->pendingAnim[1], c->pendingAnim[0] | 0x10);
+        PlayPending(c, agent, value, false);
+        return nullptr;
+    }
+    if (view) Views(c, kind, agent, second, value);
+    return nullptr;
+}
+
+const char* CharCliAgentPoolValue(uint32_t kind, AgentId agent, uint32_t second, uint32_t value) {
+    CharCliContext* c = CharCliGet();
+    CharCliPoolRecord* pool = CharCliPoolGet(agent);
+    if (!pool) return "agent id above the table bound";
+    if (const char* why = CharCliPoolRecordEvent(pool, kind, value)) LogMsgA(2, "Agent pool kind %u: %s", kind, why);
+    if (CharCliAgentState* s = CharCliAgentStateFind(agent)) CharCliAgentValueEvent2(s, kind, value);
+    const uint32_t pending = c->pendingEventValue;
+    const bool consumes = (kind >= 16 && kind <= 18) || kind == 55 || kind == 56;
+    if (consumes) c->pendingEventValue = 0;
+    if (ViewsSkipped()) return nullptr;
+    switch (kind) {
+    case 16: case 17: case 18: AvCharPoolHit(agent, second, value, pending, kind - 16); break;
+    case 33: case 34: AvCharSetPoolFraction(agent, kind - 33, Bits(value)); break;
+    case 43: case 44: AvCharSetPoolRate(agent, kind - 43, Bits(value)); break;
+    case 52: case 53: AvCharPoolChange(agent, second, 0, value, 0, kind - 52); break;
+    case 55: case 56: AvCharPoolChange(agent, second, 1, value, pending, kind - 55); break;
+    case 61: AvCharValueKind(61, agent, value); break;
+    case 62: AvCharValueKind(62, agent, 0, value); break;
+    case 63: AvCharValueKind(35, agent, value); break;
+    }
+    return nullptr;
+}
+
+const char* CharCliAgentEquipSlot(AgentId agent, uint32_t slot, uint32_t item) {
+    static const uint8_t kViewSlot[9] = {0, 1, 2, 5, 3, 6, 4, 7, 8};
+    if (slot > 8) return "equipment slot above 8";
+    CharCliAgentState* s = CharCliAgentStateFind(agent);
+    if (!s) return "agent is not a character";
+    const uint32_t old0 = s->equipment[0], old = s->equipment[slot];
+    CharCliAgentSetEquippedItem(s, slot, item);
+    if (slot == 0 && item != old0) {
+        if (item && CharCliItemType(item) == 6) {
+            const uint32_t payload[2] = {agent, item};
+            Broadcast(0x31, payload);
+        } else if (old0 && CharCliItemType(old0) == 6) {
+            const uint32_t payload[1] = {agent};
+            Broadcast(0x32, payload);
+        }
+    }
+    const uint32_t view = kViewSlot[slot];
+    if (view == 7 || view == 8) {
+        auto aura = [view](uint32_t it) -> uint32_t {
+            const ItemClient::CItem* i = ItemCliFindItem(it);
+            if (!i) return kNoAura;
+            if (view == 7) {
+                uint32_t costume = ConstCostumeFindByItem(i->info.fileId, 0);
+                return costume ? ConstCostumeGetAura(costume) : kNoAura;
+            }
+            uint32_t head = ConstCostumeFindHeadpiece(i->info.fileId, 0);
+            return head ? ConstHeadpieceGetAura(head) : kNoAura;
+        };
+        if (old)
+            if (uint32_t a = aura(old); a != kNoAura) AvCharSetAura(agent, a, 0);
+        if (item)
+            if (uint32_t a = aura(item); a != kNoAura) {
+                ModelPreloadAura(a);
+                AvCharSetAura(agent, a, 1);
+            }
+    }
+    if (item) AvCharSetSlotItem(agent, view, item);
+    else AvCharClearSlot(agent, view);
+    return nullptr;
+}
+
+namespace {
+
+Why Msg160(Rd& r) {
+    uint32_t kind = r.U();
+    AgentId agent = r.U();
+    return CharCliAgentValue(kind, agent, 0, r.U());
+}
+Why Msg161(Rd& r) {
+    uint32_t kind = r.U();
+    AgentId agent = r.U(), second = r.U();
+    return CharCliAgentValue(kind, agent, second, r.U());
+}
+Why Msg163(Rd& r) {
+    uint32_t kind = r.U();
+    AgentId agent = r.U();
+    return CharCliAgentPoolValue(kind, agent, 0, r.U());
+}
+Why Msg164(Rd& r) {
+    uint32_t kind = r.U();
+    AgentId agent = r.U(), second = r.U();
+    return CharCliAgentPoolValue(kind, agent, second, r.U());
+}
+Why Msg109(Rd& r) {
+    AgentId agent = r.U();
+    uint32_t a = r.U(), b = r.U();
+    if (Why why = CharCliAgentEquipSlot(agent, 0, a)) return why;
+    return CharCliAgentEquipSlot(agent, 1, b);
+}
+Why Msg110(Rd& r) {
+    AgentId agent = r.U();
+    uint32_t items[9];
+    for (uint32_t& i : items) i = r.U();
+    for (uint32_t slot = 0; slot < 9; ++slot)
+        if (Why why = CharCliAgentEquipSlot(agent, slot, items[slot])) return why;
+    return nullptr;
+}
+Why Msg111(Rd& r) {
+    AgentId agent = r.U();
+    uint32_t slot = r.U();
+    return CharCliAgentEquipSlot(agent, slot, r.U());
+}
+
+const uint32_t k160[] = {160, I32, I32, I32};
+const uint32_t k161[] = {161, I32, I32, I32, I32};
+const uint32_t k163[] = {163, I32, I32, I32};
+const uint32_t k164[] = {164, I32, I32, I32, I32};
+const uint32_t k109[] = {109, I32, I32, I32};
+const uint32_t k110[] = {110, I32, I32, I32, I32, I32, I32, I32, I32, I32, I32};
+const uint32_t k111[] = {111, I32, I32, I32};
+const MsgRecvEntry kRecv[] = {CHCLI_ENTRY(160, Msg160), CHCLI_ENTRY(161, Msg161), CHCLI_ENTRY(163, Msg163),
+                              CHCLI_ENTRY(164, Msg164), CHCLI_ENTRY(109, Msg109), CHCLI_ENTRY(110, Msg110),
+                              CHCLI_ENTRY(111, Msg111)};
+
+}  // namespace
+
+void CharCliValueMsgRegister(uint32_t channel) {
+    MsgChannelRegister(channel, 0, nullptr, 0, kRecv, (uint32_t)(sizeof(kRecv) / sizeof(kRecv[0])));
+}
