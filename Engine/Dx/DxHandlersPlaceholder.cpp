@@ -31,7 +31,6 @@ void DxPlaceholderReset() {
 }
 
 uint32_t DxCmdPerfHud(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_HUD, d, c); }
-uint32_t DxCmdDrawBatch(DxDevice* d, const DdiCommand* c) { return Run(DDI_DRAW_BATCH, d, c); }
 uint32_t DxCmdPerfGraph(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_GRAPH, d, c); }
 
 void DxPerfHudReleaseGraph(DxDevice* d, uint32_t id) { Release(d, 7, id); }
