@@ -50,13 +50,16 @@ void GetIndices(uint32_t id, uint32_t* n, const uint16_t** idx, uint32_t* vertex
 }
 void GetVertices(uint32_t id, uint32_t* n, const uint8_t** bytes, uint32_t* fvf) {
     Scene::Geo& g = g_scene->geos.at(id);
-    g.bytes.assign(size_t(g.count) * DdiFvfSize(g.fvf), 0);
+    if (g.bytes.empty()) g.bytes.assign(size_t(g.count) * DdiFvfSize(g.fvf), 0);
     *n = g.count;
     *bytes = g.bytes.data();
     *fvf = g.fvf;
 }
-void Convert(void* dst, uint32_t dstFvf, const void*, uint32_t, uint32_t count, const GrTransMatrix*) {
-    memset(dst, 0, size_t(count) * DdiFvfSize(dstFvf));
+void Convert(void* dst, uint32_t dstFvf, const void* src, uint32_t srcFvf, uint32_t count, const GrTransMatrix*) {
+    if (srcFvf == dstFvf)
+        memcpy(dst, src, size_t(count) * DdiFvfSize(dstFvf));
+    else
+        memset(dst, 0, size_t(count) * DdiFvfSize(dstFvf));
 }
 uint32_t GetPass(uint32_t id, uint32_t pass, uint32_t* caps, GrStageRecord* out, uint32_t* flags, uint32_t* isLast) {
     const Scene::Program& p = g_scene->programs.at(id);
@@ -460,6 +463,78 @@ TEST_F(DxDraw8, BumpMatrixOutsideTheUnitRangeIsAnInternalError) {
     EXPECT_EQ(bumps[0], "SetTextureStageState(0, " + std::to_string(D3DTSS_BUMPENVMAT00) + ", " + std::to_string(half) + ") = 0x0");
     value = 1.5f;
     EXPECT_DEATH(Batch().Program(3, 0x4000).Textures(1).Draw(1).Exec(kId), "DxDraw");
+}
+
+// Headless OpenGL execution: a textured quad over the whole target, drawn
+// frame after frame while the device is lost at one call of a kind; after
+// the reset the picture is the texture's colour again (the stage modulates
+// the texture by the unlit white diffuse).
+class DxDrawGl : public DxDraw8 {
+protected:
+    GfxExecution Execution() override { return GfxExecution::Headless; }
+};
+
+TEST_F(DxDrawGl, LossAtAnyCallEndsInAResetAndTheSamePicture) {
+    engine.Set(2, 10, 16);
+    engine.Set(2, 11, 8);
+    Scene::Geo& quad = scene.geos[1];
+    quad.fvf = FvfPosition | FvfTexSet;
+    quad.count = 4;
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    const float v[4][5] = {{-0.6f, -1.2f, 0, 0, 0}, {-0.6f, 1.2f, 0, 0, 1}, {0.6f, -1.2f, 0, 1, 0}, {0.6f, 1.2f, 0, 1, 1}};
+    quad.bytes.resize(sizeof v);
+    memcpy(quad.bytes.data(), v, sizeof v);
+    DxDevice* d = Ready();
+    ASSERT_TRUE(GfxGlAttached(d->d3dDevice->Core())) << "no headless OpenGL";
+
+    static std::vector<uint32_t> got;
+    static bool                  failed;
+    auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
+                       uint32_t pitch) {
+        got.clear();
+        failed = !src;
+        if (!src || format != IMG_FMT_ARGB8888) return;
+        for (uint32_t y = 0; y < size[1]; ++y)
+            for (uint32_t x = 0; x < size[0]; ++x) got.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x]);
+    };
+    uint32_t sink[1];
+    auto frame = [&](bool readBack) {
+        Clear(3, 0xFF000000);
+        Batch().Program(1, 0).Textures(1).Draw(1, 0, 0, 0, 0, 0).Exec(kId);
+        if (readBack) {
+            Cmds           run;
+            DdiCmdReadBack c = {{sizeof c, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)),
+                                IMG_FMT_ARGB8888, 1, 1, run.Addr(sink)};
+            run.Add(c).Exec(kId);
+        }
+        Present();
+    };
+    // The loss falls on every call of one steady frame in turn (the
+    // frame's states are cached, so its calls are its batch's binds and
+    // draws, the clear, the scene and the present).
+    frame(false);
+    const uint64_t start = GfxCallSeq();
+    frame(false);
+    const uint64_t perFrame = GfxCallSeq() - start;
+    ASSERT_GT(perFrame, 5u);
+    for (uint64_t k = 1; k <= perFrame; ++k) {
+        SCOPED_TRACE(k);
+        frame(false);
+        const uint32_t resets = engine.resets;
+        GfxFaultLoseAtSeq(GfxCallSeq() + k);
+        for (int i = 0; i < 3; ++i) frame(false);
+        GfxFaultsClear();
+        frame(true);
+        EXPECT_EQ(d->lost, 0u);
+        EXPECT_EQ(engine.resets, resets + 1);
+        ASSERT_FALSE(failed);
+        ASSERT_EQ(got.size(), 16u * 8);
+        for (uint32_t p : got) {
+            ASSERT_NEAR(int(p >> 16 & 255), 0x33, 2);
+            ASSERT_NEAR(int(p >> 8 & 255), 0x66, 2);
+            ASSERT_NEAR(int(p & 255), 0x99, 2);
+        }
+    }
 }
 
 }  // namespace
