@@ -67,6 +67,8 @@ protected:
     void TearDown() override {
         for (auto it = handles.rbegin(); it != handles.rend(); ++it) HandleClose(*it);
         GrLightResetAll();
+        EXPECT_EQ(GrDeviceLiveCount(), 0u);
+        EXPECT_EQ(DxDdiDevice(1), nullptr);
         GrSelectBackendForget();
         GfxClearExecutionSetting();
         GfxSetMachine(GfxMachineUsual());
@@ -84,7 +86,11 @@ int Lambert(uint32_t tex, int shift, float ndotl) {
     return int(std::lround(float(tex >> shift & 255) * ndotl));
 }
 
-TEST_F(DxScene, SixHundredFramesOfALitSkinnedSceneSurviveALoss) {
+// Run by CTest as DxScene.SixHundredFramesUnderLeakCheck (see CMakeLists.txt):
+// the leak checker cannot walk the thread-local storage the OpenGL driver
+// leaves after drawing through the whole stack, so that run leaves TLS out
+// of its roots.
+TEST_F(DxScene, DISABLED_SixHundredFramesOfALitSkinnedSceneSurviveALoss) {
     HGrDevice device = Keep(GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr));
     GrDeviceSetProp(device, 2, 10, kW);
     GrDeviceSetProp(device, 2, 11, kH);
