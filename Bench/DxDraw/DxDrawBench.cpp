@@ -16,6 +16,7 @@
 #include "Base/rtl/Handle.h"
 #include "Engine/Dx/DdiFvf.h"
 #include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx/DxShadDevice.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
@@ -46,6 +47,7 @@ struct V {
 struct Scene {
     HGrDevice           device = nullptr;
     GfxDevice8*         d3d = nullptr;
+    DxDevice*           dx = nullptr;
     std::vector<Handle> handles, models;
     std::vector<GfxCall> frame;  // the device calls of one frame
     bool ok = false;
@@ -62,7 +64,7 @@ struct Scene {
         GrDeviceSetProp(device, 2, 11, 240);
         GrDeviceSetActivePropSet(device, 2);
         if (!GrDeviceValidate(device)) return;
-        DxDevice* dx = DxDdiDevice(GrDeviceGetId(device));
+        dx = DxDdiDevice(GrDeviceGetId(device));
         if (!dx || !dx->d3dDevice || !GfxGlAttached(dx->d3dDevice->Core())) return;
         d3d = dx->d3dDevice;
         GrTransResetAll();
@@ -113,8 +115,11 @@ struct Scene {
         GrDeviceRender(device, uint32_t(models.size()), models.data(), 0);
         GrDeviceEndFrame(device);
     }
-    // The recorded calls again, with stand-in data where the log keeps no
-    // copy (matrices, constants, lights, viewport).
+    // The recorded calls again. The log keeps no copy of the data behind
+    // pointers; the scene's own stands in: every model is placed at the
+    // identity, one view for all (its matrices stay in the back end's
+    // cache), the lights from the back end's copies; this frame has no
+    // shader constants to send.
     uint32_t Replay() {
         static const float kMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         static const float kConsts[96 * 4] = {};
@@ -138,9 +143,13 @@ struct Scene {
                     break;
                 case GfxMethod::SetVertexShader: d3d->SetVertexShader(uint32_t(a[0])); break;
                 case GfxMethod::SetPixelShader: d3d->SetPixelShader(uint32_t(a[0])); break;
-                case GfxMethod::SetTransform:
-                    d3d->SetTransform(D3DTRANSFORMSTATETYPE(a[0]), reinterpret_cast<const D3DMATRIX*>(kMatrix));
+                case GfxMethod::SetTransform: {
+                    const float* m = a[0] == D3DTS_VIEW         ? dx->stateCache.view
+                                     : a[0] == D3DTS_PROJECTION ? dx->stateCache.projection
+                                                                : kMatrix;
+                    d3d->SetTransform(D3DTRANSFORMSTATETYPE(a[0]), reinterpret_cast<const D3DMATRIX*>(m));
                     break;
+                }
                 case GfxMethod::SetVertexShaderConstant:
                     d3d->SetVertexShaderConstant(uint32_t(a[0]), kConsts, uint32_t(a[1]));
                     break;
@@ -148,14 +157,7 @@ struct Scene {
                     d3d->SetPixelShaderConstant(uint32_t(a[0]), kConsts, uint32_t(a[1]));
                     break;
                 case GfxMethod::LightEnable: d3d->LightEnable(uint32_t(a[0]), int32_t(a[1])); break;
-                case GfxMethod::SetLight: {
-                    D3DLIGHT8 l{};
-                    l.Type = D3DLIGHTTYPE(a[1]);
-                    l.Direction = {0, 0, 1};
-                    l.Range = 1e19f;
-                    d3d->SetLight(uint32_t(a[0]), &l);
-                    break;
-                }
+                case GfxMethod::SetLight: d3d->SetLight(uint32_t(a[0]), &dx->shad->lights[a[0] & 31]); break;
                 case GfxMethod::DrawIndexedPrimitive:
                     d3d->DrawIndexedPrimitive(D3DPRIMITIVETYPE(a[0]), uint32_t(a[1]), uint32_t(a[2] >> 32),
                                               uint32_t(a[2]), uint32_t(a[3]));
