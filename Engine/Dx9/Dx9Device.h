@@ -128,6 +128,9 @@ struct Dx9Device {
 
     // Shaders: state manager, program objects and shader cache.
     struct Dx9ShaderState* shader;
+
+    // The performance display (Dx9PerfHud.h), null until opcode 14 asks.
+    struct DxPerfHud* perfHud;
 };
 
 void Dx9DeviceRecordDestroy(Dx9Device* device);
