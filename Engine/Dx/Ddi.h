@@ -427,9 +427,18 @@ struct DdiCallbackTable {
     // A model part's transform matrices (the engine's 3x4 form); the count is
     // the number of matrix indices its geometry uses.
     const GrTransMatrix* (*TransGetPartMatrices)(uint32_t model, uint32_t part);      // 40
-    DdiUntypedFn TransGetPartMatrices44;                                               // 41
-    DdiUntypedFn TransGetBumpMatrices;                                                 // 42
-    DdiUntypedFn TransGetStageMatrices;                                                // 43
+    // A model part's transform matrices as 4x4 device matrices (16 floats
+    // each, row-vector form), and their count.
+    const float* (*TransGetPartMatrices44)(uint32_t model, uint32_t part, uint32_t* count);  // 41
+    // Per stage s < n whose slot word is not -1: the 2x2 bump matrix of the
+    // model's bump slot (word & 0xFF) into out[4s..4s+3]; other entries stay.
+    void (*TransGetBumpMatrices)(uint32_t model, uint32_t n, const int32_t* slots, float* out);  // 42
+    // Per stage s < n whose slot word is not -1: the model's texture
+    // transform of slot (word & 0xFF) as a 4x4 device matrix into
+    // out[16s..16s+15], in the 3-D form when flags[s] is non-zero, else the
+    // 2-D texture form.
+    void (*TransGetStageMatrices)(uint32_t model, uint32_t n, const int32_t* slots, const uint32_t* flags,
+                                  float* out);                                         // 43
 };
 static_assert(sizeof(DdiCallbackTable) == 44 * sizeof(void*), "44 slots, no padding");
 

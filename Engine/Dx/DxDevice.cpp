@@ -15,6 +15,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Dx/DxBuffer.h"
+#include "Engine/Dx/DxFfShader.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx/DxTexture.h"
 #include "Engine/Dx/DxWindow.h"
@@ -22,7 +23,28 @@
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Posix/PlatThread.h"
 
-DxDeviceHooks g_dxDeviceHooks = {};
+namespace {
+
+// The shader state of a device goes and comes with its Direct3D objects.
+void ShadRelease(DxDevice* d) {
+    if (d->shad) DxShadReleaseAll(d->shad);
+}
+void ShadSetup(DxDevice* d) {
+    if (!d->shad) d->shad = new DxShadDevice;
+    DxShadDevice* s = DxDeviceShad(d);
+    DxShadResetConsts(s);
+    // The lights of the fixed-function pipeline died with the old device:
+    // they are placed again from the copies (draws switch them on).
+    if (s->d3d)
+        for (uint32_t slot = 0; slot < 32; ++slot)
+            if (s->lights[slot].Type != 0) s->d3d->SetLight(slot, &s->lights[slot]);
+}
+
+}  // namespace
+
+DxDeviceHooks g_dxDeviceHooks = {
+    .releaseShaders = ShadRelease, .setupShaders = ShadSetup, .drawHud = nullptr, .destroyHud = nullptr,
+    .hudTabKey = nullptr, .hudSysChar = nullptr};
 
 namespace {
 
@@ -194,7 +216,26 @@ void DxDeviceSetClock(uint64_t (*now100ns)(), void (*sleepMs)(uint32_t)) {
     g_sleep = sleepMs ? sleepMs : PlatSleep;
 }
 
+DxShadDevice* DxDeviceShad(DxDevice* d) {
+    DxShadDevice* s = d->shad;
+    if (!s || !d->d3dDevice) return s;
+    s->d3d = d->d3dDevice;
+    s->callbacks = DxDdiCallbacks();
+    s->deviceId = d->deviceId;
+    s->caps = d->adapter.capFlags;
+    s->compat = d->adapter.compatFlags;
+    s->textureStages = d->adapter.stageCount ? d->adapter.stageCount : 1;
+    s->lost = d->lost != 0;
+    s->fogOn = d->fogOn != 0;
+    s->hazeOn = d->hazeOn != 0;
+    s->trilinear = d->trilinear != 0;
+    s->fogColour = d->fogColour;
+    return s;
+}
+
 void DxDeviceRecordDestroy(DxDevice* d) {
+    delete d->shad;
+    d->shad = nullptr;
     d->geosetCache.clear();
     d->vertexDataCache.clear();
     d->clipPlanes.clear();
@@ -402,7 +443,10 @@ uint32_t DxDeviceApplyChanges(DxDevice* d, uint32_t changes) {
     if (changes & 0x24000) {
         uint32_t tri;
         d->trilinear = (GetProp(d, 14, &tri) && tri && (d->adapter.capFlags & DX_CAP_MIP_LINEAR)) ? 1 : 0;
-        if (g_dxDeviceHooks.setupShaders && d->d3dDevice && !d->lost) g_dxDeviceHooks.setupShaders(d);
+        if (d->d3dDevice && !d->lost) {
+            if (g_dxDeviceHooks.releaseShaders) g_dxDeviceHooks.releaseShaders(d);
+            if (g_dxDeviceHooks.setupShaders) g_dxDeviceHooks.setupShaders(d);
+        }
     }
     if (changes & 0x8000) {
         uint32_t base;
@@ -510,14 +554,18 @@ void DxDeviceApplyFog(DxDevice* d) {
     if (d->fogOn) {
         const float range = d->fogEnd - d->fogStart;
         const float fog[4] = {d->fogStart, d->fogEnd, 1 / range, d->fogEnd / range};
-        DxDeviceSetVertexConstants(d, DX_CONST_FOG, fog, 1);
         const uint32_t c = d->fogColour;
         const float colour[4] = {float(c >> 16 & 255) / 255, float(c >> 8 & 255) / 255, float(c & 255) / 255, 1};
-        DxDeviceSetVertexConstants(d, DX_CONST_FOG_COLOUR, colour, 1);
-        if (d->hazeOn) {
-            const float hr = d->hazeEnd - d->hazeStart;
-            const float haze[4] = {d->hazeStart, 1 / (2 * hr), 1 / hr, d->hazeEnd / hr};
-            DxDeviceSetVertexConstants(d, DX_CONST_HAZE, haze, 1);
+        // Shader constants by id: the shaders' constant lists place them in
+        // registers and the draws upload them.
+        if (DxShadDevice* s = DxDeviceShad(d)) {
+            DxShadSetConst(s, DX_CONST_FOG, fog);
+            DxShadSetConst(s, DX_CONST_FOG_COLOUR, colour);
+            if (d->hazeOn) {
+                const float hr = d->hazeEnd - d->hazeStart;
+                const float haze[4] = {d->hazeStart, 1 / (2 * hr), 1 / hr, d->hazeEnd / hr};
+                DxShadSetConst(s, DX_CONST_HAZE, haze);
+            }
         }
     }
     d->fogDirty = 0;

@@ -70,6 +70,10 @@ struct DxDrawStateCache {
     uint32_t                  shaderWord = 0;
     uint32_t                  streamStride = 0;
     uint32_t                  worldSet = 0;
+    // Whether D3DRS_AMBIENT and the shader light constants were set since
+    // the device was created or reset.
+    uint32_t                  ambientKnown = 0;
+    uint32_t                  shaderLightsKnown = 0;
 };
 
 struct DxDevice {
@@ -157,7 +161,12 @@ struct DxDeviceHooks {
 };
 extern DxDeviceHooks g_dxDeviceHooks;
 
-// Destroys the record's containers (not the record itself).
+// The device's shader state with the fields it mirrors (lost, fog, haze,
+// trilinear filtering, fog colour) brought up to date; null before the
+// first creation of the Direct3D device.
+struct DxShadDevice* DxDeviceShad(DxDevice* device);
+
+// Destroys the record's containers and its shader state (not the record itself).
 void DxDeviceRecordDestroy(DxDevice* device);
 
 // Back-end globals.

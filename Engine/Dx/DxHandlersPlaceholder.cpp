@@ -4,11 +4,6 @@
 namespace {
 DxCmdHandler g_handlers[DDI_OPCODE_COUNT] = {};
 void (*g_release)(DxDevice*, uint32_t, uint32_t) = nullptr;
-
-uint32_t Run(uint32_t opcode, DxDevice* device, const DdiCommand* cmd) {
-    DxCmdHandler h = g_handlers[opcode];
-    return h ? h(device, cmd) : DDI_NOT_AVAILABLE;
-}
 }  // namespace
 
 void DxPlaceholderSetHandler(uint32_t opcode, DxCmdHandler handler) {
@@ -26,6 +21,4 @@ void DxPlaceholderReset() {
     for (auto& h : g_handlers) h = nullptr;
     g_release = nullptr;
 }
-
-uint32_t DxCmdDrawBatch(DxDevice* d, const DdiCommand* c) { return Run(DDI_DRAW_BATCH, d, c); }
 

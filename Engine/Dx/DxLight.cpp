@@ -54,5 +54,5 @@ uint32_t DxLightSet(DxShadDevice* dev, const DdiCmdLight* cmd) {
 }
 
 uint32_t DxCmdSetLight(DxDevice* device, const DdiCommand* cmd) {
-    return DxLightSet(device ? device->shad : nullptr, reinterpret_cast<const DdiCmdLight*>(cmd));
+    return DxLightSet(device ? DxDeviceShad(device) : nullptr, reinterpret_cast<const DdiCmdLight*>(cmd));
 }

@@ -581,7 +581,7 @@ uint32_t DxProgramPrepare(DxShadDevice* dev, uint32_t programId) {
 }
 
 uint32_t DxCmdPrepareProgram(DxDevice* device, const DdiCommand* cmd) {
-    DxShadDevice* dev = device ? device->shad : nullptr;
+    DxShadDevice* dev = device ? DxDeviceShad(device) : nullptr;
     if (!dev) return DDI_NO_DEVICE;
     return DxProgramPrepare(dev, reinterpret_cast<const DdiCmdPrepareProgram*>(cmd)->programId);
 }

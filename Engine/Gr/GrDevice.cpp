@@ -311,6 +311,9 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.DynasetOutputVertices = DdiDynasetOutputVertices;
         t.ModelGetTag = DdiModelGetTag;
         t.TransGetPartMatrices = DdiTransGetPartMatrices;
+        t.TransGetPartMatrices44 = DdiTransGetPartMatrices44;
+        t.TransGetBumpMatrices = DdiTransGetBumpMatrices;
+        t.TransGetStageMatrices = DdiTransGetStageMatrices;
         t.TextureDiscardPixels = DdiTextureDiscardPixels;
         t.TextureBlt = DdiTextureBlt;
         t.TextureBltRect = DdiTextureBltRect;

@@ -506,6 +506,48 @@ const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part) {
     return GrModelGetPartMatrices(m, part, &count);
 }
 
+const float* DdiTransGetPartMatrices44(uint32_t model, uint32_t part, uint32_t* count) {
+    // One buffer for the process, valid until the next call.
+    static std::vector<float> out;
+    auto* m = GrIdGet<GrModel>(GR_ID_MODEL, model);
+    ASSERT_AT(m, kSrc, 510);
+    uint32_t             n = 0;
+    const GrTransMatrix* mats = GrModelGetPartMatrices(m, part, &n);
+    out.resize(size_t(n) * 16);
+    for (uint32_t j = 0; j < n; ++j) GrMatrixToDevice(mats[j], &out[size_t(j) * 16]);
+    *count = n;
+    return out.data();
+}
+
+void DdiTransGetBumpMatrices(uint32_t model, uint32_t n, const int32_t* slots, float* out) {
+    auto* m = GrIdGet<GrModel>(GR_ID_MODEL, model);
+    ASSERT_AT(m, kSrc, 522);
+    uint32_t             count = 0;
+    const GrTransMatrix* bump = GrModelGetBumpMatrices(m, &count);
+    for (uint32_t s = 0; s < n; ++s) {
+        if (slots[s] == -1) continue;
+        const uint32_t slot = uint32_t(slots[s]) & 0xFF;
+        ASSERT_AT(slot < count, kSrc, 528);
+        GrMatrixToDevice2x2(bump[slot], out + 4 * size_t(s));
+    }
+}
+
+void DdiTransGetStageMatrices(uint32_t model, uint32_t n, const int32_t* slots, const uint32_t* flags, float* out) {
+    auto* m = GrIdGet<GrModel>(GR_ID_MODEL, model);
+    ASSERT_AT(m, kSrc, 535);
+    uint32_t             count = 0;
+    const GrTransMatrix* tex = GrModelGetTexTransforms(m, &count);
+    for (uint32_t s = 0; s < n; ++s) {
+        if (slots[s] == -1) continue;
+        const uint32_t slot = uint32_t(slots[s]) & 0xFF;
+        ASSERT_AT(slot < count, kSrc, 541);
+        if (flags[s])
+            GrMatrixToDevice(tex[slot], out + 16 * size_t(s));
+        else
+            GrMatrixToDeviceTex2D(tex[slot], out + 16 * size_t(s));
+    }
+}
+
 void GrModelEnqueue(uint32_t device, GrModel* m, float* layerTriangles, uint32_t layerMask, uint32_t flags,
                     GrRenderQueueArray* queues) {
     ++m->queueCount;

@@ -141,6 +141,12 @@ const GrTransMatrix* GrModelGetTexTransforms(GrModel* model, uint32_t* count);
 uint32_t             DdiModelGetTag(uint32_t model);
 // Callback slot 40: the matrices of a model part (the combiner run first).
 const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part);
+// Slots 41-43: the part's matrices, the bump matrices and the texture
+// transforms of the stages, in the device's forms (Ddi.h).
+const float* DdiTransGetPartMatrices44(uint32_t model, uint32_t part, uint32_t* count);
+void         DdiTransGetBumpMatrices(uint32_t model, uint32_t n, const int32_t* slots, float* out);
+void         DdiTransGetStageMatrices(uint32_t model, uint32_t n, const int32_t* slots, const uint32_t* flags,
+                                      float* out);
 
 // Render queues: 17 growable arrays of parts indexed by sort order.
 using GrRenderQueueArray = Array<GrModelPart*>;

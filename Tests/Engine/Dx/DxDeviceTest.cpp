@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Dx/DxBuffer.h"
+#include "Engine/Dx/DxFfShader.h"
 #include "Engine/Dx/DxTexture.h"
 #include "Engine/Dx/DxWindow.h"
 #include "Platform/Gfx/GfxD3D8.h"
@@ -314,16 +315,16 @@ TEST_F(DxDevice8, FogAndHazeConstantsAndTheirSwitches) {
     DdiCmdFog  f = {{sizeof f, DDI_FOG}, 0xFF336699, 10, 110, 1};
     ASSERT_EQ(Cmds().Add(h).Add(f).Exec(kId), DDI_OK);
     EXPECT_EQ(d->hazeOn, 1u);
-    const float* fog = d->vertexConstants[DX_CONST_FOG];
+    const float* fog = DxShadShadow(d->shad, DX_CONST_FOG);
     EXPECT_FLOAT_EQ(fog[0], 10);
     EXPECT_FLOAT_EQ(fog[1], 110);
     EXPECT_FLOAT_EQ(fog[2], 1.0f / 100);
     EXPECT_FLOAT_EQ(fog[3], 110.0f / 100);
-    const float* colour = d->vertexConstants[DX_CONST_FOG_COLOUR];
+    const float* colour = DxShadShadow(d->shad, DX_CONST_FOG_COLOUR);
     EXPECT_FLOAT_EQ(colour[0], 0x33 / 255.0f);
     EXPECT_FLOAT_EQ(colour[2], 0x99 / 255.0f);
     EXPECT_FLOAT_EQ(colour[3], 1);
-    const float* haze = d->vertexConstants[DX_CONST_HAZE];
+    const float* haze = DxShadShadow(d->shad, DX_CONST_HAZE);
     EXPECT_FLOAT_EQ(haze[0], 100);
     EXPECT_FLOAT_EQ(haze[1], 1.0f / 400);
     EXPECT_FLOAT_EQ(haze[3], 300.0f / 200);
