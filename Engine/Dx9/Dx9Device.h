@@ -128,6 +128,8 @@ struct Dx9Device {
 
     // Shaders: state manager, program objects and shader cache.
     struct Dx9ShaderState* shader;
+    // Draw side: cached states of the batch execution.
+    struct Dx9DrawCache* drawCache;
 };
 
 void Dx9DeviceRecordDestroy(Dx9Device* device);

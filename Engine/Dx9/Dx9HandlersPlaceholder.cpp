@@ -7,6 +7,5 @@ void Dx9PlaceholderSetRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) {
 void Dx9PlaceholderReset() { Dx9DdiClearOverrides(); }
 
 uint32_t Dx9CmdPerfHud(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
-uint32_t Dx9CmdDrawBatch(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
 uint32_t Dx9CmdPerfGraph(Dx9Device*, const DdiCommand*) { return DDI_NOT_AVAILABLE; }
 void     Dx9PerfHudReleaseGraph(Dx9Device*, uint32_t) {}

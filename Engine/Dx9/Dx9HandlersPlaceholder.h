@@ -1,6 +1,5 @@
 // Stand-ins for the handlers of the Direct3D 9 back end's modules that are
-// not built yet: draw batches (21), the performance display (14, 30 and
-// graph releases) and material programs (32 and program releases). Each
+// not built yet: the performance display (14, 30 and graph releases). Each
 // answers 7 "not available"; the releases do nothing. Tests may put their own
 // handler in place of any handler of the entry through these.
 #pragma once
