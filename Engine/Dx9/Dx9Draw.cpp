@@ -558,14 +558,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
             const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
             if (!out) break;
+            // A new pass may map the material's textures to other samplers.
+            bool passChanged = true;
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
                 Item& it = g_items[g_order[k]];
                 if (!it.drawable) continue;
                 const DdiCmdDraw* r = it.draw;
                 // a. Textures of the material through the pass's map.
-                if (it.material && (c->materialPass != pass || c->material != it.material)) {
+                if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;
-                    c->materialPass = pass;
+                    passChanged = false;
                     uint32_t count = 0;
                     const uint32_t* list =
                         cb->MaterialGetTextures ? cb->MaterialGetTextures(it.material->textureSetId, &count) : nullptr;
@@ -653,7 +655,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     s->currentVs = nullptr;
     ++s->epoch;
     c->material = nullptr;
-    c->materialPass = 0xFFFFFFFF;
     c->viewId = 0xFFFFFFFF;
     Dx9BufferForgetBindings(d);
     if (cb->PerfAddCounter) {

@@ -114,7 +114,6 @@ struct Dx9DrawCache {
     uint32_t           ambient = 0;
     Dx9DrawStateCache  states{};
     const void*        material = nullptr;  // texture record of the last bound textures
-    uint32_t           materialPass = 0xFFFFFFFF;
     uint32_t           viewId = 0xFFFFFFFF;
     uint32_t           clipViewId = 0xFFFFFFFF;  // view the programmable clip planes were last applied for
     float              view[16], projection[16], viewProj[16], eye[4];
