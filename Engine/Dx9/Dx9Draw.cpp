@@ -29,6 +29,19 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
     memcpy(out, r, sizeof r);
 }
 
+// Whether `rows` registers hold the values already (bit for bit, as the
+// device would see them).
+inline bool Same(const float* shadow, const float* values, uint32_t rows) {
+    const uint32_t words = rows * 4;
+    for (uint32_t i = 0; i < words; i += 2) {
+        uint64_t a, b;
+        memcpy(&a, shadow + i, 8);
+        memcpy(&b, values + i, 8);
+        if (a != b) return false;
+    }
+    return true;
+}
+
 // Determinant of the 3 x 3 minor of m without row r and column c.
 double Minor(const float m[16], int r, int c) {
     double a[9];
@@ -109,14 +122,14 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
         return;
     }
     ASSERT_AT(first + count <= 53, kSrc, 120);
-    if (!memcmp(s->vsShadow[first], values, count * 4 * sizeof(float))) return;
+    if (Same(s->vsShadow[first], values, count)) return;
     memcpy(s->vsShadow[first], values, count * 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
 
 void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
     ASSERT_AT(reg < 8, kSrc, 130);
-    if (!memcmp(s->psShadow[reg], values, 4 * sizeof(float))) return;
+    if (Same(s->psShadow[reg], values, 1)) return;
     memcpy(s->psShadow[reg], values, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetPixelShaderConstantF(reg, values, 1));
 }
@@ -125,8 +138,9 @@ void Dx9DrawCollectLights(const Dx9LightSlot slots[32], uint32_t mask, bool lit,
                           Dx9DrawLights* out) {
     *out = Dx9DrawLights{};
     if (!lit || (fvf & D3DFVF_DIFFUSE)) return;
-    for (int i = 31; i >= 0; --i) {
-        if (!(mask >> i & 1)) continue;
+    while (mask) {
+        const int i = 31 - __builtin_clz(mask);
+        mask &= ~(1u << i);
         const Dx9LightSlot& l = slots[i];
         if (l.kind == 0) {
             if (out->dirCount < 8 && !noDirectional) out->dir[out->dirCount++] = uint32_t(i);
@@ -242,6 +256,16 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
 
 namespace {
 
+// What the item before left in place within one pass: its lights and its
+// vertex shader binding.
+struct ItemMemo {
+    bool lightsValid = false, vsValid = false, lit = false, noDir = false;
+    uint32_t mask = 0, fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
+    const void* consts = nullptr;
+    const void* vs = nullptr;
+    Dx9DrawLights lights;
+};
+
 struct Item {
     const DdiCmdDraw*         draw;
     const DdiCmdDrawProgram*  program;
@@ -332,35 +356,46 @@ void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* reg
     UploadMatrix(s, regs, grProjection, c->projection);
     UploadMatrix(s, regs, grView, c->view);
     UploadMatrix(s, regs, grViewProj, c->viewProj);
+    if (regs[grCameraPosition] != 0xFFFFFFFFu)
+        Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
 }
 
-void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs) {
+void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound) {
     Dx9ShaderState* s = d->shader;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const DdiCmdDraw* r = it.draw;
     const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
     const float* palette = model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
-    float world[16];
-    if (palette && !it.geo.cpuSkinned)
-        EngineToDevice(palette, world);
-    else
-        memcpy(world, kIdentity, sizeof world);
-    UploadMatrix(s, regs, grWorld, world);
+    // The engine's matrices stay as they are for the whole batch: a model
+    // met again under the same view has its products already.
+    const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
+    if (c->worldOf != worldOf || c->worldView != c->viewId) {
+        c->worldOf = worldOf;
+        c->worldView = c->viewId;
+        c->products = 0;
+        if (worldOf != kIdentity)
+            EngineToDevice(palette, c->world);
+        else
+            memcpy(c->world, kIdentity, sizeof c->world);
+    }
+    UploadMatrix(s, regs, grWorld, c->world);
     if (regs[grWorldView] != 0xFFFFFFFFu) {
-        float wv[16];
-        Multiply(world, c->view, wv);
-        UploadMatrix(s, regs, grWorldView, wv);
+        if (!(c->products & 1)) Multiply(c->world, c->view, c->wv);
+        c->products |= 1;
+        UploadMatrix(s, regs, grWorldView, c->wv);
     }
     if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        float wvp[16];
-        Multiply(world, c->viewProj, wvp);
-        UploadMatrix(s, regs, grWorldViewProj, wvp);
+        if (!(c->products & 2)) Multiply(c->world, c->viewProj, c->wvp);
+        c->products |= 2;
+        UploadMatrix(s, regs, grWorldViewProj, c->wvp);
     }
-    if (regs[grCameraPosition] != 0xFFFFFFFFu)
-        Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
-    // Texture transforms: the identity (the engine hands no stage matrices
-    // to this back end).
-    for (uint32_t k = 0; k < 8; ++k) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+    if (bound) {
+        // Per view and shader: the camera and the texture transforms, the
+        // identity (the engine hands no stage matrices to this back end).
+        if (regs[grCameraPosition] != 0xFFFFFFFFu)
+            Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
+        for (uint32_t k = 0; k < 8; ++k) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+    }
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
         const float v[4] = {t, t, t, t};
@@ -549,6 +584,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     uint32_t regs[Dx9ConstantCount];
     Dx9PassOutputs po;
+    ItemMemo memo;
+    c->worldOf = nullptr;
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
     for (size_t runStart = 0; runStart < g_order.size() && !d->needsReset;) {
         const uint32_t programId = g_items[g_order[runStart]].program->programId;
@@ -560,6 +597,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (!out) break;
             // A new pass may map the material's textures to other samplers.
             bool passChanged = true;
+            memo = ItemMemo{};
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
                 Item& it = g_items[g_order[k]];
                 if (!it.drawable) continue;
@@ -585,16 +623,52 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 }
                 // b. Lights.
                 const bool lit = prog->programFlags & 0x80000;
-                Dx9DrawLights lights;
-                Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, r->materialFlags & 0x1000, &lights);
+                const bool noDir = r->materialFlags & 0x1000;
+                bool lightsChanged = false, bound = false;
+                if (!memo.lightsValid || memo.mask != r->lightMask || memo.lit != lit || memo.noDir != noDir ||
+                    (memo.fvf & D3DFVF_DIFFUSE) != (it.geo.fvf & D3DFVF_DIFFUSE)) {
+                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &memo.lights);
+                    lightsChanged = true;
+                    memo.lightsValid = true;
+                    memo.mask = r->lightMask;
+                    memo.lit = lit;
+                    memo.noDir = noDir;
+                }
+                const Dx9DrawLights& lights = memo.lights;
                 const bool withLights = lit && !(it.geo.fvf & D3DFVF_DIFFUSE);
-                // c. Vertex shader and its named constants.
+                // c. Vertex shader and its named constants: the same key as
+                // the item before, with its shader still bound, binds nothing.
                 const auto* consts = DdiAddrAs<const Dx9MaterialConstant>(r->constants);
                 const uint32_t constCount = consts ? r->constantCount : 0;
-                if (!Dx9ShaderBindVertexShader(s, programId, r->materialFlags, pass, it.geo.fvf, lights.dirCount,
-                                               lights.ptCount, consts, constCount, regs))
-                    continue;
-                Dx9DrawUploadItemConstants(s, regs, d, lights, withLights, r->color);
+                if (!memo.vsValid || memo.flags != r->materialFlags || memo.fvf != it.geo.fvf ||
+                    memo.dir != lights.dirCount || memo.pt != lights.ptCount || memo.consts != consts ||
+                    memo.constCount != constCount || !memo.vs || s->currentVs != memo.vs ||
+                    s->currentFvf != it.geo.fvf) {
+                    memo.vsValid = false;
+                    if (!Dx9ShaderBindVertexShader(s, programId, r->materialFlags, pass, it.geo.fvf, lights.dirCount,
+                                                   lights.ptCount, consts, constCount, regs))
+                        continue;
+                    memo.vsValid = true;
+                    bound = true;
+                    memo.flags = r->materialFlags;
+                    memo.dir = lights.dirCount;
+                    memo.pt = lights.ptCount;
+                    memo.consts = consts;
+                    memo.constCount = constCount;
+                    memo.vs = s->currentVs;
+                }
+                memo.fvf = it.geo.fvf;
+                // The lights, fog and haze values stay in the registers of
+                // a shader that stays bound; the colour is per item.
+                if (bound || lightsChanged)
+                    Dx9DrawUploadItemConstants(s, regs, d, lights, withLights, r->color);
+                else if (regs[grModelColor] != 0xFFFFFFFFu) {
+                    const float k = 1.f / 255;
+                    const uint32_t col = r->color;
+                    const float v[4] = {float(col >> 16 & 0xFF) * k, float(col >> 8 & 0xFF) * k, float(col & 0xFF) * k,
+                                        float(col >> 24) * k};
+                    Dx9DrawUploadVertexConstants(s, (regs[grModelColor] & 0xFFFF) | 1u << 16, v);
+                }
                 if (out->pixelBindings)
                     Dx9DrawUploadPixelBindings(d, *out->pixelBindings, consts, constCount, r->modelId, lights, r->color);
                 // d. Depth and colour states.
@@ -609,14 +683,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
                 // e, f. Time, view and item transforms.
                 if (c->viewId != r->viewId) SetView(d, c, r->viewId, regs);
-                else {
+                else if (bound) {
                     // A new shader may read the view's constants from other
                     // registers: the shadowed upload keeps this cheap.
                     UploadMatrix(s, regs, grProjection, c->projection);
                     UploadMatrix(s, regs, grView, c->view);
                     UploadMatrix(s, regs, grViewProj, c->viewProj);
                 }
-                UploadItemTransforms(d, c, it, regs);
+                UploadItemTransforms(d, c, it, regs, bound);
                 // g. Buffers and the draw.
                 uint32_t firstVertex = 0, vertexCount = 0;
                 Dx9BufferBind(d, it.geo.vertices, &firstVertex, &vertexCount);
