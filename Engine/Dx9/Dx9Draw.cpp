@@ -29,6 +29,14 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
     memcpy(out, r, sizeof r);
 }
 
+// a x b for an affine a (last column 0, 0, 0, 1), as world matrices are.
+void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] +
+                             (i == 3 ? b[12 + j] : 0.0f);
+}
+
 // Whether `rows` registers hold the values already (bit for bit, as the
 // device would see them).
 inline bool Same(const float* shadow, const float* values, uint32_t rows) {
@@ -380,12 +388,12 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
     }
     UploadMatrix(s, regs, grWorld, c->world);
     if (regs[grWorldView] != 0xFFFFFFFFu) {
-        if (!(c->products & 1)) Multiply(c->world, c->view, c->wv);
+        if (!(c->products & 1)) MultiplyAffine(c->world, c->view, c->wv);
         c->products |= 1;
         UploadMatrix(s, regs, grWorldView, c->wv);
     }
     if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        if (!(c->products & 2)) Multiply(c->world, c->viewProj, c->wvp);
+        if (!(c->products & 2)) MultiplyAffine(c->world, c->viewProj, c->wvp);
         c->products |= 2;
         UploadMatrix(s, regs, grWorldViewProj, c->wvp);
     }

@@ -274,8 +274,7 @@ TEST_F(Dx9BatchTest, AFoggedPassAfterADeviceLossSendsItsFogColourAgain) {
     GfxFaultLoseAt(GfxMethod::Present);
     frame();
     ASSERT_EQ(dev->lost, 1u);
-    uint32_t tries = 0;
-    while (dev->lost && tries++ < 3) from = frame();
+    from = frame();   // its clear resets the device
     ASSERT_EQ(dev->lost, 0u);
     EXPECT_TRUE(FogColourSent(0xFFFFFFFF, from));
     EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 1u);
