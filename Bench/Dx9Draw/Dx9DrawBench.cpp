@@ -277,6 +277,7 @@ void BM_FirstUseFrame(benchmark::State& st) {
         st.ResumeTiming();
         s.Frame();
     }
+    st.counters["draws"] = double(Dx9DrawLastBatch().draws);
 }
 
 BENCHMARK(BM_BackEndFrame)->Unit(benchmark::kMicrosecond);

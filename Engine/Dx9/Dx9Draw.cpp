@@ -31,10 +31,14 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
 
 // a x b for an affine a (last column 0, 0, 0, 1), as world matrices are.
 void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] +
-                             (i == 3 ? b[12 + j] : 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const float x = a[i * 4], y = a[i * 4 + 1], z = a[i * 4 + 2];
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = x * b[j] + y * b[4 + j] + z * b[8 + j];
+        if (i == 3)
+            for (int j = 0; j < 4; ++j) r[j] += b[12 + j];
+        memcpy(out + i * 4, r, sizeof r);
+    }
 }
 
 // Whether `rows` registers hold the values already (bit for bit, as the
@@ -376,26 +380,30 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
     const float* palette = model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
     // The engine's matrices stay as they are for the whole batch: a model
     // met again under the same view has its products already.
+    // (A small table by source and view: later passes and parts of one
+    // model find their products made.)
     const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
-    if (c->worldOf != worldOf || c->worldView != c->viewId) {
-        c->worldOf = worldOf;
-        c->worldView = c->viewId;
-        c->products = 0;
+    Dx9DrawCache::World& w = c->worlds[(reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127];
+    if (w.batch != c->batch || w.source != worldOf || w.view != c->viewId) {
+        w.batch = c->batch;
+        w.source = worldOf;
+        w.view = c->viewId;
+        w.products = 0;
         if (worldOf != kIdentity)
-            EngineToDevice(palette, c->world);
+            EngineToDevice(palette, w.world);
         else
-            memcpy(c->world, kIdentity, sizeof c->world);
+            memcpy(w.world, kIdentity, sizeof w.world);
     }
-    UploadMatrix(s, regs, grWorld, c->world);
+    UploadMatrix(s, regs, grWorld, w.world);
     if (regs[grWorldView] != 0xFFFFFFFFu) {
-        if (!(c->products & 1)) MultiplyAffine(c->world, c->view, c->wv);
-        c->products |= 1;
-        UploadMatrix(s, regs, grWorldView, c->wv);
+        if (!(w.products & 1)) MultiplyAffine(w.world, c->view, w.wv);
+        w.products |= 1;
+        UploadMatrix(s, regs, grWorldView, w.wv);
     }
     if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        if (!(c->products & 2)) MultiplyAffine(c->world, c->viewProj, c->wvp);
-        c->products |= 2;
-        UploadMatrix(s, regs, grWorldViewProj, c->wvp);
+        if (!(w.products & 2)) MultiplyAffine(w.world, c->viewProj, w.wvp);
+        w.products |= 2;
+        UploadMatrix(s, regs, grWorldViewProj, w.wvp);
     }
     if (bound) {
         // Per view and shader: the camera and the texture transforms, the
@@ -593,11 +601,15 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t regs[Dx9ConstantCount];
     Dx9PassOutputs po;
     ItemMemo memo;
-    c->worldOf = nullptr;
+    // World products of an earlier batch are not reused: the engine's
+    // matrices change between batches.
+    if (++c->batch == 0) {
+        for (Dx9DrawCache::World& w : c->worlds) w.batch = 0;
+        c->batch = 1;
+    }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
     for (size_t runStart = 0; runStart < g_order.size() && !d->needsReset;) {
         const uint32_t programId = g_items[g_order[runStart]].program->programId;
-        const DdiCmdDrawProgram* prog = g_items[g_order[runStart]].program;
         size_t runEnd = runStart + 1;
         while (runEnd < g_order.size() && g_items[g_order[runEnd]].program->programId == programId) ++runEnd;
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
@@ -610,6 +622,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 Item& it = g_items[g_order[k]];
                 if (!it.drawable) continue;
                 const DdiCmdDraw* r = it.draw;
+                const DdiCmdDrawProgram* prog = it.program;   // its flags
                 // a. Textures of the material through the pass's map.
                 if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;

@@ -117,12 +117,16 @@ struct Dx9DrawCache {
     uint32_t           viewId = 0xFFFFFFFF;
     uint32_t           clipViewId = 0xFFFFFFFF;  // view the programmable clip planes were last applied for
     float              view[16], projection[16], viewProj[16], eye[4];
-    // The last item's world matrix (its source within the batch) and its
-    // products with the view.
-    const float*       worldOf = nullptr;
-    uint32_t           worldView = 0xFFFFFFFF;
-    float              world[16], wv[16], wvp[16];
-    uint32_t           products = 0;   // bit 0 wv, bit 1 wvp made for this world
+    // World matrices of this batch by their source and view, with their
+    // products with the view (bit 0 world-view, bit 1 world-view-projection
+    // made).
+    struct World {
+        uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
+        const float* source = nullptr;
+        float        world[16], wv[16], wvp[16];
+    };
+    uint32_t           batch = 0;
+    World              worlds[128];
     std::vector<uint64_t> missingLogged;     // (model << 32 | constant id) already reported
 };
 // The cache of a device (made on first use) and its reset to the defaults.

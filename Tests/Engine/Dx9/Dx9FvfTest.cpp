@@ -25,7 +25,9 @@ TEST(Dx9FvfConvert, EngineWordsBecomeBackEndWords) {
         EXPECT_EQ(Dx9FvfVertexSize(c.engine), c.size) << std::hex << c.engine;
         // The device reads vertices of the word with the same stride (a
         // skinned word carries one beta: its matrix indices).
-        if (!(c.word & DX9_FVF_EXTRA)) EXPECT_EQ(GfxFvfSize(c.word), c.size) << std::hex << c.word;
+        if (!(c.word & DX9_FVF_EXTRA)) {
+            EXPECT_EQ(GfxFvfSize(c.word), c.size) << std::hex << c.word;
+        }
     }
     EXPECT_EQ(GfxFvfSize(D3DFVF_XYZB1 | D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_NORMAL | D3DFVF_TEX1), 12u + 4 + 12 + 8);
 }
