@@ -26,4 +26,8 @@ void* DdiAddrGet(DdiAddr addr) {
     return g_current->slots.data[addr - 1];
 }
 
+bool DdiAddrKnown(DdiAddr addr) {
+    return addr != 0 && g_current && addr <= g_current->slots.count && g_current->slots.data[addr - 1];
+}
+
 uint32_t DdiStubExecute(uint32_t, uint32_t, const void*) { return DDI_NOT_AVAILABLE; }

@@ -310,6 +310,9 @@ void    DdiAddrClear(DdiAddrTable* table);
 const DdiAddrTable* DdiAddrSetCurrent(const DdiAddrTable* table);
 // The pointer behind an address word of the executing buffer (null for 0).
 void*   DdiAddrGet(DdiAddr addr);
+// Whether an address word names a pointer of the executing buffer's table
+// (false for 0 and for words beyond the table).
+bool    DdiAddrKnown(DdiAddr addr);
 template <class T>
 T* DdiAddrAs(DdiAddr addr) {
     return static_cast<T*>(DdiAddrGet(addr));

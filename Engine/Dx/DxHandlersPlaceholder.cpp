@@ -9,9 +9,6 @@ uint32_t Run(uint32_t opcode, DxDevice* device, const DdiCommand* cmd) {
     DxCmdHandler h = g_handlers[opcode];
     return h ? h(device, cmd) : DDI_NOT_AVAILABLE;
 }
-void Release(DxDevice* device, uint32_t kind, uint32_t id) {
-    if (g_release) g_release(device, kind, id);
-}
 }  // namespace
 
 void DxPlaceholderSetHandler(uint32_t opcode, DxCmdHandler handler) {
@@ -30,9 +27,5 @@ void DxPlaceholderReset() {
     g_release = nullptr;
 }
 
-uint32_t DxCmdPerfHud(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_HUD, d, c); }
 uint32_t DxCmdDrawBatch(DxDevice* d, const DdiCommand* c) { return Run(DDI_DRAW_BATCH, d, c); }
-uint32_t DxCmdPerfGraph(DxDevice* d, const DdiCommand* c) { return Run(DDI_PERF_GRAPH, d, c); }
-
-void DxPerfHudReleaseGraph(DxDevice* d, uint32_t id) { Release(d, 7, id); }
 

@@ -16,6 +16,7 @@
 #include "Engine/Dx9/Dx9DevPrivate.h"
 #include "Engine/Dx9/Dx9Fvf.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Dx9/Dx9PerfHud.h"
 #include "Engine/Dx9/Dx9Tex.h"
 #include "Platform/Os/PlatVersion.h"
 #include "Platform/Posix/PlatThread.h"
@@ -382,6 +383,7 @@ uint32_t Dx9CmdDestroyDevice(Dx9Device* d, const DdiCommand*) {
         ReleaseVolatile(d);
         Dx9TexReleaseAll(d, true);
         Dx9DeviceReleaseCachedSurfaces(d);
+        Dx9PerfHudDestroy(d);
         d->d3dDevice->Release();
         d->d3dDevice = nullptr;
     }
@@ -431,6 +433,7 @@ uint32_t Dx9CmdPresent(Dx9Device* d, const DdiCommand* cmd) {
         cb->PerfAddCounter(17, GfxSaturate32(d->uploadedThisFrame + estimate));
     }
     Dx9DeviceReleaseCachedSurfaces(d);
+    if (d->perfHud && !d->lost) Dx9PerfHudDraw(d);
     if (!skip) {
         if (d->d3dDevice->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) d->lost = 1;
         if (d->minFrameMs) {

@@ -9,6 +9,7 @@
 #include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Dx9/Dx9DevPrivate.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Dx9/Dx9PerfHud.h"
 #include "Engine/Dx9/Dx9Tex.h"
 
 namespace {
@@ -327,6 +328,7 @@ uint32_t Dx9CmdReadBack(Dx9Device* d, const DdiCommand* cmd) {
         d->d3dDevice->EndScene();
         d->inScene = 0;
     }
+    if (d->perfHud) Dx9PerfHudDraw(d);  // part of the picture read
     IDirect3DDevice9* dev = d->d3dDevice;
     GfxSurface* surface = nullptr;
     uint32_t format = 0, size[2] = {0, 0}, result = DDI_OK;

@@ -10,6 +10,7 @@
 #include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Dx9/Dx9DevPrivate.h"
 #include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Dx9/Dx9PerfHud.h"
 #include "Platform/Window/PlatWindow.h"
 
 namespace {
@@ -315,6 +316,18 @@ intptr_t Dx9WindowProc(Dx9Window* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
             handled = true;
             break;
         case DX9_WM_MOUSEMOVE: break;
+        case DX9_WM_CHAR:
+            if (d && d->perfHud && wp == 9) {
+                Dx9PerfHudOnTab(d, OsIsKeyDown(OS_KEY_SHIFT) != 0);  // Shift pages backwards
+                handled = true;
+            }
+            break;
+        case DX9_WM_SYSCHAR:
+            if (d && d->perfHud) {
+                Dx9PerfHudOnSysChar(d, uint32_t(wp & 0xFF));
+                handled = true;
+            }
+            break;
         default: break;
     }
     if (d && d->activeSet != 1 && msg != DX9_WM_CREATE && msg != DX9_WM_DESTROY) {

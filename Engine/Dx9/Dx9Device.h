@@ -130,6 +130,9 @@ struct Dx9Device {
     struct Dx9ShaderState* shader;
     // Draw side: cached states of the batch execution.
     struct Dx9DrawCache* drawCache;
+
+    // The performance display (Dx9PerfHud.h), null until opcode 14 asks.
+    struct DxPerfHud* perfHud;
 };
 
 void Dx9DeviceRecordDestroy(Dx9Device* device);

@@ -1,6 +1,7 @@
 // 600 frames of a lit, skinned, fogged scene through the back end and the
-// OpenGL execution (headless), with the device lost in the middle; the last
-// frame is compared with the picture tools/sceneref.py computes from the
+// OpenGL execution (headless), with the performance display on (drawn over
+// every frame but the last at its present) and the device lost in the
+// middle; the last frame presented is compared with the picture tools/sceneref.py computes from the
 // lighting, skinning and fog formulas (data/scene_ref.ppm, and
 // data/scene_mask.pgm for the pixels away from polygon edges).
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // The scene; tools/sceneref.py holds the same numbers.
-constexpr uint32_t kSize = 64, kFrames = 600, kLossFrame = 300;
+constexpr uint32_t kSize = 256, kFrames = 600, kLossFrame = 300;
 constexpr uint32_t kBackground = 0xFF203040, kFogColour = 0xFF8090A0, kTexColour = 0xFFC0A080;
 constexpr float kFogStart = 1, kFogEnd = 21;
 constexpr float kLightDir[3] = {0.3f, -0.4f, 0.8660254f};  // unit
@@ -32,6 +33,26 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 const std::string kData = std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/";
+
+// One graph for the performance display: frame time, one series.
+const char16_t* const kSeries[] = {u"frame"};
+const uint32_t kSeriesColour[] = {0xFFFFFF00};
+void GraphData(uint32_t id, const char16_t** name, uint32_t* seriesCount, const char16_t* const** labels,
+               const uint32_t** colours, float* range, uint32_t* toggleCount, const char16_t* const** toggles,
+               int32_t* selected) {
+    *seriesCount = 0;
+    *toggleCount = 0;
+    if (id != 1) return;
+    *name = u"Frame time";
+    *seriesCount = 1;
+    *labels = kSeries;
+    *colours = kSeriesColour;
+    range[0] = 0;
+    range[1] = 50;
+    *selected = -1;
+    *toggles = nullptr;
+}
+void GraphValue(uint32_t, int32_t) {}
 
 struct SceneEngine {
     std::map<uint32_t, std::vector<uint8_t>> vertices;   // by vertex data id
@@ -134,6 +155,8 @@ protected:
         table.MaterialGetTextures = SceneEngine::Textures;
         table.TransGetView = SceneEngine::View;
         table.TransGetPartMatrices = SceneEngine::Matrices;
+        table.PerfGraphGetData = GraphData;
+        table.PerfGraphSetValue = GraphValue;
         engine.textures[7] = Dx9FakeTexture{};
         engine.textures[7].color = kTexColour;
         scene.Square(10, false, 0);
@@ -149,6 +172,7 @@ protected:
                                 Dx9F(kLightAmbient[2]), Dx9F(kLightAmbient[1]), Dx9F(kLightAmbient[0]),
                                 Dx9F(kLightDir[0]), Dx9F(kLightDir[1]), Dx9F(kLightDir[2]), Dx9F(0), Dx9F(1e30f)}));
         Exec(Dx9Rec(DDI_FOG, {kFogColour, Dx9F(kFogStart), Dx9F(kFogEnd), 1}));
+        ASSERT_EQ(Exec(Dx9Rec(DDI_PERF_HUD, {1})), 0u);
     }
     void TearDown() override {
         Dx9DeviceTest::TearDown();
@@ -209,18 +233,27 @@ bool ReadNetpbm(const std::vector<uint8_t>& f, const char* magic, uint32_t* w, u
 TEST_F(Dx9SceneTest, SixHundredFramesWithALossEndOnTheReferencePicture) {
     const Dx9Words batch = Batch();
     uint32_t lost = 0, drawn = 0;
+    float sample = 0;
+    const uint32_t hudBefore = GfxLog().Count(GfxMethod::DrawPrimitiveUP);
     for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        sample = float(frame % 40);
+        Exec(Dx9Rec(DDI_PERF_GRAPH, {1, Addr(&sample)}));
         scene.Skeleton(2, BoneAngle(frame));
         if (frame == kLossFrame) GfxFaultLoseAt(GfxMethod::Present);
+        // The last frame goes out without the display, to be compared.
+        if (frame + 1 == kFrames) {
+            ASSERT_EQ(Exec(Dx9Rec(DDI_PERF_HUD, {0})), 0u);
+        }
         Exec(Dx9Rec(DDI_CLEAR, {3, kBackground}));
         Exec(batch);
         drawn += Dx9DrawLastBatch().draws;
-        if (frame + 1 == kFrames) {
-            ASSERT_EQ(Exec(Dx9Rec(DDI_READ_BACK, {Addr(reinterpret_cast<void*>(&OnReadBack)), 0, 0, 0, 0})), 0u);
-        }
         Present();
         lost += dev->lost;
     }
+    // What was presented last.
+    ASSERT_EQ(Exec(Dx9Rec(DDI_READ_BACK, {Addr(reinterpret_cast<void*>(&OnReadBack)), 0, 0, 0, 0})), 0u);
+    // The display drew over the frames (lines and texts each frame).
+    EXPECT_GE(GfxLog().Count(GfxMethod::DrawPrimitiveUP) - hudBefore, kFrames - 2);
     EXPECT_GE(lost, 1u);   // the loss happened and was recovered from
     EXPECT_EQ(dev->lost, 0u);
     EXPECT_GE(drawn, 3 * (kFrames - 2));

@@ -6,7 +6,7 @@ end or the shaders it generates). Writes ../data/scene_ref.ppm (colours) and
 from every polygon edge, 0 elsewhere); with --check, compares the files
 instead of writing them.
 
-The scene (Dx9SceneTest.cpp holds the same numbers): a 64 x 64 target cleared
+The scene (Dx9SceneTest.cpp holds the same numbers): a 256 x 256 target cleared
 to 0x203040; identity view; a projection that keeps x and y and scales depth
 by 1/100 (no perspective); one directional light (direction L, colour Ld,
 ambient La); fog from 1 to 21 in view-space depth with colour 0x8090A0.
@@ -23,7 +23,7 @@ import os
 import sys
 import numpy as np
 
-SIZE = 64
+SIZE = 256
 BACKGROUND = np.array([0x20, 0x30, 0x40]) / 255.0
 FOG_COLOUR = np.array([0x80, 0x90, 0xA0]) / 255.0
 WHITE = np.ones(3)
