@@ -58,6 +58,10 @@ const CmdOption kOptions[PARAM_OPTION_COUNT] = {
     {kFlag, u"uninstall", PARAM_UNINSTALL},
     {kFlag, u"update", PARAM_UPDATE},
     {kFlag, u"windowed", PARAM_WINDOWED},
+    // Two options of this build: the downloader switched off, and a file
+    // server named by address (the loopback test servers).
+    {kFlag, u"nodownload", PARAM_NO_DOWNLOAD},
+    {kString, u"filesrv", PARAM_FILESRV},
 };
 
 // Numbers the client can use, by option. A value outside is refused like a

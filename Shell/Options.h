@@ -19,7 +19,7 @@ enum ParamId : uint32_t {
     PARAM_ARCHIVE_NUM  = 14,  // no command-line name: numbered data archive
     PARAM_MUTE         = 15,
     PARAM_OPTION_BIT0  = 16,  // no command-line name: start-up block option bit 0
-    PARAM_NO_DOWNLOAD  = 17,  // no command-line name: downloader left disabled
+    PARAM_NO_DOWNLOAD  = 17,  // "nodownload": downloader left disabled (no update at start)
     PARAM_NOSHADERS    = 18,
     PARAM_NOSOUND      = 19,
     PARAM_NOUI         = 20,
@@ -45,6 +45,7 @@ enum ParamId : uint32_t {
     PARAM_CHARACTER    = 40,
     PARAM_EMAIL        = 41,
     PARAM_MAP          = 42,
+    PARAM_FILESRV      = 43,  // "filesrv": the file server's address in place of the host names
     PARAM_PASSWORD     = 44,
     PARAM_PLAYBACK     = 45,  // no command-line name: event record file to play back
     PARAM_STOP_EARLY   = 46,  // no command-line name: start-up stops before the preferences
@@ -62,7 +63,7 @@ enum ParamId : uint32_t {
 };
 
 constexpr uint32_t PARAM_STRING_SIZE  = 260;  // units per string slot
-constexpr uint32_t PARAM_OPTION_COUNT = 35;
+constexpr uint32_t PARAM_OPTION_COUNT = 37;
 
 void            ParamParse();
 // 1 when the parse reported a problem (an unknown or malformed option, a

@@ -6,6 +6,7 @@
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Crc.h"
 #include "Base/Os/OsLock.h"
+#include "Base/Os/OsPath.h"
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -241,12 +242,30 @@ struct Lock {
     ~Lock() { OsLockLeave(&s_lock); }
 };
 
+// The key of the open-file table: the path with its letters folded to upper
+// case and both separators as '/'. Opens come with the full form of their
+// path; the queries below take any spelling of it and go through TableKey.
 std::u16string FoldName(const char16_t* path) {
     std::u16string k(path);
-    for (auto& c : k)
+    for (auto& c : k) {
         if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+        else if (c == u'\\') c = u'/';
+    }
     return k;
 }
+
+// The full form of any spelling of a path: a\b, a/./b and a/x/../b name one
+// file, and a query asked in one of them must find the object opened under
+// another. A path that has no full form is used as it stands.
+const char16_t* FullForm(const char16_t* path, char16_t (&full)[OS_PATH_MAX]) {
+    return OsPathFull(full, path, OS_PATH_MAX) ? full : path;
+}
+std::u16string TableKey(const char16_t* path) {
+    char16_t full[OS_PATH_MAX];
+    return FoldName(FullForm(path, full));
+}
+
+ExeFileWaitHook s_waitHook;
 
 // ---- disk files --------------------------------------------------------------
 
@@ -266,6 +285,9 @@ struct DiskFile : OpenFile {
     std::deque<DiskRequestItem> queue;
     uint64_t    size = 0;
     uint64_t    contentLength = 0;
+    // Opens not closed yet. The object outlives the last close while its
+    // transfers finish; it is then busy but no longer in anyone's hands.
+    uint32_t    opens = 0;
 
     DiskFile() : OpenFile(KIND_DISK) {}
     ~DiskFile() override {
@@ -622,6 +644,7 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
         d->content = NewBuffer(uint32_t(d->size));
         if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
     }
+    ++d->opens;
     return d;
 }
 
@@ -643,6 +666,63 @@ void* ExeFileDiskReadAll(DiskFile* file, uint32_t* size) {
     void* data = GetData(b);
     *size = b->length;
     return data;
+}
+
+void* ExeFileReadSmall(const char16_t* path, uint32_t maxBytes, uint32_t* size, uint32_t* error) {
+    ASSERT(path && path[0] && size && error && maxBytes < kMaxLoad);
+    char16_t full[OS_PATH_MAX];
+    const char16_t* name = FullForm(path, full);
+    Lock hold;
+    *size = 0;
+    *error = 0;
+    auto it = Table().find(FoldName(name));
+    if (it != Table().end()) {
+        // Open here, or closed with writes still to finish: what this layer
+        // holds for it, read after those writes.
+        if (it->second->kind != KIND_DISK) {
+            *error = FILE_ERROR_SHARING;
+            return nullptr;
+        }
+        auto* d = static_cast<DiskFile*>(it->second);
+        const uint64_t length = d->content ? d->content->length : d->size;
+        if (length > maxBytes) {
+            *size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(length);
+            *error = FILE_ERROR_DENIED;
+            return nullptr;
+        }
+        AddRef(d);
+        if (!d->content) {
+            d->content = NewBuffer(uint32_t(d->size));
+            if (d->size) StartRead(d->content, d, 0, uint32_t(d->size));
+        }
+        FileBuffer* b = d->content;
+        void* data = GetData(b);
+        *size = b->length;
+        Release(d);
+        return data;
+    }
+    uint32_t openError = 0;
+    uint64_t length = 0, time = 0;
+    ExeDiskFile* disk = ExeDiskOpen(name, DiskDoneProcImpl, &openError, DISK_OPEN_READONLY, 0, &length, &time);
+    if (!disk) {
+        ASSERT(openError != 0);
+        *error = openError;
+        return nullptr;
+    }
+    FileBuffer* b = nullptr;
+    if (length <= maxBytes) {
+        b = NewBuffer(uint32_t(length));
+        if (length) ExeDiskRead(disk, b->data, 0, 0, uint32_t(length), DISK_IO_SYNC, 0);
+    }
+    ExeDiskRelease(disk, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    if (!b) {
+        *size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(length);
+        *error = FILE_ERROR_DENIED;
+        return nullptr;
+    }
+    b->readerHolds = 1;  // the caller's, dropped by ExeFileFreeData
+    *size = b->length;
+    return b->data;
 }
 
 void ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool safe) {
@@ -687,6 +767,8 @@ uint64_t ExeFileGetTime(ArchiveFile* archive) {
 void ExeFileCloseDisk(DiskFile* file) {
     ASSERT(file);
     Lock hold;
+    ASSERT(file->opens > 0);
+    --file->opens;
     Release(file);
 }
 
@@ -694,11 +776,26 @@ int ExeFileDeleteDisk(const char16_t* path, uint32_t* error) {
     ASSERT(path && path[0] && error);
     Lock hold;
     *error = 0;
-    if (Table().count(FoldName(path))) {
-        *error = FILE_ERROR_SHARING;
-        return 0;
+    // A file somebody has open cannot be deleted. One that every owner has
+    // closed may still have writes on the disk thread: the delete waits for
+    // them, so that it comes after them as it was asked after them, and is
+    // not refused for a file nobody holds.
+    char16_t full[OS_PATH_MAX];
+    const char16_t* name = FullForm(path, full);
+    const std::u16string key = FoldName(name);
+    bool waited = false;
+    for (auto it = Table().find(key); it != Table().end(); it = Table().find(key)) {
+        OpenFile* f = it->second;
+        if (f->kind != KIND_DISK || static_cast<DiskFile*>(f)->opens) {
+            *error = FILE_ERROR_SHARING;
+            return 0;
+        }
+        if (!waited && s_waitHook) s_waitHook(path);
+        waited = true;
+        LockRef held;
+        Completed().wait(held);
     }
-    if (!ExeDiskDelete(path)) {
+    if (!ExeDiskDelete(name)) {
         *error = FILE_ERROR_DENIED;
         return 0;
     }
@@ -984,11 +1081,11 @@ uint32_t ExeFileOpenCount() {
 
 int ExeFileIsOpen(const char16_t* path) {
     Lock hold;
-    return Table().count(FoldName(path)) != 0;
+    return Table().count(TableKey(path)) != 0;
 }
 
 int ExeFileWaitClosed(const char16_t* path, uint32_t ms) {
-    const std::u16string key = FoldName(path);
+    const std::u16string key = TableKey(path);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     OsLockEnter(&s_lock);
     LockRef held;
@@ -1005,6 +1102,11 @@ uint32_t ExeFilePendingBytes() {
 }
 
 // ---- for the archive copy --------------------------------------------------------
+
+void ExeFileSetWaitHook(ExeFileWaitHook hook) {
+    Lock hold;
+    s_waitHook = hook;
+}
 
 void ExeFileSetCompressor(ExeFileCompressProc proc) {
     Lock hold;

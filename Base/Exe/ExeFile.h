@@ -43,9 +43,19 @@ DiskFile* ExeFileOpenDisk(const char16_t* path, uint32_t flags, uint32_t* error)
 int       ExeFileDiskIsReady(DiskFile* file);
 void*     ExeFileDiskReadAll(DiskFile* file, uint32_t* size);
 void      ExeFileDiskWrite(DiskFile* file, const void* data, uint32_t size, bool safe);
+// Reads a whole disk file of at most maxBytes (any spelling of its path) on
+// the calling thread, without an object of its own or a turn on the disk
+// thread: for many small files read one after the other. A file this layer
+// has open, or still writes, is read as this layer holds it, after those
+// writes. Returns the data (terminated as ExeFileDiskReadAll's; freed with
+// ExeFileFreeData) or null with the error of an open, or FILE_ERROR_DENIED
+// and the file's size in *size when it is larger than maxBytes.
+void*     ExeFileReadSmall(const char16_t* path, uint32_t maxBytes, uint32_t* size, uint32_t* error);
 uint64_t  ExeFileGetTime(DiskFile* file);
 uint64_t  ExeFileGetTime(ArchiveFile* archive);
 void      ExeFileCloseDisk(DiskFile* file);
+// Refused with FILE_ERROR_SHARING while the file is open; once its owners
+// closed it, the delete waits for the writes they left on the disk thread.
 int       ExeFileDeleteDisk(const char16_t* path, uint32_t* error);
 void*     ExeFileDataToText(void* data, uint32_t bytes, uint32_t* size);
 void      ExeFileFreeData(void* data);
@@ -79,7 +89,8 @@ uint32_t ExeFileCommitWait(ArchiveFile* archive);
 // How the archive came to be open: ARCHIVE_OPENED, _REPAIRED or _CREATED.
 uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive);
 
-// Figures for tests and diagnosis.
+// Figures for tests and diagnosis. The path queries take any spelling of a
+// path ('\' or '/', letters in either case, "." and ".." parts).
 uint32_t ExeFileOpenCount();
 // 1 while an object for path is in the open-file table.
 int      ExeFileIsOpen(const char16_t* path);

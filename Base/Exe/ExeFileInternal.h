@@ -15,3 +15,9 @@ bool ExeFileCopyStream(ArchiveFile* source, ArchiveFile* destination, uint32_t f
 // faulty one here to see that a block that does not expand back is not kept.
 using ExeFileCompressProc = void (*)(void* output, uint32_t* outSize, const void* input, uint32_t size);
 void ExeFileSetCompressor(ExeFileCompressProc proc);
+
+// Called (with the file layer's lock held, so it must not call the file
+// layer) when a delete starts to wait for the last transfers of a file its
+// owners have closed; tests hold the disk thread and let it go from here.
+using ExeFileWaitHook = void (*)(const char16_t* path);
+void ExeFileSetWaitHook(ExeFileWaitHook hook);

@@ -28,6 +28,9 @@ ExeHookTable          s_hooks;
 bool                  s_hooksFilled;
 std::atomic<uint32_t> s_counters[EXE_IO_COUNTER_COUNT];
 std::atomic<uint32_t> s_startup{1};
+// The pool runs (started and not shut down since): a disk open then need not
+// start it again, which would wake a worker for nothing on every open.
+std::atomic<bool>     s_poolRunning{false};
 bool                  s_workerSlot;
 
 std::mutex& IoLock() {
@@ -67,6 +70,7 @@ static void NotifyProc() {
 }
 
 void ExeIoShutdown() {
+    s_poolRunning.store(false);
     NotifyProc();
     s_workerSlot = false;
 }
@@ -77,6 +81,7 @@ void ExeIoStart() {
     if (s_startup.exchange(0) == 1) std::atexit(ExeIoShutdownAtExit);
     std::lock_guard<std::mutex> g(IoLock());
     Hooks().poolStart();
+    s_poolRunning.store(true);
 }
 
 uint32_t ExeIoMapError() {
@@ -162,7 +167,7 @@ ExeDiskFile* ExeDiskOpen(const char16_t* path, DiskDoneProc owner, uint32_t* out
     ASSERT(path && owner && outError);
     char16_t full[260];
     ASSERT(OsPathFull(full, path, 260) && SameIgnoringCase(full, path));
-    ExeIoStart();
+    if (!s_poolRunning.load()) ExeIoStart();
     return Hooks().diskOpen(path, owner, outError, flags, userWord, outSize, outTime);
 }
 

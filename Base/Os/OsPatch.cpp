@@ -45,10 +45,11 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Moves an existing file out of the way to the first side name that can be
-// freed: a running program keeps its (renamed) file, and the name is free
-// for the new one. False when no side name could take it.
-bool MoveAside(const char16_t* path) {
+// Gives an existing file a second name, the first side name that can be
+// freed: a running program keeps its file, and the cleanup removes the side
+// name later. The file keeps its own name until the new one replaces it.
+// False when no side name could take it.
+bool LinkAside(const char16_t* path) {
     const std::string from = Native(path);
     for (uint32_t n = 0; n < kSideNames; ++n) {
         char16_t side[OS_PATH_MAX];
@@ -56,10 +57,27 @@ bool MoveAside(const char16_t* path) {
         const std::string to = Native(side);
         if (IsRegular(to))
             unlink(to.c_str());
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        if (link(from.c_str(), to.c_str()) == 0)
             return true;
     }
     return false;
+}
+
+// The name a new image is written under before it takes the target's name.
+std::string NewName(const char16_t* path) {
+    char16_t name[OS_PATH_MAX];
+    PathSetExt(name, path, u".new", OS_PATH_MAX);
+    return Native(name);
+}
+
+void SyncFolder(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
 }
 
 bool ReadWholeFile(const char16_t* path, Array<uint8_t>* buffer) {
@@ -117,17 +135,23 @@ void OsPatchUnlock() {
 
 int OsPatch(const char16_t* path, const void* bytes, uint32_t size, uint32_t) {
     const std::string p = Native(path);
-    // The old file is never written: it moves aside and a new file takes its
-    // name. Only a regular file is moved; anything else at the name fails.
-    if (Exists(p) && (!IsRegular(p) || !MoveAside(path)))
+    // Only a regular file at the name is replaced; anything else fails.
+    if (Exists(p) && !IsRegular(p))
         return 0;
-    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kImageMode);
+    // The new image is written whole under a name of its own beside the
+    // target and then takes the target's name in one rename: at every moment
+    // the name holds the old file or the complete new one, never a part.
+    const std::string fresh = NewName(path);
+    if (IsRegular(fresh))
+        unlink(fresh.c_str());  // left by a write that did not finish
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kImageMode);
     if (fd < 0)
         return 0;
-    bool ok = true;
+    // Owner only: no other user can replace what we run later.
+    bool ok = fchmod(fd, kImageMode) == 0;
     const uint8_t* at = static_cast<const uint8_t*>(bytes);
     uint32_t left = size;
-    while (left) {
+    while (ok && left) {
         const uint32_t piece = left < kPiece ? left : kPiece;
         ssize_t wrote = write(fd, at, piece);
         if (wrote < 0 && errno == EINTR) continue;
@@ -141,11 +165,20 @@ int OsPatch(const char16_t* path, const void* bytes, uint32_t size, uint32_t) {
     }
     if (ok && fdatasync(fd) != 0)
         ok = false;
-    if (close(fd) != 0)
+    if (close(fd) != 0) {
         LogMsgA(LOG_LEVEL_ERROR, "OsPatch: close failed [%u]", unsigned(errno));
-    // Owner only: no other user can replace what we run later.
-    fchmodat(AT_FDCWD, p.c_str(), kImageMode, 0);
-    return ok ? 1 : 0;
+        ok = false;
+    }
+    if (ok && Exists(p) && !LinkAside(path))
+        ok = false;
+    if (ok && rename(fresh.c_str(), p.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(fresh.c_str());
+        return 0;
+    }
+    SyncFolder(p);
+    return 1;
 }
 
 int OsPatchRun(const char16_t* path, const char16_t* asImage) {
@@ -202,6 +235,9 @@ int OsPatchCleanup() {
         char16_t tmp[OS_PATH_MAX];
         PathSetExt(tmp, self, u".tmp", OS_PATH_MAX);
         OsPatch(tmp, nullptr, 0, 0);
+        const std::string fresh = NewName(self);
+        if (IsRegular(fresh))
+            unlink(fresh.c_str());
         // Every side name the patcher can have made, not only the first run
         // of them: a gap must not leave later ones behind.
         for (uint32_t n = 0; n < kSideNames; ++n) {

@@ -3,8 +3,7 @@
 //   1. the process holding the new image writes it beside the executable as
 //      ".tmp", starts that file with its own arguments and exits;
 //   2. the ".tmp" process copies itself over the executable's name (the old
-//      file is renamed aside first, to a numbered side name), starts it and
-//      exits;
+//      file keeps a numbered side name as well), starts it and exits;
 //   3. the executable empties the ".tmp" file, deletes the side files and
 //      goes on.
 // Every step holds the patch lock "CV-Mutex-OsPatch" (a lock file in the
@@ -17,8 +16,11 @@ void OsPatchApply(const void* image, uint32_t size, const char16_t* targetPath, 
 // 1: start-up may go on (the lock is released); 0: this process has started
 // the real executable and must exit now.
 int  OsPatchCleanup();
-// Writes a whole file under its name (never into the old file); 1 on
-// success. retryMs is kept for callers: nothing here holds a file busy.
+// Writes a whole file under its name (never into the old file): the bytes go
+// to "<name>.new" beside it, owner-only, flushed, and that file then takes
+// the name in one rename, so a crash at any moment leaves the old file or
+// the whole new one under the name. 1 on success. retryMs is kept for
+// callers: nothing here holds a file busy.
 int  OsPatch(const char16_t* path, const void* bytes, uint32_t size, uint32_t retryMs);
 // Starts the executable at path with this process's arguments, and
 // "-image" after them when asImage is not null; non-zero when started.

@@ -112,10 +112,12 @@ BENCHMARK(BM_PlainChainBound);
 class Reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rate;
+    std::map<std::string, double> counter;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end()) rate[r.benchmark_name()] = it->second;
+            for (const auto& [name, value] : r.counters) counter[r.benchmark_name() + "/" + name] = value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -147,6 +149,26 @@ int main(int argc, char** argv) {
     };
     ratioGoal("BM_UiFlatBound", "BM_UiFrameUnchanged", "at most 1.1x");
     ratioGoal("BM_UiFlatBound", "BM_UiFrameOneWindowMoves", "at most 2x");
+    ratioGoal("BM_UiEngineCacheBatches", "BM_UiFrameUnchanged", "what the frame system adds to its own batches");
+    ratioGoal("BM_UiFlatBound", "BM_UiEngineCacheBatches", "what the split by depth costs the engine");
+    // The interleaved rounds' counters (their median when repeated).
+    auto counter = [&](const std::string& name) {
+        double found = 0;
+        for (const auto& [key, value] : reporter.counter) {
+            if (key.rfind("BM_UiInterleaved", 0) != 0 || key.size() < name.size() + 1 ||
+                key.compare(key.size() - name.size() - 1, std::string::npos, "/" + name) != 0)
+                continue;
+            if (key.find("_median") != std::string::npos) return value;
+            if (key.find("_mean") == std::string::npos && key.find("_stddev") == std::string::npos &&
+                key.find("_cv") == std::string::npos)
+                found = value;
+        }
+        return found;
+    };
+    if (counter("bound_us") > 0)
+        std::printf("interleaved rounds: unchanged %.2fx, one window moving %.2fx the bound's %.0f us "
+                    "(goals: at most 1.1x and 2x)\n",
+                    counter("unchanged_x"), counter("moving_x"), counter("bound_us"));
     benchmark::Shutdown();
     return 0;
 }

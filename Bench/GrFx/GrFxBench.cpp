@@ -112,9 +112,13 @@ void BM_TextBandsOurs(benchmark::State& state) {
                 const FntPageSize ps = FntBandPageSize(&band, p);
                 const uint32_t cw = std::min<uint32_t>(uint32_t(r.right - r.left), ps.width);
                 const uint32_t ch = std::min(band.H, ps.height - yo);
-                for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], band.level[0] + size_t(y) * band.W, cw);
+                const uint8_t* src[1] = {band.level[0]};
+                if (cw != band.W) {
+                    for (uint32_t y = 0; y < ch; ++y)
+                        memcpy(&compact[size_t(y) * cw], band.level[0] + size_t(y) * band.W, cw);
+                    src[0] = compact.data();
+                }
                 uint8_t* target[1] = {reinterpret_cast<uint8_t*>(page.data())};
-                const uint8_t* src[1] = {compact.data()};
                 FontConvert(target, 0, yo, ps.width, src, cw, ch, 1, 0, table, 2);
             }
             FntGeoBuild({0, 0, 0}, clip, 21.0f, &band, &v, &ix, &starts);

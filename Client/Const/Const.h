@@ -33,3 +33,13 @@ bool            ConstTxtRowHasFiles(uint32_t row);
 const char16_t* const* ConstTxtFileNames(uint32_t row);
 // The row and file index of a string-file archive id; false for any other id.
 bool            ConstTxtFileOfId(uint32_t fileId, uint32_t* row, uint32_t* index);
+
+// Compiled-in lists of archive file ids the downloader asks for as a whole:
+// list 0 the start-up manifest (fetched by the start-up update), list 1 the
+// loading screen's prefetch, list 2 the game root's background prefetch.
+// Any other list number is a fatal assertion. The count goes to *outCount.
+constexpr uint32_t CONST_MANIFEST_COUNT = 3;
+const uint32_t* ConstManifestGet(uint32_t list, uint32_t* outCount);
+// The archive file id under which this executable image is published.
+constexpr uint32_t CONST_EXE_FILE_ID = 379771;
+uint32_t        ConstExeFileId();

@@ -2,6 +2,8 @@
 // download mode, pending records, pause and resume, completion functions.
 #include "Client/Net/DnApi.h"
 
+#include "Client/Const/Const.h"
+
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcSrv.h"
@@ -207,6 +209,33 @@ void DnCancelPending() {
     CancelLive(S().prefetch);
     S().requests.clear();
     S().prefetch.clear();
+}
+
+namespace {
+
+// Drops the prefetch set: its live requests are cancelled first.
+void ClearPrefetch() {
+    CancelLive(S().prefetch);
+    S().prefetch.clear();
+}
+
+void RequestManifest(uint32_t list, uint32_t flags) {
+    uint32_t count = 0;
+    const uint32_t* ids = ConstManifestGet(list, &count);
+    DnRequestFiles(count, ids, flags);
+}
+
+}  // namespace
+
+void DnRequestManifestFiles() {
+    ClearPrefetch();
+    RequestManifest(1, 0);
+}
+
+void DnRequestManifestFilesTracked() {
+    ClearPrefetch();
+    RequestManifest(1, DN_REQ_PREFETCH);
+    RequestManifest(2, DN_REQ_PREFETCH | DN_REQ_BACKGROUND);
 }
 
 void DnSetPaused(uint32_t paused) {

@@ -65,6 +65,11 @@ void     DnUpdate();
 void     DnUpdateProgress();
 uint32_t DnIsDownloading();
 void     DnCancelPending();
+// Clear the prefetch set (cancelling its live requests), then ask for the
+// loading screen's manifest (list 1, flags 0), or the tracked form: list 1
+// with flags 0x10000 and list 2 with 0x10008.
+void     DnRequestManifestFiles();
+void     DnRequestManifestFilesTracked();
 void     DnSetPaused(uint32_t paused);
 uint32_t DnIsPaused();
 void     DnAddCompletionCallback(DnCallback fn, uint32_t set);

@@ -1,6 +1,7 @@
 // The start-up update and its splash window: see DnSplash.h.
 #include "Client/Net/DnSplash.h"
 
+#include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/Os/OsPatch.h"
@@ -19,7 +20,11 @@
 #include "Client/Net/DnSig.h"
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
+#include "Client/Net/FcSrv.h"
+#include "Shell/InFolder.h"
 #include "Shell/InInstall.h"
+#include "Client/Net/DnFolder.h"
+#include "Shell/Options.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,33 +33,120 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 const uint32_t kLabel = DnRgb(224, 224, 224);
+const uint32_t kGrey = DnRgb(70, 70, 70);
 
 DnApplyHook s_applyHook;
 uint32_t (*s_getExeFileId)(uint32_t*) = FcGetExeFileId;
 uint32_t (*s_requestExeFile)() = FcRequestExeFile;
 
-// The start-up manifest: the files every start needs. The full list of the
-// published data set is not compiled into this program; the request word's
-// everything bit ("image") asks for the whole dependency table instead.
-const uint32_t kManifest[] = {DN_OWN_EXE_FILE_ID};
+DnSplashHook s_hook;
 
-class UpdateDlg : public DnDlg {
+// The two splash windows: one step per pass of the update.
+class SplashDlg : public DnDlg {
+public:
+    // 0 when the player closed the window (the update then quits).
+    virtual uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) = 0;
+    // Whether a downloaded executable may be applied now.
+    virtual bool IsReady() const = 0;
+    // Install mode: the image could not be installed.
+    virtual void ShowInstallFailure() {}
+};
+
+class UpdateDlg : public SplashDlg {
 public:
     void OnCommand(int32_t id) override {
         if (id == 6) state = 3;
     }
-    // 0 when the player closed the window (the update then quits).
-    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress);
-    bool IsReady() const { return state == 1; }
+    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) override;
+    bool IsReady() const override { return state == 1; }
 
 private:
     void UpdateLabels(uint32_t fcState, const FcProgress& progress);
     uint32_t m_lastSignature = kNone;
     uint32_t m_lastTime = 0;
     bool     m_labelled = false;
+    char     m_line3[64] = "";
 };
 
-UpdateDlg* s_window;
+// Install window states.
+enum : uint32_t {
+    kInNew, kInConnecting, kInFolderChoice, kInFolderConfirmed, kInDownloading, kInConnectFailure,
+    kInInstallFailure, kInClosing
+};
+
+class InstallDlg : public SplashDlg {
+public:
+    explicit InstallDlg(char16_t* folder) : m_folder(folder) {}
+    void OnCommand(int32_t id) override;
+    uint32_t OnUpdate(uint32_t fcState, const FcProgress& progress) override;
+    bool IsReady() const override { return state == kInDownloading; }
+    void ShowInstallFailure() override;
+
+private:
+    void ShowConnecting();
+    void ShowFolderChoice();
+    void ShowDownloading();
+    void ShowConnectFailure();
+    bool Animate(uint32_t fcState);
+
+    char16_t* m_folder;  // the update's install folder
+    bool      m_started = false, m_connected = false;
+    uint32_t  m_firstTime = 0, m_connectedTime = 0, m_bar = kNone, m_fraction = kNone;
+};
+
+SplashDlg* s_window;
+
+// A failure panel's message also goes to the log and standard error.
+void ReportFailure(const char* message) {
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
+    std::fprintf(stderr, "Velmora: %s\n", message);
+}
+
+void AddErrorPanel(DnDlg* w, const char* message) {
+    DnDlgAdd(w, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)), DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
+             DnCtlText(36, 162, 458, 290, DnRgb(255, 255, 255), 0x30, message),
+             DnCtlButton(4, 388, 258, 468, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(13)),
+             nullptr);
+}
+
+DnCtl* Corner() { return DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)); }
+
+}  // namespace
+
+void DnBuildInstallLayout(DnDlg* w, uint32_t layout, const char16_t* folder) {
+    DnDlgClearControls(w);
+    DnDlgAddBackground(w);
+    switch (layout) {
+        case DN_INSTALL_CONNECTING:
+        case DN_INSTALL_DOWNLOADING:
+            if (layout == DN_INSTALL_DOWNLOADING) DnDlgAdd(w, Corner(), nullptr);
+            DnDlgAdd(w, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(layout == DN_INSTALL_CONNECTING ? 15 : 16)),
+                     DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+            break;
+        case DN_INSTALL_FOLDER_CHOICE: {
+            char narrow[OS_PATH_MAX * 3];
+            StrToUtf8(narrow, sizeof narrow, folder ? folder : u"");
+            DnDlgAdd(w, DnCtlShade(0, 214, 512, 298, DnGetPicture(DN_PIC_SHADE)), Corner(),
+                     DnCtlSolid(15, 230, 404, 254, DnRgb(212, 208, 200)),
+                     DnCtlBorder(15, 230, 404, 254, DnRgb(64, 64, 64)),
+                     DnCtlPicture(22, 234, 38, 252, DnGetPicture(DN_PIC_FOLDER)),
+                     DnCtlText(42, 234, 402, 252, DnRgb(0, 0, 0), 0, narrow),
+                     DnCtlButton(3, 417, 258, 496, 282, DnRgb(212, 208, 200), DnRgb(0, 0, 0), DN_CTL_DEFAULT,
+                                 ConstTxtEmbGet(13)),
+                     DnCtlButton(2, 417, 230, 496, 254, DnRgb(212, 208, 200), DnRgb(0, 0, 0), 0, ConstTxtEmbGet(12)),
+                     nullptr);
+            break;
+        }
+        case DN_INSTALL_CONNECT_FAILURE: AddErrorPanel(w, ConstTxtEmbGet(8)); break;
+        case DN_INSTALL_INSTALL_FAILURE:
+            DnDlgAdd(w, Corner(), nullptr);
+            AddErrorPanel(w, ConstTxtEmbGet(9));
+            break;
+        default: FATAL("DnSplash: no install layout %u", layout);
+    }
+}
+
+namespace {
 
 void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     uint32_t signature, percent, fraction, phase, bytes, rate;
@@ -67,6 +159,13 @@ void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
     m_lastTime = now;
     char line3[64], line4[64];
     DnUpdateLabels(phase, bytes, rate, remaining, line3, line4);
+    // The log and standard error keep the phases a run went through (a
+    // headless run has no other trace of them).
+    if (std::strcmp(line3, m_line3) != 0) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Update: %s (%u%%) %s", line3, percent, line4);
+        std::fprintf(stderr, "Vy: update: %s (%u%%) %s\n", line3, percent, line4);
+        StrCopyA(m_line3, line3, sizeof m_line3);
+    }
     DnDlgSetValue(this, 2, percent);
     DnDlgSetText(this, 3, line3);
     DnDlgSetText(this, 4, line4);
@@ -87,12 +186,148 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
             LogMsgA(LOG_LEVEL_ERROR, "%s", ConstTxtEmbGet(8));
             std::fprintf(stderr, "Velmora: %s\n", ConstTxtEmbGet(8));
             // Nobody can press OK on a window nobody sees.
-            if (DnDlgHeadless()) state = 3;
+            if (!s_hook && DnDlgHeadless()) state = 3;
         }
     }
+    if (s_hook) s_hook(this, state);
     if (state == 3) return 0;
     RepaintIfDirty();
     const int pumped = OsWindowPump(0);
+    if (!OsWindowGetHandle(this)) return 0;
+    return pumped ? 1 : 0;
+}
+
+
+void InstallDlg::ShowConnecting() {
+    DnBuildInstallLayout(this, DN_INSTALL_CONNECTING, m_folder);
+    m_bar = kNone;
+    state = kInConnecting;
+}
+
+void InstallDlg::ShowFolderChoice() {
+    DnBuildInstallLayout(this, DN_INSTALL_FOLDER_CHOICE, m_folder);
+    state = kInFolderChoice;
+}
+
+void InstallDlg::ShowDownloading() {
+    DnBuildInstallLayout(this, DN_INSTALL_DOWNLOADING, m_folder);
+    m_fraction = kNone;
+}
+
+void InstallDlg::ShowConnectFailure() {
+    DnBuildInstallLayout(this, DN_INSTALL_CONNECT_FAILURE, m_folder);
+    ReportFailure(ConstTxtEmbGet(8));
+    state = kInConnectFailure;
+}
+
+void InstallDlg::ShowInstallFailure() {
+    DnBuildInstallLayout(this, DN_INSTALL_INSTALL_FAILURE, m_folder);
+    ReportFailure(ConstTxtEmbGet(9));
+    state = kInInstallFailure;
+}
+
+void InstallDlg::OnCommand(int32_t id) {
+    if (id == 2) {
+        if (InFolderBrowse(OS_PATH_MAX, m_folder)) ShowFolderChoice();
+    } else if (id == 3) {
+        ShowDownloading();
+        state = kInFolderConfirmed;
+    } else if (id == 4) {
+        state = kInClosing;
+    }
+}
+
+// The connecting bar runs while the file server is sought; once connected
+// for 750 ms the corner picture comes with its highlight sweep. True once
+// connected for another 500 ms.
+bool InstallDlg::Animate(uint32_t fcState) {
+    const uint32_t now = ExeTimeGetMs();
+    if (!m_started) {
+        m_started = true;
+        m_firstTime = now;
+    }
+    const bool connected = fcState == 2 || fcState == 3;
+    bool repaint = false;
+    uint32_t value;
+    if (connected && now - m_firstTime >= 750) {
+        if (!m_connected) {
+            m_connected = true;
+            m_connectedTime = now;
+            DnDlgAdd(this, DnCtlPicture(415, 292, 495, 356, DnGetPicture(DN_PIC_CORNER)),
+                     DnCtlSweep(1, 415, 292, 495, 356, DnRgb(224, 224, 224), DnRgb(64, 64, 64), DnRgb(106, 106, 106)),
+                     nullptr);
+        }
+        DnDlgSetValue(this, 1, (now - m_connectedTime) / 2);
+        repaint = true;
+        value = 4096;
+    } else {
+        value = DnConnectBarValue(now - m_firstTime);
+    }
+    if (value != m_bar) {
+        m_bar = value;
+        DnDlgSetValue(this, 5, value);
+        repaint = true;
+    }
+    if (repaint) RepaintIfDirty();
+    return m_connected && connected && now - m_connectedTime >= 500;
+}
+
+uint32_t InstallDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
+    if (state == kInNew) ShowConnecting();
+    if (state == kInConnecting) {
+        if (fcState > 3) {
+            ShowConnectFailure();
+        } else if (Animate(fcState)) {
+            char16_t recorded[OS_PATH_MAX];
+            InGetInstallPath(OS_PATH_MAX, recorded);
+            if (!recorded[0]) {
+                ShowFolderChoice();
+            } else {
+                ShowDownloading();
+                state = kInFolderConfirmed;
+            }
+        }
+    }
+    if (state == kInFolderConfirmed) {
+        if (InFolderCheck(OsWindowGetHandle(this), OS_PATH_MAX, m_folder)) {
+            ShowDownloading();
+            state = kInDownloading;
+        } else {
+            ShowFolderChoice();
+        }
+    }
+    if (state == kInDownloading) {
+        if (fcState > 3) {
+            ShowConnectFailure();
+        } else {
+            uint32_t signature, percent, fraction, phase, bytes, rate;
+            int32_t remaining;
+            DnTrackGet(fcState, progress, &signature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
+            if (fraction != m_fraction) {
+                m_fraction = fraction;
+                DnDlgSetValue(this, 5, fraction);
+                RepaintIfDirty();
+            }
+        }
+    }
+    if (state == kInClosing) return 0;
+    RepaintIfDirty();
+    if (s_hook) {
+        s_hook(this, state);
+    } else if (DnDlgHeadless()) {
+        // Nobody can answer: the folder shown is taken, a failure panel
+        // (already logged) closes.
+        if (state == kInFolderChoice) {
+            char narrow[OS_PATH_MAX * 3];
+            StrToUtf8(narrow, sizeof narrow, m_folder);
+            LogMsgA(LOG_LEVEL_NOTICE, "Install: no window can be shown; the folder is %s", narrow);
+            state = kInFolderConfirmed;
+        } else if (state == kInConnectFailure || state == kInInstallFailure) {
+            state = kInClosing;
+        }
+    }
+    if (state == kInClosing) return 0;
+    const int pumped = OsWindowPump(state == kInFolderChoice ? 1 : 0);
     if (!OsWindowGetHandle(this)) return 0;
     return pumped ? 1 : 0;
 }
@@ -127,9 +362,25 @@ uint32_t WriteTest() {
     return 1;
 }
 
+// A file server named by address: the first host-name slot resolves to it,
+// the others are never asked for.
+char16_t s_fileServer[64];
+
+void FixedLookupDone(uintptr_t slot, const char16_t*, uint32_t count, const SockAddr* addrs) {
+    FcSrvOnLookup(uint32_t(slot), count, addrs);
+}
+
+void FixedLookup(uint32_t slot, const char16_t*, uint32_t defaultPort) {
+    if (slot != 0) return;
+    uint32_t key = 0;
+    ExeAddrLookupAsync(&key, FixedLookupDone, s_fileServer, defaultPort, slot);
+}
+
 }  // namespace
 
 void DnSetApplyHook(DnApplyHook hook) { s_applyHook = hook; }
+
+void DnSetSplashHook(DnSplashHook hook) { s_hook = hook; }
 
 void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)()) {
     s_getExeFileId = getExeFileId ? getExeFileId : FcGetExeFileId;
@@ -227,9 +478,8 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
 
 uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep) {
     if (installMode && !InCheckElevation()) return 0;
-    // The folder this program runs from is where the new image goes.
     char16_t folder[OS_PATH_MAX];
-    PathGetExeDir(folder, OS_PATH_MAX);
+    InFolderGetDefault(OS_PATH_MAX, folder);
 
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
     for (;;) {
@@ -264,8 +514,13 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
             step = 4;
         }
         if (step == 4) {
-            if (request == kNone)
-                request = DnFc().requestFiles(kManifest, sizeof kManifest / sizeof kManifest[0], imageOnly ? 0x42 : 0x02);
+            if (request == kNone) {
+                // The start-up manifest; "image" adds the everything bit: every
+                // file of the dependency table.
+                uint32_t count = 0;
+                const uint32_t* ids = ConstManifestGet(0, &count);
+                request = DnFc().requestFiles(ids, count, imageOnly ? 0x42 : 0x02);
+            }
             DnFc().poll();
             state = ReadState(DnFc().getState(request), DnFc().getState, request);
             if (state > 3) {
@@ -277,7 +532,10 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
             }
         }
         if (!s_window) {
-            s_window = new UpdateDlg;
+            if (installMode)
+                s_window = new InstallDlg(folder);
+            else
+                s_window = new UpdateDlg;
             DnDlgCreate(s_window, "Velmora", 512, 360, 1);
             DnTrackBegin(0, 0);
         }
@@ -290,10 +548,15 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         }
         if (step == 2 && s_window->IsReady()) {
             if (DnApplyExecutable(exeId, installMode, folder)) return 0;
-            // A refused image leaves this copy as it is: it goes on with the
-            // rest of the update.
-            step = 3;
-            continue;
+            if (installMode) {
+                s_window->ShowInstallFailure();
+                step = 6;
+            } else {
+                // A refused image leaves this copy as it is: it goes on with
+                // the rest of the update.
+                step = 3;
+                continue;
+            }
         }
         if (step == 5) {
             s_window->RepaintIfDirty();
@@ -311,8 +574,35 @@ void DnCloseUpdateWindow() {
     s_window = nullptr;
 }
 
+uint32_t DnUseFileServer(const char16_t* address) {
+    if (!address || !address[0]) return 1;
+    // Only a dotted address with an optional port: the text goes to the
+    // look-up layer, which must not be handed a name to resolve.
+    for (const char16_t* p = address; *p; ++p)
+        if (!((*p >= u'0' && *p <= u'9') || *p == u'.' || *p == u':')) return 0;
+    SockAddr parsed;
+    if (!ExeAddrParse(&parsed, address, FCSRV_DEFAULT_PORT)) return 0;
+    StrCopy(s_fileServer, address, sizeof s_fileServer / sizeof s_fileServer[0]);
+    FcSrvNet net = FcSrvGetNet();
+    if (!net.lookup && !net.connect) net = FcSrvDefaultNet();
+    net.lookup = FixedLookup;
+    FcSrvSetNet(net);
+    return 1;
+}
+
 uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t fqdn) {
+    // A malformed address is refused even when nothing is fetched: the
+    // command line is not half understood.
+    if (!DnUseFileServer(ParamGetString(PARAM_FILESRV))) {
+        char narrow[128];
+        StrToUtf8(narrow, sizeof narrow, ParamGetString(PARAM_FILESRV));
+        ExeReportFailure("The file server address \"%s\" is not an IPv4 address with an optional port", narrow);
+        return 0;
+    }
     if (!DnIsEnabled()) return 1;
     DnStartFileClient(fqdn);
-    return DnRunUpdate(installMode, imageOnly, forceDiscStep) ? 1 : 0;
+    if (DnRunUpdate(installMode, imageOnly, forceDiscStep)) return 1;
+    // The program quits (or a new image runs): the window goes at once.
+    DnCloseUpdateWindow();
+    return 0;
 }

@@ -5,17 +5,23 @@
 #pragma once
 #include <cstdint>
 
+#include "Client/Const/Const.h"
+
 struct FcProgress;
 class DnDlg;
 
 // The archive file id under which this executable image is published.
-constexpr uint32_t DN_OWN_EXE_FILE_ID = 379771;
+constexpr uint32_t DN_OWN_EXE_FILE_ID = CONST_EXE_FILE_ID;
 
 // Non-zero to go on with the program, 0 to quit (possibly because a new
 // executable has been started). The file client runs on the archive.
 uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep);
 // 1 to go on, 0 to quit: starts the file client and runs the update.
 uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t fqdn);
+// Points the file client at one server by address ("a.b.c.d[:port]") in
+// place of the file servers' host names; empty keeps the names. 0 when the
+// text is no such address (nothing is changed).
+uint32_t DnUseFileServer(const char16_t* address);
 // Destroys the splash window if one is still open.
 void     DnCloseUpdateWindow();
 
@@ -41,6 +47,18 @@ void DnBuildUpdateFailure(DnDlg* window);
 // the image proper, without its signature). Returns what the apply returns.
 using DnApplyHook = uint32_t (*)(const void* image, uint32_t size, const char16_t* targetPath);
 void DnSetApplyHook(DnApplyHook hook);
+// The install window's layouts (each replaces what the window showed).
+enum : uint32_t {
+    DN_INSTALL_CONNECTING, DN_INSTALL_FOLDER_CHOICE, DN_INSTALL_DOWNLOADING, DN_INSTALL_CONNECT_FAILURE,
+    DN_INSTALL_INSTALL_FAILURE
+};
+void DnBuildInstallLayout(DnDlg* window, uint32_t layout, const char16_t* folder);
+
+// Tests: called in every pass with the splash window and its state, before
+// the window pumps its messages; stands in for the player (may send the
+// window commands), so the headless rules do not apply. Null restores.
+using DnSplashHook = void (*)(DnDlg* window, uint32_t state);
+void DnSetSplashHook(DnSplashHook hook);
 // Tests: stand-ins for the file client's executable calls (null restores
 // the real ones).
 void DnSetUpdateExeCalls(uint32_t (*getExeFileId)(uint32_t*), uint32_t (*requestExeFile)());

@@ -13,6 +13,7 @@
 #include "Client/Net/DnApi.h"
 #include "Client/Net/DnArchive.h"
 #include "Client/Net/DnDlg.h"
+#include "Client/Net/DnSplash.h"
 #include "Shell/DnHooks.h"
 
 #include <cstring>
@@ -35,9 +36,8 @@ const uint32_t kGrey = DnRgb(70, 70, 70);
 const uint32_t kLight = DnRgb(224, 224, 224);
 const uint32_t kBlack = DnRgb(0, 0, 0);
 
-// The start-up update and its window are not part of this program yet:
-// the shell's own answers (no update, no window) stand in their entries.
-const ShellDnHooks kHooks = {DnSetEnabled, DnStartup, nullptr, DnRunInstallChoice, nullptr, DnShutdown};
+const ShellDnHooks kHooks = {DnSetEnabled,       DnStartup,           DnStartUpdate,
+                             DnRunInstallChoice, DnCloseUpdateWindow, DnShutdown};
 
 }  // namespace
 

@@ -95,33 +95,6 @@ bool BelowRoot(const char16_t* root, const char16_t* path, char16_t* out) {
     return true;
 }
 
-// The size of the file at `path`, spelled exactly so; false when it is not found.
-bool ExactFileSize(const char16_t* path, uint64_t* size) {
-    const char16_t* slash = StrFindLastChar(path, u'\\');
-    const char16_t* leaf = slash ? slash + 1 : path;
-    OsFindData data;
-    OsFind*    find = OsFindFirstFile(path, &data);
-    if (!find) return false;
-    bool found = false;
-    do {
-        if (StrCompareN(data.fileName, leaf, kAll) == 0) {
-            *size = (uint64_t(data.sizeHigh) << 32) | data.sizeLow;
-            found = true;
-            break;
-        }
-    } while (OsFindNextFile(find, &data));
-    OsFindClose(find);
-    return found;
-}
-
-// Deletes a template file. The file layer finishes our own last read or
-// write of it on its disk thread and keeps the file open until then; the
-// delete waits for that (a few milliseconds at most) instead of failing.
-bool DeleteWhenDone(const char16_t* path) {
-    ExeFileWaitClosed(path, 5000);
-    return FileDelete(path, nullptr) != 0;
-}
-
 }  // namespace
 
 void AcctCliTemplateSetHooks(const AcctCliTemplateHooks* hooks) { g_hooks = hooks ? *hooks : AcctCliTemplateHooks{}; }
@@ -179,19 +152,22 @@ void AcctCliTemplateStore::LoadKind(uint32_t kind) {
     ASSERT(kind <= 1);
     if (state_[kind] != 0) return;
     state_[kind] = 1;
-    LoadFolders(kind);
-    LoadTemplates(kind);
-    state_[kind] = 2;
-    FrameBroadcast(ACCT_TPL_MSG_LOADED, kind, 0);
-}
-
-void AcctCliTemplateStore::LoadFolders(uint32_t kind) {
+    // One walk lists both: the folders, then the template files, each in
+    // the order the walk met them.
     char16_t root[OS_PATH_MAX], pattern[OS_PATH_MAX];
     GetKindPath(kind, root);
     PathJoin(pattern, OS_PATH_MAX, root, u"*");
     Array<PathFindRecord> found;
-    PathFindFiles(&found, pattern, PATH_FIND_DIRS | PATH_FIND_RECURSE);
+    PathFindFiles(&found, pattern, PATH_FIND_FILES | PATH_FIND_DIRS | PATH_FIND_RECURSE);
+    LoadFolders(kind, root, found);
+    LoadTemplates(kind, root, found);
+    state_[kind] = 2;
+    FrameBroadcast(ACCT_TPL_MSG_LOADED, kind, 0);
+}
+
+void AcctCliTemplateStore::LoadFolders(uint32_t kind, const char16_t* root, const Array<PathFindRecord>& found) {
     for (const PathFindRecord& record : found) {
+        if ((record.kind & 3) != 2) continue;
         char16_t rel[OS_PATH_MAX], clean[kNameMax];
         if (!BelowRoot(root, record.path, rel)) continue;
         if (!SanitizeName(clean, rel, kNameMax) || !PlainBelow(root, clean, false)) continue;
@@ -208,13 +184,9 @@ void AcctCliTemplateStore::LoadFolders(uint32_t kind) {
     }
 }
 
-void AcctCliTemplateStore::LoadTemplates(uint32_t kind) {
-    char16_t root[OS_PATH_MAX], pattern[OS_PATH_MAX];
-    GetKindPath(kind, root);
-    PathJoin(pattern, OS_PATH_MAX, root, u"*.txt");
-    Array<PathFindRecord> found;
-    PathFindFiles(&found, pattern, PATH_FIND_FILES | PATH_FIND_RECURSE);
-    for (PathFindRecord& record : found) {
+void AcctCliTemplateStore::LoadTemplates(uint32_t kind, const char16_t* root, const Array<PathFindRecord>& found) {
+    for (const PathFindRecord& record : found) {
+        if ((record.kind & 3) != 1) continue;
         char16_t rel[OS_PATH_MAX], clean[kNameMax];
         if (!BelowRoot(root, record.path, rel)) continue;
         uint32_t len = StrLen(rel);
@@ -366,35 +338,25 @@ int AcctCliTemplateStore::ReadFile(AcctCliTemplateEntry* entry, uint32_t* status
         *status = ACCT_TPL_STATUS_FILE_ERROR;
         return 0;
     }
-    char narrow[4 * OS_PATH_MAX];
-    uint64_t size = 0;
-    if (!ExactFileSize(path, &size)) {
-        *status = ACCT_TPL_STATUS_FILE_ERROR;
-        return 0;
-    }
-    if (size > ACCT_TPL_FILE_MAX_BYTES) {
+    // Read whole at once on this thread: a bigger file is not read at all.
+    uint32_t length = 0, error = 0;
+    void*    bytes = ExeFileReadSmall(path, ACCT_TPL_FILE_MAX_BYTES, &length, &error);
+    if (!bytes && length > ACCT_TPL_FILE_MAX_BYTES) {
+        char narrow[4 * OS_PATH_MAX];
         Narrow(path, narrow, sizeof narrow);
-        LogMsgA(LOG_LEVEL_ERROR, "Template file %s refused: %llu bytes, more than a template code holds", narrow,
-                (unsigned long long)size);
+        LogMsgA(LOG_LEVEL_ERROR, "Template file %s refused: %u bytes, more than a template code holds", narrow, length);
         std::memset(&entry->data, 0, sizeof entry->data);
         *status = ACCT_TPL_STATUS_BAD_CODE;
         return 0;
     }
-    HFile file = FileOpen(path, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
-    if (!file) {
+    if (!bytes) {
         *status = ACCT_TPL_STATUS_FILE_ERROR;
         return 0;
     }
-    uint32_t length = 0;
-    void*    bytes = FileReadAll(file, &length);
-    int      ok = 0;
-    if (bytes && length <= ACCT_TPL_FILE_MAX_BYTES) {
-        const char* text = static_cast<const char*>(bytes);
-        ok = entry->kind == 0 ? AcctTemplateDecodeSkills(text, length, &entry->data.skills)
+    const char* text = static_cast<const char*>(bytes);
+    int ok = entry->kind == 0 ? AcctTemplateDecodeSkills(text, length, &entry->data.skills)
                               : AcctTemplateDecodeEquipment(text, length, &entry->data.equipment);
-    }
-    if (bytes) FileFreeData(file, bytes);
-    HandleClose(file);
+    ExeFileFreeData(bytes);
     if (!ok) {
         std::memset(&entry->data, 0, sizeof entry->data);
         *status = ACCT_TPL_STATUS_BAD_CODE;
@@ -517,8 +479,10 @@ int AcctCliTemplateStore::Delete(uint32_t id, uint32_t* status) {
     if (entry->folder == 0) {
         char16_t root[OS_PATH_MAX], path[OS_PATH_MAX];
         GetKindPath(entry->kind, root);
+        // A save of this template just before may still be writing on the
+        // disk thread: the file layer deletes the file after that write.
         if (!FilePath(entry->kind, entry->name, path) || !PlainBelow(root, entry->name, true) ||
-            !DeleteWhenDone(path)) {
+            !FileDelete(path, nullptr)) {
             *status = ACCT_TPL_STATUS_FILE_ERROR;
             return 0;
         }

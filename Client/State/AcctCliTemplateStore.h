@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/IdMgr.h"
 #include "Client/State/AcctCliTemplateCodec.h"
@@ -91,8 +92,8 @@ private:
     AcctCliTemplateEntry* AddEntry(const char16_t* name, uint32_t kind);
     void ReleaseEntry(AcctCliTemplateEntry* entry, bool broadcast);
     void ReleaseFolder(AcctCliTemplateFolder* folder);
-    void LoadFolders(uint32_t kind);
-    void LoadTemplates(uint32_t kind);
+    void LoadFolders(uint32_t kind, const char16_t* root, const Array<PathFindRecord>& found);
+    void LoadTemplates(uint32_t kind, const char16_t* root, const Array<PathFindRecord>& found);
     int  ReadFile(AcctCliTemplateEntry* entry, uint32_t* status);
     int  Save(uint32_t kind, uint32_t folder, const char16_t* name, const void* data, uint32_t overwrite,
               uint32_t* status);

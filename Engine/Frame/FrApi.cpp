@@ -483,6 +483,8 @@ void FrameComputeScreen(uint32_t w, uint32_t h) {
     } else if (double(w) * w + double(h) * h < 1638400.0) {
         s = s * 0.9f;
     }
+    // The viewports snap to pixels and are checked against the screen.
+    if (g_sys.P != 1.0f / s || g_sys.W != sw / s || g_sys.H != sh / s) FrCacheDropCommands();
     g_sys.P = 1.0f / s;
     g_sys.W = sw / s;
     g_sys.H = sh / s;

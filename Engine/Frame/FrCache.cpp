@@ -37,6 +37,12 @@ struct CacheState {
     std::vector<std::vector<HandleRecord*>> slots;
     uint32_t              maxSequence = 0;
     uint64_t              listSerial = 0;  // changes whenever the list is dropped
+    std::vector<uint32_t> traces;     // per entry of the order, as the list was built
+    std::vector<uint32_t> sources;    // per entry: where its incoming viewport came from
+    std::vector<CFrame*>  moved;      // frames whose rectangles changed since
+    uint64_t              moveRound = 1;
+    std::vector<uint32_t> recheck;
+    FrameCacheStats       stats{0, 0};
 };
 CacheState g_c;
 
@@ -134,59 +140,141 @@ struct Pass {
 };
 constexpr Pass kPasses[3] = {{0, 3, false}, {4, 8, true}, {9, 9, false}};
 
+// The walk over the frame order that makes the command list. Its state
+// between two entries is the current viewport rectangle, whether it is on
+// the screen and which entry's viewport it came from.
+constexpr uint32_t kNoSource = ~0u;
+struct Walk {
+    float    cur[4] = {0, 0, 0, 0};
+    bool     curVisible = false;
+    uint32_t source = kNoSource;  // entry index * 2 + 1 for a client viewport
+};
+
+// One entry of the order. Emitting, it appends the entry's commands and
+// models; either way it returns the entry's trace: per pass whether it was
+// reached, whether the viewport changed and whether the viewport was then
+// on the screen. Two walks with equal traces at every entry emit the same
+// commands, since viewport commands name frames and are resolved at replay.
+uint32_t Step(uint32_t index, Walk& w, bool emit, HandleRecord** scratch) {
+    const Entry& e = g_c.order[index];
+    CFrame* f = e.frame;
+    const FrameId id = f->messages.id;
+    bool owesNotice = (f->style & FRAME_STYLE_CLIP_CHILDREN) != 0;
+    uint32_t slot = 0, trace = 0, bit = 0;
+    bool nextFrame = false;
+    float frameVp[4], clientVp[4];
+    FrameViewport(f, frameVp);
+    ClientViewport(f, clientVp);
+    for (const Pass& pass : kPasses) {
+        if (nextFrame) break;
+        trace |= 1u << bit;
+        const float* r = pass.client ? clientVp : frameVp;
+        if (r[0] != w.cur[0] || r[1] != w.cur[1] || r[2] != w.cur[2] || r[3] != w.cur[3]) {
+            trace |= 2u << bit;
+            std::copy(r, r + 4, w.cur);
+            w.curVisible = VisibleOnScreen(r);
+            w.source = index * 2 + (pass.client ? 1 : 0);
+            if (w.curVisible && emit) {
+                Flush();
+                g_c.commands.push_back(
+                    {pass.client ? FRAME_CACHE_CLIENT_VIEWPORT : FRAME_CACHE_FRAME_VIEWPORT, PointerIndex(f), 0});
+            }
+        }
+        if (w.curVisible) trace |= 4u << bit;
+        bit += 3;
+        if (!w.curVisible) continue;
+        if (pass.client && owesNotice) {
+            if (emit) g_c.commands.push_back({FRAME_CACHE_NOTICE, PointerIndex(f), 0});
+            owesNotice = false;
+        }
+        for (uint32_t layer = pass.first; layer <= pass.last; ++layer) {
+            const int32_t n = FrameContentCollectLayer(id, layer, emit ? scratch : nullptr, 64);
+            if (n < 0) {
+                // No such layer, nor any above it.
+                if (!owesNotice) nextFrame = true;
+                break;
+            }
+            if (n == 0 || !emit) continue;
+            if (g_c.slots.size() <= slot) g_c.slots.resize(slot + 16);
+            g_c.slots[slot].insert(g_c.slots[slot].end(), scratch, scratch + n);
+            ++slot;
+        }
+    }
+    return trace;
+}
+
 void BuildCommands() {
+    ++g_c.stats.fullBuilds;
     g_c.commands.clear();
     g_c.pointers.clear();
     g_c.models.clear();
+    g_c.moved.clear();
+    ++g_c.moveRound;
+    g_c.traces.resize(g_c.order.size());
+    g_c.sources.resize(g_c.order.size());
     uint32_t seq = 0;
-    float cur[4] = {0, 0, 0, 0};
-    bool curVisible = false;
+    Walk w;
     HandleRecord* scratch[64];
-    for (const Entry& e : g_c.order) {
-        CFrame* f = e.frame;
-        const FrameId id = f->messages.id;
-        if (e.sequence != seq) {
+    for (uint32_t i = 0; i < g_c.order.size(); ++i) {
+        if (g_c.order[i].sequence != seq) {
             Flush();
-            seq = e.sequence;
+            seq = g_c.order[i].sequence;
         }
-        bool owesNotice = (f->style & FRAME_STYLE_CLIP_CHILDREN) != 0;
-        uint32_t slot = 0;
-        bool nextFrame = false;
-        float frameVp[4], clientVp[4];
-        FrameViewport(f, frameVp);
-        ClientViewport(f, clientVp);
-        for (const Pass& pass : kPasses) {
-            if (nextFrame) break;
-            const float* r = pass.client ? clientVp : frameVp;
-            if (r[0] != cur[0] || r[1] != cur[1] || r[2] != cur[2] || r[3] != cur[3]) {
-                std::copy(r, r + 4, cur);
-                curVisible = VisibleOnScreen(r);
-                if (curVisible) {
-                    Flush();
-                    g_c.commands.push_back(
-                        {pass.client ? FRAME_CACHE_CLIENT_VIEWPORT : FRAME_CACHE_FRAME_VIEWPORT, PointerIndex(f), 0});
-                }
-            }
-            if (!curVisible) continue;
-            if (pass.client && owesNotice) {
-                g_c.commands.push_back({FRAME_CACHE_NOTICE, PointerIndex(f), 0});
-                owesNotice = false;
-            }
-            for (uint32_t layer = pass.first; layer <= pass.last; ++layer) {
-                const int32_t n = FrameContentCollectLayer(id, layer, scratch, 64);
-                if (n < 0) {
-                    // No such layer, nor any above it.
-                    if (!owesNotice) nextFrame = true;
-                    break;
-                }
-                if (n == 0) continue;
-                if (g_c.slots.size() <= slot) g_c.slots.resize(slot + 16);
-                g_c.slots[slot].insert(g_c.slots[slot].end(), scratch, scratch + n);
-                ++slot;
-            }
+        g_c.sources[i] = w.source;
+        g_c.traces[i] = Step(i, w, true, scratch);
+    }
+    if (w.curVisible) Flush();
+}
+
+// The walk's state entering an entry whose viewport came from `source`,
+// with the rectangles as they are now.
+Walk WalkFrom(uint32_t source) {
+    Walk w;
+    if (source == kNoSource) return w;
+    CFrame* f = g_c.order[source / 2].frame;
+    if (source & 1) ClientViewport(f, w.cur);
+    else FrameViewport(f, w.cur);
+    w.curVisible = VisibleOnScreen(w.cur);
+    w.source = source;
+    return w;
+}
+
+// After moves: walks again only the moved frames' entries and the entries
+// whose viewport comparison starts from one of them. When every trace is
+// unchanged the list stands as it is; else it is rebuilt.
+bool MovesKeepCommands() {
+    std::vector<uint32_t>& at = g_c.recheck;
+    at.clear();
+    const uint32_t n = uint32_t(g_c.order.size());
+    for (CFrame* f : g_c.moved) {
+        if (f->renderCache.built != g_c.generation) continue;  // not drawn
+        const uint32_t p = f->renderCache.position;
+        at.push_back(p);
+        for (uint32_t k = p + 1; k < n && g_c.sources[k] != kNoSource && g_c.sources[k] / 2 == p; ++k) at.push_back(k);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (uint32_t k : at) {
+        Walk w = WalkFrom(g_c.sources[k]);
+        if (Step(k, w, false, nullptr) != g_c.traces[k]) return false;
+    }
+    return true;
+}
+
+void EnsureCommands() {
+    if (g_c.commands.empty()) {
+        BuildCommands();
+    } else if (!g_c.moved.empty()) {
+        const bool keep = MovesKeepCommands();
+        g_c.moved.clear();
+        ++g_c.moveRound;
+        if (keep) {
+            ++g_c.stats.movesKept;
+        } else {
+            FrCacheDropCommands();
+            BuildCommands();
         }
     }
-    if (curVisible) Flush();
 }
 
 void SetViewport(CFrame* f, bool client, float current[4]) {
@@ -216,7 +304,25 @@ void FrCacheInvalidateOrder() {
     FrMouseMarkRecompute();
 }
 
+void FrCacheOnMoved(CFrame* f, bool children) {
+    if (g_c.commands.empty()) return;  // rebuilt anyway
+    auto note = [](CFrame* m) {
+        if (m->renderCache.moved == g_c.moveRound) return;
+        m->renderCache.moved = g_c.moveRound;
+        g_c.moved.push_back(m);
+    };
+    note(f);
+    if (!children) return;
+    for (auto* c = static_cast<CRelation*>(ListHead(&f->relation.layered)); c;
+         c = static_cast<CRelation*>(ListNext(&f->relation.layered, c)))
+        note(c->self);
+}
+
 void FrCacheDropCommands() {
+    if (!g_c.moved.empty()) {
+        g_c.moved.clear();
+        ++g_c.moveRound;
+    }
     if (g_c.commands.empty() && g_c.models.empty()) return;
     ++g_c.listSerial;
     g_c.commands.clear();
@@ -238,7 +344,7 @@ uint32_t FrCacheDrawOrderIndex(const CFrame* f) {
 
 void FrCacheDraw(float seconds) {
     EnsureOrder();
-    if (g_c.commands.empty()) BuildCommands();
+    EnsureCommands();
     float current[4] = {0, 0, 1, 1};
     // A notice handler may change content, which drops the list: the walk
     // then stops, and the next frame draws from a rebuilt list.
@@ -314,7 +420,7 @@ uint32_t FrameGetSequence(FrameId frame) {
 
 const FrameCacheCommand* FrameCacheGetCommands(uint32_t* count) {
     EnsureOrder();
-    if (g_c.commands.empty()) BuildCommands();
+    EnsureCommands();
     *count = uint32_t(g_c.commands.size());
     return g_c.commands.data();
 }
@@ -323,3 +429,12 @@ FrameId FrameCacheCommandFrame(uint32_t index) {
     ASSERT(index < g_c.pointers.size());
     return g_c.pointers[index];
 }
+
+HandleRecord* const* FrameCacheGetModels(uint32_t* count) {
+    EnsureOrder();
+    EnsureCommands();
+    *count = uint32_t(g_c.models.size());
+    return g_c.models.data();
+}
+
+FrameCacheStats FrameCacheGetStats() { return g_c.stats; }

@@ -22,3 +22,11 @@ uint32_t FrameGetSequence(FrameId frame);
 const FrameCacheCommand* FrameCacheGetCommands(uint32_t* count);
 // The frame of pointer-list entry `index`.
 FrameId FrameCacheCommandFrame(uint32_t index);
+// The model list the draw commands index, built first when needed.
+HandleRecord* const* FrameCacheGetModels(uint32_t* count);
+// How often the command list was built from the whole order, and how often
+// moved frames were checked without a rebuild (for tests and diagnosis).
+struct FrameCacheStats {
+    uint64_t fullBuilds, movesKept;
+};
+FrameCacheStats FrameCacheGetStats();

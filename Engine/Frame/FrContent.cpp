@@ -317,6 +317,11 @@ void FrameContentPass(float t) {
 int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room) {
     ASSERT(layer < FRAME_CONTENT_LAYERS);
     CFrame* f = FrameFromId(frame);
+    if (!models) {  // count only
+        const int32_t backdrop = layer == 0 && f->content.backdropModel ? 1 : 0;
+        if (layer >= f->content.layers.size()) return backdrop ? backdrop : -1;
+        return backdrop + int32_t(f->content.layers[layer].size());
+    }
     uint32_t n = 0;
     if (layer == 0 && f->content.backdropModel && room > 0) models[n++] = f->content.backdropModel;
     if (layer >= f->content.layers.size()) return n ? int32_t(n) : -1;

@@ -15,4 +15,5 @@ void FrameContentOnState(FrameId frame, uint32_t state, uint32_t changed);
 void FrameContentPass(float seconds);
 // The models of one layer for the render cache: appends them and returns
 // their number, or -1 when the frame has no such layer (nor any above it).
+// With no `models` the number is returned without copying.
 int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room);

@@ -44,6 +44,7 @@ struct CRenderCache {
     uint32_t sequence = 0;     // set while the frame order is built
     uint32_t position = 0;     // index in the frame order of generation `built`
     uint64_t built = 0;
+    uint64_t moved = 0;        // the move round the frame was last listed in
 };
 struct CContent {
     uint32_t dirty = 0xFFFFFFFFu;                   // layers to repaint
@@ -291,6 +292,10 @@ bool FrCursorIsAttachedFrame(const CFrame* f);  // the frame following the point
 // --- render cache (FrCache)
 void     FrCacheInvalidateOrder();
 void     FrCacheDropCommands();
+// A frame's rectangles changed: the command list is checked again for the
+// frame (and, with `children`, its direct children) before the next draw
+// instead of being rebuilt.
+void     FrCacheOnMoved(CFrame* f, bool children);
 CFrame* const* FrCacheOrder(uint32_t* count);
 uint32_t FrCacheDrawOrderIndex(const CFrame* f);  // position in the order, ~0u when absent
 void     FrCacheDraw(float seconds);

@@ -296,9 +296,10 @@ bool Apply(CFrame* f, float Rr[4]) {
     else if (clientChanged || clipChanged) FrameContentOnRect(id, 1);
     if (clientChanged || clipChanged) {
         QueueChildren(f);
-        FrCacheDropCommands();
+        FrCacheOnMoved(f, true);  // the children's frame viewports are this clip
+    } else if (outerChanged) {
+        FrCacheOnMoved(f, false);
     }
-    if (outerChanged) FrCacheDropCommands();
     // 7.
     if (clientSizeChanged || (f->state & FRAME_STATE_RELAYOUT)) {
         FrStateChange(f, 0, FRAME_STATE_RELAYOUT, 0);

@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr size_t kFntBlitSlack = 16;
+typedef uint8_t FntV16 __attribute__((vector_size(16)));
+
 uint32_t Pow2AtLeast(uint32_t v, uint32_t floor) {
     uint32_t p = floor;
     while (p < v) p <<= 1;
@@ -63,7 +66,9 @@ bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, flo
     l->levels = std::max(Log2(l->W), Log2(l->H)) + 1;
     size_t total = 0;
     for (uint32_t i = 0; i < l->levels; ++i) total += size_t(std::max(1u, l->W >> i)) * std::max(1u, l->H >> i);
-    l->block.assign(total, 0);
+    // Slack past the last level: the blit moves whole 16-byte vectors, the
+    // lanes past a glyph's right edge written back unchanged.
+    l->block.assign(total + kFntBlitSlack, 0);
     l->level.resize(l->levels);
     size_t at = 0;
     for (uint32_t i = 0; i < l->levels; ++i) {
@@ -127,12 +132,20 @@ namespace {
 // thread: text may be built on any thread.
 struct DecodedGlyph {
     std::vector<uint8_t> record;  // the record's bytes (the key)
-    std::vector<uint8_t> pixels;  // width x height coverage
+    std::vector<uint8_t> pixels;  // width x height coverage, then kFntBlitSlack zeros
     uint32_t top = 0, width = 0, height = 0;
 };
 constexpr uint32_t kDecodedSlots = 1024, kDecodedWays = 4;  // looked up in groups of four
 
-uint32_t RecordHash(const uint8_t* p, size_t n) {
+// Slot group of the record at p: a hash of its first bytes (a record's
+// header and first runs; for a short record some bytes of the next, which
+// only costs a second copy). The slot's bytes are compared in full anyway.
+uint32_t RecordHint(const uint8_t* p, size_t n) {
+    if (n >= 8) {
+        uint64_t v;
+        memcpy(&v, p, 8);
+        return uint32_t((v * 0x9E3779B97F4A7C15ull) >> 40);
+    }
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
     return h;
@@ -142,22 +155,21 @@ uint32_t RecordHash(const uint8_t* p, size_t n) {
 // record is damaged.
 const DecodedGlyph* Decode(const uint8_t* data, size_t size) {
     thread_local std::vector<DecodedGlyph> cache(kDecodedSlots);
-    FntRle r;
-    if (!FntRleBegin(&r, data, size)) return nullptr;
     // The record's length is only known once decoded; the cached candidate
     // of a slot is checked against the bytes it was decoded from.
-    const size_t header = size_t(FntRleEndOf(&r) - data);
-    const uint32_t hint = RecordHash(data, std::min<size_t>(size, header + 8));
+    const uint32_t hint = RecordHint(data, size);
     DecodedGlyph* group = &cache[(hint % (kDecodedSlots / kDecodedWays)) * kDecodedWays];
     for (uint32_t w = 0; w < kDecodedWays; ++w) {
         const size_t n = group[w].record.size();
         if (n != 0 && n <= size && memcmp(group[w].record.data(), data, n) == 0) return &group[w];
     }
+    FntRle r;
+    if (!FntRleBegin(&r, data, size)) return nullptr;
+    std::vector<uint8_t> pixels(size_t(r.width) * r.height + kFntBlitSlack, 0);
+    if (!FntRleRead(&r, pixels.data(), r.width * r.height) || r.left != 0) return nullptr;
     // A miss takes the group's first slot, the others moving down one.
     std::rotate(group, group + kDecodedWays - 1, group + kDecodedWays);
     DecodedGlyph& slot = group[0];
-    std::vector<uint8_t> pixels(size_t(r.width) * r.height);
-    if (!FntRleRead(&r, pixels.data(), uint32_t(pixels.size())) || r.left != 0) return nullptr;
     slot.record.assign(data, FntRleEndOf(&r));
     slot.pixels = std::move(pixels);
     slot.top = r.top;
@@ -179,10 +191,21 @@ bool FntBandBlit(FntBandLayout* l, int32_t originX, int32_t bandTop, int32_t ban
     const int32_t j1 = std::min<int32_t>(int32_t(g->width), int32_t(bandWidth) - originX);
     const int32_t y0 = std::max<int32_t>(0, int32_t(g->top) - bandTop);
     const int32_t y1 = std::min<int32_t>(rows, int32_t(g->top + g->height) - bandTop);
+    // Sixteen columns at a time: the lanes past the glyph's right edge (or
+    // the band's) keep the buffer's bytes. Both buffers have the slack that
+    // the last row's vector reaches into.
+    static const FntV16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* src = g->pixels.data() + size_t(y + bandTop - int32_t(g->top)) * g->width;
         uint8_t* dst = l->level[0] + size_t(y) * l->W + originX;
-        for (int32_t j = j0; j < j1; ++j) dst[j] = std::max(dst[j], src[j]);
+        for (int32_t j = j0; j < j1; j += 16) {
+            FntV16 a, b;
+            memcpy(&a, dst + j, 16);
+            memcpy(&b, src + j, 16);
+            FntV16 m = a > b ? a : b;
+            if (j1 - j < 16) m = kLane < uint8_t(j1 - j) ? m : a;
+            memcpy(dst + j, &m, 16);
+        }
     }
     return true;
 }

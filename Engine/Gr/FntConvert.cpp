@@ -161,6 +161,8 @@ void Each(const Surface& s, F pixel) {
 
 // The plain converter is the one every text uses: a straight table lookup
 // per pixel, written without the neighbourhood machinery.
+typedef uint16_t FntV8 __attribute__((vector_size(16)));
+
 template <uint32_t N>
 void ConvPlain(const Surface& s) {
     const uint32_t* t = s.t->layers[0];
@@ -168,21 +170,24 @@ void ConvPlain(const Surface& s) {
         const uint8_t* src = s.src + size_t(i) * s.w;
         uint8_t* row = s.dst + size_t(i) * s.pitch * N;
         if constexpr (N == 2) {
-            // Most of a text's pixels are empty: eight at a time while the
-            // coverage is 0.
-            uint16_t* d = reinterpret_cast<uint16_t*>(row);
-            const uint16_t empty = uint16_t(t[0]);
+            // Most of a text's pixels are empty: eight at a time, stored as
+            // one vector, while the coverage is 0.
+            const FntV8 empty = FntV8{} + uint16_t(t[0]);
             uint32_t j = 0;
             for (; j + 8 <= s.w; j += 8) {
                 uint64_t eight;
                 memcpy(&eight, src + j, 8);
+                uint8_t* d = row + size_t(j) * 2;
                 if (eight == 0) {
-                    for (uint32_t k = 0; k < 8; ++k) d[j + k] = empty;
+                    memcpy(d, &empty, 16);
                 } else {
-                    for (uint32_t k = 0; k < 8; ++k) d[j + k] = uint16_t(t[src[j + k]]);
+                    FntV8 out;
+#pragma GCC unroll 8
+                    for (uint32_t k = 0; k < 8; ++k) out[k] = uint16_t(t[src[j + k]]);
+                    memcpy(d, &out, 16);
                 }
             }
-            for (; j < s.w; ++j) d[j] = uint16_t(t[src[j]]);
+            for (; j < s.w; ++j) Put<2>(row + size_t(j) * 2, t[src[j]]);
         } else if constexpr (N == 4) {
             uint32_t* d = reinterpret_cast<uint32_t*>(row);
             for (uint32_t j = 0; j < s.w; ++j) d[j] = t[src[j]];

@@ -153,6 +153,7 @@ bool FntRangeParse(const uint8_t* data, size_t size, uint16_t first, uint32_t en
         FntGlyph g{};
         g.offset = offset;
         g.range = rangeIndex;
+        g.width = FntGlyphWidth(&g, data, size);
         FntHashInsert(h, uint16_t(code), g);
         ++code;
         ++*count;
@@ -233,6 +234,7 @@ bool FntIsLetter(uint32_t code) {
 }
 
 uint32_t FntGlyphWidth(const FntGlyph* g, const uint8_t* data, size_t size) {
+    if (g->width) return g->width;
     FntRle r;
     if (g->offset >= size || !FntRleBegin(&r, data + g->offset, size - g->offset)) return 0;
     return r.width;

@@ -126,6 +126,7 @@ struct FntGlyph {
     uint32_t range;           // index of the range in its font
     uint16_t code;            // 0 = empty slot
     uint32_t next;            // next entry of the chain, 0 = end
+    uint32_t width;           // from the record's header when parsed (0: read it from the record)
 };
 
 struct FntHash {
@@ -181,7 +182,8 @@ bool FntIsLetter(uint32_t code);
 // False for a damaged record (the fields then hold a plain box of width 1).
 bool FntGlyphMeasure(FntGlyph* g, const uint8_t* data, size_t size, uint32_t lineHeight, uint32_t ink,
                      bool letter);
-// Width of the glyph (0 when its record is damaged).
+// Width of the glyph (0 when its record is damaged); the width kept when the
+// range was parsed, if any.
 uint32_t FntGlyphWidth(const FntGlyph* g, const uint8_t* data, size_t size);
 
 // ------------------------------------------------------------ pen

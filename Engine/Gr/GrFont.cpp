@@ -358,6 +358,19 @@ CIGrTextureRef* PlaceCell(const ImgSize& cell, uint8_t* pixels, const ImgSize& p
     return ref;
 }
 
+// The same for a cell whose pixels are written in place (every one of them:
+// the cell holds what was there before).
+CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t* pitch, uint32_t rect[4]) {
+    for (GrTextureSheetObject* s : g_cache->sheets)
+        if (CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect)) return ref;
+    GrTextureSheetObject* s =
+        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
+    g_cache->sheets.push_back(s);
+    CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect);
+    ASSERT(ref);
+    return ref;
+}
+
 GrMaterial* CellMaterial(CIGrTextureRef* cell) {
     const int32_t  ops[1] = {0};
     const uint32_t stageFlags[1] = {0};
@@ -462,14 +475,39 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     const uint32_t w = Measure(f, text, length, 0xFFFFFFFFu, flags, nullptr);
     const uint32_t h = f->size.height;
 
-    FntBandLayout l;
+    // The band buffer is kept from one build to the next (fonts are used on
+    // one thread).
+    thread_local FntBandLayout l;
     if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h)) return EmptyModel();
 
-    std::vector<std::vector<uint8_t>> pages(l.pageCount);
+    // Each page is a cell of the page cache, written in place: a whole page,
+    // or for a single band the text's rows rounded up. The bands' pixels are
+    // converted into it and the rest is cleared; written[] is the width
+    // written on each row of the page.
+    FntRect band;
+    const uint32_t rows = FntBandRect(&l, 0, &band) ? uint32_t(band.bottom - band.top) : 0;
+    // Per-build arrays, kept from one build to the next like the band buffer.
+    thread_local std::vector<CIGrTextureRef*> cells;
+    thread_local std::vector<uint8_t*> cellPixels;
+    thread_local std::vector<uint32_t> cellLeft, cellTop, cellRows, cellWidth;
+    for (auto* v : {&cellLeft, &cellTop, &cellRows, &cellWidth}) v->assign(l.pageCount, 0);
+    cells.assign(l.pageCount, nullptr);
+    cellPixels.assign(l.pageCount, nullptr);
+    thread_local std::vector<uint16_t> written;
+    written.assign(size_t(l.pageCount) * 256, 0);
+    uint32_t pitch = 0;
     for (uint32_t p = 0; p < l.pageCount; ++p) {
         const FntPageSize ps = FntBandPageSize(&l, p);
-        pages[p].assign(size_t(ps.width) * ps.height * 2, 0);
+        ImgSize cell{ps.width, ps.height};
+        if (l.bandCount < 2) cell.height = std::clamp<uint32_t>((rows + 4) & ~3u, 4, ps.height);
+        uint32_t rect[4];
+        cells[p] = PlaceCellInPlace(cell, &cellPixels[p], &pitch, rect);
+        cellLeft[p] = rect[0];
+        cellTop[p] = rect[1];
+        cellRows[p] = cell.height;
+        cellWidth[p] = cell.width;
     }
+
     const FntColorKey key{IMG_FMT_ARGB4444,
                           uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16 |
                               uint32_t(colour[3]) << 24,
@@ -478,41 +516,39 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
 
     BandState st;
     FntPenStart(&st.start.pen, 0);
-    std::vector<uint8_t> compact;
-    FntRect band;
+    thread_local std::vector<uint8_t> compact;
     for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
         RasteriseBand(f, text, length, flags, &l, band, &st);
         uint32_t yo;
         const uint32_t p = FntBandPage(&l, k, &yo);
         const FntPageSize ps = FntBandPageSize(&l, p);
         const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
-        const uint32_t ch = std::min(l.H, ps.height - yo);
-        compact.resize(size_t(cw) * ch);
-        for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], l.level[0] + size_t(y) * l.W, cw);
-        uint8_t*       target[1] = {pages[p].data()};
-        const uint8_t* source[1] = {compact.data()};
-        FontConvert(target, 0, yo, ps.width, source, cw, ch, 1, flags & FNT_EFFECT_MASK, table, 2);
-    }
-
-    std::vector<CIGrTextureRef*> cells(l.pageCount);
-    std::vector<uint32_t> cellLeft(l.pageCount), cellTop(l.pageCount);
-    for (uint32_t p = 0; p < l.pageCount; ++p) {
-        const FntPageSize ps = FntBandPageSize(&l, p);
-        ImgSize cell{ps.width, ps.height};
-        if (l.bandCount < 2) {
-            const uint32_t rows = st.bottom > st.top ? st.bottom - st.top : 0;
-            cell.height = std::clamp<uint32_t>((rows + 4) & ~3u, 4, ps.height);
+        // Rows past a single band's cell hold no coverage (a band's rows end
+        // above it), so the cell takes only its own rows.
+        const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
+        if (ch == 0) continue;
+        // A band as wide as the buffer is already laid out as the converter
+        // reads it; a narrower one is packed first.
+        const uint8_t* source[1] = {l.level[0]};
+        if (cw != l.W) {
+            compact.resize(size_t(cw) * ch);
+            for (uint32_t y = 0; y < ch; ++y) memcpy(&compact[size_t(y) * cw], l.level[0] + size_t(y) * l.W, cw);
+            source[0] = compact.data();
         }
-        uint32_t rect[4];
-        cells[p] = PlaceCell(cell, pages[p].data(), ImgSize{ps.width, ps.height}, rect);
-        cellLeft[p] = rect[0];
-        cellTop[p] = rect[1];
-        std::vector<uint8_t>().swap(pages[p]);
+        uint8_t* target[1] = {cellPixels[p]};
+        FontConvert(target, 0, yo, pitch / 2, source, cw, ch, 1, flags & FNT_EFFECT_MASK, table, 2);
+        for (uint32_t y = 0; y < ch; ++y) written[size_t(p) * 256 + yo + y] = uint16_t(cw);
     }
+    for (uint32_t p = 0; p < l.pageCount; ++p)
+        for (uint32_t y = 0; y < cellRows[p]; ++y) {
+            const uint32_t from = written[size_t(p) * 256 + y];
+            if (from < cellWidth[p])
+                memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
+        }
 
-    std::vector<FntVertex> vertices;
-    std::vector<uint16_t> indices;
-    std::vector<uint32_t> pageStart;
+    thread_local std::vector<FntVertex> vertices;
+    thread_local std::vector<uint16_t> indices;
+    thread_local std::vector<uint32_t> pageStart;
     FntGeoBuild(pos, clip, size, &l, &vertices, &indices, &pageStart);
     constexpr float kHalf = 1.0f / 512.0f;
     for (size_t i = 0; i < vertices.size(); ++i) {
@@ -525,8 +561,10 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         v.v = (v.v * float(ps.height) + float(cellTop[p])) / 256.0f + kHalf;
     }
 
-    std::vector<GrIdObject*> geosets(l.pageCount);
-    std::vector<GrMaterial*> materials(l.pageCount);
+    thread_local std::vector<GrIdObject*> geosets;
+    thread_local std::vector<GrMaterial*> materials;
+    geosets.assign(l.pageCount, nullptr);
+    materials.assign(l.pageCount, nullptr);
     for (uint32_t p = 0; p < l.pageCount; ++p) {
         const uint32_t v0 = pageStart[p];
         const uint32_t v1 = p + 1 < l.pageCount ? pageStart[p + 1] : uint32_t(vertices.size());

@@ -27,6 +27,13 @@ struct State {
     GrRenderQueueArray queues[17];
     Array<float> programDepth{64};
     Array<float> textureDepth{64};
+    // Ids given a depth since the tables were last reset, so that the next
+    // reset clears only those instead of every id ever made. A keep-depths
+    // render that extends a table fills the new ids with 0; the next reset
+    // then clears the whole tables once.
+    Array<uint32_t> programTouched{64};
+    Array<uint32_t> textureTouched{64};
+    bool resetAll = false;
     Array<GrModelPart*> scratch{64};
     Array<GrModelPart*> order{256};
     Array<PartDraw> drawInfo{256};  // of the batch being written
@@ -45,6 +52,27 @@ void Extend(Array<float>* t, uint32_t id, float fill) {
     const uint32_t old = t->count;
     ArrayAdjustSizeChunked(t, id + 1, id + 1);
     for (uint32_t i = old; i <= id; ++i) t->data[i] = fill;
+}
+
+// Sets every id given a depth since the last reset (or, after a keep-depths
+// extension, every id) back to "no part".
+void ResetDepths(Array<float>* t, Array<uint32_t>* touched, bool all) {
+    if (all) {
+        for (float& v : *t) v = kInf;
+    } else {
+        for (uint32_t id : *touched) t->data[id] = kInf;
+    }
+    touched->count = 0;
+}
+
+// Lowers an id's depth to the part's, recording the id the first time it
+// gets one.
+void LowerDepth(Array<float>* t, Array<uint32_t>* touched, uint32_t id, float depth) {
+    Extend(t, id, kInf);
+    float& v = t->data[id];
+    if (!(depth < v)) return;
+    if (v == kInf) ArrayAdd(touched, id);
+    v = depth;
 }
 
 float Dp(const GrModelPart* p) { return S().programDepth.data[p->stageProgramId]; }
@@ -235,20 +263,19 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
         GrModelEnqueue(d->id, GrModelFromHandle(models[i]), d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
 
     if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
-        for (float& v : s.programDepth) v = kInf;
-        for (float& v : s.textureDepth) v = kInf;
+        ResetDepths(&s.programDepth, &s.programTouched, s.resetAll);
+        ResetDepths(&s.textureDepth, &s.textureTouched, s.resetAll);
+        s.resetAll = false;
         for (uint32_t q = 16; q >= 1; --q)
             for (GrModelPart* p : s.queues[q]) {
-                Extend(&s.textureDepth, p->textureSetId, kInf);
-                float& t = s.textureDepth.data[p->textureSetId];
-                if (p->sortDepth < t) t = p->sortDepth;
-                Extend(&s.programDepth, p->stageProgramId, kInf);
-                float& g = s.programDepth.data[p->stageProgramId];
-                if (p->sortDepth < g) g = p->sortDepth;
+                LowerDepth(&s.textureDepth, &s.textureTouched, p->textureSetId, p->sortDepth);
+                LowerDepth(&s.programDepth, &s.programTouched, p->stageProgramId, p->sortDepth);
             }
     } else {
         for (uint32_t q = 1; q <= 16; ++q)
             for (GrModelPart* p : s.queues[q]) {
+                if (p->textureSetId >= s.textureDepth.count || p->stageProgramId >= s.programDepth.count)
+                    s.resetAll = true;
                 Extend(&s.textureDepth, p->textureSetId, 0.0f);
                 Extend(&s.programDepth, p->stageProgramId, 0.0f);
             }

@@ -1,6 +1,7 @@
 // Texture sheets and their rectangle packer.
 #include "Engine/Gr/GrSheet.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
@@ -296,6 +297,34 @@ CIGrTextureRef* GrTextureSheetAllocPixels(GrTextureSheetObject* s, const ImgSize
     if (s->flags & GR_TEXTURE_SINGLE_LEVEL) ASSERT(levelCount == 1);
     BltPixels(static_cast<CIGrTexture2dData*>(backing->texture), pixels, format, pixelSize, levelCount,
               ImgPoint{n->left, n->top}, ImgRect{0, 0, size.width, size.height});
+    GrSheetCell* c = s->NewCell(n);
+    auto*        ref = new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c);
+    HandleObjectAddRef(ref);
+    return ref;
+}
+
+CIGrTextureRef* GrTextureSheetAllocInPlace(GrTextureSheetObject* s, const ImgSize& size, uint8_t** pixels,
+                                           uint32_t* pitch, uint32_t rect[4]) {
+    ASSERT(s->flags & GR_TEXTURE_SINGLE_LEVEL);
+    CIGrRectangleSheet::Node* n = s->packer.Alloc(size.width, size.height);
+    if (!n) return nullptr;
+    StoreRect(n, rect);
+    CIGrTextureRef* backing = s->Backing();
+    auto* t = static_cast<CIGrTexture2dData*>(backing->texture);
+    ASSERT(t->present);
+    // As a copy into the cell would: storage made on first use (the whole
+    // texture then changes), else the cell's rectangle is dirty.
+    if (!t->storage) {
+        t->storage = ImgMemAlloc(t->format, ImgSize{t->width, t->height}, t->levelCount, nullptr);
+        GrTexMarkChanged(t);
+    } else {
+        const uint32_t r[4] = {n->left, n->top, n->right, n->bottom};
+        GrTexMarkDirty(t, r);
+    }
+    const uint32_t bytes = ImgFmtGetBitsPerPixel(t->format) / 8;
+    ASSERT(bytes != 0);
+    *pitch = t->width * bytes;
+    *pixels = t->storage[0] + size_t(n->top) * *pitch + size_t(n->left) * bytes;
     GrSheetCell* c = s->NewCell(n);
     auto*        ref = new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c);
     HandleObjectAddRef(ref);

@@ -79,6 +79,13 @@ void                  GrTextureSheetRelease(GrTextureSheetObject* sheet);
 CIGrTextureRef*       GrTextureSheetAllocPixels(GrTextureSheetObject* sheet, const ImgSize& size,
                                                 const ImgLevels* pixels, ImgFormat format, const ImgSize& pixelSize,
                                                 uint32_t levelCount, uint32_t rect[4]);
+// The same for a single-level sheet whose caller writes the cell's pixels in
+// place: the cell is marked for upload, *pixels points at its first pixel in
+// the backing storage and *pitch is the storage's row length in bytes. The
+// cell holds what was there before: the caller writes every pixel of it
+// before the next upload.
+CIGrTextureRef*       GrTextureSheetAllocInPlace(GrTextureSheetObject* sheet, const ImgSize& size, uint8_t** pixels,
+                                                 uint32_t* pitch, uint32_t rect[4]);
 // Gives a cell back (the close callback of a cell's handle object).
 void                  GrTextureSheetCellRelease(CIGrTextureRef* ref, void* cell);
 // Texels not covered by a cell.

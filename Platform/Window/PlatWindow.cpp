@@ -119,6 +119,10 @@ void PlatWindowDestroy(PlatWindow* window) {
     if (window->gl) SDL_GL_DeleteContext(window->gl);
     SDL_DestroyWindow(window->window);
     delete window;
+    // SDL keeps per-thread data (its error text) for a thread it did not
+    // start and never frees it when that thread ends: a window's thread lets
+    // it go with the window (SDL makes it again when needed).
+    SDL_TLSCleanup();
 }
 
 uint32_t PlatWindowId(PlatWindow* window) { return window ? SDL_GetWindowID(window->window) : 0; }

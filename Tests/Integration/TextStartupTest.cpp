@@ -57,7 +57,7 @@ protected:
     // to quit with SIGTERM. Returns its standard error.
     std::string RunUntil(const std::string& text, int* status) {
         int errFd = -1;
-        const pid_t pid = childrun::Spawn({client, "-nosound"}, childrun::Environment(home, {}), &errFd);
+        const pid_t pid = childrun::Spawn({client, "-nosound", "-nodownload"}, childrun::Environment(home, {}), &errFd);
         EXPECT_NE(pid, 0);
         if (!pid) return "";
         std::string err;

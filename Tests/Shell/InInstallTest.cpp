@@ -30,21 +30,13 @@
 
 extern char** environ;
 
+#include "Tests/Shell/InTestInit.h"
+
 namespace {
 
-const char* const kStrings[IN_STRING_COUNT] = {
-    "Velmora", "&Location", "&Folders", "Select installation folder", "Invalid folder name",
-    "Error: unable to create folder.", "OK", "Cancel", "C:\\Program Files", "Velmora Web Site",
-    "Velmora Support Web Site", "https://www.velmora.example/", "https://support.velmora.example/",
-    "Not enough space: %u MB needed, %u MB free", "Uninstall Successful"};
+const char* const* const kStrings = InTestStrings();
 
-void EnsureInit() {
-    static bool done = [] {
-        InInit(kStrings, nullptr);
-        return true;
-    }();
-    (void)done;
-}
+void EnsureInit() { InTestEnsureInit(); }
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -35,7 +35,7 @@ TEST(MainCliPlayback, Child) {
     const char* file = getenv(kChildVar);
     const char* record = getenv(kRecordVar);
     if (!file && !record) GTEST_SKIP() << "runs inside the other MainCliPlayback tests";
-    ParamParseText(u"");
+    ParamParseText(u"-nodownload");  // no file server here
     for (auto [slot, text] : {std::pair{PARAM_PLAYBACK, file}, std::pair{PARAM_RECORD, record}}) {
         if (!text) continue;
         std::u16string wide(text, text + strlen(text));

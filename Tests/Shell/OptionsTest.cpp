@@ -20,11 +20,12 @@ const Named kFlags[] = {
     {u"newauth", 35},  {u"oldauth", 23},    {u"oldfov", 21},    {u"perf", 22},     {u"repair", 26},
     {u"resetmap", 27}, {u"nofqdn", 8},      {u"noshaders", 18}, {u"nosound", 19},  {u"noui", 20},
     {u"sndasio", 28},  {u"sndfastbuf", 29}, {u"sndwinmm", 30},  {u"uninstall", 33}, {u"update", 34},
-    {u"windowed", 36},
+    {u"windowed", 36}, {u"nodownload", 17},
 };
 const Named kStrings[] = {
     {u"authsrv", 39}, {u"character", 40}, {u"email", 41}, {u"map", 42},
     {u"password", 44}, {u"portal", 48}, {u"portaldll", 47},
+    {u"filesrv", 43},
 };
 const Named kNumbers[] = {{u"fps", 52}, {u"port", 50}};
 

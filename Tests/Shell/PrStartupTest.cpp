@@ -119,7 +119,7 @@ TEST(PrStartup, PreferencesOfEveryKindSurviveARestart) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.err;
     // The client's own start-up loads the store from that archive and its
     // quit handler runs the save; nothing it does may lose a setting.
-    r = Start({client, "-nosound"}, childrun::Environment(home, {}), "start-up done");
+    r = Start({client, "-nosound", "-nodownload"}, childrun::Environment(home, {}), "start-up done");
     EXPECT_TRUE(r.exited && r.status == 0) << r.err;
     r = step("check");
     EXPECT_TRUE(r.exited && r.status == 0) << r.err;

@@ -75,7 +75,8 @@ protected:
     // its standard error shows that text (the client must still be running).
     RunResult Run(const std::vector<std::string>& args, int limitMs = 20000, const char* stopAfter = nullptr,
                   int signal = SIGTERM, const std::string& cwd = "") {
-        std::vector<std::string> argv = {client};
+        // The start-up update needs a file server; these runs have none.
+        std::vector<std::string> argv = {client, "-nodownload"};
         argv.insert(argv.end(), args.begin(), args.end());
         int errFd = -1;
         const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, {}), &errFd, cwd);
@@ -160,6 +161,21 @@ TEST_F(VyRun, BadOptionsAreReportedInTheParsersWords) {
     ASSERT_TRUE(ok.exited);
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.err, "");
+}
+
+// A file server is named by address only: a host name (which would go to
+// the resolver), a port out of range or stray characters end the start with
+// the reason, before anything is fetched.
+TEST_F(VyRun, AFileServerThatIsNoAddressIsRefused) {
+    for (const char* bad : {"files.example.com", "127.0.0.1:99999", "127.0.0.1;id", "127.0.0.300", "0.0.0.0"}) {
+        RunResult r = Run({"-nosound", "-filesrv", bad}, 15000);
+        ASSERT_TRUE(r.exited) << bad << ": " << r.err;
+        EXPECT_EQ(r.status, 1) << bad << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("The file server address \"") + bad + "\" is not an IPv4 address"),
+                  std::string::npos)
+            << bad << ": " << r.err;
+        EXPECT_EQ(r.err.find("start-up done"), std::string::npos) << bad;
+    }
 }
 
 TEST_F(VyRun, ResponseFilesAreTheFilesTheUserMeant) {

@@ -1,14 +1,18 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
-//              [--accounts FILE [--fault NAME]]
+//              [--accounts FILE [--fault NAME]] [--startup-files]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
-// first sign-in when --fault names one. Prints "port N" once it listens and
+// first sign-in when --fault names one. With --startup-files it is also a
+// file server announcing the client's own executable as current and serving
+// the start-up manifest's files (with their dependency list). Prints "port N" once it listens and
 // runs until standard input closes and the running scripts have ended; then
 // prints each connection's result.
 #include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsFileServer.h"
 #include "Tools/TestServer/TsLogin.h"
+#include "Client/Const/Const.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -17,14 +21,50 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+void Put32(std::vector<uint8_t>* b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b->push_back(uint8_t(v >> (8 * i)));
+}
+
+// The start-up manifest's files, each its own version (file id = base id),
+// and the dependency list naming them; the announced executable is the
+// client's own, so a current client fetches only the manifest.
+void AddStartupFiles(ts::FileService* files) {
+    constexpr uint32_t kDepFileId = 0x1101;
+    std::vector<uint8_t> dep;
+    Put32(&dep, 0);
+    uint32_t count = 0;
+    const uint32_t* ids = ConstManifestGet(0, &count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Put32(&dep, ids[i]);
+        Put32(&dep, ids[i]);
+        Put32(&dep, 0);
+        const std::string text = "start-up data file " + std::to_string(ids[i]) + "\n";
+        files->AddFile(ids[i], std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    files->AddFile(kDepFileId, dep);
+    files->SetAnnouncement(kDepFileId, CONST_EXE_FILE_ID);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Outlives the server, whose connections use its handler.
+    ts::FileService files;
+    bool startupFiles = false;
     ts::TestServer server;
     long port = 0;
     uint32_t address = 0x7F000001;
     auto world = std::make_shared<ts::LoginWorld>();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--startup-files") {
+            startupFiles = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "TestServer: %s needs a value\n", a.c_str());
             return 2;
@@ -75,6 +115,10 @@ int main(int argc, char** argv) {
         world->gameHost = address;
         server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
         server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    }
+    if (startupFiles) {
+        AddStartupFiles(&files);
+        server.SetHandler(ts::Kind::File, files.MakeHandler(0));
     }
     if (!server.Start(uint16_t(port), address)) {
         std::fprintf(stderr, "TestServer: cannot listen\n");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -155,4 +156,52 @@ TEST_F(OsPatchTest, ReplacesUnderTheNameNeverInPlace) {
     char16_t side[260];
     OsPatchSideName(side, 260, u"/a/b.c/Vy.tmp", 7);
     EXPECT_EQ(std::u16string(side), u"\\a\\b.c\\Vy.007");
+}
+
+// A process killed at any moment of writing a new image leaves one whole
+// file under the name: the old one, or the new one once it took the name.
+TEST_F(OsPatchTest, AKillAtAnyMomentLeavesAWholeExecutable) {
+    const std::string path = m_dir + "/Vy", fresh = m_dir + "/Vy.new";
+    std::string image(24u << 20, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = char(i * 13 + (i >> 16));
+    const std::u16string wpath = Wide(path);
+    // Kill once the new image holds this many bytes (0: as soon as the file
+    // beside the target exists); ~0: never (the write completes).
+    for (const size_t at : {size_t(0), size_t(1) << 20, image.size() / 2, image.size() - 65536, ~size_t(0)}) {
+        WriteAll(path, "old executable", 0700);
+        unlink(fresh.c_str());
+        fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(OsPatch(wpath.c_str(), image.data(), uint32_t(image.size()), 0) == 1 ? 0 : 1);
+        int status = 0;
+        if (at != ~size_t(0)) {
+            struct stat st;
+            // Waits for the state, not for a time: the file's size, or the end.
+            while (waitpid(pid, &status, WNOHANG) == 0) {
+                // The new bytes may grow beside the name or under it.
+                const bool beside = stat(fresh.c_str(), &st) == 0 && size_t(st.st_size) >= at;
+                const bool under = stat(path.c_str(), &st) == 0 && size_t(st.st_size) >= at && at > 14;
+                if (beside || under) {
+                    kill(pid, SIGKILL);
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        waitpid(pid, &status, 0);
+        const std::string now = ReadAll(path);
+        EXPECT_TRUE(now == "old executable" || now == image) << at << ": " << now.size() << " bytes";
+        if (now == image) {
+            EXPECT_EQ(Mode(path), 0700u);
+        }
+        if (at == ~size_t(0)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(now, image);
+            EXPECT_FALSE(Exists(fresh));
+        }
+        // A later write gets through whatever the killed one left.
+        ASSERT_EQ(OsPatch(wpath.c_str(), "next", 4, 0), 1) << at;
+        EXPECT_EQ(ReadAll(path), "next");
+    }
 }

@@ -1,5 +1,6 @@
 // The downloader's request side and its progress figures, over a stand-in
 // file client that records what it is asked and answers what a test sets.
+#include "Client/Const/Const.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
@@ -199,6 +200,35 @@ TEST_F(DnApiT, CompletionFunctionsRunAtTheirStepsHighestPointerFirst) {
     DnPollComplete(nullptr);
     EXPECT_EQ(gRan, (std::vector<std::string>{"C"}));
     EXPECT_EQ(DnPendingCount(0), 0u);
+}
+
+// The manifest requests start the prefetch over: its live requests are
+// cancelled and its records go, while the request set is left alone; then
+// the lists go out with their flags (the prefetch lists of this build are
+// empty, so nothing more is sent).
+TEST_F(DnApiT, ManifestRequestsClearThePrefetchSetOnly) {
+    for (void (*request)() : {DnRequestManifestFiles, DnRequestManifestFilesTracked}) {
+        DnCancelPending();
+        fake_.sent.clear();
+        fake_.cancelled.clear();
+        const uint32_t a[] = {7}, b[] = {8}, c[] = {9};
+        DnRequestFiles(1, a, 0x11);     // request set
+        DnRequestFiles(1, b, 0x10000);  // prefetch, live
+        const uint32_t live = uint32_t(fake_.sent.size());
+        DnRequestFiles(1, c, 0x10000);  // prefetch, finished
+        const uint32_t done = uint32_t(fake_.sent.size());
+        fake_.states[live] = FC_STATE_CONNECTED;
+        fake_.states[done] = FC_STATE_DONE;
+        request();
+        EXPECT_EQ(fake_.cancelled, (std::vector<uint32_t>{live}));
+        EXPECT_EQ(DnPendingCount(1), 0u);
+        EXPECT_EQ(DnPendingCount(0), 1u);
+        EXPECT_EQ(fake_.sent.size(), 3u);
+    }
+    uint32_t count = 0;
+    ConstManifestGet(0, &count);
+    EXPECT_GT(count, 0u);
+    EXPECT_DEATH(ConstManifestGet(CONST_MANIFEST_COUNT, &count), "ConstManifestGet");
 }
 
 TEST_F(DnApiT, PauseCancelsLiveRequestsDropsFinishedOnesAndResumeSendsTheRestAgain) {

@@ -19,6 +19,7 @@
 #include "Client/Net/Alert.h"
 #include "Client/Net/DnArchive.h"
 #include "Client/Net/DnDlg.h"
+#include "Client/Net/DnSplash.h"
 #include "Client/Net/DnStart.h"
 
 namespace {
@@ -102,6 +103,16 @@ TEST(DnDlg, WindowPicturesMatchTheirReferences) {
         {"dn-error.ppm", [](DnDlg* w) { DnErrorBuild(w, ConstTxtEmbGet(11)); }},
         {"dn-choice.ppm", [](DnDlg* w) { DnBuildInstallChoice(w, u"/home/ada/Velmora", 0); }},
         {"dn-choice-uninstall.ppm", [](DnDlg* w) { DnBuildInstallChoice(w, u"/home/ada/Velmora", 1); }},
+        {"dn-update.ppm", [](DnDlg* w) { DnBuildUpdateProgress(w); }},
+        {"dn-update-failure.ppm",
+         [](DnDlg* w) {
+             DnBuildUpdateProgress(w);
+             DnBuildUpdateFailure(w);
+         }},
+        {"dn-install-folder.ppm",
+         [](DnDlg* w) { DnBuildInstallLayout(w, DN_INSTALL_FOLDER_CHOICE, u"/home/ada/Velmora"); }},
+        {"dn-install-connecting.ppm", [](DnDlg* w) { DnBuildInstallLayout(w, DN_INSTALL_CONNECTING, nullptr); }},
+        {"dn-install-failure.ppm", [](DnDlg* w) { DnBuildInstallLayout(w, DN_INSTALL_INSTALL_FAILURE, nullptr); }},
     };
     for (const Case& c : cases) {
         DnDlg w;

@@ -17,7 +17,12 @@
 #include "Client/Net/DnSig.h"
 #include "Client/Net/FcApi.h"
 #include "Client/Net/DnSplash.h"
+#include "Base/Os/OsMessage.h"
+#include "Base/rtl/Path.h"
+#include "Client/Net/DnDlg.h"
+#include "Shell/InFolder.h"
 #include "Shell/InInstall.h"
+#include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
 
 namespace {
@@ -53,27 +58,19 @@ Bytes Signed(const std::string& dir, const Bytes& image, const std::string& key)
     return out;
 }
 
-const char* const kStrings[IN_STRING_COUNT] = {
-    "Velmora", "&Location", "&Folders", "Select installation folder", "Invalid folder name",
-    "Error: unable to create folder.", "OK", "Cancel", "C:\\Program Files", "Velmora Web Site",
-    "Velmora Support Web Site", "https://www.velmora.example/", "https://support.velmora.example/",
-    "Not enough space: %u MB needed, %u MB free", "Uninstall Successful"};
-
-void InitStrings() {
-    static bool done = false;
-    if (!done) InInit(kStrings, nullptr);
-    done = true;
-}
+// One set of installer strings per process, shared with the other tests.
+void InitStrings() { InTestEnsureInit(); }
 
 Bytes s_applied;
 uint32_t s_applyCalls;
 std::u16string s_target;
+uint32_t s_applyResult = 1;
 
 uint32_t CaptureApply(const void* image, uint32_t size, const char16_t* target) {
     ++s_applyCalls;
     s_applied.assign(static_cast<const uint8_t*>(image), static_cast<const uint8_t*>(image) + size);
     s_target = target;
-    return 1;
+    return s_applyResult;
 }
 
 bool LogHas(LogReader* r, const std::string& text) {
@@ -260,6 +257,117 @@ TEST(DnSplash, UpdateRoads) {
         }
         LogReaderClose(logs);
     }
+    DnSetApplyHook(nullptr);
+    DnSetUpdateExeCalls(nullptr, nullptr);
+    DnSetFileClient(nullptr);
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
+}
+
+namespace {
+
+// The player of the install window: notes the states it is shown in, takes
+// the folder at the choice (after making room on the second visit when the
+// first was refused), and presses OK on a failure panel.
+struct InstallPlayer {
+    std::vector<uint32_t> states;
+    uint32_t choiceVisits = 0, appliedAtChoice = 0, boxes = 0;
+} s_player;
+uint64_t s_freeBytes = 4000000000ull;
+
+uint64_t FreeSpace(const char16_t*) { return s_freeBytes; }
+bool Box(uintptr_t, const char*, const char*, uint32_t) {
+    ++s_player.boxes;
+    return true;
+}
+
+void Player(DnDlg* w, uint32_t state) {
+    if (s_player.states.empty() || s_player.states.back() != state) s_player.states.push_back(state);
+    if (state == 2) {
+        if (++s_player.choiceVisits == 2) s_freeBytes = 4000000000ull;
+        s_player.appliedAtChoice = s_applyCalls;
+        w->OnCommand(3);
+    } else if (state == 5 || state == 6) {
+        w->OnCommand(4);
+    }
+}
+
+}  // namespace
+
+// Install mode: the install window connects, stops at the folder choice
+// until OK, checks the folder, downloads and installs into it; a failure to
+// connect or to install shows its panel until OK, and the program quits.
+TEST(DnSplash, InstallRoads) {
+    const std::string dir = TestScratchForProcess("dninstall");
+    const std::string path = dir + "/Vy.dat";
+    const std::u16string wide(path.begin(), path.end());
+    uint32_t error = 0;
+    HArchive archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    ASSERT_NE(archive, nullptr) << error;
+    FileSetDefaultArchive(archive);
+    InitStrings();
+    const Bytes image(1500, 0x33);
+    const Bytes good = Signed(dir, image, "update-test-key.pem");
+    HFile f = FileOpenStream(nullptr, DN_OWN_EXE_FILE_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
+    ASSERT_NE(f, nullptr);
+    FileWrite(f, good.data(), uint32_t(good.size()));
+    HandleClose(f);
+    DnFileClient fc = DnFc();
+    fc.requestFiles = FakeRequest;
+    fc.getState = FakeState;
+    fc.poll = FakePoll;
+    fc.getProgress = FakeProgress;
+    DnSetFileClient(&fc);
+    DnSetUpdateExeCalls(FakeExeId, FakeExeRequest);
+    DnSetApplyHook(CaptureApply);
+    InFolderSetFreeSpaceCall(FreeSpace);
+    OsMessageHandler before = OsMessageSetHandler(Box);
+    char16_t folder[4096];
+    InFolderGetDefault(4096, folder);
+    char16_t target[4096];
+    PathJoin(target, 4096, folder, u"Vy");
+    PathSetExt(target, target, PathExeExtension, 4096);
+
+    struct Case {
+        const char* name;
+        uint32_t exeState, applyResult;
+        uint64_t freeBytes;
+        bool player;
+        std::vector<uint32_t> states;
+        uint32_t choiceVisits, applied, boxes;
+    } cases[] = {
+        {"installs after the folder choice", 3, 1, 4000000000ull, true, {1, 2, 4}, 1, 1, 0},
+        {"a folder without room is refused first", 3, 1, 3599999999ull, true, {1, 2, 4}, 2, 1, 1},
+        {"install failure", 3, 0, 4000000000ull, true, {1, 2, 4, 6}, 1, 1, 0},
+        {"no file server", 4, 1, 4000000000ull, true, {5}, 0, 0, 0},
+        {"headless, nobody to ask", 3, 1, 4000000000ull, false, {}, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        s_fc = FakeFc{};
+        s_fc.exeState = c.exeState;
+        s_player = InstallPlayer{};
+        s_applyCalls = 0;
+        s_applyResult = c.applyResult;
+        s_freeBytes = c.freeBytes;
+        s_target.clear();
+        DnSetSplashHook(c.player ? Player : nullptr);
+        EXPECT_EQ(DnRunUpdate(1, 0, 0), 0u) << c.name;
+        DnCloseUpdateWindow();
+        EXPECT_EQ(s_player.states, c.states) << c.name;
+        EXPECT_EQ(s_player.choiceVisits, c.choiceVisits) << c.name;
+        EXPECT_EQ(s_player.appliedAtChoice, 0u) << c.name;  // nothing is installed before OK
+        EXPECT_EQ(s_applyCalls, c.applied) << c.name;
+        EXPECT_EQ(s_player.boxes, c.boxes) << c.name;
+        // Install mode fetches its own image even when it is current.
+        EXPECT_EQ(s_fc.exeRequests, c.exeState == 3 ? 1u : 0u) << c.name;
+        if (c.applied) {
+            EXPECT_EQ(s_applied, image) << c.name;
+            EXPECT_EQ(s_target, std::u16string(target)) << c.name;
+        }
+    }
+    DnSetSplashHook(nullptr);
+    OsMessageSetHandler(before);
+    InFolderSetFreeSpaceCall(nullptr);
     DnSetApplyHook(nullptr);
     DnSetUpdateExeCalls(nullptr, nullptr);
     DnSetFileClient(nullptr);

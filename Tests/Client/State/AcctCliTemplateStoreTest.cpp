@@ -15,6 +15,7 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/AcctCliTemplateStore.h"
+#include "Tests/Base/Exe/DiskGate.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Tests/Support/TestScratch.h"
@@ -204,6 +205,7 @@ TEST_F(TemplateStore, LoadsFoldersAndFilesAndDecodesOnDemand) {
     Write(skills_ + "/Broken.txt", "not a code");
     Write(skills_ + "/Notes.md", kSkillCodes[1].code);
     Write(equipment_ + "/Set.txt", kEquipCodes[0].code);
+    fs::create_directories(skills_ + "/Shelf.txt");  // a folder, named like a template file
     store_.LoadKind(0);
     ASSERT_TRUE(store_.IsLoaded(0));
     EXPECT_FALSE(store_.IsLoaded(1));
@@ -218,7 +220,7 @@ TEST_F(TemplateStore, LoadsFoldersAndFilesAndDecodesOnDemand) {
     ASSERT_EQ(store_.FindFolder(0, u"Sub", &folder), 1);
     EXPECT_EQ(Narrow(store_.GetFolderPath(folder)), "Sub");
     EXPECT_EQ(store_.FindFolder(0, u"Sub", &folder), 0);
-    EXPECT_EQ(Names(0).size(), 3u);  // Fast, Top, Broken; not the .md file
+    EXPECT_EQ(Names(0).size(), 3u);  // Fast, Top, Broken; not the .md file, nor the folder
 
     SkillTemplate t;
     uint32_t status = 0;
@@ -363,6 +365,20 @@ TEST_F(TemplateStore, RenameDeleteAndIdReuse) {
     EXPECT_FALSE(fs::exists(skills_ + "/Old.txt"));
     EXPECT_EQ(Read(skills_ + "/New.txt"), kSkillCodes[0].code);
     EXPECT_EQ(Find(0, u"Old"), 0u);
+
+    // Saved twice and renamed while the disk thread still holds both writes:
+    // the rename's delete of the old file waits for them.
+    {
+        DiskGate gate;
+        ASSERT_EQ(store_.SaveSkills(0, u"Busy", &kSkillCodes[0].record, 1, &status), 1);
+        ASSERT_EQ(store_.SaveSkills(0, u"Busy", &kSkillCodes[2].record, 1, &status), 1);
+        gate.OpenWhenWaitedFor();
+        ASSERT_EQ(store_.Rename(Find(0, u"Busy"), u"Moved", &status), 1) << status;
+        EXPECT_NE(gate.WaitedFor(), u"");
+    }
+    EXPECT_FALSE(fs::exists(skills_ + "/Busy.txt"));
+    EXPECT_EQ(Read(skills_ + "/Moved.txt"), kSkillCodes[2].code);
+    EXPECT_EQ(Find(0, u"Busy"), 0u);
 
     // An undecodable file is not renamed (and stays).
     Write(skills_ + "/Junk.txt", "%%%");

@@ -1,12 +1,14 @@
 // Band layout, pages, blits, text quads, colour tables and converters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Base/rtl/Log.h"
 #include "Engine/Gr/FntBand.h"
 #include "Engine/Gr/FntConvert.h"
+#include "Engine/Gr/FntRle.h"
 
 namespace {
 
@@ -276,6 +278,115 @@ TEST(FntConvert, LevelsAreHalvedIntoTheTargetAtThePoint) {
     EXPECT_EQ(t1[1 * 4 + 2], 20);
     EXPECT_EQ(t1[2 * 4 + 3], 20);
     EXPECT_EQ(t1[1 * 4 + 1], 0);
+}
+
+// A mode-1 record of a w x h glyph at `top` holding the given coverage: each
+// pixel is a level index (one pixel) or, for coverage 0, a run of up to 15.
+std::vector<uint8_t> LevelRecord(uint32_t top, uint32_t w, uint32_t h, const std::vector<uint8_t>& levels) {
+    std::vector<uint8_t> nibbles;
+    auto small = [&](uint32_t n) {
+        if (n < 8) {
+            nibbles.push_back(uint8_t(n));
+        } else {
+            nibbles.push_back(uint8_t(8 | (n & 7)));
+            nibbles.push_back(uint8_t(n >> 3));
+        }
+    };
+    small(top);
+    small(w - 1);
+    small(h - 1);
+    nibbles.push_back(FNT_MODE_LEVELS);
+    for (size_t i = 0; i < levels.size();) {
+        if (levels[i] == 0) {
+            size_t n = 1;
+            while (i + n < levels.size() && levels[i + n] == 0 && n < 15) ++n;
+            nibbles.push_back(0);
+            nibbles.push_back(uint8_t(n - 1));
+            i += n;
+        } else {
+            nibbles.push_back(levels[i]);  // an index 1..14
+            ++i;
+        }
+    }
+    std::vector<uint8_t> out((nibbles.size() + 1) / 2, 0);
+    for (size_t i = 0; i < nibbles.size(); ++i) out[i / 2] |= uint8_t(nibbles[i] << (4 * (i % 2)));
+    return out;
+}
+
+// The blit against a pixel-by-pixel maximum of the decoded glyph, for glyphs
+// narrower and wider than the blit's 16-column step, cut on either side and
+// at the band's right limit, over a buffer that already holds coverage. The
+// whole buffer (every level and what lies past the band's width) must match.
+TEST(FntBand, BlitEqualsThePixelByPixelMaximum) {
+    struct Case {
+        uint32_t w, h, top;
+        int32_t origin, bandTop, bandBottom;
+        uint32_t bandWidth;
+    };
+    const Case cases[] = {
+        {1, 5, 2, 0, 0, 21, 64},     {7, 9, 0, 3, 0, 21, 64},     {15, 12, 4, 40, 0, 21, 64},
+        {16, 16, 1, 48, 0, 21, 64},  {17, 10, 3, 47, 0, 21, 64},  {33, 20, 0, 10, 0, 21, 64},
+        {40, 21, 0, -20, 0, 21, 64}, {40, 21, 0, -1, 0, 21, 64},  {23, 8, 5, 50, 0, 21, 61},
+        {31, 14, 2, 30, 0, 21, 40},  {18, 30, 0, 5, 6, 21, 64},   {9, 6, 15, 60, 0, 17, 63},
+    };
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.origin << ", band width "
+                                        << c.bandWidth);
+        FntBandLayout l;
+        ASSERT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 21.0f, 62, 21));  // W 64, H 32
+        ASSERT_EQ(l.W, 64u);
+        std::vector<uint8_t> levels(size_t(c.w) * c.h);
+        for (uint8_t& v : levels) v = next() % 3 == 0 ? 0 : uint8_t(1 + next() % 14);
+        const std::vector<uint8_t> rec = LevelRecord(c.top, c.w, c.h, levels);
+        for (uint8_t& b : l.block) b = uint8_t(next() % 5 == 0 ? next() : 0);
+        std::vector<uint8_t> want = l.block;
+        for (uint32_t y = 0; y < c.h; ++y) {
+            const int32_t row = int32_t(c.top + y) - c.bandTop;
+            if (row < 0 || row >= std::min<int32_t>(c.bandBottom - c.bandTop, int32_t(l.H))) continue;
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const int32_t col = c.origin + int32_t(x);
+                if (col < 0 || col >= int32_t(c.bandWidth)) continue;
+                uint8_t& d = want[size_t(row) * l.W + size_t(col)];
+                d = std::max(d, kFntLevelTable[levels[size_t(y) * c.w + x]]);
+            }
+        }
+        // The record sits inside other bytes, as it does in a range.
+        std::vector<uint8_t> data(3 + rec.size() + 2, 0x77);
+        memcpy(data.data() + 3, rec.data(), rec.size());
+        data[3 + rec.size()] = 0x12;
+        data[4 + rec.size()] = 0x34;
+        ASSERT_TRUE(FntBandBlit(&l, c.origin, c.bandTop, c.bandBottom, c.bandWidth, data.data(), data.size(), 3));
+        EXPECT_EQ(l.block, want);
+    }
+}
+
+// The plain converter against a lookup per pixel, for widths around its
+// eight-pixel step, empty stretches and inked ones, into a wider target at
+// an offset: the pixels outside the rectangle stay as they were, and an empty
+// pixel takes the table's entry 0 (not 0).
+TEST(FntConvert, PlainEqualsALookupPerPixel) {
+    static FntColor t;
+    for (uint32_t n = 0; n < 256; ++n) t.layers[0][n] = 0xABCD0000u | ((n * 2654435761u) >> 20 & 0xFFFF) | 0x8000;
+    uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (uint32_t w : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 64u, 255u}) {
+        SCOPED_TRACE(w);
+        const uint32_t h = 5, pitch = w + 11, px = 3, py = 2;
+        std::vector<uint8_t> cov(size_t(w) * h, 0);
+        for (size_t i = 0; i < cov.size(); ++i)
+            if ((i / 8) % 3 == 1 || next() % 7 == 0) cov[i] = uint8_t(next());
+        std::vector<uint16_t> out(size_t(pitch) * (h + 4), 0x1111);
+        std::vector<uint16_t> want = out;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                want[size_t(y + py) * pitch + x + px] = uint16_t(t.layers[0][cov[size_t(y) * w + x]]);
+        uint8_t* target[1] = {reinterpret_cast<uint8_t*>(out.data())};
+        const uint8_t* src[1] = {cov.data()};
+        FontConvert(target, px, py, pitch, src, w, h, 1, 0, &t, 2);
+        EXPECT_EQ(out, want);
+    }
 }
 
 }  // namespace

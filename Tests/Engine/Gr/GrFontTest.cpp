@@ -184,6 +184,60 @@ TEST_F(GrFontTest, UnderlineAndStrikeRows) {
     HandleClose(lined);
 }
 
+// The 16-bit pixels of a model's first cell, the whole cell: the page of a
+// text `width` pixels wide, cut to 24 rows when it is a single band.
+std::vector<uint16_t> CellPixels(HGrModel h, uint32_t width) {
+    FntBandLayout l;
+    EXPECT_TRUE(FntBandLayoutInit(&l, {0, 0}, kNoClip, 21.0f, width, 21));
+    const FntPageSize ps = FntBandPageSize(&l, 0);
+    const uint32_t rows = l.bandCount < 2 ? 24 : ps.height;
+    GrModel* m = GrModelFromHandle(h);
+    GrModelPart* p = m->parts[0];
+    const auto* v = reinterpret_cast<const FntVertex*>(p->geoset->vertexData->bytes);
+    const uint32_t left = uint32_t(std::lround(v[0].u * 256.0f - 0.5f));
+    const uint32_t top = uint32_t(std::lround(v[0].v * 256.0f - 0.5f));
+    EXPECT_LE(left + ps.width, 256u);
+    EXPECT_LE(top + rows, 256u);
+    const auto* t = static_cast<CIGrTexture2dData*>(p->material->set->textures[0]->texture);
+    const auto* px = reinterpret_cast<const uint16_t*>(t->storage[0]);
+    std::vector<uint16_t> out;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < ps.width; ++x) out.push_back(px[(top + y) * 256 + left + x]);
+    return out;
+}
+
+// Builds keep their band and page buffers for the next: a text built after
+// wider, heavier, underlined and many-page texts shows the same pixels as
+// when it is built first.
+TEST_F(GrFontTest, ATextLooksTheSameWhateverWasBuiltBefore) {
+    // One band, two bands on one page, a mnemonic, a single dot.
+    const std::u16string texts[] = {u"Hi", u"Velmora gate, north keep (3) of the Ember Quest", u"g_W", u"."};
+    std::vector<std::vector<uint16_t>> first;
+    for (const std::u16string& s : texts) {
+        HGrModel m = Build(s, GR_TEXT_MNEMONIC);
+        ASSERT_TRUE(m);
+        first.push_back(CellPixels(m, uint32_t(Width(font_, s, GR_TEXT_MNEMONIC))));
+        EXPECT_FALSE(first.back().empty());
+        HandleClose(m);
+    }
+    std::u16string wide;
+    while (Width(font_, wide) < 2400.0f) wide += u"WMW@";  // ten bands, two pages
+    const uint8_t red[4] = {0, 0, 255, 255};
+    for (uint32_t flags : {0u, GR_TEXT_HEAVY | GR_TEXT_UNDERLINE | GR_TEXT_STRIKE}) {
+        HGrModel before = GrFontBuildModel(font_, wide.c_str(), uint32_t(wide.size()), 21.0f, FntPoint3{0, 0, 0},
+                                           kNoClip, red, flags);
+        ASSERT_TRUE(before);
+        EXPECT_GE(GrModelFromHandle(before)->parts.count, 2u);
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            HGrModel m = Build(texts[i], GR_TEXT_MNEMONIC);
+            EXPECT_EQ(CellPixels(m, uint32_t(Width(font_, texts[i], GR_TEXT_MNEMONIC))), first[i])
+                << i << " after flags " << flags;
+            HandleClose(m);
+        }
+        HandleClose(before);
+    }
+}
+
 TEST_F(GrFontTest, PagesBecomeCellsThatClosingTheModelGivesBack) {
     ASSERT_EQ(GrFontSheetCount(), 0u);
     // Texts of a given width: a short one, one of 198 pixels (one band),

@@ -3,6 +3,7 @@
 // records' copies of the parts' keyed values; and a whole scene.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -409,6 +410,31 @@ TEST_F(GrRenderTest, KeptDepthsSendEarlierPriorities) {
     ASSERT_EQ(priority.size(), 2u);
     EXPECT_EQ(priority[GrModelFromHandle(a)->parts.data[0]->textureSetId], depth);  // from the earlier call
     EXPECT_EQ(priority[GrModelFromHandle(b)->parts.data[0]->textureSetId], held);
+}
+
+// A render without kept depths starts every id at "no part" (+inf), whether
+// an earlier render gave the id a depth or a keep-depths render added it.
+TEST_F(GrRenderTest, DepthTablesStartOverAtEachRender) {
+    Handle tex[3] = {Keep(grtest::NewTexture()), Keep(grtest::NewTexture()), Keep(grtest::NewTexture())};
+    Handle m[3] = {Keep(grtest::OneStage(tex[0], 0, 2)), Keep(grtest::OneStage(tex[1], 0, 2)),
+                   Keep(grtest::OneStage(tex[2], 0, 2))};
+    Handle a = Model(0, 0, 10, m[0]), b = Model(0, 0, 20, m[1]), c = Model(0, 0, 30, m[2]);
+    auto set = [](Handle h) { return GrModelFromHandle(h)->parts.data[0]->textureSetId; };
+    auto program = [](Handle h) { return GrModelFromHandle(h)->parts.data[0]->stageProgramId; };
+    const float inf = std::numeric_limits<float>::infinity();
+
+    Frame({a, b});
+    EXPECT_EQ(GrRenderTextureSetDepth(set(a)), GrModelFromHandle(a)->parts.data[0]->sortDepth);
+    Frame({b});
+    EXPECT_EQ(GrRenderTextureSetDepth(set(a)), inf);  // given a depth by the render before
+    EXPECT_EQ(GrRenderTextureSetDepth(set(b)), GrModelFromHandle(b)->parts.data[0]->sortDepth);
+
+    Frame({c}, GR_RENDER_KEEP_DEPTHS);  // reaches c's ids first with kept depths: filled with 0
+    EXPECT_EQ(GrRenderTextureSetDepth(set(c)), 0.0f);
+    Frame({a});
+    EXPECT_EQ(GrRenderTextureSetDepth(set(b)), inf);
+    EXPECT_EQ(GrRenderTextureSetDepth(set(c)), inf);
+    EXPECT_EQ(GrRenderProgramDepth(program(c)), program(c) == program(a) ? GrRenderProgramDepth(program(a)) : inf);
 }
 
 TEST_F(GrRenderTest, ALightSelectionThatFailsStartsANewBatch) {
