@@ -1,6 +1,7 @@
 // The device of the Direct3D 9 back end: its commands, creation, reset,
 // device update, lazy begin scene and present.
 #include "Engine/Dx9/Dx9Dev.h"
+#include "Engine/Dx9/Dx9Draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -404,6 +405,7 @@ void Dx9DeviceRecordDestroy(Dx9Device* d) {
     for (Dx9TexRecord* r : d->textures) delete r;
     d->textures.clear();
     d->mruFirst = nullptr;
+    Dx9DrawDeviceDestroy(d);
 }
 
 uint32_t Dx9CmdResetDevice(Dx9Device* d, const DdiCommand*) {

@@ -128,6 +128,8 @@ struct Dx9Device {
 
     // Shaders: state manager, program objects and shader cache.
     struct Dx9ShaderState* shader;
+    // Draw side: cached states of the batch execution.
+    struct Dx9DrawCache* drawCache;
 
     // The performance display (Dx9PerfHud.h), null until opcode 14 asks.
     struct DxPerfHud* perfHud;

@@ -1,11 +1,19 @@
 // Draw batch helpers of the Direct3D 9 back end (see the header).
 #include "Engine/Dx9/Dx9Draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
+#include "Engine/Dx/DdiFvf.h"
 #include "Engine/Dx9/Dx9Bind.h"
+#include "Engine/Dx9/Dx9Buffer.h"
+#include "Engine/Dx9/Dx9Dev.h"
+#include "Engine/Dx9/Dx9Handlers.h"
+#include "Engine/Dx9/Dx9Tex.h"
 
 namespace {
 const char kSrc[] = "Dx9Draw.cpp";
@@ -19,6 +27,31 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
             r[i * 4 + j] = v;
         }
     memcpy(out, r, sizeof r);
+}
+
+// a x b for an affine a (last column 0, 0, 0, 1), as world matrices are.
+void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
+    for (int i = 0; i < 4; ++i) {
+        const float x = a[i * 4], y = a[i * 4 + 1], z = a[i * 4 + 2];
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = x * b[j] + y * b[4 + j] + z * b[8 + j];
+        if (i == 3)
+            for (int j = 0; j < 4; ++j) r[j] += b[12 + j];
+        memcpy(out + i * 4, r, sizeof r);
+    }
+}
+
+// Whether `rows` registers hold the values already (bit for bit, as the
+// device would see them).
+inline bool Same(const float* shadow, const float* values, uint32_t rows) {
+    const uint32_t words = rows * 4;
+    for (uint32_t i = 0; i < words; i += 2) {
+        uint64_t a, b;
+        memcpy(&a, shadow + i, 8);
+        memcpy(&b, values + i, 8);
+        if (a != b) return false;
+    }
+    return true;
 }
 
 // Determinant of the 3 x 3 minor of m without row r and column c.
@@ -101,14 +134,14 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
         return;
     }
     ASSERT_AT(first + count <= 53, kSrc, 120);
-    if (!memcmp(s->vsShadow[first], values, count * 4 * sizeof(float))) return;
+    if (Same(s->vsShadow[first], values, count)) return;
     memcpy(s->vsShadow[first], values, count * 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
 
 void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
     ASSERT_AT(reg < 8, kSrc, 130);
-    if (!memcmp(s->psShadow[reg], values, 4 * sizeof(float))) return;
+    if (Same(s->psShadow[reg], values, 1)) return;
     memcpy(s->psShadow[reg], values, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetPixelShaderConstantF(reg, values, 1));
 }
@@ -117,8 +150,9 @@ void Dx9DrawCollectLights(const Dx9LightSlot slots[32], uint32_t mask, bool lit,
                           Dx9DrawLights* out) {
     *out = Dx9DrawLights{};
     if (!lit || (fvf & D3DFVF_DIFFUSE)) return;
-    for (int i = 31; i >= 0; --i) {
-        if (!(mask >> i & 1)) continue;
+    while (mask) {
+        const int i = 31 - __builtin_clz(mask);
+        mask &= ~(1u << i);
         const Dx9LightSlot& l = slots[i];
         if (l.kind == 0) {
             if (out->dirCount < 8 && !noDirectional) out->dir[out->dirCount++] = uint32_t(i);
@@ -228,4 +262,501 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
     put(grHazeColor, d->fog.colorF[0], d->fog.colorF[1], d->fog.colorF[2], d->fog.colorF[3]);
     put(grHazeHeight, d->haze.start, d->haze.invDoubleRange, d->haze.invRange, d->haze.endOverRange);
     put(grHazeParams, d->fog.start, d->fog.end, d->fog.invRange, d->fog.endOverRange);
+}
+
+// ------------------------------------------------------------ batch execution
+
+namespace {
+
+// What the item before left in place within one pass: its lights and its
+// vertex shader binding.
+struct ItemMemo {
+    bool lightsValid = false, vsValid = false, lit = false, noDir = false;
+    uint32_t mask = 0, fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
+    const void* consts = nullptr;
+    const void* vs = nullptr;
+    Dx9DrawLights lights;
+};
+
+struct Item {
+    const DdiCmdDraw*         draw;
+    const DdiCmdDrawProgram*  program;
+    const DdiCmdDrawTextures* material;
+    Dx9Geometry               geo;
+    bool                      drawable;
+};
+
+// Shared by all devices; grown in chunks of 256 items.
+std::vector<Item>     g_items;
+std::vector<uint32_t> g_order;
+Dx9DrawCounters       g_last;
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+void Transpose(const float m[16], float out[16]) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out[j * 4 + i] = m[i * 4 + j];
+}
+
+// A matrix into the registers of its binding word, transposed (a vertex
+// shader reads columns of the row-vector form as its rows).
+void UploadMatrix(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const float m[16]) {
+    if (regs[id] == 0xFFFFFFFFu) return;
+    uint32_t rows = regs[id] >> 16;
+    if (!rows) return;
+    if (rows > 4) rows = 4;
+    float t[16];
+    Transpose(m, t);
+    Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
+}
+
+// The engine's 3 x 4 column-vector matrix in the device's row-vector form.
+void EngineToDevice(const float* m34, float out[16]) {
+    for (int j = 0; j < 4; ++j) {
+        out[j * 4 + 0] = m34[0 * 4 + j];
+        out[j * 4 + 1] = m34[1 * 4 + j];
+        out[j * 4 + 2] = m34[2 * 4 + j];
+        out[j * 4 + 3] = j == 3 ? 1.0f : 0.0f;
+    }
+}
+
+// The engine's matrix record: twelve floats and a kind word.
+constexpr size_t kEngineMatrixWords = 13;
+
+// Number of palette matrices a skinned geoset reads: one past the matrix
+// index of its last vertex (the engine orders skinned vertices by matrix).
+uint32_t PaletteSize(const DdiCallbackTable* cb, uint32_t vertexDataId) {
+    if (!cb->GeosetGetVertices) return 0;
+    uint32_t count = 0, fvf = 0;
+    const uint8_t* v = nullptr;
+    cb->GeosetGetVertices(vertexDataId, &count, &v, &fvf);
+    if (!count || !v || !(fvf & FvfMatrixIndex) || !(fvf & FvfPosition)) return 0;
+    uint32_t word;
+    memcpy(&word, v + size_t(DdiFvfSize(fvf)) * (count - 1) + 12, 4);
+    return (word & 0xFF) + 1;
+}
+
+void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* regs) {
+    Dx9ShaderState* s = d->shader;
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    c->viewId = viewId;
+    Vec3 eye{0, 0, 0};
+    if (cb->TransGetView)
+        cb->TransGetView(viewId, c->view, c->projection, &eye);
+    else {
+        memcpy(c->view, kIdentity, sizeof c->view);
+        memcpy(c->projection, kIdentity, sizeof c->projection);
+    }
+    c->eye[0] = eye.x, c->eye[1] = eye.y, c->eye[2] = eye.z, c->eye[3] = 1;
+    const bool noProgrammableClip = d->adapter.compatFlags & 0x1;
+    if (d->activeClipPlanes && noProgrammableClip) {
+        ASSERT_AT(d->activeClipPlanes == 1 && d->clipPlanes.size() == 1, kSrc, 400);
+        const DdiPlane& p = d->clipPlanes[0];
+        const float plane[4] = {p.a, p.b, p.c, p.d};
+        float oblique[16];
+        Dx9DrawObliqueProjection(c->view, c->projection, plane, oblique);
+        memcpy(c->projection, oblique, sizeof oblique);
+    }
+    Multiply(c->view, c->projection, c->viewProj);
+    if (d->activeClipPlanes && !noProgrammableClip && c->clipViewId != viewId) {
+        float inv[16], it[16];
+        Dx9DrawInvert(c->viewProj, inv);
+        Transpose(inv, it);
+        Dx9DeviceClipPlanesForDraw(d, it, d->clipModelId);
+        c->clipViewId = viewId;
+    }
+    UploadMatrix(s, regs, grProjection, c->projection);
+    UploadMatrix(s, regs, grView, c->view);
+    UploadMatrix(s, regs, grViewProj, c->viewProj);
+    if (regs[grCameraPosition] != 0xFFFFFFFFu)
+        Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
+}
+
+void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound) {
+    Dx9ShaderState* s = d->shader;
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    const DdiCmdDraw* r = it.draw;
+    const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
+    const float* palette = model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
+    // The engine's matrices stay as they are for the whole batch: a model
+    // met again under the same view has its products already.
+    // (A small table by source and view: later passes and parts of one
+    // model find their products made.)
+    const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
+    Dx9DrawCache::World& w = c->worlds[(reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127];
+    if (w.batch != c->batch || w.source != worldOf || w.view != c->viewId) {
+        w.batch = c->batch;
+        w.source = worldOf;
+        w.view = c->viewId;
+        w.products = 0;
+        if (worldOf != kIdentity)
+            EngineToDevice(palette, w.world);
+        else
+            memcpy(w.world, kIdentity, sizeof w.world);
+    }
+    UploadMatrix(s, regs, grWorld, w.world);
+    if (regs[grWorldView] != 0xFFFFFFFFu) {
+        if (!(w.products & 1)) MultiplyAffine(w.world, c->view, w.wv);
+        w.products |= 1;
+        UploadMatrix(s, regs, grWorldView, w.wv);
+    }
+    if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
+        if (!(w.products & 2)) MultiplyAffine(w.world, c->viewProj, w.wvp);
+        w.products |= 2;
+        UploadMatrix(s, regs, grWorldViewProj, w.wvp);
+    }
+    if (bound) {
+        // Per view and shader: the camera and the texture transforms, the
+        // identity (the engine hands no stage matrices to this back end).
+        if (regs[grCameraPosition] != 0xFFFFFFFFu)
+            Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
+        for (uint32_t k = 0; k < 8; ++k) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+    }
+    if (regs[grTime] != 0xFFFFFFFFu) {
+        const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
+        const float v[4] = {t, t, t, t};
+        Dx9DrawUploadVertexConstants(s, (regs[grTime] & 0xFFFF) | 1u << 16, v);
+    }
+    if (regs[grBones] != 0xFFFFFFFFu && palette && r->hdr.opcode == DDI_DRAW_GEOSET) {
+        // Three registers per matrix: the rows of the engine's form.
+        const uint32_t room = (regs[grBones] >> 16) / 3;
+        const uint32_t n = std::min(room, PaletteSize(cb, r->vertexDataId));
+        float rows[12];
+        for (uint32_t b = 0; b < n; ++b) {
+            memcpy(rows, palette + b * kEngineMatrixWords, sizeof rows);
+            DX9_CHECK(s->env.d3d->SetVertexShaderConstantF((regs[grBones] & 0xFFFF) + 3 * b, rows, 3));
+        }
+    }
+}
+
+}  // namespace
+
+Dx9DrawCache* Dx9DrawCacheOf(Dx9Device* d) {
+    if (!d->drawCache) {
+        d->drawCache = new Dx9DrawCache;
+        Dx9DrawStateCacheReset(&d->drawCache->states);
+    }
+    return d->drawCache;
+}
+
+void Dx9DrawDeviceReset(Dx9Device* d) {
+    Dx9DrawCache* c = Dx9DrawCacheOf(d);
+    std::vector<uint64_t> logged;
+    logged.swap(c->missingLogged);
+    *c = Dx9DrawCache{};
+    c->missingLogged.swap(logged);
+    Dx9DrawStateCacheReset(&c->states);
+}
+
+void Dx9DrawDeviceDestroy(Dx9Device* d) {
+    delete d->drawCache;
+    d->drawCache = nullptr;
+}
+
+const Dx9DrawCounters& Dx9DrawLastBatch() { return g_last; }
+
+void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
+                                const Dx9MaterialConstant* consts, uint32_t constCount, uint32_t modelId,
+                                const Dx9DrawLights& lights, uint32_t drawColor) {
+    Dx9ShaderState* s = d->shader;
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    for (const Dx9ConstantBinding& b : bindings) {
+        float v[4] = {0, 0, 0, 0};
+        if (b.id >= Dx9ConstantCount) {
+            const uint32_t m = b.id - Dx9ConstantCount;
+            const float* src = nullptr;
+            for (uint32_t i = 0; i < constCount && !src; ++i)
+                if (consts[i].index == m) src = consts[i].value;
+            uint32_t globalCount = 0;
+            const float* globals =
+                !src && cb->DeviceGetShaderConstants ? cb->DeviceGetShaderConstants(d->deviceId, &globalCount) : nullptr;
+            if (!src && globals && m < globalCount) src = globals + size_t(m) * 4;
+            if (src) {
+                memcpy(v, src, sizeof v);
+            } else {
+                const uint64_t key = uint64_t(modelId) << 32 | b.id;
+                auto& seen = Dx9DrawCacheOf(d)->missingLogged;
+                if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+                    seen.push_back(key);
+                    const char* name = cb->MatConstGetName ? cb->MatConstGetName(m) : nullptr;
+                    LogMsgA(LOG_LEVEL_NOTICE, "Dx9: model %u has no value for shader constant %s; zero is used.\n",
+                            modelId, name ? name : "?");
+                }
+            }
+        } else if (b.id == grLightAmbient) {
+            memcpy(v, lights.ambient, sizeof lights.ambient);
+        } else if (b.id == grLightDirDiffuse0 || b.id == grLightDirDir0) {
+            if (lights.dirCount) {
+                const Dx9LightSlot& l = d->lights[lights.dir[0]];
+                if (b.id == grLightDirDiffuse0)
+                    memcpy(v, l.a, sizeof v);
+                else
+                    memcpy(v, l.words, 12);
+            }
+        } else if (b.id == grModelColor) {
+            const float k = 1.f / 255;
+            v[0] = float(drawColor >> 16 & 0xFF) * k, v[1] = float(drawColor >> 8 & 0xFF) * k;
+            v[2] = float(drawColor & 0xFF) * k, v[3] = float(drawColor >> 24) * k;
+        } else if (b.id == grHazeColor) {
+            memcpy(v, d->fog.colorF, sizeof v);
+        } else {
+            continue;
+        }
+        const uint32_t reg = b.word & 0xFFFF;
+        // A material file names the register: only the device's eight.
+        if (reg < 8) Dx9DrawUploadPixelConstant(s, reg, v);
+    }
+}
+
+uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
+    ASSERT_AT(d, kSrc, 500);
+    if (!d || !d->d3dDevice || !d->shader) return DDI_NO_DEVICE;
+    ASSERT_AT(cmd->size >= sizeof(DdiCmdDrawBatch), kSrc, 502);
+    const auto* batch = reinterpret_cast<const DdiCmdDrawBatch*>(cmd);
+    g_last = Dx9DrawCounters{};
+
+    // 1. Scene and ambient colour.
+    if (Dx9DeviceBeginScene(d) != DDI_OK) return DDI_LOST;
+    Dx9DrawCache* c = Dx9DrawCacheOf(d);
+    Dx9ShaderState* s = d->shader;
+    GfxDevice* dev = d->d3dDevice;
+    // The shader side reads fog and haze from its own copy.
+    s->env.fogOn = d->fog.enabled != 0;
+    s->env.hazeOn = d->haze.enabled != 0;
+    s->env.fogColor = d->fog.color;
+    if (!c->ambientSent || c->ambient != batch->ambient) {
+        c->ambientSent = true;
+        c->ambient = batch->ambient;
+        if (Dx9ShaderRenderManaged(D3DRS_AMBIENT))
+            Dx9ShaderSetRenderState(s, D3DRS_AMBIENT, batch->ambient);
+        else
+            DX9_CHECK(dev->SetRenderState(D3DRS_AMBIENT, batch->ambient));
+    }
+
+    // 2. Collect the items with their geometry.
+    g_items.clear();
+    if (g_items.capacity() < 256) g_items.reserve(256);
+    const auto* base = reinterpret_cast<const uint8_t*>(batch);
+    const uint32_t end = batch->length;
+    ASSERT_AT(end >= sizeof *batch, kSrc, 520);
+    uint32_t at = sizeof *batch;
+    const DdiCmdDrawProgram* program = nullptr;
+    const DdiCmdDrawTextures* material = nullptr;
+    std::vector<Dx9DrawItemKey> keys;
+    while (at < end) {
+        const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
+        ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
+        const uint32_t next = at + rec->size;
+        switch (rec->opcode) {
+        case DDI_DRAW_PROGRAM:
+            ASSERT_AT(rec->size >= sizeof(DdiCmdDrawProgram) && next < end, kSrc, 531);
+            program = reinterpret_cast<const DdiCmdDrawProgram*>(rec);
+            break;
+        case DDI_DRAW_TEXTURES:
+            ASSERT_AT(rec->size >= sizeof(DdiCmdDrawTextures) && next < end, kSrc, 535);
+            material = reinterpret_cast<const DdiCmdDrawTextures*>(rec);
+            break;
+        case DDI_DRAW_GEOSET:
+        case DDI_DRAW_DYNAMIC: {
+            ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
+            if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
+            Item it{};
+            it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
+            it.program = program;
+            it.material = material;
+            if (rec->opcode == DDI_DRAW_GEOSET) {
+                Plane plane{};
+                const Plane* viewPlane = nullptr;
+                const DdiCallbackTable* cb = Dx9DdiCallbacks();
+                if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows) {
+                    const float* rows = cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part);
+                    if (rows) {
+                        plane = {rows[0], rows[1], rows[2], rows[3]};
+                        viewPlane = &plane;
+                    }
+                }
+                it.drawable = Dx9BufferGetGeoset(d, program->programFlags, it.draw, viewPlane, &it.geo);
+            } else {
+                it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
+            }
+            it.drawable = it.drawable && it.geo.vertices;
+            g_items.push_back(it);
+            keys.push_back({it.geo.fvf, it.draw->groupKey});
+            break;
+        }
+        default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
+        }
+        at = next;
+    }
+    g_last.items = uint32_t(g_items.size());
+
+    // 3. Nothing to draw, or a notice already pending.
+    if (g_items.empty()) return DDI_OK;
+    if (d->needsReset) return DDI_NEEDS_RESET;
+    g_order = Dx9DrawRegroup(keys);
+    d->inDrawBatch = 1;
+
+    // 4. Runs of one material program, pass by pass.
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    uint32_t regs[Dx9ConstantCount];
+    Dx9PassOutputs po;
+    ItemMemo memo;
+    // World products of an earlier batch are not reused: the engine's
+    // matrices change between batches.
+    if (++c->batch == 0) {
+        for (Dx9DrawCache::World& w : c->worlds) w.batch = 0;
+        c->batch = 1;
+    }
+    const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
+    for (size_t runStart = 0; runStart < g_order.size() && !d->needsReset;) {
+        const uint32_t programId = g_items[g_order[runStart]].program->programId;
+        size_t runEnd = runStart + 1;
+        while (runEnd < g_order.size() && g_items[g_order[runEnd]].program->programId == programId) ++runEnd;
+        for (uint32_t pass = 0; !d->needsReset; ++pass) {
+            const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
+            if (!out) break;
+            // A new pass may map the material's textures to other samplers.
+            bool passChanged = true;
+            memo = ItemMemo{};
+            for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
+                Item& it = g_items[g_order[k]];
+                if (!it.drawable) continue;
+                const DdiCmdDraw* r = it.draw;
+                const DdiCmdDrawProgram* prog = it.program;   // its flags
+                // a. Textures of the material through the pass's map.
+                if (it.material && (passChanged || c->material != it.material)) {
+                    c->material = it.material;
+                    passChanged = false;
+                    uint32_t count = 0;
+                    const uint32_t* list =
+                        cb->MaterialGetTextures ? cb->MaterialGetTextures(it.material->textureSetId, &count) : nullptr;
+                    int32_t ids[7];
+                    const uint32_t n = std::min<uint32_t>(out->samplerCount, 7);
+                    for (uint32_t i = 0; i < n; ++i) {
+                        const int32_t m = out->samplerTextures ? out->samplerTextures[i] : -1;
+                        ids[i] = (m >= 0 && list && uint32_t(m) < count) ? int32_t(list[m]) : -1;
+                    }
+                    Dx9TexBind(d, n, ids, it.material->priority);
+                    s->boundStages = d->trackedStages;
+                    for (uint32_t i = 0; i < 7; ++i) s->boundTexture[i] = i < d->trackedStages ? d->boundTexture[i] : -1;
+                    ++g_last.textureSwitches;
+                    if (pass == 0) ++g_last.textureSwitchesPass0;
+                }
+                // b. Lights.
+                const bool lit = prog->programFlags & 0x80000;
+                const bool noDir = r->materialFlags & 0x1000;
+                bool lightsChanged = false, bound = false;
+                if (!memo.lightsValid || memo.mask != r->lightMask || memo.lit != lit || memo.noDir != noDir ||
+                    (memo.fvf & D3DFVF_DIFFUSE) != (it.geo.fvf & D3DFVF_DIFFUSE)) {
+                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &memo.lights);
+                    lightsChanged = true;
+                    memo.lightsValid = true;
+                    memo.mask = r->lightMask;
+                    memo.lit = lit;
+                    memo.noDir = noDir;
+                }
+                const Dx9DrawLights& lights = memo.lights;
+                const bool withLights = lit && !(it.geo.fvf & D3DFVF_DIFFUSE);
+                // c. Vertex shader and its named constants: the same key as
+                // the item before, with its shader still bound, binds nothing.
+                const auto* consts = DdiAddrAs<const Dx9MaterialConstant>(r->constants);
+                const uint32_t constCount = consts ? r->constantCount : 0;
+                if (!memo.vsValid || memo.flags != r->materialFlags || memo.fvf != it.geo.fvf ||
+                    memo.dir != lights.dirCount || memo.pt != lights.ptCount || memo.consts != consts ||
+                    memo.constCount != constCount || !memo.vs || s->currentVs != memo.vs ||
+                    s->currentFvf != it.geo.fvf) {
+                    memo.vsValid = false;
+                    if (!Dx9ShaderBindVertexShader(s, programId, r->materialFlags, pass, it.geo.fvf, lights.dirCount,
+                                                   lights.ptCount, consts, constCount, regs))
+                        continue;
+                    memo.vsValid = true;
+                    bound = true;
+                    memo.flags = r->materialFlags;
+                    memo.dir = lights.dirCount;
+                    memo.pt = lights.ptCount;
+                    memo.consts = consts;
+                    memo.constCount = constCount;
+                    memo.vs = s->currentVs;
+                }
+                memo.fvf = it.geo.fvf;
+                // The lights, fog and haze values stay in the registers of
+                // a shader that stays bound; the colour is per item.
+                if (bound || lightsChanged)
+                    Dx9DrawUploadItemConstants(s, regs, d, lights, withLights, r->color);
+                else if (regs[grModelColor] != 0xFFFFFFFFu) {
+                    const float k = 1.f / 255;
+                    const uint32_t col = r->color;
+                    const float v[4] = {float(col >> 16 & 0xFF) * k, float(col >> 8 & 0xFF) * k, float(col & 0xFF) * k,
+                                        float(col >> 24) * k};
+                    Dx9DrawUploadVertexConstants(s, (regs[grModelColor] & 0xFFFF) | 1u << 16, v);
+                }
+                if (out->pixelBindings)
+                    Dx9DrawUploadPixelBindings(d, *out->pixelBindings, consts, constCount, r->modelId, lights, r->color);
+                // d. Depth and colour states.
+                Dx9DrawPassInput in{pass,
+                                    out->passFlags,
+                                    prog->programFlags,
+                                    r->materialFlags,
+                                    r->color,
+                                    d->fog.enabled != 0,
+                                    d->renderTarget != -1 && d->rtWithoutDepth != 0,
+                                    multisampling};
+                Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
+                // e, f. Time, view and item transforms.
+                if (c->viewId != r->viewId) SetView(d, c, r->viewId, regs);
+                else if (bound) {
+                    // A new shader may read the view's constants from other
+                    // registers: the shadowed upload keeps this cheap.
+                    UploadMatrix(s, regs, grProjection, c->projection);
+                    UploadMatrix(s, regs, grView, c->view);
+                    UploadMatrix(s, regs, grViewProj, c->viewProj);
+                }
+                UploadItemTransforms(d, c, it, regs, bound);
+                // g. Buffers and the draw.
+                uint32_t firstVertex = 0, vertexCount = 0;
+                Dx9BufferBind(d, it.geo.vertices, &firstVertex, &vertexCount);
+                HRESULT hr;
+                if (it.geo.indices) {
+                    uint32_t firstIndex = 0, indexCount = 0;
+                    Dx9BufferBind(d, it.geo.indices, &firstIndex, &indexCount);
+                    hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount,
+                                                   firstIndex, it.geo.indexCount / 3);
+                } else {
+                    hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
+                }
+                if (hr == D3DERR_DRIVERINTERNALERROR) {
+                    LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
+                    Dx9DeviceRaiseNotice(d);
+                } else if (hr != D3DERR_DEVICELOST) {
+                    DX9_CHECK(hr);
+                }
+                ++g_last.draws;
+            }
+            if (out->last) break;
+        }
+        runStart = runEnd;
+    }
+
+    // 5. Unbind and forget.
+    DX9_CHECK(dev->SetStreamSource(0, nullptr, 0, 0));
+    DX9_CHECK(dev->SetIndices(nullptr));
+    d->inDrawBatch = 0;
+    Dx9ShaderUnbindTextures(s);
+    for (uint32_t i = 0; i < 7; ++i) d->boundTexture[i] = -1;
+    d->trackedStages = 0;
+    DX9_CHECK(dev->SetPixelShader(nullptr));
+    DX9_CHECK(dev->SetVertexShader(nullptr));
+    s->currentPs = nullptr;
+    s->currentVs = nullptr;
+    ++s->epoch;
+    c->material = nullptr;
+    c->viewId = 0xFFFFFFFF;
+    Dx9BufferForgetBindings(d);
+    if (cb->PerfAddCounter) {
+        cb->PerfAddCounter(2, g_last.draws);
+        cb->PerfAddCounter(6, g_last.textureSwitchesPass0);
+        cb->PerfAddCounter(7, g_last.textureSwitches);
+    }
+    // 6.
+    return d->needsReset ? DDI_NEEDS_RESET : DDI_OK;
 }

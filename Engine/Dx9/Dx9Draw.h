@@ -1,6 +1,7 @@
-// Draw batch helpers of the Direct3D 9 back end: the regrouping of draw items
-// by vertex format, the oblique near plane for adapters without programmable
-// clip planes, and the shadowed upload of vertex shader constants.
+// Draw batch execution of the Direct3D 9 back end (opcode 21) and its
+// helpers: the regrouping of draw items by vertex format, the oblique near
+// plane for adapters without programmable clip planes, the shadowed upload of
+// shader constants, light lists, and the depth and colour states of a pass.
 #pragma once
 
 #include <cstdint>
@@ -101,3 +102,49 @@ float Dx9DrawTimeSeconds(uint64_t fileTime);
 // haze and fog values.
 void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9ConstantCount], const Dx9Device* d,
                                 const Dx9DrawLights& lights, bool lit, uint32_t drawColor);
+
+// ------------------------------------------------------------ batch execution
+
+// The draw side's cached state of one device: what was last sent, so that
+// every state, constant, texture and buffer bind can be skipped when it is
+// already in place. Made at the first batch; back to its defaults after
+// every device reset.
+struct Dx9DrawCache {
+    bool               ambientSent = false;
+    uint32_t           ambient = 0;
+    Dx9DrawStateCache  states{};
+    const void*        material = nullptr;  // texture record of the last bound textures
+    uint32_t           viewId = 0xFFFFFFFF;
+    uint32_t           clipViewId = 0xFFFFFFFF;  // view the programmable clip planes were last applied for
+    float              view[16], projection[16], viewProj[16], eye[4];
+    // World matrices of this batch by their source and view, with their
+    // products with the view (bit 0 world-view, bit 1 world-view-projection
+    // made).
+    struct World {
+        uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
+        const float* source = nullptr;
+        float        world[16], wv[16], wvp[16];
+    };
+    uint32_t           batch = 0;
+    World              worlds[128];
+    std::vector<uint64_t> missingLogged;     // (model << 32 | constant id) already reported
+};
+// The cache of a device (made on first use) and its reset to the defaults.
+Dx9DrawCache* Dx9DrawCacheOf(Dx9Device* device);
+void          Dx9DrawDeviceReset(Dx9Device* device);
+void          Dx9DrawDeviceDestroy(Dx9Device* device);
+
+// The counters a batch adds to (for tests and the performance display).
+struct Dx9DrawCounters {
+    uint32_t draws = 0, textureSwitchesPass0 = 0, textureSwitches = 0, items = 0;
+};
+const Dx9DrawCounters& Dx9DrawLastBatch();
+
+// The pixel shader constants of a pass by id: ids above 53 from the draw's
+// material constants, then the device's global constants, else zero (with a
+// diagnostic once per model and constant); 6 the ambient sum, 7 and 15 the
+// first directional light's colour and direction, 48 the model colour, 50 the
+// fog colour. Each through the shadowed upload.
+void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
+                                const Dx9MaterialConstant* consts, uint32_t constCount, uint32_t modelId,
+                                const Dx9DrawLights& lights, uint32_t drawColor);

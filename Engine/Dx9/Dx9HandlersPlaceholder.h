@@ -1,7 +1,6 @@
-// Stand-ins for the handlers of the Direct3D 9 back end's modules that are
-// not built yet: draw batches (21) and material programs (32 and program
-// releases). Each answers 7 "not available"; the releases do nothing. Tests may put their own
-// handler in place of any handler of the entry through these.
+// Every handler of the Direct3D 9 back end is built; these are the seams
+// through which tests put their own handler in place of any handler of the
+// entry.
 #pragma once
 #include "Engine/Dx9/Dx9Handlers.h"
 

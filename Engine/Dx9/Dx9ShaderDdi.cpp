@@ -1,5 +1,6 @@
 // The device commands the shader side answers: prepare a material program
 // (command 32) and release a program id (release kind 8).
+#include "Engine/Dx9/Dx9Draw.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Fvf.h"
 #include "Engine/Dx9/Dx9Shader.h"
@@ -44,6 +45,7 @@ void Dx9ShaderDeviceReady(Dx9Device* d) {
     else
         d->shader->env = env;
     Dx9ShaderResetStates(d->shader);
+    Dx9DrawDeviceReset(d);
 }
 
 void Dx9ShaderDeviceGone(Dx9Device* d, bool destroy) {

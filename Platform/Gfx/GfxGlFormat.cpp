@@ -74,7 +74,7 @@ std::vector<GfxGlInput> GfxGlInputsOfFvf(uint32_t fvf) {
         add(D3DDECLUSAGE_POSITION, 0, D3DDECLTYPE_FLOAT4, 16);
     } else if (pos) {
         add(D3DDECLUSAGE_POSITION, 0, D3DDECLTYPE_FLOAT3, 12);
-        uint32_t betas = pos >= D3DFVF_XYZB1 ? (pos - D3DFVF_XYZ) / 2 : 0;
+        uint32_t betas = pos >= D3DFVF_XYZB1 ? (pos - D3DFVF_XYZRHW) / 2 : 0;  // XYZB1 (6): one
         const bool lastIndices = betas && (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR));
         const uint32_t weights = lastIndices ? betas - 1 : betas;
         if (weights) add(D3DDECLUSAGE_BLENDWEIGHT, 0, uint8_t(D3DDECLTYPE_FLOAT1 + weights - 1), uint16_t(4 * weights));

@@ -33,7 +33,7 @@ uint32_t GfxFvfSize(uint32_t fvf) {
     else if (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW)
         n = 16;
     else if (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5)
-        n = 12 + 4 * ((pos - D3DFVF_XYZ) / 2);
+        n = 12 + 4 * ((pos - D3DFVF_XYZRHW) / 2);  // XYZB1 (6) carries one beta
     if (fvf & D3DFVF_NORMAL)
         n += 12;
     if (fvf & D3DFVF_PSIZE)

@@ -3,6 +3,7 @@
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 #include "Engine/Dx9/Dx9Fvf.h"
+#include "Platform/Gfx/GfxVertex.h"
 
 namespace {
 
@@ -22,7 +23,13 @@ TEST(Dx9FvfConvert, EngineWordsBecomeBackEndWords) {
     for (const Case& c : cases) {
         EXPECT_EQ(Dx9FvfConvert(c.engine), c.word) << std::hex << c.engine;
         EXPECT_EQ(Dx9FvfVertexSize(c.engine), c.size) << std::hex << c.engine;
+        // The device reads vertices of the word with the same stride (a
+        // skinned word carries one beta: its matrix indices).
+        if (!(c.word & DX9_FVF_EXTRA)) {
+            EXPECT_EQ(GfxFvfSize(c.word), c.size) << std::hex << c.word;
+        }
     }
+    EXPECT_EQ(GfxFvfSize(D3DFVF_XYZB1 | D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_NORMAL | D3DFVF_TEX1), 12u + 4 + 12 + 8);
 }
 
 TEST(Dx9FvfConvert, WordsNoEntryTakesAreFatal) {

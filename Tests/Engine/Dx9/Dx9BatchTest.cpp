@@ -1,0 +1,283 @@
+// Draw batches (opcode 21) on a device of the back end: the device calls of a
+// scripted batch record by record, passes, fog per draw, light lists beyond
+// what a shader takes, a driver's internal error, and fogged passes across a
+// device loss.
+#include "Tests/Engine/Dx9/Dx9TestEngine.h"
+
+#include <set>
+
+#include "Engine/Dx9/Dx9Draw.h"
+#include "Engine/Dx9/Dx9Shader.h"
+#include "Tests/Engine/Dx9/Dx9ShaderTestUtil.h"
+
+namespace {
+
+constexpr uint32_t kTexDiffuse = 0x1 | 0x2 | 0x400 | 0x800;  // texture, other argument diffuse
+constexpr uint32_t kLitArgs = kTexDiffuse | 0x10;            // with lit diffuse
+constexpr uint32_t kFvf = 0x1 | 0x4 | 0x100;                 // position, normal, one texture set
+constexpr uint32_t kStride = 32;
+
+// The engine's side of what a batch asks: geosets, texture sets, views and
+// model matrices, on top of the device and program stand-ins.
+struct Scene {
+    std::vector<float> vertices;   // one triangle, kStride bytes a vertex
+    std::vector<uint16_t> indices = {0, 1, 2};
+    std::vector<uint32_t> textureSet = {7};
+    float world[13] = {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0};
+    static Scene*& Current() {
+        static Scene* s = nullptr;
+        return s;
+    }
+    static void Indices(uint32_t, uint32_t* count, const uint16_t** idx, uint32_t* referenced) {
+        *count = uint32_t(Current()->indices.size());
+        *idx = Current()->indices.data();
+        *referenced = 3;
+    }
+    static void Vertices(uint32_t, uint32_t* count, const uint8_t** v, uint32_t* fvf) {
+        *count = 3;
+        *v = reinterpret_cast<const uint8_t*>(Current()->vertices.data());
+        *fvf = kFvf;
+    }
+    static void Convert(void* dst, uint32_t, const void* src, uint32_t, uint32_t count, const GrTransMatrix*) {
+        memcpy(dst, src, size_t(count) * kStride);
+    }
+    static const uint32_t* Textures(uint32_t, uint32_t* count) {
+        *count = uint32_t(Current()->textureSet.size());
+        return Current()->textureSet.data();
+    }
+    static void View(uint32_t view, float v[16], float p[16], Vec3* eye) {
+        for (int i = 0; i < 16; ++i) v[i] = p[i] = (i % 5 == 0) ? 1.f : 0.f;
+        v[14] = float(view);   // each view its own depth offset
+        *eye = {0, 0, -float(view)};
+    }
+    static const GrTransMatrix* Matrices(uint32_t, uint32_t) {
+        return reinterpret_cast<const GrTransMatrix*>(Current()->world);
+    }
+};
+
+class Dx9BatchTest : public Dx9DeviceTest {
+protected:
+    void SetUp() override {
+        Dx9DeviceTest::SetUp();
+        FakeEngine::Current() = &programs;
+        Scene::Current() = &scene;
+        scene.vertices.assign(3 * kStride / 4, 0.f);
+        const FakeEngine::Pass lit{{Stage(kLitArgs, 13, 13), Blend(0)}, nullptr, true};
+        const FakeEngine::Pass first{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, false};
+        const FakeEngine::Pass second{{Stage(kTexDiffuse, 13, 13), Blend(1)}, nullptr, true};
+        const FakeEngine::Pass fogWhite{{Stage(kTexDiffuse, 13, 13), Blend(13)}, nullptr, true};
+        programs.stagePasses[2] = {lit};
+        programs.stagePasses[3] = {first, second};
+        programs.stagePasses[4] = {fogWhite};
+        programs.programFlags[2] = 0x80000;
+        const DdiCallbackTable p = programs.Table();
+        table.StageProgramGetPass = p.StageProgramGetPass;
+        table.StageProgramIsFileBased = p.StageProgramIsFileBased;
+        table.StageProgramGetFileChunk = p.StageProgramGetFileChunk;
+        table.MatConstRegister = p.MatConstRegister;
+        table.DeviceGetShaderConstants = p.DeviceGetShaderConstants;
+        table.GeosetGetIndices = Scene::Indices;
+        table.GeosetGetVertices = Scene::Vertices;
+        table.ConvertFvf = Scene::Convert;
+        table.MaterialGetTextures = Scene::Textures;
+        table.TransGetView = Scene::View;
+        table.TransGetPartMatrices = Scene::Matrices;
+        engine.textures[7] = Dx9FakeTexture{};
+        ASSERT_EQ(Create(), 0u);
+        ASSERT_NE(dev->shader, nullptr);
+    }
+    void TearDown() override {
+        Dx9DeviceTest::TearDown();
+        FakeEngine::Current() = nullptr;
+        Scene::Current() = nullptr;
+    }
+
+    // A batch under construction.
+    struct Batch {
+        Dx9Words w = {16, DDI_DRAW_BATCH, 0xFF000000, 16};
+        Batch& Put(const Dx9Words& r) {
+            w.insert(w.end(), r.begin(), r.end());
+            w[3] = uint32_t(4 * w.size());
+            return *this;
+        }
+        Batch& Program(uint32_t id, uint32_t flags) { return Put(Dx9Rec(DDI_DRAW_PROGRAM, {id, flags})); }
+        Batch& Textures(uint32_t set) { return Put(Dx9Rec(DDI_DRAW_TEXTURES, {set, Dx9F(0.5f)})); }
+        Batch& Geoset(uint32_t model, uint32_t geo, uint32_t view, uint32_t flags = 0, uint32_t group = 1,
+                      uint32_t lights = 0) {
+            return Put(Dx9Rec(DDI_DRAW_GEOSET, {model, 0, geo, geo, view, flags, 0xFF808080, group, lights, 0, 0}));
+        }
+    };
+    uint32_t Run(const Batch& b) { return Dx9CmdDrawBatch(dev, reinterpret_cast<const DdiCommand*>(b.w.data())); }
+    void Light(uint32_t slot, uint32_t kind) {
+        Exec(Dx9Rec(DDI_LIGHT, {slot, kind, Dx9F(0.5f), Dx9F(0.5f), Dx9F(0.5f), Dx9F(0.1f), Dx9F(0.1f), Dx9F(0.1f),
+                                Dx9F(0), Dx9F(0), Dx9F(1), Dx9F(0), Dx9F(10)}));
+    }
+    void Fog(uint32_t colour) { Exec(Dx9Rec(DDI_FOG, {colour, Dx9F(1), Dx9F(50), 1})); }
+
+    // The calls of the log from `from` on that a batch is made of, in a
+    // readable form; constants only as a count.
+    std::vector<std::string> Calls(uint32_t from) const {
+        static const std::set<uint32_t> states = {D3DRS_ZFUNC, D3DRS_ZWRITEENABLE, D3DRS_ZENABLE, D3DRS_FOGENABLE,
+                                                  D3DRS_DEPTHBIAS, D3DRS_COLORWRITEENABLE, D3DRS_AMBIENT};
+        std::vector<std::string> out;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            const uint64_t* a = c.arg;
+            char buf[96];
+            switch (c.method) {
+            case GfxMethod::SetRenderState:
+                if (!states.count(uint32_t(a[0]))) continue;
+                snprintf(buf, sizeof buf, "state %u = %u", unsigned(a[0]), unsigned(a[1]));
+                break;
+            case GfxMethod::SetTexture: snprintf(buf, sizeof buf, "texture %u %s", unsigned(a[0]), a[1] ? "set" : "none"); break;
+            case GfxMethod::SetVertexShader: snprintf(buf, sizeof buf, "vs %s", a[0] ? "set" : "none"); break;
+            case GfxMethod::SetPixelShader: snprintf(buf, sizeof buf, "ps %s", a[0] ? "set" : "none"); break;
+            case GfxMethod::SetStreamSource: snprintf(buf, sizeof buf, "stream %s", a[1] ? "set" : "none"); break;
+            case GfxMethod::SetIndices: snprintf(buf, sizeof buf, "indices %s", a[0] ? "set" : "none"); break;
+            case GfxMethod::DrawIndexedPrimitive:
+                snprintf(buf, sizeof buf, "draw %u vertices, %u triangles", unsigned(a[2] >> 32), unsigned(a[3]));
+                break;
+            case GfxMethod::DrawPrimitive: snprintf(buf, sizeof buf, "draw"); break;
+            default: continue;
+            }
+            out.push_back(buf);
+        }
+        return out;
+    }
+    uint32_t Count(GfxMethod m, uint32_t from) const {
+        uint32_t n = 0;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) n += GfxLog().At(i).method == m;
+        return n;
+    }
+    bool FogColourSent(uint32_t colour, uint32_t from) const {
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            if (c.method == GfxMethod::SetRenderState && c.arg[0] == D3DRS_FOGCOLOR && c.arg[1] == colour) return true;
+        }
+        return false;
+    }
+
+    FakeEngine programs;
+    Scene scene;
+};
+
+TEST_F(Dx9BatchTest, AScriptedBatchMakesTheDeviceCallsOfEachRecord) {
+    Fog(0xFF203040);
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    b.Geoset(1, 10, 5);                    // lit program, first item: everything is set
+    b.Geoset(1, 10, 5);                    // same geometry, view, material: only the draw
+    b.Geoset(1, 10, 5, 0x100);             // no fog for this draw only
+    b.Program(3, 0);
+    b.Geoset(1, 10, 6);                    // two passes, a new view
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    const std::vector<std::string> expected = {
+        "state 139 = 4278190080",          // ambient of the batch
+        "texture 0 set",                   // the material's texture through the pass's map
+        "vs set",
+        "state 28 = 1",                    // fog on the device
+        "stream set", "indices set", "draw 3 vertices, 1 triangles",
+        "draw 3 vertices, 1 triangles",    // the same again: nothing else
+        "vs set",                          // without fog the shader's haze mode differs
+        "state 28 = 0",                    // draw flag 0x100: no fog for this draw only
+        "draw 3 vertices, 1 triangles",
+        "vs set",                          // program 3 (unlit); its textures are looked up again, already bound
+        "state 28 = 1",
+        "draw 3 vertices, 1 triangles",    // pass 0 with LESSEQUAL
+        "state 23 = 3",                    // pass 1: D3DCMP_EQUAL, no depth bias
+        "draw 3 vertices, 1 triangles",
+        "stream none", "indices none", "texture 0 none", "ps none", "vs none",
+    };
+    EXPECT_EQ(Calls(from), expected);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 5u);
+    EXPECT_EQ(Dx9DrawLastBatch().textureSwitchesPass0, 2u);   // program 2, then program 3's pass 0
+    EXPECT_EQ(Dx9DrawLastBatch().textureSwitches, 3u);
+    EXPECT_EQ(engine.counters[2], 5u);
+    EXPECT_EQ(dev->inDrawBatch, 0u);
+    // The next batch starts from nothing bound: stream and indices again.
+    const uint32_t again = GfxLog().Size();
+    Batch c;
+    c.Program(3, 0).Textures(40).Geoset(1, 10, 6);
+    ASSERT_EQ(Run(c), 0u);
+    EXPECT_EQ(Count(GfxMethod::SetStreamSource, again), 2u);   // set, then none
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, again), 2u);
+}
+
+TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal) {
+    const uint32_t from = GfxLog().Size();
+    Batch empty;
+    EXPECT_EQ(Run(empty), 0u);
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 0u);
+    EXPECT_EQ(Count(GfxMethod::SetStreamSource, from), 0u);
+    Batch onlyProgram;
+    onlyProgram.Program(2, 0);
+    EXPECT_DEATH(Run(onlyProgram), "");
+    Batch endsInTextures;
+    endsInTextures.Program(2, 0).Geoset(1, 10, 5).Textures(40);
+    EXPECT_DEATH(Run(endsInTextures), "");
+}
+
+TEST_F(Dx9BatchTest, ADriverInternalErrorEndsTheBatchWithResultThreeAndANotice) {
+    Batch b;
+    b.Program(3, 0).Textures(40).Geoset(1, 10, 5).Geoset(1, 10, 5).Geoset(1, 10, 5);
+    GfxFaultFail(GfxMethod::DrawIndexedPrimitive, D3DERR_DRIVERINTERNALERROR, 2);
+    const uint32_t from = GfxLog().Size();
+    EXPECT_EQ(Run(b), uint32_t(DDI_NEEDS_RESET));
+    EXPECT_EQ(dev->needsReset, 1u);
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 2u);   // stopped at the refused draw
+    EXPECT_EQ(dev->inDrawBatch, 0u);
+    // With the notice pending the next batch draws nothing and says so.
+    const uint32_t next = GfxLog().Size();
+    EXPECT_EQ(Run(b), uint32_t(DDI_NEEDS_RESET));
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, next), 0u);
+    // Through the entry the result is folded to 0.
+    EXPECT_EQ(Exec(b.w), 0u);
+}
+
+TEST_F(Dx9BatchTest, ItemsWithMoreLightsOfAKindThanAShaderTakesAreDrawnWithSeven) {
+    for (uint32_t slot = 0; slot < 9; ++slot) Light(slot, 1);
+    for (uint32_t slot = 9; slot < 18; ++slot) Light(slot, 0);
+    struct Case {
+        uint32_t mask;
+        bool capped;
+    };
+    const Case cases[] = {{0x7Fu, false}, {0xFFu, true}, {0x1FFu, true}, {0x7Fu << 9, false}, {0x1FFu << 9, true}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        dev->shader->lightCapLogged = false;
+        Batch b;
+        b.Program(2, 0x80000).Textures(40).Geoset(1, 10, 5, 0, 1, c.mask);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u) << std::hex << c.mask;
+        EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 1u) << std::hex << c.mask;
+        EXPECT_EQ(log.Count("7 of each are drawn"), c.capped ? 1u : 0u) << std::hex << c.mask;
+    }
+}
+
+TEST_F(Dx9BatchTest, AFoggedPassAfterADeviceLossSendsItsFogColourAgain) {
+    Fog(0xFF102030);
+    Batch b;
+    b.Program(4, 0).Textures(40).Geoset(1, 10, 5);
+    auto frame = [&] {
+        EXPECT_EQ(Clear(1, 0), 0u);
+        const uint32_t from = GfxLog().Size();
+        Exec(b.w);
+        Present();
+        return from;
+    };
+    uint32_t from = frame();
+    EXPECT_TRUE(FogColourSent(0xFFFFFFFF, from));   // blend mode 13 draws its fog white
+    from = frame();
+    EXPECT_FALSE(FogColourSent(0xFFFFFFFF, from));  // already on the device
+    // The device is lost at the next present and recovered at the next scene.
+    GfxFaultLoseAt(GfxMethod::Present);
+    frame();
+    ASSERT_EQ(dev->lost, 1u);
+    from = frame();   // its clear resets the device
+    ASSERT_EQ(dev->lost, 0u);
+    EXPECT_TRUE(FogColourSent(0xFFFFFFFF, from));
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 1u);
+}
+
+}  // namespace

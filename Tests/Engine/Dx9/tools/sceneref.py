@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""The picture the last frame of the 600-frame scene test must show, computed
+with numpy from the formulas of lighting, skinning and fog (not from the back
+end or the shaders it generates). Writes ../data/scene_ref.ppm (colours) and
+../data/scene_mask.pgm (255 where a pixel centre lies more than a pixel away
+from every polygon edge, 0 elsewhere); with --check, compares the files
+instead of writing them.
+
+The scene (Dx9SceneTest.cpp holds the same numbers): a 256 x 256 target cleared
+to 0x203040; identity view; a projection that keeps x and y and scales depth
+by 1/100 (no perspective); one directional light (direction L, colour Ld,
+ambient La); fog from 1 to 21 in view-space depth with colour 0x8090A0.
+Three squares of side 0.7 facing -z, drawn in this order:
+  A  texture-stage program at (-0.5, 0.5, 6): texture x lit colour, device fog;
+  B  the same program, skinned: bone 1 turns it about x by 0.7 rad (the last
+     frame's angle) and moves it to (0.5, 0.5, 8);
+  C  precompiled program at (0, -0.5, 10): its pixel shader passes the lit
+     vertex colour on; its pass asks for white fog.
+Lit colour: clamp(La + max(N . -L, 0) Ld, 0, 1). Fog factor:
+clamp((end - z) / (end - start), 0, 1); drawn colour f c + (1 - f) fog colour.
+"""
+import os
+import sys
+import numpy as np
+
+SIZE = 256
+BACKGROUND = np.array([0x20, 0x30, 0x40]) / 255.0
+FOG_COLOUR = np.array([0x80, 0x90, 0xA0]) / 255.0
+WHITE = np.ones(3)
+TEXTURE = np.array([0xC0, 0xA0, 0x80]) / 255.0
+FOG_START, FOG_END = 1.0, 21.0
+L = np.array([0.3, -0.4, 0.8660254])
+LD = np.array([0.8, 0.6, 0.4])
+LA = np.array([0.1, 0.15, 0.2])
+HALF = 0.35
+ANGLE = 0.2 + 0.5  # the last frame's bone angle
+
+
+def square(matrix):
+    """Corners (world space) and normal of the square under a 3 x 4 matrix."""
+    corners = np.array([[-HALF, -HALF, 0, 1], [-HALF, HALF, 0, 1], [HALF, HALF, 0, 1], [HALF, -HALF, 0, 1]])
+    world = corners @ matrix.T
+    n = matrix[:, :3] @ np.array([0.0, 0.0, -1.0])
+    return world, n / np.linalg.norm(n)
+
+
+def moved(x, y, z):
+    return np.array([[1.0, 0, 0, x], [0, 1, 0, y], [0, 0, 1, z]])
+
+
+def turned(angle, x, y, z):
+    c, s = np.cos(angle), np.sin(angle)
+    return np.array([[1.0, 0, 0, x], [0, c, -s, y], [0, s, c, z]])
+
+
+def lit(n):
+    return np.clip(LA + max(float(np.dot(n, -L)), 0.0) * LD, 0.0, 1.0)
+
+
+def fogged(colour, z, fog_colour):
+    f = np.clip((FOG_END - z) / (FOG_END - FOG_START), 0.0, 1.0)
+    return f * colour + (1.0 - f) * fog_colour
+
+
+def picture():
+    # Pixel centres in clip space (row 0 at the top).
+    px = (np.arange(SIZE) + 0.5) / (SIZE / 2) - 1.0
+    X, Y = np.meshgrid(px, -px)
+    image = np.tile(BACKGROUND, (SIZE, SIZE, 1))
+    mask = np.ones((SIZE, SIZE), bool)
+    squares = [
+        (square(moved(-0.5, 0.5, 6)), 'stage'),
+        (square(turned(ANGLE, 0.5, 0.5, 8)), 'stage'),
+        (square(moved(0, -0.5, 10)), 'binary'),
+    ]
+    for (world, n), kind in squares:
+        xy = world[:, :2]
+        inside = np.ones((SIZE, SIZE), bool)
+        near = np.zeros((SIZE, SIZE), bool)
+        for k in range(4):
+            a, b = xy[k], xy[(k + 1) % 4]
+            e = b - a
+            # Clockwise on the screen (y up in clip space): inside is to the right.
+            side = (X - a[0]) * e[1] - (Y - a[1]) * e[0]
+            dist = side / np.linalg.norm(e) * (SIZE / 2)   # in pixels
+            inside &= dist >= 0
+            near |= np.abs(dist) <= 1.0
+        # View-space depth across the square: the plane through its corners.
+        p0, p1, p3 = world[0, :3], world[1, :3], world[3, :3]
+        normal = np.cross(p1 - p0, p3 - p0)
+        z = p0[2] - (normal[0] * (X - p0[0]) + normal[1] * (Y - p0[1])) / normal[2]
+        colour = lit(n)
+        if kind == 'stage':
+            colour = TEXTURE * colour
+            fog_colour = FOG_COLOUR
+        else:
+            fog_colour = WHITE
+        for c in range(3):
+            image[..., c] = np.where(inside, fogged(colour[c], z, fog_colour[c]), image[..., c])
+        mask &= ~near
+    return np.rint(np.clip(image, 0, 1) * 255).astype(np.uint8), np.where(mask, 255, 0).astype(np.uint8)
+
+
+def encode():
+    image, mask = picture()
+    ppm = b'P6\n%d %d\n255\n' % (SIZE, SIZE) + image.tobytes()
+    pgm = b'P5\n%d %d\n255\n' % (SIZE, SIZE) + mask.tobytes()
+    return ppm, pgm
+
+
+def main():
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data')
+    files = dict(zip(('scene_ref.ppm', 'scene_mask.pgm'), encode()))
+    for name, content in files.items():
+        path = os.path.join(data, name)
+        if '--check' in sys.argv:
+            with open(path, 'rb') as f:
+                if f.read() != content:
+                    sys.exit('%s differs from the output of sceneref.py: regenerate it' % name)
+        else:
+            with open(path, 'wb') as f:
+                f.write(content)
+    if '--check' in sys.argv:
+        print('scene reference matches sceneref.py')
+
+
+if __name__ == '__main__':
+    main()
