@@ -3074,6 +3074,57 @@ TEST_F(CharCliViewMessages, SpeechTextIsBroadcastOnlyWhenTheTextSystemAcceptsIt)
     EXPECT_EQ(agents.size(), 1u);
 }
 
+// A session of the view- and sound-only messages in one stream; with
+// CHARCLI_SEED_DIR set it writes the fuzz target's view-* seeds.
+TEST_F(CharCliViewMessages, AViewAndSoundSessionDecodesAsOneStream) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AddGadget(12);
+    AgDeliverEvents();
+    R build(135);
+    build.U(2).U(100).U(200);
+    for (uint32_t i = 0; i < 15; ++i) build.U(i + 1);
+    R place(137);
+    place.U(4);
+    for (uint32_t i = 0; i < 5; ++i) place.F(1.0f + (float)i);
+    const std::vector<uint16_t> said = Copy16(TextEncodeId(2498));
+    std::vector<R> msgs = {
+        R(54).U(9).U(B(1.5f)).U(B(0.5f)), R(72).U(9).U(0), R(72).U(9).U(1), build, place, R(136).U(2),
+        R(162).F(1).F(2).U(0).U(9).U(1).U(2).U(3), R(165).U(9).F(1).F(2).U(0).U(4).U(5).U(6).U(7),
+        R(165).U(12).F(1).F(2).U(0).U(4).U(5).U(6).U(7), R(166).U(9).W(said, 122), R(167).U(9).U(1).U(2),
+        R(168).U(9).U(3).U(4), R(168).U(12).U(3).U(4), R(169).F(1).F(2).U(0).U(70000), R(170).U(9).U(70000),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    Calls();
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(Calls().size(), msgs.size() - 1);  // 166 is a broadcast
+    EXPECT_EQ(CharCliGet()->sounds.count, 1u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("view-session", 31, wire);
+        write("view-session-chunks", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 19) bad[i] ^= 0x5A;
+        write("view-corrupt", 12, bad);
+    }
+}
+
 // ---- title texts, linked players and team NPC definitions
 
 TEST_F(CharCliQueries, TitleTextsAreBuiltFromTaggedArguments) {
