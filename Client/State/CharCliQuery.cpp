@@ -446,7 +446,12 @@ const CharCliText16* CharCliTitleRankGetName(uint32_t rank, uint32_t flag, uint3
     const CharCliTitleRankRecord* r = CharCliTitleRankGet(rank);
     if (!combine) return Text(r->name);
     const CharCliTextHooks& t = CharCliTextHooksGet();
-    if (!t.encodeId || !t.concatIdArgs) return nullptr;
+    if (!t.isValid || !t.encodeId || !t.concatIdArgs) return nullptr;
+    // The name came from the server unchecked; only a valid text is embedded.
+    if (!t.isValid(Text(r->name))) {
+        LogMsgA(2, "Title rank %u: its name is not a valid text", rank);
+        return nullptr;
+    }
     const CharCliText16* head = t.encodeId(flag ? 10 : 11);
     const CharCliText16* value = CharCliTitleFormatValue(r->track, r->rank);
     if (!head || !value) return nullptr;

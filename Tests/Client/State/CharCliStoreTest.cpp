@@ -3161,6 +3161,12 @@ TEST_F(CharCliQueries, TitleTextsAreBuiltFromTaggedArguments) {
                                     (uint32_t)TEXT_PARAM_SEG2, value.data(), (uint32_t)TEXT_PARAM_END));
         EXPECT_EQ(Copy16(CharCliTitleRankGetName(r.rank, r.flag, 1)), expected) << r.rank << " " << r.flag;
     }
+    // A name the text system refuses is shown alone but never embedded.
+    Send(R(244).U(5).U(1).U(47).S(u"\x8101", 8));
+    g_log.clear();
+    EXPECT_EQ(CharCliTitleRankGetName(5, 1, 1), nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Title rank 5: its name is not a valid text"}));
+    EXPECT_EQ(Copy16(CharCliTitleRankGetName(5, 1, 0)), (std::vector<uint16_t>{0x8101}));
     // Without a text system: the plain name still, no built texts.
     CharCliSetTextHooks(nullptr);
     EXPECT_EQ(Copy16(CharCliTitleRankGetName(3, 1, 0)), name);
