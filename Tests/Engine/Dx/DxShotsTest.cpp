@@ -203,25 +203,25 @@ const Scene kScenes[] = {
      }},
     {"linear fog on both vertex paths",
      [](DxShots& t, HGrDevice device) {
-         // Depth 10 of a fog from 0 to 40: three quarters of the lit colour.
+         // Depth 10 of a fog from 4 to 36: 13/16 of the lit colour.
          t.Directional({0, 0.6f, 0.8f});
-         GrDeviceSetFog(device, kFog, 0, 40);
+         GrDeviceSetFog(device, kFog, 4, 36);
          t.Quad(t.Lit(kTexA), -20, -0.5f, 10);
          t.SkinnedQuad(t.Lit(kTexB), 0.5f, 20, 10);
-         const float f = (40 - 10) / 40.f;
+         const float f = (36 - 10) / 32.f;
          return std::vector<Region>{{kLeft0, kLeft1, Mix(Of(kTexA) * kNdotL, Of(kFog), f), "fixed function"},
                                     {kRight0, kRight1, Mix(Of(kTexB) * kNdotL, Of(kFog), f), "emulation shader"}};
      }},
     {"height haze over fog",
      [](DxShots& t, HGrDevice device) {
-         // Fog 0..100, haze 6..16, at depth and height z = 10:
+         // Fog 4..100, haze 6..16, at depth and height z = 10:
          // max(min(linear, height haze), distance term).
          t.Directional({0, 0.6f, 0.8f});
-         GrDeviceSetFog(device, kFog, 0, 100);
+         GrDeviceSetFog(device, kFog, 4, 100);
          GrDeviceSetHaze(device, 6, 16);
          t.Quad(t.Lit(kTexA), -20, -0.5f, 10);
          t.SkinnedQuad(t.Lit(kTexB), 0.5f, 20, 10);
-         const float z = 10, linear = (100 - z) / 100, height = (16 - z) / 10, distance = 1 - z / (2 * 10);
+         const float z = 10, linear = (100 - z) / 96, height = (16 - z) / 10, distance = 1 - z / (2 * 10);
          const float f = std::max(std::min(linear, height), distance);  // 0.6
          return std::vector<Region>{{kLeft0, kLeft1, Mix(Of(kTexA) * kNdotL, Of(kFog), f), "static"},
                                     {kRight0, kRight1, Mix(Of(kTexB) * kNdotL, Of(kFog), f), "skinned"}};
