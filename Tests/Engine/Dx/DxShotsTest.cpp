@@ -178,7 +178,7 @@ constexpr float kNdotL = 0.8f;
 const Scene kScenes[] = {
     {"directional light on both vertex paths",
      [](DxShots& t, HGrDevice) {
-         t.Directional({0, 0.6f, 0.8f});
+         t.Directional({0, 1.2f, 1.6f});  // a direction of length 2: the same light
          t.Quad(t.Lit(kTexA), -20, -0.5f, 10);
          t.SkinnedQuad(t.Lit(kTexB), 0.5f, 20, 10);
          return std::vector<Region>{{kLeft0, kLeft1, Of(kTexA) * kNdotL, "fixed function"},
