@@ -345,7 +345,9 @@ void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags
     FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
-    Walk next = w;
+    // The last glyph that starts inside the band: the next band begins there.
+    bool     restart = false;
+    uint32_t restartAt = 0, restartOrigin = 0;
     bool     marked = false;
     uint32_t markStart = 0, markWidth = 0;
     const bool   replay = record && record->valid && firstBand;
@@ -374,13 +376,17 @@ void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags
             }
         }
         if (origin <= band.right - 1) {
-            next = Walk{};
-            next.i = s.at;
-            FntPenStart(&next.pen, s.origin);
-            next.prev = 1;
+            restart = true;
+            restartAt = s.at;
+            restartOrigin = s.origin;
         }
     }
-    st->start = next;
+    if (restart) {
+        st->start = Walk{};
+        st->start.i = restartAt;
+        FntPenStart(&st->start.pen, restartOrigin);
+        st->start.prev = 1;
+    }
     const uint32_t rows = uint32_t(band.bottom - band.top);
     auto fill = [&](uint32_t row, int32_t from, int32_t to) {
         if (row >= l->H || rows == 0) return;
