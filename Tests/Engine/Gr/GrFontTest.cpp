@@ -290,7 +290,9 @@ TEST_F(GrFontTest, BandsLookTheSameWhetherTheMeasuringLoadedTheGlyphsOrNot) {
         const std::vector<uint16_t> loading = build(f);
         EXPECT_EQ(GrFontRangeState(f, 0), 0u);
         EXPECT_EQ(build(f), loading) << "flags " << c.flags;
-        if (!c.twoFiles) EXPECT_EQ(build(font_), loading) << "flags " << c.flags;
+        if (!c.twoFiles) {
+            EXPECT_EQ(build(font_), loading) << "flags " << c.flags;
+        }
         HandleClose(f);
     }
 }
