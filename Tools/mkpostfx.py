@@ -110,7 +110,7 @@ def screen_vs():
     s = Shader(VS)
     s.dcl('v0', 0x80000000)                       # position
     s.defc('c0', (2.0, -2.0, 0.0, 1.0))
-    s.defc('c1', (-1.0, 1.0, 0.0, 1.0))
+    s.defc('c1', (-1.0, 1.0, 0.5, 1.0))         # depth 0.5: inside the clip volume
     s.op('mov', 'r0', 'c1')                       # one constant an instruction
     s.op('mad', 'oPos.xy', 'v0', 'c0', 'r0')
     s.op('mov', 'oPos.zw', 'r0')
@@ -361,13 +361,13 @@ PASSES = [
     ('motion blur', ps_motion_blur(), [(0, LINEAR)], True),
     ('blur, first direction', ps_blur(0), [(0, LINEAR)], False),
     ('blur, second direction', ps_blur(1), [(0, LINEAR)], False),
-    ('bloom', ps_bloom(), [(0, POINT), (1, LINEAR)], False),
-    ('bloom and saturation', ps_bloom(saturation=True), [(0, POINT), (1, LINEAR)], False),
-    ('bloom and tint', ps_bloom(saturation=True, tint=True), [(0, POINT), (1, LINEAR)], False),
+    ('bloom', ps_bloom(), [(0, LINEAR), (1, LINEAR)], False),
+    ('bloom and saturation', ps_bloom(saturation=True), [(0, LINEAR), (1, LINEAR)], False),
+    ('bloom and tint', ps_bloom(saturation=True, tint=True), [(0, LINEAR), (1, LINEAR)], False),
     ('bloom, tint and distortion', ps_bloom(saturation=True, tint=True, distort=True), [(0, LINEAR), (1, LINEAR)],
      False),
-    ('bloom, half strength', ps_bloom(half=True), [(0, POINT), (1, LINEAR)], False),
-    ('copy', ps_copy(), [(0, POINT)], False),
+    ('bloom, half strength', ps_bloom(half=True), [(0, LINEAR), (1, LINEAR)], False),
+    ('copy', ps_copy(), [(0, LINEAR)], False),
     ('downsample', ps_downsample(), [(0, LINEAR)], False),
 ]
 
