@@ -314,4 +314,20 @@ TEST_F(PostProcGl, DistortionMovesTheSamplesByTheWave) {
     Compare("distort", 4);
 }
 
+// Motion blur: the previous frame, zoomed about the centre, blended over
+// the frame at the blur's strength (the frame here: the clear colour).
+TEST_F(PostProcGl, MotionBlurBlendsTheZoomedPreviousFrame) {
+    PostProcManagerFadeIn(0.05f);
+    PostProcManagerSetBlur(0.5f, 1.2f);
+    for (int i = 0; i < 400; ++i) PostProcManagerUpdate(0.05f);
+    float v[4];
+    ASSERT_TRUE(PostProcManagerConstant("MotionBlur", v));
+    ASSERT_NEAR(v[0], 0.1f, 1e-5);
+    ASSERT_NEAR(v[1], 0.8f, 1e-5);
+    ASSERT_NEAR(v[3], 0.5f, 1e-5);
+    FromManager("MotionBlur");
+    Draw(POSTPROC_PASS_MOTION_BLUR, 64, {Gradient(64)}, 0xFF800000);
+    Compare("motionblur", 3);
+}
+
 }  // namespace

@@ -124,7 +124,16 @@ def case_distort():
     return tint(c, 0xFFFFFFFF, 0.0)
 
 
+def case_motion_blur():
+    u, v = centres(64)
+    k, alpha = 0.1, 0.5
+    prev = sample(gradient(64), u * (1 - 2 * k) + k, v * (1 - 2 * k) + k)
+    frame = np.array([128 / 255.0, 0.0, 0.0])
+    return prev * alpha + frame * (1 - alpha)
+
+
 CASES = {
+    'motionblur': case_motion_blur,
     'bloom': case_bloom,
     'blur1': lambda: case_blur(0),
     'blur2': lambda: case_blur(1),
