@@ -30,6 +30,7 @@
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameSession.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
 
@@ -76,64 +77,6 @@ std::vector<uint16_t> Encoded(const std::u16string& s) {
     e.push_back(0);
     return e;
 }
-
-// A pointer session written with the event system's recorder, saved, read
-// back with its playback parser and delivered in record order. Points are
-// in UI units of the screen at recording time.
-class Session {
-public:
-    Session() { EvtRecInit(&w_); }
-    ~Session() { EvtRecClose(&w_); }
-    void Tick() {
-        const uint32_t ms = 16;
-        Put(EVT_TIME, &ms, 4);
-        Put(EVT_FRAME, &ms, 4);
-    }
-    // Press at the first point, move through the others, release at the last.
-    void Drag(std::initializer_list<FramePoint> path) {
-        const FramePoint* p = path.begin();
-        Mouse(EVT_MOUSE_MOVE, 5, *p, 0);
-        Mouse(EVT_MOUSE_DOWN, 0, *p, 1);
-        for (++p; p != path.end(); ++p) {
-            Mouse(EVT_MOUSE_MOVE, 5, *p, 1);
-            Tick();
-        }
-        Mouse(EVT_MOUSE_UP, 0, *(path.end() - 1), 0);
-        Tick();
-    }
-    // Saves, reads back and delivers; the number of events delivered.
-    uint32_t Play() {
-        char name[64];
-        std::snprintf(name, sizeof name, "/tmp/frwindow-%d.rec", int(getpid()));
-        const std::u16string path(name, name + std::strlen(name));
-        EXPECT_EQ(EvtRecSave(&w_, path.c_str()), 1u);
-        std::ifstream in(name, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(name);
-        const uint8_t* cur = bytes.data();
-        const uint8_t* end = cur + bytes.size();
-        uint32_t build = 0, events = 0;
-        EXPECT_EQ(EvtRecCheckHeader(&cur, end, &build), 1u);
-        for (;;) {
-            uint32_t type, size, input;
-            const void* p = EvtRecParse(&cur, end, &type, &size, &input);
-            if (!p) break;
-            EXPECT_EQ(EvtRecPayloadValid(type, size, p), 1u);
-            FrameOnEvent(type, size, p);
-            ++events;
-        }
-        return events;
-    }
-
-private:
-    void Put(uint32_t type, const void* p, uint32_t size) { ASSERT_EQ(EvtRecWrite(&w_, type, size, p, 1), 1u); }
-    void Mouse(uint32_t type, uint32_t button, FramePoint at, uint32_t mask) {
-        const FrameSize s = FrameGetScreenSize();
-        const MouseEvt e{button, 0, at.x / s.width, at.y / s.height, mask, 0};
-        Put(type, &e, sizeof e);
-    }
-    EvtRecWriter w_;
-};
 
 constexpr char16_t kBody[] =
     u"The caravan leaves at dawn; bring water, rope and the map of the northern passes.";
