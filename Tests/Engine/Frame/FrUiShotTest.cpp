@@ -1,6 +1,6 @@
 // A small UI on a headless Direct3D 8 device, driven by a recorded input
 // session: a panel with a button that changes colour when clicked and shows
-// a tooltip when the pointer rests on it, a knob dragged across the panel,
+// a tooltip when the pointer rests on it, a timer that lights a lamp, a knob dragged across the panel,
 // an edit box that takes the focus on a click and draws a cell for every
 // character typed, a panel kept at the screen's top-right corner, and a
 // screen resize. The picture drawn after each step is compared with the
@@ -46,7 +46,7 @@ protected:
     std::vector<HGrMaterial> fills;
     std::string refs;
     FrameId panel = 0, button = 0, knob = 0, edit = 0, corner = 0;
-    bool pressed = false;
+    bool pressed = false, lamp = false;
     std::u16string typed;
     FramePoint grab{}, knobAt{};
     const uint32_t width = 1024, height = 768;
@@ -142,7 +142,18 @@ protected:
         Tick();
         corner = Make("corner", 0);
         FrameSetRectAnchored(corner, {854, 648}, {150, 100}, FRAME_ANCHOR_RIGHT | FRAME_ANCHOR_TOP);
-        Solid(corner, [] { return 0x3090B0u; });
+        // A timer lights a lamp in the corner panel after 0.15 s.
+        Solid(corner, [] { return 0x3090B0u; }, [this](FrameMsgRecord* r, FrameContentRecord* c) {
+            if ((c->layers & (1u << 2)) && lamp)
+                FrameAddImage(r->frame, {10, 10, 30, 30}, Fill(0xFFFFFF), {1, 1}, {0, 0}, 2, nullptr);
+        });
+        On(corner, FRAME_MSG_TIMER, [this](FrameMsgRecord* r, uintptr_t, uintptr_t) -> uint32_t {
+            FrameKillTimer(r->frame, 1);
+            lamp = true;
+            FrameInvalidateLayers(r->frame, 1u << 2);
+            return 0;
+        });
+        FrameSetTimer(corner, 1, 0.15f);
         // The world's part of each frame: the screen cleared (and its
         // scene closed) before the UI draws; the picture read before the
         // present.
@@ -185,6 +196,7 @@ protected:
         click.Play();
         EXPECT_TRUE(pressed);
         Shot("clicked");
+        EXPECT_FALSE(lamp);  // 80 ms in
         // The knob dragged by (+60, +96) in steps.
         Session drag;
         drag.Drag({{370, 160}, {380, 176}, {390, 192}, {400, 208}, {410, 224}, {420, 240}, {430, 256}});
@@ -196,6 +208,7 @@ protected:
                       (std::vector<float>{410, 236, 450, 276}));
         }
         Shot("dragged");
+        EXPECT_TRUE(lamp);
         // A click on the edit box gives it the focus; three characters.
         Session type;
         type.Click({200, 215});
