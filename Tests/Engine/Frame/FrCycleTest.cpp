@@ -262,7 +262,7 @@ protected:
         S() = State{};
         Evt() = EventStub{};
         Evt().playback = 1;
-        device = new grtest::TestDevice;
+        gr = OpenDevice();
         FrameSetEventServices(StubServices());
         Start();
     }

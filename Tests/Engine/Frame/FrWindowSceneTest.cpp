@@ -4,15 +4,16 @@
 // and drawn, icons come from an image list, and the font set and size tier
 // change under it. Each step is checked by state: rectangles, the frame
 // messages, the content models (their number and where their transforms
-// put them) and the laid-out lines. Step() gathers that state; a comparison
-// of the captured frame with a reference image belongs there once a back end
-// executes draw batches.
+// put them) and the laid-out lines. FrWindowShot runs the same scenario on a
+// headless Direct3D 8 device with solid quads behind the frames and compares
+// the frame drawn at each step with a reference picture.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
@@ -22,12 +23,15 @@
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Frame/FrText.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Img/ImgMem.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameSession.h"
+#include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
 
 using namespace frtest;
@@ -73,64 +77,6 @@ std::vector<uint16_t> Encoded(const std::u16string& s) {
     e.push_back(0);
     return e;
 }
-
-// A pointer session written with the event system's recorder, saved, read
-// back with its playback parser and delivered in record order. Points are
-// in UI units of the screen at recording time.
-class Session {
-public:
-    Session() { EvtRecInit(&w_); }
-    ~Session() { EvtRecClose(&w_); }
-    void Tick() {
-        const uint32_t ms = 16;
-        Put(EVT_TIME, &ms, 4);
-        Put(EVT_FRAME, &ms, 4);
-    }
-    // Press at the first point, move through the others, release at the last.
-    void Drag(std::initializer_list<FramePoint> path) {
-        const FramePoint* p = path.begin();
-        Mouse(EVT_MOUSE_MOVE, 5, *p, 0);
-        Mouse(EVT_MOUSE_DOWN, 0, *p, 1);
-        for (++p; p != path.end(); ++p) {
-            Mouse(EVT_MOUSE_MOVE, 5, *p, 1);
-            Tick();
-        }
-        Mouse(EVT_MOUSE_UP, 0, *(path.end() - 1), 0);
-        Tick();
-    }
-    // Saves, reads back and delivers; the number of events delivered.
-    uint32_t Play() {
-        char name[64];
-        std::snprintf(name, sizeof name, "/tmp/frwindow-%d.rec", int(getpid()));
-        const std::u16string path(name, name + std::strlen(name));
-        EXPECT_EQ(EvtRecSave(&w_, path.c_str()), 1u);
-        std::ifstream in(name, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(name);
-        const uint8_t* cur = bytes.data();
-        const uint8_t* end = cur + bytes.size();
-        uint32_t build = 0, events = 0;
-        EXPECT_EQ(EvtRecCheckHeader(&cur, end, &build), 1u);
-        for (;;) {
-            uint32_t type, size, input;
-            const void* p = EvtRecParse(&cur, end, &type, &size, &input);
-            if (!p) break;
-            EXPECT_EQ(EvtRecPayloadValid(type, size, p), 1u);
-            FrameOnEvent(type, size, p);
-            ++events;
-        }
-        return events;
-    }
-
-private:
-    void Put(uint32_t type, const void* p, uint32_t size) { ASSERT_EQ(EvtRecWrite(&w_, type, size, p, 1), 1u); }
-    void Mouse(uint32_t type, uint32_t button, FramePoint at, uint32_t mask) {
-        const FrameSize s = FrameGetScreenSize();
-        const MouseEvt e{button, 0, at.x / s.width, at.y / s.height, mask, 0};
-        Put(type, &e, sizeof e);
-    }
-    EvtRecWriter w_;
-};
 
 constexpr char16_t kBody[] =
     u"The caravan leaves at dawn; bring water, rope and the map of the northern passes.";
@@ -252,8 +198,13 @@ protected:
         });
     }
 
-    // The state every step checks, gathered in one place; a captured frame
-    // compared with its reference image joins it here.
+    void Scenario();
+    // What a fixture on a real device adds: content to see, and the
+    // comparison of the frame drawn at each step with its reference.
+    virtual void Decorate() {}
+    virtual void Shot(const char*) {}
+
+    // The state every step checks, gathered in one place.
     struct StepState {
         Rect win, caption, closeBox, body, icons, ok;
         std::vector<FramePoint> iconOrigins, lineOrigins;
@@ -324,8 +275,9 @@ protected:
     }
 };
 
-TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
+void FrWindowScene::Scenario() {
     BuildWindow();
+    Decorate();
     Tick();
     // Before the text service answers: no title, no body text.
     EXPECT_EQ(std::u16string(FrameGetTitle(win)), u"");
@@ -337,6 +289,7 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
     StepState s = Step();
     EXPECT_EQ(s.win, (Rect{100, 100, 400, 300}));
     ExpectPlaces(s, 300, 200, "placed by the form");
+    Shot("placed");
     ASSERT_GE(lines.size(), 2u);  // 280 units wrap the sentence
     EXPECT_EQ(Joined(), std::u16string(kBody));
     for (float h : lineHeights) EXPECT_NEAR(h, FrameGetFontHeight(body), 1e-3);
@@ -359,6 +312,7 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
     ExpectNear(s.win, {140, 330, 490, 560}, "moved and resized");
     ExpectPlaces(s, 350, 230, "moved and resized");
     ExpectModelsFollow(s, "moved and resized");
+    Shot("moved");
     EXPECT_GT(bodyPaints, paintsBefore);  // a wider body lays its text out again
     EXPECT_EQ(Joined(), std::u16string(kBody));
     const float fromTop = 768 - 560;
@@ -379,6 +333,7 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
     ExpectNear(s.win, {140, top - 230, 490, top}, "font set 1");
     ExpectPlaces(s, 350, 230, "font set 1");
     ExpectModelsFollow(s, "font set 1");
+    Shot("fontset");
     for (float h : lineHeights) EXPECT_NEAR(h, FrameGetFontHeight(body), 1e-3);
     EXPECT_EQ(Joined(), std::u16string(kBody));
 
@@ -394,6 +349,7 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
     ExpectNear(s.win, {140, top - 230, 490, top}, "tier -3");
     ExpectPlaces(s, 350, 230, "tier -3");
     ExpectModelsFollow(s, "tier -3");
+    Shot("tier");
     EXPECT_EQ(Joined(), std::u16string(kBody));
 
     // A drag under the new scale moves the window by UI units.
@@ -404,6 +360,114 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) {
     ExpectNear(s.win, {120, top - 240, 470, top - 10}, "moved at tier -3");
     ExpectPlaces(s, 350, 230, "moved at tier -3");
     ExpectModelsFollow(s, "moved at tier -3");
+    Shot("tiermoved");
+}
+
+TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) { Scenario(); }
+
+// The scenario on a headless Direct3D 8 device: every frame gets a solid
+// quad in layer 0 (the body's text and the icons draw over theirs), the
+// screen is cleared before the frame system draws, and the picture of the
+// frame each step ends with is compared with the reference painted by
+// Tools/frame-window-shots (directory in VY_FRAME_SHOTS).
+class FrWindowShot : public FrWindowScene {
+protected:
+    std::unique_ptr<HeadlessDevice> real;
+    std::vector<uint8_t> picture;
+    std::vector<HGrMaterial> fills;
+    std::string refs;
+    // Breaks the scene on purpose, to show that the comparison catches it.
+    enum class Fault { None, NoCloseBox } fault = Fault::None;
+
+    HandleRecord* OpenDevice() override {
+        real = std::make_unique<HeadlessDevice>(1024, 768);
+        return real->handle;
+    }
+    void CloseDevice() override {
+        for (HGrMaterial m : fills) HandleClose(m);
+        fills.clear();
+        real.reset();
+    }
+    void SetUp() override {
+        const char* dir = std::getenv("VY_FRAME_SHOTS");
+        if (!dir) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
+        refs = dir;
+        FrWindowScene::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    HGrMaterial Fill(uint32_t rgb) {
+        HGrMaterial m = GrBuildColorMaterial(0xFF000000u | rgb, 0x3E0, 0);
+        fills.push_back(m);
+        return m;
+    }
+    // A solid quad over the frame's client in layer 0, before what the
+    // frame's own paint hook draws.
+    void Back(FrameId f, uint32_t rgb) {
+        HGrMaterial m = Fill(rgb);
+        const auto key = std::make_pair(f, uint32_t(FRAME_MSG_PAINT));
+        const Hook own = S().hooks.count(key) ? S().hooks[key] : Hook{};
+        On(f, FRAME_MSG_PAINT, [m, own](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
+            auto* c = reinterpret_cast<FrameContentRecord*>(w);
+            if (c->layers & 1u) FrameAddImage(r->frame, {0, 0, c->width, c->height}, m, {1, 1}, {0, 0}, 0, nullptr);
+            return own ? own(r, w, l) : 0;
+        });
+        FrameInvalidateLayers(f, 1u);
+    }
+    void Decorate() override {
+        Back(win, 0x405070);
+        Back(caption, 0x903030);
+        if (fault != Fault::NoCloseBox) Back(closeBox, 0xE0E020);
+        Back(body, 0x183818);
+        Back(ok, 0x3090B0);
+        // The world's part of a frame: the screen cleared (its scene closed
+        // again: the hardware cursor is set outside a scene) before the UI
+        // draws; the picture read before the present.
+        for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
+            On(win, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+                if (msg == FRAME_MSG_BEFORE_RENDER) {
+                    GrDeviceClear(gr, 3, 0xFF202830u);
+                    GrDeviceEndScene(gr);
+                } else {
+                    picture = real->Read();
+                }
+                return 0;
+            });
+            FrameRegisterBroadcast(win, msg);
+        }
+    }
+    void Shot(const char* step) override {
+        picture.clear();
+        Tick();
+        ASSERT_FALSE(picture.empty()) << step << ": no frame drawn";
+        last = CompareShot(refs, step, 1024, 768, picture);
+        if (std::string(step) == "placed") offByOne = CompareShot(refs, "placed-right1", 1024, 768, picture);
+        if (fault != Fault::None) {
+            faults.push_back(last);
+            return;
+        }
+        EXPECT_EQ(last.wrong, 0u) << step << ": " << last.wrong << " of " << last.compared << " pixels, first "
+                                  << last.firstWrong;
+        EXPECT_GT(last.compared, 600000u) << step;  // of 786,432
+        EXPECT_GT(last.textInked, 200u) << step << ": no text drawn in the body";
+    }
+    ShotResult last, offByOne;
+    std::vector<ShotResult> faults;
+};
+
+// Run by CTest as Frame.WindowShots (see CMakeLists.txt), after the
+// reference pictures are painted and with the leak checker's settings for
+// the OpenGL driver.
+TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+
+// The comparison fails for a missing child, and for a window one pixel off
+// (the first frame against the reference of the window one pixel to the
+// right: a column of pixels at each side differs).
+TEST_F(FrWindowShot, DISABLED_AWindowOnePixelOffOrAMissingChildDiffers) {
+    fault = Fault::NoCloseBox;
+    Scenario();
+    ASSERT_EQ(faults.size(), 5u);
+    for (const ShotResult& r : faults) EXPECT_GT(r.wrong, 100u) << "16 x 16 box missing";
+    EXPECT_GE(offByOne.wrong, 2u * 200);
 }
 
 }  // namespace

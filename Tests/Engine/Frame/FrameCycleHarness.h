@@ -110,16 +110,27 @@ inline void Char(char16_t c, uint32_t repeat = 0, uint32_t mods = 0) {
 class CycleTest : public ::testing::Test {
 protected:
     grtest::TestDevice* device = nullptr;
+    HandleRecord* gr = nullptr;
     FrameId root = 0;
     void SetUp() override {
         S() = State{};
         Evt() = EventStub{};
-        device = new grtest::TestDevice;
+        gr = OpenDevice();
         FrameSetEventServices(StubServices());
         Start();
     }
+    // The device the frame system draws on: the recording test back end
+    // unless a fixture brings a real one.
+    virtual HandleRecord* OpenDevice() {
+        device = new grtest::TestDevice;
+        return device->handle;
+    }
+    virtual void CloseDevice() {
+        delete device;
+        device = nullptr;
+    }
     virtual void Start() {
-        FrameInit(device->handle);
+        FrameInit(gr);
         root = FrameGetRoot();
         S().names[root] = "root";
     }
@@ -128,7 +139,8 @@ protected:
         FrameShutdown();
         FrameReleaseDeadIds();
         FrameSetEventServices(nullptr);
-        delete device;
+        CloseDevice();
+        gr = nullptr;
         S() = State{};
     }
     // A frame with the test procedure placed at {x, y} with size {w, h}
