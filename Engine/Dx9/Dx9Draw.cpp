@@ -44,12 +44,11 @@ void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
 // Whether `rows` registers hold the values already (bit for bit, as the
 // device would see them).
 inline bool Same(const float* shadow, const float* values, uint32_t rows) {
-    const uint32_t words = rows * 4;
-    for (uint32_t i = 0; i < words; i += 2) {
-        uint64_t a, b;
-        memcpy(&a, shadow + i, 8);
-        memcpy(&b, values + i, 8);
-        if (a != b) return false;
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint64_t a[2], b[2];
+        memcpy(a, shadow + 4 * r, 16);
+        memcpy(b, values + 4 * r, 16);
+        if ((a[0] ^ b[0]) | (a[1] ^ b[1])) return false;
     }
     return true;
 }
@@ -135,7 +134,9 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
     }
     ASSERT_AT(first + count <= 53, kSrc, 120);
     if (Same(s->vsShadow[first], values, count)) return;
-    memcpy(s->vsShadow[first], values, count * 4 * sizeof(float));
+    // Row by row in fixed-size copies: a variable-length copy of a few rows
+    // costs more than the compare.
+    for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
 
@@ -289,7 +290,14 @@ struct Item {
 // Shared by all devices; grown in chunks of 256 items.
 std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
+std::vector<Dx9DrawItemKey> g_keys;
 Dx9DrawCounters       g_last;
+
+bool SameInput(const Dx9DrawPassInput& a, const Dx9DrawPassInput& b) {
+    return a.pass == b.pass && a.passFlags == b.passFlags && a.programFlags == b.programFlags &&
+           a.drawFlags == b.drawFlags && a.drawColor == b.drawColor && a.fogOn == b.fogOn && a.noDepth == b.noDepth &&
+           a.multisampling == b.multisampling;
+}
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -542,7 +550,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t at = sizeof *batch;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
-    std::vector<Dx9DrawItemKey> keys;
+    g_keys.clear();
     while (at < end) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
@@ -560,7 +568,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         case DDI_DRAW_DYNAMIC: {
             ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
-            Item it{};
+            // Built in place: the geometry is written through a pointer and
+            // a copy of the whole item right after stalls on it.
+            Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
@@ -580,8 +590,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
             }
             it.drawable = it.drawable && it.geo.vertices;
-            g_items.push_back(it);
-            keys.push_back({it.geo.fvf, it.draw->groupKey});
+            g_keys.push_back({it.geo.fvf, it.draw->groupKey});
             break;
         }
         default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
@@ -593,7 +602,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // 3. Nothing to draw, or a notice already pending.
     if (g_items.empty()) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
-    g_order = Dx9DrawRegroup(keys);
+    g_order = Dx9DrawRegroup(g_keys);
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -618,6 +627,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // A new pass may map the material's textures to other samplers.
             bool passChanged = true;
             memo = ItemMemo{};
+            bool statesValid = false;
+            Dx9DrawPassInput lastIn{};
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
                 Item& it = g_items[g_order[k]];
                 if (!it.drawable) continue;
@@ -701,7 +712,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                     d->fog.enabled != 0,
                                     d->renderTarget != -1 && d->rtWithoutDepth != 0,
                                     multisampling};
-                Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
+                // The states depend on these inputs only, and only this
+                // loop changes the cache: the same inputs as the item before
+                // send nothing.
+                if (!statesValid || !SameInput(in, lastIn)) {
+                    Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
+                    lastIn = in;
+                    statesValid = true;
+                }
                 // e, f. Time, view and item transforms.
                 if (c->viewId != r->viewId) SetView(d, c, r->viewId, regs);
                 else if (bound) {
