@@ -318,6 +318,16 @@ void UploadMatrix(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const fl
     Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
 }
 
+// The same for a matrix kept transposed already (the cached view and world
+// matrices: an item's uploads then copy nothing).
+void UploadRows(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const float t[16]) {
+    if (regs[id] == 0xFFFFFFFFu) return;
+    uint32_t rows = regs[id] >> 16;
+    if (!rows) return;
+    if (rows > 4) rows = 4;
+    Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
+}
+
 // The engine's 3 x 4 column-vector matrix in the device's row-vector form.
 void EngineToDevice(const float* m34, float out[16]) {
     for (int j = 0; j < 4; ++j) {
@@ -373,9 +383,12 @@ void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* reg
         Dx9DeviceClipPlanesForDraw(d, it, d->clipModelId);
         c->clipViewId = viewId;
     }
-    UploadMatrix(s, regs, grProjection, c->projection);
-    UploadMatrix(s, regs, grView, c->view);
-    UploadMatrix(s, regs, grViewProj, c->viewProj);
+    Transpose(c->projection, c->projectionT);
+    Transpose(c->view, c->viewT);
+    Transpose(c->viewProj, c->viewProjT);
+    UploadRows(s, regs, grProjection, c->projectionT);
+    UploadRows(s, regs, grView, c->viewT);
+    UploadRows(s, regs, grViewProj, c->viewProjT);
     if (regs[grCameraPosition] != 0xFFFFFFFFu)
         Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
 }
@@ -401,17 +414,25 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
             EngineToDevice(palette, w.world);
         else
             memcpy(w.world, kIdentity, sizeof w.world);
+        Transpose(w.world, w.worldT);
     }
-    UploadMatrix(s, regs, grWorld, w.world);
+    UploadRows(s, regs, grWorld, w.worldT);
+    float product[16];
     if (regs[grWorldView] != 0xFFFFFFFFu) {
-        if (!(w.products & 1)) MultiplyAffine(w.world, c->view, w.wv);
+        if (!(w.products & 1)) {
+            MultiplyAffine(w.world, c->view, product);
+            Transpose(product, w.wvT);
+        }
         w.products |= 1;
-        UploadMatrix(s, regs, grWorldView, w.wv);
+        UploadRows(s, regs, grWorldView, w.wvT);
     }
     if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        if (!(w.products & 2)) MultiplyAffine(w.world, c->viewProj, w.wvp);
+        if (!(w.products & 2)) {
+            MultiplyAffine(w.world, c->viewProj, product);
+            Transpose(product, w.wvpT);
+        }
         w.products |= 2;
-        UploadMatrix(s, regs, grWorldViewProj, w.wvp);
+        UploadRows(s, regs, grWorldViewProj, w.wvpT);
     }
     if (bound) {
         // Per view and shader: the camera and the texture transforms, the
@@ -725,9 +746,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 else if (bound) {
                     // A new shader may read the view's constants from other
                     // registers: the shadowed upload keeps this cheap.
-                    UploadMatrix(s, regs, grProjection, c->projection);
-                    UploadMatrix(s, regs, grView, c->view);
-                    UploadMatrix(s, regs, grViewProj, c->viewProj);
+                    UploadRows(s, regs, grProjection, c->projectionT);
+                    UploadRows(s, regs, grView, c->viewT);
+                    UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
                 UploadItemTransforms(d, c, it, regs, bound);
                 // g. Buffers and the draw.
