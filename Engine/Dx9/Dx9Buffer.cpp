@@ -328,7 +328,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
         out->vertices = ve.block;
         out->fvf = ve.fvf;
         out->cpuSkinned = ve.cpuSkinned;
-        out->vertexCount = ve.block->elemSize ? ve.block->bytes / ve.block->elemSize : 0;
+        out->vertexCount = ve.block->count;
     }
     if (ie.block) {
         ASSERT_AT(!ie.block->vertex, kSrc, 335);
