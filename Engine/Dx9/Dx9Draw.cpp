@@ -393,7 +393,63 @@ void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* reg
         Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
 }
 
-void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound) {
+// The stages of a pass whose texture matrix comes from the engine's model
+// (pass flag 0x800: a stage naming a transform), one bit per stage; none for
+// an item without a model.
+uint32_t StageMatrixMask(const Dx9PassOutputs& out, uint32_t modelId) {
+    if (!(out.passFlags & 0x800) || !out.stageIds || modelId == 0 || modelId == 0xFFFFFFFFu) return 0;
+    const uint32_t n = std::min<uint32_t>(out.stageCount, 7);
+    uint32_t mask = 0;
+    for (uint32_t k = 0; k < n; ++k)
+        if (out.stageIds[k] != -1) mask |= 1u << k;
+    return mask;
+}
+
+// The model's texture matrices of the stages in `mask` as the bound shader's
+// texture transform constants (3-D form for a three-component transform),
+// and with pass flag 0x400 the bump matrices of the stages whose reference
+// has 0x100 as BUMPENVMAT00-11.
+void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask, uint32_t modelId,
+                         const uint32_t* regs) {
+    Dx9ShaderState* s = d->shader;
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    const uint32_t n = 32 - uint32_t(__builtin_clz(mask));
+    if (cb->TransGetStageMatrices) {
+        uint32_t flags[7];
+        float m[7 * 16];
+        for (uint32_t k = 0; k < n; ++k) {
+            flags[k] = out.texCoordWords && (out.texCoordWords[k] & 0x10000) ? 1 : 0;
+            memcpy(m + 16 * k, kIdentity, sizeof kIdentity);
+        }
+        cb->TransGetStageMatrices(modelId, n, out.stageIds, flags, m);
+        for (uint32_t k = 0; k < n; ++k)
+            if (mask & 1u << k) UploadMatrix(s, regs, grTexTrans0 + k, m + 16 * k);
+    }
+    if (!(out.passFlags & 0x400) || !cb->TransGetBumpMatrices) return;
+    int32_t bumpSlots[7];
+    bool any = false;
+    for (uint32_t k = 0; k < n; ++k) {
+        const bool bump = (mask & 1u << k) && (out.stageIds[k] & 0x100);
+        bumpSlots[k] = bump ? out.stageIds[k] : -1;
+        any |= bump;
+    }
+    if (!any) return;
+    float b[7 * 4] = {};
+    cb->TransGetBumpMatrices(modelId, n, bumpSlots, b);
+    for (uint32_t k = 0; k < n; ++k) {
+        if (bumpSlots[k] == -1) continue;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float v = b[4 * k + i];
+            ASSERT_AT(v >= -1.0f && v <= 1.0f, kSrc, 380);   // the engine keeps bump matrices in [-1, 1]
+            uint32_t bits;
+            memcpy(&bits, &v, 4);
+            Dx9ShaderSetStageState(s, k, D3DTSS_BUMPENVMAT00 + i, bits);
+        }
+    }
+}
+
+void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound,
+                          uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const DdiCmdDraw* r = it.draw;
@@ -435,11 +491,12 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
         UploadRows(s, regs, grWorldViewProj, w.wvpT);
     }
     if (bound) {
-        // Per view and shader: the camera and the texture transforms, the
-        // identity (the engine hands no stage matrices to this back end).
+        // Per view and shader: the camera, and the identity as the texture
+        // transform of every stage whose matrix the model does not give.
         if (regs[grCameraPosition] != 0xFFFFFFFFu)
             Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
-        for (uint32_t k = 0; k < 8; ++k) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+        for (uint32_t k = 0; k < 8; ++k)
+            if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
     }
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
@@ -750,7 +807,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     UploadRows(s, regs, grView, c->viewT);
                     UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
-                UploadItemTransforms(d, c, it, regs, bound);
+                const uint32_t stageMatrices = StageMatrixMask(*out, r->modelId);
+                UploadItemTransforms(d, c, it, regs, bound, stageMatrices);
+                if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw.
                 uint32_t firstVertex = 0, vertexCount = 0;
                 Dx9BufferBind(d, it.geo.vertices, &firstVertex, &vertexCount);
