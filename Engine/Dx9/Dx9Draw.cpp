@@ -293,10 +293,14 @@ std::vector<uint32_t> g_order;
 std::vector<Dx9DrawItemKey> g_keys;
 Dx9DrawCounters       g_last;
 
+// The switches as one word: compared as single bytes, the compiler joins
+// them into a wider load of bytes just stored, which stalls.
+inline uint32_t Switches(const Dx9DrawPassInput& a) {
+    return uint32_t(a.fogOn) | uint32_t(a.noDepth) << 1 | uint32_t(a.multisampling) << 2;
+}
 bool SameInput(const Dx9DrawPassInput& a, const Dx9DrawPassInput& b) {
     return a.pass == b.pass && a.passFlags == b.passFlags && a.programFlags == b.programFlags &&
-           a.drawFlags == b.drawFlags && a.drawColor == b.drawColor && a.fogOn == b.fogOn && a.noDepth == b.noDepth &&
-           a.multisampling == b.multisampling;
+           a.drawFlags == b.drawFlags && a.drawColor == b.drawColor && Switches(a) == Switches(b);
 }
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
