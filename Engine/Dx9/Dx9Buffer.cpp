@@ -23,11 +23,16 @@ struct Dx9Page {
     uint32_t                dedicated;
     uint32_t                lastLock, lastUse;
     uint32_t                capacity;
+    uint64_t                useStamp;   // the allocator's use clock at its last creation or bind
     std::vector<Dx9Block*>  ring;
 };
 
 struct Dx9BufferAlloc {
-    std::vector<Dx9Page*>  all;         // most recently used first
+    // Most recently used first once ordered: a bind only stamps its page
+    // (draws bind twice each), the list is put in order where it is walked.
+    std::vector<Dx9Page*>  all;
+    uint64_t               useClock = 0;
+    bool                   allOrdered = true;
     std::vector<Dx9Page*>  small[2];    // index 0, vertex 1
     std::vector<Dx9Block*> frameBlocks;
     std::vector<Dx9Block*> pool;
@@ -62,6 +67,19 @@ HRESULT MakeBuffer(Dx9Device* d, bool vertex, uint32_t bytes, Dx9Page* page) {
     }
     if (r == E_OUTOFMEMORY) EdFatal(kSrc, 66, "Out of memory creating a %s buffer of %u bytes", vertex ? "vertex" : "index", bytes);
     return r;
+}
+
+void OrderPages(Dx9BufferAlloc* a) {
+    if (a->allOrdered) return;
+    std::stable_sort(a->all.begin(), a->all.end(), [](const Dx9Page* x, const Dx9Page* y) { return x->useStamp > y->useStamp; });
+    a->allOrdered = true;
+}
+
+// A new page goes first: it is the most recently used.
+void AddPage(Dx9BufferAlloc* a, Dx9Page* p) {
+    p->useStamp = ++a->useClock;
+    a->all.push_back(p);
+    a->allOrdered = false;
 }
 
 void DestroyPage(Dx9BufferAlloc* a, Dx9Page* p) {
@@ -120,7 +138,7 @@ Dx9Block* Allocate(Dx9Device* d, bool vertex, uint32_t elem, uint32_t count, boo
             return nullptr;
         }
         page->used = page->live = n;
-        a->all.insert(a->all.begin(), page);
+        AddPage(a, page);
     } else {
         for (Dx9Page* p : a->small[vertex]) {
             if (p->perFrame != uint32_t(perFrame)) continue;
@@ -146,13 +164,16 @@ Dx9Block* Allocate(Dx9Device* d, bool vertex, uint32_t elem, uint32_t count, boo
             }
             page->used = page->live = n;
             page->lastUse = a->frame;
-            a->all.insert(a->all.begin(), page);
+            AddPage(a, page);
             a->small[vertex].insert(a->small[vertex].begin(), page);
         }
     }
     if (!page->lastUse) page->lastUse = a->frame;
     b->page = page;
     b->offset = offset;
+    ASSERT_AT(offset % elem == 0, kSrc, 250);
+    b->first = offset / elem;
+    b->count = count;
     b->taken = taken;
     b->ringIndex = uint32_t(page->ring.size());
     page->ring.push_back(b);
@@ -237,9 +258,9 @@ void Dx9BufferBind(Dx9Device* d, Dx9Block* b, uint32_t* first, uint32_t* count) 
     Dx9BufferAlloc* a = Alloc(d);
     Dx9Page* p = b->page;
     p->lastUse = a->frame;
-    if (a->all.front() != p) {
-        auto it = std::find(a->all.begin(), a->all.end(), p);
-        std::rotate(a->all.begin(), it, it + 1);
+    if (p->useStamp != a->useClock) {
+        p->useStamp = ++a->useClock;
+        a->allOrdered = false;
     }
     if (b->vertex) {
         if (a->boundVertices != p->vb || a->boundStride != b->elemSize) {
@@ -251,9 +272,8 @@ void Dx9BufferBind(Dx9Device* d, Dx9Block* b, uint32_t* first, uint32_t* count) 
         DX9_CHECK(d->d3dDevice->SetIndices(p->ib));
         a->boundIndices = p->ib;
     }
-    ASSERT_AT(b->offset % b->elemSize == 0 && b->bytes % b->elemSize == 0, kSrc, 250);
-    *first = b->offset / b->elemSize;
-    *count = b->bytes / b->elemSize;
+    *first = b->first;
+    *count = b->count;
 }
 
 void Dx9BufferForgetBindings(Dx9Device* d) {
@@ -308,7 +328,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
         out->vertices = ve.block;
         out->fvf = ve.fvf;
         out->cpuSkinned = ve.cpuSkinned;
-        out->vertexCount = ve.block->elemSize ? ve.block->bytes / ve.block->elemSize : 0;
+        out->vertexCount = ve.block->count;
     }
     if (ie.block) {
         ASSERT_AT(!ie.block->vertex, kSrc, 335);
@@ -433,6 +453,7 @@ void Dx9BufferEndFrame(Dx9Device* d) {
         a->frameBlocks.pop_back();
         FreeBlock(a, b, true);
     }
+    OrderPages(a);
     std::vector<Dx9Page*> pages = a->all;
     for (Dx9Page* p : pages) {
         if (a->frame - p->lastUse >= DX9_RETIRE_FRAMES) {
@@ -473,6 +494,7 @@ void Dx9BufferReleaseAll(Dx9Device* d) {
         a->frameBlocks.pop_back();
         FreeBlock(a, b, true);
     }
+    OrderPages(a);
     while (!a->all.empty()) DestroyPage(a, a->all.front());
     for (Dx9Block* b : a->pool) delete b;
     delete a;

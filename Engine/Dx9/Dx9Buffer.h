@@ -32,6 +32,8 @@ struct Dx9Block {
     uint32_t fvf;         // back-end format word of a vertex block
     uint32_t ringIndex;   // position in its page's ring
     uint32_t frameIndex;  // position in the per-frame list
+    uint32_t first;       // offset / elemSize: the first element for a draw
+    uint32_t count;       // bytes / elemSize
 };
 
 Dx9Block* Dx9BufferAllocVertex(Dx9Device* device, uint32_t fvfWord, uint32_t stride, uint32_t count, bool perFrame);

@@ -44,12 +44,11 @@ void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
 // Whether `rows` registers hold the values already (bit for bit, as the
 // device would see them).
 inline bool Same(const float* shadow, const float* values, uint32_t rows) {
-    const uint32_t words = rows * 4;
-    for (uint32_t i = 0; i < words; i += 2) {
-        uint64_t a, b;
-        memcpy(&a, shadow + i, 8);
-        memcpy(&b, values + i, 8);
-        if (a != b) return false;
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint64_t a[2], b[2];
+        memcpy(a, shadow + 4 * r, 16);
+        memcpy(b, values + 4 * r, 16);
+        if ((a[0] ^ b[0]) | (a[1] ^ b[1])) return false;
     }
     return true;
 }
@@ -135,7 +134,9 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
     }
     ASSERT_AT(first + count <= 53, kSrc, 120);
     if (Same(s->vsShadow[first], values, count)) return;
-    memcpy(s->vsShadow[first], values, count * 4 * sizeof(float));
+    // Row by row in fixed-size copies: a variable-length copy of a few rows
+    // costs more than the compare.
+    for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
 
@@ -289,7 +290,18 @@ struct Item {
 // Shared by all devices; grown in chunks of 256 items.
 std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
+std::vector<Dx9DrawItemKey> g_keys;
 Dx9DrawCounters       g_last;
+
+// The switches as one word: compared as single bytes, the compiler joins
+// them into a wider load of bytes just stored, which stalls.
+inline uint32_t Switches(const Dx9DrawPassInput& a) {
+    return uint32_t(a.fogOn) | uint32_t(a.noDepth) << 1 | uint32_t(a.multisampling) << 2;
+}
+bool SameInput(const Dx9DrawPassInput& a, const Dx9DrawPassInput& b) {
+    return a.pass == b.pass && a.passFlags == b.passFlags && a.programFlags == b.programFlags &&
+           a.drawFlags == b.drawFlags && a.drawColor == b.drawColor && Switches(a) == Switches(b);
+}
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -307,6 +319,16 @@ void UploadMatrix(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const fl
     if (rows > 4) rows = 4;
     float t[16];
     Transpose(m, t);
+    Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
+}
+
+// The same for a matrix kept transposed already (the cached view and world
+// matrices: an item's uploads then copy nothing).
+void UploadRows(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const float t[16]) {
+    if (regs[id] == 0xFFFFFFFFu) return;
+    uint32_t rows = regs[id] >> 16;
+    if (!rows) return;
+    if (rows > 4) rows = 4;
     Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
 }
 
@@ -365,14 +387,73 @@ void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* reg
         Dx9DeviceClipPlanesForDraw(d, it, d->clipModelId);
         c->clipViewId = viewId;
     }
-    UploadMatrix(s, regs, grProjection, c->projection);
-    UploadMatrix(s, regs, grView, c->view);
-    UploadMatrix(s, regs, grViewProj, c->viewProj);
+    Transpose(c->projection, c->projectionT);
+    Transpose(c->view, c->viewT);
+    Transpose(c->viewProj, c->viewProjT);
+    UploadRows(s, regs, grProjection, c->projectionT);
+    UploadRows(s, regs, grView, c->viewT);
+    UploadRows(s, regs, grViewProj, c->viewProjT);
     if (regs[grCameraPosition] != 0xFFFFFFFFu)
         Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
 }
 
-void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound) {
+// The stages of a pass whose texture matrix comes from the engine's model
+// (pass flag 0x800: a stage naming a transform), one bit per stage; none for
+// an item without a model.
+uint32_t StageMatrixMask(const Dx9PassOutputs& out, uint32_t modelId) {
+    if (!(out.passFlags & 0x800) || !out.stageIds || modelId == 0 || modelId == 0xFFFFFFFFu) return 0;
+    const uint32_t n = std::min<uint32_t>(out.stageCount, 7);
+    uint32_t mask = 0;
+    for (uint32_t k = 0; k < n; ++k)
+        if (out.stageIds[k] != -1) mask |= 1u << k;
+    return mask;
+}
+
+// The model's texture matrices of the stages in `mask` as the bound shader's
+// texture transform constants (3-D form for a three-component transform),
+// and with pass flag 0x400 the bump matrices of the stages whose reference
+// has 0x100 as BUMPENVMAT00-11.
+void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask, uint32_t modelId,
+                         const uint32_t* regs) {
+    Dx9ShaderState* s = d->shader;
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    const uint32_t n = 32 - uint32_t(__builtin_clz(mask));
+    if (cb->TransGetStageMatrices) {
+        uint32_t flags[7];
+        float m[7 * 16];
+        for (uint32_t k = 0; k < n; ++k) {
+            flags[k] = out.texCoordWords && (out.texCoordWords[k] & 0x10000) ? 1 : 0;
+            memcpy(m + 16 * k, kIdentity, sizeof kIdentity);
+        }
+        cb->TransGetStageMatrices(modelId, n, out.stageIds, flags, m);
+        for (uint32_t k = 0; k < n; ++k)
+            if (mask & 1u << k) UploadMatrix(s, regs, grTexTrans0 + k, m + 16 * k);
+    }
+    if (!(out.passFlags & 0x400) || !cb->TransGetBumpMatrices) return;
+    int32_t bumpSlots[7];
+    bool any = false;
+    for (uint32_t k = 0; k < n; ++k) {
+        const bool bump = (mask & 1u << k) && (out.stageIds[k] & 0x100);
+        bumpSlots[k] = bump ? out.stageIds[k] : -1;
+        any |= bump;
+    }
+    if (!any) return;
+    float b[7 * 4] = {};
+    cb->TransGetBumpMatrices(modelId, n, bumpSlots, b);
+    for (uint32_t k = 0; k < n; ++k) {
+        if (bumpSlots[k] == -1) continue;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float v = b[4 * k + i];
+            ASSERT_AT(v >= -1.0f && v <= 1.0f, kSrc, 380);   // the engine keeps bump matrices in [-1, 1]
+            uint32_t bits;
+            memcpy(&bits, &v, 4);
+            Dx9ShaderSetStageState(s, k, D3DTSS_BUMPENVMAT00 + i, bits);
+        }
+    }
+}
+
+void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound,
+                          uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const DdiCmdDraw* r = it.draw;
@@ -393,24 +474,33 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
             EngineToDevice(palette, w.world);
         else
             memcpy(w.world, kIdentity, sizeof w.world);
+        Transpose(w.world, w.worldT);
     }
-    UploadMatrix(s, regs, grWorld, w.world);
+    UploadRows(s, regs, grWorld, w.worldT);
+    float product[16];
     if (regs[grWorldView] != 0xFFFFFFFFu) {
-        if (!(w.products & 1)) MultiplyAffine(w.world, c->view, w.wv);
+        if (!(w.products & 1)) {
+            MultiplyAffine(w.world, c->view, product);
+            Transpose(product, w.wvT);
+        }
         w.products |= 1;
-        UploadMatrix(s, regs, grWorldView, w.wv);
+        UploadRows(s, regs, grWorldView, w.wvT);
     }
     if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        if (!(w.products & 2)) MultiplyAffine(w.world, c->viewProj, w.wvp);
+        if (!(w.products & 2)) {
+            MultiplyAffine(w.world, c->viewProj, product);
+            Transpose(product, w.wvpT);
+        }
         w.products |= 2;
-        UploadMatrix(s, regs, grWorldViewProj, w.wvp);
+        UploadRows(s, regs, grWorldViewProj, w.wvpT);
     }
     if (bound) {
-        // Per view and shader: the camera and the texture transforms, the
-        // identity (the engine hands no stage matrices to this back end).
+        // Per view and shader: the camera, and the identity as the texture
+        // transform of every stage whose matrix the model does not give.
         if (regs[grCameraPosition] != 0xFFFFFFFFu)
             Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
-        for (uint32_t k = 0; k < 8; ++k) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+        for (uint32_t k = 0; k < 8; ++k)
+            if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
     }
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
@@ -542,7 +632,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t at = sizeof *batch;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
-    std::vector<Dx9DrawItemKey> keys;
+    g_keys.clear();
     while (at < end) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
@@ -560,7 +650,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         case DDI_DRAW_DYNAMIC: {
             ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
-            Item it{};
+            // Built in place: the geometry is written through a pointer and
+            // a copy of the whole item right after stalls on it.
+            Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
@@ -580,8 +672,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
             }
             it.drawable = it.drawable && it.geo.vertices;
-            g_items.push_back(it);
-            keys.push_back({it.geo.fvf, it.draw->groupKey});
+            g_keys.push_back({it.geo.fvf, it.draw->groupKey});
             break;
         }
         default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
@@ -593,7 +684,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // 3. Nothing to draw, or a notice already pending.
     if (g_items.empty()) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
-    g_order = Dx9DrawRegroup(keys);
+    g_order = Dx9DrawRegroup(g_keys);
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -618,6 +709,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // A new pass may map the material's textures to other samplers.
             bool passChanged = true;
             memo = ItemMemo{};
+            bool statesValid = false;
+            Dx9DrawPassInput lastIn{};
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
                 Item& it = g_items[g_order[k]];
                 if (!it.drawable) continue;
@@ -701,17 +794,26 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                     d->fog.enabled != 0,
                                     d->renderTarget != -1 && d->rtWithoutDepth != 0,
                                     multisampling};
-                Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
+                // The states depend on these inputs only, and only this
+                // loop changes the cache: the same inputs as the item before
+                // send nothing.
+                if (!statesValid || !SameInput(in, lastIn)) {
+                    Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
+                    lastIn = in;
+                    statesValid = true;
+                }
                 // e, f. Time, view and item transforms.
                 if (c->viewId != r->viewId) SetView(d, c, r->viewId, regs);
                 else if (bound) {
                     // A new shader may read the view's constants from other
                     // registers: the shadowed upload keeps this cheap.
-                    UploadMatrix(s, regs, grProjection, c->projection);
-                    UploadMatrix(s, regs, grView, c->view);
-                    UploadMatrix(s, regs, grViewProj, c->viewProj);
+                    UploadRows(s, regs, grProjection, c->projectionT);
+                    UploadRows(s, regs, grView, c->viewT);
+                    UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
-                UploadItemTransforms(d, c, it, regs, bound);
+                const uint32_t stageMatrices = StageMatrixMask(*out, r->modelId);
+                UploadItemTransforms(d, c, it, regs, bound, stageMatrices);
+                if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw.
                 uint32_t firstVertex = 0, vertexCount = 0;
                 Dx9BufferBind(d, it.geo.vertices, &firstVertex, &vertexCount);

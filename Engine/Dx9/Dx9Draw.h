@@ -117,13 +117,14 @@ struct Dx9DrawCache {
     uint32_t           viewId = 0xFFFFFFFF;
     uint32_t           clipViewId = 0xFFFFFFFF;  // view the programmable clip planes were last applied for
     float              view[16], projection[16], viewProj[16], eye[4];
+    float              viewT[16], projectionT[16], viewProjT[16];   // transposed, as uploaded
     // World matrices of this batch by their source and view, with their
     // products with the view (bit 0 world-view, bit 1 world-view-projection
-    // made).
+    // made), kept transposed as they are uploaded.
     struct World {
         uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
         const float* source = nullptr;
-        float        world[16], wv[16], wvp[16];
+        float        world[16], worldT[16], wvT[16], wvpT[16];
     };
     uint32_t           batch = 0;
     World              worlds[128];

@@ -260,6 +260,23 @@ void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) 
         s->renderMask[w] |= bit;
 }
 
+void Dx9ShaderSetStageState(Dx9ShaderState* s, uint32_t stage, uint32_t state, uint32_t value) {
+    ASSERT_AT(stage < 7, kSrc, 262);
+    const uint32_t def = Dx9ShaderStageDefault(stage, state);
+    const uint32_t bit = 1u << state;
+    const uint32_t current = (s->stageMask[stage] & bit) ? s->stageLast[stage][state] : def;
+    s->lastStage[stage].length = 0;
+    if (current != value) {
+        DX9_CHECK(s->env.d3d->SetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(state), value));
+        ++s->epoch;
+    }
+    s->stageLast[stage][state] = value;
+    if (value == def)
+        s->stageMask[stage] &= ~bit;
+    else
+        s->stageMask[stage] |= bit;
+}
+
 void Dx9ShaderResetStates(Dx9ShaderState* s) {
     GfxDevice* d = s->env.d3d;
     memset(s->renderMask, 0, sizeof s->renderMask);

@@ -193,6 +193,10 @@ void Dx9ShaderApplyRenderBlock(Dx9ShaderState* s, uint32_t length, const uint32_
 void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t length, const uint32_t* words);
 void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words);
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value);
+// One texture-stage state through the manager: sent when it differs from
+// what the stage holds; the stage's next block puts it back to its default
+// unless the block sets it.
+void Dx9ShaderSetStageState(Dx9ShaderState* s, uint32_t stage, uint32_t state, uint32_t value);
 // The manager's default of a state (fatal for one it does not manage).
 uint32_t Dx9ShaderRenderDefault(uint32_t state);
 uint32_t Dx9ShaderSamplerDefault(uint32_t state);

@@ -1,7 +1,7 @@
 // Draw batches (opcode 21) on a device of the back end: the device calls of a
 // scripted batch record by record, passes, fog per draw, light lists beyond
 // what a shader takes, a driver's internal error, and fogged passes across a
-// device loss.
+// device loss, texture transforms and bump matrices of the items' models.
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 #include <set>
@@ -53,6 +53,30 @@ struct Scene {
     static const GrTransMatrix* Matrices(uint32_t, uint32_t) {
         return reinterpret_cast<const GrTransMatrix*>(Current()->world);
     }
+    // Texture and bump matrices of model m: every entry names the model, the
+    // slot and the form asked for, so a mixed-up stage or model shows.
+    struct StageAsk {
+        uint32_t model, n;
+        std::vector<int32_t> slots;
+        std::vector<uint32_t> flags;
+    };
+    std::vector<StageAsk> stageAsks, bumpAsks;
+    static float StageValue(uint32_t model, int32_t slot, uint32_t flag, int i) {
+        return float(model) * 100 + float(slot & 0xFF) * 10 + float(flag) * 5 + float(i) * 0.25f;
+    }
+    static float BumpValue(uint32_t model, int i) { return float(model) * 0.125f - float(i) * 0.0625f; }
+    static void StageMatrices(uint32_t model, uint32_t n, const int32_t* slots, const uint32_t* flags, float* out) {
+        Current()->stageAsks.push_back({model, n, {slots, slots + n}, {flags, flags + n}});
+        for (uint32_t k = 0; k < n; ++k)
+            if (slots[k] != -1)
+                for (int i = 0; i < 16; ++i) out[16 * k + i] = StageValue(model, slots[k], flags[k], i);
+    }
+    static void BumpMatrices(uint32_t model, uint32_t n, const int32_t* slots, float* out) {
+        Current()->bumpAsks.push_back({model, n, {slots, slots + n}, {}});
+        for (uint32_t k = 0; k < n; ++k)
+            if (slots[k] != -1)
+                for (int i = 0; i < 4; ++i) out[4 * k + i] = BumpValue(model, i);
+    }
 };
 
 class Dx9BatchTest : public Dx9DeviceTest {
@@ -70,6 +94,13 @@ protected:
         programs.stagePasses[3] = {first, second};
         programs.stagePasses[4] = {fogWhite};
         programs.programFlags[2] = 0x80000;
+        // Texture transforms: program 5 reads stage 0 through transform 2,
+        // program 6 through transform 1 in three components with the
+        // transform flag (bump matrix).
+        const FakeEngine::Pass moved{{Stage(kTexDiffuse, 13, 13, 0, 0, 0, 2), Blend(0)}, nullptr, true};
+        const FakeEngine::Pass bumped{{Stage(kTexDiffuse, 13, 13, 0x1800000, 0, 0, 1), Blend(0)}, nullptr, true};
+        programs.stagePasses[5] = {moved};
+        programs.stagePasses[6] = {bumped};
         const DdiCallbackTable p = programs.Table();
         table.StageProgramGetPass = p.StageProgramGetPass;
         table.StageProgramIsFileBased = p.StageProgramIsFileBased;
@@ -82,6 +113,8 @@ protected:
         table.MaterialGetTextures = Scene::Textures;
         table.TransGetView = Scene::View;
         table.TransGetPartMatrices = Scene::Matrices;
+        table.TransGetStageMatrices = Scene::StageMatrices;
+        table.TransGetBumpMatrices = Scene::BumpMatrices;
         engine.textures[7] = Dx9FakeTexture{};
         ASSERT_EQ(Create(), 0u);
         ASSERT_NE(dev->shader, nullptr);
@@ -281,3 +314,115 @@ TEST_F(Dx9BatchTest, AFoggedPassAfterADeviceLossSendsItsFogColourAgain) {
 }
 
 }  // namespace
+
+namespace {
+// Indices of the log from `from` on of vertex constant uploads starting at
+// register `reg`.
+std::vector<uint32_t> UploadsAt(uint32_t reg, uint32_t from) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        if (c.method == GfxMethod::SetVertexShaderConstantF && c.arg[0] == reg) out.push_back(i);
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(Dx9BatchTest, TextureTransformsOfAPassComeFromTheItemsModel) {
+    // Model 1 twice, then model 2: one upload each time the matrix changes.
+    Batch b;
+    b.Program(5, 0).Textures(40).Geoset(1, 10, 5).Geoset(1, 10, 5).Geoset(2, 10, 5);
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    const uint32_t batchEnd = GfxLog().Size();
+    // The register the program's shader keeps its first texture transform in.
+    uint32_t regs[Dx9ConstantCount];
+    Dx9PassOutputs po;
+    ASSERT_NE(Dx9ShaderApplyProgramPass(dev->shader, 5, 0, &po), nullptr);
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(dev->shader, 5, 0, 0, dev->shader->currentFvf, 0, 0, nullptr, 0, regs));
+    ASSERT_NE(regs[grTexTrans0], 0xFFFFFFFFu);
+    ASSERT_EQ(regs[grTexTrans0] >> 16, 3u);   // three rows
+    const uint32_t reg = regs[grTexTrans0] & 0xFFFF;
+    const auto expectMatrixOf = [&](uint32_t model, int32_t slot, uint32_t flag) {
+        // The device matrix transposed: register row i is column i.
+        const float* v = dev->d3dDevice->State().vsConst[reg];
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(v[row * 4 + col], Scene::StageValue(model, slot, flag, col * 4 + row))
+                    << "model " << model << " row " << row << " col " << col;
+    };
+
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 3u);
+    ASSERT_EQ(scene.stageAsks.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(scene.stageAsks[i].model, i < 2 ? 1u : 2u);
+        EXPECT_EQ(scene.stageAsks[i].slots, std::vector<int32_t>{2});
+        EXPECT_EQ(scene.stageAsks[i].flags, std::vector<uint32_t>{0});   // two-component coordinates
+    }
+    EXPECT_TRUE(scene.bumpAsks.empty());   // no transform flag: no bump matrices
+    std::vector<uint32_t> uploads = UploadsAt(reg, from);
+    while (!uploads.empty() && uploads.back() >= batchEnd) uploads.pop_back();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(GfxLog().At(uploads[0]).arg[1], 3u);
+    expectMatrixOf(2, 2, 0);
+    // A draw sits between the two uploads: each item drew with its own.
+    EXPECT_NE(GfxLog().Find(GfxMethod::DrawIndexedPrimitive, uploads[0]), -1);
+    EXPECT_LT(uint32_t(GfxLog().Find(GfxMethod::DrawIndexedPrimitive, uploads[0])), uploads[1]);
+
+    Batch one;
+    one.Program(5, 0).Textures(40).Geoset(1, 10, 5);
+    ASSERT_EQ(Run(one), 0u);
+    expectMatrixOf(1, 2, 0);
+
+    // An item without a model keeps the identity, and asks the engine nothing.
+    scene.stageAsks.clear();
+    Batch none;
+    none.Program(5, 0).Textures(40).Geoset(0, 10, 5);
+    ASSERT_EQ(Run(none), 0u);
+    EXPECT_TRUE(scene.stageAsks.empty());
+    const float* v = dev->d3dDevice->State().vsConst[reg];
+    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(v[i], identity[i]) << i;
+}
+
+TEST_F(Dx9BatchTest, AStageWithTheTransformFlagTakesItsModelsBumpMatrix) {
+    const auto bumpCalls = [](uint32_t from) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;   // (state, value) of stage 0
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            if (c.method == GfxMethod::SetTextureStageState && c.arg[0] == 0 && c.arg[1] >= D3DTSS_BUMPENVMAT00 &&
+                c.arg[1] <= D3DTSS_BUMPENVMAT11)
+                out.push_back({uint32_t(c.arg[1]), uint32_t(c.arg[2])});
+        }
+        return out;
+    };
+    const auto bits = [](float f) { return Dx9F(f); };
+    Batch b;
+    b.Program(6, 0).Textures(40).Geoset(3, 10, 5).Geoset(3, 10, 5).Geoset(1, 10, 5);
+    uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 3u);
+    // The three-component form of transform 1; its reference carries 0x100.
+    ASSERT_EQ(scene.stageAsks.size(), 3u);
+    EXPECT_EQ(scene.stageAsks[0].flags, std::vector<uint32_t>{1});
+    EXPECT_EQ(scene.stageAsks[0].slots, std::vector<int32_t>{0x101});
+    ASSERT_EQ(scene.bumpAsks.size(), 3u);
+    EXPECT_EQ(scene.bumpAsks[2].model, 1u);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (uint32_t model : {3u, 1u})   // the repeated model sends nothing new
+        for (int i = 0; i < 4; ++i) {
+            const float f = Scene::BumpValue(model, i);
+            if (model == 3 || f != Scene::BumpValue(3, i)) expected.push_back({D3DTSS_BUMPENVMAT00 + i, bits(f)});
+        }
+    EXPECT_EQ(bumpCalls(from), expected);
+
+    // A later pass without bump mapping puts the stage's matrix back to 0.
+    from = GfxLog().Size();
+    Batch plain;
+    plain.Program(5, 0).Textures(40).Geoset(1, 10, 5);
+    ASSERT_EQ(Run(plain), 0u);
+    expected.clear();
+    for (int i = 0; i < 4; ++i)
+        if (Scene::BumpValue(1, i) != 0) expected.push_back({D3DTSS_BUMPENVMAT00 + i, 0});
+    EXPECT_EQ(bumpCalls(from), expected);
+}
