@@ -23,6 +23,7 @@
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/Text.h"
 #include "Shell/TextInt.h"
+#include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
@@ -381,51 +382,15 @@ TEST_F(CharCli, SortedTablesKeepKeyOrderAndRefuseDuplicates) {
     EXPECT_EQ(s.Find(1), nullptr);
 }
 
-int Owner(void*, uint32_t) { return 1; }
-
 // A whole session on a loopback game connection: the server side is this
 // test, which enciphers what it sends and reads what the client sends back.
 TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
-    NetFixture fx;
-    for (const NetFixture& d : LoadNetFixtures("dh"))
-        if (Hex(d.fields[0]) != std::vector<uint8_t>(20, 0)) fx = d;
-    ASSERT_FALSE(fx.fields.empty());
-    std::vector<uint8_t> key = Hex(fx.fields[0]), secret = Hex(fx.fields[2]), wire;
-    uint32_t size;
-    const void* params = MsgGetDhParams(&size);
-    MsgConn* conn = MsgConnCreate(nullptr, kChan, Owner, size, params, 20, key.data());
-    ASSERT_NE(conn, nullptr);
-    MsgConnSetRawOutput(conn, Append, &wire);
-    std::vector<uint8_t> seed(20, 0x11), k(20);
-    for (int i = 0; i < 20; ++i) k[i] = seed[i] ^ secret[i];
-    MsgCipher toClient, fromClient;
-    MsgCipherInit(&toClient, 20, k.data());
-    fromClient = toClient;
-    std::vector<uint8_t> hello(22);
-    hello[0] = 1;
-    hello[1] = 22;
-    std::memcpy(hello.data() + 2, seed.data(), 20);
-    ASSERT_EQ(MsgConnFeed(conn, hello.data(), (uint32_t)hello.size(), nullptr), 1);
-    AgSetConnection(conn);
-    wire.clear();
-    auto send = [&](const R& r) {
-        uint32_t code;
-        std::memcpy(&code, r.b.data(), 4);
-        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
-        ASSERT_NE(e, nullptr);
-        MsgSendEntry se{e->desc, e->words};
-        std::vector<uint8_t> plain, cipher;
-        MsgOut out{&plain, Append};
-        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
-        cipher.resize(plain.size());
-        MsgCipherApply(&toClient, (uint32_t)plain.size(), plain.data(), cipher.data());
-        ASSERT_EQ(MsgConnFeed(conn, cipher.data(), (uint32_t)cipher.size(), nullptr), 1);
-    };
+    charclitest::Loopback lb(kChan, channel_);
+    ASSERT_NE(lb.conn, nullptr);
+    AgSetConnection(lb.conn);
+    auto send = [&](const R& r) { lb.Send(r); };
     auto sent = [&] {
-        MsgConnFlush(conn);
-        std::vector<uint8_t> plain(wire.size());
-        MsgCipherApply(&fromClient, (uint32_t)wire.size(), wire.data(), plain.data());
-        wire.clear();
+        const std::vector<uint8_t> plain = lb.Sent();
         std::vector<uint32_t> codes;
         for (size_t i = 0; i + 1 < plain.size(); i += 2) codes.push_back(plain[i] | plain[i + 1] << 8);
         return codes;
@@ -521,7 +486,6 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     EXPECT_EQ(CharCliGet()->current, nullptr);
     EXPECT_EQ(CharCliGet()->npcs.items.count, 0u);
     AgSetConnection(nullptr);
-    MsgConnDestroy(conn, 0, 0);
 }
 
 }  // namespace
