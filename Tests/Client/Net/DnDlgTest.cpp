@@ -474,6 +474,22 @@ TEST(Alert, LinkMinimisesTheGameWindowBeforeOpening) {
     AlertSetLinkOpener(nullptr);
 }
 
+// The Direct3D 8 back end's window is a window of the window layer; the
+// offscreen video driver keeps no minimised state, so this checks that the
+// device hands that window to the layer.
+TEST(Alert, DeviceMinimisesTheDirect3D8Window) {
+    GfxSetMachine(GfxMachineUsual());
+    HGrDevice device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    GrDeviceSetProp(device, 0, 10, 320);
+    GrDeviceSetProp(device, 0, 11, 240);
+    ASSERT_NE(GrDeviceValidate(device), 0u);
+    ASSERT_NE(GrDeviceGetWindow(device), nullptr);
+    EXPECT_EQ(GrDeviceMinimizeWindow(device), 1u);
+    HandleClose(device);
+    GrSelectBackendForget();
+}
+
 TEST(Alert, QuestionPictureMatchesItsReference) {
     AlertSetLinkOpener([](uint32_t) {});
     AlertSetHook([](DnDlg* w) {
