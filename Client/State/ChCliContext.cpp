@@ -20,6 +20,7 @@
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliScore.h"
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliValue.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ void CharCliReset() {
     CharCliQuestStoreClear();
     CharCliDialogStoreClear();
     CharCliObserverClear();
+    CharCliStopPositionalSounds();
     // The explored-map transfer in progress ends; the bits stay.
     c->explored->stream.clear();
     c->explored->stream.shrink_to_fit();

@@ -49,6 +49,14 @@ struct CharCliAgentRecord {
     CharCliOwnedText name;
 };
 
+// A player's group: its own number, the group value and the players whose
+// link names this one (unordered).
+struct CharCliPlayerGroup {
+    uint32_t        own = 0;
+    uint32_t        value = 0;
+    Array<uint32_t> members{64};
+};
+
 struct CharCliPlayerRecord {
     uint32_t         agent = 0;
     uint32_t         info[8] = {};
@@ -57,11 +65,7 @@ struct CharCliPlayerRecord {
     CharCliOwnedText plainName;
     uint32_t         linkedPlayer = 0;
     uint32_t         titleRank = 0;
-    // The player's group: its own number, the group value and the players
-    // whose link names this one (unordered).
-    uint32_t         groupOwn = 0;
-    uint32_t         groupValue = 0;
-    Array<uint32_t>  groupMembers{64};
+    CharCliPlayerGroup group;
 };
 
 struct CharCliNpcDef {
@@ -190,6 +194,7 @@ struct CharCliContext {
     uint32_t                             agentIndex = 0;        // agent value kind 64
     uint32_t                             pendingAnim[5] = {};   // A to E, agent value kinds 23 to 27
     uint32_t                             pendingEventValue = 0; // agent value kind 10
+    Array<uintptr_t>                     sounds{64};            // positional sounds of message 169
     int32_t                              stats[15][2] = {};
     CharCliIndexed<CharCliAgentRecord>   agents{4, CHARCLI_MAX_AGENT};
     CharCliIndexed<CharCliNpcDef>        npcs{5, CHARCLI_MAX_NPC};
@@ -244,6 +249,15 @@ uint32_t CharCliItemType(uint32_t item);
 // What the character client needs of the text system, bound at start-up by
 // the layer that owns it. Unbound, no server text is accepted.
 using CharCliReplaceProc = const CharCliText16* (*)(uint32_t value);
+// A tagged argument of an encoded text: tags 1 to 6 take the number, 7 to 9
+// the literal, 10 to 12 the segment (an encoded text).
+struct CharCliTextArg {
+    uint32_t             tag;
+    uint32_t             number;
+    const char16_t*      literal;
+    const CharCliText16* segment;
+};
+constexpr uint32_t CHARCLI_TEXT_ARGS = 3;
 struct CharCliTextHooks {
     int (*isValid)(const CharCliText16* text);
     const CharCliText16* (*replaceParams)(const CharCliText16* text, uint32_t kindLo, uint32_t kindHi,
@@ -254,8 +268,15 @@ struct CharCliTextHooks {
     const CharCliText16* (*encodeId)(uint32_t id);
     // Text id with two number arguments (kinds 1 and 2).
     const CharCliText16* (*encodeIdNumbers)(uint32_t id, uint32_t number1, uint32_t number2);
+    // Text id with tagged arguments, alone or appended to a text; null when
+    // the arguments cannot be encoded (more than CHARCLI_TEXT_ARGS of them).
+    const CharCliText16* (*encodeIdArgs)(uint32_t id, const CharCliTextArg* args, uint32_t count);
+    const CharCliText16* (*concatIdArgs)(const CharCliText16* text, uint32_t id, const CharCliTextArg* args,
+                                         uint32_t count);
 };
 void CharCliSetTextHooks(const CharCliTextHooks* hooks);
+// The bound hooks (every member null while unbound).
+const CharCliTextHooks& CharCliTextHooksGet();
 // The text id with two numbers, or null while the text system is unbound.
 const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, uint32_t number2);
 // The preferences store (set value, set flag), bound by the layer that owns

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
@@ -120,6 +121,16 @@ const uint32_t* CharCliGetCharacterIdInfo(uint32_t id) {
     return p->info;
 }
 
+const CharCliPlayerGroup* CharCliPlayerGetLinkedData(uint32_t player) {
+    CharCliContext* c = CharCliGet();
+    CharCliPlayerRecord* p = c->players.Find(player);
+    ASSERT(p != nullptr);
+    // Relinking refuses a number past the table, and the table only grows.
+    CharCliPlayerRecord* linked = c->players.Find(p->linkedPlayer);
+    ASSERT(linked != nullptr);
+    return &linked->group;
+}
+
 // ------------------------------------------------------------ agents
 
 uint32_t CharCliCharacterGetEquipment(AgentId agent, uint32_t slot) {
@@ -164,6 +175,19 @@ uint32_t CharCliAgentGetRelation(AgentId agent) {
 }
 int CharCliRelationIsFriendly(uint32_t relation) { return relation != 3 ? 1 : 0; }
 int CharCliTeamHasAgent(AgentId agent) { return CharCliGet()->teams.Find(agent) ? 1 : 0; }
+const CharCliNpcDef* CharCliTeamGetNpcDef(AgentId agent) {
+    CharCliContext* c = CharCliGet();
+    const CharCliTeamAgent* t = c->teams.Find(agent);
+    ASSERT(t != nullptr);
+    // The word comes from the server: a bad one is its fault, not the caller's.
+    if (t->value >> 28 != 2) {
+        LogMsgA(2, "Team agent %u names no NPC definition (0x%08x)", agent, t->value);
+        return nullptr;
+    }
+    CharCliNpcDef* d = c->npcs.Find(t->value - CHARCLI_NPC_ID_BASE);
+    if (!d) LogMsgA(2, "Team agent %u names NPC definition %u, which is not known", agent, t->value - CHARCLI_NPC_ID_BASE);
+    return d;
+}
 uint32_t CharCliAgentTagGet(AgentId agent) {
     CharCliContext* c = CharCliGet();
     for (uint32_t i = 0; i < c->agentTags.count; ++i)
@@ -405,6 +429,34 @@ const CharCliTitleRankRecord* CharCliTitleRankGet(uint32_t rank) {
     const CharCliTitleRankRecord* r = CharCliTitleRank(rank);
     ASSERT(r != nullptr);
     return r;
+}
+
+const CharCliText16* CharCliTitleFormatValue(uint32_t flags, uint32_t value) {
+    const CharCliTextHooks& t = CharCliTextHooksGet();
+    if (!t.encodeIdArgs) return nullptr;
+    if (flags & 1) {
+        const CharCliTextArg args[2] = {{1, value / 10, nullptr, nullptr}, {2, value % 10, nullptr, nullptr}};
+        return t.encodeIdArgs(33145, args, 2);
+    }
+    const CharCliTextArg arg = {1, value, nullptr, nullptr};
+    return t.encodeIdArgs(4, &arg, 1);
+}
+
+const CharCliText16* CharCliTitleRankGetName(uint32_t rank, uint32_t flag, uint32_t combine) {
+    const CharCliTitleRankRecord* r = CharCliTitleRankGet(rank);
+    if (!combine) return Text(r->name);
+    const CharCliTextHooks& t = CharCliTextHooksGet();
+    if (!t.isValid || !t.encodeId || !t.concatIdArgs) return nullptr;
+    // The name came from the server unchecked; only a valid text is embedded.
+    if (!t.isValid(Text(r->name))) {
+        LogMsgA(2, "Title rank %u: its name is not a valid text", rank);
+        return nullptr;
+    }
+    const CharCliText16* head = t.encodeId(flag ? 10 : 11);
+    const CharCliText16* value = CharCliTitleFormatValue(r->track, r->rank);
+    if (!head || !value) return nullptr;
+    const CharCliTextArg args[2] = {{10, 0, nullptr, Text(r->name)}, {11, 0, nullptr, value}};
+    return t.concatIdArgs(head, 33146, args, 2);
 }
 
 uint32_t CharCliGetMsg112Word() { return CharCliGet()->word112; }

@@ -36,6 +36,9 @@ const char16_t* CharCliPlayerGetPlainName(uint32_t player);
 uint32_t        CharCliPlayerFindByName(const char16_t* name);
 uint32_t        CharCliPlayerGetTitle(uint32_t player);
 const uint32_t* CharCliGetCharacterIdInfo(uint32_t characterId);
+// The group of the player this player is linked to; both numbers must lie
+// inside the player table.
+const CharCliPlayerGroup* CharCliPlayerGetLinkedData(uint32_t player);
 
 uint32_t CharCliCharacterGetEquipment(AgentId agent, uint32_t slot);
 const uint32_t* CharCliCharacterGetEquipmentDye(AgentId agent, uint32_t slot);
@@ -45,6 +48,10 @@ uint32_t CharCliCharacterGetLevel(AgentId agent);
 uint32_t CharCliAgentGetRelation(AgentId agent);
 int      CharCliRelationIsFriendly(uint32_t relation);
 int      CharCliTeamHasAgent(AgentId agent);
+// The NPC definition named by the agent's team entry (the agent must be in
+// the team table); null, with a logged line, when the entry names no
+// definition the server has sent.
+const CharCliNpcDef* CharCliTeamGetNpcDef(AgentId agent);
 uint32_t CharCliAgentTagGet(AgentId agent);
 uint32_t CharCliGetAgentIndex();
 // 1 when the agent is a valid target of the class (0 to 19, not 17) for
@@ -97,6 +104,14 @@ const CharCliText16* CharCliTitleGetTextA(uint32_t track);
 const CharCliText16* CharCliTitleGetTextB(uint32_t track);
 uint32_t CharCliTitleHasProgress(uint32_t track);
 const CharCliTitleRankRecord* CharCliTitleRankGet(uint32_t rank);
+// The rank's name; with `combine` an encoded text of text 10 (flag set) or
+// 11 followed by text 33146 with the name and the rank's formatted value.
+// Encoded texts live until the text system frees its scratch buffers; null
+// while the text system is unbound.
+const CharCliText16* CharCliTitleRankGetName(uint32_t rank, uint32_t flag, uint32_t combine);
+// The value as a text: with flag bit 0 one decimal place (value / 10 and
+// value mod 10, text 33145), else the value alone (text 4).
+const CharCliText16* CharCliTitleFormatValue(uint32_t flags, uint32_t value);
 uint32_t CharCliGetMsg112Word();
 uint32_t CharCliGetMsg124Word();
 const CharCliText16* CharCliGetOwnNameText();

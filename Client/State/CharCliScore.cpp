@@ -86,17 +86,17 @@ void CharCliScoreClear() {
 const char* CharCliPlayerGroupSet(uint32_t player, uint32_t value) {
     CharCliPlayerRecord* p = CharCliGet()->players.Grow(player);
     if (!p) return "player number above the table bound";
-    p->groupOwn = player;
-    p->groupValue = value;
-    for (uint32_t i = 0; i < p->groupMembers.count; ++i) Broadcast(0x48, (uintptr_t)p->groupMembers[i]);
+    p->group.own = player;
+    p->group.value = value;
+    for (uint32_t i = 0; i < p->group.members.count; ++i) Broadcast(0x48, (uintptr_t)p->group.members[i]);
     return nullptr;
 }
 
 void CharCliPlayerGroupRemoveMember(CharCliPlayerRecord* g, uint32_t player) {
-    for (uint32_t i = 0; i < g->groupMembers.count; ++i)
-        if (g->groupMembers[i] == player) {
-            g->groupMembers[i] = g->groupMembers[g->groupMembers.count - 1];
-            ArrayAdjustSize(&g->groupMembers, g->groupMembers.capacity, g->groupMembers.count - 1);
+    for (uint32_t i = 0; i < g->group.members.count; ++i)
+        if (g->group.members[i] == player) {
+            g->group.members[i] = g->group.members[g->group.members.count - 1];
+            ArrayAdjustSize(&g->group.members, g->group.members.capacity, g->group.members.count - 1);
             return;
         }
 }
@@ -111,7 +111,7 @@ const char* CharCliPlayerGroupRelink(uint32_t player, uint32_t linked) {
     if (p->linkedPlayer)
         if (CharCliPlayerRecord* old = c->players.Find(p->linkedPlayer)) CharCliPlayerGroupRemoveMember(old, player);
     p->linkedPlayer = linked;
-    ArrayAdd(&c->players.Find(linked)->groupMembers, player);
+    ArrayAdd(&c->players.Find(linked)->group.members, player);
     Broadcast(0x48, (uintptr_t)player);
     return nullptr;
 }

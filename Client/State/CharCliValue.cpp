@@ -4,6 +4,7 @@
 // are skipped, so the agent does not keep stale looks afterwards.
 #include "Client/State/CharCliValue.h"
 
+#include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/CharCliAgentState.h"
@@ -14,8 +15,6 @@
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
-
-const CharCliTextHooks& CharCliTextHooksGet();
 
 namespace {
 
@@ -236,6 +235,137 @@ Why Msg111(Rd& r) {
     return CharCliAgentEquipSlot(agent, slot, r.U());
 }
 
+// A point {x, y} with the plane that follows it.
+PathPoint ReadPoint(Rd& r) {
+    PathPoint p;
+    p.x = r.F();
+    p.y = r.F();
+    p.plane = r.U16();
+    p.trapezoid = 0;
+    return p;
+}
+
+// The agent world's client kind of an agent, 0 when it does not know it.
+uint32_t AgentKind(AgentId agent) {
+    uint32_t kind = 0;
+    uintptr_t record = 0;
+    return AgGetAgentData(agent, &kind, &record) ? kind : 0;
+}
+
+Why Msg54(Rd& r) {
+    AgentId agent = r.U();
+    const float a = Bits(r.U()), b = Bits(r.U());
+    if (a == 0.0f || b == 0.0f) return "size factor 0";
+    AvCharSetSizeFactors(agent, a, b);
+    return nullptr;
+}
+Why Msg72(Rd& r) {
+    AgentId agent = r.U();
+    AvCharSetShown(agent, r.U() & 0xFF);
+    return nullptr;
+}
+Why Msg135(Rd& r) {
+    const uint32_t slot = r.U() & 0xFF;
+    const uint32_t a = r.U(), b = r.U();
+    uint32_t c[5], d[5], e[5];
+    for (uint32_t& w : c) w = r.U();
+    for (uint32_t& w : d) w = r.U16();
+    for (uint32_t& w : e) w = r.U() & 0xFF;
+    AvMannequinBuild(slot, a, b, c, d, e);
+    return nullptr;
+}
+Why Msg136(Rd& r) {
+    AvMannequinRelease(r.U() & 0xFF);
+    return nullptr;
+}
+Why Msg137(Rd& r) {
+    const uint32_t slot = r.U() & 0xFF;
+    uint8_t block12[12], block8[8];
+    std::memcpy(block12, r.p, 12);
+    std::memcpy(block8, r.p + 12, 8);
+    AvMannequinPlace(slot, block12, block8);
+    return nullptr;
+}
+Why Msg162(Rd& r) {
+    const PathPoint at = ReadPoint(r);
+    AgentId agent = r.U();
+    const uint32_t a = r.U16(), b = r.U() & 0xFF, c = r.U() & 0xFF;
+    AvEffectAtPoint(at, agent, a, b, c);
+    return nullptr;
+}
+Why Msg165(Rd& r) {
+    AgentId agent = r.U();
+    const PathPoint at = ReadPoint(r);
+    const uint32_t a = r.U(), b = r.U(), c = r.U(), d = r.U() & 0xFF;
+    const uint32_t kind = AgentKind(agent);
+    if (!kind) return "agent does not exist";
+    if (kind == AG_CLIENT_CHARACTER) AvCharMoveEffect(agent, at, a, b, c, d);
+    else if (kind == AG_CLIENT_GADGET) AvGadgetMoveEffect(agent, at, a, b, c, d);
+    return nullptr;
+}
+Why Msg166(Rd& r) {
+    AgentId agent = r.U();
+    const std::u16string text = r.S(122);
+    const CharCliTextHooks& t = CharCliTextHooksGet();
+    if (!t.isValid || !t.isValid(reinterpret_cast<const CharCliText16*>(text.c_str()))) return "text is not valid";
+    struct {
+        uint32_t        agent;
+        const char16_t* text;
+        uint32_t        a, b;
+    } payload{agent, text.c_str(), 0, 0};
+    Broadcast(0x17, payload);
+    return nullptr;
+}
+Why Msg167(Rd& r) {
+    AgentId agent = r.U();
+    const uint32_t primary = r.U() & 0xFF;
+    AvCharSetProfessions(agent, primary, r.U() & 0xFF);
+    return nullptr;
+}
+Why Msg168(Rd& r) {
+    AgentId agent = r.U();
+    const uint32_t a = r.U(), b = r.U();
+    const uint32_t kind = AgentKind(agent);
+    if (kind == AG_CLIENT_CHARACTER) AvCharValue168(agent, a, b);
+    else if (kind == AG_CLIENT_GADGET) AvGadgetValue168(agent, a, b);
+    return nullptr;
+}
+// An archive file id as the file name that stands for it; 0 names no file.
+bool SoundName(uint32_t file, char16_t name[4]) {
+    if (!file) return false;
+    FileNameFromId(file, name);
+    return true;
+}
+Why Msg169(Rd& r) {
+    const PathPoint at = ReadPoint(r);
+    char16_t name[4];
+    if (!SoundName(r.U(), name)) return "sound file id 0";
+    const float position[3] = {at.x, at.y, MapGetAltitude(at, at.plane)};
+    ArrayAdd(&CharCliGet()->sounds, SndPlayAt(name, 1, position, 0));
+    return nullptr;
+}
+Why Msg170(Rd& r) {
+    AgentId agent = r.U();
+    char16_t name[4];
+    if (!SoundName(r.U(), name)) return "sound file id 0";
+    AvCharPlaySound(agent, name, 4);
+    return nullptr;
+}
+
+const uint32_t PT = MsgField(MSG_FIELD_BYTES8, 0);
+const uint32_t BLK12 = MsgField(MSG_FIELD_BYTES12, 0);
+const uint32_t k54[] = {54, I32, I32, I32};
+const uint32_t k72[] = {72, I32, I8};
+const uint32_t k135[] = {135, I8, I32, I32, I32, I32, I32, I32, I32, I16, I16, I16, I16, I16, I8, I8, I8, I8, I8};
+const uint32_t k136[] = {136, I8};
+const uint32_t k137[] = {137, I8, BLK12, PT};
+const uint32_t k162[] = {162, PT, I16, I32, I16, I8, I8};
+const uint32_t k165[] = {165, I32, PT, I16, I32, I32, I32, I8};
+const uint32_t k166[] = {166, I32, T(122)};
+const uint32_t k167[] = {167, I32, I8, I8};
+const uint32_t k168[] = {168, I32, I32, I32};
+const uint32_t k169[] = {169, PT, I16, I32};
+const uint32_t k170[] = {170, I32, I32};
 const uint32_t k160[] = {160, I32, I32, I32};
 const uint32_t k161[] = {161, I32, I32, I32, I32};
 const uint32_t k163[] = {163, I32, I32, I32};
@@ -245,9 +375,19 @@ const uint32_t k110[] = {110, I32, I32, I32, I32, I32, I32, I32, I32, I32, I32};
 const uint32_t k111[] = {111, I32, I32, I32};
 const MsgRecvEntry kRecv[] = {CHCLI_ENTRY(160, Msg160), CHCLI_ENTRY(161, Msg161), CHCLI_ENTRY(163, Msg163),
                               CHCLI_ENTRY(164, Msg164), CHCLI_ENTRY(109, Msg109), CHCLI_ENTRY(110, Msg110),
-                              CHCLI_ENTRY(111, Msg111)};
+                              CHCLI_ENTRY(111, Msg111), CHCLI_ENTRY(54, Msg54),   CHCLI_ENTRY(72, Msg72),
+                              CHCLI_ENTRY(135, Msg135), CHCLI_ENTRY(136, Msg136), CHCLI_ENTRY(137, Msg137),
+                              CHCLI_ENTRY(162, Msg162), CHCLI_ENTRY(165, Msg165), CHCLI_ENTRY(166, Msg166),
+                              CHCLI_ENTRY(167, Msg167), CHCLI_ENTRY(168, Msg168), CHCLI_ENTRY(169, Msg169),
+                              CHCLI_ENTRY(170, Msg170)};
 
 }  // namespace
+
+void CharCliStopPositionalSounds() {
+    Array<uintptr_t>& sounds = CharCliGet()->sounds;
+    for (uint32_t i = 0; i < sounds.count; ++i) SndStop(sounds[i], 500);
+    ArrayAdjustSize(&sounds, 0, 0);
+}
 
 void CharCliValueMsgRegister(uint32_t channel) {
     MsgChannelRegister(channel, 0, nullptr, 0, kRecv, (uint32_t)(sizeof(kRecv) / sizeof(kRecv[0])));

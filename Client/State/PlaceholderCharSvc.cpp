@@ -18,6 +18,7 @@ uint32_t MsCliGetInstanceType() { return s_instanceType; }
 void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
 namespace {
 uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF;
+float    s_altitude = 0;
 std::vector<uint32_t> s_partyPlayers, s_partyAgents;
 }  // namespace
 uint32_t MsCliGetChapterMask() { return s_mask; }
@@ -190,6 +191,7 @@ void ConstPlaceholderReset() {
     s_mask = s_pvpMask = 0xFFFFFFFF;
     s_partyPlayers.clear();
     s_partyAgents.clear();
+    s_altitude = 0;
 }
 const ConstSkillDef* ConstSkillGet(uint32_t skill) {
     static const ConstSkillDef plain;
@@ -266,3 +268,63 @@ void ConstPlaceholderSetProfessionChapter(uint32_t p, uint32_t c) {
 }
 void ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost) { s_adrenaline[skill] = cost; }
 void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
+
+namespace {
+std::string Units(const char16_t* text) {
+    std::string s;
+    for (; text && *text; ++text) s += " " + std::to_string((uint32_t)*text);
+    return s;
+}
+std::string Point(const PathPoint& p) {
+    return " " + std::to_string(FBits(p.x)) + " " + std::to_string(FBits(p.y)) + " " + std::to_string(p.plane) + " " +
+           std::to_string(p.trapezoid);
+}
+void Line(const std::string& line) { AvPlaceholderCalls().push_back(line); }
+std::string Words(std::initializer_list<uint32_t> words) {
+    std::string s;
+    for (uint32_t w : words) s += " " + std::to_string(w);
+    return s;
+}
+SndHandle s_nextSound = 1;
+}  // namespace
+
+void AvCharSetSizeFactors(uint32_t agent, float a, float b) { Call("SetSizeFactors", agent, FBits(a), FBits(b)); }
+void AvCharSetShown(uint32_t agent, uint32_t shown) { Call("SetShown", agent, shown); }
+void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
+                      const uint32_t e[5]) {
+    std::string line = "MannequinBuild" + Words({slot, a, b});
+    for (const uint32_t* list : {c, d, e})
+        for (int i = 0; i < 5; ++i) line += " " + std::to_string(list[i]);
+    Line(line);
+}
+void AvMannequinRelease(uint32_t slot) { Call("MannequinRelease", slot); }
+void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]) {
+    std::string line = "MannequinPlace " + std::to_string(slot);
+    for (int i = 0; i < 12; ++i) line += " " + std::to_string(block12[i]);
+    for (int i = 0; i < 8; ++i) line += " " + std::to_string(block8[i]);
+    Line(line);
+}
+void AvEffectAtPoint(const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c) {
+    Line("EffectAtPoint" + Point(point) + Words({agent, a, b, c}));
+}
+void AvCharMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    Line("MoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
+}
+void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    Line("GadgetMoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
+}
+void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("Value168", agent, a, b); }
+void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValue168", agent, a, b); }
+void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags) {
+    Line("PlaySound " + std::to_string(agent) + Units(fileName) + " flags " + std::to_string(flags));
+}
+SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero) {
+    const SndHandle h = s_nextSound++;
+    Line("SndPlayAt" + Units(fileName) + " flags " + std::to_string(flags) + " at" +
+         Words({(uint32_t)FBits(position[0]), (uint32_t)FBits(position[1]), (uint32_t)FBits(position[2]), zero}) +
+         " = " + std::to_string(h));
+    return h;
+}
+void  SndStop(SndHandle sound, uint32_t fadeMs) { Line("SndStop " + std::to_string(sound) + " " + std::to_string(fadeMs)); }
+float MapGetAltitude(const PathPoint&, uint32_t) { return s_altitude; }
+void  MapPlaceholderSetAltitude(float height) { s_altitude = height; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Agent/Agent.h"
+
 // Mission client: instance type 0 (outpost) unless a test sets another, no
 // teams, every chapter open.
 uint32_t MsCliGetInstanceType();
@@ -143,6 +145,30 @@ void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a = -1, int64_t b = 
 void AvCharValueKind11(uint32_t agent, const uint16_t* text);
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
+
+// Agent views of the view-only messages (recorded like the ones above;
+// texts as their units, blocks as their bytes).
+void AvCharSetSizeFactors(uint32_t agent, float a, float b);
+void AvCharSetShown(uint32_t agent, uint32_t shown);
+void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
+                      const uint32_t e[5]);
+void AvMannequinRelease(uint32_t slot);
+void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]);
+void AvEffectAtPoint(const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c);
+void AvCharMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b);
+void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
+void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
+
+// Sound system: a sound played at a world position and its handle (never
+// 0; numbered from 1 here), and stopping it with a fade.
+using SndHandle = uintptr_t;
+SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero);
+void      SndStop(SndHandle sound, uint32_t fadeMs);
+// Map world: the ground height at a point (0 unless set).
+float MapGetAltitude(const PathPoint& point, uint32_t plane);
+void  MapPlaceholderSetAltitude(float height);
 
 // The calls made so far, one line each ("DropPending 5"), for checks.
 std::vector<std::string>& AvPlaceholderCalls();

@@ -116,9 +116,12 @@ void DxDeviceDrawHud(DxDevice* d) {
         dev->SetRenderState(D3DRS_DESTBLEND, 6);  // inverse source alpha
     }
     DxPerfHudDraw(Hud(d), d->d3dDevice);
-    // The display set the vertex format and stage 0 behind the caches.
+    // The display set the vertex format and stage 0's ops behind the caches.
     d->stateCache.fvf = 0;
-    if (d->shad) d->shad->draw.currentHandle = 0;
+    if (d->shad) {
+        d->shad->draw.currentHandle = 0;
+        DxProgramForgetStates(d->shad, 0, 1u << D3DTSS_COLOROP | 1u << D3DTSS_ALPHAOP);
+    }
     d->d3dDevice->SetTexture(0, nullptr);
     if (d->boundStageCount > 0) d->boundTextures[0] = -1;
 }

@@ -532,6 +532,14 @@ void DxProgramApplyDefault(DxShadDevice* dev) {
     ApplyBlocks(dev, b.data(), 2, -1, 0, false, false);
 }
 
+void DxProgramForgetStates(DxShadDevice* dev, uint32_t stage, uint32_t stateBits) {
+    if (stage >= 7) return;
+    // A cached bit with a value no state takes: never equal, so sent again.
+    dev->stageMask[stage] |= stateBits;
+    for (uint32_t s = 0; s < 32; ++s)
+        if (stateBits & (1u << s)) dev->stageValue[stage][s] = 0xFFFFFFFFu;
+}
+
 void DxShadUploadPixelConsts(DxShadDevice* dev, uint32_t programId, uint32_t programFlags, uint32_t pass,
                              const DxShadDrawConst* drawConsts, uint32_t drawCount) {
     if (!(programFlags & 0x10000000) || programId >= dev->programs.size() || pass >= dev->programs[programId].built)

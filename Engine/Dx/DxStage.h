@@ -35,6 +35,9 @@ void     DxProgramPassTexCoords(const DxShadDevice* dev, uint32_t programId, uin
                                 uint32_t* texCoord, uint32_t* texFlags);
 uint32_t DxProgramPassFlags(const DxShadDevice* dev, uint32_t programId, uint32_t pass);
 void     DxProgramApplyDefault(DxShadDevice* dev);
+// States of a stage set behind the caches (bits by state number): the next
+// pass sends each of them again, its own value or the default.
+void     DxProgramForgetStates(DxShadDevice* dev, uint32_t stage, uint32_t stateBits);
 void     DxShadUploadPixelConsts(DxShadDevice* dev, uint32_t programId, uint32_t programFlags, uint32_t pass,
                                  const DxShadDrawConst* drawConsts, uint32_t drawCount);
 void     DxProgramReset(DxShadDevice* dev, uint32_t programId);

@@ -61,6 +61,7 @@ uint32_t   g_frameStamp = 0;
 uint32_t   g_buildCalls = 0;
 uint32_t   g_hysteresis = 0;
 uint32_t   g_accumulation = 0;
+uint32_t   g_loadSerial = 0;  // counts range loads
 
 class GrFont;
 std::vector<GrFont*> g_fonts;  // every live font, in creation order
@@ -80,6 +81,9 @@ public:
     uint32_t ink = 0;
     std::vector<std::unique_ptr<Range>> ranges;
     Range*   fallback = nullptr;  // built-in glyphs for damaged ranges (not matched by code)
+    // Two of the caller's ranges share codes: which one answers then depends
+    // on the order of earlier lookups.
+    bool     overlap = false;
 };
 
 GrFont::GrFont() {
@@ -136,6 +140,7 @@ Range* Fallback(GrFont* f) {
 
 void LoadRange(GrFont* f, Range* r) {
     if (r->state == RANGE_FAILED) return;
+    ++g_loadSerial;
     uint32_t error = 0;
     HFile file = FileOpen(r->path.c_str(), 1, &error);
     if (!file) {
@@ -238,7 +243,14 @@ struct Step {
     bool            mnemonic = false;
 };
 
-StepKind Next(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, Walk* w, Step* s) {
+// The glyphs a build's measuring found, by code unit, for its band walks.
+struct Found {
+    const FntGlyph* g;
+    uint32_t        width;
+};
+
+StepKind Next(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, Walk* w, Step* s,
+              const Found* found = nullptr) {
     if (w->i >= end || text[w->i] == 0) return STEP_END;
     s->at = w->i;
     const char16_t c = text[w->i++];
@@ -253,12 +265,19 @@ StepKind Next(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, Wal
     w->afterSkip = false;
     const uint32_t sp = (flags & GR_TEXT_HEAVY) ? f->spacing + 1 : f->spacing;
     const uint32_t extra = (flags & GR_TEXT_HEAVY) ? 1 : 0;
-    bool loaded;
-    s->g = Lookup(f, c, &loaded);
-    if (loaded && f->levelsDirty) ComputeLevels(f);
+    if (found) {
+        s->g = found[s->at].g;
+        s->width = found[s->at].width;
+    } else {
+        bool loaded;
+        s->g = Lookup(f, c, &loaded);
+        if (loaded && f->levelsDirty) ComputeLevels(f);
+        if (s->g) {
+            const Range* r = RangeOf(f, s->g);
+            s->width = FntGlyphWidth(s->g, r->data.data(), r->data.size());
+        }
+    }
     if (s->g) {
-        const Range* r = RangeOf(f, s->g);
-        s->width = FntGlyphWidth(s->g, r->data.data(), r->data.size());
         s->origin = FntPenPlace(&w->pen, s->g, s->g->hasBands && !w->prev ? sp : 0, w->prev);
         s->result = FntPenAdvance(&w->pen, s->g, s->width, s->g->hasBands ? sp : extra);
         w->prev = s->g->hasBands;
@@ -269,13 +288,37 @@ StepKind Next(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, Wal
     return STEP_BLANK;
 }
 
-uint32_t Measure(GrFont* f, const char16_t* text, uint32_t end, uint32_t limit, uint32_t flags, uint32_t* count) {
+// A measure walk kept for the build's band walks: its glyph steps in order
+// and the glyph found for each code unit. `valid` only when the band walks
+// would find the same glyphs with the same metrics: no range was loaded on
+// the way (a load recomputes the metrics of every glyph) and no two ranges
+// share codes.
+struct Record {
+    bool               valid = false;
+    std::vector<Step>  glyphs;
+    std::vector<Found> found;
+};
+
+uint32_t Measure(GrFont* f, const char16_t* text, uint32_t end, uint32_t limit, uint32_t flags, uint32_t* count,
+                 Record* record = nullptr) {
     if (f->levelsDirty) ComputeLevels(f);
     Walk w;
     FntPenStart(&w.pen, 0);
     uint32_t width = 0, used = 0;
     Step s;
+    if (record) {
+        record->glyphs.clear();
+        record->found.clear();
+    }
+    const uint32_t serial = g_loadSerial;
     for (StepKind k; (k = Next(f, text, end, flags, &w, &s)) != STEP_END;) {
+        if (record) {
+            record->found.resize(w.i, Found{nullptr, 0});
+            if (k == STEP_GLYPH) {
+                record->found[s.at] = Found{s.g, s.width};
+                record->glyphs.push_back(s);
+            }
+        }
         if (k != STEP_SKIP) {
             if (s.result > limit) break;
             width = s.result;
@@ -283,6 +326,7 @@ uint32_t Measure(GrFont* f, const char16_t* text, uint32_t end, uint32_t limit, 
         used = w.i;
     }
     if (count) *count = used;
+    if (record) record->valid = serial == g_loadSerial && !f->overlap;
     return width;
 }
 
@@ -293,16 +337,31 @@ struct BandState {
     uint32_t top = 256, bottom = 0;
 };
 
+// record: the build's measure walk when valid. The first band begins as the
+// measuring did and takes its glyph steps as they are; later bands walk again
+// from their own start with the glyphs the measuring found.
 void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
-                   const FntRect& band, BandState* st) {
+                   const FntRect& band, BandState* st, const Record* record, bool firstBand) {
     FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
-    Walk next = w;
+    // The last glyph that starts inside the band: the next band begins there.
+    bool     restart = false;
+    uint32_t restartAt = 0, restartOrigin = 0;
     bool     marked = false;
     uint32_t markStart = 0, markWidth = 0;
-    Step s;
-    for (StepKind k; (k = Next(f, text, end, flags, &w, &s)) != STEP_END;) {
+    const bool   replay = record && record->valid && firstBand;
+    const Found* found = record && record->valid ? record->found.data() : nullptr;
+    size_t       replayed = 0;
+    Step         s;
+    for (StepKind k;;) {
+        if (replay) {
+            if (replayed == record->glyphs.size()) break;
+            s = record->glyphs[replayed++];
+            k = STEP_GLYPH;
+        } else if ((k = Next(f, text, end, flags, &w, &s, found)) == STEP_END) {
+            break;
+        }
         if (k != STEP_GLYPH) continue;
         const int32_t origin = int32_t(s.origin);
         if (origin >= band.right) break;
@@ -317,13 +376,17 @@ void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags
             }
         }
         if (origin <= band.right - 1) {
-            next = Walk{};
-            next.i = s.at;
-            FntPenStart(&next.pen, s.origin);
-            next.prev = 1;
+            restart = true;
+            restartAt = s.at;
+            restartOrigin = s.origin;
         }
     }
-    st->start = next;
+    if (restart) {
+        st->start = Walk{};
+        st->start.i = restartAt;
+        FntPenStart(&st->start.pen, restartOrigin);
+        st->start.prev = 1;
+    }
     const uint32_t rows = uint32_t(band.bottom - band.top);
     auto fill = [&](uint32_t row, int32_t from, int32_t to) {
         if (row >= l->H || rows == 0) return;
@@ -439,6 +502,8 @@ void GrFontAddRange(HGrFont font, uint16_t first, uint32_t end, const char16_t* 
     r->path = path;
     r->first = first;
     r->end = end;
+    for (auto& each : f->ranges)
+        if (each.get() != f->fallback && each->first < end && first < each->end) f->overlap = true;
     FntHashInit(&r->table, end - first + 1);
     f->ranges.push_back(std::move(r));
     f->recent[0] = f->recent[1] = nullptr;
@@ -472,7 +537,8 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         return nullptr;
     }
     ++g_buildCalls;
-    const uint32_t w = Measure(f, text, length, 0xFFFFFFFFu, flags, nullptr);
+    thread_local Record record;
+    const uint32_t w = Measure(f, text, length, 0xFFFFFFFFu, flags, nullptr, &record);
     const uint32_t h = f->size.height;
 
     // The band buffer is kept from one build to the next (fonts are used on
@@ -518,7 +584,7 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     FntPenStart(&st.start.pen, 0);
     thread_local std::vector<uint8_t> compact;
     for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
-        RasteriseBand(f, text, length, flags, &l, band, &st);
+        RasteriseBand(f, text, length, flags, &l, band, &st, &record, k == 0);
         uint32_t yo;
         const uint32_t p = FntBandPage(&l, k, &yo);
         const FntPageSize ps = FntBandPageSize(&l, p);

@@ -115,6 +115,9 @@ const uint8_t* PostProcPassFile(uint32_t pass, uint32_t* size);
 // built-in file. The bytes are copied. Takes effect at the next
 // PostProcManagerInit.
 void PostProcPassSetFile(uint32_t pass, uint32_t size, const void* bytes);
+// The "DX9S" chunk (from its tag on) of a built-in pass: its vertex and
+// pixel shaders (Engine/Gr/PostProcPassShaders.cpp, generated).
+const uint8_t* PostProcPassShaderChunk(uint32_t pass, uint32_t* size);
 // Builds a pass file of the layout above (the built-in files use it).
 uint32_t PostProcPassBuildFile(uint32_t pass, uint8_t* out, uint32_t capacity);
 

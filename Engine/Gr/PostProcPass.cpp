@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Base/rtl/Log.h"
+#include "Engine/Dx9/Dx9ShaderBinary.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/PostProc.h"
 
@@ -51,8 +52,9 @@ const PostProcPassInfo& PostProcPassGetInfo(uint32_t pass) {
 
 uint32_t PostProcPassBuildFile(uint32_t pass, uint8_t* out, uint32_t capacity) {
     const PostProcPassInfo& info = PostProcPassGetInfo(pass);
-    const uint32_t nameLen = uint32_t(strlen(info.name));
-    const uint32_t size = 8 + 8 + kGrmtSize + 8 + nameLen;
+    uint32_t shaderSize = 0;
+    const uint8_t* shaders = PostProcPassShaderChunk(pass, &shaderSize);
+    const uint32_t size = 8 + 8 + kGrmtSize + shaderSize;
     if (!out || capacity < size) return size;
     memset(out, 0, size);
     PutWord(out, GR_AMAT_MAGIC);
@@ -67,11 +69,9 @@ uint32_t PostProcPassBuildFile(uint32_t pass, uint8_t* out, uint32_t capacity) {
     g[3] = uint8_t(info.sortCode);
     for (uint32_t i = 0; i < 4; ++i) PutWord(g + 8 + 4 * i, info.levelMasks[i]);
     c = g + kGrmtSize;
-    // The Direct3D 9 back end's data: the pass's name identifies its
-    // shaders there.
-    PutWord(c, GR_AMAT_DX9S);
-    PutWord(c + 4, nameLen);
-    memcpy(c + 8, info.name, nameLen);
+    // The Direct3D 9 back end's data: the pass's shaders, a whole chunk
+    // with its header (Tools/mkpostfx.py writes them).
+    memcpy(c, shaders, shaderSize);
     return size;
 }
 
@@ -92,6 +92,11 @@ const char* PostProcPassFileCheck(uint32_t pass, uint32_t size, const void* byte
         if (Word(g + 8 + 4 * i) != info.levelMasks[i]) return "Wrong level masks";
     const uint8_t* s = GrMaterialFileFindChunk(size, data, GR_AMAT_DX9S);
     if (!s || Word(s + 4) == 0) return "No DX9S data";
+    // The shader chunk is read by the back end again; refusing it here keeps
+    // a pass that would draw nothing from being enabled.
+    Dx9ShaderChunk shaders;
+    if (!Dx9ShaderBinaryParse(s, uint64_t(data + size - s), &shaders) || shaders.techniques.empty())
+        return "DX9S data not sound";
     return nullptr;
 }
 

@@ -1005,12 +1005,15 @@ void GlExecutor::DrawWith(GfxState& s, const GfxDrawCall& call, const GfxFfKey& 
     for (uint32_t i = 0; i < GfxState::Samplers; ++i) {
         GfxBaseTexture* t = s.textures[i];
         if (!t) continue;
+        // Making and uploading the texture binds it to the active unit: make
+        // that this sampler's unit first, or it replaces the texture of the
+        // unit before.
+        glActiveTexture(GL_TEXTURE0 + i);
         TexMirror& m = Texture(t);
         if (!m.name) continue;
         for (uint32_t f = 0; f < m.faces; ++f)
             for (uint32_t l = 0; l < m.levels; ++l)
                 if (m.synced[f * m.levels + l] != t->Level(f, l)->Version()) UploadLevel(t, m, f, l);
-        glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(m.target, m.name);
         units = i + 1;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
@@ -524,16 +525,16 @@ TEST_F(CharCliStores, PlayerGroupsFollowTheLinks) {
     for (uint32_t p : {1u, 2u, 3u, 4u}) Send(R(178).U(p).U(9));
     auto members = [] {
         CharCliPlayerRecord* g = CharCliGet()->players.Find(9);
-        return std::vector<uint32_t>(g->groupMembers.data, g->groupMembers.data + g->groupMembers.count);
+        return std::vector<uint32_t>(g->group.members.data, g->group.members.data + g->group.members.count);
     };
     EXPECT_EQ(members(), (std::vector<uint32_t>{1, 2, 3, 4}));
     // Moving 2 away puts the last member in its place.
     Send(R(178).U(2).U(0));
     EXPECT_EQ(members(), (std::vector<uint32_t>{1, 4, 3}));
-    EXPECT_EQ(CharCliGet()->players.Find(0)->groupMembers.count, 1u);
+    EXPECT_EQ(CharCliGet()->players.Find(0)->group.members.count, 1u);
     g_notes.clear();
     Send(R(177).U(9).U(3));
-    EXPECT_EQ(CharCliGet()->players.Find(9)->groupValue, 3u);
+    EXPECT_EQ(CharCliGet()->players.Find(9)->group.value, 3u);
     std::vector<uintptr_t> told;
     for (const Note& n : g_notes) told.push_back(n.wparam);
     EXPECT_EQ(told, (std::vector<uintptr_t>{1, 4, 3}));
@@ -2918,6 +2919,282 @@ TEST_F(CharCliQueries, IteratorsSkipWhatIsEmptyAndEndWithTheirEndValues) {
     EXPECT_EQ(CharCliNoticeEnum(&cursor, &text, &value), 0);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(value, 0u);
+}
+
+}  // namespace
+
+// ---- messages that only reach the agent views or the sound system
+
+namespace {
+
+std::string Units(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += " " + N(c);
+    return out;
+}
+std::u16string FileName(uint32_t id) {
+    char16_t name[4];
+    FileNameFromId(id, name);
+    return name;
+}
+std::vector<uint16_t> Copy16(const CharCliText16* t) {
+    std::vector<uint16_t> v;
+    for (; t && *t; ++t) v.push_back(*t);
+    return v;
+}
+
+class CharCliViewMessages : public CharCliStores {
+protected:
+    // A gadget agent; the gadget client does not run here, so a client of
+    // that kind that keeps no record stands in for it.
+    void AddGadget(AgentId id) {
+        if (!AgWorldGet()->clients[AG_CLIENT_GADGET].create)
+            AgRegisterClient(AG_CLIENT_GADGET, [](AgentId, AgClientKey, uint32_t, AgListener* listener,
+                                                  uintptr_t* record, float*, uint32_t*) {
+                *listener = [](const AgEvent&) {};
+                *record = 0;
+            });
+        R r(33);
+        r.U(id).U(0).U(AG_CLIENT_GADGET).U(AGF_SOLID).F(0).F(0).U(0).F(1).F(0).U(0).F(100).F(1).F(20).U(0).F(10)
+            .U(0).U(0).U(0).U(0).F(0).F(0);
+        r.F(kInf).F(kInf).U(0).U(0).F(kInf).F(kInf).U(0);
+        Send(r);
+    }
+};
+
+TEST_F(CharCliViewMessages, EachMessageReachesItsViewCallOrIsRefused) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AddGadget(12);
+    AgDeliverEvents();
+    Calls();
+    const std::string at = " " + N(B(1.5f)) + " " + N(B(-2.0f)) + " 3 0";
+    R build(135);
+    build.U(2).U(100).U(200);
+    for (uint32_t i = 0; i < 5; ++i) build.U(0x10000 + i);
+    for (uint32_t i = 0; i < 5; ++i) build.U(0x8000 + i);
+    for (uint32_t i = 0; i < 5; ++i) build.U(0x80 + i);
+    R place(137);
+    place.U(4);
+    for (uint32_t i = 0; i < 5; ++i) place.U(0x04030201u + 0x04040404u * i);
+    struct {
+        const char* what;
+        R           msg;
+        std::string call;  // empty: none
+        std::string log;   // empty: none
+    } cases[] = {
+        {"size factors", R(54).U(9).U(B(1.5f)).U(B(0.25f)), "SetSizeFactors 9 " + N(B(1.5f)) + " " + N(B(0.25f)), ""},
+        {"size factor 0", R(54).U(9).U(B(1.5f)).U(0), "", "Character message 54 dropped: size factor 0"},
+        {"size factor -0", R(54).U(9).U(0x80000000).U(B(1.0f)), "", "Character message 54 dropped: size factor 0"},
+        {"hidden", R(72).U(9).U(0), "SetShown 9 0", ""},
+        {"shown", R(72).U(9).U(1), "SetShown 9 1", ""},
+        {"mannequin", build,
+         "MannequinBuild 2 100 200 65536 65537 65538 65539 65540 32768 32769 32770 32771 32772 128 129 130 131 132", ""},
+        {"mannequin released", R(136).U(7), "MannequinRelease 7", ""},
+        {"mannequin placed", place,
+         "MannequinPlace 4 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", ""},
+        {"effect at a point", R(162).F(1.5f).F(-2.0f).U(3).U(9).U(0xFFFF).U(5).U(6),
+         "EffectAtPoint" + at + " 9 65535 5 6", ""},
+        {"character move effect", R(165).U(9).F(1.5f).F(-2.0f).U(3).U(10).U(11).U(12).U(13),
+         "MoveEffect 9" + at + " 10 11 12 13", ""},
+        {"gadget move effect", R(165).U(12).F(1.5f).F(-2.0f).U(3).U(10).U(11).U(12).U(13),
+         "GadgetMoveEffect 12" + at + " 10 11 12 13", ""},
+        {"move effect of no agent", R(165).U(40).F(1.5f).F(-2.0f).U(3).U(10).U(11).U(12).U(13), "",
+         "Character message 165 dropped: agent does not exist"},
+        {"professions", R(167).U(9).U(3).U(6), "SetProfessions 9 3 6", ""},
+        {"character value", R(168).U(9).U(4).U(5), "Value168 9 4 5", ""},
+        {"gadget value", R(168).U(12).U(4).U(5), "GadgetValue168 12 4 5", ""},
+        {"value of no agent", R(168).U(40).U(4).U(5), "", ""},
+        {"character sound", R(170).U(9).U(70000), "PlaySound 9" + Units(FileName(70000)) + " flags 4", ""},
+        {"sound file 0", R(170).U(9).U(0), "", "Character message 170 dropped: sound file id 0"},
+    };
+    for (auto& c : cases) {
+        g_log.clear();
+        Send(c.msg);
+        EXPECT_EQ(Calls(), c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call}) << c.what;
+        EXPECT_EQ(g_log, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log}) << c.what;
+    }
+}
+
+TEST_F(CharCliViewMessages, PositionalSoundsPlayOnTheGroundAndStopAtReset) {
+    MapPlaceholderSetAltitude(12.5f);
+    Send(R(169).F(1.5f).F(-2.0f).U(3).U(70000));
+    Send(R(169).F(4.0f).F(5.0f).U(0).U(1));
+    g_log.clear();
+    Send(R(169).F(4.0f).F(5.0f).U(0).U(0));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 169 dropped: sound file id 0"}));
+    const Array<uintptr_t>& sounds = CharCliGet()->sounds;
+    ASSERT_EQ(sounds.count, 2u);
+    const std::string z = N(B(12.5f));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "SndPlayAt" + Units(FileName(70000)) + " flags 1 at " + N(B(1.5f)) + " " + N(B(-2.0f)) + " " +
+                               z + " 0 = " + N((uint32_t)sounds[0]),
+                           "SndPlayAt" + Units(FileName(1)) + " flags 1 at " + N(B(4.0f)) + " " + N(B(5.0f)) + " " + z +
+                               " 0 = " + N((uint32_t)sounds[1]),
+                       }));
+    const uintptr_t first = sounds[0], second = sounds[1];
+    CharCliReset();
+    EXPECT_EQ(CharCliGet()->sounds.count, 0u);
+    std::vector<std::string> stops;
+    for (const std::string& line : Calls())
+        if (line.rfind("SndStop", 0) == 0) stops.push_back(line);
+    EXPECT_EQ(stops, (std::vector<std::string>{"SndStop " + N((uint32_t)first) + " 500",
+                                               "SndStop " + N((uint32_t)second) + " 500"}));
+    CharCliReset();  // nothing left to stop
+    for (const std::string& line : Calls()) EXPECT_NE(line.rfind("SndStop", 0), 0u) << line;
+}
+
+TEST_F(CharCliViewMessages, SpeechTextIsBroadcastOnlyWhenTheTextSystemAcceptsIt) {
+    std::vector<uint32_t> agents;
+    std::vector<std::vector<uint16_t>> texts;
+    std::vector<uint32_t> tails;
+    DeepGuard guard([&](uint32_t code, uintptr_t payload) {
+        if (code != 0x17) return;
+        struct P {
+            uint32_t        agent;
+            const char16_t* text;
+            uint32_t        a, b;
+        };
+        const P* p = reinterpret_cast<const P*>(payload);
+        agents.push_back(p->agent);
+        texts.push_back(Copy16(reinterpret_cast<const CharCliText16*>(p->text)));
+        tails.push_back(p->a | p->b);
+    });
+    const std::vector<uint16_t> said = Copy16(TextEncodeId(2498));
+    Send(R(166).U(9).W(said, 122));
+    g_log.clear();
+    Send(R(166).U(9).S(u"\x8101", 122));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 166 dropped: text is not valid"}));
+    EXPECT_EQ(agents, (std::vector<uint32_t>{9}));
+    EXPECT_EQ(texts, (std::vector<std::vector<uint16_t>>{said}));
+    EXPECT_EQ(tails, (std::vector<uint32_t>{0}));
+    // Without a text system no server text is taken.
+    CharCliSetTextHooks(nullptr);
+    Send(R(166).U(9).W(said, 122));
+    CharCliBindTextSystem();
+    EXPECT_EQ(agents.size(), 1u);
+}
+
+// A session of the view- and sound-only messages in one stream; with
+// CHARCLI_SEED_DIR set it writes the fuzz target's view-* seeds.
+TEST_F(CharCliViewMessages, AViewAndSoundSessionDecodesAsOneStream) {
+    AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
+    AddGadget(12);
+    AgDeliverEvents();
+    R build(135);
+    build.U(2).U(100).U(200);
+    for (uint32_t i = 0; i < 15; ++i) build.U(i + 1);
+    R place(137);
+    place.U(4);
+    for (uint32_t i = 0; i < 5; ++i) place.F(1.0f + (float)i);
+    const std::vector<uint16_t> said = Copy16(TextEncodeId(2498));
+    std::vector<R> msgs = {
+        R(54).U(9).U(B(1.5f)).U(B(0.5f)), R(72).U(9).U(0), R(72).U(9).U(1), build, place, R(136).U(2),
+        R(162).F(1).F(2).U(0).U(9).U(1).U(2).U(3), R(165).U(9).F(1).F(2).U(0).U(4).U(5).U(6).U(7),
+        R(165).U(12).F(1).F(2).U(0).U(4).U(5).U(6).U(7), R(166).U(9).W(said, 122), R(167).U(9).U(1).U(2),
+        R(168).U(9).U(3).U(4), R(168).U(12).U(3).U(4), R(169).F(1).F(2).U(0).U(70000), R(170).U(9).U(70000),
+    };
+    std::vector<uint8_t> wire;
+    for (const R& r : msgs) {
+        uint32_t code;
+        std::memcpy(&code, r.b.data(), 4);
+        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
+        ASSERT_NE(e, nullptr) << code;
+        MsgSendEntry se{e->desc, e->words};
+        MsgOut out{&wire, Append};
+        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    }
+    Calls();
+    d_.reader.cursor = wire.data();
+    d_.reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(Calls().size(), msgs.size() - 1);  // 166 is a broadcast
+    EXPECT_EQ(CharCliGet()->sounds.count, 1u);
+    if (const char* dir = std::getenv("CHARCLI_SEED_DIR")) {
+        auto write = [&](const char* name, uint8_t cut, std::vector<uint8_t> bytes) {
+            bytes.insert(bytes.begin(), cut);
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        };
+        write("view-session", 31, wire);
+        write("view-session-chunks", 6, wire);
+        std::vector<uint8_t> bad = wire;
+        for (size_t i = 5; i < bad.size(); i += 19) bad[i] ^= 0x5A;
+        write("view-corrupt", 12, bad);
+    }
+}
+
+// ---- title texts, linked players and team NPC definitions
+
+TEST_F(CharCliQueries, TitleTextsAreBuiltFromTaggedArguments) {
+    const std::vector<uint16_t> name = Copy16(TextEncodeId(40));
+    Send(R(244).U(3).U(1).U(47).W(name, 8));  // one decimal place: 4.7
+    Send(R(244).U(4).U(0).U(47).W(name, 8));  // the value alone
+    auto encode = [](uint32_t id, auto... args) { return Copy16(TextEncodeIdArgs(id, args..., (uint32_t)TEXT_PARAM_END)); };
+    struct {
+        uint32_t              flags, value;
+        std::vector<uint16_t> text;
+    } values[] = {
+        {1, 47, encode(33145, (uint32_t)TEXT_PARAM_NUM1, 4u, (uint32_t)TEXT_PARAM_NUM2, 7u)},
+        {3, 5, encode(33145, (uint32_t)TEXT_PARAM_NUM1, 0u, (uint32_t)TEXT_PARAM_NUM2, 5u)},
+        {0, 47, encode(4, (uint32_t)TEXT_PARAM_NUM1, 47u)},
+        {2, 0xFFFFFFFF, encode(4, (uint32_t)TEXT_PARAM_NUM1, 0xFFFFFFFFu)},
+    };
+    for (auto& v : values) EXPECT_EQ(Copy16(CharCliTitleFormatValue(v.flags, v.value)), v.text) << v.flags;
+    EXPECT_NE(values[0].text, values[2].text);
+
+    EXPECT_EQ(Copy16(CharCliTitleRankGetName(3, 1, 0)), name);
+    struct {
+        uint32_t rank, flag, head;
+        std::vector<uint16_t> value;
+    } ranks[] = {{3, 1, 10, values[0].text}, {3, 0, 11, values[0].text}, {4, 7, 10, values[2].text}};
+    for (auto& r : ranks) {
+        std::vector<uint16_t> head = Copy16(TextEncodeId(r.head));
+        head.push_back(0);
+        std::vector<uint16_t> value = r.value;
+        value.push_back(0);
+        std::vector<uint16_t> seg = name;
+        seg.push_back(0);
+        const std::vector<uint16_t> expected =
+            Copy16(TextConcatIdArgs(head.data(), 33146, (uint32_t)TEXT_PARAM_SEG1, seg.data(),
+                                    (uint32_t)TEXT_PARAM_SEG2, value.data(), (uint32_t)TEXT_PARAM_END));
+        EXPECT_EQ(Copy16(CharCliTitleRankGetName(r.rank, r.flag, 1)), expected) << r.rank << " " << r.flag;
+    }
+    // A name the text system refuses is shown alone but never embedded.
+    Send(R(244).U(5).U(1).U(47).S(u"\x8101", 8));
+    g_log.clear();
+    EXPECT_EQ(CharCliTitleRankGetName(5, 1, 1), nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Title rank 5: its name is not a valid text"}));
+    EXPECT_EQ(Copy16(CharCliTitleRankGetName(5, 1, 0)), (std::vector<uint16_t>{0x8101}));
+    // Without a text system: the plain name still, no built texts.
+    CharCliSetTextHooks(nullptr);
+    EXPECT_EQ(Copy16(CharCliTitleRankGetName(3, 1, 0)), name);
+    EXPECT_EQ(CharCliTitleRankGetName(3, 1, 1), nullptr);
+    EXPECT_EQ(CharCliTitleFormatValue(1, 47), nullptr);
+    CharCliBindTextSystem();
+}
+
+TEST_F(CharCliQueries, LinkedPlayersAndTeamAgentsLeadToTheirRecords) {
+    Send(R(178).U(4).U(3));
+    Send(R(177).U(3).U(9));
+    Send(R(89).U(5).U(0).U(0).U(0).U(0).U(0).S(u"Cy", 32));  // player 5: not linked
+    const CharCliPlayerGroup* g = CharCliPlayerGetLinkedData(4);
+    EXPECT_EQ(g, &CharCliGet()->players.Find(3)->group);
+    EXPECT_EQ(g->value, 9u);
+    EXPECT_EQ(std::vector<uint32_t>(g->members.data, g->members.data + g->members.count), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(CharCliPlayerGetLinkedData(5), &CharCliGet()->players.Find(0)->group);
+
+    Send(R(86).U(2).U(0).U(0).U(0).U(0).U(0).U(0).U(0).W(Copy16(TextEncodeId(41)), 8));
+    Send(R(171).U(20).U(1).U(CHARCLI_NPC_ID_BASE + 2));
+    Send(R(171).U(21).U(1).U(CHARCLI_NPC_ID_BASE + 900));  // never sent
+    Send(R(171).U(22).U(1).U(CHARCLI_PLAYER_ID_BASE + 7));
+    EXPECT_EQ(CharCliTeamGetNpcDef(20), CharCliGet()->npcs.Find(2));
+    g_log.clear();
+    EXPECT_EQ(CharCliTeamGetNpcDef(21), nullptr);
+    EXPECT_EQ(CharCliTeamGetNpcDef(22), nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Team agent 21 names NPC definition 900, which is not known",
+                                                "Team agent 22 names no NPC definition (0x30000007)"}));
 }
 
 }  // namespace

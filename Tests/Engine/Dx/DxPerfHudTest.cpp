@@ -14,6 +14,8 @@
 
 #include "Engine/Dx/DxPerfHud.h"
 #include "Engine/Dx/DxPerfText.h"
+#include "Engine/Dx/DxShadDevice.h"
+#include "Engine/Dx/DxStage.h"
 #include "Engine/Dx/DxWindow.h"
 #include "Platform/Gfx/GfxMachine.h"
 #include "Tests/Engine/Dx/DxTestEngine.h"
@@ -540,6 +542,69 @@ TEST_F(DxPerfHud8, PresentDrawsWithTheDirect3D8Calls) {
     uint32_t op = 0;
     Dev()->d3dDevice->GetTextureStageState(0, D3DTSS_ALPHAOP, &op);
     EXPECT_EQ(op, uint32_t(D3DTOP_MODULATE));
+}
+
+// One-stage programs: 1 differs from the display's pass in its alpha op and
+// arguments, 2 modulates colour and alpha as the display's texts do; both
+// turn blending off.
+uint32_t HudProgramPass(uint32_t program, uint32_t pass, uint32_t* caps, GrStageRecord* out, uint32_t* flags, uint32_t* isLast) {
+    *flags = 0;
+    *isLast = 1;
+    if (pass != 0 || caps[0] < 2) return 0;
+    out[0] = {0x1 | 0x400, 13, program == 1 ? 16 : 13, 0x80 | 0x2000, 0, 0, -1, -1, -1};
+    out[1] = {0, 0, 24, 0, -1, -1, -1, -1, -1};
+    caps[0] = 2;
+    return 1;
+}
+
+// The display changes stage 0 and the blend states between two frames' draw
+// batches; the stage-program caches must know it, so that the next frame's
+// pass sends its states again and the device ends in that pass's state.
+TEST_F(DxPerfHud8, NextPassAfterTheDisplayFindsItsStatesAgain) {
+    callbacks.StageProgramGetPass = HudProgramPass;
+    DxDevice* d = Ready();
+    ASSERT_NE(d->shad, nullptr);
+    GfxDevice8* dev = d->d3dDevice;
+    ASSERT_EQ(Hud(1), DDI_OK);
+    ASSERT_EQ(Sample(1, 50, 50), DDI_OK);
+    auto State = [&] {
+        std::vector<uint32_t> s;
+        for (uint32_t t = 1; t < 32; ++t) {
+            uint32_t v = 0;
+            dev->GetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(t), &v);
+            s.push_back(v);
+        }
+        for (uint32_t r : {19u, 20u, 27u}) {
+            uint32_t v = 0;
+            dev->GetRenderState(D3DRENDERSTATETYPE(r), &v);
+            s.push_back(v);
+        }
+        return s;
+    };
+    for (uint32_t program : {1u, 2u}) {
+        SCOPED_TRACE(program);
+        ASSERT_EQ(DxProgramGetPass(d->shad, program, 0, false, nullptr), 1u);
+        const std::vector<uint32_t> pass = State();
+        uint32_t alphaOp = 0;
+        dev->GetTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp);
+        ASSERT_EQ(alphaOp == uint32_t(D3DTOP_MODULATE), program == 2);
+        for (int frame = 0; frame < 2; ++frame) {
+            GfxLog().Clear();
+            ASSERT_EQ(Present(), DDI_OK);
+            ASSERT_GT(Draws(), 0u);
+            ASSERT_NE(State(), pass) << "the display draws with its own states";
+            GfxLog().Clear();
+            ASSERT_EQ(DxProgramGetPass(d->shad, program, 0, false, nullptr), 1u);
+            EXPECT_EQ(State(), pass) << "frame " << frame;
+            bool alphaOpSent = false;
+            for (uint32_t i = 0; i < GfxLog().Size(); ++i) {
+                const GfxCall& c = GfxLog().At(i);
+                if (c.method == GfxMethod::SetTextureStageState && c.arg[0] == 0 && c.arg[1] == D3DTSS_ALPHAOP)
+                    alphaOpSent = c.arg[2] == alphaOp;
+            }
+            EXPECT_TRUE(alphaOpSent) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(DxPerfHud8, TextTexturesAreManagedAndFilledByTheSharedHelper) {

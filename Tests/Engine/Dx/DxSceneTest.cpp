@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
@@ -61,7 +62,9 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
+        // VY_SCENE_IN_WINDOW: draw into the game window on an X display
+        // (the Xvfb run of this test) instead of a headless surface.
+        GfxSetExecution(getenv("VY_SCENE_IN_WINDOW") ? GfxExecution::Window : GfxExecution::Headless);
         GfxLog().SetEnabled(false);
     }
     void TearDown() override {

@@ -238,6 +238,65 @@ TEST_F(GrFontTest, ATextLooksTheSameWhateverWasBuiltBefore) {
     }
 }
 
+// A build reuses what its measuring found for the band walks, unless the
+// measuring loaded a range on the way. The build that loads a font's range
+// file walks every band afresh; the same text built again by that font, and
+// by the built-in font made of the same records, must show the same pixels.
+TEST_F(GrFontTest, BandsLookTheSameWhetherTheMeasuringLoadedTheGlyphsOrNot) {
+    uint32_t end = 0;
+    for (int i = 0; i < 32; ++i) end += FntRleRecordLength(kFntBuiltinData, kFntBuiltinDataSize, end);
+    const std::u16string path = Write("digits.bin", std::vector<uint8_t>(kFntBuiltinData, kFntBuiltinData + end));
+    // Three bands on one page; a mnemonic and a straddling glyph in each
+    // band boundary's neighbourhood come out of the same walks.
+    std::u16string text;
+    while (Width(font_, text) < 650.0f) text += u"0@1#2$3%4&5'6(7)8*9+:,;-<.=/>?!\"";
+    const std::u16string marked = text.substr(0, 30) + u"_7" + text.substr(30);
+    // The records split at "1" into two files: a font with levels from its
+    // glyphs measures the text's start before the second file loads, and
+    // the load gives every glyph new metrics.
+    uint32_t split = 0;
+    for (int i = 0; i < 16; ++i) split += FntRleRecordLength(kFntBuiltinData, kFntBuiltinDataSize, split);
+    const std::u16string low = Write("low.bin", std::vector<uint8_t>(kFntBuiltinData, kFntBuiltinData + split));
+    const std::u16string high =
+        Write("high.bin", std::vector<uint8_t>(kFntBuiltinData + split, kFntBuiltinData + end));
+    const std::u16string lowFirst = u"!!''..//" + text;
+    struct Case {
+        const std::u16string* text;
+        uint32_t flags;
+        bool twoFiles;
+    } cases[] = {
+        {&text, 0, false},
+        {&marked, GR_TEXT_MNEMONIC | GR_TEXT_HEAVY, false},
+        {&text, GR_TEXT_UNDERLINE | GR_TEXT_STRIKE | 0x4, false},
+        {&lowFirst, 0, true},
+    };
+    for (const Case& c : cases) {
+        HGrFont f = GrFontCreate(c.twoFiles, GrFontSize{18, 21});
+        if (c.twoFiles) {
+            GrFontAddRange(f, 0x21, 0x31, low.c_str());
+            GrFontAddRange(f, 0x31, 0x41, high.c_str());
+        } else {
+            GrFontAddRange(f, 0x21, 0x41, path.c_str());
+        }
+        auto build = [&](HGrFont font) {
+            HGrModel m = GrFontBuildModel(font, c.text->c_str(), uint32_t(c.text->size()), 21.0f,
+                                          FntPoint3{0, 0, 0}, kNoClip, kWhite, c.flags);
+            EXPECT_TRUE(m);
+            EXPECT_GE(GrModelFromHandle(m)->parts[0]->geoset->vertexCount, 12u) << "three bands or more";
+            std::vector<uint16_t> px = CellPixels(m, uint32_t(Width(font, *c.text, c.flags)));
+            HandleClose(m);
+            return px;
+        };
+        const std::vector<uint16_t> loading = build(f);
+        EXPECT_EQ(GrFontRangeState(f, 0), 0u);
+        EXPECT_EQ(build(f), loading) << "flags " << c.flags;
+        if (!c.twoFiles) {
+            EXPECT_EQ(build(font_), loading) << "flags " << c.flags;
+        }
+        HandleClose(f);
+    }
+}
+
 TEST_F(GrFontTest, PagesBecomeCellsThatClosingTheModelGivesBack) {
     ASSERT_EQ(GrFontSheetCount(), 0u);
     // Texts of a given width: a short one, one of 198 pixels (one band),

@@ -265,6 +265,12 @@ TEST(PostProcPassFile, DamagedFilesAreRefused) {
              memset(&f[dx9s + 4], 0, 4);
          },
          "No DX9S data"},
+        {"DX9S technique count",
+         [](std::vector<uint8_t>& f) { f[dx9s + 24] = 0xFF; },
+         "DX9S data not sound"},
+        {"DX9S without techniques",
+         [](std::vector<uint8_t>& f) { memset(&f[dx9s + 24], 0, 4); },
+         "DX9S data not sound"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> f = good;

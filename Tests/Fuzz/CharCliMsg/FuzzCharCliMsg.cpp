@@ -8,7 +8,8 @@
 // session of the stores' messages (pools, pets, buffs, professions, scores,
 // attributes, skill bars), and quest-*: quests, markers, missions, the
 // explored map, dialogs, lists, stats, titles and the observer focus, and
-// hero-value-*: heroes, agent value and pool events, equipment slots.
+// hero-value-*: heroes, agent value and pool events, equipment slots, and
+// view-*: the messages that only reach the agent views or the sounds.
 #include <cstdint>
 #include <vector>
 
