@@ -5,6 +5,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
 #include "Client/Net/DnDlg.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Shell/Url.h"
 
 #include <cstdio>
@@ -40,6 +41,10 @@ class AlertDlg : public DnDlg {
 public:
     void OnCommand(int32_t id) override {
         if (id == 1) {
+            // A full-screen game window would cover the browser: it goes to
+            // the task bar first. The alert runs between frames, never
+            // inside a scene.
+            if (GrDeviceIsCreated()) GrDeviceMinimizeWindow(nullptr);
             s_opener(linkKind);
         } else if (id == 2 || id == 3) {
             answer = id == 2 ? 1 : 0;

@@ -32,6 +32,10 @@ Dx9Window* Dx9DeviceWindow(const Dx9Device* device);
 // window service calls it when the game has read the window's close
 // request); false when the id is not a game window.
 bool Dx9WindowDestroyById(uint32_t id);
+// Minimises a game window as the window system does: the visible window
+// goes to the task bar and the window procedure hears a minimising size
+// message. Nothing when it already is minimised.
+void Dx9WindowMinimize(Dx9Window* window);
 
 // What a test may read of a game window.
 struct Dx9WindowInfo {

@@ -210,6 +210,12 @@ void Dx9DeviceShowWindow(Dx9Device* d, bool show) {
     else d->window->style &= ~DX9_WS_VISIBLE;
 }
 
+void Dx9WindowMinimize(Dx9Window* w) {
+    if (!w || w->minimized) return;
+    if (w->plat) PlatWindowMinimize(w->plat);
+    Dx9WindowProc(w, DX9_WM_SIZE, DX9_SIZE_MINIMIZED, 0);
+}
+
 bool Dx9DeviceWindowMinimized(Dx9Device* d) { return d->window && d->window->minimized; }
 
 void Dx9DeviceDestroyWindowNow(Dx9Device* d) {

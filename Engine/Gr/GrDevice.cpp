@@ -10,6 +10,7 @@
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 #include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Gr/FntConvert.h"
 #include "Engine/Gr/GrDebug.h"
@@ -30,6 +31,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgBlt.h"
 #include "Engine/Img/ImgFmt.h"
+#include "Platform/Window/PlatWindow.h"
 
 namespace {
 
@@ -599,6 +601,18 @@ void* GrDeviceGetWindow(HGrDevice device) {
     c->outWindow = Addr(d, 2, &window);
     GrDeviceFlushCommands(d);
     return window;
+}
+
+uint32_t GrDeviceMinimizeWindow(HGrDevice device) {
+    void* window = GrDeviceGetWindow(device);
+    if (!window) return 0;
+    // The window record is the back end's own: a window of the window layer
+    // for the Direct3D 8 back end, a game-window record for the Direct3D 9 one.
+    switch (GrDeviceGet(device)->backend) {
+        case DDI_BACKEND_DX8: PlatWindowMinimize(static_cast<PlatWindow*>(window)); return 1;
+        case DDI_BACKEND_DX9: Dx9WindowMinimize(static_cast<Dx9Window*>(window)); return 1;
+        default: return 0;
+    }
 }
 
 uint32_t GrDeviceImeControl(HGrDevice device, uint32_t request, uint32_t arg1, uint32_t arg2) {

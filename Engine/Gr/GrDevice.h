@@ -56,6 +56,10 @@ uint32_t GrDeviceGetDebugMode(HGrDevice device);
 uint32_t GrDeviceDisableCaps(HGrDevice device, uint32_t bits);
 uint32_t GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture);
 void*    GrDeviceGetWindow(HGrDevice device);
+// Minimises the device's window (the one GrDeviceGetWindow gives) through
+// its back end; 1 when a window was minimised, 0 when the device has none
+// or its back end keeps no window. Not inside a scene.
+uint32_t GrDeviceMinimizeWindow(HGrDevice device);
 uint32_t GrDeviceImeControl(HGrDevice device, uint32_t request, uint32_t arg1, uint32_t arg2);
 uint32_t GrDevicePrepareMaterial(HGrDevice device, HGrMaterial material);
 uint32_t GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, uint32_t depth);

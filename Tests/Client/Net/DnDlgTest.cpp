@@ -21,6 +21,11 @@
 #include "Client/Net/DnDlg.h"
 #include "Client/Net/DnSplash.h"
 #include "Client/Net/DnStart.h"
+#include "Base/rtl/Handle.h"
+#include "Engine/Dx9/Dx9Bind.h"
+#include "Engine/Dx9/Dx9Dev.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Platform/Gfx/PlatGfx.h"
 
 namespace {
 
@@ -393,6 +398,96 @@ TEST(Alert, KeysAnswerTheQuestionAndOpenTheLink) {
     EXPECT_EQ(s_links, (std::vector<uint32_t>{3}));
     AlertSetHook(nullptr);
     AlertSetLinkOpener(nullptr);
+}
+
+// Tab to the link, Enter on it, then OK: the message dialog's link road.
+void PressLinkThenOk(DnDlg* w) {
+    for (uint32_t k : {22u, OS_KEY_ENTER}) {
+        OsInputRecord down = Key(OS_INPUT_KEY_DOWN, k), up = Key(OS_INPUT_KEY_UP, k);
+        w->OnInput(&down);
+        w->OnInput(&up);
+    }
+    OsInputRecord tab = Key(OS_INPUT_KEY_DOWN, 22), down = Key(OS_INPUT_KEY_DOWN, OS_KEY_ENTER),
+                  up = Key(OS_INPUT_KEY_UP, OS_KEY_ENTER);
+    w->OnInput(&tab);
+    w->OnInput(&down);
+    w->OnInput(&up);
+}
+
+// What the browser opening saw of the game window when it was called.
+std::vector<std::string> s_linkEvents;
+Dx9Window* s_gameWindow;
+
+TEST(Alert, LinkMinimisesTheGameWindowBeforeOpening) {
+    AlertSetHook(PressLinkThenOk);
+    AlertSetLinkOpener([](uint32_t kind) {
+        Dx9WindowInfo info{};
+        const bool known = s_gameWindow && Dx9WindowGetInfo(s_gameWindow, &info);
+        s_linkEvents.push_back(std::to_string(kind) + (known ? (info.minimized ? " minimised" : " shown") : ""));
+    });
+    // Without a device nothing reaches a back end: only the link opens.
+    ASSERT_FALSE(GrDeviceIsCreated());
+    static uint32_t s_runs;
+    s_runs = 0;
+    GrDeviceSetRunObserver([](uint32_t, uint32_t, const void*, uint32_t) { ++s_runs; });
+    s_gameWindow = nullptr;
+    s_linkEvents.clear();
+    AlertShowMessage("The graphics device could not be created.", 3);
+    EXPECT_EQ(s_linkEvents, (std::vector<std::string>{"3"}));
+    EXPECT_EQ(s_runs, 0u);
+    GrDeviceSetRunObserver(nullptr);
+
+    // A real device with its game window up (between frames): the window is
+    // minimised when the browser opens, and the dialog stays for OK.
+    GfxSetMachine(GfxMachineUsual());
+    GfxRect mon{0, 0, 1024, 768};
+    Dx9WindowSetMonitor(&mon, &mon);
+    HGrDevice device = GrDeviceCreate(DDI_BACKEND_DX9, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    GrDeviceSetActivePropSet(device, 2);
+    GrDeviceSetProp(device, 2, 10, 320);
+    GrDeviceSetProp(device, 2, 11, 240);
+    ASSERT_NE(GrDeviceValidate(device), 0u);
+    GrDeviceClear(device, 1, 0xFF000000);
+    GrDeviceEndFrame(device);
+    s_gameWindow = static_cast<Dx9Window*>(GrDeviceGetWindow(device));
+    ASSERT_NE(s_gameWindow, nullptr);
+    Dx9WindowInfo before{};
+    ASSERT_TRUE(Dx9WindowGetInfo(s_gameWindow, &before));
+    EXPECT_FALSE(before.minimized);
+    s_linkEvents.clear();
+    AlertShowMessage("The graphics device could not be created.", 3);
+    EXPECT_EQ(s_linkEvents, (std::vector<std::string>{"3 minimised"}));
+    // The question's link does the same; a window already down stays down.
+    AlertSetHook([](DnDlg* w) {
+        w->OnCommand(1);  // the link
+        w->OnCommand(3);  // No
+    });
+    s_linkEvents.clear();
+    EXPECT_EQ(AlertAskYesNo("Your video card is not supported.", "Continue anyway?", 7), 0u);
+    EXPECT_EQ(s_linkEvents, (std::vector<std::string>{"7 minimised"}));
+    s_gameWindow = nullptr;
+    HandleClose(device);
+    Dx9WindowSetMonitor(nullptr, nullptr);
+    Dx9BindShutdown();
+    AlertSetHook(nullptr);
+    AlertSetLinkOpener(nullptr);
+}
+
+// The Direct3D 8 back end's window is a window of the window layer; the
+// offscreen video driver keeps no minimised state, so this checks that the
+// device hands that window to the layer.
+TEST(Alert, DeviceMinimisesTheDirect3D8Window) {
+    GfxSetMachine(GfxMachineUsual());
+    HGrDevice device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    GrDeviceSetProp(device, 0, 10, 320);
+    GrDeviceSetProp(device, 0, 11, 240);
+    ASSERT_NE(GrDeviceValidate(device), 0u);
+    ASSERT_NE(GrDeviceGetWindow(device), nullptr);
+    EXPECT_EQ(GrDeviceMinimizeWindow(device), 1u);
+    HandleClose(device);
+    GrSelectBackendForget();
 }
 
 TEST(Alert, QuestionPictureMatchesItsReference) {
