@@ -70,7 +70,7 @@ struct DeepGuard {
     explicit DeepGuard(std::function<void(uint32_t, uintptr_t)> f) { g_deep = std::move(f); }
     ~DeepGuard() { g_deep = nullptr; }
 };
-std::vector<uint32_t> WordsAt(const uint32_t* p, uint32_t n) { return p ? std::vector<uint32_t>(p, p + n) : std::vector<uint32_t>{}; }
+inline std::vector<uint32_t> WordsAt(const uint32_t* p, uint32_t n) { return p ? std::vector<uint32_t>(p, p + n) : std::vector<uint32_t>{}; }
 // Payload words copied for the codes whose payload is a record.
 uint32_t PayloadWords(uint32_t n) {
     switch (n) {
@@ -113,7 +113,7 @@ void Sink(int32_t level, const char16_t* text) {
 std::vector<std::vector<uint32_t>> g_sent;
 void Capture(const uint32_t* words, uint32_t count) { g_sent.emplace_back(words, words + count); }
 
-uint32_t B(float f) {
+inline uint32_t B(float f) {
     uint32_t v;
     std::memcpy(&v, &f, 4);
     return v;
