@@ -56,12 +56,6 @@ void Broadcast(uint32_t n, const P& payload) {
     FrameBroadcast(kNote + n, reinterpret_cast<uintptr_t>(&payload), 0);
 }
 
-uint32_t CharDataGetField(uint32_t field, uint32_t word) {
-    static const uint8_t kShift[8] = {15, 10, 24, 20, 30, 1, 0, 5}, kWidth[8] = {5, 5, 6, 4, 2, 4, 1, 5};
-    ASSERT(field <= 7);
-    return (word >> kShift[field]) & ((1u << kWidth[field]) - 1);
-}
-
 void SetText(CharCliOwnedText* t, const std::u16string& s) {
     t->set = true;
     t->text = s;
@@ -540,4 +534,20 @@ void CharCliPrefSetValue(uint32_t index, uint32_t value) {
 
 void CharCliPrefSetFlag(uint32_t index, uint32_t value) {
     if (s_prefs.setFlag) s_prefs.setFlag(index, value);
+}
+
+// ------------------------------------------------------- appearance words
+
+namespace {
+constexpr uint8_t kFieldShift[8] = {15, 10, 24, 20, 30, 1, 0, 5}, kFieldWidth[8] = {5, 5, 6, 4, 2, 4, 1, 5};
+}  // namespace
+
+uint32_t CharDataGetField(uint32_t field, uint32_t word) {
+    ASSERT(field <= 7);
+    return (word >> kFieldShift[field]) & ((1u << kFieldWidth[field]) - 1);
+}
+
+uint32_t CharDataMakeField(uint32_t field, uint32_t value) {
+    ASSERT(field <= 7);
+    return (value & ((1u << kFieldWidth[field]) - 1)) << kFieldShift[field];
 }

@@ -223,6 +223,11 @@ struct CharCliContext {
 };
 
 CharCliContext* CharCliGet();
+
+// The packed appearance word: field 0 to 7 read out of a word, or a value
+// masked and shifted into its field's place.
+uint32_t CharDataGetField(uint32_t field, uint32_t word);
+uint32_t CharDataMakeField(uint32_t field, uint32_t value);
 void*           CharCliCreate();
 void            CharCliDestroy(void* context);
 void            CharCliReset();

@@ -12,6 +12,7 @@
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
 
 namespace {
@@ -482,3 +483,33 @@ int CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint
     *cursor = 3422;
     return 0;
 }
+
+// ------------------------------------------------ skills and skill bars
+
+namespace {
+CharCliSkillBarStore& Bars(AgentId agent) {
+    CharCliContext* c = CharCliGet();
+    ASSERT(agent != 0 || (c->viewFlags & 2));
+    return *c->skillBars;
+}
+}  // namespace
+
+uint32_t CharCliSkillGetUnlockState(uint32_t skill) { return CharCliGet()->unlocks->GetState(skill); }
+int CharCliSkillUnlockEnum(uint32_t* cursor, uint32_t* skill, uint32_t* count) {
+    return CharCliGet()->unlocks->Next(cursor, skill, count);
+}
+void CharCliSkillbarGet(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy) {
+    Bars(agent).GetSlotSkill(agent, slot, skill, copy);
+}
+uint32_t CharCliSkillbarGetShownAdrenaline(AgentId agent, uint32_t slot) {
+    return Bars(agent).GetShownAdrenaline(agent, slot);
+}
+int CharCliSkillbarIsSlotDisabled(AgentId agent, uint32_t slot) { return Bars(agent).IsSlotDisabled(agent, slot); }
+int CharCliSkillbarIsSlotPending(AgentId agent, uint32_t slot) { return Bars(agent).IsSlotPending(agent, slot); }
+int CharCliSkillbarIsActiveSlot(AgentId agent, uint32_t slot) { return Bars(agent).IsActiveSlot(agent, slot); }
+uint32_t CharCliSkillbarGetRechargeRemaining(AgentId agent, uint32_t slot) {
+    return Bars(agent).GetRechargeRemaining(agent, slot);
+}
+
+uint32_t CharCliAppearanceGetField(uint32_t field, uint32_t word) { return CharDataGetField(field, word); }
+uint32_t CharCliAppearanceMakeField(uint32_t field, uint32_t value) { return CharDataMakeField(field, value); }

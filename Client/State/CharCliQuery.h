@@ -124,3 +124,19 @@ uint32_t CharCliGetMsg253Second();
 // The next listable skill (byte 51 = 1) of the campaign with the key; 0
 // once the cursor reaches 3422.
 int      CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint32_t* skill);
+
+// The skill store's unlocks and the skill bars, for the windows. The bar
+// readers take an agent and a slot (0 to 7); agent 0 is accepted only while
+// bit 1 of the view flags is set.
+uint32_t CharCliSkillGetUnlockState(uint32_t skill);
+int      CharCliSkillUnlockEnum(uint32_t* cursor, uint32_t* skill, uint32_t* count);
+void     CharCliSkillbarGet(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy);
+uint32_t CharCliSkillbarGetShownAdrenaline(AgentId agent, uint32_t slot);
+int      CharCliSkillbarIsSlotDisabled(AgentId agent, uint32_t slot);
+int      CharCliSkillbarIsSlotPending(AgentId agent, uint32_t slot);
+int      CharCliSkillbarIsActiveSlot(AgentId agent, uint32_t slot);
+uint32_t CharCliSkillbarGetRechargeRemaining(AgentId agent, uint32_t slot);
+
+// The appearance word codec.
+uint32_t CharCliAppearanceGetField(uint32_t field, uint32_t word);
+uint32_t CharCliAppearanceMakeField(uint32_t field, uint32_t value);

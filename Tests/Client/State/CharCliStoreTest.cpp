@@ -641,6 +641,58 @@ TEST_F(CharCliSkills, BarEditsLoadsAndServerBars) {
     EXPECT_EQ(g_log.back(), "Character message 211 dropped: skill 0");
 }
 
+// The windows read the bars through the query entry points: the same
+// answers as the store, and agent 0 only while view flag bit 1 is set.
+TEST_F(CharCliSkills, WindowsReadTheBarsThroughTheQueries) {
+    LoadBar(4, {3, 3, 9}, {0, 1, 0});
+    Send(R(229).U(4).U(3).U(1));
+    Send(R(230).U(4).U(9).U(0).U(20));
+    for (uint32_t slot = 0; slot < 8; ++slot) {
+        uint32_t s1, c1, s2, c2;
+        bars()->GetSlotSkill(4, slot, &s1, &c1);
+        CharCliSkillbarGet(4, slot, &s2, &c2);
+        EXPECT_EQ(std::make_pair(s1, c1), std::make_pair(s2, c2)) << slot;
+        EXPECT_EQ(CharCliSkillbarIsSlotPending(4, slot), bars()->IsSlotPending(4, slot)) << slot;
+        EXPECT_EQ(CharCliSkillbarGetRechargeRemaining(4, slot), bars()->GetRechargeRemaining(4, slot)) << slot;
+        EXPECT_EQ(CharCliSkillbarIsActiveSlot(4, slot), bars()->IsActiveSlot(4, slot)) << slot;
+        EXPECT_EQ(CharCliSkillbarIsSlotDisabled(4, slot), bars()->IsSlotDisabled(4, slot)) << slot;
+        EXPECT_EQ(CharCliSkillbarGetShownAdrenaline(4, slot), bars()->GetShownAdrenaline(4, slot)) << slot;
+    }
+    EXPECT_TRUE(CharCliSkillbarIsSlotPending(4, 1));
+    EXPECT_EQ(CharCliSkillbarGetRechargeRemaining(4, 2), 20000u);
+    CharCliGet()->viewFlags |= 2;
+    EXPECT_EQ(CharCliSkillbarGetRechargeRemaining(0, 0), 0u);
+    CharCliGet()->viewFlags &= ~2u;
+    EXPECT_DEATH(CharCliSkillbarGetRechargeRemaining(0, 0), "");
+}
+
+// The appearance word: each field at its place and width; a value wider
+// than its field keeps only the field's bits.
+TEST(CharCliAppearance, FieldsSitAtTheirPlaces) {
+    struct Row {
+        uint32_t field, value, word, read;
+    };
+    const Row rows[] = {{0, 31, 31u << 15, 31}, {1, 31, 31u << 10, 31}, {2, 63, 63u << 24, 63},
+                        {3, 15, 15u << 20, 15}, {4, 3, 3u << 30, 3},    {5, 15, 15u << 1, 15},
+                        {6, 1, 1u, 1},          {7, 31, 31u << 5, 31},  {7, 6, 6u << 5, 6},
+                        {3, 0x1F, 15u << 20, 15}, {6, 2, 0u, 0}};  // wider than the field
+    for (const Row& r : rows) {
+        EXPECT_EQ(CharCliAppearanceMakeField(r.field, r.value), r.word) << r.field;
+        // Other fields' bits around it do not leak into the read.
+        const uint32_t noise = 0x5A5A5A5Au & ~CharCliAppearanceMakeField(r.field, ~0u);
+        EXPECT_EQ(CharCliAppearanceGetField(r.field, r.word | noise), r.read) << r.field;
+    }
+    // All eight fields together fill the word without overlapping.
+    uint32_t all = 0;
+    for (uint32_t f = 0; f < 8; ++f) {
+        const uint32_t mask = CharCliAppearanceMakeField(f, ~0u);
+        EXPECT_EQ(all & mask, 0u) << f;
+        all |= mask;
+    }
+    EXPECT_EQ(all, 0xFFFFFFFFu);
+    EXPECT_DEATH(CharCliAppearanceGetField(8, 0), "");
+}
+
 TEST_F(CharCliSkills, PendingUsesCountAndRefuseKeysThatWouldCollide) {
     LoadBar(4, {3, 3}, {0, 1});
     Send(R(229).U(4).U(3).U(1));
