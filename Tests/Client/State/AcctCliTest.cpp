@@ -17,6 +17,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgDesc.h"
+#include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Support/TestScratch.h"
 
 namespace {
@@ -63,11 +64,6 @@ void Sink(int32_t level, const char16_t* text) {
     std::string s;
     for (; *text; ++text) s.push_back((char)*text);
     if (level == 2) g_log.push_back(s);
-}
-
-void Append(void* user, const void* data, uint32_t n) {
-    auto* b = static_cast<std::vector<uint8_t>*>(user);
-    b->insert(b->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
 }
 
 struct R {
@@ -133,20 +129,7 @@ protected:
         PropDestroy(block_);
         AcctCliTemplateSetHooks(nullptr);
     }
-    void Send(const R& r) {
-        uint32_t code;
-        std::memcpy(&code, r.b.data(), 4);
-        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
-        ASSERT_NE(e, nullptr) << code;
-        MsgSendEntry se{e->desc, e->words};
-        std::vector<uint8_t> wire;
-        MsgOut out{&wire, Append};
-        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
-        d_.reader.cursor = wire.data();
-        d_.reader.end = wire.data() + wire.size();
-        uint32_t why = 0;
-        ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
-    }
+    void Send(const R& r) { charclitest::DecodeRecord(channel_, &d_, r); }
     std::vector<uint32_t> Codes() const {
         std::vector<uint32_t> c;
         for (const Note& n : g_notes) c.push_back(n.code);

@@ -1,10 +1,15 @@
 // Unpacked character-client records built field by field for the tests,
 // and the wire writer they are encoded through.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgDesc.h"
 
 namespace charclitest {
 
@@ -44,5 +49,24 @@ struct R {
         return *this;
     }
 };
+
+// Encodes an unpacked record (any type holding its bytes in b) by the
+// channel's receive layout for its code and runs it through the decoder, as
+// if it had arrived on the connection.
+template <class Record>
+void DecodeRecord(MsgChannel* channel, MsgDecoder* d, const Record& r) {
+    uint32_t code;
+    std::memcpy(&code, r.b.data(), 4);
+    const MsgRecvEntry* e = MsgChannelRecvEntry(channel, code);
+    ASSERT_NE(e, nullptr) << code;
+    MsgSendEntry se{e->desc, e->words};
+    std::vector<uint8_t> wire;
+    MsgOut out{&wire, Append};
+    MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
+    d->reader.cursor = wire.data();
+    d->reader.end = wire.data() + wire.size();
+    uint32_t why = 0;
+    ASSERT_EQ(MsgDecoderRun(d, nullptr, &why), 1) << MsgDecodeReason(why);
+}
 
 }  // namespace charclitest

@@ -113,20 +113,7 @@ protected:
         ExeSetContext(nullptr);
         PropDestroy(block_);
     }
-    void Send(const R& r) {
-        uint32_t code;
-        std::memcpy(&code, r.b.data(), 4);
-        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
-        ASSERT_NE(e, nullptr) << code;
-        MsgSendEntry se{e->desc, e->words};
-        std::vector<uint8_t> wire;
-        MsgOut out{&wire, Append};
-        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
-        d_.reader.cursor = wire.data();
-        d_.reader.end = wire.data() + wire.size();
-        uint32_t why = 0;
-        ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
-    }
+    void Send(const R& r) { charclitest::DecodeRecord(channel_, &d_, r); }
     // A character agent through the agent world's message 33.
     void AddAgent(AgentId id, uint32_t characterId, float x = 0, float y = 0) {
         R r(33);

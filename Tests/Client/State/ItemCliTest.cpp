@@ -139,20 +139,7 @@ protected:
         PropDestroy(block_);
         ItemCliSetDownloadHooks(nullptr);
     }
-    void Send(const R& r) {
-        uint32_t code;
-        std::memcpy(&code, r.b.data(), 4);
-        const MsgRecvEntry* e = MsgChannelRecvEntry(channel_, code);
-        ASSERT_NE(e, nullptr) << code;
-        MsgSendEntry se{e->desc, e->words};
-        std::vector<uint8_t> wire;
-        MsgOut out{&wire, Append};
-        MsgEncodeRecord(&se, (uint32_t)r.b.size(), r.b.data(), &out);
-        d_.reader.cursor = wire.data();
-        d_.reader.end = wire.data() + wire.size();
-        uint32_t why = 0;
-        ASSERT_EQ(MsgDecoderRun(&d_, nullptr, &why), 1) << MsgDecodeReason(why);
-    }
+    void Send(const R& r) { charclitest::DecodeRecord(channel_, &d_, r); }
     // The player's inventory: bag 0 (id 100, 20 slots), bag 1 (id 101, 5
     // slots), the equipment (id 102, 9 slots).
     void Inventory() {
