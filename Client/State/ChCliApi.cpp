@@ -8,20 +8,6 @@ namespace {
 
 const CharCliText16* W(const std::u16string& s) { return reinterpret_cast<const CharCliText16*>(s.c_str()); }
 
-// The agent state record of a character agent; null when it is none.
-CharCliAgentState* Character(AgentId agent) {
-    uint32_t kind;
-    uintptr_t record;
-    if (!AgGetAgentData(agent, &kind, &record) || kind != AG_CLIENT_CHARACTER) return nullptr;
-    return reinterpret_cast<CharCliAgentState*>(record);
-}
-
-CharCliAgentState* MustBeCharacter(AgentId agent) {
-    CharCliAgentState* s = Character(agent);
-    ASSERT(s != nullptr);
-    return s;
-}
-
 const uint32_t* InfoOf(uint32_t id) {
     CharCliContext* ctx = CharCliGet();
     if (id >= CHARCLI_PLAYER_ID_BASE && id < CHARCLI_PLAYER_ID_BASE + 0x10000000) {
@@ -45,11 +31,11 @@ const CharCliText16* CharCliPlayerGetNameText(uint32_t player) {
     return p && !p->displayText.empty() ? W(p->displayText) : nullptr;
 }
 
-const uint32_t* CharCliCharacterGetInfo(AgentId agent) { return InfoOf(IdOf(MustBeCharacter(agent))); }
-const uint32_t* CharCliCharacterGetBaseInfo(AgentId agent) { return InfoOf(MustBeCharacter(agent)->characterId); }
+const uint32_t* CharCliCharacterGetInfo(AgentId agent) { return InfoOf(IdOf(CharCliCharacterRecordOf(agent))); }
+const uint32_t* CharCliCharacterGetBaseInfo(AgentId agent) { return InfoOf(CharCliCharacterRecordOf(agent)->characterId); }
 
 uint32_t CharCliCharacterGetModelFile(AgentId agent) {
-    CharCliAgentState* s = MustBeCharacter(agent);
+    CharCliAgentState* s = CharCliCharacterRecordOf(agent);
     uint32_t id = IdOf(s);
     if (!IsPlayer(id))
         if (CharCliAgentRecord* a = CharCliGet()->agents.Find(agent); a && (a->modelOverride >> 24))
@@ -64,12 +50,12 @@ uint32_t CharCliCharacterGetAppearance(AgentId agent) {
 }
 
 uint32_t CharCliCharacterGetBundle(AgentId agent) {
-    CharCliAgentState* s = Character(agent);
+    CharCliAgentState* s = CharCliCharacterRecord(agent);
     return s ? s->bundleItem : 0;
 }
 
 int CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* cursor, uint32_t* composite) {
-    CharCliAgentState* s = MustBeCharacter(agent);
+    CharCliAgentState* s = CharCliCharacterRecordOf(agent);
     uint32_t id = IdOf(s);
     if (IsPlayer(id)) return 0;
     CharCliNpcDef* d = CharCliGet()->npcs.Find(id - CHARCLI_NPC_ID_BASE);
@@ -93,7 +79,7 @@ const CharCliText16* CharCliCharacterGetName(AgentId agent) {
         const CharCliTextHooks& t = CharCliTextHooksGet();
         return t.encodeId ? t.encodeId(3) : nullptr;
     }
-    CharCliAgentState* s = MustBeCharacter(agent);
+    CharCliAgentState* s = CharCliCharacterRecordOf(agent);
     uint32_t id = IdOf(s);
     if (IsPlayer(id)) {
         CharCliPlayerRecord* p = ctx->players.Find(id - CHARCLI_PLAYER_ID_BASE);
@@ -103,4 +89,17 @@ const CharCliText16* CharCliCharacterGetName(AgentId agent) {
     CharCliNpcDef* d = ctx->npcs.Find(id - CHARCLI_NPC_ID_BASE);
     ASSERT(d != nullptr);
     return W(d->name.text);
+}
+
+CharCliAgentState* CharCliCharacterRecord(AgentId agent) {
+    uint32_t kind;
+    uintptr_t record;
+    if (!AgGetAgentData(agent, &kind, &record) || kind != AG_CLIENT_CHARACTER) return nullptr;
+    return reinterpret_cast<CharCliAgentState*>(record);
+}
+
+CharCliAgentState* CharCliCharacterRecordOf(AgentId agent) {
+    CharCliAgentState* s = CharCliCharacterRecord(agent);
+    ASSERT(s != nullptr);
+    return s;
 }

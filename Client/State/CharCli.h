@@ -224,6 +224,12 @@ struct CharCliContext {
 
 CharCliContext* CharCliGet();
 
+// The agent state record of a character agent; null when the agent is none
+// or not a character. The second form is for an agent the caller knows to be
+// a character (fatal otherwise).
+CharCliAgentState* CharCliCharacterRecord(AgentId agent);
+CharCliAgentState* CharCliCharacterRecordOf(AgentId agent);
+
 // The packed appearance word: field 0 to 7 read out of a word, or a value
 // masked and shifted into its field's place.
 uint32_t CharDataGetField(uint32_t field, uint32_t word);

@@ -21,17 +21,6 @@ constexpr uint32_t kMaxPlayer = 0x0FFFFFFF;
 constexpr uint32_t kTagAnim = 'a' << 24 | 'n' << 16 | 'i' << 8 | 'm';
 const CharCliText16 kEmpty[1] = {0};
 
-CharCliAgentState* Character(AgentId agent) {
-    uint32_t kind;
-    uintptr_t record;
-    if (!AgGetAgentData(agent, &kind, &record) || kind != AG_CLIENT_CHARACTER) return nullptr;
-    return reinterpret_cast<CharCliAgentState*>(record);
-}
-CharCliAgentState* MustBeCharacter(AgentId agent) {
-    CharCliAgentState* s = Character(agent);
-    ASSERT(s != nullptr);
-    return s;
-}
 uint32_t IdOf(const CharCliAgentState* s) { return s->npcOverride ? s->npcOverride : s->characterId; }
 bool     IsPlayerId(uint32_t id) { return id >> 28 == 3; }
 
@@ -149,7 +138,7 @@ const uint32_t* CharCliCharacterGetEquipmentDye(AgentId agent, uint32_t slot) {
 uint32_t CharCliCharacterGetEquippedItem(AgentId agent, uint32_t slot) {
     static const uint8_t kPosition[9] = {0, 1, 2, 4, 6, 3, 5, 7, 8};
     ASSERT(slot <= 8);
-    return MustBeCharacter(agent)->equipment[kPosition[slot]];
+    return CharCliCharacterRecordOf(agent)->equipment[kPosition[slot]];
 }
 uint32_t CharCliCharacterGetLevel(AgentId agent) {
     CharCliAgentRecord* a = CharCliGet()->agents.Find(agent);
@@ -161,7 +150,7 @@ uint32_t CharCliAgentGetRelation(AgentId agent) {
     CharCliContext* c = CharCliGet();
     c->agents.Grow(agent);
     const uint32_t tag = AgGetAgentAllegiance(agent);
-    const uint32_t id = IdOf(MustBeCharacter(agent));
+    const uint32_t id = IdOf(CharCliCharacterRecordOf(agent));
     ASSERT(id >> 28 == 2 || IsPlayerId(id));
     if (tag != c->allegiance) {
         if (tag == kTagAnim) return 2;
@@ -200,7 +189,7 @@ uint32_t CharCliGetAgentIndex() { return CharCliGet()->agentIndex; }
 int CharCliSkillTargetMatches(uint32_t targetClass, AgentId agent) {
     ASSERT(agent != 0);
     ASSERT(targetClass <= 19 && targetClass != 17);
-    CharCliAgentState* s = Character(agent);
+    CharCliAgentState* s = CharCliCharacterRecord(agent);
     if (!s) return 0;
     const AgentId self = CharCliGetControlledAgent();
     ASSERT(self != 0);
