@@ -150,6 +150,27 @@ TEST_F(PostProcChainGl, AFadedInTintColoursTheFrame) {
     Compare("chain_tint", Frame(false));
 }
 
+// Motion blur after a bloom frame: the bloom frame leaves the scene in the
+// full-size target, the first blurred frame blends it (zoomed) over the
+// scene on the back buffer, and each blurred frame is copied into the
+// target for the next one.
+TEST_F(PostProcChainGl, MotionBlurBlendsThePreviousFrameOverTheScene) {
+    PostProcManagerSetBase(0, 0.5f);
+    PostProcManagerUpdate(0.1f);
+    Frame(false);
+    PostProcManagerSetBase(0, 0);
+    PostProcManagerFadeIn(0.05f);
+    PostProcManagerSetBlur(0.5f, 1.2f);
+    for (int i = 0; i < 400; ++i) PostProcManagerUpdate(0.05f);
+    ASSERT_EQ(PostProcManagerGetState().passesNeeded, uint32_t(POSTPROC_MOTION_BLUR));
+    float v[4];
+    ASSERT_TRUE(PostProcManagerConstant("MotionBlur", v));
+    ASSERT_NEAR(v[0], 0.1f, 1e-5);
+    ASSERT_NEAR(v[3], 0.5f, 1e-5);
+    Compare("chain_motionblur1", Frame(false));
+    Compare("chain_motionblur2", Frame(false));
+}
+
 // Without an effect but with a second list (the distortion group's
 // trigger), the scene goes through its target and the copy pass, and the
 // second list is drawn over it on the back buffer.

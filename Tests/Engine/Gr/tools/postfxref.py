@@ -200,7 +200,27 @@ def case_chain_copy():
     return out
 
 
+def chain_motion_blur(previous):
+    """A motion-blurred frame: the scene on the back buffer, the previous
+    frame (target 3) zoomed by k = 0.1 blended over it at alpha 0.5."""
+    u, v = centres(64)
+    k, alpha = 0.1, 0.5
+    prev = sample(previous, u * (1 - 2 * k) + k, v * (1 - 2 * k) + k)
+    return byte(prev * alpha + chain_scene() * (1 - alpha))
+
+
+def case_chain_motion_blur(frames):
+    # A bloom frame leaves the scene in target 3; then each motion-blurred
+    # frame is copied there for the next.
+    frame = chain_scene()
+    for _ in range(frames):
+        frame = chain_motion_blur(frame)
+    return frame
+
+
 CASES = {
+    'chain_motionblur1': lambda: case_chain_motion_blur(1),
+    'chain_motionblur2': lambda: case_chain_motion_blur(2),
     'chain_bloom': lambda: case_chain_bloom(0.5, False),
     'chain_bloomhalf': lambda: case_chain_bloom(0.5, True),
     'chain_tint': case_chain_tint,
