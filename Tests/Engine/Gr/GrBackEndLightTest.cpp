@@ -5,14 +5,18 @@
 // grLightPtPos.w). Both must come to range / (32 distance), and nothing at
 // or beyond the range, so the two pictures must agree pixel by pixel; a few
 // probe pixels are also compared with tools/lightprobes.py, a numpy
-// evaluation of the lighting formulas (data/light_probes.txt).
+// evaluation of the lighting and haze formulas (data/light_probes.txt).
 //
 // The scene: a 128 x 96 target; an orthographic projection of x -20..20 and
-// y -15..15; a quad of 40 x 30 cells of one unit at depth 10, normal -z,
-// textured with one colour times the lit diffuse colour; one directional
-// light with an ambient part and two point lights hanging in front of the
-// quad, each with a range shorter than the quad is wide, so that part of the
-// quad lies beyond each.
+// y -15..15; a quad of 40 x 30 cells of one unit, normal -z, placed at depth
+// 10 by its model matrix, textured with one colour times the lit diffuse
+// colour; one directional light with an ambient part and two point lights
+// hanging in front of the quad, each with a range shorter than the quad is
+// wide, so that part of the quad lies beyond each.
+// The second scene tilts the quad about x (depth 4 at the bottom to 16 at
+// the top) and turns on fog and height haze: the Direct3D 8 back end then
+// draws through its emulation vertex shader, the Direct3D 9 back end through
+// the generated shader's distance and height haze.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,9 +63,18 @@ struct PointLight {
 const PointLight kPoints[2] = {{{-9, 4, 7}, 9.3f, {255, 200, 120}, 12},
                                {{10, -5, 8}, 7.42f, {100, 180, 255}, 10}};
 
+constexpr uint32_t kFogColour = 0xFF708090;
+constexpr float kFogStart = 2, kFogEnd = 40, kHazeStart = 3, kHazeEnd = 13, kTilt = 0.41151685f;  // sin 0.4
+
 struct V {
     float x, y, z, nx, ny, nz, u, v;
 };
+
+struct SceneCase {
+    const char* name;
+    bool        hazed;  // tilted, with fog and haze
+};
+const SceneCase kScenes[] = {{"lights", false}, {"haze", true}};
 
 class GrBackEndLight : public ::testing::Test {
 protected:
@@ -94,7 +107,7 @@ protected:
 
     // The scene through one back end, read back after a few frames (ARGB,
     // rows from the top).
-    std::vector<uint32_t> Draw(int32_t backend) {
+    std::vector<uint32_t> Draw(int32_t backend, const SceneCase& scene) {
         std::vector<uint32_t> pixels(kW * kH);
         HGrDevice device = Keep(GrDeviceCreate(backend, 0, nullptr));
         GrDeviceSetProp(device, 2, 10, kW);
@@ -105,6 +118,10 @@ protected:
 
         GrTransResetAll();
         GrTransOrtho(GR_STACK_PROJECTION, GrRect{kX0, kY0, kX1, kY1}, 100);
+        if (scene.hazed) {
+            GrDeviceSetFog(device, kFogColour, kFogStart, kFogEnd);
+            GrDeviceSetHaze(device, kHazeStart, kHazeEnd);
+        }
 
         Handle sun = Keep(GrLightCreate(0, kDirColour, 1.0f));
         GrLightSetAmbient(sun, kDirAmbient, 1.0f);
@@ -121,7 +138,7 @@ protected:
         for (uint32_t j = 0; j <= kCellsY; ++j)
             for (uint32_t i = 0; i <= kCellsX; ++i) {
                 const float x = kX0 + (kX1 - kX0) * float(i) / kCellsX, y = kY0 + (kY1 - kY0) * float(j) / kCellsY;
-                v.push_back({x, y, kDepth, 0, 0, -1, float(i) / kCellsX, float(j) / kCellsY});
+                v.push_back({x, y, 0, 0, 0, -1, float(i) / kCellsX, float(j) / kCellsY});
             }
         std::vector<uint16_t> idx;
         for (uint32_t j = 0; j < kCellsY; ++j)
@@ -140,8 +157,9 @@ protected:
         HGrMaterial    mat = Keep(GrMaterialCreate(1, &tex, ops, sf, nullptr, nullptr, 0, 2));
         Handle         model = Keep(GrModelCreate(1, &geo, &mat, nullptr, nullptr));
         GrModelSetView(model);
-        const GrTransMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
-        GrTransLoad(GR_STACK_MODEL, identity);
+        const float   c = std::cos(scene.hazed ? kTilt : 0.f), s = std::sin(scene.hazed ? kTilt : 0.f);
+        const GrTransMatrix place = {{{1, 0, 0, 0}, {0, c, -s, 0}, {0, s, c, kDepth}}, 0};
+        GrTransLoad(GR_STACK_MODEL, place);
         GrModelSetTransform(model, 0);
 
         const uint32_t readSize[2] = {kW, kH};
@@ -164,10 +182,11 @@ protected:
 int Channel(uint32_t argb, int c) { return int(argb >> (16 - 8 * c) & 255); }
 
 struct Probe {
-    uint32_t x, y;
-    int      rgb[3];
+    std::string scene;
+    uint32_t    x, y;
+    int         rgb[3];
 };
-std::vector<Probe> ReadProbes() {
+std::vector<Probe> ReadProbes(const char* scene) {
     std::ifstream      f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/data/light_probes.txt");
     std::vector<Probe> out;
     std::string        line;
@@ -175,50 +194,55 @@ std::vector<Probe> ReadProbes() {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream s(line);
         Probe              p{};
-        if (s >> p.x >> p.y >> p.rgb[0] >> p.rgb[1] >> p.rgb[2]) out.push_back(p);
+        if (s >> p.scene >> p.x >> p.y >> p.rgb[0] >> p.rgb[1] >> p.rgb[2] && p.scene == scene) out.push_back(p);
     }
     return out;
 }
 
 TEST_F(GrBackEndLight, BothBackEndsLightOneSceneAlike) {
-    const std::vector<uint32_t> dx8 = Draw(DDI_BACKEND_DX8);
-    ASSERT_EQ(dx8.size(), size_t(kW * kH));
-    const std::vector<uint32_t> dx9 = Draw(DDI_BACKEND_DX9);
-    ASSERT_EQ(dx9.size(), size_t(kW * kH));
-    if (const char* out = getenv("VELMORA_WRITE_LIGHT_SCENE")) {
-        for (int k = 0; k < 2; ++k) {
-            std::ofstream o(std::string(out) + (k ? ".dx9.ppm" : ".dx8.ppm"), std::ios::binary);
-            o << "P6\n" << kW << " " << kH << "\n255\n";
-            for (uint32_t p : k ? dx9 : dx8) o << char(p >> 16) << char(p >> 8) << char(p);
-        }
-    }
-
-    // Pixel by pixel, the whole picture (the quad covers it).
-    uint32_t bad = 0, worst = 0;
-    for (uint32_t i = 0; i < kW * kH; ++i)
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t d = uint32_t(std::abs(Channel(dx8[i], c) - Channel(dx9[i], c)));
-            worst = std::max(worst, d);
-            if (d > 2) {
-                if (bad++ < 8)
-                    ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " channel " << c << ": Direct3D 8 "
-                                  << Channel(dx8[i], c) << ", Direct3D 9 " << Channel(dx9[i], c);
-                break;
+    for (const SceneCase& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<uint32_t> dx8 = Draw(DDI_BACKEND_DX8, scene);
+        ASSERT_EQ(dx8.size(), size_t(kW * kH));
+        const std::vector<uint32_t> dx9 = Draw(DDI_BACKEND_DX9, scene);
+        ASSERT_EQ(dx9.size(), size_t(kW * kH));
+        if (const char* out = getenv("VELMORA_WRITE_LIGHT_SCENE")) {
+            for (int k = 0; k < 2; ++k) {
+                std::ofstream o(std::string(out) + "." + scene.name + (k ? ".dx9.ppm" : ".dx8.ppm"), std::ios::binary);
+                o << "P6\n" << kW << " " << kH << "\n255\n";
+                for (uint32_t p : k ? dx9 : dx8) o << char(p >> 16) << char(p >> 8) << char(p);
             }
         }
-    EXPECT_EQ(bad, 0u) << "worst difference " << worst;
 
-    // Probes against the formulas: lit by the sun only, by each point light
-    // near its foot and part-way out, and just beyond each range.
-    const std::vector<Probe> probes = ReadProbes();
-    ASSERT_GE(probes.size(), 8u) << "data/light_probes.txt";
-    for (const Probe& p : probes)
-        for (int k = 0; k < 2; ++k) {
-            const uint32_t got = (k ? dx9 : dx8)[p.y * kW + p.x];
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(Channel(got, c), p.rgb[c], 3)
-                    << (k ? "Direct3D 9" : "Direct3D 8") << " probe " << p.x << "," << p.y << " channel " << c;
-        }
+        // Pixel by pixel, the whole picture (the quad and, where it is tilted,
+        // the clear colour above and below it).
+        uint32_t bad = 0, worst = 0;
+        for (uint32_t i = 0; i < kW * kH; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t d = uint32_t(std::abs(Channel(dx8[i], c) - Channel(dx9[i], c)));
+                worst = std::max(worst, d);
+                if (d > 2) {
+                    if (bad++ < 8)
+                        ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " channel " << c << ": Direct3D 8 "
+                                      << Channel(dx8[i], c) << ", Direct3D 9 " << Channel(dx9[i], c);
+                    break;
+                }
+            }
+        EXPECT_EQ(bad, 0u) << "worst difference " << worst;
+
+        // Probes against the formulas: lit by the sun only, by each point light
+        // near its foot, part-way out and inside its range, beyond each range;
+        // for the hazed scene across the terms of the haze.
+        const std::vector<Probe> probes = ReadProbes(scene.name);
+        ASSERT_GE(probes.size(), 6u) << "data/light_probes.txt";
+        for (const Probe& p : probes)
+            for (int k = 0; k < 2; ++k) {
+                const uint32_t got = (k ? dx9 : dx8)[p.y * kW + p.x];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(Channel(got, c), p.rgb[c], 3)
+                        << (k ? "Direct3D 9" : "Direct3D 8") << " probe " << p.x << "," << p.y << " channel " << c;
+            }
+    }
 }
 
 }  // namespace
