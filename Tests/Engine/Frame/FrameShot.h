@@ -106,7 +106,8 @@ struct ShotResult {
 };
 
 // Compares a frame with the reference of a step in `dir`; the frame is
-// written beside it as STEP.got.ppm when it differs.
+// written beside it as STEP.got.ppm when it differs (always with
+// VY_FRAME_SHOTS_KEEP set, for looking at the pictures).
 inline ShotResult CompareShot(const std::string& dir, const std::string& step, uint32_t w, uint32_t h,
                               const std::vector<uint8_t>& rgb, int tolerance = 3) {
     ShotResult r;
@@ -137,7 +138,7 @@ inline ShotResult CompareShot(const std::string& dir, const std::string& step, u
             if (far > 32) ++r.textInked;
         }
     }
-    if (r.wrong) WritePpm(dir + "/" + step + ".got.ppm", w, h, rgb);
+    if (r.wrong || std::getenv("VY_FRAME_SHOTS_KEEP")) WritePpm(dir + "/" + step + ".got.ppm", w, h, rgb);
     return r;
 }
 
