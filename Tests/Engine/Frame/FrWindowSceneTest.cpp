@@ -448,14 +448,13 @@ protected:
             });
             FrameInvalidateLayers(stray, 1u << 2);
         }
-        // The world's part of a frame: the screen cleared (its scene closed
-        // again: the hardware cursor is set outside a scene) before the UI
-        // draws; the picture read before the present.
+        // The world's part of a frame: the screen cleared (its scene left
+        // open for the UI, as the world leaves it) before the UI draws; the
+        // picture read before the present.
         for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
             On(win, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
                 if (msg == FRAME_MSG_BEFORE_RENDER) {
                     GrDeviceClear(gr, 3, 0xFF202830u);
-                    GrDeviceEndScene(gr);
                 } else {
                     picture = real->Read();
                 }
