@@ -742,10 +742,15 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         c->batch = 1;
     }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
-    for (size_t runStart = 0; runStart < g_order.size() && !d->needsReset;) {
-        const uint32_t programId = g_items[g_order[runStart]].programId;
+    // Plain pointers: the lists do not change during the walk, and the
+    // compiler reloads a global vector's bounds after every outside call.
+    Item* const items = g_items.data();
+    const uint32_t* const order = g_order.data();
+    const size_t itemCount = g_order.size();
+    for (size_t runStart = 0; runStart < itemCount && !d->needsReset;) {
+        const uint32_t programId = items[order[runStart]].programId;
         size_t runEnd = runStart + 1;
-        while (runEnd < g_order.size() && g_items[g_order[runEnd]].programId == programId) ++runEnd;
+        while (runEnd < itemCount && items[order[runEnd]].programId == programId) ++runEnd;
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
             const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
             if (!out) break;
@@ -760,7 +765,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
-                Item& it = g_items[g_order[k]];
+                Item& it = items[order[k]];
                 if (!it.drawable) continue;
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
