@@ -5,8 +5,8 @@
 // calls that frame made, taken from the call log, straight into the device:
 // the difference is the back end's own CPU cost (goal: at most 30 % over the
 // replay). First use (programs compiled, shaders generated) on its own.
-// The two sides also take turns frame by frame in one run (BM_Interleaved),
-// so that a changing load on a shared machine falls on both alike.
+// The two sides also take turns in one run (BM_Interleaved), so that a
+// changing load on a shared machine falls on both alike.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -280,20 +280,22 @@ double Median(std::vector<double>& v) {
     return v[v.size() / 2];
 }
 
-// A back-end frame, then the replay of its calls, in turns: the medians of
-// each side's frame times (microseconds) and their ratio (the goal: 1.3 at
-// most).
+// Back-end frames, then replays of their calls, in turns of kTurn frames
+// each (a turn of one frame would let the replay's pass over its 270 KB log
+// evict the back end's data before every frame): the medians of each side's
+// frame times (microseconds) and their ratio (the goal: 1.3 at most).
 void BM_Interleaved(benchmark::State& st) {
+    constexpr int kTurn = 16;
     if (g_log.empty()) Capture();
     std::vector<double> ours, peer;
     for (auto _ : st) {
         const double t0 = CpuNow();
-        S().Frame();
+        for (int i = 0; i < kTurn; ++i) S().Frame();
         const double t1 = CpuNow();
-        Replay();
+        for (int i = 0; i < kTurn; ++i) Replay();
         const double t2 = CpuNow();
-        ours.push_back(t1 - t0);
-        peer.push_back(t2 - t1);
+        ours.push_back((t1 - t0) / kTurn);
+        peer.push_back((t2 - t1) / kTurn);
     }
     const double a = Median(ours) * 1e6, b = Median(peer) * 1e6;
     st.counters["ours"] = a;
