@@ -143,7 +143,7 @@ const Dx9DrawCounters& Dx9DrawLastBatch();
 
 // The pixel shader constants of a pass by id: ids above 53 from the draw's
 // material constants, then the device's global constants (`globals`, as the
-// engine gave them for the batch), else zero (with a diagnostic once per
+// engine gave them for the pass), else zero (with a diagnostic once per
 // model and constant); 6 the ambient sum, 7 and 15 the first directional
 // light's colour and direction, 48 the model colour, 50 the fog colour. Each
 // through the shadowed upload. True when a constant had no value.
