@@ -305,6 +305,9 @@ struct ItemMemo {
 };
 
 struct Item {
+    // Left unset: the collection writes every member (zeroing a new item
+    // first costs more than the rest of its collection).
+    Item() {}
     const DdiCmdDraw*         draw;
     const DdiCmdDrawProgram*  program;
     const DdiCmdDrawTextures* material;
