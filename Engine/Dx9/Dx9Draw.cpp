@@ -493,12 +493,14 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
     // (A small table by source and view: later passes and parts of one
     // model find their products made.)
     const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
-    Dx9DrawCache::World& w = c->worlds[(reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127];
-    if (w.batch != c->batch || w.source != worldOf || w.view != c->viewId) {
-        w.batch = c->batch;
-        w.source = worldOf;
-        w.view = c->viewId;
-        w.products = 0;
+    const size_t slot = (reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127;
+    Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
+    Dx9DrawCache::World& w = c->worlds[slot];
+    if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
+        tag.batch = c->batch;
+        tag.source = worldOf;
+        tag.view = c->viewId;
+        tag.products = 0;
         float world[16];
         if (worldOf != kIdentity)
             EngineToDevice(palette, world);
@@ -508,20 +510,20 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
     }
     UploadRows(s, regs, grWorld, w.worldT);
     const bool wv = regs[grWorldView] != 0xFFFFFFFFu, wvp = regs[grWorldViewProj] != 0xFFFFFFFFu;
-    if ((wv && !(w.products & 1)) || (wvp && !(w.products & 2))) {
+    if ((wv && !(tag.products & 1)) || (wvp && !(tag.products & 2))) {
         // The world matrix back from its transposed form (exact), for the
         // products the shader needs that are not made yet.
         float world[16], product[16];
         Transpose(w.worldT, world);
-        if (wv && !(w.products & 1)) {
+        if (wv && !(tag.products & 1)) {
             MultiplyAffine(world, c->view, product);
             Transpose(product, w.wvT);
-            w.products |= 1;
+            tag.products |= 1;
         }
-        if (wvp && !(w.products & 2)) {
+        if (wvp && !(tag.products & 2)) {
             MultiplyAffine(world, c->viewProj, product);
             Transpose(product, w.wvpT);
-            w.products |= 2;
+            tag.products |= 2;
         }
     }
     if (wv) UploadRows(s, regs, grWorldView, w.wvT);
@@ -741,7 +743,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // World products of an earlier batch are not reused: the engine's
     // matrices change between batches.
     if (++c->batch == 0) {
-        for (Dx9DrawCache::World& w : c->worlds) w.batch = 0;
+        for (Dx9DrawCache::WorldTag& w : c->worldTags) w.batch = 0;
         c->batch = 1;
     }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;

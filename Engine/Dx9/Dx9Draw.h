@@ -121,12 +121,17 @@ struct Dx9DrawCache {
     // World matrices of this batch by their source and view, with their
     // products with the view (bit 0 world-view, bit 1 world-view-projection
     // made), kept transposed as they are uploaded.
-    struct World {
+    // The tags apart from the matrices: a look-up then reads one small hot
+    // table, and each matrix is one cache line.
+    struct WorldTag {
         uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
         const float* source = nullptr;
+    };
+    struct alignas(64) World {
         float        worldT[16], wvT[16], wvpT[16];
     };
     uint32_t           batch = 0;
+    WorldTag           worldTags[128];
     World              worlds[128];
     std::vector<uint64_t> missingLogged;     // (model << 32 | constant id) already reported
 };
