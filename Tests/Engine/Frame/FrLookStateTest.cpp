@@ -109,6 +109,8 @@ TEST_F(FrLookState, FrameModelsWriteColourTakeTheFramesOpacityAndOutlinesDrawInW
         float opacity;
         DrawStates want;
     };
+    // Each its own opacity: the back end sets the constant colour only when
+    // it changes.
     const Case cases[] = {
         {"image file",
          [&](FrameId f, FrameContentRecord* c) {
@@ -124,7 +126,7 @@ TEST_F(FrLookState, FrameModelsWriteColourTakeTheFramesOpacityAndOutlinesDrawInW
          [](FrameId f, FrameContentRecord* c) {
              FrameAddOutline(f, {0, 0, c->width, c->height}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, nullptr);
          },
-         0.25f, {15, 2, 0x40FFFFFFu}},
+         0.75f, {15, 2, 0xBFFFFFFFu}},
     };
     for (const Case& k : cases) {
         const FrameId f = Box(k.what, 0, 20, 20, 100, 60);
