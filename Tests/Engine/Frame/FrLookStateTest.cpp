@@ -155,4 +155,30 @@ TEST_F(FrLookState, AModalBackdropDrawsWithItsRisingAlpha) {
     EXPECT_EQ(got.textureFactor >> 24, 51u);
 }
 
+// The stage word a caller gives an image file: the part colour's alpha is
+// modulated in unless the caller names the alpha-blend source op, which
+// excludes it (adding it then would make a stage the engine refuses).
+TEST_F(FrLookState, ACallersStageWordKeepsItsOwnSourceOp) {
+    struct Case {
+        const char* what;
+        uint32_t stageFlags;
+        bool readsConstant;
+    };
+    const Case cases[] = {
+        {"none", 0, true},
+        {"colour by the constant too", 0x1A, true},
+        {"alpha blend", 0x100000, false},
+    };
+    for (const Case& c : cases) {
+        HGrMaterial m = FrameModelFileMaterial(image.c_str(), 7, c.stageFlags);
+        ASSERT_NE(m, nullptr) << c.what;
+        GrMaterialDrawInfo info{};
+        GrMaterialGetDrawInfo(GrMaterialFromHandle(m), &info);
+        EXPECT_EQ(info.materialFlags, FRAME_MODEL_MATERIAL_FLAGS) << c.what;
+        EXPECT_EQ((info.programFlags & 0x20000) != 0, c.readsConstant) << c.what;
+        EXPECT_EQ(info.programFlags & 0x40, 0u) << c.what;  // never alpha-only writes
+        HandleClose(m);
+    }
+}
+
 }  // namespace
