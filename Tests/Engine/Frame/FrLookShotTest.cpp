@@ -136,18 +136,7 @@ protected:
             if (c->layers & (1u << 5))
                 FrameAddImage(r->frame, {0, 20, c->width, 40}, Fill(0xE0E0E0), {1, 1}, {0, 0}, 5, nullptr);
         });
-        for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
-            On(image, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
-                if (msg == FRAME_MSG_BEFORE_RENDER) {
-                    GrDeviceClear(gr, 3, 0xFF202830u);
-                    GrDeviceEndScene(gr);
-                } else {
-                    picture = real->Read();
-                }
-                return 0;
-            });
-            FrameRegisterBroadcast(image, msg);
-        }
+        ClearAndCaptureEachFrame(image, real.get(), &picture);
         // The image files load in the background: frames until both
         // textures are in, each as long as the one read, so the frame
         // clock's smoothing carries nothing into it.
