@@ -342,7 +342,8 @@ struct BandState {
 // from their own start with the glyphs the measuring found.
 void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
                    const FntRect& band, BandState* st, const Record* record, bool firstBand) {
-    FntBandClear(l);
+    // The layout has just cleared the whole buffer for the first band.
+    if (!firstBand) FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
     // The last glyph that starts inside the band: the next band begins there.
@@ -593,6 +594,17 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         // above it), so the cell takes only its own rows.
         const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
         if (ch == 0) continue;
+        if ((flags & FNT_EFFECT_MASK) == 0) {
+            // Plain text: each row of the band converted and the rest of the
+            // cell's row cleared in one pass. The buffer's rows under the
+            // text hold no coverage: coloured as empty without reading them.
+            const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
+            uint8_t* at = cellPixels[p] + size_t(yo) * pitch;
+            FntConvertPlainRows(at, pitch, l.level[0], l.W, cw, inked, cellWidth[p], table);
+            FntConvertPlainRows(at + size_t(inked) * pitch, pitch, nullptr, 0, cw, ch - inked, cellWidth[p], table);
+            for (uint32_t y = 0; y < ch; ++y) written[size_t(p) * 256 + yo + y] = uint16_t(cellWidth[p]);
+            continue;
+        }
         // A band as wide as the buffer is already laid out as the converter
         // reads it; a narrower one is packed first.
         const uint8_t* source[1] = {l.level[0]};
@@ -609,8 +621,10 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         for (uint32_t y = 0; y < cellRows[p]; ++y) {
             const uint32_t from = written[size_t(p) * 256 + y];
             if (from < cellWidth[p])
-                memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
+                FntConvertPlainRows(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, pitch, nullptr, 0, 0, 1,
+                                    cellWidth[p] - from, nullptr);
         }
+    FntStoreFence();
 
     thread_local std::vector<FntVertex> vertices;
     thread_local std::vector<uint16_t> indices;
