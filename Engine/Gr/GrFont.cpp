@@ -53,6 +53,33 @@ struct Range {
 struct PageCache {
     std::vector<GrTextureSheetObject*> sheets;
     uint32_t refs = 0;
+    // Where the last cells of a few sizes were placed: every sheet before
+    // `first` refused that size, which holds while no cell has come back
+    // (`returns`), so the search for the next cell of the size starts there.
+    struct Hint {
+        uint32_t width = 0, height = 0;
+        uint64_t returns = 0;
+        size_t   first = 0;
+    };
+    Hint     hints[4];
+    uint32_t nextHint = 0;
+
+    size_t FirstCandidate(const ImgSize& cell) const {
+        const uint64_t returns = GrTextureSheetReturnCount();
+        for (const Hint& h : hints)
+            if (h.width == cell.width && h.height == cell.height && h.returns == returns) return h.first;
+        return 0;
+    }
+    void Placed(const ImgSize& cell, size_t sheet) {
+        Hint* slot = nullptr;
+        for (Hint& h : hints)
+            if (h.width == cell.width && h.height == cell.height) slot = &h;
+        if (!slot) {
+            slot = &hints[nextHint];
+            nextHint = (nextHint + 1) % 4;
+        }
+        *slot = Hint{cell.width, cell.height, GrTextureSheetReturnCount(), sheet};
+    }
 };
 
 PageCache* g_cache = nullptr;
@@ -407,32 +434,35 @@ void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags
     st->bottom = std::max<uint32_t>(st->bottom, uint32_t(band.bottom));
 }
 
-// A cell of the page cache holding the pixels: every sheet in creation
-// order, else a new sheet.
+// A cell of the page cache: the first sheet in creation order that takes
+// it, else a new sheet.
+template <class Alloc>
+CIGrTextureRef* Place(const ImgSize& cell, Alloc alloc) {
+    std::vector<GrTextureSheetObject*>& sheets = g_cache->sheets;
+    for (size_t i = g_cache->FirstCandidate(cell); i < sheets.size(); ++i)
+        if (CIGrTextureRef* ref = alloc(sheets[i])) {
+            g_cache->Placed(cell, i);
+            return ref;
+        }
+    sheets.push_back(
+        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL));
+    CIGrTextureRef* ref = alloc(sheets.back());
+    ASSERT(ref);
+    g_cache->Placed(cell, sheets.size() - 1);
+    return ref;
+}
+
 CIGrTextureRef* PlaceCell(const ImgSize& cell, uint8_t* pixels, const ImgSize& pixelSize, uint32_t rect[4]) {
     ImgLevels levels[1] = {pixels};
-    for (GrTextureSheetObject* s : g_cache->sheets)
-        if (CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect))
-            return ref;
-    GrTextureSheetObject* s =
-        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
-    g_cache->sheets.push_back(s);
-    CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect);
-    ASSERT(ref);
-    return ref;
+    return Place(cell, [&](GrTextureSheetObject* s) {
+        return GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect);
+    });
 }
 
 // The same for a cell whose pixels are written in place (every one of them:
 // the cell holds what was there before).
 CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t* pitch, uint32_t rect[4]) {
-    for (GrTextureSheetObject* s : g_cache->sheets)
-        if (CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect)) return ref;
-    GrTextureSheetObject* s =
-        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
-    g_cache->sheets.push_back(s);
-    CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect);
-    ASSERT(ref);
-    return ref;
+    return Place(cell, [&](GrTextureSheetObject* s) { return GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect); });
 }
 
 GrMaterial* CellMaterial(CIGrTextureRef* cell) {
