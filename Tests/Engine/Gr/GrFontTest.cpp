@@ -390,6 +390,37 @@ TEST_F(GrFontTest, CellsTakeTheFirstSheetWithRoomAfterOtherSizesAndReturns) {
     EXPECT_EQ(FreeArea(), 4u * 65536u);
 }
 
+// A closed text model's objects leave their storage for the next build:
+// the same blocks come back, built afresh (ids from the tables, the new
+// text's own pixels and quads, the cell a fresh one of the sheets).
+TEST_F(GrFontTest, AClosedModelsStorageIsTakenByTheNextBuild) {
+    HGrModel warm = Build(u"warm");  // the first build makes the sheet
+    HGrModel first = Build(u"Kept apart");
+    GrModel* m = GrModelFromHandle(first);
+    GrModelPart* part = m->parts[0];
+    const void* blocks[4] = {m, part, part->material, part->geoset};
+    const Cell before = ReadCell(first);
+    const uint32_t area = GrFontSheetFreeArea(0);
+    HandleClose(first);
+    EXPECT_GT(GrModel::PoolCount(), 0u);
+    HGrModel second = Build(u"Other text!");
+    GrModel* n = GrModelFromHandle(second);
+    ASSERT_EQ(n->parts.count, 1u);
+    const void* again[4] = {n, n->parts[0], n->parts[0]->material, n->parts[0]->geoset};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(again[i], blocks[i]) << i;
+    EXPECT_EQ(GrIdLookup(GR_ID_MODEL, n->id), n);
+    EXPECT_EQ(GrIdLookup(GR_ID_GEOSET, n->parts[0]->geoset->id), n->parts[0]->geoset);
+    EXPECT_EQ(n->parts[0]->material->refcount, 1u) << "held by the part only";
+    EXPECT_EQ(GrFontSheetFreeArea(0), area);
+    const Cell after = ReadCell(second);
+    EXPECT_NE(after.alpha, before.alpha);
+    HandleClose(second);
+    HGrModel third = Build(u"Kept apart");
+    EXPECT_EQ(ReadCell(third).alpha, before.alpha) << "the same text looks the same in reused storage";
+    HandleClose(third);
+    HandleClose(warm);
+}
+
 TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
     HGrModel h = Build(u"Outlives");
     HandleClose(font_);
