@@ -452,6 +452,9 @@ bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, s
              "    float oPts = pointParams.x;\n    vD0 = vec4(1.0);\n    vD1 = vec4(0.0);\n";
         g += "    for (int i = 0; i < 8; ++i) vT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
         g += t.body;
+        // Colour outputs of vertex shaders 1.1 and 2.0 reach the pixel stage
+        // saturated to 0..1 (texture coordinates are not).
+        g += "    vD0 = clamp(vD0, 0.0, 1.0);\n    vD1 = clamp(vD1, 0.0, 1.0);\n";
         g += "    gl_Position = vec4(oPos.x + oPos.w * halfPixel.x, -oPos.y + oPos.w * halfPixel.y, 2.0 * oPos.z - oPos.w, oPos.w);\n"
              "    vFog = clamp(oFog, 0.0, 1.0);\n    vEyeZ = oPos.w;\n    gl_PointSize = clamp(oPts, pointParams.y, pointParams.z);\n}\n";
         // Registers named by input only (no dcl): bound by number.

@@ -1,9 +1,17 @@
-// 600 frames of a lit, skinned, fogged scene through the back end and the
+// 600 frames of a lit, skinned, hazed scene through the back end and the
 // OpenGL execution (headless), with the performance display on (drawn over
 // every frame but the last at its present) and the device lost in the
 // middle; the last frame presented is compared with the picture tools/sceneref.py computes from the
-// lighting, skinning and fog formulas (data/scene_ref.ppm, and
+// lighting, skinning and haze formulas (data/scene_ref.ppm, and
 // data/scene_mask.pgm for the pixels away from polygon edges).
+//
+// Fog and haze are both on, so the generated shaders take distance and
+// height haze: fog factor max(min(a, b), c) with a the distance term of the
+// fog range, b the height term of the haze range (world z) and c the depth
+// slope of the haze range. The view is moved along z, so that world height
+// and view depth differ, and the numbers are chosen so that each square
+// shows another term: a on the first, b on the skinned one, c on the
+// precompiled one; the fourth square is drawn with draw flag 0x100 (no haze).
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 #include <cmath>
@@ -18,7 +26,8 @@ namespace {
 // The scene; tools/sceneref.py holds the same numbers.
 constexpr uint32_t kSize = 256, kFrames = 600, kLossFrame = 300;
 constexpr uint32_t kBackground = 0xFF203040, kFogColour = 0xFF8090A0, kTexColour = 0xFFC0A080;
-constexpr float kFogStart = 1, kFogEnd = 21;
+constexpr float kFogStart = 1, kFogEnd = 21, kHazeStart = 2.7f, kHazeEnd = 10.7f;
+constexpr float kViewShift = 4;                             // view depth = world z + 4
 constexpr float kLightDir[3] = {0.3f, -0.4f, 0.8660254f};  // unit
 constexpr float kLightColour[3] = {0.8f, 0.6f, 0.4f};       // red, green, blue
 constexpr float kLightAmbient[3] = {0.1f, 0.15f, 0.2f};
@@ -86,8 +95,9 @@ struct SceneEngine {
     }
     static void View(uint32_t, float v[16], float p[16], Vec3* eye) {
         for (int i = 0; i < 16; ++i) v[i] = p[i] = (i % 5 == 0) ? 1.f : 0.f;
-        p[10] = 0.01f;   // depth 0-100 into 0-1, no perspective
-        *eye = {0, 0, 0};
+        v[14] = kViewShift;  // row vectors: the translation is the last row
+        p[10] = 0.01f;       // depth 0-100 into 0-1, no perspective
+        *eye = {0, 0, -kViewShift};
     }
     static const GrTransMatrix* Matrices(uint32_t model, uint32_t) {
         return reinterpret_cast<const GrTransMatrix*>(Current()->palettes[model].data());
@@ -162,8 +172,10 @@ protected:
         scene.Square(10, false, 0);
         scene.Square(11, true, 1);
         scene.Square(12, false, 0);
+        scene.Square(13, false, 0);
         scene.palettes[1] = SceneEngine::Translation(-0.5f, 0.5f, 6);
-        scene.palettes[3] = SceneEngine::Translation(0, -0.5f, 10);
+        scene.palettes[3] = SceneEngine::Translation(0.45f, -0.5f, 10);
+        scene.palettes[4] = SceneEngine::Translation(-0.45f, -0.5f, 9);
         engine.Set(2, 9, 1);
         ASSERT_EQ(Create(0x2B8D | 0x1000), 0u);
         ASSERT_TRUE(GfxGlAttached(dev->d3dDevice)) << "no headless GL context";
@@ -172,6 +184,7 @@ protected:
                                 Dx9F(kLightAmbient[2]), Dx9F(kLightAmbient[1]), Dx9F(kLightAmbient[0]),
                                 Dx9F(kLightDir[0]), Dx9F(kLightDir[1]), Dx9F(kLightDir[2]), Dx9F(0), Dx9F(1e30f)}));
         Exec(Dx9Rec(DDI_FOG, {kFogColour, Dx9F(kFogStart), Dx9F(kFogEnd), 1}));
+        Exec(Dx9Rec(DDI_HAZE, {Dx9F(kHazeStart), Dx9F(kHazeEnd), 1}));
         ASSERT_EQ(Exec(Dx9Rec(DDI_PERF_HUD, {1})), 0u);
     }
     void TearDown() override {
@@ -182,13 +195,14 @@ protected:
     Dx9Words Batch() const {
         Dx9Words w = {16, DDI_DRAW_BATCH, 0xFF000000, 0};
         auto put = [&](const Dx9Words& r) { w.insert(w.end(), r.begin(), r.end()); };
-        auto geoset = [&](uint32_t model, uint32_t geo) {
-            put(Dx9Rec(DDI_DRAW_GEOSET, {model, 0, geo, geo, 1, 0, 0xFFFFFFFF, 1, 1, 0, 0}));
+        auto geoset = [&](uint32_t model, uint32_t geo, uint32_t drawFlags = 0) {
+            put(Dx9Rec(DDI_DRAW_GEOSET, {model, 0, geo, geo, 1, drawFlags, 0xFFFFFFFF, 1, 1, 0, 0}));
         };
         put(Dx9Rec(DDI_DRAW_PROGRAM, {2, 0x80000}));
         put(Dx9Rec(DDI_DRAW_TEXTURES, {40, Dx9F(1)}));
         geoset(1, 10);
         geoset(2, 11);
+        geoset(4, 13, 0x100);  // no haze for this draw
         put(Dx9Rec(DDI_DRAW_PROGRAM, {5, 0x80000}));
         put(Dx9Rec(DDI_DRAW_TEXTURES, {41, Dx9F(1)}));
         geoset(3, 12);
@@ -256,7 +270,7 @@ TEST_F(Dx9SceneTest, SixHundredFramesWithALossEndOnTheReferencePicture) {
     EXPECT_GE(GfxLog().Count(GfxMethod::DrawPrimitiveUP) - hudBefore, kFrames - 2);
     EXPECT_GE(lost, 1u);   // the loss happened and was recovered from
     EXPECT_EQ(dev->lost, 0u);
-    EXPECT_GE(drawn, 3 * (kFrames - 2));
+    EXPECT_GE(drawn, 4 * (kFrames - 2));
     ASSERT_EQ(g_frame.width, kSize);
     ASSERT_EQ(g_frame.height, kSize);
     if (getenv("VELMORA_WRITE_SCENE")) {

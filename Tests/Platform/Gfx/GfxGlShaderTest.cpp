@@ -162,6 +162,70 @@ TEST_F(GfxGlShaderTest, TranslatedVertexShadersMatchTheInterpreter) {
     copy->Release();
 }
 
+// The colour outputs oD0 / oD1 of a vertex shader reach the pixel stage
+// saturated to 0..1 (as on the hardware the back ends were written for: a
+// light sum above 1 must not brighten the texture it modulates); texture
+// coordinate outputs are passed on as they are.
+TEST_F(GfxGlShaderTest, ColourOutputsAreSaturatedTextureCoordinatesAreNot) {
+    constexpr uint32_t N = 4;
+    GfxDevice* d = GlDevice9(N, 1, D3DFMT_UNKNOWN);
+    ASSERT_NE(d, nullptr);
+    GfxSurface* target = nullptr;
+    GfxSurface* copy = nullptr;
+    ASSERT_EQ(d->CreateRenderTarget(N, 1, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
+    ASSERT_EQ(d->CreateOffscreenPlainSurface(N, 1, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    ASSERT_EQ(d->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(d->SetFVF(D3DFVF_XYZW), D3D_OK);
+    // c0-c3 identity; c20 and c21 the values written, out of 0..1 in both directions.
+    float c[22][4] = {};
+    for (int i = 0; i < 4; ++i) c[i][i] = 1.f;
+    const float a[4] = {1.5f, -0.25f, 0.5f, 2.f}, b[4] = {-1.f, 3.f, 0.25f, 0.75f};
+    memcpy(c[20], a, 16);
+    memcpy(c[21], b, 16);
+    ASSERT_EQ(d->SetVertexShaderConstantF(0, &c[0][0], 22), D3D_OK);
+    const std::vector<uint32_t> vsTokens = {0xFFFE0101, 31, 0x80000000u, Dst(I, 0), 20, Dst(RO, 0), Src(I, 0), Src(C, 0),
+                                            1, Dst(AO, 0), Src(C, 20), 1, Dst(AO, 1), Src(C, 21),
+                                            1, Dst(TO, 0), Src(C, 20), 0x0000FFFF};
+    GfxShader* vs = nullptr;
+    ASSERT_EQ(d->CreateVertexShader(vsTokens.data(), &vs), D3D_OK);
+    ASSERT_EQ(d->SetVertexShader(vs), D3D_OK);
+    float verts[N][4];
+    for (uint32_t i = 0; i < N; ++i) {
+        const float v[4] = {2.f * float(i) / N - 1.f, 0.f, 0.5f, 1.f};
+        memcpy(verts[i], v, 16);
+    }
+    auto clamp01 = [](float f) { return std::min(1.f, std::max(0.f, f)); };
+    struct Case {
+        uint32_t    type, reg;  // the pixel shader's input: v0 / v1 colours, t0 coordinates
+        const float* written;
+        bool        saturated;
+    } cases[] = {{I, 0, a, true}, {I, 1, b, true}, {A, 0, a, false}};
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    for (const Case& k : cases) {
+        const std::vector<uint32_t> psTokens = {0xFFFF0200, 0x0200001F, 0x80000000u, Dst(k.type, k.reg), 0x02000001,
+                                                Dst(8, 0), Src(k.type, k.reg), 0x0000FFFF};
+        GfxShader* ps = nullptr;
+        ASSERT_EQ(d->CreatePixelShader(psTokens.data(), &ps), D3D_OK);
+        ASSERT_EQ(d->SetPixelShader(ps), D3D_OK);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, N, verts, 16), D3D_OK);
+        ASSERT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
+        const float* got = reinterpret_cast<const float*>(copy->Bits());
+        for (uint32_t i = 0; i < N; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const float want = k.saturated ? clamp01(k.written[j]) : k.written[j];
+                EXPECT_NEAR(got[i * 4 + j], want, 1e-5f) << "input type " << k.type << " register " << k.reg
+                                                          << " pixel " << i << " component " << j;
+            }
+        ASSERT_EQ(d->SetPixelShader(nullptr), D3D_OK);
+        ps->Release();
+    }
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    ASSERT_EQ(d->SetVertexShader(nullptr), D3D_OK);
+    vs->Release();
+    target->Release();
+    copy->Release();
+}
+
 // Streams the translator does not handle are refused with the reason.
 TEST(GfxGlTranslate, RefusesWhatItCannotTranslate) {
     struct Case {
