@@ -1,7 +1,9 @@
 // Placeholder of the user interface, until it is built; its own code
 // replaces this file. With no window to open, the UI start reports success
 // without one: the main context goes on at its frame rate, pumping (empty)
-// input, until it is asked to quit (-exit, SIGINT or SIGTERM).
+// input, until it is asked to quit (-exit, SIGINT or SIGTERM). Post-processing
+// follows the user's setting as the real start-up's does, once a graphics
+// device exists (this placeholder creates none).
 #include "Shell/PlaceholderUi.h"
 
 #include "Base/rtl/Assert.h"
@@ -9,6 +11,9 @@
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/PostProc.h"
+#include "Shell/ClientMain.h"
 #include "Shell/PrInternal.h"
 #include "Shell/Evt.h"
 #include "Shell/PlaceholderLanguage.h"
@@ -37,8 +42,22 @@ void UiOnFrame(const EvtDispatchInfo*, const void*) {
 }
 }  // namespace
 
-uint32_t UiStart(const StartupBlock*) {
+void UiPostProcessStart(const StartupBlock* block) {
+    if (!block || !block->postProcess) return;
+    // The manager reads the default device's capabilities; without a device
+    // there is nothing to post-process on.
+    if (!GrDeviceIsCreated()) {
+        LogMsg(LOG_LEVEL_NOTICE, u"Ui: post-processing is on, but there is no graphics device; it stays off");
+        return;
+    }
+    PostProcManagerInit();
+}
+
+void UiPostProcessStop() { PostProcManagerShutdown(); }
+
+uint32_t UiStart(const StartupBlock* block) {
     UiLanguageStart();
+    UiPostProcessStart(block);
     s_lastFrameMs = TimeGetMs();
     EvtAddHandler(EVT_TIME, UiOnFrame, 0);
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), UiOnTitle, 0);
@@ -51,6 +70,7 @@ void UiCreateRoot() {}
 void UiStop() {
     TextCancelDecode(UiOnTitle, 0);
     EvtRemoveHandler(EVT_TIME, UiOnFrame);
+    UiPostProcessStop();
 }
 void UiSetFrameLimit(uint32_t) {}
 

@@ -9,6 +9,11 @@ uint32_t UiStart(const StartupBlock* block);
 void     UiCreateRoot();
 void     UiStop();
 void     UiSetFrameLimit(uint32_t activityCap);
+// The post-processing step of UiStart and UiStop: the manager is started
+// when the block's PostProcess word is set and the default graphics device
+// exists, and shut down again.
+void     UiPostProcessStart(const StartupBlock* block);
+void     UiPostProcessStop();
 
 struct PrValueCodePair;
 // The allowed {value, stored code} pairs of the preference rows the game

@@ -5,7 +5,11 @@
 // calls that frame made, taken from the call log, straight into the device:
 // the difference is the back end's own CPU cost (goal: at most 30 % over the
 // replay). First use (programs compiled, shaders generated) on its own.
+// The two sides also take turns in one run (BM_Interleaved), so that a
+// changing load on a shared machine falls on both alike.
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -265,6 +269,40 @@ void BM_ReplayedCalls(benchmark::State& st) {
     st.counters["calls"] = double(g_log.size());
 }
 
+double CpuNow() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Back-end frames, then replays of their calls, in turns of kTurn frames
+// each (a turn of one frame would let the replay's pass over its 270 KB log
+// evict the back end's data before every frame): the medians of each side's
+// frame times (microseconds) and their ratio (the goal: 1.3 at most).
+void BM_Interleaved(benchmark::State& st) {
+    constexpr int kTurn = 16;
+    if (g_log.empty()) Capture();
+    std::vector<double> ours, peer;
+    for (auto _ : st) {
+        const double t0 = CpuNow();
+        for (int i = 0; i < kTurn; ++i) S().Frame();
+        const double t1 = CpuNow();
+        for (int i = 0; i < kTurn; ++i) Replay();
+        const double t2 = CpuNow();
+        ours.push_back((t1 - t0) / kTurn);
+        peer.push_back((t2 - t1) / kTurn);
+    }
+    const double a = Median(ours) * 1e6, b = Median(peer) * 1e6;
+    st.counters["ours"] = a;
+    st.counters["peer"] = b;
+    st.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
 // First use: the frame right after every program object and shader was
 // released (as after a device reset): programs compiled, shaders generated.
 void BM_FirstUseFrame(benchmark::State& st) {
@@ -283,9 +321,11 @@ void BM_FirstUseFrame(benchmark::State& st) {
 BENCHMARK(BM_BackEndFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayedCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstUseFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Interleaved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"draw batch of 2,000 parts", "BM_BackEndFrame", "BM_ReplayedCalls"}});
+    return BenchRatioMain(argc, argv, {{"draw batch of 2,000 parts", "BM_BackEndFrame", "BM_ReplayedCalls"},
+                                    {"in turns: back end / replay (us a frame)", "BM_Interleaved", ""}});
 }

@@ -253,9 +253,9 @@ void Dx9BufferUnlock(Dx9Device*, Dx9Block* b) {
 
 void Dx9BufferFree(Dx9Device* d, Dx9Block* b) { FreeBlock(Alloc(d), b, false); }
 
-void Dx9BufferBind(Dx9Device* d, Dx9Block* b, uint32_t* first, uint32_t* count) {
+namespace {
+inline void BindBlock(Dx9Device* d, Dx9BufferAlloc* a, Dx9Block* b) {
     ASSERT_AT(b && b->check == DX9_BLOCK_LIVE && b->page, kSrc, 232);
-    Dx9BufferAlloc* a = Alloc(d);
     Dx9Page* p = b->page;
     p->lastUse = a->frame;
     if (p->useStamp != a->useClock) {
@@ -272,8 +272,24 @@ void Dx9BufferBind(Dx9Device* d, Dx9Block* b, uint32_t* first, uint32_t* count) 
         DX9_CHECK(d->d3dDevice->SetIndices(p->ib));
         a->boundIndices = p->ib;
     }
+}
+}  // namespace
+
+void Dx9BufferBind(Dx9Device* d, Dx9Block* b, uint32_t* first, uint32_t* count) {
+    BindBlock(d, Alloc(d), b);
     *first = b->first;
     *count = b->count;
+}
+
+void Dx9BufferBindDraw(Dx9Device* d, Dx9Block* vertices, Dx9Block* indices, uint32_t* firstVertex,
+                       uint32_t* firstIndex) {
+    Dx9BufferAlloc* a = Alloc(d);
+    BindBlock(d, a, vertices);
+    *firstVertex = vertices->first;
+    if (indices) {
+        BindBlock(d, a, indices);
+        *firstIndex = indices->first;
+    }
 }
 
 void Dx9BufferForgetBindings(Dx9Device* d) {
@@ -307,13 +323,28 @@ void Dx9SortTriangles(uint16_t* idx, uint32_t triangles, const float* depths, ui
 
 bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw, const Plane* viewPlane,
                         Dx9Geometry* out) {
-    const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const uint32_t ixId = draw->geometryId, vxId = draw->vertexDataId;
+    const uint32_t sortKind = draw->materialFlags & 0xE0000;
+    // The usual case first: both blocks cached and live.
+    if (!sortKind && ixId < d->indexTable.size() && vxId < d->vertexTable.size()) {
+        const Dx9VertexEntry& ve = d->vertexTable[vxId];
+        const Dx9IndexEntry& ie = d->indexTable[ixId];
+        if (ve.block && ve.block->page && ie.block && ie.block->page) {
+            ASSERT_AT(ve.block->vertex && !ie.block->vertex, kSrc, 327);
+            out->vertices = ve.block;
+            out->fvf = ve.fvf;
+            out->cpuSkinned = ve.cpuSkinned;
+            out->indices = ie.block;
+            out->indexCount = ie.count;
+            out->vertexCount = ve.block->count;
+            return true;
+        }
+    }
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
     if (d->indexTable.size() <= ixId) d->indexTable.resize(ixId + 1);
     if (d->vertexTable.size() <= vxId) d->vertexTable.resize(vxId + 1);
     Dx9VertexEntry& ve = d->vertexTable[vxId];
     Dx9IndexEntry& ie = d->indexTable[ixId];
-    const uint32_t sortKind = draw->materialFlags & 0xE0000;
     *out = Dx9Geometry{};
     if (ve.block && !ve.block->page) {
         Dx9BufferFree(d, ve.block);

@@ -45,6 +45,10 @@ void      Dx9BufferFree(Dx9Device* device, Dx9Block* block);
 // Binds a block for a draw (SetIndices or SetStreamSource only when the
 // buffer or stride changes) and answers its element range.
 void Dx9BufferBind(Dx9Device* device, Dx9Block* block, uint32_t* first, uint32_t* count);
+// The same for the blocks of one draw, vertices then indices (null: none),
+// answering their first elements.
+void Dx9BufferBindDraw(Dx9Device* device, Dx9Block* vertices, Dx9Block* indices, uint32_t* firstVertex,
+                       uint32_t* firstIndex);
 // Forgets the bound buffers (the draw state was reset).
 void Dx9BufferForgetBindings(Dx9Device* device);
 

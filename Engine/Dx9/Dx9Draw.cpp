@@ -66,10 +66,13 @@ double Minor(const float m[16], int r, int c) {
 }
 }  // namespace
 
-std::vector<uint32_t> Dx9DrawRegroup(const std::vector<Dx9DrawItemKey>& items) {
-    std::vector<uint32_t> order;
+namespace {
+// The regrouping into `order` (cleared first); the chains are kept lists of
+// the caller, so that a batch allocates nothing once they have grown.
+void RegroupInto(const std::vector<Dx9DrawItemKey>& items, std::vector<uint32_t>& order, std::vector<uint32_t> (&chain)[4]) {
+    order.clear();
     order.reserve(items.size());
-    std::vector<uint32_t> chain[4];
+    for (auto& c : chain) c.clear();
     uint32_t chainFvf[3] = {};
     uint32_t used = 0;
     auto close = [&] {
@@ -92,6 +95,12 @@ std::vector<uint32_t> Dx9DrawRegroup(const std::vector<Dx9DrawItemKey>& items) {
         chain[k].push_back(i);
     }
     close();
+}
+}  // namespace
+
+std::vector<uint32_t> Dx9DrawRegroup(const std::vector<Dx9DrawItemKey>& items) {
+    std::vector<uint32_t> order, chain[4];
+    RegroupInto(items, order, chain);
     return order;
 }
 
@@ -125,7 +134,9 @@ void Dx9DrawObliqueProjection(const float view[16], const float projection[16], 
     Multiply(projection, m, out);
 }
 
-void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const float* values) {
+namespace {
+// The shadowed upload, inlined into the per-item path.
+inline void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
     const uint32_t first = regWord & 0xFFFF, count = regWord >> 16;
     if (!count) return;
     if (first > 52) {
@@ -138,6 +149,11 @@ void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const flo
     // costs more than the compare.
     for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
+}
+}  // namespace
+
+void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const float* values) {
+    UploadVs(s, regWord, values);
 }
 
 void Dx9DrawUploadPixelConstant(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
@@ -277,6 +293,15 @@ struct ItemMemo {
     const void* consts = nullptr;
     const void* vs = nullptr;
     Dx9DrawLights lights;
+    // The colour in the bound shader's model colour register.
+    bool colorValid = false;
+    uint32_t color = 0;
+    // The pixel constants of the pass as the item before left them: they
+    // depend on its lights, material constants and colour only (and on its
+    // model for the diagnostic of a missing value).
+    bool pixelValid = false, pixelMissing = false;
+    const void* pixelConsts = nullptr;
+    uint32_t pixelCount = 0, pixelColor = 0, pixelModel = 0;
 };
 
 struct Item {
@@ -284,6 +309,7 @@ struct Item {
     const DdiCmdDrawProgram*  program;
     const DdiCmdDrawTextures* material;
     Dx9Geometry               geo;
+    uint32_t                  programId;   // the program record's, read by the run walk
     bool                      drawable;
 };
 
@@ -291,6 +317,7 @@ struct Item {
 std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
 std::vector<Dx9DrawItemKey> g_keys;
+std::vector<uint32_t> g_chains[4];
 Dx9DrawCounters       g_last;
 
 // The switches as one word: compared as single bytes, the compiler joins
@@ -324,12 +351,12 @@ void UploadMatrix(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const fl
 
 // The same for a matrix kept transposed already (the cached view and world
 // matrices: an item's uploads then copy nothing).
-void UploadRows(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const float t[16]) {
+inline __attribute__((always_inline)) void UploadRows(Dx9ShaderState* s, const uint32_t* regs, uint32_t id, const float t[16]) {
     if (regs[id] == 0xFFFFFFFFu) return;
     uint32_t rows = regs[id] >> 16;
     if (!rows) return;
     if (rows > 4) rows = 4;
-    Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | rows << 16, t);
+    UploadVs(s, (regs[id] & 0xFFFF) | rows << 16, t);
 }
 
 // The engine's 3 x 4 column-vector matrix in the device's row-vector form.
@@ -398,10 +425,10 @@ void SetView(Dx9Device* d, Dx9DrawCache* c, uint32_t viewId, const uint32_t* reg
 }
 
 // The stages of a pass whose texture matrix comes from the engine's model
-// (pass flag 0x800: a stage naming a transform), one bit per stage; none for
-// an item without a model.
-uint32_t StageMatrixMask(const Dx9PassOutputs& out, uint32_t modelId) {
-    if (!(out.passFlags & 0x800) || !out.stageIds || modelId == 0 || modelId == 0xFFFFFFFFu) return 0;
+// (pass flag 0x800: a stage naming a transform), one bit per stage (an item
+// without a model gets none).
+uint32_t StageMatrixMask(const Dx9PassOutputs& out) {
+    if (!(out.passFlags & 0x800) || !out.stageIds) return 0;
     const uint32_t n = std::min<uint32_t>(out.stageCount, 7);
     uint32_t mask = 0;
     for (uint32_t k = 0; k < n; ++k)
@@ -452,10 +479,9 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
     }
 }
 
-void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const uint32_t* regs, bool bound,
-                          uint32_t stageMatrices) {
+void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache* c, const Item& it,
+                          const uint32_t* regs, bool bound, uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
-    const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const DdiCmdDraw* r = it.draw;
     const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
     const float* palette = model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
@@ -470,30 +496,33 @@ void UploadItemTransforms(Dx9Device* d, Dx9DrawCache* c, const Item& it, const u
         w.source = worldOf;
         w.view = c->viewId;
         w.products = 0;
+        float world[16];
         if (worldOf != kIdentity)
-            EngineToDevice(palette, w.world);
+            EngineToDevice(palette, world);
         else
-            memcpy(w.world, kIdentity, sizeof w.world);
-        Transpose(w.world, w.worldT);
+            memcpy(world, kIdentity, sizeof world);
+        Transpose(world, w.worldT);
     }
     UploadRows(s, regs, grWorld, w.worldT);
-    float product[16];
-    if (regs[grWorldView] != 0xFFFFFFFFu) {
-        if (!(w.products & 1)) {
-            MultiplyAffine(w.world, c->view, product);
+    const bool wv = regs[grWorldView] != 0xFFFFFFFFu, wvp = regs[grWorldViewProj] != 0xFFFFFFFFu;
+    if ((wv && !(w.products & 1)) || (wvp && !(w.products & 2))) {
+        // The world matrix back from its transposed form (exact), for the
+        // products the shader needs that are not made yet.
+        float world[16], product[16];
+        Transpose(w.worldT, world);
+        if (wv && !(w.products & 1)) {
+            MultiplyAffine(world, c->view, product);
             Transpose(product, w.wvT);
+            w.products |= 1;
         }
-        w.products |= 1;
-        UploadRows(s, regs, grWorldView, w.wvT);
-    }
-    if (regs[grWorldViewProj] != 0xFFFFFFFFu) {
-        if (!(w.products & 2)) {
-            MultiplyAffine(w.world, c->viewProj, product);
+        if (wvp && !(w.products & 2)) {
+            MultiplyAffine(world, c->viewProj, product);
             Transpose(product, w.wvpT);
+            w.products |= 2;
         }
-        w.products |= 2;
-        UploadRows(s, regs, grWorldViewProj, w.wvpT);
     }
+    if (wv) UploadRows(s, regs, grWorldView, w.wvT);
+    if (wvp) UploadRows(s, regs, grWorldViewProj, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -545,11 +574,12 @@ void Dx9DrawDeviceDestroy(Dx9Device* d) {
 
 const Dx9DrawCounters& Dx9DrawLastBatch() { return g_last; }
 
-void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
-                                const Dx9MaterialConstant* consts, uint32_t constCount, uint32_t modelId,
-                                const Dx9DrawLights& lights, uint32_t drawColor) {
+bool Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
+                                const Dx9MaterialConstant* consts, uint32_t constCount, const float* globals,
+                                uint32_t globalCount, uint32_t modelId, const Dx9DrawLights& lights, uint32_t drawColor) {
     Dx9ShaderState* s = d->shader;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    bool missing = false;
     for (const Dx9ConstantBinding& b : bindings) {
         float v[4] = {0, 0, 0, 0};
         if (b.id >= Dx9ConstantCount) {
@@ -557,13 +587,11 @@ void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBindi
             const float* src = nullptr;
             for (uint32_t i = 0; i < constCount && !src; ++i)
                 if (consts[i].index == m) src = consts[i].value;
-            uint32_t globalCount = 0;
-            const float* globals =
-                !src && cb->DeviceGetShaderConstants ? cb->DeviceGetShaderConstants(d->deviceId, &globalCount) : nullptr;
             if (!src && globals && m < globalCount) src = globals + size_t(m) * 4;
             if (src) {
                 memcpy(v, src, sizeof v);
             } else {
+                missing = true;
                 const uint64_t key = uint64_t(modelId) << 32 | b.id;
                 auto& seen = Dx9DrawCacheOf(d)->missingLogged;
                 if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
@@ -596,6 +624,7 @@ void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBindi
         // A material file names the register: only the device's eight.
         if (reg < 8) Dx9DrawUploadPixelConstant(s, reg, v);
     }
+    return missing;
 }
 
 uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
@@ -632,7 +661,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t at = sizeof *batch;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
-    g_keys.clear();
+    const DdiCallbackTable* cb = Dx9DdiCallbacks();
+    // Items of one vertex format throughout keep their order: the
+    // regrouping is then the identity and is not run.
+    uint32_t firstFvf = 0;
+    bool mixedFvf = false;
     while (at < end) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
@@ -655,11 +688,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
+            it.programId = program->programId;
             it.material = material;
             if (rec->opcode == DDI_DRAW_GEOSET) {
                 Plane plane{};
                 const Plane* viewPlane = nullptr;
-                const DdiCallbackTable* cb = Dx9DdiCallbacks();
                 if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows) {
                     const float* rows = cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part);
                     if (rows) {
@@ -672,7 +705,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
             }
             it.drawable = it.drawable && it.geo.vertices;
-            g_keys.push_back({it.geo.fvf, it.draw->groupKey});
+            if (g_items.size() == 1)
+                firstFvf = it.geo.fvf;
+            else
+                mixedFvf |= it.geo.fvf != firstFvf;
             break;
         }
         default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
@@ -684,11 +720,18 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // 3. Nothing to draw, or a notice already pending.
     if (g_items.empty()) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
-    g_order = Dx9DrawRegroup(g_keys);
+    if (mixedFvf) {
+        g_keys.clear();
+        g_keys.reserve(g_items.size());
+        for (const Item& it : g_items) g_keys.push_back({it.geo.fvf, it.draw->groupKey});
+        RegroupInto(g_keys, g_order, g_chains);
+    } else {
+        g_order.resize(g_items.size());
+        for (uint32_t i = 0; i < g_order.size(); ++i) g_order[i] = i;
+    }
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
-    const DdiCallbackTable* cb = Dx9DdiCallbacks();
     uint32_t regs[Dx9ConstantCount];
     Dx9PassOutputs po;
     ItemMemo memo;
@@ -699,20 +742,30 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         c->batch = 1;
     }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
-    for (size_t runStart = 0; runStart < g_order.size() && !d->needsReset;) {
-        const uint32_t programId = g_items[g_order[runStart]].program->programId;
+    // Plain pointers: the lists do not change during the walk, and the
+    // compiler reloads a global vector's bounds after every outside call.
+    Item* const items = g_items.data();
+    const uint32_t* const order = g_order.data();
+    const size_t itemCount = g_order.size();
+    for (size_t runStart = 0; runStart < itemCount && !d->needsReset;) {
+        const uint32_t programId = items[order[runStart]].programId;
         size_t runEnd = runStart + 1;
-        while (runEnd < g_order.size() && g_items[g_order[runEnd]].program->programId == programId) ++runEnd;
+        while (runEnd < itemCount && items[order[runEnd]].programId == programId) ++runEnd;
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
             const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
             if (!out) break;
             // A new pass may map the material's textures to other samplers.
             bool passChanged = true;
             memo = ItemMemo{};
+            const uint32_t passStageMatrices = StageMatrixMask(*out);
+            // The engine's global constants, asked for once per pass.
+            bool globalsFetched = false;
+            const float* globals = nullptr;
+            uint32_t globalCount = 0;
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
-                Item& it = g_items[g_order[k]];
+                Item& it = items[order[k]];
                 if (!it.drawable) continue;
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
@@ -774,17 +827,35 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 memo.fvf = it.geo.fvf;
                 // The lights, fog and haze values stay in the registers of
                 // a shader that stays bound; the colour is per item.
-                if (bound || lightsChanged)
+                if (bound || lightsChanged) {
                     Dx9DrawUploadItemConstants(s, regs, d, lights, withLights, r->color);
-                else if (regs[grModelColor] != 0xFFFFFFFFu) {
+                    memo.colorValid = true;
+                    memo.color = r->color;
+                } else if (regs[grModelColor] != 0xFFFFFFFFu && (!memo.colorValid || memo.color != r->color)) {
                     const float k = 1.f / 255;
                     const uint32_t col = r->color;
                     const float v[4] = {float(col >> 16 & 0xFF) * k, float(col >> 8 & 0xFF) * k, float(col & 0xFF) * k,
                                         float(col >> 24) * k};
                     Dx9DrawUploadVertexConstants(s, (regs[grModelColor] & 0xFFFF) | 1u << 16, v);
+                    memo.colorValid = true;
+                    memo.color = col;
                 }
-                if (out->pixelBindings)
-                    Dx9DrawUploadPixelBindings(d, *out->pixelBindings, consts, constCount, r->modelId, lights, r->color);
+                if (out->pixelBindings &&
+                    (!memo.pixelValid || lightsChanged || memo.pixelConsts != consts || memo.pixelCount != constCount ||
+                     memo.pixelColor != r->color || (memo.pixelMissing && memo.pixelModel != r->modelId))) {
+                    if (!globalsFetched) {
+                        globalsFetched = true;
+                        globals = cb->DeviceGetShaderConstants ? cb->DeviceGetShaderConstants(d->deviceId, &globalCount)
+                                                               : nullptr;
+                    }
+                    memo.pixelMissing = Dx9DrawUploadPixelBindings(d, *out->pixelBindings, consts, constCount, globals,
+                                                                   globalCount, r->modelId, lights, r->color);
+                    memo.pixelValid = true;
+                    memo.pixelConsts = consts;
+                    memo.pixelCount = constCount;
+                    memo.pixelColor = r->color;
+                    memo.pixelModel = r->modelId;
+                }
                 // d. Depth and colour states.
                 Dx9DrawPassInput in{pass,
                                     out->passFlags,
@@ -811,16 +882,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     UploadRows(s, regs, grView, c->viewT);
                     UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
-                const uint32_t stageMatrices = StageMatrixMask(*out, r->modelId);
-                UploadItemTransforms(d, c, it, regs, bound, stageMatrices);
+                const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
+                UploadItemTransforms(d, cb, c, it, regs, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw.
-                uint32_t firstVertex = 0, vertexCount = 0;
-                Dx9BufferBind(d, it.geo.vertices, &firstVertex, &vertexCount);
+                uint32_t firstVertex = 0, firstIndex = 0;
+                Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
                 HRESULT hr;
                 if (it.geo.indices) {
-                    uint32_t firstIndex = 0, indexCount = 0;
-                    Dx9BufferBind(d, it.geo.indices, &firstIndex, &indexCount);
                     hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount,
                                                    firstIndex, it.geo.indexCount / 3);
                 } else {

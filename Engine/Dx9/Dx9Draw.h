@@ -124,7 +124,7 @@ struct Dx9DrawCache {
     struct World {
         uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
         const float* source = nullptr;
-        float        world[16], worldT[16], wvT[16], wvpT[16];
+        float        worldT[16], wvT[16], wvpT[16];
     };
     uint32_t           batch = 0;
     World              worlds[128];
@@ -142,10 +142,12 @@ struct Dx9DrawCounters {
 const Dx9DrawCounters& Dx9DrawLastBatch();
 
 // The pixel shader constants of a pass by id: ids above 53 from the draw's
-// material constants, then the device's global constants, else zero (with a
-// diagnostic once per model and constant); 6 the ambient sum, 7 and 15 the
-// first directional light's colour and direction, 48 the model colour, 50 the
-// fog colour. Each through the shadowed upload.
-void Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
-                                const Dx9MaterialConstant* consts, uint32_t constCount, uint32_t modelId,
-                                const Dx9DrawLights& lights, uint32_t drawColor);
+// material constants, then the device's global constants (`globals`, as the
+// engine gave them for the pass), else zero (with a diagnostic once per
+// model and constant); 6 the ambient sum, 7 and 15 the first directional
+// light's colour and direction, 48 the model colour, 50 the fog colour. Each
+// through the shadowed upload. True when a constant had no value.
+bool Dx9DrawUploadPixelBindings(Dx9Device* d, const std::vector<Dx9ConstantBinding>& bindings,
+                                const Dx9MaterialConstant* consts, uint32_t constCount, const float* globals,
+                                uint32_t globalCount, uint32_t modelId, const Dx9DrawLights& lights,
+                                uint32_t drawColor);

@@ -401,10 +401,13 @@ void FrameStep(uint32_t size, const void* payload) {
     FrameRunLayout();
     FrMouseFrameUpdate();
     GrDeviceValidate(g_sys.device);
+    // The cursor's update before message 67: the world draws then and keeps
+    // its scene open for the UI, and the device takes a hardware cursor only
+    // outside a scene.
+    FrameCursorFrameUpdate();
     FrameRenderRecord render{t};
     FrameDeliverBroadcast(FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&render), 0);
     FrameContentPass(t);
-    FrameCursorFrameUpdate();
     if (g_sys.resetPending) {
         GrDeviceClear(g_sys.device, 2, 0);
         g_sys.resetPending = false;

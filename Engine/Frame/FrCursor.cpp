@@ -54,11 +54,16 @@ struct State {
     float    attachedSize[2] = {0, 0};
     uint32_t live = 0;
     std::vector<CachedImage> cache;
+    // A hide made while a scene was open: the device gets no texture at the
+    // next update.
+    bool     hidePending = false;
 };
 State& G() {
     static State s;
     return s;
 }
+
+bool DeviceOutsideScene() { return g_sys.device && !GrDeviceInScene(g_sys.device); }
 
 // The built-in arrow: 8 x 8 DXT1 blocks, colour words 0x0000 and 0xFFFF
 // (index 0 black, 1 white, 2 grey, 3 transparent), one index word each.
@@ -155,9 +160,11 @@ void PlaceModel() {
     for (uint32_t st : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(st, 1);
 }
 
+// The pointer image blended over the UI by its own alpha (stage op 7), with
+// the material flags of every UI material.
 HGrMaterial CursorMaterial(HGrTexture t) {
-    const int32_t op = 0;
-    HGrMaterial   m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, 0x12, 0);
+    const int32_t op = 7;
+    HGrMaterial   m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, 0);
     ASSERT(m != nullptr);
     return m;
 }
@@ -378,8 +385,14 @@ void FrameShowCursor(bool show) {
     const int32_t before = s.counter;
     s.counter += show ? 1 : -1;
     if (!s.hardware) return;
-    if (before == 0 && s.counter == -1 && g_sys.device) GrDeviceSetCursor(g_sys.device, nullptr, nullptr);
-    if (before == -1 && s.counter == 0 && s.selected) s.selected->dirty = true;
+    if (before == 0 && s.counter == -1) {
+        if (DeviceOutsideScene()) GrDeviceSetCursor(g_sys.device, nullptr, nullptr);
+        else s.hidePending = g_sys.device != nullptr;
+    }
+    if (before == -1 && s.counter == 0) {
+        s.hidePending = false;
+        if (s.selected) s.selected->dirty = true;
+    }
 }
 
 FrameId FrameAttachCursorFrame(uint32_t style, FrameProc proc, uintptr_t param, float width, float height,
@@ -431,9 +444,16 @@ void FrameCursorSetSystemIndex(uint32_t index) {
 
 void FrameCursorFrameUpdate() {
     State& s = G();
+    // The device takes a hardware cursor only outside a scene; a change made
+    // inside one (the world draws during message 67 and keeps its scene open)
+    // waits for the next update.
+    if (s.hardware && s.hidePending && s.counter < 0 && DeviceOutsideScene()) {
+        GrDeviceSetCursor(g_sys.device, nullptr, nullptr);
+        s.hidePending = false;
+    }
     if (!s.selected || !s.selected->dirty || s.counter < 0) return;
     if (s.hardware) {
-        if (!g_sys.device) return;
+        if (!DeviceOutsideScene()) return;
         const uint32_t hot[2] = {uint32_t(s.selected->hot[0]), uint32_t(s.selected->hot[1])};
         GrDeviceSetCursor(g_sys.device, s.selected->texture, hot);
     } else {

@@ -465,10 +465,13 @@ CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t
     return Place(cell, [&](GrTextureSheetObject* s) { return GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect); });
 }
 
+// A page's material: the cell blended over what lies below by its alpha
+// (op 7; the colour tables hold straight, not premultiplied, colour), read
+// through the quads' own texture coordinates (set 0).
 GrMaterial* CellMaterial(CIGrTextureRef* cell) {
-    const int32_t  ops[1] = {0};
+    const int32_t  ops[1] = {7};
     const uint32_t stageFlags[1] = {0};
-    const int32_t  sources[1] = {-1};
+    const int32_t  sources[1] = {0};
     return GrMaterialCreateInternal(1, &cell, ops, stageFlags, sources, nullptr, kMaterialFlags, 0);
 }
 

@@ -1,9 +1,12 @@
 // Draw batches (opcode 21) on a device of the back end: the device calls of a
 // scripted batch record by record, passes, fog per draw, light lists beyond
 // what a shader takes, a driver's internal error, and fogged passes across a
-// device loss, texture transforms and bump matrices of the items' models.
+// device loss, texture transforms and bump matrices of the items' models,
+// pixel constants of precompiled programs item by item.
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "Engine/Dx9/Dx9Draw.h"
@@ -425,4 +428,64 @@ TEST_F(Dx9BatchTest, AStageWithTheTransformFlagTakesItsModelsBumpMatrix) {
     for (int i = 0; i < 4; ++i)
         if (Scene::BumpValue(1, i) != 0) expected.push_back({D3DTSS_BUMPENVMAT00 + i, 0});
     EXPECT_EQ(bumpCalls(from), expected);
+}
+
+// A precompiled program whose pixel shader reads the material constant
+// "tint" at register 0: each item gets its own record's value, or the
+// engine's global one without a record; an item like the one before sends
+// nothing, whatever else of it differs.
+TEST_F(Dx9BatchTest, PixelConstantsFollowEachItemsMaterialConstants) {
+    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/dx9s-valid.bin", std::ios::binary);
+    programs.chunks[8].assign(std::istreambuf_iterator<char>(f), {});
+    ASSERT_FALSE(programs.chunks[8].empty());
+    programs.ids = {40, 41, 42, 43, 44, 45};
+    programs.stagePasses[8] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
+    programs.globals = {0.25f, 0.5f, 0.75f, 1};
+    dev->shader->env.shaderQuality = 3;
+    Dx9MaterialConstant a[1] = {{0, {1, 2, 3, 4}}}, b[1] = {{0, {5, 6, 7, 8}}};
+    Dx9MaterialConstant other[1] = {{3, {9, 9, 9, 9}}};   // a constant the shader does not read
+    const DdiAddr pa = Addr(a), pb = Addr(b), po = Addr(other);
+    struct Item {
+        uint32_t model;
+        DdiAddr consts;
+        uint32_t count;
+    };
+    const Item items[] = {
+        {1, 0, 0},    // the global value
+        {1, pa, 1},   // a's
+        {2, pa, 1},   // a's again, another model: nothing
+        {2, pb, 1},   // b's
+        {2, pb, 1},   // nothing
+        {3, po, 1},   // a record without "tint": the global value
+        {4, 0, 0},    // nothing
+    };
+    Batch batch;
+    batch.Program(8, 0).Textures(40);
+    for (const Item& it : items)
+        batch.Put(Dx9Rec(DDI_DRAW_GEOSET, {it.model, 0, 10, 10, 5, 0, 0xFF808080, 1, 0, it.consts, it.count}));
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(batch), 0u);
+    // Register 0 of the pixel shader as each call left it, and the draws.
+    std::vector<std::string> seen;
+    GfxDevice* d = dev->d3dDevice;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        if (c.method == GfxMethod::SetPixelShaderConstantF && c.arg[0] == 0) seen.push_back("tint");
+        if (c.method == GfxMethod::DrawIndexedPrimitive) seen.push_back("draw");
+    }
+    const std::vector<std::string> expected = {"tint", "draw", "tint", "draw", "draw", "tint", "draw",
+                                               "draw", "tint", "draw", "draw"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(std::vector<float>(d->State().psConst[0], d->State().psConst[0] + 4),
+              (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    // The values themselves, item by item: a batch of one item each.
+    const std::pair<DdiAddr, std::vector<float>> alone[] = {
+        {pb, {5, 6, 7, 8}}, {pa, {1, 2, 3, 4}}, {0, {0.25f, 0.5f, 0.75f, 1}}};
+    for (const auto& [consts, want] : alone) {
+        Batch one;
+        one.Program(8, 0).Textures(40);
+        one.Put(Dx9Rec(DDI_DRAW_GEOSET, {1, 0, 10, 10, 5, 0, 0xFF808080, 1, 0, consts, consts ? 1u : 0u}));
+        ASSERT_EQ(Run(one), 0u);
+        EXPECT_EQ(std::vector<float>(d->State().psConst[0], d->State().psConst[0] + 4), want);
+    }
 }

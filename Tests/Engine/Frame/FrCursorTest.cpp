@@ -6,10 +6,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 
+#include "Engine/Dx/DxDrawState.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
@@ -275,6 +281,16 @@ TEST_F(FrCursor, TheSoftwareQuadPutsTheHotSpotOnThePointer) {
         EXPECT_NEAR(i.modelX, c.x - P * 5.5f, 1e-3f);
         EXPECT_NEAR(i.modelY, c.y - P * (32 - 7 - 0.5f), 1e-3f);
     }
+    // The quad blends the image over the UI by its alpha and writes colour
+    // (a material that wrote alpha only would leave the pointer invisible).
+    {
+        GrModel* m = GrModelFromHandle(FrameCursorGetInfo().model);
+        ASSERT_EQ(m->parts.count, 1u);
+        GrMaterialDrawInfo info{};
+        GrMaterialGetDrawInfo(m->parts[0]->material, &info);
+        EXPECT_TRUE(info.programFlags & GR_PROGRAM_TRANSLUCENT);
+        EXPECT_EQ(DxDrawColourWrites(info.programFlags), 15u) << "all four channels";
+    }
     // A new screen size rebuilds the quad with the selected texture.
     const HGrModel old = FrameCursorGetInfo().model;
     WindowSized(640, 480);
@@ -371,6 +387,51 @@ TEST_F(FrCursorHardware, TheSelectedCursorGoesToTheDeviceOncePerChange) {
     Tick();
     const uint32_t system0 = GrTextureGetId(FrameSystemCursorTexture(0));
     EXPECT_EQ(Cursors(from), (std::vector<Cmd>{{0xFFFFFFFFu, 0, 0}, {system0, 1, 1}}));
+}
+
+// The world draws during message 67 and leaves its scene open, as it does
+// every frame; a cursor change or a hide made then (or during the content
+// pass) must not reach the device inside that scene: it goes at the next
+// frame's update, before message 67, when no scene is open.
+TEST_F(FrCursorHardware, ChangesMadeWhileTheWorldsSceneIsOpenWaitForTheNextFrame) {
+    const FrameId f = Box("f", 0, 100, 100, 100, 100);
+    std::function<void()> during67;
+    bool sceneOpenAfter67 = false;
+    On(f, FRAME_MSG_BEFORE_RENDER, [&](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+        GrDeviceClear(gr, 3, 0xFF102030u);  // the world's part of the frame
+        if (during67) during67();
+        during67 = nullptr;
+        sceneOpenAfter67 = GrDeviceInScene(gr) != 0;
+        return 0;
+    });
+    FrameRegisterBroadcast(f, FRAME_MSG_BEFORE_RENDER);
+    size_t from = grtest::runs.size();
+    Tick();
+    EXPECT_TRUE(sceneOpenAfter67);
+    const uint32_t arrow = GrTextureGetId(FrameSystemCursorTexture(0));
+    EXPECT_EQ(Cursors(from), (std::vector<Cmd>{{arrow, 0, 0}}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<Cmd()> sent;
+    };
+    const Case cases[] = {
+        {"own cursor file", [&] { FrameSetCursorFile(f, red.c_str(), 4, 9); },
+         [&] { return Cmd{GrTextureGetId(FrameOwnCursorTexture(f)), 4, 9}; }},
+        {"hide", [] { FrameShowCursor(false); }, [] { return Cmd{0xFFFFFFFFu, 0, 0}; }},
+        {"show", [] { FrameShowCursor(true); }, [&] { return Cmd{GrTextureGetId(FrameOwnCursorTexture(f)), 4, 9}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        during67 = c.change;
+        from = grtest::runs.size();
+        Tick();  // changed inside the open scene: nothing handed over yet
+        EXPECT_TRUE(Cursors(from).empty());
+        from = grtest::runs.size();
+        Tick();
+        EXPECT_EQ(Cursors(from), (std::vector<Cmd>{c.sent()}));
+    }
 }
 
 TEST_F(FrCursor, TheAttachedFrameFollowsThePointerAndIsNeverHovered) {

@@ -89,6 +89,7 @@ protected:
     std::u16string bodyText;             // as decoded
     std::vector<std::u16string> lines;   // the body's last layout
     std::vector<float> lineHeights;
+    std::vector<FrameRect> lineRects;    // in the body's client
     uint32_t bodyPaints = 0;
 
     void SetUp() override {
@@ -121,8 +122,20 @@ protected:
     }
 
     void BuildWindow() {
-        const std::string path = VY_SOURCE_DIR "/Tests/Engine/Frame/window-form.ini";
-        ASSERT_TRUE(FrameLoadForms(std::u16string(path.begin(), path.end()).c_str()));
+        // A private copy of the form file: reading opens lock the file, and
+        // the scene runs in several test processes at once.
+        char dir[] = "/tmp/vy-window-form-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string path = std::string(dir) + "/window-form.ini";
+        {
+            std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Frame/window-form.ini", std::ios::binary);
+            std::ofstream out(path, std::ios::binary);
+            out << in.rdbuf();
+        }
+        const bool loaded = FrameLoadForms(std::u16string(path.begin(), path.end()).c_str());
+        std::remove(path.c_str());
+        rmdir(dir);
+        ASSERT_TRUE(loaded);
         win = Box("win", 0, 100, 100, 300, 200);
         FrameSetMinSize(win, {200, 150});
         // Nonclient parts: 5-unit edges and corners, the caption above.
@@ -175,9 +188,11 @@ protected:
                          0, 0, &res, nullptr, 2);
             lines.clear();
             lineHeights.clear();
+            lineRects.clear();
             for (uint32_t i = 0; i < out.count; ++i) {
                 lines.emplace_back(out.data[i].text, out.data[i].drawn);
                 lineHeights.push_back(out.data[i].rect.top - out.data[i].rect.bottom);
+                lineRects.push_back(out.data[i].rect);
             }
             ArrayDestroy(&out);
             return 0;
@@ -376,8 +391,11 @@ protected:
     std::vector<uint8_t> picture;
     std::vector<HGrMaterial> fills;
     std::string refs;
-    // Breaks the scene on purpose, to show that the comparison catches it.
-    enum class Fault { None, NoCloseBox } fault = Fault::None;
+    // Breaks the scene on purpose, to show that the comparison catches it:
+    // a missing child; text checked against line boxes six pixels to the
+    // right of where the layout put them; a stray word drawn over the body
+    // below its laid-out lines (by a child of the body).
+    enum class Fault { None, NoCloseBox, LinesShifted, StrayText } fault = Fault::None;
 
     HandleRecord* OpenDevice() override {
         real = std::make_unique<HeadlessDevice>(1024, 768);
@@ -419,14 +437,24 @@ protected:
         if (fault != Fault::NoCloseBox) Back(closeBox, 0xE0E020);
         Back(body, 0x183818);
         Back(ok, 0x3090B0);
-        // The world's part of a frame: the screen cleared (its scene closed
-        // again: the hardware cursor is set outside a scene) before the UI
-        // draws; the picture read before the present.
+        if (fault == Fault::StrayText) {
+            // A child of the body near its bottom, with text and no background.
+            const FrameId stray = Box("stray", body, 20, 4, 100, 24);
+            On(stray, FRAME_MSG_PAINT, [](FrameMsgRecord* r, uintptr_t w, uintptr_t) -> uint32_t {
+                auto* c = reinterpret_cast<FrameContentRecord*>(w);
+                if (c->layers & (1u << 2))
+                    FrameAddText(r->frame, u"stray", 5, {0, 0, c->width, c->height}, 0, -1, 0, 0, nullptr, nullptr, 2);
+                return 0;
+            });
+            FrameInvalidateLayers(stray, 1u << 2);
+        }
+        // The world's part of a frame: the screen cleared (its scene left
+        // open for the UI, as the world leaves it) before the UI draws; the
+        // picture read before the present.
         for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
             On(win, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
                 if (msg == FRAME_MSG_BEFORE_RENDER) {
                     GrDeviceClear(gr, 3, 0xFF202830u);
-                    GrDeviceEndScene(gr);
                 } else {
                     picture = real->Read();
                 }
@@ -435,11 +463,33 @@ protected:
             FrameRegisterBroadcast(win, msg);
         }
     }
+    // The body's laid-out lines in pixels: the line records' columns, and
+    // their rows, which must be the ones the reference expects.
+    std::vector<LineBox> LineBoxes(const char* step) {
+        const float P = FrameGetPixelSize(), hu = FrameGetScreenSize().height;
+        const FrameRect br = FrameGetClientRect(body);
+        const FramePoint o = FrameSnapPoint({br.left, br.bottom});
+        const auto rows = ReadLineRows(refs, step);
+        EXPECT_LE(lineRects.size(), rows.size()) << step;
+        std::vector<LineBox> boxes;
+        for (size_t k = 0; k < lineRects.size(); ++k) {
+            const FrameRect& r = lineRects[k];
+            LineBox b{(o.x + r.left) / P, (hu - (o.y + r.top)) / P, (o.x + r.right) / P, (hu - (o.y + r.bottom)) / P};
+            if (k < rows.size()) {
+                EXPECT_NEAR(b.top, rows[k].first, 1e-2) << step << " line " << k;
+                EXPECT_NEAR(b.bottom, rows[k].second, 1e-2) << step << " line " << k;
+            }
+            if (fault == Fault::LinesShifted) b.left += 6, b.right += 6;
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
     void Shot(const char* step) override {
         picture.clear();
         Tick();
         ASSERT_FALSE(picture.empty()) << step << ": no frame drawn";
-        last = CompareShot(refs, step, 1024, 768, picture);
+        const std::vector<LineBox> boxes = LineBoxes(step);
+        last = CompareShot(refs, step, 1024, 768, picture, &boxes);
         if (std::string(step) == "placed") offByOne = CompareShot(refs, "placed-right1", 1024, 768, picture);
         if (fault != Fault::None) {
             faults.push_back(last);
@@ -449,6 +499,10 @@ protected:
                                   << last.firstWrong;
         EXPECT_GT(last.compared, 600000u) << step;  // of 786,432
         EXPECT_GT(last.textInked, 200u) << step << ": no text drawn in the body";
+        EXPECT_EQ(last.stray, 0u) << step << ": ink outside the text's lines";
+        EXPECT_EQ(last.offColour, 0u) << step << ": ink that is no blend of the text colour";
+        EXPECT_TRUE(last.lineFaults.empty()) << step << ": " << (last.lineFaults.empty() ? "" : last.lineFaults[0]);
+        EXPECT_EQ(last.lineFaults.size(), 0u);
     }
     ShotResult last, offByOne;
     std::vector<ShotResult> faults;
@@ -468,6 +522,31 @@ TEST_F(FrWindowShot, DISABLED_AWindowOnePixelOffOrAMissingChildDiffers) {
     ASSERT_EQ(faults.size(), 5u);
     for (const ShotResult& r : faults) EXPECT_GT(r.wrong, 100u) << "16 x 16 box missing";
     EXPECT_GE(offByOne.wrong, 2u * 200);
+}
+
+// The text check fails for ink outside the laid-out lines: every picture
+// checked against line boxes six pixels right of the layout's, and every
+// picture with a word drawn below the body's lines.
+TEST_F(FrWindowShot, DISABLED_TextOffItsLinesDiffers) {
+    fault = Fault::LinesShifted;
+    Scenario();
+    ASSERT_EQ(faults.size(), 5u);
+    for (const ShotResult& r : faults) {
+        EXPECT_GE(r.stray, 20u) << "the lines' first columns of ink lie left of the boxes";
+        EXPECT_GE(r.wrong, r.stray);
+        EXPECT_FALSE(r.lineFaults.empty()) << "the ink stops short of the boxes' right ends";
+    }
+}
+
+TEST_F(FrWindowShot, DISABLED_StrayTextDiffers) {
+    fault = Fault::StrayText;
+    Scenario();
+    ASSERT_EQ(faults.size(), 5u);
+    for (const ShotResult& r : faults) {
+        EXPECT_GE(r.stray, 50u) << "a five-letter word";
+        EXPECT_GE(r.wrong, r.stray);
+        EXPECT_TRUE(r.lineFaults.empty()) << r.lineFaults[0];
+    }
 }
 
 }  // namespace

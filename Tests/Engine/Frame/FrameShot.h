@@ -3,9 +3,12 @@
 // and the comparison of a picture with a reference made by
 // Tools/frame-window-shots: STEP.ppm holds the expected colours, STEP.pgm
 // what each pixel must match (255 the colour within a tolerance, 128 the
-// text area: text pixels are those that differ from the background colour in
-// colours.txt; glyphs are not reproduced, so only their presence is
-// checked; 0 nothing).
+// text area, 0 nothing). In the text area a pixel inside one of the text's
+// line boxes may hold ink, a blend of the text colour over the background
+// (both in colours.txt); every other pixel there must match the reference
+// colour like a 255 one. Glyphs are not reproduced, so a line's ink is
+// checked by where it lies: within its box, reaching the box's left and right
+// ends.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -103,41 +106,126 @@ private:
 struct ShotResult {
     uint64_t compared = 0, wrong = 0, textArea = 0, textInked = 0;
     std::string firstWrong;  // "x,y got r g b want r g b"
+    // With line boxes: pixels of the text area outside every box that do not
+    // show what lies below (also counted in wrong), ink pixels that are no
+    // blend of the text colour over the background, and lines whose ink is
+    // missing or does not span the box (each described in lineFaults).
+    uint64_t stray = 0, offColour = 0;
+    std::vector<std::string> lineFaults;
 };
 
+// A text line's box in pixels (x right, y down; right and bottom exclusive).
+struct LineBox {
+    double left, top, right, bottom;
+};
+
+// The pixel rows of the text lines the reference expects (STEP.lines.txt:
+// "top bottom" a line, first line first).
+inline std::vector<std::pair<double, double>> ReadLineRows(const std::string& dir, const std::string& step) {
+    std::vector<std::pair<double, double>> rows;
+    std::ifstream in(dir + "/" + step + ".lines.txt");
+    double a, b;
+    while (in >> a >> b) rows.emplace_back(a, b);
+    return rows;
+}
+
+// How far a line's ink may lie from its box: a text model samples its cells
+// half a glyph pixel to the right of the line's origin (a band's first
+// column is a blank one drawn at the origin, and the texel centres fall on
+// whole glyph pixels), and the filter spreads coverage over one more screen
+// pixel; the ink of a line's first and last glyphs may stop short of the
+// box by their side bearings.
+constexpr double kInkSlack = 2.0, kInkReach = 3.0;
+
 // Compares a frame with the reference of a step in `dir`; the frame is
-// written beside it as STEP.got.ppm when it differs.
+// written beside it as STEP.got.ppm when it differs (always with
+// VY_FRAME_SHOTS_KEEP set, for looking at the pictures).
 inline ShotResult CompareShot(const std::string& dir, const std::string& step, uint32_t w, uint32_t h,
-                              const std::vector<uint8_t>& rgb, int tolerance = 3) {
+                              const std::vector<uint8_t>& rgb, const std::vector<LineBox>* lines = nullptr,
+                              int tolerance = 3) {
     ShotResult r;
     const Picture want = ReadPnm(dir + "/" + step + ".ppm"), mask = ReadPnm(dir + "/" + step + ".pgm");
     EXPECT_TRUE(want.width == w && want.height == h && want.channels == 3) << "no reference " << dir << "/" << step;
     EXPECT_TRUE(mask.width == w && mask.height == h && mask.channels == 1) << "no mask " << dir << "/" << step;
     std::ifstream cf(dir + "/colours.txt");
-    int bg[3] = {};
-    cf >> bg[0] >> bg[1] >> bg[2];
+    int bg[3] = {}, fg[3] = {};
+    cf >> bg[0] >> bg[1] >> bg[2] >> fg[0] >> fg[1] >> fg[2];
     if (want.bytes.size() != rgb.size() || mask.bytes.size() * 3 != rgb.size()) return r;
+    // Per line: ink pixels and the columns they span.
+    struct Ink {
+        uint64_t pixels = 0;
+        double left = 1e9, right = -1e9;
+    };
+    std::vector<Ink> ink(lines ? lines->size() : 0);
+    auto lineOf = [&](uint32_t x, uint32_t y) -> int {
+        const double cx = x + 0.5, cy = y + 0.5;
+        for (size_t k = 0; lines && k < lines->size(); ++k) {
+            const LineBox& b = (*lines)[k];
+            if (cx >= b.left - kInkSlack && cx < b.right + kInkSlack && cy >= b.top && cy < b.bottom) return int(k);
+        }
+        return -1;
+    };
+    // A blend of the text colour over the background: one coverage for all
+    // three channels, within the sheet's 4-bit colour steps.
+    auto isBlend = [&](const uint8_t* g) {
+        int k0 = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::abs(fg[k] - bg[k]) > std::abs(fg[k0] - bg[k0])) k0 = k;
+        const double a = std::clamp(double(g[k0] - bg[k0]) / double(fg[k0] - bg[k0]), 0.0, 1.0);
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(double(g[k]) - (bg[k] + a * (fg[k] - bg[k]))) > 12.0) return false;
+        return double(g[k0] - bg[k0]) / double(fg[k0] - bg[k0]) < 1.1;
+    };
+    auto note = [&](uint32_t i, const uint8_t* g, const uint8_t* e) {
+        if (r.wrong++ != 0) return;
+        std::ostringstream o;
+        o << i % w << "," << i / w << " got " << int(g[0]) << " " << int(g[1]) << " " << int(g[2]) << " want "
+          << int(e[0]) << " " << int(e[1]) << " " << int(e[2]);
+        r.firstWrong = o.str();
+    };
     for (uint32_t i = 0; i < w * h; ++i) {
         const uint8_t* g = &rgb[size_t(i) * 3];
         const uint8_t* e = &want.bytes[size_t(i) * 3];
+        bool bad = false;
+        for (int k = 0; k < 3; ++k) bad |= std::abs(int(g[k]) - int(e[k])) > tolerance;
         if (mask.bytes[i] == 255) {
             ++r.compared;
-            bool bad = false;
-            for (int k = 0; k < 3; ++k) bad |= std::abs(int(g[k]) - int(e[k])) > tolerance;
-            if (bad && r.wrong++ == 0) {
-                std::ostringstream o;
-                o << i % w << "," << i / w << " got " << int(g[0]) << " " << int(g[1]) << " " << int(g[2]) << " want "
-                  << int(e[0]) << " " << int(e[1]) << " " << int(e[2]);
-                r.firstWrong = o.str();
-            }
+            if (bad) note(i, g, e);
         } else if (mask.bytes[i] == 128) {
             ++r.textArea;
             int far = 0;
             for (int k = 0; k < 3; ++k) far = std::max(far, std::abs(int(g[k]) - bg[k]));
             if (far > 32) ++r.textInked;
+            if (!lines) continue;
+            // Ink is looked for over the background only (a box's slack may
+            // reach past it).
+            const bool overBg = e[0] == bg[0] && e[1] == bg[1] && e[2] == bg[2];
+            const int k = overBg ? lineOf(i % w, i / w) : -1;
+            if (k < 0) {
+                ++r.compared;
+                if (bad) {
+                    ++r.stray;
+                    note(i, g, e);
+                }
+            } else if (far > 32) {
+                if (!isBlend(g)) ++r.offColour;
+                Ink& in = ink[size_t(k)];
+                ++in.pixels;
+                in.left = std::min(in.left, double(i % w));
+                in.right = std::max(in.right, double(i % w + 1));
+            }
         }
     }
-    if (r.wrong) WritePpm(dir + "/" + step + ".got.ppm", w, h, rgb);
+    for (size_t k = 0; k < ink.size(); ++k) {
+        const LineBox& b = (*lines)[k];
+        const Ink& in = ink[k];
+        std::ostringstream o;
+        if (in.pixels == 0) o << "line " << k << ": no ink";
+        else if (in.left > b.left + kInkReach || in.right < b.right - kInkReach)
+            o << "line " << k << ": ink " << in.left << ".." << in.right << " in box " << b.left << ".." << b.right;
+        if (!o.str().empty()) r.lineFaults.push_back(o.str());
+    }
+    if (r.wrong || std::getenv("VY_FRAME_SHOTS_KEEP")) WritePpm(dir + "/" + step + ".got.ppm", w, h, rgb);
     return r;
 }
 

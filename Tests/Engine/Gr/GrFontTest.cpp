@@ -14,8 +14,10 @@
 
 #include "Base/rtl/Handle.h"
 #include "Engine/Gr/FntBuiltin.h"
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexInternal.h"
 
 namespace {
@@ -344,6 +346,44 @@ TEST_F(GrFontTest, PagesBecomeCellsThatClosingTheModelGivesBack) {
     // Close in a mixed order; every cell comes back.
     for (size_t i : {3u, 0u, 5u, 1u, 4u, 2u}) HandleClose(models[i]);
     EXPECT_EQ(FreeArea(), uint64_t(GrFontSheetCount()) * 65536);
+}
+
+// Every page is drawn over what lies below by its alpha (the cells are
+// transparent around the glyphs and past the text's end, up to the band's
+// power-of-two width), and samples the cell through the quads' own texture
+// coordinates, the one set their vertices carry.
+TEST_F(GrFontTest, PagesBlendByTheirAlphaThroughTheQuadsOwnCoordinates) {
+    std::u16string longText;
+    while (Width(font_, longText) < 2400.0f) longText += u"The caravan leaves at dawn. ";
+    for (const std::u16string& s : {std::u16string(u"Ok"), longText}) {
+        HGrModel h = Build(s);
+        ASSERT_NE(h, nullptr);
+        GrModel* m = GrModelFromHandle(h);
+        ASSERT_GE(m->parts.count, 1u);
+        for (uint32_t i = 0; i < m->parts.count; ++i) {
+            GrModelPart* part = m->parts[i];
+            GrMaterialDrawInfo info{};
+            GrMaterialGetDrawInfo(part->material, &info);
+            EXPECT_TRUE(info.programFlags & GR_PROGRAM_TRANSLUCENT) << s.size() << " part " << i;
+            EXPECT_EQ(GrMaterialGetTexArrayCount(part->material), GrFvfTexSetCount(part->geoset->vertexData->fvf));
+            uint32_t caps[1] = {8}, flags = 0, last = 0;
+            GrStageRecord rec[8];
+            ASSERT_EQ(DdiStageProgramGetPass(info.programId, 0, caps, rec, &flags, &last), 1u);
+            ASSERT_GE(caps[0], 2u);
+            EXPECT_EQ(last, 1u) << "one pass";
+            uint32_t textured = 0;
+            for (uint32_t r = 0; r + 1 < caps[0]; ++r) {
+                if (rec[r].texture < 0) continue;
+                ++textured;
+                EXPECT_EQ(rec[r].texCoord, 0) << "coordinate set 0, not a generated source";
+            }
+            EXPECT_EQ(textured, 1u);
+            const GrStageRecord& end = rec[caps[0] - 1];
+            EXPECT_EQ(end.alphaOp, 24);
+            EXPECT_EQ(end.colorOp, 7) << "source alpha, inverse source alpha";
+        }
+        HandleClose(h);
+    }
 }
 
 TEST_F(GrFontTest, FullSheetsMakeNewOnesAndTheFontsShareThem) {

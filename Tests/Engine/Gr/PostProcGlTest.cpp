@@ -5,24 +5,16 @@
 // compared with the one tools/postfxref.py computes from the same images
 // and the pass formulas (data/postfx_<case>.ppm).
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "Engine/Dx/DdiFvf.h"
 #include "Engine/Dx9/Dx9Draw.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/PostProc.h"
+#include "PostProcGlPicture.h"
 #include "Tests/Engine/Dx9/Dx9ShaderTestUtil.h"
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 namespace {
-
-const std::string kData = std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/data/";
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // The source images; tools/postfxref.py draws the same ones.
 struct Image {
@@ -124,17 +116,6 @@ void OnReadBack(void*, uint32_t, const uint32_t*, const void* src, uint32_t form
         }
 }
 
-bool ReadPpm(const std::vector<uint8_t>& f, uint32_t* w, uint32_t* h, const uint8_t** data) {
-    unsigned ww = 0, hh = 0, maxv = 0;
-    int used = 0;
-    if (f.size() < 16 || memcmp(f.data(), "P6", 2)) return false;
-    const std::string head(f.begin(), f.begin() + 16);
-    if (sscanf(head.c_str() + 2, "%u %u %u%n", &ww, &hh, &maxv, &used) != 3 || maxv != 255) return false;
-    *w = ww, *h = hh;
-    *data = f.data() + 2 + used + 1;
-    return f.size() >= size_t(2 + used + 1) + size_t(ww) * hh * 3;
-}
-
 // The constants in the order post-processing registers them.
 const char* const kNames[] = {"BloomAmount", "BlurParams", "DistortAFT", "MotionBlur", "Levels",
                               "PostProcSaturation", "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp",
@@ -226,29 +207,7 @@ protected:
     }
     // The picture against data/postfx_<name>.ppm, within `tolerance` / 255.
     void Compare(const char* name, int tolerance) {
-        if (const char* dir = getenv("VELMORA_WRITE_POSTFX")) {
-            std::ofstream o(std::string(dir) + "/postfx_" + name + ".ppm", std::ios::binary);
-            o << "P6\n" << g_frame.width << " " << g_frame.height << "\n255\n";
-            for (uint32_t v : g_frame.argb) o << char(v >> 16) << char(v >> 8) << char(v);
-        }
-        const std::vector<uint8_t> ref = ReadAll(kData + "postfx_" + name + ".ppm");
-        uint32_t w = 0, h = 0;
-        const uint8_t* rgb = nullptr;
-        ASSERT_TRUE(ReadPpm(ref, &w, &h, &rgb)) << name;
-        ASSERT_TRUE(w == g_frame.width && h == g_frame.height) << name;
-        uint32_t bad = 0;
-        for (uint32_t i = 0; i < w * h; ++i) {
-            const uint32_t v = g_frame.argb[i];
-            const int got[3] = {int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
-            for (int k = 0; k < 3; ++k)
-                if (std::abs(got[k] - int(rgb[3 * i + k])) > tolerance) {
-                    if (bad++ < 8)
-                        ADD_FAILURE() << name << ": pixel " << i % w << "," << i / w << " channel " << k << ": "
-                                      << got[k] << " against " << int(rgb[3 * i + k]);
-                    break;
-                }
-        }
-        EXPECT_EQ(bad, 0u) << name << ": of " << w * h << " pixels";
+        postfx::ComparePicture(name, g_frame.width, g_frame.height, g_frame.argb, tolerance);
     }
 
     FakeEngine programs;

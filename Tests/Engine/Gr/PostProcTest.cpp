@@ -1,7 +1,12 @@
 // Post-processing: the springs and fades of the manager, the outputs and
 // constants the passes draw with, the pass-file check and the render paths
 // on the test back end.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,7 +246,7 @@ TEST(PostProcPassFile, DamagedFilesAreRefused) {
         {"empty", [](std::vector<uint8_t>& f) { f.clear(); }, "No or insufficient data"},
         {"signature", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, "Incorrect signature"},
         {"version", [](std::vector<uint8_t>& f) { f[4] = 3; }, "Incorrect version"},
-        {"truncated", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }, "Damaged chunk"},
+        {"truncated", [](std::vector<uint8_t>& f) { f.pop_back(); }, "Damaged chunk"},
         {"chunk past the end", [](std::vector<uint8_t>& f) { f[grmt + 4] = 0xF0; }, "Damaged chunk"},
         {"short GRMT",
          [](std::vector<uint8_t>& f) {
@@ -415,3 +420,87 @@ TEST_F(PostProcRender, ATargetThatCannotBeSetTurnsThePassesOff) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ fuzz seeds
+
+// The seeds of the PostProcPass fuzz target: a byte choosing the pass, then
+// the file. Every built-in file as the builder makes it, and damaged ones
+// that each stop at a later step of the check, down to the shader chunk's
+// parse.
+struct Seed {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    const char* reason;  // the check's answer (null: accepted)
+};
+
+std::vector<Seed> FuzzSeeds() {
+    const size_t grmt = 8, g = grmt + 8, dx9s = g + 24;
+    auto put = [](std::vector<uint8_t>& f, size_t at, uint32_t w) { memcpy(&f[at], &w, 4); };
+    auto seed = [](uint32_t pass, std::vector<uint8_t> file) {
+        file.insert(file.begin(), uint8_t(pass));
+        return file;
+    };
+    std::vector<Seed> seeds;
+    for (uint32_t pass = 0; pass < POSTPROC_PASS_COUNT; ++pass)
+        seeds.push_back({"pass" + std::to_string(pass) + ".bin", seed(pass, BuiltFile(pass)), nullptr});
+    std::vector<uint8_t> f = BuiltFile(POSTPROC_PASS_MOTION_BLUR);
+    seeds.push_back({"empty.bin", {uint8_t(POSTPROC_PASS_MOTION_BLUR)}, "No or insufficient data"});
+    f[4] = 3;
+    seeds.push_back({"version.bin", seed(POSTPROC_PASS_MOTION_BLUR, f), "Incorrect version"});
+    f = BuiltFile(POSTPROC_PASS_COPY);
+    f.pop_back();
+    seeds.push_back({"truncated.bin", seed(POSTPROC_PASS_COPY, f), "Damaged chunk"});
+    f = BuiltFile(POSTPROC_PASS_DOWNSAMPLE);
+    f[grmt + 4] = 0xF0;
+    seeds.push_back({"overrun.bin", seed(POSTPROC_PASS_DOWNSAMPLE, f), "Damaged chunk"});
+    f = BuiltFile(POSTPROC_PASS_BLUR_1);
+    f[g + 1] = 2;
+    seeds.push_back({"texcount.bin", seed(POSTPROC_PASS_BLUR_1, f), "Wrong texture count"});
+    f = BuiltFile(POSTPROC_PASS_BLOOM_TINT);
+    f[dx9s] = 'X';
+    seeds.push_back({"nodx9s.bin", seed(POSTPROC_PASS_BLOOM_TINT, f), "No DX9S data"});
+    const uint32_t distort = POSTPROC_PASS_BLOOM_TINT_DISTORT;
+    f = BuiltFile(distort);
+    put(f, dx9s + 24, 0xFF);  // technique count
+    seeds.push_back({"dx9s-techcount.bin", seed(distort, f), "DX9S data not sound"});
+    f = BuiltFile(distort);
+    put(f, dx9s + 24, 0);
+    seeds.push_back({"dx9s-notech.bin", seed(distort, f), "DX9S data not sound"});
+    f = BuiltFile(distort);
+    put(f, dx9s + 20, 0x7FFFFFF0);  // the shader array far past the chunk
+    seeds.push_back({"dx9s-offset.bin", seed(distort, f), "DX9S data not sound"});
+    // Cut inside the shaders, the chunk's size cut to match: the chunk lies
+    // within the file, its contents do not.
+    f = BuiltFile(POSTPROC_PASS_BLOOM_HALF);
+    uint32_t half;
+    memcpy(&half, &f[dx9s + 4], 4);
+    half /= 2;
+    put(f, dx9s + 4, half);
+    f.resize(dx9s + 8 + half);
+    seeds.push_back({"dx9s-cut.bin", seed(POSTPROC_PASS_BLOOM_HALF, f), "DX9S data not sound"});
+    return seeds;
+}
+
+// The committed corpus is these seeds, so that it follows the builder (with
+// VELMORA_WRITE_POSTPROC_SEEDS=<folder> the seeds are written there).
+TEST(PostProcPassFile, TheFuzzCorpusHoldsTheBuildersFiles) {
+    const std::string corpus = std::string(VY_SOURCE_DIR) + "/Tests/Fuzz/PostProcPass/corpus";
+    const char* write = getenv("VELMORA_WRITE_POSTPROC_SEEDS");
+    std::set<std::string> names;
+    for (const Seed& s : FuzzSeeds()) {
+        names.insert(s.name);
+        EXPECT_STREQ(PostProcPassFileCheck(s.bytes[0], uint32_t(s.bytes.size() - 1), s.bytes.data() + 1), s.reason)
+            << s.name;
+        if (write) {
+            std::ofstream(std::string(write) + "/" + s.name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
+            continue;
+        }
+        std::ifstream in(corpus + "/" + s.name, std::ios::binary);
+        const std::vector<uint8_t> committed{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(committed == s.bytes) << s.name << " is not the builder's (rewrite the seeds)";
+    }
+    if (write) return;
+    for (const auto& e : std::filesystem::directory_iterator(corpus))
+        EXPECT_TRUE(names.count(e.path().filename().string())) << e.path() << " is no seed of the builder";
+}

@@ -132,7 +132,99 @@ def case_motion_blur():
     return prev * alpha + frame * (1 - alpha)
 
 
+# The chain's scene (PostProcChainGl): a 64 x 64 frame cleared to
+# BACKGROUND with an opaque rectangle of SCENE_COLOUR over x 8..31, y 32..47
+# (rows counted from the top: the screen-space view's y runs upwards, and the
+# rectangle spans 0.25..0.5 of its height). The second list (drawn after the
+# passes) is a rectangle of SECOND_COLOUR over x 40..55, y 16..23.
+BACKGROUND = 0x182030
+SCENE_COLOUR = 0xB08050
+SECOND_COLOUR = 0x3060C0
+
+
+def colour(c):
+    return np.array([(c >> 16 & 255) / 255.0, (c >> 8 & 255) / 255.0, (c & 255) / 255.0])
+
+
+def chain_scene():
+    im = np.empty((64, 64, 3))
+    im[:, :] = colour(BACKGROUND)
+    im[32:48, 8:32] = colour(SCENE_COLOUR)
+    return im
+
+
+def blur_pass(src, axis):
+    n = src.shape[0]
+    u, v = centres(n)
+    d = 1.0 / n
+    out = np.zeros(src.shape)
+    for k, wgt in ((-2, 1), (-1, 4), (0, 6), (1, 4), (2, 1)):
+        du, dv = (k * d, 0) if axis == 0 else (0, k * d)
+        out += sample(src, u + du, v + dv) * wgt / 16
+    return byte(out)
+
+
+def chain_bright(scene):
+    """Target 1 after the downsample and the blurs x, y, x, y."""
+    n = scene.shape[0] // 4
+    u, v = centres(n)
+    d = 1.0 / scene.shape[0]
+    out = np.zeros((n, n, 3))
+    for du, dv in ((d, d), (-d, -d), (-d, d), (d, -d)):
+        out += sample(scene, u + du, v + dv) / 4
+    out = byte(out)
+    for _ in range(2):
+        out = blur_pass(blur_pass(out, 0), 1)
+    return out
+
+
+def case_chain_bloom(level, half):
+    scene = chain_scene()
+    u, v = centres(64)
+    amount = bloom_amount(level) * (0.5 if half else 1.0)
+    return sample(scene, u, v) + sample(chain_bright(scene), u, v) * amount
+
+
+def case_chain_tint():
+    scene = chain_scene()
+    u, v = centres(64)
+    c = sample(scene, u, v) + sample(chain_bright(scene), u, v) * bloom_amount(0.25)
+    c = luma_mix(c, 0.6 * 0.98 + 0.008)
+    return tint(c, 0xFF4080C0, 0.5)
+
+
+def case_chain_copy():
+    u, v = centres(64)
+    out = sample(chain_scene(), u, v)
+    out[16:24, 40:56] = colour(SECOND_COLOUR)
+    return out
+
+
+def chain_motion_blur(previous):
+    """A motion-blurred frame: the scene on the back buffer, the previous
+    frame (target 3) zoomed by k = 0.1 blended over it at alpha 0.5."""
+    u, v = centres(64)
+    k, alpha = 0.1, 0.5
+    prev = sample(previous, u * (1 - 2 * k) + k, v * (1 - 2 * k) + k)
+    return byte(prev * alpha + chain_scene() * (1 - alpha))
+
+
+def case_chain_motion_blur(frames):
+    # A bloom frame leaves the scene in target 3; then each motion-blurred
+    # frame is copied there for the next.
+    frame = chain_scene()
+    for _ in range(frames):
+        frame = chain_motion_blur(frame)
+    return frame
+
+
 CASES = {
+    'chain_motionblur1': lambda: case_chain_motion_blur(1),
+    'chain_motionblur2': lambda: case_chain_motion_blur(2),
+    'chain_bloom': lambda: case_chain_bloom(0.5, False),
+    'chain_bloomhalf': lambda: case_chain_bloom(0.5, True),
+    'chain_tint': case_chain_tint,
+    'chain_copy': case_chain_copy,
     'motionblur': case_motion_blur,
     'bloom': case_bloom,
     'blur1': lambda: case_blur(0),
