@@ -130,13 +130,20 @@ void BM_TextBandsOurs(benchmark::State& state) {
 
 // The whole text model build of the same strings: pages placed as cells of
 // the shared sheets, materials, geosets and models; each model is closed
-// again (giving its cells back) after the frame.
+// again (giving its cells back) after the frame, untimed.
 void BM_TextModelsOurs(benchmark::State& state) {
     const auto strings = Strings();
     HGrFont font = GrFontCreateDefault();
     const uint8_t colour[4] = {0xB0, 0xD0, 0xE0, 0xFF};
     const FntClip clip = {-1e6f, -1e6f, 1e6f, 1e6f};
     std::vector<HGrModel> models(strings.size());
+    // One frame before timing: the sheets are made and their storage first
+    // touched once, as when a font is already in use.
+    for (size_t i = 0; i < strings.size(); ++i)
+        models[i] = GrFontBuildModel(font, strings[i].c_str(), uint32_t(strings[i].size()), 21.0f,
+                                     FntPoint3{0, 0, 0}, clip, colour, 0);
+    for (HGrModel m : models) HandleClose(m);
+    GrFontFrameUpdate();
     for (auto _ : state) {
         for (size_t i = 0; i < strings.size(); ++i)
             models[i] = GrFontBuildModel(font, strings[i].c_str(), uint32_t(strings[i].size()), 21.0f,

@@ -62,7 +62,11 @@ HandleRecord* BackdropMaterial() {
         HGrTexture t = GrTextureCreate(bits, IMG_FMT_ARGB8888, size, 1, FRAME_MODEL_TEXTURE_FLAGS);
         GrImageFreeBits(bits);
         const int32_t  op = 7;
-        c.backdropMaterial = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, 0x12, 10);
+        // Texture alpha modulated by the part colour (stage flags 0x12),
+        // which carries the backdrop's rising alpha.
+        const uint32_t stageFlags = 0x12;
+        c.backdropMaterial =
+            GrMaterialCreate(1, &t, &op, &stageFlags, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, 10);
         ASSERT(c.backdropMaterial);
         HandleClose(t);
     }

@@ -160,9 +160,11 @@ void PlaceModel() {
     for (uint32_t st : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(st, 1);
 }
 
+// The pointer image blended over the UI by its own alpha (stage op 7), with
+// the material flags of every UI material.
 HGrMaterial CursorMaterial(HGrTexture t) {
-    const int32_t op = 0;
-    HGrMaterial   m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, 0x12, 0);
+    const int32_t op = 7;
+    HGrMaterial   m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, 0);
     ASSERT(m != nullptr);
     return m;
 }

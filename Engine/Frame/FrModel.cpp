@@ -21,6 +21,12 @@ namespace {
 constexpr const char* kSrc = "FrModel.cpp";
 constexpr uint32_t    kFvf = 0x101;  // position and one two-component texture coordinate
 constexpr uint32_t    kMissingColor = 0xFF808080u;  // the colour a missing image shows
+// The stage word the frame system's own stages carry unless the caller's
+// names its own source op: texture alpha modulated by the constant colour,
+// which is the part colour, so a model's alpha (a frame's opacity, a fade)
+// reaches the blend.
+constexpr uint32_t    kModulateAlpha = 0x12;
+constexpr uint32_t    kClampUv = 0x180;  // stage flags: texture addressing clamped in u and v
 
 struct Vertex {
     float x, y, z, u, v;
@@ -119,19 +125,21 @@ void FrameModelFlushCache() {
 
 void FrameFlushImageCache() { FrameModelFlushCache(); }
 
-HGrMaterial FrameModelFileMaterial(const char16_t* path, int32_t stageOp, uint32_t materialFlags) {
-    HGrTexture       texture = FrameImageFileCache(path);
-    const uint32_t   flags = (materialFlags & 0x100000) ? materialFlags : (materialFlags | 0x12);
-    const uint32_t   sort = stageOp < 13 ? 0 : 12;
-    HGrMaterial      m = GrMaterialCreate(1, &texture, &stageOp, nullptr, nullptr, nullptr, flags, sort);
+HGrMaterial FrameModelFileMaterial(const char16_t* path, int32_t stageOp, uint32_t stageFlags) {
+    HGrTexture     texture = FrameImageFileCache(path);
+    // A caller's alpha-blend source op (0x100000) excludes the modulate op.
+    const uint32_t flags = (stageFlags & 0x100000) ? stageFlags : (stageFlags | kModulateAlpha);
+    const uint32_t sort = stageOp < 13 ? 0 : 12;
+    HGrMaterial    m =
+        GrMaterialCreate(1, &texture, &stageOp, &flags, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, sort);
     ASSERT_AT(m, kSrc, __LINE__);
     return m;
 }
 
 HGrModel FrameModelImageFile(const FrameModelRect& r, const char16_t* path, uint32_t w, uint32_t h, uint32_t sx,
-                             uint32_t sy, uint32_t sw, uint32_t sh, int32_t stageOp, uint32_t materialFlags) {
+                             uint32_t sy, uint32_t sw, uint32_t sh, int32_t stageOp, uint32_t stageFlags) {
     ASSERT_AT(w && h, kSrc, __LINE__);
-    HGrMaterial material = FrameModelFileMaterial(path, stageOp, materialFlags | 0x180);
+    HGrMaterial material = FrameModelFileMaterial(path, stageOp, stageFlags | kClampUv);
     const float W = float(w), H = float(h);
     HGrModel    m = FrameModelQuad(r, (float(sx) + 0.5f) / W, (float(sy) + 0.5f) / H, (float(sx + sw) - 0.5f) / W,
                                    (float(sy + sh) - 0.5f) / H, material);
@@ -170,7 +178,7 @@ void FrameModelNineSliceAxis(float p0, float p1, float lo, float hi, uint32_t si
 }
 
 HGrModel FrameModelBorderImage(const FrameModelRect& r, const FrameModelBorders& b, const char16_t* path, uint32_t w,
-                               uint32_t h, int32_t stageOp, uint32_t materialFlags) {
+                               uint32_t h, int32_t stageOp, uint32_t stageFlags) {
     ASSERT_AT(w && h, kSrc, __LINE__);
     float xs[4], us[4], ys[4], ts[4];
     FrameModelNineSliceAxis(r.x0, r.x1, b.left, b.right, w, xs, us);
@@ -187,7 +195,7 @@ HGrModel FrameModelBorderImage(const FrameModelRect& r, const FrameModelBorders&
                                    uint16_t(p + 5)};
             for (uint16_t k : q) idx[n++] = k;
         }
-    HGrMaterial material = FrameModelFileMaterial(path, stageOp, materialFlags | 0x180);
+    HGrMaterial material = FrameModelFileMaterial(path, stageOp, stageFlags | kClampUv);
     HGrModel    m = Build(16, v, 54, idx, material);
     HandleClose(material);
     return m;
@@ -208,7 +216,11 @@ HGrTexture FrameModelPatternTexture(uint32_t pattern, uint32_t argb) {
 HGrModel FrameModelOutline(const FrameModelRect& r, uint32_t argb, uint32_t pattern) {
     HGrTexture       texture = FrameModelPatternTexture(pattern, argb);
     const int32_t    op = 7;
-    HGrMaterial      material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x400312, 0);
+    // Stage flag 0x400000 draws the pass in wireframe: the degenerate
+    // triangles below become the rectangle's four edges.
+    const uint32_t   stageFlags = 0x400300 | kModulateAlpha;
+    HGrMaterial      material =
+        GrMaterialCreate(1, &texture, &op, &stageFlags, nullptr, nullptr, FRAME_MODEL_MATERIAL_FLAGS, 0);
     ASSERT_AT(material, kSrc, __LINE__);
     HandleClose(texture);
     const float wu = std::fabs(r.x1 - r.x0) / 32, hu = std::fabs(r.y1 - r.y0) / 32;

@@ -22,13 +22,17 @@ struct FrameModelBorders {
 constexpr uint32_t FRAME_MODEL_TAG = 0x66726D65;  // 'frme'
 constexpr uint32_t FRAME_MODEL_LAYER = 6;
 constexpr uint32_t FRAME_MODEL_TEXTURE_FLAGS = 48;
+// The material flags of every material the frame models make (992: no depth
+// test or writes, no face culling, no fog, no multisampling). The flags a
+// caller hands the image-file builders are the stage flags of the one stage.
+constexpr uint32_t FRAME_MODEL_MATERIAL_FLAGS = 0x3E0;
 
 HGrModel    FrameModelQuad(const FrameModelRect& r, float ua, float va, float ub, float vb, HGrMaterial material);
-HGrMaterial FrameModelFileMaterial(const char16_t* path, int32_t stageOp, uint32_t materialFlags);
+HGrMaterial FrameModelFileMaterial(const char16_t* path, int32_t stageOp, uint32_t stageFlags);
 HGrModel    FrameModelImageFile(const FrameModelRect& r, const char16_t* path, uint32_t w, uint32_t h, uint32_t sx,
-                                uint32_t sy, uint32_t sw, uint32_t sh, int32_t stageOp, uint32_t materialFlags);
+                                uint32_t sy, uint32_t sw, uint32_t sh, int32_t stageOp, uint32_t stageFlags);
 HGrModel    FrameModelBorderImage(const FrameModelRect& r, const FrameModelBorders& b, const char16_t* path, uint32_t w,
-                                  uint32_t h, int32_t stageOp, uint32_t materialFlags);
+                                  uint32_t h, int32_t stageOp, uint32_t stageFlags);
 HGrTexture  FrameModelPatternTexture(uint32_t pattern, uint32_t argb);
 HGrModel    FrameModelOutline(const FrameModelRect& r, uint32_t argb, uint32_t pattern);
 

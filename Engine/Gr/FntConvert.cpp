@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Log.h"
@@ -245,6 +249,43 @@ void ConvGlow5(const Surface& s) {
     });
 }
 
+// Sixteen bytes to an aligned address, bypassing the cache (SSE2 is part of
+// every x86-64; elsewhere an ordinary store).
+inline void Stream16(uint8_t* d, FntV8 v) {
+#if defined(__SSE2__)
+    __m128i x;
+    memcpy(&x, &v, 16);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), x);
+#else
+    memcpy(d, &v, 16);
+#endif
+}
+
+// Pixels [from, to) of a row: all `value`, or the colours of src when given.
+void StreamSpan(uint8_t* row, const uint8_t* src, uint32_t from, uint32_t to, uint16_t value, const uint32_t* t) {
+    auto one = [&](uint32_t j) {
+        const uint16_t v = src ? uint16_t(t[src[j]]) : value;
+        memcpy(row + size_t(j) * 2, &v, 2);
+    };
+    uint32_t j = from;
+    for (; j < to && (reinterpret_cast<uintptr_t>(row + size_t(j) * 2) & 15) != 0; ++j) one(j);
+    const uint16_t fillValue = src ? uint16_t(t[0]) : value;
+    const FntV8 same = FntV8{} + fillValue;
+    for (; j + 8 <= to; j += 8) {
+        uint64_t eight = 0;
+        if (src) memcpy(&eight, src + j, 8);
+        if (eight == 0) {
+            Stream16(row + size_t(j) * 2, same);
+        } else {
+            FntV8 out;
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < 8; ++k) out[k] = uint16_t(t[src[j + k]]);
+            Stream16(row + size_t(j) * 2, out);
+        }
+    }
+    for (; j < to; ++j) one(j);
+}
+
 struct Converter {
     HashLink link;
     uint32_t key;  // pixel size << 8 | effects
@@ -289,6 +330,24 @@ const Converter* FindConverter(uint32_t pixelSize, uint32_t effects) {
     return HashFind<Converter>(&Registry(), key * 2654435761u, [&](Converter* c) { return c->key == key; });
 }
 }  // namespace
+
+void FntConvertPlainRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch, uint32_t w,
+                         uint32_t rows, uint32_t fill, const FntColor* table) {
+    ASSERT(fill >= w && (table || w == 0));
+    const uint32_t* t = table ? table->layers[0] : nullptr;
+    const uint16_t empty = t ? uint16_t(t[0]) : 0;
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* row = dst + size_t(i) * dstPitch;
+        StreamSpan(row, src ? src + size_t(i) * srcPitch : nullptr, 0, w, empty, t);
+        StreamSpan(row, nullptr, w, fill, 0, t);
+    }
+}
+
+void FntStoreFence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 bool FntConverterExists(uint32_t pixelSize, uint32_t effects) { return FindConverter(pixelSize, effects) != nullptr; }
 

@@ -3,6 +3,7 @@
 // of a target format; the converters turn a coverage rectangle into target
 // pixels with an effect (heavier text, inverse, glow, shadows).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/Img/ImgFmt.h"
@@ -35,6 +36,17 @@ constexpr uint32_t FNT_EFFECT_MASK = 0x7D;
 void FontConvert(uint8_t* const* target, uint32_t pointX, uint32_t pointY, uint32_t targetWidth,
                  const uint8_t* const* coverage, uint32_t coverageWidth, uint32_t coverageHeight,
                  uint32_t levelCount, uint32_t effects, const FntColor* table, uint32_t pixelSize);
+
+// The plain converter writing 2-byte pixels into storage that is not read
+// back soon (a sheet cell). Each of `rows` rows of dst (dstPitch bytes
+// apart) gets, in one pass, w pixels coloured from the coverage of src
+// (srcPitch bytes apart; null: coverage 0 throughout) and then `fill - w`
+// zero pixels. Where a row is 16-byte aligned the stores stream past the
+// cache, so cold lines are not read in only to be overwritten; call
+// FntStoreFence before the pixels are handed on.
+void FntConvertPlainRows(uint8_t* dst, size_t dstPitch, const uint8_t* src, size_t srcPitch, uint32_t w,
+                         uint32_t rows, uint32_t fill, const FntColor* table);
+void FntStoreFence();
 
 // For tests: whether a converter is registered for (pixel size, effects).
 bool FntConverterExists(uint32_t pixelSize, uint32_t effects);

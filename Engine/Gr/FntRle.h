@@ -193,10 +193,57 @@ struct FntPen {
     uint32_t b[4];
 };
 
-void     FntPenStart(FntPen* pen, uint32_t at);
+// Inline: every glyph of every walk goes through these.
+inline uint32_t FntMax(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+inline void FntPenStart(FntPen* pen, uint32_t at) {
+    pen->p = at;
+    for (uint32_t& b : pen->b) b = at;
+}
+
 // Returns where the blank starts.
-uint32_t FntPenBlank(FntPen* pen, uint32_t advance);
+inline uint32_t FntPenBlank(FntPen* pen, uint32_t advance) {
+    uint32_t m = pen->p;
+    for (uint32_t b : pen->b) m = FntMax(m, b);
+    pen->p = m + advance;
+    for (uint32_t& b : pen->b) b = pen->p;
+    return m;
+}
+
 // Moves the pen to the glyph's origin and returns it.
-uint32_t FntPenPlace(FntPen* pen, const FntGlyph* g, uint32_t spacing, uint32_t previousFlag);
+inline uint32_t FntPenPlace(FntPen* pen, const FntGlyph* g, uint32_t spacing, uint32_t previousFlag) {
+    if (g->hasBands || previousFlag) {
+        uint32_t reach = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (!g->bandExtent[k]) continue;
+            uint32_t left = g->bandLeft[k];
+            uint32_t candidate = left <= pen->b[k] ? pen->b[k] - left : pen->b[k];
+            pen->p = FntMax(pen->p, candidate);
+            reach = FntMax(reach, left + g->bandExtent[k]);
+        }
+        pen->p += spacing;
+        for (int k = 0; k < 4; ++k)
+            if (pen->b[k] >= reach / 3) pen->p = FntMax(pen->p, pen->b[k] - reach / 3);
+    } else {
+        pen->p = spacing + FntMax(pen->p, pen->b[0]);
+    }
+    return pen->p;
+}
+
 // Returns the right end reached. `width` is the glyph's width (plain boxes).
-uint32_t FntPenAdvance(FntPen* pen, const FntGlyph* g, uint32_t width, uint32_t advance);
+inline uint32_t FntPenAdvance(FntPen* pen, const FntGlyph* g, uint32_t width, uint32_t advance) {
+    pen->p += advance;
+    uint32_t result;
+    if (g->hasBands) {
+        result = pen->p;
+        for (int k = 0; k < 4; ++k) {
+            uint32_t e = (g->bandExtent[k] ? g->bandLeft[k] + g->bandExtent[k] : 0) + pen->p;
+            pen->b[k] = FntMax(e, advance + pen->b[k]);
+            result = FntMax(result, pen->b[k]);
+        }
+    } else {
+        result = FntMax(pen->p + width, advance + pen->b[0]);
+        for (uint32_t& b : pen->b) b = result;
+    }
+    return result;
+}

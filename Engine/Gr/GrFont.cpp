@@ -53,6 +53,33 @@ struct Range {
 struct PageCache {
     std::vector<GrTextureSheetObject*> sheets;
     uint32_t refs = 0;
+    // Where the last cells of a few sizes were placed: every sheet before
+    // `first` refused that size, which holds while no cell has come back
+    // (`returns`), so the search for the next cell of the size starts there.
+    struct Hint {
+        uint32_t width = 0, height = 0;
+        uint64_t returns = 0;
+        size_t   first = 0;
+    };
+    Hint     hints[4];
+    uint32_t nextHint = 0;
+
+    size_t FirstCandidate(const ImgSize& cell) const {
+        const uint64_t returns = GrTextureSheetReturnCount();
+        for (const Hint& h : hints)
+            if (h.width == cell.width && h.height == cell.height && h.returns == returns) return h.first;
+        return 0;
+    }
+    void Placed(const ImgSize& cell, size_t sheet) {
+        Hint* slot = nullptr;
+        for (Hint& h : hints)
+            if (h.width == cell.width && h.height == cell.height) slot = &h;
+        if (!slot) {
+            slot = &hints[nextHint];
+            nextHint = (nextHint + 1) % 4;
+        }
+        *slot = Hint{cell.width, cell.height, GrTextureSheetReturnCount(), sheet};
+    }
 };
 
 PageCache* g_cache = nullptr;
@@ -342,7 +369,8 @@ struct BandState {
 // from their own start with the glyphs the measuring found.
 void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
                    const FntRect& band, BandState* st, const Record* record, bool firstBand) {
-    FntBandClear(l);
+    // The layout has just cleared the whole buffer for the first band.
+    if (!firstBand) FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
     // The last glyph that starts inside the band: the next band begins there.
@@ -406,32 +434,35 @@ void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags
     st->bottom = std::max<uint32_t>(st->bottom, uint32_t(band.bottom));
 }
 
-// A cell of the page cache holding the pixels: every sheet in creation
-// order, else a new sheet.
+// A cell of the page cache: the first sheet in creation order that takes
+// it, else a new sheet.
+template <class Alloc>
+CIGrTextureRef* Place(const ImgSize& cell, Alloc alloc) {
+    std::vector<GrTextureSheetObject*>& sheets = g_cache->sheets;
+    for (size_t i = g_cache->FirstCandidate(cell); i < sheets.size(); ++i)
+        if (CIGrTextureRef* ref = alloc(sheets[i])) {
+            g_cache->Placed(cell, i);
+            return ref;
+        }
+    sheets.push_back(
+        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL));
+    CIGrTextureRef* ref = alloc(sheets.back());
+    ASSERT(ref);
+    g_cache->Placed(cell, sheets.size() - 1);
+    return ref;
+}
+
 CIGrTextureRef* PlaceCell(const ImgSize& cell, uint8_t* pixels, const ImgSize& pixelSize, uint32_t rect[4]) {
     ImgLevels levels[1] = {pixels};
-    for (GrTextureSheetObject* s : g_cache->sheets)
-        if (CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect))
-            return ref;
-    GrTextureSheetObject* s =
-        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
-    g_cache->sheets.push_back(s);
-    CIGrTextureRef* ref = GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect);
-    ASSERT(ref);
-    return ref;
+    return Place(cell, [&](GrTextureSheetObject* s) {
+        return GrTextureSheetAllocPixels(s, cell, levels, IMG_FMT_ARGB4444, pixelSize, 1, rect);
+    });
 }
 
 // The same for a cell whose pixels are written in place (every one of them:
 // the cell holds what was there before).
 CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t* pitch, uint32_t rect[4]) {
-    for (GrTextureSheetObject* s : g_cache->sheets)
-        if (CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect)) return ref;
-    GrTextureSheetObject* s =
-        GrTextureSheetCreateInternal(ImgSize{kSheetSide, kSheetSide}, IMG_FMT_ARGB4444, GR_TEXTURE_SINGLE_LEVEL);
-    g_cache->sheets.push_back(s);
-    CIGrTextureRef* ref = GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect);
-    ASSERT(ref);
-    return ref;
+    return Place(cell, [&](GrTextureSheetObject* s) { return GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect); });
 }
 
 // A page's material: the cell blended over what lies below by its alpha
@@ -596,6 +627,17 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         // above it), so the cell takes only its own rows.
         const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
         if (ch == 0) continue;
+        if ((flags & FNT_EFFECT_MASK) == 0) {
+            // Plain text: each row of the band converted and the rest of the
+            // cell's row cleared in one pass. The buffer's rows under the
+            // text hold no coverage: coloured as empty without reading them.
+            const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
+            uint8_t* at = cellPixels[p] + size_t(yo) * pitch;
+            FntConvertPlainRows(at, pitch, l.level[0], l.W, cw, inked, cellWidth[p], table);
+            FntConvertPlainRows(at + size_t(inked) * pitch, pitch, nullptr, 0, cw, ch - inked, cellWidth[p], table);
+            for (uint32_t y = 0; y < ch; ++y) written[size_t(p) * 256 + yo + y] = uint16_t(cellWidth[p]);
+            continue;
+        }
         // A band as wide as the buffer is already laid out as the converter
         // reads it; a narrower one is packed first.
         const uint8_t* source[1] = {l.level[0]};
@@ -612,8 +654,10 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         for (uint32_t y = 0; y < cellRows[p]; ++y) {
             const uint32_t from = written[size_t(p) * 256 + y];
             if (from < cellWidth[p])
-                memset(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, 0, size_t(cellWidth[p] - from) * 2);
+                FntConvertPlainRows(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, pitch, nullptr, 0, 0, 1,
+                                    cellWidth[p] - from, nullptr);
         }
+    FntStoreFence();
 
     thread_local std::vector<FntVertex> vertices;
     thread_local std::vector<uint16_t> indices;

@@ -10,6 +10,7 @@
 
 #include "Engine/Gr/GrBounds.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrPool.h"
 #include "Engine/Gr/grint.h"
 
 using HGrGeoset = Handle;
@@ -19,7 +20,7 @@ enum : uint32_t {
     GR_GEOSET_ADOPT_VERTICES = 2,  // the same for the vertex bytes
 };
 
-class GrGeosetVertexData : public GrIdObject {
+class GrGeosetVertexData : public GrIdObject, public GrPooled<GrGeosetVertexData> {
 public:
     GrGeosetVertexData();
     ~GrGeosetVertexData() override;
@@ -29,7 +30,7 @@ public:
     uint32_t vertexCount = 0;
 };
 
-class GrGeoset : public GrIdObject {
+class GrGeoset : public GrIdObject, public GrPooled<GrGeoset> {
 public:
     GrGeoset();
     ~GrGeoset() override;

@@ -7,6 +7,7 @@
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Hash.h"
+#include "Engine/Gr/GrPool.h"
 #include "Engine/Gr/grint.h"
 
 class GrStageProgram;
@@ -17,7 +18,7 @@ struct GrMaterialFileEntry;
 using HGrMaterialProgram = Handle;
 
 // The textures of a material (id kind 0), shared by every material with the same list.
-class GrMaterialTextureSet : public GrIdObject {
+class GrMaterialTextureSet : public GrIdObject, public GrPooled<GrMaterialTextureSet> {
 public:
     ~GrMaterialTextureSet() override;
     Array<CIGrTextureRef*> textures{4};  // the textures' handle objects, one reference each
@@ -29,7 +30,7 @@ public:
     bool     interned = false;
 };
 
-class GrMaterial : public HandleObject {
+class GrMaterial : public HandleObject, public GrPooled<GrMaterial> {
 public:
     ~GrMaterial() override;
     GrMaterialTextureSet* set = nullptr;

@@ -9,6 +9,7 @@
 #include "Base/rtl/Array.h"
 #include "Engine/Gr/GrBounds.h"
 #include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/GrPool.h"
 #include "Engine/Gr/grint.h"
 
 class GrGeoset;
@@ -26,7 +27,7 @@ struct GrModelKeyed {
 };
 static_assert(sizeof(GrModelKeyed) == 20, "a key word and four floats");
 
-struct GrModelPart {
+struct GrModelPart : GrPooled<GrModelPart> {
     uint32_t modelId = 0;
     uint32_t partIndex = 0;
     int32_t  dynamicId = -1;
@@ -80,7 +81,7 @@ void GrCombinerRun(GrCombiner* c, uint32_t partCount, const GrCombinerPart* part
 void GrCombinerGetBones(const GrCombiner* c, GrTransMatrix* out);
 void GrCombinerSetBones(GrCombiner* c, uint32_t n, const GrTransMatrix* bones);
 
-class GrModel : public GrIdObject {
+class GrModel : public GrIdObject, public GrPooled<GrModel> {
 public:
     GrModel() : GrIdObject(GR_ID_MODEL) {}
     ~GrModel() override;

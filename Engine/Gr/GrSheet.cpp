@@ -246,10 +246,17 @@ GrTextureSheetObject::~GrTextureSheetObject() {
     }
 }
 
+namespace {
+uint64_t g_cellReturns = 0;
+}  // namespace
+
+uint64_t GrTextureSheetReturnCount() { return g_cellReturns; }
+
 void GrTextureSheetCellRelease(CIGrTextureRef*, void* user) {
     auto* c = static_cast<GrSheetCell*>(user);
     Unlink(&c->link);
     if (c->sheet) {
+        ++g_cellReturns;
         c->sheet->packer.Free(c->node);
         c->node = nullptr;
         c->sheet->freeCells.push_back(c);

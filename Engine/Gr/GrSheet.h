@@ -88,5 +88,8 @@ CIGrTextureRef*       GrTextureSheetAllocInPlace(GrTextureSheetObject* sheet, co
                                                  uint32_t* pitch, uint32_t rect[4]);
 // Gives a cell back (the close callback of a cell's handle object).
 void                  GrTextureSheetCellRelease(CIGrTextureRef* ref, void* cell);
+// Cells given back to any sheet so far. Sheets only lose space otherwise, so
+// a sheet that refused a size refuses it again until this count moves.
+uint64_t              GrTextureSheetReturnCount();
 // Texels not covered by a cell.
 uint64_t              GrTextureSheetFreeArea(GrTextureSheetObject* sheet);

@@ -5,6 +5,7 @@
 
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/List.h"
+#include "Engine/Gr/GrPool.h"
 #include "Engine/Gr/GrTexture.h"
 
 struct TexOp;
@@ -121,7 +122,7 @@ public:
 };
 
 // The object behind an HGrTexture handle.
-class CIGrTextureRef : public HandleObject {
+class CIGrTextureRef : public HandleObject, public GrPooled<CIGrTextureRef> {
 public:
     using CloseFn = void (*)(CIGrTextureRef* ref, void* user);
     CIGrTextureRef(CIGrTexture* texture, uint32_t owner, CloseFn onClose = nullptr, void* user = nullptr);

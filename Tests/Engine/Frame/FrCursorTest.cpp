@@ -10,8 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "Engine/Dx/DxDrawState.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
@@ -276,6 +280,16 @@ TEST_F(FrCursor, TheSoftwareQuadPutsTheHotSpotOnThePointer) {
         ASSERT_NE(i.model, nullptr);
         EXPECT_NEAR(i.modelX, c.x - P * 5.5f, 1e-3f);
         EXPECT_NEAR(i.modelY, c.y - P * (32 - 7 - 0.5f), 1e-3f);
+    }
+    // The quad blends the image over the UI by its alpha and writes colour
+    // (a material that wrote alpha only would leave the pointer invisible).
+    {
+        GrModel* m = GrModelFromHandle(FrameCursorGetInfo().model);
+        ASSERT_EQ(m->parts.count, 1u);
+        GrMaterialDrawInfo info{};
+        GrMaterialGetDrawInfo(m->parts[0]->material, &info);
+        EXPECT_TRUE(info.programFlags & GR_PROGRAM_TRANSLUCENT);
+        EXPECT_EQ(DxDrawColourWrites(info.programFlags), 15u) << "all four channels";
     }
     // A new screen size rebuilds the quad with the selected texture.
     const HGrModel old = FrameCursorGetInfo().model;

@@ -154,21 +154,7 @@ protected:
             return 0;
         });
         FrameSetTimer(corner, 1, 0.15f);
-        // The world's part of each frame: the screen cleared (and its
-        // scene closed) before the UI draws; the picture read before the
-        // present.
-        for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
-            On(panel, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
-                if (msg == FRAME_MSG_BEFORE_RENDER) {
-                    GrDeviceClear(gr, 3, 0xFF202830u);
-                    GrDeviceEndScene(gr);
-                } else {
-                    picture = real->Read();
-                }
-                return 0;
-            });
-            FrameRegisterBroadcast(panel, msg);
-        }
+        ClearAndCaptureEachFrame(panel, real.get(), &picture);
     }
     void Shot(const char* step) {
         picture.clear();

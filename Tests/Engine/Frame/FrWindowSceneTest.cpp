@@ -448,20 +448,7 @@ protected:
             });
             FrameInvalidateLayers(stray, 1u << 2);
         }
-        // The world's part of a frame: the screen cleared (its scene left
-        // open for the UI, as the world leaves it) before the UI draws; the
-        // picture read before the present.
-        for (uint32_t msg : {uint32_t(FRAME_MSG_BEFORE_RENDER), uint32_t(FRAME_MSG_AFTER_RENDER)}) {
-            On(win, msg, [this, msg](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
-                if (msg == FRAME_MSG_BEFORE_RENDER) {
-                    GrDeviceClear(gr, 3, 0xFF202830u);
-                } else {
-                    picture = real->Read();
-                }
-                return 0;
-            });
-            FrameRegisterBroadcast(win, msg);
-        }
+        ClearAndCaptureEachFrame(win, real.get(), &picture);
     }
     // The body's laid-out lines in pixels: the line records' columns, and
     // their rows, which must be the ones the reference expects.

@@ -29,6 +29,7 @@
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxLog.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Frame/FrameHarness.h"
 
 namespace frtest {
 
@@ -102,6 +103,23 @@ public:
 private:
     uint32_t w_, h_;
 };
+
+// The world's part of each frame, handled by `frame`: the screen cleared to
+// `clear` before the UI draws (its scene left open for the UI, as the world
+// leaves it), and the picture read into `*picture` before the present.
+inline void ClearAndCaptureEachFrame(FrameId frame, const HeadlessDevice* real, std::vector<uint8_t>* picture,
+                                     uint32_t clear = 0xFF202830u) {
+    On(frame, FRAME_MSG_BEFORE_RENDER, [real, clear](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+        GrDeviceClear(real->handle, 3, clear);
+        return 0;
+    });
+    On(frame, FRAME_MSG_AFTER_RENDER, [real, picture](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+        *picture = real->Read();
+        return 0;
+    });
+    FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
+    FrameRegisterBroadcast(frame, FRAME_MSG_AFTER_RENDER);
+}
 
 struct ShotResult {
     uint64_t compared = 0, wrong = 0, textArea = 0, textInked = 0;

@@ -390,3 +390,44 @@ TEST(FntConvert, PlainEqualsALookupPerPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cell writer against a lookup per pixel: w coloured pixels then zeros up
+// to `fill` on every row, coverage 0 throughout without a source, rows that
+// start at every alignment (the aligned middle streams, the ends do not), and
+// nothing written outside the rows' [0, fill) pixels.
+TEST(FntConvert, CellRowsEqualALookupThenZeros) {
+    static FntColor t;
+    for (uint32_t n = 0; n < 256; ++n) t.layers[0][n] = 0x5A5A0000u | ((n * 2654435761u) >> 16 & 0xFFFF) | 1;
+    struct Case {
+        uint32_t w, fill, offset;  // offset: pixels from a 16-byte boundary
+        bool source;
+    };
+    const Case cases[] = {
+        {256, 256, 0, true}, {128, 256, 0, true}, {0, 256, 0, false}, {37, 64, 3, true},  {8, 9, 7, true},
+        {1, 1, 1, true},     {16, 40, 5, false},  {0, 13, 2, true},   {200, 203, 6, true}, {7, 7, 0, true},
+    };
+    uint32_t seed = 5;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " of " << c.fill << " at +" << c.offset << (c.source ? "" : " blank"));
+        const uint32_t rows = 4, srcPitch = c.w + 3, pitch = c.fill + c.offset + 9;
+        std::vector<uint8_t> cov(size_t(srcPitch) * rows);
+        for (uint8_t& b : cov) b = next() % 3 == 0 ? 0 : uint8_t(next());
+        alignas(16) static uint16_t out[16 * 1024];
+        ASSERT_LE(size_t(pitch) * (rows + 2), sizeof(out) / 2);
+        std::fill(std::begin(out), std::end(out), uint16_t(0xEEEE));
+        std::vector<uint16_t> want(out, out + size_t(pitch) * (rows + 2));
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < c.fill; ++x)
+                want[size_t(y + 1) * pitch + c.offset + x] =
+                    x < c.w ? uint16_t(t.layers[0][c.source ? cov[size_t(y) * srcPitch + x] : 0]) : 0;
+        FntConvertPlainRows(reinterpret_cast<uint8_t*>(out + pitch + c.offset), size_t(pitch) * 2,
+                            c.source ? cov.data() : nullptr, srcPitch, c.w, rows, c.fill, &t);
+        FntStoreFence();
+        EXPECT_EQ(std::vector<uint16_t>(out, out + want.size()), want);
+    }
+}
+
+}  // namespace

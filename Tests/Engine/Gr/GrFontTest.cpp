@@ -403,6 +403,64 @@ TEST_F(GrFontTest, FullSheetsMakeNewOnesAndTheFontsShareThem) {
     EXPECT_EQ(FreeArea(), 2u * 65536u);
 }
 
+// Cells go to the first sheet that takes them, in creation order, whatever
+// was placed before: a smaller cell still fits into an early sheet that
+// larger ones skipped, and a cell given back early is taken again first.
+TEST_F(GrFontTest, CellsTakeTheFirstSheetWithRoomAfterOtherSizesAndReturns) {
+    std::u16string wide, narrow;
+    while (Width(font_, wide) < 300) wide += u"W";        // two bands: a 256 x 64 cell
+    while (Width(font_, narrow + u"l") <= 198) narrow += u"l";  // one band: a 256 x 24 cell
+    std::vector<HGrModel> models;
+    for (int i = 0; i < 3; ++i) models.push_back(Build(wide));
+    models.push_back(Build(narrow));  // sheet 0: 256 x 40 left
+    for (int i = 0; i < 9; ++i) models.push_back(Build(wide));
+    ASSERT_EQ(GrFontSheetCount(), 4u);
+    EXPECT_EQ(GrFontSheetFreeArea(0), 256u * 40u);
+    EXPECT_EQ(GrFontSheetFreeArea(3), 65536u - 256u * 64u);
+    models.push_back(Build(narrow));
+    EXPECT_EQ(GrFontSheetFreeArea(0), 256u * 16u) << "the narrow cell fits where the wide ones did not";
+    HandleClose(models[5]);  // a wide cell of sheet 1
+    EXPECT_EQ(GrFontSheetFreeArea(1), 256u * 64u);
+    models[5] = Build(wide);
+    EXPECT_EQ(GrFontSheetFreeArea(1), 0u) << "the cell given back is taken again";
+    EXPECT_EQ(GrFontSheetFreeArea(3), 65536u - 256u * 64u);
+    models.push_back(Build(wide));
+    EXPECT_EQ(GrFontSheetFreeArea(3), 65536u - 2u * 256u * 64u);
+    for (HGrModel m : models) HandleClose(m);
+    EXPECT_EQ(FreeArea(), 4u * 65536u);
+}
+
+// A closed text model's objects leave their storage for the next build:
+// the same blocks come back, built afresh (ids from the tables, the new
+// text's own pixels and quads, the cell a fresh one of the sheets).
+TEST_F(GrFontTest, AClosedModelsStorageIsTakenByTheNextBuild) {
+    HGrModel warm = Build(u"warm");  // the first build makes the sheet
+    HGrModel first = Build(u"Kept apart");
+    GrModel* m = GrModelFromHandle(first);
+    GrModelPart* part = m->parts[0];
+    const void* blocks[4] = {m, part, part->material, part->geoset};
+    const Cell before = ReadCell(first);
+    const uint32_t area = GrFontSheetFreeArea(0);
+    HandleClose(first);
+    EXPECT_GT(GrModel::PoolCount(), 0u);
+    HGrModel second = Build(u"Other text!");
+    GrModel* n = GrModelFromHandle(second);
+    ASSERT_EQ(n->parts.count, 1u);
+    const void* again[4] = {n, n->parts[0], n->parts[0]->material, n->parts[0]->geoset};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(again[i], blocks[i]) << i;
+    EXPECT_EQ(GrIdLookup(GR_ID_MODEL, n->id), n);
+    EXPECT_EQ(GrIdLookup(GR_ID_GEOSET, n->parts[0]->geoset->id), n->parts[0]->geoset);
+    EXPECT_EQ(n->parts[0]->material->refcount, 1u) << "held by the part only";
+    EXPECT_EQ(GrFontSheetFreeArea(0), area);
+    const Cell after = ReadCell(second);
+    EXPECT_NE(after.alpha, before.alpha);
+    HandleClose(second);
+    HGrModel third = Build(u"Kept apart");
+    EXPECT_EQ(ReadCell(third).alpha, before.alpha) << "the same text looks the same in reused storage";
+    HandleClose(third);
+    HandleClose(warm);
+}
+
 TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
     HGrModel h = Build(u"Outlives");
     HandleClose(font_);

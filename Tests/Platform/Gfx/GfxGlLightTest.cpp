@@ -41,9 +41,7 @@ TEST_F(GfxGlLightTest, LitColoursMatchTheEquations) {
     ASSERT_NE(d, nullptr);
     GfxSurface* target = nullptr;
     GfxSurface* copy = nullptr;
-    ASSERT_EQ(d->CreateRenderTarget(N, 1, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
-    ASSERT_EQ(d->CreateOffscreenPlainSurface(N, 1, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    ASSERT_EQ(d->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_TRUE(FloatRowTarget(d, N, &target, &copy));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.f, 1.f), s(-1.f, 1.f);
     for (int round = 0; round < 2; ++round) {

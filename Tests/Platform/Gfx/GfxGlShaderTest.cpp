@@ -92,9 +92,7 @@ TEST_F(GfxGlShaderTest, TranslatedVertexShadersMatchTheInterpreter) {
     ASSERT_NE(d, nullptr);
     GfxSurface* target = nullptr;
     GfxSurface* copy = nullptr;
-    ASSERT_EQ(d->CreateRenderTarget(N, 1, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
-    ASSERT_EQ(d->CreateOffscreenPlainSurface(N, 1, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    ASSERT_EQ(d->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_TRUE(FloatRowTarget(d, N, &target, &copy));
     const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
                                       {0, 16, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                       {0, 32, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 1},
@@ -172,9 +170,7 @@ TEST_F(GfxGlShaderTest, ColourOutputsAreSaturatedTextureCoordinatesAreNot) {
     ASSERT_NE(d, nullptr);
     GfxSurface* target = nullptr;
     GfxSurface* copy = nullptr;
-    ASSERT_EQ(d->CreateRenderTarget(N, 1, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
-    ASSERT_EQ(d->CreateOffscreenPlainSurface(N, 1, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    ASSERT_EQ(d->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_TRUE(FloatRowTarget(d, N, &target, &copy));
     ASSERT_EQ(d->SetFVF(D3DFVF_XYZW), D3D_OK);
     // c0-c3 identity; c20 and c21 the values written, out of 0..1 in both directions.
     float c[22][4] = {};

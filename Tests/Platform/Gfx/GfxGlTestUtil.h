@@ -55,6 +55,13 @@ protected:
         }
         return d;
     }
+    // An n x 1 float render target made current, and the system-memory
+    // surface its pixels are copied into for reading.
+    static bool FloatRowTarget(GfxDevice* d, uint32_t n, GfxSurface** target, GfxSurface** copy) {
+        return d->CreateRenderTarget(n, 1, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, 0, target, nullptr) == D3D_OK &&
+               d->CreateOffscreenPlainSurface(n, 1, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, copy, nullptr) == D3D_OK &&
+               d->SetRenderTarget(0, *target) == D3D_OK;
+    }
     // The back buffer as A8R8G8B8 words.
     static std::vector<uint32_t> Pixels(GfxDevice* d) {
         std::vector<uint32_t> px;
