@@ -4,6 +4,8 @@
 // pixels a clear leaves.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Engine/Dx/DxBuffer.h"
 #include "Engine/Dx/DxFfShader.h"
 #include "Engine/Dx/DxTexture.h"
@@ -447,6 +449,66 @@ TEST_F(DxDeviceGl, ClearedPixelsComeBackThroughTheReadBack) {
     ASSERT_EQ(run.Add(c).Exec(kId), DDI_OK);
     ASSERT_EQ(got.size(), 16u * 8);
     EXPECT_EQ(got[0] & 0xFFFFFF, 0x0000FFu);
+}
+
+// A change of the windowed size (properties 10 and 11, change bit 0x2000)
+// resets the device with a back buffer of the new size, cut to the work
+// area (the adapter's 1024 x 768 desktop); the size is reported back and a
+// read-back gives that many pixels, all of them drawn by the next clear.
+TEST_F(DxDeviceGl, ASizeChangeResetsToANewBackBufferThatTheReadBackCovers) {
+    engine.Set(2, 10, 16);
+    engine.Set(2, 11, 8);
+    DxDevice* d = Ready();
+    ASSERT_NE(d->d3dDevice, nullptr);
+    ASSERT_TRUE(GfxGlAttached(d->d3dDevice->Core())) << "no headless OpenGL";
+    static std::vector<uint32_t> got;
+    static uint32_t gotSize[2];
+    auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
+                       uint32_t pitch) {
+        got.clear();
+        gotSize[0] = size[0];
+        gotSize[1] = size[1];
+        if (!src || format != IMG_FMT_ARGB8888) return;
+        for (uint32_t y = 0; y < size[1]; ++y)
+            for (uint32_t x = 0; x < size[0]; ++x)
+                got.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x]);
+    };
+    ASSERT_EQ(Clear(3, 0xFF204080u), DDI_OK);
+    ASSERT_EQ(Present(), DDI_OK);
+    struct Case {
+        uint32_t askW, askH, w, h;
+        uint32_t colour;
+    } cases[] = {
+        {40, 24, 40, 24, 0xFFFF0000u},      // grows
+        {8, 4, 8, 4, 0xFF00FF00u},          // shrinks
+        {1280, 30, 1024, 30, 0xFF0000FFu},  // wider than the work area: cut to it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.askW) + " x " + std::to_string(c.askH));
+        GfxLog().Clear();
+        engine.Set(2, 10, c.askW);
+        engine.Set(2, 11, c.askH);
+        ASSERT_EQ(Cmds().Add(Word(DDI_APPLY_PROPS, 0x2000)).Exec(kId), DDI_OK);
+        // Reset in place, never a new device.
+        const auto resets = Calls(GfxMethod::Reset);
+        ASSERT_EQ(resets.size(), 1u);
+        EXPECT_EQ(Calls(GfxMethod::CreateDevice).size(), 0u);
+        EXPECT_EQ(resets[0].arg[0] * 10000 + resets[0].arg[1], uint64_t(c.w) * 10000 + c.h);
+        EXPECT_EQ(d->backBufferDesc.Width * 10000 + d->backBufferDesc.Height, c.w * 10000 + c.h);
+        EXPECT_EQ(engine.props[2][10] * 10000 + engine.props[2][11], c.w * 10000 + c.h);
+        ASSERT_EQ(Clear(3, c.colour), DDI_OK);
+        uint32_t       sink[1];
+        Cmds           run;
+        DdiCmdReadBack rb = {{sizeof rb, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)),
+                             IMG_FMT_ARGB8888, 1, 1, run.Addr(sink)};
+        ASSERT_EQ(run.Add(rb).Exec(kId), DDI_OK);
+        EXPECT_EQ(gotSize[0] * 10000 + gotSize[1], c.w * 10000 + c.h);
+        ASSERT_EQ(got.size(), size_t(c.w) * c.h);
+        size_t other = 0;
+        for (uint32_t p : got) other += (p & 0xFFFFFF) != (c.colour & 0xFFFFFF);
+        EXPECT_EQ(other, 0u);
+        ASSERT_EQ(Present(), DDI_OK);
+    }
 }
 
 }  // namespace
