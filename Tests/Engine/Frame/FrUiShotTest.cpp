@@ -49,7 +49,7 @@ protected:
     bool pressed = false, lamp = false;
     std::u16string typed;
     FramePoint grab{}, knobAt{};
-    const uint32_t width = 1024, height = 768;
+    uint32_t width = 1024, height = 768;  // the back buffer's pixels, one a UI unit
     enum class Fault { None, NoKnob } fault = Fault::None;
     std::vector<ShotResult> results;
 
@@ -213,18 +213,19 @@ protected:
         const FrameRect t = FrameGetOuterRect(tip);
         EXPECT_EQ((std::vector<float>{t.left, t.bottom, t.right, t.top}), (std::vector<float>{220, 160, 300, 190}));
         Shot("tooltip");
-        // The screen grows to 1280 x 800 UI units: the corner panel keeps
-        // its distances from the top and the right, the rest its place. The
-        // headless surface keeps its 1024 x 768 pixels (a reset here does
-        // not resize it), so the picture is the new screen on the old
-        // pixels, as a window's contents are stretched before its buffers
-        // follow.
+        // The window grows to 1280 x 800: the device resets to a back
+        // buffer of that size, and the screen of as many UI units keeps the
+        // corner panel at its distances from the top and the right, the rest
+        // at its place.
         Session away;
         away.MoveTo({700, 300});
         away.Play();
-        Evt().width = 1280;
-        Evt().height = 800;
-        WindowSized(1280, 800);
+        width = 1280;
+        height = 800;
+        real->Resize(width, height);
+        Evt().width = width;
+        Evt().height = height;
+        WindowSized(width, height);
         Shot("resized");  // its tick lays the frames out again
         const FrameRect c = FrameGetOuterRect(corner);
         EXPECT_EQ((std::vector<float>{c.left, c.bottom, c.right, c.top}), (std::vector<float>{1110, 680, 1260, 780}));

@@ -65,7 +65,12 @@ class HeadlessDevice {
 public:
     HeadlessDevice(uint32_t w, uint32_t h) : w_(w), h_(h) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        GfxSetMachine(GfxMachineUsual());
+        // A desktop of 1600 x 1200: a windowed back buffer is cut to the
+        // desktop's work area, and the usual 1024 x 768 one would hold no
+        // screen larger than that.
+        GfxMachine machine = GfxMachineUsual();
+        machine.adapters[0].desktop = {1600, 1200, 60, D3DFMT_X8R8G8B8};
+        GfxSetMachine(machine);
         GfxSetExecution(GfxExecution::Headless);
         GfxLog().SetEnabled(false);
         handle = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
@@ -83,6 +88,17 @@ public:
         GrSelectBackendForget();
         GfxClearExecutionSetting();
         GfxSetMachine(GfxMachineUsual());
+    }
+    // The window's client size changes: the device resets with a back
+    // buffer of the new size, which it reports back, and Read takes that
+    // many pixels from then on.
+    void Resize(uint32_t w, uint32_t h) {
+        GrDeviceSetProp(handle, 2, 10, w);
+        GrDeviceSetProp(handle, 2, 11, h);
+        EXPECT_EQ(GrDeviceValidate(handle), 1u);
+        EXPECT_EQ(GrDeviceGetProp(handle, 2, 10) * 10000 + GrDeviceGetProp(handle, 2, 11), w * 10000 + h);
+        w_ = w;
+        h_ = h;
     }
     // The back buffer as RGB rows, top first.
     std::vector<uint8_t> Read() const {
