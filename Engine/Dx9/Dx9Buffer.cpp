@@ -207,6 +207,19 @@ void FreeBlock(Dx9BufferAlloc* a, Dx9Block* b, bool fromFrameList) {
     a->pool.push_back(b);
 }
 
+// A persistent block taken out of its cache entry while items of the draw
+// batch being collected may still hold it: it joins the per-frame blocks and
+// is freed with them at the end of the frame, after those items are drawn.
+// Its page keeps counting it live until then; the end of the frame frees the
+// per-frame blocks before it looks at the pages, so no page is kept or
+// recycled differently.
+void FreeAtEndOfFrame(Dx9BufferAlloc* a, Dx9Block* b) {
+    ASSERT_AT(b->check == DX9_BLOCK_LIVE && !b->perFrame, kSrc, 195);
+    b->perFrame = 1;
+    b->frameIndex = uint32_t(a->frameBlocks.size());
+    a->frameBlocks.push_back(b);
+}
+
 void LogFillException(bool dynamic, bool vertices, const Dx9Block* b) {
     static bool logged = false;
     if (logged) return;
@@ -350,8 +363,14 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
         Dx9BufferFree(d, ve.block);
         ve = Dx9VertexEntry{};
     }
-    if (ie.block && (!ie.block->page || sortKind)) {
+    if (ie.block && !ie.block->page) {
         Dx9BufferFree(d, ie.block);
+        ie = Dx9IndexEntry{};
+    } else if (ie.block && sortKind) {
+        // Sorted indices are never cached: the entry is cleared now, but an
+        // earlier item of this batch may draw with the block, so it is freed
+        // only at the end of the frame.
+        FreeAtEndOfFrame(Alloc(d), ie.block);
         ie = Dx9IndexEntry{};
     }
     if (ve.block) {

@@ -56,6 +56,14 @@ struct Scene {
     static const GrTransMatrix* Matrices(uint32_t, uint32_t) {
         return reinterpret_cast<const GrTransMatrix*>(Current()->world);
     }
+    // Sorted draws: vertex i lies at depth i.
+    static const float* DepthRows(uint32_t, uint32_t, uint32_t) {
+        static const float rows[4] = {0, 0, 1, 0};
+        return rows;
+    }
+    static void Depths(float* out, const void*, uint32_t, uint32_t count, const Plane*) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = float(i);
+    }
     // Texture and bump matrices of model m: every entry names the model, the
     // slot and the form asked for, so a mixed-up stage or model shows.
     struct StageAsk {
@@ -116,6 +124,8 @@ protected:
         table.MaterialGetTextures = Scene::Textures;
         table.TransGetView = Scene::View;
         table.TransGetPartMatrices = Scene::Matrices;
+        table.TransGetDepthRows = Scene::DepthRows;
+        table.FvfProjectPositions = Scene::Depths;
         table.TransGetStageMatrices = Scene::StageMatrices;
         table.TransGetBumpMatrices = Scene::BumpMatrices;
         engine.textures[7] = Dx9FakeTexture{};
@@ -487,5 +497,76 @@ TEST_F(Dx9BatchTest, PixelConstantsFollowEachItemsMaterialConstants) {
         one.Put(Dx9Rec(DDI_DRAW_GEOSET, {1, 0, 10, 10, 5, 0, 0xFF808080, 1, 0, consts, consts ? 1u : 0u}));
         ASSERT_EQ(Run(one), 0u);
         EXPECT_EQ(std::vector<float>(d->State().psConst[0], d->State().psConst[0] + 4), want);
+    }
+}
+
+// One geoset drawn twice or more in a batch, sorted (draw flag 0x80000:
+// largest depth first) and unsorted. A sorted draw takes the place of the
+// geoset's cached index block, while an earlier item of the batch may still
+// draw with that block: each draw must read its own indices, and the cache
+// is rebuilt for the next unsorted draw.
+TEST_F(Dx9BatchTest, SortedAndUnsortedDrawsOfOneGeosetInABatchEachReadTheirOwnIndices) {
+    // Two triangles; vertex i at depth i: sorting puts the second first.
+    scene.indices = {0, 1, 1, 1, 2, 2};
+    const std::vector<uint16_t> plain = scene.indices, sorted = {1, 2, 2, 0, 1, 1};
+    // The indices every draw of the log from `from` on reads.
+    const auto drawn = [](uint32_t from) {
+        std::vector<std::vector<uint16_t>> out;
+        const GfxIndexBuffer* ib = nullptr;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            if (c.method == GfxMethod::SetIndices) ib = reinterpret_cast<const GfxIndexBuffer*>(c.arg[0]);
+            if (c.method != GfxMethod::DrawIndexedPrimitive) continue;
+            const uint32_t first = uint32_t(c.arg[2]), count = 3 * uint32_t(c.arg[3]);
+            EXPECT_NE(ib, nullptr);
+            if (!ib || 2 * (uint64_t(first) + count) > ib->Length()) {
+                out.push_back({});
+                continue;
+            }
+            std::vector<uint16_t> v(count);
+            memcpy(v.data(), ib->Bits() + 2 * size_t(first), 2 * size_t(count));
+            out.push_back(v);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> flags;   // draw flags of the items, in batch order
+    };
+    const Case cases[] = {
+        {"unsorted, then sorted", {0, 0x80000}},
+        {"sorted, then unsorted", {0x80000, 0}},
+        {"unsorted, sorted, unsorted", {0, 0x80000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The geoset is cached unsorted by an earlier frame.
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch prime;
+        prime.Program(2, 0).Textures(40).Geoset(1, 10, 5);
+        ASSERT_EQ(Run(prime), 0u);
+        ASSERT_EQ(Present(), 0u);
+
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch b;
+        b.Program(2, 0).Textures(40);
+        std::vector<std::vector<uint16_t>> expected;
+        for (uint32_t f : c.flags) {
+            b.Geoset(1, 10, 5, f);
+            expected.push_back(f ? sorted : plain);
+        }
+        uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        EXPECT_EQ(drawn(from), expected);
+        ASSERT_EQ(Present(), 0u);
+
+        // The next frame draws the geoset unsorted again from its cache.
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch after;
+        after.Program(2, 0).Textures(40).Geoset(1, 10, 5).Geoset(1, 10, 5);
+        from = GfxLog().Size();
+        ASSERT_EQ(Run(after), 0u);
+        EXPECT_EQ(drawn(from), (std::vector<std::vector<uint16_t>>{plain, plain}));
+        ASSERT_EQ(Present(), 0u);
     }
 }
