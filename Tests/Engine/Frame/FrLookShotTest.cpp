@@ -37,39 +37,23 @@ const Region kRegions[] = {
 // Faults the scene can be built with, each breaking one look.
 enum class Fault { None, BorderDrawnWhole, ReadLater, NoClip };
 
-class FrLookShot : public CycleTest {
+class FrLookShot : public CycleTest, protected ShotKit {
 protected:
-    std::unique_ptr<HeadlessDevice> real;
-    std::vector<uint8_t> picture;
-    std::vector<HGrMaterial> fills;
-    std::string refs;
     std::u16string blocks, border;
     FrameId fader = 0;
     Fault fault = Fault::None;
 
-    HandleRecord* OpenDevice() override {
-        real = std::make_unique<HeadlessDevice>(kWidth, kHeight);
-        return real->handle;
-    }
+    HandleRecord* OpenDevice() override { return OpenShotDevice(kWidth, kHeight); }
     void CloseDevice() override {
-        for (HGrMaterial m : fills) HandleClose(m);
-        fills.clear();
         FrameFlushImageCache();
-        real.reset();
+        CloseShotDevice();
     }
     void SetUp() override {
-        const char* dir = std::getenv("VY_FRAME_SHOTS");
-        if (!dir) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
-        refs = dir;
+        if (!FindReferences()) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
         blocks = std::u16string(refs.begin(), refs.end()) + u"/blocks.tga";
         border = std::u16string(refs.begin(), refs.end()) + u"/border.tga";
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
-    }
-    HGrMaterial Fill(uint32_t rgb) {
-        HGrMaterial m = GrBuildColorMaterial(0xFF000000u | rgb, 0x3E0, 0);
-        fills.push_back(m);
-        return m;
     }
     // `draw` fills the layers of each paint.
     void Paint(FrameId f, std::function<void(FrameMsgRecord*, FrameContentRecord*)> draw) {

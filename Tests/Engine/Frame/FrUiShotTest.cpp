@@ -39,12 +39,8 @@ uint32_t TipProc(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
     return FrameCallNext(r, w, l);
 }
 
-class FrUiShot : public CycleTest {
+class FrUiShot : public CycleTest, protected ShotKit {
 protected:
-    std::unique_ptr<HeadlessDevice> real;
-    std::vector<uint8_t> picture;
-    std::vector<HGrMaterial> fills;
-    std::string refs;
     FrameId panel = 0, button = 0, knob = 0, edit = 0, corner = 0;
     bool pressed = false, lamp = false;
     std::u16string typed;
@@ -53,27 +49,15 @@ protected:
     enum class Fault { None, NoKnob } fault = Fault::None;
     std::vector<ShotResult> results;
 
-    HandleRecord* OpenDevice() override {
-        real = std::make_unique<HeadlessDevice>(width, height);
-        return real->handle;
-    }
+    HandleRecord* OpenDevice() override { return OpenShotDevice(width, height); }
     void CloseDevice() override {
-        for (HGrMaterial m : fills) HandleClose(m);
-        fills.clear();
+        CloseShotDevice();
         g_tipMaterial = nullptr;
-        real.reset();
     }
     void SetUp() override {
-        const char* dir = std::getenv("VY_FRAME_SHOTS");
-        if (!dir) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
-        refs = dir;
+        if (!FindReferences()) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
-    }
-    HGrMaterial Fill(uint32_t rgb) {
-        HGrMaterial m = GrBuildColorMaterial(0xFF000000u | rgb, 0x3E0, 0);
-        fills.push_back(m);
-        return m;
     }
     // Paints a solid quad over the client in layer 0, and whatever `more`
     // adds in the other layers.

@@ -385,38 +385,20 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) { Scenario()
 // screen is cleared before the frame system draws, and the picture of the
 // frame each step ends with is compared with the reference painted by
 // Tools/frame-window-shots (directory in VY_FRAME_SHOTS).
-class FrWindowShot : public FrWindowScene {
+class FrWindowShot : public FrWindowScene, protected ShotKit {
 protected:
-    std::unique_ptr<HeadlessDevice> real;
-    std::vector<uint8_t> picture;
-    std::vector<HGrMaterial> fills;
-    std::string refs;
     // Breaks the scene on purpose, to show that the comparison catches it:
     // a missing child; text checked against line boxes six pixels to the
     // right of where the layout put them; a stray word drawn over the body
     // below its laid-out lines (by a child of the body).
     enum class Fault { None, NoCloseBox, LinesShifted, StrayText } fault = Fault::None;
 
-    HandleRecord* OpenDevice() override {
-        real = std::make_unique<HeadlessDevice>(1024, 768);
-        return real->handle;
-    }
-    void CloseDevice() override {
-        for (HGrMaterial m : fills) HandleClose(m);
-        fills.clear();
-        real.reset();
-    }
+    HandleRecord* OpenDevice() override { return OpenShotDevice(1024, 768); }
+    void CloseDevice() override { CloseShotDevice(); }
     void SetUp() override {
-        const char* dir = std::getenv("VY_FRAME_SHOTS");
-        if (!dir) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
-        refs = dir;
+        if (!FindReferences()) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
         FrWindowScene::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
-    }
-    HGrMaterial Fill(uint32_t rgb) {
-        HGrMaterial m = GrBuildColorMaterial(0xFF000000u | rgb, 0x3E0, 0);
-        fills.push_back(m);
-        return m;
     }
     // A solid quad over the frame's client in layer 0, before what the
     // frame's own paint hook draws.

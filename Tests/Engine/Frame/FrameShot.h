@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Engine/Dx/DxDevice.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Img/ImgFmt.h"
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Gfx/GfxGl.h"
@@ -136,6 +138,37 @@ inline void ClearAndCaptureEachFrame(FrameId frame, const HeadlessDevice* real, 
     FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
     FrameRegisterBroadcast(frame, FRAME_MSG_AFTER_RENDER);
 }
+
+// What the picture tests' fixtures share: the headless device, the last
+// picture read, the reference folder VY_FRAME_SHOTS names, and the solid
+// colour materials the scene paints with (closed with the device).
+struct ShotKit {
+    std::unique_ptr<HeadlessDevice> real;
+    std::vector<uint8_t> picture;
+    std::vector<HGrMaterial> fills;
+    std::string refs;
+
+    HandleRecord* OpenShotDevice(uint32_t w, uint32_t h) {
+        real = std::make_unique<HeadlessDevice>(w, h);
+        return real->handle;
+    }
+    void CloseShotDevice() {
+        for (HGrMaterial m : fills) HandleClose(m);
+        fills.clear();
+        real.reset();
+    }
+    // False when no reference folder is named (the test is then skipped).
+    bool FindReferences() {
+        const char* dir = std::getenv("VY_FRAME_SHOTS");
+        if (dir) refs = dir;
+        return dir != nullptr;
+    }
+    HGrMaterial Fill(uint32_t rgb) {
+        HGrMaterial m = GrBuildColorMaterial(0xFF000000u | rgb, 0x3E0, 0);
+        fills.push_back(m);
+        return m;
+    }
+};
 
 struct ShotResult {
     uint64_t compared = 0, wrong = 0, textArea = 0, textInked = 0;
