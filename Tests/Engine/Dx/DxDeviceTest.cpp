@@ -408,6 +408,32 @@ TEST_F(DxDevice8, CopyToTextureNeedsAMatchingSize) {
 class DxDeviceGl : public DxDeviceFixture {
 protected:
     GfxExecution Execution() override { return GfxExecution::Headless; }
+
+    // The back buffer through the read-back command, as A8R8G8B8 words, and
+    // the size the read-back reported.
+    struct Read {
+        std::vector<uint32_t> pixels;
+        uint32_t              size[2] = {0, 0};
+    };
+    Read ReadBack() {
+        static Read got;
+        got = Read{};
+        auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
+                           uint32_t pitch) {
+            got.size[0] = size[0];
+            got.size[1] = size[1];
+            if (!src || format != IMG_FMT_ARGB8888) return;
+            for (uint32_t y = 0; y < size[1]; ++y)
+                for (uint32_t x = 0; x < size[0]; ++x)
+                    got.pixels.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x]);
+        };
+        uint32_t       sink[1];
+        Cmds           run;
+        DdiCmdReadBack c = {{sizeof c, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)),
+                            IMG_FMT_ARGB8888, 1, 1, run.Addr(sink)};
+        EXPECT_EQ(run.Add(c).Exec(kId), DDI_OK);
+        return got;
+    }
 };
 
 TEST_F(DxDeviceGl, ClearedPixelsComeBackThroughTheReadBack) {
@@ -416,24 +442,11 @@ TEST_F(DxDeviceGl, ClearedPixelsComeBackThroughTheReadBack) {
     DxDevice* d = Ready();
     ASSERT_NE(d->d3dDevice, nullptr);
     ASSERT_TRUE(GfxGlAttached(d->d3dDevice->Core())) << "no headless OpenGL";
-    static std::vector<uint32_t> got;
-    auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
-                       uint32_t pitch) {
-        got.clear();
-        if (!src || format != IMG_FMT_ARGB8888) return;
-        for (uint32_t y = 0; y < size[1]; ++y)
-            for (uint32_t x = 0; x < size[0]; ++x)
-                got.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x]);
-    };
-    uint32_t sink[1];
     for (uint32_t colour : {0xFF204080u, 0xFFFF0000u}) {
         ASSERT_EQ(Clear(3, colour), DDI_OK);
-        Cmds            run;
-        DdiCmdReadBack c = {{sizeof c, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)),
-                            IMG_FMT_ARGB8888, 1, 1, run.Addr(sink)};
-        ASSERT_EQ(run.Add(c).Exec(kId), DDI_OK);
-        ASSERT_EQ(got.size(), 16u * 8);
-        for (uint32_t p : got) ASSERT_EQ(p & 0xFFFFFF, colour & 0xFFFFFF);
+        const Read got = ReadBack();
+        ASSERT_EQ(got.pixels.size(), 16u * 8);
+        for (uint32_t p : got.pixels) ASSERT_EQ(p & 0xFFFFFF, colour & 0xFFFFFF);
         ASSERT_EQ(Present(), DDI_OK);
     }
     // A loss in the middle: the next frame resets and draws again.
@@ -443,12 +456,9 @@ TEST_F(DxDeviceGl, ClearedPixelsComeBackThroughTheReadBack) {
     ASSERT_EQ(d->lost, 1u);
     ASSERT_EQ(Clear(1, 0xFF0000FF), DDI_OK);
     ASSERT_EQ(d->lost, 0u);
-    Cmds            run;
-    DdiCmdReadBack c = {{sizeof c, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)), IMG_FMT_ARGB8888,
-                        1, 1, run.Addr(sink)};
-    ASSERT_EQ(run.Add(c).Exec(kId), DDI_OK);
-    ASSERT_EQ(got.size(), 16u * 8);
-    EXPECT_EQ(got[0] & 0xFFFFFF, 0x0000FFu);
+    const Read got = ReadBack();
+    ASSERT_EQ(got.pixels.size(), 16u * 8);
+    EXPECT_EQ(got.pixels[0] & 0xFFFFFF, 0x0000FFu);
 }
 
 // A change of the windowed size (properties 10 and 11, change bit 0x2000)
@@ -461,18 +471,6 @@ TEST_F(DxDeviceGl, ASizeChangeResetsToANewBackBufferThatTheReadBackCovers) {
     DxDevice* d = Ready();
     ASSERT_NE(d->d3dDevice, nullptr);
     ASSERT_TRUE(GfxGlAttached(d->d3dDevice->Core())) << "no headless OpenGL";
-    static std::vector<uint32_t> got;
-    static uint32_t gotSize[2];
-    auto callback = [](void*, uint32_t, const uint32_t*, const void* src, uint32_t format, const uint32_t* size,
-                       uint32_t pitch) {
-        got.clear();
-        gotSize[0] = size[0];
-        gotSize[1] = size[1];
-        if (!src || format != IMG_FMT_ARGB8888) return;
-        for (uint32_t y = 0; y < size[1]; ++y)
-            for (uint32_t x = 0; x < size[0]; ++x)
-                got.push_back(static_cast<const uint32_t*>(src)[y * pitch / 4 + x]);
-    };
     ASSERT_EQ(Clear(3, 0xFF204080u), DDI_OK);
     ASSERT_EQ(Present(), DDI_OK);
     struct Case {
@@ -497,15 +495,11 @@ TEST_F(DxDeviceGl, ASizeChangeResetsToANewBackBufferThatTheReadBackCovers) {
         EXPECT_EQ(d->backBufferDesc.Width * 10000 + d->backBufferDesc.Height, c.w * 10000 + c.h);
         EXPECT_EQ(engine.props[2][10] * 10000 + engine.props[2][11], c.w * 10000 + c.h);
         ASSERT_EQ(Clear(3, c.colour), DDI_OK);
-        uint32_t       sink[1];
-        Cmds           run;
-        DdiCmdReadBack rb = {{sizeof rb, DDI_READ_BACK}, run.Addr(reinterpret_cast<void*>(+callback)),
-                             IMG_FMT_ARGB8888, 1, 1, run.Addr(sink)};
-        ASSERT_EQ(run.Add(rb).Exec(kId), DDI_OK);
-        EXPECT_EQ(gotSize[0] * 10000 + gotSize[1], c.w * 10000 + c.h);
-        ASSERT_EQ(got.size(), size_t(c.w) * c.h);
+        const Read got = ReadBack();
+        EXPECT_EQ(got.size[0] * 10000 + got.size[1], c.w * 10000 + c.h);
+        ASSERT_EQ(got.pixels.size(), size_t(c.w) * c.h);
         size_t other = 0;
-        for (uint32_t p : got) other += (p & 0xFFFFFF) != (c.colour & 0xFFFFFF);
+        for (uint32_t p : got.pixels) other += (p & 0xFFFFFF) != (c.colour & 0xFFFFFF);
         EXPECT_EQ(other, 0u);
         ASSERT_EQ(Present(), DDI_OK);
     }
