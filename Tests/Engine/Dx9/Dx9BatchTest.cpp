@@ -112,12 +112,7 @@ protected:
         const FakeEngine::Pass bumped{{Stage(kTexDiffuse, 13, 13, 0x1800000, 0, 0, 1), Blend(0)}, nullptr, true};
         programs.stagePasses[5] = {moved};
         programs.stagePasses[6] = {bumped};
-        const DdiCallbackTable p = programs.Table();
-        table.StageProgramGetPass = p.StageProgramGetPass;
-        table.StageProgramIsFileBased = p.StageProgramIsFileBased;
-        table.StageProgramGetFileChunk = p.StageProgramGetFileChunk;
-        table.MatConstRegister = p.MatConstRegister;
-        table.DeviceGetShaderConstants = p.DeviceGetShaderConstants;
+        FakeEngine::InstallPrograms(&table);
         table.GeosetGetIndices = Scene::Indices;
         table.GeosetGetVertices = Scene::Vertices;
         table.ConvertFvf = Scene::Convert;

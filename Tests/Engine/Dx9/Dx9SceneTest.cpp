@@ -153,12 +153,7 @@ protected:
         programs.chunks[5] = ReadAll(kData + "dx9s-valid.bin");
         programs.programFlags[5] = 0x80000;
         programs.ids = {1, 2, 3, 4, 5, 6};
-        const DdiCallbackTable p = programs.Table();
-        table.StageProgramGetPass = p.StageProgramGetPass;
-        table.StageProgramIsFileBased = p.StageProgramIsFileBased;
-        table.StageProgramGetFileChunk = p.StageProgramGetFileChunk;
-        table.MatConstRegister = p.MatConstRegister;
-        table.DeviceGetShaderConstants = p.DeviceGetShaderConstants;
+        FakeEngine::InstallPrograms(&table);
         table.GeosetGetIndices = SceneEngine::Indices;
         table.GeosetGetVertices = SceneEngine::Vertices;
         table.ConvertFvf = SceneEngine::Convert;

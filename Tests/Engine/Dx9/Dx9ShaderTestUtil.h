@@ -83,6 +83,15 @@ struct FakeEngine {
         t.DeviceGetShaderConstants = Globals;
         return t;
     }
+    // The program and shader-constant entries of this fake put into a table
+    // whose other entries come from elsewhere (IdSetLoaded is left as it is).
+    static void InstallPrograms(DdiCallbackTable* t) {
+        t->StageProgramGetPass = GetPass;
+        t->StageProgramIsFileBased = IsFileBased;
+        t->StageProgramGetFileChunk = Chunk;
+        t->MatConstRegister = MatConst;
+        t->DeviceGetShaderConstants = Globals;
+    }
 };
 
 // Log lines of level 2 and up, for the tests that expect one.

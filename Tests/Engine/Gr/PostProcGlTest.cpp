@@ -137,12 +137,7 @@ protected:
         for (const char* n : kNames) FakeEngine::MatConst(n, 1);
         programs.globals.assign(4 * std::size(kNames), 0.0f);
         programs.ids = {1, 2, 3, 4, 5, 6};
-        const DdiCallbackTable p = programs.Table();
-        table.StageProgramGetPass = p.StageProgramGetPass;
-        table.StageProgramIsFileBased = p.StageProgramIsFileBased;
-        table.StageProgramGetFileChunk = p.StageProgramGetFileChunk;
-        table.MatConstRegister = p.MatConstRegister;
-        table.DeviceGetShaderConstants = p.DeviceGetShaderConstants;
+        FakeEngine::InstallPrograms(&table);
         table.GeosetGetIndices = PassEngine::Indices;
         table.GeosetGetVertices = PassEngine::Vertices;
         table.ConvertFvf = PassEngine::Convert;
