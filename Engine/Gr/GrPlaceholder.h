@@ -1,8 +1,7 @@
-// Graphics modules the device calls that are not built yet (lights,
-// textures, materials, models, model transforms, debug views):
-// empty stand-ins until each module lands and replaces its entries here and
-// in GrPlaceholder.cpp. They keep the call order of the device's frame
-// upkeep visible: each stand-in reports its name to the trace hook.
+// The trace hook of the device's frame upkeep (each module reports its step,
+// so that tests see the whole order), and the stand-ins of the callback
+// slots whose module is not built: each stops with a fatal error naming its
+// slot, and goes when its module lands.
 #pragma once
 #include <cstdint>
 

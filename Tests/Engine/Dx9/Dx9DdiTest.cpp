@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ protected:
         // A death test's child re-runs the test from the start, so the entry's
         // thread owner is the child's own thread (a forked child has another).
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9PlaceholderSetHandler(op, Handler);
-        Dx9PlaceholderSetRelease([](Dx9Device*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
+        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9DdiTestSetHandler(op, Handler);
+        Dx9DdiTestSetRelease([](Dx9Device*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
         tableAddr = DdiAddrPut(&addrs, &table);
         DdiAddrSetCurrent(&addrs);
         ASSERT_EQ(Exec(Rec(DDI_CREATE_DEVICE, {0, tableAddr})), DDI_NOT_AVAILABLE);
@@ -44,7 +44,7 @@ protected:
         Exec(Rec(DDI_DESTROY_DEVICE));
         EXPECT_EQ(Dx9DdiTableLength(), 0u);
         DdiAddrSetCurrent(nullptr);
-        Dx9PlaceholderReset();
+        Dx9DdiTestReset();
     }
     uint32_t Exec(const Words& w) { return Dx9DdiExecute(1, uint32_t(4 * w.size()), w.data()); }
     DdiCallbackTable table = {};

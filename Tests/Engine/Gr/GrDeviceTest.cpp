@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Engine/Gr/GrPlaceholder.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         Uninstall();
-        Dx9PlaceholderReset();
+        Dx9DdiTestReset();
         GrSelectBackendForget();
     }
     HGrDevice Create() {
@@ -178,7 +178,7 @@ TEST_F(GrDeviceTest, SelectBackendProbesInOrder) {
     for (const Case& c : cases) {
         result = c.dx9Result;
         flags = c.dx9Flags;
-        Dx9PlaceholderSetHandler(DDI_ADAPTER_INFO, [](Dx9Device* d, const DdiCommand* cmd) -> uint32_t {
+        Dx9DdiTestSetHandler(DDI_ADAPTER_INFO, [](Dx9Device* d, const DdiCommand* cmd) -> uint32_t {
             EXPECT_EQ(d, nullptr);
             auto* info = reinterpret_cast<const DdiCmdAdapterInfo*>(cmd);
             EXPECT_EQ(info->buffer, 0u);
@@ -203,7 +203,7 @@ TEST_F(GrDeviceTest, AdapterQueriesZeroTheirOutputsAndAnswerTheResult) {
     EXPECT_EQ(memory, 0u);
     // An adapter probe leaves the entry with no device and no thread owner.
     EXPECT_EQ(DxDdiTableLength(), 0u);
-    DxPlaceholderSetHandler(DDI_ADAPTER_MODE, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_ADAPTER_MODE, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto* m = reinterpret_cast<const DdiCmdAdapterMode*>(cmd);
         EXPECT_EQ(m->adapter, 1u);
         EXPECT_EQ(m->mode, 5u);
@@ -327,7 +327,7 @@ TEST_F(GrDeviceTest, ReadPixelsEndsTheSceneAndConvertsOrZeroFills) {
     HGrDevice d = Create();
     static uint32_t source[4];
     static bool     haveSource;
-    DxPlaceholderSetHandler(DDI_READ_BACK, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_READ_BACK, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto*          c = reinterpret_cast<const DdiCmdReadBack*>(cmd);
         auto           fn = reinterpret_cast<DdiReadBackFn>(DdiAddrGet(c->callback));
         const uint32_t dst[2] = {c->width, c->height};
@@ -377,7 +377,7 @@ TEST_F(GrDeviceTest, FlushResultIsThatOfTheLastRecordOfTheLastBuffer) {
 
 TEST_F(GrDeviceTest, WindowHandleComesBackThroughItsAddressWord) {
     HGrDevice d = Create();
-    DxPlaceholderSetHandler(DDI_GET_WINDOW, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_GET_WINDOW, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto* c = reinterpret_cast<const DdiCmdGetWindow*>(cmd);
         *DdiAddrAs<void*>(c->outWindow) = reinterpret_cast<void*>(uintptr_t(0x12345678abcull));
         return DDI_OK;

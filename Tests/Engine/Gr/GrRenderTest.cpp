@@ -89,7 +89,7 @@ protected:
     grtest::TestDevice device;
     std::vector<Handle> handles;
     GrRenderTest() {
-        DxPlaceholderSetHandler(DDI_DRAW_BATCH, BatchHandler);
+        DxDdiTestSetHandler(DDI_DRAW_BATCH, BatchHandler);
         Seen().clear();
         GrLightResetAll();
         grtest::Camera();
