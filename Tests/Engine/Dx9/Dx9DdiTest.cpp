@@ -52,6 +52,24 @@ protected:
     DdiAddr          tableAddr = 0;
 };
 
+TEST_F(Dx9Ddi, AHookThatClearsTheHooksHandsTheRestOfTheRunToTheBackEnd) {
+    Dx9DdiTestSetHandler(DDI_DRIVER_INFO, [](Dx9Device*, const DdiCommand*) -> uint32_t {
+        Dx9DdiTestReset();
+        return DDI_OK;
+    });
+    // The clear after it reaches the back end's own handler: no Direct3D device, 4.
+    Words run = Rec(DDI_DRIVER_INFO, {0, 0, 0});
+    const Words clear = Rec(DDI_CLEAR, {1, 0});
+    run.insert(run.end(), clear.begin(), clear.end());
+    EXPECT_EQ(Exec(run), uint32_t(DDI_NO_DEVICE));
+    EXPECT_EQ(Exec(clear), uint32_t(DDI_NO_DEVICE));
+    EXPECT_TRUE(g_calls.empty());
+    // The test's handlers again, for the fixture's destruction of the record.
+    for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9DdiTestSetHandler(op, Handler);
+    EXPECT_EQ(Exec(clear), uint32_t(DDI_NOT_AVAILABLE));
+    EXPECT_EQ(g_calls, std::vector<uint32_t>{DDI_CLEAR});
+}
+
 TEST_F(Dx9Ddi, UnassignedOpcodesAreRefusedNotFatal) {
     for (uint32_t op : {19u, 25u, 31u, 35u, 4000u}) EXPECT_EQ(Exec(Rec(op, {0})), uint32_t(DDI_REFUSED)) << op;
     EXPECT_DEATH(Exec(Rec(DDI_DRAW_GEOSET, {0})), "Encountered draw command outside of draw batch");
