@@ -280,7 +280,6 @@ void GrSelectBackendForget() { g_chosen = 0; }
 const DdiCallbackTable* GrDeviceCallbacks() {
     static const DdiCallbackTable table = [] {
         DdiCallbackTable t = {};
-        GrPlaceholderFillCallbacks(&t);
         t.Empty = EmptyCallback;
         t.DeviceGetShaderConstants = DdiDeviceGetShaderConstants;
         t.DeviceGetProp = DdiDeviceGetProp;
@@ -312,6 +311,7 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.DynasetGetVertexCount = DdiDynasetGetVertexCount;
         t.DynasetOutputVertices = DdiDynasetOutputVertices;
         t.ModelGetTag = DdiModelGetTag;
+        t.TransGetDepthRows = DdiTransGetDepthRows;
         t.TransGetPartMatrices = DdiTransGetPartMatrices;
         t.TransGetPartMatrices44 = DdiTransGetPartMatrices44;
         t.TransGetBumpMatrices = DdiTransGetBumpMatrices;

@@ -9,10 +9,6 @@
 #include "Engine/Gr/grint.h"
 
 
-// Fills the callback slots whose modules are not built: each stops with a
-// fatal error naming its slot, since no id of their kinds exists yet.
-void GrPlaceholderFillCallbacks(DdiCallbackTable* table);
-
 void GrPlaceholderSetTrace(void (*trace)(const char* name));
 // Reports a step of the frame upkeep to the trace hook (the built modules
 // report theirs too, so the whole order stays visible).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrPlaceholder.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
@@ -463,8 +464,7 @@ TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
     const float* c = t->DeviceGetShaderConstants(id, &count);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
-    // A slot whose module is not built stops the program.
-    EXPECT_DEATH(t->TransGetDepthRows(1, 1, 0), "slot 39");
+    EXPECT_EQ(t->TransGetDepthRows, &DdiTransGetDepthRows);
     HandleClose(d);
 }
 
