@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "Engine/Dx9/Dx9DdiTestHook.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
 using namespace grtest;
@@ -416,7 +417,7 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     HGrDevice d = Create();
     static std::vector<std::string> trace;
     static uint32_t framesAtTextureWork = 0, framesAtLights = 0;
-    GrPlaceholderSetTrace([](const char* name) {
+    GrUpkeepSetTrace([](const char* name) {
         trace.push_back(name);
         if (trace.back() == "GrLightTakeFrameMax") framesAtLights = GrPerfCounters[GR_PERF_FRAMES];
         if (trace.back() == "GrTextureResetWork") framesAtTextureWork = GrPerfCounters[GR_PERF_FRAMES];
@@ -424,7 +425,7 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     GrDeviceClear(d, 1, 0);
     trace.clear();
     GrDeviceEndFrame(d);
-    GrPlaceholderSetTrace(nullptr);
+    GrUpkeepSetTrace(nullptr);
     const std::vector<std::string> expected = {
         "GrTextureFlushDirty", "GrModelReleaseQueue", "GrLightResetSlots",   "GrFontFrameUpdate",
         "GrLightTakeFrameMax", "GrTextureResetWork",  "GrMaterialPollFiles", "GrTextureUpdate",
@@ -463,8 +464,7 @@ TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
     const float* c = t->DeviceGetShaderConstants(id, &count);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
-    // A slot whose module is not built stops the program.
-    EXPECT_DEATH(t->TransGetDepthRows(1, 1, 0), "slot 39");
+    EXPECT_EQ(t->TransGetDepthRows, &DdiTransGetDepthRows);
     HandleClose(d);
 }
 
