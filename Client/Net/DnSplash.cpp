@@ -473,6 +473,16 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
     }
     if (bytes) FileFreeData(f, bytes);
     HandleClose(f);
+    if (verdict != DN_SIG_OK) {
+        // Refused code is not kept: the image goes under its file id and
+        // under the executable's base id when that names it too, and the
+        // change is committed at once, so no later run finds it current.
+        uint32_t lowest = 0, highest = 0;
+        const bool named = FileGetAliasRange(nullptr, id, &lowest, &highest) && lowest == FC_BASE_EXE;
+        FileDeleteId(nullptr, id);
+        if (named && id != FC_BASE_EXE) FileDeleteId(nullptr, FC_BASE_EXE);
+        FileArchiveSetMode(nullptr, 1);
+    }
     return started;
 }
 

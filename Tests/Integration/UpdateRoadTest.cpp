@@ -7,7 +7,8 @@
 //     image (a stand-in of the newer client) replaces the executable and
 //     runs again, and the old copy ends without signing in;
 //   - a newer image without a valid signature: refused with a clear line,
-//     nothing is started, and the running client goes on and signs in.
+//     removed from the archive, nothing is started, and the running client
+//     goes on and signs in.
 #include "Base/Exe/ExeFile.h"
 #include "Client/Const/Const.h"
 #include "Client/Net/DnSig.h"
@@ -252,6 +253,11 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
     ASSERT_NE(archive, nullptr) << error;
     for (uint32_t i = 0; i < count && !replaces; ++i)
         EXPECT_EQ(ArchiveFileText(archive, manifest[i]), "start-up data file " + std::to_string(manifest[i]) + "\n");
+    if (road.announced != CONST_EXE_FILE_ID && !replaces) {
+        // Refused code is not kept, under either of its names.
+        EXPECT_FALSE(ExeFileHasStream(archive, kNewerExeId, 0)) << "the refused image stays under its file id";
+        EXPECT_FALSE(ExeFileHasStream(archive, kExeBaseId, 0)) << "the refused image stays as the executable";
+    }
     ExeFileCloseArchive(archive);
     EXPECT_EQ(r.err.find("correct horse"), std::string::npos);
     // An installed copy updates itself; it never installs for the machine.
