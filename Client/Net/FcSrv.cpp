@@ -399,9 +399,9 @@ bool FcSrvCheckIdle(FcServer* s) {
 bool FcSrvCheckAnnouncement(FcServer* s) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     if (!s->connection || (s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT))) return false;
-    const uint32_t waited = Now() - s->lastAttempt;
-    if (waited < kSilentBusyMs) return false;
-    FcSrvReportDrop(s, waited);
+    const uint32_t silent = Now() - s->lastReceive;  // since the connect, or its last bytes
+    if (silent < kSilentBusyMs) return false;
+    FcSrvReportDrop(s, silent);
     return true;
 }
 

@@ -136,9 +136,9 @@ void FcSrvGetTransfer(FcTransferInfo* info);
 // what it went silent in).
 bool FcSrvCheckIdle(FcServer* server);
 // Every 300 ms for a connected server that is not ready: true (logged) when
-// its announcement has not come within 30 s of the connect attempt, so that
-// a server that accepts and then says nothing does not hold its connection
-// for ever.
+// it has sent nothing for 30 s (since the connect, or its last bytes), so
+// that a server that accepts and then says nothing does not hold its
+// connection for ever.
 bool FcSrvCheckAnnouncement(FcServer* server);
 // The log line (also on standard error) of a server dropped for silence.
 void FcSrvReportDrop(const FcServer* server, uint32_t silentMs);

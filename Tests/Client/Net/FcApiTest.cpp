@@ -481,3 +481,39 @@ TEST_F(FcApiT, ASilentServerIsDroppedAndTheLogSaysWhereItStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FcApiT, AnUrgentGroupGoesOutBeforeTheRestOfAMapDownload) {
+    // A map and the 39 files it needs, asked for at the normal priority, then
+    // one urgent file once the first 32 are out.
+    std::vector<std::vector<uint32_t>> list;
+    std::vector<uint32_t> map{0x9001, 0x9000};
+    for (uint32_t i = 1; i < 40; ++i) {
+        list.push_back({0x9001 + i * 0x10, 0x9000 + i * 0x10});
+        map.push_back(0x9000 + i * 0x10);
+    }
+    list.push_back(map);
+    list.push_back({0xA001, 0xA000});
+    StoreList(list);
+    FcStartup(a_, false);
+    FcServer* s = Server(0, 1);
+    ASSERT_NE(s, nullptr);
+    const uint32_t mapId = 0x9000, urgentId = 0xA000;
+    const uint32_t mapGroup = FcRequestFiles(&mapId, 1, 1);
+    ASSERT_TRUE(WaitFor([] { return FcInFlightCount() == 32; }));
+    const uint32_t urgent = FcRequestFiles(&urgentId, 1, 2);
+    ASSERT_EQ(Requests().size(), 2u) << "nothing more goes out while fewer than 16 places are free";
+    // The first batch of the map arrives; the next batch leads with the
+    // urgent file.
+    for (auto [fileId, ref] : Requests()[0].Entries()) ASSERT_TRUE(Deliver(s, fileId, Content(fileId)));
+    std::vector<Msg> r = Requests();
+    ASSERT_EQ(r.size(), 3u);
+    ASSERT_FALSE(r[2].Entries().empty());
+    EXPECT_EQ(r[2].Entries()[0].first, 0xA001u) << "the urgent file first";
+    ASSERT_TRUE(Deliver(s, 0xA001, Content(99)));
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(urgent) == FC_STATE_DONE; }));
+    EXPECT_NE(FcGetState(mapGroup), FC_STATE_DONE);
+}
+
+}  // namespace
