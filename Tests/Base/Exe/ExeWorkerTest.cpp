@@ -167,6 +167,33 @@ TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
     EXPECT_EQ(s_victimCalls, 3);
 }
 
+namespace {
+
+std::atomic<int> s_longRuns{0}, s_wakeAsked{0}, s_wakeSeen{0};
+
+// Asks for ten minutes of sleep every time; notes the last wake it saw.
+uint32_t LongSleepTick(uint32_t, uint32_t) {
+    s_wakeSeen = s_wakeAsked.load();
+    ++s_longRuns;
+    return 600000;
+}
+
+}  // namespace
+
+TEST(ExeWorker, AWakeRunsTheTickProceduresBeforeTheSleepTheyAskedIsOver) {
+    s_longRuns = s_wakeAsked = s_wakeSeen = 0;
+    ExeTickProcAdd(LongSleepTick);
+    ASSERT_TRUE(WaitFor([] { return s_longRuns >= 1; }));
+    // Each wake needs a round of its own: the signals of the add can cut
+    // one sleep short, not three.
+    for (int wake = 1; wake <= 3; ++wake) {
+        s_wakeAsked = wake;
+        ExeTickWake();
+        ASSERT_TRUE(WaitFor([wake] { return s_wakeSeen == wake; }, 10000)) << "wake " << wake;
+    }
+    ExeTickProcRemove(LongSleepTick);
+}
+
 TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
     ExeIoStart();
     std::thread requester([] { ExeRequestExit(); });  // before or during the wait
