@@ -258,6 +258,12 @@ void PosixWaitExit() {
     p.exitPending = false;
 }
 
+uint32_t PosixExitWaiters() {
+    Pool& p = ThePool();
+    std::lock_guard<std::mutex> g(p.exitLock);
+    return p.exitEvent ? PlatEventWaiterCount(p.exitEvent) : 0;
+}
+
 void PosixPoolStart() {
     Pool& p = ThePool();
     {

@@ -19,5 +19,8 @@ uint32_t PosixTaskWait(uint32_t serial, uint32_t timeoutMs);
 // it, runs the tick procedures again without waiting out its sleep.
 void     PosixPoolWakeTick();
 
+// Threads blocked in PosixWaitExit because no exit was requested (tests).
+uint32_t PosixExitWaiters();
+
 // Fills the hook table with the POSIX binding.
 void PosixBindHooks(ExeHookTable* table);
