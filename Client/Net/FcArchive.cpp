@@ -65,11 +65,9 @@ void Wake() {
     if (S().wake) S().wake();
 }
 
-// Out of its queue, and left in the unlinked shape.
+// Out of its queue (unlinking leaves the link in the unlinked shape).
 void Unqueue(FcPendingFile* f) {
-    if (!ListLinkIsLinked(&f->queueLink)) return;
-    ListLinkUnlink(&f->queueLink);
-    ListLinkReset(&f->queueLink, offsetof(FcPendingFile, queueLink));
+    if (ListLinkIsLinked(&f->queueLink)) ListLinkUnlink(&f->queueLink);
 }
 
 // Into queue q just in front of the marker of the record's level.

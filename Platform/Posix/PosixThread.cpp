@@ -88,6 +88,11 @@ struct Pool {
     std::condition_variable waitCond;
     bool                    stopSignal = false;
     bool                    workSignal = false;
+    // The tick procedures must run again (PosixPoolWakeTick). Set under
+    // waitLock; the worker that takes the token clears it before it runs
+    // them, and the worker that has just given the token back does not sleep
+    // while it is set, so a wake during a tick round is never lost.
+    std::atomic<bool>       tickWake{false};
     bool                    eventsOpen = false;
     PlatEvent*              exitEvent = nullptr;  // manual reset
     // An exit requested and not yet seen by the main thread's wait. A later
@@ -112,12 +117,15 @@ void SignalWork() {
     p.waitCond.notify_one();
 }
 
-// Waits for the stop or the work signal up to ms; true when stopped.
-bool WaitStopOrWork(uint32_t ms) {
+// Waits for the stop or the work signal up to ms; true when stopped. A
+// worker that has just released the tick token also wakes for a tick wake.
+bool WaitStopOrWork(uint32_t ms, bool releasedToken) {
     Pool& p = ThePool();
     std::unique_lock<std::mutex> g(p.waitLock);
     if (ms != 0) {
-        auto ready = [&p] { return p.stopSignal || p.workSignal; };
+        auto ready = [&p, releasedToken] {
+            return p.stopSignal || p.workSignal || (releasedToken && p.tickWake.load());
+        };
         if (ms == EXE_INFINITE) p.waitCond.wait(g, ready);
         else p.waitCond.wait_until(g, DeadlineAfter(ms), ready);
         if (!p.stopSignal && p.workSignal) p.workSignal = false;
@@ -179,17 +187,20 @@ uint32_t WorkerMain(ThreadRecord* record) {
             else p.tickToken.fetch_sub(1);
         }
         bool runTasks = true;
+        bool released = false;
         if (holdsToken) {
+            p.tickWake.store(false);
             sleepMs = ExeTickProcRun(ExeClockRead(&clock), worker);
             if (sleepMs != 0) {
                 p.tickToken.fetch_sub(1);
                 holdsToken = false;
+                released = true;
             } else {
                 runTasks = false;
             }
         }
         if (runTasks && RunOneTask(p)) sleepMs = 0;
-        if (WaitStopOrWork(sleepMs)) break;
+        if (WaitStopOrWork(sleepMs, released)) break;
     }
     if (holdsToken) p.tickToken.fetch_sub(1);
     return 0;
@@ -245,6 +256,12 @@ void PosixWaitExit() {
     PlatEventWait(p.exitEvent, EXE_INFINITE);
     std::lock_guard<std::mutex> g(p.exitLock);
     p.exitPending = false;
+}
+
+uint32_t PosixExitWaiters() {
+    Pool& p = ThePool();
+    std::lock_guard<std::mutex> g(p.exitLock);
+    return p.exitEvent ? PlatEventWaiterCount(p.exitEvent) : 0;
 }
 
 void PosixPoolStart() {
@@ -308,6 +325,16 @@ void PosixPoolStop(uint32_t timeoutMs) {
 }
 
 void PosixSleep(uint32_t ms) { PlatSleep(ms); }
+
+void PosixPoolWakeTick() {
+    Pool& p = ThePool();
+    {
+        std::lock_guard<std::mutex> g(p.waitLock);
+        p.tickWake.store(true);
+        p.workSignal = true;  // a sleeping worker wakes and takes the free token
+    }
+    p.waitCond.notify_one();
+}
 
 void PosixNotImplemented() { EdAssertFail("Not implemented", __FILE__, __LINE__); }
 
