@@ -90,6 +90,7 @@ void CLayout::Clear() {
         PoolFree(&g_nodes.pool, n);
     }
     ArrayTruncate(&nodes_, 0);
+    ArrayTruncate(&pass_, 0);
 }
 
 void CLayout::CheckFlags(uint32_t f) {
@@ -157,21 +158,49 @@ uint32_t CLayout::FilterGapFlags(uint32_t flags) { return flags; }
 
 // ---------------------------------------------------------------- measuring
 
-bool CLayout::IsActive(const SizeNode* n) const {
-    if (n->kind != KIND_FRAME) return true;
-    const FrameId child = FrameGetChild(frameId_, n->value.childId);
-    return child && (FrameIsEnabled(child) || (n->mode & MODE_INCLUDE_DISABLED));
+void CLayout::BeginPass() {
+    if (++gen_ == 0) {  // wrapped: forget every memo
+        for (PassEntry& e : pass_) e.gen = e.frameGen = 0;
+        gen_ = 1;
+    }
+    if (pass_.count < nodes_.count) {
+        const uint32_t from = pass_.count;
+        ArrayAppend(&pass_, nodes_.count - from);
+        for (uint32_t i = from; i < pass_.count; ++i) pass_.data[i] = PassEntry{};
+    }
+    for (uint32_t i = 0; i < nodes_.count; ++i) {
+        const SizeNode* n = nodes_.data[i];
+        PassEntry& e = pass_.data[i];
+        e.active = true;
+        if (!n || n->kind != KIND_FRAME) {
+            e.child = 0;
+            continue;
+        }
+        // A frame node is active when its child exists and is enabled, or
+        // disabled ones are included. The child found by the last call is
+        // taken again while it is still that child of the parent.
+        if (!(e.child && FrameIsValid(e.child) && !FrameIsDestroying(e.child) &&
+              FrameGetParent(e.child) == frameId_ && FrameGetChildId(e.child) == n->value.childId))
+            e.child = FrameGetChild(frameId_, n->value.childId);
+        e.active = e.child && (FrameIsEnabled(e.child) || (n->mode & MODE_INCLUDE_DISABLED));
+    }
 }
 
-FrameSize CLayout::MeasureFrame(const SizeNode* n, FrameSize available) const {
-    const FrameId child = FrameGetChild(frameId_, n->value.childId);
-    const FrameSize m = FrameMeasure(child, available);
+FrameSize CLayout::MeasureFrame(uint32_t index, FrameSize available) {
+    PassEntry& e = pass_.data[index];
+    if (e.frameGen == gen_ && e.faw == available.width && e.fah == available.height) return e.frameSize;
+    if (!FrameIsValid(e.child)) return {0, 0};  // destroyed by a sibling's answer meanwhile
+    const FrameSize m = FrameMeasure(e.child, available);
     bool bad = false;
     const FrameSize s{Sane(m.width, &bad), Sane(m.height, &bad)};
     if (bad) {
         LogMsg(LOG_LEVEL_ERROR, u"Layout: child %u of frame %u measured %g x %g; the invalid size is laid out as 0",
-               n->value.childId, frameId_, double(m.width), double(m.height));
+               nodes_.data[index]->value.childId, frameId_, double(m.width), double(m.height));
     }
+    e.frameGen = gen_;
+    e.faw = available.width;
+    e.fah = available.height;
+    e.frameSize = s;
     return s;
 }
 
@@ -185,6 +214,7 @@ FrameSize CLayout::Measure(FrameSize available) {
     ASSERT(frameId_ != 0);
     if (!(available.width > 0) || available.width > CTL_LAYOUT_UNBOUNDED) available.width = CTL_LAYOUT_UNBOUNDED;
     if (!(available.height > 0) || available.height > CTL_LAYOUT_UNBOUNDED) available.height = CTL_LAYOUT_UNBOUNDED;
+    BeginPass();
     uint32_t index = 0;
     const FrameSize s = MeasureNode(&index, available, CTL_PLACE_CONSUME_HEIGHT);
     CheckEnd(index);
@@ -193,8 +223,29 @@ FrameSize CLayout::Measure(FrameSize available) {
 
 FrameSize CLayout::MeasureNode(uint32_t* index, FrameSize available, uint32_t parentKind) {
     ASSERT(*index < nodes_.count);
-    const SizeNode* n = nodes_.data[*index];
+    const uint32_t at = *index;
+    const SizeNode* n = nodes_.data[at];
     ASSERT(n != nullptr);
+    {
+        const PassEntry& e = pass_.data[at];
+        if (e.gen == gen_ && e.aw == available.width && e.ah == available.height && e.parentKind == parentKind) {
+            *index = e.end;
+            return e.size;
+        }
+    }
+    const FrameSize r = MeasureNodeOnce(index, available, parentKind);
+    PassEntry& e = pass_.data[at];
+    e.gen = gen_;
+    e.aw = available.width;
+    e.ah = available.height;
+    e.parentKind = parentKind;
+    e.size = r;
+    e.end = *index;
+    return r;
+}
+
+FrameSize CLayout::MeasureNodeOnce(uint32_t* index, FrameSize available, uint32_t parentKind) {
+    const SizeNode* n = nodes_.data[*index];
     const float hm = n->margins.left + n->margins.right, vm = n->margins.bottom + n->margins.top;
     const FrameSize given = available;
     float aw = available.width, ah = available.height;
@@ -211,12 +262,12 @@ FrameSize CLayout::MeasureNode(uint32_t* index, FrameSize available, uint32_t pa
     aw = std::max(0.0f, aw - hm);
     ah = std::max(0.0f, ah - vm);
     FrameSize r{0, 0};
-    const bool active = IsActive(n);
+    const bool active = pass_.data[*index].active;
     switch (n->kind) {
     case KIND_FRAME:
         // An inactive frame takes no space at all, margins included.
         if (!active) return {0, 0};
-        if (!fixed) r = MeasureFrame(n, {aw, ah});
+        if (!fixed) r = MeasureFrame(*index, {aw, ah});
         break;
     case KIND_GAP: {
         ASSERT(!fixed);
@@ -281,6 +332,7 @@ void CLayout::Apply(FrameRect* rect) {
                double(q.left), double(q.bottom), double(q.right), double(q.top), frameId_);
         return;
     }
+    BeginPass();
     uint32_t index = 0;
     ApplyNode(&index, rect, CTL_PLACE_CONSUME_HEIGHT);
     CheckEnd(index);
@@ -302,7 +354,7 @@ void CLayout::ApplyNode(uint32_t* index, FrameRect* R, uint32_t K) {
     // centred on both axes consumes nothing.
     uint32_t F = (n->flags & ~CTL_PLACE_CONSUME) == CTL_PLACE_CENTER ? CTL_PLACE_CENTER
                                                                       : n->flags & ~(CTL_PLACE_CONSUME & ~K);
-    const bool active = IsActive(n);
+    const bool active = pass_.data[*index].active;
     if (active) {
         if (F & CTL_PLACE_LEFT) FrameRectTrim(CTL_PLACE_LEFT, &W, m.left);
         else if (F & CTL_PLACE_RIGHT) FrameRectTrim(CTL_PLACE_RIGHT, &W, m.right);
@@ -320,7 +372,7 @@ void CLayout::ApplyNode(uint32_t* index, FrameRect* R, uint32_t K) {
     switch (n->kind) {
     case KIND_FRAME: {
         if (!active) break;
-        const FrameId child = FrameGetChild(frameId_, n->value.childId);
+        const FrameId child = pass_.data[*index].child;
         // The size on each axis by the request rules, measured here (and
         // checked) where the request leaves it to the frame; FramePlace then
         // gets both sizes exactly and only positions and consumes.
@@ -339,7 +391,7 @@ void CLayout::ApplyNode(uint32_t* index, FrameRect* R, uint32_t K) {
         }
         const bool fixedW = fillW || rw == EXACT, fixedH = fillH || rh == EXACT;
         FrameSize ms{0, 0};
-        if (!(fixedW && fixedH)) ms = MeasureFrame(n, {rw == EXACT ? qw : Width(W), rh == EXACT ? qh : Height(W)});
+        if (!(fixedW && fixedH)) ms = MeasureFrame(*index, {rw == EXACT ? qw : Width(W), rh == EXACT ? qh : Height(W)});
         if (!FrameIsValid(child)) break;  // died while being measured
         auto size = [](bool fill, float room, int req, float q, float measured) {
             if (fill) return room;

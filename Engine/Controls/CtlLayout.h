@@ -85,15 +85,35 @@ public:
     static void CheckFlags(uint32_t flags);
 
 private:
+    // What one Measure or Apply knows of each node: the child frame and
+    // whether it is active, read once at the start, and the last size the
+    // node measured within the call (a group is measured again by every
+    // enclosing level, a frame again when it is placed).
+    struct PassEntry {
+        FrameId   child;
+        bool      active;
+        uint32_t  gen;  // call of the group memo
+        float     aw, ah;
+        uint32_t  parentKind;
+        FrameSize size;
+        uint32_t  end;
+        uint32_t  frameGen;  // call of the frame memo
+        float     faw, fah;
+        FrameSize frameSize;
+    };
+
     SizeNode* NewNode(uint8_t kind, uint32_t flags);
-    bool      IsActive(const SizeNode* node) const;
-    FrameSize MeasureFrame(const SizeNode* node, FrameSize available) const;
+    void      BeginPass();
+    FrameSize MeasureFrame(uint32_t index, FrameSize available);
     FrameSize MeasureNode(uint32_t* index, FrameSize available, uint32_t parentKind);
+    FrameSize MeasureNodeOnce(uint32_t* index, FrameSize available, uint32_t parentKind);
     void      ApplyNode(uint32_t* index, FrameRect* rect, uint32_t parentKind);
     void      CheckEnd(uint32_t index) const;
 
     FrameId          frameId_ = 0;
     Array<SizeNode*> nodes_{64};
+    Array<PassEntry> pass_{64};
+    uint32_t         gen_ = 0;
 };
 
 class CCtlLayout : public CLayout {
