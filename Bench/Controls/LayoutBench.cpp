@@ -15,9 +15,12 @@ namespace {
 
 constexpr uint32_t kRows = 10, kPerRow = 20;  // 200 frames
 
+uint64_t g_queries = 0;  // size queries the children answered
+
 // Every child answers the size query with a size of its own.
 uint32_t Child(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (rec->msg == FRAME_MSG_SIZE_QUERY) {
+        ++g_queries;
         auto* q = reinterpret_cast<FrameSizeQuery*>(w);
         const uint32_t id = FrameGetChildId(rec->frame);
         q->answer[0] = float(20 + id % 7);
@@ -87,8 +90,11 @@ Dialog& D() {
 
 void BM_LayoutMeasureApply(benchmark::State& state) {
     Dialog& d = D();
+    const uint64_t before = g_queries;
     for (auto _ : state) d.Run();
     state.SetItemsProcessed(state.iterations());
+    // Each Measure and Apply asks the frames for their size again.
+    state.counters["queries"] = double(g_queries - before) / double(state.iterations());
 }
 BENCHMARK(BM_LayoutMeasureApply);
 
