@@ -123,6 +123,9 @@ struct CharCliAgentState final : public AgTimerNode {
     CharCliAgentState* next = nullptr;
     uint8_t   flagByte = 0;         // bit 0x20: does not turn towards speakers
     uint32_t  bundleItem = 0;       // the slot-0 item when it is a bundle
+    // The character's definition was missing when a query needed it, and
+    // that was logged: the views ask every frame, so it is said once.
+    bool      unknownLogged = false;
 };
 
 // Role flags of CharCliAgentState.

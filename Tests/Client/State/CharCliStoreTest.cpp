@@ -2210,6 +2210,60 @@ TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
     EXPECT_EQ(CharCliIsPvpCharacter(), 1);
 }
 
+// Characters the server never defined: one whose id names neither an NPC
+// nor a player (message 33 keeps it, with a log line), an NPC whose
+// definition (message 86) never came and a player whose record (88) never
+// came. Every query about them answers "unknown" instead of stopping the
+// client, each agent is logged once, and the allegiance events of message
+// 48 reach the agent views.
+TEST_F(CharCliQueries, CharactersTheServerNeverDefinedReadAsUnknown) {
+    World();
+    AddAgent(30, 0x12345678);
+    AddAgent(31, CHARCLI_NPC_ID_BASE + 500);
+    AddAgent(32, CHARCLI_PLAYER_ID_BASE + 900);
+    AgDeliverEvents();
+    std::vector<uint16_t> unknownName;
+    for (const TextWord* t = TextEncodeId(3); *t; ++t) unknownName.push_back(*t);
+    auto isUnknownName = [&](AgentId a) {
+        const CharCliText16* n = CharCliCharacterGetName(a);
+        std::vector<uint16_t> got;
+        for (; n && *n; ++n) got.push_back(*n);
+        return uint32_t(n && got == unknownName);
+    };
+    auto composites = [](AgentId a) {
+        uint32_t cursor = 0, id = 0;
+        return uint32_t(CharCliCharacterEnumCompositeData(a, &cursor, &id));
+    };
+    const struct {
+        const char*                    query;
+        std::function<uint32_t(AgentId)> ask;
+        uint32_t                       npc, player;  // the unknown answer
+    } queries[] = {
+        {"info flags", [](AgentId a) { return CharCliCharacterGetInfo(a)[4]; }, 0, 0},
+        {"base info model", [](AgentId a) { return CharCliCharacterGetBaseInfo(a)[2]; }, 0, 0},
+        {"model file", CharCliCharacterGetModelFile, 0, 0},
+        {"level", CharCliCharacterGetLevel, 0, 0},
+        {"appearance", CharCliCharacterGetAppearance, 0, 0},
+        {"composites", composites, 0, 0},
+        {"name", isUnknownName, 1, 1},
+        {"relation", CharCliAgentGetRelation, 4, 1},
+    };
+    for (const auto& q : queries)
+        for (AgentId a : {30u, 31u, 32u}) EXPECT_EQ(q.ask(a), a == 32 ? q.player : q.npc) << q.query << " of " << a;
+
+    AvPlaceholderCalls().clear();
+    Send(R(48).U(30).U(kFoe));
+    Send(R(48).U(30).U(0));
+    AgDeliverEvents();
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 30 3", "SetRelation 30 4"}));
+    for (AgentId a : {30u, 31u, 32u}) {
+        const std::string who = "Character agent " + std::to_string(a) + ":";
+        EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [&](const std::string& l) { return l.rfind(who, 0) == 0; }),
+                  1)
+            << a;
+    }
+}
+
 TEST_F(CharCliQueries, SkillTargetClassesForTheControlledCharacter) {
     World();
     SetDead(13, true);
