@@ -146,6 +146,33 @@ TEST(Profile, NumericGettersReportBadText) {
     LogRemoveSink(Capture);
 }
 
+// A float getter hands out finite numbers only: NaN, the infinities and
+// numbers past the float range give the default and a log line.
+TEST(Profile, FloatsThatAreNotFiniteAreRefused) {
+    Prof p;
+    p.Parse(u"[F]\r\nnan=nan\r\ninf=inf\r\nneg=-infinity\r\nbig=1e39\r\nok=-0.5\r\n");
+    Logged.clear();
+    LogAddSink(Capture);
+    const struct {
+        const char16_t* key;
+        float           expect;
+        const char16_t* logged;
+    } cases[] = {
+        {u"nan", 3, u"The profile string [F]:nan:'nan' is not a finite float."},
+        {u"inf", 3, u"The profile string [F]:inf:'inf' is not a finite float."},
+        {u"neg", 3, u"The profile string [F]:neg:'-infinity' is not a finite float."},
+        {u"big", 3, u"The profile string [F]:big:'1e39' is not a finite float."},
+        {u"ok", -0.5f, nullptr},
+    };
+    for (const auto& c : cases) {
+        Logged.clear();
+        EXPECT_EQ(ProfileGetFloat(p.h, u"F", c.key, 3, 0), c.expect) << std::string(c.key, c.key + 3);
+        EXPECT_EQ(Logged, c.logged ? std::vector<std::u16string>{c.logged} : std::vector<std::u16string>{})
+            << std::string(c.key, c.key + 3);
+    }
+    LogRemoveSink(Capture);
+}
+
 TEST(Profile, TextWithoutByteOrderMarkIsRefused) {
     HProfile h = ProfileCreate();
     const std::u16string text = u"[S]\r\nk=1\r\n";
