@@ -298,6 +298,8 @@ const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, u
 struct CharCliPrefHooks {
     void (*setValue)(uint32_t index, uint32_t value);
     void (*setFlag)(uint32_t index, uint32_t value);
+    // The character's preference blob (message 182), at most 256 bytes.
+    void (*applyCharacterBlob)(uint32_t size, const uint8_t* bytes);
 };
 void CharCliSetPrefHooks(const CharCliPrefHooks* hooks);
 void CharCliPrefSetValue(uint32_t index, uint32_t value);
