@@ -1763,7 +1763,7 @@ TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
 
     // 224 sets the preferences the server names.
     g_prefs.clear();
-    static const CharCliPrefHooks hooks{PrefValue, PrefFlag};
+    static const CharCliPrefHooks hooks{PrefValue, PrefFlag, nullptr};
     CharCliSetPrefHooks(&hooks);
     g_notes.clear();
     Send(R(224).U(8).U(3));
