@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr uint32_t kMaxBuckets = 1024;
+// The tables may grow well past the runtime's usual 1,024 buckets: a file
+// is outside data, and with a fixed bucket count a file of n sections (or
+// a section of n keys) costs time growing with n squared to read.
+constexpr uint32_t kMaxBuckets = 1u << 20;
 
 // Named records of the two hash tables: the name comes first, as the string
 // lookup expects.

@@ -1,5 +1,6 @@
 #include "Base/rtl/Profile.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Support/Scaling.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Log.h"
 
@@ -171,6 +172,42 @@ TEST(Profile, FloatsThatAreNotFiniteAreRefused) {
             << std::string(c.key, c.key + 3);
     }
     LogRemoveSink(Capture);
+}
+
+// Reading a profile costs time in proportion to its text: doubling the
+// sections, or the keys of one section, at most doubles the time (a cost
+// growing with the square would give about 4).
+TEST(Profile, ParsingTimeGrowsLinearlyWithSectionsAndKeys) {
+    auto sections = [](uint32_t n) {
+        std::u16string text = u"\uFEFF";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string line = "[S" + std::to_string(i) + "]\r\nk=1\r\n";
+            text += std::u16string(line.begin(), line.end());
+        }
+        return text;
+    };
+    auto keys = [](uint32_t n) {
+        std::u16string text = u"\uFEFF[S]\r\n";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string line = "k" + std::to_string(i) + "=1\r\n";
+            text += std::u16string(line.begin(), line.end());
+        }
+        return text;
+    };
+    for (auto make : {+sections, +keys}) {
+        const double ratio = scaling::DoublingRatio(50000, 3, [&](uint32_t n) {
+            const std::u16string text = make(n);
+            HProfile h = ProfileCreate();
+            scaling::Stopwatch watch;
+            ProfileParseText(h, text.data(), uint32_t(text.size()));
+            const double seconds = watch.Seconds();
+            EXPECT_NE(make == +sections ? ProfileFindValue(h, u"S0", u"k", 0) : ProfileFindValue(h, u"S", u"k0", 0),
+                      nullptr);
+            HandleClose(h);
+            return seconds;
+        });
+        EXPECT_LT(ratio, 3.0) << (make == +sections ? "sections" : "keys");
+    }
 }
 
 TEST(Profile, TextWithoutByteOrderMarkIsRefused) {
