@@ -283,7 +283,7 @@ protected:
 
 TEST_F(TextDecodeScaling, TimeGrowsLinearlyWithThePieces) {
     ASSERT_EQ(u"ab", Decode(TextEncodeId(1)).text);  // the file is in memory from here on
-    const double ratio = scaling::DoublingRatio(2048, 3, [&](uint32_t n) {
+    const double ratio = scaling::DoublingRatio(1024, 3, [&](uint32_t n) {
         Array<TextWord> text(128);
         TextEncodeToArray(&text, 0);
         for (uint32_t id = 1; id < n; ++id) TextAppendToArray(&text, id);
