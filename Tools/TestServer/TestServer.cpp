@@ -242,7 +242,8 @@ bool Conn::Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string
     std::vector<uint8_t> pub;
     if (!ReadPublic(&pub, ms, why)) return false;
     uint8_t secret[20];
-    if (!ServerSecret(pub.data(), uint32_t(pub.size()), secret)) return *why = "unusable public value", false;
+    if (!ServerSecret(pub.data(), uint32_t(pub.size()), secret))
+        return *why = "key agreement refused: the client's public value is outside 2 .. p - 2", false;
     uint8_t s[20];
     if (seed) std::memcpy(s, seed, 20);
     else GcRandomPoolMix(20, s);

@@ -4,6 +4,7 @@
 #include "Tools/TestServer/TestServer.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
+#include "Net/Msg/MsgDeploy.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -178,4 +179,52 @@ TEST(TestServer, KeyAgreementAndCipherMeetAClientConnection) {
     EXPECT_NE(r.wireOut, std::vector<uint8_t>(ctrl.begin(), ctrl.end()));  // ciphertext recorded too
     MsgConnDestroy(c, 0, 0);
     close(fd);
+}
+
+namespace {
+// A client public value as bytes: the prime plus `low` (the prime is odd, so
+// no carry or borrow), or just `low`.
+std::vector<uint8_t> PublicValue(int low, bool fromPrime) {
+    uint8_t block[MSG_DH_PARAMS_SIZE];
+    MsgDeployDefaultDhParams(block);
+    MsgDhParams params;
+    std::memcpy(&params, block, sizeof params);
+    std::vector<uint8_t> v(64, 0);
+    if (fromPrime) std::memcpy(v.data(), params.prime, 64);
+    v[0] = uint8_t(v[0] + low);
+    return v;
+}
+}  // namespace
+
+TEST(TestServer, KeyAgreementRefusesClientValuesOutsideTwoToPrimeMinusTwo) {
+    struct Row { const char* name; std::vector<uint8_t> value; bool ok; } rows[] = {
+        {"0", PublicValue(0, false), false},      {"1", PublicValue(1, false), false},
+        {"p - 1", PublicValue(-1, true), false},  {"p", PublicValue(0, true), false},
+        {"2", PublicValue(2, false), true},       {"p - 2", PublicValue(-2, true), true},
+    };
+    for (const Row& r : rows) {
+        uint8_t secret[20];
+        EXPECT_EQ(ts::ServerSecret(r.value.data(), uint32_t(r.value.size()), secret), r.ok) << r.name;
+    }
+    // Over the wire: the connection ends with the refusal and the server
+    // sends no control message 1.
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    for (size_t i = 0; i < 4; ++i) server.QueueScript(ts::Kind::Login, Parse("handshake\nclose\n"));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> first = kLoginPreamble;
+        first.push_back(0);
+        first.push_back(66);
+        first.insert(first.end(), rows[i].value.begin(), rows[i].value.end());
+        Put(fd, first);
+        EXPECT_TRUE(Get(fd, 22).empty());
+        ASSERT_TRUE(server.WaitDone(i, 10000));
+        const ts::ConnRecord rec = server.Record(i);
+        EXPECT_EQ(rec.result, "step 1: key agreement refused: the client's public value is outside 2 .. p - 2");
+        EXPECT_TRUE(rec.control1.empty());
+        close(fd);
+    }
 }
