@@ -6,6 +6,7 @@
 // key agreement and then the link's control traffic.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,8 +50,9 @@ struct LoginWorld {
 
     // What happened (under `lock`).
     std::mutex           lock;
-    std::vector<Request> login;     // every request on login connections
-    std::vector<Request> game;      // every request on game connections
+    std::vector<Request> login;     // the requests on login connections (the first TS_KEPT_REQUESTS)
+    std::vector<Request> game;      // the requests on game connections (likewise)
+    uint64_t             unrecorded = 0;  // requests past those
     uint32_t             signedIn = 0;
     uint32_t             mostSignInsOnOneConnection = 0;
     uint32_t             refusedTokens = 0;
@@ -61,7 +63,13 @@ struct LoginWorld {
     uint32_t             gamePreambleBad = 0;
 };
 
+enum : size_t { TS_KEPT_REQUESTS = 4096 };
+
 Handler LoginHandler(std::shared_ptr<LoginWorld> world);
+// One message of the server's side of the login (channel 3) or game
+// (channel 0) catalogue as wire bytes: the words as the senders build them,
+// code first.
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words);
 Handler GameHandler(std::shared_ptr<LoginWorld> world);
 
 // Values both the portal stand-in and the login server derive.
