@@ -35,6 +35,9 @@ struct GcConnRecord {
     uint8_t*              preamble;  // the bytes sent first
     uint32_t              preambleSize;
     uint8_t               key[20];
+    uint32_t              pending;    // bytes posted with code 8 that the main context has not handled yet
+    uint8_t*              held;       // bytes taken from the socket but not posted yet (GC_CONN_HELD_SIZE)
+    uint32_t              heldCount;
 };
 
 namespace {
@@ -83,6 +86,7 @@ void Destroy(GcConnRecord* r) {
     }
     if (r->socket) ExeSocketClose(r->socket);
     std::memset(r->key, 0, sizeof r->key);
+    MemFree(r->held);
     MemFree(r->preamble);
     MemFree(r);
     s_outstanding.fetch_sub(1);
@@ -215,10 +219,33 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
     if (event == SOCKET_EVENT_DATA) {
         auto* dr = static_cast<SocketDataRecord*>(eventRecord);
         dr->consumed = dr->count;
-        return s_target && EvtPostEvent(s_target, r->serial, GC_MSG_DATA, dr->data, dr->count);
+        if (!s_target) return 0;  // shutting down: nothing is handled any more
+        // The main context may fall behind the network; what it has not
+        // handled yet is bounded. Past GC_CONN_PENDING_PAUSE, bytes wait in
+        // the record's held buffer instead of being posted; once that is
+        // full they stay with the socket, which stops reading when its own
+        // buffer is full (the peer then meets a full pipe). The main context
+        // posts the held bytes when it has caught up (GcConnDataHandled):
+        // while bytes are held, some posted ones are still unhandled, so
+        // that always happens.
+        if (r->heldCount || r->pending >= GC_CONN_PENDING_PAUSE) {
+            if (!r->held) r->held = static_cast<uint8_t*>(MEM_ALLOC(GC_CONN_HELD_SIZE));
+            const uint32_t room = GC_CONN_HELD_SIZE - r->heldCount;
+            const uint32_t n = dr->count < room ? dr->count : room;
+            std::memcpy(r->held + r->heldCount, dr->data, n);
+            r->heldCount += n;
+            dr->consumed = n;
+            return 1;
+        }
+        if (!EvtPostEvent(s_target, r->serial, GC_MSG_DATA, dr->data, dr->count)) return 0;
+        r->pending += dr->count;
+        return 1;
     }
     if (event == SOCKET_EVENT_CLOSED) {
         if (s_attempt == r) s_attempt = nullptr;
+        // What was held goes ahead of the close.
+        if (r->heldCount && s_target) EvtPostEvent(s_target, r->serial, GC_MSG_DATA, r->held, r->heldCount);
+        r->heldCount = 0;
         if (s_target) EvtPostEvent(s_target, r->serial, GC_MSG_CLOSED, nullptr, 0);
         Release(r);
         return 1;
@@ -302,6 +329,22 @@ void GcConnCancelKind(uint32_t kind) {
 void GcConnRelease(GcConnRecord* record) {
     OsLockHold hold(&s_lock);
     Release(record);
+}
+
+void GcConnDataHandled(GcConnRecord* r, uint32_t bytes) {
+    OsLockHold hold(&s_lock);
+    r->pending -= bytes < r->pending ? bytes : r->pending;
+    if (r->heldCount && r->pending < GC_CONN_PENDING_PAUSE && s_target &&
+        EvtPostEvent(s_target, r->serial, GC_MSG_DATA, r->held, r->heldCount)) {
+        r->pending += r->heldCount;
+        r->heldCount = 0;
+    }
+}
+
+uint32_t GcConnPendingBytes(uint32_t serial) {
+    OsLockHold hold(&s_lock);
+    GcConnRecord* r = Find(serial);
+    return r ? r->pending : 0;
 }
 
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {

@@ -24,6 +24,15 @@ enum : uint32_t {
     GC_MSG_LOOKUP_DONE    = 9,
 };
 
+// Received bytes that the main context has not handled yet, per connection:
+// past GC_CONN_PENDING_PAUSE they wait in a buffer of GC_CONN_HELD_SIZE, and
+// past that in the socket, which then stops reading. At most about the sum
+// of the two waits per connection, whatever the peer sends.
+enum : uint32_t {
+    GC_CONN_PENDING_PAUSE = 1u << 20,
+    GC_CONN_HELD_SIZE     = 32u << 10,
+};
+
 enum : uint32_t {
     GC_AUTH_DEFAULT_PORT  = 6112,
     GC_AUTH_PREAMBLE_SIZE = 16,
@@ -65,6 +74,11 @@ void     GcConnStartGame(uint32_t kind, const SockAddr* addr, const void* preamb
 int32_t  GcConnGetAuthStatus();
 void     GcConnCancelKind(uint32_t kind);
 void     GcConnRelease(GcConnRecord* record);
+// Main context: the bytes of one code-8 event of that record were handled;
+// held bytes are posted once the unhandled ones are few enough.
+void     GcConnDataHandled(GcConnRecord* record, uint32_t bytes);
+// The bytes of a connection posted and not handled yet (0: no such record).
+uint32_t GcConnPendingBytes(uint32_t serial);
 void     GcConnShutdown();
 void     GcConnWaitIdle();
 
