@@ -37,7 +37,7 @@ enum : uint32_t {
     GC_APP_AUTH_CONNECTED     = 43,   // u32 GcIsAuthConnected
     GC_APP_TWO_NAMES          = 44,   // GcTwoNames
     GC_APP_NAMED_TEXT         = 45,   // GcNamedText, 46 + text bytes
-    GC_APP_TWO_TEXTS          = 46,   // GcTwoTexts
+    GC_APP_TWO_TEXTS          = 46,   // two values and two texts, packed (GcAppReadTwoTexts)
     GC_APP_STORED_NEW         = 48,   // 16-byte key
     GC_APP_STORED_COUNT       = 50,   // u32 number of stored messages
     GC_APP_CHAT_FILTER        = 51,   // none
