@@ -25,12 +25,15 @@ enum : uint32_t {
 };
 
 // Received bytes that the main context has not handled yet, per connection:
-// past GC_CONN_PENDING_PAUSE they wait in a buffer of GC_CONN_HELD_SIZE, and
-// past that in the socket, which then stops reading. At most about the sum
-// of the two waits per connection, whatever the peer sends.
+// past GC_CONN_PENDING_PAUSE they wait in a held buffer; once it holds
+// GC_CONN_HELD_SIZE, a full socket buffer waits in the socket, which then
+// stops reading. Bytes that cannot wait there (a socket buffer that is not
+// full) are held up to GC_CONN_HELD_MAX, past which the connection is
+// refused: a peer that drips small pieces while the client is far behind.
 enum : uint32_t {
     GC_CONN_PENDING_PAUSE = 1u << 20,
     GC_CONN_HELD_SIZE     = 32u << 10,
+    GC_CONN_HELD_MAX      = 4u << 20,
 };
 
 enum : uint32_t {

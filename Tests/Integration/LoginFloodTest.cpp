@@ -349,7 +349,7 @@ TEST(LoginFlood, AServerFasterThanTheClientMeetsAFullPipe) {
     c.serve = [](ts::Conn& conn) -> std::string {
         Bytes block;
         const Bytes keepAlive = Login({0, 1});
-        for (int i = 0; i < 1000; ++i) Put(block, keepAlive);
+        while (block.size() + keepAlive.size() <= ts::TS_FLOOD_BLOCK_MAX) Put(block, keepAlive);
         bool full = false;
         const uint64_t n = conn.Flood(block, 32u << 20, 1000, &full);
         {

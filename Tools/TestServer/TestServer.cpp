@@ -246,10 +246,11 @@ void KeepIn(Conn::State* s, uint8_t* p, size_t n) {
 uint64_t Conn::Flood(const std::vector<uint8_t>& block, uint64_t total, uint32_t stallMs, bool* stalled) {
     *stalled = false;
     uint64_t sent = 0;
-    size_t at = 0;
-    while (sent < total && !block.empty() && !s_->stopping->load()) {
-        // Room for a piece of one segment is there whenever the socket polls
-        // writable, so a piece never waits on a full pipe half-sent.
+    if (block.empty() || block.size() > TS_FLOOD_BLOCK_MAX) return 0;
+    while (sent < total && !s_->stopping->load()) {
+        // Room for one segment is there whenever the socket polls writable,
+        // so a block never waits on a full pipe half-sent, and the stream
+        // always ends after a whole block.
         pollfd p{s_->fd, POLLOUT, 0};
         const int rc = poll(&p, 1, int(stallMs));
         if (rc == 0) {
@@ -257,10 +258,8 @@ uint64_t Conn::Flood(const std::vector<uint8_t>& block, uint64_t total, uint32_t
             break;
         }
         if (rc < 0 || (p.revents & (POLLHUP | POLLERR))) break;
-        const size_t n = size_t(std::min<uint64_t>({uint64_t(block.size() - at), 1460, total - sent}));
-        if (!Write(block.data() + at, n)) break;
-        sent += n;
-        at = (at + n) % block.size();
+        if (!Write(block.data(), block.size())) break;
+        sent += block.size();
     }
     return sent;
 }

@@ -43,7 +43,7 @@ struct Script {
     uint32_t totalTimeoutMs = 30000;
     uint32_t trickleGapMs = 1;
 };
-enum : uint32_t { TS_MAX_STEPS = 1000, TS_KEPT_RECORDS = 256 };
+enum : uint32_t { TS_MAX_STEPS = 1000, TS_KEPT_RECORDS = 256, TS_FLOOD_BLOCK_MAX = 1460 };
 
 // Text form, one step per line ("#" starts a comment):
 //   handshake [seed hex] | handshake-trickle [seed hex] | read-public | expect <hex> |
@@ -84,10 +84,11 @@ public:
     // nothing came, -1 when the client closed.
     int  ReadSome(uint8_t* out, size_t n, uint32_t ms);
     bool Write(const uint8_t* data, size_t n, bool raw = false, uint32_t trickleGapMs = 0);
-    // Sends `block` (through the cipher) again and again until `total`
-    // bytes went out or the client stopped reading: the pipe stayed full for
-    // stallMs. Returns the bytes sent, always whole blocks' pieces that the
-    // client can decode.
+    // Sends `block` (whole messages, at most TS_FLOOD_BLOCK_MAX bytes: one
+    // segment) through the cipher again and again until at least `total`
+    // bytes went out or the client stopped reading: the pipe stayed full
+    // for stallMs. Returns the bytes sent, always whole blocks, so that a
+    // message sent next is read as one.
     uint64_t Flood(const std::vector<uint8_t>& block, uint64_t total, uint32_t stallMs, bool* stalled);
     // The longest a message may take to arrive whole (TestServer::SetMessageTimeout).
     uint32_t MessageTimeoutMs() const;
