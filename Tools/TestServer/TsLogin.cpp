@@ -318,7 +318,11 @@ void Answer(Session& s, const Request& q) {
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint8_t game[24] = {2, 0};
-    const uint32_t host = __builtin_bswap32(w.gameHost);
+    uint32_t host;
+    {
+        std::lock_guard<std::mutex> g(w.lock);  // a test may set it after the server started
+        host = __builtin_bswap32(w.gameHost);
+    }
     std::memcpy(game + 4, &host, 4);
     switch (q.code) {
     case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;

@@ -43,7 +43,7 @@ struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
     std::string secret;        // empty: the default test secret
     uint32_t    serverValue = 0x5EED1234;
-    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port
+    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port (read under `lock`)
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
     bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
