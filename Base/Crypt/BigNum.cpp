@@ -580,6 +580,24 @@ int BigNumCompare(const BigNum* a, const BigNum* b) {
     return 0;
 }
 
+bool BigNumIsKeyAgreementValue(const BigNum* value, const BigNum* prime) {
+    ASSERT(IsNormal(value) && IsNormal(prime));
+    // value >= 2, and value + 2 <= prime (so value <= prime - 2).
+    if (value->count == 0 || (value->count == 1 && value->words[0] < 2)) return false;
+    if (value->count > prime->count) return false;
+    BigNum v;
+    BigNumInit(&v);
+    Reserve(&v, value->count + 1);
+    std::memcpy(v.words, value->words, value->count * 4);
+    v.words[value->count] = 0;
+    AddAt(v.words, 0, 2);
+    v.count = value->count + 1;
+    Trim(&v);
+    const bool ok = BigNumCompare(&v, prime) <= 0;
+    BigNumFree(&v);
+    return ok;
+}
+
 void BigNumSetBits(BigNum* n, uint32_t start, uint32_t width) {
     if (!width) {
         n->count = 0;

@@ -23,6 +23,10 @@ void BigNumCopy(BigNum* r, const BigNum* a);
 void BigNumNormalize(BigNum* n, uint32_t count);
 int  BigNumCompare(const BigNum* a, const BigNum* b);
 void BigNumSetBits(BigNum* n, uint32_t start, uint32_t width);
+// A public value of a key agreement modulo `prime` is usable only in
+// 2 .. prime - 2: 0 and 1 (and prime - 1, of order two) give a shared secret
+// from a set of one or two values, and prime or more is no residue at all.
+bool BigNumIsKeyAgreementValue(const BigNum* value, const BigNum* prime);
 void BigNumShl(BigNum* r, const BigNum* a, uint32_t s);
 void BigNumShr(BigNum* r, const BigNum* a, uint32_t s);
 void BigNumMul(BigNum* r, const BigNum* a, const BigNum* b);

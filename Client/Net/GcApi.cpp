@@ -33,6 +33,7 @@ MsgFlushList*           s_flush;
 Array<uint8_t>          s_prefs{256};
 Array<GcStoredMessage>  s_stored{1};
 uint32_t                s_portalLoaded;
+bool                    s_storedRefused;
 
 }  // namespace
 
@@ -41,6 +42,7 @@ GcCache* GcApiCache() { return &s_cache; }
 void GcApiClearAccountData() {
     GcAccountSetFeatures(nullptr, 0);
     ArrayDestroy(&s_stored);
+    s_storedRefused = false;
     s_cache.prefsStatus = -1;
     GcAccountSetCurrentCharacter(u"");
     std::memset(s_cache.characterId, 0, 16);
@@ -52,7 +54,24 @@ void GcApiSetStoredPrefs(uint32_t size, const uint8_t* data) {
     if (size) std::memcpy(s_prefs.data, data, size);
 }
 
-void GcApiAddStoredMessage(const GcStoredMessage& m) { ArrayAdd(&s_stored, m); }
+// The list holds at most GC_STORED_MESSAGE_MAX records; a server that sends
+// more has the rest refused, logged once per list. The array doubles as it
+// grows, so a long list is not copied once per record.
+int GcApiAddStoredMessage(const GcStoredMessage& m) {
+    if (s_stored.count >= GC_STORED_MESSAGE_MAX) {
+        if (!s_storedRefused)
+            LogMsg(2, u"Login server stored message refused: the list holds %u already",
+                   uint32_t(GC_STORED_MESSAGE_MAX));
+        s_storedRefused = true;
+        return 0;
+    }
+    if (s_stored.count == s_stored.capacity) {
+        const uint32_t twice = 2 * s_stored.capacity;
+        ArrayReserve(&s_stored, twice < 8 ? 8 : twice < GC_STORED_MESSAGE_MAX ? twice : GC_STORED_MESSAGE_MAX);
+    }
+    ArrayAdd(&s_stored, m);
+    return 1;
+}
 uint32_t GcApiStoredMessageCount() { return s_stored.count; }
 
 void GcApiResetForTest() {

@@ -123,6 +123,9 @@ GcCache* GcApiCache();
 // its id and message 17's second value are cleared.
 void GcApiClearAccountData();
 void GcApiSetStoredPrefs(uint32_t size, const uint8_t* data);
-void GcApiAddStoredMessage(const GcStoredMessage& m);
+// The most stored-message records the list keeps.
+enum : uint32_t { GC_STORED_MESSAGE_MAX = 500 };
+// Appends a record; 0 when the list is full (the record is refused).
+int  GcApiAddStoredMessage(const GcStoredMessage& m);
 uint32_t GcApiStoredMessageCount();
 void GcApiResetForTest();

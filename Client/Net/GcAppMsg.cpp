@@ -4,6 +4,7 @@
 #include "Shell/Evt.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,48 @@ uint32_t GcAppBuildNamedText(uint32_t value, const char16_t* name, const char16_
     if (n) std::memcpy(out + 44, text, n * 2);
     std::memset(out + 44 + n * 2, 0, 4);  // terminator and one more zero unit
     return 46 + 2 * n + 2;
+}
+
+uint32_t GcAppBuildTwoTexts(uint32_t value1, uint32_t value2, const char16_t* text1, const char16_t* text2,
+                            uint8_t* out) {
+    std::memcpy(out, &value1, 4);
+    std::memcpy(out + 4, &value2, 4);
+    uint32_t at = 8;
+    for (const char16_t* t : {text1, text2}) {
+        char16_t field[512];
+        GcTextCopy(field, 512, t);
+        uint32_t n = 0;
+        while (field[n]) ++n;
+        std::memcpy(out + at, field, 2 * (n + 1));
+        at += 2 * (n + 1);
+    }
+    return at;
+}
+
+int GcAppReadTwoTexts(const void* payload, uint32_t size, GcTwoTexts* out) {
+    std::memset(out, 0, sizeof *out);
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (!p || size < 12 || size % 2) return 0;
+    std::memcpy(&out->value1, p, 4);
+    std::memcpy(&out->value2, p + 4, 4);
+    uint32_t at = 8;
+    for (char16_t* field : {out->text1, out->text2}) {
+        uint32_t n = 0;
+        for (;; ++n) {
+            if (at + 2 * n + 2 > size || n == 512) return 0;
+            char16_t c;
+            std::memcpy(&c, p + at + 2 * n, 2);
+            if (!c) break;
+            field[n] = c;
+        }
+        at += 2 * (n + 1);
+    }
+    return at == size ? 1 : 0;
+}
+
+uint32_t GcAppPostTwoTexts(uint32_t value1, uint32_t value2, const char16_t* text1, const char16_t* text2) {
+    uint8_t out[GC_APP_TWO_TEXTS_MAX];
+    return GcAppPost(GC_APP_TWO_TEXTS, out, GcAppBuildTwoTexts(value1, value2, text1, text2, out));
 }
 
 int GcStoreListAddRow(GcStoreList* list, uint32_t id, const uint8_t v1[16], const uint8_t v2[16],

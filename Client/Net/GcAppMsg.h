@@ -37,7 +37,7 @@ enum : uint32_t {
     GC_APP_AUTH_CONNECTED     = 43,   // u32 GcIsAuthConnected
     GC_APP_TWO_NAMES          = 44,   // GcTwoNames
     GC_APP_NAMED_TEXT         = 45,   // GcNamedText, 46 + text bytes
-    GC_APP_TWO_TEXTS          = 46,   // GcTwoTexts
+    GC_APP_TWO_TEXTS          = 46,   // two values and two texts, packed (GcAppReadTwoTexts)
     GC_APP_STORED_NEW         = 48,   // 16-byte key
     GC_APP_STORED_COUNT       = 50,   // u32 number of stored messages
     GC_APP_CHAT_FILTER        = 51,   // none
@@ -239,7 +239,7 @@ struct GcTwoNames {  // code 44
 };
 static_assert(sizeof(GcTwoNames) == 84);
 
-struct GcTwoTexts {  // code 46
+struct GcTwoTexts {  // code 46, as GcAppReadTwoTexts returns it
     uint32_t value1;
     uint32_t value2;
     char16_t text1[512];
@@ -298,6 +298,20 @@ uint32_t GcAppPostU32(uint32_t code, uint32_t value);
 // more zero unit. Writes into `out` (room for 46 + 2 * 257 bytes + 2) and
 // returns the payload size, 46 + 2 * length + 2.
 uint32_t GcAppBuildNamedText(uint32_t value, const char16_t* name, const char16_t* text, uint8_t* out);
+
+// Code 46 travels packed, so that a message carrying two short texts queues
+// a few bytes rather than the whole record: u32 first value, u32 second
+// value, then each text (at most 511 characters here; the login messages
+// carry at most 255) with its terminator. GcAppBuildTwoTexts writes that
+// form into `out` (room for GC_APP_TWO_TEXTS_MAX bytes) and returns its
+// size; GcAppReadTwoTexts turns a received payload back into the 2056-byte
+// GcTwoTexts record, 0 when the payload is not such a form.
+enum : uint32_t { GC_APP_TWO_TEXTS_MAX = 8 + 2 * 512 * 2 };
+uint32_t GcAppBuildTwoTexts(uint32_t value1, uint32_t value2, const char16_t* text1, const char16_t* text2,
+                            uint8_t* out);
+int      GcAppReadTwoTexts(const void* payload, uint32_t size, GcTwoTexts* out);
+// Posts code 46 in its packed form.
+uint32_t GcAppPostTwoTexts(uint32_t value1, uint32_t value2, const char16_t* text1, const char16_t* text2);
 
 // One row of a store list: its id and three 16-byte values into the table's
 // columns; 0 when the table already holds 128 rows.

@@ -55,6 +55,7 @@ uint32_t    s_chatCrc;
 uint32_t    s_language;
 bool        s_sysInfoDone;
 SysInfoRecord s_sysInfo;
+bool        s_generationTaken;  // a login or account creation runs on the current generation
 
 void KeepAlive(const EvtTimerInfo* info);
 
@@ -187,6 +188,17 @@ int OnAccount(const void* record, void* owner) {
 
 // The chat-filter file: chunks, then an empty chunk ends it. A corrupt file
 // leaves the stored one as it is; the file counts as handled either way.
+// The file is at most its 8-byte head and the unpacked size it announces
+// (a compressed stream is never longer than what it unpacks to), and that
+// size at most GC_AUTH_CHAT_FILTER_MAX: a transfer that passes either is
+// refused at once, and its further chunks are dropped unread until the
+// empty chunk ends it. The buffer grows by doubling up to that size.
+void RefuseFile(GcAuthLink* l, const char16_t* why, uint32_t value) {
+    LogMsg(2, why, value);
+    l->flags |= GC_AUTH_FLAG_FILE_REFUSED;
+    ArrayDestroy(&l->file);
+}
+
 int OnFileChunk(const void* record, void* owner) {
     auto* l = static_cast<GcAuthLink*>(owner);
     if (!l) return 0;
@@ -194,40 +206,64 @@ int OnFileChunk(const void* record, void* owner) {
     uint32_t count;
     const uint8_t* bytes = r.Counted(4096, &count);
     if (count) {
+        if (l->flags & GC_AUTH_FLAG_FILE_REFUSED) return 1;
         const uint32_t at = l->file.count;
+        uint32_t limit = 8 + GC_AUTH_CHAT_FILTER_MAX;
+        if (at >= 8) {
+            uint32_t size;
+            std::memcpy(&size, l->file.data, 4);
+            limit = 8 + size;
+        }
+        if (count > limit - at) {
+            RefuseFile(l, u"Login server chat filter refused: more than the %u bytes it may hold", limit);
+            return 1;
+        }
+        if (at + count > l->file.capacity) {
+            const uint32_t twice = 2 * l->file.capacity;
+            ArrayReserve(&l->file, at + count > twice ? at + count : twice < limit ? twice : limit);
+        }
         ArrayAdjustSizeChunked(&l->file, at + count, at + count);
         std::memcpy(l->file.data + at, bytes, count);
+        if (at < 8 && at + count >= 8) {
+            uint32_t size;
+            std::memcpy(&size, l->file.data, 4);
+            if (size > GC_AUTH_CHAT_FILTER_MAX) {
+                RefuseFile(l, u"Login server chat filter refused: %u bytes unpacked", size);
+                return 1;
+            }
+            if (at + count > 8 + size) {
+                RefuseFile(l, u"Login server chat filter refused: more than the %u bytes it may hold", 8 + size);
+                return 1;
+            }
+        }
         return 1;
     }
-    if (l->file.count >= 8) {
+    if (!(l->flags & GC_AUTH_FLAG_FILE_REFUSED) && l->file.count >= 8) {
         uint32_t size, crc;
         std::memcpy(&size, l->file.data, 4);
         std::memcpy(&crc, l->file.data + 4, 4);
-        if (size <= GC_AUTH_CHAT_FILTER_MAX) {
-            auto* out = static_cast<uint8_t*>(MEM_ALLOC(size ? size : 1));
-            if (CmpDecompress(out, size, l->file.data + 8, l->file.count - 8, nullptr, 0) &&
-                CrcCompute(0, out, size) == crc) {
-                if (size) {
-                    uint32_t error = 0;
-                    if (HFile f = FileOpenStream(nullptr, GC_AUTH_CHAT_FILTER_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE,
-                                                 &error)) {
-                        FileWrite(f, out, size);
-                        HandleClose(f);
-                    }
-                } else {
-                    FileDeleteId(nullptr, GC_AUTH_CHAT_FILTER_ID);
+        auto* out = static_cast<uint8_t*>(MEM_ALLOC(size ? size : 1));
+        if (CmpDecompress(out, size, l->file.data + 8, l->file.count - 8, nullptr, 0) &&
+            CrcCompute(0, out, size) == crc) {
+            if (size) {
+                uint32_t error = 0;
+                if (HFile f = FileOpenStream(nullptr, GC_AUTH_CHAT_FILTER_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE,
+                                             &error)) {
+                    FileWrite(f, out, size);
+                    HandleClose(f);
                 }
-                ChatFilterCrc();
-                s_chatCrc = crc;
             } else {
-                LogMsg(2, u"Login server chat filter refused: the file does not unpack to its checksum");
+                FileDeleteId(nullptr, GC_AUTH_CHAT_FILTER_ID);
             }
-            MemFree(out);
+            ChatFilterCrc();
+            s_chatCrc = crc;
         } else {
-            LogMsg(2, u"Login server chat filter refused: %u bytes unpacked", size);
+            LogMsg(2, u"Login server chat filter refused: the file does not unpack to its checksum");
         }
+        MemFree(out);
     }
-    ArrayAdjustSizeChunked(&l->file, 0, 0);
+    l->flags &= ~GC_AUTH_FLAG_FILE_REFUSED;
+    ArrayDestroy(&l->file);
     GcReqChatFilterDone();
     return 1;
 }
@@ -312,7 +348,11 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
     case GC_CMD_BYTES: {
         GcAuthLink* l = Slot(slot);
         if (!l || !l->conn) return 0;
+        // Pieces that were queued before the refusal took effect are dropped
+        // quietly: the refusal is logged once per connection.
+        if (l->flags & GC_AUTH_FLAG_FEED_REFUSED) return 0;
         if (MsgConnFeed(l->conn, data, length, l)) return 1;
+        l->flags |= GC_AUTH_FLAG_FEED_REFUSED;
         LogMsg(2, u"Login server connection closed: the server's data were refused");
         Lost(l, true);
         return 0;
@@ -343,6 +383,7 @@ void GcAuthRegister() {
                      ? FileOpenStream(nullptr, GC_AUTH_CHAT_FILTER_ID, 0, FILE_FLAG_READ, &error)
                      : nullptr;
     s_chatCrcDone = false;
+    s_generationTaken = false;
     GcSrvSetCommand(GC_KIND_AUTH, GcAuthCommand);
 }
 
@@ -355,10 +396,21 @@ void GcAuthUnregister() {
 // A login reset: the generation the callers give (0) is advanced here, so
 // that a login or an account creation starts on a connection of its own and
 // what the old connection still delivers is dropped. Generations stay below
-// 32 and skip 1 (the value that keeps the current connection).
+// 32 and skip 1 (the value that keeps the current connection). The first
+// login or account creation takes over the connection opened at start-up,
+// which has carried nothing yet, rather than closing it unused.
 void GcAuthReconnect(uint32_t generation) {
     (void)generation;
     const uint32_t current = GcConnCurrentGeneration();
+    if (!s_generationTaken) {
+        s_generationTaken = true;
+        uint8_t good[24];
+        GcAuthLoadGoodAddress(good);
+        SockAddr a;
+        std::memcpy(&a, good, sizeof a);
+        GcConnStartAuth(current, &a);
+        return;
+    }
     const uint32_t next = current + 1 >= 32 || current + 1 == 1 ? 2 : current + 1;
     uint8_t good[24];
     GcAuthLoadGoodAddress(good);
@@ -458,4 +510,5 @@ void GcAuthResetForTest() {
     s_current = nullptr;
     s_opening = 0;
     s_language = 0;
+    s_generationTaken = false;
 }

@@ -18,6 +18,8 @@ enum : uint32_t {
     GC_AUTH_FLAG_OPENING     = 1,
     GC_AUTH_FLAG_SYSINFO     = 2,
     GC_AUTH_FLAG_LOGGED_IN   = 4,
+    GC_AUTH_FLAG_FILE_REFUSED = 8,   // the file transfer in progress was refused
+    GC_AUTH_FLAG_FEED_REFUSED = 16,  // the connection refused the server's data
 };
 
 // The command callback of login connections (kind 3).

@@ -35,6 +35,10 @@ struct GcConnRecord {
     uint8_t*              preamble;  // the bytes sent first
     uint32_t              preambleSize;
     uint8_t               key[20];
+    uint32_t              pending;    // bytes posted with code 8 that the main context has not handled yet
+    uint8_t*              held;       // bytes taken from the socket but not posted yet
+    uint32_t              heldCount;
+    uint32_t              heldCapacity;
 };
 
 namespace {
@@ -83,6 +87,7 @@ void Destroy(GcConnRecord* r) {
     }
     if (r->socket) ExeSocketClose(r->socket);
     std::memset(r->key, 0, sizeof r->key);
+    MemFree(r->held);
     MemFree(r->preamble);
     MemFree(r);
     s_outstanding.fetch_sub(1);
@@ -172,6 +177,19 @@ void Cancel(GcConnRecord* r) {
     else if (r->connectId) ExeSocketDisconnect(SocketProc, r->connectId);
 }
 
+// Caller holds the lock: posts the held bytes (in events of at most
+// GC_CONN_HELD_SIZE, the size one event carries) and counts them pending.
+void PostHeld(GcConnRecord* r) {
+    uint32_t at = 0;
+    while (at < r->heldCount) {
+        const uint32_t n = r->heldCount - at < GC_CONN_HELD_SIZE ? r->heldCount - at : uint32_t(GC_CONN_HELD_SIZE);
+        if (!EvtPostEvent(s_target, r->serial, GC_MSG_DATA, r->held + at, n)) break;
+        r->pending += n;
+        at += n;
+    }
+    r->heldCount = 0;
+}
+
 uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uintptr_t* user) {
     if (event == SOCKET_EVENT_CONNECT_FAILED || event == SOCKET_EVENT_CONNECTED) {
         const auto* cr = static_cast<const SocketConnectRecord*>(eventRecord);
@@ -215,10 +233,47 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
     if (event == SOCKET_EVENT_DATA) {
         auto* dr = static_cast<SocketDataRecord*>(eventRecord);
         dr->consumed = dr->count;
-        return s_target && EvtPostEvent(s_target, r->serial, GC_MSG_DATA, dr->data, dr->count);
+        if (!s_target) return 0;  // shutting down: nothing is handled any more
+        // The main context may fall behind the network; what it has not
+        // handled yet is bounded. Past GC_CONN_PENDING_PAUSE, bytes wait in
+        // the record's held buffer instead of being posted. A full receive
+        // buffer that finds the held one full stays with the socket, which
+        // stops reading and offers it again later (the peer then meets a
+        // full pipe). A buffer that is not full cannot wait there (nothing
+        // would offer it again), so it is always held, up to
+        // GC_CONN_HELD_MAX; a connection past that is refused. The main
+        // context posts the held bytes once it has caught up
+        // (GcConnDataHandled): while bytes are held, some posted ones are
+        // still unhandled, so that always happens.
+        if (r->heldCount || r->pending >= GC_CONN_PENDING_PAUSE) {
+            if (dr->count >= SOCKET_RECV_BUFFER_SIZE && r->heldCount + dr->count > GC_CONN_HELD_SIZE) {
+                dr->consumed = 0;
+                return 1;
+            }
+            if (r->heldCount + dr->count > GC_CONN_HELD_MAX) {
+                LogMsgA(2, "%s server connection closed: %u received bytes wait unhandled", KindName(r->kind),
+                        r->pending + r->heldCount + dr->count);
+                return 0;
+            }
+            if (r->heldCount + dr->count > r->heldCapacity) {
+                uint32_t c = r->heldCapacity ? 2 * r->heldCapacity : uint32_t(GC_CONN_HELD_SIZE);
+                while (c < r->heldCount + dr->count) c *= 2;
+                r->held = static_cast<uint8_t*>(MemRealloc(r->held, c, 0, __FILE__, __LINE__));
+                r->heldCapacity = c;
+            }
+            std::memcpy(r->held + r->heldCount, dr->data, dr->count);
+            r->heldCount += dr->count;
+            return 1;
+        }
+        if (!EvtPostEvent(s_target, r->serial, GC_MSG_DATA, dr->data, dr->count)) return 0;
+        r->pending += dr->count;
+        return 1;
     }
     if (event == SOCKET_EVENT_CLOSED) {
         if (s_attempt == r) s_attempt = nullptr;
+        // What was held goes ahead of the close.
+        if (s_target) PostHeld(r);
+        r->heldCount = 0;
         if (s_target) EvtPostEvent(s_target, r->serial, GC_MSG_CLOSED, nullptr, 0);
         Release(r);
         return 1;
@@ -302,6 +357,18 @@ void GcConnCancelKind(uint32_t kind) {
 void GcConnRelease(GcConnRecord* record) {
     OsLockHold hold(&s_lock);
     Release(record);
+}
+
+void GcConnDataHandled(GcConnRecord* r, uint32_t bytes) {
+    OsLockHold hold(&s_lock);
+    r->pending -= bytes < r->pending ? bytes : r->pending;
+    if (r->heldCount && r->pending < GC_CONN_PENDING_PAUSE && s_target) PostHeld(r);
+}
+
+uint32_t GcConnPendingBytes(uint32_t serial) {
+    OsLockHold hold(&s_lock);
+    GcConnRecord* r = Find(serial);
+    return r ? r->pending : 0;
 }
 
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {

@@ -24,6 +24,18 @@ enum : uint32_t {
     GC_MSG_LOOKUP_DONE    = 9,
 };
 
+// Received bytes that the main context has not handled yet, per connection:
+// past GC_CONN_PENDING_PAUSE they wait in a held buffer; once it holds
+// GC_CONN_HELD_SIZE, a full socket buffer waits in the socket, which then
+// stops reading. Bytes that cannot wait there (a socket buffer that is not
+// full) are held up to GC_CONN_HELD_MAX, past which the connection is
+// refused: a peer that drips small pieces while the client is far behind.
+enum : uint32_t {
+    GC_CONN_PENDING_PAUSE = 1u << 20,
+    GC_CONN_HELD_SIZE     = 32u << 10,
+    GC_CONN_HELD_MAX      = 4u << 20,
+};
+
 enum : uint32_t {
     GC_AUTH_DEFAULT_PORT  = 6112,
     GC_AUTH_PREAMBLE_SIZE = 16,
@@ -65,6 +77,11 @@ void     GcConnStartGame(uint32_t kind, const SockAddr* addr, const void* preamb
 int32_t  GcConnGetAuthStatus();
 void     GcConnCancelKind(uint32_t kind);
 void     GcConnRelease(GcConnRecord* record);
+// Main context: the bytes of one code-8 event of that record were handled;
+// held bytes are posted once the unhandled ones are few enough.
+void     GcConnDataHandled(GcConnRecord* record, uint32_t bytes);
+// The bytes of a connection posted and not handled yet (0: no such record).
+uint32_t GcConnPendingBytes(uint32_t serial);
 void     GcConnShutdown();
 void     GcConnWaitIdle();
 

@@ -73,13 +73,11 @@ int OnPing(const void* rec, void*) {
 
 int OnTexts(const void* rec, void*) {
     GcRec m(rec);
-    auto* t = static_cast<GcTwoTexts*>(MEM_ALLOCZ(sizeof(GcTwoTexts)));
-    t->value1 = m.U32();
-    t->value2 = m.U32();
-    m.Text(t->text1, 256);
-    m.Text(t->text2, 256);
-    GcAppPost(GC_APP_TWO_TEXTS, t, sizeof *t);
-    MemFree(t);
+    const uint32_t v1 = m.U32(), v2 = m.U32();
+    char16_t text1[256], text2[256];
+    m.Text(text1, 256);
+    m.Text(text2, 256);
+    GcAppPostTwoTexts(v1, v2, text1, text2);
     return 1;
 }
 

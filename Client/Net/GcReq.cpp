@@ -518,15 +518,12 @@ int OnNamedText12(const void* rec, void*) {
 }
 
 void PostTwoTexts(uint32_t v1, uint32_t v2, GcRec* m) {
-    auto* t = static_cast<GcTwoTexts*>(MEM_ALLOCZ(sizeof(GcTwoTexts)));
-    t->value1 = v1;
-    t->value2 = v2;
+    char16_t text1[256] = {}, text2[256] = {};
     if (m) {
-        m->Text(t->text1, 256);
-        m->Text(t->text2, 256);
+        m->Text(text1, 256);
+        m->Text(text2, 256);
     }
-    GcAppPost(GC_APP_TWO_TEXTS, t, sizeof *t);
-    MemFree(t);
+    GcAppPostTwoTexts(v1, v2, text1, text2);
 }
 
 int OnTwoTexts13(const void* rec, void*) {
@@ -558,8 +555,7 @@ int OnStored16(const void* rec, void*) {
 int OnStored18(const void* rec, void*) {
     GcStoredMessage s;
     StoredMessage(rec, &s);
-    GcApiAddStoredMessage(s);
-    GcAppPost(GC_APP_STORED_NEW, s.key, 16);
+    if (GcApiAddStoredMessage(s)) GcAppPost(GC_APP_STORED_NEW, s.key, 16);
     return 1;
 }
 

@@ -116,6 +116,7 @@ void Handler(const EvtDispatchInfo* info, const void* payload) {
         break;
     case GC_MSG_DATA:
         if (GcSrvRecord* r = Find(h.key)) {
+            if (r->conn) GcConnDataHandled(r->conn, size);
             if (!r->command(GC_CMD_BYTES, r->socket, size, data, &r->slot) && r->socket)
                 ExeSocketShutdown(r->socket, 1);
         }

@@ -190,12 +190,16 @@ bool KeyAgreement(MsgConn* c, uint32_t paramSize, const void* params, uint8_t pu
     BigNumSetBytes(&server, 64, block.serverPublic);
     BigNumScratch<20> two;
     BigNumSetU32(&two, 2);
-    // A modulus that is even or small, or values outside 2 .. p - 1, would
-    // give a key from a tiny set.
+    // A modulus that is even or small, or a generator outside 2 .. p - 1,
+    // would give a key from a tiny set.
     if (prime.count < 2 || !(prime.words[0] & 1) || BigNumCompare(&gen, &two) < 0 ||
-        BigNumCompare(&gen, &prime) >= 0 || BigNumCompare(&server, &two) < 0 ||
-        BigNumCompare(&server, &prime) >= 0) {
+        BigNumCompare(&gen, &prime) >= 0) {
         LogMsgA(2, "MsgConn: key-agreement parameters refused (bad modulus or values)");
+        return false;
+    }
+    // So would a server public value of 0, 1, p - 1 or p and above.
+    if (!BigNumIsKeyAgreementValue(&server, &prime)) {
+        LogMsgA(2, "MsgConn: key agreement refused: the server's public value is outside 2 .. p - 2");
         return false;
     }
     BigNumSetBytes(&seed, MSG_KEY_SIZE, c->key);

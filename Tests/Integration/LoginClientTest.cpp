@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,10 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
         if (server.Start(6112, h)) host = h;
     }
     ASSERT_NE(host, 0u);
-    world->gameHost = host;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameHost = host;
+    }
     const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
                              std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
 

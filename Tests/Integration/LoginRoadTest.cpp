@@ -349,9 +349,12 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     server.Stop();
     std::ofstream o(out);
     for (const std::string& e : g_events) o << e << "\n";
+    size_t logins = 0;
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) logins += server.Record(i).kind == ts::Kind::Login;
     std::lock_guard<std::mutex> g(g_world->lock);
     o << "server: signed in " << g_world->signedIn << ", preamble ok " << g_world->gamePreambleOk << ", bad "
       << g_world->gamePreambleBad << "\n";
+    o << "server: login connections " << logins << "\n";
     if (c.everyRequest) {
         std::string codes;
         for (const ts::Request& q : g_world->login)
@@ -421,6 +424,7 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "ping 25",
         "game lost 1",  // ended by the client: farewell once, then the close
         "server: signed in 1, preamble ok 1, bad 0",
+        "server: login connections 1",  // the one opened at start-up carries the sign-in
         "game request 11 40",  // the frame-rate answer with no frame counted
         "game request 9",      // the farewell, once
         "login request 56 character ''",
@@ -508,6 +512,7 @@ TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
     // delivers belongs to an earlier generation and is dropped.
     EXPECT_NE(std::find(got.begin(), got.end(), "most sign-ins on one connection 1"), got.end())
         << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "server: login connections 2"), got.end()) << testing::PrintToString(got);
 }
 
 TEST(LoginRoad, ASecondHelloUpdatesTheStatusButKeepsTheKeepAlive) {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace ts {
 
@@ -125,6 +127,7 @@ struct Conn::State {
     std::condition_variable* changed = nullptr;
     bool                    ciphered = false;
     MsgCipher               in{}, out{};
+    uint32_t                messageTimeoutMs = 5000;
 };
 
 namespace {
@@ -135,6 +138,14 @@ int Remaining(Clock::time_point end) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return ms < 0 ? 0 : int(ms);
 }
+
+// Appends to a recorded stream up to its cap.
+void Keep(std::vector<uint8_t>& v, const uint8_t* p, size_t n) {
+    if (v.size() < TS_RECORD_MAX) v.insert(v.end(), p, p + std::min(n, size_t(TS_RECORD_MAX) - v.size()));
+}
+
+// The bytes from the client (caller holds the lock); deciphers them in place.
+void KeepIn(Conn::State* s, uint8_t* p, size_t n);
 
 }  // namespace
 
@@ -157,9 +168,7 @@ bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
         if (r <= 0) return false;
         {
             std::lock_guard<std::mutex> g(*s_->lock);
-            s_->record->wireIn.insert(s_->record->wireIn.end(), out + got, out + got + r);
-            if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), out + got, out + got);
-            s_->record->plainIn.insert(s_->record->plainIn.end(), out + got, out + got + r);
+            KeepIn(s_, out + got, size_t(r));
         }
         got += size_t(r);
     }
@@ -179,9 +188,7 @@ int Conn::ReadSome(uint8_t* out, size_t n, uint32_t ms) {
     ssize_t r = recv(s_->fd, out, n, 0);
     if (r <= 0) return -1;
     std::lock_guard<std::mutex> g(*s_->lock);
-    s_->record->wireIn.insert(s_->record->wireIn.end(), out, out + r);
-    if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), out, out);
-    s_->record->plainIn.insert(s_->record->plainIn.end(), out, out + r);
+    KeepIn(s_, out, size_t(r));
     return int(r);
 }
 
@@ -194,7 +201,7 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
     std::vector<uint8_t> wire(data, data + n);
     {
         std::lock_guard<std::mutex> g(*s_->lock);
-        if (!raw) s_->record->plainOut.insert(s_->record->plainOut.end(), data, data + n);
+        if (!raw) Keep(s_->record->plainOut, data, n);
         if (s_->ciphered && !raw) MsgCipherApply(&s_->out, uint32_t(n), wire.data(), wire.data());
     }
     const size_t piece = trickleGapMs ? 1 : n;
@@ -213,7 +220,8 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
         if (w <= 0) return false;
         {
             std::lock_guard<std::mutex> g(*s_->lock);
-            s_->record->wireOut.insert(s_->record->wireOut.end(), wire.data() + put, wire.data() + put + w);
+            Keep(s_->record->wireOut, wire.data() + put, size_t(w));
+            s_->record->bytesOut += uint64_t(w);
         }
         put += size_t(w);
         if (trickleGapMs && put < n) {
@@ -225,6 +233,38 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
     }
     return true;
 }
+
+namespace {
+void KeepIn(Conn::State* s, uint8_t* p, size_t n) {
+    Keep(s->record->wireIn, p, n);
+    s->record->bytesIn += n;
+    if (s->ciphered) MsgCipherApply(&s->in, uint32_t(n), p, p);
+    Keep(s->record->plainIn, p, n);
+}
+}  // namespace
+
+uint64_t Conn::Flood(const std::vector<uint8_t>& block, uint64_t total, uint32_t stallMs, bool* stalled) {
+    *stalled = false;
+    uint64_t sent = 0;
+    if (block.empty() || block.size() > TS_FLOOD_BLOCK_MAX) return 0;
+    while (sent < total && !s_->stopping->load()) {
+        // Room for one segment is there whenever the socket polls writable,
+        // so a block never waits on a full pipe half-sent, and the stream
+        // always ends after a whole block.
+        pollfd p{s_->fd, POLLOUT, 0};
+        const int rc = poll(&p, 1, int(stallMs));
+        if (rc == 0) {
+            *stalled = true;
+            break;
+        }
+        if (rc < 0 || (p.revents & (POLLHUP | POLLERR))) break;
+        if (!Write(block.data(), block.size())) break;
+        sent += block.size();
+    }
+    return sent;
+}
+
+uint32_t Conn::MessageTimeoutMs() const { return s_->messageTimeoutMs; }
 
 bool Conn::ReadPublic(std::vector<uint8_t>* pub, uint32_t ms, std::string* why) {
     uint8_t head[2];
@@ -242,7 +282,8 @@ bool Conn::Handshake(const uint8_t* seed, bool trickle, uint32_t ms, std::string
     std::vector<uint8_t> pub;
     if (!ReadPublic(&pub, ms, why)) return false;
     uint8_t secret[20];
-    if (!ServerSecret(pub.data(), uint32_t(pub.size()), secret)) return *why = "unusable public value", false;
+    if (!ServerSecret(pub.data(), uint32_t(pub.size()), secret))
+        return *why = "key agreement refused: the client's public value is outside 2 .. p - 2", false;
     uint8_t s[20];
     if (seed) std::memcpy(s, seed, 20);
     else GcRandomPoolMix(20, s);
@@ -292,9 +333,7 @@ bool Conn::WaitClosed(uint32_t ms, bool read) {
             ssize_t r = recv(s_->fd, buf, sizeof buf, 0);
             if (r <= 0) return true;
             std::lock_guard<std::mutex> g(*s_->lock);
-            s_->record->wireIn.insert(s_->record->wireIn.end(), buf, buf + r);
-            if (s_->ciphered) MsgCipherApply(&s_->in, uint32_t(r), buf, buf);
-            s_->record->plainIn.insert(s_->record->plainIn.end(), buf, buf + r);
+            KeepIn(s_, buf, size_t(r));
             continue;
         }
         if (!wait) return false;
@@ -312,17 +351,43 @@ public:
     std::mutex                          lock;
     std::condition_variable             changed;
     std::atomic<bool>                   stopping{false};
+    std::atomic<uint32_t>               messageTimeout{5000};
     int                                 listener = -1;
     uint16_t                            port = 0;
     std::thread                         acceptor;
-    std::vector<std::thread>            workers;
-    std::vector<std::unique_ptr<ConnRecord>> records;
-    std::vector<int>                    fds;
+    // Per connection index: its thread until joined, its socket until the
+    // connection ends, its record until released.
+    size_t                              accepted = 0;
+    std::map<size_t, std::thread>       workers;
+    std::vector<size_t>                 finishedThreads;  // to be joined
+    std::map<size_t, std::unique_ptr<ConnRecord>> records;
+    std::deque<size_t>                  finishedRecords;  // oldest first
+    std::map<size_t, int>               fds;
     std::map<Kind, std::deque<Script>>  scripts;
     std::map<Kind, Handler>             handlers;
 
+    // Joins the threads of connections that ended.
+    void Reap() {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (size_t index : finishedThreads) {
+                auto it = workers.find(index);
+                if (it == workers.end()) continue;
+                done.push_back(std::move(it->second));
+                workers.erase(it);
+            }
+            finishedThreads.clear();
+        }
+        if (done.empty()) return;
+        for (auto& t : done) t.join();
+        std::lock_guard<std::mutex> g(lock);
+        changed.notify_all();
+    }
+
     void Accept() {
         while (!stopping.load()) {
+            Reap();
             pollfd p{listener, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -330,10 +395,10 @@ public:
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::lock_guard<std::mutex> g(lock);
-            records.push_back(std::make_unique<ConnRecord>());
-            fds.push_back(fd);
-            const size_t index = records.size() - 1;
-            workers.emplace_back([this, fd, index] { Run(fd, index); });
+            const size_t index = accepted++;
+            records[index] = std::make_unique<ConnRecord>();
+            fds[index] = fd;
+            workers.emplace(index, std::thread([this, fd, index] { Run(fd, index); }));
             changed.notify_all();
         }
     }
@@ -342,6 +407,12 @@ public:
         std::lock_guard<std::mutex> g(lock);
         records[index]->done = true;
         records[index]->result = result.empty() ? "ok" : result;
+        finishedRecords.push_back(index);
+        while (finishedRecords.size() > TS_KEPT_RECORDS) {
+            records.erase(finishedRecords.front());
+            finishedRecords.pop_front();
+        }
+        finishedThreads.push_back(index);
         changed.notify_all();
     }
 
@@ -350,30 +421,35 @@ public:
         st.fd = fd;
         st.stopping = &stopping;
         st.lock = &lock;
+        st.messageTimeoutMs = messageTimeout.load();
         {
             std::lock_guard<std::mutex> g(lock);
             st.record = records[index].get();
         }
         st.changed = &changed;
         Conn conn(&st);
+        const uint32_t wait = st.messageTimeoutMs;
         // The first bytes tell the kind: 00 04 login (16-byte preamble),
-        // 00 05 game (64 bytes), 01 file (21 bytes).
+        // 00 05 game (64 bytes), 01 file (21 bytes); the preamble must arrive
+        // whole within the message time.
+        const auto end = Clock::now() + std::chrono::milliseconds(wait);
         uint8_t first[2];
         std::vector<uint8_t> pre;
         std::string result;
-        if (!conn.Read(first, 1, 5000)) {
+        if (!conn.Read(first, 1, wait)) {
             result = "no preamble";
         } else if (first[0] == 1) {
             st.kind = Kind::File;
             pre.assign(21, 0);
             pre[0] = 1;
-            if (!conn.Read(pre.data() + 1, 20, 5000)) result = "file preamble cut short";
-        } else if (first[0] == 0 && conn.Read(first + 1, 1, 5000) && (first[1] == 4 || first[1] == 5)) {
+            if (!conn.Read(pre.data() + 1, 20, uint32_t(Remaining(end)))) result = "file preamble cut short";
+        } else if (first[0] == 0 && conn.Read(first + 1, 1, uint32_t(Remaining(end))) &&
+                   (first[1] == 4 || first[1] == 5)) {
             st.kind = first[1] == 4 ? Kind::Login : Kind::Game;
             pre.assign(first[1] == 4 ? 16 : 64, 0);
             pre[0] = 0;
             pre[1] = first[1];
-            if (!conn.Read(pre.data() + 2, pre.size() - 2, 5000)) result = "preamble cut short";
+            if (!conn.Read(pre.data() + 2, pre.size() - 2, uint32_t(Remaining(end)))) result = "preamble cut short";
         } else {
             result = "unknown preamble";
         }
@@ -401,6 +477,8 @@ public:
         {
             std::lock_guard<std::mutex> g(lock);
             shutdown(fd, SHUT_RDWR);
+            close(fd);
+            fds.erase(index);
         }
         Finish(index, result);
     }
@@ -495,15 +573,14 @@ void TestServer::Stop() {
     if (s.listener < 0) return;
     s.stopping = true;
     if (s.acceptor.joinable()) s.acceptor.join();
-    std::vector<std::thread> workers;
+    std::map<size_t, std::thread> workers;
     {
         std::lock_guard<std::mutex> g(s.lock);
         workers.swap(s.workers);
-        for (int fd : s.fds) shutdown(fd, SHUT_RDWR);
+        s.finishedThreads.clear();
+        for (const auto& f : s.fds) shutdown(f.second, SHUT_RDWR);
     }
-    for (auto& t : workers) t.join();
-    for (int fd : s.fds) close(fd);
-    s.fds.clear();
+    for (auto& t : workers) t.second.join();  // each closes its own socket
     close(s.listener);
     s.listener = -1;
 }
@@ -518,26 +595,49 @@ void TestServer::SetHandler(Kind kind, Handler handler) {
     impl_->handlers[kind] = std::move(handler);
 }
 
+void TestServer::SetMessageTimeout(uint32_t ms) { impl_->messageTimeout = ms; }
+uint32_t TestServer::MessageTimeout() const { return impl_->messageTimeout.load(); }
+
 size_t TestServer::ConnectionCount() {
     std::lock_guard<std::mutex> g(impl_->lock);
-    return impl_->records.size();
+    return impl_->accepted;
 }
 
 bool TestServer::WaitConnections(size_t n, uint32_t ms) {
     std::unique_lock<std::mutex> g(impl_->lock);
-    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return impl_->records.size() >= n; });
+    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return impl_->accepted >= n; });
 }
 
 bool TestServer::WaitDone(size_t index, uint32_t ms) {
-    std::unique_lock<std::mutex> g(impl_->lock);
-    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] {
-        return index < impl_->records.size() && impl_->records[index]->done;
+    Server& s = *impl_;
+    std::unique_lock<std::mutex> g(s.lock);
+    return s.changed.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        if (index >= s.accepted) return false;
+        auto it = s.records.find(index);
+        return it == s.records.end() || it->second->done;
     });
 }
 
 ConnRecord TestServer::Record(size_t index) {
+    Server& s = *impl_;
+    std::lock_guard<std::mutex> g(s.lock);
+    if (index >= s.accepted) return ConnRecord{};
+    auto it = s.records.find(index);
+    if (it != s.records.end()) return *it->second;
+    ConnRecord gone;
+    gone.done = gone.released = true;
+    gone.result = "released";
+    return gone;
+}
+
+size_t TestServer::LiveConnections() {
     std::lock_guard<std::mutex> g(impl_->lock);
-    return index < impl_->records.size() ? *impl_->records[index] : ConnRecord{};
+    return impl_->workers.size();
+}
+
+bool TestServer::WaitLive(size_t atMost, uint32_t ms) {
+    std::unique_lock<std::mutex> g(impl_->lock);
+    return impl_->changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return impl_->workers.size() <= atMost; });
 }
 
 }  // namespace ts

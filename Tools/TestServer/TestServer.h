@@ -43,7 +43,7 @@ struct Script {
     uint32_t totalTimeoutMs = 30000;
     uint32_t trickleGapMs = 1;
 };
-enum : uint32_t { TS_MAX_STEPS = 1000 };
+enum : uint32_t { TS_MAX_STEPS = 1000, TS_KEPT_RECORDS = 256, TS_FLOOD_BLOCK_MAX = 1460 };
 
 // Text form, one step per line ("#" starts a comment):
 //   handshake [seed hex] | handshake-trickle [seed hex] | read-public | expect <hex> |
@@ -52,6 +52,10 @@ enum : uint32_t { TS_MAX_STEPS = 1000 };
 // Hex may be split by spaces. False with a message naming the line.
 bool ParseScript(const std::string& text, Script* out, std::string* error);
 
+// What one connection recorded. Each byte stream keeps its first
+// TS_RECORD_MAX bytes; what passed that is only counted, so a client that
+// sends without end cannot grow the server without end.
+enum : size_t { TS_RECORD_MAX = 1u << 20 };
 struct ConnRecord {
     Kind                 kind = Kind::Unknown;
     std::vector<uint8_t> preamble;  // the classified first bytes
@@ -61,7 +65,10 @@ struct ConnRecord {
     std::vector<uint8_t> plainOut;  // bytes to the client before the cipher
     std::vector<uint8_t> control0;  // the client's control message 0
     std::vector<uint8_t> control1;  // the server's control message 1
+    uint64_t             bytesIn = 0;       // from the client, recorded or not
+    uint64_t             bytesOut = 0;      // to the client, recorded or not
     bool                 done = false;
+    bool                 released = false;  // finished long ago: only done and result are left
     std::string          result;    // "ok" or what failed
 };
 
@@ -77,6 +84,14 @@ public:
     // nothing came, -1 when the client closed.
     int  ReadSome(uint8_t* out, size_t n, uint32_t ms);
     bool Write(const uint8_t* data, size_t n, bool raw = false, uint32_t trickleGapMs = 0);
+    // Sends `block` (whole messages, at most TS_FLOOD_BLOCK_MAX bytes: one
+    // segment) through the cipher again and again until at least `total`
+    // bytes went out or the client stopped reading: the pipe stayed full
+    // for stallMs. Returns the bytes sent, always whole blocks, so that a
+    // message sent next is read as one.
+    uint64_t Flood(const std::vector<uint8_t>& block, uint64_t total, uint32_t stallMs, bool* stalled);
+    // The longest a message may take to arrive whole (TestServer::SetMessageTimeout).
+    uint32_t MessageTimeoutMs() const;
     // The classified first bytes of the connection.
     std::vector<uint8_t> Preamble() const;
     // The server side of the key agreement; seed null draws a random one.
@@ -88,9 +103,10 @@ public:
     void Close();
     bool Stopping() const;
 
+    struct State;  // the server's side of the connection
+
 private:
     friend class Server;
-    struct State;
     explicit Conn(State* s) : s_(s) {}
     State* s_;
 };
@@ -117,10 +133,23 @@ public:
     void QueueScript(Kind kind, Script script);
     void SetHandler(Kind kind, Handler handler);
 
+    // A connection whose preamble or (in the login and game handlers) any
+    // later message does not arrive whole within this time is dropped; 5000
+    // ms unless set. A slow client may not hold a connection for ever.
+    void     SetMessageTimeout(uint32_t ms);
+    uint32_t MessageTimeout() const;
+
+    // Connections accepted since the start (live and finished).
     size_t     ConnectionCount();
     bool       WaitConnections(size_t n, uint32_t ms);
     bool       WaitDone(size_t index, uint32_t ms);
+    // A finished connection's thread is joined and its socket closed at
+    // once; of the finished records only the last TS_KEPT_RECORDS keep their
+    // bytes (an older one is left with done, released and result).
     ConnRecord Record(size_t index);
+    // Connections whose thread still runs or has not been joined yet.
+    size_t     LiveConnections();
+    bool       WaitLive(size_t atMost, uint32_t ms);
 
 private:
     std::unique_ptr<Server> impl_;

@@ -1,6 +1,6 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
-//              [--accounts FILE [--fault NAME]] [--startup-files]
+//              [--accounts FILE [--fault NAME]] [--startup-files] [--message-timeout MS]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -8,7 +8,9 @@
 // file server announcing the client's own executable as current and serving
 // the start-up manifest's files (with their dependency list). Prints "port N" once it listens and
 // runs until standard input closes and the running scripts have ended; then
-// prints each connection's result.
+// prints each connection's result. A connection whose preamble or later
+// message takes longer than the message time (5000 ms unless given) to
+// arrive whole is dropped.
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tools/TestServer/TsLogin.h"
@@ -77,6 +79,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "TestServer: bad port \"%s\"\n", v.c_str());
                 return 2;
             }
+        } else if (a == "--message-timeout") {
+            char* end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (*end || ms < 1 || ms > 600000) {
+                std::fprintf(stderr, "TestServer: bad message time \"%s\" (1 to 600000 ms)\n", v.c_str());
+                return 2;
+            }
+            server.SetMessageTimeout(uint32_t(ms));
         } else if (a == "--address") {
             in_addr in{};
             if (inet_pton(AF_INET, v.c_str(), &in) != 1 || (ntohl(in.s_addr) >> 24) != 127) {

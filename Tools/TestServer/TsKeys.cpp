@@ -32,7 +32,9 @@ bool ServerSecret(const uint8_t* clientPublic, uint32_t length, uint8_t secret[2
     BigNumSetBytes(&p, 64, params.prime);
     BigNumSetBytes(&a, length, clientPublic);
     BigNumSetBytes(&y, 64, kServerPrivate);
-    if (!a.count || BigNumCompare(&a, &p) >= 0) return false;
+    // 0, 1, p - 1 and p or more would make the secret one of at most two
+    // values.
+    if (!BigNumIsKeyAgreementValue(&a, &p)) return false;
     BigNumModExp(&s, &a, &y, &p);
     uint32_t size = 0;
     const uint8_t* bytes = BigNumGetBytes(&s, &size);

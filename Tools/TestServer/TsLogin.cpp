@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -147,13 +148,53 @@ struct Decoder {
         uint32_t why = 0;
         return MsgDecoderRun(&d, &peer, &why) == 1;
     }
+    // Part of a message has arrived and the rest has not.
+    bool Midway() const { return d.entry != nullptr || d.reader.bits != 0; }
 };
+
+// Feeds a handler's connection: what arrives within ms goes to the decoder.
+// "" while all is well; otherwise why the connection ends (the client
+// closed: "closed"). A message that does not arrive whole within the
+// server's message time ends it, however slowly its bytes keep coming.
+struct Reader {
+    Conn&   conn;
+    Decoder dec;
+    bool    midway = false;
+    std::chrono::steady_clock::time_point since;
+    Reader(Conn& c, uint32_t channel) : conn(c), dec(channel) {}
+    // 1 bytes decoded, 0 nothing arrived, -1 end (with *why).
+    int Step(std::string* why) {
+        uint8_t buf[4096];
+        const int n = conn.ReadSome(buf, sizeof buf, 100);
+        if (n < 0) return *why = "closed", -1;
+        if (n > 0 && !dec.Feed(buf, n)) return *why = "the client's data did not decode", -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (!dec.Midway()) {
+            midway = false;
+        } else if (!midway) {
+            midway = true;
+            since = now;
+        } else if (now - since > std::chrono::milliseconds(conn.MessageTimeoutMs())) {
+            *why = "a message did not arrive whole within " + std::to_string(conn.MessageTimeoutMs()) + " ms";
+            return -1;
+        }
+        return n > 0 ? 1 : 0;
+    }
+};
+
+// Keeps a request in a bounded list of the world (caller holds its lock).
+void Remember(std::vector<Request>& list, uint64_t& unrecorded, const Request& q) {
+    if (list.size() < TS_KEPT_REQUESTS) list.push_back(q);
+    else ++unrecorded;
+}
 
 // ------------------------------------------------------------ encoding
 void Append(void* user, const void* data, uint32_t n) {
     auto* v = static_cast<std::vector<uint8_t>*>(user);
     v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
 }
+
+}  // namespace
 
 std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words) {
     std::vector<MsgWord> w(words);
@@ -164,6 +205,8 @@ std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> wor
     MsgEncodeWords(e, w.data(), uint32_t(w.size()), &o);
     return out;
 }
+
+namespace {
 
 MsgWord Ptr(const void* p) { return reinterpret_cast<MsgWord>(p); }
 
@@ -275,7 +318,11 @@ void Answer(Session& s, const Request& q) {
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint8_t game[24] = {2, 0};
-    const uint32_t host = __builtin_bswap32(w.gameHost);
+    uint32_t host;
+    {
+        std::lock_guard<std::mutex> g(w.lock);  // a test may set it after the server started
+        host = __builtin_bswap32(w.gameHost);
+    }
     std::memcpy(game + 4, &host, 4);
     switch (q.code) {
     case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;
@@ -388,29 +435,30 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
         Session s{conn, world};
         if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
-        Decoder dec(GC_CHANNEL_LOGIN);
-        uint8_t buf[4096];
-        size_t done = 0;
+        Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
         for (int idle = 0; idle < 600 && s.ok;) {
-            const int n = conn.ReadSome(buf, sizeof buf, 100);
-            if (n < 0) return "";  // the client closed
+            const int n = in.Step(&why);
+            if (n < 0) return why == "closed" ? "" : why;
             if (n == 0) {
                 ++idle;
                 continue;
             }
             idle = 0;
-            if (!dec.Feed(buf, n)) return "the client's data did not decode";
-            for (; done < dec.peer.got.size() && s.ok; ++done) {
-                const Request& q = dec.peer.got[done];
+            // Each request is answered and then dropped: only the world's
+            // bounded list keeps them.
+            std::vector<Request>& got = in.dec.peer.got;
+            for (size_t done = 0; done < got.size() && s.ok; ++done) {
+                const Request& q = got[done];
                 {
                     std::lock_guard<std::mutex> g(world->lock);
-                    world->login.push_back(q);
+                    Remember(world->login, world->unrecorded, q);
                     if (q.code == 56 && ++signIns > world->mostSignInsOnOneConnection)
                         world->mostSignInsOnOneConnection = signIns;
                 }
                 Answer(s, q);
             }
+            got.clear();
         }
         return s.ok ? "idle for a minute" : "";
     };
@@ -436,25 +484,23 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
         if (!conn.Write(query.data(), query.size())) return "cannot send";
         bool pinged = false;
-        Decoder dec(GC_CHANNEL_GAME);
-        uint8_t buf[4096];
-        size_t done = 0;
+        Reader in(conn, GC_CHANNEL_GAME);
         for (int idle = 0; idle < 600;) {
-            const int n = conn.ReadSome(buf, sizeof buf, 100);
-            if (n < 0) return "";
+            const int n = in.Step(&why);
+            if (n < 0) return why == "closed" ? "" : why;
             if (n == 0) {
                 ++idle;
                 continue;
             }
             idle = 0;
-            if (!dec.Feed(buf, n)) return "the client's data did not decode";
             bool answered = false;
             {
                 std::lock_guard<std::mutex> g(world->lock);
-                for (; done < dec.peer.got.size(); ++done) {
-                    answered |= dec.peer.got[done].code == 11;
-                    world->game.push_back(dec.peer.got[done]);
+                for (const Request& q : in.dec.peer.got) {
+                    answered |= q.code == 11;
+                    Remember(world->game, world->unrecorded, q);
                 }
+                in.dec.peer.got.clear();
             }
             if (answered && !pinged) {
                 pinged = true;

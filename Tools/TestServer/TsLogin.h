@@ -6,6 +6,7 @@
 // key agreement and then the link's control traffic.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,15 +43,16 @@ struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
     std::string secret;        // empty: the default test secret
     uint32_t    serverValue = 0x5EED1234;
-    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port
+    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port (read under `lock`)
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
     bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
 
     // What happened (under `lock`).
     std::mutex           lock;
-    std::vector<Request> login;     // every request on login connections
-    std::vector<Request> game;      // every request on game connections
+    std::vector<Request> login;     // the requests on login connections (the first TS_KEPT_REQUESTS)
+    std::vector<Request> game;      // the requests on game connections (likewise)
+    uint64_t             unrecorded = 0;  // requests past those
     uint32_t             signedIn = 0;
     uint32_t             mostSignInsOnOneConnection = 0;
     uint32_t             refusedTokens = 0;
@@ -61,7 +63,13 @@ struct LoginWorld {
     uint32_t             gamePreambleBad = 0;
 };
 
+enum : size_t { TS_KEPT_REQUESTS = 4096 };
+
 Handler LoginHandler(std::shared_ptr<LoginWorld> world);
+// One message of the server's side of the login (channel 3) or game
+// (channel 0) catalogue as wire bytes: the words as the senders build them,
+// code first.
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words);
 Handler GameHandler(std::shared_ptr<LoginWorld> world);
 
 // Values both the portal stand-in and the login server derive.

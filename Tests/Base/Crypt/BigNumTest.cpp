@@ -263,6 +263,22 @@ TEST(BigNum, BytesCompareAndShifts) {
     EXPECT_EQ(bits.Bytes(), Le(0xFull << 30));
 }
 
+TEST(BigNum, KeyAgreementValuesLieInTwoToPrimeMinusTwo) {
+    // A one-word prime and one whose p - 1 and p - 2 borrow across a word
+    // (p - 2 is a word shorter than p).
+    struct Row { uint64_t value, prime; bool ok; } rows[] = {
+        {0, 23, false}, {1, 23, false}, {2, 23, true}, {21, 23, true}, {22, 23, false}, {23, 23, false},
+        {24, 23, false}, {0xFFFFFFFFull, 23, false},
+        {0, 0x100000001ull, false}, {1, 0x100000001ull, false}, {2, 0x100000001ull, true},
+        {0xFFFFFFFFull, 0x100000001ull, true}, {0x100000000ull, 0x100000001ull, false},
+        {0x100000001ull, 0x100000001ull, false}, {0x100000002ull, 0x100000001ull, false},
+    };
+    for (const Row& r : rows) {
+        Num v(Le(r.value)), p(Le(r.prime));
+        EXPECT_EQ(BigNumIsKeyAgreementValue(&v.n, &p.n), r.ok) << r.value << " mod " << r.prime;
+    }
+}
+
 TEST(BigNum, RandomBitsAdvanceAndRotateTheSeed) {
     auto fill = [](Num& s, uint32_t words) {
         std::vector<uint8_t> b(words * 4);

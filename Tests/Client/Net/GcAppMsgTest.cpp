@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,59 @@ TEST(GcAppMsg, TextsAreCutByCharacters) {
         EXPECT_EQ(std::u16string(field), c.want);
         for (uint32_t k = uint32_t(c.want.size()); k < c.units; ++k) EXPECT_EQ(field[k], 0);
         EXPECT_EQ(field[c.units], char16_t(0xAAAA));
+    }
+}
+
+// Code 46 travels packed: the two values and each text with its
+// terminator. It reads back into the 2056-byte record; a payload that is not
+// such a form (cut, without a terminator, with bytes after the second text)
+// is refused.
+TEST(GcAppMsg, TwoTextsArePackedAndReadBack) {
+    const std::u16string longest(511, u'y'), tooLong(600, u'y');
+    const struct {
+        std::u16string a, b;
+        uint32_t       size;
+        std::u16string wantA, wantB;
+    } cases[] = {
+        {u"", u"", 12, u"", u""},
+        {u"a", u"bc", 18, u"a", u"bc"},
+        {longest, u"", 8 + 1024 + 2, longest, u""},
+        {tooLong, tooLong, 8 + 2048, longest, longest},  // cut to the record's 511 characters
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out(GC_APP_TWO_TEXTS_MAX + 4, 0xEE);
+        const uint32_t size = GcAppBuildTwoTexts(3, 4, c.a.c_str(), c.b.c_str(), out.data());
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(out[size], 0xEE) << "nothing past the payload";
+        auto t = std::make_unique<GcTwoTexts>();
+        ASSERT_EQ(GcAppReadTwoTexts(out.data(), size, t.get()), 1);
+        EXPECT_EQ(t->value1, 3u);
+        EXPECT_EQ(t->value2, 4u);
+        EXPECT_EQ(std::u16string(t->text1), c.wantA);
+        EXPECT_EQ(std::u16string(t->text2), c.wantB);
+    }
+    uint8_t good[18];
+    ASSERT_EQ(GcAppBuildTwoTexts(1, 2, u"a", u"bc", good), 18u);
+    std::vector<uint8_t> trailing(good, good + 18);
+    trailing.insert(trailing.end(), {0, 0});
+    std::vector<uint8_t> unterminated(good, good + 16);
+    unterminated.insert(unterminated.end(), {'d', 0});
+    std::vector<uint8_t> endless(8 + 2 * 600, 'x');
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } bad[] = {
+        {"empty", {}},
+        {"values only", std::vector<uint8_t>(good, good + 8)},
+        {"second text missing", std::vector<uint8_t>(good, good + 12)},
+        {"odd size", std::vector<uint8_t>(good, good + 17)},
+        {"bytes after the second text", trailing},
+        {"second text without terminator", unterminated},
+        {"a text longer than its field", endless},
+    };
+    for (const auto& c : bad) {
+        auto t = std::make_unique<GcTwoTexts>();
+        EXPECT_EQ(GcAppReadTwoTexts(c.bytes.data(), uint32_t(c.bytes.size()), t.get()), 0) << c.name;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -132,11 +133,12 @@ int Listen(uint32_t host, uint16_t port, uint16_t* out) {
 
 }  // namespace
 
+// The session runs in a fresh copy of this program, started for this test
+// alone: a child forked from a process whose earlier tests started the I/O
+// threads would find their state without the threads and wait for ever.
 TEST(GcConn, RememberedAddressRetriesAndFailures) {
-    const std::string out = "/tmp/gcconn." + std::to_string(getpid());
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    if (const char* child = std::getenv("VY_GCCONN_CHILD")) {
+        const std::string out = child;
         alarm(60);
         int l1 = Listen(0x7F000001, 0, &g_port);
         int l2 = Listen(0x7F000002, g_port, nullptr);
@@ -149,6 +151,15 @@ TEST(GcConn, RememberedAddressRetriesAndFailures) {
         for (const std::string& e : g_events) f << e << "\n";
         f.close();
         _exit(0);
+    }
+    const std::string out = "/tmp/gcconn." + std::to_string(getpid());
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("VY_GCCONN_CHILD", out.c_str(), 1);
+        execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=GcConn.RememberedAddressRetriesAndFailures",
+              static_cast<char*>(nullptr));
+        _exit(12);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -293,15 +293,34 @@ TEST(MsgConn, RefusedParameterBlocksNeverGiveAConnection) {
         change(b);
         return b;
     };
-    struct Case { const char* name; Bytes block; uint32_t size; } cases[] = {
+    // The server's public value: 0, 1, p - 1 and p give a secret of at most
+    // two values (or none); 2 and p - 2 are the ends of what is usable.
+    auto server = [&](int low, bool fromPrime) {
+        return with([=](Bytes& b) {
+            if (fromPrime) std::copy(b.begin() + 8, b.begin() + 72, b.begin() + 72);
+            else std::fill(b.begin() + 72, b.end(), 0);
+            b[72] = uint8_t(b[72] + low);  // the prime is odd: no carry or borrow
+        });
+    };
+    const char* outside = "server's public value is outside 2 .. p - 2";
+    struct Case { const char* name; Bytes block; uint32_t size; const char* log = "refused"; } cases[] = {
         {"135 bytes", Bytes(good, good + 135), 135},
         {"version 2", with([](Bytes& b) { b[0] = 2; }), 136},
         {"even modulus", with([](Bytes& b) { b[8] &= 0xFE; }), 136},
         {"zero modulus", with([](Bytes& b) { std::fill(b.begin() + 8, b.begin() + 72, 0); }), 136},
         {"generator 1", with([](Bytes& b) { b[4] = 1; }), 136},
-        {"server value 0", with([](Bytes& b) { std::fill(b.begin() + 72, b.end(), 0); }), 136},
+        {"server value 0", server(0, false), 136, outside},
+        {"server value 1", server(1, false), 136, outside},
+        {"server value p - 1", server(-1, true), 136, outside},
+        {"server value p", server(0, true), 136, outside},
     };
+
     const uint8_t key[20] = {9, 8, 7};
+    for (const Bytes& usable : {server(2, false), server(-2, true)}) {
+        MsgConn* c = MsgConnCreate(nullptr, kChan, Owner, 136, usable.data(), 20, key);
+        EXPECT_NE(c, nullptr);
+        if (c) MsgConnDestroy(c, 0, 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogReader* r = LogReaderOpen(0);
@@ -309,7 +328,7 @@ TEST(MsgConn, RefusedParameterBlocksNeverGiveAConnection) {
         auto logs = Logs(r);
         LogReaderClose(r);
         ASSERT_FALSE(logs.empty());
-        EXPECT_NE(logs.back().find("refused"), std::string::npos) << logs.back();
+        EXPECT_NE(logs.back().find(c.log), std::string::npos) << logs.back();
     }
     // The setting: a replaced block is used, null restores the built-in one.
     Bytes other = with([](Bytes& b) { b[0] = 7; });

@@ -2,8 +2,10 @@
 // classification by first bytes, bounded steps, and its key agreement
 // against a client connection.
 #include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
+#include "Net/Msg/MsgDeploy.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <dirent.h>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,4 +182,192 @@ TEST(TestServer, KeyAgreementAndCipherMeetAClientConnection) {
     EXPECT_NE(r.wireOut, std::vector<uint8_t>(ctrl.begin(), ctrl.end()));  // ciphertext recorded too
     MsgConnDestroy(c, 0, 0);
     close(fd);
+}
+
+namespace {
+// A client public value as bytes: the prime plus `low` (the prime is odd, so
+// no carry or borrow), or just `low`.
+std::vector<uint8_t> PublicValue(int low, bool fromPrime) {
+    uint8_t block[MSG_DH_PARAMS_SIZE];
+    MsgDeployDefaultDhParams(block);
+    MsgDhParams params;
+    std::memcpy(&params, block, sizeof params);
+    std::vector<uint8_t> v(64, 0);
+    if (fromPrime) std::memcpy(v.data(), params.prime, 64);
+    v[0] = uint8_t(v[0] + low);
+    return v;
+}
+}  // namespace
+
+TEST(TestServer, KeyAgreementRefusesClientValuesOutsideTwoToPrimeMinusTwo) {
+    struct Row { const char* name; std::vector<uint8_t> value; bool ok; } rows[] = {
+        {"0", PublicValue(0, false), false},      {"1", PublicValue(1, false), false},
+        {"p - 1", PublicValue(-1, true), false},  {"p", PublicValue(0, true), false},
+        {"2", PublicValue(2, false), true},       {"p - 2", PublicValue(-2, true), true},
+    };
+    for (const Row& r : rows) {
+        uint8_t secret[20];
+        EXPECT_EQ(ts::ServerSecret(r.value.data(), uint32_t(r.value.size()), secret), r.ok) << r.name;
+    }
+    // Over the wire: the connection ends with the refusal and the server
+    // sends no control message 1.
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    for (size_t i = 0; i < 4; ++i) server.QueueScript(ts::Kind::Login, Parse("handshake\nclose\n"));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> first = kLoginPreamble;
+        first.push_back(0);
+        first.push_back(66);
+        first.insert(first.end(), rows[i].value.begin(), rows[i].value.end());
+        Put(fd, first);
+        EXPECT_TRUE(Get(fd, 22).empty());
+        ASSERT_TRUE(server.WaitDone(i, 10000));
+        const ts::ConnRecord rec = server.Record(i);
+        EXPECT_EQ(rec.result, "step 1: key agreement refused: the client's public value is outside 2 .. p - 2");
+        EXPECT_TRUE(rec.control1.empty());
+        close(fd);
+    }
+}
+
+namespace {
+
+// A client of the login handler: preamble, key agreement, then raw
+// message bytes through the cipher.
+struct LoginClient {
+    int      fd = -1;
+    MsgConn* conn = nullptr;
+    explicit LoginClient(uint16_t port) {
+        static bool registered = false;
+        if (!registered) {
+            MsgChannelRegister(0x33, 0, nullptr, 0, nullptr, 0);
+            registered = true;
+        }
+        fd = Dial(port);
+        EXPECT_GE(fd, 0);
+        Put(fd, kLoginPreamble);
+        uint32_t size;
+        const void* params = MsgGetDhParams(&size);
+        const uint8_t key[20] = {2, 7, 1, 8, 2, 8};
+        conn = MsgConnCreate(nullptr, 0x33, nullptr, size, params, 20, key);
+        MsgConnSetRawOutput(conn, ToSocket, &fd);
+        std::vector<uint8_t> ctrl = Get(fd, 22);
+        EXPECT_EQ(ctrl.size(), 22u);
+        EXPECT_EQ(MsgConnFeed(conn, ctrl.data(), uint32_t(ctrl.size()), nullptr), 1);
+    }
+    // Hangs up after the last byte, and reads until the server closes too
+    // (closing with unread bytes would reset the connection and lose what
+    // the server has not read yet).
+    ~LoginClient() {
+        if (conn) MsgConnDestroy(conn, 0, 0);
+        if (fd < 0) return;
+        shutdown(fd, SHUT_WR);
+        ServerClosed(30000);
+        close(fd);
+    }
+    void Send(const std::vector<uint8_t>& plain) {
+        MsgConnWrite(conn, uint32_t(plain.size()), plain.data());
+        MsgConnFlush(conn);
+    }
+    // True once the server has closed (what it sends meanwhile is read and dropped).
+    bool ServerClosed(int ms) {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, ms) != 1) return false;
+            uint8_t buf[4096];
+            if (recv(fd, buf, sizeof buf, 0) <= 0) return true;
+        }
+    }
+};
+
+size_t OpenFds() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+// Megabytes of valid keep-alives: the server records the first megabyte of
+// each stream and the first requests, counts the rest, and answers on.
+TEST(TestServer, AFloodOfKeepAlivesIsCountedNotKept) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    const size_t count = (3 * ts::TS_RECORD_MAX / 6000 + 1) * 1000;  // three megabytes and a bit, in blocks
+    {
+        LoginClient client(server.Port());
+        std::vector<uint8_t> block;
+        for (uint32_t i = 0; i < 1000; ++i) block.insert(block.end(), {0, 0, uint8_t(i), uint8_t(i >> 8), 0, 0});
+        for (size_t sent = 0; sent < count; sent += 1000) client.Send(block);  // 1000 keep-alives
+    }
+    ASSERT_TRUE(server.WaitDone(0, 60000));
+    const ts::ConnRecord r = server.Record(0);
+    EXPECT_EQ(r.result, "ok");
+    EXPECT_GE(r.bytesIn, 6 * count);
+    EXPECT_EQ(r.wireIn.size(), size_t(ts::TS_RECORD_MAX));
+    EXPECT_EQ(r.plainIn.size(), size_t(ts::TS_RECORD_MAX));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->login.size(), size_t(ts::TS_KEPT_REQUESTS));
+    EXPECT_EQ(world->login.size() + world->unrecorded, count);
+}
+
+// Finished connections give their thread and socket back at once, and
+// only the latest finished records keep their bytes.
+TEST(TestServer, FinishedConnectionsAreReleased) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    const size_t before = OpenFds();
+    const size_t n = ts::TS_KEPT_RECORDS + 44;
+    for (size_t i = 0; i < n; ++i) {
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        close(fd);  // half-open and gone: no preamble
+        ASSERT_TRUE(server.WaitDone(i, 10000));
+    }
+    EXPECT_TRUE(server.WaitLive(0, 10000));
+    EXPECT_EQ(OpenFds(), before);
+    EXPECT_EQ(server.ConnectionCount(), n);
+    EXPECT_TRUE(server.Record(0).released);
+    EXPECT_EQ(server.Record(0).result, "released");
+    EXPECT_FALSE(server.Record(n - 1).released);
+    EXPECT_EQ(server.Record(n - 1).result, "no preamble");
+}
+
+// A client that sends nothing, or drips a message a byte at a time, is
+// dropped once the message time passes; the time is a setting.
+TEST(TestServer, SlowMessagesAreDroppedAfterTheMessageTime) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetMessageTimeout(300);
+    EXPECT_EQ(server.MessageTimeout(), 300u);
+    ASSERT_TRUE(server.Start());
+    int silent = Dial(server.Port());
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_EQ(server.Record(0).result, "no preamble");
+    close(silent);
+
+    LoginClient client(server.Port());
+    // Message 17: a text of 255 characters, one byte every 50 ms; each
+    // byte comes well within the idle time, the whole never within 300 ms.
+    std::vector<uint8_t> text = {17, 0, 255, 0};
+    text.resize(4 + 2 * 255, 'a');
+    size_t dripped = 0;
+    bool closed = false;
+    while (!closed && dripped < text.size()) {
+        client.Send({text[dripped++]});
+        closed = client.ServerClosed(50);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(dripped, size_t(40));
+    ASSERT_TRUE(server.WaitDone(1, 10000));
+    EXPECT_EQ(server.Record(1).result, "a message did not arrive whole within 300 ms");
 }
