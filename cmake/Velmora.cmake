@@ -17,20 +17,25 @@ function(vy_library target)
   endif()
 endfunction()
 
-# vy_test(<target> [DEPS <targets>...])
+# vy_test(<target> [DEPS <targets>...] [WHOLE_FILTER <gtest filter>])
 # One GoogleTest executable per test folder, from all .cpp files of that folder.
 # CTest runs each of its tests in a process of its own, and the whole binary
 # once more as one process (test Whole.<target>): a test must not lean on a
-# fresh process nor on state an earlier test left behind.
+# fresh process nor on state an earlier test left behind. WHOLE_FILTER leaves
+# out of that run the tests that need a process to themselves by design.
 function(vy_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WHOLE_FILTER" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE VY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-  vy_test_whole(${target} Whole.${target})
+  if(ARG_WHOLE_FILTER)
+    vy_test_whole(${target} Whole.${target} ARGS --gtest_filter=${ARG_WHOLE_FILTER})
+  else()
+    vy_test_whole(${target} Whole.${target})
+  endif()
 endfunction()
 
 # vy_test_whole(<target> <test name> [ARGS <arguments>...] [ENVIRONMENT <VAR=value>...]
