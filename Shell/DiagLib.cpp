@@ -136,10 +136,7 @@ private:
     uint32_t              m_font = 0, m_bold = 0;
 };
 
-bool HeadlessDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
-}
+bool HeadlessDisplay() { return !OsWindowOnDisplay(); }
 
 }  // namespace
 

@@ -17,16 +17,51 @@ function(vy_library target)
   endif()
 endfunction()
 
-# vy_test(<target> [DEPS <targets>...])
+# Tests the whole-binary runs leave out under ThreadSanitizer, as the tsan
+# test preset does: the crash reports of real faults (the tool's own signal
+# handling gets in their way) and the client start-ups of PrStartup.
+set(VY_WHOLE_EXCLUDE "")
+if(VY_TSAN)
+  set(VY_WHOLE_EXCLUDE CrashReport.AccessViolation* CrashReport.RegisterMemory* CrashReport.StackOverflow* PrStartup.*)
+endif()
+
+# vy_test(<target> [DEPS <targets>...] [WHOLE_EXCLUDE <gtest patterns>...])
 # One GoogleTest executable per test folder, from all .cpp files of that folder.
+# CTest runs each of its tests in a process of its own, and the whole binary
+# once more as one process (test Whole.<target>): a test must not lean on a
+# fresh process nor on state an earlier test left behind. WHOLE_EXCLUDE leaves
+# out of that run the tests that need a process to themselves by design.
 function(vy_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE VY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  set(exclude ${ARG_WHOLE_EXCLUDE} ${VY_WHOLE_EXCLUDE})
+  if(exclude)
+    list(JOIN exclude ":" patterns)
+    vy_test_whole(${target} Whole.${target} ARGS --gtest_filter=-${patterns})
+  else()
+    vy_test_whole(${target} Whole.${target})
+  endif()
+endfunction()
+
+# vy_test_whole(<target> <test name> [ARGS <arguments>...] [ENVIRONMENT <VAR=value>...]
+#               [FIXTURES <fixtures>...])
+# Runs a test binary as one process: all of its tests, or those the
+# arguments select (a --gtest_filter, --gtest_also_run_disabled_tests).
+function(vy_test_whole target name)
+  cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT;FIXTURES" ${ARGN})
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1500 LABELS whole)
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
 endfunction()
 
 # vy_bench(<target> [DEPS <targets>...])

@@ -312,9 +312,7 @@ private:
 int EdShowCrashDialog(const char* exeName, const char* title, const char* file, int line, uint32_t, char* report) {
     // A display nobody looks at cannot answer: the report then only goes to
     // the log and standard error, unless the run answers by itself.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!s_autoSend && driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
-        return 0;
+    if (!s_autoSend && !OsWindowOnDisplay()) return 0;
     CrashDialog dialog(exeName, title, file, line, report);
     if (!OsWindowGetHandle(&dialog)) return 0;
     dialog.Run();

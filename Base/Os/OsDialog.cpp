@@ -22,9 +22,7 @@ void FillRect(uint8_t* pixels, uint32_t width, const int32_t r[4], const uint8_t
 }
 
 bool ShowAsDialog(uintptr_t, const char* text, const char* caption, uint32_t flags) {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
-    if (!PlatWindowInit()) return false;
+    if (!PlatWindowOnDisplay()) return false;
     OsMessageDialog box(text, caption, (flags & OS_MB_ICONERROR) != 0);
     if (!OsWindowGetHandle(&box)) return false;
     box.RunModal();

@@ -4,7 +4,8 @@
 // text through the helpers here) and gets the window's input as translated
 // input records. A cooperative pump step drives every simple window from
 // the thread that created it. Headless runs (SDL_VIDEODRIVER=offscreen or
-// dummy) paint the same pictures, which tests read back.
+// dummy, or no display at all) paint the same pictures, which tests read
+// back.
 #pragma once
 #include <cstdint>
 
@@ -60,6 +61,9 @@ void     OsRestoreWindow(uint32_t window);
 
 // 1 when windows can be opened at all (a video device exists).
 uint32_t OsWindowAvailable();
+// 1 when those windows show on a display a person can see; a window that
+// waits for an answer is opened only then (or when a test answers it).
+uint32_t OsWindowOnDisplay();
 
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.

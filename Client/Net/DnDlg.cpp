@@ -672,11 +672,7 @@ void DnDlgDestroy(DnDlg* dlg) {
     if (dlg->slot != 0xFFFFFFFFu) OsWindowFree(dlg);
 }
 
-bool DnDlgHeadless() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
-    return !OsWindowAvailable();
-}
+bool DnDlgHeadless() { return !OsWindowOnDisplay(); }
 
 void DnErrorSetHook(DnErrorHook hook) { s_errorHook = hook; }
 

@@ -151,9 +151,9 @@ void DnDlgSetValue(DnDlg* dlg, int32_t id, uint32_t value);
 DnCtl* DnDlgFind(DnDlg* dlg, int32_t id);
 void DnDlgDestroy(DnDlg* dlg);
 
-// True when nobody can answer a modal window: no video device, or a
-// headless video driver (SDL_VIDEODRIVER dummy or offscreen). The modal
-// windows then log instead, unless a test hook stands in for the player.
+// True when nobody can answer a modal window: its window would show on no
+// display a person sees (OsWindowOnDisplay). The modal windows then log
+// instead, unless a test hook stands in for the player.
 bool DnDlgHeadless();
 
 // The error window: 512 x 360, the message on a red panel and "OK"; returns

@@ -185,7 +185,7 @@ void ConvPlain(const Surface& s) {
                 if (eight == 0) {
                     memcpy(d, &empty, 16);
                 } else {
-                    FntV8 out;
+                    FntV8 out{};  // every lane is set below; zeroed for -Wmaybe-uninitialized
 #pragma GCC unroll 8
                     for (uint32_t k = 0; k < 8; ++k) out[k] = uint16_t(t[src[j + k]]);
                     memcpy(d, &out, 16);
@@ -277,7 +277,7 @@ void StreamSpan(uint8_t* row, const uint8_t* src, uint32_t from, uint32_t to, ui
         if (eight == 0) {
             Stream16(row + size_t(j) * 2, same);
         } else {
-            FntV8 out;
+            FntV8 out{};  // every lane is set below; zeroed for -Wmaybe-uninitialized
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < 8; ++k) out[k] = uint16_t(t[src[j + k]]);
             Stream16(row + size_t(j) * 2, out);

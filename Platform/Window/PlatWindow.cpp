@@ -8,6 +8,8 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 struct PlatWindow {
@@ -54,6 +56,18 @@ bool PlatWindowInit() {
         else s_wakeEvent = SDL_RegisterEvents(1);
     }
     return s_videoOk;
+}
+
+bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const char* waylandDisplay) {
+    if (!driver) return false;
+    if (std::strcmp(driver, "x11") == 0) return display && display[0];
+    if (std::strcmp(driver, "wayland") == 0) return waylandDisplay && waylandDisplay[0];
+    return false;
+}
+
+bool PlatWindowOnDisplay() {
+    if (!PlatWindowInit()) return false;
+    return PlatWindowDriverOnDisplay(SDL_GetCurrentVideoDriver(), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
 }
 
 bool PlatWindowScreenSize(int* width, int* height) {

@@ -11,6 +11,16 @@ struct PlatWindow;
 
 // Starts the video part of SDL once; false when there is no video device.
 bool PlatWindowInit();
+// True when the windows opened appear on a display a person can see, so that
+// a window waiting for a click can get one. SDL also opens windows with no
+// screen behind them (its offscreen, dummy and evdev drivers; offscreen is
+// its choice when no display is reachable), and a run from a terminal, a
+// service or CI must then report and go on instead of waiting.
+bool PlatWindowOnDisplay();
+// The rule PlatWindowOnDisplay applies to the video driver in use and the
+// DISPLAY and WAYLAND_DISPLAY variables (null when unset): an X11 window with
+// an X display named, or a Wayland window with a compositor named.
+bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const char* waylandDisplay);
 bool PlatWindowScreenSize(int* width, int* height);
 
 enum : uint32_t {

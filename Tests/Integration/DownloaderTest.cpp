@@ -4,7 +4,6 @@
 // files arrive, the arrival and completion functions run from the frame
 // poll, and the archive then holds every file of the request's closure.
 #include <arpa/inet.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,7 +25,7 @@
 #include "Platform/Posix/PosixLookup.h"
 #include "Shell/DnsName.h"
 #include "Shell/Evt.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Support/FreshChild.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tests/Support/ArchiveText.h"
 #include "Tests/Integration/FileSet.h"
@@ -185,23 +184,9 @@ std::string RunChild(const std::string& archivePath, Road road) {
 class DownloaderLoopback : public ::testing::TestWithParam<Road> {};
 
 TEST_P(DownloaderLoopback, ABatchedTrackedRequestCompletesWithSteadyProgress) {
-    const std::string dir = TestScratchForProcess("downloader");
-    const std::string path = dir + "/download.dat";
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string r = RunChild(path, GetParam());
-        std::ofstream(path + ".run") << r;
-        if (!r.empty()) fprintf(stderr, "downloader child: %s\n", r.c_str());
-        _exit(r.empty() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream rin(path + ".run");
-    std::string result((std::istreambuf_iterator<char>(rin)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << "; " << result;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << result;
-    EXPECT_EQ(result, "");
+    const FreshChildDir dir("downloader");
+    const std::string path = dir.Dir() + "/download.dat";
+    EXPECT_CLEAN_IN_FRESH_CHILD(RunChild(path, GetParam()));
 }
 
 // Mode 3 processes every level. Modes 1 and 2 (in the game) process only

@@ -3,11 +3,10 @@
 // into a fresh archive through every injected fault, the faulty server is
 // then taken away so the client must go on with the other one, and the
 // reopened archive must hold every file of the set intact. Each scenario
-// runs in a child process with its own main event context; the file
+// runs in a fresh child process with its own main event context; the file
 // client's clock is moved on by hand where a wait would take seconds
 // (connect spacing, silence limits), never by sleeping.
 #include <arpa/inet.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@
 #include "Platform/Posix/PosixLookup.h"
 #include "Shell/DnsName.h"
 #include "Shell/Evt.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Support/FreshChild.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tests/Support/ArchiveText.h"
 #include "Tests/Integration/FileSet.h"
@@ -262,34 +261,15 @@ std::string Verify(const std::string& path) {
     return out.str();
 }
 
-// Runs fn in a child process (the parent keeps no threads of the client's
-// layers, so every child starts clean); its result string, or why it ended.
-std::string InChild(const std::function<std::string()>& fn, const std::string& resultPath) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string r = fn();
-        std::ofstream(resultPath) << r;
-        _exit(r.empty() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream rin(resultPath);
-    std::string result((std::istreambuf_iterator<char>(rin)), std::istreambuf_iterator<char>());
-    if (!WIFEXITED(status)) return "ended by signal " + std::to_string(WTERMSIG(status)) + "; " + result;
-    if (WEXITSTATUS(status) && result.empty()) return "exit " + std::to_string(WEXITSTATUS(status));
-    return result;
-}
-
 class FileClientLoopback : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FileClientLoopback, DownloadsTheSetThroughTheFaultIntoAnArchiveThatReopensIntact) {
     const Scenario& sc = kScenarios[GetParam()];
     SCOPED_TRACE(sc.name);
-    const std::string dir = TestScratchForProcess("fileclient");
-    const std::string path = dir + "/scenario" + std::to_string(GetParam()) + ".dat";
-    EXPECT_EQ(InChild([&] { return RunChild(sc, path); }, path + ".run"), "");
-    EXPECT_EQ(InChild([&] { return Verify(path); }, path + ".verify"), "");
+    const FreshChildDir dir("fileclient");
+    const std::string path = dir.Dir() + "/scenario" + std::to_string(GetParam()) + ".dat";
+    EXPECT_CLEAN_IN_FRESH_CHILD(RunChild(sc, path));
+    EXPECT_CLEAN_IN_FRESH_CHILD(Verify(path));  // as another process finds the archive
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FileClientLoopback,

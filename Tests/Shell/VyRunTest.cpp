@@ -23,6 +23,9 @@ class VyRun : public ::testing::Test {
 protected:
     std::string home;
     std::string client;
+    // Variables the next runs get before the test's own, and one they lose.
+    std::vector<std::string> runEnv;
+    const char* runEnvDrop = nullptr;
 
     void SetUp() override { ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vyrun", &home, &client)); }
     void TearDown() override { childrun::RemoveTree(home); }
@@ -79,7 +82,7 @@ protected:
         std::vector<std::string> argv = {client, "-nodownload"};
         argv.insert(argv.end(), args.begin(), args.end());
         int errFd = -1;
-        const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, {}), &errFd, cwd);
+        const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, runEnv, runEnvDrop), &errFd, cwd);
         EXPECT_NE(pid, 0);
         if (!pid) return {};
 
@@ -295,6 +298,20 @@ TEST_F(VyRun, ADataArchiveThatIsNotAFileOfItsOwnIsRefused) {
     ASSERT_TRUE(held.exited) << held.err;
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_NE(held.err.find("in use by another running copy"), std::string::npos) << held.err;
+}
+
+// Started with no display (no X or Wayland display named, SDL left to pick
+// its driver: it then opens windows off-screen), the client cannot show its
+// error window to anyone: it reports on standard error and ends instead of
+// waiting for a click.
+TEST_F(VyRun, WithNoDisplayAnErrorIsReportedAndTheClientEnds) {
+    ASSERT_EQ(mkdir((home + "/bin/Vy.dat").c_str(), 0700), 0);
+    runEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    runEnvDrop = "SDL_VIDEODRIVER=";
+    RunResult r = Run({"-nosound"}, 15000);
+    ASSERT_TRUE(r.exited) << "still waiting after 15 s: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
 }
 
 TEST_F(VyRun, AProgramPathTooLongToUseIsRefusedNotReplacedByTheCurrentFolder) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,23 +108,41 @@ TEST(ExeThread, AThreadThatDoesNotEndIsReportedAsADeadlock) {
     ExeWaitThreadHandle(h);
 }
 
-TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
+// What is wrong with setting the user data folder twice in a fresh
+// process (empty when nothing is).
+static std::string UserDataDirFaults() {
+    std::string why;
     TestScratch scratch("udd");
-    const std::string& base = scratch.Dir();
-    std::string first = base + "/one/two";
+    const std::string first = scratch.Path("one/two");
+    const std::string second = scratch.Path("other");
+    const std::u16string first16(first.begin(), first.end());
     ExeSetUserDataDir(u"");  // empty settings do not count
-    ExeSetUserDataDir(std::u16string(first.begin(), first.end()).c_str());
-    std::string second = base + "/other";
+    ExeSetUserDataDir(first16.c_str());
     ExeSetUserDataDir(std::u16string(second.begin(), second.end()).c_str());
     char16_t out[260];
     ExeGetUserDataDir(out, 260);
-    EXPECT_EQ(std::u16string(out), std::u16string(first.begin(), first.end()));
     struct stat st;
-    EXPECT_EQ(stat(first.c_str(), &st), 0);
-    EXPECT_NE(stat(second.c_str(), &st), 0);
+    if (std::u16string(out) != first16) why += " not the first setting;";
+    if (stat(first.c_str(), &st) != 0) why += " not created with its parents;";
+    if (stat(second.c_str(), &st) == 0) why += " the second setting created;";
     char16_t small[5];
     ExeGetUserDataDir(small, 5);
-    EXPECT_EQ(std::u16string(small), std::u16string(first.begin(), first.begin() + 4));
+    if (std::u16string(small) != first16.substr(0, 4)) why += " not cut to the buffer;";
+    return why;
+}
+
+// The folder is the process's and is set once, so an earlier test of the
+// process (the crash log's) may have set it: the check runs in a process of
+// its own, a death test's child, which starts afresh.
+TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string why = UserDataDirFaults();
+            std::fprintf(stderr, "user data folder:%s\n", why.empty() ? " as set first" : why.c_str());
+            std::exit(why.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "user data folder: as set first");
 }
 
 TEST(ExeThread, AppNameProgramIdCommandLineAndFpuPrecision) {

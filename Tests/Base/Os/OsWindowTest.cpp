@@ -5,6 +5,7 @@
 #include "Base/Os/OsDialog.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsWindow.h"
+#include "Platform/Window/PlatWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +257,37 @@ TEST(OsWindow, ErrorBoxEndsOnEnter) {
     box.RunModal();
     EXPECT_TRUE(box.Done());
     EXPECT_EQ(OsWindowGetHandle(&box), 0u);
+}
+
+// A window that waits for an answer opens only where a person sees it: an
+// X11 or Wayland window with its display named. SDL's windows without a
+// screen (offscreen, its pick when no display is reachable; dummy; evdev)
+// and a driver whose display variable is unset or empty do not count.
+TEST(OsWindow, OnlyAWindowOnARealDisplayCountsAsSeen) {
+    struct Case {
+        const char* driver;
+        const char* display;
+        const char* wayland;
+        bool seen;
+    } cases[] = {
+        {"x11", ":0", nullptr, true},
+        {"wayland", nullptr, "wayland-0", true},
+        {"x11", nullptr, "wayland-0", false},
+        {"x11", "", nullptr, false},
+        {"wayland", ":0", nullptr, false},
+        {"wayland", ":0", "", false},
+        {"offscreen", ":0", "wayland-0", false},
+        {"dummy", ":0", "wayland-0", false},
+        {"evdev", ":0", "wayland-0", false},
+        {"KMSDRM", nullptr, nullptr, false},
+        {nullptr, ":0", "wayland-0", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatWindowDriverOnDisplay(c.driver, c.display, c.wayland), c.seen)
+            << (c.driver ? c.driver : "(none)") << " " << (c.display ? c.display : "(unset)") << " "
+            << (c.wayland ? c.wayland : "(unset)");
+    // This run's windows go to SDL's dummy driver: they can be opened, and
+    // nobody sees them.
+    EXPECT_EQ(OsWindowAvailable(), 1u);
+    EXPECT_EQ(OsWindowOnDisplay(), 0u);
 }

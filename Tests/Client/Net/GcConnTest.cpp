@@ -131,40 +131,36 @@ int Listen(uint32_t host, uint16_t port, uint16_t* out) {
     return fd;
 }
 
+// The child: the main context with the three listeners; its events go to
+// `out`.
+void RunContext(const std::string& out) {
+    alarm(60);
+    int l1 = Listen(0x7F000001, 0, &g_port);
+    int l2 = Listen(0x7F000002, g_port, nullptr);
+    int l3 = Listen(0x7F000003, g_port, nullptr);
+    if (l1 < 0 || l2 < 0 || l3 < 0) _exit(10);
+    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) _exit(11);
+    ExeWaitForExit();
+    GcConnWaitIdle();
+    std::ofstream f(out);
+    for (const std::string& e : g_events) f << e << "\n";
+    f.close();
+    _exit(0);
+}
+
 }  // namespace
 
-// The session runs in a fresh copy of this program, started for this test
-// alone: a child forked from a process whose earlier tests started the I/O
-// threads would find their state without the threads and wait for ever.
+// The context runs in a process of its own that starts afresh (a death
+// test's child runs the binary again): a child forked from here would
+// inherit the state of the layers earlier tests started, but not their
+// threads.
 TEST(GcConn, RememberedAddressRetriesAndFailures) {
-    if (const char* child = std::getenv("VY_GCCONN_CHILD")) {
-        const std::string out = child;
-        alarm(60);
-        int l1 = Listen(0x7F000001, 0, &g_port);
-        int l2 = Listen(0x7F000002, g_port, nullptr);
-        int l3 = Listen(0x7F000003, g_port, nullptr);
-        if (l1 < 0 || l2 < 0 || l3 < 0) _exit(10);
-        if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) _exit(11);
-        ExeWaitForExit();
-        GcConnWaitIdle();
-        std::ofstream f(out);
-        for (const std::string& e : g_events) f << e << "\n";
-        f.close();
-        _exit(0);
-    }
-    const std::string out = "/tmp/gcconn." + std::to_string(getpid());
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("VY_GCCONN_CHILD", out.c_str(), 1);
-        execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=GcConn.RememberedAddressRetriesAndFailures",
-              static_cast<char*>(nullptr));
-        _exit(12);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* given = std::getenv("VY_GCCONN_EVENTS");  // set in the child by its parent
+    const std::string out = given ? given : "/tmp/gcconn." + std::to_string(getpid());
+    setenv("VY_GCCONN_EVENTS", out.c_str(), 1);
+    EXPECT_EXIT(RunContext(out), ::testing::ExitedWithCode(0), "");
+    unsetenv("VY_GCCONN_EVENTS");
     std::ifstream in(out);
     std::vector<std::string> got;
     for (std::string l; std::getline(in, l);) got.push_back(l);

@@ -1,7 +1,8 @@
 // The character client's test set-up: the client state on its own test
 // channel, a frame that records every broadcast, the error log and the
 // words the client sends; and the catalogue sender bound to a loopback
-// game connection. Included by one test source each (internal linkage).
+// game connection. Each source that includes it gets its own copy (internal
+// linkage) of everything but the channel's registration.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,20 @@
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
+
+namespace charclitest {
+// The fixture's channel gets the client's catalogues once per process: a
+// channel's entries are registered once, and every source that includes
+// this fixture shares it (an inline function's state is one for all).
+inline void RegisterFixtureChannel(uint32_t channel) {
+    static const bool once = [channel] {
+        AgMsgRegister(channel);
+        CharCliMsgRegister(channel);
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace charclitest
 
 namespace {
 
@@ -122,19 +137,7 @@ inline uint32_t B(float f) {
 class CharCliStores : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Every source that includes this fixture shares the channel: the
-        // first one to run registers it.
-        static bool once = [] {
-            uint32_t largest;
-            if (MsgChannel* held = MsgChannelAcquire(kChan, 0, &largest)) {
-                MsgChannelRelease(held);
-                return true;
-            }
-            AgMsgRegister(kChan);
-            CharCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
+        charclitest::RegisterFixtureChannel(kChan);
         CharCliBindTextSystem();
         block_ = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block_);

@@ -49,7 +49,7 @@ protected:
         CloseShotDevice();
     }
     void SetUp() override {
-        if (!FindReferences()) GTEST_SKIP() << "VY_FRAME_SHOTS names no reference directory";
+        if (!FindReferences("VY_FRAME_LOOK_SHOTS")) GTEST_SKIP() << "VY_FRAME_LOOK_SHOTS names no reference directory";
         blocks = std::u16string(refs.begin(), refs.end()) + u"/blocks.tga";
         border = std::u16string(refs.begin(), refs.end()) + u"/border.tga";
         CycleTest::SetUp();

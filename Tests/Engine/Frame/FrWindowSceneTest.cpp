@@ -26,6 +26,7 @@
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/grint.h"
 #include "Engine/Img/ImgMem.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
@@ -164,6 +165,10 @@ protected:
         ok = Make("ok", win, 0, 0, 0, u"Ok");
         FrameSetMouseMask(caption, 0, 0xFFFFFFFFu);  // the caption belongs to the window's chrome
         ASSERT_EQ(FrameApplyForm(win, u"window"), 5u);
+        // The close box lies on the caption: a higher layer draws it after
+        // the caption. Siblings of one layer share draw commands, inside
+        // which the engine orders the models by material ids, not by frame.
+        FrameSetLayer(closeBox, 1);
 
         const uint16_t title[] = {'C', 'a', 'r', 'a', 'v', 'a', 'n', 0};
         FrameSetTitle(win, title);
@@ -481,6 +486,17 @@ protected:
 // reference pictures are painted and with the leak checker's settings for
 // the OpenGL driver.
 TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+
+// The pictures do not hang on the order of the materials' ids: with the
+// texture-set ids handed out highest first (as they are after scenes that
+// ran before in the process freed theirs), every step still draws its
+// reference.
+TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePictureWithIdsHandedOutBackwards) {
+    std::vector<std::unique_ptr<GrIdObject>> sets;
+    for (int i = 0; i < 64; ++i) sets.push_back(std::make_unique<GrIdObject>(GR_ID_TEXTURE_SET));
+    for (auto& set : sets) set.reset();  // the last freed, the highest, is handed out first
+    Scenario();
+}
 
 // The comparison fails for a missing child, and for a window one pixel off
 // (the first frame against the reference of the window one pixel to the

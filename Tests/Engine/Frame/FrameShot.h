@@ -140,8 +140,9 @@ inline void ClearAndCaptureEachFrame(FrameId frame, const HeadlessDevice* real, 
 }
 
 // What the picture tests' fixtures share: the headless device, the last
-// picture read, the reference folder VY_FRAME_SHOTS names, and the solid
-// colour materials the scene paints with (closed with the device).
+// picture read, the reference folder VY_FRAME_SHOTS (or another variable)
+// names, and the solid colour materials the scene paints with (closed with
+// the device).
 struct ShotKit {
     std::unique_ptr<HeadlessDevice> real;
     std::vector<uint8_t> picture;
@@ -158,8 +159,10 @@ struct ShotKit {
         real.reset();
     }
     // False when no reference folder is named (the test is then skipped).
-    bool FindReferences() {
-        const char* dir = std::getenv("VY_FRAME_SHOTS");
+    // Each painter's pictures have a folder of their own, so that every
+    // picture test can run in one process.
+    bool FindReferences(const char* variable = "VY_FRAME_SHOTS") {
+        const char* dir = std::getenv(variable);
         if (dir) refs = dir;
         return dir != nullptr;
     }

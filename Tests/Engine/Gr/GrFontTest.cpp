@@ -4,8 +4,10 @@
 #include "Engine/Gr/GrFont.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -43,7 +45,9 @@ uint64_t FreeArea() {
 // as alpha nibbles, read from the sheet behind the part's material.
 struct Cell {
     uint32_t left, top;
-    std::vector<uint8_t> alpha;  // 256 x 32 window from the cell's corner
+    // 256 x 32 window from the cell's corner; what lies beyond the texels
+    // the model's quads reach (sheet space no text wrote) reads 0.
+    std::vector<uint8_t> alpha;
 };
 
 Cell ReadCell(HGrModel h) {
@@ -54,12 +58,16 @@ Cell ReadCell(HGrModel h) {
     Cell c;
     c.left = uint32_t(std::lround(v[0].u * 256.0f - 0.5f));
     c.top = uint32_t(std::lround(v[0].v * 256.0f - 0.5f));
+    float u1 = 0, v1 = 0;
+    for (uint32_t i = 0; i < g->vertexCount; ++i) u1 = std::max(u1, v[i].u), v1 = std::max(v1, v[i].v);
+    const uint32_t right = std::min(256u, uint32_t(std::lround(u1 * 256.0f + 0.5f)));
+    const uint32_t bottom = std::min(256u, uint32_t(std::lround(v1 * 256.0f + 0.5f)));
     CIGrTextureRef* ref = p->material->set->textures[0];
     const auto* t = static_cast<CIGrTexture2dData*>(ref->texture);
     const auto* px = reinterpret_cast<const uint16_t*>(t->storage[0]);
     c.alpha.assign(256 * 32, 0);
-    for (uint32_t y = 0; y < 32 && c.top + y < 256; ++y)
-        for (uint32_t x = 0; c.left + x < 256; ++x) c.alpha[y * 256 + x] = uint8_t(px[(c.top + y) * 256 + c.left + x] >> 12);
+    for (uint32_t y = 0; y < 32 && c.top + y < bottom; ++y)
+        for (uint32_t x = 0; c.left + x < right; ++x) c.alpha[y * 256 + x] = uint8_t(px[(c.top + y) * 256 + c.left + x] >> 12);
     return c;
 }
 

@@ -2,6 +2,7 @@
 // behind release and request commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -24,28 +25,31 @@ public:
 };
 
 TEST(GrId, FreedIdsComeBackMostRecentFirst) {
+    DrainedIds drained(GR_ID_GEOSET);
+    const uint32_t first = drained.Next();
     std::vector<Geoset*> g;
     for (int i = 0; i < 5; ++i) g.push_back(new Geoset());
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(g[i]->id, uint32_t(i + 1));
-    delete g[2];  // id 3
-    delete g[4];  // id 5
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g[i]->id, first + uint32_t(i));
+    delete g[2];  // id first + 2
+    delete g[4];  // id first + 4
     auto* a = new Geoset();
     auto* b = new Geoset();
-    EXPECT_EQ(a->id, 5u);
-    EXPECT_EQ(b->id, 3u);
-    EXPECT_EQ(GrIdLookup(GR_ID_GEOSET, 3), b);
+    EXPECT_EQ(a->id, first + 4);
+    EXPECT_EQ(b->id, first + 2);
+    EXPECT_EQ(GrIdLookup(GR_ID_GEOSET, first + 2), b);
     EXPECT_EQ(GrIdLookup(GR_ID_GEOSET, 0), nullptr);
     for (auto* o : {g[0], g[1], g[3], a, b}) delete o;
-    EXPECT_EQ(GrIdPeek(GR_ID_GEOSET, 1), nullptr);
+    EXPECT_EQ(GrIdPeek(GR_ID_GEOSET, first), nullptr);
 }
 
 // A randomized create/release workload against a model: the live set and a
 // stack of freed ids (the most recently freed id is handed out first).
 TEST(GrId, RandomWorkloadMatchesTheModel) {
+    DrainedIds                                    drained(GR_ID_GEOSET);
     std::mt19937                                  rng(20261227);
     std::vector<std::unique_ptr<Geoset>>          live;
     std::vector<uint32_t>                         freeStack;
-    uint32_t                                      next = 1;
+    uint32_t                                      next = drained.Next();
     std::set<uint32_t>                            liveIds;
     for (int step = 0; step < 20000; ++step) {
         const bool create = live.empty() || rng() % 100 < (step < 10000 ? 60u : 40u);
@@ -78,6 +82,7 @@ TEST(GrId, RandomWorkloadMatchesTheModel) {
 }
 
 TEST(GrId, RegisteringTwiceOrLookingUpAnEmptySlotIsFatal) {
+    DrainedIds drained(GR_ID_GEOSET);  // g gets the table's last id
     auto* g = new Geoset();
     EXPECT_DEATH(GrIdRegister(g, GR_ID_GEOSET), "Assertion: object->kind == GrIdKindUnregistered && object->id == GR_ID_INVALID");
     EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, g->id + 1), "Assertion: (object|id < IdMgrCount\\(t\\))");  // beyond the table
@@ -85,7 +90,9 @@ TEST(GrId, RegisteringTwiceOrLookingUpAnEmptySlotIsFatal) {
     auto* other = new Geoset();
     delete g;
     EXPECT_DEATH(GrIdLookup(GR_ID_GEOSET, id), "Assertion: object");  // an empty slot
-    EXPECT_DEATH(GrIdLookup(GR_ID_MODEL, other->id), "Assertion: id < IdMgrCount\\(t\\)");  // no model has that id
+    // An id beyond the model table (geoset ids are no model ids).
+    const uint32_t noModel = std::max(other->id, GrIdTableCount(GR_ID_MODEL));
+    EXPECT_DEATH(GrIdLookup(GR_ID_MODEL, noModel), "Assertion: id < IdMgrCount\\(t\\)");
     EXPECT_DEATH(GrIdRegister(new GrIdObject(), 12), "Assertion: kind < GR_ID_KIND_COUNT");
     delete other;
 }

@@ -57,8 +57,8 @@ TEST(GrPool, OtherSizesAndBlocksPastTheLimitGoToTheHeap) {
 // list, and a thread's list is emptied when it ends (ASan reports a block
 // lost on the way).
 TEST(GrPool, EachThreadKeepsItsOwnBlocks) {
+    Block* mine = new Block(1);  // from this thread's list when it holds any
     const size_t kept = Block::PoolCount();
-    Block* mine = new Block(1);
     size_t there = 0, after = 0;
     std::thread t([&] {
         delete mine;

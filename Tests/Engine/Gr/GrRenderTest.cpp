@@ -446,6 +446,8 @@ TEST_F(GrRenderTest, KeptDepthsSendEarlierPriorities) {
 // A render without kept depths starts every id at "no part" (+inf), whether
 // an earlier render gave the id a depth or a keep-depths render added it.
 TEST_F(GrRenderTest, DepthTablesStartOverAtEachRender) {
+    // The three sets get ids no render has reached yet (c's the highest).
+    grtest::DrainedIds freshSets(GR_ID_TEXTURE_SET);
     Handle tex[3] = {Keep(grtest::NewTexture()), Keep(grtest::NewTexture()), Keep(grtest::NewTexture())};
     Handle m[3] = {Keep(grtest::OneStage(tex[0], 0, 2)), Keep(grtest::OneStage(tex[1], 0, 2)),
                    Keep(grtest::OneStage(tex[2], 0, 2))};

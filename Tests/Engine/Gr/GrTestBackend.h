@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,25 @@ public:
     }
     HGrDevice handle = nullptr;
     uint32_t  id = 0;
+};
+
+// Id tables are the process's: earlier tests of a binary leave freed ids on
+// a kind's stack (the next objects take those first) and tables as long as
+// the highest id they used. Holding new objects of the kind until one gets
+// an id never handed out before empties the stack: the objects made after
+// get new ids in order, from Next(), beyond any id an earlier test used.
+// The held objects are freed with this.
+struct DrainedIds {
+    explicit DrainedIds(uint32_t kind) : kind(kind) {
+        for (;;) {
+            const uint32_t fresh = GrIdTableCount(kind);
+            held.push_back(std::make_unique<GrIdObject>(kind));
+            if (held.back()->id == fresh) break;
+        }
+    }
+    uint32_t Next() const { return GrIdTableCount(kind); }
+    uint32_t kind;
+    std::vector<std::unique_ptr<GrIdObject>> held;
 };
 
 }  // namespace grtest

@@ -100,10 +100,13 @@ inline int MaxChannelDiff(const std::vector<uint32_t>& a, const std::vector<uint
     return worst;
 }
 
-// An image of the library's layout with a deterministic pattern.
+// An image of the library's layout with a deterministic pattern in every
+// level it has; `levels` 0 is the whole chain, as for ImgMemAlloc.
 inline ImgLevels* PatternImage(ImgFormat format, const ImgSize& size, uint32_t levels, uint32_t seed = 1) {
     ImgLevels* s = ImgMemAlloc(format, size, levels, nullptr);
-    for (uint32_t i = 0; i < levels; ++i) {
+    const uint32_t full = ImgCalcLevelCount(size);
+    const uint32_t count = levels && levels < full ? levels : full;
+    for (uint32_t i = 0; i < count; ++i) {
         uint32_t n = ImgCalcLevelBytes(format, size, i);
         for (uint32_t k = 0; k < n; ++k) s[i][k] = uint8_t(k * 7 + i * 31 + seed * 13);
     }
