@@ -88,6 +88,11 @@ struct Pool {
     std::condition_variable waitCond;
     bool                    stopSignal = false;
     bool                    workSignal = false;
+    // Counts the work signals. A worker sleeps only when none came since it
+    // began its round: a signal taken by the worker that could not tick (the
+    // other held the tick token) would otherwise leave the tick holder asleep
+    // on a round that did not see the new work.
+    uint64_t                workSeq = 0;
     bool                    eventsOpen = false;
     PlatEvent*              exitEvent = nullptr;  // manual reset
     // An exit requested and not yet seen by the main thread's wait. A later
@@ -108,16 +113,25 @@ void SignalWork() {
     {
         std::lock_guard<std::mutex> g(p.waitLock);
         p.workSignal = true;
+        ++p.workSeq;
     }
     p.waitCond.notify_one();
 }
 
-// Waits for the stop or the work signal up to ms; true when stopped.
-bool WaitStopOrWork(uint32_t ms) {
+// The work signals so far, read when a worker begins a round.
+uint64_t WorkSeen() {
+    Pool& p = ThePool();
+    std::lock_guard<std::mutex> g(p.waitLock);
+    return p.workSeq;
+}
+
+// Waits for the stop or the work signal up to ms, not at all when work was
+// signalled since `seen`; true when stopped.
+bool WaitStopOrWork(uint32_t ms, uint64_t seen) {
     Pool& p = ThePool();
     std::unique_lock<std::mutex> g(p.waitLock);
     if (ms != 0) {
-        auto ready = [&p] { return p.stopSignal || p.workSignal; };
+        auto ready = [&p, seen] { return p.stopSignal || p.workSignal || p.workSeq != seen; };
         if (ms == EXE_INFINITE) p.waitCond.wait(g, ready);
         else p.waitCond.wait_until(g, DeadlineAfter(ms), ready);
         if (!p.stopSignal && p.workSignal) p.workSignal = false;
@@ -173,6 +187,7 @@ uint32_t WorkerMain(ThreadRecord* record) {
     ExeWorkerFlagSet(1);
     bool holdsToken = false;
     for (;;) {
+        const uint64_t seen = WorkSeen();
         uint32_t sleepMs = EXE_TICK_INFINITE;
         if (!holdsToken) {
             if (p.tickToken.fetch_add(1) + 1 == 0) holdsToken = true;
@@ -189,7 +204,7 @@ uint32_t WorkerMain(ThreadRecord* record) {
             }
         }
         if (runTasks && RunOneTask(p)) sleepMs = 0;
-        if (WaitStopOrWork(sleepMs)) break;
+        if (WaitStopOrWork(sleepMs, seen)) break;
     }
     if (holdsToken) p.tickToken.fetch_sub(1);
     return 0;
