@@ -145,7 +145,7 @@ protected:
         g_notes.clear();
         g_log.clear();
         g_sent.clear();
-        AvPlaceholderCalls().clear();
+        AvPlaceholderRecord(true);
         ConstPlaceholderReset();
         MsCliPlaceholderSetInstanceType(0);
         CharCliSetSender(Capture);
@@ -153,6 +153,7 @@ protected:
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        AvPlaceholderRecord(false);
         CharCliSetSender(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);
