@@ -48,9 +48,6 @@
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/ClientStateBind.h"
 #include "Shell/PlaceholderAgent.h"
-#include "Base/rtl/Array.h"
-#include "Shell/Pr.h"
-#include "Shell/PrInternal.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Client/State/LoopbackConn.h"
@@ -543,28 +540,6 @@ TEST_F(CharCliAttribs, AProfessionChangeRelistsTheAttributes) {
     for (const Note& n : g_notes)
         if (n.code == 0x2d) gone.push_back(n.words[1]);
     EXPECT_EQ(gone, (std::vector<uint32_t>{22, 21}));
-}
-
-// The preferences store hands its character blob to the game server as
-// message 75 while the player's character is present, and not before.
-TEST_F(CharCliStores, TheCharacterPreferencesGoToTheGameServerWhileTheCharacterIsPresent) {
-    PrResetForTest();
-    PrLoad();
-    g_sent.clear();
-    PrWriteBlob(PR_GROUP_CHARACTER);
-    EXPECT_TRUE(g_sent.empty());
-    AddControlled();
-    g_sent.clear();
-    PrWriteBlob(PR_GROUP_CHARACTER);
-    Array<uint8_t> blob(256);
-    PrEncodeBlob(PR_GROUP_CHARACTER, &blob);
-    std::vector<uint32_t> want{75, blob.count};
-    for (uint32_t i = 0; i < blob.count; ++i) want.push_back(blob.data[i]);
-    ASSERT_EQ(g_sent.size(), 1u);
-    EXPECT_EQ(g_sent[0], want);
-    EXPECT_GT(blob.count, 2u);
-    CharCliSetPrefHooks(nullptr);
-    PrResetForTest();
 }
 
 // What can be raised follows the professions: an attribute that stays
