@@ -24,6 +24,7 @@
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
+#include "Shell/ControlBinding.h"
 #include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
 #include "Shell/PlaceholderAgent.h"
@@ -351,6 +352,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     // The login layer takes the file client's current server port.
     if (!ShellNet().init(ShellDn().serverPort())) return Quit();
     ShellBindFrameServices();
+    ShellBindControlServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context
 
     MainCliChooseSoundOutput();

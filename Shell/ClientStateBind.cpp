@@ -4,6 +4,7 @@
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
+#include "Engine/Agent/Agent.h"
 #include "Shell/InInstall.h"
 #include "Shell/Text.h"
 
@@ -47,4 +48,11 @@ void CharCliBindClient(void (*requestFiles)(uint32_t count, const uint32_t* ids,
     CharCliSetSender(CharCliCatalogueSend);
     CharCliSetFileRequester(requestFiles);
     CharCliSetItemTypeQuery(ItemTypeOf);
+}
+
+void ClientStateRegisterGameMessages(uint32_t channel) {
+    AgMsgRegister(channel);
+    CharCliMsgRegister(channel);
+    ItemCliMsgRegister(channel);
+    AcctCliMsgRegister(channel);
 }

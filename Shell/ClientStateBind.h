@@ -13,3 +13,7 @@ void AcctCliBindUserFolder();
 // requestFiles: the downloader's file request (count, ids, flags), which
 // the shell cannot name itself; null leaves the files only remembered.
 void CharCliBindClient(void (*requestFiles)(uint32_t count, const uint32_t* ids, uint32_t flags));
+// The game-state catalogues on a game channel: the server messages of the
+// agent world and of the character, item and account clients, with the
+// character client's requests. The login layer registers its own share.
+void ClientStateRegisterGameMessages(uint32_t channel);

@@ -96,16 +96,9 @@ EvtContext* SlotContext(PropBlock* block) {
                                                : nullptr;
 }
 
-struct CreateArgs {
-    uint32_t       mapId;
-    EvtHandler     init;
-    uint32_t       initSize;
-    const void*    initData;
-    EvtFileReader* reader;
-    const char16_t* recordPath;
-};
+}  // namespace
 
-EvtContext* EvtCreateContext(uint32_t flags, const CreateArgs& args) {
+EvtContext* EvtCreateContext(uint32_t flags, const EvtCreateArgs& args) {
     PropBlock* table = PropCreate((flags & EVT_CTX_OS) ? (uint32_t)PROP_FLAG_INTERACTIVE : 0u);
     ASSERT(table);
     PropBlock* previous = ExeGetContext();
@@ -143,11 +136,18 @@ EvtContext* EvtCreateContext(uint32_t flags, const CreateArgs& args) {
 }
 
 uint32_t EvtScheduleContext(EvtContext* c) {
-    OsLockHold hold(&g_sched.lock);
-    if (g_sched.quit) return 0;
-    PriQAdd(&g_sched.heap, c);
+    {
+        OsLockHold hold(&g_sched.lock);
+        if (g_sched.quit) return 0;
+        PriQAdd(&g_sched.heap, c);
+    }
+    // The worker holding the tick token may sleep for a long time asked
+    // before this context existed; it must look at the heap again.
+    ExeTickWake();
     return 1;
 }
+
+namespace {
 
 void EvtEndContext(EvtContext* c) {
     if ((c->fixed & EVT_CTX_OS) && c->recordPath[0] && !EvtRecSave(&c->recorder, c->recordPath)) {
@@ -392,7 +392,7 @@ EvtContext* EvtCreateMainContext(EvtHandler init, uint32_t initSize, const void*
                                  const char16_t* recordPath) {
     ASSERT(ExeGetContext() == nullptr);
     ASSERT(init);
-    CreateArgs args = {0, init, initSize, initData, nullptr,
+    EvtCreateArgs args = {0, init, initSize, initData, nullptr,
                        recordPath && recordPath[0] ? recordPath : nullptr};
     EvtContext* c = EvtCreateContext(EVT_CTX_OS, args);
     if (!EvtScheduleContext(c)) {  // quitting already
@@ -405,7 +405,7 @@ EvtContext* EvtCreateMainContext(EvtHandler init, uint32_t initSize, const void*
 EvtContext* EvtStartPlayback(EvtHandler init, const char16_t* path) {
     ASSERT(ExeGetContext() == nullptr);
     ASSERT(init && path);
-    CreateArgs args = {0, init, 0, nullptr, EvtFileReaderCreate(path), nullptr};
+    EvtCreateArgs args = {0, init, 0, nullptr, EvtFileReaderCreate(path), nullptr};
     EvtContext* c = EvtCreateContext(EVT_CTX_OS | EVT_CTX_PLAYBACK | EVT_CTX_QUIT_ON_END, args);
     if (!EvtScheduleContext(c)) {
         EvtEndContext(c);
@@ -522,11 +522,17 @@ uint32_t EvtPostReplayData(EvtContext* context, const void* data, uint32_t* size
 }
 
 void EvtWakeAt(EvtContext* context, uint32_t tick) {
-    OsLockHold hold(&g_sched.lock);
-    if (Diff(tick, Due(context)) > 0) return;
-    context->sched.prio.seq = NextSequence();
-    SetDue(context, tick);
-    if (context->sched.queue) HeapPut(context);
+    {
+        OsLockHold hold(&g_sched.lock);
+        if (Diff(tick, Due(context)) > 0) return;
+        context->sched.prio.seq = NextSequence();
+        SetDue(context, tick);
+        if (context->sched.queue) HeapPut(context);
+    }
+    // The sleep the token holder asked for was computed for the old due
+    // tick: without this a context with nothing else to do waits out its
+    // maximum step (600 s) before it sees what was posted to it.
+    ExeTickWake();
 }
 
 void EvtWakeNow(EvtContext* context) { EvtWakeAt(context, TimeGetRealMs()); }

@@ -57,6 +57,21 @@ struct EvtContext {
 };
 
 
+// Creating a context (flags EVT_CTX_*; any argument may be absent) and
+// handing it to the scheduler (0 when the program is quitting already). The
+// main and playback contexts are made this way; a context without
+// EVT_CTX_OS runs on whichever worker holds the tick token.
+struct EvtCreateArgs {
+    uint32_t        mapId;
+    EvtHandler      init;
+    uint32_t        initSize;
+    const void*     initData;
+    EvtFileReader*  reader;
+    const char16_t* recordPath;
+};
+EvtContext* EvtCreateContext(uint32_t flags, const EvtCreateArgs& args);
+uint32_t    EvtScheduleContext(EvtContext* context);
+
 // Growable bit arrays of 32-bit words (64-word growth steps): setting a bit
 // grows the array, clearing one shrinks it while its last word is 0.
 void     EvtBitsSet(Array<uint32_t>* bits, uint32_t n);

@@ -245,8 +245,12 @@ uint32_t PrGetValueCode(uint32_t index) {
 uint32_t PrStoreChoicePosition(uint32_t index, uint32_t position) {
     ASSERT_AT(index < PR_CHOICE_COUNT, kPrApi, 250);
     // A position from outside the program (the profile) may lie beyond the
-    // list; it never indexes the list, and stands for the first entry.
-    if (position >= kPrChoiceDefs[index].count) position = 0;
+    // list: it is refused, and the choice keeps what it has.
+    if (position >= kPrChoiceDefs[index].count) {
+        LogMsg(2, u"Pref: Choice %s position %u is past its list of %u entries; refused", kPrChoiceDefs[index].name,
+               position, kPrChoiceDefs[index].count);
+        return 0;
+    }
     if (g_pr.choices[index] == position) return 0;
     g_pr.choices[index] = position;
     Broadcast(PR_MSG_CHOICE, index, position);

@@ -26,7 +26,7 @@ void PrLoad() {
     PrApplyLocalDefaults();
     PrProfileLoad();
     // From now on the game server's preference changes reach the store.
-    static const CharCliPrefHooks hooks = {PrSetValue, PrSetFlag};
+    static const CharCliPrefHooks hooks = {PrSetValue, PrSetFlag, PrApplyCharacterBlob};
     CharCliSetPrefHooks(&hooks);
 }
 

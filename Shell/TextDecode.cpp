@@ -53,9 +53,36 @@ void LogInvalid(const TextWord* units, uint32_t count) {
     if (n) LogMsg(LOG_LEVEL_ERROR, u"%s", line);
 }
 
+// Substitutes every string of the step into the text in one rewrite, and
+// requests the strings of the pieces that became resolvable.
+void ResolveArrived(TextContext* c, TextRequest* r) {
+    const Array<TextWord>& source = r->buffers[r->current];
+    r->current ^= 1;
+    Array<TextWord>* dest = &r->buffers[r->current];
+    ArrayTruncate(dest, 0);
+    ASSERT_AT(c->ids.count == 0, kSource, 175);
+    TextParseResolveAll(c, source.data, source.data + source.count, r->arrived, dest, &c->ids);
+    Validate(c, *dest, 180);
+    r->arrived.clear();
+    r->keysRead = false;
+}
+
 void Finish(TextContext* c, TextRequest* r) {
     ASSERT_AT(r->pending > 0, kSource, 37);
     if (--r->pending) return;
+    // The strings of a step are substituted together once the last of them
+    // has come: rewriting the text once per string would cost time growing
+    // with the square of its pieces.
+    if (!r->arrived.empty()) {
+        ResolveArrived(c, r);
+        if (c->ids.count) {
+            r->pending = 1;  // held while the next step's strings are asked for
+            RequestIds(c, r);
+            TextCacheUpdate(c, 0);
+            Finish(c, r);
+            return;
+        }
+    }
     const Array<TextWord>& source = r->buffers[r->current];
     r->current ^= 1;
     Array<TextWord>* out = &r->buffers[r->current];
@@ -90,6 +117,8 @@ void Start(TextContext* c, TextRequest* r, const TextWord* text) {
     ArrayTruncate(&r->buffers[1], 0);
     r->language = c->language;
     r->gender = c->gender;
+    r->arrived.clear();
+    r->keysRead = false;
     // The copy is the string TextDecodeAsync has just validated.
     r->pending = 1;
     ASSERT_AT(c->ids.count == 0, kSource, 218);
@@ -103,19 +132,21 @@ void Start(TextContext* c, TextRequest* r, const TextWord* text) {
 }  // namespace
 
 void TextRequestArrive(TextContext* c, TextRequest* r, uint32_t id, const uint8_t* record) {
+    // The current buffer was validated when it was written (at the start or
+    // by the previous step) and does not change until the step's last
+    // string has come; its keys are read once for the whole step.
     const Array<TextWord>& source = r->buffers[r->current];
-    r->current ^= 1;
-    Array<TextWord>* dest = &r->buffers[r->current];
-    ArrayTruncate(dest, 0);
-    // The source was validated when it was written (at the start or by the
-    // previous arrival) and has not changed since.
-    uint64_t key = 0;
-    TextParseFindKey(c, source.data, source.data + source.count, id, &key);
-    const char16_t* text = TextDecodeRecord(c, key, record);
-    ASSERT_AT(c->ids.count == 0, kSource, 175);
-    TextParseResolve(c, source.data, source.data + source.count, id, text, dest, &c->ids);
-    Validate(c, *dest, 180);
-    RequestIds(c, r);
+    if (!r->keysRead) {
+        r->keys.clear();
+        TextParseCollectKeys(c, source.data, source.data + source.count, &r->keys);
+        r->keysRead = true;
+    }
+    // An id asked for twice (two pieces became resolvable at once) arrives
+    // twice; one substitution serves every piece of it.
+    if (!r->arrived.count(id)) {
+        const auto key = r->keys.find(id);
+        r->arrived.emplace(id, TextDecodeRecord(c, key != r->keys.end() ? key->second : 0, record));
+    }
     Finish(c, r);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Hash.h"
@@ -72,6 +74,10 @@ struct TextCache {
 };
 
 // ---------------------------------------------------------------- decoding
+// The strings of a decode step, by id: arrived from the cache and already
+// substituted into none of the request's pieces.
+using TextArrivals = std::unordered_map<uint32_t, std::u16string>;
+
 struct TextRequest {
     TextDecodeProc  callback = nullptr;
     uintptr_t       user = 0;
@@ -82,6 +88,11 @@ struct TextRequest {
     uint32_t        gender = 0;
     HashLink        hashLink;
     ListLink        link;
+    // The strings of the step that have arrived, and the key of each id of
+    // the current buffer (read once per step, when the first string comes).
+    TextArrivals                           arrived;
+    std::unordered_map<uint32_t, uint64_t> keys;
+    bool                                   keysRead = false;
 };
 
 struct TextFixupItem {
@@ -143,8 +154,14 @@ uint32_t TextLength(const TextWord* text);  // words before the final 0
 const TextWord* TextParseValidate(TextContext* c, const TextWord* data, const TextWord* term, int assertMode);
 void TextParseCollectIds(TextContext* c, const TextWord* data, const TextWord* term, Array<uint32_t>* ids);
 void TextParseFindKey(TextContext* c, const TextWord* data, const TextWord* term, uint32_t id, uint64_t* key);
+// The key of every id in one walk: per id the key TextParseFindKey gives.
+void TextParseCollectKeys(TextContext* c, const TextWord* data, const TextWord* term,
+                          std::unordered_map<uint32_t, uint64_t>* keys);
 void TextParseResolve(TextContext* c, const TextWord* data, const TextWord* term, uint32_t id, const char16_t* text,
                       Array<TextWord>* out, Array<uint32_t>* ids);
+// The same for every arrived id in one walk (arrived is not empty).
+void TextParseResolveAll(TextContext* c, const TextWord* data, const TextWord* term, const TextArrivals& arrived,
+                         Array<TextWord>* out, Array<uint32_t>* ids);
 // 1 when the replacement produced a well-formed string.
 int  TextParseReplace(TextContext* c, const TextWord* data, const TextWord* term, uint32_t kindLo, uint32_t kindHi,
                       TextReplaceProc callback, Array<TextWord>* out);

@@ -246,6 +246,26 @@ const TextWord* FindKeyLevel(const TextWord* data, uint32_t wanted, uint64_t* ke
     }
 }
 
+const TextWord* KeysLevel(const TextWord* data, std::unordered_map<uint32_t, uint64_t>* keys) {
+    for (;;) {
+        const TextWord w = *data;
+        if (w == TERM_INTERMEDIATE || w == TERM_FINAL) return data + 1;
+        if (w == CONCAT_LITERAL) {
+            data = SkipLiteralQuick(data + 1);
+            continue;
+        }
+        if (w == CONCAT_STRING) ++data;
+        uint32_t id;
+        uint64_t k;
+        data = SkipIdAndKey(data, &id, &k);
+        (*keys)[id] = k;  // the last piece of an id in the walk, as FindKeyLevel
+        while (*data > CONCAT_LITERAL) {
+            if (TextIsParamSegment(*data)) data = KeysLevel(data + 1, keys);
+            else data = SkipParam(data);
+        }
+    }
+}
+
 const TextWord* IdsLevel(const TextWord* data, uint32_t limit, bool* ok) {
     for (;;) {
         const TextWord w = *data;
@@ -386,10 +406,17 @@ void Substitute(const char16_t* t, const TextWord* params, Array<TextWord>* out)
 }
 
 struct Resolver {
-    uint32_t        id;
-    const char16_t* text;
-    Array<TextWord>* out;
-    Array<uint32_t>* ids;
+    uint32_t            id;
+    const char16_t*     text;
+    const TextArrivals* arrived;  // several ids at once, or null for the one above
+    Array<TextWord>*    out;
+    Array<uint32_t>*    ids;
+
+    const char16_t* TextOf(uint32_t y) const {
+        if (!arrived) return y == id ? text : nullptr;
+        const auto it = arrived->find(y);
+        return it != arrived->end() ? it->second.c_str() : nullptr;
+    }
 
     const TextWord* Level(const TextWord* data, Pair* enclosing) {
         for (;;) {
@@ -407,10 +434,11 @@ struct Resolver {
             if (w == CONCAT_STRING) ++data;
             uint32_t y;
             const TextWord* params = SkipIdAndKey(data, &y, nullptr);
-            if (y == id && !SegmentsHoldPiece(params)) {
+            const char16_t* t = TextOf(y);
+            if (t && !SegmentsHoldPiece(params)) {
                 enclosing->replaced = true;
                 Put(out, CONCAT_LITERAL);
-                Substitute(text, params, out);
+                Substitute(t, params, out);
                 Put(out, TERM_INTERMEDIATE);
                 data = params;
                 while (*data > CONCAT_LITERAL) data = SkipParam(data);
@@ -544,9 +572,28 @@ void TextParseResolve(TextContext* c, const TextWord* data, const TextWord* term
     ASSERT_AT(out != nullptr && ids != nullptr, kSource, 50);
     c->substId = id;
     c->substText = text;
-    Resolver r{id, text, out, ids};
+    Resolver r{id, text, nullptr, out, ids};
     Pair top;
     r.Level(data, &top);
+}
+
+void TextParseResolveAll(TextContext* c, const TextWord* data, const TextWord* term, const TextArrivals& arrived,
+                         Array<TextWord>* out, Array<uint32_t>* ids) {
+    ParseScope scope(c, data, term);
+    ASSERT_AT(!arrived.empty(), kSource, 49);
+    ASSERT_AT(out != nullptr && ids != nullptr, kSource, 50);
+    // A failed check names one of the substituted strings.
+    c->substId = arrived.begin()->first;
+    c->substText = arrived.begin()->second.c_str();
+    Resolver r{0, nullptr, &arrived, out, ids};
+    Pair top;
+    r.Level(data, &top);
+}
+
+void TextParseCollectKeys(TextContext* c, const TextWord* data, const TextWord* term,
+                          std::unordered_map<uint32_t, uint64_t>* keys) {
+    ParseScope scope(c, data, term);
+    KeysLevel(data, keys);
 }
 
 int TextParseReplace(TextContext* c, const TextWord* data, const TextWord* term, uint32_t kindLo, uint32_t kindHi,

@@ -51,10 +51,7 @@ uint32_t NetInit(uint32_t serverPort) {
     // The agent world's and the character client's messages share the game
     // channel with the game link's own; they join it before any game
     // connection takes it.
-    AgMsgRegister(GC_CHANNEL_GAME);
-    CharCliMsgRegister(GC_CHANNEL_GAME);
-    ItemCliMsgRegister(GC_CHANNEL_GAME);
-    AcctCliMsgRegister(GC_CHANNEL_GAME);
+    ClientStateRegisterGameMessages(GC_CHANNEL_GAME);
     ItemCliSetDownloadHooks(&kItemFiles);
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();

@@ -155,6 +155,15 @@ def main():
     expected.append("grsnoffset drawable 1")
     expected.append("grsnoffset stages 0")
 
+    # More stages than a reader takes (32), and as many textures as the
+    # count field holds: the stage list counts as missing. Made with the two
+    # textures the reading test gives, the material is not drawable.
+    n = 64
+    cases["stages64"] = (header() + grmt(1, 255, 0, 1, 0, 0, [0xFFFFFFFF] * 4)
+                         + grsn([12] * n, [0] * n, [-1] * n, [0x2] * n, [k % 255 for k in range(n)]))
+    expected.append("stages64 drawable 0")
+    expected.append("stages64 stages 0")
+
     for name, data in cases.items():
         (out / (name + ".amat")).write_bytes(data)
     (out / "expected.txt").write_text("\n".join(expected) + "\n")

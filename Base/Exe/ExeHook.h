@@ -44,7 +44,10 @@ struct ExeHookTable {
     void (*socketShutdown)(SocketRecord* record, uint32_t notify);    // 22
     void (*socketDestroy)(SocketRecord* record);                      // 23
     void (*socketNotifyProc)();                                       // 24
-    void (*empty25)();                                                // 25
+    // Runs the tick procedures again at once, also when the worker that ran
+    // them last sleeps for the time they asked: a procedure's state changed
+    // from outside (a context was scheduled, woken or posted to).
+    void (*tickWake)();                                               // 25
     void (*socketSetNagle)(SocketRecord* record, uint32_t on);        // 26
     uint32_t (*returnsZero)(uintptr_t, uintptr_t, uintptr_t);         // 27
     void (*empty28)();                                                // 28

@@ -4,6 +4,7 @@
 #include "Base/Exe/ExeTimer.h"
 #include "Base/Exe/ExeTimerHeap.h"
 
+#include "Base/Exe/ExeHook.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeThread.h"
 #include "Base/rtl/Assert.h"
@@ -90,6 +91,8 @@ uint32_t ExeTickProcRun(uint32_t nowMs, uint32_t worker) {
     ExeSetContext(nullptr);
     return result;
 }
+
+void ExeTickWake() { ExeHooks()->tickWake(); }
 
 static size_t TickProcCount() {
     std::lock_guard<std::mutex> g(TickLock());

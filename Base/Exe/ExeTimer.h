@@ -13,6 +13,10 @@ enum : uint32_t { EXE_TICK_INFINITE = 0xFFFFFFFFu };
 void     ExeTickProcAdd(ExeTickProc proc);
 void     ExeTickProcRemove(ExeTickProc proc);
 uint32_t ExeTickProcRun(uint32_t nowMs, uint32_t worker);
+// Makes the worker pool run the tick procedures again at once, even when the
+// worker that ran them last sleeps for the time they asked: for state a
+// procedure reads that changed from outside its run. Any thread.
+void     ExeTickWake();
 
 // Worker flag: 1 exactly on a worker thread outside its tick procedures.
 uint32_t ExeWorkerFlagGet();

@@ -85,7 +85,8 @@ OsFileTime FileTime(const timespec& ts) {
 uint32_t Attributes(const struct stat& st, const char* name) {
     uint32_t a = 0;
     if (S_ISDIR(st.st_mode)) a |= OS_FILE_ATTRIBUTE_DIRECTORY;
-    if (!(st.st_mode & S_IWUSR)) a |= OS_FILE_ATTRIBUTE_READONLY;
+    if (S_ISLNK(st.st_mode)) a |= OS_FILE_ATTRIBUTE_REPARSE_POINT;
+    else if (!(st.st_mode & S_IWUSR)) a |= OS_FILE_ATTRIBUTE_READONLY;
     if (name && name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) a |= OS_FILE_ATTRIBUTE_HIDDEN;
     return a ? a : OS_FILE_ATTRIBUTE_NORMAL;
 }
@@ -127,15 +128,17 @@ bool FindNext(OsFind* f, OsFindData* data) {
         char16_t wide[260];
         OsStrToWideCp(wide, e->d_name, 260, OS_CP_UTF8);
         if (!WildMatch(f->pattern.c_str(), wide)) continue;
+        // The entry itself: a link is listed as a link, not as what it
+        // names, so a walk over the listing never leaves the folder.
         struct stat st;
         std::string full = f->folder + "/" + e->d_name;
-        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
+        if (lstat(full.c_str(), &st) != 0) continue;
         memset(data, 0, sizeof *data);
         data->attributes = Attributes(st, e->d_name);
         data->creationTime = FileTime(st.st_ctim);
         data->lastAccessTime = FileTime(st.st_atim);
         data->lastWriteTime = FileTime(st.st_mtim);
-        uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+        uint64_t size = S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) ? 0 : uint64_t(st.st_size);
         data->sizeHigh = uint32_t(size >> 32);
         data->sizeLow = uint32_t(size);
         StrCopy(data->fileName, wide, 260);

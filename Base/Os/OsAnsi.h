@@ -11,6 +11,8 @@ enum : uint32_t {
     OS_FILE_ATTRIBUTE_HIDDEN    = 0x02,
     OS_FILE_ATTRIBUTE_DIRECTORY = 0x10,
     OS_FILE_ATTRIBUTE_NORMAL    = 0x80,
+    // A symbolic link, as a folder listing reports it (never what it names).
+    OS_FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
     OS_INVALID_FILE_ATTRIBUTES  = 0xFFFFFFFFu,
 
     OS_GENERIC_READ  = 0x80000000u,

@@ -160,6 +160,10 @@ void     OsInputPostQuit();
 // Asks to close the game window as the user's close button does: the next
 // pump hands a WM_CLOSE to the window procedure. Async-signal-safe.
 void     OsInputRequestClose();
+// 1 while a close request (OsInputRequestClose or a quit signal) waits for
+// the pump; the request stays. For loops that run before the game window
+// pumps, such as the start-up update.
+uint32_t OsInputCloseRequested();
 uint32_t OsInputPeekThreadMessage(OsInputMsg* msg);
 // 0 when the message taken is WM_QUIT, else 1.
 uint32_t OsInputGetThreadMessage(OsInputMsg* msg);

@@ -40,6 +40,8 @@ void OsInputPostQuit() { g_quitPosted.store(1); }
 
 void OsInputRequestClose() { g_closeRequested = 1; }
 
+uint32_t OsInputCloseRequested() { return g_closeRequested ? 1 : 0; }
+
 uint32_t OsInputPeekThreadMessage(OsInputMsg* msg) {
     if (g_closeRequested) {
         *msg = OsInputMsg{0, WM_CLOSE, 0, 0, 0};

@@ -15,6 +15,7 @@ void OsSignalInit(OsSignal* signal) {
     pthread_condattr_destroy(&attr);
     signal->semaphore = 0;
     signal->event = 0;
+    signal->waiting = 0;
 }
 
 void OsSignalFree(OsSignal* signal) {
@@ -64,13 +65,22 @@ uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
             result = OS_SIGNAL_WAIT_EVENT;
             break;
         }
+        ++signal->waiting;
         int rc = ms == OS_WAIT_INFINITE ? pthread_cond_wait(&signal->cond, &signal->mutex)
                                         : pthread_cond_timedwait(&signal->cond, &signal->mutex, &deadline);
+        --signal->waiting;
         if (rc == ETIMEDOUT)
             break;
     }
     pthread_mutex_unlock(&signal->mutex);
     return result;
+}
+
+uint32_t OsSignalWaiting(OsSignal* signal) {
+    pthread_mutex_lock(&signal->mutex);
+    const uint32_t n = signal->waiting;
+    pthread_mutex_unlock(&signal->mutex);
+    return n;
 }
 
 void RingInit(RingNode* node) {

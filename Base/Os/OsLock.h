@@ -43,6 +43,7 @@ struct OsSignal {
     pthread_cond_t  cond;
     uint32_t        semaphore;  // 0 .. OS_SIGNAL_MAX_COUNT
     uint32_t        event;      // 1 while the event is set
+    uint32_t        waiting;    // threads blocked in OsSignalWait (under mutex)
 };
 enum : uint32_t {
     OS_SIGNAL_MAX_COUNT = 1024,
@@ -59,6 +60,8 @@ void OsSignalSetEvent(OsSignal* signal);
 // Waits until the semaphore can be taken (result 0) or the event is set
 // (result 1, the event clears itself), or the time runs out (0x102).
 uint32_t OsSignalWait(OsSignal* signal, uint32_t ms);
+// Threads blocked in OsSignalWait on it now (tests wait for a waiter).
+uint32_t OsSignalWaiting(OsSignal* signal);
 
 // Ring of owned nodes: a lone node is a ring of its own.
 struct RingNode {

@@ -416,8 +416,11 @@ bool IsDots(const char16_t* name) {
     return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
 }
 
-// Kind of an entry under the flags, or 0 when the flags leave it out.
+// Kind of an entry under the flags, or 0 when the flags leave it out. A
+// symbolic link is never listed nor walked into: what it names may lie
+// outside the folder being walked.
 uint32_t EntryKind(const OsFindData& data, uint32_t flags) {
+    if (data.attributes & OS_FILE_ATTRIBUTE_REPARSE_POINT) return 0;
     bool dir = data.attributes & OS_FILE_ATTRIBUTE_DIRECTORY;
     if (dir ? !(flags & PATH_FIND_DIRS) : !(flags & PATH_FIND_FILES))
         return 0;

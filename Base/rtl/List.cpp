@@ -62,9 +62,15 @@ ListLink* ListNextLink(const List* list, const ListLink* link) {
 void ListLinkUnlink(ListLink* link) {
     // The next link is found without knowing the offset: the distance from a
     // node to its link is the same for every node of the list.
-    ListLink* next = LinkAt(Addr(link) + Node(link->next) - Node(link->prev->next));
+    uintptr_t node = Node(link->prev->next);  // this link's own element
+    ListLink* next = LinkAt(Addr(link) + Node(link->next) - node);
     next->prev = link->prev;
     link->prev->next = link->next;
+    // Leave the link in the unlinked shape for its list's offset: a link that
+    // still looked linked would be unlinked again by the next insert, writing
+    // its stale neighbours into whatever now sits around them.
+    link->prev = link;
+    link->next = node | 1;
 }
 
 void ListLinkBefore(ListLink* link, void* element, ListLink* before) {

@@ -44,7 +44,7 @@ void  ListInitPair(List* pair);  // two lists side by side, offset 0, empty
 void  ListLinkInit(ListLink* link);
 void  ListLinkReset(ListLink* link, uint32_t offset);
 inline bool ListLinkIsLinked(const ListLink* link) { return link->prev != link; }
-void  ListLinkUnlink(ListLink* link);
+void  ListLinkUnlink(ListLink* link);  // out of its list, left in the unlinked shape
 void  ListLinkBefore(ListLink* link, void* element, ListLink* before);
 void  ListInsert(List* list, void* element, int mode, void* reference);
 void* ListHead(const List* list);

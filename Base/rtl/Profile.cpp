@@ -15,12 +15,16 @@
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 
+#include <cmath>
 #include <cstddef>
 #include <new>
 
 namespace {
 
-constexpr uint32_t kMaxBuckets = 1024;
+// The tables may grow well past the runtime's usual 1,024 buckets: a file
+// is outside data, and with a fixed bucket count a file of n sections (or
+// a section of n keys) costs time growing with n squared to read.
+constexpr uint32_t kMaxBuckets = 1u << 20;
 
 // Named records of the two hash tables: the name comes first, as the string
 // lookup expects.
@@ -429,7 +433,14 @@ float ProfileGetFloat(HProfile profile, const char16_t* section, const char16_t*
     if (!v) return def;
     const char16_t* end = v;
     const float n = float(StrParseFloat(v, &end));
-    return CheckNumber(section, key, v, end, u"float") ? n : def;
+    if (!CheckNumber(section, key, v, end, u"float")) return def;
+    // "nan", "inf" and numbers past the float range convert, but no reader
+    // of a profile can use them.
+    if (!std::isfinite(n)) {
+        LogMsg(LOG_LEVEL_ERROR, u"The profile string [%s]:%s:'%s' is not a finite float.", section, key, v);
+        return def;
+    }
+    return n;
 }
 
 const char16_t* ProfileGetString(HProfile profile, const char16_t* section, const char16_t* key, const char16_t* def,

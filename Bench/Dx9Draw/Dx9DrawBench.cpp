@@ -17,6 +17,7 @@
 #include "Bench/BenchRatio.h"
 #include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Dx9/Dx9Draw.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Shader.h"
 #include "Platform/Gfx/PlatGfx.h"
@@ -171,9 +172,9 @@ struct Setup {
         DdiAddrSetCurrent(&addrs);
         Exec({16, DDI_CREATE_DEVICE, 0, DdiAddrPut(&addrs, &table)});
         static Dx9Device* seen;
-        Dx9DdiOverrideHandler(DDI_DRIVER_INFO, [](Dx9Device* d, const DdiCommand*) -> uint32_t { return seen = d, 0; });
+        Dx9DdiTestSetHandler(DDI_DRIVER_INFO, [](Dx9Device* d, const DdiCommand*) -> uint32_t { return seen = d, 0; });
         Exec({20, DDI_DRIVER_INFO, 0, 0, 0});
-        Dx9DdiOverrideHandler(DDI_DRIVER_INFO, nullptr);
+        Dx9DdiTestSetHandler(DDI_DRIVER_INFO, nullptr);
         dev = seen;
         Exec({12, DDI_APPLY_PROPS, 0x2B8D});
         Exec({16, DDI_TEXTURE_REQUESTS, 1, 0x1FFFE});   // textures 1-16

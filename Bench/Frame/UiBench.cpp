@@ -13,7 +13,7 @@
 #include <chrono>
 #include <vector>
 
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
@@ -65,7 +65,7 @@ void BuildUi() {
 void BenchEnsureFrameSystem() {
     if (g_device) return;
     for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
-        DxPlaceholderSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
+        DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
     g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
     static const FrameEventServices services{nullptr, nullptr, nullptr,
                                              [](uint32_t* w, uint32_t* h) {

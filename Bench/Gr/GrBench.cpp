@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 
 namespace {
@@ -25,7 +25,7 @@ uint32_t Ok(DxDevice*, const DdiCommand*) { return DDI_OK; }
 
 HGrDevice Device() {
     static HGrDevice d = [] {
-        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxPlaceholderSetHandler(op, Ok);
+        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxDdiTestSetHandler(op, Ok);
         HGrDevice h = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
         GrDeviceSetActivePropSet(h, 2);
         GrDeviceValidate(h);

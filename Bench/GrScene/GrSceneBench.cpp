@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Bench/BenchRatio.h"
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -27,7 +27,7 @@ struct Scene {
     HGrDevice device;
     std::vector<Handle> textures, materials, models;
     Scene() {
-        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxPlaceholderSetHandler(op, Ok);
+        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxDdiTestSetHandler(op, Ok);
         device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
         GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_DIAGONAL, 1.2f, 2000.0f, 1.0f);
         for (int i = 0; i < 8; ++i) textures.push_back(GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0));

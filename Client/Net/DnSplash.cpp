@@ -4,6 +4,7 @@
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/Os/OsInput.h"
 #include "Base/Os/OsPatch.h"
 #include "Base/Os/OsPath.h"
 #include "Base/Os/OsWindow.h"
@@ -473,6 +474,16 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
     }
     if (bytes) FileFreeData(f, bytes);
     HandleClose(f);
+    if (verdict != DN_SIG_OK) {
+        // Refused code is not kept: the image goes under its file id and
+        // under the executable's base id when that names it too, and the
+        // change is committed at once, so no later run finds it current.
+        uint32_t lowest = 0, highest = 0;
+        const bool named = FileGetAliasRange(nullptr, id, &lowest, &highest) && lowest == FC_BASE_EXE;
+        FileDeleteId(nullptr, id);
+        if (named && id != FC_BASE_EXE) FileDeleteId(nullptr, FC_BASE_EXE);
+        FileArchiveSetMode(nullptr, 1);
+    }
     return started;
 }
 
@@ -483,6 +494,17 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
 
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
     for (;;) {
+        // A quit request (SIGTERM, Ctrl-C, the terminal gone) ends the
+        // update at once, whatever it waits for: the game window that would
+        // take the request does not exist yet, and a silent or unreachable
+        // server can keep the update waiting for ever. The archive is left
+        // as the file client's quit and shutdown leave it.
+        if (OsInputCloseRequested()) {
+            LogMsgA(LOG_LEVEL_NOTICE, "Update: quit requested; the update stops and the program ends");
+            std::fprintf(stderr, "Vy: update: quit requested; stopping\n");
+            DnCloseUpdateWindow();
+            return 0;
+        }
         if (step == 0) {
             DnFc().poll();
             state = ReadState(s_getExeFileId(&exeId), ReadExeState, 0);

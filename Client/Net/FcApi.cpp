@@ -627,7 +627,12 @@ int FcDepLoad(uint32_t baseId, uint32_t size, const void* data) {
         LogMsgA(LOG_LEVEL_NOTICE, "FcApi: dependency list already loaded; a second copy is not read");
         return 0;
     }
-    std::lock_guard<std::recursive_mutex> d(FcDepLock());
+    // The parse takes the dependency lock itself and leaves it before the
+    // scan takes the archive lock: the scan reads the table again (under the
+    // archive lock, then the dependency lock), and holding the dependency
+    // lock around it would take the two in the opposite order from every
+    // query that raises a file's level. The table cannot change between the
+    // two steps: it is filled only here, under the queue lock.
     int error = FcDepParse(size, data);
     if (error) return error;
     {

@@ -7,8 +7,9 @@
 // client and keeps the progress figures of the loading screen.
 //
 // Lock order: the queue lock (this module, re-entrant), then the server
-// lock, the archive lock or the dependency lock. The server side and the
-// archive side call in here only with their own locks released.
+// lock, the archive lock or the dependency lock, and the archive lock before
+// the dependency lock. The server side and the archive side call in here
+// only with their own locks released.
 #pragma once
 #include <cstdint>
 

@@ -65,11 +65,9 @@ void Wake() {
     if (S().wake) S().wake();
 }
 
-// Out of its queue, and left in the unlinked shape.
+// Out of its queue (unlinking leaves the link in the unlinked shape).
 void Unqueue(FcPendingFile* f) {
-    if (!ListLinkIsLinked(&f->queueLink)) return;
-    ListLinkUnlink(&f->queueLink);
-    ListLinkReset(&f->queueLink, offsetof(FcPendingFile, queueLink));
+    if (ListLinkIsLinked(&f->queueLink)) ListLinkUnlink(&f->queueLink);
 }
 
 // Into queue q just in front of the marker of the record's level.
@@ -250,8 +248,16 @@ int Walk(int q, bool drain) {
         ListInsert(&s.queue[q], &cursor, LIST_AFTER, f);
         if (IsMarker(f)) continue;
         if (!drain) {
-            if (s.background && f->expansionKind != kKindUnknown && (f->expansionKind & kKindHeavy)) break;
             if (f->level < s.level) break;
+            if (s.background && f->expansionKind != kKindUnknown && (f->expansionKind & kKindHeavy)) {
+                // A heavy file waits while the game runs, but what lies
+                // behind it goes on: a map raised back into queue 1 (by a
+                // more urgent query, or again after a cancel) would
+                // otherwise hold back every file after it, urgent ones too.
+                // One that needs the main context waits in its queue.
+                if (q == 1 && (f->expansionKind & kKindMain)) Enqueue(f, 0);
+                continue;
+            }
         }
         const bool background = s.background && !drain;
         s.lock.unlock();

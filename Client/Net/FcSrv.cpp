@@ -1,11 +1,14 @@
 // The file-server message stage.
 #include "Client/Net/FcSrv.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Str.h"
 
 namespace {
 
@@ -387,8 +390,42 @@ bool FcSrvCheckIdle(FcServer* s) {
     }
     uint32_t limit = S().outstanding ? kSilentBusyMs : kSilentIdleMs;
     if (now - s->lastReceive >= limit) {
-        LogMsgA(LOG_LEVEL_ERROR, "FcSrv: connection %u silent for %u ms", s->connection, now - s->lastReceive);
+        FcSrvReportDrop(s, now - s->lastReceive);
         return true;
     }
     return false;
+}
+
+bool FcSrvCheckAnnouncement(FcServer* s) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (!s->connection || (s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT))) return false;
+    const uint32_t silent = Now() - s->lastReceive;  // since the connect, or its last bytes
+    if (silent < kSilentBusyMs) return false;
+    FcSrvReportDrop(s, silent);
+    return true;
+}
+
+void FcSrvReportDrop(const FcServer* s, uint32_t silentMs) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    const Transfer& t = S().transfer;
+    char why[96];
+    if (s->bigEnd)
+        std::snprintf(why, sizeof why, "in the middle of a message (%u of its %u bytes came)", s->bigPos, s->bigEnd);
+    else if (s == S().current && t.fileId)
+        std::snprintf(why, sizeof why, "in the middle of file %#x (%u of %u bytes came)", t.fileId, t.received,
+                      t.packedSize);
+    else if (!(s->flags & FCSRV_READY))
+        std::snprintf(why, sizeof why, "without announcing itself");
+    else if (S().outstanding)
+        std::snprintf(why, sizeof why, "while files were awaited from it");
+    else
+        std::snprintf(why, sizeof why, "while idle");
+    char16_t wide[48];
+    ExeAddrFormat(reinterpret_cast<const SockAddr*>(s->address), wide, 48, 1);
+    char addr[48];
+    StrToUtf8(addr, sizeof addr, wide);
+    LogMsgA(LOG_LEVEL_ERROR, "FcSrv: file server %s (connection %u) dropped: silent for %u ms %s", addr,
+            s->connection, silentMs, why);
+    // A start-up run has no other trace of why its download stalled.
+    std::fprintf(stderr, "Vy: file server %s dropped: silent for %u s %s\n", addr, (silentMs + 500) / 1000, why);
 }

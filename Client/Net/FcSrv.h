@@ -132,8 +132,16 @@ void FcSrvSetTransferMode(uint32_t mode);
 void FcSrvGetTransfer(FcTransferInfo* info);
 
 // Every 300 ms for the current server: a keep-alive after 300 s of quiet;
-// true when it has been silent too long and must be dropped.
+// true when it has been silent too long and must be dropped (logged, with
+// what it went silent in).
 bool FcSrvCheckIdle(FcServer* server);
+// Every 300 ms for a connected server that is not ready: true (logged) when
+// it has sent nothing for 30 s (since the connect, or its last bytes), so
+// that a server that accepts and then says nothing does not hold its
+// connection for ever.
+bool FcSrvCheckAnnouncement(FcServer* server);
+// The log line (also on standard error) of a server dropped for silence.
+void FcSrvReportDrop(const FcServer* server, uint32_t silentMs);
 
 // ---- Discovery and selection -------------------------------------------------
 // Twelve numbered host names ("File1".."File12") in three groups; every

@@ -516,6 +516,14 @@ uint32_t FcSrvTick() {
         std::lock_guard<std::recursive_mutex> g(FcSrvLock());
         if (x.shutdown) return 300;
         if (x.saveCountdown && --x.saveCountdown == 0 && x.net.savePort) x.net.savePort(x.port);
+        // A connection whose server never announced itself is let go; the
+        // server keeps its port and is tried again later.
+        for (void* e = HashFirst(&x.table); e; e = HashNext(&x.table, e)) {
+            auto* s = static_cast<FcServer*>(e);
+            if (!FcSrvCheckAnnouncement(s)) continue;
+            s->flags |= FCSRV_SHUT_BY_CLIENT;
+            if (x.net.shutdown) x.net.shutdown(s);
+        }
         FcServer* cur = FcSrvGetCurrent();
         if (!cur) {
             LookupRound(false);

@@ -478,8 +478,28 @@ const uint32_t k243[] = {243, I32};
 const uint32_t k245[] = {245, I16, I32};
 const uint32_t k249[] = {249, I32};
 
+// 53: the own party's member with that player number gets the agent.
+Why Party53(Rd& r) {
+    const uint32_t player = r.U16();
+    const AgentId agent = r.U();
+    PyCliSetPlayerAgent(player, agent);
+    return nullptr;
+}
+
+// 182: the character's preference blob, handed to the preference store.
+Why Prefs182(Rd& r) {
+    const uint32_t size = r.U();
+    if (!s_prefs.applyCharacterBlob) return "the preference store is not loaded";
+    s_prefs.applyCharacterBlob(size, size ? r.p : nullptr);
+    return nullptr;
+}
+
+const uint32_t k53[] = {53, I16, I32};
+const uint32_t k182[] = {182, MsgField(MSG_FIELD_COUNT, 256), MsgField(MSG_FIELD_VAR, 0)};
+
 #define E(code, fn) {k##code, (uint32_t)(sizeof(k##code) / 4), Handle<fn>}
 const MsgRecvEntry kRecv[] = {
+    E(53, Party53),   E(182, Prefs182),
     E(49, Create49),  E(50, Rename50),   E(51, Words51),   E(52, Text52),     E(61, Note61),
     E(62, Forget62),  E(86, Npc86),      E(87, Npc87),     E(88, Player88),   E(89, Player89),
     E(90, Depart90),  E(91, Flags91),    E(92, Action92),  E(93, Piece93),    E(94, Say94),

@@ -123,6 +123,9 @@ struct CharCliAgentState final : public AgTimerNode {
     CharCliAgentState* next = nullptr;
     uint8_t   flagByte = 0;         // bit 0x20: does not turn towards speakers
     uint32_t  bundleItem = 0;       // the slot-0 item when it is a bundle
+    // The character's definition was missing when a query needed it, and
+    // that was logged: the views ask every frame, so it is said once.
+    bool      unknownLogged = false;
 };
 
 // Role flags of CharCliAgentState.
@@ -295,6 +298,8 @@ const CharCliText16* CharCliTextEncodeIdNumbers(uint32_t id, uint32_t number1, u
 struct CharCliPrefHooks {
     void (*setValue)(uint32_t index, uint32_t value);
     void (*setFlag)(uint32_t index, uint32_t value);
+    // The character's preference blob (message 182), at most 256 bytes.
+    void (*applyCharacterBlob)(uint32_t size, const uint8_t* bytes);
 };
 void CharCliSetPrefHooks(const CharCliPrefHooks* hooks);
 void CharCliPrefSetValue(uint32_t index, uint32_t value);

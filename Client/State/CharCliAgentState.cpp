@@ -251,7 +251,10 @@ void Added(CharCliAgentState* s) {
         s->roleFlags |= (((flags >> 6) & 0x40) | (flags & 0x30)) >> 1;
         if (MsCliGetInstanceType() == 1 && c->teams.Find(s->agent)) s->roleFlags |= CHARCLI_ROLE_IN_TEAM;
     } else {
+        // Kept, and its queries answer "unknown"; this line is the one
+        // they would give.
         LogMsgA(2, "Character agent %u: character id 0x%x is neither an NPC nor a player", s->agent, s->characterId);
+        s->unknownLogged = true;
     }
 }
 

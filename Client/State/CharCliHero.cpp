@@ -11,6 +11,7 @@
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -262,6 +263,7 @@ Why Msg102(Rd& r) {
     AgentId agent = r.U();
     float x = r.F(), y = r.F();
     uint32_t plane = r.U16();
+    if (Why why = AgCheckPoint(x, y)) return why;
     CharCliHeroRecord* h = CharCliHeroFindByAgent(agent);
     if (!h) {
         LogMsgA(2, "CommandMoveToPoint (agent %d, point %f, %f): Hero not activated", (int)agent, (double)x, (double)y);

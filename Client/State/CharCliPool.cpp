@@ -9,6 +9,7 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -174,7 +175,11 @@ Why Morale157(Rd& r) {
 
 Why Pool158(Rd& r) {
     AgentId agent = r.U();
-    float a = r.F(), b = r.F();
+    const float v[2] = {r.F(), r.F()};
+    // A non-finite value would stay in the pool: every later value and
+    // rate is computed from the one before.
+    if (Why why = AgCheckFinite(v, 2)) return why;
+    const float a = v[0], b = v[1];
     CharCliPoolRecord* p = CharCliPoolGet(agent);
     if (!p) return "agent id above the table bound";
     CharCliPoolSetValueAndRate(p, agent, a, b);

@@ -150,14 +150,16 @@ uint32_t CharCliAgentGetRelation(AgentId agent) {
     CharCliContext* c = CharCliGet();
     c->agents.Grow(agent);
     const uint32_t tag = AgGetAgentAllegiance(agent);
-    const uint32_t id = IdOf(CharCliCharacterRecordOf(agent));
-    ASSERT(id >> 28 == 2 || IsPlayerId(id));
+    CharCliAgentState* s = CharCliCharacterRecordOf(agent);
+    const uint32_t id = IdOf(s);
     if (tag != c->allegiance) {
         if (tag == kTagAnim) return 2;
         return ConstCharIsNoncombatKind(tag) ? 6 : 3;
     }
     if (IsPlayerId(id)) return 1;
-    const uint32_t flags = DefinitionFlags(id);
+    // The id is the server's: one that names no NPC reads as an NPC
+    // without flags (the definition lookup logs it once per agent).
+    const uint32_t flags = CharCliCharacterGetInfo(agent)[4];
     if (flags & 0x30) return 1;
     if (flags & 0x200) return 6;
     if (flags & 0x100) return 5;

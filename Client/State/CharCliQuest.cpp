@@ -8,6 +8,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/ChCliMsg.h"
+#include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -141,6 +142,7 @@ Why Msg73(Rd& r) {
     uint32_t map = r.U16(), flags = r.U();
     std::u16string name = r.S(8), t2 = r.S(8), t3 = r.S(8);
     uint32_t value = r.U16();
+    if (Why why = AgCheckPoint(p.x, p.y)) return why;
     bool inserted;
     CharCliQuestRecord& q = FindOrInsert(id, flags, &inserted);
     q.name = name;
@@ -200,6 +202,7 @@ Why MsgPoint(Rd& r) {
     uint32_t id = r.U();
     Point p = ReadPoint(r);
     uint32_t map = r.U16();
+    if (Why why = AgCheckPoint(p.x, p.y)) return why;
     CharCliQuestRecord* q = CharCliQuestFind(id);
     if (!q) return "quest not in the log";
     SetPoint(*q, p, map);
@@ -247,6 +250,7 @@ Why Msg78(Rd& r) {
 
 Why Msg103(Rd& r) {
     Point p = ReadPoint(r);
+    if (Why why = AgCheckPoint(p.x, p.y)) return why;
     CharCliContext* c = CharCliGet();
     c->serverMapX = p.x;
     c->serverMapY = p.y;
@@ -278,6 +282,7 @@ Why Msg141(Rd& r) {
     uint32_t a = (uint32_t)r.S8(), b = r.U(), c = r.U();
     std::u16string text = r.S(8);
     if (id > CHARCLI_MAX_MARKER) return "marker id above the table bound";
+    if (Why why = AgCheckPoint(p.x, p.y)) return why;
     auto& m = Store().markers;
     if (id >= m.size()) m.resize(id + 1, CharCliMarkerRecord{});
     m[id] = CharCliMarkerRecord{id, p.x, p.y, p.plane, 0, a, b, c, text};

@@ -12,6 +12,7 @@
 #include "Base/rtl/Time.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -684,6 +685,7 @@ Why Msg233(Rd& r) {
     AgentId agent = r.U();
     uint32_t skill = r.U16(), copy = r.U(), total = r.U();
     float seconds = r.F();
+    if (Why why = AgCheckFinite(&seconds, 1)) return why;
     Bars()->StartRechargeSeconds(agent, skill, copy, total, seconds);
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Client/State/CharCliPool.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -254,7 +255,9 @@ uint32_t AgentKind(AgentId agent) {
 
 Why Msg54(Rd& r) {
     AgentId agent = r.U();
-    const float a = Bits(r.U()), b = Bits(r.U());
+    const float f[2] = {Bits(r.U()), Bits(r.U())};
+    if (Why why = AgCheckFinite(f, 2)) return why;
+    const float a = f[0], b = f[1];
     if (a == 0.0f || b == 0.0f) return "size factor 0";
     AvCharSetSizeFactors(agent, a, b);
     return nullptr;
@@ -290,6 +293,7 @@ Why Msg162(Rd& r) {
     const PathPoint at = ReadPoint(r);
     AgentId agent = r.U();
     const uint32_t a = r.U16(), b = r.U() & 0xFF, c = r.U() & 0xFF;
+    if (Why why = AgCheckPoint(at.x, at.y)) return why;
     AvEffectAtPoint(at, agent, a, b, c);
     return nullptr;
 }
@@ -297,6 +301,7 @@ Why Msg165(Rd& r) {
     AgentId agent = r.U();
     const PathPoint at = ReadPoint(r);
     const uint32_t a = r.U(), b = r.U(), c = r.U(), d = r.U() & 0xFF;
+    if (Why why = AgCheckPoint(at.x, at.y)) return why;
     const uint32_t kind = AgentKind(agent);
     if (!kind) return "agent does not exist";
     if (kind == AG_CLIENT_CHARACTER) AvCharMoveEffect(agent, at, a, b, c, d);
@@ -338,6 +343,7 @@ bool SoundName(uint32_t file, char16_t name[4]) {
 }
 Why Msg169(Rd& r) {
     const PathPoint at = ReadPoint(r);
+    if (Why why = AgCheckPoint(at.x, at.y)) return why;
     char16_t name[4];
     if (!SoundName(r.U(), name)) return "sound file id 0";
     const float position[3] = {at.x, at.y, MapGetAltitude(at, at.plane)};

@@ -70,6 +70,7 @@ void PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const std
     s_partyPlayers = players;
     s_partyAgents = agents;
 }
+void PyCliSetPlayerAgent(uint32_t player, uint32_t agent) { Call("PySetPlayerAgent", player, agent); }
 void*    MsCliFindTeam(uint32_t, uint32_t) { return nullptr; }
 void     PyCliAddTeamAgent(void*, uint32_t) {}
 void     PyCliRemoveTeamAgent(void*, uint32_t) {}

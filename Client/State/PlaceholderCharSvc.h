@@ -88,6 +88,9 @@ void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask);
 int      PyCliIsOwnPartyPlayer(uint32_t player);
 int      PyCliIsOwnPartyAgent(uint32_t agent);
 void     PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const std::vector<uint32_t>& agents);
+// The own party's member with a player number gets an agent (recorded as
+// "PySetPlayerAgent <player> <agent>").
+void     PyCliSetPlayerAgent(uint32_t player, uint32_t agent);
 
 // Skill definitions: the fields the character client reads (campaign byte,
 // type word, flags word, the bytes at positions 40 and 51). A skill nobody

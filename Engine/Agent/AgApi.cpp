@@ -103,6 +103,20 @@ void AgSetMapBounds(const float rect[4]) {
     w->bounds[3] = rect[3] + 1024.0f;
 }
 
+const char* AgCheckFinite(const float* values, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return "value not finite";
+    return nullptr;
+}
+
+const char* AgCheckPoint(float x, float y) {
+    const bool xSet = x != AG_INF, ySet = y != AG_INF;
+    if (xSet != ySet) return "point half set";
+    const float p[2] = {x, y};
+    if (xSet && AgCheckFinite(p, 2)) return "point not finite";
+    return nullptr;
+}
+
 const char* AgCheckAddInfo(const AgAddInfo& info) {
     AgWorld* w = AgWorldGet();
     if (info.id == 0) return "agent id 0";
@@ -110,14 +124,15 @@ const char* AgCheckAddInfo(const AgAddInfo& info) {
     if (AgFind(AG_TABLE_SERVER, info.id) || AgFind(AG_TABLE_CLIENT, info.id)) return "agent id already in use";
     if (info.kind == 0 || info.kind >= AG_CLIENT_KINDS || !w->clients[info.kind].create)
         return "client kind not registered";
-    if (!std::isfinite(info.radius) || !std::isfinite(info.innerRadius) || info.radius < 0 ||
-        info.innerRadius < 0 || info.innerRadius > info.radius)
+    const float radii[2] = {info.radius, info.innerRadius}, facing[2] = {info.facingX, info.facingY};
+    if (AgCheckFinite(radii, 2) || info.radius < 0 || info.innerRadius < 0 || info.innerRadius > info.radius)
         return "radius not a finite size";
-    if (!std::isfinite(info.facingX) || !std::isfinite(info.facingY)) return "facing not finite";
-    bool xSet = info.position.x != AG_INF, ySet = info.position.y != AG_INF;
+    if (AgCheckFinite(facing, 2)) return "facing not finite";
+    const bool xSet = info.position.x != AG_INF, ySet = info.position.y != AG_INF;
     if (xSet != ySet) return "position half set";
     if (xSet) {
-        if (!std::isfinite(info.position.x) || !std::isfinite(info.position.y)) return "position not finite";
+        const float position[2] = {info.position.x, info.position.y};
+        if (AgCheckFinite(position, 2)) return "position not finite";
         if (info.position.x < w->bounds[0] || info.position.x > w->bounds[2] ||
             info.position.y < w->bounds[1] || info.position.y > w->bounds[3])
             return "position outside the world bounds";

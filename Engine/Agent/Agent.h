@@ -117,6 +117,12 @@ struct AgAddInfo {
 void AgAddAgent(const AgAddInfo& info);
 // Returns null when the fields are acceptable, else the reason.
 const char* AgCheckAddInfo(const AgAddInfo& info);
+// The checks of floats from the server, shared by every module that stores
+// them: null when the values may be kept, else the reason to refuse the
+// message. Values must be finite; a point may also be unset (x = y =
+// +infinity), never half set, NaN or -infinity.
+const char* AgCheckFinite(const float* values, uint32_t count);
+const char* AgCheckPoint(float x, float y);
 // Starts the removal of both objects of an id.
 void AgRemoveAgent(AgentId id);
 

@@ -10,6 +10,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Gfx/PlatGfx.h"
+#include "Platform/Os/PlatVersion.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ Array<DxAdapter> g_adapters{2};
 
 bool     g_videoMemoryKnown = false;
 uint64_t g_videoMemory = 0;
-uint16_t g_osVersion = 0;
+uint16_t g_osVersion = PLAT_WINDOWS_VERSION_WORD;  // GetVersion's low word on this platform
 
 // ------------------------------------------------------------------ tables
 
@@ -378,6 +379,7 @@ uint32_t DxCompatRules(uint32_t family, uint32_t chip, uint32_t os, uint64_t dri
 }
 
 void     DxCompatSetOsVersion(uint16_t version) { g_osVersion = version; }
+uint16_t DxCompatOsVersion() { return g_osVersion; }
 uint32_t DxCompatOs() {
     for (const OsRow& r : kOs)
         if (r.version == g_osVersion) return r.os;

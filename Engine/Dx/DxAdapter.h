@@ -111,9 +111,11 @@ void DxCompatChip(uint32_t vendor, uint32_t device, uint32_t* family, uint32_t* 
 uint32_t DxCompatRules(uint32_t family, uint32_t chip, uint32_t os, uint64_t driverVersion);
 
 // The operating-system word of the driver rules (the low 16 bits of the
-// system's version: major in the low byte, minor in the high). This system
-// is not one of the table's, so it is 0 unless a setting names one.
+// system's version: major in the low byte, minor in the high): the version
+// the platform reports (PlatVersion.h) unless a test sets another. That
+// version is not one of the table's, so its code is 0.
 void     DxCompatSetOsVersion(uint16_t version);
+uint16_t DxCompatOsVersion();
 uint32_t DxCompatOs();
 
 // The video memory figure is worked out once per process; this forgets it

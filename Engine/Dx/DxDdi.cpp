@@ -6,7 +6,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
 #include "Engine/Dx/DxHandlers.h"
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Platform/Posix/PlatThread.h"
 
 namespace {
@@ -22,10 +22,28 @@ void TrimTable() {
     if (!g_devices.count) g_owner = 0;
 }
 
+// What tests put in place of the back end's handlers (DxDdiTestHook.h);
+// g_hooks is null while none is set.
+struct TestHooks {
+    DxCmdHandler handlers[DDI_OPCODE_COUNT];
+    void (*release)(DxDevice*, uint32_t, uint32_t);
+};
+TestHooks        g_hookTable = {};
+const TestHooks* g_hooks = nullptr;
+
+void UpdateHooks() {
+    bool any = g_hookTable.release != nullptr;
+    for (DxCmdHandler h : g_hookTable.handlers) any = any || h;
+    g_hooks = any ? &g_hookTable : nullptr;
+}
+
 uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
     auto* r = reinterpret_cast<const DdiCmdReleaseId*>(cmd);
     const bool kept = (r->kind >= 4 && r->kind <= 5) || (r->kind >= 7 && r->kind <= 11);
-    if (kept && DxPlaceholderReleaseHook(device, r->kind, r->id)) return DDI_OK;
+    if (kept && g_hooks && g_hooks->release) {
+        g_hooks->release(device, r->kind, r->id);
+        return DDI_OK;
+    }
     switch (r->kind) {
         case 4: DxBufferReleaseGeoset(device, r->id); break;
         case 5: DxBufferReleaseVertexData(device, r->id); break;
@@ -39,30 +57,20 @@ uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
     return DDI_OK;
 }
 
-}  // namespace
-
-const DdiCallbackTable* DxDdiCallbacks() { return &g_callbacks; }
-uint32_t                DxDdiTableLength() { return g_devices.count; }
-DxDevice*               DxDdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
-
-uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
-    const int32_t self = PlatThreadId();
-    if (!g_owner) g_owner = self;
-    ASSERT_AT(g_owner == self, kSrc, 49);
-    ArrayGrowTo4(&g_devices, deviceId + 1, true);
-
-    const uint32_t fpu = DdiFpuEnterSingle();
-    uint32_t       result = DDI_OK;
-    auto*          p = static_cast<const uint8_t*>(first);
-    uint32_t       remain = bytes;
+// The records of one run; compiled twice, so that the run without test hooks
+// tests nothing per record. The hooked run reads the table itself: a hook
+// may clear the hooks during the run.
+template <bool kHooked>
+uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
+    uint32_t result = DDI_OK;
     while (remain) {
         ASSERT_AT(remain >= sizeof(DdiCommand), kSrc, 57);
         auto*    cmd = reinterpret_cast<const DdiCommand*>(p);
         ASSERT_AT(cmd->size >= sizeof(DdiCommand), kSrc, 59);
         uint32_t take = cmd->size < remain ? cmd->size : remain;
         DxDevice* dev = deviceId < g_devices.count ? g_devices.data[deviceId] : nullptr;
-        // A test may stand in for a handler (DxHandlersPlaceholder.h).
-        const DxCmdHandler over = cmd->opcode < DDI_OPCODE_COUNT ? DxPlaceholderHandler(cmd->opcode) : nullptr;
+        const DxCmdHandler over =
+            kHooked && cmd->opcode < DDI_OPCODE_COUNT ? g_hookTable.handlers[cmd->opcode] : nullptr;
 #define CALL(handler, device) (over ? over((device), cmd) : handler((device), cmd))
         bool      skipped = false;
         uint32_t  r = DDI_OK;
@@ -149,6 +157,38 @@ uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
         p += take;
         remain -= take;
     }
+    return result;
+}
+
+}  // namespace
+
+const DdiCallbackTable* DxDdiCallbacks() { return &g_callbacks; }
+uint32_t                DxDdiTableLength() { return g_devices.count; }
+DxDevice*               DxDdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
+
+void DxDdiTestSetHandler(uint32_t opcode, DxCmdHandler handler) {
+    ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 19);
+    g_hookTable.handlers[opcode] = handler;
+    UpdateHooks();
+}
+void DxDdiTestSetRelease(void (*release)(DxDevice*, uint32_t, uint32_t)) {
+    g_hookTable.release = release;
+    UpdateHooks();
+}
+void DxDdiTestReset() {
+    g_hookTable = {};
+    g_hooks = nullptr;
+}
+
+uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
+    const int32_t self = PlatThreadId();
+    if (!g_owner) g_owner = self;
+    ASSERT_AT(g_owner == self, kSrc, 49);
+    ArrayGrowTo4(&g_devices, deviceId + 1, true);
+
+    const uint32_t fpu = DdiFpuEnterSingle();
+    auto*          p = static_cast<const uint8_t*>(first);
+    const uint32_t result = g_hooks ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
     DdiFpuRestore(fpu);
     return result;
 }

@@ -17,6 +17,7 @@
 #include "Engine/Dx/DxBuffer.h"
 #include "Engine/Dx/DxFfShader.h"
 #include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx/DxStage.h"
 #include "Engine/Dx/DxTexture.h"
 #include "Engine/Dx/DxWindow.h"
 #include "Engine/Img/ImgFmt.h"
@@ -442,7 +443,11 @@ uint32_t DxDeviceApplyChanges(DxDevice* d, uint32_t changes) {
     }
     if (changes & 0x24000) {
         uint32_t tri;
+        const uint32_t was = d->trilinear;
         d->trilinear = (GetProp(d, 14, &tri) && tri && (d->adapter.capFlags & DX_CAP_MIP_LINEAR)) ? 1 : 0;
+        // Compiled stage programs carry the mip filter they were built with:
+        // a new setting compiles them again at their next use.
+        if (d->trilinear != was && d->shad) DxProgramResetAll(d->shad);
         if (d->d3dDevice && !d->lost) {
             if (g_dxDeviceHooks.releaseShaders) g_dxDeviceHooks.releaseShaders(d);
             if (g_dxDeviceHooks.setupShaders) g_dxDeviceHooks.setupShaders(d);

@@ -457,6 +457,10 @@ void DxProgramReset(DxShadDevice* dev, uint32_t programId) {
     if (programId < dev->programs.size()) dev->programs[programId] = DxProgramRecord{};
 }
 
+void DxProgramResetAll(DxShadDevice* dev) {
+    for (DxProgramRecord& rec : dev->programs) rec = DxProgramRecord{};
+}
+
 uint32_t DxProgramGetPass(DxShadDevice* dev, uint32_t programId, uint32_t pass, bool useShader, DxPassInfo* out) {
     ASSERT_AT(pass <= 7, kSrc, 462);
     DxProgramRecord* rec = Record(dev, programId);

@@ -41,6 +41,8 @@ void     DxProgramForgetStates(DxShadDevice* dev, uint32_t stage, uint32_t state
 void     DxShadUploadPixelConsts(DxShadDevice* dev, uint32_t programId, uint32_t programFlags, uint32_t pass,
                                  const DxShadDrawConst* drawConsts, uint32_t drawCount);
 void     DxProgramReset(DxShadDevice* dev, uint32_t programId);
+// Every record back to uncompiled (a compile-time option changed).
+void     DxProgramResetAll(DxShadDevice* dev);
 void     DxProgramReleasePixel(DxShadDevice* dev, uint32_t pixelProgramId);
 // Command 32 on the shader state alone (the handler adds the device checks).
 uint32_t DxProgramPrepare(DxShadDevice* dev, uint32_t programId);

@@ -334,7 +334,7 @@ void Dx9SortTriangles(uint16_t* idx, uint32_t triangles, const float* depths, ui
         for (int m = 0; m < 3; ++m) idx[3 * k + m] = t[k].i[m];
 }
 
-bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw, const Plane* viewPlane,
+bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw, const Plane* depthRows,
                         Dx9Geometry* out) {
     const uint32_t ixId = draw->geometryId, vxId = draw->vertexDataId;
     const uint32_t sortKind = draw->materialFlags & 0xE0000;
@@ -444,9 +444,9 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
         if (!b) return false;
         if (auto* mem = static_cast<uint16_t*>(Dx9BufferLock(d, b))) {
             memcpy(mem, indices, size_t(indexCount) * 2);
-            if (sortKind && viewPlane && cb->FvfProjectPositions) {
+            if (sortKind && depthRows && cb->FvfProjectPositions) {
                 std::vector<float> depth(vcount);
-                cb->FvfProjectPositions(depth.data(), src, srcFvf, vcount, viewPlane);
+                cb->FvfProjectPositions(depth.data(), src, srcFvf, vcount, depthRows);
                 Dx9SortTriangles(mem, indexCount / 3, depth.data(), sortKind);
             }
             Dx9BufferUnlock(d, b);

@@ -61,10 +61,11 @@ struct Dx9Geometry {
     uint32_t  vertexCount;
 };
 // The geometry of a geoset draw (cached per index and vertex data id).
-// `viewPlane` orders the triangles of sorted draws (flags 0x20000, 0x40000,
-// 0x80000), null when the draw sorts none. False when the geometry cannot
-// be drawn (no buffer, or more vertices than 16-bit indices reach).
-bool Dx9BufferGetGeoset(Dx9Device* device, uint32_t deviceDrawFlags, const DdiCmdDraw* draw, const Plane* viewPlane,
+// `depthRows` (one per transform of the part, indexed by a skinned vertex's
+// matrix index) orders the triangles of sorted draws (flags 0x20000,
+// 0x40000, 0x80000), null when the draw sorts none. False when the geometry
+// cannot be drawn (no buffer, or more vertices than 16-bit indices reach).
+bool Dx9BufferGetGeoset(Dx9Device* device, uint32_t deviceDrawFlags, const DdiCmdDraw* draw, const Plane* depthRows,
                         Dx9Geometry* out);
 // The per-frame geometry of a dynamic-geometry draw.
 bool Dx9BufferGetDynamic(Dx9Device* device, const DdiCmdDraw* draw, Dx9Geometry* out);

@@ -217,7 +217,7 @@ uint32_t Dx9CompatOsCode(uint32_t v) {
 }
 
 uint32_t Dx9CompatPlatformOsCode() {
-    return Dx9CompatOsCode(PLAT_WINDOWS_VERSION_MAJOR | PLAT_WINDOWS_VERSION_MINOR << 8);
+    return Dx9CompatOsCode(PLAT_WINDOWS_VERSION_WORD);
 }
 
 Dx9CompatResult Dx9CompatEvaluate(uint32_t vendorId, uint32_t deviceId, uint64_t driverVersion, uint32_t osCode) {

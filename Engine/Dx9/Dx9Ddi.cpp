@@ -5,6 +5,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Platform/Posix/PlatThread.h"
 
@@ -21,12 +22,24 @@ void TrimTable() {
     if (!g_devices.count) g_owner = 0;
 }
 
-Dx9CmdHandler g_override[DDI_OPCODE_COUNT] = {};
-void (*g_overrideRelease)(Dx9Device*, uint32_t, uint32_t) = nullptr;
+// What tests put in place of the back end's handlers (Dx9DdiTestHook.h);
+// g_hooks is null while none is set.
+struct TestHooks {
+    Dx9CmdHandler handlers[DDI_OPCODE_COUNT];
+    void (*release)(Dx9Device*, uint32_t, uint32_t);
+};
+TestHooks        g_hookTable = {};
+const TestHooks* g_hooks = nullptr;
+
+void UpdateHooks() {
+    bool any = g_hookTable.release != nullptr;
+    for (Dx9CmdHandler h : g_hookTable.handlers) any = any || h;
+    g_hooks = any ? &g_hookTable : nullptr;
+}
 
 void Release(Dx9Device* device, uint32_t kind, uint32_t id) {
-    if (g_overrideRelease) {
-        g_overrideRelease(device, kind, id);
+    if (g_hooks && g_hooks->release) {
+        g_hooks->release(device, kind, id);
         return;
     }
     switch (kind) {
@@ -48,35 +61,16 @@ uint32_t ReleaseId(Dx9Device* device, const DdiCommand* cmd) {
     return DDI_OK;
 }
 
-// The handler of an opcode: a test's own in place of the back end's.
-#define DX9_CALL(name, op, dev, cmd) (g_override[op] ? g_override[op]((dev), (cmd)) : name((dev), (cmd)))
+// The handler of an opcode; in the hooked run, a test's own where it set one
+// (read from the table itself: a hook may clear the hooks during the run).
+#define DX9_CALL(name, op, dev, cmd) \
+    (kHooked && g_hookTable.handlers[op] ? g_hookTable.handlers[op]((dev), (cmd)) : name((dev), (cmd)))
 
-}  // namespace
-
-const DdiCallbackTable* Dx9DdiCallbacks() { return &g_callbacks; }
-
-void Dx9DdiOverrideHandler(uint32_t opcode, Dx9CmdHandler handler) {
-    ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 60);
-    g_override[opcode] = handler;
-}
-void Dx9DdiOverrideRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) { g_overrideRelease = release; }
-void Dx9DdiClearOverrides() {
-    for (auto& h : g_override) h = nullptr;
-    g_overrideRelease = nullptr;
-}
-uint32_t                Dx9DdiTableLength() { return g_devices.count; }
-
-uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
-    // The id of the calling thread, asked of the system once per thread.
-    static thread_local const int32_t self = PlatThreadId();
-    if (!g_owner) g_owner = self;
-    ASSERT_AT(g_owner == self, kSrc, 47);
-    ArrayGrowTo4(&g_devices, deviceId + 1, true);
-
-    const uint32_t fpu = DdiFpuEnterSingle();
-    uint32_t       result = DDI_OK;
-    auto*          p = static_cast<const uint8_t*>(first);
-    uint32_t       remain = bytes;
+// The records of one run; compiled twice, so that the run without test hooks
+// tests nothing per record.
+template <bool kHooked>
+uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
+    uint32_t result = DDI_OK;
     while (remain) {
         ASSERT_AT(remain >= sizeof(DdiCommand), kSrc, 55);
         auto* cmd = reinterpret_cast<const DdiCommand*>(p);
@@ -176,6 +170,40 @@ uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
         p += take;
         remain -= take;
     }
+    return result;
+}
+
+#undef DX9_CALL
+
+}  // namespace
+
+const DdiCallbackTable* Dx9DdiCallbacks() { return &g_callbacks; }
+
+void Dx9DdiTestSetHandler(uint32_t opcode, Dx9CmdHandler handler) {
+    ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 60);
+    g_hookTable.handlers[opcode] = handler;
+    UpdateHooks();
+}
+void Dx9DdiTestSetRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) {
+    g_hookTable.release = release;
+    UpdateHooks();
+}
+void Dx9DdiTestReset() {
+    g_hookTable = {};
+    g_hooks = nullptr;
+}
+uint32_t Dx9DdiTableLength() { return g_devices.count; }
+
+uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
+    // The id of the calling thread, asked of the system once per thread.
+    static thread_local const int32_t self = PlatThreadId();
+    if (!g_owner) g_owner = self;
+    ASSERT_AT(g_owner == self, kSrc, 47);
+    ArrayGrowTo4(&g_devices, deviceId + 1, true);
+
+    const uint32_t fpu = DdiFpuEnterSingle();
+    auto*          p = static_cast<const uint8_t*>(first);
+    const uint32_t result = g_hooks ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
     DdiFpuRestore(fpu);
     return result;
 }

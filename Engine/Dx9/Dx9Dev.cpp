@@ -332,6 +332,13 @@ uint32_t Dx9DeviceApplyChanges(Dx9Device* d, uint32_t mask) {
     }
     if (mask & 0x24000) d->trilinear = Dx9PropOr(d, DX9_PROP_TRILINEAR, 0) && (d->adapter.caps & GR_CAPS_MIP_LINEAR);
     if (mask & 0x1000) d->shaderQuality = Dx9PropOr(d, DX9_PROP_SHADER_QUALITY, 3);
+    // Program objects are compiled with the filtering and shader-quality
+    // options: they are released and the shader side starts again with the
+    // new ones (a lost device does this at its reset).
+    if ((mask & 0x25000) && d->d3dDevice && !d->lost && d->shader) {
+        Dx9ShaderDeviceGone(d, false);
+        Dx9ShaderDeviceReady(d);
+    }
     if ((mask & 0x8000) && !d->lost) Dx9TexSetDetail(d, Dx9PropOr(d, DX9_PROP_TEX_DETAIL, 0));
     g_dx9Busy = 0;
     return 1;

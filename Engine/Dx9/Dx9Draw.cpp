@@ -696,16 +696,13 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             it.programId = program->programId;
             it.material = material;
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                Plane plane{};
-                const Plane* viewPlane = nullptr;
-                if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows) {
-                    const float* rows = cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part);
-                    if (rows) {
-                        plane = {rows[0], rows[1], rows[2], rows[3]};
-                        viewPlane = &plane;
-                    }
-                }
-                it.drawable = Dx9BufferGetGeoset(d, program->programFlags, it.draw, viewPlane, &it.geo);
+                // One depth row per transform of the part: a skinned vertex
+                // is measured with the row of its own matrix index.
+                const Plane* depthRows = nullptr;
+                if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
+                    depthRows = reinterpret_cast<const Plane*>(
+                        cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
+                it.drawable = Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo);
             } else {
                 it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
             }

@@ -34,13 +34,6 @@ void Dx9ProgramRelease(Dx9Device* device, uint32_t id);
 void Dx9ShaderDeviceReady(Dx9Device* device);
 void Dx9ShaderDeviceGone(Dx9Device* device, bool destroy);
 
-// A test's own handler in place of the back end's for one opcode (null
-// restores it), and a test's own release of command 28 and of texture
-// destruction.
-void Dx9DdiOverrideHandler(uint32_t opcode, Dx9CmdHandler handler);
-void Dx9DdiOverrideRelease(void (*release)(Dx9Device* device, uint32_t kind, uint32_t id));
-void Dx9DdiClearOverrides();
-
 uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
 const DdiCallbackTable* Dx9DdiCallbacks();
 uint32_t                Dx9DdiTableLength();

@@ -1,5 +1,6 @@
 // The device commands the shader side answers: prepare a material program
 // (command 32) and release a program id (release kind 8).
+#include "Engine/Dx9/Dx9DevPrivate.h"
 #include "Engine/Dx9/Dx9Draw.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Fvf.h"
@@ -34,6 +35,7 @@ void Dx9ShaderDeviceReady(Dx9Device* d) {
     env.compatFlags = d->adapter.compatFlags;
     env.shaderQuality = d->shaderQuality;
     env.trilinear = d->trilinear != 0;
+    env.highQualityFilter = Dx9PropOr(d, DX9_PROP_HIGH_QUALITY_FILTER, 0);
     env.boneBudget = d->boneBudget;
     env.fogOn = d->fog.enabled != 0;
     env.hazeOn = d->haze.enabled != 0;

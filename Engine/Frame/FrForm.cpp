@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
@@ -104,9 +105,30 @@ bool ReadControl(HProfile profile, const char16_t* form, const char16_t* key, Co
     return true;
 }
 
-void LoadSection(HProfile profile, const char16_t* form) {
+// The forms of the file being loaded: appended unsorted and merged into
+// the sorted table once the file is read, so a file of n forms costs
+// n log n rather than n squared.
+struct LoadedForms {
+    std::vector<FormEntry>       added;
+    std::unordered_set<uint32_t> hashes;
+    bool Known(uint32_t hash) const { return FindForm(hash) || hashes.count(hash); }
+    FormEntry* Add(uint32_t hash) {
+        hashes.insert(hash);
+        added.push_back(FormEntry{hash, 0, 0, uint32_t(g_controls.size()), 0});
+        return &added.back();
+    }
+    void Merge() {
+        std::sort(added.begin(), added.end(), [](const FormEntry& a, const FormEntry& b) { return a.hash < b.hash; });
+        const size_t old = g_forms.size();
+        g_forms.insert(g_forms.end(), added.begin(), added.end());
+        std::inplace_merge(g_forms.begin(), g_forms.begin() + std::ptrdiff_t(old), g_forms.end(),
+                           [](const FormEntry& a, const FormEntry& b) { return a.hash < b.hash; });
+    }
+};
+
+void LoadSection(HProfile profile, const char16_t* form, LoadedForms* loaded) {
     const uint32_t hash = StrHashI(form);
-    if (FindForm(hash)) {
+    if (loaded->Known(hash)) {
         LogMsg(2, u"Frame: Form '%s' hashes to same value as an existing form.", form);
         return;
     }
@@ -116,22 +138,21 @@ void LoadSection(HProfile profile, const char16_t* form) {
         LogMsg(2, u"Frame: 'DefSize' of form '%s' (%u, %u) is out of range; the form is skipped.", form, dw, dh);
         return;
     }
-    FormEntry* entry = InsertForm(hash);
+    FormEntry* entry = loaded->Add(hash);
     entry->designWidth = uint16_t(dw);
     entry->designHeight = uint16_t(dh);
     const uint32_t first = uint32_t(g_controls.size());
-    std::vector<uint32_t> seen;
+    std::unordered_set<uint32_t> seen;
     Handle keys = ProfileKeyEnumOpen(profile, form);
     while (const char16_t* key = ProfileKeyEnumNext(keys)) {
         if (IsDefSize(key)) continue;
         const uint32_t keyHash = StrHashI(key);
-        if (std::find(seen.begin(), seen.end(), keyHash) != seen.end()) {
+        if (!seen.insert(keyHash).second) {
             LogMsg(2,
                    u"Frame: Control key '%s' in form '%s' hashes to the same value as another key in the same section.",
                    key, form);
             continue;
         }
-        seen.push_back(keyHash);
         ControlEntry c{keyHash, hash, ParseAnchors(ProfileFindValue(profile, form, key, 4)), 0, 0, 0, 0, 0, 0};
         if (!(c.anchors & FRAME_FORM_SCREEN)) {
             const uint32_t h = c.anchors & (FRAME_FORM_LEFT | FRAME_FORM_RIGHT);
@@ -144,11 +165,8 @@ void LoadSection(HProfile profile, const char16_t* form) {
         if (ReadControl(profile, form, key, &c)) g_controls.push_back(c);
     }
     HandleClose(keys);
-    // The entry pointer may have moved only through g_forms, which is not
-    // touched above; look it up again anyway for clarity.
-    FormEntry* f = const_cast<FormEntry*>(FindForm(hash));
-    f->firstControl = first;
-    f->controlCount = uint32_t(g_controls.size()) - first;
+    entry->firstControl = first;
+    entry->controlCount = uint32_t(g_controls.size()) - first;
 }
 
 CFrame* FrameOrRoot(FrameId frame) {
@@ -178,9 +196,11 @@ float Half(float v) { return std::floor(v / 2); }
 
 void FrameLoadFormsFromProfile(HProfile profile, const char16_t* source) {
     (void)source;
+    LoadedForms loaded;
     Handle sections = ProfileSectionEnumOpen(profile);
-    while (const char16_t* form = ProfileSectionEnumNext(sections)) LoadSection(profile, form);
+    while (const char16_t* form = ProfileSectionEnumNext(sections)) LoadSection(profile, form, &loaded);
     HandleClose(sections);
+    loaded.Merge();
 }
 
 bool FrameLoadForms(const char16_t* fileName) {

@@ -86,8 +86,43 @@ struct CMouse {
     uint32_t held = 0;      // buttons this frame holds pressed (bit n = button n)
     uint32_t presses = 0;   // its entries in the global press list
 };
+// A frame's handler stack. Entries live in blocks of 21 that never move:
+// the record a procedure receives points at its entry's user-data slot, and
+// the procedure may add handlers to its own frame (growing the stack) before
+// it writes through that pointer. Removed entries keep their storage until
+// the stack is destroyed, so a record of a removed entry still points at
+// memory of the frame.
+class FrameHandlerStack {
+public:
+    static constexpr uint32_t kBlock = 21;
+    uint32_t count = 0;
+
+    FrameHandlerStack() = default;
+    FrameHandlerStack(const FrameHandlerStack&) = delete;
+    FrameHandlerStack& operator=(const FrameHandlerStack&) = delete;
+    ~FrameHandlerStack() { Destroy(); }
+
+    FrameHandlerEntry& operator[](uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const FrameHandlerEntry& operator[](uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    // Appends an entry; returns the new count.
+    uint32_t Add(const FrameHandlerEntry& e) {
+        if (count == blocks_.size() * kBlock) blocks_.push_back(new FrameHandlerEntry[kBlock]);
+        (*this)[count] = e;
+        return ++count;
+    }
+    void Truncate(uint32_t n) { if (n < count) count = n; }
+    void Destroy() {
+        for (FrameHandlerEntry* b : blocks_) delete[] b;
+        blocks_.clear();
+        count = 0;
+    }
+
+private:
+    std::vector<FrameHandlerEntry*> blocks_;
+};
+
 struct CMessages {
-    Array<FrameHandlerEntry> handlers{21};
+    FrameHandlerStack        handlers;
     FrameId                  id = 0;
     List                     subscriptions{static_cast<uint32_t>(offsetof(CListener, frameLink))};
 };

@@ -55,7 +55,7 @@ void EmptyRegistry() {
 
 // Calls one entry with a message; index field as given.
 uint32_t CallEntry(CFrame* f, uint32_t index, uint32_t recIndex, uint32_t msg, uintptr_t w, uintptr_t l) {
-    FrameHandlerEntry* e = &f->messages.handlers.data[index];
+    FrameHandlerEntry* e = &f->messages.handlers[index];
     FrameMsgRecord rec{f->messages.id, msg, &e->userData, f->style, e->flags, recIndex};
     return e->proc(&rec, w, l);
 }
@@ -151,16 +151,16 @@ namespace IFrame {
 
 uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
     ASSERT(msg != FRAME_MSG_CREATE && msg != FRAME_MSG_DESTROY);
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     for (uint32_t i = h.count; i-- > 0;) {
-        const FrameHandlerEntry& e = h.data[i];
+        const FrameHandlerEntry& e = h[i];
         if (e.proc && (e.flags & FRAME_HANDLER_ACTIVE)) return CallEntry(f, i, i, msg, wparam, lparam);
     }
     return 0;
 }
 
 void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     Array<uintptr_t> params{21};
     FrameProc  baseProc = nullptr;
     uint32_t   baseFlags = 0;
@@ -172,7 +172,7 @@ void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
     uint32_t  F = 0;
     while (P) {
         RegisterProc(P);
-        ArrayAdd(&h, FrameHandlerEntry{P, 0, F});
+        h.Add(FrameHandlerEntry{P, 0, F});
         ArrayAdd(&params, C);
         baseProc = nullptr;
         baseFlags = 0;
@@ -186,9 +186,9 @@ void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
         F = baseFlags;
     }
     for (uint32_t i = 0, j = h.count; i + 1 < j; ++i, --j) {
-        FrameHandlerEntry t = h.data[i];
-        h.data[i] = h.data[j - 1];
-        h.data[j - 1] = t;
+        FrameHandlerEntry t = h[i];
+        h[i] = h[j - 1];
+        h[j - 1] = t;
         uintptr_t c = params.data[i];
         params.data[i] = params.data[j - 1];
         params.data[j - 1] = c;
@@ -206,7 +206,7 @@ void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
     for (uint32_t i = 0; i < params.count; ++i) {
         ASSERT(FrameIsValid(id));
         if (i >= h.count) break;
-        h.data[i].flags |= FRAME_HANDLER_ACTIVE;
+        h[i].flags |= FRAME_HANDLER_ACTIVE;
         CallEntry(f, i, 0, FRAME_MSG_CREATE, params.data[i], 0);
     }
     // A new popup is activated once its entries can receive message 2, so
@@ -216,19 +216,19 @@ void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
 }
 
 void FrSendDestroyToHandlers(CFrame* f) {
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     for (uint32_t i = h.count; i-- > 0;) {
         if (i >= h.count) continue;  // a handler removed entries meanwhile
-        if (!h.data[i].proc) continue;
+        if (!h[i].proc) continue;
         CallEntry(f, i, 0, FRAME_MSG_DESTROY, 0, 0);
-        if (i < h.count) h.data[i].flags &= ~FRAME_HANDLER_ACTIVE;
+        if (i < h.count) h[i].flags &= ~FRAME_HANDLER_ACTIVE;
     }
 }
 
 void FrMessagesTearDown(CFrame* f) {
     while (auto* l = static_cast<CListener*>(ListHead(&f->messages.subscriptions))) RemoveListener(f, l);
     FrIdRelease(f->messages.id);
-    ArrayDestroy(&f->messages.handlers);
+    f->messages.handlers.Destroy();
     if (FrLiveFrameCount() == 0) EmptyRegistry();
 }
 
@@ -258,10 +258,10 @@ uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     CFrame* f = FrameFromIdOrNull(rec->frame);
     if (!f) return 0;
     if (rec->msg == FRAME_MSG_CREATE || rec->msg == FRAME_MSG_DESTROY) return 0;
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     ASSERT(rec->index < h.count);
     for (uint32_t i = rec->index; i-- > 0;) {
-        FrameHandlerEntry* e = &h.data[i];
+        FrameHandlerEntry* e = &h[i];
         if (!e->proc) continue;
         FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, i};
         return e->proc(&next, wparam, lparam);
@@ -271,41 +271,42 @@ uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
 
 void FrameSetHandler(FrameId frame, uint32_t index, FrameProc proc, uint32_t flags) {
     CFrame* f = FrameFromId(frame);
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     ASSERT(index < h.count);
-    ASSERT(h.data[index].userData == 0);
+    ASSERT(h[index].userData == 0);
     ASSERT((flags & FRAME_HANDLER_ACTIVE) == 0);
-    if (h.data[index].proc) CallEntry(f, index, index, FRAME_MSG_DESTROY, 0, 0);
+    if (h[index].proc) CallEntry(f, index, index, FRAME_MSG_DESTROY, 0, 0);
     ASSERT(FrameIsValid(frame) && index < h.count);
-    h.data[index].proc = proc;
-    h.data[index].flags = flags | FRAME_HANDLER_ACTIVE;
+    h[index].proc = proc;
+    h[index].flags = flags | FRAME_HANDLER_ACTIVE;
     if (proc) {
         RegisterProc(proc);
         uint32_t zero = 0;
         CallEntry(f, index, index, FRAME_MSG_CREATE, reinterpret_cast<uintptr_t>(&zero), 0);
-        if (FrameIsValid(frame) && index < h.count) h.data[index].flags |= FRAME_HANDLER_ACTIVE;
+        if (FrameIsValid(frame) && index < h.count) h[index].flags |= FRAME_HANDLER_ACTIVE;
     }
 }
 
 uint32_t FrameAddHandler(FrameId frame, FrameProc proc, uint32_t flags) {
     CFrame* f = FrameFromId(frame);
     ASSERT((flags & FRAME_HANDLER_ACTIVE) == 0);
-    const uint32_t index = ArrayAdd(&f->messages.handlers, FrameHandlerEntry{nullptr, 0, 0}) - 1;
+    const uint32_t index = f->messages.handlers.Add(FrameHandlerEntry{nullptr, 0, 0}) - 1;
     FrameSetHandler(frame, index, proc, flags);
     return index;
 }
 
 void FrameRemoveHandler(FrameId frame, uint32_t index) {
     CFrame* f = FrameFromId(frame);
-    Array<FrameHandlerEntry>& h = f->messages.handlers;
+    FrameHandlerStack& h = f->messages.handlers;
     ASSERT(h.count != 0 && index == h.count - 1);
-    ArrayTruncate(&h, index);
+    h.Truncate(index);
 }
 
 bool FrameHasHandler(FrameId frame, FrameProc proc) {
     CFrame* f = FrameFromId(frame);
-    for (const FrameHandlerEntry& e : f->messages.handlers) {
-        if (e.proc == proc) return true;
+    const FrameHandlerStack& h = f->messages.handlers;
+    for (uint32_t i = 0; i < h.count; ++i) {
+        if (h[i].proc == proc) return true;
     }
     return false;
 }
@@ -314,7 +315,9 @@ void FrameSetHandlerFlags(FrameId frame, FrameProc proc, int32_t set, int32_t ma
     CFrame* f = FrameFromId(frame);
     ASSERT(proc != nullptr);
     ASSERT(set >= 0 && mask >= 0);
-    for (FrameHandlerEntry& e : f->messages.handlers) {
+    FrameHandlerStack& h = f->messages.handlers;
+    for (uint32_t i = 0; i < h.count; ++i) {
+        FrameHandlerEntry& e = h[i];
         if (e.proc == proc) e.flags = uint32_t(set) | (e.flags & ~uint32_t(mask));
     }
 }

@@ -11,7 +11,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Log.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 
 // ------------------------------------------------------------ colour tables
 

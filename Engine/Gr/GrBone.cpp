@@ -91,8 +91,10 @@ void GrCombinerBuild(GrCombiner* c, uint32_t partCount, const GrCombinerPart* pa
             if (c->boneSlot.data[lower] == c->boneSlot.data[b]) shared = true;
         if (shared) c->boneSlot.data[b] = int32_t(F++);
     }
+    // A bone nobody has set yet stands where its geometry was modelled: the
+    // identity (a zero matrix would draw the part folded into one point).
     Resize(&c->slotMatrices, F);
-    memset(static_cast<void*>(c->slotMatrices.data), 0, F * sizeof(GrTransMatrix));
+    for (uint32_t i = 0; i < F; ++i) GrMatrixIdentity(&c->slotMatrices.data[i]);
     ASSERT_AT(U <= S && S <= R, kSrc, 97);
 
     ArrayAdjustSize(&c->program, c->program.capacity, 0);

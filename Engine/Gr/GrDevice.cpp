@@ -26,7 +26,7 @@
 #include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrPerf.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgBlt.h"
@@ -280,7 +280,6 @@ void GrSelectBackendForget() { g_chosen = 0; }
 const DdiCallbackTable* GrDeviceCallbacks() {
     static const DdiCallbackTable table = [] {
         DdiCallbackTable t = {};
-        GrPlaceholderFillCallbacks(&t);
         t.Empty = EmptyCallback;
         t.DeviceGetShaderConstants = DdiDeviceGetShaderConstants;
         t.DeviceGetProp = DdiDeviceGetProp;
@@ -312,6 +311,7 @@ const DdiCallbackTable* GrDeviceCallbacks() {
         t.DynasetGetVertexCount = DdiDynasetGetVertexCount;
         t.DynasetOutputVertices = DdiDynasetOutputVertices;
         t.ModelGetTag = DdiModelGetTag;
+        t.TransGetDepthRows = DdiTransGetDepthRows;
         t.TransGetPartMatrices = DdiTransGetPartMatrices;
         t.TransGetPartMatrices44 = DdiTransGetPartMatrices44;
         t.TransGetBumpMatrices = DdiTransGetBumpMatrices;

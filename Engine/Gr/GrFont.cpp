@@ -17,7 +17,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrSheet.h"
 #include "Engine/Gr/GrTexInternal.h"
 

@@ -8,7 +8,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrView.h"
 
 namespace {

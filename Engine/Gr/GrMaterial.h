@@ -130,14 +130,18 @@ const char*    GrMaterialFileCheck(uint32_t size, const uint8_t* data);
 GrMaterialFileEntry* GrMaterialFileFind(const char16_t* path);
 uint32_t       GrMaterialLoadFile(GrMaterialFileEntry* entry, uint32_t force);
 void           GrMaterialApplyFile(GrMaterial* m);
-// The file's stage list, mapped (ops, flags, texArray, transforms, texture indices); 0 when missing or damaged.
+// The most stages the reader takes from a file's stage list; a longer list
+// is refused like a missing one.
+constexpr uint32_t GR_MATERIAL_FILE_MAX_STAGES = 32;
+// The file's stage list, mapped (ops, flags, texArray, transforms, texture
+// indices); 0 when missing, damaged or longer than the reader takes.
 struct GrMaterialStages {
     uint32_t n;
-    int32_t  ops[32];
-    uint32_t flags[32];
-    int32_t  texArray[32];
-    int32_t  transforms[32];
-    int32_t  textures[32];
+    int32_t  ops[GR_MATERIAL_FILE_MAX_STAGES];
+    uint32_t flags[GR_MATERIAL_FILE_MAX_STAGES];
+    int32_t  texArray[GR_MATERIAL_FILE_MAX_STAGES];
+    int32_t  transforms[GR_MATERIAL_FILE_MAX_STAGES];
+    int32_t  textures[GR_MATERIAL_FILE_MAX_STAGES];
 };
 uint32_t GrMaterialFileReadStages(const GrMaterialFileData* data, GrMaterialStages* out);
 // The material file data of a file-based stage program.

@@ -15,7 +15,7 @@
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Gr/GrMaterial.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrStage.h"
 
 struct GrMaterialFileEntry {
@@ -211,7 +211,7 @@ uint32_t GrMaterialFileReadStages(const GrMaterialFileData* d, GrMaterialStages*
     const uint8_t* p = c + 8;
     if (size < 24) return 0;
     const uint32_t n = Word(p);
-    if (n == 0 || n > 32) return 0;
+    if (n == 0 || n > GR_MATERIAL_FILE_MAX_STAGES) return 0;
     int32_t* arrays[5] = {out->ops, out->texArray, out->transforms, reinterpret_cast<int32_t*>(out->flags),
                           out->textures};
     for (uint32_t a = 0; a < 5; ++a) {
@@ -311,15 +311,16 @@ GrStageProgram* GrStageProgramFile(GrMaterialFileData* data, uint32_t transformC
 
 namespace {
 
+// A file material takes as many textures as its creator gives, which is
+// what the file asks for (up to 255): texture sets have no limit of their own.
 GrMaterialTextureSet* SetFromHandles(uint32_t n, const HGrTexture* textures) {
     ASSERT_AT(n == 0 || textures, kSrc, 330);
-    ASSERT_AT(n <= 32, kSrc, 331);
-    CIGrTextureRef* objects[32];
+    std::vector<CIGrTextureRef*> objects(n);
     for (uint32_t i = n; i-- > 0;) {
         objects[i] = GrMaterialResolveTexture(textures[i]);
         ASSERT_AT(objects[i], kSrc, 335);
     }
-    return GrMaterialTextureSetGet(n, objects);
+    return GrMaterialTextureSetGet(n, objects.data());
 }
 
 Handle MakeHandle(GrMaterial* m) { return HandleCreate(m, "HGrMaterial", GR_KEY_MATERIAL); }
@@ -437,6 +438,19 @@ void GrMaterialApplyFile(GrMaterial* m) {
         }
     }
     m->sortOrder = int32_t(GrMaterialSortFromCode(sortCode));
+    // A stage list longer than the reader takes counts as missing: the
+    // program hands out the default pass. Said once, here, rather than at
+    // every pass the back ends ask for.
+    const uint8_t* sn = GrMaterialFileFindChunk(d->bytes.count, d->bytes.data, GR_AMAT_GRSN);
+    const uint32_t stages = sn && Word(sn + 4) >= 4 ? Word(sn + 8) : 0;
+    if (stages > GR_MATERIAL_FILE_MAX_STAGES) {
+        if (path)
+            LogMsg(2, u"Material '%s' lists %u stages, more than the %u read; the default pass is used.", path, stages,
+                   GR_MATERIAL_FILE_MAX_STAGES);
+        else
+            LogMsgA(2, "Embedded material lists %u stages, more than the %u read; the default pass is used.", stages,
+                    GR_MATERIAL_FILE_MAX_STAGES);
+    }
 }
 
 const void* DdiStageProgramGetFileChunk(uint32_t program, uint32_t tag, uint32_t* programFlags,

@@ -14,7 +14,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrView.h"
 
@@ -504,6 +504,34 @@ const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part) {
     ASSERT_AT(m, kSrc, 503);
     uint32_t count = 0;
     return GrModelGetPartMatrices(m, part, &count);
+}
+
+const float* DdiTransGetDepthRows(uint32_t view, uint32_t model, uint32_t part) {
+    // One buffer for the process, valid until the next call.
+    static std::vector<float> out;
+    const auto* v = GrIdGet<const GrView>(GR_ID_VIEW, view);
+    ASSERT_AT(v, kSrc, 505);
+    auto* m = GrIdGet<GrModel>(GR_ID_MODEL, model);
+    ASSERT_AT(m, kSrc, 507);
+    uint32_t             n = 0;
+    const GrTransMatrix* mats = GrModelGetPartMatrices(m, part, &n);
+    // The projection's third row gives W; carried through the view and each
+    // transform it gives the W of a point in the part's model space, which
+    // is what the back ends sort translucent triangles by.
+    GrTransMatrix pv;
+    GrMatrixMultiply(&pv, v->projection, v->viewMatrix);
+    out.resize(size_t(n ? n : 1) * 4);
+    if (n == 0) {
+        // No transform: the part's vertices are taken as world points.
+        for (int c = 0; c < 4; ++c) out[size_t(c)] = pv.m[2][c];
+        return out.data();
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+        GrTransMatrix full;
+        GrMatrixMultiply(&full, pv, mats[j]);
+        for (int c = 0; c < 4; ++c) out[size_t(j) * 4 + size_t(c)] = full.m[2][c];
+    }
+    return out.data();
 }
 
 const float* DdiTransGetPartMatrices44(uint32_t model, uint32_t part, uint32_t* count) {

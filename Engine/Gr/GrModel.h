@@ -142,6 +142,10 @@ const GrTransMatrix* GrModelGetTexTransforms(GrModel* model, uint32_t* count);
 uint32_t             DdiModelGetTag(uint32_t model);
 // Callback slot 40: the matrices of a model part (the combiner run first).
 const GrTransMatrix* DdiTransGetPartMatrices(uint32_t model, uint32_t part);
+// Callback slot 39: per transform of the part, the third row of
+// projection x view x transform (the row whose dot product with a model
+// point (x, y, z, 1) is its W), four floats each; valid until the next call.
+const float* DdiTransGetDepthRows(uint32_t view, uint32_t model, uint32_t part);
 // Slots 41-43: the part's matrices, the bump matrices and the texture
 // transforms of the stages, in the device's forms (Ddi.h).
 const float* DdiTransGetPartMatrices44(uint32_t model, uint32_t part, uint32_t* count);

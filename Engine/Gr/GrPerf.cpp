@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
@@ -210,6 +211,13 @@ void DdiPerfGraphGetData(uint32_t graph, const char16_t** name, uint32_t* series
 }
 
 void DdiPerfGraphSetValue(uint32_t graph, int32_t value) {
-    ASSERT_AT(graph != 0, kSrc, 212);
-    GrIdGet<GrPerfGraph>(GR_ID_PERF_GRAPH, graph)->selected = value;
+    // A back end shows a graph's panel until the graph's release reaches it
+    // at the next flush, and a toggle key pressed on the panel in between
+    // names a graph that is gone: its value is dropped.
+    auto* g = static_cast<GrPerfGraph*>(GrIdPeek(GR_ID_PERF_GRAPH, graph));
+    if (!g) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Performance graph %u is gone; its selected value %d is dropped", graph, value);
+        return;
+    }
+    g->selected = value;
 }

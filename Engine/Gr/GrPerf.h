@@ -51,4 +51,6 @@ void GrPerfGraphAddSampleTo(GrPerfGraph* graph, const float* values);
 void DdiPerfGraphGetData(uint32_t graph, const char16_t** name, uint32_t* seriesCount,
                          const char16_t* const** seriesLabels, const uint32_t** seriesColors, float* range,
                          uint32_t* valueLabelCount, const char16_t* const** valueLabels, int32_t* selected);
+// Stores the selected value; a value for an id that names no graph (a panel
+// the back end still shows for a graph just destroyed) is dropped.
 void DdiPerfGraphSetValue(uint32_t graph, int32_t value);

@@ -8,7 +8,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Img/ImgAdj.h"
 #include "Engine/Img/ImgCalc.h"

@@ -404,6 +404,10 @@ private:
 
 class GfxDevice final : public GfxUnknown {
 public:
+    // Once only its own children hold it, the device lets go of the render
+    // target and depth surface it has bound (Direct3D's rule), which may be
+    // all that keeps them and, through them, the device alive.
+    uint32_t Release() override;
     // Direct3D 9-shaped methods.
     HRESULT TestCooperativeLevel();
     uint32_t GetAvailableTextureMem();
@@ -586,6 +590,13 @@ private:
     HRESULT BuildSwapChain(const D3DPRESENT_PARAMETERS& params);
     void DropSwapChain();
     void ResetState();
+    // The bound render target and depth surface hold a reference of the
+    // device's own, except the swap chain's surfaces, which live as long
+    // as it does.
+    static void HoldBound(GfxSurface* s);
+    static void DropBound(GfxSurface* s);
+    // Binds the back buffer and the automatic depth buffer again and lets go
+    // of what was bound.
     void ReleaseBindings();
     bool ChargeVideo(GfxResource& r, uint64_t bytes);
     // Hands a new resource out once its memory exists and, in the default

@@ -44,6 +44,38 @@ GfxDevice::~GfxDevice() {
     m_d3d->Release();
 }
 
+uint32_t GfxDevice::Release() {
+    ASSERT(m_refs > 0);
+    // Every child holds one reference: when the one released now is the last
+    // besides theirs, nothing outside holds the device any more.
+    const bool holdsBound = (m_state.renderTarget && !m_state.renderTarget->m_implicit) ||
+                            (m_state.depthStencil && !m_state.depthStencil->m_implicit);
+    if (holdsBound && m_refs - 1 == m_children.size())
+        ReleaseBindings();  // may free children, which release their references on the device
+    return GfxUnknown::Release();
+}
+
+void GfxDevice::HoldBound(GfxSurface* s) {
+    if (s && !s->m_implicit)
+        s->AddRef();
+}
+
+void GfxDevice::DropBound(GfxSurface* s) {
+    if (s && !s->m_implicit)
+        s->Release();
+}
+
+void GfxDevice::ReleaseBindings() {
+    GfxSurface* target = m_state.renderTarget;
+    GfxSurface* depth = m_state.depthStencil;
+    m_state.renderTarget = m_back;
+    m_state.depthStencil = m_params.EnableAutoDepthStencil ? m_depth : nullptr;
+    if (target != m_state.renderTarget || depth != m_state.depthStencil)
+        m_state.changed |= GfxState::ChTarget;
+    DropBound(target);
+    DropBound(depth);
+}
+
 void GfxDevice::Register(GfxDeviceChild* c) { m_children.push_back(c); }
 
 void GfxDevice::Unregister(GfxDeviceChild* c) {
@@ -52,7 +84,8 @@ void GfxDevice::Unregister(GfxDeviceChild* c) {
     *it = m_children.back();
     m_children.pop_back();
     // What dies is unbound (the device keeps no references of its own on
-    // bindings, so a binding never outlives what it names).
+    // these bindings, so a binding never outlives what it names; a bound
+    // render target or depth surface is held, and dies only unbound).
     GfxState& s = m_state;
     for (auto& t : s.textures)
         if (t == c)
@@ -322,8 +355,11 @@ HRESULT GfxDevice::ResetImpl(D3DPRESENT_PARAMETERS* params) {
         return D3DERR_INVALIDCALL;
     if (m_lost && m_lostAnswersLeft)
         return D3DERR_DEVICELOST;
-    // What may not survive a reset must be gone before it: every resource of
-    // the default pool and every outside reference to the swap chain.
+    // A reset puts the swap chain's surfaces back in place, and so lets go
+    // of a target only the device still held. What may not survive a reset
+    // must be gone before it: every resource of the default pool and every
+    // outside reference to the swap chain.
+    ReleaseBindings();
     bool blocked = (m_back && m_back->m_refs > 1) || (m_depth && m_depth->m_refs > 1);
     for (GfxDeviceChild* c : m_children) {
         GfxResource* r = dynamic_cast<GfxResource*>(c);

@@ -232,9 +232,18 @@ HRESULT GfxDevice::SetRenderTargetImpl(uint32_t index, GfxSurface* target, bool 
         return D3DERR_INVALIDCALL;
     if (depthToo && depth && (!(depth->m_usage & D3DUSAGE_DEPTHSTENCIL) || depth->m_device != this))
         return D3DERR_INVALIDCALL;
+    // The new ones first: binding what is bound already keeps it alive.
+    GfxSurface* oldTarget = m_state.renderTarget;
+    GfxSurface* oldDepth = m_state.depthStencil;
+    HoldBound(target);
     m_state.renderTarget = target;
-    if (depthToo)
+    if (depthToo) {
+        HoldBound(depth);
         m_state.depthStencil = depth;
+    }
+    DropBound(oldTarget);
+    if (depthToo)
+        DropBound(oldDepth);
     // A new first target resets the viewport to all of it.
     m_state.viewport = {0, 0, target->m_width, target->m_height, 0.0f, 1.0f};
     m_state.scissor = {0, 0, int32_t(target->m_width), int32_t(target->m_height)};
@@ -270,8 +279,11 @@ HRESULT GfxDevice::SetDepthStencilSurface(GfxSurface* depth) {
         if (depth && (!(depth->m_usage & D3DUSAGE_DEPTHSTENCIL) || depth->m_device != this))
             r = D3DERR_INVALIDCALL;
         else {
+            GfxSurface* old = m_state.depthStencil;
+            HoldBound(depth);
             m_state.depthStencil = depth;
             m_state.changed |= GfxState::ChTarget;
+            DropBound(old);
         }
     }
     return Log(GfxMethod::SetDepthStencilSurface, r, GfxArg(depth));

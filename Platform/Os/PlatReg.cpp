@@ -405,13 +405,29 @@ int32_t Save(Hive* hive) {
     return PLAT_REG_OK;
 }
 
-// Serialises read-modify-write cycles of one hive among processes.
+// Serialises read-modify-write cycles of one hive among processes. The lock
+// is a regular file of that name: a link there (planted, or left over) is
+// never followed, neither to create a file where it points nor to lock one;
+// it is removed and a file of our own made in its place.
 class FileLock {
 public:
     explicit FileLock(const Hive& hive) {
         if (hive.path.empty()) return;
-        std::string lock = hive.path + ".lock";
-        m_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const std::string lock = hive.path + ".lock";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            const int error = errno;
+            struct stat st;
+            if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                m_fd = fd;
+                break;
+            }
+            if (fd >= 0) close(fd);
+            else if (error != ELOOP) break;  // not ours to make (a read-only folder): no lock
+            if (attempt == 0)
+                LogMsgA(LOG_LEVEL_ERROR, "Registry lock '%s' is not a regular file; replaced", lock.c_str());
+            if (unlink(lock.c_str()) != 0) break;
+        }
         if (m_fd >= 0) flock(m_fd, LOCK_EX);
     }
     ~FileLock() { if (m_fd >= 0) close(m_fd); }

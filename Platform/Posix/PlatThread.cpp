@@ -179,6 +179,7 @@ struct PlatEvent {
     std::condition_variable cond;
     bool                    manualReset;
     bool                    state;
+    uint32_t                waiters = 0;  // threads blocked in PlatEventWait
 };
 
 PlatEvent* PlatEventCreate(bool manualReset, bool initialState) {
@@ -212,10 +213,22 @@ void PlatEventReset(PlatEvent* e) {
 bool PlatEventWait(PlatEvent* e, uint32_t timeoutMs) {
     std::unique_lock<std::mutex> g(e->lock);
     auto ready = [e] { return e->state; };
-    if (timeoutMs == PLAT_WAIT_INFINITE) e->cond.wait(g, ready);
-    else if (!e->cond.wait_until(g, DeadlineAfter(timeoutMs), ready)) return false;
+    if (!e->state && timeoutMs != 0) {
+        ++e->waiters;
+        bool signalled = true;
+        if (timeoutMs == PLAT_WAIT_INFINITE) e->cond.wait(g, ready);
+        else signalled = e->cond.wait_until(g, DeadlineAfter(timeoutMs), ready);
+        --e->waiters;
+        if (!signalled) return false;
+    }
+    if (!e->state) return false;
     if (!e->manualReset) e->state = false;
     return true;
+}
+
+uint32_t PlatEventWaiterCount(PlatEvent* e) {
+    std::lock_guard<std::mutex> g(e->lock);
+    return e->waiters;
 }
 
 void PlatSleep(uint32_t ms) {

@@ -88,5 +88,8 @@ void       PlatEventSet(PlatEvent* event);
 void       PlatEventReset(PlatEvent* event);
 // true when signalled within timeoutMs (0xFFFFFFFF = no limit; 0 = test only).
 bool       PlatEventWait(PlatEvent* event, uint32_t timeoutMs);
+// Threads blocked in PlatEventWait on the event because it was not set: a
+// test waits for this rather than for time to pass.
+uint32_t   PlatEventWaiterCount(PlatEvent* event);
 
 void       PlatSleep(uint32_t ms);

@@ -36,7 +36,7 @@ void PosixBindHooks(ExeHookTable* t) {
     t->socketShutdown = PosixSocketShutdown;
     t->socketDestroy = PosixSocketDestroy;
     t->socketNotifyProc = PosixSocketSetNotifyProc;
-    t->empty25 = Empty;
+    t->tickWake = PosixPoolWakeTick;
     t->socketSetNagle = PosixSocketSetNagle;
     t->returnsZero = ReturnsZero;
     t->empty28 = Empty;

@@ -39,6 +39,7 @@ struct Override {
     std::string           name;
     std::vector<uint32_t> addrs;
     uint32_t              delayMs;
+    uint32_t              started = 0;  // look-ups answered from it so far
 };
 
 // Guards the override table and the shared fields of every lookup.
@@ -47,7 +48,8 @@ std::mutex& Lock() {
     return *lock;
 }
 
-// Signalled (with Lock() held) whenever a resolution ends.
+// Signalled (with Lock() held) whenever a resolution ends or an overridden
+// look-up starts.
 std::condition_variable& Ended() {
     static auto* ended = new std::condition_variable;
     return *ended;
@@ -105,7 +107,16 @@ void PlatLookupSetOverride(const char* name, const uint32_t* addrs, uint32_t cou
             break;
         }
     }
-    list.push_back({name, std::vector<uint32_t>(addrs, addrs + count), delayMs});
+    list.push_back({name, std::vector<uint32_t>(addrs, addrs + count), delayMs, 0});
+}
+
+bool PlatLookupWaitStarted(const char* name, uint32_t n, uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> g(Lock());
+    return Ended().wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+        for (const Override& o : Overrides())
+            if (strcasecmp(o.name.c_str(), name) == 0) return o.started >= n;
+        return false;
+    });
 }
 
 void PlatLookupClearOverrides() {
@@ -117,11 +128,13 @@ PlatLookup* PlatLookupStart(const char* name) {
     auto* l = new PlatLookup;
     {
         std::lock_guard<std::mutex> g(Lock());
-        for (const Override& o : Overrides()) {
+        for (Override& o : Overrides()) {
             if (strcasecmp(o.name.c_str(), name) != 0) continue;
             l->overridden = true;
             l->dueMs = NowMs() + o.delayMs;
             l->answer = o.addrs;
+            ++o.started;
+            Ended().notify_all();
             return l;
         }
     }

@@ -24,3 +24,7 @@ void PlatLookupFree(PlatLookup* lookup);
 // (0 = the name does not resolve), after delayMs.
 void PlatLookupSetOverride(const char* name, const uint32_t* addrs, uint32_t count, uint32_t delayMs);
 void PlatLookupClearOverrides();
+// Waits until at least n look-ups of an override's name have started (since
+// the override was set), at most timeoutMs; false on the time-out. Lets a
+// test know that a look-up is in flight.
+bool PlatLookupWaitStarted(const char* name, uint32_t n, uint32_t timeoutMs);

@@ -88,11 +88,11 @@ struct Pool {
     std::condition_variable waitCond;
     bool                    stopSignal = false;
     bool                    workSignal = false;
-    // Counts the work signals. A worker sleeps only when none came since it
-    // began its round: a signal taken by the worker that could not tick (the
-    // other held the tick token) would otherwise leave the tick holder asleep
-    // on a round that did not see the new work.
-    uint64_t                workSeq = 0;
+    // The tick procedures must run again (PosixPoolWakeTick). Set under
+    // waitLock; the worker that takes the token clears it before it runs
+    // them, and the worker that has just given the token back does not sleep
+    // while it is set, so a wake during a tick round is never lost.
+    std::atomic<bool>       tickWake{false};
     bool                    eventsOpen = false;
     PlatEvent*              exitEvent = nullptr;  // manual reset
     // An exit requested and not yet seen by the main thread's wait. A later
@@ -113,25 +113,19 @@ void SignalWork() {
     {
         std::lock_guard<std::mutex> g(p.waitLock);
         p.workSignal = true;
-        ++p.workSeq;
     }
     p.waitCond.notify_one();
 }
 
-// The work signals so far, read when a worker begins a round.
-uint64_t WorkSeen() {
-    Pool& p = ThePool();
-    std::lock_guard<std::mutex> g(p.waitLock);
-    return p.workSeq;
-}
-
-// Waits for the stop or the work signal up to ms, not at all when work was
-// signalled since `seen`; true when stopped.
-bool WaitStopOrWork(uint32_t ms, uint64_t seen) {
+// Waits for the stop or the work signal up to ms; true when stopped. A
+// worker that has just released the tick token also wakes for a tick wake.
+bool WaitStopOrWork(uint32_t ms, bool releasedToken) {
     Pool& p = ThePool();
     std::unique_lock<std::mutex> g(p.waitLock);
     if (ms != 0) {
-        auto ready = [&p, seen] { return p.stopSignal || p.workSignal || p.workSeq != seen; };
+        auto ready = [&p, releasedToken] {
+            return p.stopSignal || p.workSignal || (releasedToken && p.tickWake.load());
+        };
         if (ms == EXE_INFINITE) p.waitCond.wait(g, ready);
         else p.waitCond.wait_until(g, DeadlineAfter(ms), ready);
         if (!p.stopSignal && p.workSignal) p.workSignal = false;
@@ -187,24 +181,26 @@ uint32_t WorkerMain(ThreadRecord* record) {
     ExeWorkerFlagSet(1);
     bool holdsToken = false;
     for (;;) {
-        const uint64_t seen = WorkSeen();
         uint32_t sleepMs = EXE_TICK_INFINITE;
         if (!holdsToken) {
             if (p.tickToken.fetch_add(1) + 1 == 0) holdsToken = true;
             else p.tickToken.fetch_sub(1);
         }
         bool runTasks = true;
+        bool released = false;
         if (holdsToken) {
+            p.tickWake.store(false);
             sleepMs = ExeTickProcRun(ExeClockRead(&clock), worker);
             if (sleepMs != 0) {
                 p.tickToken.fetch_sub(1);
                 holdsToken = false;
+                released = true;
             } else {
                 runTasks = false;
             }
         }
         if (runTasks && RunOneTask(p)) sleepMs = 0;
-        if (WaitStopOrWork(sleepMs, seen)) break;
+        if (WaitStopOrWork(sleepMs, released)) break;
     }
     if (holdsToken) p.tickToken.fetch_sub(1);
     return 0;
@@ -260,6 +256,12 @@ void PosixWaitExit() {
     PlatEventWait(p.exitEvent, EXE_INFINITE);
     std::lock_guard<std::mutex> g(p.exitLock);
     p.exitPending = false;
+}
+
+uint32_t PosixExitWaiters() {
+    Pool& p = ThePool();
+    std::lock_guard<std::mutex> g(p.exitLock);
+    return p.exitEvent ? PlatEventWaiterCount(p.exitEvent) : 0;
 }
 
 void PosixPoolStart() {
@@ -323,6 +325,16 @@ void PosixPoolStop(uint32_t timeoutMs) {
 }
 
 void PosixSleep(uint32_t ms) { PlatSleep(ms); }
+
+void PosixPoolWakeTick() {
+    Pool& p = ThePool();
+    {
+        std::lock_guard<std::mutex> g(p.waitLock);
+        p.tickWake.store(true);
+        p.workSignal = true;  // a sleeping worker wakes and takes the free token
+    }
+    p.waitCond.notify_one();
+}
 
 void PosixNotImplemented() { EdAssertFail("Not implemented", __FILE__, __LINE__); }
 

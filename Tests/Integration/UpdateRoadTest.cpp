@@ -7,7 +7,8 @@
 //     image (a stand-in of the newer client) replaces the executable and
 //     runs again, and the old copy ends without signing in;
 //   - a newer image without a valid signature: refused with a clear line,
-//     nothing is started, and the running client goes on and signs in.
+//     removed from the archive, nothing is started, and the running client
+//     goes on and signs in.
 #include "Base/Exe/ExeFile.h"
 #include "Client/Const/Const.h"
 #include "Client/Net/DnSig.h"
@@ -113,7 +114,8 @@ struct Outcome {
     bool        exited = false;
 };
 
-class UpdateRoad : public ::testing::TestWithParam<Road> {
+// An installed client in a scratch home, beside the loopback servers.
+class UpdateHome : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vyupdate", &home, &client));
@@ -138,18 +140,7 @@ protected:
     // minute passes; a client that signed in is then asked to end.
     Outcome Run(ts::FileService* files, std::shared_ptr<ts::LoginWorld> world) {
         ts::TestServer server;
-        server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
-        server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-        server.SetHandler(ts::Kind::File, files->MakeHandler(0));
-        uint32_t host = 0;
-        for (uint32_t i = 0; i < 64 && !host; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i) % 0xFFFE + 2) << 8 | 9;
-            if (server.Start(6112, h)) host = h;
-        }
-        EXPECT_NE(host, 0u);
-        world->gameHost = host;
-        const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-                                 std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+        const std::string addr = Listen(&server, files, world) + ":6112";
         Outcome out;
         int errFd = -1;
         const pid_t pid = childrun::Spawn(
@@ -182,8 +173,27 @@ protected:
         return out;
     }
 
+    // The login, game and file servers on port 6112 of a loopback address
+    // of this process's own; returns the address ("127.x.y.9").
+    static std::string Listen(ts::TestServer* server, ts::FileService* files, std::shared_ptr<ts::LoginWorld> world) {
+        server->SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+        server->SetHandler(ts::Kind::Game, ts::GameHandler(world));
+        server->SetHandler(ts::Kind::File, files->MakeHandler(0));
+        uint32_t host = 0;
+        for (uint32_t i = 0; i < 64 && !host; ++i) {
+            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i) % 0xFFFE + 2) << 8 | 9;
+            if (server->Start(6112, h)) host = h;
+        }
+        EXPECT_NE(host, 0u);
+        world->gameHost = host;
+        return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+               std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
+    }
+
     std::string home, client, original;
 };
+
+class UpdateRoad : public UpdateHome, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
     const Road road = GetParam();
@@ -252,6 +262,11 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
     ASSERT_NE(archive, nullptr) << error;
     for (uint32_t i = 0; i < count && !replaces; ++i)
         EXPECT_EQ(ArchiveFileText(archive, manifest[i]), "start-up data file " + std::to_string(manifest[i]) + "\n");
+    if (road.announced != CONST_EXE_FILE_ID && !replaces) {
+        // Refused code is not kept, under either of its names.
+        EXPECT_FALSE(ExeFileHasStream(archive, kNewerExeId, 0)) << "the refused image stays under its file id";
+        EXPECT_FALSE(ExeFileHasStream(archive, kExeBaseId, 0)) << "the refused image stays as the executable";
+    }
     ExeFileCloseArchive(archive);
     EXPECT_EQ(r.err.find("correct horse"), std::string::npos);
     // An installed copy updates itself; it never installs for the machine.
@@ -264,5 +279,85 @@ INSTANTIATE_TEST_SUITE_P(Roads, UpdateRoad,
                                            Road{"NewerUnsigned", kNewerExeId, nullptr},
                                            Road{"NewerSignedByAnotherKey", kNewerExeId, "update-other-key.pem"}),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A quit request while the start-up update waits for a file server that
+// never answers.
+struct QuitRoad {
+    const char*   name;
+    bool          closedPort;  // nothing listens at the file server's address
+    ts::FileFault fault;       // else how the file server falls silent
+    int           signal;
+};
+
+void PrintTo(const QuitRoad& road, std::ostream* os) { *os << road.name; }
+
+class UpdateQuit : public UpdateHome, public ::testing::WithParamInterface<QuitRoad> {};
+
+TEST_P(UpdateQuit, AQuitSignalEndsTheClientWhileTheUpdateWaits) {
+    const QuitRoad road = GetParam();
+    ts::FileService files;
+    files.AddFile(kDepFileId, DepList({}));
+    files.SetAnnouncement(kDepFileId, CONST_EXE_FILE_ID);
+    if (!road.closedPort) files.SetFault(road.fault, 1000);
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    const std::string host = Listen(&server, &files, world);
+    const std::string fileAddr = host + (road.closedPort ? ":6113" : ":6112");
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn({client, "-nosound", "-authsrv", host + ":6112", "-filesrv", fileAddr},
+                                      childrun::Environment(home, {"SDL_VIDEODRIVER=dummy"}), &errFd);
+    ASSERT_NE(pid, 0);
+    // The signal goes once the update shows its window and, with a server
+    // there, once the server holds the connection silent.
+    std::string err;
+    timespec start, signalled{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool sent = false;
+    while (childrun::ElapsedMs(start) < 90000) {
+        pollfd p{errFd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(errFd, buf, sizeof buf);
+            if (n <= 0) break;
+            err.append(buf, size_t(n));
+        }
+        if (!sent && err.find("Vy: update: ") != std::string::npos &&
+            (road.closedPort || files.Stats().silentConnections > 0)) {
+            kill(pid, road.signal);
+            clock_gettime(CLOCK_MONOTONIC, &signalled);
+            sent = true;
+        }
+    }
+    close(errFd);
+    int status = -1;
+    const bool exited = childrun::Reap(pid, &status);
+    server.Stop();
+    ASSERT_TRUE(sent) << err;
+    ASSERT_TRUE(exited) << err;
+    EXPECT_LT(childrun::ElapsedMs(signalled), 20000) << "the client took this long to end after the signal";
+    EXPECT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_NE(err.find("Vy: update: quit requested"), std::string::npos) << err;
+    EXPECT_EQ(err.find("game server reached"), std::string::npos) << err;
+    // The archive the client had open is whole: it opens as it was left.
+    uint32_t error = 0;
+    const std::u16string archivePath = std::u16string(client.begin(), client.end()) + u".dat";
+    ArchiveFile* archive = ExeFileOpenArchive(archivePath.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr);
+    ASSERT_NE(archive, nullptr) << error;
+    EXPECT_EQ(ExeFileArchiveOpenedHow(archive), uint32_t(ARCHIVE_OPENED));
+    ExeFileCloseArchive(archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UpdateQuit,
+                         ::testing::Values(QuitRoad{"ClosedPortCtrlC", true, ts::FileFault::None, SIGINT},
+                                           QuitRoad{"SilentFromTheStart", false, ts::FileFault::SilentFromStart,
+                                                    SIGTERM},
+                                           QuitRoad{"SilentAfterTheFirstRequest", false, ts::FileFault::Silence,
+                                                    SIGTERM}),
+                         [](const ::testing::TestParamInfo<QuitRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace

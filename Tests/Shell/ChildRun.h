@@ -16,8 +16,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -112,17 +117,33 @@ inline long ElapsedMs(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// Gives the child five seconds to end, then kills it. Returns true with its
-// wait status when it ended by itself.
-inline bool Reap(pid_t pid, int* status) {
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, status, WNOHANG) == pid) return true;
-        usleep(100000);
+// Waits for the child to end and returns true with its wait status. A child
+// still running after timeoutMs (a generous bound: by then it hangs) is
+// killed, and the result is false.
+inline bool Reap(pid_t pid, int* status, int timeoutMs = 60000) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+    int endStatus = 0;
+    std::thread waiter([&] {
+        int s = 0;
+        pid_t r;
+        do r = waitpid(pid, &s, 0);
+        while (r < 0 && errno == EINTR);
+        std::lock_guard<std::mutex> g(lock);
+        endStatus = s;
+        ended = true;
+        changed.notify_all();
+    });
+    bool byItself;
+    {
+        std::unique_lock<std::mutex> g(lock);
+        byItself = changed.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return ended; });
     }
-    if (waitpid(pid, status, WNOHANG) == pid) return true;
-    kill(pid, SIGKILL);
-    waitpid(pid, status, 0);
-    return false;
+    if (!byItself) kill(pid, SIGKILL);  // the waiter then sees it end
+    waiter.join();
+    *status = endStatus;
+    return byItself;
 }
 
 }  // namespace childrun

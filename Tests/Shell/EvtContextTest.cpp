@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeTimer.h"
 #include "Base/Os/OsInput.h"
 #include "Base/rtl/Path.h"
 #include "Shell/Evt.h"
@@ -276,6 +280,74 @@ TEST(EvtContext, CallerErrorsInsideAContextAreFatal) {
         EXPECT_EQ(1, rc);
         EXPECT_TRUE(log.empty());
     }
+}
+
+// ---------------------------------------------------------------- waking a sleeping worker
+
+// A context that is not the OS context asks, when it has nothing to do, to
+// run again after its maximum step (600 s); the worker holding the tick token
+// then sleeps that long. A message posted to it must still arrive at once.
+std::mutex g_wakeLock;
+std::condition_variable g_wakeCond;
+bool g_wakeInit = false;
+uint32_t g_wakeDelivered = 0;  // codes 1, 2, 3 in order
+std::atomic<uint32_t> g_wakeRoundSaw{0};
+
+void WakeMsg(const EvtDispatchInfo*, const void* payload) {
+    EvtAppMsgHeader h;
+    memcpy(&h, payload, sizeof h);
+    if (h.code == 3) EvtQuitContext();
+    std::lock_guard<std::mutex> g(g_wakeLock);
+    g_wakeDelivered = h.code;
+    g_wakeCond.notify_all();
+}
+void WakeInit(const EvtDispatchInfo*, const void*) {
+    EvtAddHandler(EVT_APP_MSG, WakeMsg, 0);
+    std::lock_guard<std::mutex> g(g_wakeLock);
+    g_wakeInit = true;
+    g_wakeCond.notify_all();
+}
+// Registered after the scheduler, so it runs after it in each round: once it
+// has seen a message delivered, the round that delivered it has put the
+// context back with its long due time.
+uint32_t WakeRoundTick(uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> g(g_wakeLock);
+    g_wakeRoundSaw = g_wakeDelivered;
+    g_wakeCond.notify_all();
+    return EXE_TICK_INFINITE;
+}
+
+template <class F>
+bool WaitWake(F ready) {
+    std::unique_lock<std::mutex> g(g_wakeLock);
+    return g_wakeCond.wait_for(g, std::chrono::seconds(10), ready);
+}
+
+TEST(EvtContext, APostedMessageReachesAContextWhoseWorkerSleeps) {
+    int rc = RunChild([] {
+        // A failure leaves the context alive, which the exit path refuses:
+        // the child ends at once with the step that failed.
+        auto fail = [](int step) {
+            fflush(nullptr);
+            _exit(step);
+        };
+        EvtCreateArgs args = {0, WakeInit, 0, nullptr, nullptr, nullptr};
+        EvtContext* c = EvtCreateContext(0, args);
+        if (!EvtScheduleContext(c)) fail(90);
+        if (!WaitWake([] { return g_wakeInit; })) fail(91);  // scheduled, never run
+        ExeTickProcAdd(WakeRoundTick);
+        for (uint32_t code = 1; code <= 3; ++code) {
+            // Posted only after the last round is over, so nothing but the
+            // post can make the worker look again.
+            if (!WaitWake([code] { return g_wakeRoundSaw == code - 1; })) fail(int(100 + code));
+            if (EvtPostEvent(c, 1, code, "w", 1) != 1) fail(int(110 + code));
+            if (!WaitWake([code] { return g_wakeDelivered == code; })) fail(int(120 + code));
+        }
+        ExeWaitForExit();  // the context quit on message 3, the last one
+        ExeTickProcRemove(WakeRoundTick);
+        return 0;
+    }, nullptr);
+    EXPECT_EQ(0, rc) << "91: the first run never came; 12n: message n waited";
 }
 
 // ---------------------------------------------------------------- unpaced and relative mouse

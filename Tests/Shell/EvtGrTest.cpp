@@ -1,7 +1,7 @@
 // The event system's handle to the graphics device.
 #include <gtest/gtest.h>
 
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/EvtGr.h"
 
@@ -15,7 +15,7 @@ protected:
         // The entry's thread owner must be the death test child's own thread.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
-            DxPlaceholderSetHandler(op, [](DxDevice*, const DdiCommand* c) -> uint32_t {
+            DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand* c) -> uint32_t {
                 return c->opcode == DDI_APPLY_PROPS ? g_applyAnswer : 0;
             });
         g_applyAnswer = 0;
@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override {
         HandleClose(device);
-        DxPlaceholderReset();
+        DxDdiTestReset();
     }
     Handle device = nullptr;
 };

@@ -8,7 +8,7 @@
 
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/PostProc.h"
 #include "Shell/ClientMain.h"
@@ -35,14 +35,14 @@ protected:
     void TearDown() override {
         PostProcManagerShutdown();
         if (device) HandleClose(device);
-        DxPlaceholderReset();
+        DxDdiTestReset();
         LogRemoveSink(Sink);
     }
     // A default device that can post-process (capability flags and video
     // memory as the manager requires).
     void MakeDevice() {
         for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
-            DxPlaceholderSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
+            DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
         device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(GrDeviceIsCreated());

@@ -100,9 +100,17 @@ TEST_F(PrStoreTest, ChoicesStoreThePositionOfTheirValue) {
         EXPECT_EQ(PrGetChoice(PR_CHOICE_UI_SCALE), c.read) << c.set;
         EXPECT_EQ(g_pr.choices[PR_CHOICE_UI_SCALE], c.position) << c.set;
     }
-    // A position from outside beyond the list never indexes it.
-    PrStoreChoicePosition(PR_CHOICE_UI_SCALE, 9);
-    EXPECT_EQ(PrGetChoice(PR_CHOICE_UI_SCALE), -1);
+    // A position from outside (the profile's "UiScale=99") beyond the list
+    // never indexes it: it is refused with a log line, and the choice keeps
+    // its value.
+    static std::vector<std::string> logged;
+    logged.clear();
+    auto sink = [](int32_t, const char16_t* text) { logged.emplace_back(text, text + std::char_traits<char16_t>::length(text)); };
+    LogAddSink(sink);
+    EXPECT_EQ(PrStoreChoicePosition(PR_CHOICE_UI_SCALE, 99), 0u);
+    LogRemoveSink(sink);
+    EXPECT_EQ(PrGetChoice(PR_CHOICE_UI_SCALE), 0);
+    EXPECT_EQ(logged, std::vector<std::string>{"Pref: Choice UiScale position 99 is past its list of 4 entries; refused"});
 }
 
 TEST_F(PrStoreTest, StringsFollowTheirRowsCaseRule) {

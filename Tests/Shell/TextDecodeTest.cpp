@@ -5,6 +5,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Tests/Shell/TextTestUtil.h"
+#include "Tests/Support/Scaling.h"
 
 namespace {
 
@@ -260,6 +261,41 @@ TEST_F(TextDecode, TheKeyOfThePieceIsUsed) {
     ArrayAdd(&words, (TextWord)0);
     ASSERT_TRUE(TextIsValid(words.data));
     EXPECT_EQ(u"sec", Decode(words.data).text);
+}
+
+}  // namespace
+
+namespace {
+
+// A text of many pieces, each naming a string of its own (as a server's
+// coded string can, up to about 3,900 pieces), decodes in time linear in
+// its pieces: doubling them at most doubles the time, where rewriting the
+// whole text once per arriving string would give about 4.
+class TextDecodeScaling : public TextFixture {
+protected:
+    static constexpr uint32_t kStrings = 8192;
+    void SetUp() override {
+        TextFixture::SetUp();
+        Register(0, 1, kStrings);
+        WriteFile(0, 0, kStrings, std::vector<std::u16string>(kStrings, u"ab"));
+    }
+};
+
+TEST_F(TextDecodeScaling, TimeGrowsLinearlyWithThePieces) {
+    ASSERT_EQ(u"ab", Decode(TextEncodeId(1)).text);  // the file is in memory from here on
+    const double ratio = scaling::DoublingRatio(1024, 3, [&](uint32_t n) {
+        Array<TextWord> text(128);
+        TextEncodeToArray(&text, 0);
+        for (uint32_t id = 1; id < n; ++id) TextAppendToArray(&text, id);
+        Result r;
+        scaling::Stopwatch watch;
+        TextDecodeAsync(text.data, OnDecoded, reinterpret_cast<uintptr_t>(&r));
+        const double seconds = watch.Seconds();
+        EXPECT_TRUE(r.done);  // every string was cached: it called back at once
+        EXPECT_EQ(r.text.size(), 2 * size_t(n));
+        return seconds;
+    });
+    EXPECT_LT(ratio, 3.0);
 }
 
 }  // namespace

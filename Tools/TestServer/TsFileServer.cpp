@@ -26,6 +26,7 @@ const char* FileFaultName(FileFault f) {
     case FileFault::Unrequested: return "unrequested file";
     case FileFault::BadChecksum: return "bad checksum";
     case FileFault::Silence: return "silence";
+    case FileFault::SilentFromStart: return "silent from the start";
     case FileFault::CloseAfterChunk: return "close after every chunk";
     }
     return "?";
@@ -187,13 +188,19 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
     };
 
     uint8_t ann[28] = {};
+    bool silent = false;
     {
         std::lock_guard<std::mutex> g(lock);
         Put32(ann + 4, depFileId);
         Put32(ann + 8, exeFileId);
         Put32(ann + 24, exeFileId);
+        if (Take(FileFault::SilentFromStart, server)) {
+            silent = true;
+            ++stats.silentConnections;
+            changed.notify_all();
+        }
     }
-    if (!send(2, ann, sizeof ann)) failure = "cannot announce";
+    if (!silent && !send(2, ann, sizeof ann)) failure = "cannot announce";
 
     // The file in transfer: its message bytes and how far they went.
     struct Out {
@@ -202,7 +209,6 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         size_t               at = 0;
     } cur;
     uint64_t sentData = 0;  // file-data bytes sent on this connection
-    bool silent = false;
     bool closeAfterChunk = false;
     {
         std::lock_guard<std::mutex> g(lock);
@@ -215,8 +221,9 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         {
             std::unique_lock<std::mutex> g(lock);
             auto ready = [&] {
-                if (in.closed || in.cancel) return true;
-                if (silent) return false;
+                if (in.closed) return true;
+                if (silent) return false;  // not even a cancel is answered
+                if (in.cancel) return true;
                 if (cur.fileId) return sentData < in.acked + in.window;
                 return !in.requests.empty();
             };

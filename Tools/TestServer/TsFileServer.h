@@ -32,6 +32,7 @@ enum class FileFault : uint8_t {
     Unrequested,       // a whole file nobody asked for
     BadChecksum,       // the file (or any file, id 0) with a wrong checksum
     Silence,           // after the first request: nothing more, ever
+    SilentFromStart,   // nothing at all, not even the announcement
     CloseAfterChunk,   // the connection closes after every data message
 };
 const char* FileFaultName(FileFault fault);

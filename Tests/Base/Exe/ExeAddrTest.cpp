@@ -184,8 +184,8 @@ TEST_F(ExeLookup, CancelledLookupsCallBackAtOnceWithNoAddresses) {
     PlatLookupSetOverride("fast.test", &addr, 1, 0);
     uint32_t slow, queued, other;
     auto t0 = std::chrono::steady_clock::now();
-    ExeAddrLookupAsync(&slow, Done, u"slow.test", 1, 1);  // still resolving when cancelled
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ExeAddrLookupAsync(&slow, Done, u"slow.test", 1, 1);
+    ASSERT_TRUE(PlatLookupWaitStarted("slow.test", 1, 10000));  // still resolving when cancelled
     ExeAddrLookupAsync(&queued, Done, u"fast.test", 1, 2);
     ExeAddrCancel(Done, queued);
     ExeAddrLookupAsync(&other, Done, u"fast.test", 1, 3);
@@ -206,7 +206,7 @@ TEST_F(ExeLookup, ShutdownDoesNotWaitForAResolutionInFlight) {
     uint32_t key;
     ExeAddrLookupAsync(&key, Done, u"slow.test", 1, 1);
     ExeAddrLookupAsync(&key, Done, u"localhost", 1, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PlatLookupWaitStarted("slow.test", 1, 10000));  // in flight
     auto t0 = std::chrono::steady_clock::now();
     ExeAddrShutdown(EXE_INFINITE);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));

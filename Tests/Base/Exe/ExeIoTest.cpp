@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <barrier>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 TEST(ExeIo, MapsOperatingSystemErrorsToProgramCodes) {
@@ -296,4 +298,38 @@ TEST_F(ExeDisk, AFileHeldByAnotherProcessOpensReadOnlyOrNotAtAll) {
     EXPECT_EQ(error, 0u);
     ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// Two opens of one file racing: whatever the interleaving, one of them gets
+// the file (at most one is refused), for every mix of write and read opens.
+TEST_F(ExeDisk, OfTwoOpensRacingForOneFileAtMostOneIsRefused) {
+    auto path = Path("race.bin");
+    uint32_t error = 0;
+    ExeDiskFile* made = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    ExeDiskRelease(made, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const struct {
+        uint32_t a, b;
+    } mixes[] = {{DISK_OPEN_WRITE, DISK_OPEN_WRITE}, {0, 0}, {0, DISK_OPEN_WRITE}, {DISK_OPEN_WRITE | DISK_OPEN_EXISTING, 0}};
+    constexpr int kRounds = 1500;
+    for (const auto& mix : mixes) {
+        SCOPED_TRACE(testing::Message() << "flags " << mix.a << " and " << mix.b);
+        std::barrier<> together(2);
+        ExeDiskFile* got[2][kRounds] = {};
+        auto opener = [&](int side, uint32_t flags) {
+            for (int round = 0; round < kRounds; ++round) {
+                uint32_t e = 0;
+                together.arrive_and_wait();  // both open at once
+                got[side][round] = ExeDiskOpen(path.c_str(), Owner, &e, flags, 0, nullptr, nullptr);
+                together.arrive_and_wait();  // both have an answer
+                if (got[side][round]) ExeDiskRelease(got[side][round], 0xFFFFFFFFu, 0xFFFFFFFFu);
+            }
+        };
+        std::thread other(opener, 1, mix.b);
+        opener(0, mix.a);
+        other.join();
+        int bothRefused = 0;
+        for (int round = 0; round < kRounds; ++round) bothRefused += !got[0][round] && !got[1][round];
+        EXPECT_EQ(bothRefused, 0) << "of " << kRounds << " rounds";
+    }
 }

@@ -2,10 +2,12 @@
 #include "Base/Exe/ExeTask.h"
 #include "Base/Exe/ExeTimer.h"
 #include "ExeTestSupport.h"
+#include "Platform/Posix/PosixThread.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +24,15 @@ public:
     std::atomic<int> deleted{0};
     std::atomic<bool>* gone = nullptr;
     int delayMs = 0;
+    // When set, each run waits until the gate opens.
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gated = false;
+    void Open() {
+        std::lock_guard<std::mutex> g(gateLock);
+        gated = false;
+        gateChanged.notify_all();
+    }
 
     ~OrderTask() override {
         if (gone) *gone = true;
@@ -30,6 +41,10 @@ public:
         own.lock();
         ExePoolLockLeave(poolLock);
         if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        {
+            std::unique_lock<std::mutex> g(gateLock);
+            gateChanged.wait(g, [this] { return !gated; });
+        }
         {
             std::lock_guard<std::mutex> g(logLock);
             ran.push_back(argument);
@@ -58,19 +73,26 @@ TEST(ExeWorker, TasksOfOneObjectRunInQueueOrderOnBothWorkers) {
 
 TEST(ExeWorker, TaskWaitAnswersAtOnceForZeroTimeoutAndUnknownSerials) {
     ExeIoStart();
-    auto* task = new OrderTask;
-    task->delayMs = 200;
-    uint32_t first = ExeTaskQueue(task, 1);
-    uint32_t second = ExeTaskQueue(task, 2);
+    // Two objects, so that neither run waits for the other's lock; neither
+    // can finish until its gate opens.
+    auto* a = new OrderTask;
+    auto* b = new OrderTask;
+    a->gated = b->gated = true;
+    uint32_t first = ExeTaskQueue(a, 1);
+    uint32_t second = ExeTaskQueue(b, 2);
     EXPECT_NE(first, 0u);
     EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(ExeTaskWait(nullptr, second, 0), 0u);     // queued: not finished
+    EXPECT_EQ(ExeTaskWait(nullptr, second, 0), 0u);     // queued or running: not finished
     EXPECT_EQ(ExeTaskWait(nullptr, second, 20), 0u);    // times out, waiter taken off
     EXPECT_EQ(ExeTaskWait(nullptr, 0x7FFFFFF0u, 0), 1u);  // never issued
+    a->Open();
+    b->Open();
     EXPECT_EQ(ExeTaskWait(nullptr, second, 5000), 1u);
+    EXPECT_EQ(ExeTaskWait(nullptr, first, 5000), 1u);
     EXPECT_EQ(ExeTaskWait(nullptr, first, 0), 1u);      // finished
-    ASSERT_TRUE(WaitFor([&] { return task->completed == 2; }));
-    ExeTaskRelease(task);
+    ASSERT_TRUE(WaitFor([&] { return a->completed == 1 && b->completed == 1; }));
+    ExeTaskRelease(a);
+    ExeTaskRelease(b);
 }
 
 namespace {
@@ -167,6 +189,33 @@ TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
     EXPECT_EQ(s_victimCalls, 3);
 }
 
+namespace {
+
+std::atomic<int> s_longRuns{0}, s_wakeAsked{0}, s_wakeSeen{0};
+
+// Asks for ten minutes of sleep every time; notes the last wake it saw.
+uint32_t LongSleepTick(uint32_t, uint32_t) {
+    s_wakeSeen = s_wakeAsked.load();
+    ++s_longRuns;
+    return 600000;
+}
+
+}  // namespace
+
+TEST(ExeWorker, AWakeRunsTheTickProceduresBeforeTheSleepTheyAskedIsOver) {
+    s_longRuns = s_wakeAsked = s_wakeSeen = 0;
+    ExeTickProcAdd(LongSleepTick);
+    ASSERT_TRUE(WaitFor([] { return s_longRuns >= 1; }));
+    // Each wake needs a round of its own: the signals of the add can cut
+    // one sleep short, not three.
+    for (int wake = 1; wake <= 3; ++wake) {
+        s_wakeAsked = wake;
+        ExeTickWake();
+        ASSERT_TRUE(WaitFor([wake] { return s_wakeSeen == wake; }, 10000)) << "wake " << wake;
+    }
+    ExeTickProcRemove(LongSleepTick);
+}
+
 TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
     ExeIoStart();
     std::thread requester([] { ExeRequestExit(); });  // before or during the wait
@@ -179,7 +228,9 @@ TEST(ExeWorker, MainThreadWaitReturnsOnTheExitSignal) {
         ExeWaitForExit();
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The waiter blocks: it found the signal reset.
+    const bool blocked = WaitFor([] { return PosixExitWaiters() == 1; });
+    EXPECT_TRUE(blocked);
     EXPECT_FALSE(returned);
     ExeRequestExit();
     waiter.join();
@@ -250,8 +301,9 @@ TEST(ExeWorkerDeath, WaitingForATimerOnAWorkerOutsideTheTickProceduresIsFatal) {
             ExeIoStart();
             auto* task = new DeletesTimer;
             ExeTimerCreate(&task->timer, NeverDue, -1, 0, nullptr);
-            ExeTaskQueue(task, 0);
-            ExeSleep(5000);
+            // The task ends the process; should it return instead, the
+            // statement ends and the death test fails.
+            ExeTaskWait(nullptr, ExeTaskQueue(task, 0), EXE_INFINITE);
         },
         testing::ExitedWithCode(1), "AssertCanWait");
 }

@@ -70,12 +70,17 @@ TEST(OsSignal, SemaphoreEventAndTimeout) {
     EXPECT_EQ(OsSignalWait(&signal, 10), uint32_t(OS_SIGNAL_WAIT_TIMEOUT));
     EXPECT_EQ(OsSignalRelease(&signal), 1);
     EXPECT_EQ(OsSignalWait(&signal, 0), uint32_t(OS_SIGNAL_WAIT_SEMAPHORE));
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        OsSignalSetEvent(&signal);
-    });
-    EXPECT_EQ(OsSignalWait(&signal, OS_WAIT_INFINITE), uint32_t(OS_SIGNAL_WAIT_EVENT));
-    setter.join();
+    // A waiter blocked without a time limit wakes for the event.
+    std::atomic<uint32_t> result{0xFFFF};
+    std::thread waiter([&] { result = OsSignalWait(&signal, OS_WAIT_INFINITE); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OsSignalWaiting(&signal) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(OsSignalWaiting(&signal), 1u);
+    EXPECT_EQ(result, 0xFFFFu);  // still blocked
+    OsSignalSetEvent(&signal);
+    waiter.join();
+    EXPECT_EQ(result, uint32_t(OS_SIGNAL_WAIT_EVENT));
     EXPECT_EQ(OsSignalWait(&signal, 0), uint32_t(OS_SIGNAL_WAIT_TIMEOUT));  // the event cleared itself
     for (uint32_t i = 0; i < OS_SIGNAL_MAX_COUNT; ++i) ASSERT_EQ(OsSignalRelease(&signal), 1);
     EXPECT_EQ(OsSignalRelease(&signal), 0);

@@ -162,6 +162,45 @@ TEST_F(OsPathDirs, FindFilesByPatternKindAndRecursion) {
     EXPECT_TRUE(find(W(root) + u"/missing/*", PATH_FIND_FILES).empty());
 }
 
+// Links planted in a walked folder lead out of it: to a folder with files
+// of its own, to a file, to nothing. None is listed or walked into; what
+// really lies in the folder still is.
+TEST_F(OsPathDirs, FindFilesNeitherListsNorFollowsSymbolicLinks) {
+    const std::string outside = root + "-outside";
+    mkdir(outside.c_str(), 0755);
+    std::ofstream(outside + "/secret.txt") << "s";
+    mkdir((root + "/sub").c_str(), 0755);
+    Touch("sub/in.txt");
+    Touch("own.txt");
+    ASSERT_EQ(symlink(outside.c_str(), (root + "/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (root + "/sub/linkfile.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/none").c_str(), (root + "/dangling.txt").c_str()), 0);
+    const struct {
+        const char16_t* pattern;
+        uint32_t flags;
+        std::vector<std::string> want;
+    } cases[] = {
+        {u"/*", PATH_FIND_FILES | PATH_FIND_DIRS, {"/own.txt:1", "/sub:2"}},
+        {u"/*.txt", PATH_FIND_FILES | PATH_FIND_RECURSE, {"/own.txt:1", "/sub\\in.txt:1"}},
+        {u"/**", PATH_FIND_FILES | PATH_FIND_DIRS, {"/own.txt:1", "/sub:2", "/sub\\in.txt:1"}},
+    };
+    for (const auto& c : cases) {
+        Array<PathFindRecord> found;
+        PathFindFiles(&found, (W(root) + c.pattern).c_str(), c.flags);
+        std::vector<std::string> names;
+        for (const PathFindRecord& r : found) {
+            std::u16string p = r.path;
+            names.push_back(std::string(p.begin() + long(root.size()), p.end()) + ":" + std::to_string(r.kind));
+        }
+        std::sort(names.begin(), names.end());
+        std::u16string pattern = c.pattern;
+        EXPECT_EQ(names, c.want) << std::string(pattern.begin(), pattern.end());
+    }
+    unlink((root + "/linkdir").c_str());
+    unlink((outside + "/secret.txt").c_str());
+    rmdir(outside.c_str());
+}
+
 TEST_F(OsPathDirs, FullPathsResolveDotsAgainstTheCurrentOrAGivenFolder) {
     char16_t out[OS_PATH_MAX];
     std::u16string in = W(root) + u"/x/../y/./z.txt";

@@ -235,6 +235,48 @@ TEST_F(OsRegTest, ASaveNeverWritesThroughAPlantedTemporaryName) {
     EXPECT_EQ(st.st_mode & 077, 0u);  // owner-only
 }
 
+// The lock file beside the hive is never followed through a link planted in
+// its place: no file is made where a dangling one points, none it names is
+// locked; the link goes and a lock file of the registry's own takes its name.
+TEST_F(OsRegTest, APlantedLinkInPlaceOfTheLockFileIsNotFollowed) {
+    mkdir((dir + "/user").c_str(), 0700);
+    const std::string lock = dir + "/user/registry.lock";
+    const std::string victim = dir + "/victim";
+    std::ofstream(victim) << "precious";
+    chmod(victim.c_str(), 0644);
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {{"dangling", dir + "/made-through-link"}, {"to a file", victim}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(lock.c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), lock.c_str()), 0);
+        g_logged.clear();
+        OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+        ASSERT_NE(key, nullptr);
+        OsRegWriteDword(key, u"x", 1);
+        OsRegCloseKey(key);
+        struct stat st;
+        ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        EXPECT_TRUE(Logged(u"is not a regular file; replaced"));
+    }
+    struct stat st;
+    EXPECT_NE(lstat((dir + "/made-through-link").c_str(), &st), 0);
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Read(victim), "precious");
+    // With the lock file its own, a change logs nothing more.
+    g_logged.clear();
+    OsRegKey key = OsRegCreateKey(HKEY_CURRENT_USER, u"Software", KEY_ALL_ACCESS);
+    ASSERT_NE(key, nullptr);
+    OsRegWriteDword(key, u"x", 2);
+    OsRegCloseKey(key);
+    EXPECT_FALSE(Logged(u"Registry lock"));
+}
+
 TEST_F(OsRegTest, MachineHiveWritableByOthersIsIgnored) {
     PlatRegSetHiveFile(PLAT_REG_MACHINE, (dir + "/machine").c_str(), true);
     {

@@ -286,6 +286,43 @@ TEST(ListOps, ModesSpliceAndUnlinkAll) {
     ListUnlinkAll(&a);
 }
 
+// A link unlinked on its own (no list at hand) must look unlinked: the next
+// insert of its element would otherwise unlink it a second time and write the
+// old neighbours back over whatever was linked between them since.
+TEST(ListOps, UnlinkedLinkDoesNotReachItsOldNeighbours) {
+    TList<Item, &Item::link> a, b;
+    std::vector<Item> items(4);
+    for (int i = 0; i < 4; ++i) items[i].value = i;
+    for (int i = 0; i < 3; ++i) a.PushBack(&items[i]);
+    struct Case { const char* name; Item* unlinked; };
+    const Case cases[] = {{"first", &items[0]}, {"middle", &items[1]}, {"last", &items[2]}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ListLinkUnlink(&k.unlinked->link);
+        EXPECT_FALSE(ListLinkIsLinked(&k.unlinked->link));
+        EXPECT_EQ(k.unlinked->link.next, reinterpret_cast<uintptr_t>(k.unlinked) | 1);
+        // Something new takes the gap, then the unlinked element moves on.
+        a.PushBack(&items[3]);
+        std::vector<int> before = Values(a);
+        b.PushBack(k.unlinked);
+        EXPECT_EQ(Values(a), before);
+        EXPECT_EQ(Values(b), (std::vector<int>{k.unlinked->value}));
+        // Walking backwards sees the same list.
+        std::vector<int> back;
+        for (Item* i = a.Tail(); i; i = a.Prev(i)) back.insert(back.begin(), i->value);
+        EXPECT_EQ(back, before);
+        // Back to three in order for the next case.
+        ListUnlinkAll(&a);
+        ListUnlinkAll(&b);
+        for (int i = 0; i < 3; ++i) a.PushBack(&items[i]);
+    }
+    // The head of an empty list keeps its shape.
+    ListLinkUnlink(&b.head);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_EQ(b.head.next, (reinterpret_cast<uintptr_t>(&b.head) - b.offset) | 1);
+    ListUnlinkAll(&a);
+}
+
 TEST(ListDeath, ContractViolations) {
     List unset;
     Item it{};

@@ -1,5 +1,6 @@
 #include "Base/rtl/Profile.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Support/Scaling.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Log.h"
 
@@ -144,6 +145,71 @@ TEST(Profile, NumericGettersReportBadText) {
     EXPECT_EQ(Logged[1], u"The profile string [N]:word:'abc' is not a valid integer.");
     EXPECT_EQ(std::u16string(ProfileGetString(p.h, u"N", u"empty", u"dflt", 0)), u"dflt");
     LogRemoveSink(Capture);
+}
+
+// A float getter hands out finite numbers only: NaN, the infinities and
+// numbers past the float range give the default and a log line.
+TEST(Profile, FloatsThatAreNotFiniteAreRefused) {
+    Prof p;
+    p.Parse(u"[F]\r\nnan=nan\r\ninf=inf\r\nneg=-infinity\r\nbig=1e39\r\nok=-0.5\r\n");
+    Logged.clear();
+    LogAddSink(Capture);
+    const struct {
+        const char16_t* key;
+        float           expect;
+        const char16_t* logged;
+    } cases[] = {
+        {u"nan", 3, u"The profile string [F]:nan:'nan' is not a finite float."},
+        {u"inf", 3, u"The profile string [F]:inf:'inf' is not a finite float."},
+        {u"neg", 3, u"The profile string [F]:neg:'-infinity' is not a finite float."},
+        {u"big", 3, u"The profile string [F]:big:'1e39' is not a finite float."},
+        {u"ok", -0.5f, nullptr},
+    };
+    for (const auto& c : cases) {
+        Logged.clear();
+        EXPECT_EQ(ProfileGetFloat(p.h, u"F", c.key, 3, 0), c.expect) << std::string(c.key, c.key + 3);
+        EXPECT_EQ(Logged, c.logged ? std::vector<std::u16string>{c.logged} : std::vector<std::u16string>{})
+            << std::string(c.key, c.key + 3);
+    }
+    LogRemoveSink(Capture);
+}
+
+// Reading a profile costs time in proportion to its text: doubling the
+// sections, or the keys of one section, at most doubles the time (a cost
+// growing with the square would give about 4).
+TEST(Profile, ParsingTimeGrowsLinearlyWithSectionsAndKeys) {
+    auto sections = [](uint32_t n) {
+        std::u16string text = u"\uFEFF";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string line = "[S" + std::to_string(i) + "]\r\nk=1\r\n";
+            text += std::u16string(line.begin(), line.end());
+        }
+        return text;
+    };
+    auto keys = [](uint32_t n) {
+        std::u16string text = u"\uFEFF[S]\r\n";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string line = "k" + std::to_string(i) + "=1\r\n";
+            text += std::u16string(line.begin(), line.end());
+        }
+        return text;
+    };
+    for (auto make : {+sections, +keys}) {
+        // All sections share one table: a table held to 1,024 buckets shows
+        // its square growth from about this many on.
+        const double ratio = scaling::DoublingRatio(make == +sections ? 50000 : 25000, 3, [&](uint32_t n) {
+            const std::u16string text = make(n);
+            HProfile h = ProfileCreate();
+            scaling::Stopwatch watch;
+            ProfileParseText(h, text.data(), uint32_t(text.size()));
+            const double seconds = watch.Seconds();
+            EXPECT_NE(make == +sections ? ProfileFindValue(h, u"S0", u"k", 0) : ProfileFindValue(h, u"S", u"k0", 0),
+                      nullptr);
+            HandleClose(h);
+            return seconds;
+        });
+        EXPECT_LT(ratio, 3.0) << (make == +sections ? "sections" : "keys");
+    }
 }
 
 TEST(Profile, TextWithoutByteOrderMarkIsRefused) {

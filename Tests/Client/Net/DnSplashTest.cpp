@@ -186,6 +186,7 @@ TEST(DnSplash, OnlyAValidlySignedImageIsStarted) {
         EXPECT_EQ(DnApplyExecutable(id, 0, u"/opt/vy"), c.started ? 1u : 0u) << c.name;
         EXPECT_EQ(s_applyCalls, c.started ? 1u : 0u) << c.name;
         EXPECT_EQ(LogHas(logs, "Update refused"), !c.started) << c.name;
+        EXPECT_EQ(FileHasStream(nullptr, id, 0) != 0, c.started) << c.name << ": a refused image is not kept";
         LogReaderClose(logs);
         if (c.started) {
             EXPECT_EQ(s_applied, image);

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
 #include "Client/Net/FcArchive.h"
@@ -391,6 +393,127 @@ TEST_F(FcApiT, AFileUnderTheOldListBaseIdIsKeptButNotLoadedAndTheListLoadsOnce) 
     // A second load of the list in the same run changes nothing.
     EXPECT_EQ(FcDepLoad(0x1001, sizeof body, body), 0);
     EXPECT_EQ(FcDepCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<uint32_t> gClockAhead{0};
+uint32_t MovedClock() { return ExeTimeGetMs() + gClockAhead.load(); }
+
+// A file server that stops sending is let go once the client's clock has
+// moved 30 s on, and the log says where in the exchange it stopped.
+TEST_F(FcApiT, ASilentServerIsDroppedAndTheLogSaysWhereItStopped) {
+    StoreList({{0xB001, 0xB000}});
+    struct Case {
+        const char* name;
+        int         stage;  // what the server sends before it goes silent
+        const char* why;
+    } cases[] = {
+        {"from the start", 0, "without announcing itself"},
+        {"after its announcement", 1, "while files were awaited from it"},
+        {"after a file header of the largest size", 2, "in the middle of file 0xb001 (0 of 66060288 bytes came)"},
+        {"in the middle of a message", 3, "in the middle of a message (1000 of its 3004 bytes came)"},
+    };
+    uint32_t n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> g(gLock);
+            gSent.clear();
+            gDrops = 0;
+        }
+        gClockAhead = 0;
+        FcSrvCalls calls = FcSrvGetCalls();
+        calls.now = MovedClock;
+        FcSrvSetCalls(calls);
+        FcStartup(a_, false);
+        const uint32_t id = 0xB000;
+        FcRequestFiles(&id, 1, 1);
+        ++n;
+        if (c.stage == 0) {
+            SockAddr addr{};
+            addr.family = SOCK_ADDR_FAMILY_INET;
+            addr.port = htons(6112);
+            addr.addr = htonl(0x7F000000 + n);
+            FcSrvOnLookup(0, 1, &addr);
+            uint32_t context;
+            {
+                std::lock_guard<std::mutex> g(gLock);
+                ASSERT_FALSE(gContexts.empty());
+                context = gContexts.back();
+            }
+            FcServer* s = nullptr;
+            ASSERT_TRUE(FcSrvOnConnected(context, 100 + n, &s));
+        } else {
+            FcServer* s = Server(0, n);
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(WaitFor([] { return !Requests().empty(); }));
+            uint32_t used = 0;
+            if (c.stage == 2) {
+                uint8_t h[20] = {Seq(), FCSRV_MSG_HEADER, 20, 0};
+                const uint32_t fields[4] = {0xB001, FCSRV_MAX_FILE, FCSRV_MAX_FILE, 0};
+                std::memcpy(h + 4, fields, 16);
+                ASSERT_TRUE(FcSrvReceive(s, h, 20, &used));
+            } else if (c.stage == 3) {
+                uint8_t h[20] = {Seq(), FCSRV_MSG_HEADER, 20, 0};
+                const uint32_t fields[4] = {0xB001, 3000, 3000, 0};
+                std::memcpy(h + 4, fields, 16);
+                ASSERT_TRUE(FcSrvReceive(s, h, 20, &used));
+                std::vector<uint8_t> part(1000, 'd');
+                part[0] = Seq();
+                part[1] = FCSRV_MSG_DATA;
+                part[2] = uint8_t(3004 & 0xFF);
+                part[3] = uint8_t(3004 >> 8);
+                ASSERT_TRUE(FcSrvReceive(s, part.data(), uint32_t(part.size()), &used));
+                EXPECT_EQ(used, 1000u);
+            }
+        }
+        EXPECT_EQ(gDrops, 0u);
+        gClockAhead = 30300;
+        ASSERT_TRUE(WaitFor([] { return gDrops >= 1; })) << "the silent server is kept";
+        const std::string log = Logged();
+        EXPECT_NE(log.find("dropped: silent for"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        FcShutdown();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FcApiT, AnUrgentGroupGoesOutBeforeTheRestOfAMapDownload) {
+    // A map and the 39 files it needs, asked for at the normal priority, then
+    // one urgent file once the first 32 are out.
+    std::vector<std::vector<uint32_t>> list;
+    std::vector<uint32_t> map{0x9001, 0x9000};
+    for (uint32_t i = 1; i < 40; ++i) {
+        list.push_back({0x9001 + i * 0x10, 0x9000 + i * 0x10});
+        map.push_back(0x9000 + i * 0x10);
+    }
+    list.push_back(map);
+    list.push_back({0xA001, 0xA000});
+    StoreList(list);
+    FcStartup(a_, false);
+    FcServer* s = Server(0, 1);
+    ASSERT_NE(s, nullptr);
+    const uint32_t mapId = 0x9000, urgentId = 0xA000;
+    const uint32_t mapGroup = FcRequestFiles(&mapId, 1, 1);
+    ASSERT_TRUE(WaitFor([] { return FcInFlightCount() == 32; }));
+    const uint32_t urgent = FcRequestFiles(&urgentId, 1, 2);
+    ASSERT_EQ(Requests().size(), 2u) << "nothing more goes out while fewer than 16 places are free";
+    // The first batch of the map arrives; the next batch leads with the
+    // urgent file.
+    for (auto [fileId, ref] : Requests()[0].Entries()) ASSERT_TRUE(Deliver(s, fileId, Content(fileId)));
+    std::vector<Msg> r = Requests();
+    ASSERT_EQ(r.size(), 3u);
+    ASSERT_FALSE(r[2].Entries().empty());
+    EXPECT_EQ(r[2].Entries()[0].first, 0xA001u) << "the urgent file first";
+    ASSERT_TRUE(Deliver(s, 0xA001, Content(99)));
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(urgent) == FC_STATE_DONE; }));
+    EXPECT_NE(FcGetState(mapGroup), FC_STATE_DONE);
 }
 
 }  // namespace

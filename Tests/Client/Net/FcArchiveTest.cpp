@@ -480,3 +480,36 @@ TEST_F(FcQueues, ASecondCopyOfAFileBeingProcessedIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the game (processing level 2, background) a map waits in the main
+// context's queue. Raised back into queue 1, by a more urgent query for it
+// or by the queries that follow a cancel, it must not hold back the files
+// that arrive after it.
+TEST_F(FcQueues, AWaitingMapRaisedAgainDoesNotHoldBackTheFilesAfterIt) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "raised again after a cancel" : "raised by an urgent query");
+        const uint32_t map = cancel ? 0x6601 : 0x6501, icon = map + 1;
+        FcArchiveSetLevel(1);
+        Arrive(map, 1, Map("m"));
+        RunTimer();
+        ASSERT_EQ(Queue(0), (std::vector<uint32_t>{map})) << "the map waits for the main context";
+        FcArchiveSetLevel(2, true);
+        if (cancel) FcArchiveLowerAll();
+        uint32_t ref = 0, busy = 0;
+        EXPECT_EQ(FcArchiveQuery(nullptr, 2, map, map, &ref, &busy), 0);
+        EXPECT_EQ(busy, 1u);
+        Arrive(icon, 2, "urgent icon");
+        RunTimer();
+        EXPECT_EQ(Get(a_, icon), "urgent icon") << "the urgent file waited behind the map";
+        EXPECT_EQ(Queue(0), (std::vector<uint32_t>{map})) << "the map waits in the main context's queue again";
+        EXPECT_EQ(Get(a_, map), "<none>");
+        FcArchiveSetLevel(0, false);
+        EXPECT_EQ(PollAsMain() & 1, 1);
+        EXPECT_EQ(Get(a_, map), Map("m"));
+    }
+    EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
+}  // namespace

@@ -122,7 +122,14 @@ inline uint32_t B(float f) {
 class CharCliStores : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every source that includes this fixture shares the channel: the
+        // first one to run registers it.
         static bool once = [] {
+            uint32_t largest;
+            if (MsgChannel* held = MsgChannelAcquire(kChan, 0, &largest)) {
+                MsgChannelRelease(held);
+                return true;
+            }
             AgMsgRegister(kChan);
             CharCliMsgRegister(kChan);
             return true;

@@ -158,6 +158,57 @@ TEST_F(CharCliStores, PoolMessagesSetPoolsAndTheDeadFlagFreezesThem) {
     EXPECT_EQ(AvPlaceholderCalls().back(), "SetStateFlags2 9 0");
 }
 
+// NaN and infinities from the server are refused with a log line, as the
+// agent world refuses them, and what was stored stays; an unset point
+// (both coordinates +infinity) is still a point the server may send.
+TEST_F(CharCliStores, NonFiniteFloatsFromTheServerAreRefusedAndLogged) {
+    const float nan = std::nanf(""), inf = kInf;
+    Send(R(158).U(9).F(0.5f).F(0.25f));
+    Send(R(73).U(4).F(1).F(2).U(0).U(44).U(0).S(u"Q", 8).S(u"", 8).S(u"", 8).U(0));
+    Send(R(103).F(3).F(4).U(0));
+    Send(R(141).U(6).F(5).F(6).U(0).U(0).U(0).U(0).S(u"", 8));
+    ASSERT_EQ(g_log, std::vector<std::string>{});
+    auto stored = [] {
+        const CharCliContext* c = CharCliGet();
+        const CharCliPoolRecord* p = CharCliPoolFind(9);
+        const CharCliQuestRecord* q = CharCliQuestFind(4);
+        const auto& m = c->quests->markers;
+        return std::vector<float>{p->pool2.value, p->pool2.rate, q->x,      q->y,
+                                  c->serverMapX,  c->serverMapY, m.at(6).x, m.at(6).y};
+    };
+    const std::vector<float> before = stored();
+    const struct {
+        const char* name;
+        R           record;
+        const char* logged;
+    } cases[] = {
+        {"pool value NaN", R(158).U(9).F(nan).F(0), "Character message 158 dropped: value not finite"},
+        {"pool rate infinite", R(158).U(9).F(0.5f).F(inf), "Character message 158 dropped: value not finite"},
+        {"pool value -infinity", R(158).U(9).F(-inf).F(0), "Character message 158 dropped: value not finite"},
+        {"quest point NaN", R(73).U(4).F(nan).F(2).U(0).U(44).U(0).S(u"Q", 8).S(u"", 8).S(u"", 8).U(0),
+         "Character message 73 dropped: point not finite"},
+        {"quest point half set", R(73).U(4).F(inf).F(2).U(0).U(44).U(0).S(u"Q", 8).S(u"", 8).S(u"", 8).U(0),
+         "Character message 73 dropped: point half set"},
+        {"map point NaN", R(103).F(3).F(nan).U(0), "Character message 103 dropped: point not finite"},
+        {"map point -infinity", R(103).F(-inf).F(-inf).U(0), "Character message 103 dropped: point not finite"},
+        {"marker point NaN", R(141).U(6).F(nan).F(nan).U(0).U(0).U(0).U(0).S(u"", 8),
+         "Character message 141 dropped: point not finite"},
+    };
+    for (const auto& c : cases) {
+        g_log.clear();
+        Send(c.record);
+        EXPECT_EQ(g_log, std::vector<std::string>{c.logged}) << c.name;
+        const std::vector<float> after = stored();
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << c.name << ", value " << i;
+    }
+    g_log.clear();
+    Send(R(158).U(9).F(0.75f).F(0));
+    Send(R(103).F(inf).F(inf).U(0));
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_FLOAT_EQ(CharCliPoolFind(9)->pool2.value, 0.75f);
+    EXPECT_EQ(CharCliGet()->serverMapX, inf);
+}
+
 TEST_F(CharCliStores, ServerPoolValuesThatCannotBeStoredAreRefusedUnchanged) {
     Send(R(158).U(CHARCLI_MAX_AGENT + 1).F(1).F(1));
     EXPECT_EQ(g_log.back(), "Character message 158 dropped: agent id above the table bound");
@@ -1751,7 +1802,7 @@ TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
 
     // 224 sets the preferences the server names.
     g_prefs.clear();
-    static const CharCliPrefHooks hooks{PrefValue, PrefFlag};
+    static const CharCliPrefHooks hooks{PrefValue, PrefFlag, nullptr};
     CharCliSetPrefHooks(&hooks);
     g_notes.clear();
     Send(R(224).U(8).U(3));
@@ -2247,6 +2298,60 @@ TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
     EXPECT_EQ(CharCliIsPvpCharacter(), 0);
     CharCliGet()->playerNumber = 8;
     EXPECT_EQ(CharCliIsPvpCharacter(), 1);
+}
+
+// Characters the server never defined: one whose id names neither an NPC
+// nor a player (message 33 keeps it, with a log line), an NPC whose
+// definition (message 86) never came and a player whose record (88) never
+// came. Every query about them answers "unknown" instead of stopping the
+// client, each agent is logged once, and the allegiance events of message
+// 48 reach the agent views.
+TEST_F(CharCliQueries, CharactersTheServerNeverDefinedReadAsUnknown) {
+    World();
+    AddAgent(30, 0x12345678);
+    AddAgent(31, CHARCLI_NPC_ID_BASE + 500);
+    AddAgent(32, CHARCLI_PLAYER_ID_BASE + 900);
+    AgDeliverEvents();
+    std::vector<uint16_t> unknownName;
+    for (const TextWord* t = TextEncodeId(3); *t; ++t) unknownName.push_back(*t);
+    auto isUnknownName = [&](AgentId a) {
+        const CharCliText16* n = CharCliCharacterGetName(a);
+        std::vector<uint16_t> got;
+        for (; n && *n; ++n) got.push_back(*n);
+        return uint32_t(n && got == unknownName);
+    };
+    auto composites = [](AgentId a) {
+        uint32_t cursor = 0, id = 0;
+        return uint32_t(CharCliCharacterEnumCompositeData(a, &cursor, &id));
+    };
+    const struct {
+        const char*                    query;
+        std::function<uint32_t(AgentId)> ask;
+        uint32_t                       npc, player;  // the unknown answer
+    } queries[] = {
+        {"info flags", [](AgentId a) { return CharCliCharacterGetInfo(a)[4]; }, 0, 0},
+        {"base info model", [](AgentId a) { return CharCliCharacterGetBaseInfo(a)[2]; }, 0, 0},
+        {"model file", CharCliCharacterGetModelFile, 0, 0},
+        {"level", CharCliCharacterGetLevel, 0, 0},
+        {"appearance", CharCliCharacterGetAppearance, 0, 0},
+        {"composites", composites, 0, 0},
+        {"name", isUnknownName, 1, 1},
+        {"relation", CharCliAgentGetRelation, 4, 1},
+    };
+    for (const auto& q : queries)
+        for (AgentId a : {30u, 31u, 32u}) EXPECT_EQ(q.ask(a), a == 32 ? q.player : q.npc) << q.query << " of " << a;
+
+    AvPlaceholderCalls().clear();
+    Send(R(48).U(30).U(kFoe));
+    Send(R(48).U(30).U(0));
+    AgDeliverEvents();
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 30 3", "SetRelation 30 4"}));
+    for (AgentId a : {30u, 31u, 32u}) {
+        const std::string who = "Character agent " + std::to_string(a) + ":";
+        EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [&](const std::string& l) { return l.rfind(who, 0) == 0; }),
+                  1)
+            << a;
+    }
 }
 
 TEST_F(CharCliQueries, SkillTargetClassesForTheControlledCharacter) {

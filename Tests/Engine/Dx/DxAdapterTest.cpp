@@ -7,6 +7,7 @@
 #include "Engine/Dx/DxHandlers.h"
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Gfx/PlatGfx.h"
+#include "Platform/Os/PlatVersion.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void TearDown() override {
         DxBindUnload();
         DxVideoMemoryForget();
-        DxCompatSetOsVersion(0);
+        DxCompatSetOsVersion(PLAT_WINDOWS_VERSION_WORD);
         GfxSetMachine(GfxMachineUsual());
     }
     // A fresh binding on this machine: the list and the memory are worked out anew.
@@ -100,6 +101,34 @@ TEST_F(DxAdapterTest, OperatingSystemWordMapsThroughItsTable) {
         DxCompatSetOsVersion(version);
         EXPECT_EQ(DxCompatOs(), os) << std::hex << version;
     }
+}
+
+TEST_F(DxAdapterTest, AdaptersAreJudgedUnderTheWindowsVersionThePlatformReports) {
+    // Windows 6.1: no row of the table names it, so the rules for every
+    // system apply and the Windows 9x rows do not.
+    EXPECT_EQ(DxCompatOsVersion(), PLAT_WINDOWS_VERSION_WORD);
+    EXPECT_EQ(DxCompatOs(), 0u);
+    struct Case {
+        uint32_t vendor, device;
+        uint64_t driver;
+        uint32_t present, absent;
+    } cases[] = {
+        // nvidia 46 with an old driver: below 6.0.0.0 (0x2000), light work-around (0x800000), outdated
+        // (0x200000); not the cursor rows of Windows 98 and Me (0x2).
+        {0x10DE, 0x0300, V(4, 14, 10, 5000), 0x2000 | 0x800000 | 0x200000, 0x2},
+        // ati 16 with a driver the Windows 9x rows name (no pixel or vertex shaders there).
+        {0x1002, 0x4242, V(4, 14, 1, 600), 0x10000, 0x8800},
+    };
+    for (const Case& c : cases) {
+        Use(Chip(c.vendor, c.device, c.driver));
+        const uint32_t flags = First().compatFlags;
+        EXPECT_EQ(flags & c.present, c.present) << std::hex << c.vendor << " " << flags;
+        EXPECT_EQ(flags & c.absent, 0u) << std::hex << c.vendor << " " << flags;
+    }
+    // The rows are live: on Windows 98 the ati rows apply.
+    DxCompatSetOsVersion(0x0A04);
+    Use(Chip(0x1002, 0x4242, V(4, 14, 1, 600)));
+    EXPECT_EQ(First().compatFlags & 0x8800u, 0x8800u);
 }
 
 TEST_F(DxAdapterTest, CapabilityFlagsOfTheUsualAndOldAdapters) {

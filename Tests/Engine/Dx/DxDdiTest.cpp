@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/Dx/DxHandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ protected:
         // thread owner is the child's own thread (a forked child has another).
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) {
-            DxPlaceholderSetHandler(op, Handler);
+            DxDdiTestSetHandler(op, Handler);
             g_answer[op] = 0;
         }
-        DxPlaceholderSetRelease([](DxDevice*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
+        DxDdiTestSetRelease([](DxDevice*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
         g_calls.clear();
         g_released.clear();
         g_setNeedsReset = 0;
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         DdiAddrSetCurrent(nullptr);
-        DxPlaceholderReset();
+        DxDdiTestReset();
     }
     uint32_t Exec(uint32_t device, const Words& w) { return DxDdiExecute(device, uint32_t(4 * w.size()), w.data()); }
     void     Create(uint32_t device) { ASSERT_EQ(Exec(device, Rec(DDI_CREATE_DEVICE, {0, tableAddr})), 0u); }
@@ -169,7 +169,7 @@ TEST_F(DxDdi, ReleasesGoByKindAndTextureRectsSkipALostDevice) {
     EXPECT_EQ(Exec(1, Rec(DDI_TEXTURE_REQUESTS, {1, 0})), 0u);
     g_answer[DDI_TEXTURE_RECT] = DDI_NOT_AVAILABLE;
     EXPECT_EQ(Exec(1, Rec(DDI_TEXTURE_RECT, {1, 0, 0, 4, 4})), DDI_NOT_AVAILABLE);
-    DxPlaceholderSetHandler(DDI_CLEAR, [](DxDevice* d, const DdiCommand*) -> uint32_t {
+    DxDdiTestSetHandler(DDI_CLEAR, [](DxDevice* d, const DdiCommand*) -> uint32_t {
         d->lost = 1;
         return DDI_NO_DEVICE;
     });

@@ -8,6 +8,7 @@
 
 #include "Engine/Dx/DxBuffer.h"
 #include "Engine/Dx/DxFfShader.h"
+#include "Engine/Dx/DxStage.h"
 #include "Engine/Dx/DxTexture.h"
 #include "Engine/Dx/DxWindow.h"
 #include "Platform/Gfx/GfxD3D8.h"
@@ -339,6 +340,45 @@ TEST_F(DxDevice8, FogAndHazeConstantsAndTheirSwitches) {
     d->adapter.capFlags &= ~DX_CAP_VERTEX_SHADERS;
     ASSERT_EQ(Cmds().Add(h).Exec(kId), DDI_OK);
     EXPECT_EQ(d->hazeOn, 0u);
+}
+
+// One textured stage: texture times diffuse, no mip-filter flag of its own.
+uint32_t OneStagePass(uint32_t, uint32_t, uint32_t* caps, GrStageRecord* out, uint32_t* flags, uint32_t* isLast) {
+    out[0] = {0x1 | 0x2 | 0x400 | 0x800, 13, 13, 0, 0, 0, -1, -1, -1};
+    out[1] = {0, 0, 24, 0, -1, -1, -1, -1, -1};
+    caps[0] = 2;
+    *flags = 0;
+    *isLast = 1;
+    return 1;
+}
+
+// The mip filter stage 0 of program `id`'s first pass was compiled with.
+uint32_t CompiledMipFilter(DxDevice* d, uint32_t id) {
+    const uint32_t* block = DxProgramStageBlock(d->shad, id, 0, 0);
+    const uint32_t kMipFilter = 18;
+    if (!(block[0] & (1u << kMipFilter))) return 0;
+    uint32_t at = 1;
+    for (uint32_t s = 31; s > kMipFilter; --s) at += (block[0] >> s) & 1;
+    return block[at];
+}
+
+TEST_F(DxDevice8, ATrilinearChangeCompilesStageProgramsAgain) {
+    callbacks.StageProgramGetPass = OneStagePass;
+    DxDevice* d = Ready();
+    ASSERT_TRUE(d->adapter.capFlags & DX_CAP_MIP_LINEAR);
+    const DdiCmdPrepareProgram prepare = {{sizeof prepare, DDI_PREPARE_PROGRAM}, 3};
+    ASSERT_EQ(Cmds().Add(prepare).Exec(kId), DDI_OK);
+    EXPECT_EQ(CompiledMipFilter(d, 3), 1u);  // point: trilinear filtering is off
+    struct Step {
+        uint32_t trilinear, mipFilter;
+    } steps[] = {{1, 2}, {1, 2}, {0, 1}};
+    for (const Step& s : steps) {
+        engine.Set(2, 14, s.trilinear);
+        ASSERT_EQ(Cmds().Add(Word(DDI_APPLY_PROPS, 0x20000)).Exec(kId), DDI_OK);
+        EXPECT_EQ(d->trilinear, s.trilinear);
+        ASSERT_EQ(Cmds().Add(prepare).Exec(kId), DDI_OK);
+        EXPECT_EQ(CompiledMipFilter(d, 3), s.mipFilter) << "trilinear " << s.trilinear;
+    }
 }
 
 TEST_F(DxDevice8, ClipPlanesAreSetTransformedAndEnabled) {

@@ -565,3 +565,26 @@ TEST_F(Dx9BatchTest, SortedAndUnsortedDrawsOfOneGeosetInABatchEachReadTheirOwnIn
         ASSERT_EQ(Present(), 0u);
     }
 }
+
+TEST_F(Dx9BatchTest, FilterSettingsReachProgramsCompiledBeforeThem) {
+    // Program 4's stage asks for no mip filter of its own: the device's
+    // trilinear flag and high-quality filtering property decide.
+    ASSERT_TRUE(dev->adapter.caps & GR_CAPS_MIP_LINEAR);
+    struct Step {
+        uint32_t prop, value, mask, mipFilter;
+    } steps[] = {
+        {14, 0, 0x20000, D3DTEXF_POINT},
+        {14, 1, 0x20000, D3DTEXF_LINEAR},
+        {14, 0, 0x20000, D3DTEXF_POINT},
+        {12, 1, 0x4000, D3DTEXF_LINEAR},
+        {12, 0, 0x4000, D3DTEXF_POINT},
+    };
+    for (const Step& s : steps) {
+        engine.Set(2, s.prop, s.value);
+        ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {s.mask})), 0u);
+        Dx9PassOutputs po;
+        ASSERT_NE(Dx9ShaderApplyProgramPass(dev->shader, 4, 0, &po), nullptr);
+        EXPECT_EQ(dev->d3dDevice->State().sampler[0][D3DSAMP_MIPFILTER], s.mipFilter)
+            << "property " << s.prop << " = " << s.value;
+    }
+}

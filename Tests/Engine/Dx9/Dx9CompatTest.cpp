@@ -11,6 +11,7 @@
 
 #include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Dx9/Dx9Compat.h"
+#include "Platform/Os/PlatVersion.h"
 #include "Platform/Gfx/PlatGfx.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(Dx9Compat, TablesHaveTheirRowsAndTheSystemCodes) {
     const Case os[] = {{0x0004, 1}, {0x0A04, 2}, {0x5A04, 3}, {0x0005, 4}, {0x0105, 5},
                        {0x0006, 6}, {0x0106, 0}, {0x0206, 0}, {0x000A, 0}, {0x80000A04, 2}};
     for (const Case& c : os) EXPECT_EQ(Dx9CompatOsCode(c.version), c.os) << std::hex << c.version;
-    // The platform reports Windows 6.1, which no rule names.
+    // The platform reports Windows 6.1 (Platform/Os/PlatVersion.h), which no rule names.
     EXPECT_EQ(Dx9CompatPlatformOsCode(), 0u);
     EXPECT_EQ(sizeof Dx9ChipTable / sizeof Dx9ChipTable[0], 129u);
     EXPECT_EQ(sizeof Dx9CompatRules / sizeof Dx9CompatRules[0], 62u);
@@ -118,6 +119,37 @@ TEST_F(Dx9Adapters, RecordsCarryCapabilitiesCompatibilityAndOneMeasuredMemory) {
     // The old card has no shaders: no vertex shader budget.
     EXPECT_FALSE(b.caps & GR_CAPS_VS11);
     EXPECT_EQ(b.vsConstBudget, 0u);
+}
+
+TEST_F(Dx9Adapters, AdaptersAreJudgedUnderTheWindowsVersionThePlatformReports) {
+    // Windows 6.1 (OS code 0): the rules for every system apply; the
+    // Windows 9x rows and the Vista row do not.
+    struct Case {
+        uint32_t vendor, device;
+        uint64_t driver;
+        uint32_t present, absent;
+    } cases[] = {
+        // nvidia 46, old driver: below 6.0.0.0 (0x4000), light work-around (0x1000000), outdated
+        // (0x400000); not the Vista row's no-reset (0x2000) nor the 98 and Me cursor rows (0x2).
+        {0x10DE, 0x0300, Dx9DriverVersion(4, 14, 10, 5000), 0x4000 | 0x1000000 | 0x400000, 0x2000 | 0x2},
+        // ati 16 with a driver the Windows 9x rows name: only its chip's row.
+        {0x1002, 0x4242, Dx9DriverVersion(4, 14, 1, 600), 0x20000, 0x10800},
+    };
+    for (const Case& c : cases) {
+        GfxMachine m = GfxMachineUsual();
+        m.adapters[0].identifier.VendorId = c.vendor;
+        m.adapters[0].identifier.DeviceId = c.device;
+        m.adapters[0].identifier.DriverVersion = c.driver;
+        Use(m);
+        Dx9AdapterRecord a{};
+        ASSERT_EQ(Dx9AdapterGet(0, &a), 1u);
+        EXPECT_EQ(a.compatFlags & c.present, c.present) << std::hex << c.vendor << " " << a.compatFlags;
+        EXPECT_EQ(a.compatFlags & c.absent, 0u) << std::hex << c.vendor << " " << a.compatFlags;
+        // The same as the rules give for the platform's version word.
+        EXPECT_EQ(a.compatFlags & ~0x1u,
+                  Dx9CompatEvaluate(c.vendor, c.device, c.driver, Dx9CompatOsCode(PLAT_WINDOWS_VERSION_WORD)).flags &
+                      ~0x1u);
+    }
 }
 
 TEST_F(Dx9Adapters, MemoryFromDirectDrawWhenTheProviderIsAbsent) {

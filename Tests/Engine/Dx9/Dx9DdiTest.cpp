@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ protected:
         // A death test's child re-runs the test from the start, so the entry's
         // thread owner is the child's own thread (a forked child has another).
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9PlaceholderSetHandler(op, Handler);
-        Dx9PlaceholderSetRelease([](Dx9Device*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
+        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9DdiTestSetHandler(op, Handler);
+        Dx9DdiTestSetRelease([](Dx9Device*, uint32_t kind, uint32_t id) { g_released.push_back({kind, id}); });
         tableAddr = DdiAddrPut(&addrs, &table);
         DdiAddrSetCurrent(&addrs);
         ASSERT_EQ(Exec(Rec(DDI_CREATE_DEVICE, {0, tableAddr})), DDI_NOT_AVAILABLE);
@@ -44,13 +44,31 @@ protected:
         Exec(Rec(DDI_DESTROY_DEVICE));
         EXPECT_EQ(Dx9DdiTableLength(), 0u);
         DdiAddrSetCurrent(nullptr);
-        Dx9PlaceholderReset();
+        Dx9DdiTestReset();
     }
     uint32_t Exec(const Words& w) { return Dx9DdiExecute(1, uint32_t(4 * w.size()), w.data()); }
     DdiCallbackTable table = {};
     DdiAddrTable     addrs;
     DdiAddr          tableAddr = 0;
 };
+
+TEST_F(Dx9Ddi, AHookThatClearsTheHooksHandsTheRestOfTheRunToTheBackEnd) {
+    Dx9DdiTestSetHandler(DDI_DRIVER_INFO, [](Dx9Device*, const DdiCommand*) -> uint32_t {
+        Dx9DdiTestReset();
+        return DDI_OK;
+    });
+    // The clear after it reaches the back end's own handler: no Direct3D device, 4.
+    Words run = Rec(DDI_DRIVER_INFO, {0, 0, 0});
+    const Words clear = Rec(DDI_CLEAR, {1, 0});
+    run.insert(run.end(), clear.begin(), clear.end());
+    EXPECT_EQ(Exec(run), uint32_t(DDI_NO_DEVICE));
+    EXPECT_EQ(Exec(clear), uint32_t(DDI_NO_DEVICE));
+    EXPECT_TRUE(g_calls.empty());
+    // The test's handlers again, for the fixture's destruction of the record.
+    for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) Dx9DdiTestSetHandler(op, Handler);
+    EXPECT_EQ(Exec(clear), uint32_t(DDI_NOT_AVAILABLE));
+    EXPECT_EQ(g_calls, std::vector<uint32_t>{DDI_CLEAR});
+}
 
 TEST_F(Dx9Ddi, UnassignedOpcodesAreRefusedNotFatal) {
     for (uint32_t op : {19u, 25u, 31u, 35u, 4000u}) EXPECT_EQ(Exec(Rec(op, {0})), uint32_t(DDI_REFUSED)) << op;

@@ -14,7 +14,7 @@
 #include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Dx9/Dx9Handlers.h"
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/PlatGfx.h"
 
@@ -216,12 +216,12 @@ protected:
     Dx9Device* Record() {
         static Dx9Device* seen;
         seen = nullptr;
-        Dx9DdiOverrideHandler(DDI_DRIVER_INFO, [](Dx9Device* d, const DdiCommand*) -> uint32_t {
+        Dx9DdiTestSetHandler(DDI_DRIVER_INFO, [](Dx9Device* d, const DdiCommand*) -> uint32_t {
             seen = d;
             return 0;
         });
         Exec(Dx9Rec(DDI_DRIVER_INFO, {0, 0, 0}));
-        Dx9DdiOverrideHandler(DDI_DRIVER_INFO, nullptr);
+        Dx9DdiTestSetHandler(DDI_DRIVER_INFO, nullptr);
         return seen;
     }
     uint32_t Present(uint32_t skip = 0) { return Exec(Dx9Rec(DDI_END_FRAME, {skip})); }

@@ -332,7 +332,7 @@ TEST_F(FrCursor, TwoHidesAndOneShowLeaveThePointerHidden) {
 class FrCursorHardware : public FrCursor {
 protected:
     void Start() override {
-        DxPlaceholderSetHandler(DDI_ADAPTER_INFO, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+        DxDdiTestSetHandler(DDI_ADAPTER_INFO, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
             auto* info = reinterpret_cast<const DdiCmdAdapterInfo*>(cmd);
             if (info->outCaps) *DdiAddrAs<uint32_t>(info->outCaps) = FRAME_CURSOR_HARDWARE_CAP;
             return DDI_OK;

@@ -10,6 +10,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrForm.h"
 #include "Tests/Engine/Frame/FrameHarness.h"
+#include "Tests/Support/Scaling.h"
 
 using namespace frtest;
 
@@ -155,6 +156,44 @@ TEST_F(FrForm, ControlsOfManyFormsNeverBindAnotherFormsControls) {
     EXPECT_EQ(FrameApplyForm(p, u"Last"), 65541u);
     FrameRunLayout();
     EXPECT_EQ(TopDown(b), (std::vector<float>{7, 9, 20, 10}));
+}
+
+// Loading costs time in proportion to the file: doubling the controls of
+// one form, or the number of forms, at most doubles the time (with slack
+// for the machine; a cost growing with the square would give about 4).
+TEST_F(FrForm, LoadingTimeGrowsLinearlyWithControlsAndForms) {
+    auto oneForm = [](uint32_t n) {
+        std::u16string text = u"\uFEFF[Big]\r\nDefSize=100,100\r\n";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string key = "K" + std::to_string(i) + "=1,1,1,1,LT\r\n";
+            text += std::u16string(key.begin(), key.end());
+        }
+        return text;
+    };
+    auto manyForms = [](uint32_t n) {
+        std::u16string text = u"\uFEFF";
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string form = "[F" + std::to_string(i) + "]\r\nA=1,1,1,1,LT\r\n";
+            text += std::u16string(form.begin(), form.end());
+        }
+        return text;
+    };
+    for (auto make : {+oneForm, +manyForms}) {
+        const double ratio = scaling::DoublingRatio(10000, 3, [&](uint32_t n) {
+            FrameFormsReset();
+            const std::u16string text = make(n);
+            HProfile h = ProfileCreate();
+            ProfileParseText(h, text.data(), uint32_t(text.size()));
+            scaling::Stopwatch watch;
+            FrameLoadFormsFromProfile(h, u"test");
+            const double seconds = watch.Seconds();
+            HandleClose(h);
+            EXPECT_EQ(FrameFormControlCount(), n);
+            return seconds;
+        });
+        EXPECT_LT(ratio, 3.0) << (make == +oneForm ? "controls of one form" : "forms");
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_F(FrForm, RegisteredFormsBindByChildIdAndKeepTheFirstDefinition) {

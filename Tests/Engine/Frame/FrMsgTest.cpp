@@ -105,6 +105,44 @@ TEST_F(FrMsg, HandlerStackScripts) {
     });
 }
 
+// A procedure may grow its own frame's handler stack and then store its
+// instance data through the record it was given: the slot the record points
+// at must still be its entry's, however many entries were added meanwhile.
+TEST_F(FrMsg, UserDataSlotSurvivesTheStackGrowing) {
+    S().bases[1] = Proc<2>;
+    const FrameId f = Make("f", 0, 1);
+    S().quiet = true;
+    for (uint32_t added : {1u, 20u, 21u, 45u}) {
+        SCOPED_TRACE(added);
+        // The oldest entry (proc 2) adds handlers, then writes its slot
+        // and reads its flags through the record.
+        On(f, 600, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
+            if (r->index != 0) return FrameCallNext(r, 0, 0);
+            for (uint32_t i = 0; i < added; ++i) FrameAddHandler(f, Proc<3>, 0);
+            *r->userData = 0xC0DE0000u + added;
+            return 0u;
+        });
+        FrameSendMessage(f, 600, 0, 0);
+        std::vector<std::pair<uint32_t, uintptr_t>> slots;  // {index, user data}, newest first
+        On(f, 601, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+            slots.push_back({r->index, *r->userData});
+            return FrameCallNext(r, w, l);
+        });
+        FrameSendMessage(f, 601, 0, 0);
+        ASSERT_EQ(slots.size(), added + 2);
+        EXPECT_EQ(slots.back(), (std::pair<uint32_t, uintptr_t>{0, 0xC0DE0000u + added}));
+        for (size_t i = 0; i + 1 < slots.size(); ++i) EXPECT_EQ(slots[i].second, 0u) << slots[i].first;
+        // Back to the two entries of the class chain, slot cleared for the next round.
+        for (uint32_t i = added + 1; i > 1; --i) FrameRemoveHandler(f, i);
+        On(f, 602, [&](FrameMsgRecord* r, uintptr_t, uintptr_t) {
+            if (r->index != 0) return FrameCallNext(r, 0, 0);
+            *r->userData = 0;
+            return 0u;
+        });
+        FrameSendMessage(f, 602, 0, 0);
+    }
+}
+
 TEST_F(FrMsg, CallNextAcrossADestroyReturnsZero) {
     S().bases[1] = Proc<2>;
     const FrameId f = Make("f", 0, 1);

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
-#include "Engine/Gr/GrPlaceholder.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrUpkeepTrace.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
 using namespace grtest;
@@ -21,7 +22,7 @@ protected:
     }
     void TearDown() override {
         Uninstall();
-        Dx9PlaceholderReset();
+        Dx9DdiTestReset();
         GrSelectBackendForget();
     }
     HGrDevice Create() {
@@ -178,7 +179,7 @@ TEST_F(GrDeviceTest, SelectBackendProbesInOrder) {
     for (const Case& c : cases) {
         result = c.dx9Result;
         flags = c.dx9Flags;
-        Dx9PlaceholderSetHandler(DDI_ADAPTER_INFO, [](Dx9Device* d, const DdiCommand* cmd) -> uint32_t {
+        Dx9DdiTestSetHandler(DDI_ADAPTER_INFO, [](Dx9Device* d, const DdiCommand* cmd) -> uint32_t {
             EXPECT_EQ(d, nullptr);
             auto* info = reinterpret_cast<const DdiCmdAdapterInfo*>(cmd);
             EXPECT_EQ(info->buffer, 0u);
@@ -203,7 +204,7 @@ TEST_F(GrDeviceTest, AdapterQueriesZeroTheirOutputsAndAnswerTheResult) {
     EXPECT_EQ(memory, 0u);
     // An adapter probe leaves the entry with no device and no thread owner.
     EXPECT_EQ(DxDdiTableLength(), 0u);
-    DxPlaceholderSetHandler(DDI_ADAPTER_MODE, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_ADAPTER_MODE, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto* m = reinterpret_cast<const DdiCmdAdapterMode*>(cmd);
         EXPECT_EQ(m->adapter, 1u);
         EXPECT_EQ(m->mode, 5u);
@@ -327,7 +328,7 @@ TEST_F(GrDeviceTest, ReadPixelsEndsTheSceneAndConvertsOrZeroFills) {
     HGrDevice d = Create();
     static uint32_t source[4];
     static bool     haveSource;
-    DxPlaceholderSetHandler(DDI_READ_BACK, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_READ_BACK, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto*          c = reinterpret_cast<const DdiCmdReadBack*>(cmd);
         auto           fn = reinterpret_cast<DdiReadBackFn>(DdiAddrGet(c->callback));
         const uint32_t dst[2] = {c->width, c->height};
@@ -377,7 +378,7 @@ TEST_F(GrDeviceTest, FlushResultIsThatOfTheLastRecordOfTheLastBuffer) {
 
 TEST_F(GrDeviceTest, WindowHandleComesBackThroughItsAddressWord) {
     HGrDevice d = Create();
-    DxPlaceholderSetHandler(DDI_GET_WINDOW, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
+    DxDdiTestSetHandler(DDI_GET_WINDOW, [](DxDevice*, const DdiCommand* cmd) -> uint32_t {
         auto* c = reinterpret_cast<const DdiCmdGetWindow*>(cmd);
         *DdiAddrAs<void*>(c->outWindow) = reinterpret_cast<void*>(uintptr_t(0x12345678abcull));
         return DDI_OK;
@@ -416,7 +417,7 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     HGrDevice d = Create();
     static std::vector<std::string> trace;
     static uint32_t framesAtTextureWork = 0, framesAtLights = 0;
-    GrPlaceholderSetTrace([](const char* name) {
+    GrUpkeepSetTrace([](const char* name) {
         trace.push_back(name);
         if (trace.back() == "GrLightTakeFrameMax") framesAtLights = GrPerfCounters[GR_PERF_FRAMES];
         if (trace.back() == "GrTextureResetWork") framesAtTextureWork = GrPerfCounters[GR_PERF_FRAMES];
@@ -424,7 +425,7 @@ TEST_F(GrDeviceTest, EndFrameRunsTheUpkeepInItsOrder) {
     GrDeviceClear(d, 1, 0);
     trace.clear();
     GrDeviceEndFrame(d);
-    GrPlaceholderSetTrace(nullptr);
+    GrUpkeepSetTrace(nullptr);
     const std::vector<std::string> expected = {
         "GrTextureFlushDirty", "GrModelReleaseQueue", "GrLightResetSlots",   "GrFontFrameUpdate",
         "GrLightTakeFrameMax", "GrTextureResetWork",  "GrMaterialPollFiles", "GrTextureUpdate",
@@ -463,8 +464,7 @@ TEST_F(GrDeviceTest, CallbackTableAnswersFromTheDevice) {
     const float* c = t->DeviceGetShaderConstants(id, &count);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<float>(c, c + 12), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
-    // A slot whose module is not built stops the program.
-    EXPECT_DEATH(t->TransGetDepthRows(1, 1, 0), "slot 39");
+    EXPECT_EQ(t->TransGetDepthRows, &DdiTransGetDepthRows);
     HandleClose(d);
 }
 

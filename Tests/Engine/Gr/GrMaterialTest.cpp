@@ -399,6 +399,42 @@ TEST_F(GrMaterialTest, FilesFromAnIndependentWriterReadBackFieldByField) {
     if (m) HandleClose(m);
 }
 
+// A file that lists 64 stages and asks for 255 textures: given all of them,
+// the material is made and drawable, its stage list is refused as longer
+// than the reader takes (said once, with the path) and the program hands
+// out the default pass; given three, the file's texture count is not met.
+TEST_F(GrMaterialTest, AStageListLongerThanTheReaderTakesIsRefusedAndTheClientGoesOn) {
+    std::vector<Handle> many(255);
+    for (Handle& h : many) h = grtest::NewTexture();
+    const std::u16string path = grtest::Wide(Fixture("stages64"));
+    LogCapture log;
+    Handle m = GrMaterialCreateFromFile(path.c_str(), uint32_t(many.size()), many.data(), 0, nullptr, 0);
+    ASSERT_NE(m, nullptr);
+    GrMaterialDrawInfo info;
+    GrMaterialGetDrawInfo(GrMaterialFromHandle(m), &info);
+    EXPECT_EQ(GrMaterialIsDrawable(GrMaterialFromHandle(m)), 1u);
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        uint32_t caps[3] = {8, 8, 8}, flags = 0, last = 0;
+        GrStageRecord rec[8];
+        EXPECT_EQ(DdiStageProgramGetPass(info.programId, pass, caps, rec, &flags, &last), 0u);
+        EXPECT_EQ(caps[pass], 2u);  // the default pass
+    }
+    EXPECT_EQ(log.Count("Material '" + Fixture("stages64") + "' lists 64 stages, more than the 32 read; the default "
+                        "pass is used."),
+              1u);
+    uint32_t n = 0;
+    DdiMaterialGetTextures(info.textureSetId, &n);
+    EXPECT_EQ(n, 255u);
+
+    Handle few = GrMaterialCreateFromFile(path.c_str(), 3, t, 0, nullptr, 0);
+    GrMaterialEnsureLoaded(GrMaterialFromHandle(few));
+    EXPECT_EQ(GrMaterialIsDrawable(GrMaterialFromHandle(few)), 0u);
+    EXPECT_TRUE(log.Has("Material expected 255 textures but got 3."));
+    HandleClose(few);
+    HandleClose(m);
+    for (Handle h : many) HandleClose(h);
+}
+
 TEST_F(GrMaterialTest, FullFileLaysOutItsStages) {
     const std::u16string path = grtest::Wide(Fixture("full"));
     const int32_t xf[1] = {5};

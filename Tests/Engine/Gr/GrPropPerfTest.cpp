@@ -210,6 +210,11 @@ TEST(GrPerfGraph, CreationCopiesAndTheBackEndReadsIt) {
     const float sample[2] = {1, 2};
     EXPECT_DEATH(GrPerfGraphAddSample(g, sample), "Assertion: device");
     HandleClose(g);
+    // A value for an id that names no graph (the one just gone, id 0, one
+    // beyond the table) is dropped.
+    for (uint32_t gone : {id, 0u, 1u << 20}) DdiPerfGraphSetValue(gone, 7);
+    DdiPerfGraphGetData(id, &name, &series, &seriesLabels, &seriesColors, r, &valueCount, &valueLabels, &selected);
+    EXPECT_EQ(series, 0u);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ protected:
     grtest::TestDevice device;
     std::vector<Handle> handles;
     GrRenderTest() {
-        DxPlaceholderSetHandler(DDI_DRAW_BATCH, BatchHandler);
+        DxDdiTestSetHandler(DDI_DRAW_BATCH, BatchHandler);
         Seen().clear();
         GrLightResetAll();
         grtest::Camera();
@@ -120,6 +120,37 @@ protected:
 };
 
 // ------------------------------------------------------------------ models
+
+TEST_F(GrRenderTest, BonesNeverSetHandTheBackEndsIdentities) {
+    Handle tex = Keep(grtest::NewTexture());
+    Handle mat = Keep(grtest::OneStage(tex, 0, 2));
+    // A plain model, and a skin of a one-bone and a two-bone slot whose
+    // bone 1 alone is set: its average with the unset bone 0 is taken.
+    Handle plain = Model(0, 0, 10, mat);
+    struct V {
+        float x, y, z;
+        uint32_t slot;
+    };
+    const V sv[6] = {{-1, 0, 14, 0}, {1, 0, 14, 0}, {0, 1, 14, 0}, {-1, 0, 16, 1}, {1, 0, 16, 1}, {0, 1, 16, 1}};
+    const uint16_t si[6] = {0, 1, 2, 3, 4, 5};
+    const uint32_t slotBones[2] = {1, 2}, boneList[3] = {0, 0, 1};
+    Handle skinGeo = Keep(GrGeosetCreateEx(6, FvfPosition | FvfMatrixIndex, sv, 6, si, 0, 2, slotBones, 3, boneList));
+    Handle skin = Keep(GrModelCreate(1, &skinGeo, &mat, nullptr, nullptr));
+    GrTransLoad(GR_STACK_MODEL, {{{1, 0, 0, 4}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0});
+    GrModelSetTransform(skin, 1);
+    const GrTransMatrix* m = DdiTransGetPartMatrices(GrModelFromHandle(plain)->id, 0);
+    for (uint32_t r = 0; r < 3; ++r)
+        for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(m->m[r][c], r == c ? 1.0f : 0.0f) << r << " " << c;
+    EXPECT_EQ(m->flags, 0u);
+    uint32_t count = 0;
+    const GrTransMatrix* slots = GrModelGetPartMatrices(GrModelFromHandle(skin), 0, &count);
+    ASSERT_EQ(count, 2u);
+    for (uint32_t r = 0; r < 3; ++r)
+        for (uint32_t c = 0; c < 4; ++c) {
+            EXPECT_EQ(slots[0].m[r][c], r == c ? 1.0f : 0.0f) << "bone 0, " << r << " " << c;
+            EXPECT_EQ(slots[1].m[r][c], r == c ? 1.0f : (r == 0 && c == 3) ? 2.0f : 0.0f) << "slot 1, " << r << " " << c;
+        }
+}
 
 TEST_F(GrRenderTest, ModelDefaultsAndSetters) {
     Handle tex = Keep(grtest::NewTexture());

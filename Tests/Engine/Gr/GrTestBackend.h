@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Dx/DxHandlersPlaceholder.h"
-#include "Engine/Dx9/Dx9HandlersPlaceholder.h"
+#include "Engine/Dx/DxDdiTestHook.h"
+#include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTexture.h"
@@ -75,10 +75,10 @@ inline void Install() {
     // thread owner is the child's own thread (a forked child has another).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) {
-        DxPlaceholderSetHandler(op, Handler);
+        DxDdiTestSetHandler(op, Handler);
         answer[op] = 0;
     }
-    DxPlaceholderSetRelease(
+    DxDdiTestSetRelease(
         [](DxDevice* device, uint32_t kind, uint32_t id) { released.push_back({device->deviceId, kind, id}); });
     GrDeviceSetRunObserver(Observe);
     runs.clear();
@@ -89,7 +89,7 @@ inline void Install() {
 }
 
 inline void Uninstall() {
-    DxPlaceholderReset();
+    DxDdiTestReset();
     GrDeviceSetRunObserver(nullptr);
 }
 
@@ -118,7 +118,7 @@ public:
     ~TestDevice() {
         Close();
         Uninstall();
-        Dx9PlaceholderReset();
+        Dx9DdiTestReset();
         GrSelectBackendForget();
     }
     void Close() {

@@ -2,7 +2,8 @@
 // post-processing pass hands them over: the reader must refuse what is
 // damaged and, for what it takes, answer every query a back end makes
 // (passes at several capacities, level masks, chunks) without reading past
-// the data.
+// the data. The material gets as many textures as the file's "GRMT" chunk
+// asks for (up to 255), as a loader that follows the file gives them.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,20 +13,35 @@
 #include "Engine/Gr/GrTexture.h"
 
 namespace {
+
+// The texture count field of the first "GRMT" chunk whose fields lie within
+// the data, 2 without one.
+uint32_t ExpectedTextures(const uint8_t* data, size_t size) {
+    for (size_t at = 8; size >= 8 && at + 8 <= size;) {
+        uint32_t tag, chunk;
+        memcpy(&tag, data + at, 4);
+        memcpy(&chunk, data + at + 4, 4);
+        if (chunk > size - at - 8) break;
+        if (tag == GR_AMAT_GRMT && chunk >= 24) return data[at + 8 + 1];
+        at += 8 + size_t(chunk);
+    }
+    return 2;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Handle textures[4] = {
-        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
-        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
-        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
-        GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0),
-    };
+    static const std::vector<Handle> textures = [] {
+        std::vector<Handle> t(255);
+        for (Handle& h : t) h = GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{4, 4}, 0, 0);
+        return t;
+    }();
     if (size > (1u << 20)) return 0;
     // A private copy, so that a read past the data is seen by the sanitizer.
     std::vector<uint8_t> bytes(data, data + size);
     const int32_t transforms[2] = {0, 1};
-    Handle m = GrMaterialCreateFromData(uint32_t(size), bytes.data(), 2, textures, 2, transforms, 0);
+    Handle m = GrMaterialCreateFromData(uint32_t(size), bytes.data(), ExpectedTextures(data, size), textures.data(),
+                                        2, transforms, 0);
     GrMaterial* mat = GrMaterialFromHandle(m);
     GrMaterialDrawInfo info;
     GrMaterialGetDrawInfo(mat, &info);

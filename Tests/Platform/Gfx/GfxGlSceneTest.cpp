@@ -1,7 +1,9 @@
 // A lit, textured, fogged, alpha-blended scene drawn through the Direct3D 8
 // face, saved as a TGA screenshot through the image library and compared
-// with the committed reference picture; headless, and in a window on an X
-// display (run under Xvfb by CTest).
+// with the picture tools/sceneref.py computes from the fixed-function
+// formulas (data/scene_ref.ppm, and data/scene_mask.pgm for the pixels away
+// from polygon edges); headless, and in a window on an X display (run under
+// Xvfb by CTest).
 #include "Tests/Platform/Gfx/GfxGlTestUtil.h"
 
 #include "Base/rtl/Array.h"
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <fstream>
 #include <iterator>
 
@@ -46,6 +49,7 @@ uint32_t FloatBits(float f) {
 
 // Draws the scene: a checkered floor going into the fog, lit by a
 // directional and a point light, with a half-transparent quad in front.
+// tools/sceneref.py holds the same numbers.
 void DrawScene(GfxDevice8* d) {
     GfxTexture* tex = nullptr;
     ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
@@ -164,28 +168,53 @@ std::vector<uint32_t> DecodeTga(const std::vector<uint8_t>& bytes) {
     return px;
 }
 
-const char* kReference = VY_SOURCE_DIR "/Tests/Platform/Gfx/data/scene.tga";
+const std::string kData = VY_SOURCE_DIR "/Tests/Platform/Gfx/data/";
 
-// Compares with the reference; the differing share of pixels must stay
-// below 1 % at a tolerance of 3 steps (rasterisers may round edges apart).
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The pixels of a binary Netpbm file ("P6" colour or "P5" grey, maximum 255).
+bool ReadNetpbm(const std::vector<uint8_t>& file, const char* magic, uint32_t* w, uint32_t* h, const uint8_t** pixels) {
+    const std::string head(file.begin(), file.begin() + std::min<size_t>(file.size(), 32));
+    unsigned width = 0, height = 0, max = 0;
+    int used = 0;
+    if (head.compare(0, 2, magic) != 0 || sscanf(head.c_str() + 2, " %u %u %u%n", &width, &height, &max, &used) != 3 ||
+        max != 255)
+        return false;
+    const size_t at = 2 + size_t(used) + 1, channels = magic[1] == '6' ? 3 : 1;
+    if (file.size() != at + size_t(width) * height * channels) return false;
+    *w = width;
+    *h = height;
+    *pixels = file.data() + at;
+    return true;
+}
+
+// Compares the screenshot, read back through the image library, with the
+// computed picture: every pixel away from the edges within 3 steps.
 void CompareWithReference(const std::vector<uint32_t>& px) {
     const std::vector<uint8_t> shot = Screenshot(px);
     ASSERT_FALSE(shot.empty());
-    if (getenv("VELMORA_WRITE_REFERENCE")) {
-        std::ofstream(kReference, std::ios::binary).write(reinterpret_cast<const char*>(shot.data()), std::streamsize(shot.size()));
-        return;
+    const std::vector<uint32_t> got = DecodeTga(shot);
+    ASSERT_EQ(got.size(), size_t(kW) * kH);
+    const std::vector<uint8_t> ref = ReadAll(kData + "scene_ref.ppm"), mask = ReadAll(kData + "scene_mask.pgm");
+    uint32_t w = 0, h = 0, mw = 0, mh = 0;
+    const uint8_t *rgb = nullptr, *m = nullptr;
+    ASSERT_TRUE(ReadNetpbm(ref, "P6", &w, &h, &rgb));
+    ASSERT_TRUE(ReadNetpbm(mask, "P5", &mw, &mh, &m));
+    ASSERT_TRUE(w == kW && h == kH && mw == kW && mh == kH);
+    uint32_t compared = 0, bad = 0;
+    for (uint32_t i = 0; i < kW * kH; ++i) {
+        if (!m[i]) continue;
+        ++compared;
+        const uint32_t want = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        if (!GfxGlTest::NearRgb(got[i], want, 3) && bad++ < 8)
+            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << std::hex << (got[i] & 0xFFFFFF)
+                          << " against " << want;
     }
-    std::ifstream in(kReference, std::ios::binary);
-    ASSERT_TRUE(in) << "no reference picture at " << kReference;
-    const std::vector<uint8_t> ref((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<uint32_t> want = DecodeTga(ref), got = DecodeTga(shot);
-    ASSERT_EQ(want.size(), got.size());
-    size_t off = 0;
-    for (size_t i = 0; i < want.size(); ++i) off += !GfxGlTest::NearRgb(want[i], got[i], 3);
-    EXPECT_LT(off * 100, want.size()) << off << " pixels differ from the reference";
-    // The scene is not a flat picture: fog colour at the far end, lit floor
-    // below, the orange pane blended in front.
-    EXPECT_TRUE(GfxGlTest::NearRgb(got[2 * kW + kW / 2], 0x8090A0, 3)) << std::hex << got[2 * kW + kW / 2];
+    EXPECT_GT(compared, kW * kH / 2);
+    EXPECT_EQ(bad, 0u) << "of " << compared << " pixels";
 }
 
 TEST_F(GfxGlTest, SceneThroughDirect3D8MatchesReference) {

@@ -159,26 +159,125 @@ TEST_F(GfxResourceTest, TextureCreationRules) {
     d3d->Release();
 }
 
-// A render-target texture released while its level is bound: the device
-// goes back to its back buffer (and no depth buffer) without reading the
-// freed levels.
-TEST_F(GfxResourceTest, ReleasingABoundTargetTextureRestoresTheBackBuffer) {
+// Direct3D's lifetime rule for what the device draws into: binding a render
+// target or a depth surface takes a reference of the device's own, binding
+// another lets it go. So a target the caller releases while it is bound
+// lives on, and is drawn into, until it is unbound; then it is freed (its
+// video memory comes back). For a target surface, a render-target
+// texture's level and a depth surface.
+TEST_F(GfxResourceTest, ABoundTargetReleasedByTheCallerLivesUntilUnbound) {
+    GfxDevice* dev = Device9();
+    GfxSurface* back = nullptr;
+    GfxSurface* autoDepth = nullptr;
+    ASSERT_EQ(dev->GetRenderTarget(0, &back), D3D_OK);
+    ASSERT_EQ(dev->GetDepthStencilSurface(&autoDepth), D3D_OK);
+    enum Kind { TargetSurface, TextureLevel, DepthSurface };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"render-target surface", TargetSurface}, {"texture level", TextureLevel}, {"depth surface", DepthSurface}};
+    const uint32_t size = 4u << 20;  // 1024 x 1024 at four bytes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = dev->GetAvailableTextureMem();
+        GfxSurface* s = nullptr;
+        GfxTexture* texture = nullptr;
+        if (c.kind == TargetSurface) {
+            ASSERT_EQ(dev->CreateRenderTarget(1024, 1024, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &s, nullptr), D3D_OK);
+        } else if (c.kind == TextureLevel) {
+            ASSERT_EQ(dev->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                         nullptr),
+                      D3D_OK);
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &s), D3D_OK);
+        } else {
+            ASSERT_EQ(dev->CreateDepthStencilSurface(1024, 1024, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 0, &s, nullptr),
+                      D3D_OK);
+        }
+        EXPECT_EQ(dev->GetAvailableTextureMem(), before - size);
+        if (c.kind == DepthSurface)
+            ASSERT_EQ(dev->SetDepthStencilSurface(s), D3D_OK);
+        else
+            ASSERT_EQ(dev->SetRenderTarget(0, s), D3D_OK);
+        // The caller lets go of everything it had: the device's reference
+        // is what is left.
+        if (texture) {
+            s->Release();
+            EXPECT_EQ(texture->Release(), 1u);
+        } else {
+            EXPECT_EQ(s->Release(), 1u);
+        }
+        EXPECT_EQ(dev->GetAvailableTextureMem(), before - size);
+        GfxSurface* bound = nullptr;
+        if (c.kind == DepthSurface) {
+            ASSERT_EQ(dev->GetDepthStencilSurface(&bound), D3D_OK);
+        } else {
+            ASSERT_EQ(dev->GetRenderTarget(0, &bound), D3D_OK);
+            ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060C0, 1.0f, 0), D3D_OK);
+        }
+        EXPECT_EQ(bound, s);
+        bound->Release();
+        if (c.kind == TargetSurface) {
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(static_cast<const uint32_t*>(lr.pBits)[0], 0xFF3060C0u);  // drawn into while bound
+            ASSERT_EQ(s->UnlockRect(), D3D_OK);
+        }
+        // Unbinding it frees it.
+        if (c.kind == DepthSurface)
+            ASSERT_EQ(dev->SetDepthStencilSurface(autoDepth), D3D_OK);
+        else
+            ASSERT_EQ(dev->SetRenderTarget(0, back), D3D_OK);
+        EXPECT_EQ(dev->GetAvailableTextureMem(), before);
+    }
+    back->Release();
+    autoDepth->Release();
+}
+
+// The device lets go of its bound target and depth surface when it is
+// reset (the swap chain's surfaces are bound again) and when the last
+// reference from outside goes, on both faces: a released device is then
+// destroyed and releases its Direct3D object, even when the surfaces it had
+// bound were released by the caller first.
+TEST_F(GfxResourceTest, TheDeviceLetsGoOfItsBoundTargetsAtResetAndAtItsRelease) {
     GfxDevice* dev = Device9();
     GfxSurface* back = nullptr;
     ASSERT_EQ(dev->GetRenderTarget(0, &back), D3D_OK);
-    GfxTexture* colour = nullptr;
-    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &colour, nullptr),
-              D3D_OK);
-    GfxSurface* level = nullptr;
-    ASSERT_EQ(colour->GetSurfaceLevel(0, &level), D3D_OK);
-    ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
-    level->Release();  // the texture's own reference keeps the level
-    EXPECT_EQ(colour->Release(), 0u);
+    const uint32_t before = dev->GetAvailableTextureMem();
+    GfxSurface* target = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(1024, 1024, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    target->Release();
+    back->Release();
+    D3DPRESENT_PARAMETERS p = Windowed();
+    ASSERT_EQ(dev->Reset(&p), D3D_OK);
+    EXPECT_EQ(dev->GetAvailableTextureMem(), before);
     GfxSurface* now = nullptr;
     ASSERT_EQ(dev->GetRenderTarget(0, &now), D3D_OK);
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     EXPECT_EQ(now, back);
     now->Release();
     back->Release();
+
+    GfxSurface* depth = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 0, &depth, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    target->Release();
+    depth->Release();
+    EXPECT_EQ(dev->Release(), 0u);
+    m_dev9 = nullptr;
+    EXPECT_EQ(m_d3d9->RefCount(), 1u);
+
+    GfxDevice8* dev8 = Device8();
+    ASSERT_EQ(dev8->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, &target), D3D_OK);
+    ASSERT_EQ(dev8->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    ASSERT_EQ(dev8->SetRenderTarget(target, depth), D3D_OK);
+    target->Release();
+    depth->Release();
+    EXPECT_EQ(dev8->Release(), 0u);
+    m_dev8 = nullptr;
+    EXPECT_EQ(m_d3d8->Core()->RefCount(), 1u);
 }
 
 // Loss at a chosen call, the answers of TestCooperativeLevel, and the pool

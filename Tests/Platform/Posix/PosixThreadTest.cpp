@@ -8,6 +8,19 @@
 #include <string>
 #include <thread>
 
+namespace {
+// Polls a state every millisecond, for at most ten seconds.
+template <class F>
+bool Until(F ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+}  // namespace
+
 TEST(PosixErrors, ErrnoValuesBecomeTheWindowsNumbersTheMappingExpects) {
     const struct {
         int err;
@@ -57,14 +70,20 @@ TEST(PosixEvent, AutoResetWakesOneWaiterAndManualResetStaysSet) {
     EXPECT_TRUE(PlatEventWait(autoEv, 0));
     EXPECT_FALSE(PlatEventWait(autoEv, 0));  // consumed
 
+    // Two waiters blocked on it: one set wakes exactly one of them.
     std::atomic<int> woken{0};
-    std::thread a([&] { woken += PlatEventWait(autoEv, 300); });
-    std::thread b([&] { woken += PlatEventWait(autoEv, 300); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::thread a([&] { woken += PlatEventWait(autoEv, PLAT_WAIT_INFINITE); });
+    std::thread b([&] { woken += PlatEventWait(autoEv, PLAT_WAIT_INFINITE); });
+    ASSERT_TRUE(Until([&] { return PlatEventWaiterCount(autoEv) == 2; }));
+    PlatEventSet(autoEv);
+    ASSERT_TRUE(Until([&] { return woken == 1; }));
+    EXPECT_EQ(PlatEventWaiterCount(autoEv), 1u);  // the other still waits: the set was consumed
+    EXPECT_FALSE(PlatEventWait(autoEv, 0));
     PlatEventSet(autoEv);
     a.join();
     b.join();
-    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(woken, 2);
+    EXPECT_EQ(PlatEventWaiterCount(autoEv), 0u);
     PlatEventDestroy(autoEv);
 
     PlatEvent* manual = PlatEventCreate(true, true);
@@ -76,24 +95,32 @@ TEST(PosixEvent, AutoResetWakesOneWaiterAndManualResetStaysSet) {
 }
 
 namespace {
-std::atomic<bool> s_go{false};
-void Waits(void*) {
-    while (!s_go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+struct Gates {
+    PlatEvent* started = PlatEventCreate(true, false);
+    PlatEvent* go = PlatEventCreate(true, false);
+    ~Gates() {
+        PlatEventDestroy(started);
+        PlatEventDestroy(go);
+    }
+};
+void Waits(void* arg) {
+    auto* gates = static_cast<Gates*>(arg);
+    PlatEventSet(gates->started);
+    PlatEventWait(gates->go, PLAT_WAIT_INFINITE);
 }
 }  // namespace
 
 TEST(PosixThread, JoinTimesOutWhileTheThreadRunsAndSucceedsAfter) {
-    PlatThread* t = PlatThreadStart(Waits, nullptr, "a-name-longer-than-15");
+    Gates gates;
+    PlatThread* t = PlatThreadStart(Waits, &gates, "a-name-longer-than-15");
     ASSERT_NE(t, nullptr);
+    // The thread is named before its entry runs.
+    ASSERT_TRUE(PlatEventWait(gates.started, 10000));
     char name[32] = {};
-    for (int i = 0; i < 1000; ++i) {  // the thread names itself when it starts
-        pthread_getname_np(static_cast<pthread_t>(PlatThreadNative(t)), name, sizeof name);
-        if (std::string(name) == "a-name-longer-t") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pthread_getname_np(static_cast<pthread_t>(PlatThreadNative(t)), name, sizeof name);
     EXPECT_STREQ(name, "a-name-longer-t");
-    EXPECT_FALSE(PlatThreadJoin(t, 20));
-    s_go = true;
+    EXPECT_FALSE(PlatThreadJoin(t, 20));  // held at its gate
+    PlatEventSet(gates.go);
     EXPECT_TRUE(PlatThreadJoin(t, 0xFFFFFFFFu));
     EXPECT_TRUE(PlatThreadJoin(t, 0));
     PlatThreadClose(t);
