@@ -34,7 +34,6 @@
 #include "Shell/InInstall.h"
 #include "Shell/NetHooks.h"
 #include "Shell/DnHooks.h"
-#include "Shell/PlaceholderNet.h"
 #include "Shell/Pr.h"
 #include "Shell/PlaceholderSnd.h"
 #include "Shell/Text.h"
@@ -350,7 +349,8 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
                                ParamGetFlag(PARAM_FQDN) ? 1 : 0))
         return Quit();
     CpsLoadData(MAIN_CLI_COMPOSITE_DATA_FILE);
-    if (!ShellNet().init(FcGetServerPort())) return Quit();
+    // The login layer takes the file client's current server port.
+    if (!ShellNet().init(ShellDn().serverPort())) return Quit();
     ShellBindFrameServices();
     ShellBindControlServices();
     if (!UiStart(block)) return;  // the UI has shown its error and ended the context

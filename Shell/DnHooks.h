@@ -15,6 +15,9 @@ struct ShellDnHooks {
     uint32_t (*runInstallChoice)(const char16_t* installedFolder, uint32_t uninstallRequested);
     void     (*closeUpdateWindow)();
     void     (*shutdown)();  // exit path, outside any context
+    // The file client's current server port (6112 unless the file client
+    // changed it).
+    uint32_t (*serverPort)();
 };
 
 // Null restores the table without a downloader; a null entry keeps that

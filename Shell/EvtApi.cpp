@@ -692,3 +692,8 @@ uint32_t EvtGetContextCount() {
     OsLockHold hold(&g_sched.lock);
     return g_sched.contexts;
 }
+
+uint32_t EvtGetFrameRate() {
+    OsLockHold hold(&g_sched.lock);
+    return g_sched.frameRate;
+}

@@ -458,9 +458,10 @@ bool Skipped(const InAction* a, uint32_t scope) {
            (scope == IN_SCOPE_USER && (a->flags & IN_ACTION_MACHINE));
 }
 
-// Runs the list; the scope chosen and the action it stopped at (or null).
-InAction* RunList(InActionList* list, uint32_t* scopeOut) {
-    uint32_t scope = IN_SCOPE_NONE;
+// Runs the list from the given scope (none: the first per-machine or
+// per-user action decides); the scope chosen and the action it stopped at
+// (or null).
+InAction* RunList(InActionList* list, uint32_t scope, uint32_t* scopeOut) {
     InAction* stop = nullptr;
     for (InAction* a = list->head; a; a = a->next) {
         if (Skipped(a, scope)) continue;
@@ -485,7 +486,7 @@ InAction* RunList(InActionList* list, uint32_t* scopeOut) {
 int InRunActions(InActionList* list) {
     uint32_t scope;
     BeginRecord();
-    InAction* stop = RunList(list, &scope);
+    InAction* stop = RunList(list, IN_SCOPE_NONE, &scope);
     // A failed run undoes everything up to where it stopped; a good one only
     // forgets its actions.
     if (stop) InUndoActions(list, stop, scope);
@@ -585,7 +586,11 @@ int InInstallImage(const void* image, uint32_t size, const char16_t* targetExePa
     InBuildActions(&list, targetExePath, imagePath.c_str(), image, size);
     uint32_t scope;
     BeginRecord();
-    InAction* stop = RunList(&list, &scope);
+    // The client installs itself for the user who runs it, also when that
+    // user may write the machine's settings (root): a copy that is not
+    // installed never writes a file shared by all users. An installation
+    // for all users is the system's package manager's to make.
+    InAction* stop = RunList(&list, IN_SCOPE_USER, &scope);
     if (stop) {
         InUndoActions(&list, stop, scope);
         return 0;

@@ -1,12 +1,9 @@
-// Placeholder of the character client's requests, until they are built; and
-// the binding of the text system into the character client, which sits below
-// it and reaches it only through these hooks.
+// The binding of the text system into the character client, which sits
+// below it and reaches it only through these hooks.
 #include "Shell/PlaceholderAgent.h"
 
 #include "Client/State/CharCli.h"
 #include "Shell/Text.h"
-
-void CharCliSendPrefs(uint32_t, const uint8_t*) {}  // no character is ever present
 
 namespace {
 

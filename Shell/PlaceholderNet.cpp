@@ -1,11 +1,9 @@
-// Placeholder answers of the network sessions the client main still needs
-// from a subsystem not linked into the shell: the login server's port, and
-// the table of a program without a downloader (no archive is opened, no
-// update runs, the running copy is used as it is).
-#include "Shell/PlaceholderNet.h"
+// The downloader's table of a program without a downloader: no archive is
+// opened, no update runs, the running copy is used as it is, and the file
+// server port is the default one.
+#include "Shell/DnHooks.h"
 
 #include "Base/rtl/Log.h"
-#include "Shell/DnHooks.h"
 
 namespace {
 
@@ -18,13 +16,12 @@ uint32_t NoUpdate(uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
 uint32_t RunThisCopy(const char16_t*, uint32_t) { return 1; }
 void NoSplash() {}
 void NoShutdown() {}
+uint32_t DefaultPort() { return 6112; }
 
-const ShellDnHooks kNone = {NoEnable, NoStartup, NoUpdate, RunThisCopy, NoSplash, NoShutdown};
+const ShellDnHooks kNone = {NoEnable, NoStartup, NoUpdate, RunThisCopy, NoSplash, NoShutdown, DefaultPort};
 ShellDnHooks s_hooks = kNone;
 
 }  // namespace
-
-uint32_t FcGetServerPort() { return 6112; }
 
 // An entry the program leaves null keeps the answer without a downloader.
 void ShellSetDnHooks(const ShellDnHooks* hooks) {
@@ -35,5 +32,6 @@ void ShellSetDnHooks(const ShellDnHooks* hooks) {
     s_hooks.runInstallChoice = h.runInstallChoice ? h.runInstallChoice : kNone.runInstallChoice;
     s_hooks.closeUpdateWindow = h.closeUpdateWindow ? h.closeUpdateWindow : kNone.closeUpdateWindow;
     s_hooks.shutdown = h.shutdown ? h.shutdown : kNone.shutdown;
+    s_hooks.serverPort = h.serverPort ? h.serverPort : kNone.serverPort;
 }
 const ShellDnHooks& ShellDn() { return s_hooks; }

@@ -14,11 +14,14 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/PostProc.h"
 #include "Shell/ClientMain.h"
+#include "Shell/Options.h"
+#include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Shell/Evt.h"
 #include "Shell/PlaceholderLanguage.h"
 #include "Shell/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -72,7 +75,35 @@ void UiStop() {
     EvtRemoveHandler(EVT_TIME, UiOnFrame);
     UiPostProcessStop();
 }
-void UiSetFrameLimit(uint32_t) {}
+uint32_t UiFrameCap(uint32_t activityCap, uint32_t fpsOption, int32_t fpsLimitChoice, uint32_t refreshRate,
+                    uint32_t syncToRefresh) {
+    uint32_t cap = activityCap ? activityCap : 400;
+    if (fpsOption) {
+        cap = std::min(cap, fpsOption);
+    } else {
+        switch (fpsLimitChoice) {
+            case 1: cap = std::min(cap, 30u); break;
+            case 2: cap = std::min(cap, 60u); break;
+            case 3: cap = std::min(cap, refreshRate ? refreshRate : 60u); break;
+            default: break;
+        }
+    }
+    if (cap == 0 || cap > 400) cap = 400;
+    if (cap < 15) cap = 15;
+    // Presentation already waits for the display: no cap of our own at or
+    // above its rate.
+    if (syncToRefresh && refreshRate && cap >= refreshRate) cap = 0;
+    return cap;
+}
+
+void UiSetFrameLimit(uint32_t activityCap) {
+    // Device property 22 is the display's refresh rate, 15 whether
+    // presentation waits for it.
+    const bool device = GrDeviceIsCreated() != 0;
+    const uint32_t refresh = device ? GrDeviceGetActiveProp(nullptr, 22) : 0;
+    const uint32_t sync = device ? GrDeviceGetActiveProp(nullptr, 15) : 0;
+    EvtSetFrameRate(UiFrameCap(activityCap, ParamGetNumber(PARAM_FPS), PrGetChoice(PR_CHOICE_FPS_LIMIT), refresh, sync));
+}
 
 // Until the skill list and tournament windows exist, their settings offer
 // small lists whose stored codes equal the values: the two orders of the

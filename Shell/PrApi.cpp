@@ -16,7 +16,6 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/PlaceholderIme.h"
 #include "Shell/NetHooks.h"
-#include "Shell/PlaceholderNet.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/PrInternal.h"
 

@@ -10,9 +10,9 @@
 #include "Base/rtl/RtlMath.h"
 #include "Base/rtl/Str.h"
 #include "Client/Const/Const.h"
+#include "Client/State/CharCliRequest.h"
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/NetHooks.h"
-#include "Shell/PlaceholderNet.h"
 #include "Shell/PrInternal.h"
 
 namespace {
@@ -537,7 +537,9 @@ void PrWriteBlob(uint32_t kind) {
         ASSERT_AT(blob.count <= kUploadLimit, kPrData, 574);
         ShellNet().uploadPrefs(blob.count, blob.data);
     } else {
-        CharCliSendPrefs(blob.count, blob.data);
+        // Message 75 of the character client: sent only while the player's
+        // character is present.
+        CharCliSendPreferenceBlock(blob.count, blob.data);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Client/Net/DnArchive.h"
 #include "Client/Net/DnDlg.h"
 #include "Client/Net/DnSplash.h"
+#include "Client/Net/FcSrv.h"
 #include "Shell/DnHooks.h"
 
 #include <cstring>
@@ -36,8 +37,8 @@ const uint32_t kGrey = DnRgb(70, 70, 70);
 const uint32_t kLight = DnRgb(224, 224, 224);
 const uint32_t kBlack = DnRgb(0, 0, 0);
 
-const ShellDnHooks kHooks = {DnSetEnabled,       DnStartup,           DnStartUpdate,
-                             DnRunInstallChoice, DnCloseUpdateWindow, DnShutdown};
+const ShellDnHooks kHooks = {DnSetEnabled,       DnStartup,           DnStartUpdate, DnRunInstallChoice,
+                             DnCloseUpdateWindow, DnShutdown,         FcGetPort};
 
 }  // namespace
 

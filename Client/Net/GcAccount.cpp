@@ -11,6 +11,7 @@ namespace {
 struct Cache {
     uint64_t rawContent = 0, rawFeature = 0, effContent = 0, effFeature = 0;
     uint32_t accountType = 0;
+    uint32_t masksSerial = 0;
     Array<uint32_t> features{64};
     Array<GcCharacterSummary> characters{1};
     char16_t current[20] = {};
@@ -55,6 +56,7 @@ void GcAccountSetMasks(uint64_t content, uint64_t feature, uint32_t accountType)
     c.rawContent = content;
     c.rawFeature = feature;
     c.accountType = accountType;
+    ++c.masksSerial;
     GcMask64 a{uint32_t(content), uint32_t(content >> 32)}, b{uint32_t(feature), uint32_t(feature >> 32)};
     GcApplyContentGrant(&a, &b, accountType);
     c.effContent = uint64_t(a.high) << 32 | a.low;
@@ -64,6 +66,7 @@ void GcAccountSetMasks(uint64_t content, uint64_t feature, uint32_t accountType)
 uint64_t GcGetContentMask(uint32_t effective) { return effective ? C().effContent : C().rawContent; }
 uint64_t GcGetFeatureMask(uint32_t effective) { return effective ? C().effFeature : C().rawFeature; }
 uint32_t GcGetAccountType() { return C().accountType; }
+uint32_t GcAccountMasksSerial() { return C().masksSerial; }
 
 void GcAccountSetFeatures(const uint32_t* entries, uint32_t count) {
     Array<uint32_t>& f = C().features;

@@ -11,6 +11,9 @@ void     GcAccountSetMasks(uint64_t content, uint64_t feature, uint32_t accountT
 uint64_t GcGetContentMask(uint32_t effective);
 uint64_t GcGetFeatureMask(uint32_t effective);
 uint32_t GcGetAccountType();
+// Counts every replacement of the masks, so that data gathered earlier can
+// tell whether the masks have changed since.
+uint32_t GcAccountMasksSerial();
 
 // Feature list: `count` entries {u16 id (low half), u16 value (high half)}
 // replace the list, which is then sorted by id.

@@ -11,6 +11,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
+#include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Shell/Evt.h"
 
@@ -177,7 +178,15 @@ void GcGameRegister() {
     GcSrvSetCommand(GC_KIND_GAME, GcGameCommand);
 }
 
-void GcGameUnregister() { GcMsgUnregisterChannel(GC_CHANNEL_GAME); }
+void GcGameUnregister() {
+    // Only the game link's own entries: the agent world and the client
+    // modules registered theirs on the same channel and keep them.
+    const GcMsgTable send = GcMsgGameSend(), recv = GcMsgGameRecv();
+    uint32_t sendCodes[GC_MSG_GAME_SEND_COUNT], recvCodes[GC_MSG_GAME_RECV_COUNT];
+    for (uint32_t i = 0; i < send.count; ++i) sendCodes[i] = send.entries[i].desc[0];
+    for (uint32_t i = 0; i < recv.count; ++i) recvCodes[i] = recv.entries[i].desc[0];
+    MsgChannelUnregisterCodes(GC_CHANNEL_GAME, 0, sendCodes, send.count, recvCodes, recv.count);
+}
 
 void GcGameSetWorld(const GcGameWorld* world) { s_world = world; }
 const GcGameWorld* GcGameGetWorld() { return s_world ? s_world : GcGamePlaceholderWorld(); }

@@ -48,6 +48,8 @@ struct GcReq {
     uint32_t features[50];
     uint32_t featureCount;
     uint32_t statusAtStart;
+    bool     accountSeen;  // the account reply (message 17) has filled the payload
+    uint32_t masksSerial;  // the account cache's masks serial at that reply
 };
 
 GcReq* AsReq(GcTransaction* t) { return reinterpret_cast<GcReq*>(t); }
@@ -180,9 +182,18 @@ void CompleteLogin(GcReq* r, uint32_t result) {
     c->districtRegion = p->territory;
     std::memcpy(c->accountId, p->accountId, 16);
     std::memcpy(c->characterId, p->characterId, 16);
-    GcAccountSetMasks(p->contentMask, p->featureMask, p->accountType);
     c->paidRenames = p->paidRenames;
-    SortFeatures(r);
+    if (!r->accountSeen || GcAccountMasksSerial() == r->masksSerial) {
+        GcAccountSetMasks(p->contentMask, p->featureMask, p->accountType);
+        SortFeatures(r);
+    } else {
+        // An access update (message 24) came after the account reply: its
+        // masks and feature list are the newer ones and stay; the account
+        // type is the login's.
+        p->contentMask = GcGetContentMask(0);
+        p->featureMask = GcGetFeatureMask(0);
+        GcAccountSetMasks(p->contentMask, p->featureMask, p->accountType);
+    }
     GcTextCopy(c->email, 64, p->email);
     GcAccountSetCurrentCharacter(p->character);
     GcTextCopy(c->secondName, 20, p->secondName);
@@ -753,6 +764,8 @@ void GcReqAccount(const void* record) {
         p->paidRenames = renames;
         std::memcpy(r->features, features, count * 4);
         r->featureCount = count;
+        r->accountSeen = true;
+        r->masksSerial = GcAccountMasksSerial();
     }
 }
 

@@ -129,8 +129,15 @@ void RefreshListed(CharCliAttribSet& s) {
         uint32_t p = ConstAttribGetProfession(a);
         bool usable = !NoProfession(p) && CharCliCharacterHasProfession(s.agent, p) &&
                       (p == primary || !ConstAttribIsPrimaryOnly(a)) && open(p);
-        const CharCliAttribEntry& e = s.entries[a < CHARCLI_ATTRIB_COUNT ? a : 0];
-        if (usable || e.rank != 0 || e.effectiveRank != 0) continue;
+        CharCliAttribEntry& e = s.entries[a < CHARCLI_ATTRIB_COUNT ? a : 0];
+        if (usable || e.rank != 0 || e.effectiveRank != 0) {
+            // It stays listed, but whether it can be raised follows the
+            // professions as they are now.
+            const int32_t before = e.raiseCost;
+            UpdateCosts(s, e);
+            if (e.raiseCost != before) NoteEntry(s, e);
+            continue;
+        }
         s.listed.erase(s.listed.begin() + (std::ptrdiff_t)i);
         struct { AgentId agent; uint32_t attribute; } payload{s.agent, a};
         Broadcast(0x2d, payload);

@@ -8,6 +8,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
 #include "Base/rtl/Str.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/CharCliAgentState.h"
@@ -434,7 +435,10 @@ int CharCliSendMsg72(AgentId agent) { return Words(72).U(agent).Send(); }
 int CharCliSendMsg73(uint32_t value) { return Words(73).U(value).Send(); }
 int CharCliSendPreferenceBlock(uint32_t size, const uint8_t* bytes) {
     ASSERT(size <= 256);
-    if (!Controlled()) return 0;
+    // The preferences store saves outside any game context too (at start-up
+    // and exit): without a character client there is no character either.
+    const auto* c = static_cast<const CharCliContext*>(PropGetSlot(CHARCLI_SLOT));
+    if (!c || !c->controlled) return 0;
     Words w(75);
     w.U(size);
     for (uint32_t i = 0; i < size; ++i) w.U(bytes[i]);

@@ -81,6 +81,8 @@ int CharCliSendAgentAction69(AgentId agent, uint32_t flag);
 int CharCliSendSetSecondaryProfession(AgentId agent, uint32_t profession);
 int CharCliSendMsg72(AgentId agent);
 int CharCliSendMsg73(uint32_t value);
+// Message 75 while the player's character is present; nothing (0) otherwise,
+// also outside any context with a character client.
 int CharCliSendPreferenceBlock(uint32_t size, const uint8_t* bytes);
 int CharCliSendPositionUpdate();
 int CharCliSendMapPoint(float x, float y, uint32_t plane);

@@ -1,18 +1,43 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace {
 std::vector<std::u16string> s_ignored;
 uint32_t s_instanceType = 0;
+
+// The calls and chat lines are kept only while a test records them, and
+// only the newest kPlaceholderKept of each, so a client that runs for hours
+// keeps nothing.
+constexpr size_t kPlaceholderKept = 4096;
+std::atomic<bool> s_recording{false};
+
+template <class T>
+void Keep(std::vector<T>& list, T item) {
+    if (list.size() >= kPlaceholderKept) list.erase(list.begin());
+    list.push_back(std::move(item));
+}
+bool Recording() { return s_recording.load(std::memory_order_relaxed); }
+void Line(const std::string& line) {
+    if (Recording()) Keep(AvPlaceholderCalls(), line);
+}
 void Call(const char* what, uint32_t a, int64_t b = -1, int64_t c = -1) {
+    if (!Recording()) return;
     std::string line = std::string(what) + " " + std::to_string(a);
     if (b >= 0) line += " " + std::to_string(b);
     if (c >= 0) line += " " + std::to_string(c);
-    AvPlaceholderCalls().push_back(line);
+    Line(line);
 }
 }  // namespace
+
+void AvPlaceholderRecord(bool on) {
+    s_recording.store(on);
+    AvPlaceholderCalls().clear();
+    CommCliPlaceholderLines().clear();
+}
 
 uint32_t MsCliGetInstanceType() { return s_instanceType; }
 void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
@@ -95,17 +120,20 @@ void AvCharSetHeroLevel(uint32_t agent, uint32_t level) { Call("SetHeroLevel", a
 void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float f) { Call("SetPoolFraction", agent, pool, FBits(f)); }
 void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float r) { Call("SetPoolRate", agent, pool, FBits(r)); }
 void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which) {
-    AvPlaceholderCalls().push_back("PoolHit " + std::to_string(agent) + " " + std::to_string(second) + " " +
+    if (!Recording()) return;
+    Line("PoolHit " + std::to_string(agent) + " " + std::to_string(second) + " " +
                                    std::to_string(value) + " " + std::to_string(pending) + " " + std::to_string(which));
 }
 void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
                       uint32_t which) {
-    AvPlaceholderCalls().push_back("PoolChange " + std::to_string(agent) + " " + std::to_string(second) + " " +
+    if (!Recording()) return;
+    Line("PoolChange " + std::to_string(agent) + " " + std::to_string(second) + " " +
                                    std::to_string(pool) + " " + std::to_string(value) + " " +
                                    std::to_string(pending) + " " + std::to_string(which));
 }
 void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a) {
-    AvPlaceholderCalls().push_back("AnimAB " + std::to_string(agent) + " " + std::to_string(value) + " " +
+    if (!Recording()) return;
+    Line("AnimAB " + std::to_string(agent) + " " + std::to_string(value) + " " +
                                    std::to_string(b) + " " + std::to_string(a));
 }
 void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimC", agent, value, word); }
@@ -115,9 +143,10 @@ void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a, int64_t b) {
     Call(("ValueKind" + std::to_string(kind)).c_str(), agent, a, b);
 }
 void AvCharValueKind11(uint32_t agent, const uint16_t* text) {
+    if (!Recording()) return;
     std::string line = "ValueKind11 " + std::to_string(agent);
     for (; text && *text; ++text) line += " " + std::to_string(*text);
-    AvPlaceholderCalls().push_back(line);
+    Line(line);
 }
 void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
 namespace {
@@ -151,9 +180,10 @@ std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     return lines;
 }
 void CommCliPostText(uint32_t channel, const uint16_t* text) {
+    if (!Recording()) return;
     CommCliPlaceholderLine line{channel, {}};
     for (; text && *text; ++text) line.text.push_back(*text);
-    CommCliPlaceholderLines().push_back(line);
+    Keep(CommCliPlaceholderLines(), std::move(line));
 }
 void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 
@@ -280,7 +310,6 @@ std::string Point(const PathPoint& p) {
     return " " + std::to_string(FBits(p.x)) + " " + std::to_string(FBits(p.y)) + " " + std::to_string(p.plane) + " " +
            std::to_string(p.trapezoid);
 }
-void Line(const std::string& line) { AvPlaceholderCalls().push_back(line); }
 std::string Words(std::initializer_list<uint32_t> words) {
     std::string s;
     for (uint32_t w : words) s += " " + std::to_string(w);

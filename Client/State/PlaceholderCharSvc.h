@@ -1,7 +1,7 @@
 // Placeholders of what the character client uses of the mission, party and
 // friends clients and of the agent views, until those exist. Each does the
-// least the character client can rely on; the agent-view operations and the
-// ignore list keep what they were given so that the callers can be checked.
+// least the character client can rely on; the ignore list keeps what it was
+// given, and the agent-view operations record their calls when a test asks.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,7 +48,8 @@ void     AvSetObserverMarkerFocus(uint32_t marker);
 // Runs the callback after the agent views' pending work: at once here.
 void AvRunDeferred(void (*callback)());
 
-// Chat client: the lines posted, one per call, for checks.
+// Chat client: the lines posted while a test records (AvPlaceholderRecord),
+// one per call, for checks.
 void CommCliPostText(uint32_t channel, const uint16_t* text);
 struct CommCliPlaceholderLine {
     uint32_t              channel;
@@ -173,5 +174,9 @@ void      SndStop(SndHandle sound, uint32_t fadeMs);
 float MapGetAltitude(const PathPoint& point, uint32_t plane);
 void  MapPlaceholderSetAltitude(float height);
 
-// The calls made so far, one line each ("DropPending 5"), for checks.
+// The calls made while a test records, one line each ("DropPending 5"), for
+// checks. Recording is off unless a test switches it on; on or off, the
+// switch empties the calls and the chat lines. While on, only the newest
+// 4096 calls and 4096 chat lines are kept.
+void AvPlaceholderRecord(bool on);
 std::vector<std::string>& AvPlaceholderCalls();

@@ -50,6 +50,8 @@ const ConstPvpUpgrade& ConstItemPvpGetUpgrade(uint32_t id);  // id < 390
 void ConstItemPvpPlaceholderSet(uint32_t id, const ConstPvpItem& item);
 void ConstItemPvpPlaceholderSetUpgrade(uint32_t id, const ConstPvpUpgrade& upgrade);
 
-// Agent views: the item agent's value; the calls are kept ("ItemAgentValue 5 7").
+// Agent views: the item agent's value. While a test records (the switch
+// empties the list), the newest 4096 calls are kept ("ItemAgentValue 5 7").
 void AvItemAgentSetValue(uint32_t agent, uint32_t value);
+void AvItemPlaceholderRecord(bool on);
 std::vector<std::string>& AvItemPlaceholderCalls();

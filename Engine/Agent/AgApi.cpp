@@ -180,7 +180,9 @@ void AgAddAgent(const AgAddInfo& info) {
         }
         if (info.position.x == AG_INF) continue;
         // Placed from the server: its motion as the message gives it, the
-        // end times moved onto this table's clock.
+        // end times and the time base moved onto this table's clock, so the
+        // copy on a clock behind the server's starts where the server's
+        // agent is and does not jump.
         uint32_t now = t.timer.clock;
         auto shift = [&](uint32_t end) -> uint32_t {
             if (end == 0) return 0;
@@ -191,7 +193,7 @@ void AgAddAgent(const AgAddInfo& info) {
         };
         a->flags |= AGF_POSITIONED;
         a->start = info.position;
-        a->timeBase = info.timeBase;
+        a->timeBase = info.timeBase + (now - server);
         if (uint32_t end = shift(info.moveEndTime)) {
             a->target = info.target;
             a->sideSteps = info.sideSteps;
@@ -205,6 +207,12 @@ void AgAddAgent(const AgAddInfo& info) {
                 a->flags |= AGF_LEG;
         }
         a->rotationEndTime = shift(info.rotationEndTime);
+        if (a->rotationEndTime) {
+            // The message carries no target heading or turn rate: the turn
+            // under way ends facing as the message says, not at heading 0.
+            a->targetHeading = std::atan2(info.facingY, info.facingX);
+            a->turnRate = 0;
+        }
         PathPoint p = AgSamplePosition(a, now);
         AgGridRefresh(a, now, p);
         a->obstacleCheckTime = a->collisionCheckTime = now ? now : 1;

@@ -339,6 +339,8 @@ void AgTrackStep(uint32_t now) {
                 if (MapGetPathDistance(f.place, p, 25, 0) <= 25) {
                     if (AgIsSet(f.dest) && !SamePoint(f.dest, p) && !SamePoint(f.dest, c->finalDest))
                         MoveFrom(c, f.node, f.dest);
+                    else if (!AgIsSet(f.dest) && Moving(c))
+                        AgStop(c);  // the history has it stand here: a copy still walking would run off
                 } else {
                     AgPlace(c, f.place);
                     if (AgIsSet(f.dest) && !SamePoint(f.dest, f.place)) MoveFrom(c, f.node, f.dest);

@@ -139,6 +139,12 @@ struct CRect {
     float          snappedFor = 0;
     uint16_t       minSize[2] = {}, maxSize[2] = {};
     int16_t        scroll[2] = {};
+    // A placement given by its corner and size against the parent's right,
+    // top or centre while the parent's client size was not known yet (not
+    // placed since its creation or the last reset): {x, y, width, height},
+    // turned into the placement once the parent has been placed.
+    bool           cornerPending = false;
+    float          corner[4] = {};
 };
 struct CRelation {
     CFrame*   self = nullptr;

@@ -100,6 +100,37 @@ void FromCorner(FramePlacement* p, float x, float y, float w, float h, uint32_t 
     }
 }
 
+// Whether a placement from a corner needs the parent's client size: every
+// anchoring but to the left and bottom edges measures from the far edge or
+// the centre.
+bool CornerNeedsParentSize(uint32_t anchors) {
+    return (anchors & (FRAME_ANCHOR_LEFT | FRAME_ANCHOR_RIGHT)) != FRAME_ANCHOR_LEFT ||
+           (anchors & (FRAME_ANCHOR_BOTTOM | FRAME_ANCHOR_TOP)) != FRAME_ANCHOR_BOTTOM;
+}
+
+// A pending corner placement becomes the placement, against the parent's
+// client size as it is now.
+void ResolveCorner(CFrame* f) {
+    CRect& r = f->rect;
+    if (!r.cornerPending) return;
+    float W, H;
+    ParentClientSize(f, &W, &H);
+    FromCorner(&r.placement, r.corner[0], r.corner[1], r.corner[2], r.corner[3], r.placement.anchors, W, H);
+    r.cornerPending = false;
+}
+
+// One axis of a pending corner {position, size} given a new size, keeping
+// what the anchors keep: the low edge, the high edge or the centre; a frame
+// stretched between both edges keeps its size.
+void ResizeCornerAxis(float* pos, float* size, float v, uint32_t anchors, uint32_t low, uint32_t high) {
+    if (v < 0) v = 1;
+    const uint32_t a = anchors & (low | high);
+    if (a == (low | high)) return;
+    if (a == high) *pos += *size - v;
+    else if (a != low) *pos += (*size - v) / 2;
+    *size = v;
+}
+
 FrameRect Insets(CFrame* f) {
     float in[4] = {0, 0, 0, 0};
     FrDispatch(f, FRAME_MSG_INSETS_QUERY, reinterpret_cast<uintptr_t>(in), 0);
@@ -155,6 +186,7 @@ bool ComputeOuter(CFrame* f, float out[4]) {
         return true;
     }
     const FrameId id = f->messages.id;
+    ResolveCorner(f);  // the parent has been placed: its client size is known
     const float PW = Width(p->rect.client), PH = Height(p->rect.client);
     float pl[4];
     Placed(f->rect.placement, PW, PH, pl);
@@ -451,10 +483,25 @@ void FrameResetAllRects() {
 
 void FrameSetRectAnchored(FrameId frame, FramePoint pos, FrameSize size, uint32_t anchors) {
     CFrame* f = FrameFromId(frame);
-    if (!f->relation.parent) return;
-    float W, H;
-    ParentClientSize(f, &W, &H);
-    FromCorner(&f->rect.placement, pos.x, pos.y, size.width, size.height, anchors, W, H);
+    const CFrame* p = f->relation.parent;
+    if (!p) return;
+    CRect& r = f->rect;
+    r.cornerPending = false;
+    if (CornerNeedsParentSize(anchors) && !(p->state & FRAME_STATE_PLACED)) {
+        // The parent's client rectangle is still zero: measured from its
+        // right, top or centre now, the frame would land at the wrong place
+        // once the parent has its size. The corner waits for that size.
+        r.placement.anchors = anchors;
+        r.corner[0] = pos.x;
+        r.corner[1] = pos.y;
+        r.corner[2] = size.width;
+        r.corner[3] = size.height;
+        r.cornerPending = true;
+    } else {
+        float W, H;
+        ParentClientSize(f, &W, &H);
+        FromCorner(&r.placement, pos.x, pos.y, size.width, size.height, anchors, W, H);
+    }
     FrRectQueue(f, false);
 }
 
@@ -463,6 +510,7 @@ void FrameSetRect(FrameId frame, FramePoint pos, FrameSize size) {
 }
 
 static FrameSize PlacedSize(CFrame* f) {
+    if (f->rect.cornerPending) return {f->rect.corner[2], f->rect.corner[3]};
     float W, H, pl[4];
     ParentClientSize(f, &W, &H);
     Placed(f->rect.placement, W, H, pl);
@@ -472,6 +520,7 @@ static FrameSize PlacedSize(CFrame* f) {
 void FrameSetPos(FrameId frame, FramePoint pos) {
     CFrame* f = FrameFromId(frame);
     const FrameSize s = PlacedSize(f);
+    f->rect.cornerPending = false;
     f->rect.placement = {FRAME_ANCHOR_LEFT | FRAME_ANCHOR_BOTTOM, pos.x, pos.y, pos.x + s.width, pos.y + s.height};
     FrRectQueue(f, false);
 }
@@ -479,6 +528,7 @@ void FrameSetPos(FrameId frame, FramePoint pos) {
 void FrameSetPosTopDown(FrameId frame, FramePoint pos) {
     CFrame* f = FrameFromId(frame);
     const FrameSize s = PlacedSize(f);
+    f->rect.cornerPending = false;
     f->rect.placement = {FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, pos.x, pos.y + s.height, pos.x + s.width, pos.y};
     FrRectQueue(f, false);
 }
@@ -505,30 +555,31 @@ static void SetAxis(FramePlacement* p, float v, uint32_t low, uint32_t high, flo
     }
 }
 
-void FrameSetWidth(FrameId frame, float width) {
-    CFrame* f = FrameFromId(frame);
-    FramePlacement& p = f->rect.placement;
-    SetAxis(&p, width, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT, &p.left, &p.right);
+// A new size on one or both axes: on the placement, or on a corner still
+// waiting for the parent's size.
+static void Resize(CFrame* f, const float* width, const float* height) {
+    CRect& r = f->rect;
+    FramePlacement& p = r.placement;
+    if (r.cornerPending) {
+        if (width) ResizeCornerAxis(&r.corner[0], &r.corner[2], *width, p.anchors, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT);
+        if (height)
+            ResizeCornerAxis(&r.corner[1], &r.corner[3], *height, p.anchors, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP);
+    } else {
+        if (width) SetAxis(&p, *width, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT, &p.left, &p.right);
+        if (height) SetAxis(&p, *height, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP, &p.bottom, &p.top);
+    }
     FrRectQueue(f, false);
 }
 
-void FrameSetHeight(FrameId frame, float height) {
-    CFrame* f = FrameFromId(frame);
-    FramePlacement& p = f->rect.placement;
-    SetAxis(&p, height, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP, &p.bottom, &p.top);
-    FrRectQueue(f, false);
-}
+void FrameSetWidth(FrameId frame, float width) { Resize(FrameFromId(frame), &width, nullptr); }
 
-void FrameSetSize(FrameId frame, FrameSize size) {
-    CFrame* f = FrameFromId(frame);
-    FramePlacement& p = f->rect.placement;
-    SetAxis(&p, size.width, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT, &p.left, &p.right);
-    SetAxis(&p, size.height, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP, &p.bottom, &p.top);
-    FrRectQueue(f, false);
-}
+void FrameSetHeight(FrameId frame, float height) { Resize(FrameFromId(frame), nullptr, &height); }
+
+void FrameSetSize(FrameId frame, FrameSize size) { Resize(FrameFromId(frame), &size.width, &size.height); }
 
 void FrameSetPlacement(FrameId frame, const FramePlacement& placement) {
     CFrame* f = FrameFromId(frame);
+    f->rect.cornerPending = false;
     f->rect.placement = placement;
     FrRectQueue(f, false);
 }
@@ -537,6 +588,13 @@ void FrameGetPlacement(FrameId frame, FramePlacement* out) {
     CFrame* f = FrameFromId(frame);
     ASSERT(out != nullptr);
     *out = f->rect.placement;
+    if (!f->rect.cornerPending) return;
+    // Not placed yet: the placement as it would be against the parent's
+    // client size as it is now.
+    float W, H;
+    ParentClientSize(f, &W, &H);
+    const float* c = f->rect.corner;
+    FromCorner(out, c[0], c[1], c[2], c[3], out->anchors, W, H);
 }
 
 static uint16_t U16(float v) { return uint16_t(std::clamp(v, 0.0f, 65535.0f)); }

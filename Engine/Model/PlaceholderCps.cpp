@@ -1,5 +1,6 @@
 #include "Engine/Model/PlaceholderCps.h"
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -10,11 +11,26 @@ std::unordered_map<uint32_t, std::vector<uint32_t>>& Manifests() {
 }
 }  // namespace
 
+namespace {
+// Kept only while a test records them, and only the newest kPreloadsKept.
+constexpr size_t kPreloadsKept = 4096;
+std::atomic<bool> s_recording{false};
+}  // namespace
+
+void ModelPlaceholderRecord(bool on) {
+    s_recording.store(on);
+    ModelPlaceholderPreloads().clear();
+}
 std::vector<std::u16string>& ModelPlaceholderPreloads() {
     static std::vector<std::u16string> v;
     return v;
 }
-void ModelPreload(const char16_t* fileName) { ModelPlaceholderPreloads().emplace_back(fileName ? fileName : u""); }
+void ModelPreload(const char16_t* fileName) {
+    if (!s_recording.load(std::memory_order_relaxed)) return;
+    std::vector<std::u16string>& v = ModelPlaceholderPreloads();
+    if (v.size() >= kPreloadsKept) v.erase(v.begin());
+    v.emplace_back(fileName ? fileName : u"");
+}
 
 void CpsGetDescription(const void*, CpsDescription* out) { std::memset(out, 0, sizeof(*out)); }
 

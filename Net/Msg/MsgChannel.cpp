@@ -123,6 +123,49 @@ void MsgChannelUnregister(uint32_t channelId, uint32_t side) {
     if (--c->refs == 0) Destroy(c);
 }
 
+void MsgChannelUnregisterCodes(uint32_t channelId, uint32_t side, const uint32_t* sendCodes, uint32_t sendCount,
+                               const uint32_t* recvCodes, uint32_t recvCount) {
+    OsLockHold hold(&s_lock);
+    MsgChannel* c = Find(channelId, side);
+    if (!c) return;
+    if (c->refs > 1) {
+        // Connections read their channel's tables without the lock: they
+        // keep this one, and the list holds a copy from now on.
+        auto* copy = new (MEM_ALLOCZ(sizeof(MsgChannel))) MsgChannel;
+        copy->id = c->id;
+        copy->side = c->side;
+        copy->refs = 1;
+        Grow(copy->send, c->send.count);
+        for (uint32_t k = 0; k < c->send.count; ++k) copy->send[k] = c->send[k];
+        Grow(copy->recv, c->recv.count);
+        for (uint32_t k = 0; k < c->recv.count; ++k) copy->recv[k] = c->recv[k];
+        s_channels->list.Unlink(c);
+        --c->refs;
+        Channels().list.PushBack(copy);
+        c = copy;
+    }
+    for (uint32_t k = 0; k < sendCount; ++k)
+        if (sendCodes[k] < c->send.count) c->send[sendCodes[k]] = MsgSendEntry{};
+    for (uint32_t k = 0; k < recvCount; ++k)
+        if (recvCodes[k] < c->recv.count) c->recv[recvCodes[k]] = MsgRecvEntry{};
+    // The largest receive size of what is left.
+    const bool wide = (channelId & 0x80) != 0;
+    const uint32_t recvLimit = (side && !wide) ? MSG_WIRE_LIMIT_TO_SERVER : MSG_WIRE_LIMIT_TO_CLIENT;
+    bool any = false;
+    c->largestRecv = 0;
+    for (uint32_t k = 0; k < c->send.count; ++k) any |= c->send[k].desc != nullptr;
+    for (uint32_t k = 0; k < c->recv.count; ++k) {
+        const MsgRecvEntry& e = c->recv[k];
+        if (!e.desc) continue;
+        any = true;
+        const uint32_t size = MsgDescValidate(e.desc, e.words, recvLimit);
+        if (size > c->largestRecv) c->largestRecv = size;
+    }
+    if (any) return;
+    s_channels->list.Unlink(c);
+    if (--c->refs == 0) Destroy(c);
+}
+
 MsgChannel* MsgChannelAcquire(uint32_t channelId, uint32_t side, uint32_t* largestRecv) {
     OsLockHold hold(&s_lock);
     MsgChannel* c = Find(channelId, side);

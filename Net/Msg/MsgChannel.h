@@ -12,6 +12,13 @@ struct MsgChannel;
 void MsgChannelRegister(uint32_t channelId, uint32_t side, const MsgSendEntry* send, uint32_t sendCount,
                         const MsgRecvEntry* recv, uint32_t recvCount);
 void MsgChannelUnregister(uint32_t channelId, uint32_t side);
+// Takes one module's entries out of channel (id, side): the send entries of
+// the given codes and the receive entries of the given codes; the other
+// modules' entries stay. The channel goes when no entry is left. A
+// connection that holds the channel keeps the tables it was made with; the
+// channel list then gets a copy without those entries.
+void MsgChannelUnregisterCodes(uint32_t channelId, uint32_t side, const uint32_t* sendCodes, uint32_t sendCount,
+                               const uint32_t* recvCodes, uint32_t recvCount);
 // One more reference and the largest unpacked receive size; null when absent.
 MsgChannel* MsgChannelAcquire(uint32_t channelId, uint32_t side, uint32_t* largestRecv);
 void        MsgChannelRelease(MsgChannel* channel);

@@ -6,6 +6,7 @@
 // injected fault ends in a clear logged error and a failure code for the
 // UI while the client runs on. The checkout's encrypted block is read back
 // by `openssl pkeyutl` with the portal test key.
+#include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcGame.h"
@@ -45,6 +46,7 @@ struct Case {
     bool           checkout;  // a store checkout after the sign-in
     bool           twice = false;  // sign in again after the first sign-in
     bool           helloTwice = false;  // the server says hello twice
+    bool           accessWithLoginEnd = false;  // the access update comes before the end of the login
     bool           everyRequest = false;  // every account, character, friend and store request
 };
 
@@ -145,6 +147,14 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         ScanLogs();
         Note("login " + std::to_string(d.result) + " characters " + chars + " current " +
              Narrow(GcAccountCurrentCharacter()) + " status " + std::to_string(d.accountStatus));
+        if (d.result == 0) {
+            // The masks in force after the login: the server's access update
+            // has replaced those of the account reply.
+            char masks[64];
+            std::snprintf(masks, sizeof masks, "masks %llx %llx", (unsigned long long)GcGetContentMask(0),
+                          (unsigned long long)GcGetFeatureMask(0));
+            Note(masks);
+        }
         if (d.result != 0) {
             // After an injected fault the client runs on: the next sign-in
             // connects again and goes through.
@@ -335,6 +345,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     g_world->accountsPath = accounts;
     g_world->fault = c.fault;
     g_world->helloTwice = c.helloTwice;
+    g_world->accessUpdateWithLoginEnd = c.accessWithLoginEnd;
     g_world->chatFilter = {'b', 'a', 'd', '\n'};
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
@@ -415,6 +426,7 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "chat filter",
         "log: Portal login success",
         "login 0 characters AdaPrime,AdaSecond current AdaPrime status 2",
+        "masks 4000000000000001 20000",
         "connected 1",  // after the login: a current character on a logged-in link
         "play 0",
         "connected 1",  // after the play request
@@ -513,6 +525,16 @@ TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
     EXPECT_NE(std::find(got.begin(), got.end(), "most sign-ins on one connection 1"), got.end())
         << testing::PrintToString(got);
     EXPECT_NE(std::find(got.begin(), got.end(), "server: login connections 2"), got.end()) << testing::PrintToString(got);
+}
+
+// An access update that arrives with the end of the login (after the
+// account reply, before the end) is not undone when the login completes.
+TEST(LoginRoad, AnAccessUpdateWithTheEndOfTheLoginStays) {
+    Case c{"access with login end", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
+    c.accessWithLoginEnd = true;
+    const std::vector<std::string> got = RunRoad(c);
+    EXPECT_NE(std::find(got.begin(), got.end(), "masks 4000000000000001 20000"), got.end())
+        << testing::PrintToString(got);
 }
 
 TEST(LoginRoad, ASecondHelloUpdatesTheStatusButKeepsTheKeepAlive) {

@@ -63,11 +63,12 @@ protected:
         static const CharCliPrefHooks prefs = {KeepValue, KeepValue, KeepBlob};
         CharCliSetPrefHooks(&prefs);
         g_blobs.clear();
-        AvPlaceholderCalls().clear();
+        AvPlaceholderRecord(true);
         channel_ = MsgChannelAcquire(kChan, 0, &largest_);
         ASSERT_NE(channel_, nullptr);
     }
     void TearDown() override {
+        AvPlaceholderRecord(false);
         CharCliSetPrefHooks(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);

@@ -259,11 +259,13 @@ TEST_F(InInstallTest, UserFilesOfTheUserStayOnUninstall) {
     EXPECT_EQ(Snapshot(m_home), before);
 }
 
-TEST_F(InInstallTest, WritableMachineHiveMakesAnInstallForAllUsers) {
+// Root may write the machine's settings, but a copy that installs itself
+// does so for the user running it: nothing of it lands in the machine hive.
+TEST_F(InInstallTest, AnInstallByAUserWhoMayWriteTheMachineHiveIsTheUsersOwn) {
     ASSERT_EQ(mkdir((m_root + "/machine").c_str(), 0700), 0);
-    PlatRegSetHiveFile(PLAT_REG_MACHINE, (m_root + "/machine/registry").c_str(), false);
-    const auto before = Snapshot(m_home);
-    const std::string exe = m_root + "/opt/Velmora/Vy";
+    const std::string machineHive = m_root + "/machine/registry";
+    PlatRegSetHiveFile(PLAT_REG_MACHINE, machineHive.c_str(), false);
+    const std::string exe = m_home + "/Velmora/Vy";
     const std::string image = Image();
     ASSERT_EQ(InInstallImage(image.data(), uint32_t(image.size()), W(exe).c_str(), nullptr), 1);
     OsPatchUnlock();
@@ -271,14 +273,36 @@ TEST_F(InInstallTest, WritableMachineHiveMakesAnInstallForAllUsers) {
     uint32_t scope = 0;
     char16_t path[260];
     InGetInstallPathScope(260, path, &scope);
+    EXPECT_EQ(scope, uint32_t(IN_SCOPE_USER));
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, kInstallKey, u"Path"), exe);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kInstallKey, u"Path"), "<no key>");
+    struct stat st;
+    EXPECT_NE(lstat(machineHive.c_str(), &st), 0) << "the machine hive was written";
+    InUninstall();
+    EXPECT_NE(lstat(machineHive.c_str(), &st), 0);
+}
+
+// An installation for all users made by other means (recorded in the
+// machine hive) is still read, its settings written there, and it is
+// uninstalled from there.
+TEST_F(InInstallTest, AnInstallationRecordedForTheMachineKeepsItsScope) {
+    ASSERT_EQ(mkdir((m_root + "/machine").c_str(), 0700), 0);
+    PlatRegSetHiveFile(PLAT_REG_MACHINE, (m_root + "/machine/registry").c_str(), false);
+    const std::string exe = m_root + "/opt/Velmora/Vy";
+    ASSERT_EQ(mkdir((m_root + "/opt").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_root + "/opt/Velmora").c_str(), 0700), 0);
+    std::ofstream(exe) << "installed";
+    OsRegKey k = OsRegCreateKey(HKEY_LOCAL_MACHINE, kInstallKey, KEY_ALL_ACCESS);
+    ASSERT_TRUE(k);
+    OsRegWriteString(k, u"Path", W(exe).c_str());
+    OsRegCloseKey(k);
+    const auto before = Snapshot(m_home);
+    uint32_t scope = 0;
+    char16_t path[260];
+    InGetInstallPathScope(260, path, &scope);
     EXPECT_EQ(scope, uint32_t(IN_SCOPE_MACHINE));
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kInstallKey, u"Path"), exe);
-    EXPECT_EQ(RegString(HKEY_CURRENT_USER, kInstallKey, u"Path"), "<no key>");
-    // Per-user items are skipped, and there are no folders shared by all
-    // users to put shortcuts in: the user's home is untouched.
-    EXPECT_EQ(Snapshot(m_home), before);
     InSetTerritory(2);
-    OsRegKey k = OsRegOpenKey(HKEY_LOCAL_MACHINE, kInstallKey, KEY_READ);
+    k = OsRegOpenKey(HKEY_LOCAL_MACHINE, kInstallKey, KEY_READ);
     uint32_t territory = 0;
     ASSERT_TRUE(k);
     EXPECT_TRUE(OsRegReadDword(k, u"Territory", &territory));
@@ -286,7 +310,7 @@ TEST_F(InInstallTest, WritableMachineHiveMakesAnInstallForAllUsers) {
     EXPECT_EQ(territory, 2u);
     InUninstall();
     struct stat st;
-    EXPECT_NE(lstat((m_root + "/opt").c_str(), &st), 0);
+    EXPECT_NE(lstat(exe.c_str(), &st), 0);
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kInstallKey, u"Path"), "<no key>");
     EXPECT_EQ(Snapshot(m_home), before);
 }

@@ -9,7 +9,6 @@
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
 #include "Shell/NetHooks.h"
-#include "Shell/PlaceholderNet.h"
 #include "Tests/Shell/PrTestStore.h"
 
 namespace {

@@ -300,10 +300,13 @@ void AnswerLogin(Session& s, const Request& q) {
     const uint32_t features[2] = {(7u << 16) | 3u, (9u << 16) | 1u};
     s.Send({17, serial, 2, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1, sizeof features,
             Ptr(features), 5, 0});
-    s.Send({27, serial, 11, 12, 0});
-    // Unsolicited: an access-mask update and one stored message.
+    // Unsolicited: an access-mask update (after the end of the login, or
+    // with it: between the account reply and the end) and one stored
+    // message.
     const uint64_t content2 = content | 0x1, feature2 = 0x20000;
-    s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    if (w.accessUpdateWithLoginEnd) s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    s.Send({27, serial, 11, 12, 0});
+    if (!w.accessUpdateWithLoginEnd) s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
     const uint8_t key[16] = {0x4B};
     s.Send({16, 1, 0, Ptr(key), Ptr(u"Bea"), Ptr(u"Ada"), Ptr(u"Welcome to the loopback")});
     s.Send({19, 0});

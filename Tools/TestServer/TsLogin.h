@@ -47,6 +47,7 @@ struct LoginWorld {
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
     bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
+    bool        accessUpdateWithLoginEnd = false;  // the access update before the end of the login, not after
 
     // What happened (under `lock`).
     std::mutex           lock;

@@ -9,7 +9,9 @@
 
 #include "Base/Exe/ExeAddr.h"
 #include "Base/rtl/Mem.h"
+#include "Client/Net/DnStart.h"
 #include "Client/Net/FcSrv.h"
+#include "Shell/DnHooks.h"
 
 namespace {
 
@@ -164,6 +166,12 @@ TEST_F(FcSelect, FailedConnectsSwitchThePortAndTheWorkingPortIsSaved) {
     Announce(s, 30);
     ASSERT_EQ(FcSrvGetCurrent(), s);
     EXPECT_EQ(FcGetPort(), 80u);
+    // The client main hands the login layer the port through the
+    // downloader's table.
+    ShellSetDnHooks(DnGetShellHooks());
+    EXPECT_EQ(ShellDn().serverPort(), 80u);
+    ShellSetDnHooks(nullptr);
+    EXPECT_EQ(ShellDn().serverPort(), 6112u);  // a program without a file client
     for (int i = 0; i < 16; ++i) FcSrvTick();
     EXPECT_TRUE(gSaved.empty());
     FcSrvTick();

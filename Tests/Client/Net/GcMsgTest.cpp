@@ -246,3 +246,33 @@ TEST_F(GcMsg, GroupRecordsTakeTheirElements) {
 }
 
 }  // namespace
+
+#include "Client/Net/GcGame.h"
+
+namespace {
+int Kept(const void*, void*) { return 1; }
+const uint32_t kOther31[] = {31, 0x404};
+const uint32_t kOther12[] = {12};
+}  // namespace
+
+// The game channel is shared: the agent world and the client modules join
+// it beside the game link, and the login layer's shutdown takes out only the
+// game link's entries.
+TEST(GcGameChannel, TheGameLinkTakesOutOnlyItsOwnEntries) {
+    GcGameRegister();
+    const MsgRecvEntry recv[] = {{kOther31, 2, Kept}};
+    const MsgSendEntry send[] = {{kOther12, 1}};
+    MsgChannelRegister(GC_CHANNEL_GAME, 0, send, 1, recv, 1);
+    GcGameUnregister();
+    MsgChannel* c = MsgChannelAcquire(GC_CHANNEL_GAME, 0, nullptr);
+    ASSERT_NE(c, nullptr) << "the other modules' entries went with the game link's";
+    EXPECT_NE(MsgChannelRecvEntry(c, 31), nullptr);
+    EXPECT_EQ(MsgChannelSendEntry(c, 12)->desc, kOther12);
+    const GcMsgTable own = GcMsgGameRecv();
+    for (uint32_t i = 0; i < own.count; ++i) EXPECT_EQ(MsgChannelRecvEntry(c, own.entries[i].desc[0]), nullptr);
+    MsgChannelRelease(c);
+    // The next start registers the game link again beside them.
+    GcGameRegister();
+    GcGameUnregister();
+    MsgChannelUnregister(GC_CHANNEL_GAME, 0);
+}

@@ -155,7 +155,7 @@ protected:
         g_notes.clear();
         g_log.clear();
         g_sent.clear();
-        AvPlaceholderCalls().clear();
+        AvPlaceholderRecord(true);
         ConstPlaceholderReset();
         MsCliPlaceholderSetInstanceType(0);
         CharCliSetSender(Capture);
@@ -163,6 +163,7 @@ protected:
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        AvPlaceholderRecord(false);
         CharCliSetSender(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/Exe/ExeTime.h"
@@ -590,6 +591,44 @@ TEST_F(CharCliAttribs, AProfessionChangeRelistsTheAttributes) {
     for (const Note& n : g_notes)
         if (n.code == 0x2d) gone.push_back(n.words[1]);
     EXPECT_EQ(gone, (std::vector<uint32_t>{22, 21}));
+}
+
+// What can be raised follows the professions: an attribute that stays
+// listed after its profession went cannot be raised any more, and one that
+// comes back with its profession can.
+TEST_F(CharCliAttribs, AProfessionChangeRecomputesWhatCanBeRaised) {
+    Send(R(184).U(6).U(2).U(5).U(0));
+    Send(R(56).U(6).U(50).U(50));
+    Send(R(59).U(6).L({10, 20, 3, 3, 3, 3}, 48));
+    EXPECT_EQ(CharCliAttribGet(6, 20)->raiseCost, 4);
+    // Secondary 5 gives way to 3: 20 keeps its rank and its place, but not
+    // the right to be raised, and its entry is broadcast again.
+    std::vector<std::pair<uint32_t, int32_t>> entries;  // {attribute, raise cost} as broadcast
+    {
+        DeepGuard guard([&](uint32_t code, uintptr_t w) {
+            if (code != 0x30) return;
+            const CharCliAttribEntry* e;  // {agent, entry}: the pointer after the padded agent id
+            std::memcpy(&e, reinterpret_cast<const uint8_t*>(w) + sizeof(void*), sizeof e);
+            entries.emplace_back(e->attribute, e->raiseCost);
+        });
+        Send(R(184).U(6).U(2).U(3).U(0));
+    }
+    EXPECT_EQ(CharCliAttribGet(6, 20)->rank, 3);
+    EXPECT_EQ(CharCliAttribGet(6, 20)->raiseCost, -1);
+    EXPECT_EQ(entries, (std::vector<std::pair<uint32_t, int32_t>>{{20, -1}}));
+    g_sent.clear();
+    CharCliAttribRequestIncrease(6, 20);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(CharCliAttribGet(6, 10)->raiseCost, 4);  // still the primary's
+    // Profession 5 comes back as the primary: 20 can be raised again, and so
+    // can its primary-only 23; 10 stays raisable as the secondary's.
+    Send(R(184).U(6).U(5).U(2).U(0));
+    EXPECT_EQ(CharCliAttribGet(6, 20)->raiseCost, 4);
+    EXPECT_EQ(CharCliAttribGet(6, 23)->raiseCost, 1);
+    EXPECT_EQ(CharCliAttribGet(6, 10)->raiseCost, 4);
+    CharCliAttribRequestIncrease(6, 20);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0][0], 15u);
 }
 
 // ---- skill bars

@@ -14,6 +14,7 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
@@ -100,12 +101,13 @@ protected:
         MsgDecoderInit(&d_, channel_, buffer_.data(), largest_);
         g_notes.clear();
         g_log.clear();
-        AvPlaceholderCalls().clear();
+        AvPlaceholderRecord(true);
         FriendPlaceholderSetIgnored({});
         LogAddSink(Sink);
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        AvPlaceholderRecord(false);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);
         FrameRootDestroy();
@@ -473,6 +475,45 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     EXPECT_EQ(CharCliGet()->current, nullptr);
     EXPECT_EQ(CharCliGet()->npcs.items.count, 0u);
     AgSetConnection(nullptr);
+}
+
+// The placeholders of the agent views stand in for the whole client run:
+// nothing may pile up in them unless a test records, and a recording keeps
+// only the newest calls.
+TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
+    AvPlaceholderRecord(false);
+    AvItemPlaceholderRecord(false);
+    const uint16_t hello[] = {'h', 'i', 0};
+    for (uint32_t i = 0; i < 10000; ++i) {
+        AvCharDestroy(i);
+        AvCharAnimAB(i, 1, 2, 3);
+        CommCliPostText(10, hello);
+        AvItemAgentSetValue(i, 1);
+    }
+    EXPECT_TRUE(AvPlaceholderCalls().empty());
+    EXPECT_TRUE(CommCliPlaceholderLines().empty());
+    EXPECT_TRUE(AvItemPlaceholderCalls().empty());
+
+    AvPlaceholderRecord(true);
+    AvItemPlaceholderRecord(true);
+    for (uint32_t i = 0; i < 10000; ++i) {
+        AvCharDestroy(i);
+        CommCliPostText(i, hello);
+        AvItemAgentSetValue(i, 1);
+    }
+    ASSERT_EQ(AvPlaceholderCalls().size(), 4096u);
+    EXPECT_EQ(AvPlaceholderCalls().front(), "Destroy 5904");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "Destroy 9999");
+    ASSERT_EQ(CommCliPlaceholderLines().size(), 4096u);
+    EXPECT_EQ(CommCliPlaceholderLines().back().channel, 9999u);
+    ASSERT_EQ(AvItemPlaceholderCalls().size(), 4096u);
+    EXPECT_EQ(AvItemPlaceholderCalls().back(), "ItemAgentValue 9999 1");
+    // Switching off empties them.
+    AvPlaceholderRecord(false);
+    AvItemPlaceholderRecord(false);
+    EXPECT_TRUE(AvPlaceholderCalls().empty());
+    EXPECT_TRUE(CommCliPlaceholderLines().empty());
+    EXPECT_TRUE(AvItemPlaceholderCalls().empty());
 }
 
 }  // namespace

@@ -124,12 +124,13 @@ protected:
         g_requested.clear();
         g_priorities.clear();
         g_callback = nullptr;
-        AvItemPlaceholderCalls().clear();
+        AvItemPlaceholderRecord(true);
         CpsPlaceholderClear();
         LogAddSink(Sink);
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        AvItemPlaceholderRecord(false);
         ItemCliSetConnection(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Base/rtl/Log.h"
@@ -205,6 +206,51 @@ TEST_F(AgMsgTest, AddMovesBothTablesOnTheirOwnClocks) {
     EXPECT_EQ(g_events.back().kind, AG_NOTIFY_REMOVED);
     EXPECT_EQ(AgFind(AG_TABLE_SERVER, 7), nullptr);
     EXPECT_EQ(AgFind(AG_TABLE_CLIENT, 7), nullptr);
+}
+
+// An agent that arrives moving or turning goes on from where the server has
+// it, on either table's clock: the client copy, whose clock is behind, does
+// not jump back along its path, and a turn under way ends facing as the
+// message says.
+TEST_F(AgMsgTest, AnArrivingAgentGoesOnFromWhereTheServerHasIt) {
+    Send({32, 1000});
+    Send({31, 400});  // server 1400, client 1000
+    Rec add = Add(7, 100, 0);
+    add[16] = 1900;  // move end, server clock
+    add[18] = 1400;  // time base: the position is the one at 1400
+    add[20] = B(200), add[21] = B(0);
+    add[22] = B(200), add[23] = B(0), add[24] = 0;
+    add[26] = B(200), add[27] = B(0), add[28] = 0;
+    Send(add);
+    AgAgent* s = AgGet(AG_TABLE_SERVER, 7);
+    AgAgent* c = AgGet(AG_TABLE_CLIENT, 7);
+    const uint32_t server = AgWorldGet()->tables[AG_TABLE_SERVER].timer.clock;
+    for (auto [agent, at, x] : {std::tuple{s, server, 100.0f}, std::tuple{c, ClientClock(), 100.0f},
+                                std::tuple{s, server + 250, 150.0f}, std::tuple{c, ClientClock() + 250, 150.0f}}) {
+        const PathPoint p = AgSamplePosition(agent, at);
+        EXPECT_FLOAT_EQ(p.x, x) << "table " << agent->table << " at " << at;
+        EXPECT_FLOAT_EQ(p.y, 0.0f);
+    }
+
+    // Facing +y, turning until 1500 on the server clock (1100 on the
+    // client's): the turn ends facing +y on both tables.
+    Rec turn = Add(8, 0, 0);
+    turn[8] = B(0), turn[9] = B(1);
+    turn[17] = 1500;
+    turn[18] = 1400;
+    Send(turn);
+    AgAgent* st = AgGet(AG_TABLE_SERVER, 8);
+    AgAgent* ct = AgGet(AG_TABLE_CLIENT, 8);
+    EXPECT_EQ(ct->rotationEndTime, 1100u);
+    Send({31, 200});
+    AgWorldAdvance(200);
+    ASSERT_GT(ClientClock(), 1100u);
+    for (AgAgent* a : {st, ct}) {
+        EXPECT_EQ(a->rotationEndTime, 0u) << "table " << a->table;
+        EXPECT_NEAR(a->facingX, 0.0f, 1e-6f) << "table " << a->table;
+        EXPECT_NEAR(a->facingY, 1.0f, 1e-6f) << "table " << a->table;
+        EXPECT_NEAR(AgSampleHeading(a, AgTableClock(a)), AG_PI / 2, 1e-6f) << "table " << a->table;
+    }
 }
 
 TEST_F(AgMsgTest, EndTimesTheClientClockHasPassedFallDueAtOnce) {

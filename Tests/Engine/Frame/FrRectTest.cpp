@@ -70,6 +70,57 @@ TEST_F(FrRect, ACentredFrameFollowsItsGrowingParent) {
     EXPECT_EQ(Outer(f), (std::vector<float>{130, 40, 170, 60}));
 }
 
+// A frame placed against its parent's right, top or centre before the
+// parent has its size (not laid out since its creation, or since a reset of
+// all rectangles) lands where its corner says once the parent is placed,
+// and follows the parent's edges afterwards.
+TEST_F(FrRect, AnchoredPlacementWaitsForTheParentsSize) {
+    struct Case {
+        const char*        what;
+        uint32_t           anchors;
+        std::vector<float> grown;  // after the parent grew by 100 to the right
+    };
+    const Case cases[] = {
+        {"top-right", 0x8 | 0x10, {220, 60, 250, 80}},
+        {"right-bottom", 0x8 | 0x4, {220, 60, 250, 80}},
+        {"left-top", 0x2 | 0x10, {120, 60, 150, 80}},
+        {"centred", 0, {170, 60, 200, 80}},
+    };
+    for (const Case& c : cases) {
+        const FrameId p = Make("p", 0);
+        FrameSetRect(p, {100, 50}, {200, 100});
+        const FrameId f = Make("f", p);
+        FrameSetRectAnchored(f, {20, 10}, {30, 20}, c.anchors);
+        FrameRunLayout();
+        EXPECT_EQ(Outer(f), (std::vector<float>{120, 60, 150, 80})) << c.what;
+        FrameSetSize(p, {300, 100});
+        FrameRunLayout();
+        EXPECT_EQ(Outer(f), c.grown) << c.what;
+        // After a reset every rectangle reads 0 until the next pass; a
+        // placement made in between is measured against the parent's real
+        // size all the same.
+        FrameResetAllRects();
+        EXPECT_EQ(Outer(p), (std::vector<float>{0, 0, 0, 0})) << c.what;
+        FrameSetRectAnchored(f, {40, 30}, {30, 20}, c.anchors);
+        FrameRunLayout();
+        EXPECT_EQ(Outer(f), (std::vector<float>{140, 80, 170, 100})) << c.what;
+        FrameDestroy(p);
+    }
+    // A size given while the corner waits keeps the anchored edges.
+    const FrameId p = Make("p", 0);
+    FrameSetRect(p, {100, 50}, {200, 100});
+    const FrameId f = Make("f", p);
+    FrameSetRectAnchored(f, {20, 10}, {30, 20}, 0x8 | 0x10);
+    FrameSetSize(f, {50, 40});
+    FramePlacement pl;
+    FrameGetPlacement(f, &pl);
+    EXPECT_EQ(pl.anchors, 0x18u);
+    FrameRunLayout();
+    EXPECT_EQ(Outer(f), (std::vector<float>{100, 40, 150, 80}));
+    FrameGetPlacement(f, &pl);
+    EXPECT_EQ((std::vector<float>{pl.left, pl.bottom, pl.right, pl.top}), (std::vector<float>{200, 110, 150, 70}));
+}
+
 TEST_F(FrRect, SettersKeepTheAnchors) {
     const FrameId p = Parent(200, 100);
     const FrameId f = Make("f", p);

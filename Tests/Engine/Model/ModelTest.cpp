@@ -1,4 +1,5 @@
 #include "Engine/Model/Model.h"
+#include "Engine/Model/PlaceholderCps.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,20 @@ TEST(Model, KeepSharedDataUntilShutdown) {
     EXPECT_EQ(ModelGetKeepSharedData(), 1);
     ModelShutdown();
     EXPECT_EQ(ModelGetKeepSharedData(), 0);
+}
+
+// The preloads stand in for the whole client run: none pile up unless a test
+// records them, and a recording keeps only the newest.
+TEST(ModelPlaceholder, PreloadsAreKeptOnlyWhileRecordingAndBounded) {
+    ModelPlaceholderRecord(false);
+    for (int i = 0; i < 10000; ++i) ModelPreload(u"model");
+    EXPECT_TRUE(ModelPlaceholderPreloads().empty());
+    ModelPlaceholderRecord(true);
+    for (int i = 0; i < 10000; ++i) ModelPreload(i == 9999 ? u"last" : u"model");
+    ASSERT_EQ(ModelPlaceholderPreloads().size(), 4096u);
+    EXPECT_EQ(ModelPlaceholderPreloads().back(), u"last");
+    ModelPlaceholderRecord(false);
+    EXPECT_TRUE(ModelPlaceholderPreloads().empty());
 }
 
 }  // namespace

@@ -41,6 +41,43 @@ TEST(MsgChannel, UnregisteredChannelLivesWhileAConnectionHoldsIt) {
     MsgChannelRelease(ch);
 }
 
+// Several modules share one channel; each takes out only its own entries.
+// A connection holding the channel keeps every entry it was made with, the
+// channel list gets the rest, and the channel goes with its last entry.
+TEST(MsgChannel, AModuleTakesOutOnlyItsOwnEntries) {
+    const MsgRecvEntry mine[] = {{kA, 2, Ok}};
+    const MsgSendEntry mySend[] = {{kA, 2}};
+    const MsgRecvEntry theirs[] = {{kB, 1, Ok}};
+    const MsgRecvEntry big[] = {{kBig, 3, Ok}};
+    MsgChannelRegister(0x53, 0, mySend, 1, mine, 1);
+    MsgChannelRegister(0x53, 0, nullptr, 0, big, 1);
+    MsgChannelRegister(0x53, 0, nullptr, 0, theirs, 1);
+    MsgChannel* held = MsgChannelAcquire(0x53, 0, nullptr);
+    ASSERT_NE(held, nullptr);
+
+    const uint32_t codes[] = {3}, bigCode[] = {2};
+    MsgChannelUnregisterCodes(0x53, 0, codes, 1, codes, 1);
+    MsgChannelUnregisterCodes(0x53, 0, nullptr, 0, bigCode, 1);
+    uint32_t largest = 99;
+    MsgChannel* now = MsgChannelAcquire(0x53, 0, &largest);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(MsgChannelRecvEntry(now, 3), nullptr);
+    EXPECT_EQ(MsgChannelRecvEntry(now, 2), nullptr);
+    EXPECT_NE(MsgChannelRecvEntry(now, 40), nullptr);
+    EXPECT_EQ(largest, 4u);  // the code alone: the 8004-byte message is gone
+    // The held channel is unchanged.
+    EXPECT_NE(MsgChannelRecvEntry(held, 3), nullptr);
+    EXPECT_NE(MsgChannelRecvEntry(held, 2), nullptr);
+    EXPECT_EQ(MsgChannelSendEntry(held, 3)->desc, kA);
+    MsgChannelRelease(held);
+    MsgChannelRelease(now);
+    // Registering again works on the trimmed channel (no connection holds it).
+    MsgChannelRegister(0x53, 0, mySend, 1, mine, 1);
+    const uint32_t last[] = {3, 40};
+    MsgChannelUnregisterCodes(0x53, 0, codes, 1, last, 2);
+    EXPECT_EQ(MsgChannelAcquire(0x53, 0, nullptr), nullptr);
+}
+
 TEST(MsgChannel, WideChannelsAndServerSideAllowLargerFields) {
     // 4000-byte fields pass only where the wire limit is 4096.
     const MsgRecvEntry recv[] = {{kBig, 3, Ok}};
