@@ -48,6 +48,7 @@ class UiFrameLimit : public prtest::Store {
 protected:
     void SetUp() override {
         prtest::Store::SetUp();
+        ParamParseText(u"");  // no -fps left by an earlier test of this process
         block_ = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block_);
         TimeSet(0x10000, 1);  // the context's clock
