@@ -37,12 +37,23 @@ void EvtLinkUnlink(EvtLink* link) {
 namespace {
 
 // The queue lock: a word of three states on a futex, taken and released
-// inline. The queue never enters it again while holding it, and a thread
-// that finds it held sleeps at once (spinning first was measured and lost:
-// two busy posters then keep the queue's lines moving between their cores).
-// It is the plain mutex's own protocol, without a call, the mutex kind
-// checks and the owner and user counts written beside the word.
+// inline. The queue never enters it again while holding it. A thread that
+// finds it held with nobody asleep on it waits a few dozen pauses, reading
+// the word only, for the holder to finish its copy (a hold is a record
+// copy, far shorter than a futex sleep and wake-up); after that, or when
+// others sleep already, it sleeps. It is the plain mutex's protocol, without
+// a call, the mutex kind checks and the owner and user counts written
+// beside the word.
+constexpr int kLockSpins = 64;
+
 __attribute__((noinline)) void QueueLockWait(EvtQueue* q, uint32_t seen) {
+    for (int spin = 0; spin < kLockSpins && seen == 1; ++spin) {
+        __builtin_ia32_pause();
+        seen = q->lock.load(std::memory_order_relaxed);
+        if (seen == 0) {
+            if (q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return;
+        }
+    }
     if (seen != 2) seen = q->lock.exchange(2, std::memory_order_acquire);
     while (seen != 0) {
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);

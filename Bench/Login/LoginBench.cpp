@@ -117,9 +117,12 @@ void BM_SignInToCharacterList(benchmark::State& state) {
     state.counters["wall_us_per_login"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
                                                                            benchmark::Counter::kInvert);
 }
-// One pass each: the first sign-in on the fresh login connection, then 100
-// in a row, which the connection's send limiter (12 flushes per 3000 ms;
-// a login without a character name flushes twice) paces.
+// One pass each: the first sign-in, then 100 in a row. Every sign-in opens
+// a login connection of its own, so the send limiter (12 deferred flushes
+// per 3000 ms per connection) never holds one back. The login layer's
+// network events are handled on the main context, which runs once a frame:
+// each step of a sign-in that waits for the server (the connection, the key
+// agreement, the answers) is taken up at the next frame.
 BENCHMARK(BM_SignInToCharacterList)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

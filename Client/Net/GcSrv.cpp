@@ -2,6 +2,7 @@
 // context only; the records need no lock. Event data may come from a record
 // file during playback, so every size is checked before use.
 #include "Client/Net/GcSrv.h"
+#include "Client/Net/GcApi.h"
 #include "Client/Net/GcConn.h"
 #include "Base/Exe/ExeSocket.h"
 #include "Base/rtl/Assert.h"
@@ -125,6 +126,10 @@ void Handler(const EvtDispatchInfo* info, const void* payload) {
     }
     *info->stop = 1;
     if (s_pump) s_pump();
+    // What the event and the pump sent goes out now, in one flush per
+    // connection, rather than waiting for the next frame's due check: each
+    // step of a sign-in is a round trip on this path.
+    GcFlushSends();
 }
 
 }  // namespace

@@ -102,11 +102,18 @@ public:
     FrameHandlerStack& operator=(const FrameHandlerStack&) = delete;
     ~FrameHandlerStack() { Destroy(); }
 
-    FrameHandlerEntry& operator[](uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    const FrameHandlerEntry& operator[](uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    // Nearly every stack fits its first block, which is reached without the
+    // block table (one load less on the dispatch path).
+    FrameHandlerEntry& operator[](uint32_t i) { return i < kBlock ? first_[i] : blocks_[i / kBlock][i % kBlock]; }
+    const FrameHandlerEntry& operator[](uint32_t i) const {
+        return i < kBlock ? first_[i] : blocks_[i / kBlock][i % kBlock];
+    }
     // Appends an entry; returns the new count.
     uint32_t Add(const FrameHandlerEntry& e) {
-        if (count == blocks_.size() * kBlock) blocks_.push_back(new FrameHandlerEntry[kBlock]);
+        if (count == blocks_.size() * kBlock) {
+            blocks_.push_back(new FrameHandlerEntry[kBlock]);
+            first_ = blocks_[0];
+        }
         (*this)[count] = e;
         return ++count;
     }
@@ -114,10 +121,12 @@ public:
     void Destroy() {
         for (FrameHandlerEntry* b : blocks_) delete[] b;
         blocks_.clear();
+        first_ = nullptr;
         count = 0;
     }
 
 private:
+    FrameHandlerEntry*              first_ = nullptr;  // blocks_[0]
     std::vector<FrameHandlerEntry*> blocks_;
 };
 

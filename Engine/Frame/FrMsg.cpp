@@ -54,7 +54,7 @@ void EmptyRegistry() {
 }
 
 // Calls one entry with a message; index field as given.
-uint32_t CallEntry(CFrame* f, uint32_t index, uint32_t recIndex, uint32_t msg, uintptr_t w, uintptr_t l) {
+__attribute__((always_inline)) inline uint32_t CallEntry(CFrame* f, uint32_t index, uint32_t recIndex, uint32_t msg, uintptr_t w, uintptr_t l) {
     FrameHandlerEntry* e = &f->messages.handlers[index];
     FrameMsgRecord rec{f->messages.id, msg, &e->userData, f->style, e->flags, recIndex};
     return e->proc(&rec, w, l);
@@ -149,7 +149,10 @@ constexpr uint8_t kLayerColors[10][4] = {
 
 namespace IFrame {
 
-uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
+// The newest active entry gets the message. Inlined into the senders, so a
+// message costs one call before its first procedure.
+__attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint32_t msg, uintptr_t wparam,
+                                                                uintptr_t lparam) {
     ASSERT(msg != FRAME_MSG_CREATE && msg != FRAME_MSG_DESTROY);
     FrameHandlerStack& h = f->messages.handlers;
     for (uint32_t i = h.count; i-- > 0;) {
@@ -157,6 +160,10 @@ uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam)
         if (e.proc && (e.flags & FRAME_HANDLER_ACTIVE)) return CallEntry(f, i, i, msg, wparam, lparam);
     }
     return 0;
+}
+
+uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
+    return FrDispatchInline(f, msg, wparam, lparam);
 }
 
 void FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam) {
@@ -239,8 +246,18 @@ const uint8_t* FrBaseLayerColor(uint32_t layer) {
 
 }  // namespace IFrame
 
+namespace {
+// FrameFromId without the call, with its checks.
+inline bool SlotLive(FrameId id) { return FrameFromIdOrNull(id) != nullptr; }
+inline CFrame* LiveFrame(FrameId id) {
+    ASSERT(id != 0);
+    ASSERT(SlotLive(id));
+    return g_frameSlots.data[id];
+}
+}  // namespace
+
 uint32_t FrameDispatch(FrameId frame, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
-    return FrDispatch(FrameFromId(frame), msg, wparam, lparam);
+    return FrDispatchInline(LiveFrame(frame), msg, wparam, lparam);
 }
 
 uint32_t FrameCallClass(FrameProc proc, uint32_t msg, uintptr_t wparam) {
@@ -250,8 +267,22 @@ uint32_t FrameCallClass(FrameProc proc, uint32_t msg, uintptr_t wparam) {
 
 uint32_t FrameSendMessage(FrameId frame, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
     ASSERT(msg >= FRAME_MSG_FIRST_USER);
-    return FrDispatch(FrameFromId(frame), msg, wparam, lparam);
+    return FrDispatchInline(LiveFrame(frame), msg, wparam, lparam);
 }
+
+namespace {
+// The entries below `index` that were removed (no procedure) are skipped.
+__attribute__((noinline)) uint32_t CallNextPastRemoved(const FrameMsgRecord* rec, FrameHandlerStack& h,
+                                                       uint32_t index, uintptr_t wparam, uintptr_t lparam) {
+    for (uint32_t i = index; i-- > 0;) {
+        FrameHandlerEntry* e = &h[i];
+        if (!e->proc) continue;
+        FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, i};
+        return e->proc(&next, wparam, lparam);
+    }
+    return 0;
+}
+}  // namespace
 
 uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->frame == 0) return 0;
@@ -259,14 +290,18 @@ uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     if (!f) return 0;
     if (rec->msg == FRAME_MSG_CREATE || rec->msg == FRAME_MSG_DESTROY) return 0;
     FrameHandlerStack& h = f->messages.handlers;
-    ASSERT(rec->index < h.count);
-    for (uint32_t i = rec->index; i-- > 0;) {
-        FrameHandlerEntry* e = &h[i];
-        if (!e->proc) continue;
-        FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, i};
-        return e->proc(&next, wparam, lparam);
+    const uint32_t index = rec->index;
+    ASSERT(index < h.count);
+    // The common case, the entry right below in the first block with a
+    // procedure, on a path of its own that needs no saved registers.
+    if (__builtin_expect(index - 1 < FrameHandlerStack::kBlock, 1)) {  // 1..kBlock: the first block
+        FrameHandlerEntry* e = &h[index - 1];
+        if (__builtin_expect(e->proc != nullptr, 1)) {
+            FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, index - 1};
+            return e->proc(&next, wparam, lparam);
+        }
     }
-    return 0;
+    return CallNextPastRemoved(rec, h, index, wparam, lparam);
 }
 
 void FrameSetHandler(FrameId frame, uint32_t index, FrameProc proc, uint32_t flags) {

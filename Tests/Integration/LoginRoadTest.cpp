@@ -48,6 +48,7 @@ struct Case {
     bool           helloTwice = false;  // the server says hello twice
     bool           accessWithLoginEnd = false;  // the access update comes before the end of the login
     bool           everyRequest = false;  // every account, character, friend and store request
+    bool           noFrameFlush = false;  // the frame never runs the flush list's due check
 };
 
 // After the sign-in: one request of every kind, queued at once; they run one
@@ -97,6 +98,7 @@ uint16_t                 g_port;
 bool                     g_finished;
 bool                     g_finishAfterLogout;
 bool                     g_retried;
+uint32_t                 g_frames;
 
 void Note(const std::string& s) { g_events.push_back(s); }
 
@@ -164,7 +166,7 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
             }
             return Finish();
         }
-        if (g_case->fault != ts::LoginFault::None) return Finish();
+        if (g_case->fault != ts::LoginFault::None || g_case->noFrameFlush) return Finish();
         if (g_case->everyRequest) return QueueEveryRequest();
         if (g_case->twice) {
             if (g_retried) return Finish();
@@ -289,6 +291,14 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
 
 // The frame's network step, as the UI root runs it.
 void Frame(const EvtDispatchInfo*, const void*) {
+    if (g_case->noFrameFlush) {
+        // Bounded: a sign-in whose messages wait for a frame's flush never ends.
+        if (++g_frames == 600) {
+            Note("no sign-in after 600 frames");
+            Finish();
+        }
+        return;
+    }
     GcFlushSends();
     if (!g_finishAfterLogout) return;
     bool arrived = false;
@@ -570,4 +580,17 @@ TEST(LoginRoad, EveryRequestIsSentAndAnswered) {
         "plain messages 14 14 17 38 22 13",
     };
     EXPECT_EQ(results, want) << testing::PrintToString(got);
+}
+
+TEST(LoginRoad, SignInGoesOutWithoutAFrameFlush) {
+    // The messages the login layer sends while it handles a network event
+    // leave at once; none of the sign-in's steps waits for the frame.
+    Case c{"no frame flush", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
+    c.noFrameFlush = true;
+    const std::vector<std::string> got = RunRoad(c);
+    EXPECT_NE(std::find(got.begin(), got.end(), "login 0 characters AdaPrime,AdaSecond current AdaPrime status 2"),
+              got.end())
+        << testing::PrintToString(got);
+    EXPECT_NE(std::find(got.begin(), got.end(), "server: signed in 1, preamble ok 0, bad 0"), got.end())
+        << testing::PrintToString(got);
 }

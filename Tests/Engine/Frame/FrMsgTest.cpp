@@ -2,6 +2,8 @@
 // notifications, pointer-wide parameters and broadcast delivery.
 #include <sys/mman.h>
 
+#include <algorithm>
+
 #include "Tests/Engine/Frame/FrameHarness.h"
 
 using namespace frtest;
@@ -140,6 +142,44 @@ TEST_F(FrMsg, UserDataSlotSurvivesTheStackGrowing) {
             return 0u;
         });
         FrameSendMessage(f, 602, 0, 0);
+    }
+}
+
+std::vector<uint32_t> g_passedIndices;
+uint32_t PassOnAndNote(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg == 700) g_passedIndices.push_back(r->index);
+    return FrameCallNext(r, w, l);
+}
+
+// A message passed on from the newest entry reaches every older entry with
+// a procedure, newest first, in the first block and across block edges;
+// entries without a procedure are stepped over.
+TEST_F(FrMsg, PassingOnStepsOverEntriesWithoutAProcedure) {
+    struct Row {
+        const char*           name;
+        std::vector<uint32_t> empty;  // entries set to no procedure
+    };
+    const Row rows[] = {
+        {"none", {}},
+        {"the one below the newest", {28}},
+        {"the first", {1}},
+        {"the last of the first block and the first of the second", {20, 21}},
+        {"a run over the block edge", {19, 20, 21, 22}},
+        {"all but the oldest and the newest", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                                20, 21, 22, 23, 24, 25, 26, 27, 28}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FrameId f = Make("f", 0, -1);
+        for (uint32_t i = 0; i < 30; ++i) ASSERT_EQ(FrameAddHandler(f, PassOnAndNote, 0), i);
+        for (uint32_t i : row.empty) FrameSetHandler(f, i, nullptr, 0);
+        g_passedIndices.clear();
+        FrameSendMessage(f, 700, 0, 0);
+        std::vector<uint32_t> want;
+        for (uint32_t i = 30; i-- > 0;)
+            if (std::find(row.empty.begin(), row.empty.end(), i) == row.empty.end()) want.push_back(i);
+        EXPECT_EQ(g_passedIndices, want);
+        FrameDestroy(f);
     }
 }
 
