@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -229,7 +230,8 @@ void WaitPendingLimit() {
 void RealCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
     CmpCompress(output, outSize, input, size, nullptr, 0, 0);
 }
-ExeFileCompressProc s_compress = RealCompress;
+// Read without the file-layer lock: stream writes compress outside it.
+std::atomic<ExeFileCompressProc> s_compress{RealCompress};
 
 bool ExpandsBack(const uint8_t* packed, uint32_t packedSize, const void* original, uint32_t size) {
     std::vector<uint8_t> back(size);
@@ -994,9 +996,45 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
     return x->data;
 }
 
-void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, const void* data, uint32_t size,
-                        uint32_t storeRaw, uint32_t* handle) {
-    ASSERT(archive && fileId && handle && (data || !size));
+ArchivePacked* ExeFilePackStream(uint32_t fileId, uint8_t key, const void* data, uint32_t size, uint32_t storeRaw) {
+    ASSERT(data || !size);
+    FileBuffer* b = NewBuffer(size);
+    uint32_t stored = size;
+    if (storeRaw & 1) {
+        if (size) std::memcpy(b->data, data, size);
+    } else if (size) {
+        s_compress.load()(b->data, &stored, data, size);
+        // The stored CRC covers the compressed bytes only: the block is
+        // expanded once here, so that what a later read expands from bytes
+        // that pass their CRC is known to be what was written.
+        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
+            b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
+            b->length = stored + b->trailerLength;
+        } else {
+            if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
+                LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
+                        key);
+            std::memcpy(b->data, data, size);
+        }
+    }
+    return reinterpret_cast<ArchivePacked*>(b);
+}
+
+void ExeFileFreePacked(ArchivePacked* packed) {
+    if (!packed) return;
+    Lock hold;
+    BufferRelease(reinterpret_cast<FileBuffer*>(packed));
+}
+
+uint32_t ExeFilePackedSize(const ArchivePacked* packed) {
+    ASSERT(packed);
+    return reinterpret_cast<const FileBuffer*>(packed)->length;
+}
+
+void ExeFileStreamWritePacked(ArchiveFile* archive, uint32_t fileId, uint8_t key, ArchivePacked* packed,
+                              uint32_t* handle) {
+    ASSERT(archive && fileId && handle && packed);
+    FileBuffer* b = reinterpret_cast<FileBuffer*>(packed);
     Lock hold;
     ASSERT(archive->writable);
     WaitPendingLimit();
@@ -1018,29 +1056,19 @@ void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, cons
         AddRef(archive);
     }
     BufferRelease(s->buffer);
-    FileBuffer* b = NewBuffer(size);
     s->buffer = b;
-    uint32_t stored = size;
-    if (storeRaw & 1) {
-        if (size) std::memcpy(b->data, data, size);
-    } else if (size) {
-        s_compress(b->data, &stored, data, size);
-        // The stored CRC covers the compressed bytes only: the block is
-        // expanded once here, so that what a later read expands from bytes
-        // that pass their CRC is known to be what was written.
-        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
-            b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
-            b->length = stored + b->trailerLength;
-        } else {
-            if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
-                LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
-                        key);
-            std::memcpy(b->data, data, size);
-        }
-    }
     archive->current = s;
     s->entryIndex = ExeArchiveWriteStream(archive->container, fileId, key, b->data, b->length, b->trailerLength);
     archive->current = nullptr;
+}
+
+void ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, const void* data, uint32_t size,
+                        uint32_t storeRaw, uint32_t* handle) {
+    ASSERT(archive && fileId && handle && (data || !size));
+    // The compression needs nothing of the file layer: it runs before the
+    // lock, so that writers on other threads (and every other file
+    // operation) go on meanwhile.
+    ExeFileStreamWritePacked(archive, fileId, key, ExeFilePackStream(fileId, key, data, size, storeRaw), handle);
 }
 
 void ExeFileStreamClose(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint32_t* handle) {
@@ -1109,7 +1137,6 @@ void ExeFileSetWaitHook(ExeFileWaitHook hook) {
 }
 
 void ExeFileSetCompressor(ExeFileCompressProc proc) {
-    Lock hold;
     s_compress = proc ? proc : RealCompress;
 }
 

@@ -81,6 +81,20 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
 void  ExeFileStreamWrite(ArchiveFile* archive, uint32_t fileId, uint8_t key, const void* data, uint32_t size,
                          uint32_t storeRaw, uint32_t* handle);
 void  ExeFileStreamClose(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint32_t* handle);
+// A stream write in two steps, so that the costly one can run on any thread
+// while the archive is in use: ExeFilePackStream makes the stored form that
+// ExeFileStreamWrite would store for the same data (compressed with its
+// trailer, or the bytes themselves), without the file layer's lock; the
+// file id and key only name the stream in a log line.
+// ExeFileStreamWritePacked then writes it as ExeFileStreamWrite does and
+// takes it; a packed form not written is freed with ExeFileFreePacked.
+struct ArchivePacked;
+ArchivePacked* ExeFilePackStream(uint32_t fileId, uint8_t key, const void* data, uint32_t size, uint32_t storeRaw);
+void     ExeFileStreamWritePacked(ArchiveFile* archive, uint32_t fileId, uint8_t key, ArchivePacked* packed,
+                                  uint32_t* handle);
+void     ExeFileFreePacked(ArchivePacked* packed);
+// Stored bytes of a packed form, trailer included.
+uint32_t ExeFilePackedSize(const ArchivePacked* packed);
 
 // Waits until every change made so far is committed or a commit failed.
 // Returns 0 when all of them reached the disk, else the error of the failed

@@ -1,15 +1,20 @@
 // Versions of game files in the data archive and the pending-file table.
 #include "Client/Net/FcArchive.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeIo.h"
+#include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/Exe/ExeTimer.h"
 #include "Base/compress/CmpIo.h"
@@ -91,6 +96,7 @@ FcPendingFile* NewPending(uint32_t fileId, uint32_t baseId, uint32_t level, uint
     f->expansion = f->data = nullptr;
     f->expansionKind = kKindUnknown;
     f->output = nullptr;
+    f->pack = nullptr;
     HashAdd(&S().pending, f, HashU32(fileId));
     Enqueue(f, 1);
     return f;
@@ -116,12 +122,159 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// ---- packing threads ----------------------------------------------------------
+//
+// Compressing a file for the archive costs far more than receiving,
+// checking or writing it. A large file's stored form is therefore made on a
+// packing thread (several files at once) while the processing walk goes on
+// with the files behind it; the walk writes the file when it meets the
+// record again with its stored form ready. What is written, and in which
+// order the archive sees a file's deletes, write and names, stays as it is.
+
+// Below this many bytes the stored form is made on the processing thread.
+constexpr uint32_t kPackAsyncBytes = 32768;
+
+struct PackJob {
+    uint32_t        fileId = 0;
+    void*           data = nullptr;    // the record's bytes (MemAlloc)
+    uint32_t        size = 0;
+    Array<uint8_t>* output = nullptr;  // or the expansion's output to store, null for none
+    ArchivePacked*  packed = nullptr;
+    bool            done = false;
+    bool            abandoned = false;  // its record went: the thread that finishes it frees it
+};
+
+void FreeJob(PackJob* j) {
+    ExeFileFreePacked(j->packed);
+    MemFree(j->data);
+    delete j->output;
+    delete j;
+}
+
+struct Packer {
+    std::mutex                   lock;  // after every other lock of the file client
+    std::condition_variable      work, finished;
+    std::deque<PackJob*>         queue;
+    std::vector<ExeThreadHandle> threads;
+    uint32_t                     wanted = 0;
+    uint32_t                     inFlight = 0;  // jobs of records, queued or running
+    bool                         stop = false;
+};
+
+Packer& P() {
+    static Packer* p = new Packer;
+    return *p;
+}
+
+uint32_t PackThreadCount() {
+    if (P().wanted) return P().wanted;
+    cpu_set_t set;
+    uint32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? uint32_t(CPU_COUNT(&set)) : 1;
+    return std::clamp<uint32_t>(n, 1, 4);
+}
+
+uint32_t PackThreadMain(ThreadRecord*) {
+    Packer& p = P();
+    std::unique_lock<std::mutex> g(p.lock);
+    for (;;) {
+        p.work.wait(g, [&] { return p.stop || !p.queue.empty(); });
+        if (p.stop) return 0;
+        PackJob* j = p.queue.front();
+        p.queue.pop_front();
+        g.unlock();
+        const bool expanded = j->output && j->output->count;
+        ArchivePacked* packed =
+            ExeFilePackStream(j->fileId, FC_STREAM_CONTENT, expanded ? j->output->data : j->data,
+                              expanded ? j->output->count : j->size, 0);
+        g.lock();
+        j->packed = packed;
+        j->done = true;
+        const bool abandoned = j->abandoned;
+        p.finished.notify_all();
+        if (abandoned) {
+            g.unlock();
+            FreeJob(j);
+        } else {
+            // The walk that meets the record next writes it.
+            g.unlock();
+            Guard hold(S().lock);
+            Wake();
+        }
+        g.lock();
+    }
+}
+
+// Hands the record's bytes (or its expansion's output) to a packing thread.
+void PackStart(FcPendingFile* f) {
+    auto* j = new PackJob;
+    j->fileId = f->fileId;
+    j->data = f->data;
+    j->size = f->size;
+    j->output = static_cast<Array<uint8_t>*>(f->output);
+    f->data = nullptr;
+    f->output = nullptr;
+    f->pack = j;
+    Packer& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    if (p.threads.empty()) {
+        p.stop = false;
+        for (uint32_t k = PackThreadCount(); k > 0; --k) p.threads.push_back(ExeThreadCreate(PackThreadMain, 0, u"FcPack"));
+    }
+    p.queue.push_back(j);
+    ++p.inFlight;
+    p.work.notify_one();
+}
+
+// The record's job when its stored form is ready (waiting for it with
+// `wait`), else null.
+PackJob* PackTake(FcPendingFile* f, bool wait) {
+    auto* j = static_cast<PackJob*>(f->pack);
+    Packer& p = P();
+    std::unique_lock<std::mutex> g(p.lock);
+    if (wait) p.finished.wait(g, [&] { return j->done; });
+    if (!j->done) return nullptr;
+    f->pack = nullptr;
+    --p.inFlight;
+    return j;
+}
+
+// A record that goes with its stored form still being made.
+void PackAbandon(FcPendingFile* f) {
+    auto* j = static_cast<PackJob*>(f->pack);
+    f->pack = nullptr;
+    Packer& p = P();
+    std::unique_lock<std::mutex> g(p.lock);
+    --p.inFlight;
+    auto at = std::find(p.queue.begin(), p.queue.end(), j);
+    if (at != p.queue.end()) p.queue.erase(at);
+    else if (!j->done) {
+        j->abandoned = true;  // running: freed by its thread
+        return;
+    }
+    g.unlock();
+    FreeJob(j);
+}
+
+void PackStop() {
+    Packer& p = P();
+    std::vector<ExeThreadHandle> threads;
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        p.stop = true;
+        threads.swap(p.threads);
+        p.work.notify_all();
+    }
+    for (ExeThreadHandle t : threads) ExeWaitThreadHandle(t);
+}
+
+
 void FreeOutput(FcPendingFile* f) {
     delete static_cast<Array<uint8_t>*>(f->output);
     f->output = nullptr;
 }
 
 void Drop(FcPendingFile* f) {
+    if (f->pack) PackAbandon(f);
     if (f->data) MemFree(f->data);
     f->data = nullptr;
     FreeOutput(f);
@@ -130,7 +283,10 @@ void Drop(FcPendingFile* f) {
 
 void ReportBad(FcPendingFile* f) { FcOnFileBad(f->fileId, f->baseId); }
 
-enum Result : int { kStop = 0, kDone = 1, kAgain = 2, kToMain = 3 };
+// kWait: the stored form is being made; the walk goes on past the record.
+enum Result : int { kStop = 0, kDone = 1, kAgain = 2, kToMain = 3, kWait = 4 };
+
+void WritePacked(FcPendingFile* f, ArchivePacked* packed);
 
 // Decodes a dependency list's new version against the old: the files the
 // new list dropped are retired from the archive.
@@ -179,6 +335,10 @@ int Finish(FcPendingFile* f, bool background, bool drain) {
     if (list) {
         ASSERT(out->count == 0);
         keep = MemDup(f->data, f->size, 0, __FILE__, __LINE__);
+    } else if (!drain && (out->count ? out->count : f->size) >= kPackAsyncBytes) {
+        if (!out->count) FreeOutput(f);
+        PackStart(f);
+        return kWait;
     }
     FcArchiveWriteFile(f, out->count ? out->data : nullptr, out->count);
     FreeOutput(f);
@@ -196,6 +356,15 @@ int Finish(FcPendingFile* f, bool background, bool drain) {
 
 int Process(FcPendingFile* f, bool background, bool drain) {
     ArchiveFile* a = S().archive;
+    if (f->pack) {
+        // Its stored form is made; a drain waits for it and writes it.
+        PackJob* j = PackTake(f, drain);
+        if (!j) return kWait;
+        WritePacked(f, j->packed);
+        j->packed = nullptr;
+        FreeJob(j);
+        return kDone;
+    }
     if (drain && !f->expansion) {
         FcArchivePark(f);
         return kDone;
@@ -279,6 +448,7 @@ int Walk(int q, bool drain) {
             result = 2;
             break;
         }
+        if (r == kWait) continue;
         ASSERT(r == kToMain && q == 1);
         Enqueue(f, 0);
     }
@@ -346,6 +516,7 @@ void FcArchiveShutdown() {
         DrainQueue(1);
         DrainQueue(0);
     }
+    PackStop();
     Guard g(s.lock);
     // Records never placed in a queue (none are expected) go as well.
     for (void* e = HashFirst(&s.pending); e;) {
@@ -376,7 +547,7 @@ int FcArchiveAddFile(uint32_t fileId, uint32_t refId, uint32_t checksum, uint32_
         LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x arrived but was never asked for", fileId);
         return 0;
     }
-    if (f->data || f->saved || f->expansion || f->output) {
+    if (f->data || f->saved || f->expansion || f->output || f->pack) {
         MemFree(data);
         LogMsgA(LOG_LEVEL_ERROR, "FcArchive: %#x arrived again while its first copy is still being processed",
                 fileId);
@@ -514,7 +685,7 @@ int FcArchiveQuery(FcDepWork*, uint32_t priority, uint32_t fileId, uint32_t base
     if (FcPendingFile* f = static_cast<FcPendingFile*>(HashFindKey4(&S().pending, fileId))) {
         if (FcArchiveRaise(f, priority)) Wake();
         *offeredRef = f->refId;
-        *busy = (f->data || f->saved) ? 1 : 0;
+        *busy = (f->data || f->saved || f->pack) ? 1 : 0;
         return 0;
     }
     // 2. Present and current.
@@ -727,19 +898,19 @@ int FcArchiveDecodeCheck(FcPendingFile* f) {
     return 1;
 }
 
-void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSize) {
+namespace {
+
+// Stores a record's stored form (taken) as its content and names it.
+void WritePacked(FcPendingFile* f, ArchivePacked* packed) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     ArchiveFile* a = S().archive;
-    ASSERT(a && f->data && f->packedSize == 0);
+    ASSERT(a);
     // Whatever was stored under the file id before (the parked download too)
     // goes first; the new content is written whole before the base id names it.
     f->saved = 0;
     ExeFileDeleteId(a, f->fileId);
     uint32_t h = 0;
-    if (output && outputSize)
-        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, output, outputSize, 0, &h);
-    else
-        ExeFileStreamWrite(a, f->fileId, FC_STREAM_CONTENT, f->data, f->size, 0, &h);
+    ExeFileStreamWritePacked(a, f->fileId, FC_STREAM_CONTENT, packed, &h);
     ExeFileStreamClose(a, f->fileId, FC_STREAM_CONTENT, &h);
     for (int guard = 0; guard < 64; ++guard) {
         uint32_t lo, hi;
@@ -751,6 +922,27 @@ void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSiz
         int named = ExeFileAliasId(a, f->baseId, f->fileId);
         ASSERT(named);
     }
+}
+
+}  // namespace
+
+void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSize) {
+    ASSERT(f->data && f->packedSize == 0);
+    // The stored form is made before the archive lock is taken.
+    const bool expanded = output && outputSize;
+    ArchivePacked* packed = ExeFilePackStream(f->fileId, FC_STREAM_CONTENT, expanded ? output : f->data,
+                                              expanded ? outputSize : f->size, 0);
+    WritePacked(f, packed);
     MemFree(f->data);
     f->data = nullptr;
+}
+
+void FcArchiveSetPackThreads(uint32_t count) {
+    std::lock_guard<std::mutex> g(P().lock);
+    P().wanted = count;
+}
+
+uint32_t FcArchivePacking() {
+    std::lock_guard<std::mutex> g(P().lock);
+    return P().inFlight;
 }

@@ -44,6 +44,7 @@ struct FcPendingFile {
     void*    data;
     uint32_t expansionKind;
     void*    output;     // expansion output kept between steps (Array<uint8_t>), null for none
+    void*    pack;       // the stored form being made on a packing thread, null for none
 };
 
 std::recursive_mutex& FcArchiveLock();
@@ -128,9 +129,15 @@ int  FcArchiveReadParked(FcPendingFile* file);
 int  FcArchiveDecodeCheck(FcPendingFile* file);
 
 // Writes a decoded record's bytes (or an expansion's output when given) to
-// stream 0 of its file id, drops stream 255 and the base's old copies above
+// stream 0 of its file id (compressed), drops stream 255 and the base's old copies above
 // the file id, and names the content with the base id. Frees the data.
 void FcArchiveWriteFile(FcPendingFile* file, const void* output, uint32_t outputSize);
+
+// Threads that make the stored form of large received files (0: one per CPU
+// the process may run on, at most 4); takes effect when they next start.
+void FcArchiveSetPackThreads(uint32_t count);
+// Received files whose stored form is being made on a packing thread.
+uint32_t FcArchivePacking();
 
 // CRC-32 of the file's bytes, continued over the file id (little-endian).
 uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId);

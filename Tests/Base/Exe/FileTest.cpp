@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "Base/compress/CmpIo.h"
 
 namespace {
 
@@ -325,6 +330,69 @@ TEST(FileLayer, ACompressedFormThatDoesNotExpandBackIsNotStored) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(ReadStream(a, 1, 0), data);
     EXPECT_EQ(ReadStream(a, 2, 0), data);
+    ExeFileCloseArchive(a);
+    ASSERT_TRUE(WaitClosed(path));
+}
+
+namespace {
+// A compressor that, inside its call, waits for another thread to finish a
+// file-layer operation: that thread can only do so while no file-layer lock
+// is held by the writer.
+std::mutex g_gate;
+std::condition_variable g_gateChanged;
+bool g_compressing = false, g_otherDone = false, g_otherSeenInside = false;
+
+void GatedCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
+    std::unique_lock<std::mutex> g(g_gate);
+    g_compressing = true;
+    g_gateChanged.notify_all();
+    g_otherSeenInside = g_gateChanged.wait_for(g, std::chrono::seconds(10), [] { return g_otherDone; });
+    g.unlock();
+    CmpCompress(output, outSize, input, size, nullptr, 0, 0);
+}
+}  // namespace
+
+// Compressing a large stream takes long; other threads' file operations (and
+// their own stream writes) go on meanwhile, and the stream is stored as the
+// compressing write stores it, in two steps as in one.
+TEST(FileLayer, StreamsAreCompressedOutsideTheFileLayerLock) {
+    Scratch s;
+    std::u16string path = s.WPath("parallel.dat");
+    uint32_t err;
+    ArchiveFile* a = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
+    ASSERT_NE(a, nullptr);
+    auto data = Pattern(7, 200000, true);
+    WriteStream(a, 1, 0, data);
+    ExeFileSetCompressor(GatedCompress);
+    std::thread other([&] {
+        {
+            std::unique_lock<std::mutex> g(g_gate);
+            g_gateChanged.wait(g, [] { return g_compressing; });
+        }
+        EXPECT_TRUE(ExeFileHasStream(a, 1, 0));
+        std::lock_guard<std::mutex> g(g_gate);
+        g_otherDone = true;
+        g_gateChanged.notify_all();
+    });
+    WriteStream(a, 2, 0, data);
+    other.join();
+    ExeFileSetCompressor(nullptr);
+    EXPECT_TRUE(g_otherSeenInside) << "the other thread's operation waited for the compression";
+
+    ArchivePacked* packed = ExeFilePackStream(3, 0, data.data(), uint32_t(data.size()), 0);
+    const uint32_t stored = ExeFilePackedSize(packed);
+    uint32_t h = 0;
+    ExeFileStreamWritePacked(a, 3, 0, packed, &h);
+    ExeFileStreamClose(a, 3, 0, &h);
+    ExeFileFreePacked(ExeFilePackStream(4, 0, data.data(), uint32_t(data.size()), 0));  // made, never written
+    ExeFileCommitWait(a);
+    ArchiveEntryList list;
+    ExeFileGetEntries(a, &list);
+    ASSERT_EQ(list.size(), 3u);
+    for (auto& e : list) EXPECT_EQ(e.length, list[0].length) << "file " << e.lowestId;
+    EXPECT_GE(list[0].length, stored);
+    EXPECT_LT(stored, data.size() / 2) << "compressed, with its trailer";
+    for (uint32_t id : {1u, 2u, 3u}) EXPECT_EQ(ReadStream(a, id, 0), data) << "file " << id;
     ExeFileCloseArchive(a);
     ASSERT_TRUE(WaitClosed(path));
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
+#include "Base/Exe/ExeFileInternal.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/compress/CmpIo.h"
@@ -510,6 +515,131 @@ TEST_F(FcQueues, AWaitingMapRaisedAgainDoesNotHoldBackTheFilesAfterIt) {
         EXPECT_EQ(Get(a_, map), Map("m"));
     }
     EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Text of about `size` bytes that compresses well, different per seed.
+std::string LargeText(uint32_t seed, uint32_t size) {
+    std::string t;
+    uint32_t x = seed;
+    while (t.size() < size) {
+        x = x * 1664525 + 1013904223;
+        t += "row " + std::to_string(t.size()) + " of " + std::to_string(seed) + ": " + std::to_string(x >> 20) + "\n";
+    }
+    t.resize(size);
+    return t;
+}
+
+// A compressor that counts the calls inside it at once and, until `want`
+// of them are inside together (or 10 s have passed), keeps each one waiting.
+std::mutex gPackGate;
+std::condition_variable gPackChanged;
+int gInside = 0, gMostInside = 0, gWant = 1, gPackWakes = 0;
+
+void CountingCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
+    {
+        std::unique_lock<std::mutex> g(gPackGate);
+        gMostInside = std::max(gMostInside, ++gInside);
+        gPackChanged.notify_all();
+        gPackChanged.wait_for(g, std::chrono::seconds(10), [] { return gMostInside >= gWant; });
+    }
+    CmpCompress(output, outSize, input, size, nullptr, 0, 0);
+    std::lock_guard<std::mutex> g(gPackGate);
+    --gInside;
+}
+
+class FcPacking : public FcQueues {
+protected:
+    void SetUp() override {
+        FcQueues::SetUp();
+        gInside = gMostInside = 0;
+        gWant = 1;
+        ExeFileSetCompressor(CountingCompress);
+        FcArchiveSetWake([] {
+            std::lock_guard<std::mutex> g(gPackGate);
+            ++gPackWakes;
+            gPackChanged.notify_all();
+        });
+    }
+    void TearDown() override {
+        FcQueues::TearDown();
+        ExeFileSetCompressor(nullptr);
+        FcArchiveSetPackThreads(0);
+    }
+    // Walks queue 1 until every received file is written, again after each
+    // wake from a packing thread, as the timer does.
+    void RunUntilWritten() {
+        for (int i = 0; i < 100 && FcArchivePendingCount(); ++i) {
+            int before;
+            {
+                std::lock_guard<std::mutex> g(gPackGate);
+                before = gPackWakes;
+            }
+            RunTimer();
+            if (FcArchivePacking()) {
+                std::unique_lock<std::mutex> g(gPackGate);
+                gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gPackWakes != before; });
+            }
+        }
+    }
+    // Bytes stored for the content of id (trailer included).
+    uint32_t StoredLength(uint32_t id) {
+        ArchiveEntryList list;
+        ExeFileGetEntries(a_, &list);
+        for (const auto& e : list)
+            if (e.key == FC_STREAM_CONTENT && e.lowestId <= id && id <= e.highestId) return e.length;
+        return 0;
+    }
+};
+
+// Large files are compressed for the archive on packing threads, several at
+// once, while the walk goes past them; each is then stored as the
+// compressing write stores it. Meanwhile the file counts as held: a second
+// copy is refused and a query finds it busy.
+TEST_F(FcPacking, LargeFilesAreCompressedInParallelAndStoredAsTheCompressingWriteStoresThem) {
+    FcArchiveSetPackThreads(3);
+    gWant = 3;
+    const std::vector<uint32_t> ids{0x6701, 0x6702, 0x6703};
+    for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 100000));
+    Arrive(0x6704, 0, "small");
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6704), "small") << "not held back by the large files";
+    uint32_t ref = 0, busy = 0;
+    EXPECT_EQ(FcArchiveQuery(nullptr, 0, 0x6701, 0x6701, &ref, &busy), 0);
+    EXPECT_EQ(busy, 1u);
+    void* again = MemAlloc(5, 0, __FILE__, __LINE__);
+    std::memcpy(again, "again", 5);
+    EXPECT_EQ(FcArchiveAddFile(0x6701, 0, 0, 5, 5, again), 0);
+    RunUntilWritten();
+    EXPECT_GE(gMostInside, 3) << "three files compressed at once";
+    EXPECT_EQ(FcArchivePacking(), 0u);
+    for (uint32_t id : ids) {
+        const std::string text = LargeText(id, 100000);
+        EXPECT_EQ(Get(a_, id), text) << std::hex << id;
+        std::vector<uint8_t> packed(text.size());
+        uint32_t n = 0;
+        CmpCompress(packed.data(), &n, text.data(), uint32_t(text.size()), nullptr, 0, 0);
+        // The entry's length counts the stored bytes (the 8-byte size trailer
+        // included) and the trailer length once more.
+        EXPECT_EQ(StoredLength(id), n + 8 + 8) << "compressed form and size trailer, " << std::hex << id;
+    }
+}
+
+// A shutdown while a file is being packed waits for it and writes it; a
+// record dropped with its pack in flight leaves nothing behind.
+TEST_F(FcPacking, AShutdownWritesWhatIsBeingPacked) {
+    FcArchiveSetPackThreads(1);
+    const std::string text = LargeText(9, 80000);
+    Arrive(0x6801, 0, text);
+    RunTimer();
+    EXPECT_EQ(Get(a_, 0x6801), "<none>");
+    FcArchiveShutdown();
+    EXPECT_EQ(FcArchivePacking(), 0u);
+    EXPECT_EQ(Get(a_, 0x6801), text);
+    EXPECT_FALSE(ExeFileHasStream(a_, 0x6801, FC_STREAM_PARKED));
 }
 
 }  // namespace
