@@ -317,7 +317,9 @@ void Dx9SortTriangles(uint16_t* idx, uint32_t triangles, const float* depths, ui
         float    key;
         uint16_t i[3];
     };
-    std::vector<Tri> t(triangles);
+    // One scratch list for every sort of the thread, grown to the largest.
+    thread_local std::vector<Tri> t;
+    if (t.size() < triangles) t.resize(triangles);
     for (uint32_t k = 0; k < triangles; ++k) {
         const float a = depths[idx[3 * k]], b = depths[idx[3 * k + 1]], c = depths[idx[3 * k + 2]];
         float key = kind == 0x20000 ? std::min({a, b, c}) : kind == 0x40000 ? a + b + c : std::max({a, b, c});
@@ -445,7 +447,10 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
         if (auto* mem = static_cast<uint16_t*>(Dx9BufferLock(d, b))) {
             memcpy(mem, indices, size_t(indexCount) * 2);
             if (sortKind && depthRows && cb->FvfProjectPositions) {
-                std::vector<float> depth(vcount);
+                // The depths in one scratch array of the thread, grown to
+                // the largest geoset: sorted draws come every frame.
+                thread_local std::vector<float> depth;
+                if (depth.size() < vcount) depth.resize(vcount);
                 cb->FvfProjectPositions(depth.data(), src, srcFvf, vcount, depthRows);
                 Dx9SortTriangles(mem, indexCount / 3, depth.data(), sortKind);
             }

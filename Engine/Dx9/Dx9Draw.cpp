@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Base/Exe/ExeTime.h"
@@ -312,6 +313,10 @@ struct Item {
     const DdiCmdDrawProgram*  program;
     const DdiCmdDrawTextures* material;
     Dx9Geometry               geo;
+    // The engine's matrices of the item's part (null without a model): they
+    // stay as they are for the whole batch, so they are asked for once, in
+    // the collection, where the next item's work waits on nothing.
+    const float*              palette;
     uint32_t                  programId;   // the program record's, read by the run walk
     bool                      drawable;
 };
@@ -321,6 +326,19 @@ std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
 std::vector<Dx9DrawItemKey> g_keys;
 std::vector<uint32_t> g_chains[4];
+std::vector<uint32_t> g_runEnds;   // where each run of one program ends in the draw order
+
+// The words of a draw record after its geometry (view, material flags,
+// colour, group, light mask, constants): with the same program and
+// material records they decide everything an item sends before its
+// transforms.
+constexpr size_t kStateFrom = offsetof(DdiCmdDraw, viewId);
+constexpr size_t kStateBytes = sizeof(DdiCmdDraw) - kStateFrom;
+static_assert(kStateFrom == 24 && kStateBytes == 28, "the draw record's state words");
+inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
+    return memcmp(reinterpret_cast<const uint8_t*>(a) + kStateFrom, reinterpret_cast<const uint8_t*>(b) + kStateFrom,
+                  kStateBytes) == 0;
+}
 Dx9DrawCounters       g_last;
 
 // The switches as one word: compared as single bytes, the compiler joins
@@ -486,8 +504,7 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
                           const uint32_t* regs, bool bound, uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
     const DdiCmdDraw* r = it.draw;
-    const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
-    const float* palette = model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
+    const float* palette = it.palette;
     // The engine's matrices stay as they are for the whole batch: a model
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
@@ -671,6 +688,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // regrouping is then the identity and is not run.
     uint32_t firstFvf = 0;
     bool mixedFvf = false;
+    g_runEnds.clear();
     while (at < end) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
@@ -690,11 +708,19 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
+            if (g_items.size() && g_items.back().programId != program->programId)
+                g_runEnds.push_back(uint32_t(g_items.size()));
             Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.programId = program->programId;
             it.material = material;
+            {
+                const DdiCmdDraw* r = it.draw;
+                const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
+                it.palette =
+                    model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
+            }
             if (rec->opcode == DDI_DRAW_GEOSET) {
                 // One depth row per transform of the part: a skinned vertex
                 // is measured with the row of its own matrix index.
@@ -727,10 +753,15 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         g_keys.reserve(g_items.size());
         for (const Item& it : g_items) g_keys.push_back({it.geo.fvf, it.draw->groupKey});
         RegroupInto(g_keys, g_order, g_chains);
+        // The regrouping moved items: the runs are found again.
+        g_runEnds.clear();
+        for (uint32_t k = 1; k < g_order.size(); ++k)
+            if (g_items[g_order[k]].programId != g_items[g_order[k - 1]].programId) g_runEnds.push_back(k);
     } else {
         g_order.resize(g_items.size());
         for (uint32_t i = 0; i < g_order.size(); ++i) g_order[i] = i;
     }
+    g_runEnds.push_back(uint32_t(g_order.size()));
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -749,10 +780,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     Item* const items = g_items.data();
     const uint32_t* const order = g_order.data();
     const size_t itemCount = g_order.size();
-    for (size_t runStart = 0; runStart < itemCount && !d->needsReset;) {
+    const uint32_t* runEnds = g_runEnds.data();
+    for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order[runStart]].programId;
-        size_t runEnd = runStart + 1;
-        while (runEnd < itemCount && items[order[runEnd]].programId == programId) ++runEnd;
+        const size_t runEnd = *runEnds;
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
             const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
             if (!out) break;
@@ -766,11 +797,32 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             uint32_t globalCount = 0;
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
+            // The item drawn before in this pass, all its steps taken.
+            const Item* prev = nullptr;
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
                 Item& it = items[order[k]];
+                // The next item and its record are asked for now: the
+                // device calls of this one take the time they need to come.
+                if (k + 1 < runEnd) {
+                    const Item& next = items[order[k + 1]];
+                    __builtin_prefetch(&next);
+                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(next.draw) + kStateFrom);
+                }
                 if (!it.drawable) continue;
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
+                bool bound = false;
+                // An item whose program, material and state words are the
+                // item's before, with its shader still bound, finds steps a
+                // to e in place: nothing of them is looked at again. (A
+                // missing pixel constant is reported per model: such items
+                // take every step.)
+                if (prev && prev->program == prog && prev->material == it.material && prev->geo.fvf == it.geo.fvf &&
+                    SameItemState(prev->draw, r) && memo.vsValid && s->currentVs == memo.vs &&
+                    s->currentFvf == it.geo.fvf && !memo.pixelMissing && c->viewId == r->viewId &&
+                    (!it.material || (!passChanged && c->material == it.material)))
+                    goto transforms;
+                {
                 // a. Textures of the material through the pass's map.
                 if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;
@@ -793,7 +845,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // b. Lights.
                 const bool lit = prog->programFlags & 0x80000;
                 const bool noDir = r->materialFlags & 0x1000;
-                bool lightsChanged = false, bound = false;
+                bool lightsChanged = false;
                 if (!memo.lightsValid || memo.mask != r->lightMask || memo.lit != lit || memo.noDir != noDir ||
                     (memo.fvf & D3DFVF_DIFFUSE) != (it.geo.fvf & D3DFVF_DIFFUSE)) {
                     Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &memo.lights);
@@ -884,6 +936,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     UploadRows(s, regs, grView, c->viewT);
                     UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
+                }
+            transforms:
+                prev = &it;
                 const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
                 UploadItemTransforms(d, cb, c, it, regs, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);

@@ -460,10 +460,71 @@ CIGrTextureRef* PlaceCell(const ImgSize& cell, uint8_t* pixels, const ImgSize& p
 }
 
 // The same for a cell whose pixels are written in place (every one of them:
-// the cell holds what was there before).
-CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t* pitch, uint32_t rect[4]) {
-    return Place(cell, [&](GrTextureSheetObject* s) { return GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect); });
+// the cell holds what was there before), with the cell's tags.
+CIGrTextureRef* PlaceCellInPlace(const ImgSize& cell, uint8_t** pixels, uint32_t* pitch, uint32_t rect[4],
+                                 GrSheetTags** tags) {
+    return Place(cell,
+                 [&](GrTextureSheetObject* s) { return GrTextureSheetAllocInPlace(s, cell, pixels, pitch, rect, tags); });
 }
+
+// A 64-bit fingerprint of what decides a cell's pixels: eight lanes of
+// multiply and rotate over 8-byte words (independent, so they run side by
+// side; one multiply a word), folded and mixed at the end. The lanes start
+// from a value made once per process, so that no text can be made to match
+// another's on purpose.
+class Fingerprint {
+public:
+    Fingerprint() {
+        static const uint64_t seed = [] {
+            uint64_t v = uint64_t(TimeGetMs()) * kK0;
+            v ^= uint64_t(reinterpret_cast<uintptr_t>(&v));
+            return v | 1;
+        }();
+        for (int i = 0; i < 8; ++i) m_lane[i] = seed * uint64_t(2 * i + 1) + kK1;
+    }
+    void Word(uint64_t w) { Step(m_lane[m_next++ & 7], w); }
+    // w bytes of each of `rows` rows `pitch` apart.
+    void Rows(const uint8_t* p, size_t pitch, uint32_t w, uint32_t rows) {
+        Word(uint64_t(w) << 32 | rows);
+        for (uint32_t y = 0; y < rows; ++y, p += pitch) {
+            uint32_t x = 0;
+            for (; x + 64 <= w; x += 64) {
+                uint64_t v[8];
+                memcpy(v, p + x, 64);
+                for (int i = 0; i < 8; ++i) Step(m_lane[i], v[i]);
+            }
+            for (; x + 8 <= w; x += 8) {
+                uint64_t v;
+                memcpy(&v, p + x, 8);
+                Word(v);
+            }
+            if (x < w) {
+                uint64_t v = 0;
+                memcpy(&v, p + x, w - x);
+                Word(v ^ uint64_t(w - x) << 56);
+            }
+        }
+    }
+    uint64_t Value() const {
+        uint64_t h = m_next;
+        for (int i = 0; i < 8; ++i) h = Rotl(h ^ Mix(m_lane[i]), 23) * kK0;
+        return Mix(h);
+    }
+
+private:
+    static constexpr uint64_t kK0 = 0x9E3779B97F4A7C15ull, kK1 = 0xC2B2AE3D27D4EB4Full;
+    static uint64_t Rotl(uint64_t v, int r) { return v << r | v >> (64 - r); }
+    static void Step(uint64_t& l, uint64_t w) { l = Rotl((l ^ w) * kK1, 29); }
+    static uint64_t Mix(uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    }
+    uint64_t m_lane[8];
+    uint64_t m_next = 0;
+};
 
 // A page's material: the cell blended over what lies below by its alpha
 // (op 7; the colour tables hold straight, not premultiplied, colour), read
@@ -589,10 +650,22 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     // Per-build arrays, kept from one build to the next like the band buffer.
     thread_local std::vector<CIGrTextureRef*> cells;
     thread_local std::vector<uint8_t*> cellPixels;
+    // A cell keeps the fingerprints of what was written into it: tag 0 for
+    // its band rows and cleared rows (the layout), tag 1 + j for the pixels
+    // of its band j. A cell placed again where the same pixels were left
+    // (the usual case for a text built again every frame) skips those writes.
+    thread_local std::vector<GrSheetTags*> cellTags;
+    thread_local std::vector<GrSheetTags> heldTags;   // as the cells came
+    thread_local std::vector<Fingerprint> layoutPrint;
+    thread_local std::vector<uint32_t> cellBands;
     thread_local std::vector<uint32_t> cellLeft, cellTop, cellRows, cellWidth;
     for (auto* v : {&cellLeft, &cellTop, &cellRows, &cellWidth}) v->assign(l.pageCount, 0);
     cells.assign(l.pageCount, nullptr);
     cellPixels.assign(l.pageCount, nullptr);
+    cellTags.assign(l.pageCount, nullptr);
+    heldTags.resize(l.pageCount);
+    layoutPrint.assign(l.pageCount, Fingerprint());
+    cellBands.assign(l.pageCount, 0);
     thread_local std::vector<uint16_t> written;
     written.assign(size_t(l.pageCount) * 256, 0);
     uint32_t pitch = 0;
@@ -601,7 +674,10 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         ImgSize cell{ps.width, ps.height};
         if (l.bandCount < 2) cell.height = std::clamp<uint32_t>((rows + 4) & ~3u, 4, ps.height);
         uint32_t rect[4];
-        cells[p] = PlaceCellInPlace(cell, &cellPixels[p], &pitch, rect);
+        cells[p] = PlaceCellInPlace(cell, &cellPixels[p], &pitch, rect, &cellTags[p]);
+        heldTags[p] = *cellTags[p];
+        cellTags[p]->count = 0;   // nothing said of the cell until it is written
+        layoutPrint[p].Word(uint64_t(cell.width) << 32 | cell.height);
         cellLeft[p] = rect[0];
         cellTop[p] = rect[1];
         cellRows[p] = cell.height;
@@ -627,11 +703,32 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         // above it), so the cell takes only its own rows.
         const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
         if (ch == 0) continue;
-        if ((flags & FNT_EFFECT_MASK) == 0) {
+        // The band's pixels follow from its place, its coverage (the rows
+        // the conversion reads) and the colour table's key.
+        const uint32_t effects = flags & FNT_EFFECT_MASK;
+        const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
+        Fingerprint print;
+        print.Word(uint64_t(yo) << 32 | ch);
+        print.Word(uint64_t(cw) << 32 | inked);
+        print.Word(uint64_t(cellWidth[p]) << 32 | effects);
+        print.Word(uint64_t(key.format) << 32 | key.color);
+        print.Word(uint64_t(key.alphaStart) << 48 | uint64_t(key.alphaFull) << 32 | uint64_t(key.colorFull) << 16 |
+                   key.colorBright);
+        print.Rows(l.level[0], l.W, cw, effects ? ch : inked);
+        const uint64_t bandPrint = print.Value();
+        const uint32_t j = cellBands[p]++;
+        layoutPrint[p].Word(uint64_t(yo) << 32 | ch);
+        layoutPrint[p].Word(effects ? cw : cellWidth[p]);
+        if (1 + j < kGrSheetTagCount) cellTags[p]->key[1 + j] = bandPrint;
+        if (1 + j < heldTags[p].count && heldTags[p].key[1 + j] == bandPrint) {
+            for (uint32_t y = 0; y < ch; ++y)
+                written[size_t(p) * 256 + yo + y] = uint16_t(effects ? cw : cellWidth[p]);
+            continue;
+        }
+        if (effects == 0) {
             // Plain text: each row of the band converted and the rest of the
             // cell's row cleared in one pass. The buffer's rows under the
             // text hold no coverage: coloured as empty without reading them.
-            const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
             uint8_t* at = cellPixels[p] + size_t(yo) * pitch;
             FntConvertPlainRows(at, pitch, l.level[0], l.W, cw, inked, cellWidth[p], table);
             FntConvertPlainRows(at + size_t(inked) * pitch, pitch, nullptr, 0, cw, ch - inked, cellWidth[p], table);
@@ -650,13 +747,23 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         FontConvert(target, 0, yo, pitch / 2, source, cw, ch, 1, flags & FNT_EFFECT_MASK, table, 2);
         for (uint32_t y = 0; y < ch; ++y) written[size_t(p) * 256 + yo + y] = uint16_t(cw);
     }
-    for (uint32_t p = 0; p < l.pageCount; ++p)
-        for (uint32_t y = 0; y < cellRows[p]; ++y) {
-            const uint32_t from = written[size_t(p) * 256 + y];
-            if (from < cellWidth[p])
-                FntConvertPlainRows(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, pitch, nullptr, 0, 0, 1,
-                                    cellWidth[p] - from, nullptr);
+    for (uint32_t p = 0; p < l.pageCount; ++p) {
+        // The rows and row ends no band wrote are cleared; they stand as
+        // they were left when the layout is the one the cell kept.
+        const uint64_t layout = layoutPrint[p].Value();
+        if (heldTags[p].count == 0 || heldTags[p].key[0] != layout) {
+            for (uint32_t y = 0; y < cellRows[p]; ++y) {
+                const uint32_t from = written[size_t(p) * 256 + y];
+                if (from < cellWidth[p])
+                    FntConvertPlainRows(cellPixels[p] + size_t(y) * pitch + size_t(from) * 2, pitch, nullptr, 0, 0,
+                                        1, cellWidth[p] - from, nullptr);
+            }
         }
+        if (1 + cellBands[p] <= kGrSheetTagCount) {
+            cellTags[p]->key[0] = layout;
+            cellTags[p]->count = 1 + cellBands[p];
+        }
+    }
     FntStoreFence();
 
     thread_local std::vector<FntVertex> vertices;

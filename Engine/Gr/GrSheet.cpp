@@ -168,6 +168,8 @@ struct GrSheetCell {
     ListLink                  link;
     CIGrRectangleSheet::Node* node = nullptr;
     GrTextureSheetObject*     sheet = nullptr;
+    GrSheetTags               tags;
+    uint64_t                  epoch = 0;  // the sheet's epoch when the cell was placed
 };
 
 class GrTextureSheetObject : public HandleObject {
@@ -185,6 +187,30 @@ public:
     CIGrRectangleSheet                     packer;
     std::vector<GrSheetCell*>              freeCells;
     CIGrTextureRef*                        backing = nullptr;
+
+    // Tags of cells given back, by rectangle, oldest first (a bounded list:
+    // a tag dropped only costs its writer a write). They hold while the
+    // backing storage saw no write but the sheet's own (`writes` and
+    // `storage` as the sheet last left them); a write by anyone else drops
+    // the kept tags and, by a new epoch, those of the cells placed before.
+    struct Kept {
+        uint32_t    rect[4];
+        GrSheetTags tags;
+    };
+    static constexpr size_t kKeptMax = 64;
+    std::vector<Kept> kept;
+    uint64_t          writes = 0;
+    const void*       storage = nullptr;
+    uint64_t          epoch = 0;
+
+    bool Untouched();
+
+    // Before the sheet writes or places a cell: tags kept over pixels someone
+    // else wrote are dropped, and so is every kept rectangle the new cell
+    // overlaps; the tags of exactly its rectangle go to `into` when given.
+    void Claim(const CIGrRectangleSheet::Node* n, GrSheetTags* into);
+    // After the sheet's own write.
+    void Wrote();
 };
 
 namespace {
@@ -232,8 +258,45 @@ GrSheetCell* GrTextureSheetObject::NewCell(CIGrRectangleSheet::Node* node) {
     }
     c->node = node;
     c->sheet = this;
+    c->tags.count = 0;
     cells.PushBack(c);
     return c;
+}
+
+bool GrTextureSheetObject::Untouched() {
+    const auto* t = backing ? static_cast<const CIGrTexture2dData*>(backing->texture) : nullptr;
+    if (t && t->writes == writes && t->storage == storage) return true;
+    kept.clear();
+    ++epoch;
+    if (t) {
+        writes = t->writes;
+        storage = t->storage;
+    }
+    return false;
+}
+
+void GrTextureSheetObject::Claim(const CIGrRectangleSheet::Node* n, GrSheetTags* into) {
+    if (into) into->count = 0;
+    if (!Untouched() || kept.empty()) return;
+    size_t out = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Kept& k = kept[i];
+        const bool overlaps = k.rect[0] < n->right && n->left < k.rect[2] && k.rect[1] < n->bottom && n->top < k.rect[3];
+        if (!overlaps) {
+            if (out != i) kept[out] = k;
+            ++out;
+            continue;
+        }
+        if (into && k.rect[0] == n->left && k.rect[1] == n->top && k.rect[2] == n->right && k.rect[3] == n->bottom)
+            *into = k.tags;
+    }
+    kept.resize(out);
+}
+
+void GrTextureSheetObject::Wrote() {
+    const auto* t = static_cast<const CIGrTexture2dData*>(backing->texture);
+    writes = t->writes;
+    storage = t->storage;
 }
 
 GrTextureSheetObject::~GrTextureSheetObject() {
@@ -257,6 +320,13 @@ void GrTextureSheetCellRelease(CIGrTextureRef*, void* user) {
     Unlink(&c->link);
     if (c->sheet) {
         ++g_cellReturns;
+        GrTextureSheetObject* s = c->sheet;
+        if (c->tags.count && s->Untouched() && c->epoch == s->epoch) {
+            if (s->kept.size() == GrTextureSheetObject::kKeptMax) s->kept.erase(s->kept.begin());
+            const CIGrRectangleSheet::Node* n = c->node;
+            s->kept.push_back({{n->left, n->top, n->right, n->bottom}, c->tags});
+        }
+        c->tags.count = 0;
         c->sheet->packer.Free(c->node);
         c->node = nullptr;
         c->sheet->freeCells.push_back(c);
@@ -289,6 +359,7 @@ HGrTexture GrTextureSheetAlloc(HGrTextureSheet sheet, const ImgSize& size, uint3
     if (!n) return nullptr;
     StoreRect(n, rect);
     CIGrTextureRef* backing = s->Backing();
+    s->Claim(n, nullptr);
     GrSheetCell*    c = s->NewCell(n);
     return GrTextureRefMakeHandle(new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c));
 }
@@ -302,8 +373,10 @@ CIGrTextureRef* GrTextureSheetAllocPixels(GrTextureSheetObject* s, const ImgSize
     StoreRect(n, rect);
     CIGrTextureRef* backing = s->Backing();
     if (s->flags & GR_TEXTURE_SINGLE_LEVEL) ASSERT(levelCount == 1);
+    s->Claim(n, nullptr);
     BltPixels(static_cast<CIGrTexture2dData*>(backing->texture), pixels, format, pixelSize, levelCount,
               ImgPoint{n->left, n->top}, ImgRect{0, 0, size.width, size.height});
+    s->Wrote();
     GrSheetCell* c = s->NewCell(n);
     auto*        ref = new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c);
     HandleObjectAddRef(ref);
@@ -311,7 +384,7 @@ CIGrTextureRef* GrTextureSheetAllocPixels(GrTextureSheetObject* s, const ImgSize
 }
 
 CIGrTextureRef* GrTextureSheetAllocInPlace(GrTextureSheetObject* s, const ImgSize& size, uint8_t** pixels,
-                                           uint32_t* pitch, uint32_t rect[4]) {
+                                           uint32_t* pitch, uint32_t rect[4], GrSheetTags** tags) {
     ASSERT(s->flags & GR_TEXTURE_SINGLE_LEVEL);
     CIGrRectangleSheet::Node* n = s->packer.Alloc(size.width, size.height);
     if (!n) return nullptr;
@@ -319,23 +392,35 @@ CIGrTextureRef* GrTextureSheetAllocInPlace(GrTextureSheetObject* s, const ImgSiz
     CIGrTextureRef* backing = s->Backing();
     auto* t = static_cast<CIGrTexture2dData*>(backing->texture);
     ASSERT(t->present);
+    GrSheetCell* c = s->NewCell(n);
+    s->Claim(n, tags ? &c->tags : nullptr);
     // As a copy into the cell would: storage made on first use (the whole
     // texture then changes), else the cell's rectangle is dirty.
     if (!t->storage) {
         t->storage = ImgMemAlloc(t->format, ImgSize{t->width, t->height}, t->levelCount, nullptr);
         GrTexMarkChanged(t);
+        s->kept.clear();   // new storage holds nothing known
+        ++s->epoch;
+        c->tags.count = 0;
     } else {
         const uint32_t r[4] = {n->left, n->top, n->right, n->bottom};
         GrTexMarkDirty(t, r);
     }
+    s->Wrote();
+    c->epoch = s->epoch;
     const uint32_t bytes = ImgFmtGetBitsPerPixel(t->format) / 8;
     ASSERT(bytes != 0);
     *pitch = t->width * bytes;
     *pixels = t->storage[0] + size_t(n->top) * *pitch + size_t(n->left) * bytes;
-    GrSheetCell* c = s->NewCell(n);
-    auto*        ref = new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c);
+    if (tags) *tags = &c->tags;
+    auto* ref = new CIGrTextureRef(backing->texture, 0, GrTextureSheetCellRelease, c);
     HandleObjectAddRef(ref);
     return ref;
+}
+
+CIGrTextureRef* GrTextureSheetAllocInPlace(GrTextureSheetObject* s, const ImgSize& size, uint8_t** pixels,
+                                           uint32_t* pitch, uint32_t rect[4]) {
+    return GrTextureSheetAllocInPlace(s, size, pixels, pitch, rect, nullptr);
 }
 
 uint32_t GrTextureSheetCanAlloc(HGrTextureSheet sheet, const ImgSize& size) {

@@ -86,6 +86,22 @@ CIGrTextureRef*       GrTextureSheetAllocPixels(GrTextureSheetObject* sheet, con
 // before the next upload.
 CIGrTextureRef*       GrTextureSheetAllocInPlace(GrTextureSheetObject* sheet, const ImgSize& size, uint8_t** pixels,
                                                  uint32_t* pitch, uint32_t rect[4]);
+// What the writer of an in-place cell says its pixels hold, as keys of the
+// writer's own (count 0: nothing said). A cell given back keeps its tags with
+// its rectangle; the next in-place cell of exactly that rectangle starts with
+// them while no pixel of the rectangle was written since (no other cell
+// overlapping it placed, no edit of the backing texture), else with none. A
+// writer that finds the keys of what it is about to write may leave those
+// pixels as they are.
+constexpr uint32_t kGrSheetTagCount = 16;
+struct GrSheetTags {
+    uint32_t count = 0;
+    uint64_t key[kGrSheetTagCount];
+};
+// AllocInPlace with the cell's tags (*tags stays the cell's until it is
+// given back; the caller sets them after writing).
+CIGrTextureRef*       GrTextureSheetAllocInPlace(GrTextureSheetObject* sheet, const ImgSize& size, uint8_t** pixels,
+                                                 uint32_t* pitch, uint32_t rect[4], GrSheetTags** tags);
 // Gives a cell back (the close callback of a cell's handle object).
 void                  GrTextureSheetCellRelease(CIGrTextureRef* ref, void* cell);
 // Cells given back to any sheet so far. Sheets only lose space otherwise, so

@@ -249,6 +249,7 @@ CIGrTexture2dData* Source2d(HGrTexture handle) {
 // ------------------------------------------------------------ change marks
 
 void GrTexMarkChanged(CIGrTexture2dData* t) {
+    ++t->writes;
     if (t->changed) return;
     t->changed = 1;
     Unlink(&t->dirtyLink);
@@ -256,6 +257,7 @@ void GrTexMarkChanged(CIGrTexture2dData* t) {
 }
 
 void GrTexMarkDirty(CIGrTexture2dData* t, const uint32_t rect[4]) {
+    ++t->writes;
     if (t->changed) return;
     if (ListLinkIsLinked(&t->dirtyLink)) {
         if (rect[0] < t->dirty[0]) t->dirty[0] = rect[0];

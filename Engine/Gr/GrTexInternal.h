@@ -115,6 +115,9 @@ public:
 
     ImgLevels* storage = nullptr;
     uint32_t   dirty[4] = {0, 0, 0, 0};
+    // Counts the marks of changed or dirty pixels: a writer that remembers
+    // what it left in the storage knows from it whether anyone wrote since.
+    uint64_t   writes = 0;
     TexOp*     firstOp = nullptr;
     TexOp*     lastOp = nullptr;
     ListLink   queuedLink;  // textures with queued operations

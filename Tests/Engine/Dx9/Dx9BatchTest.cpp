@@ -245,6 +245,28 @@ TEST_F(Dx9BatchTest, AScriptedBatchMakesTheDeviceCallsOfEachRecord) {
     EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, again), 2u);
 }
 
+// An item that repeats the record before it draws with only its transforms
+// sent, but after a new material or program record it takes every step: the
+// new material's textures are looked up, the new program's flags reach the
+// states.
+TEST_F(Dx9BatchTest, ARepeatedItemAfterANewMaterialOrProgramRecordTakesEveryStep) {
+    Batch b;
+    b.Program(2, 0x80000).Textures(40).Geoset(1, 10, 5).Geoset(1, 10, 5);
+    b.Textures(41).Geoset(1, 10, 5);
+    b.Program(2, 0x80000 | 0x20000).Geoset(1, 10, 5);   // the draw colour as texture factor
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 4u);
+    EXPECT_EQ(Dx9DrawLastBatch().textureSwitches, 2u) << "the first item's and the new material's";
+    uint32_t factors = 0;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        factors += c.method == GfxMethod::SetRenderState && c.arg[0] == D3DRS_TEXTUREFACTOR && c.arg[1] == 0xFF808080u;
+    }
+    EXPECT_EQ(factors, 1u) << "the new program's texture factor";
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 4u);
+}
+
 TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal) {
     const uint32_t from = GfxLog().Size();
     Batch empty;

@@ -469,6 +469,57 @@ TEST_F(GrFontTest, AClosedModelsStorageIsTakenByTheNextBuild) {
     HandleClose(warm);
 }
 
+// A text built again where its pixels were left writes only what changed:
+// pixels of its own bands are left as they are (a mark put there behind the
+// sheet's back stays), a different text in the same cell writes its own
+// pixels, and after any write into the sheet the whole cell is written again.
+TEST_F(GrFontTest, ATextBuiltAgainInItsCellWritesOnlyWhatChanged) {
+    HGrModel warm = Build(u"warm");  // the first build makes the sheet
+    const std::u16string texts[] = {u"Kept apart", u"Kept again", u"Velmora gate, north keep (3) of the Ember Quest"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        const uint32_t width = uint32_t(Width(font_, text));
+        HGrModel m = Build(text);
+        const std::vector<uint16_t> clean = CellPixels(m, width);
+        GrModelPart* part = GrModelFromHandle(m)->parts[0];
+        auto* t = static_cast<CIGrTexture2dData*>(part->material->set->textures[0]->texture);
+        const auto* v = reinterpret_cast<const FntVertex*>(part->geoset->vertexData->bytes);
+        const uint32_t left = uint32_t(std::lround(v[0].u * 256.0f - 0.5f));
+        const uint32_t top = uint32_t(std::lround(v[0].v * 256.0f - 0.5f));
+        uint16_t* mark = reinterpret_cast<uint16_t*>(t->storage[0]) + (top + 5) * 256 + left + 3;
+        HandleClose(m);
+
+        // The same text again: the mark is not written over.
+        *mark ^= 0x5A5A;
+        m = Build(text);
+        std::vector<uint16_t> seen = CellPixels(m, width);
+        ASSERT_EQ(seen.size(), clean.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < seen.size(); ++i) differ += seen[i] != clean[i];
+        EXPECT_EQ(differ, 1u) << "only the mark differs";
+        HandleClose(m);
+
+        // After a write into the sheet by anyone else, all of it again.
+        const uint32_t r[4] = {0, 0, 1, 1};
+        GrTexMarkDirty(t, r);
+        m = Build(text);
+        EXPECT_EQ(CellPixels(m, width), clean);
+        HandleClose(m);
+
+        // Another text in that cell shows its own pixels, as when built first.
+        const std::u16string other = text + u"!";
+        const uint32_t otherWidth = uint32_t(Width(font_, other));
+        m = Build(other);
+        const std::vector<uint16_t> changed = CellPixels(m, otherWidth);
+        HandleClose(m);
+        GrTexMarkDirty(t, r);
+        m = Build(other);
+        EXPECT_EQ(CellPixels(m, otherWidth), changed);
+        HandleClose(m);
+    }
+    HandleClose(warm);
+}
+
 TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
     HGrModel h = Build(u"Outlives");
     HandleClose(font_);

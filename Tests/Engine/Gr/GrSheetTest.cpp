@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include <stb_rect_pack.h>
 
@@ -305,6 +306,76 @@ TEST(GrSheet, PixelsGoIntoTheCellsCorner) {
     HandleObjectRelease(a);
     GrTextureSheetRelease(sheet);
     HandleObjectRelease(b);
+    EXPECT_EQ(GrTextureLiveCount(), 0u);
+}
+
+// Tags of an in-place cell come back with exactly its rectangle while
+// nothing wrote there since: not for another size, not after a cell that
+// overlaps it was placed, not after any other write into the backing.
+TEST(GrSheet, InPlaceTagsComeBackOnlyWhereThePixelsWereLeft) {
+    struct Case {
+        const char* name;
+        ImgSize     again;
+        int         between;   // 0 nothing, 1 an overlapping cell, 2 an edit of the backing, 3 a cell elsewhere
+        bool        kept;
+    } cases[] = {
+        {"same rectangle", {64, 32}, 0, true},
+        {"a cell elsewhere in between", {64, 32}, 3, true},
+        {"another size", {64, 16}, 0, false},
+        {"an overlapping cell in between", {64, 32}, 1, false},
+        {"an edit of the backing in between", {64, 32}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrTextureSheetObject* sheet = GrTextureSheetCreateInternal(ImgSize{128, 128}, IMG_FMT_ARGB4444, 0x20);
+        uint8_t*     px;
+        uint32_t     pitch, r1[4], r2[4];
+        GrSheetTags* tags = nullptr;
+        CIGrTextureRef* a = GrTextureSheetAllocInPlace(sheet, ImgSize{64, 32}, &px, &pitch, r1, &tags);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(tags, nullptr);
+        EXPECT_EQ(tags->count, 0u) << "a fresh sheet knows nothing";
+        tags->count = 2;
+        tags->key[0] = 7;
+        tags->key[1] = 9;
+        auto* backing = static_cast<CIGrTexture2dData*>(a->texture);
+        CIGrTextureRef* other = nullptr;
+        if (c.between == 3) {
+            other = GrTextureSheetAllocInPlace(sheet, ImgSize{64, 32}, &px, &pitch, r2, nullptr);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(r2[0], 64u) << "beside the first cell";
+        }
+        HandleObjectRelease(a);
+        if (c.between == 1) {
+            other = GrTextureSheetAllocInPlace(sheet, ImgSize{32, 32}, &px, &pitch, r2, nullptr);
+            HandleObjectRelease(other);
+        } else if (c.between == 2) {
+            const uint32_t r[4] = {100, 100, 101, 101};
+            GrTexMarkDirty(backing, r);
+        }
+        CIGrTextureRef* b = GrTextureSheetAllocInPlace(sheet, c.again, &px, &pitch, r2, &tags);
+        ASSERT_NE(b, nullptr);
+        if (c.kept) {
+            EXPECT_EQ(std::vector<uint32_t>(r2, r2 + 4), std::vector<uint32_t>(r1, r1 + 4));
+            ASSERT_EQ(tags->count, 2u);
+            EXPECT_EQ(tags->key[0], 7u);
+            EXPECT_EQ(tags->key[1], 9u);
+        } else {
+            EXPECT_EQ(tags->count, 0u);
+        }
+        // The tags are the new cell's now: given back unchanged (nothing was
+        // written), they come back again; cleared, nothing is known.
+        HandleObjectRelease(b);
+        b = GrTextureSheetAllocInPlace(sheet, c.again, &px, &pitch, r2, &tags);
+        EXPECT_EQ(tags->count, c.kept ? 2u : 0u);
+        tags->count = 0;
+        HandleObjectRelease(b);
+        b = GrTextureSheetAllocInPlace(sheet, c.again, &px, &pitch, r2, &tags);
+        EXPECT_EQ(tags->count, 0u);
+        HandleObjectRelease(b);
+        if (c.between == 3) HandleObjectRelease(other);
+        GrTextureSheetRelease(sheet);
+    }
     EXPECT_EQ(GrTextureLiveCount(), 0u);
 }
 
