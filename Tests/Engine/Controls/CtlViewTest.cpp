@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Engine/Controls/CtlInstance.h"
-#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameSession.h"
 
 using namespace frtest;
 
@@ -262,8 +262,8 @@ TEST_F(CtlViewTest, DraggingTheThumbScrollsTheContentAtOnce) {
     // u = 94 / 851 per position.
     const float barX = kX + kW - 6, top = kY + kH - 12;
     Down(0, barX, top - 10, 1);
-    Move(barX, top - 10 - 47, 1);  // half the free track
-    EXPECT_EQ(V().position, uint32_t(std::lround(47.0 * 851 / 94)));
+    Move(barX, top - 10 - 47.3f, 1);  // about half the free track
+    EXPECT_EQ(V().position, uint32_t(std::lround(47.3 * 851 / 94)));
     Tick();
     EXPECT_EQ(Shown().y, kH - 1000 + float(V().position));
     Move(barX, 0, 1);
@@ -271,6 +271,18 @@ TEST_F(CtlViewTest, DraggingTheThumbScrollsTheContentAtOnce) {
     Up(0, barX, 0, 0);
     Tick();
     EXPECT_EQ(Shown().y, kH - 1000 + 851);
+}
+
+TEST_F(CtlViewTest, ARecordedSessionScrollsByThumbDragAndArrowClick) {
+    MakeView(CTL_VIEW_VBAR_RIGHT, {0, 1000});
+    const float barX = kX + kW - 6, top = kY + kH - 12;
+    Session s;
+    s.Drag({{barX, top - 10}, {barX, top - 30}, {barX, top - 10 - 47.3f}});
+    s.Click({barX, kY + 5});  // the increment arrow
+    for (int i = 0; i < 20; ++i) s.Tick();
+    EXPECT_GT(s.Play(), 20u);
+    EXPECT_EQ(V().position, uint32_t(std::lround(47.3 * 851 / 94)) + 32);
+    EXPECT_EQ(Shown().y, kH - 1000 + float(V().position));
 }
 
 TEST_F(CtlViewTest, TheWheelReachesTheViewOnlyWhenItCanScroll) {
