@@ -185,13 +185,20 @@ void Smooth(FrameId bar, int64_t distance) {
     CtlSet75(bar, uintptr_t(intptr_t(std::clamp<int64_t>(distance, INT32_MIN, INT32_MAX))));
 }
 
+// A page keeps one line step of the old view in sight; a view no taller
+// than a line step pages by its whole height (never backwards).
+int64_t PageStep(FrameId bar, int64_t line) {
+    const int64_t page = int64_t(CtlGet72(bar));
+    return page > line ? page - line : page;
+}
+
 void OnBarNotify(View* v, const FrameNotifyRecord& n) {
     const int64_t line = v->lineStep;
     switch (n.code) {
     case CTL_SCROLL_STEP_FORWARD: Smooth(n.frame, line); break;
     case CTL_SCROLL_STEP_BACK: Smooth(n.frame, -line); break;
-    case CTL_SCROLL_PAGE_FORWARD: Smooth(n.frame, int64_t(CtlGet72(n.frame)) - line); break;
-    case CTL_SCROLL_PAGE_BACK: Smooth(n.frame, line - int64_t(CtlGet72(n.frame))); break;
+    case CTL_SCROLL_PAGE_FORWARD: Smooth(n.frame, PageStep(n.frame, line)); break;
+    case CTL_SCROLL_PAGE_BACK: Smooth(n.frame, -PageStep(n.frame, line)); break;
     case CTL_SCROLL_SET_POSITION:
         CtlSet78(n.frame, n.wparam);
         ApplyOffset(v->frame);
@@ -336,7 +343,7 @@ uint32_t CtlViewProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     case CTL_VIEW_MSG_BAR_PROC: break;  // answered by procedures above the view only
     default:
         // Another user message is the content's.
-        if (rec->msg >= FRAME_MSG_FIRST_USER && rec->msg < CTL_VIEW_MSG_ENABLE_AUX) {
+        if (rec->msg >= FRAME_MSG_FIRST_USER && !(rec->msg >= CTL_VIEW_MSG_ENABLE_AUX && rec->msg <= CTL_VIEW_MSG_GET_AUX)) {
             if (const FrameId content = Content(frame)) result = FrameSendMessage(content, rec->msg, wparam, lparam);
         }
         break;

@@ -256,6 +256,30 @@ TEST_F(CtlViewTest, ArrowsTrackAndWheelScrollSmoothlyByTheLineStepAndThePage) {
     EXPECT_EQ(V().position, 118u);
 }
 
+// A page keeps a line step of the old view in sight; a view no taller than
+// the line step still pages forwards by its height, not backwards.
+TEST_F(CtlViewTest, PageKeysPageForwardEvenInAViewShorterThanALineStep) {
+    struct Case {
+        uint32_t lineStep, want;
+    };
+    const Case cases[] = {{32, 150 - 32}, {150, 150}, {400, 150}};
+    for (const Case& c : cases) {
+        MakeView(CTL_VIEW_VBAR_RIGHT, {0, 3000});
+        CtlViewSetLineStep(view, c.lineStep);
+        FrameSetFocus(VBar());
+        KeyDown(26);  // Page Down
+        KeyUp(26);
+        Settle();
+        EXPECT_EQ(V().position, c.want) << "line step " << c.lineStep;
+        KeyDown(27);  // Page Up
+        KeyUp(27);
+        Settle();
+        EXPECT_EQ(V().position, 0u) << "line step " << c.lineStep;
+        FrameDestroy(view);
+        Tick();
+    }
+}
+
 TEST_F(CtlViewTest, DraggingTheThumbScrollsTheContentAtOnce) {
     MakeView(CTL_VIEW_VBAR_RIGHT, {0, 1000});
     // Track 150 - 24 = 126, thumb max(126 * 150 / 1001, min(63, 32)) = 32,
