@@ -153,6 +153,8 @@ TEST_F(CtlScrollBar, ThumbLengthAndPlaceFollowRangePageAndPositionAndPositionsCl
         {"minimum other than 0, below it", 0, {100, 199}, 10, 3, L, 32, 100},
         {"reversed, first", CTL_SCROLL_REVERSED, {0, 99}, 10, 0, L + T - 32, 32, 0},
         {"reversed, last", CTL_SCROLL_REVERSED, {0, 99}, 10, 90, L, 32, 90},
+        {"reversed, minimum other than 0, at the minimum", CTL_SCROLL_REVERSED, {100, 199}, 10, 100, L + T - 32, 32, 100},
+        {"reversed, minimum other than 0, at the end", CTL_SCROLL_REVERSED, {100, 199}, 10, 190, L, 32, 190},
         {"horizontal", CTL_SCROLL_HORIZONTAL, {0, 99}, 10, 45, L + 45 * 1.6f, 32, 45},
     };
     for (const ThumbCase& c : cases) {
