@@ -211,3 +211,47 @@ TEST_F(CtlBtnTest, FlashingEndsWithTheLabelShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window frame that behaves as a button through its style-query answer.
+uint32_t ChromedProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) {
+        CtlBtnSetChrome(reinterpret_cast<FrameClassInfo*>(w));
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+TEST_F(CtlBtnTest, AnEncodedLabelBindsItsShortcutOnceDecodedAndAgainAfterAFontSetChange) {
+    const std::vector<uint16_t> label{'_', 'o', 'k', 0};
+    const FrameId b = FrameCreate(dlg, 0, 9, ChromedProc, reinterpret_cast<uintptr_t>(label.data()), nullptr);
+    S().names[b] = "b";
+    FrameSetRect(b, {10, 10}, {80, 30});
+    EXPECT_TRUE(FrameHasHandler(b, CtlBtnProc));
+    KeyDown('O');
+    KeyUp('O');
+    EXPECT_TRUE(Notes().empty()) << "no shortcut before the label is decoded";
+    TextStub::CompleteAll();
+    KeyDown('O');
+    KeyUp('O');
+    EXPECT_EQ(Notes(), (Lines{"b 6"}));
+    FrameSetFontSet(FrameGetFontSet(), 1);
+    EXPECT_EQ(TextStub::Live(), 1u);
+    KeyDown('O');
+    KeyUp('O');
+    EXPECT_TRUE(Notes().empty()) << "unbound while the label decodes again";
+    TextStub::CompleteAll();
+    KeyDown('O');
+    KeyUp('O');
+    EXPECT_EQ(Notes(), (Lines{"b 6"}));
+    // A literal label is never decoded again.
+    CtlBtnSetLiteral(b, u"_Yes");
+    FrameSetFontSet(FrameGetFontSet(), 1);
+    EXPECT_EQ(TextStub::Live(), 0u);
+    KeyDown('Y');
+    KeyUp('Y');
+    EXPECT_EQ(Notes(), (Lines{"b 6"}));
+}
+
+}  // namespace
