@@ -241,7 +241,9 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
     m.lastPump = std::chrono::steady_clock::now();
     m.pumpCarry = 0.0;
     m.open = true;
-    if (m.sdlDevice) SDL_PauseAudioDevice(m.sdlDevice, 0);
+    SDL_AudioDeviceID start = m.sdlDevice;
+    hold.unlock();  // SDL's callback holds the device's lock and then takes ours
+    if (start) SDL_PauseAudioDevice(start, 0);
     return 1;
 }
 
