@@ -85,7 +85,7 @@ TEST_F(SndCategoryTest, FileValuesAndDefaultsAreStored) {
 
 TEST_F(SndCategoryTest, MissingFileGivesNoFileDefaults) {
     SndCategoryLoadFile(scratch.WPath("none.ini").c_str());
-    EXPECT_TRUE(Logged(u"Sound: Failed to load category init file "));
+    EXPECT_TRUE(Logged(u"Sound: Failed to load category init file " + scratch.WPath("none.ini")));
     CSndCategory* c = SndCategoryFindOrCreate(SndNameKey("foot"));
     EXPECT_EQ(c->GetAllowed(), 8);
     EXPECT_EQ(c->GetVolume(), 0);
