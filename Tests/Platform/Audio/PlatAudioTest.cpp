@@ -261,6 +261,28 @@ TEST(PlatAudioSink, EnvironmentChoosesTheSinkAndBadChoicesAreRefused) {
     unsetenv("VY_AUDIO_WAV");
 }
 
+TEST_F(PlatAudioTest, PumpRendersWhatTheClockMakesDue) {
+    PlatAudioVoice* v = Constant(100, 8000);
+    PlatAudioVoicePlay(v, 0);
+    uint32_t frames = 0;
+    while (!frames) frames = PlatAudioPump();  // the first frames fall due
+    EXPECT_LE(frames, 8000u);                   // never more than a second at once
+    EXPECT_EQ(PlatAudioVoiceGetPosition(v), frames * 2);
+    PlatAudioVoiceDestroy(v);
+}
+
+TEST(PlatAudioSink, SdlWithoutAnOutputFallsBackToSilence) {
+    unsetenv("VY_AUDIO_SINK");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    PlatAudioConfig c{PLAT_AUDIO_SINK_SDL, nullptr, 8000};
+    ASSERT_TRUE(PlatAudioOpen(&c));
+    EXPECT_EQ(PlatAudioGetSink(), PLAT_AUDIO_SINK_SILENCE);
+    EXPECT_STREQ(PlatAudioGetDeviceName(), "Silence");
+    EXPECT_EQ(PlatAudioRender(4), 4u);
+    PlatAudioClose();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST(PlatAudioSink, SdlSinkPullsFramesOnItsThread) {
     // SDL's dummy driver consumes audio on its own thread like a device.
     unsetenv("VY_AUDIO_SINK");
