@@ -1,0 +1,78 @@
+// The mute device: sounds are plain records whose play positions move by
+// the clock; nothing is heard.
+//
+// Positions advance in Update (called once every frame) by the time since
+// the last advance, so sounds keep their real length however often the
+// listener moves (SetListener leaves positions alone). The list of sounds
+// and the lock scratch are guarded by the device's lock: the decode thread
+// creates, locks and releases stream sounds while the main thread plays and
+// advances. Each open lock has a scratch block of its own; a sound has at
+// most one open lock (asserted).
+#pragma once
+#include "Engine/Sound/SndDevice.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class SndMuteDevice final : public SndDevice {
+public:
+    using Clock = uint32_t (*)();  // milliseconds
+    explicit SndMuteDevice(Clock clock = nullptr);  // null: ExeTimeGetMs
+    ~SndMuteDevice();
+    SndMuteDevice(const SndMuteDevice&) = delete;
+    SndMuteDevice& operator=(const SndMuteDevice&) = delete;
+
+    uint32_t SoundCount();   // sounds alive
+    uint32_t ScratchCount(); // scratch blocks made
+
+    void            AddRefSound(SndDeviceSound* snd) override;
+    SndDeviceSound* CreateSound(uint32_t flags, const SndWaveFormat* format, uint32_t bytes, const void* data) override;
+    void            Shutdown() override;
+    SndDeviceSound* DuplicateSound(SndDeviceSound* snd) override;
+    int             GetError() override { return 0; }
+    int             GetHardwareBufferCount() override { return 0; }
+    const char*     GetDeviceName() override { return "Unknown Device"; }
+    int             GetEaxLevel() override { return 0; }
+    int             GetHardwareChannels2d() override { return 0; }
+    int             GetHardwareChannels3d() override { return 0; }
+    int             GetPlayPosition(SndDeviceSound* snd, uint32_t* position) override;
+    int             GetSpeakerMode() override { return 0; }
+    const char*     GetVendorName() override { return "Unknown Vendor"; }
+    int             Init() override;
+    int  LockSound(SndDeviceSound* snd, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                   uint32_t* bytes2) override;
+    void Play(const SndPlayDesc* desc, const SndWaveFormat* format, SndDeviceSound* snd) override;
+    int  IsPlaying(SndDeviceSound* snd) override;
+    int  ReleaseSound(SndDeviceSound* snd) override;
+    void SetEaxLimit(int) override {}
+    void SetHardwareBufferLimit(int) override {}
+    void SetOptimizeStereo(int) override {}
+    void Set3dSettings(float, float, float, float) override {}
+    void ClearError() override {}
+    void StopLooping(SndDeviceSound* snd) override;
+    void Update() override;
+    void SetFrequency(SndDeviceSound*, uint32_t) override {}
+    void SetListener(const Vec3&, const Vec3&) override {}
+    void SetEnvironment(const SndEnvironment*) override {}
+    void SetPan(SndDeviceSound*, float) override {}
+    void SetSoundPosition(SndDeviceSound*, const Vec3&) override {}
+    void SetSoundEnvironment(SndDeviceSound*, const SndSoundEnvironment*) override {}
+    void SetSoundVolume(SndDeviceSound*, int) override {}
+    int  UnlockSound(SndDeviceSound* snd, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) override;
+
+private:
+    struct Sound;
+    struct Scratch {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint32_t                   size = 0;
+        Sound*                     owner = nullptr;  // the sound whose lock holds it
+    };
+    Sound* Find(SndDeviceSound* snd);  // asserts it is ours; the lock is held
+
+    Clock                m_clock;
+    std::mutex           m_lock;
+    std::vector<Sound*>  m_sounds;   // in creation order
+    std::vector<Scratch> m_scratch;
+    uint32_t             m_lastAdvance = 0;
+};

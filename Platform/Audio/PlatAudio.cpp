@@ -1,0 +1,425 @@
+// The mixer and its sinks (see PlatAudio.h).
+#include "Platform/Audio/PlatAudio.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/RtlMath.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct PlatAudioVoice {
+    std::shared_ptr<std::vector<uint8_t>> data;
+    uint32_t channels = 1;
+    uint32_t frames = 0;       // frames in data
+    uint32_t flags = 0;
+    uint32_t rate = 44100;     // playback frames per second
+    uint64_t pos = 0;          // 32.32 fixed-point frame position
+    bool     playing = false;
+    bool     loop = false;
+    int32_t  level = 0;
+    float    pan = 0.0f;
+    Vec3     position{0, 0, 0};
+    float    minDistance = 1.0f;
+    float    maxDistance = 1.0e9f;
+};
+
+namespace {
+
+struct Mixer {
+    std::mutex                   lock;
+    bool                         open = false;
+    PlatAudioSink                sink = PLAT_AUDIO_SINK_SILENCE;
+    uint32_t                     rate = 44100;
+    std::string                  deviceName;
+    std::vector<PlatAudioVoice*> voices;
+    Vec3                         listener{0, 0, 0};
+    Vec3                         forward{0, 1, 0};
+    float                        rolloff = 1.0f;
+    // WAV sink
+    FILE*                        wav = nullptr;
+    uint64_t                     wavBytes = 0;
+    // SDL sink
+    SDL_AudioDeviceID            sdlDevice = 0;
+    // Pump clock
+    std::chrono::steady_clock::time_point lastPump;
+    double                       pumpCarry = 0.0;
+    std::vector<float>           acc;
+    std::vector<int16_t>         out;
+};
+
+Mixer& M() {
+    static Mixer m;
+    return m;
+}
+
+void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+
+void WavHeader(Mixer& m) {
+    uint8_t h[44];
+    uint32_t data = m.wavBytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : uint32_t(m.wavBytes);
+    std::memcpy(h, "RIFF", 4);
+    Put32(h + 4, 36 + data);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    Put32(h + 16, 16);
+    Put16(h + 20, 1);
+    Put16(h + 22, 2);
+    Put32(h + 24, m.rate);
+    Put32(h + 28, m.rate * 4);
+    Put16(h + 32, 4);
+    Put16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    Put32(h + 40, data);
+    std::fseek(m.wav, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, m.wav);
+    std::fseek(m.wav, 0, SEEK_END);
+}
+
+float LevelGain(int32_t level) {
+    level = std::clamp(level, -10000, 0);
+    if (level <= -10000) return 0.0f;
+    return float(std::pow(10.0, level / 2000.0));
+}
+
+int16_t Sample(const PlatAudioVoice* v, uint32_t frame, uint32_t ch) {
+    const uint8_t* p = v->data->data() + (size_t(frame) * v->channels + ch) * 2;
+    return int16_t(uint16_t(p[0] | (p[1] << 8)));
+}
+
+// Gains of the left and right channel of a voice, from its level, pan and
+// (positional voices) place against the listener.
+void VoiceGains(const Mixer& m, const PlatAudioVoice* v, float* left, float* right) {
+    float gain = LevelGain(v->level);
+    float pan = v->pan;
+    if (v->flags & PLAT_AUDIO_VOICE_3D) {
+        float dx = v->position.x - m.listener.x, dy = v->position.y - m.listener.y, dz = v->position.z - m.listener.z;
+        float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float lo = std::max(v->minDistance, 1e-6f), hi = std::max(v->maxDistance, lo);
+        if (d > hi && (v->flags & PLAT_AUDIO_VOICE_MUTE_AT_MAX)) gain = 0.0f;
+        float dc = std::clamp(d, lo, hi);
+        gain *= lo / (lo + m.rolloff * (dc - lo));
+        // Right of the forward vector, turned about the vertical (z) axis.
+        float rx = m.forward.y, ry = -m.forward.x;
+        float rl = std::sqrt(rx * rx + ry * ry);
+        pan = (d > 1e-6f && rl > 1e-6f) ? (dx * rx + dy * ry) / (d * rl) : 0.0f;
+    }
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    *left = gain * (pan > 0 ? 1.0f - pan : 1.0f);
+    *right = gain * (pan < 0 ? 1.0f + pan : 1.0f);
+}
+
+void MixVoice(const Mixer& m, PlatAudioVoice* v, float* acc, uint32_t frames) {
+    if (!v->frames) { v->playing = false; return; }
+    float gl, gr;
+    VoiceGains(m, v, &gl, &gr);
+    const uint64_t step = (uint64_t(v->rate) << 32) / m.rate;
+    const uint64_t end = uint64_t(v->frames) << 32;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (v->pos >= end) {
+            if (v->loop || (v->flags & PLAT_AUDIO_VOICE_RING)) v->pos %= end;
+            else { v->playing = false; v->pos = end; return; }
+        }
+        uint32_t f = uint32_t(v->pos >> 32);
+        float t = float(uint32_t(v->pos)) * (1.0f / 4294967296.0f);
+        uint32_t g = f + 1;
+        bool haveNext = g < v->frames || v->loop || (v->flags & PLAT_AUDIO_VOICE_RING);
+        if (g >= v->frames) g = 0;
+        float l0 = Sample(v, f, 0), r0 = v->channels == 2 ? Sample(v, f, 1) : l0;
+        float l1 = haveNext ? Sample(v, g, 0) : l0;
+        float r1 = haveNext ? (v->channels == 2 ? Sample(v, g, 1) : l1) : r0;
+        acc[2 * i] += gl * (l0 + (l1 - l0) * t);
+        acc[2 * i + 1] += gr * (r0 + (r1 - r0) * t);
+        v->pos += step;
+        if (v->pos >= end) {
+            if (v->loop || (v->flags & PLAT_AUDIO_VOICE_RING)) v->pos %= end;
+            else { v->playing = false; v->pos = end; return; }
+        }
+    }
+}
+
+// Mixes frames into out; the caller holds the lock.
+void MixLocked(Mixer& m, int16_t* out, uint32_t frames) {
+    m.acc.assign(size_t(frames) * 2, 0.0f);
+    for (PlatAudioVoice* v : m.voices)
+        if (v->playing) MixVoice(m, v, m.acc.data(), frames);
+    for (size_t i = 0; i < m.acc.size(); ++i)
+        out[i] = int16_t(std::lrint(std::clamp(m.acc[i], -32768.0f, 32767.0f)));
+}
+
+void SdlCallback(void*, Uint8* stream, int len) {
+    Mixer& m = M();
+    std::lock_guard<std::mutex> hold(m.lock);
+    MixLocked(m, reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
+}
+
+uint32_t RenderLocked(Mixer& m, uint32_t frames) {
+    if (!m.open || m.sink == PLAT_AUDIO_SINK_SDL) return 0;
+    m.out.resize(size_t(frames) * 2);
+    MixLocked(m, m.out.data(), frames);
+    if (m.wav) {
+        std::vector<uint8_t> bytes(m.out.size() * 2);
+        for (size_t i = 0; i < m.out.size(); ++i) Put16(&bytes[2 * i], uint16_t(m.out[i]));
+        std::fwrite(bytes.data(), 1, bytes.size(), m.wav);
+        m.wavBytes += bytes.size();
+        WavHeader(m);
+        std::fflush(m.wav);
+    }
+    return frames;
+}
+
+bool Valid(const Mixer& m, const PlatAudioVoice* v) {
+    return std::find(m.voices.begin(), m.voices.end(), v) != m.voices.end();
+}
+
+PlatAudioSink SinkFromName(const char* name, PlatAudioSink def) {
+    if (!name || !*name) return def;
+    if (!std::strcmp(name, "sdl")) return PLAT_AUDIO_SINK_SDL;
+    if (!std::strcmp(name, "wav")) return PLAT_AUDIO_SINK_WAV;
+    if (!std::strcmp(name, "silence")) return PLAT_AUDIO_SINK_SILENCE;
+    LogMsgA(2, "Audio: unknown sink '%s' in VY_AUDIO_SINK, using the setting", name);
+    return def;
+}
+
+}  // namespace
+
+int PlatAudioOpen(const PlatAudioConfig* config) {
+    ASSERT(config);
+    Mixer& m = M();
+    std::unique_lock<std::mutex> hold(m.lock);
+    if (m.open) return 0;
+    m.rate = config->rate ? config->rate : 44100;
+    m.sink = SinkFromName(std::getenv("VY_AUDIO_SINK"), config->sink);
+    m.listener = {0, 0, 0};
+    m.forward = {0, 1, 0};
+    m.rolloff = 1.0f;
+    if (m.sink == PLAT_AUDIO_SINK_WAV) {
+        const char* path = config->wavPath ? config->wavPath : std::getenv("VY_AUDIO_WAV");
+        if (!path || !*path) {
+            LogMsgA(2, "Audio: the WAV sink needs a file name (VY_AUDIO_WAV)");
+            return 0;
+        }
+        m.wav = std::fopen(path, "wb");
+        if (!m.wav) {
+            LogMsgA(2, "Audio: cannot create the WAV file '%s'", path);
+            return 0;
+        }
+        m.wavBytes = 0;
+        WavHeader(m);
+        m.deviceName = path;
+    } else if (m.sink == PLAT_AUDIO_SINK_SDL) {
+        hold.unlock();  // SDL's audio thread may call back at once
+        bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL_AudioSpec want{}, have{};
+        want.freq = int(m.rate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = SdlCallback;
+        SDL_AudioDeviceID dev = ok ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
+        hold.lock();
+        if (!dev) {
+            LogMsgA(2, "Audio: no SDL audio output (%s), the mixer renders silence", SDL_GetError());
+            if (ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            m.sink = PLAT_AUDIO_SINK_SILENCE;
+        } else {
+            m.sdlDevice = dev;
+            const char* name = SDL_GetCurrentAudioDriver();
+            m.deviceName = std::string("SDL ") + (name ? name : "audio");
+        }
+    }
+    if (m.sink == PLAT_AUDIO_SINK_SILENCE) m.deviceName = "Silence";
+    m.lastPump = std::chrono::steady_clock::now();
+    m.pumpCarry = 0.0;
+    m.open = true;
+    SDL_AudioDeviceID start = m.sdlDevice;
+    hold.unlock();  // SDL's callback holds the device's lock and then takes ours
+    if (start) SDL_PauseAudioDevice(start, 0);
+    return 1;
+}
+
+void PlatAudioClose() {
+    Mixer& m = M();
+    SDL_AudioDeviceID dev;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        if (!m.open) return;
+        dev = m.sdlDevice;
+        m.sdlDevice = 0;
+    }
+    if (dev) {  // outside the lock: closing waits for the callback
+        SDL_CloseAudioDevice(dev);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    std::lock_guard<std::mutex> hold(m.lock);
+    if (m.wav) {
+        WavHeader(m);
+        std::fclose(m.wav);
+        m.wav = nullptr;
+    }
+    for (PlatAudioVoice* v : m.voices) delete v;
+    m.voices.clear();
+    m.open = false;
+    m.sink = PLAT_AUDIO_SINK_SILENCE;
+}
+
+int PlatAudioIsOpen() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    return M().open;
+}
+
+PlatAudioSink PlatAudioGetSink() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    return M().sink;
+}
+
+uint32_t PlatAudioGetRate() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    return M().rate;
+}
+
+const char* PlatAudioGetDeviceName() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    return M().open ? M().deviceName.c_str() : "Unknown Device";
+}
+
+uint32_t PlatAudioRender(uint32_t frames) {
+    std::lock_guard<std::mutex> hold(M().lock);
+    return RenderLocked(M(), frames);
+}
+
+uint32_t PlatAudioPump() {
+    Mixer& m = M();
+    std::lock_guard<std::mutex> hold(m.lock);
+    auto now = std::chrono::steady_clock::now();
+    double due = std::chrono::duration<double>(now - m.lastPump).count() * m.rate + m.pumpCarry;
+    m.lastPump = now;
+    due = std::min(due, double(m.rate));
+    uint32_t frames = uint32_t(due);
+    m.pumpCarry = due - frames;
+    return frames ? RenderLocked(m, frames) : 0;
+}
+
+void PlatAudioMix(int16_t* out, uint32_t frames) {
+    std::lock_guard<std::mutex> hold(M().lock);
+    MixLocked(M(), out, frames);
+}
+
+uint32_t PlatAudioActiveVoices() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    uint32_t n = 0;
+    for (PlatAudioVoice* v : M().voices) n += v->playing;
+    return n;
+}
+
+void PlatAudioSetListener(const Vec3& position, const Vec3& forward) {
+    std::lock_guard<std::mutex> hold(M().lock);
+    M().listener = position;
+    M().forward = forward;
+}
+
+void PlatAudioSetRolloff(float rolloff) {
+    std::lock_guard<std::mutex> hold(M().lock);
+    M().rolloff = std::clamp(rolloff, 0.0f, 10.0f);
+}
+
+PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t bytes, uint32_t flags) {
+    Mixer& m = M();
+    std::lock_guard<std::mutex> hold(m.lock);
+    if ((channels != 1 && channels != 2) || rate == 0 || rate > 384000) {
+        LogMsgA(2, "Audio: voice format refused (%u channels at %u Hz)", channels, rate);
+        return nullptr;
+    }
+    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+        return nullptr;
+    }
+    auto* v = new PlatAudioVoice;
+    v->data = std::make_shared<std::vector<uint8_t>>(bytes, 0);
+    v->channels = channels;
+    v->frames = bytes / (2 * channels);
+    v->flags = flags;
+    v->rate = rate;
+    m.voices.push_back(v);
+    return v;
+}
+
+PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice) {
+    Mixer& m = M();
+    std::lock_guard<std::mutex> hold(m.lock);
+    ASSERT(Valid(m, voice));
+    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+        return nullptr;
+    }
+    auto* v = new PlatAudioVoice(*voice);
+    v->playing = false;
+    v->pos = 0;
+    m.voices.push_back(v);
+    return v;
+}
+
+void PlatAudioVoiceDestroy(PlatAudioVoice* voice) {
+    Mixer& m = M();
+    std::lock_guard<std::mutex> hold(m.lock);
+    auto it = std::find(m.voices.begin(), m.voices.end(), voice);
+    ASSERT(it != m.voices.end());
+    m.voices.erase(it);
+    delete voice;
+}
+
+#define VOICE_OP(body)                            \
+    Mixer& m = M();                               \
+    std::lock_guard<std::mutex> hold(m.lock);     \
+    ASSERT(Valid(m, voice));                      \
+    body
+
+void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* data, uint32_t bytes) {
+    VOICE_OP(
+        std::vector<uint8_t>& d = *voice->data;
+        if (d.empty()) return;
+        const auto* src = static_cast<const uint8_t*>(data);
+        size_t at = offset % d.size();
+        while (bytes) {
+            size_t n = std::min<size_t>(bytes, d.size() - at);
+            std::memcpy(d.data() + at, src, n);
+            src += n;
+            bytes -= uint32_t(n);
+            at = 0;
+        })
+}
+
+uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->size());) }
+
+void PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
+    VOICE_OP(voice->pos = 0; voice->loop = loop != 0; voice->playing = true;)
+}
+
+void PlatAudioVoiceStop(PlatAudioVoice* voice) { VOICE_OP(voice->playing = false;) }
+void PlatAudioVoiceStopLooping(PlatAudioVoice* voice) { VOICE_OP(voice->loop = false; voice->flags &= ~PLAT_AUDIO_VOICE_RING;) }
+int  PlatAudioVoiceIsPlaying(PlatAudioVoice* voice) { VOICE_OP(return voice->playing;) }
+
+uint32_t PlatAudioVoiceGetPosition(PlatAudioVoice* voice) {
+    VOICE_OP(
+        uint32_t f = uint32_t(voice->pos >> 32);
+        if (voice->frames && f >= voice->frames) f = voice->frames - 1;
+        return f * voice->channels * 2;)
+}
+
+void PlatAudioVoiceSetLevel(PlatAudioVoice* voice, int32_t level) { VOICE_OP(voice->level = std::clamp(level, -10000, 0);) }
+void PlatAudioVoiceSetPan(PlatAudioVoice* voice, float pan) { VOICE_OP(voice->pan = std::clamp(pan, -1.0f, 1.0f);) }
+void PlatAudioVoiceSetRate(PlatAudioVoice* voice, uint32_t rate) { VOICE_OP(voice->rate = std::clamp<uint32_t>(rate, 1, 384000);) }
+void PlatAudioVoiceSetPosition(PlatAudioVoice* voice, const Vec3& position) { VOICE_OP(voice->position = position;) }
+
+void PlatAudioVoiceSetDistances(PlatAudioVoice* voice, float minDistance, float maxDistance) {
+    VOICE_OP(voice->minDistance = minDistance; voice->maxDistance = maxDistance;)
+}
