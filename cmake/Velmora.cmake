@@ -19,7 +19,8 @@ endfunction()
 
 # Tests the whole-binary runs leave out under ThreadSanitizer, as the tsan
 # test preset does: the crash reports of real faults (the tool's own signal
-# handling gets in their way) and the client start-ups of PrStartup.
+# handling gets in their way) and the client start-ups of PrStartup, which
+# run as tests of their own.
 set(VY_WHOLE_EXCLUDE "")
 if(VY_TSAN)
   set(VY_WHOLE_EXCLUDE CrashReport.AccessViolation* CrashReport.RegisterMemory* CrashReport.StackOverflow* PrStartup.*)
