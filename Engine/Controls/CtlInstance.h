@@ -4,3 +4,5 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlServices.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlTextMlQuote.h"
