@@ -237,6 +237,7 @@ struct Run {
     float              h0, h = 0, L = 0;
     bool               textPlaced = false;
     bool               outSet = false;
+    bool               floatsLogged = false;
     Array<MarkupFloat> floats{12};
 
     Run(const MarkupInput& i, const MarkupEnv& e) : in(i), env(e), style(*i.base), R(i.rect), h0(i.fontHeight) {}
@@ -404,8 +405,10 @@ struct Run {
         const FrameRect box{left, top - ht, left + w, top};
         bool takeRows = p.halign == MARKUP_ALIGN_CENTER || p.consumeV != 0;
         if (!takeRows && floats.count >= MARKUP_MAX_FLOATS) {
-            LogMsg(LOG_LEVEL_ERROR, u"CtlTextMl::MarkupTagImage() ERROR: More than %u images float beside the text; "
-                   u"this one takes its own rows.", MARKUP_MAX_FLOATS);
+            if (!floatsLogged)
+                LogMsg(LOG_LEVEL_ERROR, u"CtlTextMl::MarkupTagImage() ERROR: More than %u images float beside the "
+                       u"text; further ones take their own rows.", MARKUP_MAX_FLOATS);
+            floatsLogged = true;
             takeRows = true;
         }
         if (takeRows) {
@@ -426,7 +429,7 @@ struct Run {
         if (in.outRect) *in.outRect = {};
         const char16_t* p   = in.text;
         const char16_t* end = in.text + StrLen(in.text);
-        bool changed = false, quoting = false, stop = false;
+        bool changed = false, quoting = false, stop = false, depthLogged = false;
         uint32_t quoteLeft = 0;
         while (p < end && !stop) {
             h = HeightOf(style);
@@ -470,8 +473,11 @@ struct Run {
                             }
                         }
                     } else if (stack.count >= MARKUP_MAX_DEPTH) {
-                        Report(u"CtlTextMl::Markup() ERROR: Tags are nested deeper than %u; the tag is ignored. "
-                               u"Context: \"%s\".", MARKUP_MAX_DEPTH, tagStart);
+                        // Logged once per run: a text of endless tags gives one line.
+                        if (!depthLogged)
+                            Report(u"CtlTextMl::Markup() ERROR: Tags are nested deeper than %u; further opening "
+                                   u"tags are ignored. Context: \"%s\".", MARKUP_MAX_DEPTH, tagStart);
+                        depthLogged = true;
                     } else {
                         ArrayAdd(&stack, StackEntry{n, params});
                         if (n == MARKUP_TAG_LI) {
