@@ -242,6 +242,7 @@ TEST(CtlTextMlQuote, QuotationsShowTagsLiterallyAndStopAtTheEnd) {
         {u"<quote=99><b>x", u"<b>x", 0},                 // beyond the end: the rest
         {u"<quote=4294967295><b>x", u"<b>x", 0},
         {u"<quote=99999999999999999999><b>x", u"<b>x", 0},  // saturates, never wraps to a small length
+        {u"<quote=4294967296><b>x", u"<b>x", 0},            // 2^32 is not an empty quotation
         {u"<quote=-3><b>x", u"<b>x", 0},                 // not a length: the rest is plain
         {u"<quote=0><b>x", u"x", MARKUP_FLAG_BOLD},
         {u"<b><quote=2></b>x", u"</b>x", MARKUP_FLAG_BOLD},
