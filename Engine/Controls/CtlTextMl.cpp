@@ -8,6 +8,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
+#include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlTextMlMarkup.h"
 #include "Engine/Controls/PlaceholderCtlImgTextBtn.h"
 #include "Engine/Frame/FrFont.h"
@@ -211,6 +212,11 @@ void SetBase(FrameId frame, uint32_t* slot, uint32_t value) {
 uint32_t CtlTextMlProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     CtlTextMlData* d = rec->frame ? DataOf(rec) : nullptr;
     switch (rec->msg) {
+    case FRAME_MSG_CLASS_QUERY: {
+        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
+        if (info && info->baseProc && !*info->baseProc) *info->baseProc = CtlDefProc;
+        break;
+    }
     case FRAME_MSG_PROC_FIRST_USE: MarkupStartup(); break;
     case FRAME_MSG_CREATE: {
         d        = new CtlTextMlData;

@@ -21,7 +21,7 @@ struct BtnTextQuery {
 }  // namespace
 
 uint32_t CtlImgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    auto* d = reinterpret_cast<ImgData*>(*rec->userData);
+    auto* d = rec->frame ? reinterpret_cast<ImgData*>(*rec->userData) : nullptr;
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: {
         auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
@@ -49,7 +49,7 @@ uint32_t CtlImgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 }
 
 uint32_t CtlTextBtnProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    auto* d = reinterpret_cast<BtnData*>(*rec->userData);
+    auto* d = rec->frame ? reinterpret_cast<BtnData*>(*rec->userData) : nullptr;
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: {
         auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
