@@ -99,7 +99,6 @@ void BM_MarkupLayout(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["height"] = height;
-    fprintf(stderr, "after loop %g\n", double(height));
 }
 BENCHMARK(BM_MarkupLayout);
 
