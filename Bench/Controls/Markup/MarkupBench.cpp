@@ -92,11 +92,12 @@ FrameId MarkupControl() {
 
 void BM_MarkupLayout(benchmark::State& state) {
     const FrameId c = MarkupControl();
-    float height = 0;
+    FrameSize size{};
     for (auto _ : state) {
-        height = FrameMeasure(c, {kWidth, 1e6f}).height;
-        benchmark::DoNotOptimize(height);
+        size = FrameMeasure(c, {kWidth, 1e6f});
+        benchmark::DoNotOptimize(size);
     }
+    const double height = size.height;
     state.SetItemsProcessed(state.iterations());
     state.counters["height"] = height;
 }
@@ -117,8 +118,8 @@ void BM_PangoLayout(benchmark::State& state) {
         pango_layout_set_text(layout, Log().plain.c_str(), int(Log().plain.size()));
         PangoRectangle logical;
         pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        benchmark::DoNotOptimize(logical);
         height = logical.height;
-        benchmark::DoNotOptimize(height);
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["height"] = height;
