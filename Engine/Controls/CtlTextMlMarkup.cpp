@@ -320,8 +320,15 @@ struct Run {
         for (const MarkupFloat& f : floats)
             if (f.rect.bottom > R.bottom) R.bottom = f.rect.bottom;
     }
-    void Bullet(const MarkupTagParams& p) {
+    void Bullet(const MarkupTagParams& p, const char16_t* context) {
         const float* size = (p.mask & (1u << MARKUP_PARAM_SIZE)) ? p.size : g_bullet.viewSize;
+        if (!(size[0] > 0 && size[1] > 0)) {
+            // As for images: a bullet of no area is refused, not drawn.
+            if (p.mask & (1u << MARKUP_PARAM_SIZE))
+                Report(u"CtlTextMl::Markup() ERROR: The bullet size of a list item must have dimensions greater "
+                       u"than zero. Context: \"%s\".", context);
+            return;
+        }
         const FramePoint pos{R.left + 3 * h0 - 0.5f * h0 - size[0] + g_bullet.offset[0],
                              R.top - size[1] + g_bullet.offset[1]};
         if (in.image && g_bullet.material)
@@ -482,7 +489,7 @@ struct Run {
                         ArrayAdd(&stack, StackEntry{n, params});
                         if (n == MARKUP_TAG_LI) {
                             NewLine(h);
-                            Bullet(params);
+                            Bullet(params, tagStart);
                         }
                     }
                 } else {

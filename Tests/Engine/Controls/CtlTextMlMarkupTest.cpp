@@ -456,6 +456,16 @@ TEST_F(CtlTextMlLayout, BulletsSitHalfAFontHeightLeftOfTheIndentedItem) {
     EXPECT_EQ(Find(r, u"item")->rect.left, 30);
     EXPECT_EQ(Find(r, u"item")->style.indent, 1u);
     EXPECT_EQ(Find(r, u"cd")->rect.left, 0);
+    EXPECT_EQ(r.log, "");
+
+    // A bullet of no area is refused with its context; the item still indents.
+    MarkupSetBullet(HandleDuplicate(material), art, pos, view, offset);
+    const Result flat = Layout(u"<li size=(0,8)>x");
+    MarkupSetBullet(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(flat.sink.images.empty());
+    EXPECT_EQ(Find(flat, u"x")->rect.left, 30);
+    EXPECT_EQ(flat.log, "CtlTextMl::Markup() ERROR: The bullet size of a list item must have dimensions greater than "
+                        "zero. Context: \"<li size=(0,8)>\n");
 }
 
 TEST_F(CtlTextMlLayout, ManyFloatsAreCappedAndTextThatDoesNotFitIsCut) {
