@@ -6,6 +6,8 @@
 #include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlTextMlQuote.h"
 #include "Engine/Controls/CtlView.h"
 
 // ---------------------------------------------------------------- dialog controllers
