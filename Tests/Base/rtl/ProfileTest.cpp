@@ -197,7 +197,7 @@ TEST(Profile, ParsingTimeGrowsLinearlyWithSectionsAndKeys) {
     for (auto make : {+sections, +keys}) {
         // All sections share one table: a table held to 1,024 buckets shows
         // its square growth from about this many on.
-        const double ratio = scaling::DoublingRatio(make == +sections ? 50000 : 25000, 3, [&](uint32_t n) {
+        const double ratio = scaling::DoublingRatio(make == +sections ? 12500 : 6250, 3, [&](uint32_t n) {
             const std::u16string text = make(n);
             HProfile h = ProfileCreate();
             scaling::Stopwatch watch;

@@ -538,13 +538,14 @@ std::string LargeText(uint32_t seed, uint32_t size) {
 std::mutex gPackGate;
 std::condition_variable gPackChanged;
 int gInside = 0, gMostInside = 0, gWant = 1, gPackWakes = 0;
+bool gHold = false;  // packs wait inside the compressor until the test lets them go
 
 void CountingCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
     {
         std::unique_lock<std::mutex> g(gPackGate);
         gMostInside = std::max(gMostInside, ++gInside);
         gPackChanged.notify_all();
-        gPackChanged.wait_for(g, std::chrono::seconds(10), [] { return gMostInside >= gWant; });
+        gPackChanged.wait_for(g, std::chrono::seconds(10), [] { return gMostInside >= gWant && !gHold; });
     }
     CmpCompress(output, outSize, input, size, nullptr, 0, 0);
     std::lock_guard<std::mutex> g(gPackGate);
@@ -557,6 +558,7 @@ protected:
         FcQueues::SetUp();
         gInside = gMostInside = 0;
         gWant = 1;
+        gHold = false;
         ExeFileSetCompressor(CountingCompress);
         FcArchiveSetWake([] {
             std::lock_guard<std::mutex> g(gPackGate);
@@ -601,7 +603,11 @@ protected:
 // copy is refused and a query finds it busy.
 TEST_F(FcPacking, LargeFilesAreCompressedInParallelAndStoredAsTheCompressingWriteStoresThem) {
     FcArchiveSetPackThreads(3);
-    gWant = 3;
+    {
+        std::lock_guard<std::mutex> g(gPackGate);
+        gWant = 3;
+        gHold = true;  // the packs stay in flight until the busy checks are done
+    }
     const std::vector<uint32_t> ids{0x6701, 0x6702, 0x6703};
     for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 100000));
     Arrive(0x6704, 0, "small");
@@ -613,6 +619,11 @@ TEST_F(FcPacking, LargeFilesAreCompressedInParallelAndStoredAsTheCompressingWrit
     void* again = MemAlloc(5, 0, __FILE__, __LINE__);
     std::memcpy(again, "again", 5);
     EXPECT_EQ(FcArchiveAddFile(0x6701, 0, 0, 5, 5, again), 0);
+    {
+        std::lock_guard<std::mutex> g(gPackGate);
+        gHold = false;
+        gPackChanged.notify_all();
+    }
     RunUntilWritten();
     EXPECT_GE(gMostInside, 3) << "three files compressed at once";
     EXPECT_EQ(FcArchivePacking(), 0u);

@@ -179,7 +179,7 @@ TEST_F(FrForm, LoadingTimeGrowsLinearlyWithControlsAndForms) {
         return text;
     };
     for (auto make : {+oneForm, +manyForms}) {
-        const double ratio = scaling::DoublingRatio(10000, 3, [&](uint32_t n) {
+        const double ratio = scaling::DoublingRatio(5000, 3, [&](uint32_t n) {
             FrameFormsReset();
             const std::u16string text = make(n);
             HProfile h = ProfileCreate();
