@@ -337,6 +337,7 @@ int Finish(FcPendingFile* f, bool background, bool drain) {
         keep = MemDup(f->data, f->size, 0, __FILE__, __LINE__);
     } else if (!drain && (out->count ? out->count : f->size) >= kPackAsyncBytes) {
         if (!out->count) FreeOutput(f);
+        Guard hold(S().lock);  // queries read the record's data and pack under it
         PackStart(f);
         return kWait;
     }
@@ -358,7 +359,11 @@ int Process(FcPendingFile* f, bool background, bool drain) {
     ArchiveFile* a = S().archive;
     if (f->pack) {
         // Its stored form is made; a drain waits for it and writes it.
-        PackJob* j = PackTake(f, drain);
+        PackJob* j;
+        {
+            Guard hold(S().lock);  // queries read the record's pack under it
+            j = PackTake(f, drain);
+        }
         if (!j) return kWait;
         WritePacked(f, j->packed);
         j->packed = nullptr;
@@ -932,6 +937,8 @@ void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSiz
     const bool expanded = output && outputSize;
     ArchivePacked* packed = ExeFilePackStream(f->fileId, FC_STREAM_CONTENT, expanded ? output : f->data,
                                               expanded ? outputSize : f->size, 0);
+    // Queries read the record's data pointer under the archive lock.
+    std::lock_guard<std::recursive_mutex> g(S().lock);
     WritePacked(f, packed);
     MemFree(f->data);
     f->data = nullptr;

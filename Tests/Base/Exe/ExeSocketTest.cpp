@@ -379,7 +379,7 @@ TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
     Client* warm = Connect(addr);  // the socket thread and its eventfd exist now
     ASSERT_TRUE(warm->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
     // Its descriptor is closed after the event.
-    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() == sockets; }));
+    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() <= sockets; }));  // earlier tests of the process may close theirs meanwhile
     rlimit old;
     getrlimit(RLIMIT_NOFILE, &old);
     int lowest = dup(0);
@@ -533,7 +533,7 @@ TEST(ExeSocketRace, PendingConnectsDestroyedWhileTheSocketThreadSettlesThem) {
     }));
     ASSERT_TRUE(WaitFor([&] { return PosixSocketFind(warmId) == nullptr; }));
     // Its descriptor is closed after the event.
-    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() == sockets; }));
+    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() <= sockets; }));  // earlier tests of the process may close theirs meanwhile
     const size_t baseline = OpenDescriptors();
 
     // The destroying thread picks up each round's records at once and
