@@ -126,3 +126,6 @@ private:
                                            kHandle ? Handle : nullptr,
                                            kStyle ? StyleQuery : nullptr};
 };
+
+// The text button and the selectable text item.
+#include "Engine/Controls/CtlTextBtn.h"
