@@ -129,3 +129,4 @@ private:
 
 // The text button and the selectable text item.
 #include "Engine/Controls/CtlTextBtn.h"
+#include "Engine/Controls/CtlTextSelectable.h"
