@@ -128,3 +128,7 @@ private:
                                            kHandle ? Handle : nullptr,
                                            kStyle ? StyleQuery : nullptr};
 };
+
+// The text button and the selectable text item.
+#include "Engine/Controls/CtlTextBtn.h"
+#include "Engine/Controls/CtlTextSelectable.h"
