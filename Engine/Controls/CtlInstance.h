@@ -1,13 +1,18 @@
 // The public header of the control library: the control base and its
-// accessors, the layout object, the scroll bar, the scrolling view and the
-// service table the shell binds.
+// accessors, the layout object, the scroll bar, the scrolling view, the text,
+// markup text, button, text button and selectable text controls, the dialog
+// controller template and the service table the shell binds.
 #pragma once
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlTextMlQuote.h"
+#include "Engine/Controls/CtlTextSelectable.h"
 #include "Engine/Controls/CtlView.h"
 
 // ---------------------------------------------------------------- dialog controllers
@@ -128,7 +133,3 @@ private:
                                            kHandle ? Handle : nullptr,
                                            kStyle ? StyleQuery : nullptr};
 };
-
-// The text button and the selectable text item.
-#include "Engine/Controls/CtlTextBtn.h"
-#include "Engine/Controls/CtlTextSelectable.h"

@@ -9,8 +9,9 @@
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMlMarkup.h"
-#include "Engine/Controls/PlaceholderCtlImgTextBtn.h"
+#include "Engine/Controls/PlaceholderCtlImg.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
 
@@ -113,10 +114,11 @@ void LayoutRun(const MarkupStyle& style, const FrameRect& rect, FramePoint* pen,
         if (!b) continue;
         FrameSetUserData(b, style.linkValue);
         const CtlTextBtnLiteral literal{l.text, l.drawn};
-        FrameSendMessage(b, 80, reinterpret_cast<uintptr_t>(&literal), 0);
-        FrameSendMessage(b, 75, reinterpret_cast<uintptr_t>(&style.linkColour), 0);
-        FrameSendMessage(b, 77, reinterpret_cast<uintptr_t>(&style.linkHoverColour), 0);
-        FrameSendMessage(b, 76, style.linkStyle, 0);
+        FrameSendMessage(b, CTL_TEXTBTN_SET_LITERAL, reinterpret_cast<uintptr_t>(&literal), 0);
+        FrameSendMessage(b, CTL_TEXTBTN_SET_COLOUR, style.linkColour, 0);
+        FrameSendMessage(b, CTL_TEXTBTN_SET_HOVER, style.linkHoverColour, 0);
+        const uint32_t drawFlags = style.linkStyle;
+        FrameSendMessage(b, CTL_TEXTBTN_SET_FLAGS, reinterpret_cast<uintptr_t>(&drawFlags), 0);
         FrameSetRect(b, {l.rect.left, l.rect.bottom}, {l.rect.right - l.rect.left, l.rect.top - l.rect.bottom});
     }
 }
@@ -286,7 +288,8 @@ uint32_t CtlTextMlProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         for (FrameId c = FrameEnumChild(rec->frame, FRAME_REL_FIRST, 0); c && used + 1 < q->bufferSize;
              c = FrameEnumChild(rec->frame, FRAME_REL_NEXT, c)) {
             if (FrameGetChildId(c) != 2 || FrameGetUserData(c) != q->linkValue) continue;
-            used += CtlTextBtnCopyText(c, buffer + used, q->bufferSize - used);
+            CtlTextBtnGetText(c, buffer + used, q->bufferSize - used);
+            used += StrLen(buffer + used);
         }
         break;
     }
