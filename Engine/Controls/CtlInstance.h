@@ -3,6 +3,7 @@
 // service table the shell binds.
 #pragma once
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
