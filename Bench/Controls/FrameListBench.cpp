@@ -2,7 +2,9 @@
 // to a list with a sort procedure (each item moved into place as it comes),
 // against std::stable_sort of the same keys. Keys in random order and
 // already ascending; also adding all items first and sorting them at once
-// by setting the sort procedure afterwards. Lists per second; the ratios
+// by setting the sort procedure afterwards, and the bare creation of the
+// items without any sorting (the floor the frames themselves set; the
+// ascending case is also shown against it). Lists per second; the ratios
 // are printed at the end by the folder's main (LayoutBench.cpp) (goal: within 3 times the peer, a ratio of at
 // least 0.33).
 #include <benchmark/benchmark.h>
@@ -36,19 +38,21 @@ uint32_t Item(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallN
 
 FrameId Root() { return BenchControlsRoot(); }
 
-FrameId AddAll(bool sortFirst) {
+enum class Sorting { kOnInsert, kAfterwards, kNone };
+
+FrameId AddAll(Sorting sorting) {
     const FrameId list = CtlFrameList(Root(), 0, 1);
-    if (sortFirst) CtlFrameListSetSortProc(list, Greater);
+    if (sorting == Sorting::kOnInsert) CtlFrameListSetSortProc(list, Greater);
     for (uint32_t id = 1; id <= kItems; ++id) CtlFrameListAddItem(list, 0, id, Item, 0);
-    if (!sortFirst) CtlFrameListSetSortProc(list, Greater);
+    if (sorting == Sorting::kAfterwards) CtlFrameListSetSortProc(list, Greater);
     benchmark::DoNotOptimize(list);
     return list;
 }
 
-void Ours(benchmark::State& state, bool ascending, bool sortFirst) {
+void Ours(benchmark::State& state, bool ascending, Sorting sorting) {
     g_keys = Keys(ascending);
     for (auto _ : state) {
-        const FrameId list = AddAll(sortFirst);
+        const FrameId list = AddAll(sorting);
         // Destroying 10,000 frames is not what is measured.
         state.PauseTiming();
         FrameDestroy(list);
@@ -68,14 +72,17 @@ void Peer(benchmark::State& state, bool ascending) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FrameListAddSortedRandom(benchmark::State& s) { Ours(s, false, true); }
-void BM_FrameListAddSortedAscending(benchmark::State& s) { Ours(s, true, true); }
-void BM_FrameListAddThenSortRandom(benchmark::State& s) { Ours(s, false, false); }
+void BM_FrameListAddSortedRandom(benchmark::State& s) { Ours(s, false, Sorting::kOnInsert); }
+void BM_FrameListAddSortedAscending(benchmark::State& s) { Ours(s, true, Sorting::kOnInsert); }
+void BM_FrameListAddThenSortRandom(benchmark::State& s) { Ours(s, false, Sorting::kAfterwards); }
+// The floor: the same 10,000 item frames created without a sort procedure.
+void BM_FrameListAddUnsorted(benchmark::State& s) { Ours(s, false, Sorting::kNone); }
 void BM_StableSortRandom(benchmark::State& s) { Peer(s, false); }
 void BM_StableSortAscending(benchmark::State& s) { Peer(s, true); }
 BENCHMARK(BM_FrameListAddSortedRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameListAddSortedAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameListAddThenSortRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameListAddUnsorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortAscending)->Unit(benchmark::kMillisecond);
 

@@ -121,5 +121,7 @@ int main(int argc, char** argv) {
                            {"Add 10,000 sorted, ascending keys", "BM_FrameListAddSortedAscending",
                             "BM_StableSortAscending"},
                            {"Add 10,000 then sort, random keys", "BM_FrameListAddThenSortRandom",
-                            "BM_StableSortRandom"}});
+                            "BM_StableSortRandom"},
+                           {"Add 10,000 sorted asc. / unsorted add", "BM_FrameListAddSortedAscending",
+                            "BM_FrameListAddUnsorted"}});
 }
