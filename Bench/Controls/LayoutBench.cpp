@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Bench/BenchRatio.h"
+#include "Bench/Controls/BenchRoot.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrSystem.h"
 
@@ -37,7 +38,7 @@ struct Dialog {
     std::vector<FrameRect> placed;
 
     Dialog() {
-        frame = FrameCreate(FrameRootCreate(), 0, 1, nullptr, 0, nullptr);
+        frame = FrameCreate(BenchControlsRoot(), 0, 2, nullptr, 0, nullptr);
         FrameSetRect(frame, {0, 0}, {1200, 800});
         CtlLayoutSetFrame(&layout, frame);
         // A column of rows; each row holds frames and a small column of two
@@ -114,5 +115,13 @@ BENCHMARK(BM_FlatPlace);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"Measure+Apply, 200-child dialog", "BM_LayoutMeasureApply", "BM_FlatPlace"}});
+    return BenchRatioMain(argc, argv,
+                          {{"Measure+Apply, 200-child dialog", "BM_LayoutMeasureApply", "BM_FlatPlace"},
+                           {"Add 10,000 sorted, random keys", "BM_FrameListAddSortedRandom", "BM_StableSortRandom"},
+                           {"Add 10,000 sorted, ascending keys", "BM_FrameListAddSortedAscending",
+                            "BM_StableSortAscending"},
+                           {"Add 10,000 then sort, random keys", "BM_FrameListAddThenSortRandom",
+                            "BM_StableSortRandom"},
+                           {"Add 10,000 sorted asc. / unsorted add", "BM_FrameListAddSortedAscending",
+                            "BM_FrameListAddUnsorted"}});
 }

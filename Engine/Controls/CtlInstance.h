@@ -5,6 +5,7 @@
 #pragma once
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"

@@ -51,14 +51,13 @@ CKeyEntry* FindKey(Hash* h, FrameId parent, uint32_t key) {
 CFrame* FrameOfRelation(CRelation* r) { return r ? r->self : nullptr; }
 
 void InsertLayered(CRelation* parent, CRelation* r) {
+    // The list is kept in layer order, so the place before the first sibling
+    // of a greater layer is found from the end: a new frame of the top
+    // layer (the usual case) costs one step however many siblings it has.
     CRelation* before = nullptr;
-    for (auto* c = static_cast<CRelation*>(ListHead(&parent->layered)); c;
-         c = static_cast<CRelation*>(ListNext(&parent->layered, c))) {
-        if (c->layer > r->layer) {
-            before = c;
-            break;
-        }
-    }
+    for (auto* c = static_cast<CRelation*>(ListTail(&parent->layered)); c && c->layer > r->layer;
+         c = static_cast<CRelation*>(ListPrev(&parent->layered, c)))
+        before = c;
     // Before `before`, or at the end when none is greater.
     ListInsert(&parent->layered, r, LIST_BEFORE, before);
 }
