@@ -98,6 +98,9 @@ void ListInsert(List* list, void* element, int mode, void* reference) {
     } else {
         before = ListLinkOf(list, reinterpret_cast<void*>(ref->next));
     }
+    // Already right after the reference: linking it before itself would
+    // make it its own neighbour.
+    if (before == link) return;
     ListLinkBefore(link, element, before);
 }
 

@@ -286,6 +286,25 @@ TEST(ListOps, ModesSpliceAndUnlinkAll) {
     ListUnlinkAll(&a);
 }
 
+// Moving an element to where it already stands leaves the list as it was:
+// the first element to the front, and an element after the one it follows.
+TEST(ListOps, InsertingAnElementWhereItStandsKeepsTheList) {
+    std::vector<Item> items(3);  // outlives the list, which unlinks them at its end
+    TList<Item, &Item::link> a;
+    for (int i = 0; i < 3; ++i) {
+        items[i].value = i;
+        a.PushBack(&items[i]);
+    }
+    a.PushFront(&items[0]);
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 2}));
+    ListInsert(&a, &items[2], LIST_AFTER, &items[1]);
+    ListInsert(&a, &items[0], LIST_BEFORE, &items[1]);
+    EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 2}));
+    std::vector<int> back;
+    for (Item* i = a.Tail(); i; i = a.Prev(i)) back.insert(back.begin(), i->value);
+    EXPECT_EQ(back, (std::vector<int>{0, 1, 2}));
+}
+
 // A link unlinked on its own (no list at hand) must look unlinked: the next
 // insert of its element would otherwise unlink it a second time and write the
 // old neighbours back over whatever was linked between them since.
