@@ -48,6 +48,13 @@ protected:
         m_handles.push_back(h);
         return h;
     }
+    // A kept device of the back end with a w x h target, validated; null
+    // once the test has a failure.
+    HGrDevice OpenTarget(int32_t backend, uint32_t w, uint32_t h) {
+        HGrDevice device = Keep(TargetDevice(backend, w, h));
+        EXPECT_EQ(GrDeviceValidate(device), 1u);
+        return ::testing::Test::HasFailure() ? nullptr : device;
+    }
 
     GfxRect             m_monitor{0, 0, 1024, 768};
     std::vector<Handle> m_handles;

@@ -153,9 +153,8 @@ protected:
     // (ARGB, rows from the top).
     std::vector<uint32_t> Draw(int32_t backend, const SortCase& c) {
         std::vector<uint32_t> pixels;
-        HGrDevice device = Keep(grtest::TargetDevice(backend, kW, kH));
-        EXPECT_EQ(GrDeviceValidate(device), 1u);
-        if (::testing::Test::HasFailure()) return {};
+        HGrDevice device = OpenTarget(backend, kW, kH);
+        if (!device) return {};
 
         GrTransResetAll();
         GrTransOrtho(GR_STACK_PROJECTION, GrRect{kX0, kY0, kX1, kY1}, 100);
