@@ -226,7 +226,11 @@ const TextWord* CollectLevel(const TextWord* data, Array<uint32_t>* ids, bool* l
     }
 }
 
-const TextWord* FindKeyLevel(const TextWord* data, uint32_t wanted, uint64_t* key) {
+// Calls visit(id, key) for every text piece of a level and of the levels in
+// its parameters, in the order they are written; returns the data after the
+// level's terminator.
+template <class Visit>
+const TextWord* VisitPieces(const TextWord* data, Visit& visit) {
     for (;;) {
         const TextWord w = *data;
         if (w == TERM_INTERMEDIATE || w == TERM_FINAL) return data + 1;
@@ -238,48 +242,9 @@ const TextWord* FindKeyLevel(const TextWord* data, uint32_t wanted, uint64_t* ke
         uint32_t id;
         uint64_t k;
         data = SkipIdAndKey(data, &id, &k);
-        if (id == wanted) *key = k;
+        visit(id, k);
         while (*data > CONCAT_LITERAL) {
-            if (TextIsParamSegment(*data)) data = FindKeyLevel(data + 1, wanted, key);
-            else data = SkipParam(data);
-        }
-    }
-}
-
-const TextWord* KeysLevel(const TextWord* data, std::unordered_map<uint32_t, uint64_t>* keys) {
-    for (;;) {
-        const TextWord w = *data;
-        if (w == TERM_INTERMEDIATE || w == TERM_FINAL) return data + 1;
-        if (w == CONCAT_LITERAL) {
-            data = SkipLiteralQuick(data + 1);
-            continue;
-        }
-        if (w == CONCAT_STRING) ++data;
-        uint32_t id;
-        uint64_t k;
-        data = SkipIdAndKey(data, &id, &k);
-        (*keys)[id] = k;  // the last piece of an id in the walk, as FindKeyLevel
-        while (*data > CONCAT_LITERAL) {
-            if (TextIsParamSegment(*data)) data = KeysLevel(data + 1, keys);
-            else data = SkipParam(data);
-        }
-    }
-}
-
-const TextWord* IdsLevel(const TextWord* data, uint32_t limit, bool* ok) {
-    for (;;) {
-        const TextWord w = *data;
-        if (w == TERM_INTERMEDIATE || w == TERM_FINAL) return data + 1;
-        if (w == CONCAT_LITERAL) {
-            data = SkipLiteralQuick(data + 1);
-            continue;
-        }
-        if (w == CONCAT_STRING) ++data;
-        uint32_t id;
-        data = SkipIdAndKey(data, &id, nullptr);
-        if (id >= limit) *ok = false;
-        while (*data > CONCAT_LITERAL) {
-            if (TextIsParamSegment(*data)) data = IdsLevel(data + 1, limit, ok);
+            if (TextIsParamSegment(*data)) data = VisitPieces(data + 1, visit);
             else data = SkipParam(data);
         }
     }
@@ -562,7 +527,11 @@ void TextParseCollectIds(TextContext* c, const TextWord* data, const TextWord* t
 void TextParseFindKey(TextContext* c, const TextWord* data, const TextWord* term, uint32_t id, uint64_t* key) {
     ParseScope scope(c, data, term);
     *key = 0;
-    FindKeyLevel(data, id, key);
+    // The last piece of the id in the walk gives the key.
+    auto visit = [id, key](uint32_t pieceId, uint64_t k) {
+        if (pieceId == id) *key = k;
+    };
+    VisitPieces(data, visit);
 }
 
 void TextParseResolve(TextContext* c, const TextWord* data, const TextWord* term, uint32_t id, const char16_t* text,
@@ -593,7 +562,9 @@ void TextParseResolveAll(TextContext* c, const TextWord* data, const TextWord* t
 void TextParseCollectKeys(TextContext* c, const TextWord* data, const TextWord* term,
                           std::unordered_map<uint32_t, uint64_t>* keys) {
     ParseScope scope(c, data, term);
-    KeysLevel(data, keys);
+    // The last piece of an id in the walk, as TextParseFindKey.
+    auto visit = [keys](uint32_t id, uint64_t k) { (*keys)[id] = k; };
+    VisitPieces(data, visit);
 }
 
 int TextParseReplace(TextContext* c, const TextWord* data, const TextWord* term, uint32_t kindLo, uint32_t kindHi,
@@ -619,6 +590,9 @@ int TextIdsInTables(TextContext* c, const TextWord* data, const TextWord* term) 
         if (rowLimit < limit) limit = (uint32_t)rowLimit;
     }
     bool ok = true;
-    IdsLevel(data, limit, &ok);
+    auto visit = [limit, &ok](uint32_t id, uint64_t) {
+        if (id >= limit) ok = false;
+    };
+    VisitPieces(data, visit);
     return ok;
 }

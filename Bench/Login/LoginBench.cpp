@@ -13,6 +13,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Str.h"
 #include "Shell/Evt.h"
+#include "Tests/Support/LoginLoopback.h"
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -71,12 +72,7 @@ void Ui(const EvtDispatchInfo*, const void* payload) {
 void Frame(const EvtDispatchInfo*, const void*) { GcFlushSends(); }
 
 void Init(const EvtDispatchInfo*, const void*) {
-    EvtAddHandler(EVT_APP_MSG, Ui, 0);
-    EvtAddHandler(EVT_TIME, Frame, 0);
-    EvtSetFrameRate(60);
-    const std::string addr = "127.0.0.1:" + std::to_string(g_port);
-    const std::u16string wide(addr.begin(), addr.end());
-    GcSetAuthServer(wide.c_str());
+    loginloop::StartMainContext(Ui, Frame, g_port);
     GcInit(g_port);
     std::lock_guard<std::mutex> g(g_lock);
     g_context = EvtGetContext();
@@ -160,19 +156,8 @@ int main(int argc, char** argv) {
     }
     if (std::sscanf(line, "port %hu", &g_port) != 1) return 1;
 
-    ExeIoStart();
-    char16_t path[1024];
-    StrFromUtf8(path, 1024, (home + "/Vy.dat").c_str());
-    uint32_t error = 0;
-    HArchive a = FileOpenArchive(path, FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
-    if (!a) return 1;
-    FileSetDefaultArchive(a);
-    std::ifstream lib(VY_PORTAL_LIB, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(lib)), std::istreambuf_iterator<char>());
-    HFile f = FileOpenStream(a, GC_PORTAL_FILE_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
-    if (!f) return 1;
-    FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-    HandleClose(f);
+    HArchive a = loginloop::OpenHome(home);
+    if (!a || !loginloop::StorePortal(a, VY_PORTAL_LIB)) return 1;
 
     if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 1;
     {

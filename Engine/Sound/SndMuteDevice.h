@@ -9,13 +9,13 @@
 // advances. Each open lock has a scratch block of its own; a sound has at
 // most one open lock (asserted).
 #pragma once
-#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndSilentDevice.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class SndMuteDevice final : public SndDevice {
+class SndMuteDevice final : public SndSilentDevice {
 public:
     using Clock = uint32_t (*)();  // milliseconds
     explicit SndMuteDevice(Clock clock = nullptr);  // null: ExeTimeGetMs
@@ -26,39 +26,22 @@ public:
     uint32_t SoundCount();   // sounds alive
     uint32_t ScratchCount(); // scratch blocks made
 
+    // The rest of SndDevice is SndSilentDevice's: settings and hardware
+    // questions that no sound of this device depends on.
+
     void            AddRefSound(SndDeviceSound* snd) override;
     SndDeviceSound* CreateSound(uint32_t flags, const SndWaveFormat* format, uint32_t bytes, const void* data) override;
     void            Shutdown() override;
     SndDeviceSound* DuplicateSound(SndDeviceSound* snd) override;
-    int             GetError() override { return 0; }
-    int             GetHardwareBufferCount() override { return 0; }
-    const char*     GetDeviceName() override { return "Unknown Device"; }
-    int             GetEaxLevel() override { return 0; }
-    int             GetHardwareChannels2d() override { return 0; }
-    int             GetHardwareChannels3d() override { return 0; }
     int             GetPlayPosition(SndDeviceSound* snd, uint32_t* position) override;
-    int             GetSpeakerMode() override { return 0; }
-    const char*     GetVendorName() override { return "Unknown Vendor"; }
     int             Init() override;
     int  LockSound(SndDeviceSound* snd, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
                    uint32_t* bytes2) override;
     void Play(const SndPlayDesc* desc, const SndWaveFormat* format, SndDeviceSound* snd) override;
     int  IsPlaying(SndDeviceSound* snd) override;
     int  ReleaseSound(SndDeviceSound* snd) override;
-    void SetEaxLimit(int) override {}
-    void SetHardwareBufferLimit(int) override {}
-    void SetOptimizeStereo(int) override {}
-    void Set3dSettings(float, float, float, float) override {}
-    void ClearError() override {}
     void StopLooping(SndDeviceSound* snd) override;
     void Update() override;
-    void SetFrequency(SndDeviceSound*, uint32_t) override {}
-    void SetListener(const Vec3&, const Vec3&) override {}
-    void SetEnvironment(const SndEnvironment*) override {}
-    void SetPan(SndDeviceSound*, float) override {}
-    void SetSoundPosition(SndDeviceSound*, const Vec3&) override {}
-    void SetSoundEnvironment(SndDeviceSound*, const SndSoundEnvironment*) override {}
-    void SetSoundVolume(SndDeviceSound*, int) override {}
     int  UnlockSound(SndDeviceSound* snd, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) override;
 
 private:

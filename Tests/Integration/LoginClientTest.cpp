@@ -87,23 +87,14 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
         &errFd);
     ASSERT_NE(pid, 0);
     std::string err;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    bool signalled = false;
-    while (childrun::ElapsedMs(start) < 60000) {
-        pollfd p{errFd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[4096];
-            const ssize_t n = read(errFd, buf, sizeof buf);
-            if (n <= 0) break;
-            err.append(buf, size_t(n));
-        }
+    bool        signalled = false;
+    childrun::ReadOutput(errFd, err, 60000, [&] {
         if (!signalled && (err.find("Vy: game server reached") != std::string::npos ||
                            err.find("Vy: sign-in stopped") != std::string::npos)) {
             kill(pid, SIGTERM);
             signalled = true;
         }
-    }
+    });
     close(errFd);
     int status = -1;
     ASSERT_TRUE(childrun::Reap(pid, &status));

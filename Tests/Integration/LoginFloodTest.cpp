@@ -19,6 +19,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Shell/Evt.h"
+#include "Tests/Support/LoginLoopback.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
 
@@ -101,12 +102,7 @@ void Frame(const EvtDispatchInfo*, const void*) {
 
 void Init(const EvtDispatchInfo*, const void*) {
     g_logs = LogReaderOpen(0);
-    EvtAddHandler(EVT_APP_MSG, Ui, 0);
-    EvtAddHandler(EVT_TIME, Frame, 0);
-    EvtSetFrameRate(60);
-    const std::string addr = "127.0.0.1:" + std::to_string(g_port);
-    const std::u16string wide(addr.begin(), addr.end());
-    GcSetAuthServer(wide.c_str());
+    loginloop::StartMainContext(Ui, Frame, g_port);
     if (!GcInit(g_port)) {
         Note("init stopped");
         EvtQuitContext();
@@ -116,15 +112,7 @@ void Init(const EvtDispatchInfo*, const void*) {
 int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     alarm(60);
     g_case = &c;
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    ExeIoStart();
-    char16_t path[1024];
-    StrFromUtf8(path, 1024, (dir + "/Vy.dat").c_str());
-    uint32_t error = 0;
-    HArchive a = FileOpenArchive(path, FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
-    if (!a) return 10;
-    FileSetDefaultArchive(a);
+    if (!loginloop::OpenHome(dir)) return 10;
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, [&c](ts::Conn& conn) -> std::string {
         std::string why;
@@ -150,21 +138,11 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
 }
 
 std::vector<std::string> RunCase(const Case& c) {
-    char tmpl[] = "/tmp/loginflood.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string out = dir + "/events";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(RunChild(c, dir, out));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
-    std::vector<std::string> got;
-    std::ifstream in(out);
-    for (std::string l; std::getline(in, l);) got.push_back(l);
-    std::system(("rm -rf " + dir).c_str());
-    return got;
+    const loginloop::ChildRun run = loginloop::RunInChild(
+        "/tmp/loginflood.XXXXXX", [&c](const std::string& dir, const std::string& out) { return RunChild(c, dir, out); });
+    EXPECT_TRUE(WIFEXITED(run.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << c.name;
+    return run.lines;
 }
 
 // The chat-filter file in chunks of at most 4096 bytes, then the empty chunk.

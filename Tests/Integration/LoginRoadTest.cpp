@@ -17,6 +17,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Shell/Evt.h"
+#include "Tests/Support/LoginLoopback.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
 
@@ -311,12 +312,7 @@ void Frame(const EvtDispatchInfo*, const void*) {
 
 void Init(const EvtDispatchInfo*, const void*) {
     g_logs = LogReaderOpen(0);
-    EvtAddHandler(EVT_APP_MSG, Ui, 0);
-    EvtAddHandler(EVT_TIME, Frame, 0);
-    EvtSetFrameRate(60);
-    const std::string addr = "127.0.0.1:" + std::to_string(g_port);
-    const std::u16string wide(addr.begin(), addr.end());
-    GcSetAuthServer(wide.c_str());
+    loginloop::StartMainContext(Ui, Frame, g_port);
     if (!GcInit(g_port)) {
         Note("init stopped");
         return EvtQuitContext();
@@ -325,31 +321,15 @@ void Init(const EvtDispatchInfo*, const void*) {
     GcPortalLogin(g_case->email, g_case->password, nullptr, u"");
 }
 
-std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     alarm(90);
     g_case = &c;
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
     setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
-    ExeIoStart();
     // The data archive carries the portal library.
-    char16_t path[1024];
-    StrFromUtf8(path, 1024, (dir + "/Vy.dat").c_str());
-    uint32_t error = 0;
-    HArchive a = FileOpenArchive(path, FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    HArchive a = loginloop::OpenHome(dir);
     if (!a) return 10;
-    FileSetDefaultArchive(a);
-    const std::vector<char> lib = ReadFile(VY_PORTAL_LIB);
-    HFile f = FileOpenStream(a, GC_PORTAL_FILE_ID, 0, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
-    if (!f || lib.empty()) return 11;
-    FileWrite(f, lib.data(), uint32_t(lib.size()));
-    HandleClose(f);
+    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
 
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
@@ -409,22 +389,13 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
 }
 
 std::vector<std::string> RunRoad(const Case& c, std::string* dirOut = nullptr) {
-    char tmpl[] = "/tmp/loginroad.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string out = dir + "/events";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(RunChild(c, dir, out));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
-    std::vector<std::string> got;
-    std::ifstream in(out);
-    for (std::string l; std::getline(in, l);) got.push_back(l);
-    if (dirOut) *dirOut = dir;
-    else std::system(("rm -rf " + dir).c_str());
-    return got;
+    loginloop::ChildRun run = loginloop::RunInChild(
+        "/tmp/loginroad.XXXXXX", [&c](const std::string& dir, const std::string& out) { return RunChild(c, dir, out); },
+        dirOut != nullptr);
+    EXPECT_TRUE(WIFEXITED(run.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << c.name;
+    if (dirOut) *dirOut = run.dir;
+    return std::move(run.lines);
 }
 
 }  // namespace
@@ -518,7 +489,7 @@ TEST(LoginRoad, CheckoutBlockIsReadBackByOpenssl) {
                             " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha1 -pkeyopt rsa_mgf1_md:sha1 -in " +
                             dir + "/block -out " + dir + "/plain";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::vector<char> plain = ReadFile(dir + "/plain");
+    const std::vector<char> plain = loginloop::ReadBytes(dir + "/plain");
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "4111111111111111:123456");
     std::system(("rm -rf " + dir).c_str());
 }

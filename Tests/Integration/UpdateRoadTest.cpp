@@ -149,24 +149,15 @@ protected:
             childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
             &errFd);
         EXPECT_NE(pid, 0);
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
         bool signalled = false;
         // Standard error closes when the client and whatever it started end.
-        while (childrun::ElapsedMs(start) < 60000) {
-            pollfd p{errFd, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buf[4096];
-                const ssize_t n = read(errFd, buf, sizeof buf);
-                if (n <= 0) break;
-                out.err.append(buf, size_t(n));
-            }
+        childrun::ReadOutput(errFd, out.err, 60000, [&] {
             if (!signalled && (out.err.find("Vy: game server reached") != std::string::npos ||
                                out.err.find("Vy: sign-in stopped") != std::string::npos)) {
                 kill(pid, SIGTERM);
                 signalled = true;
             }
-        }
+        });
         close(errFd);
         out.exited = childrun::Reap(pid, &out.status);
         server.Stop();
@@ -315,24 +306,16 @@ TEST_P(UpdateQuit, AQuitSignalEndsTheClientWhileTheUpdateWaits) {
     // The signal goes once the update shows its window and, with a server
     // there, once the server holds the connection silent.
     std::string err;
-    timespec start, signalled{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    bool sent = false;
-    while (childrun::ElapsedMs(start) < 90000) {
-        pollfd p{errFd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[4096];
-            const ssize_t n = read(errFd, buf, sizeof buf);
-            if (n <= 0) break;
-            err.append(buf, size_t(n));
-        }
+    timespec    signalled{};
+    bool        sent = false;
+    childrun::ReadOutput(errFd, err, 90000, [&] {
         if (!sent && err.find("Vy: update: ") != std::string::npos &&
             (road.closedPort || files.Stats().silentConnections > 0)) {
             kill(pid, road.signal);
             clock_gettime(CLOCK_MONOTONIC, &signalled);
             sent = true;
         }
-    }
+    });
     close(errFd);
     int status = -1;
     const bool exited = childrun::Reap(pid, &status);

@@ -117,6 +117,26 @@ inline long ElapsedMs(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// Reads the child's output from `fd` into `text` until it closes or
+// timeoutMs have passed, calling `step` after each poll (at most every
+// 100 ms), so that the caller can act on what has arrived, such as signal
+// the child; the caller closes `fd`.
+template <class Step>
+void ReadOutput(int fd, std::string& text, long timeoutMs, Step step) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (ElapsedMs(start) < timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, size_t(n));
+        }
+        step();
+    }
+}
+
 // Waits for the child to end and returns true with its wait status. A child
 // still running after timeoutMs (a generous bound: by then it hangs) is
 // killed, and the result is false.

@@ -26,6 +26,7 @@
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Gr/GrPictureTestUtil.h"
 
 namespace {
 
@@ -48,14 +49,8 @@ HGrMaterial Lit(HGrTexture t) {
 }
 
 // A quad facing the camera (normal -z) over x0..x1, y -20..20 at depth z.
-struct V {
-    float x, y, z, nx, ny, nz, u, v;
-};
-struct VS {
-    float    x, y, z;
-    uint32_t slot;
-    float    nx, ny, nz, u, v;
-};
+using V = grtest::LitVertex;
+using VS = grtest::SkinnedLitVertex;
 
 class DxScene : public ::testing::Test {
 protected:
@@ -94,10 +89,7 @@ int Lambert(uint32_t tex, int shift, float ndotl) {
 // leaves after drawing through the whole stack, so that run leaves TLS out
 // of its roots.
 TEST_F(DxScene, DISABLED_SixHundredFramesOfALitSkinnedSceneSurviveALoss) {
-    HGrDevice device = Keep(GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr));
-    GrDeviceSetProp(device, 2, 10, kW);
-    GrDeviceSetProp(device, 2, 11, kH);
-    GrDeviceSetActivePropSet(device, 2);
+    HGrDevice device = Keep(grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH));
     ASSERT_EQ(GrDeviceValidate(device), 1u);
     DxDevice* dx = DxDdiDevice(GrDeviceGetId(device));
     ASSERT_NE(dx, nullptr);

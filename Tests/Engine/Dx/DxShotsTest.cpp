@@ -28,6 +28,7 @@
 #include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Gr/GrPictureTestUtil.h"
 
 namespace {
 
@@ -55,14 +56,8 @@ struct Region {
 };
 constexpr uint32_t kLeft0 = 4, kLeft1 = kW / 2 - 4, kRight0 = kW / 2 + 4, kRight1 = kW - 4;
 
-struct V {
-    float x, y, z, nx, ny, nz, u, v;
-};
-struct VS {
-    float    x, y, z;
-    uint32_t slot;
-    float    nx, ny, nz, u, v;
-};
+using V = grtest::LitVertex;
+using VS = grtest::SkinnedLitVertex;
 
 class DxShots : public ::testing::Test {
 public:
@@ -262,10 +257,7 @@ const Scene kScenes[] = {
 TEST_F(DxShots, DISABLED_AnalyticScenesMatchTheirReferences) {
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
-        HGrDevice device = Keep(GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr));
-        GrDeviceSetProp(device, 2, 10, kW);
-        GrDeviceSetProp(device, 2, 11, kH);
-        GrDeviceSetActivePropSet(device, 2);
+        HGrDevice device = Keep(grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH));
         ASSERT_EQ(GrDeviceValidate(device), 1u);
         DxDevice* dx = DxDdiDevice(GrDeviceGetId(device));
         ASSERT_NE(dx, nullptr);
@@ -274,29 +266,11 @@ TEST_F(DxShots, DISABLED_AnalyticScenesMatchTheirReferences) {
         GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_DIAGONAL, 1.2f, 1000.0f, float(kW) / float(kH));
         const std::vector<Region> regions = scene.build(*this, device);
 
-        std::vector<uint32_t> pixels(kW * kH);
-        const uint32_t        size[2] = {kW, kH};
-        for (int frame = 0; frame < 3; ++frame) {
-            GrDeviceClear(device, 3, kClear);
-            GrDeviceRender(device, uint32_t(models.size()), models.data(), 0);
-            if (frame == 2) {
-                ASSERT_EQ(GrDeviceReadPixels(device, IMG_FMT_ARGB8888, size, pixels.data()), 1u);
-            }
-            GrDeviceEndFrame(device);
-        }
-        for (const Region& r : regions) {
-            const int want[3] = {int(std::lround(r.want.r)), int(std::lround(r.want.g)), int(std::lround(r.want.b))};
-            int       worst = 0;
-            for (uint32_t y = r.y0; y < r.y1; ++y)
-                for (uint32_t x = r.x0; x < r.x1; ++x) {
-                    const uint32_t p = pixels[y * kW + x];
-                    const int      got[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
-                    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(got[c] - want[c]));
-                }
-            const uint32_t centre = pixels[(r.y0 + r.y1) / 2 * kW + (r.x0 + r.x1) / 2];
-            EXPECT_LE(worst, 3) << r.what << ": want " << want[0] << " " << want[1] << " " << want[2] << ", centre "
-                                << (centre >> 16 & 255) << " " << (centre >> 8 & 255) << " " << (centre & 255);
-        }
+        std::vector<uint32_t> pixels;
+        ASSERT_EQ(grtest::RenderThreeFrames(device, uint32_t(models.size()), models.data(), kClear, kW, kH, pixels),
+                  1u);
+        for (const Region& r : regions)
+            grtest::ExpectRegion(pixels, kW, r.x0, r.x1, r.y0, r.y1, r.want.r, r.want.g, r.want.b, r.what);
         Close();
     }
 }

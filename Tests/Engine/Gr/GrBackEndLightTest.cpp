@@ -28,8 +28,6 @@
 
 #include "Base/rtl/Handle.h"
 #include "Engine/Dx/DdiFvf.h"
-#include "Engine/Dx9/Dx9Bind.h"
-#include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
@@ -40,10 +38,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgFmt.h"
 #include "Engine/Img/ImgMem.h"
-#include "Platform/Gfx/GfxGl.h"
-#include "Platform/Gfx/GfxLog.h"
-#include "Platform/Gfx/GfxMachine.h"
-#include "Platform/Gfx/PlatGfx.h"
+#include "Tests/Engine/Gr/GrBackEndScene.h"
 
 namespace {
 
@@ -66,9 +61,7 @@ const PointLight kPoints[2] = {{{-9, 4, 7}, 9.3f, {255, 200, 120}, 12},
 constexpr uint32_t kFogColour = 0xFF708090;
 constexpr float kFogStart = 2, kFogEnd = 40, kHazeStart = 3, kHazeEnd = 13, kTilt = 0.41151685f;  // sin 0.4
 
-struct V {
-    float x, y, z, nx, ny, nz, u, v;
-};
+using V = grtest::LitVertex;
 
 struct SceneCase {
     const char* name;
@@ -76,45 +69,14 @@ struct SceneCase {
 };
 const SceneCase kScenes[] = {{"lights", false}, {"haze", true}};
 
-class GrBackEndLight : public ::testing::Test {
+class GrBackEndLight : public grtest::BackEndScene {
 protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
-        GfxLog().SetEnabled(false);
-        Dx9WindowSetMonitor(&m_monitor, &m_monitor);
-    }
-    void TearDown() override {
-        Close();
-        Dx9WindowSetMonitor(nullptr, nullptr);
-        Dx9BindShutdown();
-        GrSelectBackendForget();
-        GfxClearExecutionSetting();
-        GfxSetMachine(GfxMachineUsual());
-    }
-    void Close() {
-        for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it) HandleClose(*it);
-        m_handles.clear();
-        GrLightResetAll();
-        EXPECT_EQ(GrDeviceLiveCount(), 0u);
-    }
-    Handle Keep(Handle h) {
-        EXPECT_NE(h, nullptr);
-        m_handles.push_back(h);
-        return h;
-    }
-
     // The scene through one back end, read back after a few frames (ARGB,
     // rows from the top).
     std::vector<uint32_t> Draw(int32_t backend, const SceneCase& scene) {
-        std::vector<uint32_t> pixels(kW * kH);
-        HGrDevice device = Keep(GrDeviceCreate(backend, 0, nullptr));
-        GrDeviceSetProp(device, 2, 10, kW);
-        GrDeviceSetProp(device, 2, 11, kH);
-        GrDeviceSetActivePropSet(device, 2);
-        EXPECT_EQ(GrDeviceValidate(device), 1u);
-        if (::testing::Test::HasFailure()) return {};
+        std::vector<uint32_t> pixels;
+        HGrDevice device = OpenTarget(backend, kW, kH);
+        if (!device) return {};
 
         GrTransResetAll();
         GrTransOrtho(GR_STACK_PROJECTION, GrRect{kX0, kY0, kX1, kY1}, 100);
@@ -162,21 +124,10 @@ protected:
         GrTransLoad(GR_STACK_MODEL, place);
         GrModelSetTransform(model, 0);
 
-        const uint32_t readSize[2] = {kW, kH};
-        for (int frame = 0; frame < 3; ++frame) {
-            GrDeviceClear(device, 3, kClear);
-            GrDeviceRender(device, 1, &model, 0);
-            if (frame == 2) {
-                EXPECT_EQ(GrDeviceReadPixels(device, IMG_FMT_ARGB8888, readSize, pixels.data()), 1u);
-            }
-            GrDeviceEndFrame(device);
-        }
+        EXPECT_EQ(grtest::RenderThreeFrames(device, 1, &model, kClear, kW, kH, pixels), 1u);
         Close();
         return pixels;
     }
-
-    GfxRect             m_monitor{0, 0, 1024, 768};
-    std::vector<Handle> m_handles;
 };
 
 int Channel(uint32_t argb, int c) { return int(argb >> (16 - 8 * c) & 255); }

@@ -26,8 +26,6 @@
 
 #include "Base/rtl/Handle.h"
 #include "Engine/Dx/DdiFvf.h"
-#include "Engine/Dx9/Dx9Bind.h"
-#include "Engine/Dx9/Dx9Dev.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
@@ -38,10 +36,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgFmt.h"
 #include "Engine/Img/ImgMem.h"
-#include "Platform/Gfx/GfxGl.h"
-#include "Platform/Gfx/GfxLog.h"
-#include "Platform/Gfx/GfxMachine.h"
-#include "Platform/Gfx/PlatGfx.h"
+#include "Tests/Engine/Gr/GrBackEndScene.h"
 #include "Tests/Engine/Gr/GrSceneTestUtil.h"
 
 namespace {
@@ -143,14 +138,8 @@ constexpr uint32_t kW = 128, kH = 96;
 constexpr uint32_t kClear = 0xFF102030, kRed = 0x80FF0000, kBlue = 0x800000FF;
 constexpr float    kX0 = -16, kX1 = 16, kY0 = -12, kY1 = 12;
 
-struct V {
-    float x, y, z, nx, ny, nz, u, v;
-};
-struct VS {
-    float    x, y, z;
-    uint32_t slot;
-    float    nx, ny, nz, u, v;
-};
+using V = grtest::LitVertex;
+using VS = grtest::SkinnedLitVertex;
 
 struct SortCase {
     const char* name;
@@ -158,45 +147,14 @@ struct SortCase {
 };
 const SortCase kCases[] = {{"static", false}, {"skinned", true}};
 
-class GrDepthSort : public ::testing::Test {
+class GrDepthSort : public grtest::BackEndScene {
 protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
-        GfxLog().SetEnabled(false);
-        Dx9WindowSetMonitor(&m_monitor, &m_monitor);
-    }
-    void TearDown() override {
-        Close();
-        Dx9WindowSetMonitor(nullptr, nullptr);
-        Dx9BindShutdown();
-        GrSelectBackendForget();
-        GfxClearExecutionSetting();
-        GfxSetMachine(GfxMachineUsual());
-    }
-    void Close() {
-        for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it) HandleClose(*it);
-        m_handles.clear();
-        GrLightResetAll();
-        EXPECT_EQ(GrDeviceLiveCount(), 0u);
-    }
-    Handle Keep(Handle h) {
-        EXPECT_NE(h, nullptr);
-        m_handles.push_back(h);
-        return h;
-    }
-
     // The two quads through one back end, read back after a few frames
     // (ARGB, rows from the top).
     std::vector<uint32_t> Draw(int32_t backend, const SortCase& c) {
-        std::vector<uint32_t> pixels(kW * kH);
-        HGrDevice device = Keep(GrDeviceCreate(backend, 0, nullptr));
-        GrDeviceSetProp(device, 2, 10, kW);
-        GrDeviceSetProp(device, 2, 11, kH);
-        GrDeviceSetActivePropSet(device, 2);
-        EXPECT_EQ(GrDeviceValidate(device), 1u);
-        if (::testing::Test::HasFailure()) return {};
+        std::vector<uint32_t> pixels;
+        HGrDevice device = OpenTarget(backend, kW, kH);
+        if (!device) return {};
 
         GrTransResetAll();
         GrTransOrtho(GR_STACK_PROJECTION, GrRect{kX0, kY0, kX1, kY1}, 100);
@@ -256,21 +214,10 @@ protected:
             GrModelSetTransform(model, j);
         }
 
-        const uint32_t readSize[2] = {kW, kH};
-        for (int frame = 0; frame < 3; ++frame) {
-            GrDeviceClear(device, 3, kClear);
-            GrDeviceRender(device, 1, &model, 0);
-            if (frame == 2) {
-                EXPECT_EQ(GrDeviceReadPixels(device, IMG_FMT_ARGB8888, readSize, pixels.data()), 1u);
-            }
-            GrDeviceEndFrame(device);
-        }
+        EXPECT_EQ(grtest::RenderThreeFrames(device, 1, &model, kClear, kW, kH, pixels), 1u);
         Close();
         return pixels;
     }
-
-    GfxRect             m_monitor{0, 0, 1024, 768};
-    std::vector<Handle> m_handles;
 };
 
 struct Rgb {
@@ -306,20 +253,8 @@ TEST_F(GrDepthSort, TranslucentTrianglesAreBlendedFarthestFirstOnBothBackEnds) {
             SCOPED_TRACE(name);
             const std::vector<uint32_t> pixels = Draw(backend, c);
             ASSERT_EQ(pixels.size(), size_t(kW * kH));
-            for (const Region& r : regions) {
-                const int want[3] = {int(std::lround(r.want.r)), int(std::lround(r.want.g)), int(std::lround(r.want.b))};
-                int       worst = 0;
-                for (uint32_t y = r.y0; y < r.y1; ++y)
-                    for (uint32_t x = r.x0; x < r.x1; ++x) {
-                        const uint32_t p = pixels[y * kW + x];
-                        const int      got[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
-                        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(got[k] - want[k]));
-                    }
-                const uint32_t centre = pixels[(r.y0 + r.y1) / 2 * kW + (r.x0 + r.x1) / 2];
-                EXPECT_LE(worst, 3) << r.what << ": want " << want[0] << " " << want[1] << " " << want[2]
-                                    << ", centre " << (centre >> 16 & 255) << " " << (centre >> 8 & 255) << " "
-                                    << (centre & 255);
-            }
+            for (const Region& r : regions)
+                grtest::ExpectRegion(pixels, kW, r.x0, r.x1, r.y0, r.y1, r.want.r, r.want.g, r.want.b, r.what);
         }
 }
 

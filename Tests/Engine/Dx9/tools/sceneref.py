@@ -31,6 +31,9 @@ import os
 import sys
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'Support'))
+import refpicture  # noqa: E402
+
 SIZE = 256
 BACKGROUND = np.array([0x20, 0x30, 0x40]) / 255.0
 FOG_COLOUR = np.array([0x80, 0x90, 0xA0]) / 255.0
@@ -133,27 +136,9 @@ def picture():
     return np.rint(np.clip(image, 0, 1) * 255).astype(np.uint8), np.where(mask, 255, 0).astype(np.uint8)
 
 
-def encode():
-    image, mask = picture()
-    ppm = b'P6\n%d %d\n255\n' % (SIZE, SIZE) + image.tobytes()
-    pgm = b'P5\n%d %d\n255\n' % (SIZE, SIZE) + mask.tobytes()
-    return ppm, pgm
-
-
 def main():
-    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data')
-    files = dict(zip(('scene_ref.ppm', 'scene_mask.pgm'), encode()))
-    for name, content in files.items():
-        path = os.path.join(data, name)
-        if '--check' in sys.argv:
-            with open(path, 'rb') as f:
-                if f.read() != content:
-                    sys.exit('%s differs from the output of sceneref.py: regenerate it' % name)
-        else:
-            with open(path, 'wb') as f:
-                f.write(content)
-    if '--check' in sys.argv:
-        print('scene reference matches sceneref.py')
+    image, mask = picture()
+    refpicture.write_or_check(__file__, image, mask)
 
 
 if __name__ == '__main__':
