@@ -6,11 +6,15 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextUtil.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Gr/GrProc.h"
 
 namespace {
+
+using ctltext::Append;
+using ctltext::Length;
 
 constexpr uint32_t kMarkLayer = 4, kTextLayer = 6;
 constexpr uint32_t kMarkBit = 1u << kMarkLayer, kTextBit = 1u << kTextLayer;
@@ -29,13 +33,6 @@ constexpr StyleKey kStyleKeys[] = {
 CtlBtnData* Data(const FrameMsgRecord* rec) {
     return rec->userData ? reinterpret_cast<CtlBtnData*>(*rec->userData) : nullptr;
 }
-template <class C>
-uint32_t Length(const C* s) {
-    uint32_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
 template <class C>
 void SetSource(CtlBtnData* d, const C* s) {
     ArrayTruncate(&d->label, 0);

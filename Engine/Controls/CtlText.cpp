@@ -4,30 +4,18 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextUtil.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Gr/GrModel.h"
 
 namespace {
 
+using ctltext::Append;
+using ctltext::Length;
+
 constexpr uint32_t kTextLayer = 6;
 constexpr uint32_t kTextLayerBit = 1u << kTextLayer;
-
-template <class C>
-uint32_t Length(const C* s) {
-    uint32_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
-// Appends a zero-terminated text with its terminator.
-template <class C>
-void AppendText(Array<char16_t>* a, const C* s) {
-    const uint32_t n = Length(s);
-    char16_t* out = ArrayAppend(a, n + 1);
-    for (uint32_t i = 0; i < n; ++i) out[i] = char16_t(s[i]);
-    out[n] = 0;
-}
 
 // Copies count characters and a terminator into an emptied array.
 void CopyOut(Array<char16_t>* out, const char16_t* s, uint32_t count) {
@@ -45,7 +33,7 @@ CtlTextData* Data(const FrameMsgRecord* rec) {
 
 void SetSource(CtlTextData* d, const uint16_t* encoded) {
     ArrayTruncate(&d->text, 0);
-    AppendText(&d->text, encoded);
+    Append(&d->text, encoded);
     d->sourceEnd = d->text.count;
 }
 
@@ -158,7 +146,7 @@ uint32_t CtlTextProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (d->decodedStart == 0 || d->sourceEnd == 0) break;
         ArrayTruncate(&d->text, d->sourceEnd);
         d->decodedStart = int32_t(d->text.count);
-        AppendText(&d->text, r->text ? r->text : u"");
+        Append(&d->text, r->text ? r->text : u"");
         Relayout(frame);
         FrameNotifyParent(frame, FRAME_NOTIFY_FIRST_USER, r->cookie, 0);
         return FrameIsValid(frame) ? FrameCallNext(rec, w, l) : 0;
@@ -224,7 +212,7 @@ uint32_t CtlTextProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case CTL_TEXT_SET_LITERAL:
         if (!d) break;
         ArrayTruncate(&d->text, 0);
-        AppendText(&d->text, reinterpret_cast<const char16_t*>(w));
+        Append(&d->text, reinterpret_cast<const char16_t*>(w));
         d->sourceEnd = d->text.count;
         d->decodedStart = 0;
         Relayout(frame);

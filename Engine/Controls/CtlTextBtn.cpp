@@ -6,11 +6,15 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextUtil.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Gr/GrModel.h"
 
 namespace {
+
+using ctltext::Append;
+using ctltext::Length;
 
 constexpr uint32_t kTextLayer = 6;
 constexpr uint32_t kTextLayerBit = 1u << kTextLayer;
@@ -19,20 +23,6 @@ constexpr uint32_t kPointerCursor = 1;
 
 CtlTextBtnData* Data(const FrameMsgRecord* rec) {
     return rec->userData ? reinterpret_cast<CtlTextBtnData*>(*rec->userData) : nullptr;
-}
-
-template <class C>
-uint32_t Length(const C* s) {
-    uint32_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
-template <class C>
-void Append(Array<char16_t>* a, const C* s, uint32_t n) {
-    char16_t* out = ArrayAppend(a, n + 1);
-    for (uint32_t i = 0; i < n; ++i) out[i] = char16_t(s[i]);
-    out[n] = 0;
 }
 
 // The displayed text and its length; null while decoding is pending.

@@ -7,32 +7,21 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextUtil.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Gr/GrProc.h"
 
 namespace {
 
+using ctltext::Append;
+using ctltext::Length;
+
 constexpr uint32_t kBackLayer = 0, kTextLayer = 6;
 constexpr uint32_t kBackBit = 1u << kBackLayer, kTextBit = 1u << kTextLayer;
 
 CtlTextSelectableData* Data(const FrameMsgRecord* rec) {
     return rec->userData ? reinterpret_cast<CtlTextSelectableData*>(*rec->userData) : nullptr;
-}
-
-template <class C>
-uint32_t Length(const C* s) {
-    uint32_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
-template <class C>
-void Append(Array<char16_t>* a, const C* s) {
-    const uint32_t n = Length(s);
-    char16_t* out = ArrayAppend(a, n + 1);
-    for (uint32_t i = 0; i < n; ++i) out[i] = char16_t(s[i]);
-    out[n] = 0;
 }
 
 const char16_t* Shown(const CtlTextSelectableData* d, uint32_t* count) {
