@@ -12,6 +12,7 @@ void OsSignalInit(OsSignal* signal) {
     pthread_condattr_init(&attr);
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
     pthread_cond_init(&signal->cond, &attr);
+    pthread_cond_init(&signal->waitingChanged, &attr);
     pthread_condattr_destroy(&attr);
     signal->semaphore = 0;
     signal->event = 0;
@@ -22,6 +23,7 @@ void OsSignalFree(OsSignal* signal) {
     if (signal->count != 0)
         EdAssertFail("signal->count == 0", "OsLock", 0);
     pthread_cond_destroy(&signal->cond);
+    pthread_cond_destroy(&signal->waitingChanged);
     pthread_mutex_destroy(&signal->mutex);
 }
 
@@ -43,7 +45,8 @@ void OsSignalSetEvent(OsSignal* signal) {
     pthread_mutex_unlock(&signal->mutex);
 }
 
-uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
+namespace {
+timespec DeadlineAfter(uint32_t ms) {
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += ms / 1000;
@@ -52,6 +55,12 @@ uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
     }
+    return deadline;
+}
+}  // namespace
+
+uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
+    const timespec deadline = DeadlineAfter(ms);
     pthread_mutex_lock(&signal->mutex);
     uint32_t result = OS_SIGNAL_WAIT_TIMEOUT;
     for (;;) {
@@ -66,9 +75,11 @@ uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
             break;
         }
         ++signal->waiting;
+        pthread_cond_broadcast(&signal->waitingChanged);
         int rc = ms == OS_WAIT_INFINITE ? pthread_cond_wait(&signal->cond, &signal->mutex)
                                         : pthread_cond_timedwait(&signal->cond, &signal->mutex, &deadline);
         --signal->waiting;
+        pthread_cond_broadcast(&signal->waitingChanged);
         if (rc == ETIMEDOUT)
             break;
     }
@@ -81,6 +92,17 @@ uint32_t OsSignalWaiting(OsSignal* signal) {
     const uint32_t n = signal->waiting;
     pthread_mutex_unlock(&signal->mutex);
     return n;
+}
+
+bool OsSignalWaitForWaiting(OsSignal* signal, uint32_t count, uint32_t ms) {
+    const timespec deadline = DeadlineAfter(ms);
+    pthread_mutex_lock(&signal->mutex);
+    while (signal->waiting != count) {
+        if (pthread_cond_timedwait(&signal->waitingChanged, &signal->mutex, &deadline) == ETIMEDOUT) break;
+    }
+    const bool reached = signal->waiting == count;
+    pthread_mutex_unlock(&signal->mutex);
+    return reached;
 }
 
 void RingInit(RingNode* node) {

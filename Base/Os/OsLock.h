@@ -44,6 +44,7 @@ struct OsSignal {
     uint32_t        semaphore;  // 0 .. OS_SIGNAL_MAX_COUNT
     uint32_t        event;      // 1 while the event is set
     uint32_t        waiting;    // threads blocked in OsSignalWait (under mutex)
+    pthread_cond_t  waitingChanged;  // broadcast whenever `waiting` changes
 };
 enum : uint32_t {
     OS_SIGNAL_MAX_COUNT = 1024,
@@ -62,6 +63,9 @@ void OsSignalSetEvent(OsSignal* signal);
 uint32_t OsSignalWait(OsSignal* signal, uint32_t ms);
 // Threads blocked in OsSignalWait on it now (tests wait for a waiter).
 uint32_t OsSignalWaiting(OsSignal* signal);
+// Blocks until exactly `count` threads wait in OsSignalWait, at most ms
+// milliseconds; true when they do. A test waits for this, not for time.
+bool     OsSignalWaitForWaiting(OsSignal* signal, uint32_t count, uint32_t ms);
 
 // Ring of owned nodes: a lone node is a ring of its own.
 struct RingNode {

@@ -180,6 +180,7 @@ struct PlatEvent {
     bool                    manualReset;
     bool                    state;
     uint32_t                waiters = 0;  // threads blocked in PlatEventWait
+    std::condition_variable waitersChanged;  // notified whenever `waiters` changes
 };
 
 PlatEvent* PlatEventCreate(bool manualReset, bool initialState) {
@@ -215,10 +216,12 @@ bool PlatEventWait(PlatEvent* e, uint32_t timeoutMs) {
     auto ready = [e] { return e->state; };
     if (!e->state && timeoutMs != 0) {
         ++e->waiters;
+        e->waitersChanged.notify_all();
         bool signalled = true;
         if (timeoutMs == PLAT_WAIT_INFINITE) e->cond.wait(g, ready);
         else signalled = e->cond.wait_until(g, DeadlineAfter(timeoutMs), ready);
         --e->waiters;
+        e->waitersChanged.notify_all();
         if (!signalled) return false;
     }
     if (!e->state) return false;
@@ -229,6 +232,11 @@ bool PlatEventWait(PlatEvent* e, uint32_t timeoutMs) {
 uint32_t PlatEventWaiterCount(PlatEvent* e) {
     std::lock_guard<std::mutex> g(e->lock);
     return e->waiters;
+}
+
+bool PlatEventWaitForWaiters(PlatEvent* e, uint32_t count, uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> g(e->lock);
+    return e->waitersChanged.wait_until(g, DeadlineAfter(timeoutMs), [&] { return e->waiters == count; });
 }
 
 void PlatSleep(uint32_t ms) {

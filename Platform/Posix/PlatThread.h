@@ -91,5 +91,8 @@ bool       PlatEventWait(PlatEvent* event, uint32_t timeoutMs);
 // Threads blocked in PlatEventWait on the event because it was not set: a
 // test waits for this rather than for time to pass.
 uint32_t   PlatEventWaiterCount(PlatEvent* event);
+// Blocks until exactly `count` threads wait on the event, at most timeoutMs;
+// true when they do.
+bool       PlatEventWaitForWaiters(PlatEvent* event, uint32_t count, uint32_t timeoutMs);
 
 void       PlatSleep(uint32_t ms);

@@ -73,10 +73,7 @@ TEST(OsSignal, SemaphoreEventAndTimeout) {
     // A waiter blocked without a time limit wakes for the event.
     std::atomic<uint32_t> result{0xFFFF};
     std::thread waiter([&] { result = OsSignalWait(&signal, OS_WAIT_INFINITE); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (OsSignalWaiting(&signal) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(OsSignalWaiting(&signal), 1u);
+    EXPECT_TRUE(OsSignalWaitForWaiting(&signal, 1, 10000));
     EXPECT_EQ(result, 0xFFFFu);  // still blocked
     OsSignalSetEvent(&signal);
     waiter.join();

@@ -8,19 +8,6 @@
 #include <string>
 #include <thread>
 
-namespace {
-// Polls a state every millisecond, for at most ten seconds.
-template <class F>
-bool Until(F ready) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-}  // namespace
-
 TEST(PosixErrors, ErrnoValuesBecomeTheWindowsNumbersTheMappingExpects) {
     const struct {
         int err;
@@ -74,9 +61,9 @@ TEST(PosixEvent, AutoResetWakesOneWaiterAndManualResetStaysSet) {
     std::atomic<int> woken{0};
     std::thread a([&] { woken += PlatEventWait(autoEv, PLAT_WAIT_INFINITE); });
     std::thread b([&] { woken += PlatEventWait(autoEv, PLAT_WAIT_INFINITE); });
-    ASSERT_TRUE(Until([&] { return PlatEventWaiterCount(autoEv) == 2; }));
+    ASSERT_TRUE(PlatEventWaitForWaiters(autoEv, 2, 10000));
     PlatEventSet(autoEv);
-    ASSERT_TRUE(Until([&] { return woken == 1; }));
+    ASSERT_TRUE(PlatEventWaitForWaiters(autoEv, 1, 10000));  // one woke and took the set
     EXPECT_EQ(PlatEventWaiterCount(autoEv), 1u);  // the other still waits: the set was consumed
     EXPECT_FALSE(PlatEventWait(autoEv, 0));
     PlatEventSet(autoEv);

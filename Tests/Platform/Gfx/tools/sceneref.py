@@ -65,14 +65,14 @@ def lights(p, n, md):
     d = LAMP_POS - p
     dist = np.linalg.norm(d)
     lamp_att = 1.0 / (LAMP_A0 + LAMP_A1 * dist) if dist <= LAMP_RANGE else 0.0
-    for l, diffuse, spec, att in ((sun, SUN_DIFFUSE, np.zeros(3), 1.0),
-                                  (d / dist, LAMP_DIFFUSE, LAMP_SPECULAR, lamp_att)):
+    for l, diffuse, light_specular, att in ((sun, SUN_DIFFUSE, np.zeros(3), 1.0),
+                                            (d / dist, LAMP_DIFFUSE, LAMP_SPECULAR, lamp_att)):
         nl = float(np.dot(n, l))
         if nl <= 0:
             continue
         colour = colour + md[:3] * diffuse * nl * att
         h = (l + v) / np.linalg.norm(l + v)
-        specular = specular + spec * max(float(np.dot(n, h)), 0.0) ** POWER * att
+        specular = specular + light_specular * max(float(np.dot(n, h)), 0.0) ** POWER * att
     return np.clip(colour, 0, 1), np.clip(MS * specular, 0, 1)
 
 
