@@ -211,6 +211,24 @@ List* ListOf(const FrameMsgRecord* rec) {
     return reinterpret_cast<List*>(*rec->userData);
 }
 
+// The state object in a frame's binding slot: made on message 9, freed on 11.
+template <class T>
+uint32_t BindState(FrameMsgRecord* rec) {
+    ASSERT(rec->userData != nullptr && *rec->userData == 0);
+    T* state = new T;
+    state->frame = rec->frame;
+    *rec->userData = reinterpret_cast<uintptr_t>(state);
+    return 0;
+}
+template <class T>
+uint32_t FreeState(FrameMsgRecord* rec) {
+    if (rec->userData) {
+        delete reinterpret_cast<T*>(*rec->userData);
+        *rec->userData = 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t CtlFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
@@ -219,19 +237,8 @@ uint32_t CtlFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
     case FRAME_MSG_CLASS_QUERY:
         *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlDefProc;
         return 0;
-    case FRAME_MSG_CREATE: {
-        ASSERT(rec->userData != nullptr && *rec->userData == 0);
-        List* l = new List;
-        l->frame = frame;
-        *rec->userData = reinterpret_cast<uintptr_t>(l);
-        return 0;
-    }
-    case FRAME_MSG_DESTROY:
-        if (rec->userData) {
-            delete reinterpret_cast<List*>(*rec->userData);
-            *rec->userData = 0;
-        }
-        return 0;
+    case FRAME_MSG_CREATE: return BindState<List>(rec);
+    case FRAME_MSG_DESTROY: return FreeState<List>(rec);
     case FRAME_MSG_NOTIFY: {
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
         if (n->code >= CTL_FRAMELIST_NOTIFY_ITEM) {
@@ -419,19 +426,8 @@ uint32_t CtlSelFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_CLASS_QUERY:
         *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlFrameListProc;
         return 0;
-    case FRAME_MSG_CREATE: {
-        ASSERT(rec->userData != nullptr && *rec->userData == 0);
-        Sel* s = new Sel;
-        s->frame = frame;
-        *rec->userData = reinterpret_cast<uintptr_t>(s);
-        return 0;
-    }
-    case FRAME_MSG_DESTROY:
-        if (rec->userData) {
-            delete reinterpret_cast<Sel*>(*rec->userData);
-            *rec->userData = 0;
-        }
-        return 0;
+    case FRAME_MSG_CREATE: return BindState<Sel>(rec);
+    case FRAME_MSG_DESTROY: return FreeState<Sel>(rec);
     case FRAME_MSG_NOTIFY: {
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
         Sel* s = SelOf(rec);
