@@ -93,3 +93,15 @@ inline std::string TestScratchForProcess(const char* tag) {
     if (dir.empty()) throw std::runtime_error(std::string("cannot make scratch folder ") + tag);
     return dir;
 }
+
+// Copies a file into a scratch folder and gives the copy's path. Opens by
+// the file layer lock the file they read, so a source file read by several
+// test processes at once (a binary run whole beside its single tests) is
+// read from a private copy.
+inline std::string TestScratchCopy(const TestScratch& scratch, const std::string& source, const std::string& name) {
+    const std::string path = scratch.Path(name);
+    std::error_code ec;
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error("cannot copy " + source + ": " + ec.message());
+    return path;
+}

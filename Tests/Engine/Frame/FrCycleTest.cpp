@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Base/Exe/ExeFile.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
@@ -297,6 +298,10 @@ TEST_F(FrCaptureFolder, EveryDrawnFrameIsSavedAsANumberedBitmap) {
     Tick();
     Tick();
     for (const char* name : {"Capture/00000000.bmp", "Capture/00000001.bmp"}) {
+        // The frame hands the bitmap to the disk thread; it is whole once
+        // the file layer has closed it.
+        const std::string full = dir + "/" + name;
+        ASSERT_EQ(ExeFileWaitClosed(std::u16string(full.begin(), full.end()).c_str(), 10000), 1) << name;
         std::ifstream in(name, std::ios::binary);
         ASSERT_TRUE(in.good()) << name;
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -11,6 +11,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Tests/Engine/Frame/FrameHarness.h"
 #include "Tests/Support/Scaling.h"
+#include "Tests/Support/TestScratch.h"
 
 using namespace frtest;
 
@@ -229,7 +230,11 @@ TEST_F(FrForm, ScreenFormPlacesTopLevelWindowsAndScreenRelativeControls) {
 }
 
 TEST_F(FrForm, RandomFormsMatchTheModel) {
-    const std::string path = VY_SOURCE_DIR "/Tests/Engine/Frame/form-cases.ini";
+    // A private copy: reading opens lock the file, and this test runs in
+    // several test processes at once.
+    const TestScratch scratch("form-cases");
+    const std::string path =
+        TestScratchCopy(scratch, VY_SOURCE_DIR "/Tests/Engine/Frame/form-cases.ini", "form-cases.ini");
     ASSERT_TRUE(FrameLoadForms(std::u16string(path.begin(), path.end()).c_str()));
     std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Frame/form-cases.txt");
     ASSERT_TRUE(in.good());

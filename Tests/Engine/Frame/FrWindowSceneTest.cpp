@@ -34,6 +34,7 @@
 #include "Tests/Engine/Frame/FrameSession.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Support/TestScratch.h"
 
 using namespace frtest;
 
@@ -125,17 +126,10 @@ protected:
     void BuildWindow() {
         // A private copy of the form file: reading opens lock the file, and
         // the scene runs in several test processes at once.
-        char dir[] = "/tmp/vy-window-form-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        const std::string path = std::string(dir) + "/window-form.ini";
-        {
-            std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Frame/window-form.ini", std::ios::binary);
-            std::ofstream out(path, std::ios::binary);
-            out << in.rdbuf();
-        }
+        const TestScratch scratch("window-form");
+        const std::string path =
+            TestScratchCopy(scratch, VY_SOURCE_DIR "/Tests/Engine/Frame/window-form.ini", "window-form.ini");
         const bool loaded = FrameLoadForms(std::u16string(path.begin(), path.end()).c_str());
-        std::remove(path.c_str());
-        rmdir(dir);
         ASSERT_TRUE(loaded);
         win = Box("win", 0, 100, 100, 300, 200);
         FrameSetMinSize(win, {200, 150});
