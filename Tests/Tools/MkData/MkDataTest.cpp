@@ -246,8 +246,10 @@ TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
     std::ofstream(Path("notab.txt")) << "5 no tab here\n";
     std::ofstream(Path("twice.txt")) << "5\tone\n5\ttwo\n";
     std::ofstream(Path("badid.txt")) << "five\tone\n";
-    std::ofstream(Path("halfform.json")) << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2, 3]}]}]})";
-    std::ofstream(Path("floatform.json")) << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2.5, 3, 4]}]}]})";
+    std::ofstream(Path("halfform.json"))
+        << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2, 3]}]}]})";
+    std::ofstream(Path("floatform.json"))
+        << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2.5, 3, 4]}]}]})";
     std::ofstream(Path("broken.json")) << R"({"forms": [)";
     std::ofstream(Path("badlist.txt")) << "12\n";
     const std::string a = Path("a.bin"), out = Path("out.dat");
