@@ -55,6 +55,7 @@ struct ShotBackend {
 void PrintTo(const ShotBackend& b, std::ostream* os) { *os << b.name; }
 const ShotBackend kBackends[] = {
     {"d3d8", [](uint32_t w, uint32_t h) { return std::make_unique<HeadlessDevice>(w, h); }},
+    {"d3d9", [](uint32_t w, uint32_t h) { return std::make_unique<HeadlessDevice>(w, h, DDI_BACKEND_DX9); }},
 };
 
 ShotKit* g_kit = nullptr;
@@ -68,8 +69,19 @@ uint32_t SolidContent(FrameMsgRecord* rec, uintptr_t w, uint32_t rgb) {
                       {0, 0}, 0, nullptr);
     return 0;
 }
+// The skin answers the button's face element (message 1, element 0, over
+// the outer rectangle) in place of the button's own inset face: two quads
+// in one layer would be drawn in the order of their materials' ids, which
+// differs from run to run in one process.
 uint32_t FaceProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_PAINT) SolidContent(rec, w, FaceOf(FrameGetChildId(rec->frame)));
+    if (rec->msg == FRAME_MSG_PAINT_LAYER) {
+        const auto* p = reinterpret_cast<const FramePaintRecord*>(w);
+        if (p->layer == CTL_BTN_ELEMENT_FACE) {
+            FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top},
+                          g_kit->Fill(FaceOf(FrameGetChildId(rec->frame))), {1, 1}, {0, 0}, 0, nullptr);
+            return 0;
+        }
+    }
     return FrameCallNext(rec, w, l);
 }
 // The message dialog over the box: the backdrop and the button skin.
