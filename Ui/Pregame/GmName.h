@@ -60,11 +60,13 @@ enum : uint32_t {
 };
 
 // Validates one name. out receives the input with offending characters
-// replaced by "#" (cut to capacity - 1 characters when no terminator came
-// within the capacity); *result the failed rule bits; *charsLeft how many
+// replaced by "#"; *result the failed rule bits; *charsLeft how many
 // characters may still be typed (wide characters of the ideograph rule sets
-// take two). A rule set above 4, a null pointer or a zero capacity is a
-// caller error (fatal).
+// take two). When no terminator comes within the capacity the copy is cut
+// to capacity - 1 characters and the result is GM_NAME_TOO_LONG alone (the
+// rules on the whole name need its end), with the characters beyond the
+// maximum marked. A rule set above 4, a null pointer or a zero capacity is
+// a caller error (fatal).
 void GmNameCheckChar(char16_t* out, const char16_t* name, uint32_t capacity, GmNameRuleSet ruleSet,
                      uint32_t* result, uint32_t* charsLeft);
 void GmNameCheckGuild(char16_t* out, const char16_t* name, uint32_t capacity, GmNameRuleSet ruleSet,
