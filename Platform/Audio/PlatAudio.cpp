@@ -230,6 +230,9 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
         if (!dev) {
             LogMsgA(2, "Audio: no SDL audio output (%s), the mixer renders silence", SDL_GetError());
             if (ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            // SDL keeps the error text in storage of this thread, which is
+            // lost when a thread of ours ends.
+            SDL_TLSCleanup();
             m.sink = PLAT_AUDIO_SINK_SILENCE;
         } else {
             m.sdlDevice = dev;
@@ -292,6 +295,16 @@ const char* PlatAudioGetDeviceName() {
     return M().open ? M().deviceName.c_str() : "Unknown Device";
 }
 
+const char* PlatAudioGetVendorName() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    if (!M().open) return "Unknown Vendor";
+    switch (M().sink) {
+        case PLAT_AUDIO_SINK_SDL: return "SDL";
+        case PLAT_AUDIO_SINK_WAV: return "Velmora WAV writer";
+        default: return "Velmora";
+    }
+}
+
 uint32_t PlatAudioRender(uint32_t frames) {
     std::lock_guard<std::mutex> hold(M().lock);
     return RenderLocked(M(), frames);
@@ -339,8 +352,8 @@ PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t 
         LogMsgA(2, "Audio: voice format refused (%u channels at %u Hz)", channels, rate);
         return nullptr;
     }
-    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+    if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice;
@@ -357,8 +370,8 @@ PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice) {
     Mixer& m = M();
     std::lock_guard<std::mutex> hold(m.lock);
     ASSERT(Valid(m, voice));
-    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+    if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice(*voice);
@@ -400,9 +413,17 @@ void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* dat
 
 uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->size());) }
 
-void PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
-    VOICE_OP(voice->pos = 0; voice->loop = loop != 0; voice->playing = true;)
+int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
+    VOICE_OP(
+        uint32_t playing = 0;
+        for (PlatAudioVoice* v : m.voices) playing += v->playing && v != voice;
+        voice->pos = 0;
+        voice->loop = loop != 0;
+        voice->playing = playing < PLAT_AUDIO_MAX_VOICES;
+        return voice->playing ? 1 : 0;)
 }
+
+void PlatAudioVoiceSetFlags(PlatAudioVoice* voice, uint32_t flags) { VOICE_OP(voice->flags = flags;) }
 
 void PlatAudioVoiceStop(PlatAudioVoice* voice) { VOICE_OP(voice->playing = false;) }
 void PlatAudioVoiceStopLooping(PlatAudioVoice* voice) { VOICE_OP(voice->loop = false; voice->flags &= ~PLAT_AUDIO_VOICE_RING;) }
