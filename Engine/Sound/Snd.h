@@ -18,50 +18,44 @@ struct HandleRecord;
 using HSound = HandleRecord*;  // type name "HSound", access key 'asnd'
 
 // Device settings (SndSetDevice).
-enum : uint32_t {
-    SND_DEVICE_AUTO   = 0,
-    SND_DEVICE_KIT    = 1,
-    SND_DEVICE_DSOUND = 2,
-    SND_DEVICE_MUTE   = 3,
-    SND_DEVICE_NONE   = 4,
-};
+constexpr uint32_t SND_DEVICE_AUTO = 0;
+constexpr uint32_t SND_DEVICE_KIT = 1;
+constexpr uint32_t SND_DEVICE_DSOUND = 2;
+constexpr uint32_t SND_DEVICE_MUTE = 3;
+constexpr uint32_t SND_DEVICE_NONE = 4;
 
 // Mixer categories (the low four bits of the play flags).
-enum : uint32_t {
-    SND_CAT_BACKGROUND = 0,
-    SND_CAT_EFFECTS    = 1,
-    SND_CAT_INTERFACE  = 2,
-    SND_CAT_MUSIC      = 3,
-    SND_CAT_DIALOGUE   = 4,
-    SND_CAT_COUNT      = 5,
-};
+constexpr uint32_t SND_CAT_BACKGROUND = 0;
+constexpr uint32_t SND_CAT_EFFECTS = 1;
+constexpr uint32_t SND_CAT_INTERFACE = 2;
+constexpr uint32_t SND_CAT_MUSIC = 3;
+constexpr uint32_t SND_CAT_DIALOGUE = 4;
+constexpr uint32_t SND_CAT_COUNT = 5;
 
 // Play flags.
-enum : uint32_t {
-    SND_FLAG_CATEGORY_MASK  = 0xF,
-    SND_FLAG_LOOP           = 0x10,
-    SND_FLAG_SINGLE         = 0x20,
-    SND_FLAG_FIRE_FORGET    = 0x40,
-    SND_FLAG_LEVEL_OFFSET   = 0x80,
-    SND_FLAG_PAN            = 0x100,
-    SND_FLAG_FREQUENCY      = 0x200,
-    SND_FLAG_3D             = 0x400,
-    SND_FLAG_MOVABLE        = 0x800,
-    SND_FLAG_OWN_SCALE      = 0x1000,
-    SND_FLAG_RAISED         = 0x2000,
-    SND_FLAG_TIMED          = 0x4000,
-    SND_FLAG_METER          = 0x10000,
-    SND_FLAG_CATEGORY_KEY   = 0x40000,
-    SND_FLAG_LEVEL_ENV      = 0x80000,
-    SND_FLAG_FREQ_ENV       = 0x100000,
-    SND_FLAG_PAN_ENV        = 0x200000,
-    SND_FLAG_COUNTED        = 0x20000000,
-    SND_FLAG_STREAMED       = 0x40000000,
-    SND_FLAG_NO_HANDLE      = 0x80000000,
-    SND_FLAG_CONTROL_MASK   = 0x700,
-    SND_FLAG_ENVELOPE_MASK  = SND_FLAG_LEVEL_ENV | SND_FLAG_FREQ_ENV | SND_FLAG_PAN_ENV,
-    SND_FLAG_ENVELOPE_LIST  = SND_FLAG_METER | SND_FLAG_ENVELOPE_MASK,
-};
+constexpr uint32_t SND_FLAG_CATEGORY_MASK = 0xF;
+constexpr uint32_t SND_FLAG_LOOP = 0x10;
+constexpr uint32_t SND_FLAG_SINGLE = 0x20;
+constexpr uint32_t SND_FLAG_FIRE_FORGET = 0x40;
+constexpr uint32_t SND_FLAG_LEVEL_OFFSET = 0x80;
+constexpr uint32_t SND_FLAG_PAN = 0x100;
+constexpr uint32_t SND_FLAG_FREQUENCY = 0x200;
+constexpr uint32_t SND_FLAG_3D = 0x400;
+constexpr uint32_t SND_FLAG_MOVABLE = 0x800;
+constexpr uint32_t SND_FLAG_OWN_SCALE = 0x1000;
+constexpr uint32_t SND_FLAG_RAISED = 0x2000;
+constexpr uint32_t SND_FLAG_TIMED = 0x4000;
+constexpr uint32_t SND_FLAG_METER = 0x10000;
+constexpr uint32_t SND_FLAG_CATEGORY_KEY = 0x40000;
+constexpr uint32_t SND_FLAG_LEVEL_ENV = 0x80000;
+constexpr uint32_t SND_FLAG_FREQ_ENV = 0x100000;
+constexpr uint32_t SND_FLAG_PAN_ENV = 0x200000;
+constexpr uint32_t SND_FLAG_COUNTED = 0x20000000;
+constexpr uint32_t SND_FLAG_STREAMED = 0x40000000;
+constexpr uint32_t SND_FLAG_NO_HANDLE = 0x80000000;
+constexpr uint32_t SND_FLAG_CONTROL_MASK = 0x700;
+constexpr uint32_t SND_FLAG_ENVELOPE_MASK = SND_FLAG_LEVEL_ENV | SND_FLAG_FREQ_ENV | SND_FLAG_PAN_ENV;
+constexpr uint32_t SND_FLAG_ENVELOPE_LIST = SND_FLAG_METER | SND_FLAG_ENVELOPE_MASK;
 
 // An envelope: points {value, time ms} (an integer level for the level
 // envelope, a float for the others), the current point and the elapsed ms.

@@ -141,6 +141,7 @@ public:
             m_open = PlatAudioOpen(&config) != 0;
         }
         if (!m_open) return 0;
+        m_render.Start(SndGetFrameTime());
         m_descSize = 36;
         m_speakerMode = 0;  // the mixer renders stereo, which optimise stereo also asks for
         // Priority level: the primary buffer takes the 3D listener (distance
@@ -231,7 +232,7 @@ public:
 
     void Update() override {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_open) PlatAudioPump();
+        if (m_open) m_render.Render(SndGetFrameTime());
     }
 
     void SetFrequency(SndDeviceSound* snd, uint32_t samplesPerSec) override {
@@ -342,6 +343,7 @@ private:
     bool       m_enumerated = false;
     float      m_minDistance = 0.15f, m_maxDistance = 15.0f, m_defaultScale = 600.0f, m_rolloff = 1.0f;
     uint32_t   m_failNext = 0;
+    SndMixerClock m_render;
 };
 
 DsDev& Device() {

@@ -152,6 +152,7 @@ public:
             }
         }
         m_usableEax = std::min(m_driverEax, m_eaxLimit);
+        m_render.Start(SndGetFrameTime());
         m_speakerMode = 0;  // the mixer renders stereo
         m_speakerModeSet = m_optimizeStereo ? 0 : m_speakerMode;
         if (SndGetGlobalVar(kKeyFastBuffer)) m_dspBuffers = 4;
@@ -253,7 +254,7 @@ public:
     void Update() override {
         std::lock_guard<std::mutex> hold(m_lock);
         ASSERT(m_open);
-        PlatAudioPump();
+        m_render.Render(SndGetFrameTime());
     }
 
     void SetFrequency(SndDeviceSound* snd, uint32_t samplesPerSec) override {
@@ -318,6 +319,7 @@ private:
     bool       m_described = false;
     uint32_t   m_dspBuffers = 0;
     uint32_t   m_output = KIT_OUTPUT_DEFAULT;
+    SndMixerClock m_render;
 };
 
 SndKitDevice& Device() {

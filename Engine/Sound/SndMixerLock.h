@@ -23,6 +23,31 @@ inline PlatAudioConfig SndMixerConfig() {
     return c;
 }
 
+// Renders the mixer's output (WAV and silence sinks) up to the sound
+// system's frame time, so that what is written follows the frame clock: at
+// most one second per update.
+struct SndMixerClock {
+    uint32_t last = 0;
+    uint64_t carry = 0;  // frame-milliseconds not yet a whole frame
+
+    void Start(uint32_t now) {
+        last = now;
+        carry = 0;
+    }
+    void Render(uint32_t now) {
+        const uint64_t rate = PlatAudioGetRate();
+        uint64_t due = uint64_t(now - last) * rate + carry;
+        last = now;
+        uint64_t frames = due / 1000;
+        carry = due % 1000;
+        if (frames > rate) {
+            frames = rate;
+            carry = 0;
+        }
+        if (frames) PlatAudioRender(uint32_t(frames));
+    }
+};
+
 struct SndMixerLock {
     bool                 open = false;
     uint32_t             offset = 0;

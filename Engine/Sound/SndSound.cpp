@@ -2,7 +2,9 @@
 //
 // A positional loop that is made audible but gets no voice goes back to
 // being virtual, so the next ranking tries again instead of leaving it
-// voiceless outside the virtual set for good.
+// voiceless outside the virtual set for good. A new positional loop asks
+// for a listener update, so that it is ranked in the next frame even while
+// the listener stands still.
 #include "Engine/Sound/SndSound.h"
 #include "Engine/Sound/PlaceholderSndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
@@ -169,6 +171,7 @@ public:
         if (positional && (m_desc.flags & SND_FLAG_LOOP)) {
             Q().loops.push_back(this);
             MakeVirtual();
+            SndForceListenerUpdate();  // ranked, and voiced, in the next update
             return 1;
         }
         if (positional && !(m_desc.flags & SND_FLAG_STREAMED) && !InRange()) return 0;

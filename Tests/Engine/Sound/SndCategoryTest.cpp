@@ -154,6 +154,19 @@ TEST_F(SndCategoryTest, BadCountsGiveNoNegativeBudgetAndCountsDoNotWrap) {
     EXPECT_EQ(cat->AddCount(), 1u);
 }
 
+TEST_F(SndCategoryTest, ASoundTypeThatIsNoMixerCategoryBecomes0) {
+    // The sound type becomes the mixer category of the sounds that name
+    // none; only 0 to 4 are categories.
+    struct Case { const char16_t* value; uint32_t type; bool logged; } cases[] = {
+        {u"4", 4, false}, {u"5", 0, true}, {u"-1", 0, true}, {u"2147483647", 0, true}};
+    for (const Case& c : cases) {
+        g_log.clear();
+        Load(u"[typed]\nSoundType=" + std::u16string(c.value) + u"\n");
+        EXPECT_EQ(SndCategoryGet(SndNameKey("typed"))->GetSoundType(), c.type) << int(c.type);
+        EXPECT_EQ(Logged(u"Category 'typed' has SoundType"), c.logged);
+    }
+}
+
 TEST_F(SndCategoryTest, LoadingAgainKeepsWhatItDoesNotNameAndDestroyAllForgets) {
     Load(u"[one]\nVolume=-1\n[two]\nVolume=-2\n");
     Load(u"[two]\nVolume=-20\n");
