@@ -10,9 +10,11 @@
 #include "Engine/Sound/SndInternal.h"
 #include "Engine/Sound/SndKitDevice.h"
 #include "Engine/Sound/SndSound.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Audio/PlatAudio.h"
+#include "Tests/Platform/Audio/TestWav.h"
 #include "Tests/Support/TestScratch.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +47,7 @@ struct Signals {
     std::string dir;
     std::string Make(const std::string& name, const std::string& args) {
         std::string out = dir + "/" + name;
+        if (access(out.c_str(), R_OK) == 0) return out;  // made by an earlier test
         std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/MkSoundSignals/mksignals.py " + out + " " + args;
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
         return out;
@@ -604,6 +608,136 @@ TEST_F(SndSystemTest, DsRefusedDescriptionFallsBackTo20Bytes) {
     EXPECT_EQ(SndGetDevice()->CreateSound(0, &eight, 64, nullptr), nullptr);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(Narrow(g_errors[0]).rfind("DsDevice::CreateSound() failed", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A run as the client makes one without its user interface: sound files by
+// archive file name, five categories, a listener that moves and turns, a
+// music ramp and a shutdown; first on the mute device with a still
+// listener, then on the DirectSound device writing the mixer's WAV sink.
+class SndHeadlessRun : public SndSystemTest {
+protected:
+    void SetUp() override {
+        SndSystemTest::SetUp();
+        uint32_t error = 0;
+        archive = FileOpenArchive(Wide(scratch.Path("sounds.dat")).c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error,
+                                  nullptr);
+        ASSERT_NE(archive, nullptr) << error;
+        FileSetDefaultArchive(archive);
+        // One file per category: 0.1 s tones of 8 to 48 kHz, mono and stereo.
+        const char* specs[] = {
+            "sine --rate 8000 --channels 1 --seconds 0.1 --freq 300",
+            "chirp --rate 22050 --channels 1 --seconds 0.1 --freq 200 --freq2 2000",
+            "noise --rate 44100 --channels 2 --seconds 0.1 --amp 0.3",
+            "square --rate 48000 --channels 2 --seconds 0.1 --freq 150 --amp 0.3",
+            "sine --rate 11025 --channels 1 --seconds 0.1 --freq 700",
+        };
+        for (uint32_t i = 0; i < 5; ++i) Store(kFirstId + i, Files().Make("cat" + std::to_string(i) + ".wav", specs[i]));
+        Store(kLoopId, File("mono1s.wav"));
+        Store(kMusicId, File("square.wav"));
+    }
+    void TearDown() override {
+        SndShutdown();
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        SndSystemTest::TearDown();
+    }
+    void Store(uint32_t id, const std::string& path) { Store(id, Wide(path)); }
+    void Store(uint32_t id, const std::u16string& path) {
+        std::ifstream in(Narrow(path), std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        char16_t name[4];
+        FileNameFromId(id, name);
+        uint32_t error = 0;
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, &error);
+        ASSERT_NE(f, nullptr) << error;
+        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
+        HandleClose(f);
+    }
+    static std::u16string Name(uint32_t id) {
+        char16_t name[4];
+        FileNameFromId(id, name);
+        return name;
+    }
+    // 200 one-shots, one every 10 ms frame, cycling through the categories.
+    void TwoHundredOneShots(bool moveListener) {
+        for (uint32_t i = 0; i < 200; ++i) {
+            uint32_t category = i % 5;
+            Play(Name(kFirstId + category), category | SND_FLAG_FIRE_FORGET);
+            if (moveListener) SndSetListener({float(i) * 10.0f, 0, 0}, {0, 1, 0});
+            Frame(10);
+        }
+    }
+    static constexpr uint32_t kFirstId = 5001, kLoopId = 5010, kMusicId = 5011;
+    HArchive archive = nullptr;
+};
+
+TEST_F(SndHeadlessRun, StillListenerEndsEveryOneShotOnTheMuteDevice) {
+    Start(SND_DEVICE_MUTE);
+    TwoHundredOneShots(false);
+    Frames(200, 10);  // the last one's 0.1 s and one frame more
+    EXPECT_EQ(SndSoundOneShotCount(), 0u);
+    EXPECT_EQ(SndSoundLiveCount(), 0u);
+    EXPECT_EQ(SndCategoryGet(SndCategoryGetDefaultKey())->GetCount(), 0u);
+    EXPECT_EQ(SndCacheEntryCount(), 5u);
+    EXPECT_TRUE(g_errors.empty()) << Narrow(g_errors[0]);
+}
+
+TEST_F(SndHeadlessRun, DirectSoundRunWritesWhatTheSceneMakes) {
+    const std::string wavPath = scratch.Path("run.wav");
+    SndSetMixerSink(PLAT_AUDIO_SINK_WAV, wavPath.c_str());
+    Start(SND_DEVICE_DSOUND);
+    Frame(0);
+    const uint32_t t0 = g_now;
+    // 0 - 2 s: the one-shots, with the listener walking along +x.
+    TwoHundredOneShots(true);
+    SndSetListener({0, 0, 0}, {0, 1, 0});
+    Frame(10);
+    // A loop on the listener's right from 2 s; the one-shots are over.
+    HSound loop = PlayAt(Name(kLoopId), SND_CAT_EFFECTS | SND_FLAG_LOOP, {100, 0, 0}, 0.0f);
+    Frames(390, 10);  // to 2.4 s
+    EXPECT_EQ(SndSoundOneShotCount(), 0u);
+    // Turned around at 2.4 s: the loop is on the left.
+    SndSetListener({0, 0, 0}, {0, -1, 0});
+    Frames(400, 10);  // to 2.8 s
+    // Music from 2.8 s, ramped to silence over 0.5 s from 3.0 s.
+    HSound music = Play(Name(kMusicId), SND_CAT_MUSIC | SND_FLAG_LOOP);
+    Frames(200, 10);
+    SndRampCategoryVolume(SND_CAT_MUSIC, 500, 0.0f);
+    Frames(600, 10);  // to 3.6 s
+    HandleClose(loop);
+    Frames(400, 10);  // to 4.0 s
+    EXPECT_EQ(PlatAudioActiveVoices(), 1u);  // the silenced music
+    HandleClose(music);
+    EXPECT_EQ(PlatAudioActiveVoices(), 0u);
+    EXPECT_EQ(g_now - t0, 4000u);
+    SndShutdown();
+
+    Wav w = ReadWav(wavPath);
+    ASSERT_EQ(w.channels, 2u);
+    ASSERT_EQ(w.rate, 44100u);
+    // The file follows the frame clock: 4 s of frames.
+    EXPECT_EQ(w.Frames(), 4000u * 441u / 10u);
+    auto energy = [&](uint32_t fromMs, uint32_t toMs, int channel) {
+        double e = 0;
+        for (uint32_t f = fromMs * 441 / 10; f < toMs * 441 / 10 && f < w.Frames(); ++f) {
+            double v = w.samples[size_t(f) * 2 + size_t(channel)];
+            e += v * v;
+        }
+        return e;
+    };
+    // The one-shots were heard.
+    EXPECT_GT(energy(0, 2000, 0), 0.0);
+    // The loop on the right, then after the turn on the left.
+    EXPECT_GT(energy(2200, 2400, 1), 1000 * energy(2200, 2400, 0));
+    EXPECT_GT(energy(2600, 2800, 0), 1000 * energy(2600, 2800, 1));
+    // The ramp: music fades and is silent once it is over; with the loop
+    // gone nothing is heard.
+    EXPECT_GT(energy(2900, 3000, 1), 0.0);
+    EXPECT_EQ(energy(3700, 4000, 0) + energy(3700, 4000, 1), 0.0);
 }
 
 }  // namespace
