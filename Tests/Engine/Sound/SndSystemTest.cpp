@@ -281,6 +281,47 @@ TEST_F(SndSystemTest, AHalfTurnOfTheListenerSwapsLeftAndRight) {
     HandleClose(h);
 }
 
+TEST_F(SndSystemTest, PositionsMoveOnlyMovableSoundsAndStereoIgnoresThem) {
+    Start(SND_DEVICE_DSOUND);
+    double l, r;
+    // A stereo file played at a position on the right plays without one.
+    HSound stereo = PlayAt(File("stereo1s.wav"), SND_CAT_EFFECTS, {100, 0, 0}, 0.0f);
+    Energy(&l, &r);
+    EXPECT_GT(l, 0.0);
+    EXPECT_NEAR(l / r, 1.0, 0.2);
+    SndStop(stereo, 0);
+    // Only a sound played with 0x800 follows SndSetPosition.
+    HSound fixed = PlayAt(File("mono1s.wav"), SND_CAT_EFFECTS, {100, 0, 0}, 0.0f);
+    EXPECT_EQ(SndSetPosition(fixed, {-100, 0, 0}), 1);
+    Energy(&l, &r);
+    EXPECT_GT(r, 1000 * l);
+    SndStop(fixed, 0);
+    EXPECT_EQ(SndSetPosition(fixed, {0, 0, 0}), 0);  // the sound is gone
+    HSound movable = PlayAt(File("mono1s.wav"), SND_CAT_EFFECTS | SND_FLAG_MOVABLE, {100, 0, 0}, 0.0f);
+    EXPECT_EQ(SndSetPosition(movable, {-100, 0, 0}), 1);
+    Energy(&l, &r);
+    EXPECT_GT(l, 1000 * r);
+    for (HSound h : {stereo, fixed, movable}) HandleClose(h);
+}
+
+TEST_F(SndSystemTest, ChangingHardware3dRestartsTheRunningDevice) {
+    Start(SND_DEVICE_AUTO);
+    ASSERT_EQ(SndGetDevice(), SndGetKitDevice());
+    HSound loop = Play(File("square.wav"), SND_CAT_EFFECTS | SND_FLAG_LOOP);
+    SndSetHardware3d(true);
+    EXPECT_EQ(SndGetDevice(), SndGetDsDevice());
+    EXPECT_EQ(SndGet3dMode(), 0);
+    EXPECT_EQ(SndIsPlaying(loop), 0);  // sounds do not survive a restart
+    EXPECT_EQ(SndCacheEntryCount(), 0u);
+    HSound again = Play(File("square.wav"), SND_CAT_EFFECTS | SND_FLAG_LOOP);
+    EXPECT_GT(Rms(), 1000.0);
+    SndSetHardware3d(true);  // no change: no restart
+    EXPECT_EQ(SndIsPlaying(again), 1);
+    SndSetHardware3d(false);
+    EXPECT_EQ(SndGetDevice(), SndGetKitDevice());
+    for (HSound h : {loop, again}) HandleClose(h);
+}
+
 TEST_F(SndSystemTest, DistanceScaleSetsTheVoiceDistances) {
     // Settings (0.3, 100): with its own scale 2 a sound gets minimum 0.6, so
     // at 10 units its gain is 0.6 / (0.6 + 9.4); with the default scale
