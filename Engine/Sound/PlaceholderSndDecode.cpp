@@ -107,7 +107,7 @@ HDecodeTask SndDecodeStart(HFile, const void* data, uint32_t size, uint32_t flag
     auto* task = new Task;
     const uint8_t* pcm = nullptr;
     uint32_t bytes = 0;
-    if (ParseWav(static_cast<const uint8_t*>(data), size, &task->format, &pcm, &bytes) && bytes) {
+    if (SndDecodeParseWav(data, size, &task->format, &pcm, &bytes) && bytes) {
         task->voice = SndGetDevice()->CreateSound(flags, &task->format, bytes, pcm);
         task->bytes = task->voice ? bytes : 0;
     } else {
@@ -137,3 +137,8 @@ int SndDecodePoll(HDecodeTask* handle, SndDeviceSound** voice, uint32_t* bytes, 
 }
 
 uint32_t SndDecodeFadeCount() { return uint32_t(Fades().size()); }
+
+int SndDecodeParseWav(const void* data, uint32_t size, SndWaveFormat* format, const uint8_t** pcm, uint32_t* bytes) {
+    *bytes = 0;
+    return data && ParseWav(static_cast<const uint8_t*>(data), size, format, pcm, bytes) ? 1 : 0;
+}

@@ -24,3 +24,7 @@ void        SndDecodeFadeOut(SndDeviceSound* voice, uint32_t ms, int32_t startLe
 // its bytes and format, and the handle closed and cleared.
 int         SndDecodePoll(HDecodeTask* task, SndDeviceSound** voice, uint32_t* bytes, SndWaveFormat* format);
 uint32_t    SndDecodeFadeCount();
+// The format and PCM bytes (a whole number of frames, inside the data) of
+// 16-bit PCM WAV data; 0 for anything else.
+int         SndDecodeParseWav(const void* data, uint32_t size, SndWaveFormat* format, const uint8_t** pcm,
+                              uint32_t* bytes);
