@@ -13,6 +13,7 @@
 #include "Client/Const/Const.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/PostProc.h"
+#include "Engine/Sound/Snd.h"
 #include "Shell/ClientMain.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
@@ -35,13 +36,15 @@ void UiOnTitle(uintptr_t, const char16_t* text) {
     std::fprintf(stderr, "Vy: text system live, language %u, window title \"%s\"\n", TextGetLanguage(), utf8);
 }
 
-// The UI root's per-frame text steps: the cache step with the frame's
-// elapsed time, then the release of the frame's scratch texts.
+// The UI root's per-frame steps: the text cache step with the frame's
+// elapsed time, the release of the frame's scratch texts, and last the
+// sound system's update.
 void UiOnFrame(const EvtDispatchInfo*, const void*) {
     const uint32_t now = TimeGetMs();
     TextUpdate(now - s_lastFrameMs);
     s_lastFrameMs = now;
     TextFreeTempBuffers();
+    SndUpdate();
 }
 }  // namespace
 
