@@ -18,7 +18,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Shell/Evt.h"
-#include "Shell/PlaceholderLanguage.h"
+#include "Shell/UiHooks.h"
 #include "Shell/Text.h"
 
 #include <algorithm>
@@ -59,7 +59,7 @@ void UiPostProcessStart(const StartupBlock* block) {
 void UiPostProcessStop() { PostProcManagerShutdown(); }
 
 uint32_t UiStart(const StartupBlock* block) {
-    UiLanguageStart();
+    ShellUi().languageStart();
     UiPostProcessStart(block);
     s_lastFrameMs = TimeGetMs();
     EvtAddHandler(EVT_TIME, UiOnFrame, 0);
