@@ -24,6 +24,20 @@ constexpr uint32_t kStringFileRequestFlags = 16;
 constexpr uint32_t kRowOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 17, 7, 9, 10};
 
 int32_t s_current[2] = {-1, -1};
+
+// The preference, when it differs: storing marks the preference group for
+// saving, and a start that only confirms the stored languages must not
+// rewrite the profile. The Language preference holds 0..10 but 7, and 17;
+// another text language (7 where the account's territory allows only it,
+// 11..16 where no rule refuses them) is used for the session but not
+// stored, as the preference store would refuse it.
+void Store(uint32_t value, uint32_t language) {
+    if (value == PR_VALUE_LANGUAGE && (language == 7 || (language > 10 && language != 17))) {
+        LogMsg(LOG_LEVEL_NOTICE, u"Ui: text language %u is used but not kept in the preferences", language);
+        return;
+    }
+    if (PrGetValue(value) != language) PrSetValue(value, language);
+}
 int32_t s_pending[2] = {-1, -1};
 
 bool IsId(int32_t language) { return language >= 0 && language < int32_t(UI_LANGUAGE_IDS); }
@@ -113,7 +127,7 @@ void UiLanguageSet(int32_t language, uint32_t slot) {
     s_pending[slot] = -1;
     const uint32_t id = uint32_t(language);
     if (slot == UI_LANGUAGE_TEXT) {
-        PrSetValue(PR_VALUE_LANGUAGE, id);
+        Store(PR_VALUE_LANGUAGE, id);
         TextSetLanguage(id);
         GcSetServerLanguage(id);
         UrlSetLanguage(language);
@@ -121,7 +135,7 @@ void UiLanguageSet(int32_t language, uint32_t slot) {
         FrameSetFontSet(id, 0);
     } else {
         MsCliSetAudioLanguage(id);
-        PrSetValue(PR_VALUE_LANGUAGE_AUDIO, id);
+        Store(PR_VALUE_LANGUAGE_AUDIO, id);
     }
 }
 

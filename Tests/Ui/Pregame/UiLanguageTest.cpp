@@ -194,6 +194,27 @@ TEST_F(UiLanguageTest, IdsNoLanguageHasAreRefusedWithALogLine) {
     EXPECT_DEATH(UiLanguageSet(1, 2), "slot <= 1");
 }
 
+TEST_F(UiLanguageTest, TextLanguagesThePreferenceCannotHoldAreUsedButNotStored) {
+    UiLanguageSet(2, UI_LANGUAGE_TEXT);
+    // At login on an account of territory 5 with a Simplified Chinese
+    // system: no text language passes the check, and the defaults fall back
+    // to the system's language, 7.
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    Situation(3, 0, 5, 0);
+    UiLanguageResetDefaults();
+    EXPECT_EQ(7, UiLanguageGetCurrent(UI_LANGUAGE_TEXT));
+    EXPECT_EQ(7u, TextGetLanguage());
+    EXPECT_EQ(2u, PrGetValue(PR_VALUE_LANGUAGE));
+    EXPECT_EQ(7, UiLanguageGetCurrent(UI_LANGUAGE_AUDIO));
+    EXPECT_EQ(7u, PrGetValue(PR_VALUE_LANGUAGE_AUDIO));
+    // A language no rule refuses before an account is known.
+    Situation(UI_SCREEN_LOGIN, 0, 0, 0);
+    EXPECT_EQ(1u, UiLanguageTrySet(12, UI_LANGUAGE_TEXT));
+    EXPECT_EQ(12u, TextGetLanguage());
+    EXPECT_EQ(2u, PrGetValue(PR_VALUE_LANGUAGE));
+    EXPECT_TRUE(Logged("text language 12 is used but not kept"));
+}
+
 TEST_F(UiLanguageTest, TheStartTakesThePreferencesWithTheirFallBacks) {
     struct StartCase {
         uint32_t language, audio, match;
