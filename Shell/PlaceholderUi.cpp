@@ -59,6 +59,7 @@ void UiPostProcessStart(const StartupBlock* block) {
 void UiPostProcessStop() { PostProcManagerShutdown(); }
 
 uint32_t UiStart(const StartupBlock* block) {
+    ShellUi().contextsCreate();
     ShellUi().languageStart();
     UiPostProcessStart(block);
     s_lastFrameMs = TimeGetMs();
@@ -74,6 +75,7 @@ void UiStop() {
     TextCancelDecode(UiOnTitle, 0);
     EvtRemoveHandler(EVT_TIME, UiOnFrame);
     UiPostProcessStop();
+    ShellUi().contextsDestroy();
 }
 uint32_t UiFrameCap(uint32_t activityCap, uint32_t fpsOption, int32_t fpsLimitChoice, uint32_t refreshRate,
                     uint32_t syncToRefresh) {

@@ -6,7 +6,9 @@ namespace {
 
 void NoLanguageStart() { LogMsg(LOG_LEVEL_NOTICE, u"Ui: no language module; the text language stays as it is"); }
 
-const ShellUiHooks  kNone = {NoLanguageStart};
+void NoContexts() {}
+
+const ShellUiHooks  kNone = {NoContexts, NoLanguageStart, NoContexts};
 const ShellUiHooks* s_hooks = &kNone;
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
 #include "Shell/UiHooks.h"
+#include "Ui/Pregame/UiDistrict.h"
 #include "Ui/Pregame/UiLanguage.h"
 
 namespace {
@@ -68,7 +69,10 @@ const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthSe
 
 // The pre-game screens, which the shell's start-up reaches only through its
 // hook table.
-const ShellUiHooks kScreens = {UiLanguageStart};
+void UiContextsDestroy() {
+    if (UiDistrictCountsContextExists()) UiDistrictCountsContextDestroy();
+}
+const ShellUiHooks kScreens = {UiDistrictCountsContextCreate, UiLanguageStart, UiContextsDestroy};
 
 }  // namespace
 
