@@ -1,12 +1,12 @@
 #include "Ui/Pregame/UiLanguage.h"
 
+#include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Base/Os/OsPath.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/InInstall.h"
 #include "Shell/Pr.h"
@@ -196,6 +196,7 @@ void UiLanguageRegisterFiles() {
 }
 
 void UiLanguageStart() {
+    LangApiInit();
     const int32_t text = int32_t(PrGetValue(PR_VALUE_LANGUAGE));
     StartSlot(text, UI_LANGUAGE_TEXT);
     const bool match = PrGetFlag(PR_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;

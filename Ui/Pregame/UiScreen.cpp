@@ -139,17 +139,24 @@ uint32_t UiScreenSave(const char16_t* path) {
     const ImgSize size{width, height};
     const uint32_t dims[2] = {width, height};
     ImgLevels* image = GrImageAllocBits(IMG_FMT_ARGB8888, size, 1, nullptr);
-    GrDeviceReadPixels(nullptr, IMG_FMT_ARGB8888, dims, image[0]);
+    if (!GrDeviceReadPixels(nullptr, IMG_FMT_ARGB8888, dims, image[0])) {
+        // Nothing was read: the buffer holds no picture, and must not reach a file.
+        LogMsg(LOG_LEVEL_ERROR, u"Ui: the screen could not be read back for a screenshot");
+        GrImageFreeBits(image);
+        return 0;
+    }
     uint32_t written = 0;
     if (!ParamGetFlag(PARAM_BMP)) written = Encode(path, image, IMG_FMT_XRGB8888, size) ? 1 : 0;
     if (!written) {
+        // The same name with ".bmp" for its extension.
         char16_t bmp[UI_SCREEN_PATH_UNITS];
         StrCopy(bmp, path, UI_SCREEN_PATH_UNITS);
-        char16_t* name = const_cast<char16_t*>(NamePart(bmp));
-        char16_t* dot = nullptr;
-        for (char16_t* p = name; *p; ++p)
-            if (*p == u'.') dot = p;
-        if (dot) *dot = 0;
+        const uint32_t nameAt = uint32_t(NamePart(bmp) - bmp);
+        for (uint32_t i = StrLen(bmp); i > nameAt; --i)
+            if (bmp[i - 1] == u'.') {
+                bmp[i - 1] = 0;
+                break;
+            }
         if (StrLen(bmp) + 4 < UI_SCREEN_PATH_UNITS) {
             StrCopy(bmp + StrLen(bmp), u".bmp", 5);
             ImgLevels* rgb = GrImageAllocBits(IMG_FMT_RGB888, size, 1, nullptr);

@@ -246,6 +246,14 @@ TEST_F(UiScreen, EveryFailureIsAnnouncedWithTheFailureText) {
     UiScreenTake();
     EXPECT_EQ((std::vector<std::string>{failed}), Chat());
     std::remove(folder.c_str());
+    // A read-back that fails: no file of whatever the buffer held.
+    DxDdiTestSetHandler(DDI_READ_BACK, [](DxDevice*, const DdiCommand*) -> uint32_t { return DDI_NOT_AVAILABLE; });
+    UiScreenBegin(0);
+    UiScreenTake();
+    EXPECT_EQ((std::vector<std::string>{failed}), Chat());
+    EXPECT_NE(0, access((folder + "/vy001.jpg").c_str(), F_OK));
+    EXPECT_NE(0, access((folder + "/vy001.bmp").c_str(), F_OK));
+    DxDdiTestSetHandler(DDI_READ_BACK, ReadBack);
     // A screen of no size: nothing to save.
     Size(0, kH);
     UiScreenBegin(0);
