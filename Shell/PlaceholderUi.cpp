@@ -19,7 +19,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Shell/Evt.h"
-#include "Shell/PlaceholderLanguage.h"
+#include "Shell/UiHooks.h"
 #include "Shell/Text.h"
 
 #include <algorithm>
@@ -62,7 +62,8 @@ void UiPostProcessStart(const StartupBlock* block) {
 void UiPostProcessStop() { PostProcManagerShutdown(); }
 
 uint32_t UiStart(const StartupBlock* block) {
-    UiLanguageStart();
+    ShellUi().contextsCreate();
+    ShellUi().languageStart();
     UiPostProcessStart(block);
     s_lastFrameMs = TimeGetMs();
     EvtAddHandler(EVT_TIME, UiOnFrame, 0);
@@ -77,6 +78,7 @@ void UiStop() {
     TextCancelDecode(UiOnTitle, 0);
     EvtRemoveHandler(EVT_TIME, UiOnFrame);
     UiPostProcessStop();
+    ShellUi().contextsDestroy();
 }
 uint32_t UiFrameCap(uint32_t activityCap, uint32_t fpsOption, int32_t fpsLimitChoice, uint32_t refreshRate,
                     uint32_t syncToRefresh) {
