@@ -24,6 +24,7 @@ TEST(CtlServices, TheShellBindsItsOwnTextAndPreferenceCalls) {
     EXPECT_EQ(s.textEncodeIdArgs, &TextEncodeIdArgs);
     EXPECT_EQ(s.prGetValue, &PrGetValue);
     EXPECT_EQ(s.prSetValue, &PrSetValue);
+    EXPECT_EQ(s.prGetFlag, &PrGetFlag);
 }
 
 TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
@@ -40,6 +41,7 @@ TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
     s.textCancelDecode(Done, 7);
     EXPECT_EQ(s.textEncodeIdArgs(12, 1, 2), nullptr);
     EXPECT_EQ(s.prGetValue(3), 0u);
+    EXPECT_EQ(s.prGetFlag(69), 0u);
     s.prSetValue(3, 9);
     EXPECT_EQ(stored, 9u);
     CtlSetServices(nullptr);
