@@ -34,17 +34,6 @@ void SetInsets(uintptr_t w, float l, float b, float r, float t) {
     in[0] = l, in[1] = b, in[2] = r, in[3] = t;
 }
 
-uint32_t FaceArt(FrameId frame, uint32_t flags, uint32_t style) {
-    const bool down = Checked(frame) || Pressed(frame);
-    if (flags & UI_BTN_FLAT) {
-        if (!Active(frame)) return UI_ART_BTN_FLAT_INACTIVE;
-        return down ? UI_ART_BTN_FLAT_DOWN : UI_ART_BTN_FLAT_NORMAL;
-    }
-    if (!Active(frame)) return UI_ART_BTN_INACTIVE;
-    const bool isDefault = style & kDefaultButton;
-    if (down) return isDefault ? UI_ART_BTN_DEFAULT_DOWN : UI_ART_BTN_DOWN;
-    return isDefault ? UI_ART_BTN_DEFAULT_NORMAL : UI_ART_BTN_NORMAL;
-}
 
 // The label: white, grey when the button is inactive or the draw is the
 // hidden phase of a flash.
@@ -83,6 +72,17 @@ uint32_t UiCtlBtnCheckCell(bool active, bool pressed, bool checked) {
     return checked ? 2 : 0;
 }
 
+uint32_t UiCtlBtnFaceArt(uint32_t flags, uint32_t style, bool active, bool down) {
+    if (flags & UI_BTN_FLAT) {
+        if (!active) return UI_ART_BTN_FLAT_INACTIVE;
+        return down ? UI_ART_BTN_FLAT_DOWN : UI_ART_BTN_FLAT_NORMAL;
+    }
+    if (!active) return UI_ART_BTN_INACTIVE;
+    const bool isDefault = style & kDefaultButton;
+    if (down) return isDefault ? UI_ART_BTN_DEFAULT_DOWN : UI_ART_BTN_DOWN;
+    return isDefault ? UI_ART_BTN_DEFAULT_NORMAL : UI_ART_BTN_NORMAL;
+}
+
 uint32_t UiCtlBtnProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     const FrameId frame = rec->frame;
     const uint32_t flags = rec->flags & ~FRAME_HANDLER_ACTIVE;
@@ -98,7 +98,8 @@ uint32_t UiCtlBtnProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             // Only faced buttons have a face; check boxes and radio
             // buttons show their mark and label alone.
             if (faced) {
-                AddBorder(frame, RectOf(p), FaceArt(frame, flags, style), {32, 32}, 0);
+                AddBorder(frame, RectOf(p),
+                          UiCtlBtnFaceArt(flags, style, Active(frame), Checked(frame) || Pressed(frame)), {32, 32}, 0);
                 if (FrameIsMouseOver(frame))
                     AddBorder(frame, RectOf(p), UI_ART_BTN_HIGHLIGHT, {32, 32}, 0, 0, kHighlightOp, kHighlightFlags);
             }

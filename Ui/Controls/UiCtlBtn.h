@@ -29,3 +29,6 @@ uint32_t UiCtlBtnExpandProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpa
 // checked; active and pressed 1 unchecked, 3 checked; inactive 4 checked,
 // 5 unchecked.
 uint32_t UiCtlBtnCheckCell(bool active, bool pressed, bool checked);
+// The face image (UiCtlArtId) of a faced client button by its handler
+// flags, style and state (down: checked or pressed).
+uint32_t UiCtlBtnFaceArt(uint32_t flags, uint32_t style, bool active, bool down);
