@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -77,13 +80,20 @@ inline std::vector<uint8_t> SolidTga(uint32_t w, uint32_t h, uint32_t rgb) {
 // image of the right size for every skin image id.
 class ArtArchive {
 public:
-    ArtArchive() : scratch_("uiskin") {
+    // Solid images, or with `dir` the files "art-<id>.tga" written there.
+    explicit ArtArchive(const std::string& dir = std::string()) : scratch_("uiskin") {
         archive_ = FileOpenArchive(scratch_.WPath("data.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
                                    nullptr);
         EXPECT_NE(archive_, nullptr);
         if (!archive_) return;
         FileSetDefaultArchive(archive_);
         for (uint32_t id : AllArt()) {
+            if (!dir.empty()) {
+                std::ifstream in(dir + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
+                const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+                if (!bytes.empty()) Put(id, bytes);
+                continue;
+            }
             const FrameImageSize size = ArtSize(id);
             Put(id, SolidTga(size.width, size.height, 0x102030u + id * 0x030507u));
         }
@@ -171,8 +181,10 @@ inline void ExpectRect(const FrameRect& got, const FrameRect& want, const char* 
 class SkinTest : public CycleTest {
 protected:
     std::unique_ptr<ArtArchive> art;
+    // Where the skin images come from: generated solid ones by default.
+    virtual std::string ArtDir() const { return {}; }
     void SetUp() override {
-        art = std::make_unique<ArtArchive>();
+        art = std::make_unique<ArtArchive>(ArtDir());
         CycleTest::SetUp();
         TextStub::Bind();
         PrefFlag69() = 0;
