@@ -200,7 +200,7 @@ TEST_F(UiCtlDlgTest, TheCloseButtonCellFollowsThePointer) {
     EXPECT_FALSE(FrameIsValid(w)) << "a click on the close button closes the window";
 }
 
-TEST_F(UiCtlDlgTest, TheTitleTextLiesInTheTitleBar) {
+TEST_F(UiCtlDlgTest, TheTitleTextLiesInTheTitleBarWithItsHotkeyLabel) {
     const FrameId w = Window(0x41);
     const uint16_t title[] = {'M', 'a', 'p', 0};
     FrameSetTitle(w, title);
@@ -212,6 +212,30 @@ TEST_F(UiCtlDlgTest, TheTitleTextLiesInTheTitleBar) {
     EXPECT_LE(got.right, f.right - 28 + 0.5f);
     EXPECT_GE(got.bottom, f.top - 20 - 0.5f);
     EXPECT_LE(got.top, f.top + 0.5f);
+    // With a hotkey label: "Map  [M]", as wide as the frame system lays it.
+    const uint16_t hotkey[] = {'M', 0};
+    FrameSetTitleHotkey(w, hotkey);
+    TextStub::CompleteAll();
+    Repaint(w, 1u << 3);
+    ASSERT_EQ(Models(w, 3).size(), 1u);
+    const FrameRect both = BoundsOf(Models(w, 3)[0]);
+    // As wide as a window titled "Map  [M]" without a hotkey label.
+    const FrameId spelled = Window(0x41);
+    const uint16_t whole[] = {'M', 'a', 'p', ' ', ' ', '[', 'M', ']', 0};
+    FrameSetTitle(spelled, whole);
+    TextStub::CompleteAll();
+    Tick();
+    ASSERT_EQ(Models(spelled, 3).size(), 1u);
+    const FrameRect same = BoundsOf(Models(spelled, 3)[0]);
+    EXPECT_NEAR(both.right - both.left, same.right - same.left, 0.01f);
+    EXPECT_GT(both.right - both.left, got.right - got.left + 10);
+    FrameDestroy(spelled);
+    // Without the title style there is no title text.
+    const FrameId plain = Window(0x01);
+    FrameSetTitle(plain, title);
+    TextStub::CompleteAll();
+    Tick();
+    EXPECT_TRUE(Models(plain, 3).empty());
 }
 
 TEST_F(UiCtlDlgTest, MovedAndResizedWindowsAreBroadcastUnlessFlag4) {
