@@ -116,6 +116,9 @@ protected:
         hint = Box("hint", root, 700, 450, 200, 80);
         FrameAddHandler(hint, UiCtlHintProc, UI_TIP_CLOSE);
         panel = Box("panel", root, 700, 250, 200, 150);
+        // The frame's own backdrop (element 0) ends beneath the panel, as
+        // the control base ends it beneath a window.
+        On(panel, FRAME_MSG_PAINT_LAYER, [](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t { return 0; });
         FrameAddHandler(panel, UiCtlPanelProc, 0);
         label = FrameCreate(root, 0, 3, UiCtlLabelProc, 0, nullptr);
         FrameSetRect(label, {700, 150}, {250, 40});
@@ -208,7 +211,7 @@ TEST_F(UiCtlWindow, ClicksNotifyInOrderALinkReportsItsValueAndTheNameShowsLitera
 
 // The same scene on a headless device, its pictures against the references
 // of Tools/ui-skin-shots (which also writes the skin images drawn).
-class UiCtlWindowShot : public WindowScene, protected ShotKit {
+class UiCtlWindowShot : public WindowScene, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
 protected:
     static constexpr uint32_t kW = 1024, kH = 768;
     HandleRecord* OpenDevice() override { return OpenShotDevice(kW, kH); }
@@ -219,6 +222,7 @@ protected:
     std::string ArtDir() const override { return refs; }
     void SetUp() override {
         if (!FindReferences("VY_UI_SKIN_SHOTS")) GTEST_SKIP() << "VY_UI_SKIN_SHOTS names no reference directory";
+        backend = GetParam();
         WindowScene::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
     }
@@ -227,13 +231,13 @@ protected:
         Tick();
         ASSERT_FALSE(picture.empty()) << step << ": no frame drawn";
         const ShotResult r = CompareShot(refs, std::string("skin-") + step, kW, kH, picture);
-        EXPECT_EQ(r.wrong, 0u) << step << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
+        EXPECT_EQ(r.wrong, 0u) << BackEndName(backend) << " " << step << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
         EXPECT_GT(r.compared, uint64_t(kW) * kH / 2) << step;
     }
 };
 
 // Run by CTest as Ui.SkinShots (see CMakeLists.txt).
-TEST_F(UiCtlWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) {
+TEST_P(UiCtlWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) {
     Build();
     ClearAndCaptureEachFrame(panel, real.get(), &picture);
     const FrameRect b = FrameGetOuterRect(win);
@@ -258,5 +262,10 @@ TEST_F(UiCtlWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) {
     Move(b.right - 16, b.top - 10);
     Shot("close-hover");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, UiCtlWindowShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
+                         });
 
 }  // namespace

@@ -292,7 +292,7 @@ std::string Why(PangoPeer& pango, const std::string& plain, const std::vector<ui
     return tagFree ? "rule" : "by a tag";
 }
 
-TEST_F(CtlTextMlPeer, DISABLED_LineBreaksAgreeWithPangoOnPlainTextAndDifferOnlyWhereListed) {
+TEST_F(CtlTextMlPeer, LineBreaksAgreeWithPangoOnPlainTextAndDifferOnlyWhereListed) {
     PangoPeer pango;
     ASSERT_GT(PangoPeer::PixelSize(), 0);
     std::ostringstream differ;
@@ -354,7 +354,7 @@ TEST_F(CtlTextMlPeer, DISABLED_LineBreaksAgreeWithPangoOnPlainTextAndDifferOnlyW
     // taller than Pango's line of the same face: lines never crowd.
     EXPECT_GE(pitch, lineHeight);
     std::printf("line pitch %.2f, Pango's line height %.2f\n", pitch, lineHeight);
-    const std::string path = VY_SOURCE_DIR "/Tests/Engine/Controls/markup-pango-breaks.txt";
+    const std::string path = VY_SOURCE_DIR "/Tests/Engine/Controls/Peer/markup-pango-breaks.txt";
     const std::string now = differ.str();
     if (std::getenv("VY_WRITE_DISAGREEMENTS")) std::ofstream(path) << now;
     std::ifstream in(path);
