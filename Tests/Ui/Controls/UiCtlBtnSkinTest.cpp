@@ -69,12 +69,10 @@ TEST(UiCtlBtnSkin, InactiveButtonsChooseTheirCellsAndFaces) {
 
 TEST_F(UiCtlBtnSkinTest, TheCheckMarkCellOfEveryActiveState) {
     struct Case {
-        bool     enabled, held, checked;
+        bool     held, checked;
         uint32_t cell;
     };
-    const Case cases[] = {
-        {true, false, false, 0}, {true, true, false, 1}, {true, false, true, 2}, {true, true, true, 3},
-    };
+    const Case cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 3}};
     for (const Case& c : cases) {
         const FrameId box = Button(UiCtlBtnProc, CTL_BTN_CHECKBOX);
         CtlSet71(box, c.checked);
@@ -83,7 +81,7 @@ TEST_F(UiCtlBtnSkinTest, TheCheckMarkCellOfEveryActiveState) {
         Move(m.x, m.y);
         if (c.held) Down(0, m.x, m.y, 1);
         Tick();
-        const std::string what = std::to_string(c.enabled) + std::to_string(c.held) + std::to_string(c.checked);
+        const std::string what = std::to_string(c.held) + std::to_string(c.checked);
         ASSERT_EQ(Models(box, 4).size(), 1u) << what;
         EXPECT_EQ(CellOf(Models(box, 4)[0], 21, 21, 128, 32), c.cell) << what;
         // The mark is the 21 x 21 cell at the left, 18 x 18 units by the metrics.
