@@ -29,11 +29,6 @@ bool Pressed(FrameId frame) { return CtlGet73(frame) != 0; }
 
 FrameRect RectOf(const FramePaintRecord* p) { return {p->left, p->bottom, p->right, p->top}; }
 
-void SetInsets(uintptr_t w, float l, float b, float r, float t) {
-    float* in = reinterpret_cast<float*>(w);
-    in[0] = l, in[1] = b, in[2] = r, in[3] = t;
-}
-
 
 // The label: white, grey when the button is inactive or the draw is the
 // hidden phase of a flash.

@@ -37,6 +37,15 @@ inline bool Inside(const FrameRect& r, float x, float y) {
     return x >= r.left && x < r.right && y >= r.bottom && y < r.top;
 }
 
+// The frame rectangle of a content pass, in the frame's local coordinates.
+inline FrameRect Outer(const FrameContentRecord* c) { return {c->outer[0], c->outer[1], c->outer[2], c->outer[3]}; }
+
+// Writes an insets answer {left, bottom, right, top} (message 19's wParam).
+inline void SetInsets(uintptr_t w, float l, float b, float r, float t) {
+    float* in = reinterpret_cast<float*>(w);
+    in[0] = l, in[1] = b, in[2] = r, in[3] = t;
+}
+
 // The ARGB word a message's wParam points to (0 for a null pointer).
 inline uint32_t ColourArg(uintptr_t w) { return w ? *reinterpret_cast<const uint32_t*>(w) : 0; }
 

@@ -58,7 +58,7 @@ uint32_t BodyArt(uint32_t flags, uint32_t background) {
 }
 
 void Paint(FrameId frame, uint32_t flags, uint32_t background, const FrameContentRecord* c) {
-    const FrameRect f{c->outer[0], c->outer[1], c->outer[2], c->outer[3]};
+    const FrameRect f = Outer(c);
     const FrameRect o{f.left - 3, f.bottom - 5, f.right + 3, f.top + 12};
     const uint32_t mask = c->layers;
     const bool title = TitleStyle(flags);

@@ -14,17 +14,6 @@
 
 using namespace uichrome;
 
-namespace {
-
-void SetInsets(uintptr_t w, float l, float b, float r, float t) {
-    float* in = reinterpret_cast<float*>(w);
-    in[0] = l, in[1] = b, in[2] = r, in[3] = t;
-}
-
-FrameRect Outer(const FrameContentRecord* c) { return {c->outer[0], c->outer[1], c->outer[2], c->outer[3]}; }
-
-}  // namespace
-
 uint32_t UiCtlPageSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = CtlPageProc; break;

@@ -11,13 +11,6 @@ using namespace uichrome;
 
 namespace {
 
-FrameRect Outer(const FrameContentRecord* c) { return {c->outer[0], c->outer[1], c->outer[2], c->outer[3]}; }
-
-void SetInsets(uintptr_t w, float l, float b, float r, float t) {
-    float* in = reinterpret_cast<float*>(w);
-    in[0] = l, in[1] = b, in[2] = r, in[3] = t;
-}
-
 // The panel image (1 to 6) of the handler flags.
 uint32_t PanelImage(uint32_t flags) {
     if (flags & UI_PANEL_OVERLAY) return 1;

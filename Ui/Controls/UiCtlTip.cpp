@@ -12,8 +12,6 @@ namespace {
 SharedList g_tipClose;
 SharedList g_hintClose[3];
 
-FrameRect Outer(const FrameContentRecord* c) { return {c->outer[0], c->outer[1], c->outer[2], c->outer[3]}; }
-
 // The close squares, from the frame rectangle.
 FrameRect TipClose(const FrameRect& f) { return {f.right - 20, f.top - 20, f.right - 4, f.top - 4}; }
 FrameRect HintClose(const FrameRect& f) { return {f.right - 18, f.top - 26, f.right - 2, f.top - 10}; }
