@@ -1,6 +1,6 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
 // props, water, path, environment, shore, sight, sound, visibility data,
-// occluders, the outside path library's object and the cube maps. Each layer
+// occluders and the outside path library's object. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -26,7 +26,6 @@ struct SoundLayer { uint32_t empty; };
 struct VisData { uint32_t empty; };
 struct OccluderLayer { uint32_t empty; };
 struct PathEngineLayer { uint32_t empty; };
-struct CubeMapLayer { uint32_t empty; };
 
 namespace {
 
@@ -71,7 +70,6 @@ MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
 MAP_EMPTY_LAYER(PathEngine, PathEngineLayer, pathEngine, "PathEngine", false)
-MAP_EMPTY_LAYER(CubeMap, CubeMapLayer, cubeMaps, "CubeMapApi", false)
 
 // Terrain: the client makes only client maps.
 MAP_LAYER_DEFAULT(TerrainDefault) {

@@ -14,6 +14,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/CollApi.h"
+#include "Engine/Map/CubeMapApi.h"
 #include "Engine/Map/LocApi.h"
 #include "Engine/Map/MapLight.h"
 #include "Engine/Map/MapParams.h"
@@ -386,4 +387,92 @@ TEST_F(MapDataTest, ClientRestrictionsAreFatal) {
     EXPECT_DEATH(MapBloat(kName, stripped.data(), uint32_t(stripped.size()), 2, MAP_STAGE_BLOATED, &progress.p, &out),
                  "Only servers can bloat server maps");
     EXPECT_DEATH(MapCreate(2, 6144, 6144, &progress.p), "Client cannot create server maps");
+}
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A CubeMap payload: head, sub-chunk 0 with the samples, sub-chunk 255.
+struct CubeSample {
+    float x, y, z;
+    uint32_t flags;
+    std::vector<uint8_t> dds;
+};
+std::vector<uint8_t> CubePayload(const std::vector<CubeSample>& samples) {
+    std::vector<uint8_t> p;
+    auto put = [&p](const void* v, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(v);
+        p.insert(p.end(), b, b + n);
+    };
+    const uint32_t head[2] = {kCubeMapSignature, kCubeMapVersion};
+    put(head, 8);
+    p.push_back(0);
+    const uint16_t n = uint16_t(samples.size());
+    put(&n, 2);
+    for (const auto& s : samples) {
+        const uint32_t size = uint32_t(s.dds.size());
+        put(&size, 4);
+        put(&s.x, 4);
+        put(&s.y, 4);
+        put(&s.z, 4);
+        put(&s.flags, 4);
+        put(s.dds.data(), s.dds.size());
+    }
+    p.push_back(255);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(MapDataTest, CubeMapsServeTheNearestSampleAndStandInForBadTextures) {
+    const auto dds = ReadBytes(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/fixtures/nv_cube_rgba.dds");
+    ASSERT_FALSE(dds.empty());
+    std::vector<uint8_t> junk(dds.size(), 0x5A);
+    const auto payload = CubePayload({{0, 0, 0, 0, dds}, {100, 0, 0, 1, junk}, {0, 100, 0, 0, dds}});
+    LogLines log;
+    CubeMapLayer* layer = CubeMapLoad(uint32_t(payload.size()), payload.data(), nullptr);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(log.Count("Failed to load cubeMap sample cube texture data."), 1);
+    ASSERT_EQ(layer->samples.count, 3u);
+    for (const auto& s : layer->samples) EXPECT_TRUE(s.texture);
+    const float nearSecond[3] = {90, 10, 0}, nearThird[3] = {10, 90, 0}, tie[3] = {50, 0, 0};
+    EXPECT_EQ(CubeMapGetTexture(layer, nearSecond), layer->samples[1].texture);
+    EXPECT_EQ(CubeMapGetTexture(layer, nearThird), layer->samples[2].texture);
+    EXPECT_EQ(CubeMapGetTexture(layer, tie), layer->samples[0].texture);  // the first on ties
+    // Only index 1 means sample 0, and only when the models may use it.
+    EXPECT_EQ(CubeMapGetForModel(layer, 0), nullptr);
+    EXPECT_EQ(CubeMapGetForModel(layer, 1), nullptr);
+    CubeMapDestroy(layer);
+
+    const auto usable = CubePayload({{0, 0, 0, 1, dds}});
+    layer = CubeMapLoad(uint32_t(usable.size()), usable.data(), nullptr);
+    ASSERT_TRUE(layer);
+    Handle forModel = CubeMapGetForModel(layer, 1);
+    EXPECT_TRUE(forModel);
+    EXPECT_EQ(CubeMapGetForModel(layer, 2), nullptr);
+    HandleClose(forModel);
+    CubeMapDestroy(layer);
+
+    // No samples: one grey texture, the same on every call.
+    const auto empty = CubePayload({});
+    layer = CubeMapLoad(uint32_t(empty.size()), empty.data(), nullptr);
+    ASSERT_TRUE(layer);
+    const float anywhere[3] = {1, 2, 3}, elsewhere[3] = {-500, 0, 9};
+    Handle grey = CubeMapGetTexture(layer, anywhere);
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(CubeMapGetTexture(layer, elsewhere), grey);
+    CubeMapDestroy(layer);
+
+    // Reads past the payload or a wrong end id fail the load.
+    for (size_t cut : {size_t(1), size_t(3), payload.size() - 9}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(CubeMapLoad(uint32_t(payload.size() - cut), payload.data(), nullptr), nullptr);
+    }
+    auto wrongEnd = empty;
+    wrongEnd.back() = 254;
+    EXPECT_EQ(CubeMapLoad(uint32_t(wrongEnd.size()), wrongEnd.data(), nullptr), nullptr);
 }
