@@ -19,6 +19,9 @@ Files:
   server-stripped.map, server-bloated.map   kind 2 (server) maps, type 1
   lcg.txt                 the base runtime's generator: seed, steps, last
                           value and the CRC-32 of the values as u32 words
+and the seed corpus of the map file fuzz target (Tests/Fuzz/MapFile/corpus/):
+each file is a selector byte (0 load, 1 expand, 2 dependency list,
+3 stripped locations, 4 collision, 5 cube map) and the bytes it reads.
 """
 import struct
 import sys
@@ -267,6 +270,31 @@ def main():
     write(out_dir, 'server-stripped.map', riff(1, server(STRIPPED)))
     write(out_dir, 'server-bloated.map', riff(1, server(BLOATED)))
     (out_dir / 'lcg.txt').write_text('\n'.join(lcg_lines()) + '\n')
+    write_corpus(out_dir, Path(__file__).resolve().parents[2] / 'Tests/Fuzz/MapFile/corpus')
+
+
+def write_corpus(maps_dir, corpus_dir):
+    corpus_dir.mkdir(parents=True, exist_ok=True)
+    for old in corpus_dir.iterdir():
+        old.unlink()
+    for path in sorted(maps_dir.glob('*.map')):
+        data = path.read_bytes()
+        selector = 1 if len(data) > 4 and data[4] == 5 else 0
+        (corpus_dir / path.stem).write_bytes(bytes([selector]) + data)
+    payloads = {
+        'deps-mid-name': (2, deps_payload(PROPS_DEPS + [archive_name(9)], cut=3)),
+        'deps-empty-name': (2, deps_payload([archive_name(5), []])),
+        'deps-old-signature': (2, deps_payload(PROPS_DEPS, signature=0x76981124)),
+        'locations': (3, locations_stripped()),
+        'locations-no-end': (3, locations_stripped(end=False)),
+        'collision': (4, collision()),
+        'collision-overflow': (4, collision(shapes=[[(1, 1, 3)] * 6, [(2, 2, 1)] * 5], total=10)),
+        'cubemap-empty': (5, cubemap_empty()),
+        'cubemap-junk-sample': (5, struct.pack('<IIBH', 0x45425543, 2, 0, 1) +
+                                struct.pack('<I3fI', 16, 1.0, 2.0, 3.0, 1) + b'DDS junk bytes!!' + bytes([255])),
+    }
+    for name, (selector, data) in payloads.items():
+        (corpus_dir / ('payload-' + name)).write_bytes(bytes([selector]) + data)
 
 
 if __name__ == '__main__':
