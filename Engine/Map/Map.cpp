@@ -6,6 +6,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Map/PlaceholderSndRecord.h"
 
 namespace {
@@ -136,6 +137,7 @@ void MapGetExtents(float rect[4]) {
 
 bool MapLoad(const char16_t* name, MsProgressFunc report, uintptr_t user) {
     ASSERT_AT(name, kSource, __LINE__);
+    MapVisResetWindow();
     MsProgress progress;
     MsProgressInit(&progress, report, user);
     MapObject* map = LoadFile(name, kKindClient, &progress);
@@ -159,6 +161,7 @@ bool MapBloatFile(uint32_t fileId, const void* image, uint32_t size, Array<uint8
 }
 
 void MapUnload() {
+    MapVisDebugRelease();
     SndStopAll(kUnloadFadeMs);
     MapInstall(nullptr);
 }

@@ -33,3 +33,37 @@ void MapUnload();
 // the event records, sets the hook at start-up.
 using MapIsPlaybackFn = bool (*)();
 void MapSetPlaybackHook(MapIsPlaybackFn hook);
+
+// Per frame, on the installed map: the camera update, the water reflection
+// pass and the scene pass, in this order; the time step is the frame's
+// elapsed seconds, the same for the three calls.
+struct Vec3;
+void MapUpdate(const Vec3& eye, const Vec3& target, float dt, const Vec3& up, Vec3* direction);
+void MapDrawReflection(uint32_t extraCount, const Handle* extraModels, float dt);
+void MapDraw(Array<Handle>* list, Array<Handle>* second, float dt, uint32_t* waterFlag, uint32_t* fogColor);
+// Renders the map once from another camera, into the current render target
+// (toTexture) or through the post-processing manager.
+void MapRenderView(const Vec3& eye, const Vec3& target, const Vec3& up, bool toTexture);
+// Loads the view transform: bit 0 recentres x and y on the eye, bit 1 z,
+// bit 2 mirrors z about `level`.
+void MapSetViewTransform(uint32_t mode, const Vec3& eye, const Vec3& target, const Vec3& up, float level);
+
+// Process-wide display options: 0 visibility debug mode, 1 reflection
+// quality (0 to 3), 2 terrain texture quality (0 to 4), 3 high detail.
+uint32_t MapGetOption(uint32_t option);
+void     MapSetOption(uint32_t option, uint32_t value);
+uint32_t MapGetTerrainDetail();
+void     MapResetOptionsForTest();
+
+void MapBeginCinematic();
+void MapEndCinematic();
+bool MapIsCinematic();
+
+// Debug switches.
+void MapTogglePathDebug(uint32_t color);
+void MapTogglePathTexture();
+void MapToggleVisDebug();
+void MapToggleTerrainDebug();
+void MapCyclePropDebug();
+uint32_t MapGetPropDebug();
+void MapShowOcclusionPlanes();

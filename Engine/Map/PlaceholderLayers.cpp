@@ -13,6 +13,10 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
 #include "Engine/Map/MapLayers.h"
+#include "Engine/Map/PlaceholderLayers.h"
+
+#include <cstddef>
+#include <cstring>
 
 struct Terrain { uint32_t empty; };
 struct ZonesLayer { uint32_t empty; };
@@ -174,3 +178,98 @@ MAP_LAYER_IMPORT(VisDataImport) {
     map->visData = Make<VisData>("MapVis");
     return true;
 }
+
+// ---------------------------------------------------------------- per frame
+
+namespace {
+constexpr size_t kMaxCalls = 4096;
+bool gRecording = false;
+std::vector<const char*> gCalls;
+uint32_t gTextureQuality = 2;
+
+void Record(const char* name) {
+    if (gRecording && gCalls.size() < kMaxCalls) gCalls.push_back(name);
+}
+}  // namespace
+
+void PlaceholderLayersRecordStart() {
+    gCalls.clear();
+    gRecording = true;
+}
+void PlaceholderLayersRecordStop() {
+    gRecording = false;
+    gCalls.clear();
+}
+const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
+
+void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
+void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
+void EnvUpdate(MapObject*, float, const Vec3&, const Vec3&) { Record("EnvUpdate"); }
+float EnvGetWaterLevel(MapObject*) { return 0; }
+float WaterGetHeight(MapObject*) { return 0; }
+void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
+    Record("EnvGetLight");
+    std::memset(light, 0, sizeof *light);
+    *direction = Vec3{0, 0, 1};
+}
+float EnvGetFogDistance(MapObject*) { return 0; }
+uint32_t EnvGetFogColor(MapObject*) { return 0; }
+float EnvGetWindSway(MapObject*) { return 0; }
+bool EnvWantsReflection(MapObject*, uint32_t* reflectFlags) {
+    *reflectFlags = 0;
+    return false;  // the empty environment has no water reflection
+}
+void EnvDraw(MapObject*, uint32_t, Array<Handle>*) { Record("EnvDraw"); }
+void EnvSelectLightZone(MapObject*, uint32_t) { Record("EnvSelectLightZone"); }
+void EnvSetFogScale(MapObject*, float) { Record("EnvSetFogScale"); }
+void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
+void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
+void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
+void WaterAppendModel(MapObject*, Array<Handle>*) { Record("WaterAppendModel"); }
+void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderReflection"); }
+
+void MapVisResetWindow() { Record("MapVisResetWindow"); }
+void MapVisUpdate(MapObject*, const Vec3&, float, bool* rebuilt, bool* waterVisible) {
+    Record("MapVisUpdate");
+    *rebuilt = false;
+    *waterVisible = false;
+}
+void MapVisSetAllVisible(MapObject*) { Record("MapVisSetAllVisible"); }
+void MapVisDebugUpdate(MapObject*) { Record("MapVisDebugUpdate"); }
+void MapVisDebugAppendBoxes(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendBoxes"); }
+void MapVisDebugAppendQuad(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendQuad"); }
+void MapVisDebugRelease() { Record("MapVisDebugRelease"); }
+void MapVisToggleUseData() { Record("MapVisToggleUseData"); }
+
+void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
+void TrnFrameUpdate(MapObject*, const Vec3&, const Vec3&, bool) { Record("TrnFrameUpdate"); }
+void TrnAppendVisibleModels(MapObject*, uint32_t, Array<Handle>*) { Record("TrnAppendVisibleModels"); }
+void TrnSetUpdateMode(uint32_t) { Record("TrnSetUpdateMode"); }
+void TrnSetUpdateEnabled(bool) { Record("TrnSetUpdateEnabled"); }
+void TrnSetViewRadiusFactor(float) { Record("TrnSetViewRadiusFactor"); }
+void TrnSetLodScale(float) { Record("TrnSetLodScale"); }
+void TrnPrefSetReflection(uint32_t quality) { ASSERT_AT(quality <= 3, "TrnPref", __LINE__); }
+void TrnPrefSetTextureQuality(uint32_t quality) {
+    ASSERT_AT(quality <= 4, "TrnPref", __LINE__);
+    gTextureQuality = quality;
+}
+uint32_t TrnPrefGetTextureQuality() { return gTextureQuality; }
+void TrnApplyTextureQuality(MapObject*) { Record("TrnApplyTextureQuality"); }
+void TrnToggleDebug() { Record("TrnToggleDebug"); }
+
+void PropsUpdate(MapObject*, const Vec3&, const Vec3&, float) { Record("PropsUpdate"); }
+void PropsDraw(MapObject*, uint32_t, float, uint32_t, Array<Handle>*, Array<Handle>*) { Record("PropsDraw"); }
+void PropsSetOcclusionFade(bool) { Record("PropsSetOcclusionFade"); }
+void PropsSetViewFactor(float) { Record("PropsSetViewFactor"); }
+void PropsSetDebugView(MapObject*, uint32_t) { Record("PropsSetDebugView"); }
+void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); }
+void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
+void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
+void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
+void OccludersGather(MapObject*, const Vec3&, Array<Vec3>*) { Record("OccludersGather"); }
+void GrTransSetOccluders(uint32_t, const Vec3*) { Record("GrTransSetOccluders"); }
+void OverlaysSetCameraMoved(MapObject*) { Record("OverlaysSetCameraMoved"); }
+void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
+void PathAppendDebugModel(MapObject*, Array<Handle>*) { Record("PathAppendDebugModel"); }
+void PathToggleDebug(MapObject*, uint32_t) { Record("PathToggleDebug"); }
+void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }

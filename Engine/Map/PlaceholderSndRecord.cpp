@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Base/rtl/RtlMath.h"
+
 namespace {
 constexpr size_t kMaxCalls = 1024;
 bool gRecording = false;
@@ -12,7 +14,11 @@ void Record(PlaceholderSndCall call) {
 }
 }  // namespace
 
-void SndStopAll(uint32_t fadeMs) { Record({'A', fadeMs}); }
+void SndStopAll(uint32_t fadeMs) { Record({'A', fadeMs, {}, {}}); }
+void SndSetListener(const Vec3& position, const Vec3& forward) {
+    Record({'L', 0, {position.x, position.y, position.z}, {forward.x, forward.y, forward.z}});
+}
+void SndUpdate() { Record({'U', 0, {}, {}}); }
 
 void PlaceholderSndRecordStart() {
     gCalls.clear();

@@ -6,11 +6,15 @@
 #include <vector>
 
 struct PlaceholderSndCall {
-    char     what;    // 'A' SndStopAll
-    uint32_t fadeMs;
+    char     what;     // 'A' SndStopAll, 'L' SndSetListener, 'U' SndUpdate
+    uint32_t fadeMs;   // SndStopAll
+    float    position[3], forward[3];  // SndSetListener
 };
 
+struct Vec3;
 void SndStopAll(uint32_t fadeMs);
+void SndSetListener(const Vec3& position, const Vec3& forward);
+void SndUpdate();
 
 // Recording for tests: bounded, off until started.
 void PlaceholderSndRecordStart();

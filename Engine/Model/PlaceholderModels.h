@@ -8,3 +8,11 @@
 // format level.
 void     ModelSetPreviewMode(uint32_t mode);
 uint32_t ModelGetPreviewMode();
+
+// The camera view the models choose their detail from (the reflection pass
+// and the render view set it), and the off-screen nesting counter.
+struct Vec3;
+void     ModelViewChanged(const Vec3& position, const Vec3& direction);
+void     ModelGetView(Vec3* position, Vec3* direction);
+void     ModelSetOffscreenMode(int on);  // 1 = +1, 0 = -1
+uint32_t ModelGetOffscreenCount();
