@@ -44,13 +44,13 @@ CollLayer* CollLoad(uint32_t size, const void* payload, bool parse) {
         const uint32_t n = p[at++];
         ArrayAdd(&layer->shapes, CollShape{s, n, layer->points.count, 1});
         if (layer->points.count + n > total) goto fail;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (size - at < kPointSize) goto fail;
+        if ((size - at) / kPointSize < n) goto fail;
+        CollPoint* out = ArrayAppend(&layer->points, n);
+        for (uint32_t i = 0; i < n; ++i, at += kPointSize) {
             int32_t x, y;
             std::memcpy(&x, p + at, 4);
             std::memcpy(&y, p + at + 4, 4);
-            ArrayAdd(&layer->points, CollPoint{float(x), float(y), p[at + 8]});
-            at += kPointSize;
+            out[i] = CollPoint{float(x), float(y), p[at + 8]};
         }
     }
     return layer;

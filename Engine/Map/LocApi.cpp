@@ -47,11 +47,8 @@ LocLayer* LocLoad(uint32_t size, const void* payload) {
         std::memcpy(&count, cur, 2);
         const uint8_t* data = cur + 2;
         if ((length - 2) / sizeof(LocEntry) < count) break;
-        for (uint32_t i = 0; i < count; ++i) {
-            LocEntry e;
-            std::memcpy(&e, data + i * sizeof(LocEntry), sizeof e);
-            ArrayAdd(&layer->lists[id], e);
-        }
+        // The bloated entries are the in-memory layout: one copy.
+        if (count) std::memcpy(ArrayAppend(&layer->lists[id], count), data, count * sizeof(LocEntry));
         cur += length;
     }
     LocDestroy(layer);

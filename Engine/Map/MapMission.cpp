@@ -22,27 +22,37 @@ struct Reader {
     }
 };
 
+constexpr uint32_t kMarkerRecord = 13;
+constexpr uint32_t kPointRecord = 8;
+
+// A count and its records, appended to the list: the records' bytes are
+// checked to lie in the payload before any is read.
 bool ReadMarkers(Reader* r, Array<MapMissionEntry>* list) {
     uint16_t count;
-    if (!r->Take(&count, 2)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
+    if (!r->Take(&count, 2) || r->left / kMarkerRecord < count) return false;
+    MapMissionEntry* out = ArrayAppend(list, count);
+    for (uint32_t i = 0; i < count; ++i, r->p += kMarkerRecord) {
         int32_t x, y;
-        int8_t heading;
         uint32_t word;
-        if (!r->Take(&x, 4) || !r->Take(&y, 4) || !r->Take(&heading, 1) || !r->Take(&word, 4)) return false;
-        ArrayAdd(list, MapMissionEntry{float(x), float(y), float(heading) * kMapMissionHeadingScale, word});
+        std::memcpy(&x, r->p, 4);
+        std::memcpy(&y, r->p + 4, 4);
+        std::memcpy(&word, r->p + 9, 4);
+        out[i] = MapMissionEntry{float(x), float(y), float(int8_t(r->p[8])) * kMapMissionHeadingScale, word};
     }
+    r->left -= count * kMarkerRecord;
     return true;
 }
 
 bool ReadPoints(Reader* r, Array<MapMissionEntry>* list) {
     uint16_t count;
-    if (!r->Take(&count, 2)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
+    if (!r->Take(&count, 2) || r->left / kPointRecord < count) return false;
+    MapMissionEntry* out = ArrayAppend(list, count);
+    for (uint32_t i = 0; i < count; ++i, r->p += kPointRecord) {
         float xy[2];
-        if (!r->Take(xy, 8)) return false;
-        ArrayAdd(list, MapMissionEntry{xy[0], xy[1], 0, 0});
+        std::memcpy(xy, r->p, 8);
+        out[i] = MapMissionEntry{xy[0], xy[1], 0, 0};
     }
+    r->left -= count * kPointRecord;
     return true;
 }
 
