@@ -14,11 +14,16 @@ void Record(PlaceholderSndCall call) {
 }
 }  // namespace
 
-void SndStopAll(uint32_t fadeMs) { Record({'A', fadeMs, {}, {}}); }
-void SndSetListener(const Vec3& position, const Vec3& forward) {
-    Record({'L', 0, {position.x, position.y, position.z}, {forward.x, forward.y, forward.z}});
+HSound SndPlay(const char16_t*, uint32_t flags) {
+    Record({'P', flags, 0, {}, {}});
+    return nullptr;
 }
-void SndUpdate() { Record({'U', 0, {}, {}}); }
+void SndSetVolume(HSound, float volume) { Record({'V', 0, volume, {}, {}}); }
+void SndStopAll(uint32_t fadeMs) { Record({'A', fadeMs, 0, {}, {}}); }
+void SndSetListener(const Vec3& position, const Vec3& forward) {
+    Record({'L', 0, 0, {position.x, position.y, position.z}, {forward.x, forward.y, forward.z}});
+}
+void SndUpdate() { Record({'U', 0, 0, {}, {}}); }
 
 void PlaceholderSndRecordStart() {
     gCalls.clear();

@@ -6,12 +6,17 @@
 #include <vector>
 
 struct PlaceholderSndCall {
-    char     what;     // 'A' SndStopAll, 'L' SndSetListener, 'U' SndUpdate
-    uint32_t fadeMs;   // SndStopAll
+    char     what;     // 'P' SndPlay, 'V' SndSetVolume, 'A' SndStopAll, 'L' SndSetListener, 'U' SndUpdate
+    uint32_t fadeMs;   // SndStopAll; the play flags of SndPlay
+    float    volume;   // SndSetVolume
     float    position[3], forward[3];  // SndSetListener
 };
 
 struct Vec3;
+// A sound handle; nothing plays, so SndPlay hands out none.
+using HSound = struct HandleRecord*;
+HSound SndPlay(const char16_t* fileName, uint32_t flags);
+void SndSetVolume(HSound sound, float volume);
 void SndStopAll(uint32_t fadeMs);
 void SndSetListener(const Vec3& position, const Vec3& forward);
 void SndUpdate();
