@@ -51,7 +51,7 @@ bool Rebloat(uint32_t id, uint32_t kind, const void* image, uint32_t size, Array
     if (!MapBloat(name, image, size, kind, MAP_STAGE_BLOATED, progress, out)) return false;
     char16_t stream[4];
     FileNameFromIdStream(id, 1, stream);
-    HFile file = FileOpen(stream, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
+    HFile file = FileOpen(stream, FILE_FLAG_WRITE, nullptr);
     if (!file) {
         if (!IsPlayback()) {
             char16_t display[kDisplayChars];
