@@ -67,3 +67,17 @@ void MapToggleTerrainDebug();
 void MapCyclePropDebug();
 uint32_t MapGetPropDebug();
 void MapShowOcclusionPlanes();
+
+// Facade services that forward to the environment, water, terrain and path
+// layers of the installed map.
+struct MapEnvLight;
+void     MapGetEnvLight(uint32_t mode, MapEnvLight* light);  // 0 current set, 1 default set
+uint32_t MapGetWaterKind();
+float    MapGetWaterHeight();
+void     MapEnvFade(uint32_t set, float seconds);
+void     MapEnvBeginFireworks(uint32_t kind);
+void     MapEnvEndFireworks();
+void     MapEnvSelectLightZone(uint32_t zone);
+void     MapSetTerrainUpdateEnabled(bool enabled);
+void     MapSetTerrainUpdateMode(uint32_t mode);
+bool     MapIsPathDataInSync();

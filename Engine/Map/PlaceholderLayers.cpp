@@ -273,3 +273,13 @@ void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
 void PathAppendDebugModel(MapObject*, Array<Handle>*) { Record("PathAppendDebugModel"); }
 void PathToggleDebug(MapObject*, uint32_t) { Record("PathToggleDebug"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
+
+void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {
+    Record("EnvGetDefaultLight");
+    std::memset(light, 0, sizeof *light);
+}
+uint32_t EnvGetWaterKind(MapObject*) { return 0; }
+void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
+void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
+void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
+bool PathIsDataInSync(MapObject*) { return true; }  // the empty path layer has nothing to check

@@ -90,3 +90,11 @@ void PathToggleTexture(MapObject* map);
 void PlaceholderLayersRecordStart();
 void PlaceholderLayersRecordStop();
 const std::vector<const char*>& PlaceholderLayersCalls();
+
+// Facade forwards to later layers.
+void     EnvGetDefaultLight(MapObject* map, MapEnvLight* light);
+uint32_t EnvGetWaterKind(MapObject* map);
+void     EnvFade(MapObject* map, uint32_t set, float seconds);
+void     EnvBeginFireworks(MapObject* map, uint32_t kind);
+void     EnvEndFireworks(MapObject* map);
+bool     PathIsDataInSync(MapObject* map);

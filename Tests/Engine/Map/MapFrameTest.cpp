@@ -208,3 +208,13 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     MapEndCinematic();  // nothing without a map
     EXPECT_DEATH(MapBeginCinematic(), "Map");
 }
+
+TEST_F(MapFrameTest, EnvironmentLightByMode) {
+    MapEnvLight light;
+    MapGetEnvLight(0, &light);
+    MapGetEnvLight(1, &light);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"EnvGetLight", "EnvGetDefaultLight"}));
+    EXPECT_DEATH(MapGetEnvLight(2, &light), "Map");
+    MapInstall(nullptr);
+    EXPECT_DEATH(MapGetEnvLight(0, &light), "Map");
+}
