@@ -36,6 +36,7 @@
 #include "Shell/NetHooks.h"
 #include "Shell/DnHooks.h"
 #include "Shell/Pr.h"
+#include "Engine/Sound/Snd.h"
 #include "Shell/PlaceholderSnd.h"
 #include "Shell/Text.h"
 #include "Shell/PlaceholderUi.h"
@@ -58,12 +59,8 @@ const char kMainInst[] = "MainInst";
 
 constexpr uint32_t kPath = OS_PATH_MAX;
 
-// Sound output modes and the global sound variables the options set.
+// The global sound variables the sound options set.
 enum : uint32_t {
-    SND_MODE_KIT = 1,
-    SND_MODE_DSOUND = 2,
-    SND_MODE_MUTE = 3,
-    SND_MODE_NONE = 4,
     SND_VAR_ASIO = 0x30027BEAu,
     SND_VAR_WINMM = 0x30311CD0u,
     SND_VAR_FAST_BUFFER = 0x636FFF0Fu,
@@ -176,17 +173,17 @@ void MainCliFillStartupBlock(StartupBlock* b) {
 
 void MainCliChooseSoundOutput() {
     if (ParamGetFlag(PARAM_NOSOUND)) {
-        SndSetOutputMode(SND_MODE_NONE);
+        SndSetDevice(SND_DEVICE_NONE);
     } else if (ParamGetFlag(PARAM_MUTE)) {
-        SndSetOutputMode(SND_MODE_MUTE);
+        SndSetDevice(SND_DEVICE_MUTE);
     } else if (ParamGetFlag(PARAM_DSOUND)) {
-        SndSetOutputMode(SND_MODE_DSOUND);
+        SndSetDevice(SND_DEVICE_DSOUND);
     } else if (ParamGetFlag(PARAM_SNDASIO)) {
         SndSetGlobalVar(SND_VAR_ASIO, 1);
-        SndSetOutputMode(SND_MODE_KIT);
+        SndSetDevice(SND_DEVICE_KIT);
     } else if (ParamGetFlag(PARAM_SNDWINMM)) {
         SndSetGlobalVar(SND_VAR_WINMM, 1);
-        SndSetOutputMode(SND_MODE_KIT);
+        SndSetDevice(SND_DEVICE_KIT);
     } else if (ParamGetFlag(PARAM_SNDFASTBUF)) {
         SndSetGlobalVar(SND_VAR_FAST_BUFFER, 1);
     }
@@ -363,8 +360,8 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     FileNameFromId(MAIN_CLI_SOUND_CATEGORY_FILE, name);
     SndLoadCategories(name);
     FileNameFromId(MAIN_CLI_SOUND_ENVIRONMENT_FILE, name);
-    SndLoadEnvironments(name);
-    SndStart(0);
+    SndLoadEaxPresets(name);
+    SndInit(0);
     UiCreateRoot();
     if (ParamGetFlag(PARAM_LODFULL)) {
         ModelForceFullDetail(1);
@@ -401,7 +398,7 @@ void MainCliSetActive(uint32_t active) {
     const uint32_t state = active ? 1 : 0;
     if (state == s_active) return;
     s_active = state;
-    SndSetAppActive(state);
+    SndSetAppActive(state != 0);
     UiSetFrameLimit(state ? 0 : 60);
 }
 

@@ -64,4 +64,3 @@ void ImeAttach() {
     OsInputSetImeModule(&kModule);
 }
 
-bool LangIsValid(int32_t language) { return (language >= 0 && language <= 5) || language == 7; }

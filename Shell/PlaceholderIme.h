@@ -19,5 +19,3 @@ void     ImeSendPageUp();
 // Hands the module to the OS input layer (once the game window's context
 // exists).
 void     ImeAttach();
-// Whether a language id has a full set of UI resources: 0-5 and 7.
-bool     LangIsValid(int32_t language);

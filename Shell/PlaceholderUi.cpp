@@ -13,12 +13,13 @@
 #include "Client/Const/Const.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/PostProc.h"
+#include "Engine/Sound/Snd.h"
 #include "Shell/ClientMain.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Shell/Evt.h"
-#include "Shell/PlaceholderLanguage.h"
+#include "Shell/UiHooks.h"
 #include "Shell/Text.h"
 
 #include <algorithm>
@@ -35,13 +36,15 @@ void UiOnTitle(uintptr_t, const char16_t* text) {
     std::fprintf(stderr, "Vy: text system live, language %u, window title \"%s\"\n", TextGetLanguage(), utf8);
 }
 
-// The UI root's per-frame text steps: the cache step with the frame's
-// elapsed time, then the release of the frame's scratch texts.
+// The UI root's per-frame steps: the text cache step with the frame's
+// elapsed time, the release of the frame's scratch texts, and last the
+// sound system's update.
 void UiOnFrame(const EvtDispatchInfo*, const void*) {
     const uint32_t now = TimeGetMs();
     TextUpdate(now - s_lastFrameMs);
     s_lastFrameMs = now;
     TextFreeTempBuffers();
+    SndUpdate();
 }
 }  // namespace
 
@@ -59,7 +62,8 @@ void UiPostProcessStart(const StartupBlock* block) {
 void UiPostProcessStop() { PostProcManagerShutdown(); }
 
 uint32_t UiStart(const StartupBlock* block) {
-    UiLanguageStart();
+    ShellUi().contextsCreate();
+    ShellUi().languageStart();
     UiPostProcessStart(block);
     s_lastFrameMs = TimeGetMs();
     EvtAddHandler(EVT_TIME, UiOnFrame, 0);
@@ -74,6 +78,7 @@ void UiStop() {
     TextCancelDecode(UiOnTitle, 0);
     EvtRemoveHandler(EVT_TIME, UiOnFrame);
     UiPostProcessStop();
+    ShellUi().contextsDestroy();
 }
 uint32_t UiFrameCap(uint32_t activityCap, uint32_t fpsOption, int32_t fpsLimitChoice, uint32_t refreshRate,
                     uint32_t syncToRefresh) {

@@ -32,6 +32,7 @@ enum PrGroup : uint32_t {
 
 // Indices of the entries the start-up and the text system read.
 enum : uint32_t {
+    PR_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19,
     PR_FLAG_POST_PROCESS = 44,
     PR_FLAG_SOUND_EAX = 54,
     PR_FLAG_SOUND_GLOBAL_FOCUS = 55,

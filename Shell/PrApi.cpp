@@ -14,7 +14,7 @@
 #include "Shell/Evt.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Shell/PlaceholderIme.h"
+#include "Ui/Controls/LangApi.h"
 #include "Shell/NetHooks.h"
 #include "Shell/PlaceholderUi.h"
 #include "Shell/PrInternal.h"

@@ -19,6 +19,9 @@
 #include "Shell/ClientStateBind.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
+#include "Shell/UiHooks.h"
+#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Pregame/UiLanguage.h"
 
 namespace {
 
@@ -64,11 +67,19 @@ uint32_t NetInit(uint32_t serverPort) {
 const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthServer, GcUploadPrefs,
                                    GcGetStoredPrefs, GcGetTerritory, GcFlushSends};
 
+// The pre-game screens, which the shell's start-up reaches only through its
+// hook table.
+void UiContextsDestroy() {
+    if (UiDistrictCountsContextExists()) UiDistrictCountsContextDestroy();
+}
+const ShellUiHooks kScreens = {UiDistrictCountsContextCreate, UiLanguageStart, UiContextsDestroy};
+
 }  // namespace
 
 int main(int, char**) {
     TimerPeriodScope timerPeriod;
     ShellSetNetHooks(&kLoginLayer);
+    ShellSetUiHooks(&kScreens);
     ShellSetDnHooks(DnGetShellHooks());
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first

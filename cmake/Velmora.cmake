@@ -26,26 +26,35 @@ if(VY_TSAN)
   set(VY_WHOLE_EXCLUDE CrashReport.AccessViolation* CrashReport.RegisterMemory* CrashReport.StackOverflow* PrStartup.*)
 endif()
 
-# vy_test(<target> [DEPS <targets>...] [WHOLE_EXCLUDE <gtest patterns>...])
+# vy_test(<target> [DEPS <targets>...] [WHOLE_EXCLUDE <gtest patterns>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest executable per test folder, from all .cpp files of that folder.
 # CTest runs each of its tests in a process of its own, and the whole binary
 # once more as one process (test Whole.<target>): a test must not lean on a
 # fresh process nor on state an earlier test left behind. WHOLE_EXCLUDE leaves
 # out of that run the tests that need a process to themselves by design.
+# ENVIRONMENT applies to every test of the binary, the whole run included.
 function(vy_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_EXCLUDE;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE VY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  endif()
   set(exclude ${ARG_WHOLE_EXCLUDE} ${VY_WHOLE_EXCLUDE})
+  set(whole_args)
   if(exclude)
     list(JOIN exclude ":" patterns)
-    vy_test_whole(${target} Whole.${target} ARGS --gtest_filter=-${patterns})
+    set(whole_args ARGS --gtest_filter=-${patterns})
+  endif()
+  if(ARG_ENVIRONMENT)
+    vy_test_whole(${target} Whole.${target} ${whole_args} ENVIRONMENT ${ARG_ENVIRONMENT})
   else()
-    vy_test_whole(${target} Whole.${target})
+    vy_test_whole(${target} Whole.${target} ${whole_args})
   endif()
 endfunction()
 

@@ -355,6 +355,22 @@ void OsCloseFile(OsFileHandle file) {
     if (file != OS_INVALID_FILE) close(int(file));
 }
 
+bool OsWriteFile(OsFileHandle file, const void* data, uint32_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size) {
+        const ssize_t n = write(int(file), p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            PlatSetLastErrorFromErrno();
+            return false;
+        }
+        p += n;
+        size -= uint32_t(n);
+    }
+    return true;
+}
+
 bool OsDeleteFile(const char16_t* path) {
     std::string p;
     if (!SysPath(path, &p)) return false;

@@ -80,6 +80,8 @@ bool     OsSetFileAttributes(const char16_t* path, uint32_t attributes);
 OsFileHandle OsCreateFile(const char16_t* path, uint32_t access, uint32_t share, const void* security,
                           uint32_t disposition, uint32_t flags, OsFileHandle templateFile);
 void     OsCloseFile(OsFileHandle file);
+// Writes all `size` bytes; false (last error set) when the system took fewer.
+bool     OsWriteFile(OsFileHandle file, const void* data, uint32_t size);
 bool     OsDeleteFile(const char16_t* path);
 // Fails when the target exists, as the system's move does.
 bool     OsMoveFile(const char16_t* from, const char16_t* to);

@@ -1,6 +1,8 @@
 // Character classes.
 #include "Base/rtl/CharClass.h"
 
+#include "Base/rtl/Assert.h"
+
 namespace {
 
 struct Range {
@@ -38,6 +40,12 @@ int32_t CharGetScriptRange(char16_t c) {
         else hi = mid;
     }
     return (c <= kScripts[lo].last && c >= kScripts[lo].first) ? lo : -1;
+}
+
+void CharGetScriptRangeBounds(int32_t range, char16_t* first, char16_t* last) {
+    ASSERT(range >= 0 && range < 17 && first && last);
+    *first = kScripts[range].first;
+    *last  = kScripts[range].last;
 }
 
 int CharIsLetter(char16_t c) {

@@ -6,6 +6,8 @@
 template <class T> struct Array;
 
 int32_t  CharGetScriptRange(char16_t c);  // 0..16, or -1 outside every range
+// First and last character of script range 0..16 (a caller error otherwise).
+void     CharGetScriptRangeBounds(int32_t range, char16_t* first, char16_t* last);
 int      CharIsLetter(char16_t c);
 char16_t CharToUpperAscii(char16_t c);
 char16_t CharToLowerAscii(char16_t c);

@@ -1,5 +1,8 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Base/Os/OsPath.h"
+#include "Ui/Controls/LangApi.h"
+
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -349,3 +352,32 @@ SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float positi
 void  SndStop(SndHandle sound, uint32_t fadeMs) { Line("SndStop " + std::to_string(sound) + " " + std::to_string(fadeMs)); }
 float MapGetAltitude(const PathPoint&, uint32_t) { return s_altitude; }
 void  MapPlaceholderSetAltitude(float height) { s_altitude = height; }
+
+namespace {
+std::atomic<int>             s_instanceFlag8{0};
+std::map<uint32_t, uint32_t> s_districtKinds;
+uint32_t                     s_hideViews = 0;
+}  // namespace
+void MsCliSetLanguage(uint32_t language) { Call("MsCliSetLanguage", language); }
+void MsCliSetAudioLanguage(uint32_t language) { Call("MsCliSetAudioLanguage", language); }
+int  MsCliTestInstanceFlag8() { return s_instanceFlag8.load(std::memory_order_relaxed); }
+void MsCliPlaceholderSetInstanceFlag8(int set) { s_instanceFlag8.store(set ? 1 : 0); }
+uint32_t MsCliGetDistrictQueryKind(uint32_t mapId, uint32_t) {
+    const auto it = s_districtKinds.find(mapId);
+    return it == s_districtKinds.end() ? 17 : it->second;
+}
+void MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind) {
+    if (kind == 17) s_districtKinds.erase(mapId);
+    else s_districtKinds[mapId] = kind;
+}
+uint32_t LangSelectValid(uint32_t language) {
+    if (language <= 0x7FFFFFFF && LangIsValid(int32_t(language))) return language;
+    const int32_t user = OsGetUserLanguage();
+    return LangIsValid(user) ? uint32_t(user) : 0;
+}
+void AvHideViewsPush() { Call("AvHideViewsPush", ++s_hideViews); }
+void AvHideViewsPop() {
+    if (s_hideViews) --s_hideViews;
+    Call("AvHideViewsPop", s_hideViews);
+}
+uint32_t AvHideViewsDepth() { return s_hideViews; }

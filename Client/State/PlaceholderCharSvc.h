@@ -177,3 +177,23 @@ void  MapPlaceholderSetAltitude(float height);
 // 4096 calls and 4096 chat lines are kept.
 void AvPlaceholderRecord(bool on);
 std::vector<std::string>& AvPlaceholderCalls();
+
+// What the language, district-count and screenshot services of the pre-game
+// screens use of the mission client, the game constants and the agent
+// views. The language setters are recorded ("MsCliSetLanguage 3"); instance
+// flag 8 is clear unless a test sets it; the district-count query kind of
+// every map is 17 (the table's answer for a map without a row) unless a
+// test gives the map one; hiding the agent views nests (recorded as
+// "AvHideViewsPush <depth after>" and "AvHideViewsPop <depth after>").
+void     MsCliSetLanguage(uint32_t language);
+void     MsCliSetAudioLanguage(uint32_t language);
+int      MsCliTestInstanceFlag8();
+void     MsCliPlaceholderSetInstanceFlag8(int set);
+uint32_t MsCliGetDistrictQueryKind(uint32_t mapId, uint32_t flag);
+void     MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind);
+// The language when it may be spoken (LangIsValid), else the operating
+// system's language when it may, else 0.
+uint32_t LangSelectValid(uint32_t language);
+void     AvHideViewsPush();
+void     AvHideViewsPop();
+uint32_t AvHideViewsDepth();

@@ -193,6 +193,7 @@ void Dx9DdiTestReset() {
     g_hooks = nullptr;
 }
 uint32_t Dx9DdiTableLength() { return g_devices.count; }
+Dx9Device* Dx9DdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
 
 uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     // The id of the calling thread, asked of the system once per thread.

@@ -37,3 +37,5 @@ void Dx9ShaderDeviceGone(Dx9Device* device, bool destroy);
 uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
 const DdiCallbackTable* Dx9DdiCallbacks();
 uint32_t                Dx9DdiTableLength();
+// The record of an engine device (null when none).
+Dx9Device*              Dx9DdiDevice(uint32_t device);

@@ -155,7 +155,7 @@ struct Walk {
 // reached, whether the viewport changed and whether the viewport was then
 // on the screen. Two walks with equal traces at every entry emit the same
 // commands, since viewport commands name frames and are resolved at replay.
-uint32_t Step(uint32_t index, Walk& w, bool emit, HandleRecord** scratch) {
+uint32_t Step(uint32_t index, Walk& w, bool emit, std::vector<HandleRecord*>* scratch) {
     const Entry& e = g_c.order[index];
     CFrame* f = e.frame;
     const FrameId id = f->messages.id;
@@ -188,15 +188,19 @@ uint32_t Step(uint32_t index, Walk& w, bool emit, HandleRecord** scratch) {
             owesNotice = false;
         }
         for (uint32_t layer = pass.first; layer <= pass.last; ++layer) {
-            const int32_t n = FrameContentCollectLayer(id, layer, emit ? scratch : nullptr, 64);
+            // Counted first, then collected whole: a layer holds any number
+            // of models.
+            int32_t n = FrameContentCollectLayer(id, layer, nullptr, 0);
             if (n < 0) {
                 // No such layer, nor any above it.
                 if (!owesNotice) nextFrame = true;
                 break;
             }
             if (n == 0 || !emit) continue;
+            scratch->resize(size_t(n));
+            n = FrameContentCollectLayer(id, layer, scratch->data(), uint32_t(n));
             if (g_c.slots.size() <= slot) g_c.slots.resize(slot + 16);
-            g_c.slots[slot].insert(g_c.slots[slot].end(), scratch, scratch + n);
+            g_c.slots[slot].insert(g_c.slots[slot].end(), scratch->begin(), scratch->begin() + n);
             ++slot;
         }
     }
@@ -214,14 +218,14 @@ void BuildCommands() {
     g_c.sources.resize(g_c.order.size());
     uint32_t seq = 0;
     Walk w;
-    HandleRecord* scratch[64];
+    std::vector<HandleRecord*> scratch;
     for (uint32_t i = 0; i < g_c.order.size(); ++i) {
         if (g_c.order[i].sequence != seq) {
             Flush();
             seq = g_c.order[i].sequence;
         }
         g_c.sources[i] = w.source;
-        g_c.traces[i] = Step(i, w, true, scratch);
+        g_c.traces[i] = Step(i, w, true, &scratch);
     }
     if (w.curVisible) Flush();
 }

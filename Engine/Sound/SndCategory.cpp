@@ -2,7 +2,8 @@
 //
 // Values from the category file are outside data: negative budgets are
 // raised to 0 and a minimum above the maximum lowers the minimum to the
-// maximum, each with a level-2 log line, so a budget is never negative and
+// maximum, and a sound type that is not a mixer category (0 to 4) becomes
+// 0, each with a level-2 log line, so a budget is never negative and
 // the headroom scaling stays between the two. A count never goes below 0.
 #include "Engine/Sound/SndCategory.h"
 #include "Base/Os/OsStr.h"
@@ -11,7 +12,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Profile.h"
 #include "Base/rtl/Str.h"
-#include "Engine/Sound/PlaceholderSndHeadroom.h"
+#include "Engine/Sound/Snd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +154,10 @@ void SndCategoryLoadFile(const char16_t* fileName) {
                    maxSounds);
             minSounds = std::max(minSounds, 0);
             maxSounds = std::max(maxSounds, 0);
+        }
+        if (soundType < 0 || soundType > 4) {
+            LogMsg(2, u"Sound: Category '%s' has SoundType %d outside 0 to 4; using 0", section, soundType);
+            soundType = 0;
         }
         if (minSounds > maxSounds) {
             LogMsg(2, u"Sound: Category '%s' has MinSounds %d above MaxSounds %d; using %d for both", section,

@@ -89,3 +89,7 @@ protected:
 // play positions moving by the clock and makes no sound.
 SndDevice* SndGetNullDevice();
 SndDevice* SndGetMuteDevice();
+// The two devices over the mixer of Platform/Audio: the audio-kit device
+// and the DirectSound device.
+SndDevice* SndGetKitDevice();
+SndDevice* SndGetDsDevice();

@@ -1,5 +1,6 @@
 // The mute device (see SndMuteDevice.h).
 #include "Engine/Sound/SndMuteDevice.h"
+#include "Engine/Sound/Snd.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Assert.h"
 
@@ -176,6 +177,7 @@ int SndMuteDevice::UnlockSound(SndDeviceSound* snd, void* part1, uint32_t, void*
 }
 
 SndDevice* SndGetMuteDevice() {
-    static SndMuteDevice device;
+    // Positions follow the sound system's frame clock.
+    static SndMuteDevice device(SndGetFrameTime);
     return &device;
 }

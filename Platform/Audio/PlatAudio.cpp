@@ -118,32 +118,61 @@ void VoiceGains(const Mixer& m, const PlatAudioVoice* v, float* left, float* rig
     *right = gain * (pan < 0 ? 1.0f + pan : 1.0f);
 }
 
+// Frames [i, i + n) of a voice whose position stays below its last frame,
+// so that every frame read has its next one in the data.
+template <uint32_t Channels>
+void MixRun(PlatAudioVoice* v, const int16_t* d, float gl, float gr, uint64_t step, float* acc, uint32_t n) {
+    uint64_t pos = v->pos;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t f = uint32_t(pos >> 32);
+        const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+        const int16_t* p = d + size_t(f) * Channels;
+        const float l0 = p[0], l1 = p[Channels];
+        const float r0 = Channels == 2 ? p[1] : l0, r1 = Channels == 2 ? p[Channels + 1] : l1;
+        acc[2 * i] += gl * (l0 + (l1 - l0) * t);
+        acc[2 * i + 1] += gr * (r0 + (r1 - r0) * t);
+        pos += step;
+    }
+    v->pos = pos;
+}
+
 void MixVoice(const Mixer& m, PlatAudioVoice* v, float* acc, uint32_t frames) {
     if (!v->frames) { v->playing = false; return; }
     float gl, gr;
     VoiceGains(m, v, &gl, &gr);
     const uint64_t step = (uint64_t(v->rate) << 32) / m.rate;
     const uint64_t end = uint64_t(v->frames) << 32;
-    for (uint32_t i = 0; i < frames; ++i) {
+    const uint64_t lastFrame = uint64_t(v->frames - 1) << 32;
+    const bool wraps = v->loop || (v->flags & PLAT_AUDIO_VOICE_RING);
+    const auto* d = reinterpret_cast<const int16_t*>(v->data->data());
+    for (uint32_t i = 0; i < frames;) {
         if (v->pos >= end) {
-            if (v->loop || (v->flags & PLAT_AUDIO_VOICE_RING)) v->pos %= end;
+            if (wraps) v->pos %= end;
             else { v->playing = false; v->pos = end; return; }
         }
+        if (v->pos < lastFrame) {
+            // The run of frames before the last one, without checks.
+            uint64_t n = (lastFrame - v->pos + step - 1) / step;
+            n = std::min<uint64_t>(n, frames - i);
+            if (v->channels == 2) MixRun<2>(v, d, gl, gr, step, acc + 2 * i, uint32_t(n));
+            else MixRun<1>(v, d, gl, gr, step, acc + 2 * i, uint32_t(n));
+            i += uint32_t(n);
+            continue;
+        }
+        // The last frame: its next one is the first (looping) or itself.
         uint32_t f = uint32_t(v->pos >> 32);
         float t = float(uint32_t(v->pos)) * (1.0f / 4294967296.0f);
-        uint32_t g = f + 1;
-        bool haveNext = g < v->frames || v->loop || (v->flags & PLAT_AUDIO_VOICE_RING);
-        if (g >= v->frames) g = 0;
+        uint32_t g = wraps ? 0 : f;
         float l0 = Sample(v, f, 0), r0 = v->channels == 2 ? Sample(v, f, 1) : l0;
-        float l1 = haveNext ? Sample(v, g, 0) : l0;
-        float r1 = haveNext ? (v->channels == 2 ? Sample(v, g, 1) : l1) : r0;
+        float l1 = Sample(v, g, 0), r1 = v->channels == 2 ? Sample(v, g, 1) : l1;
         acc[2 * i] += gl * (l0 + (l1 - l0) * t);
         acc[2 * i + 1] += gr * (r0 + (r1 - r0) * t);
         v->pos += step;
-        if (v->pos >= end) {
-            if (v->loop || (v->flags & PLAT_AUDIO_VOICE_RING)) v->pos %= end;
-            else { v->playing = false; v->pos = end; return; }
-        }
+        ++i;
+    }
+    if (v->pos >= end) {
+        if (wraps) v->pos %= end;
+        else { v->playing = false; v->pos = end; }
     }
 }
 
@@ -230,6 +259,9 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
         if (!dev) {
             LogMsgA(2, "Audio: no SDL audio output (%s), the mixer renders silence", SDL_GetError());
             if (ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            // SDL keeps the error text in storage of this thread, which is
+            // lost when a thread of ours ends.
+            SDL_TLSCleanup();
             m.sink = PLAT_AUDIO_SINK_SILENCE;
         } else {
             m.sdlDevice = dev;
@@ -292,6 +324,16 @@ const char* PlatAudioGetDeviceName() {
     return M().open ? M().deviceName.c_str() : "Unknown Device";
 }
 
+const char* PlatAudioGetVendorName() {
+    std::lock_guard<std::mutex> hold(M().lock);
+    if (!M().open) return "Unknown Vendor";
+    switch (M().sink) {
+        case PLAT_AUDIO_SINK_SDL: return "SDL";
+        case PLAT_AUDIO_SINK_WAV: return "Velmora WAV writer";
+        default: return "Velmora";
+    }
+}
+
 uint32_t PlatAudioRender(uint32_t frames) {
     std::lock_guard<std::mutex> hold(M().lock);
     return RenderLocked(M(), frames);
@@ -339,8 +381,8 @@ PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t 
         LogMsgA(2, "Audio: voice format refused (%u channels at %u Hz)", channels, rate);
         return nullptr;
     }
-    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+    if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice;
@@ -357,8 +399,8 @@ PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice) {
     Mixer& m = M();
     std::lock_guard<std::mutex> hold(m.lock);
     ASSERT(Valid(m, voice));
-    if (m.voices.size() >= PLAT_AUDIO_MAX_VOICES) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_VOICES);
+    if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
+        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice(*voice);
@@ -400,9 +442,17 @@ void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* dat
 
 uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->size());) }
 
-void PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
-    VOICE_OP(voice->pos = 0; voice->loop = loop != 0; voice->playing = true;)
+int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
+    VOICE_OP(
+        uint32_t playing = 0;
+        for (PlatAudioVoice* v : m.voices) playing += v->playing && v != voice;
+        voice->pos = 0;
+        voice->loop = loop != 0;
+        voice->playing = playing < PLAT_AUDIO_MAX_VOICES;
+        return voice->playing ? 1 : 0;)
 }
+
+void PlatAudioVoiceSetFlags(PlatAudioVoice* voice, uint32_t flags) { VOICE_OP(voice->flags = flags;) }
 
 void PlatAudioVoiceStop(PlatAudioVoice* voice) { VOICE_OP(voice->playing = false;) }
 void PlatAudioVoiceStopLooping(PlatAudioVoice* voice) { VOICE_OP(voice->loop = false; voice->flags &= ~PLAT_AUDIO_VOICE_RING;) }

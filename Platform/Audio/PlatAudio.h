@@ -54,7 +54,9 @@ constexpr uint32_t PLAT_AUDIO_VOICE_3D          = 0x1;  // positional
 constexpr uint32_t PLAT_AUDIO_VOICE_RING        = 0x2;  // stream ring: always loops
 constexpr uint32_t PLAT_AUDIO_VOICE_MUTE_AT_MAX = 0x4;  // silent beyond max distance
 
+// Voices that play at once, and voices (playing or holding data) that exist.
 constexpr uint32_t PLAT_AUDIO_MAX_VOICES = 64;
+constexpr uint32_t PLAT_AUDIO_MAX_BUFFERS = 4096;
 
 // Opens the mixer with a sink; 0 when the mixer is already open or the WAV
 // file cannot be made (logged). PlatAudioClose closes the sink and destroys
@@ -64,8 +66,10 @@ void          PlatAudioClose();
 int           PlatAudioIsOpen();
 PlatAudioSink PlatAudioGetSink();
 uint32_t      PlatAudioGetRate();
-// The sink's device name: SDL's device, the WAV file's path, "Silence".
+// The sink's device name: SDL's device, the WAV file's path, "Silence";
+// and its maker: "SDL", "Velmora WAV writer", "Velmora".
 const char*   PlatAudioGetDeviceName();
+const char*   PlatAudioGetVendorName();
 
 uint32_t PlatAudioRender(uint32_t frames);  // WAV and silence sinks; frames rendered
 uint32_t PlatAudioPump();
@@ -78,14 +82,15 @@ void PlatAudioSetRolloff(float rolloff);
 
 // A voice of `bytes` bytes of frames (`channels` 1 or 2), zero-filled; null
 // when the arguments are not a 16-bit format the mixer plays, or when
-// PLAT_AUDIO_MAX_VOICES voices exist (logged).
+// PLAT_AUDIO_MAX_BUFFERS voices exist (logged). Play answers 0 and leaves
+// the voice stopped while PLAT_AUDIO_MAX_VOICES others play.
 PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t bytes, uint32_t flags);
 PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice);  // same data, own state
 void            PlatAudioVoiceDestroy(PlatAudioVoice* voice);
 // Copies bytes into the voice's data at a byte offset, wrapping at the end.
 void     PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* data, uint32_t bytes);
 uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice);
-void     PlatAudioVoicePlay(PlatAudioVoice* voice, int loop);
+int      PlatAudioVoicePlay(PlatAudioVoice* voice, int loop);
 void     PlatAudioVoiceStop(PlatAudioVoice* voice);
 void     PlatAudioVoiceStopLooping(PlatAudioVoice* voice);
 int      PlatAudioVoiceIsPlaying(PlatAudioVoice* voice);
@@ -94,4 +99,6 @@ void     PlatAudioVoiceSetLevel(PlatAudioVoice* voice, int32_t level);
 void     PlatAudioVoiceSetPan(PlatAudioVoice* voice, float pan);
 void     PlatAudioVoiceSetRate(PlatAudioVoice* voice, uint32_t rate);
 void     PlatAudioVoiceSetPosition(PlatAudioVoice* voice, const Vec3& position);
+// Replaces the voice's flags (PLAT_AUDIO_VOICE_*).
+void     PlatAudioVoiceSetFlags(PlatAudioVoice* voice, uint32_t flags);
 void     PlatAudioVoiceSetDistances(PlatAudioVoice* voice, float minDistance, float maxDistance);

@@ -1,8 +1,9 @@
-// The client starts with its text system live: the UI start registers every
-// language row's string files, sets the language and decodes the window
-// title, whose string file the start-up then holds in the data archive.
-// Every embedded text then decodes, in every language row, from that
-// archive (a row the archive lacks is fetched as the start-up would).
+// The client starts with its text system live: the UI start's language step
+// chooses the language and registers every language row's string files,
+// and the window title decodes, whose string file the start-up then holds in
+// the data archive. Every embedded text then decodes, in every language
+// row, from that archive (a row the archive lacks is fetched as the
+// language module's file request would).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Prop.h"
 #include "Client/Const/Const.h"
-#include "Shell/PlaceholderLanguage.h"
+#include "Ui/Pregame/UiLanguage.h"
 #include "Shell/Text.h"
 #include "Tests/Shell/ChildRun.h"
 

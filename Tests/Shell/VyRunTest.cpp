@@ -243,6 +243,49 @@ TEST_F(VyRun, StartUpRunsAsFarAsTheBuiltSubsystemsReach) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+TEST_F(VyRun, SoundStartsWithTheClientAndStopsAtItsQuit) {
+    // The mixer's WAV sink records what the client's sound system renders:
+    // the automatic device and DirectSound sit on the mixer and write the
+    // file while the client runs; the mute device and no sound leave the
+    // mixer alone.
+    struct Case { const char* option; bool wav; } cases[] = {
+        {nullptr, true}, {"-dsound", true}, {"-mute", false}, {"-nosound", false}};
+    for (const Case& c : cases) {
+        const std::string wav = home + "/out.wav";
+        unlink(wav.c_str());
+        runEnv = {"VY_AUDIO_SINK=wav", "VY_AUDIO_WAV=" + wav};
+        std::vector<std::string> args;
+        if (c.option) args.push_back(c.option);
+        RunResult r = Run(args, 20000, "start-up done");
+        const char* what = c.option ? c.option : "automatic";
+        EXPECT_TRUE(r.runningWhenStopped) << what << ": " << r.err;
+        ASSERT_TRUE(r.exited) << what << ": " << r.err;
+        EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+        const std::string data = ReadFile(wav);
+        if (!c.wav) {
+            EXPECT_TRUE(data.empty()) << what;
+            continue;
+        }
+        // A whole canonical WAV file: its sizes were brought up to date when
+        // the sound system shut the mixer down, and it holds the frames
+        // rendered while the client ran (a quarter second at least).
+        ASSERT_GE(data.size(), 44u) << what;
+        auto le32 = [&](size_t at) {
+            return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+                   uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
+        };
+        EXPECT_EQ(data.compare(0, 4, "RIFF"), 0) << what;
+        EXPECT_EQ(data.compare(8, 8, "WAVEfmt "), 0) << what;
+        EXPECT_EQ(le32(24), 44100u) << what;
+        EXPECT_EQ(data.compare(36, 4, "data"), 0) << what;
+        EXPECT_EQ(le32(40), data.size() - 44) << what;
+        EXPECT_EQ(le32(4), data.size() - 8) << what;
+        EXPECT_EQ(le32(40) % 4, 0u) << what;
+        EXPECT_GE(le32(40), 44100u * 4 / 4) << what;
+    }
+    EXPECT_FALSE(HangDumpWritten());
+}
+
 TEST_F(VyRun, ADataArchiveThatIsNotAFileOfItsOwnIsRefused) {
     // Whatever stands under the archive's name, the client neither follows
     // it nor writes into it: it says why on standard error and ends with a

@@ -3,50 +3,22 @@
 
 From strings.txt (language row, text id, text) it writes one string file per
 language row, file 0 of that row with 1024 records, and from cases.txt the
-encoded strings with the texts they must show. The encoder and the record
-writer here are written from the file formats alone and share no code with
-the client: odd text ids get packed records (a base and the fewest bits that
-hold every character, codes 1 to 31 from the shared character table), even
-ones plain UTF-16.
+encoded strings with the texts they must show. The encoder here and the
+record writer (Tools/MkData/stringfile.py, shared with the data maker) are
+written from the file formats alone and share no code with the client: odd
+text ids get packed records (a base and the fewest bits that hold every
+character, codes 1 to 31 from the shared character table), even ones plain
+UTF-16.
 Run from anywhere: Tools/MkTextFixtures/mktext.py
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "MkData"))
+from stringfile import PER_FILE, packed_record, plain_record  # noqa: E402  (shared with the data maker)
+
 OUT = os.path.join(HERE, "..", "..", "Tests", "Shell", "TextFixtures")
-PER_FILE = 1024
-# Characters of the record codes 1..31 (shared with the client's reader).
-CODE_CHARS = "\n !\"%&'()+,-./0123456789:;<>?[]"
-assert len(CODE_CHARS) == 31
-
-
-def plain_record(text):
-    payload = text.encode("utf-16-le")
-    return struct.pack("<HHBB", 6 + len(payload), 0, 16, 0) + payload
-
-
-def packed_record(text):
-    others = [ord(c) for c in text if c not in CODE_CHARS]
-    base = min(others) if others else 0x41
-    top = max(others) if others else base
-    bits = 1
-    while (1 << bits) <= top - base + 32:
-        bits += 1
-    if bits > 16 or base == 0:
-        return plain_record(text)
-    codes = [CODE_CHARS.index(c) + 1 if c in CODE_CHARS else ord(c) - base + 32 for c in text]
-    acc, have, out = 0, 0, bytearray()
-    for code in codes:
-        acc |= code << have
-        have += bits
-        while have >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            have -= 8
-    if have:
-        out.append(acc & 0xFF)
-    return struct.pack("<HHBB", 6 + len(out), base, bits, 0) + bytes(out)
 
 
 def read_strings():

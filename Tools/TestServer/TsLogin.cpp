@@ -371,7 +371,19 @@ void Answer(Session& s, const Request& q) {
         s.Send({14, serial, 9, sizeof pairs, Ptr(pairs)});
         break;
     }
-    case 11: s.Send({26, serial, 2, 1, 5, 12, 7}); break;
+    case 11: {
+        uint32_t result = 0;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (!w.districtResults.empty()) {
+                result = w.districtResults.front();
+                w.districtResults.erase(w.districtResults.begin());
+            }
+        }
+        if (result) s.Send({3, serial, result});
+        else s.Send({26, serial, 2, 1, 5, 12, 7});
+        break;
+    }
     case 39: case 48: {
         const uint8_t v[16] = {1, 2, 3, 4};
         s.Send({35, serial, 501, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});

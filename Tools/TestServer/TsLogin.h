@@ -48,6 +48,10 @@ struct LoginWorld {
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
     bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
     bool        accessUpdateWithLoginEnd = false;  // the access update before the end of the login, not after
+    // The district-count queries' results, one per query in order (read and
+    // consumed under `lock`): 0 answers with the counts, anything else fails
+    // the query with that error code. Past the end every query is answered.
+    std::vector<uint32_t> districtResults;
 
     // What happened (under `lock`).
     std::mutex           lock;

@@ -128,3 +128,6 @@ private:
     static constexpr UiCtlClass kClass{Create, Destroy, kHasHandle ? Handle : nullptr,
                                        kHasStyle ? StyleQuery : nullptr};
 };
+
+// The client's controls built on the controllers and the engine's controls.
+#include "Ui/Controls/DlgMsg.h"

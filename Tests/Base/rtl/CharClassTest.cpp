@@ -12,6 +12,22 @@ TEST(CharClass, ScriptRanges) {
     for (const auto& c : cases) EXPECT_EQ(CharGetScriptRange(c.c), c.range) << std::hex << int(c.c);
 }
 
+// The bounds of each range are the edges where the range search changes.
+TEST(CharClass, ScriptRangeBounds) {
+    for (int32_t r = 0; r < 17; ++r) {
+        char16_t first = 0, last = 0;
+        CharGetScriptRangeBounds(r, &first, &last);
+        EXPECT_EQ(CharGetScriptRange(first), r);
+        EXPECT_EQ(CharGetScriptRange(last), r);
+        if (first > 0) {
+            EXPECT_NE(CharGetScriptRange(char16_t(first - 1)), r);
+        }
+        if (last < 0xFFFF) {
+            EXPECT_NE(CharGetScriptRange(char16_t(last + 1)), r);
+        }
+    }
+}
+
 TEST(CharClass, LettersAndAsciiCase) {
     struct Case { char16_t c; int letter; } cases[] = {
         {u'A', 1}, {u'z', 1}, {u'0', 0}, {0x00D7, 1}, {0x00F7, 1}, {0x00BF, 0}, {0xFF10, 0},

@@ -1,6 +1,7 @@
 // The render cache: the frame order with its sequence numbers and the
 // command list of viewports and notices.
 #include "Engine/Frame/FrCache.h"
+#include "Engine/Gr/GrProc.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 
 using namespace frtest;
@@ -94,6 +95,34 @@ TEST_F(FrCache, FramesThatDrawThemselvesGetANoticeWithTheirViewport) {
     FrameSetCacheNotice(view, false);
     Tick();
     EXPECT_EQ(notices.size(), 1u);
+}
+
+// A layer holds any number of models, and all of them are drawn: a grid of
+// 150 cells in one layer, three more in another.
+TEST_F(FrCache, EveryModelOfALayerIsDrawnHoweverManyItHolds) {
+    const FrameId grid = Box("grid", 0, 0, 0, 600, 400);
+    HGrMaterial m = GrBuildColorMaterial(0xFF406080u, 0x3E0, 0);
+    On(grid, FRAME_MSG_PAINT, [m](FrameMsgRecord* r, uintptr_t w, uintptr_t) -> uint32_t {
+        const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+        if (c->layers & 1u)
+            for (int i = 0; i < 150; ++i)
+                FrameAddImage(r->frame, {float(i % 15) * 40, float(i / 15) * 40, float(i % 15) * 40 + 40,
+                                         float(i / 15) * 40 + 40}, m, {1, 1}, {0, 0}, 0, nullptr);
+        if (c->layers & (1u << 2))
+            for (int i = 0; i < 3; ++i)
+                FrameAddImage(r->frame, {float(i) * 10, 0, float(i) * 10 + 5, 5}, m, {1, 1}, {0, 0}, 2, nullptr);
+        return 0;
+    });
+    FrameInvalidateLayers(grid, 0xFFFFFFFFu);
+    Tick();
+    uint32_t n = 0, drawn = 0, models = 0;
+    const FrameCacheCommand* c = FrameCacheGetCommands(&n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (c[i].kind == FRAME_CACHE_DRAW) drawn += c[i].b;
+    FrameCacheGetModels(&models);
+    EXPECT_EQ(drawn, 153u);
+    EXPECT_EQ(models, 153u);
+    HandleClose(m);
 }
 
 TEST_F(FrCache, AFrameWhollyOffScreenAddsNoCommands) {

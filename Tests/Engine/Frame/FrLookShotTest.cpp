@@ -1,4 +1,4 @@
-// The frame system's drawn looks on a headless Direct3D 8 device: an image
+// The frame system's drawn looks on a headless device (Direct3D 8 or 9): an image
 // file, a nine-slice bordered image, an outline, a fade half-way through and
 // a child cut by its parent's clip rectangle, compared with the picture
 // Tools/frame-look-shots paints from the scene's definition (it also writes
@@ -186,6 +186,19 @@ std::string LookOf(size_t n) { return n < std::size(kRegions) ? kRegions[n].look
 
 // Run by CTest as Frame.LookShot.* (see CMakeLists.txt).
 TEST_F(FrLookShot, DISABLED_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
+    Build(0.5f);
+    const std::vector<uint64_t> wrong = WrongPerLook(250);
+    EXPECT_FLOAT_EQ(FrameGetAlpha(fader), 0.5f);
+    for (size_t n = 0; n < wrong.size(); ++n) EXPECT_EQ(wrong[n], 0u) << LookOf(n);
+    EXPECT_EQ(OutlineInk(), (std::vector<uint32_t>{196, 96, 196, 96}));
+}
+
+// The same scene on the Direct3D 9 back end, against the same reference.
+class FrLookShotDx9 : public FrLookShot {
+protected:
+    FrLookShotDx9() { backend = DDI_BACKEND_DX9; }
+};
+TEST_F(FrLookShotDx9, DISABLED_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
     Build(0.5f);
     const std::vector<uint64_t> wrong = WrongPerLook(250);
     EXPECT_FLOAT_EQ(FrameGetAlpha(fader), 0.5f);

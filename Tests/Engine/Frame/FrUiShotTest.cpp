@@ -1,4 +1,4 @@
-// A small UI on a headless Direct3D 8 device, driven by a recorded input
+// A small UI on a headless device (Direct3D 8 or 9), driven by a recorded input
 // session: a panel with a button that changes colour when clicked and shows
 // a tooltip when the pointer rests on it, a timer that lights a lamp, a knob dragged across the panel,
 // an edit box that takes the focus on a click and draws a cell for every
@@ -218,6 +218,13 @@ protected:
 
 // Run by CTest as Frame.UiShots.* (see CMakeLists.txt).
 TEST_F(FrUiShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+
+// The same scenario on the Direct3D 9 back end, against the same references.
+class FrUiShotDx9 : public FrUiShot {
+protected:
+    FrUiShotDx9() { backend = DDI_BACKEND_DX9; }
+};
+TEST_F(FrUiShotDx9, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // Without the knob, every picture differs from its reference.
 TEST_F(FrUiShot, DISABLED_AMissingKnobDiffers) {

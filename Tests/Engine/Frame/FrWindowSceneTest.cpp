@@ -5,7 +5,7 @@
 // change under it. Each step is checked by state: rectangles, the frame
 // messages, the content models (their number and where their transforms
 // put them) and the laid-out lines. FrWindowShot runs the same scenario on a
-// headless Direct3D 8 device with solid quads behind the frames and compares
+// headless device (Direct3D 8 or 9) with solid quads behind the frames and compares
 // the frame drawn at each step with a reference picture.
 #include <unistd.h>
 
@@ -379,7 +379,7 @@ void FrWindowScene::Scenario() {
 
 TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) { Scenario(); }
 
-// The scenario on a headless Direct3D 8 device: every frame gets a solid
+// The scenario on a headless device (Direct3D 8 or 9): every frame gets a solid
 // quad in layer 0 (the body's text and the icons draw over theirs), the
 // screen is cleared before the frame system draws, and the picture of the
 // frame each step ends with is compared with the reference painted by
@@ -480,6 +480,13 @@ protected:
 // reference pictures are painted and with the leak checker's settings for
 // the OpenGL driver.
 TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+
+// The same scenario on the Direct3D 9 back end, against the same references.
+class FrWindowShotDx9 : public FrWindowShot {
+protected:
+    FrWindowShotDx9() { backend = DDI_BACKEND_DX9; }
+};
+TEST_F(FrWindowShotDx9, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // The pictures do not hang on the order of the materials' ids: with the
 // texture-set ids handed out highest first (as they are after scenes that

@@ -1,19 +1,21 @@
-// The frame system on a headless Direct3D 8 device (OpenGL through the
-// platform layer), the picture of each frame read back before its present,
-// and the comparison of a picture with a reference made by
-// Tools/frame-window-shots: STEP.ppm holds the expected colours, STEP.pgm
-// what each pixel must match (255 the colour within a tolerance, 128 the
-// text area, 0 nothing). In the text area a pixel inside one of the text's
-// line boxes may hold ink, a blend of the text colour over the background
-// (both in colours.txt); every other pixel there must match the reference
-// colour like a 255 one. Glyphs are not reproduced, so a line's ink is
-// checked by where it lies: within its box, reaching the box's left and right
-// ends.
+// The frame system on a headless Direct3D 8 or Direct3D 9 device (OpenGL
+// through the platform layer), the picture of each frame read back before
+// its present, and the comparison of a picture with a reference painted
+// apart from the renderer (Tools/frame-window-shots and the like): STEP.ppm
+// holds the expected colours, STEP.pgm what each pixel must match (255 the
+// colour within a tolerance, 128 the text area, 0 nothing). In the text area
+// a pixel inside one of the text's line boxes may hold ink, a blend of the
+// text colour over the background (colours.txt: the background, the text
+// colour, then any further backgrounds text lies on); every other pixel
+// there must match the reference colour like a 255 one. Glyphs are not
+// reproduced, so a line's ink is checked by where it lies: within its box,
+// reaching the box's left and right ends.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,9 @@
 
 #include "Engine/Dx/DxDevice.h"
 #include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx9/Dx9Bind.h"
+#include "Engine/Dx9/Dx9Dev.h"
+#include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Img/ImgFmt.h"
@@ -61,43 +66,63 @@ inline void WritePpm(const std::string& path, uint32_t w, uint32_t h, const std:
     out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
 }
 
-// A headless device of the given back-buffer size, its adapter the usual
-// machine's.
+// The back end a picture test draws on: the client takes Direct3D 9 where
+// the adapter can, Direct3D 8 otherwise; every reference must match both.
+inline const char* BackEndName(int32_t backend) { return backend == DDI_BACKEND_DX9 ? "Direct3D 9" : "Direct3D 8"; }
+
+// A headless device of the given back-buffer size on the given back end, its
+// adapter the usual machine's.
 class HeadlessDevice {
 public:
-    HeadlessDevice(uint32_t w, uint32_t h) : w_(w), h_(h) {
+    HeadlessDevice(uint32_t w, uint32_t h, int32_t backend = DDI_BACKEND_DX8) : backend_(backend), w_(w), h_(h) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         // A desktop of 1600 x 1200: a windowed back buffer is cut to the
         // desktop's work area, and the usual 1024 x 768 one would hold no
-        // screen larger than that.
+        // screen larger than that. The Direct3D 9 back end places its window
+        // on a monitor of its own with the same size.
         GfxMachine machine = GfxMachineUsual();
         machine.adapters[0].desktop = {1600, 1200, 60, D3DFMT_X8R8G8B8};
         GfxSetMachine(machine);
         GfxSetExecution(GfxExecution::Headless);
         GfxLog().SetEnabled(false);
-        handle = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
-        EXPECT_NE(handle, nullptr);
+        if (backend_ == DDI_BACKEND_DX9) Dx9WindowSetMonitor(&monitor_, &monitor_);
+        handle = GrDeviceCreate(backend_, 0, nullptr);
+        EXPECT_NE(handle, nullptr) << BackEndName(backend_);
         if (!handle) return;
+        EXPECT_EQ(GrDeviceGetBackend(handle), backend_);
         GrDeviceSetProp(handle, 2, 10, w);
         GrDeviceSetProp(handle, 2, 11, h);
         GrDeviceSetActivePropSet(handle, 2);
-        EXPECT_EQ(GrDeviceValidate(handle), 1u);
-        DxDevice* dx = DxDdiDevice(GrDeviceGetId(handle));
-        attached = dx && dx->d3dDevice && GfxGlAttached(dx->d3dDevice->Core());
+        EXPECT_EQ(GrDeviceValidate(handle), 1u) << BackEndName(backend_);
+        const uint32_t id = GrDeviceGetId(handle);
+        if (backend_ == DDI_BACKEND_DX9) {
+            const Dx9Device* dx9 = Dx9DdiDevice(id);
+            attached = dx9 && dx9->d3dDevice && GfxGlAttached(dx9->d3dDevice);
+        } else {
+            const DxDevice* dx = DxDdiDevice(id);
+            attached = dx && dx->d3dDevice && GfxGlAttached(dx->d3dDevice->Core());
+        }
     }
     ~HeadlessDevice() {
         if (handle) HandleClose(handle);
+        if (backend_ == DDI_BACKEND_DX9) {
+            Dx9WindowSetMonitor(nullptr, nullptr);
+            Dx9BindShutdown();
+        }
         GrSelectBackendForget();
         GfxClearExecutionSetting();
         GfxSetMachine(GfxMachineUsual());
     }
+    HeadlessDevice(const HeadlessDevice&) = delete;
+    HeadlessDevice& operator=(const HeadlessDevice&) = delete;
+    int32_t Backend() const { return backend_; }
     // The window's client size changes: the device resets with a back
     // buffer of the new size, which it reports back, and Read takes that
     // many pixels from then on.
     void Resize(uint32_t w, uint32_t h) {
         GrDeviceSetProp(handle, 2, 10, w);
         GrDeviceSetProp(handle, 2, 11, h);
-        EXPECT_EQ(GrDeviceValidate(handle), 1u);
+        EXPECT_EQ(GrDeviceValidate(handle), 1u) << BackEndName(backend_);
         EXPECT_EQ(GrDeviceGetProp(handle, 2, 10) * 10000 + GrDeviceGetProp(handle, 2, 11), w * 10000 + h);
         w_ = w;
         h_ = h;
@@ -106,7 +131,7 @@ public:
     std::vector<uint8_t> Read() const {
         std::vector<uint32_t> argb(size_t(w_) * h_);
         const uint32_t size[2] = {w_, h_};
-        EXPECT_EQ(GrDeviceReadPixels(handle, IMG_FMT_ARGB8888, size, argb.data()), 1u);
+        EXPECT_EQ(GrDeviceReadPixels(handle, IMG_FMT_ARGB8888, size, argb.data()), 1u) << BackEndName(backend_);
         std::vector<uint8_t> rgb(argb.size() * 3);
         for (size_t i = 0; i < argb.size(); ++i) {
             rgb[i * 3] = uint8_t(argb[i] >> 16);
@@ -119,6 +144,8 @@ public:
     bool attached = false;
 
 private:
+    GfxRect  monitor_{0, 0, 1600, 1200};
+    int32_t  backend_;
     uint32_t w_, h_;
 };
 
@@ -139,18 +166,20 @@ inline void ClearAndCaptureEachFrame(FrameId frame, const HeadlessDevice* real, 
     FrameRegisterBroadcast(frame, FRAME_MSG_AFTER_RENDER);
 }
 
-// What the picture tests' fixtures share: the headless device, the last
-// picture read, the reference folder VY_FRAME_SHOTS (or another variable)
-// names, and the solid colour materials the scene paints with (closed with
-// the device).
+// What the picture tests' fixtures share: the headless device (on the back
+// end `backend` names, which a fixture sets before its set-up opens the
+// device), the last picture read, the reference folder VY_FRAME_SHOTS (or
+// another variable) names, and the solid colour materials the scene paints
+// with (closed with the device).
 struct ShotKit {
     std::unique_ptr<HeadlessDevice> real;
     std::vector<uint8_t> picture;
     std::vector<HGrMaterial> fills;
     std::string refs;
+    int32_t backend = DDI_BACKEND_DX8;
 
     HandleRecord* OpenShotDevice(uint32_t w, uint32_t h) {
-        real = std::make_unique<HeadlessDevice>(w, h);
+        real = std::make_unique<HeadlessDevice>(w, h, backend);
         return real->handle;
     }
     void CloseShotDevice() {
@@ -218,8 +247,10 @@ inline ShotResult CompareShot(const std::string& dir, const std::string& step, u
     EXPECT_TRUE(want.width == w && want.height == h && want.channels == 3) << "no reference " << dir << "/" << step;
     EXPECT_TRUE(mask.width == w && mask.height == h && mask.channels == 1) << "no mask " << dir << "/" << step;
     std::ifstream cf(dir + "/colours.txt");
-    int bg[3] = {}, fg[3] = {};
-    cf >> bg[0] >> bg[1] >> bg[2] >> fg[0] >> fg[1] >> fg[2];
+    int first[3] = {}, fg[3] = {};
+    cf >> first[0] >> first[1] >> first[2] >> fg[0] >> fg[1] >> fg[2];
+    std::vector<std::array<int, 3>> backs{{first[0], first[1], first[2]}};
+    for (std::array<int, 3> more{}; cf >> more[0] >> more[1] >> more[2];) backs.push_back(more);
     if (want.bytes.size() != rgb.size() || mask.bytes.size() * 3 != rgb.size()) return r;
     // Per line: ink pixels and the columns they span.
     struct Ink {
@@ -235,9 +266,15 @@ inline ShotResult CompareShot(const std::string& dir, const std::string& step, u
         }
         return -1;
     };
+    // The background the reference shows at a pixel, or null.
+    auto backOf = [&](const uint8_t* e) -> const int* {
+        for (const std::array<int, 3>& b : backs)
+            if (e[0] == b[0] && e[1] == b[1] && e[2] == b[2]) return b.data();
+        return nullptr;
+    };
     // A blend of the text colour over the background: one coverage for all
     // three channels, within the sheet's 4-bit colour steps.
-    auto isBlend = [&](const uint8_t* g) {
+    auto isBlend = [&](const uint8_t* g, const int* bg) {
         int k0 = 0;
         for (int k = 1; k < 3; ++k)
             if (std::abs(fg[k] - bg[k]) > std::abs(fg[k0] - bg[k0])) k0 = k;
@@ -263,14 +300,15 @@ inline ShotResult CompareShot(const std::string& dir, const std::string& step, u
             if (bad) note(i, g, e);
         } else if (mask.bytes[i] == 128) {
             ++r.textArea;
+            const int* under = backOf(e);
+            const int* bg = under ? under : backs[0].data();
             int far = 0;
             for (int k = 0; k < 3; ++k) far = std::max(far, std::abs(int(g[k]) - bg[k]));
             if (far > 32) ++r.textInked;
             if (!lines) continue;
-            // Ink is looked for over the background only (a box's slack may
+            // Ink is looked for over a background only (a box's slack may
             // reach past it).
-            const bool overBg = e[0] == bg[0] && e[1] == bg[1] && e[2] == bg[2];
-            const int k = overBg ? lineOf(i % w, i / w) : -1;
+            const int k = under ? lineOf(i % w, i / w) : -1;
             if (k < 0) {
                 ++r.compared;
                 if (bad) {
@@ -278,7 +316,7 @@ inline ShotResult CompareShot(const std::string& dir, const std::string& step, u
                     note(i, g, e);
                 }
             } else if (far > 32) {
-                if (!isBlend(g)) ++r.offColour;
+                if (!isBlend(g, bg)) ++r.offColour;
                 Ink& in = ink[size_t(k)];
                 ++in.pixels;
                 in.left = std::min(in.left, double(i % w));

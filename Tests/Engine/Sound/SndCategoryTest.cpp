@@ -1,6 +1,7 @@
 // Sound categories: name keys, the category file, budgets, solo and mute.
 #include "Engine/Sound/SndCategory.h"
-#include "Engine/Sound/PlaceholderSndHeadroom.h"
+#include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndInternal.h"
 #include "Base/rtl/Log.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -22,14 +23,14 @@ class SndCategoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SndCategoryResetForTests();
-        PlaceholderSndSetVoiceHeadroom(1.0f);
+        SndSetVoiceHeadroomForTests(1.0f);
         g_log.clear();
         LogAddSink(Capture);
     }
     void TearDown() override {
         LogRemoveSink(Capture);
         SndCategoryResetForTests();
-        PlaceholderSndSetVoiceHeadroom(1.0f);
+        SndSetVoiceHeadroomForTests(1.0f);
     }
     // Writes a category file (UTF-16 with its byte-order mark) and loads it.
     void Load(const std::u16string& text) {
@@ -108,11 +109,11 @@ TEST_F(SndCategoryTest, BudgetFollowsHeadroomWithAStepOfMoreThanOne) {
     Load(u"[eight]\nMinSounds=4\nMaxSounds=8\n[seven]\nMinSounds=4\nMaxSounds=7\n");
     CSndCategory* eight = SndCategoryGet(SndNameKey("eight"));
     CSndCategory* seven = SndCategoryGet(SndNameKey("seven"));
-    PlaceholderSndSetVoiceHeadroom(0.5f);
+    SndSetVoiceHeadroomForTests(0.5f);
     SndCategoryUpdateAll();
     EXPECT_EQ(eight->GetAllowed(), 6);  // 4 + 4 x 0.5
     EXPECT_EQ(seven->GetAllowed(), 7);  // 5.5 rounds to 6: one off, kept
-    PlaceholderSndSetVoiceHeadroom(0.0f);
+    SndSetVoiceHeadroomForTests(0.0f);
     SndCategoryUpdateAll();
     EXPECT_EQ(eight->GetAllowed(), 4);
     EXPECT_EQ(seven->GetAllowed(), 4);
@@ -141,16 +142,29 @@ TEST_F(SndCategoryTest, BadCountsGiveNoNegativeBudgetAndCountsDoNotWrap) {
         Load(c.text);
         CSndCategory* cat = SndCategoryGet(SndNameKey("bad"));
         EXPECT_EQ(cat->GetAllowed(), c.full) << std::string(c.text, c.text + 30);
-        PlaceholderSndSetVoiceHeadroom(0.0f);
+        SndSetVoiceHeadroomForTests(0.0f);
         SndCategoryUpdateAll();
         EXPECT_EQ(cat->GetAllowed(), c.none);
         EXPECT_GE(cat->GetAllowed(), 0);
-        PlaceholderSndSetVoiceHeadroom(1.0f);
+        SndSetVoiceHeadroomForTests(1.0f);
     }
     CSndCategory* cat = SndCategoryGet(SndNameKey("bad"));
     EXPECT_EQ(cat->RemoveCount(), 0u);
     EXPECT_EQ(cat->GetCount(), 0u);
     EXPECT_EQ(cat->AddCount(), 1u);
+}
+
+TEST_F(SndCategoryTest, ASoundTypeThatIsNoMixerCategoryBecomes0) {
+    // The sound type becomes the mixer category of the sounds that name
+    // none; only 0 to 4 are categories.
+    struct Case { const char16_t* value; uint32_t type; bool logged; } cases[] = {
+        {u"4", 4, false}, {u"5", 0, true}, {u"-1", 0, true}, {u"2147483647", 0, true}};
+    for (const Case& c : cases) {
+        g_log.clear();
+        Load(u"[typed]\nSoundType=" + std::u16string(c.value) + u"\n");
+        EXPECT_EQ(SndCategoryGet(SndNameKey("typed"))->GetSoundType(), c.type) << int(c.type);
+        EXPECT_EQ(Logged(u"Category 'typed' has SoundType"), c.logged);
+    }
 }
 
 TEST_F(SndCategoryTest, LoadingAgainKeepsWhatItDoesNotNameAndDestroyAllForgets) {

@@ -167,10 +167,18 @@ TEST_F(PlatAudioTest, RefusesBadFormatsAndVoicesPastTheLimit) {
     EXPECT_EQ(PlatAudioVoiceCreate(8000, 3, 12, 0), nullptr);
     EXPECT_EQ(PlatAudioVoiceCreate(0, 1, 12, 0), nullptr);
     std::vector<PlatAudioVoice*> all;
-    for (uint32_t i = 0; i < PLAT_AUDIO_MAX_VOICES; ++i) all.push_back(PlatAudioVoiceCreate(8000, 1, 2, 0));
+    for (uint32_t i = 0; i < PLAT_AUDIO_MAX_BUFFERS; ++i) all.push_back(PlatAudioVoiceCreate(8000, 1, 2, 0));
     for (PlatAudioVoice* v : all) ASSERT_NE(v, nullptr);
     EXPECT_EQ(PlatAudioVoiceCreate(8000, 1, 2, 0), nullptr);
     EXPECT_EQ(PlatAudioVoiceDuplicate(all[0]), nullptr);
+    // Voices beyond the playing limit stay stopped; one that stops frees its place.
+    for (uint32_t i = 0; i < PLAT_AUDIO_MAX_VOICES; ++i) EXPECT_EQ(PlatAudioVoicePlay(all[i], 1), 1);
+    EXPECT_EQ(PlatAudioVoicePlay(all[PLAT_AUDIO_MAX_VOICES], 1), 0);
+    EXPECT_FALSE(PlatAudioVoiceIsPlaying(all[PLAT_AUDIO_MAX_VOICES]));
+    EXPECT_EQ(PlatAudioVoicePlay(all[0], 1), 1);  // replaying a playing voice keeps its place
+    PlatAudioVoiceStop(all[1]);
+    EXPECT_EQ(PlatAudioVoicePlay(all[PLAT_AUDIO_MAX_VOICES], 1), 1);
+    EXPECT_EQ(PlatAudioActiveVoices(), PLAT_AUDIO_MAX_VOICES);
     for (PlatAudioVoice* v : all) PlatAudioVoiceDestroy(v);
 }
 

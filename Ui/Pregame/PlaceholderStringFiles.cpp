@@ -1,5 +1,5 @@
-// Placeholder of the language module (see PlaceholderLanguage.h).
-#include "Shell/PlaceholderLanguage.h"
+// Placeholder of the file server's string files (see PlaceholderStringFiles.h).
+#include "Ui/Pregame/PlaceholderStringFiles.h"
 
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Array.h"
@@ -7,12 +7,9 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
-#include "Shell/Pr.h"
 #include "Shell/Text.h"
 
 namespace {
-
-constexpr uint32_t kRowOrder[] = {0, 1, 2, 3, 4, 5, 6, 8, 17, 7, 9, 10};
 
 void PutRecord(Array<uint8_t>* out, const char16_t* text, uint32_t count) {
     const uint32_t size = 6 + 2 * count;
@@ -45,7 +42,7 @@ uint32_t StringText(const char* narrow, char16_t* out, uint32_t n) {
 
 }  // namespace
 
-void UiLanguageBuildFile(uint32_t row, uint32_t index, Array<uint8_t>* out) {
+void PlaceholderStringFileBuild(uint32_t row, uint32_t index, Array<uint8_t>* out) {
     ArrayTruncate(out, 0);
     const uint32_t first = index * TEXT_STRINGS_PER_FILE;
     for (uint32_t id = first; id < first + TEXT_STRINGS_PER_FILE; ++id) {
@@ -61,36 +58,19 @@ void UiLanguageBuildFile(uint32_t row, uint32_t index, Array<uint8_t>* out) {
     }
 }
 
-void UiLanguageRequestFile(uint32_t fileId) {
+uint32_t PlaceholderStringFileProvide(uint32_t fileId) {
     uint32_t row, index;
-    if (!ConstTxtFileOfId(fileId, &row, &index)) return;
-    if (FileHasStream(nullptr, fileId, 0)) return;  // downloaded before
+    if (!ConstTxtFileOfId(fileId, &row, &index)) return 0;
+    if (FileHasStream(nullptr, fileId, 0)) return 1;  // written before
     Array<uint8_t> content(4096);
-    UiLanguageBuildFile(row, index, &content);
+    PlaceholderStringFileBuild(row, index, &content);
     uint32_t error = 0;
     HFile file = FileOpenArchiveId(fileId, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
     if (!file) {
         LogMsg(LOG_LEVEL_ERROR, u"Text: string file %u cannot be written to the archive (%u)", fileId, error);
-        return;
+        return 0;
     }
     FileWrite(file, content.data, content.count);
     HandleClose(file);
-}
-
-void UiLanguageRegisterFiles() {
-    TextSetCacheCallback(UiLanguageRequestFile, TEXT_STRINGS_PER_FILE);
-    for (uint32_t row : kRowOrder) TextSetLanguageFiles(row, CONST_TXT_FILE_COUNT, ConstTxtFileNames(row));
-}
-
-uint32_t UiLanguageFromPreference() {
-    // The store keeps the value within its language rule (0..10 or 17, never 7).
-    const uint32_t language = PrGetValue(PR_VALUE_LANGUAGE);
-    return language < TEXT_LANGUAGE_ROWS && ConstTxtRowHasFiles(language) ? language : 0;
-}
-
-void UiLanguageStart() {
-    UiLanguageRegisterFiles();
-    const uint32_t language = UiLanguageFromPreference();
-    TextSetLanguage(language);
-    LogMsg(LOG_LEVEL_NOTICE, u"Text: language %u", language);
+    return 1;
 }

@@ -1,0 +1,419 @@
+// The data maker (Tools/MkData/mkdata.py) against the client's own readers:
+// an archive it packs opens in the archive reader as it was written (no
+// repair), gives back every file's bytes by id and stream, and takes further
+// writes from the client; a form file it writes from a JSON description
+// loads from disk and from the archive and places its controls at the
+// described rectangles; string files it writes from a list of text ids
+// decode, from the archive, to the listed texts. Bad descriptions and lists
+// are refused with a message naming the fault, and nothing is written.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Base/Exe/ExeArchive.h"
+#include "Base/Exe/ExeFile.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Tests/Engine/Frame/FrameHarness.h"
+#include "Tests/Shell/TextTestUtil.h"
+#include "Tests/Support/TestScratch.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kMkData = VY_SOURCE_DIR "/Tools/MkData/mkdata.py";
+const std::string kHere = VY_SOURCE_DIR "/Tests/Tools/MkData";
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Bytes that differ from file to file and along each file.
+Bytes Pattern(size_t n, uint32_t seed) {
+    Bytes b(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& c : b) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = uint8_t(x);
+    }
+    return b;
+}
+
+// The whole content of an open file; the read blocks until the bytes are in.
+Bytes Content(HFile f) {
+    uint32_t size = 0;
+    auto* p = static_cast<uint8_t*>(FileReadAll(f, &size));
+    Bytes out(p, p + size);
+    FileFreeData(f, p);
+    return out;
+}
+
+// Runs the maker with the system's interpreter: its exit status, and what
+// it wrote to standard error in *err.
+int RunMkData(const std::vector<std::string>& args, const std::string& errPath, std::string* err = nullptr) {
+    std::vector<std::string> all = {VY_PYTHON3, kMkData};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (err) {
+        const Bytes e = ReadFile(errPath);
+        err->assign(e.begin(), e.end());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MkDataRun {
+protected:
+    TestScratch scratch{"mkdata"};
+    std::string Path(const std::string& name) const { return scratch.Path(name); }
+    // Runs the maker and expects it to succeed.
+    void Make(const std::vector<std::string>& args) {
+        std::string err;
+        ASSERT_EQ(RunMkData(args, Path("stderr.txt"), &err), 0) << err;
+    }
+};
+
+// A file of the archive: its id, stream and bytes.
+struct Stored {
+    uint32_t id, stream;
+    Bytes    bytes;
+};
+
+uint32_t g_progressCalls = 0;
+
+class MkDataPack : public ::testing::Test, protected MkDataRun {
+protected:
+    void TearDown() override { FileSetDefaultArchive(nullptr); }
+
+    // Packs the files (some from a list file, the rest as arguments) into
+    // `name` and gives its path.
+    std::string Pack(const std::string& name, const std::vector<Stored>& files) {
+        std::ofstream list(Path("list.txt"));
+        list << "# id[:stream] path\n";
+        std::vector<std::string> args = {"pack", Path(name), "--list", Path("list.txt")};
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Stored& f = files[i];
+            const std::string file = "f" + std::to_string(i) + ".bin";
+            WriteFile(Path(file), f.bytes);
+            const std::string key = std::to_string(f.id) + (f.stream ? ":" + std::to_string(f.stream) : "");
+            if (i % 2) args.push_back(key + "=" + Path(file));
+            else list << key << "  " << file << "\n";
+        }
+        list.close();
+        Make(args);
+        return Path(name);
+    }
+    static HArchive Open(const std::string& path, uint32_t flags) {
+        uint32_t err = 0;
+        g_progressCalls = 0;
+        HArchive a = FileOpenArchive(Wide(path).c_str(), flags, &err, [](uint32_t, uint32_t) { ++g_progressCalls; });
+        EXPECT_NE(a, nullptr) << path << " error " << err;
+        return a;
+    }
+    static void ExpectFiles(HArchive a, const std::vector<Stored>& files) {
+        for (const Stored& f : files) {
+            SCOPED_TRACE("file " + std::to_string(f.id) + " stream " + std::to_string(f.stream));
+            EXPECT_EQ(FileHasStream(a, f.id, f.stream), 1);
+            uint32_t err = 0;
+            HFile h = FileOpenStream(a, f.id, f.stream, FILE_FLAG_READ, &err);
+            ASSERT_NE(h, nullptr) << err;
+            EXPECT_EQ(Content(h), f.bytes);
+            HandleClose(h);
+        }
+    }
+};
+
+// Sizes around the block size and beyond one block, ids whose names need
+// both name units, streams besides 0, and an empty file.
+const std::vector<Stored> kFiles = {
+    {1, 0, Pattern(1, 1)},          {2, 0, Pattern(511, 2)},        {3, 0, Pattern(512, 3)},
+    {4, 0, Pattern(513, 4)},        {300, 0, Pattern(4096, 5)},     {300, 3, Pattern(100, 6)},
+    {300, 200, Pattern(1500, 7)},   {65280, 0, Pattern(70001, 8)},  {65281, 0, Pattern(17, 9)},
+    {376457, 0, Pattern(3000, 10)}, {0x7FFFFFFF, 0, Pattern(9, 11)}, {77, 0, Bytes()},
+};
+
+TEST_F(MkDataPack, AnArchiveOpensAsWrittenWithEveryFilesBytes) {
+    const std::string path = Pack("data.dat", kFiles);
+    EXPECT_EQ(std::filesystem::file_size(path) % ARCHIVE_BLOCK_SIZE, 0u);
+    // Read-only: an archive the reader doubts would be repaired (progress
+    // reported) or refused.
+    HArchive a = Open(path, FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(static_cast<ArchiveFile*>(FileGetImpl(a))), uint32_t(ARCHIVE_OPENED));
+    EXPECT_EQ(g_progressCalls, 0u);
+    ExpectFiles(a, kFiles);
+    EXPECT_EQ(FileHasStream(a, 300, 4), 0);
+    EXPECT_EQ(FileHasStream(a, 5, 0), 0);
+    // By id through the default archive, as the loaders open data.
+    FileSetDefaultArchive(a);
+    for (const Stored& f : kFiles) {
+        if (f.stream) continue;
+        uint32_t err = 0;
+        HFile h = FileOpenArchiveId(f.id, FILE_FLAG_READ, &err);
+        ASSERT_NE(h, nullptr) << f.id;
+        EXPECT_EQ(Content(h), f.bytes) << f.id;
+        HandleClose(h);
+    }
+    uint32_t err = 0;
+    EXPECT_EQ(FileOpenArchiveId(5, FILE_FLAG_READ, &err), nullptr);
+    EXPECT_EQ(err, 2u);
+    FileSetDefaultArchive(nullptr);
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(path).c_str(), 10000), 1);
+}
+
+TEST_F(MkDataPack, TheClientWritesOnIntoAPackedArchive) {
+    const std::string path = Pack("data.dat", kFiles);
+    HArchive a = Open(path, FILE_FLAG_READ | FILE_FLAG_WRITE);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(static_cast<ArchiveFile*>(FileGetImpl(a))), uint32_t(ARCHIVE_OPENED));
+    // A new file and a replaced one: the client's space allocator must find
+    // the packed items where the table says they are.
+    const Stored added{9000, 0, Pattern(2000, 12)}, replaced{4, 0, Pattern(600, 13)};
+    for (const Stored& f : {added, replaced}) {
+        uint32_t err = 0;
+        HFile w = FileOpenStream(a, f.id, f.stream, FILE_FLAG_READ | FILE_FLAG_WRITE, &err);
+        ASSERT_NE(w, nullptr) << err;
+        FileWrite(w, f.bytes.data(), uint32_t(f.bytes.size()));
+        HandleClose(w);
+    }
+    EXPECT_EQ(ExeFileCommitWait(static_cast<ArchiveFile*>(FileGetImpl(a))), 0u);
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(path).c_str(), 10000), 1);
+
+    std::vector<Stored> now;
+    for (const Stored& f : kFiles)
+        if (f.id != replaced.id) now.push_back(f);
+    now.push_back(added);
+    now.push_back(replaced);
+    a = Open(path, FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(static_cast<ArchiveFile*>(FileGetImpl(a))), uint32_t(ARCHIVE_OPENED));
+    ExpectFiles(a, now);
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(path).c_str(), 10000), 1);
+}
+
+TEST_F(MkDataPack, AnEmptyArchiveOpens) {
+    const std::string path = Pack("empty.dat", {});
+    HArchive a = Open(path, FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ExeFileArchiveOpenedHow(static_cast<ArchiveFile*>(FileGetImpl(a))), uint32_t(ARCHIVE_OPENED));
+    EXPECT_EQ(FileHasStream(a, 1, 0), 0);
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(path).c_str(), 10000), 1);
+}
+
+class MkDataInput : public ::testing::Test, protected MkDataRun {};
+
+TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
+    WriteFile(Path("a.bin"), Pattern(10, 1));
+    std::ofstream(Path("notab.txt")) << "5 no tab here\n";
+    std::ofstream(Path("twice.txt")) << "5\tone\n5\ttwo\n";
+    std::ofstream(Path("badid.txt")) << "five\tone\n";
+    std::ofstream(Path("halfform.json"))
+        << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2, 3]}]}]})";
+    std::ofstream(Path("floatform.json"))
+        << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2.5, 3, 4]}]}]})";
+    std::ofstream(Path("broken.json")) << R"({"forms": [)";
+    std::ofstream(Path("badlist.txt")) << "12\n";
+    const std::string a = Path("a.bin"), out = Path("out.dat");
+    const struct {
+        std::vector<std::string> args;
+        std::string output, message;
+    } cases[] = {
+        {{"pack", out, "0=" + a}, out, "file id 0 is outside"},
+        {{"pack", out, "4294967296=" + a}, out, "outside"},
+        {{"pack", out, "x=" + a}, out, "is not ID or ID:KEY"},
+        {{"pack", out, "5:256=" + a}, out, "stream key 256"},
+        {{"pack", out, "5:3=" + a}, out, "file 5 has no stream 0"},
+        {{"pack", out, "5=" + a, "5=" + a}, out, "given twice"},
+        {{"pack", out, "5=" + Path("missing.bin")}, out, "missing.bin"},
+        {{"pack", out, "5"}, out, "expected ID[:KEY]=PATH"},
+        {{"pack", out, "--list", Path("badlist.txt")}, out, "badlist.txt:1: expected ID[:KEY] PATH"},
+        {{"strings", Path("notab.txt"), Path("s1")}, Path("s1"), "notab.txt:1: no tab"},
+        {{"strings", Path("twice.txt"), Path("s2")}, Path("s2"), "twice.txt:2: text id 5 is listed twice"},
+        {{"strings", Path("badid.txt"), Path("s3")}, Path("s3"), "is not a number"},
+        {{"forms", Path("halfform.json"), Path("f1.ini")}, Path("f1.ini"), "rect needs x, y, width and height"},
+        {{"forms", Path("floatform.json"), Path("f2.ini")}, Path("f2.ini"), "2.5 is not a whole number"},
+        {{"forms", Path("broken.json"), Path("f3.ini")}, Path("f3.ini"), "broken.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string err;
+        EXPECT_EQ(RunMkData(c.args, Path("stderr.txt"), &err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find("Traceback"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(c.output));
+    }
+}
+
+// Forms from the JSON description, placed on a started layout.
+class MkDataForms : public frtest::FrameTest, protected MkDataRun {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        FrameFormsReset();
+        FrameComputeScreen(1024, 768);
+        FrameRunLayout();
+        Make({"forms", kHere + "/forms.json", Path("forms.ini")});
+    }
+    void TearDown() override {
+        FrameFormsReset();
+        FrameTest::TearDown();
+    }
+    // {left, top-down y, width, height} of a child inside its parent.
+    static std::vector<float> TopDown(FrameId f) {
+        const FrameRect r = FrameGetOuterRect(f), p = FrameGetClientRect(FrameGetParent(f));
+        return {r.left - p.left, p.top - r.top, r.right - r.left, r.top - r.bottom};
+    }
+    using Rects = std::map<std::u16string, std::vector<float>>;
+    // The children of a parent of w x h bound to the form, by name.
+    Rects Place(const char16_t* form, const std::vector<std::u16string>& names, float w, float h) {
+        const FrameId p = frtest::Make("parent", 0);
+        FrameSetRect(p, {0, 0}, {w, h});
+        std::vector<FrameId> kids;
+        for (const std::u16string& n : names) kids.push_back(frtest::Make("kid", p, 0, 0, 0, n.c_str()));
+        EXPECT_NE(FrameApplyForm(p, form), 0u);
+        FrameRunLayout();
+        Rects out;
+        for (size_t i = 0; i < kids.size(); ++i) out[names[i]] = TopDown(kids[i]);
+        FrameDestroy(p);
+        return out;
+    }
+    void ExpectDescribedRects() {
+        // At the design size every control sits at its described rectangle
+        // (Note grows to its minimum size); at 500 x 400 the anchors tell.
+        const std::vector<std::u16string> names = {u"Title", u"Ok", u"Icon", u"Side", u"Note"};
+        EXPECT_EQ(Place(u"Dialog", names, 400, 300), (Rects{{u"Title", {0, 0, 400, 20}},
+                                                             {u"Ok", {300, 250, 80, 20}},
+                                                             {u"Icon", {180, 100, 40, 40}},
+                                                             {u"Side", {10, 30, 30, 200}},
+                                                             {u"Note", {20, 234, 60, 16}}}));
+        EXPECT_EQ(Place(u"Dialog", names, 500, 400), (Rects{{u"Title", {0, 0, 500, 20}},
+                                                             {u"Ok", {400, 350, 80, 20}},
+                                                             {u"Icon", {230, 150, 40, 40}},
+                                                             {u"Side", {10, 30, 30, 300}},
+                                                             {u"Note", {20, 334, 60, 16}}}));
+        EXPECT_EQ(Place(u"Strip", {u"First", u"Second"}, 300, 40),
+                  (Rects{{u"First", {4, 4, 100, 24}}, {u"Second", {108, 4, 100, 24}}}));
+        EXPECT_EQ(FrameFormCount(), 2u);
+        EXPECT_EQ(FrameFormControlCount(), 7u);
+    }
+};
+
+TEST_F(MkDataForms, AFormFileFromDiskGivesTheDescribedRectangles) {
+    ASSERT_TRUE(FrameLoadForms(Wide(Path("forms.ini")).c_str()));
+    ExpectDescribedRects();
+}
+
+TEST_F(MkDataForms, AFormFilePackedInTheArchiveLoadsByItsFileId) {
+    Make({"pack", Path("forms.dat"), "4242=" + Path("forms.ini")});
+    uint32_t err = 0;
+    HArchive a = FileOpenArchive(Wide(Path("forms.dat")).c_str(), FILE_FLAG_READ, &err, nullptr);
+    ASSERT_NE(a, nullptr) << err;
+    FileSetDefaultArchive(a);
+    char16_t name[4];
+    FileNameFromId(4242, name);
+    EXPECT_TRUE(FrameLoadForms(name));
+    ExpectDescribedRects();
+    FileSetDefaultArchive(nullptr);
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(Path("forms.dat")).c_str(), 10000), 1);
+}
+
+// String files from the text list, packed and read by the text cache from
+// the archive under file-id names.
+class MkDataStrings : public texttest::TextFixture, protected MkDataRun {
+protected:
+    HArchive archive = nullptr;
+    std::u16string names[3];
+    const char16_t* namePtrs[3] = {};
+
+    // The text state goes with the context block before the archive closes.
+    void TearDown() override {
+        TextFixture::TearDown();
+        if (archive) {
+            FileSetDefaultArchive(nullptr);
+            HandleClose(archive);
+            EXPECT_EQ(ExeFileWaitClosed(Wide(Path("strings.dat")).c_str(), 10000), 1);
+        }
+    }
+    void Check(bool packed) {
+        const std::string dir = Path(packed ? "packed" : "plain");
+        std::vector<std::string> args = {"strings", kHere + "/texts.txt", dir};
+        if (packed) args.push_back("--packed");
+        Make(args);
+        // Files 0 and 2 hold the listed ids; file 1 holds none and is not made.
+        EXPECT_TRUE(std::filesystem::exists(dir + "/strings-2.bin"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/strings-1.bin"));
+        Make({"pack", Path("strings.dat"), "501=" + dir + "/strings-0.bin", "503=" + dir + "/strings-2.bin"});
+        ExeSetContext(nullptr);
+        uint32_t err = 0;
+        archive = FileOpenArchive(Wide(Path("strings.dat")).c_str(), FILE_FLAG_READ, &err, nullptr);
+        ASSERT_NE(archive, nullptr) << err;
+        FileSetDefaultArchive(archive);
+        ExeSetContext(block);
+        for (uint32_t i = 0; i < 3; ++i) {
+            char16_t n[4];
+            FileNameFromId(501 + i, n);
+            names[i] = n;
+            namePtrs[i] = names[i].c_str();
+        }
+        TextSetCacheCallback([](uint32_t) {}, TEXT_STRINGS_PER_FILE);
+        TextSetLanguageFiles(0, 3, namePtrs);
+        TextSetLanguage(0);
+        const std::pair<uint32_t, std::u16string> want[] = {
+            {1, u"Hello"}, {2, u"Rope, water (2) and a map."}, {1023, u"Last of the first file"},
+            {2048, u"First of the third file"}, {2100, u"Caf\u00e9 \u2014 au lait"}, {5, u""}, {2049, u""},
+        };
+        for (const auto& [id, text] : want) {
+            const TextWord words[2] = {TextWord(WORD_VALUE_BASE + id), 0};
+            ASSERT_TRUE(TextIsValid(words));
+            const Result r = Decode(words);
+            EXPECT_TRUE(r.done) << id;
+            EXPECT_EQ(r.text, text) << id;
+        }
+        EXPECT_FALSE(LoggedContains("Invalid"));
+    }
+};
+
+TEST_F(MkDataStrings, PlainStringFilesDecodeToTheListedTexts) { Check(false); }
+TEST_F(MkDataStrings, PackedStringFilesDecodeToTheListedTexts) { Check(true); }
+
+}  // namespace

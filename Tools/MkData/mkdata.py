@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Builds the client's synthetic game data from descriptions in the tree,
+written from the file formats alone (the client's own writers are not used).
+
+  mkdata.py forms DESCRIPTION.json OUT.ini
+      A form file from a JSON description:
+        {"forms": [{"name": "Dialog", "design": [400, 300],
+                    "controls": [{"name": "Ok", "rect": [300, 250, 80, 20],
+                                  "anchors": "RB", "min": [0, 0]}, ...]}]}
+      "rect" is x, y, width, height, top-down inside the parent at the design
+      size; "anchors" (letters B, L, R, T, S) and "min" (minimum width and
+      height) may be left out; a form without "design" gets no DefSize.
+      Values are written as given, so files the client must refuse can be
+      made too.
+
+  mkdata.py strings TEXTS.txt OUTDIR [--packed]
+      String files from a list of text ids: TEXTS.txt holds one
+      "text id<TAB>text" a line ('#' starts a comment line). Each file
+      OUTDIR/strings-K.bin holds the 1024 records of the ids K * 1024 to
+      K * 1024 + 1023 (empty texts for the ids not listed); one is written
+      for each K that holds a listed id. Records are plain UTF-16, or with
+      --packed the fewest bits per character that hold the text.
+
+  mkdata.py pack OUT.dat [--list LIST] [ID[:KEY]=PATH ...]
+      A data archive holding each file under its archive file id (and stream
+      key, 0 when not given). LIST holds one "ID[:KEY] PATH" a line, PATH
+      relative to the list's folder. The archive is written whole, as if
+      freshly committed; an existing OUT.dat is replaced.
+
+Errors in a description or a list are reported with their place, and the
+program ends with status 1 without writing the output.
+"""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import datarchive  # noqa: E402
+import formfile  # noqa: E402
+import stringfile  # noqa: E402
+
+
+class InputError(Exception):
+    pass
+
+
+def write_atomically(path, data):
+    tmp = path + ".part"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+# ---------------------------------------------------------------- forms
+def forms(description_path, out_path):
+    try:
+        with open(description_path, encoding="utf-8") as f:
+            description = json.load(f)
+        sections = formfile.sections_from_description(description)
+    except (OSError, ValueError) as e:
+        raise InputError("%s: %s" % (description_path, e))
+    except (KeyError, TypeError, IndexError) as e:
+        raise InputError("%s: not a form description (%s %s)" % (description_path, type(e).__name__, e))
+    write_atomically(out_path, formfile.ini_text(sections))
+
+
+# ---------------------------------------------------------------- strings
+def read_texts(path):
+    texts = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except (OSError, ValueError) as e:
+        raise InputError("%s: %s" % (path, e))
+    for number, line in enumerate(lines, 1):
+        if not line or line.startswith("#"):
+            continue
+        if "\t" not in line:
+            raise InputError("%s:%d: no tab between the text id and the text" % (path, number))
+        tid, text = line.split("\t", 1)
+        try:
+            tid = int(tid)
+        except ValueError:
+            raise InputError("%s:%d: text id %r is not a number" % (path, number, tid))
+        if tid < 0:
+            raise InputError("%s:%d: text id %d is negative" % (path, number, tid))
+        if tid in texts:
+            raise InputError("%s:%d: text id %d is listed twice" % (path, number, tid))
+        if any(0xD800 <= ord(c) <= 0xDFFF or ord(c) > 0xFFFF for c in text):
+            raise InputError("%s:%d: text %d holds a character beyond 16 bits" % (path, number, tid))
+        if 6 + 2 * len(text) > 0xFFFF:
+            raise InputError("%s:%d: text %d is too long for a record" % (path, number, tid))
+        texts[tid] = text
+    return texts
+
+
+def strings(texts_path, out_dir, packed=False):
+    texts = read_texts(texts_path)
+    record = stringfile.packed_record if packed else stringfile.plain_record
+    os.makedirs(out_dir, exist_ok=True)
+    for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
+        data = stringfile.string_file(texts, index, record)
+        write_atomically(os.path.join(out_dir, "strings-%d.bin" % index), data)
+
+
+# ---------------------------------------------------------------- pack
+def parse_name(name, where):
+    fid, _, key = name.partition(":")
+    try:
+        fid = int(fid, 0)
+        key = int(key, 0) if key else 0
+    except ValueError:
+        raise InputError("%s: %r is not ID or ID:KEY" % (where, name))
+    return fid, key
+
+
+def pack(out_path, list_path, entries):
+    named = []  # (id, key, path, where)
+    if list_path:
+        base = os.path.dirname(os.path.abspath(list_path))
+        try:
+            with open(list_path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except (OSError, ValueError) as e:
+            raise InputError("%s: %s" % (list_path, e))
+        for number, line in enumerate(lines, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, 1)
+            where = "%s:%d" % (list_path, number)
+            if len(parts) != 2:
+                raise InputError("%s: expected ID[:KEY] PATH" % where)
+            fid, key = parse_name(parts[0], where)
+            named.append((fid, key, os.path.join(base, parts[1]), where))
+    for entry in entries:
+        name, sep, path = entry.partition("=")
+        if not sep or not path:
+            raise InputError("argument %r: expected ID[:KEY]=PATH" % entry)
+        fid, key = parse_name(name, "argument %r" % entry)
+        named.append((fid, key, path, "argument %r" % entry))
+    files = {}
+    for fid, key, path, where in named:
+        if (fid, key) in files:
+            raise InputError("%s: file %d stream %d is given twice" % (where, fid, key))
+        try:
+            with open(path, "rb") as f:
+                files[(fid, key)] = f.read()
+        except OSError as e:
+            raise InputError("%s: %s" % (where, e))
+    try:
+        data = datarchive.build(files)
+    except datarchive.ArchiveError as e:
+        raise InputError(str(e))
+    write_atomically(out_path, data)
+
+
+def main(argv):
+    args = argv[1:]
+    try:
+        if len(args) == 3 and args[0] == "forms":
+            forms(args[1], args[2])
+        elif len(args) in (3, 4) and args[0] == "strings" and (len(args) == 3 or args[3] == "--packed"):
+            strings(args[1], args[2], packed=len(args) == 4)
+        elif len(args) >= 2 and args[0] == "pack":
+            rest, list_path = args[2:], None
+            if rest[:1] == ["--list"]:
+                if len(rest) < 2:
+                    raise InputError("--list needs a file")
+                list_path, rest = rest[1], rest[2:]
+            pack(args[1], list_path, rest)
+        else:
+            sys.stderr.write(__doc__)
+            return 2
+    except InputError as e:
+        sys.stderr.write("mkdata: %s\n" % e)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
