@@ -106,6 +106,12 @@ void MapSetPlaybackHook(MapIsPlaybackFn hook) { gIsPlayback = hook; }
 MapObject* MapGetInstalled() { return static_cast<MapObject*>(PropGetSlot(kMapContextSlot)); }
 
 void MapInstall(MapObject* map) {
+    // A context that ends with a map installed releases it with its slots.
+    static const bool registered = [] {
+        PropRegisterDestroy(kMapContextSlot, [](void* value) { MapDestroy(static_cast<MapObject*>(value)); });
+        return true;
+    }();
+    (void)registered;
     if (MapObject* old = MapGetInstalled()) {
         PropSetSlot(kMapContextSlot, nullptr);
         MapDestroy(old);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/File.h"
+#include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/PlaceholderSndRecord.h"
@@ -176,4 +178,26 @@ TEST_F(MapLoadTest, AnExpansionThatFailsWritesNothing) {
     EXPECT_FALSE(MapBloatFile(kId, bad.data(), uint32_t(bad.size()), nullptr, nullptr, 0));
     EXPECT_EQ(log.Count("Map '0x003401' corrupt chunk 'Path Stripped Data'"), 1);
     EXPECT_TRUE(ReadStream(1).empty());
+}
+
+// A context that ends with a map installed destroys the map with its slots;
+// another context's map is its own.
+TEST(MapContext, EachContextHoldsItsOwnMapAndReleasesItAtItsEnd) {
+    static int destroyed;
+    destroyed = 0;
+    MapSetTableTrace([](uint32_t type, char op) { destroyed += op == 'd' && type == MAP_CHUNK_HEADER + 2; });
+    MsProgress p;
+    MsProgressInit(&p, nullptr, 0);
+    PropBlock* was = ExeGetContext();
+    PropBlock* block = PropCreate(PROP_FLAG_NO_CREATORS);
+    ExeSetContext(block);
+    MapInstall(MapCreate(0, 3072, 3072, &p));
+    ExeSetContext(was);
+    EXPECT_FALSE(MapIsLoaded());
+    ExeSetContext(block);
+    EXPECT_TRUE(MapIsLoaded());
+    ExeSetContext(was);
+    PropDestroy(block);
+    EXPECT_EQ(destroyed, 1);  // the terrain layer went with the map
+    MapSetTableTrace(nullptr);
 }
