@@ -7,7 +7,7 @@
 #include "Base/rtl/Prop.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/PlaceholderLayers.h"
-#include "Engine/Map/PlaceholderSndRecord.h"
+#include "Engine/Map/MapSound.h"
 
 namespace {
 
@@ -168,6 +168,6 @@ bool MapBloatFile(uint32_t fileId, const void* image, uint32_t size, Array<uint8
 
 void MapUnload() {
     MapVisDebugRelease();
-    SndStopAll(kUnloadFadeMs);
+    MapSound().stopAll(kUnloadFadeMs);
     MapInstall(nullptr);
 }

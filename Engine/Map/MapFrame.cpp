@@ -15,7 +15,7 @@
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/PlaceholderLayers.h"
-#include "Engine/Map/PlaceholderSndRecord.h"
+#include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -121,8 +121,8 @@ void MapUpdate(const Vec3& eye, const Vec3& target, float dt, const Vec3& up, Ve
         const float k = kListenerDistance / distance;
         listener = Vec3{target.x - toTarget.x * k, target.y - toTarget.y * k, target.z - toTarget.z * k};
     }
-    SndSetListener(listener, *direction);
-    SndUpdate();
+    MapSound().setListener(listener, *direction);
+    MapSound().update();
     if (!Same(map->lastEye, eye) || !Same(map->lastTarget, target) || !Same(map->lastUp, up)) {
         OverlaysSetCameraMoved(map);
         Store(map->lastEye, eye);

@@ -17,7 +17,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/PlaceholderLayers.h"
-#include "Engine/Map/PlaceholderSndRecord.h"
+#include "Tests/Engine/Map/MapSoundRecorder.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "MapTestUtil.h"
@@ -39,11 +39,9 @@ protected:
         MsProgressInit(&p, nullptr, 0);
         MapInstall(MapCreate(0, 6144, 6144, &p));
         PlaceholderLayersRecordStart();
-        PlaceholderSndRecordStart();
     }
     ~MapFrameTest() override {
         PlaceholderLayersRecordStop();
-        PlaceholderSndRecordStop();
         MapInstall(nullptr);
         MapResetOptionsForTest();
         GrLightResetAll();
@@ -106,15 +104,15 @@ TEST_F(MapFrameTest, TheListenerStandsAtMost360UnitsFromTheTarget) {
     };
     for (const auto& c : cases) {
         if (c.cinematic) MapBeginCinematic();
-        PlaceholderSndRecordStart();
+        const MapSoundRecorder sound;
         Vec3 direction{};
         MapUpdate(c.eye, c.target, 0.1f, kUp, &direction);
-        const auto& calls = PlaceholderSndRecordCalls();
+        const auto& calls = MapSoundRecorder::Calls();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].what, 'L');
-        EXPECT_NEAR(calls[0].position[0], c.listener.x, 0.05f);
-        EXPECT_NEAR(calls[0].position[1], c.listener.y, 0.05f);
-        EXPECT_NEAR(calls[0].position[2], c.listener.z, 0.05f);
+        EXPECT_NEAR(calls[0].position.x, c.listener.x, 0.05f);
+        EXPECT_NEAR(calls[0].position.y, c.listener.y, 0.05f);
+        EXPECT_NEAR(calls[0].position.z, c.listener.z, 0.05f);
         EXPECT_EQ(calls[1].what, 'U');
         if (c.cinematic) MapEndCinematic();
     }

@@ -13,7 +13,7 @@
 #include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/MapData.h"
-#include "Engine/Map/PlaceholderSndRecord.h"
+#include "Tests/Engine/Map/MapSoundRecorder.h"
 #include "MapTestUtil.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -162,12 +162,13 @@ TEST_F(MapLoadTest, UnloadStopsTheSoundsWithAFadeAndEmptiesTheSlot) {
     ASSERT_TRUE(MapLoad(u"", nullptr, 0));
     MapSetMapId(77);
     EXPECT_EQ(MapGetMapId(), 77u);
-    PlaceholderSndRecordStart();
-    MapUnload();
-    ASSERT_EQ(PlaceholderSndRecordCalls().size(), 1u);
-    EXPECT_EQ(PlaceholderSndRecordCalls()[0].what, 'A');
-    EXPECT_EQ(PlaceholderSndRecordCalls()[0].fadeMs, 500u);
-    PlaceholderSndRecordStop();
+    {
+        const MapSoundRecorder sound;
+        MapUnload();
+        ASSERT_EQ(MapSoundRecorder::Calls().size(), 1u);
+        EXPECT_EQ(MapSoundRecorder::Calls()[0].what, 'A');
+        EXPECT_EQ(MapSoundRecorder::Calls()[0].fadeMs, 500u);
+    }
     EXPECT_FALSE(MapIsLoaded());
     EXPECT_EQ(MapGetMapId(), 0u);
 }
