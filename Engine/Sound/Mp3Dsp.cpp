@@ -1,0 +1,188 @@
+// The transforms of the Layer III decoder in two forms that compute the
+// same sums in the same order of terms per output: a plain floating-point
+// form and an SSE2 form. The IMDCT computes the 18 distinct values of the
+// 36-point transform (the other 18 follow by symmetry) as one 18 x 18
+// product; the polyphase matrixing computes the 32-point cosine transform
+// from its even and odd halves (two 16 x 16 products) and spreads it over
+// the 64 values of the history; the window sums 16 taps per output.
+#include <cmath>
+#include <emmintrin.h>
+
+#include "Base/rtl/Assert.h"
+#include "Engine/Sound/Mp3Decode.h"
+
+namespace {
+
+// The standard's synthesis window: the first 257 coefficients of the
+// symmetric prototype in units of 2^-16 (the table's values are exact
+// multiples of 2^-16); the rest mirror them, and every other block of 64
+// has its sign inverted.
+const int32_t kWindowHalf[257] = {
+    0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3, -3, -4, -4, -5,
+    -5, -6, -7, -7, -8, -9, -10, -11, -13, -14, -16, -17, -19, -21, -24, -26,
+    -29, -31, -35, -38, -41, -45, -49, -53, -58, -63, -68, -73, -79, -85, -91, -97,
+    -104, -111, -117, -125, -132, -139, -147, -154, -161, -169, -176, -183, -190, -196, -202, -208,
+    -213, -218, -222, -225, -227, -228, -228, -227, -224, -221, -215, -208, -200, -189, -177, -163,
+    -146, -127, -106, -83, -57, -29, 2, 36, 72, 111, 153, 197, 244, 294, 347, 401,
+    459, 519, 581, 645, 711, 779, 848, 919, 991, 1064, 1137, 1210, 1283, 1356, 1428, 1498,
+    1567, 1634, 1698, 1759, 1817, 1870, 1919, 1962, 2001, 2032, 2057, 2075, 2085, 2087, 2080, 2063,
+    2037, 2000, 1952, 1893, 1822, 1739, 1644, 1535, 1414, 1280, 1131, 970, 794, 605, 402, 185,
+    -45, -288, -545, -814, -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351, -3705, -4063, -4425, -4788,
+    -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597, -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585,
+    -9727, -9838, -9916, -9959, -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+    -6574, -5959, -5288, -4561, -3776, -2935, -2037, -1082, -70, 998, 2122, 3300, 4533, 5818, 7154, 8540,
+    9975, 11455, 12980, 14548, 16155, 17799, 19478, 21189, 22929, 24694, 26482, 28289, 30112, 31947, 33791, 35640,
+    37489, 39336, 41176, 43006, 44821, 46617, 48390, 50137, 51853, 53534, 55178, 56778, 58333, 59838, 61289, 62684,
+    64019, 65290, 66494, 67629, 68692, 69679, 70590, 71420, 72169, 72835, 73415, 73908, 74313, 74630, 74856, 74992,
+    75038};
+
+alignas(16) float gImdct[18][20];   // [input line][distinct output], two zero columns of padding
+alignas(16) float gEven[16][16];    // [k][m]: cos(2m (2k+1) pi / 64)
+alignas(16) float gOdd[16][16];     // [k][m]: cos((2m+1)(2k+1) pi / 64)
+alignas(16) float gWindow[16][32];  // [tap][output]
+
+// The history offset of tap t for the first output of a block of 32.
+inline uint32_t TapOffset(uint32_t offset, int t) {
+    return (offset + 64u * t + ((t & 1) ? 32u : 0u)) & 1023u;
+}
+
+// The 36 values from the 18 distinct ones, windowed and overlap-added.
+inline void ImdctFinish(const float* u, float* overlap, const float* window, float* out) {
+    float x[36];
+    for (int m = 0; m < 9; ++m) {
+        x[m]      = u[m];
+        x[17 - m] = -u[m];
+        x[18 + m] = u[9 + m];
+        x[35 - m] = u[9 + m];
+    }
+    for (int i = 0; i < 18; ++i) {
+        out[i * 32] = x[i] * window[i] + overlap[i];
+        overlap[i]  = x[18 + i] * window[18 + i];
+    }
+}
+
+// The cosine transform's 32 values spread over the 64 history values.
+inline void MatrixFinish(const float* ce, const float* co, float* v) {
+    float c[32];
+    for (int m = 0; m < 16; ++m) {
+        c[2 * m]     = ce[m];
+        c[2 * m + 1] = co[m];
+    }
+    for (int j = 0; j < 16; ++j) v[j] = c[16 + j];
+    v[16] = 0.0f;
+    for (int j = 1; j < 16; ++j) v[16 + j] = -c[32 - j];
+    for (int j = 0; j < 16; ++j) v[32 + j] = -c[16 - j];
+    for (int j = 0; j < 16; ++j) v[48 + j] = -c[j];
+}
+
+void ImdctPlain(const float* in, float* overlap, const float* window, float* out) {
+    float u[20];
+    for (int m = 0; m < 20; ++m) u[m] = 0.0f;
+    for (int k = 0; k < 18; ++k) {
+        const float a = in[k];
+        for (int m = 0; m < 20; ++m) u[m] += gImdct[k][m] * a;
+    }
+    ImdctFinish(u, overlap, window, out);
+}
+
+void MatrixPlain(const float* in, float* v) {
+    float a[16], b[16], ce[16], co[16];
+    for (int k = 0; k < 16; ++k) {
+        a[k]  = in[k] + in[31 - k];
+        b[k]  = in[k] - in[31 - k];
+        ce[k] = co[k] = 0.0f;
+    }
+    for (int k = 0; k < 16; ++k)
+        for (int m = 0; m < 16; ++m) {
+            ce[m] += gEven[k][m] * a[k];
+            co[m] += gOdd[k][m] * b[k];
+        }
+    MatrixFinish(ce, co, v);
+}
+
+void WindowPlain(const float* history, uint32_t offset, float* out) {
+    for (int j = 0; j < 32; ++j) out[j] = 0.0f;
+    for (int t = 0; t < 16; ++t) {
+        const float* h = history + TapOffset(offset, t);
+        for (int j = 0; j < 32; ++j) out[j] += gWindow[t][j] * h[j];
+    }
+}
+
+void ImdctSse2(const float* in, float* overlap, const float* window, float* out) {
+    __m128 acc[5];
+    for (auto& r : acc) r = _mm_setzero_ps();
+    for (int k = 0; k < 18; ++k) {
+        const __m128 a = _mm_set1_ps(in[k]);
+        for (int r = 0; r < 5; ++r) acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_load_ps(&gImdct[k][4 * r]), a));
+    }
+    alignas(16) float u[20];
+    for (int r = 0; r < 5; ++r) _mm_store_ps(u + 4 * r, acc[r]);
+    ImdctFinish(u, overlap, window, out);
+}
+
+void MatrixSse2(const float* in, float* v) {
+    alignas(16) float a[16], b[16];
+    for (int q = 0; q < 4; ++q) {
+        const __m128 lo = _mm_loadu_ps(in + 4 * q);
+        __m128       hi = _mm_loadu_ps(in + 28 - 4 * q);
+        hi = _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 1, 2, 3));  // in[31 - 4q - i], i = 0..3
+        _mm_store_ps(a + 4 * q, _mm_add_ps(lo, hi));
+        _mm_store_ps(b + 4 * q, _mm_sub_ps(lo, hi));
+    }
+    __m128 e[4], o[4];
+    for (int r = 0; r < 4; ++r) e[r] = o[r] = _mm_setzero_ps();
+    for (int k = 0; k < 16; ++k) {
+        const __m128 ak = _mm_set1_ps(a[k]), bk = _mm_set1_ps(b[k]);
+        for (int r = 0; r < 4; ++r) {
+            e[r] = _mm_add_ps(e[r], _mm_mul_ps(_mm_load_ps(&gEven[k][4 * r]), ak));
+            o[r] = _mm_add_ps(o[r], _mm_mul_ps(_mm_load_ps(&gOdd[k][4 * r]), bk));
+        }
+    }
+    alignas(16) float ce[16], co[16];
+    for (int r = 0; r < 4; ++r) {
+        _mm_store_ps(ce + 4 * r, e[r]);
+        _mm_store_ps(co + 4 * r, o[r]);
+    }
+    MatrixFinish(ce, co, v);
+}
+
+void WindowSse2(const float* history, uint32_t offset, float* out) {
+    __m128 acc[8];
+    for (auto& r : acc) r = _mm_setzero_ps();
+    for (int t = 0; t < 16; ++t) {
+        const float* h = history + TapOffset(offset, t);
+        for (int r = 0; r < 8; ++r)
+            acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_load_ps(&gWindow[t][4 * r]), _mm_load_ps(h + 4 * r)));
+    }
+    for (int r = 0; r < 8; ++r) _mm_storeu_ps(out + 4 * r, acc[r]);
+}
+
+const Mp3Transforms kPlain = {ImdctPlain, MatrixPlain, WindowPlain};
+const Mp3Transforms kSse2  = {ImdctSse2, MatrixSse2, WindowSse2};
+
+}  // namespace
+
+void Mp3BuildDspTables() {
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < 18; ++k) {
+        for (int m = 0; m < 18; ++m) {
+            const int i = m < 9 ? m : 18 + (m - 9);
+            gImdct[k][m] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
+        }
+        gImdct[k][18] = gImdct[k][19] = 0.0f;
+    }
+    for (int k = 0; k < 16; ++k)
+        for (int m = 0; m < 16; ++m) {
+            gEven[k][m] = (float)std::cos(pi / 64.0 * (2 * m) * (2 * k + 1));
+            gOdd[k][m]  = (float)std::cos(pi / 64.0 * (2 * m + 1) * (2 * k + 1));
+        }
+    for (int i = 0; i < 512; ++i) {
+        const int   h    = i <= 256 ? kWindowHalf[i] : kWindowHalf[512 - i];
+        const float sign = ((i >> 6) & 1) ? -1.0f : 1.0f;
+        gWindow[i >> 5][i & 31] = sign * (float)h / 65536.0f;
+    }
+}
+
+const Mp3Transforms& Mp3GetTransforms(Mp3Form form) {
+    return form == MP3_FORM_SSE2 ? kSse2 : kPlain;
+}
