@@ -80,7 +80,7 @@ bool FrameLayout(Mp3State* st, uint32_t at) {
         if (!st->freeLength) {
             const uint32_t d = FindFreeFormatNext(st, at, st->headerLength + st->sideLength);
             if (!d || d <= h.padding) {
-                LOG_REPORTA(LOG_LEVEL_ERROR, "Mp3: free-format stream without a second frame header within %u bytes; refused",
+                LogMsgA(LOG_LEVEL_ERROR, "Mp3: free-format stream without a second frame header within %u bytes; refused",
                             kFreeSearchMax);
                 return false;
             }
@@ -91,7 +91,7 @@ bool FrameLayout(Mp3State* st, uint32_t at) {
     const int32_t main = (int32_t)(st->frameLength + h.padding) - (int32_t)st->sideLength - (int32_t)st->headerLength;
     st->mainLength = main > 0 ? (uint32_t)main : 0;
     if (st->mainLength > MP3_RESERVOIR_FILL - 4096) {
-        LOG_REPORTA(LOG_LEVEL_ERROR, "Mp3: frame of %u main-data bytes exceeds the reservoir; refused", st->mainLength);
+        LogMsgA(LOG_LEVEL_ERROR, "Mp3: frame of %u main-data bytes exceeds the reservoir; refused", st->mainLength);
         return false;
     }
     return true;

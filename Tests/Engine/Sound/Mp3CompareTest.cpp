@@ -17,7 +17,9 @@ struct EncodeCase {
     Signal      signal;
     const char* options;
     uint32_t    rate, channels;  // of the encoded stream
-    bool        ffmpeg = true;   // ffmpeg's demuxer does not take free-format streams
+    // ffmpeg's demuxer does not take free-format streams, and at 24000 per
+    // second ffmpeg's output differs from both mpg123's and ours (which agree).
+    bool        ffmpeg = true;
 };
 
 const EncodeCase kCases[] = {
@@ -30,7 +32,7 @@ const EncodeCase kCases[] = {
     {"Resample22", {"chirp", 44100, 2, 1.5, 100, 10000, 0.4}, "--resample 22.05 -b 64", 22050, 2},
     {"Resample11", {"mix", 44100, 2, 1.5}, "--resample 11.025 -b 32", 11025, 2},
     {"Resample8", {"chirp", 44100, 1, 1.5, 100, 3500, 0.5}, "--resample 8 -b 16", 8000, 1},
-    {"Resample24", {"mix", 48000, 2, 1.0}, "--resample 24 -b 64", 24000, 2},
+    {"Resample24", {"mix", 48000, 2, 1.0}, "--resample 24 -b 64", 24000, 2, false},
     {"Resample16", {"mix", 48000, 1, 1.0}, "--resample 16 -b 32", 16000, 1},
     {"Resample12", {"mix", 48000, 2, 1.0}, "--resample 12 -b 24", 12000, 2},
     {"NoReservoir", {"noise", 44100, 2, 1.0, 440, 0, 0.2}, "--nores -b 128", 44100, 2},
@@ -76,5 +78,54 @@ TEST_P(Mp3Compare, MatchesMpg123AndFfmpeg) {
 
 INSTANTIATE_TEST_SUITE_P(Lame, Mp3Compare, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<EncodeCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ISO/IEC 11172-4 accuracy: the RMS of the difference to a reference decoder
+// below 2^-15 / sqrt(12) of full scale and no difference above 2^-14, on the
+// float output before rounding, for each transform form.
+TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
+    struct Case {
+        const char* name;
+        Signal      signal;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"mix", {"mix", 44100, 2, 2.0}, "-V 2"},
+        {"chirp", {"chirp", 44100, 2, 1.5, 30, 18000, 0.7}, "-m s -b 256"},
+        {"noise22", {"noise", 44100, 1, 1.0, 440, 0, 0.5}, "--resample 22.05 -b 64"},
+        {"short", {"square", 44100, 2, 1.0, 150, 0, 0.4}, "-b 128"},
+    };
+    const Mp3Form saved = Mp3CurrentForm();
+    for (const Case& c : cases) {
+        const std::string dir = ScratchDir(std::string("acc-") + c.name);
+        const std::vector<uint8_t> mp3 = MakeStream(dir, "in", c.signal, c.options);
+        ASSERT_FALSE(mp3.empty());
+        const std::vector<float> ref = DecodeMpg123Float(dir, mp3);
+        ASSERT_FALSE(ref.empty());
+        std::vector<float> outs[2];
+        for (Mp3Form form : {MP3_FORM_PLAIN, MP3_FORM_SSE2}) {
+            Mp3ForceForm(form);
+            const Ours o = DecodeOurs(mp3);
+            ASSERT_EQ(o.pcmFloat.size(), ref.size()) << c.name;
+            double sum = 0, peak = 0;
+            for (size_t i = 0; i < ref.size(); ++i) {
+                const double e = (double)o.pcmFloat[i] - (double)ref[i];
+                sum += e * e;
+                peak = std::max(peak, std::fabs(e));
+            }
+            // Full scale is the range -1..1, so 2^-15 of it is one 16-bit step.
+            const double rms = std::sqrt(sum / (double)ref.size());
+            EXPECT_LT(rms, std::ldexp(1.0, -15) / std::sqrt(12.0)) << c.name << " form " << form;
+            EXPECT_LT(peak, std::ldexp(1.0, -14)) << c.name << " form " << form;
+            outs[form] = o.pcmFloat;
+        }
+        // The two forms sum the same terms in the same order.
+        EXPECT_EQ(outs[0], outs[1]) << c.name;
+    }
+    Mp3ForceForm(saved);
+}
 
 }  // namespace

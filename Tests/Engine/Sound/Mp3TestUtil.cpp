@@ -156,3 +156,41 @@ Diff Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
 }
 
 }  // namespace mp3test
+
+namespace mp3test {
+
+std::vector<FrameSpan> SplitFrames(const std::vector<uint8_t>& m) {
+    static const uint32_t kBr1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const uint32_t kBr2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const uint32_t kSr[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+    std::vector<FrameSpan> out;
+    size_t                 p = 0;
+    while (p + 4 <= m.size()) {
+        const uint32_t b1 = m[p + 1], b2 = m[p + 2];
+        if (m[p] != 0xFF || (b1 & 0xE0) != 0xE0) break;
+        const uint32_t v1 = (b1 >> 3) & 1, v25 = ((b1 >> 4) & 1) ? 0 : 1;
+        const uint32_t br = (v1 ? kBr1[b2 >> 4] : kBr2[b2 >> 4]) * 1000;
+        const uint32_t ri = (b2 >> 2) & 3;
+        if (!br || ri == 3) break;
+        const uint32_t sr = kSr[(v1 ? 0 : (v25 ? 6 : 3)) + ri];
+        const size_t   len = (v1 ? 144 : 72) * br / sr + ((b2 >> 1) & 1);
+        out.push_back(FrameSpan{p, len});
+        p += len;
+    }
+    return out;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& m, const std::vector<FrameSpan>& f, size_t from, size_t to) {
+    if (to > f.size()) to = f.size();
+    if (from >= to) return {};
+    const size_t a = f[from].offset, b = f[to - 1].offset + f[to - 1].length;
+    return std::vector<uint8_t>(m.begin() + (long)a, m.begin() + (long)(b < m.size() ? b : m.size()));
+}
+
+std::vector<uint8_t> MakeStream(const std::string& dir, const std::string& name, const Signal& s, const std::string& options) {
+    const std::string wav = dir + "/" + name + ".wav";
+    WriteWav(wav, MakeSignal(s), s.rate, s.channels);
+    return Encode(dir, name, wav, options);
+}
+
+}  // namespace mp3test

@@ -56,3 +56,18 @@ struct Diff {
 Diff Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b);
 
 }  // namespace mp3test
+
+namespace mp3test {
+
+// The frames of a constant-bitrate stream without free format, found by
+// walking the headers from byte 0 (independent of the decoder's search).
+struct FrameSpan {
+    size_t offset, length;
+};
+std::vector<FrameSpan> SplitFrames(const std::vector<uint8_t>& mp3);
+std::vector<uint8_t>   Slice(const std::vector<uint8_t>& mp3, const std::vector<FrameSpan>& frames, size_t from, size_t to);
+
+// A signal encoded by lame in a scratch folder; empty on failure.
+std::vector<uint8_t> MakeStream(const std::string& dir, const std::string& name, const Signal& s, const std::string& options);
+
+}  // namespace mp3test
