@@ -6,6 +6,7 @@
 // themselves, whatever the side information says.
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "Base/rtl/Assert.h"
 #include "Engine/Sound/Mp3Decode.h"
@@ -143,10 +144,9 @@ struct Bits {
 };
 
 inline uint32_t Peek(const Bits& b, int n) {
-    const uint8_t* p = b.buf + (b.pos >> 3);
-    uint64_t       w = 0;
-    for (int i = 0; i < 8; ++i) w = w << 8 | p[i];
-    w <<= (b.pos & 7);
+    uint64_t w;
+    std::memcpy(&w, b.buf + (b.pos >> 3), 8);
+    w = __builtin_bswap64(w) << (b.pos & 7);
     return n ? (uint32_t)(w >> (64 - n)) : 0;
 }
 inline uint32_t Get(Bits& b, int n) {
@@ -502,6 +502,29 @@ void Antialias(float* xr, int sbLimit) {
         }
 }
 
+// One subband's 36-point IMDCT in plain form, for the long subbands of a
+// mixed block.
+void ImdctLongOne(const float* in, float* overlap, const float* window, float* out) {
+    const double pi = 3.14159265358979323846;
+    static float cosTab[36][18];
+    static bool  built = [&] {
+        for (int i = 0; i < 36; ++i)
+            for (int k = 0; k < 18; ++k) cosTab[i][k] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
+        return true;
+    }();
+    (void)built;
+    float z[36];
+    for (int i = 0; i < 36; ++i) {
+        float s = 0.0f;
+        for (int k = 0; k < 18; ++k) s += in[k] * cosTab[i][k];
+        z[i] = s * window[i];
+    }
+    for (int t = 0; t < 18; ++t) {
+        out[t * 32] = z[t] + overlap[t * 32];
+        overlap[t * 32] = z[18 + t];
+    }
+}
+
 void ImdctShort(const float* in, float* overlap, float* out) {
     float z[36] = {};
     for (int win = 0; win < 3; ++win) {
@@ -513,8 +536,8 @@ void ImdctShort(const float* in, float* overlap, float* out) {
         }
     }
     for (int t = 0; t < 18; ++t) {
-        out[t * 32] = z[t] + overlap[t];
-        overlap[t] = z[18 + t];
+        out[t * 32] = z[t] + overlap[t * 32];
+        overlap[t * 32] = z[18 + t];
     }
 }
 
@@ -538,22 +561,27 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
         ++sbLimit;
     }
     if (sbLimit > 32) sbLimit = 32;
-    for (int sb = 0; sb < 32; ++sb) {
-        float* ov = st->overlap[hist][sb];
-        float* o = out + sb;
-        if (sb >= sbLimit) {
-            for (int t = 0; t < 18; ++t) {
-                o[t * 32] = ov[t];
-                ov[t] = 0.0f;
-            }
-        } else if (!shortBlock || (g.mixedBlock && sb < 2)) {
-            tf.imdct36(xr + 18 * sb, ov, gT->win[shortBlock ? 0 : type], o);
-        } else {
-            ImdctShort(xr + 18 * sb, ov, o);
+    float* ov = &st->overlap[hist][0][0];
+    const float* window = gT->win[shortBlock ? 0 : type];
+    int    sb = 0;
+    if (shortBlock) {
+        for (; sb < sbLimit; ++sb) {
+            if (g.mixedBlock && sb < 2)
+                ImdctLongOne(xr + 18 * sb, ov + sb, gT->win[0], out + sb);
+            else
+                ImdctShort(xr + 18 * sb, ov + sb, out + sb);
         }
-        if (sb & 1)
-            for (int t = 1; t < 18; t += 2) o[t * 32] = -o[t * 32];
+    } else {
+        for (; sb < sbLimit; sb += 4) tf.imdct36(xr + 18 * sb, ov + sb, window, out + sb);
     }
+    for (int z = sb; z < 32; ++z)
+        for (int t = 0; t < 18; ++t) {
+            out[t * 32 + z] = ov[t * 32 + z];
+            ov[t * 32 + z] = 0.0f;
+        }
+    // Frequency inversion: odd time samples of odd subbands.
+    for (int t = 1; t < 18; t += 2)
+        for (int z = 1; z < 32; z += 2) out[t * 32 + z] = -out[t * 32 + z];
 }
 
 void Synthesis(Mp3State* st, int hist, float* pcm) {
@@ -564,6 +592,27 @@ void Synthesis(Mp3State* st, int hist, float* pcm) {
         st->synthOffset[hist] = off;
         tf.matrix(st->subband[hist][t], v + off);
         tf.window(v, off, pcm + 32 * t);
+    }
+}
+
+// Rounds to the nearest integer (ties to even) and limits to -32768..32767,
+// interleaving the channels; n is a multiple of 8.
+void ToPcm(const float* l, const float* r, uint32_t channels, uint32_t n, int16_t* out) {
+    const __m128 scale = _mm_set1_ps(32768.0f), hi = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f);
+    auto         conv = [&](const float* p) {
+        const __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(p), scale), hi), lo);
+        const __m128 b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(p + 4), scale), hi), lo);
+        return _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+    };
+    for (uint32_t i = 0; i < n; i += 8) {
+        const __m128i a = conv(l + i);
+        if (channels == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+        } else {
+            const __m128i b = conv(r + i);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(a, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(a, b));
+        }
     }
 }
 
@@ -674,15 +723,7 @@ int Mp3DecodeFrame(Mp3State* st) {
     } else if (frameCh == 2 && outCh == 1) {
         for (uint32_t i = 0; i < n; ++i) st->pcmFloat[0][i] = 0.5f * (st->pcmFloat[0][i] + st->pcmFloat[1][i]);
     }
-    for (uint32_t c = 0; c < outCh; ++c) {
-        const float* f = st->pcmFloat[c];
-        int16_t*     o = st->pcm + c;
-        for (uint32_t i = 0; i < n; ++i) {
-            float v = f[i] * 32768.0f;
-            v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
-            o[i * outCh] = (int16_t)std::lrintf(v);
-        }
-    }
+    ToPcm(st->pcmFloat[0], st->pcmFloat[1], outCh, n, st->pcm);
     st->pcmSamples = n;
     st->pcmBytes = n * outCh * 2;
     return 1;

@@ -68,7 +68,7 @@ struct Mp3State {
     alignas(16) uint8_t reservoir[MP3_RESERVOIR + MP3_RESERVOIR_PAD];
     uint32_t resFill;
 
-    alignas(16) float overlap[2][32][18];   // IMDCT overlap per channel and subband
+    alignas(16) float overlap[2][18][32];   // IMDCT overlap per channel: time slot by subband
     alignas(16) float synth[2][1024];       // synthesis history per channel
     uint32_t synthOffset[2];
 
@@ -96,8 +96,9 @@ Mp3Form Mp3CurrentForm();
 
 // The transforms of one form.
 struct Mp3Transforms {
-    // 36-point IMDCT of 18 lines with the block type's window, overlap-added:
-    // writes 18 time samples to out[t * 32] and keeps the next overlap.
+    // 36-point IMDCT of four neighbouring subbands (18 lines each) with the
+    // block type's window, overlap-added: writes 18 time samples of subband
+    // l to out[t * 32 + l] and keeps the next overlap in overlap[t * 32 + l].
     void (*imdct36)(const float* in, float* overlap, const float* window, float* out);
     // Polyphase matrixing of 32 subband samples into 64 values of the history.
     void (*matrix)(const float* in, float* v);

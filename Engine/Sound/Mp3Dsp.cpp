@@ -36,7 +36,7 @@ const int32_t kWindowHalf[257] = {
     64019, 65290, 66494, 67629, 68692, 69679, 70590, 71420, 72169, 72835, 73415, 73908, 74313, 74630, 74856, 74992,
     75038};
 
-alignas(16) float gImdct[18][20];   // [input line][distinct output], two zero columns of padding
+alignas(16) float gImdct[18][20];   // [input line][distinct output], two columns of padding
 alignas(16) float gEven[16][16];    // [k][m]: cos(2m (2k+1) pi / 64)
 alignas(16) float gOdd[16][16];     // [k][m]: cos((2m+1)(2k+1) pi / 64)
 alignas(16) float gWindow[16][32];  // [tap][output]
@@ -46,7 +46,8 @@ inline uint32_t TapOffset(uint32_t offset, int t) {
     return (offset + 64u * t + ((t & 1) ? 32u : 0u)) & 1023u;
 }
 
-// The 36 values from the 18 distinct ones, windowed and overlap-added.
+// The 36 values of one subband from its 18 distinct ones, windowed and
+// overlap-added (stride 32: time slot by subband).
 inline void ImdctFinish(const float* u, float* overlap, const float* window, float* out) {
     float x[36];
     for (int m = 0; m < 9; ++m) {
@@ -56,8 +57,8 @@ inline void ImdctFinish(const float* u, float* overlap, const float* window, flo
         x[35 - m] = u[9 + m];
     }
     for (int i = 0; i < 18; ++i) {
-        out[i * 32] = x[i] * window[i] + overlap[i];
-        overlap[i]  = x[18 + i] * window[18 + i];
+        out[i * 32]     = x[i] * window[i] + overlap[i * 32];
+        overlap[i * 32] = x[18 + i] * window[18 + i];
     }
 }
 
@@ -76,13 +77,14 @@ inline void MatrixFinish(const float* ce, const float* co, float* v) {
 }
 
 void ImdctPlain(const float* in, float* overlap, const float* window, float* out) {
-    float u[20];
-    for (int m = 0; m < 20; ++m) u[m] = 0.0f;
-    for (int k = 0; k < 18; ++k) {
-        const float a = in[k];
-        for (int m = 0; m < 20; ++m) u[m] += gImdct[k][m] * a;
+    for (int lane = 0; lane < 4; ++lane) {
+        const float* x = in + 18 * lane;
+        float        u[18];
+        for (int m = 0; m < 18; ++m) u[m] = 0.0f;
+        for (int k = 0; k < 18; ++k)
+            for (int m = 0; m < 18; ++m) u[m] += gImdct[k][m] * x[k];
+        ImdctFinish(u, overlap + lane, window, out + lane);
     }
-    ImdctFinish(u, overlap, window, out);
 }
 
 void MatrixPlain(const float* in, float* v) {
@@ -109,15 +111,29 @@ void WindowPlain(const float* history, uint32_t offset, float* out) {
 }
 
 void ImdctSse2(const float* in, float* overlap, const float* window, float* out) {
-    __m128 acc[5];
-    for (auto& r : acc) r = _mm_setzero_ps();
-    for (int k = 0; k < 18; ++k) {
-        const __m128 a = _mm_set1_ps(in[k]);
-        for (int r = 0; r < 5; ++r) acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_load_ps(&gImdct[k][4 * r]), a));
+    // Lane l holds subband l: X[k] = in[18 l + k].
+    __m128 x[18];
+    for (int k = 0; k < 18; ++k) x[k] = _mm_set_ps(in[54 + k], in[36 + k], in[18 + k], in[k]);
+    __m128 u[18];
+    for (int half = 0; half < 2; ++half) {
+        __m128* acc = u + 9 * half;
+        for (int m = 0; m < 9; ++m) acc[m] = _mm_setzero_ps();
+        for (int k = 0; k < 18; ++k)
+            for (int m = 0; m < 9; ++m) acc[m] = _mm_add_ps(acc[m], _mm_mul_ps(_mm_set1_ps(gImdct[k][9 * half + m]), x[k]));
     }
-    alignas(16) float u[20];
-    for (int r = 0; r < 5; ++r) _mm_store_ps(u + 4 * r, acc[r]);
-    ImdctFinish(u, overlap, window, out);
+    const __m128 zero = _mm_setzero_ps();
+    auto         Row = [&](int i) -> __m128 {
+        if (i < 9) return u[i];
+        if (i < 18) return _mm_sub_ps(zero, u[17 - i]);
+        if (i < 27) return u[9 + (i - 18)];
+        return u[9 + (35 - i)];
+    };
+    for (int i = 0; i < 18; ++i) {
+        float* o = out + 32 * i;
+        float* ov = overlap + 32 * i;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(Row(i), _mm_set1_ps(window[i])), _mm_loadu_ps(ov)));
+        _mm_storeu_ps(ov, _mm_mul_ps(Row(18 + i), _mm_set1_ps(window[18 + i])));
+    }
 }
 
 void MatrixSse2(const float* in, float* v) {
