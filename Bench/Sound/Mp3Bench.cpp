@@ -1,9 +1,11 @@
 // The MPEG audio decoder against libmpg123 (mpg123_decode_frame to 16-bit
 // PCM): ten minutes of 44.1 kHz stereo, encoded by lame at 128 kbit/s and at
 // -V 2 when the benchmark starts (cached in the temporary folder), decoded
-// whole from memory. Our decoder also runs in its plain form for reference.
+// whole from memory, samples per second of each and their ratio (ours over
+// the peer: above 1 ours is faster). Our plain form runs too, for reference.
 #include <mpg123.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,69 +74,86 @@ const std::vector<uint8_t>& Stream(int which) {
     return s;
 }
 
-void Mp3Ours(benchmark::State& state, Mp3Form form) {
+// One whole decode by our decoder in `form`; returns the samples per channel.
+int64_t DecodeOurs(const std::vector<uint8_t>& s, Mp3Form form) {
+    static std::unique_ptr<Mp3State> st(new Mp3State);
+    static std::vector<uint8_t>      out(4608);
     Mp3Init();
-    const Mp3Form saved = Mp3CurrentForm();
     Mp3ForceForm(form);
-    const std::vector<uint8_t>& s = Stream((int)state.range(0));
-    std::unique_ptr<Mp3State>   st(new Mp3State);
-    std::vector<uint8_t>        out(4608);
-    int64_t                     samples = 0;
-    for (auto _ : state) {
-        if (!Mp3Open(st.get(), s.data(), (uint32_t)s.size(), nullptr)) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        for (;;) {
-            uint8_t*  p = out.data();
-            uint32_t  room = (uint32_t)out.size();
-            const int r = Mp3Read(st.get(), &p, &room);
-            if (r == MP3_READ_END) break;
-            samples += (int64_t)(out.size() - room) / 4;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(samples);
-    Mp3ForceForm(saved);
-}
-
-void Mp3OursSse2(benchmark::State& state) { Mp3Ours(state, MP3_FORM_SSE2); }
-void Mp3OursPlain(benchmark::State& state) { Mp3Ours(state, MP3_FORM_PLAIN); }
-
-void Mp3Peer(benchmark::State& state) {
-    const std::vector<uint8_t>& s = Stream((int)state.range(0));
-    mpg123_init();
     int64_t samples = 0;
-    for (auto _ : state) {
-        int           err = 0;
-        mpg123_handle* mh = mpg123_new(nullptr, &err);
-        mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-        mpg123_format_none(mh);
-        mpg123_format(mh, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        mpg123_open_feed(mh);
-        mpg123_feed(mh, s.data(), s.size());
-        for (;;) {
-            off_t          num;
-            unsigned char* audio;
-            size_t         bytes;
-            const int      r = mpg123_decode_frame(mh, &num, &audio, &bytes);
-            if (r == MPG123_OK) samples += (int64_t)bytes / 4;
-            else if (r != MPG123_NEW_FORMAT) break;
-        }
-        mpg123_delete(mh);
+    if (!Mp3Open(st.get(), s.data(), (uint32_t)s.size(), nullptr)) return 0;
+    for (;;) {
+        uint8_t*  p = out.data();
+        uint32_t  room = (uint32_t)out.size();
+        const int r = Mp3Read(st.get(), &p, &room);
+        if (r == MP3_READ_END) break;
+        samples += (int64_t)(out.size() - room) / 4;
     }
-    state.SetItemsProcessed(samples);
+    benchmark::DoNotOptimize(out.data());
+    return samples;
 }
 
-BENCHMARK(Mp3OursSse2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Mp3Peer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Mp3OursPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// One whole decode by libmpg123 to 16-bit stereo.
+int64_t DecodePeer(const std::vector<uint8_t>& s) {
+    static const int init = mpg123_init();
+    (void)init;
+    int            err = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    mpg123_format_none(mh);
+    mpg123_format(mh, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_open_feed(mh);
+    mpg123_feed(mh, s.data(), s.size());
+    int64_t samples = 0;
+    for (;;) {
+        off_t          num;
+        unsigned char* audio;
+        size_t         bytes;
+        const int      r = mpg123_decode_frame(mh, &num, &audio, &bytes);
+        if (r == MPG123_OK)
+            samples += (int64_t)bytes / 4;
+        else if (r != MPG123_NEW_FORMAT)
+            break;
+    }
+    mpg123_delete(mh);
+    return samples;
+}
+
+// Ours (SSE2 form), the peer and our plain form take turns within each
+// iteration, so a changing machine load falls on all of them alike. The
+// counters are decoded samples per second; "ratio" is ours over the peer.
+void Mp3Turns(benchmark::State& state) {
+    const std::vector<uint8_t>& s = Stream((int)state.range(0));
+    using Clock = std::chrono::steady_clock;
+    double  tOurs = 0, tPeer = 0, tPlain = 0;
+    int64_t nOurs = 0, nPeer = 0, nPlain = 0;
+    const Mp3Form saved = (Mp3Init(), Mp3CurrentForm());
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        nOurs += DecodeOurs(s, MP3_FORM_SSE2);
+        auto t1 = Clock::now();
+        nPeer += DecodePeer(s);
+        auto t2 = Clock::now();
+        nPlain += DecodeOurs(s, MP3_FORM_PLAIN);
+        auto t3 = Clock::now();
+        tOurs += std::chrono::duration<double>(t1 - t0).count();
+        tPeer += std::chrono::duration<double>(t2 - t1).count();
+        tPlain += std::chrono::duration<double>(t3 - t2).count();
+    }
+    Mp3ForceForm(saved);
+    if (nOurs != nPeer) state.SkipWithError("the two decoders gave different sample counts");
+    state.counters["ours"] = nOurs / tOurs;
+    state.counters["peer"] = nPeer / tPeer;
+    state.counters["plain"] = nPlain / tPlain;
+    state.counters["ratio"] = (nOurs / tOurs) / (nPeer / tPeer);
+}
+
+BENCHMARK(Mp3Turns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
-                          {{"10 min 44.1 kHz stereo 128 kbit/s", "Mp3OursSse2/0/repeats:5", "Mp3Peer/0/repeats:5"},
-                           {"10 min 44.1 kHz stereo -V 2", "Mp3OursSse2/1/repeats:5", "Mp3Peer/1/repeats:5"},
-                           {"plain form, 128 kbit/s", "Mp3OursPlain/0/repeats:3", "Mp3Peer/0/repeats:5"}});
+                          {{"10 min 44.1 kHz stereo 128 kbit/s", "Mp3Turns/0/iterations:3/repeats:3", ""},
+                           {"10 min 44.1 kHz stereo -V 2", "Mp3Turns/1/iterations:3/repeats:3", ""}});
 }

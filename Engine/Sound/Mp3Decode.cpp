@@ -82,7 +82,7 @@ struct HuffTable {
 };
 
 struct Tables {
-    float     pow43[kPowSize + 1];
+    float     pow43[2 * kPowSize + 1];  // sign(x) |x|^(4/3) at x + kPowSize
     float     gain[kGainSize];
     HuffTable huff[18];  // the sources: 0..15, 16 (for 16..23), 17 (for 24..31); count1 in 16/17? see HuffIndex
     HuffTable count1[2];
@@ -316,20 +316,25 @@ void DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
     const HuffTable& q = gT->count1[g.count1Table & 1];
     while (i + 4 <= 576 && b.pos < end) {
         const uint32_t v = HuffDecode(q, b) & 15;
-        int32_t        val[4] = {(int32_t)(v >> 3) & 1, (int32_t)(v >> 2) & 1, (int32_t)(v >> 1) & 1, (int32_t)v & 1};
-        for (int k = 0; k < 4; ++k)
-            if (val[k] && Get(b, 1)) val[k] = -1;
+        // The sign bits of the non-zero values follow, in order.
+        const int      n = __builtin_popcount(v);
+        uint32_t       signs = n ? Get(b, n) << (32 - n) : 0;  // the first sign in bit 31
+        int32_t        val[4];
+        for (int k = 0; k < 4; ++k) {
+            const int32_t one = (int32_t)(v >> (3 - k)) & 1;
+            val[k] = one ? ((signs & 0x80000000u) ? -1 : 1) : 0;
+            if (one) signs <<= 1;
+        }
         if (b.pos > end) break;  // the last quadruple ran past the granule's bits: not part of it
         for (int k = 0; k < 4; ++k) x[i + k] = val[k];
         i += 4;
     }
     st->nonzero[ch] = i;
-    for (; i < 576; ++i) x[i] = 0;
+    std::memset(x + i, 0, (576 - i) * sizeof *x);
 }
 
 inline float Requant(int32_t v, float gain) {
-    const float m = gT->pow43[v < 0 ? -v : v] * gain;
-    return v < 0 ? -m : m;
+    return gT->pow43[v + kPowSize] * gain;
 }
 
 inline float Gain(int q) {
@@ -370,7 +375,7 @@ void Requantize(Mp3State* st, int gr, int ch) {
             }
         }
     }
-    for (; i < 576; ++i) xr[i] = 0.0f;
+    if (i < 576) std::memset(xr + i, 0, (576 - i) * sizeof *xr);
 }
 
 // ---------------------------------------------------------------- stereo
@@ -626,7 +631,11 @@ Mp3Form Mp3CurrentForm() { return gForm; }
 void Mp3BuildTables() {
     static Tables tables;
     Tables&       t = tables;
-    for (int i = 0; i <= kPowSize; ++i) t.pow43[i] = (float)std::pow((double)i, 4.0 / 3.0);
+    for (int i = 0; i <= kPowSize; ++i) {
+        const float v = (float)std::pow((double)i, 4.0 / 3.0);
+        t.pow43[kPowSize - i] = -v;
+        t.pow43[kPowSize + i] = v;  // last, so that 0 is +0
+    }
     for (int i = 0; i < kGainSize; ++i) t.gain[i] = (float)std::pow(2.0, (i - kGainBase) / 4.0);
     static const int kCounts[16] = {0, 4, 9, 9, 0, 16, 16, 36, 36, 36, 64, 64, 64, 256, 0, 256};
     for (int i = 0; i < 16; ++i) BuildHuff(t.huff[i], Mp3GetHuffSource(i), kCounts[i]);

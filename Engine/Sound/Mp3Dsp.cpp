@@ -2,9 +2,10 @@
 // same sums in the same order of terms per output: a plain floating-point
 // form and an SSE2 form. The IMDCT computes the 18 distinct values of the
 // 36-point transform (the other 18 follow by symmetry) as one 18 x 18
-// product; the polyphase matrixing computes the 32-point cosine transform
-// from its even and odd halves (two 16 x 16 products) and spreads it over
-// the 64 values of the history; the window sums 16 taps per output.
+// product, four subbands at a time; the polyphase matrixing computes the
+// 32-point cosine transform by repeated halving and spreads it over the 64
+// values of the history; the window sums 16 taps per output. The SSE2 form
+// vectorises the products, the first halving step and the window.
 #include <cmath>
 #include <emmintrin.h>
 
@@ -37,8 +38,10 @@ const int32_t kWindowHalf[257] = {
     75038};
 
 alignas(16) float gImdct[18][20];   // [input line][distinct output], two columns of padding
-alignas(16) float gEven[16][16];    // [k][m]: cos(2m (2k+1) pi / 64)
-alignas(16) float gOdd[16][16];     // [k][m]: cos((2m+1)(2k+1) pi / 64)
+alignas(16) float gImdct4[18][18][4];  // the same, each value four times (the SSE2 form's operands)
+// The cosine transform by halving: for a transform of N points,
+// 1 / (2 cos((2n+1) pi / 2N)), n < N/2, at gHalving[N / 2 - 1 + n].
+alignas(16) float gHalving[32];
 alignas(16) float gWindow[16][32];  // [tap][output]
 
 // The history offset of tap t for the first output of a block of 32.
@@ -62,12 +65,40 @@ inline void ImdctFinish(const float* u, float* overlap, const float* window, flo
     }
 }
 
-// The cosine transform's 32 values spread over the 64 history values.
-inline void MatrixFinish(const float* ce, const float* co, float* v) {
-    float c[32];
-    for (int m = 0; m < 16; ++m) {
-        c[2 * m]     = ce[m];
-        c[2 * m + 1] = co[m];
+// The unnormalised 32-point cosine transform X[k] = sum x[n] cos(pi (2n+1) k / 64)
+// after its first halving step: from g[n] = x[n] + x[31-n] and
+// h[n] = (x[n] - x[31-n]) / (2 cos((2n+1) pi / 64)), X[2k] = G[k] and
+// X[2k+1] = H[k] + H[k+1] with G, H the 16-point transforms (H[16] = 0),
+// each again by halving.
+template <int N>
+inline void Dct(const float* x, float* X) {
+    if constexpr (N == 1) {
+        X[0] = x[0];
+    } else {
+        constexpr int H = N / 2;
+        float         g[H], h[H], G[H], Hh[H];
+        for (int n = 0; n < H; ++n) {
+            g[n] = x[n] + x[N - 1 - n];
+            h[n] = (x[n] - x[N - 1 - n]) * gHalving[H - 1 + n];
+        }
+        Dct<H>(g, G);
+        Dct<H>(h, Hh);
+        for (int k = 0; k < H; ++k) {
+            X[2 * k]     = G[k];
+            X[2 * k + 1] = k + 1 < H ? Hh[k] + Hh[k + 1] : Hh[k];
+        }
+    }
+}
+
+// The transform's 32 values from the halves' 16-point transforms, spread
+// over the 64 history values.
+inline void MatrixFinish(const float* g, const float* h, float* v) {
+    float G[16], H[16], c[32];
+    Dct<16>(g, G);
+    Dct<16>(h, H);
+    for (int k = 0; k < 16; ++k) {
+        c[2 * k]     = G[k];
+        c[2 * k + 1] = k < 15 ? H[k] + H[k + 1] : H[k];
     }
     for (int j = 0; j < 16; ++j) v[j] = c[16 + j];
     v[16] = 0.0f;
@@ -88,18 +119,12 @@ void ImdctPlain(const float* in, float* overlap, const float* window, float* out
 }
 
 void MatrixPlain(const float* in, float* v) {
-    float a[16], b[16], ce[16], co[16];
-    for (int k = 0; k < 16; ++k) {
-        a[k]  = in[k] + in[31 - k];
-        b[k]  = in[k] - in[31 - k];
-        ce[k] = co[k] = 0.0f;
+    float g[16], h[16];
+    for (int n = 0; n < 16; ++n) {
+        g[n] = in[n] + in[31 - n];
+        h[n] = (in[n] - in[31 - n]) * gHalving[15 + n];
     }
-    for (int k = 0; k < 16; ++k)
-        for (int m = 0; m < 16; ++m) {
-            ce[m] += gEven[k][m] * a[k];
-            co[m] += gOdd[k][m] * b[k];
-        }
-    MatrixFinish(ce, co, v);
+    MatrixFinish(g, h, v);
 }
 
 void WindowPlain(const float* history, uint32_t offset, float* out) {
@@ -119,7 +144,7 @@ void ImdctSse2(const float* in, float* overlap, const float* window, float* out)
         __m128* acc = u + 9 * half;
         for (int m = 0; m < 9; ++m) acc[m] = _mm_setzero_ps();
         for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 9; ++m) acc[m] = _mm_add_ps(acc[m], _mm_mul_ps(_mm_set1_ps(gImdct[k][9 * half + m]), x[k]));
+            for (int m = 0; m < 9; ++m) acc[m] = _mm_add_ps(acc[m], _mm_mul_ps(_mm_load_ps(gImdct4[k][9 * half + m]), x[k]));
     }
     const __m128 zero = _mm_setzero_ps();
     auto         Row = [&](int i) -> __m128 {
@@ -137,29 +162,15 @@ void ImdctSse2(const float* in, float* overlap, const float* window, float* out)
 }
 
 void MatrixSse2(const float* in, float* v) {
-    alignas(16) float a[16], b[16];
+    alignas(16) float g[16], h[16];
     for (int q = 0; q < 4; ++q) {
         const __m128 lo = _mm_loadu_ps(in + 4 * q);
         __m128       hi = _mm_loadu_ps(in + 28 - 4 * q);
         hi = _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 1, 2, 3));  // in[31 - 4q - i], i = 0..3
-        _mm_store_ps(a + 4 * q, _mm_add_ps(lo, hi));
-        _mm_store_ps(b + 4 * q, _mm_sub_ps(lo, hi));
+        _mm_store_ps(g + 4 * q, _mm_add_ps(lo, hi));
+        _mm_store_ps(h + 4 * q, _mm_mul_ps(_mm_sub_ps(lo, hi), _mm_loadu_ps(gHalving + 15 + 4 * q)));
     }
-    __m128 e[4], o[4];
-    for (int r = 0; r < 4; ++r) e[r] = o[r] = _mm_setzero_ps();
-    for (int k = 0; k < 16; ++k) {
-        const __m128 ak = _mm_set1_ps(a[k]), bk = _mm_set1_ps(b[k]);
-        for (int r = 0; r < 4; ++r) {
-            e[r] = _mm_add_ps(e[r], _mm_mul_ps(_mm_load_ps(&gEven[k][4 * r]), ak));
-            o[r] = _mm_add_ps(o[r], _mm_mul_ps(_mm_load_ps(&gOdd[k][4 * r]), bk));
-        }
-    }
-    alignas(16) float ce[16], co[16];
-    for (int r = 0; r < 4; ++r) {
-        _mm_store_ps(ce + 4 * r, e[r]);
-        _mm_store_ps(co + 4 * r, o[r]);
-    }
-    MatrixFinish(ce, co, v);
+    MatrixFinish(g, h, v);
 }
 
 void WindowSse2(const float* history, uint32_t offset, float* out) {
@@ -186,12 +197,11 @@ void Mp3BuildDspTables() {
             gImdct[k][m] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
         }
         gImdct[k][18] = gImdct[k][19] = 0.0f;
+        for (int m = 0; m < 18; ++m)
+            for (int l = 0; l < 4; ++l) gImdct4[k][m][l] = gImdct[k][m];
     }
-    for (int k = 0; k < 16; ++k)
-        for (int m = 0; m < 16; ++m) {
-            gEven[k][m] = (float)std::cos(pi / 64.0 * (2 * m) * (2 * k + 1));
-            gOdd[k][m]  = (float)std::cos(pi / 64.0 * (2 * m + 1) * (2 * k + 1));
-        }
+    for (int n2 = 1; n2 <= 16; n2 *= 2)
+        for (int n = 0; n < n2; ++n) gHalving[n2 - 1 + n] = (float)(0.5 / std::cos((2 * n + 1) * pi / (4.0 * n2)));
     for (int i = 0; i < 512; ++i) {
         const int   h    = i <= 256 ? kWindowHalf[i] : kWindowHalf[512 - i];
         const float sign = ((i >> 6) & 1) ? -1.0f : 1.0f;
