@@ -317,7 +317,7 @@ void DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
     while (i + 4 <= 576 && b.pos < end) {
         const uint32_t v = HuffDecode(q, b) & 15;
         // The sign bits of the non-zero values follow, in order.
-        const int      n = __builtin_popcount(v);
+        const int      n = (int)((v & 1) + ((v >> 1) & 1) + ((v >> 2) & 1) + (v >> 3));
         uint32_t       signs = n ? Get(b, n) << (32 - n) : 0;  // the first sign in bit 31
         int32_t        val[4];
         for (int k = 0; k < 4; ++k) {
@@ -362,7 +362,8 @@ void Requantize(Mp3State* st, int gr, int ch) {
             const float gain = Gain(base - (s + pre) * shift);
             uint32_t    e = bt.l[sfb + 1];
             if (e > stop) e = stop;
-            for (; i < e && i < nz; ++i) xr[i] = Requant(x[i], gain);
+            if (e > nz) e = nz;
+            for (; i < e; ++i) xr[i] = Requant(x[i], gain);
         }
     }
     if (IsShort(g)) {
@@ -585,8 +586,10 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
             ov[t * 32 + z] = 0.0f;
         }
     // Frequency inversion: odd time samples of odd subbands.
+    static const float kInvert[32] = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                      1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
     for (int t = 1; t < 18; t += 2)
-        for (int z = 1; z < 32; z += 2) out[t * 32 + z] = -out[t * 32 + z];
+        for (int z = 0; z < 32; ++z) out[t * 32 + z] *= kInvert[z];
 }
 
 void Synthesis(Mp3State* st, int hist, float* pcm) {
