@@ -1,8 +1,8 @@
 // The transforms of the Layer III decoder in two forms that compute the
 // same sums in the same order of terms per output: a plain floating-point
 // form and an SSE2 form. The IMDCT computes the 18 distinct values of the
-// 36-point transform (the other 18 follow by symmetry) as one 18 x 18
-// product, four subbands at a time; the polyphase matrixing computes the
+// 36-point transform (the other 18 follow by symmetry), an 18-point DCT-IV,
+// through a DCT-II halved into two 9 x 9 products, four subbands at a time; the polyphase matrixing computes the
 // 32-point cosine transform by repeated halving and spreads it over the 64
 // values of the history; the window sums 16 taps per output. The SSE2 form
 // vectorises the products, the first halving step and the window.
@@ -37,8 +37,13 @@ const int32_t kWindowHalf[257] = {
     64019, 65290, 66494, 67629, 68692, 69679, 70590, 71420, 72169, 72835, 73415, 73908, 74313, 74630, 74856, 74992,
     75038};
 
-alignas(16) float gImdct[18][20];   // [input line][distinct output], two columns of padding
-alignas(16) float gImdct4[18][18][4];  // the same, each value four times (the SSE2 form's operands)
+// The IMDCT's 18 distinct values are an 18-point DCT-IV, computed as
+// y[n] = D[n] + D[n+1] from the DCT-II D of X[k] / (2 cos((2k+1) pi / 72)),
+// that DCT-II by one halving step into two 9-point products.
+float             gPre18[18];         // 1 / (2 cos((2k+1) pi / 72))
+float             gHalf18[9];         // 1 / (2 cos((2k+1) pi / 36))
+float             gDct9[9][9];        // [n][k]: cos(n (2k+1) pi / 18)
+alignas(16) float gDct9x4[9][9][4];   // the same, each value four times (the SSE2 form's operands)
 // The cosine transform by halving: for a transform of N points,
 // 1 / (2 cos((2n+1) pi / 2N)), n < N/2, at gHalving[N / 2 - 1 + n].
 alignas(16) float gHalving[32];
@@ -107,13 +112,37 @@ inline void MatrixFinish(const float* g, const float* h, float* v) {
     for (int j = 0; j < 16; ++j) v[48 + j] = -c[j];
 }
 
+// The 18 distinct IMDCT values u from the DCT-II halves G and H (one lane).
+inline void ImdctCombine(const float* G, const float* H, float* u) {
+    float D[19], y[18];
+    for (int j = 0; j < 9; ++j) {
+        D[2 * j]     = G[j];
+        D[2 * j + 1] = j < 8 ? H[j] + H[j + 1] : H[j];
+    }
+    D[18] = 0.0f;
+    for (int n = 0; n < 18; ++n) y[n] = n < 17 ? D[n] + D[n + 1] : D[n];
+    for (int m = 0; m < 9; ++m) {
+        u[m]     = y[m + 9];
+        u[9 + m] = -y[8 - m];
+    }
+}
+
 void ImdctPlain(const float* in, float* overlap, const float* window, float* out) {
     for (int lane = 0; lane < 4; ++lane) {
         const float* x = in + 18 * lane;
-        float        u[18];
-        for (int m = 0; m < 18; ++m) u[m] = 0.0f;
-        for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 18; ++m) u[m] += gImdct[k][m] * x[k];
+        float        w[18], g[9], h[9], G[9], H[9], u[18];
+        for (int k = 0; k < 18; ++k) w[k] = x[k] * gPre18[k];
+        for (int k = 0; k < 9; ++k) {
+            g[k] = w[k] + w[17 - k];
+            h[k] = (w[k] - w[17 - k]) * gHalf18[k];
+        }
+        for (int n = 0; n < 9; ++n) G[n] = H[n] = 0.0f;
+        for (int k = 0; k < 9; ++k)
+            for (int n = 0; n < 9; ++n) {
+                G[n] += gDct9[n][k] * g[k];
+                H[n] += gDct9[n][k] * h[k];
+            }
+        ImdctCombine(G, H, u);
         ImdctFinish(u, overlap + lane, window, out + lane);
     }
 }
@@ -137,17 +166,33 @@ void WindowPlain(const float* history, uint32_t offset, float* out) {
 
 void ImdctSse2(const float* in, float* overlap, const float* window, float* out) {
     // Lane l holds subband l: X[k] = in[18 l + k].
-    __m128 x[18];
-    for (int k = 0; k < 18; ++k) x[k] = _mm_set_ps(in[54 + k], in[36 + k], in[18 + k], in[k]);
-    __m128 u[18];
-    for (int half = 0; half < 2; ++half) {
-        __m128* acc = u + 9 * half;
-        for (int m = 0; m < 9; ++m) acc[m] = _mm_setzero_ps();
-        for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 9; ++m) acc[m] = _mm_add_ps(acc[m], _mm_mul_ps(_mm_load_ps(gImdct4[k][9 * half + m]), x[k]));
+    __m128 w[18];
+    for (int k = 0; k < 18; ++k)
+        w[k] = _mm_mul_ps(_mm_set_ps(in[54 + k], in[36 + k], in[18 + k], in[k]), _mm_set1_ps(gPre18[k]));
+    __m128 g[9], h[9], G[9], H[9];
+    for (int k = 0; k < 9; ++k) {
+        g[k] = _mm_add_ps(w[k], w[17 - k]);
+        h[k] = _mm_mul_ps(_mm_sub_ps(w[k], w[17 - k]), _mm_set1_ps(gHalf18[k]));
     }
+    for (int n = 0; n < 9; ++n) G[n] = H[n] = _mm_setzero_ps();
+    for (int k = 0; k < 9; ++k)
+        for (int n = 0; n < 9; ++n) {
+            const __m128 c = _mm_load_ps(gDct9x4[n][k]);
+            G[n] = _mm_add_ps(G[n], _mm_mul_ps(c, g[k]));
+            H[n] = _mm_add_ps(H[n], _mm_mul_ps(c, h[k]));
+        }
+    __m128 D[18], y[18], u[18];
+    for (int j = 0; j < 9; ++j) {
+        D[2 * j]     = G[j];
+        D[2 * j + 1] = j < 8 ? _mm_add_ps(H[j], H[j + 1]) : H[j];
+    }
+    for (int n = 0; n < 18; ++n) y[n] = n < 17 ? _mm_add_ps(D[n], D[n + 1]) : D[n];
     const __m128 zero = _mm_setzero_ps();
-    auto         Row = [&](int i) -> __m128 {
+    for (int m = 0; m < 9; ++m) {
+        u[m]     = y[m + 9];
+        u[9 + m] = _mm_sub_ps(zero, y[8 - m]);
+    }
+    auto Row = [&](int i) -> __m128 {
         if (i < 9) return u[i];
         if (i < 18) return _mm_sub_ps(zero, u[17 - i]);
         if (i < 27) return u[9 + (i - 18)];
@@ -191,15 +236,13 @@ const Mp3Transforms kSse2  = {ImdctSse2, MatrixSse2, WindowSse2};
 
 void Mp3BuildDspTables() {
     const double pi = 3.14159265358979323846;
-    for (int k = 0; k < 18; ++k) {
-        for (int m = 0; m < 18; ++m) {
-            const int i = m < 9 ? m : 18 + (m - 9);
-            gImdct[k][m] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
+    for (int k = 0; k < 18; ++k) gPre18[k] = (float)(0.5 / std::cos((2 * k + 1) * pi / 72.0));
+    for (int k = 0; k < 9; ++k) gHalf18[k] = (float)(0.5 / std::cos((2 * k + 1) * pi / 36.0));
+    for (int n = 0; n < 9; ++n)
+        for (int k = 0; k < 9; ++k) {
+            gDct9[n][k] = (float)std::cos(n * (2 * k + 1) * pi / 18.0);
+            for (int l = 0; l < 4; ++l) gDct9x4[n][k][l] = gDct9[n][k];
         }
-        gImdct[k][18] = gImdct[k][19] = 0.0f;
-        for (int m = 0; m < 18; ++m)
-            for (int l = 0; l < 4; ++l) gImdct4[k][m][l] = gImdct[k][m];
-    }
     for (int n2 = 1; n2 <= 16; n2 *= 2)
         for (int n = 0; n < n2; ++n) gHalving[n2 - 1 + n] = (float)(0.5 / std::cos((2 * n + 1) * pi / (4.0 * n2)));
     for (int i = 0; i < 512; ++i) {
