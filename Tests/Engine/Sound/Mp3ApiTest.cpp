@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Base/rtl/Log.h"
 #include "Engine/Sound/Mp3Api.h"
@@ -304,6 +305,29 @@ TEST_F(Mp3Api, CorruptSideInformationStaysInsideTheLinesAndTheReservoir) {
         const size_t from = (k + 2) * 2304;
         EXPECT_TRUE(std::equal(o.pcm.begin() + (long)from, o.pcm.end(), clean.pcm.begin() + (long)from)) << fld.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Decode tasks on several threads share only the tables: the first
+// Mp3Init call from any of them builds them, and each stream's output is
+// that of a decode alone.
+TEST(Mp3Threads, StreamsDecodeConcurrentlyFromSharedTables) {
+    const std::string    dir = ScratchDir("threads");
+    const std::vector<uint8_t> m = MakeStream(dir, "s", {"mix", 44100, 2, 1.0}, "-V 2");
+    ASSERT_FALSE(m.empty());
+    const Ours           alone = DecodeOurs(m);
+    std::vector<Ours>    got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            Mp3Init();
+            got[i] = DecodeOurs(m);
+        });
+    for (auto& t : threads) t.join();
+    for (const Ours& o : got) EXPECT_EQ(o.pcm, alone.pcm);
 }
 
 }  // namespace

@@ -129,3 +129,29 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Intensity stereo (long and short blocks, with and without middle/side) and
+// mixed blocks, which lame does not write: streams from our own small
+// bitstream writer, with mpg123's decoding as the reference.
+TEST(Mp3Written, IntensityStereoAndMixedBlocksMatchMpg123) {
+    for (const char* c : {"long-is", "long-is-ms", "mixed-is", "mixed"}) {
+        const std::string dir = ScratchDir(std::string("written-") + c);
+        const std::string out = dir + "/in.mp3";
+        ASSERT_EQ(mp3test::Run(std::string("python3 '" VY_SOURCE_DIR "/Tools/mp3-stereo-writer.py' '") + out + "' " + c + " --frames 24 --seed 3"), 0);
+        const std::vector<uint8_t> mp3 = ReadFile(out);
+        const Ours                 ours = DecodeOurs(mp3);
+        ASSERT_TRUE(ours.opened) << c;
+        EXPECT_EQ(ours.frames, 24) << c;
+        const std::vector<int16_t> ref = DecodeMpg123(dir, mp3);
+        ASSERT_EQ(ours.pcm.size(), ref.size()) << c;
+        const Diff d = Compare(ours.pcm, ref);
+        EXPECT_LE(d.over1, d.compared / 10000) << c << ": max difference " << d.maxDiff;
+        size_t differ = 0;  // the channels really differ (intensity positions vary)
+        for (size_t i = 0; i + 1 < ref.size(); i += 2) differ += ref[i] != ref[i + 1];
+        EXPECT_GT(differ, ref.size() / 4) << c;
+    }
+}
+
+}  // namespace
