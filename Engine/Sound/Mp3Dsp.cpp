@@ -167,8 +167,14 @@ void WindowPlain(const float* history, uint32_t offset, float* out) {
 void ImdctSse2(const float* in, float* overlap, const float* window, float* out) {
     // Lane l holds subband l: X[k] = in[18 l + k].
     __m128 w[18];
-    for (int k = 0; k < 18; ++k)
-        w[k] = _mm_mul_ps(_mm_set_ps(in[54 + k], in[36 + k], in[18 + k], in[k]), _mm_set1_ps(gPre18[k]));
+    for (int k = 0; k < 16; k += 4) {
+        __m128 r0 = _mm_loadu_ps(in + k), r1 = _mm_loadu_ps(in + 18 + k), r2 = _mm_loadu_ps(in + 36 + k),
+               r3 = _mm_loadu_ps(in + 54 + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        w[k] = r0, w[k + 1] = r1, w[k + 2] = r2, w[k + 3] = r3;
+    }
+    for (int k = 16; k < 18; ++k) w[k] = _mm_set_ps(in[54 + k], in[36 + k], in[18 + k], in[k]);
+    for (int k = 0; k < 18; ++k) w[k] = _mm_mul_ps(w[k], _mm_set1_ps(gPre18[k]));
     __m128 g[9], h[9], G[9], H[9];
     for (int k = 0; k < 9; ++k) {
         g[k] = _mm_add_ps(w[k], w[17 - k]);
