@@ -10,6 +10,10 @@ CASE is one of:
   mixed-is    joint stereo, intensity and middle/side, mixed blocks
               (two long subbands, short blocks above) with subblock gains
   mixed       plain stereo, mixed blocks
+  lsf-is      MPEG-2 (22050 per second, 160 kbit/s), intensity only, long
+              blocks, right scale factor lengths 2, 2, 3 (so positions up to 7)
+  lsf-is-ms   the same with middle/side
+  lsf-is-slen0  MPEG-2 intensity with the last partition's length 0
 
 Each frame is 44100 samples per second, 320 kbit/s, without padding, CRC or
 bit reservoir (main_data_begin 0). Every granule codes its lines with
@@ -143,17 +147,66 @@ def frame(rnd, case):
     return header + side.to_bytes(32) + main.to_bytes(1044 - 36)
 
 
+# MPEG-2 long bands at 22050 per second.
+LSF_BANDS = [0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576]
+
+
+def lsf_frame(rnd, case):
+    """One MPEG-2 frame: one granule, joint stereo with intensity."""
+    mode_ext = 3 if case == "lsf-is-ms" else 1
+    left_slen, left_sfc = [3, 3, 2, 1], 18 * 16 + 9            # partitions 6, 5, 5, 5
+    right_slen = [2, 2, 0] if case == "lsf-is-slen0" else [2, 2, 3]
+    scale = rnd.randrange(2)
+    right_sfc = (right_slen[0] * 36 + right_slen[1] * 6 + right_slen[2]) * 2 + scale  # partitions 7, 7, 7
+    side = Bits()
+    side.put(0, 8)  # main_data_begin
+    side.put(0, 2)  # private bits
+    main = Bits()
+    for ch in range(2):
+        lines = [0] * 576
+        part2 = Bits()
+        if ch == 0:
+            for i in range(rnd.choice([300, 400])):
+                lines[i] = rnd.choice([-1, 0, 0, 1])
+            for n, w in zip([6, 5, 5, 5], left_slen):
+                for _ in range(n):
+                    part2.put(rnd.randrange(1 << w), w)
+            sfc = left_sfc
+        else:
+            limit = rnd.choice([4, 7, 10, 15])
+            for i in range(LSF_BANDS[limit]):
+                lines[i] = rnd.choice([-1, 0, 1])
+            for n, w in zip([7, 7, 7], right_slen):
+                for _ in range(n):
+                    part2.put(rnd.randrange(1 << w), w)  # the largest value is the illegal position
+            sfc = right_sfc
+        pairs, huff = huffman(lines)
+        side.put(len(part2.bits) + len(huff), 12)
+        side.put(pairs, 9)
+        side.put(rnd.choice([180, 186, 192]), 8)
+        side.put(sfc, 9)
+        side.put(0, 1)
+        for _ in range(3):
+            side.put(1, 5)
+        side.put(7, 4), side.put(7, 3)
+        side.put(rnd.randrange(2), 1)  # scalefac_scale
+        side.put(0, 1)
+        main.bits += part2.bits + huff
+    header = bytes([0xFF, 0xF3, 0xE0, (1 << 6) | (mode_ext << 4) | 0x04])  # MPEG-2, 160 kbit/s, 22050
+    return header + side.to_bytes(17) + main.to_bytes(522 - 21)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
-    ap.add_argument("case", choices=["long-is", "long-is-ms", "mixed-is", "mixed"])
+    ap.add_argument("case", choices=["long-is", "long-is-ms", "mixed-is", "mixed", "lsf-is", "lsf-is-ms", "lsf-is-slen0"])
     ap.add_argument("--frames", type=int, default=20)
     ap.add_argument("--seed", type=int, default=1)
     a = ap.parse_args()
     rnd = random.Random(a.seed)
     with open(a.out, "wb") as f:
         for _ in range(a.frames):
-            f.write(frame(rnd, a.case))
+            f.write(lsf_frame(rnd, a.case) if a.case.startswith("lsf") else frame(rnd, a.case))
 
 
 if __name__ == "__main__":

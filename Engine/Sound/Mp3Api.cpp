@@ -1,6 +1,7 @@
 // The decoder's operations: frame search with the stream's locked
 // reference, side information, the free-format frame length, and the frame
 // loop of Mp3Read.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,7 +13,7 @@
 namespace {
 
 std::once_flag gInitOnce;
-bool           gInitDone = false;
+std::atomic<bool> gInitDone{false};
 
 constexpr uint32_t kSearchLimit   = 4096;  // bytes a frame search may advance
 constexpr uint32_t kFreeSearchMax = 8192;  // bytes searched for the next header of a free-format frame

@@ -4,6 +4,7 @@
 // inversion and the polyphase synthesis. Every index into the 576 lines,
 // the scale factor arrays and the reservoir is bounded by the arrays
 // themselves, whatever the side information says.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -219,9 +220,7 @@ void ReadScalefacMpeg1(Mp3State* st, Bits& b, int gr, int ch) {
 void ReadScalefacLsf(Mp3State* st, Bits& b, int ch) {
     Mp3Granule& g = st->gr[0][ch];
     uint8_t*    sf = st->scalefac[ch];
-    uint8_t*    sl = st->slen[ch];
     std::memset(sf, 0, 40);
-    std::memset(sl, 0, 40);
     uint32_t   sfc = g.scalefacCompress;
     int        slen[4] = {0, 0, 0, 0}, tab;
     const bool intensityRight = ch == 1 && st->hdr.mode == 1 && (st->hdr.modeExt & 1);
@@ -265,7 +264,6 @@ void ReadScalefacLsf(Mp3State* st, Bits& b, int ch) {
             if (kind == 2) slot = n < 6 ? n : 9 + (n - 6);
             if (slot >= 39) continue;
             sf[slot] = (uint8_t)Get(b, slen[part]);
-            sl[slot] = (uint8_t)slen[part];
         }
 }
 
@@ -390,7 +388,7 @@ void MidSide(float* l, float* r, uint32_t from, uint32_t to) {
     }
 }
 
-// Intensity stereo of lines [from, to) with position `pos` of the right
+// Intensity stereo of lines [from, to) with the position in the right
 // channel's scale factor `slot`; false when the position is the illegal one.
 bool Intensity(Mp3State* st, int slot, uint32_t from, uint32_t to) {
     float *   l = st->xr[0], *r = st->xr[1];
@@ -400,8 +398,9 @@ bool Intensity(Mp3State* st, int slot, uint32_t from, uint32_t to) {
         if (pos >= 7) return false;
         kl = gT->is1[pos][0], kr = gT->is1[pos][1];
     } else {
-        const int sl = st->slen[1][slot];
-        if (pos == (1 << sl) - 1) return false;
+        // Position 7 is the illegal one here as well (the reference decoders
+        // agree on this, whatever the scale factor's length).
+        if (pos == 7) return false;
         const int scale = st->gr[0][1].scalefacCompress & 1;
         kl = gT->is2[scale][pos & 31][0], kr = gT->is2[scale][pos & 31][1];
     }
@@ -547,11 +546,11 @@ void ImdctShort(const float* in, float* overlap, float* out) {
     }
 }
 
-Mp3Form gForm = MP3_FORM_PLAIN;
+std::atomic<int> gForm{MP3_FORM_PLAIN};
 
 void Hybrid(Mp3State* st, int gr, int ch, int hist) {
     const Mp3Granule&    g = st->gr[gr][ch];
-    const Mp3Transforms& tf = Mp3GetTransforms(gForm);
+    const Mp3Transforms& tf = Mp3GetTransforms((Mp3Form)gForm.load(std::memory_order_relaxed));
     float*               xr = st->xr[ch];
     float*               out = &st->subband[hist][0][0];
     const bool           shortBlock = IsShort(g);
@@ -593,7 +592,7 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
 }
 
 void Synthesis(Mp3State* st, int hist, float* pcm) {
-    const Mp3Transforms& tf = Mp3GetTransforms(gForm);
+    const Mp3Transforms& tf = Mp3GetTransforms((Mp3Form)gForm.load(std::memory_order_relaxed));
     float*               v = st->synth[hist];
     for (int t = 0; t < 18; ++t) {
         const uint32_t off = (st->synthOffset[hist] - 64u) & 1023u;
@@ -628,8 +627,8 @@ void ToPcm(const float* l, const float* r, uint32_t channels, uint32_t n, int16_
 
 // ---------------------------------------------------------------- public
 
-void Mp3ForceForm(Mp3Form form) { gForm = form; }
-Mp3Form Mp3CurrentForm() { return gForm; }
+void Mp3ForceForm(Mp3Form form) { gForm.store(form, std::memory_order_relaxed); }
+Mp3Form Mp3CurrentForm() { return (Mp3Form)gForm.load(std::memory_order_relaxed); }
 
 void Mp3BuildTables() {
     static Tables tables;

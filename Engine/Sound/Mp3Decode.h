@@ -74,7 +74,6 @@ struct Mp3State {
 
     // Per granule work.
     uint8_t          scalefac[2][40];       // long: 22 bands; short: 13 bands x 3 windows; mixed: 8 long then short from band 3
-    uint8_t          slen[2][40];           // bits of each scale factor (the intensity limits of MPEG-2)
     int32_t          lines[2][576];
     uint32_t         nonzero[2];            // lines at or past this index are zero
     alignas(16) float xr[2][576];

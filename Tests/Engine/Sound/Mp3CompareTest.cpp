@@ -132,11 +132,12 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
 
 namespace {
 
-// Intensity stereo (long and short blocks, with and without middle/side) and
-// mixed blocks, which lame does not write: streams from our own small
+// Intensity stereo (MPEG-1 long and short blocks, MPEG-2 long blocks, with
+// and without middle/side, with illegal positions) and mixed blocks, which
+// lame does not write: streams from our own small
 // bitstream writer, with mpg123's decoding as the reference.
 TEST(Mp3Written, IntensityStereoAndMixedBlocksMatchMpg123) {
-    for (const char* c : {"long-is", "long-is-ms", "mixed-is", "mixed"}) {
+    for (const char* c : {"long-is", "long-is-ms", "mixed-is", "mixed", "lsf-is", "lsf-is-ms", "lsf-is-slen0"}) {
         const std::string dir = ScratchDir(std::string("written-") + c);
         const std::string out = dir + "/in.mp3";
         ASSERT_EQ(mp3test::Run(std::string("python3 '" VY_SOURCE_DIR "/Tools/mp3-stereo-writer.py' '") + out + "' " + c + " --frames 24 --seed 3"), 0);
@@ -144,6 +145,7 @@ TEST(Mp3Written, IntensityStereoAndMixedBlocksMatchMpg123) {
         const Ours                 ours = DecodeOurs(mp3);
         ASSERT_TRUE(ours.opened) << c;
         EXPECT_EQ(ours.frames, 24) << c;
+        EXPECT_EQ(ours.rate, std::string(c).rfind("lsf", 0) == 0 ? 22050u : 44100u) << c;
         const std::vector<int16_t> ref = DecodeMpg123(dir, mp3);
         ASSERT_EQ(ours.pcm.size(), ref.size()) << c;
         const Diff d = Compare(ours.pcm, ref);
