@@ -257,8 +257,6 @@ TEST_F(Mp3Api, FreeFormatFramesTakeTheirLengthFromTheNextHeader) {
     EXPECT_LE(d.over1, d.compared / 10000) << d.maxDiff;
 
     // One frame alone has no next header: refused with a log line.
-    const uint32_t       len = st_->freeLength;  // from the last stream decoded through st_? use a fresh open
-    (void)len;
     ASSERT_TRUE(Mp3Open(st_.get(), m.data(), (uint32_t)m.size(), nullptr));
     const uint32_t       one = st_->freeLength + st_->hdr.padding;
     std::vector<uint8_t> single(m.begin(), m.begin() + one);
