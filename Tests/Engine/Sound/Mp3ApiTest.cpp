@@ -22,14 +22,16 @@ class Mp3Api : public ::testing::Test {
 protected:
     void SetUp() override {
         Mp3Init();
-        dir_ = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        scratch_.reset(new Scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = scratch_->dir;
     }
     std::vector<uint8_t> Stream(const std::string& name, const Signal& s, const std::string& options) {
         std::vector<uint8_t> m = MakeStream(dir_, name, s, options);
         EXPECT_FALSE(m.empty()) << "lame " << options;
         return m;
     }
-    std::string dir_;
+    std::unique_ptr<Scratch>  scratch_;
+    std::string               dir_;
     std::unique_ptr<Mp3State> st_{new Mp3State};
 };
 
@@ -313,7 +315,8 @@ namespace {
 // Mp3Init call from any of them builds them, and each stream's output is
 // that of a decode alone.
 TEST(Mp3Threads, StreamsDecodeConcurrentlyFromSharedTables) {
-    const std::string    dir = ScratchDir("threads");
+    const Scratch        scratch("threads");
+    const std::string&   dir = scratch.dir;
     const std::vector<uint8_t> m = MakeStream(dir, "s", {"mix", 44100, 2, 1.0}, "-V 2");
     ASSERT_FALSE(m.empty());
     const Ours           alone = DecodeOurs(m);

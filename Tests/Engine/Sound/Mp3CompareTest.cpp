@@ -48,7 +48,8 @@ class Mp3Compare : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Mp3Compare, MatchesMpg123AndFfmpeg) {
     const EncodeCase& c = GetParam();
-    const std::string dir = ScratchDir(std::string("cmp-") + c.name);
+    const Scratch scratch(std::string("cmp-") + c.name);
+    const std::string& dir = scratch.dir;
     const std::string wav = dir + "/in.wav";
     WriteWav(wav, MakeSignal(c.signal), c.signal.rate, c.signal.channels);
     const std::vector<uint8_t> mp3 = Encode(dir, "in", wav, c.options);
@@ -100,7 +101,8 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
     };
     const Mp3Form saved = Mp3CurrentForm();
     for (const Case& c : cases) {
-        const std::string dir = ScratchDir(std::string("acc-") + c.name);
+        const Scratch scratch(std::string("acc-") + c.name);
+        const std::string& dir = scratch.dir;
         const std::vector<uint8_t> mp3 = MakeStream(dir, "in", c.signal, c.options);
         ASSERT_FALSE(mp3.empty());
         const std::vector<float> ref = DecodeMpg123Float(dir, mp3);
@@ -138,7 +140,8 @@ namespace {
 // bitstream writer, with mpg123's decoding as the reference.
 TEST(Mp3Written, IntensityStereoAndMixedBlocksMatchMpg123) {
     for (const char* c : {"long-is", "long-is-ms", "mixed-is", "mixed", "lsf-is", "lsf-is-ms", "lsf-is-slen0"}) {
-        const std::string dir = ScratchDir(std::string("written-") + c);
+        const Scratch scratch(std::string("written-") + c);
+        const std::string& dir = scratch.dir;
         const std::string out = dir + "/in.mp3";
         ASSERT_EQ(mp3test::Run(std::string("python3 '" VY_SOURCE_DIR "/Tools/mp3-stereo-writer.py' '") + out + "' " + c + " --frames 24 --seed 3"), 0);
         const std::vector<uint8_t> mp3 = ReadFile(out);

@@ -73,12 +73,17 @@ int Run(const std::string& command) {
     return r == -1 ? -1 : WEXITSTATUS(r);
 }
 
-std::string ScratchDir(const std::string& name) {
+Scratch::Scratch(const std::string& name) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vy-mp3-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
+    const fs::path d = fs::temp_directory_path() / ("vy-mp3-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    dir = d.string();
+}
+
+Scratch::~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 std::vector<uint8_t> Encode(const std::string& dir, const std::string& name, const std::string& wav, const std::string& options) {

@@ -27,8 +27,14 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 void                 WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 // Runs a shell command; returns its exit status.
 int                  Run(const std::string& command);
-// A fresh scratch folder below the build's temporary folder.
-std::string          ScratchDir(const std::string& name);
+// A fresh scratch folder below the temporary folder, removed with the object.
+struct Scratch {
+    explicit Scratch(const std::string& name);
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string dir;
+};
 
 // lame's output for `wav` with `options` (always "-t": no Info frame, so the
 // stream holds only audio frames). Empty on failure.
