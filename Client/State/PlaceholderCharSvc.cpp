@@ -309,7 +309,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) s += " " + std::to_string(w);
     return s;
 }
-SndHandle s_nextSound = 1;
 }  // namespace
 
 void AvCharSetSizeFactors(uint32_t agent, float a, float b) { Call("SetSizeFactors", agent, FBits(a), FBits(b)); }
@@ -342,14 +341,6 @@ void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValu
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags) {
     Line("PlaySound " + std::to_string(agent) + Units(fileName) + " flags " + std::to_string(flags));
 }
-SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero) {
-    const SndHandle h = s_nextSound++;
-    Line("SndPlayAt" + Units(fileName) + " flags " + std::to_string(flags) + " at" +
-         Words({(uint32_t)FBits(position[0]), (uint32_t)FBits(position[1]), (uint32_t)FBits(position[2]), zero}) +
-         " = " + std::to_string(h));
-    return h;
-}
-void  SndStop(SndHandle sound, uint32_t fadeMs) { Line("SndStop " + std::to_string(sound) + " " + std::to_string(fadeMs)); }
 float MapGetAltitude(const PathPoint&, uint32_t) { return s_altitude; }
 void  MapPlaceholderSetAltitude(float height) { s_altitude = height; }
 

@@ -162,11 +162,6 @@ void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
 
-// Sound system: a sound played at a world position and its handle (never
-// 0; numbered from 1 here), and stopping it with a fade.
-using SndHandle = uintptr_t;
-SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero);
-void      SndStop(SndHandle sound, uint32_t fadeMs);
 // Map world: the ground height at a point (0 unless set).
 float MapGetAltitude(const PathPoint& point, uint32_t plane);
 void  MapPlaceholderSetAltitude(float height);
