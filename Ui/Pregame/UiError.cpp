@@ -258,7 +258,7 @@ FrameId UiErrorCreateReauthBox(FrameId parent, uint32_t childId) {
     return FrameCreate(parent, UI_ERROR_STYLE_NUMBERED, childId, UiErrorReauthProc, 0, nullptr);
 }
 
-FrameId UiErrorShow(FrameId parent, uint32_t childId, uint32_t kind, const void* record, uint32_t size) {
+const TextWord* UiErrorMessage(uint32_t kind, const void* record, uint32_t size, uint32_t* code) {
     const Record r(record, size);
     if (size < 4) LogMsgA(LOG_LEVEL_ERROR, "Ui: result record of kind %u has %u bytes, no error code", kind, size);
     uint32_t c = r.U32(0);
@@ -375,7 +375,14 @@ FrameId UiErrorShow(FrameId parent, uint32_t childId, uint32_t kind, const void*
     else if (addresses == 2)
         text = TextEncodeIdArgs(kTextTwoAddresses, TEXT_PARAM_SEG1, text, TEXT_PARAM_SEG2, AddressText(first),
                                 TEXT_PARAM_SEG3, AddressText(second), TEXT_PARAM_END);
-    return UiErrorCreateBoxFor(parent, childId, text, boxCode);
+    *code = boxCode;
+    return text;
+}
+
+FrameId UiErrorShow(FrameId parent, uint32_t childId, uint32_t kind, const void* record, uint32_t size) {
+    uint32_t code = 0;
+    const TextWord* text = UiErrorMessage(kind, record, size, &code);
+    return UiErrorCreateBoxFor(parent, childId, text, code);
 }
 
 uint32_t UiErrorBoxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {

@@ -48,6 +48,10 @@ uint32_t UiErrorRestrictionTextId(uint32_t minutes, uint32_t reason, uint32_t* h
 const TextWord* UiErrorText(uint32_t code);
 
 FrameId UiErrorCreateBox(FrameId parent, uint32_t childId, const TextWord* text, uint32_t modal, uint32_t extra);
+// The message for the result record of an application message of that
+// kind, and in *code the code the box numbers it with (a portal sub-code
+// combined with its code).
+const TextWord* UiErrorMessage(uint32_t kind, const void* record, uint32_t size, uint32_t* code);
 // A box for the result record of an application message of that kind.
 FrameId UiErrorShow(FrameId parent, uint32_t childId, uint32_t kind, const void* record, uint32_t size);
 FrameId UiErrorShowCode(FrameId parent, uint32_t childId, uint32_t code);
