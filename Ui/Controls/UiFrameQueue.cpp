@@ -123,9 +123,10 @@ void Remove(FrameId container) {
     ASSERT_AT(at < q.containers.count, kSource, 420);
     ArrayRemoveAt(&q.containers, at);
     if (q.containers.count == 0) {
-        // Free the buffer with the last container, so none outlives the UI.
-        ArrayTruncate(&q.containers, 0);
+        // Free the buffer with the last container, so none outlives the UI;
+        // no queued frame is left to be current.
         ArrayAdjustSize(&q.containers, 0, 0);
+        q.current = 0;
     }
 }
 
