@@ -21,6 +21,7 @@
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Shell/Evt.h"
 #include "Shell/EvtRec.h"
@@ -337,6 +338,8 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     TextSetEncryptedIds(CONST_TXT_ID_COUNT, ConstTxtEncryptedIdBits());
     ModelKeepSharedData(1);
     if (EvtIsPlayback()) ModelSuppressImpostors(1);
+    // The map keeps its fall-back messages out of the log of a replayed record.
+    MapSetPlaybackHook([] { return EvtIsPlayback() != 0; });
 
     const int32_t territory = InGetTerritory();
     if (territory < 0 || territory > 6) InSetTerritory((int32_t)PrGetValue(PR_VALUE_TERRITORY));

@@ -9,6 +9,7 @@
 static_assert(sizeof(TextWord) == sizeof(uint16_t), "encoded texts are 16-bit words");
 
 void ShellBindControlServices() {
-    static const CtlServices services{TextDecodeAsync, TextCancelDecode, TextEncodeIdArgs, PrGetValue, PrSetValue};
+    static const CtlServices services{TextDecodeAsync, TextCancelDecode, TextEncodeIdArgs, PrGetValue, PrSetValue,
+                                           PrGetFlag};
     CtlSetServices(&services);
 }

@@ -121,7 +121,9 @@ void        EvtAddHandler(uint32_t type, EvtHandler handler, int32_t priority);
 void        EvtRemoveHandler(uint32_t type, EvtHandler handler);
 
 // Posting from any thread. 1 = posted (or dropped by a playback context),
-// 0 = refused (no context, or its live queue closed after EVT_QUIT).
+// 0 = refused (no context, or its live queue closed after EVT_QUIT). A post
+// wakes its context: the OS context handles it before its next frame, in a
+// run of its own; a playback context takes it with its next replayed frame.
 uint32_t EvtPostEvent(EvtContext* context, uint32_t key, uint32_t code, const void* data,
                       uint32_t size);
 uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uint32_t count,

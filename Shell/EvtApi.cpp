@@ -3,11 +3,17 @@
 // runs the contexts that are due and answers how long that worker may wait.
 // The OS context is bound to the first worker that finds it due, so
 // everything tied to the game window stays on one thread, and it is paced to
-// the frame rate on the performance counter.
+// the frame rate on the performance counter. Between frames that worker
+// waits inside the scheduler; anything that makes a context due sooner (a
+// post, a wake, a new context) ends that wait, and records posted to the live
+// OS context are handled at once in a run without the frame's clock step.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
@@ -46,6 +52,42 @@ struct Scheduler {
 Scheduler g_sched;
 
 uint32_t NextSequence() { return g_sched.sequence.fetch_add(1) + 1; }
+
+// The wait of the worker that owns the OS context between frames. It is a
+// short timed wait that ends early when `woken` is set: a wake that comes
+// while the worker is still looking at the heap leaves it set, so the next
+// wait returns at once and the worker looks again.
+struct SchedulerWait {
+    std::mutex              lock;
+    std::condition_variable cond;
+    bool                    woken = false;
+};
+SchedulerWait& TheWait() {
+    static auto* wait = new SchedulerWait;  // lives to the very end of the process
+    return *wait;
+}
+
+void WakeSchedulerWait() {
+    SchedulerWait& w = TheWait();
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        w.woken = true;
+    }
+    w.cond.notify_one();
+}
+
+void SchedulerWaitFor(uint32_t ms) {
+    SchedulerWait& w = TheWait();
+    std::unique_lock<std::mutex> g(w.lock);
+    w.cond.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.woken; });
+    w.woken = false;
+}
+
+// A live OS context handles what is posted to it between frames; a playback
+// context takes its live records only with the replayed frames.
+inline bool RunsBetweenFrames(const EvtContext* c) {
+    return (c->fixed & (EVT_CTX_OS | EVT_CTX_PLAYBACK)) == EVT_CTX_OS;
+}
 
 inline int32_t Diff(uint32_t a, uint32_t b) { return (int32_t)(a - b); }
 inline uint32_t Due(const EvtContext* c) { return (uint32_t)c->sched.prio.due; }
@@ -144,6 +186,7 @@ uint32_t EvtScheduleContext(EvtContext* c) {
     // The worker holding the tick token may sleep for a long time asked
     // before this context existed; it must look at the heap again.
     ExeTickWake();
+    WakeSchedulerWait();
     return 1;
 }
 
@@ -224,12 +267,19 @@ void DrainReplay(EvtContext* c) {
     EvtQueueReadEnd(&r);
 }
 
-uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
-    int32_t advance = Diff(now, c->lastRun);
-    if (advance < 0) advance = 0;
-    if (advance > (int32_t)EVT_MAX_STEP_MS) advance = EVT_MAX_STEP_MS;
-    uint32_t a = (uint32_t)advance;
-    c->lastRun = now;
+// One run of a context. A run between frames (`frame` false, the live OS
+// context only) pumps the window input and handles the live queue without
+// the frame's events: the clock does not step, so the next frame's time
+// advance covers the whole period as if nothing had been posted.
+uint32_t EvtRunContext(EvtContext* c, uint32_t now, bool frame) {
+    uint32_t a = 0;
+    if (frame) {
+        int32_t advance = Diff(now, c->lastRun);
+        if (advance < 0) advance = 0;
+        if (advance > (int32_t)EVT_MAX_STEP_MS) advance = EVT_MAX_STEP_MS;
+        a = (uint32_t)advance;
+        c->lastRun = now;
+    }
     ExeSetContext(c->slotTable);
     if (c->fixed & EVT_CTX_OS) EvtOsPump(&c->live);
     const uint32_t input = (c->fixed & EVT_CTX_PLAYBACK) ? 0 : 1;
@@ -248,7 +298,7 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
         }
     } else if (c->fixed & EVT_CTX_PLAYBACK) {
         EvtDeliver(c, EVT_QUIT, 0, nullptr, 0, input);
-    } else if (c->state & EVT_CTX_SYNCED) {
+    } else if ((c->state & EVT_CTX_SYNCED) && frame) {
         EvtDeliver(c, EVT_TIME, 4, &a, 0, input);
         DrainLive(c, 0);
         if (!(c->state & EVT_CTX_QUIT_SEEN)) {
@@ -267,12 +317,19 @@ uint32_t EvtRunContext(EvtContext* c, uint32_t now) {
     return 1;
 }
 
+// The OS context's due tick counted from `base`: the start of its next
+// frame, or `base` itself when records wait in its live queue that it
+// handles between frames. Called with the scheduler lock held.
+uint32_t OsNextDue(EvtContext* c, uint32_t base) {
+    int64_t remaining = FrameRemainingUs(c);
+    if (remaining <= 0) return base;
+    if (RunsBetweenFrames(c) && !EvtQueueIsEmpty(&c->live)) return base;
+    return base + (uint32_t)(remaining / 1000);
+}
+
 // The due tick after a run. Called with the scheduler lock held.
 uint32_t EvtNextDue(EvtContext* c) {
-    if (c->fixed & EVT_CTX_OS) {
-        int64_t remaining = FrameRemainingUs(c);
-        return remaining > 0 ? c->lastRun + (uint32_t)(remaining / 1000) : c->lastRun;
-    }
+    if (c->fixed & EVT_CTX_OS) return OsNextDue(c, c->lastRun);
     if (g_sched.quit) return c->lastRun;
     {
         OsLockHold hold(&c->flagLock);
@@ -487,7 +544,8 @@ uint32_t EvtPostAppMessage(EvtContext* context, uint32_t key, uint32_t code, uin
         return 0;
     }
     if (!EvtQueueAppendAppMessage(&context->live, code, key, count, sizes, pointers)) return 0;
-    if (!(context->fixed & EVT_CTX_OS)) EvtWakeNow(context);
+    // A playback context takes live messages with its replayed frames only.
+    if (!(context->fixed & EVT_CTX_PLAYBACK)) EvtWakeNow(context);
     return 1;
 }
 
@@ -533,6 +591,7 @@ void EvtWakeAt(EvtContext* context, uint32_t tick) {
     // tick: without this a context with nothing else to do waits out its
     // maximum step (600 s) before it sees what was posted to it.
     ExeTickWake();
+    WakeSchedulerWait();
 }
 
 void EvtWakeNow(EvtContext* context) { EvtWakeAt(context, TimeGetRealMs()); }
@@ -573,13 +632,18 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             break;
         }
         const uint64_t periodUs = isOs ? g_sched.framePeriodUs : 0;
+        bool frame = true;
         if (periodUs && FrameRemainingUs(top, periodUs) > (int64_t)EVT_FRAME_SPIN_US) {
-            result = 1;  // the worker yields and comes back
-            break;
+            // Before its frame the OS context runs only for what was posted.
+            if (!RunsBetweenFrames(top) || EvtQueueIsEmpty(&top->live)) {
+                result = 1;  // the worker yields and comes back
+                break;
+            }
+            frame = false;
         }
         PriQRemoveAt(&g_sched.heap, 0);
         OsLockLeave(&g_sched.lock);
-        if (periodUs) {
+        if (periodUs && frame) {
             // The last microseconds of the frame are spun out here, without
             // the lock, so that posting and waking other contexts go on.
             while (FrameRemainingUs(top, periodUs) > 0) {
@@ -587,12 +651,12 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             top->frameStart = OsTimeGetPerfCounter();
         }
         EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
-        const uint32_t alive = EvtRunContext(top, current);
+        const uint32_t alive = EvtRunContext(top, current, frame);
         EdSetThreadFilter(previous);
         OsLockEnter(&g_sched.lock);
         if (alive) {
             top->sched.prio.seq = NextSequence();
-            SetDue(top, EvtNextDue(top));
+            SetDue(top, frame ? EvtNextDue(top) : OsNextDue(top, current));
             HeapPut(top);
         }
         if (osMine) {
@@ -608,7 +672,8 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
     OsLockLeave(&g_sched.lock);
     ExeSetContext(nullptr);
     if (osMine && result != 0) {
-        ExeSleep(result == 1 ? 0 : 1);
+        if (result == 1) ExeSleep(0);
+        else SchedulerWaitFor(1);
         result = 0;
     }
     if (haveNoted) {

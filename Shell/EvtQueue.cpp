@@ -36,19 +36,26 @@ void EvtLinkUnlink(EvtLink* link) {
 
 namespace {
 
-// The queue lock: a word of three states on a futex, taken and released
-// inline. The queue never enters it again while holding it. A thread that
-// finds it held with nobody asleep on it waits a few dozen pauses, reading
-// the word only, for the holder to finish its copy (a hold is a record
-// copy, far shorter than a futex sleep and wake-up); after that, or when
-// others sleep already, it sleeps. It is the plain mutex's protocol, without
-// a call, the mutex kind checks and the owner and user counts written
-// beside the word.
-constexpr int kLockSpins = 64;
+// A thread that finds the queue lock held with nobody asleep on it waits for
+// the holder to finish its copy (a hold is a record copy, far shorter than a
+// futex sleep and wake-up), looking at the word after growing runs of
+// pauses: each look pulls the word's cache line away from the holder, so
+// rare looks let a holder that posts again and again keep it and its
+// records' lines, instead of the two threads passing them back and forth
+// record by record. After a few microseconds held throughout (the holder was
+// most likely preempted), or when others sleep already, it sleeps; the
+// unlock that sees a sleeper wakes one. It is the plain mutex's protocol,
+// without a call, the mutex kind checks and the owner and user counts
+// written beside the word.
+constexpr uint32_t kSpinBudget = 256;  // pauses in all
+constexpr uint32_t kSpinStepMax = 32;  // pauses between two looks at most
 
-__attribute__((noinline)) void QueueLockWait(EvtQueue* q, uint32_t seen) {
-    for (int spin = 0; spin < kLockSpins && seen == 1; ++spin) {
-        __builtin_ia32_pause();
+}  // namespace
+
+void EvtQueueLockWait(EvtQueue* q, uint32_t seen) {
+    for (uint32_t step = 1, spent = 0; seen == 1 && spent < kSpinBudget; spent += step) {
+        for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
+        if (step < kSpinStepMax) step *= 2;
         seen = q->lock.load(std::memory_order_relaxed);
         if (seen == 0) {
             if (q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return;
@@ -61,19 +68,14 @@ __attribute__((noinline)) void QueueLockWait(EvtQueue* q, uint32_t seen) {
     }
 }
 
-__attribute__((noinline)) void QueueWakeOne(EvtQueue* q) {
+void EvtQueueWakeOne(EvtQueue* q) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-inline void QueueLock(EvtQueue* q) {
-    uint32_t seen = 0;
-    if (__builtin_expect(q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire), 1)) return;
-    QueueLockWait(q, seen);
-}
+namespace {
 
-inline void QueueUnlock(EvtQueue* q) {
-    if (__builtin_expect(q->lock.exchange(0, std::memory_order_release) == 2, 0)) QueueWakeOne(q);
-}
+inline void QueueLock(EvtQueue* q) { EvtQueueLock(q); }
+inline void QueueUnlock(EvtQueue* q) { EvtQueueUnlock(q); }
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4);
 inline EvtChunk* ChunkOf(EvtLink* link) { return reinterpret_cast<EvtChunk*>(link); }
@@ -140,39 +142,6 @@ __attribute__((noinline)) EvtChunk* NextChunkForAppend(EvtQueue* q, uint32_t nee
     return c;
 }
 
-// Copies n bytes. Records are mostly a few dozen bytes long, where a call
-// into the library's memcpy costs more than the copy: up to 64 bytes move in
-// overlapping 16-, 8- or 4-byte steps from both ends.
-inline void CopySmall(uint8_t* d, const void* source, uint32_t n) {
-    auto* s = static_cast<const uint8_t*>(source);
-    auto move = [d, s](uint32_t at, auto word) {
-        memcpy(&word, s + at, sizeof word);
-        memcpy(d + at, &word, sizeof word);
-    };
-    struct W16 {
-        uint64_t a, b;
-    };
-    if (n > 64) {
-        memcpy(d, s, n);
-    } else if (n > 32) {
-        move(0, W16{});
-        move(16, W16{});
-        move(n - 32, W16{});
-        move(n - 16, W16{});
-    } else if (n > 16) {
-        move(0, W16{});
-        move(n - 16, W16{});
-    } else if (n >= 8) {
-        move(0, uint64_t{});
-        move(n - 8, uint64_t{});
-    } else if (n >= 4) {
-        move(0, uint32_t{});
-        move(n - 4, uint32_t{});
-    } else {
-        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
-    }
-}
-
 // Appends one record of `total` payload bytes: its lead (the 4-byte record
 // header, or that and an application message's 12-byte header: leadSize 4
 // or 16, given as two words that are stored as they are, low bytes first),
@@ -216,7 +185,7 @@ __attribute__((always_inline)) inline uint32_t AppendRecord(EvtQueue* q, uint32_
     }
     p += leadSize;
     for (uint32_t i = 0; i < count; ++i) {
-        CopySmall(p, pieces[i], sizes[i]);
+        EvtCopySmall(p, pieces[i], sizes[i]);
         p += sizes[i];
     }
     q->tailWrite = Align4(q->tailWrite + bytes);
@@ -292,8 +261,8 @@ uint32_t EvtQueueAppendEvent2(EvtQueue* queue, uint32_t type, uint32_t size, con
     return AppendPieces(queue, type, size, payload, size2, payload2, 0, true);
 }
 
-uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
-                                  const uint32_t* sizes, const void* const* pointers) {
+uint32_t EvtQueueAppendAppMessageSlow(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
+                                      const uint32_t* sizes, const void* const* pointers) {
     enum { kMaxPieces = 15 };
     ASSERT(count <= kMaxPieces);
     const uint32_t data = PiecesSize(count, sizes, pointers);
@@ -343,9 +312,6 @@ uint32_t EvtQueuePendingBytes(EvtQueue* queue) {
     QueueUnlock(queue);
     return n;
 }
-
-void EvtQueueLock(EvtQueue* queue) { QueueLock(queue); }
-void EvtQueueUnlock(EvtQueue* queue) { QueueUnlock(queue); }
 
 void EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on) {
     QueueLock(queue);
@@ -416,8 +382,8 @@ static void RetireChunk(EvtQueueReader* reader, EvtChunk* c) {
     QueueUnlock(q);
 }
 
-const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
-                             uint32_t* input) {
+const void* EvtQueueReadNextSlow(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
+                                 uint32_t* input) {
     EvtLink* const head = &reader->chunks;
     for (;;) {
         EvtLink* const l = head->next;

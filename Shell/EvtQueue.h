@@ -65,20 +65,136 @@ uint32_t EvtQueueAppend(EvtQueue* queue, uint32_t type, uint32_t size, const voi
 uint32_t EvtQueueAppendEvent(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload);
 uint32_t EvtQueueAppendEvent2(EvtQueue* queue, uint32_t type, uint32_t size, const void* payload,
                               uint32_t size2, const void* payload2);
-uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
-                                  const uint32_t* sizes, const void* const* pointers);
 uint32_t EvtQueueAppendRecorded(EvtQueue* queue, const void* data, uint32_t* size);
 uint32_t EvtQueueIsEmpty(EvtQueue* queue);
 uint32_t EvtQueuePendingBytes(EvtQueue* queue);
 void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
-// The queue's own lock, for callers that must hold off every poster for a
-// moment (the queue never holds it across a call out).
-void     EvtQueueLock(EvtQueue* queue);
-void     EvtQueueUnlock(EvtQueue* queue);
+
+// The queue lock: a word of three states on a futex (0 free, 1 held, 2 held
+// with threads asleep on it), taken and released inline; the waits and
+// wake-ups are out of line. The queue never enters it again while holding
+// it, and callers that must hold off every poster for a moment may take it
+// too (the queue never holds it across a call out).
+void EvtQueueLockWait(EvtQueue* queue, uint32_t seen);
+void EvtQueueWakeOne(EvtQueue* queue);
+inline void EvtQueueLock(EvtQueue* queue) {
+    uint32_t seen = 0;
+    if (__builtin_expect(queue->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire), 1)) return;
+    EvtQueueLockWait(queue, seen);
+}
+inline void EvtQueueUnlock(EvtQueue* queue) {
+    if (__builtin_expect(queue->lock.exchange(0, std::memory_order_release) == 2, 0)) EvtQueueWakeOne(queue);
+}
+
+// Copies n bytes. Records are mostly a few dozen bytes long, where a call
+// into the library's memcpy costs more than the copy: up to 64 bytes move in
+// overlapping 16-, 8- or 4-byte steps from both ends.
+inline void EvtCopySmall(uint8_t* d, const void* source, uint32_t n) {
+    auto* s = static_cast<const uint8_t*>(source);
+    auto move = [d, s](uint32_t at, auto word) {
+        __builtin_memcpy(&word, s + at, sizeof word);
+        __builtin_memcpy(d + at, &word, sizeof word);
+    };
+    struct W16 {
+        uint64_t a, b;
+    };
+    if (n > 64) {
+        __builtin_memcpy(d, s, n);
+    } else if (n > 32) {
+        move(0, W16{});
+        move(16, W16{});
+        move(n - 32, W16{});
+        move(n - 16, W16{});
+    } else if (n > 16) {
+        move(0, W16{});
+        move(n - 16, W16{});
+    } else if (n >= 8) {
+        move(0, uint64_t{});
+        move(n - 8, uint64_t{});
+    } else if (n >= 4) {
+        move(0, uint32_t{});
+        move(n - 4, uint32_t{});
+    } else {
+        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
+// Application messages are the records posting threads append most, so the
+// common case (an open queue whose last chunk has room) is taken inline,
+// where the caller's piece count and sizes are often known: the poster holds
+// the lock only for the copy. Every other case (a new chunk, a closed queue,
+// a caller error to assert) is EvtQueueAppendAppMessageSlow's, which
+// appends the same record.
+uint32_t EvtQueueAppendAppMessageSlow(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
+                                      const uint32_t* sizes, const void* const* pointers);
+inline uint32_t EvtQueueAppendAppMessage(EvtQueue* queue, uint32_t code, uint32_t key, uint32_t count,
+                                         const uint32_t* sizes, const void* const* pointers) {
+    uint32_t data = 0;
+    bool plain = count <= 15;
+    for (uint32_t i = 0; i < count && plain; ++i) {
+        plain = sizes[i] == 0 || pointers[i] != nullptr;
+        data += sizes[i];
+    }
+    const uint32_t total = 12 + data;  // the message header and the data
+    if (!plain || total > 0xFFFFu) return EvtQueueAppendAppMessageSlow(queue, code, key, count, sizes, pointers);
+    const uint32_t bytes = 4 + total;
+    EvtQueueLock(queue);
+    const uint32_t at = queue->tailWrite;
+    if ((queue->state & EVT_QUEUE_CLOSED) || !queue->tail || at + bytes > queue->tailCapacity) {
+        EvtQueueUnlock(queue);
+        return EvtQueueAppendAppMessageSlow(queue, code, key, count, sizes, pointers);
+    }
+    // The record header {type word, size} and the message header {code,
+    // key, data size}, as they are stored; the input mark is read under the
+    // lock, whose cache line the state shares.
+    const uint32_t typeWord = EVT_APP_MSG | ((queue->state & EVT_QUEUE_MARK_INPUT) ? EVT_RECORD_INPUT : 0);
+    const uint64_t lead0 = typeWord | uint64_t(total) << 16 | uint64_t(code) << 32;
+    const uint64_t lead1 = key | uint64_t(data) << 32;
+    uint8_t* p = queue->tail->data + at;
+    __builtin_memcpy(p, &lead0, 8);
+    __builtin_memcpy(p + 8, &lead1, 8);
+    p += 16;
+    for (uint32_t i = 0; i < count; ++i) {
+        EvtCopySmall(p, pointers[i], sizes[i]);
+        p += sizes[i];
+    }
+    queue->tailWrite = (at + bytes + 3u) & ~3u;
+    EvtQueueUnlock(queue);
+    return 1;
+}
 
 void        EvtQueueReadBegin(EvtQueueReader* reader, EvtQueue* queue);
-const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
-                             uint32_t* input);
+// The next record, or null at the end. The common case, a record in the
+// reader's first chunk, is taken inline; the rest (an exhausted chunk to
+// give back, the end of the records) is EvtQueueReadNextSlow's.
+const void* EvtQueueReadNextSlow(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
+                                 uint32_t* input);
+inline const void* EvtQueueReadNext(EvtQueueReader* reader, uint32_t* type, uint32_t* size,
+                                    uint32_t* input) {
+    EvtLink* const l = reader->chunks.next;
+    if (l != &reader->chunks) {
+        EvtChunk* const c = reinterpret_cast<EvtChunk*>(l);
+        const uint32_t at = c->read, end = c->write;
+        if (at < end) {
+            // Records start at multiples of 4 and so do the ends, so a whole
+            // header lies before `end`; one whose payload passes it is the
+            // slow path's to refuse.
+            uint32_t header;
+            __builtin_memcpy(&header, c->data + at, 4);
+            const uint32_t bytes = header >> 16;
+            if (at + 4 + bytes <= end) {
+                reader->last = at;
+                *type = header & 0xFFFFu & ~EVT_RECORD_INPUT;
+                *input = (header & EVT_RECORD_INPUT) ? 1 : 0;
+                *size = bytes;
+                const uint32_t next = (at + 4 + bytes + 3u) & ~3u;
+                c->read = next < end ? next : end;
+                return c->data + at + 4;
+            }
+        }
+    }
+    return EvtQueueReadNextSlow(reader, type, size, input);
+}
 void        EvtQueueReadPushBack(EvtQueueReader* reader, uint32_t type, uint32_t size,
                                  uint32_t input);
 void        EvtQueueReadEnd(EvtQueueReader* reader);

@@ -1,7 +1,8 @@
 // Sign-in to the character list on loopback: the wall time from the portal
 // sign-in call to the login's account data (after the last character
 // summary), and the client's CPU time per login, for 1 and 100 sequential
-// logins on one login connection. The loopback login server runs as its
+// logins on one login connection; beside the mean, the median and the
+// longest single sign-in. The loopback login server runs as its
 // own process (Tools/TestServer), so the CPU figure is the client's alone
 // (all of its threads: the event context, the socket and file threads).
 // A regression figure: there is no peer to compare with.
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -90,9 +92,11 @@ double CpuSeconds() {
 void BM_SignInToCharacterList(benchmark::State& state) {
     const auto n = uint32_t(state.range(0));
     double cpu = 0;
+    std::vector<double> each;
     for (auto _ : state) {
         const double c0 = CpuSeconds();
         for (uint32_t i = 0; i < n; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
             uint32_t before;
             {
                 std::lock_guard<std::mutex> g(g_lock);
@@ -104,21 +108,27 @@ void BM_SignInToCharacterList(benchmark::State& state) {
                 state.SkipWithError("no answer from the login server");
                 return;
             }
+            each.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
         cpu += CpuSeconds() - c0;
     }
+    std::sort(each.begin(), each.end());
     if (g_failed) state.SkipWithError("a login failed");
     state.counters["logins"] = n;
     state.counters["cpu_us_per_login"] = 1e6 * cpu / double(state.iterations() * n);
+    state.counters["wall_us_median"] = each[each.size() / 2];
+    state.counters["wall_us_max"] = each.back();
     state.counters["wall_us_per_login"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
                                                                            benchmark::Counter::kInvert);
 }
 // One pass each: the first sign-in, then 100 in a row. Every sign-in opens
 // a login connection of its own, so the send limiter (12 deferred flushes
 // per 3000 ms per connection) never holds one back. The login layer's
-// network events are handled on the main context, which runs once a frame:
-// each step of a sign-in that waits for the server (the connection, the key
-// agreement, the answers) is taken up at the next frame.
+// network events are posted to the main context, which handles them between
+// its frames as they come, so a sign-in takes the time of its round trips
+// and of its own work. The first sign-in of a process also measures the
+// processor clock for the system-information record (a 100 ms busy window
+// on the main context), which sets the first figure.
 BENCHMARK(BM_SignInToCharacterList)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/util/Riff.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Img/ImgFile.h"
 
 uint32_t DnBloatGetType(uint32_t size, const void* data) {
@@ -45,7 +46,8 @@ void DnBloatFile(uint32_t fileId, uint32_t size, const void* data, uint32_t* fai
         *failed = 1;
         return;
     case DN_TYPE_MAP:
-        ok = MapBloatFile(fileId, size, data);
+        // The map writes its expanded copy into the entry's second stream itself.
+        ok = MapBloatFile(fileId, data, size, nullptr, nullptr, 0);
         break;
     case DN_TYPE_MODEL:
     case DN_TYPE_MODEL2:

@@ -313,6 +313,7 @@ int Finish(FcPendingFile* f, bool background, bool drain) {
         f->refId = 0;
         f->saved = 0;
         ExeFileDeleteId(a, f->fileId);
+        f->cleared = 1;
     }
     if (!f->output) f->output = new Array<uint8_t>(256);
     auto* out = static_cast<Array<uint8_t>*>(f->output);
@@ -911,9 +912,12 @@ void WritePacked(FcPendingFile* f, ArchivePacked* packed) {
     ArchiveFile* a = S().archive;
     ASSERT(a);
     // Whatever was stored under the file id before (the parked download too)
-    // goes first; the new content is written whole before the base id names it.
+    // goes first, unless the finish already removed it: the expansion may have
+    // written streams of its own since (a map's expanded copy in stream 1).
+    // The new content is written whole before the base id names it.
     f->saved = 0;
-    ExeFileDeleteId(a, f->fileId);
+    if (!f->cleared) ExeFileDeleteId(a, f->fileId);
+    f->cleared = 0;
     uint32_t h = 0;
     ExeFileStreamWritePacked(a, f->fileId, FC_STREAM_CONTENT, packed, &h);
     ExeFileStreamClose(a, f->fileId, FC_STREAM_CONTENT, &h);

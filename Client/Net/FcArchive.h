@@ -37,6 +37,7 @@ struct FcPendingFile {
     uint32_t refHandle;
     uint32_t savedHandle;
     uint32_t saved;      // the download is parked in stream 255
+    uint32_t cleared;    // the finish removed what the file id held; what the expansion wrote since stays
     uint32_t checksum;
     uint32_t size;
     uint32_t packedSize;

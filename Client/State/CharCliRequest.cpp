@@ -11,6 +11,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Str.h"
 #include "Client/State/ChCliMsg.h"
+#include "Engine/Map/Map.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliHero.h"

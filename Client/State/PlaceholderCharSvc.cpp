@@ -221,7 +221,6 @@ struct Look {
     uint32_t number, aura;
 };
 std::map<uint32_t, Look> s_costumes, s_headpieces;
-float s_extents[4] = {-1e9f, -1e9f, 1e9f, 1e9f};
 }  // namespace
 
 void ConstPlaceholderReset() {
@@ -232,8 +231,6 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
-    const float wide[4] = {-1e9f, -1e9f, 1e9f, 1e9f};
-    MapPlaceholderSetExtents(wide);
     s_map = 877;
     s_player = 0;
     s_mask = s_pvpMask = 0xFFFFFFFF;
@@ -283,12 +280,6 @@ void ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura
 }
 void ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura) {
     s_headpieces[fileId] = Look{headpiece, aura};
-}
-void MapGetExtents(float extents[4]) {
-    for (int i = 0; i < 4; ++i) extents[i] = s_extents[i];
-}
-void MapPlaceholderSetExtents(const float extents[4]) {
-    for (int i = 0; i < 4; ++i) s_extents[i] = extents[i];
 }
 uint32_t ConstAttribGetProfession(uint32_t a) { return a < 51 ? s_attribProf[a] : 11; }
 int      ConstAttribIsPrimaryOnly(uint32_t a) {

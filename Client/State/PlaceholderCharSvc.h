@@ -126,9 +126,6 @@ uint32_t ConstCostumeGetAura(uint32_t costume);
 uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
 void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
-// Map world: the current map's extents {min x, min y, max x, max y}.
-void     MapGetExtents(float extents[4]);
-void     MapPlaceholderSetExtents(const float extents[4]);
 
 // Agent views of the value events and equipment slots (each recorded as
 // one line: the name without "AvChar", then the arguments; floats as

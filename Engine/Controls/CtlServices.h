@@ -2,7 +2,7 @@
 // encoding, and the preference values. The shell binds the table at start-up
 // (Shell/ControlBinding.cpp); until then, and after CtlSetServices(nullptr),
 // every entry is a stand-in that does nothing: a decode never completes, an
-// encode gives null, a preference reads 0 and a write is dropped. Later
+// encode gives null, a preference or flag reads 0 and a write is dropped. Later
 // controls add their entries at the end of the table; a binding that leaves
 // an entry null gets the stand-in for it.
 #pragma once
@@ -22,6 +22,8 @@ struct CtlServices {
     // Preferences: the numbered values of the preference store.
     uint32_t (*prGetValue)(uint32_t index);
     void     (*prSetValue)(uint32_t index, uint32_t value);
+    // Preference flags (a change is broadcast as 0x1000013E {index, value}).
+    uint32_t (*prGetFlag)(uint32_t index);
 };
 
 // Copies the table (null restores the stand-ins).

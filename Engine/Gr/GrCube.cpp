@@ -6,6 +6,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Img/ImgCalc.h"
@@ -204,3 +205,5 @@ void DdiTextureCubeBlt(uint32_t id, uint32_t face, const DdiTextureCubeLevel* ta
     }
     GrTextureBltOneLevel(target->pixels, target->format, target->pitch, src, format, size, "DdiTextureCubeBlt()");
 }
+
+HGrTextureCube GrTexCreateSolidCube(uint32_t color, uint32_t flags) { return GrBuildColorCubeTexture(color, flags); }

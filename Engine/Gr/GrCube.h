@@ -13,6 +13,8 @@ class CIGrTextureCube;
 HGrTextureCube GrTextureCubeCreate(ImgLevels** faces, ImgFormat format, const ImgSize& size, uint32_t levelCount,
                                    uint32_t flags);
 HGrTextureCube GrTextureCubeCreateFromFile(const char16_t* path, uint32_t flags);
+// A cube of one solid colour (0xAARRGGBB), 4 x 4 texels per face.
+HGrTextureCube GrTexCreateSolidCube(uint32_t color, uint32_t flags);
 // End of frame, after GrTextureUpdate: the cube files' pump.
 void           GrTextureCubeUpdate();
 void           DdiTextureCubeBlt(uint32_t id, uint32_t face, const DdiTextureCubeLevel* target);

@@ -2,7 +2,7 @@
 // one-byte visibility cells.
 #include "Engine/Map/MapIter.h"
 
-template void TileGridIterSeek<float>(TileGridIter<float>*, uint32_t, uint32_t);
-template void TileGridIterNext<float>(TileGridIter<float>*);
-template void TileGridIterSeek<uint8_t>(TileGridIter<uint8_t>*, uint32_t, uint32_t);
-template void TileGridIterNext<uint8_t>(TileGridIter<uint8_t>*);
+template void MapIterSeek<float>(TileGridIter<float>*, uint32_t, uint32_t);
+template void MapIterNext<float>(TileGridIter<float>*);
+template void MapIterSeek<uint8_t>(TileGridIter<uint8_t>*, uint32_t, uint32_t);
+template void MapIterNext<uint8_t>(TileGridIter<uint8_t>*);

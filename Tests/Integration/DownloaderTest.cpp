@@ -18,6 +18,8 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/DnTrack.h"
 #include "Client/Net/FcApi.h"
@@ -153,8 +155,12 @@ std::string RunChild(const std::string& archivePath, Road road) {
 
     const std::u16string path(archivePath.begin(), archivePath.end());
     uint32_t err = 0;
-    ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
-    if (!archive) return "cannot create the archive";
+    // The default archive of the file layer, as the client's is: the map
+    // writes the expanded copy of a received map there (stream 1).
+    HArchive handle = FileOpenArchive(path.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    if (!handle) return "cannot create the archive";
+    FileSetDefaultArchive(handle);
+    ArchiveFile* archive = static_cast<ArchiveFile*>(FileGetImpl(handle));
     DnSetArchive(archive);
     g.set = &set;
     if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return "no main context";
@@ -172,12 +178,17 @@ std::string RunChild(const std::string& archivePath, Road road) {
     if (g.firstSignature == g.lastSignature) out += "the signature never changed; ";
     if (DnPendingCount(0) + DnPendingCount(1)) out += "pending records left; ";
     for (auto [fileId, baseId] : set.closure) {
-        for (const SetFile& f : set.files)
-            if (f.fileId == fileId && Read(archive, baseId) != std::string(f.content.begin(), f.content.end()))
+        for (const SetFile& f : set.files) {
+            if (f.fileId != fileId) continue;
+            if (Read(archive, baseId) != std::string(f.content.begin(), f.content.end()))
                 out += "base id " + std::to_string(baseId) + " missing; ";
+            if (SetFileIsMap(f) && !ExeFileHasStream(archive, fileId, 1))
+                out += "map " + std::to_string(fileId) + " lost its expanded copy; ";
+        }
     }
     if (ExeFileCommitWait(archive)) out += "commit failed; ";
-    ExeFileCloseArchive(archive);
+    FileSetDefaultArchive(nullptr);
+    HandleClose(handle);
     return out;
 }
 

@@ -26,6 +26,8 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcSrv.h"
@@ -195,8 +197,12 @@ std::string RunChild(const Scenario& sc, const std::string& archivePath) {
 
     const std::u16string path(archivePath.begin(), archivePath.end());
     uint32_t err = 0;
-    g.archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_WRITE, &err, nullptr);
-    if (!g.archive) return "cannot create the archive";
+    // The default archive of the file layer, as the client's is: the map
+    // writes the expanded copy of a received map there (stream 1).
+    HArchive handle = FileOpenArchive(path.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+    if (!handle) return "cannot create the archive";
+    FileSetDefaultArchive(handle);
+    g.archive = static_cast<ArchiveFile*>(FileGetImpl(handle));
     g.sc = &sc;
     g.set = &set;
     g.service = &service;
@@ -207,7 +213,8 @@ std::string RunChild(const Scenario& sc, const std::string& archivePath) {
     FcShutdown();
     ReadLogs();
     if (ExeFileCommitWait(g.archive)) return "commit failed";
-    ExeFileCloseArchive(g.archive);
+    FileSetDefaultArchive(nullptr);
+    HandleClose(handle);
     a.Stop();
     b.Stop();
     std::string out = g.failure;
@@ -253,6 +260,7 @@ std::string Verify(const std::string& path) {
         if (!ExeFileGetAliasRange(a, baseId, &lo, &hi) || lo != baseId || hi != fileId)
             out << "names of " << baseId << ": " << lo << "-" << hi << "; ";
         if (ExeFileHasStream(a, fileId, 255)) out << "a parked download of " << fileId << " left behind; ";
+        if (SetFileIsMap(f) && !ExeFileHasStream(a, fileId, 1)) out << "map " << fileId << " lost its expanded copy; ";
     }
     if (Read(a, set.depFileId).size() != byId.at(set.depFileId)->content.size()) out << "no dependency list; ";
     if (Read(a, 0x3901) != "<none>") out << "a file nobody asked for was stored; ";

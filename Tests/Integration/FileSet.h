@@ -4,6 +4,7 @@
 // executable, every file with its base id, checksum and bytes, the base ids
 // a client asks for, and the closure of {file id, base id} it must end with.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,12 @@ struct SetFile {
     uint32_t             fileId = 0, baseId = 0, crc = 0;
     std::vector<uint8_t> content;
 };
+
+// A stripped client map: the downloader has it expanded into stream 1.
+inline bool SetFileIsMap(const SetFile& f) {
+    static const uint8_t head[5] = {'f', 'f', 'c', 'v', 5};
+    return f.content.size() >= 5 && std::equal(head, head + 5, f.content.begin());
+}
 
 struct FileSet {
     uint32_t                                   depFileId = 0, exeFileId = 0;

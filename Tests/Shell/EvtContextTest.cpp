@@ -350,6 +350,69 @@ TEST(EvtContext, APostedMessageReachesAContextWhoseWorkerSleeps) {
     EXPECT_EQ(0, rc) << "91: the first run never came; 12n: message n waited";
 }
 
+// ---------------------------------------------------------------- posts between frames
+
+// At one frame a second the OS context's next frame comes a whole second
+// after its first run. What is posted to it before then is handled at once,
+// in runs of its own without a frame's events: a message from another thread
+// (the first while the run that started the context may still be going on,
+// the third once the worker is back in its wait), and one a handler posts to
+// its own context. The last one ends the context, still before any frame.
+std::mutex g_betweenLock;
+std::condition_variable g_betweenCond;
+uint32_t g_betweenStep = 0;  // 1: init done; n + 1: message n handled
+int g_betweenTimes = 0, g_betweenFrames = 0;
+
+void SetBetweenStep(uint32_t step) {
+    std::lock_guard<std::mutex> g(g_betweenLock);
+    g_betweenStep = step;
+    g_betweenCond.notify_all();
+}
+void BetweenTime(const EvtDispatchInfo*, const void*) { ++g_betweenTimes; }
+void BetweenFrame(const EvtDispatchInfo*, const void*) { ++g_betweenFrames; }
+void BetweenMsg(const EvtDispatchInfo* info, const void* payload) {
+    EvtAppMsgHeader h;
+    memcpy(&h, payload, sizeof h);
+    Log("msg " + std::to_string(h.code) + " times " + std::to_string(g_betweenTimes) + " frames " +
+        std::to_string(g_betweenFrames) + " input " + std::to_string(info->flags & EVT_DISPATCH_INPUT ? 1 : 0));
+    if (h.code == 1) EvtPostEvent(EvtGetContext(), 1, 2, nullptr, 0);
+    if (h.code == 3) EvtQuitContext();
+    SetBetweenStep(h.code + 1);
+}
+void BetweenQuit(const EvtDispatchInfo*, const void*) {
+    Log("quit times " + std::to_string(g_betweenTimes) + " frames " + std::to_string(g_betweenFrames));
+}
+void BetweenInit(const EvtDispatchInfo*, const void*) {
+    EvtSetFrameRate(1);
+    EvtAddHandler(EVT_TIME, BetweenTime, 0);
+    EvtAddHandler(EVT_FRAME, BetweenFrame, 0);
+    EvtAddHandler(EVT_APP_MSG, BetweenMsg, 0);
+    EvtAddHandler(EVT_QUIT, BetweenQuit, 0);
+    g_main = EvtGetContext();
+    SetBetweenStep(1);
+}
+
+TEST(EvtContext, PostsReachTheOsContextBetweenItsFrames) {
+    std::vector<std::string> log;
+    int rc = RunChild([] {
+        if (!EvtCreateMainContext(BetweenInit, 0, nullptr, nullptr)) return 90;
+        auto waitStep = [](uint32_t step) {
+            std::unique_lock<std::mutex> g(g_betweenLock);
+            return g_betweenCond.wait_for(g, std::chrono::seconds(30), [step] { return g_betweenStep >= step; });
+        };
+        if (!waitStep(1)) return 91;
+        EvtPostEvent(g_main, 1, 1, nullptr, 0);
+        if (!waitStep(3)) return 92;
+        EvtPostEvent(g_main, 1, 3, nullptr, 0);
+        ExeWaitForExit();
+        return 0;
+    }, &log);
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(std::vector<std::string>({"msg 1 times 0 frames 0 input 1", "msg 2 times 0 frames 0 input 1",
+                                        "msg 3 times 0 frames 0 input 1", "quit times 0 frames 0"}),
+              log);
+}
+
 // ---------------------------------------------------------------- unpaced and relative mouse
 
 double g_unpacedStart;

@@ -156,6 +156,34 @@ TEST_F(EvtQueueTest, AppMessageCarriesHeaderPiecesAndTheQueueInputMark) {
     EXPECT_EQ(12u, got[1].size);
 }
 
+// An application message that fills the rest of the last chunk exactly
+// stays in it; one that needs a word more starts the next chunk. Either way
+// both messages come back whole.
+TEST_F(EvtQueueTest, AppMessagesFillAChunkToItsEndAndNoFurther) {
+    struct Case {
+        uint32_t first;   // bytes of the first record, which makes the chunk
+        uint32_t second;  // data bytes of the second message
+        uint32_t chunks;
+    } cases[] = {
+        {8176, 0, 1}, {8180, 0, 2}, {8160, 16, 1}, {8164, 16, 2}, {8136, 37, 1}, {8140, 37, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> a(c.first - 16, 0xA5), b(c.second);
+        for (uint32_t i = 0; i < c.second; ++i) b[i] = uint8_t(i + 1);
+        const void* pa = a.data();
+        const void* pb = b.data();
+        const uint32_t sa = (uint32_t)a.size(), sb = c.second;
+        ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 1, 0, 1, &sa, &pa));
+        ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 2, 0, 1, &sb, &pb));
+        std::vector<uint32_t> caps;
+        EXPECT_EQ(c.chunks, ChunkCapacities(&q, &caps)) << c.first << " + " << c.second;
+        auto got = DrainAll(&q);
+        ASSERT_EQ(2u, got.size());
+        EXPECT_EQ(std::vector<uint8_t>(got[0].payload.begin() + 12, got[0].payload.end()), a);
+        EXPECT_EQ(std::vector<uint8_t>(got[1].payload.begin() + 12, got[1].payload.end()), b) << c.first;
+    }
+}
+
 // A reader keeps a few exhausted chunks before it gives them back; when the
 // queue is destroyed meanwhile the reader frees them itself (a leak shows
 // under the sanitizer), and a drain that ends gives them all back.

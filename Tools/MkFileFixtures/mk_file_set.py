@@ -3,7 +3,7 @@
 
 Built here from readable descriptions with struct and zlib only (nothing of
 the client's own writers): a dependency list, an executable image, the
-portal stand-in, a chunked file, a map, a terrain texture, plain files with
+portal stand-in, a chunked file, a stripped client map, a terrain texture, plain files with
 dependencies and one large file that spans many data messages.
 
 Output: Tests/Integration/data/file-set.txt, lines
@@ -12,6 +12,7 @@ Output: Tests/Integration/data/file-set.txt, lines
   want BASEID...                         (what the client asks for)
   closure FILEID:BASEID...               (what it must end up holding)
 """
+import importlib.util
 import struct
 import zlib
 from pathlib import Path
@@ -24,6 +25,15 @@ def chunked(kind, chunks):
     for cid, body in chunks:
         data += struct.pack('<II', cid, len(body)) + body
     return data
+
+
+def stripped_map():
+    """The map fixture generator's stripped client map (Tools/MkMapFixtures)."""
+    path = Path(__file__).resolve().parents[1] / 'MkMapFixtures/mk_map_fixtures.py'
+    spec = importlib.util.spec_from_file_location('mk_map_fixtures', path)
+    maps = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(maps)
+    return maps.riff(5, maps.client_chunks(maps.STRIPPED))
 
 
 def text_lines(title, n):
@@ -39,7 +49,7 @@ FILES = {
     0x3100: (0x3101, text_lines('needed by the model', 40), [0x3300]),
     0x3200: (0x3202, b'ATTX' + text_lines('terrain texture', 10), []),
     0x3300: (0x3301, text_lines('large file', 1600), []),
-    0x3400: (0x3403, chunked(5, [(1, b'map'), (7, text_lines('map cell', 8))]), [0x3000, 0x2100]),
+    0x3400: (0x3403, stripped_map(), [0x3000, 0x2100]),
     0x3900: (0x3901, text_lines('never asked for', 5), []),
 }
 WANT = [0x3400]

@@ -55,7 +55,7 @@ TEST(DnBloat, UnexpectedKindsAreRefusedAndPlainOnesKept) {
     };
     const Case cases[] = {
         {Chunked(1), 1}, {Chunked(4), 1}, {Chunked(6), 1}, {Chunked(7), 1},
-        {Chunked(8), 0}, {Text("ATE"), 0}, {Chunked(5), 0}, {Chunked(2), 0},
+        {Chunked(8), 0}, {Text("ATE"), 0}, {Chunked(5), 1}, {Chunked(2), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.data.begin(), c.data.end()));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeFileInternal.h"
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Prop.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Mem.h"
@@ -365,12 +368,29 @@ class FcQueues : public FcArchiveT {
 protected:
     void SetUp() override {
         FcArchiveT::SetUp();
+        // The same archive as the default one of the file layer, where the
+        // map writes the expanded copy of a received map (stream 1).
+        FcArchiveShutdown();
+        ExeFileCloseArchive(a_);
+        uint32_t err = 0;
+        handle_ = FileOpenArchive(path_.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+        ASSERT_NE(handle_, nullptr) << err;
+        a_ = static_cast<ArchiveFile*>(FileGetImpl(handle_));
+        FileSetDefaultArchive(handle_);
+        FcArchiveStartup(a_);
         block_ = PropBlock{};
         block_.slots[3] = &mainTag_;  // the event-context slot
         FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
     }
     void TearDown() override {
         FcArchiveSetMain(nullptr);
+        FcArchiveShutdown();
+        FileSetDefaultArchive(nullptr);
+        if (handle_) {
+            EXPECT_EQ(ExeFileCommitWait(a_), 0u);
+            HandleClose(handle_);
+        }
+        a_ = nullptr;
         FcArchiveT::TearDown();
     }
     // A received file for a new pending record of this level (sent whole).
@@ -402,9 +422,15 @@ protected:
     }
     int mainTag_ = 0;
     PropBlock block_{};
+    HArchive handle_ = nullptr;
 };
 
-std::string Map(const char* cell) { return std::string("ffcv\x05", 5) + cell; }
+// A stripped client map, as the downloader receives it (the map fixture
+// generator's smallest complete one).
+std::string Map(const char*) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/stripped.map", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 TEST_F(FcQueues, FilesBelowTheLevelWaitParkedAndGoInLevelOrderWhenItDrops) {
     FcArchiveSetLevel(2);
@@ -442,6 +468,7 @@ TEST_F(FcQueues, MapsMoveToTheMainContextAndWaitThereWhileInTheBackground) {
     FcArchiveSetLevel(0, false);
     EXPECT_EQ(PollAsMain() & 1, 1);
     EXPECT_EQ(Get(a_, 0x6101), Map("cell"));
+    EXPECT_TRUE(ExeFileHasStream(a_, 0x6101, 1)) << "the expanded copy is kept beside the download";
     EXPECT_EQ(FcArchivePendingCount(), 0u);
 }
 

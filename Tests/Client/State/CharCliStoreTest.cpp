@@ -21,6 +21,8 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
@@ -1985,8 +1987,10 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
     ConstSkillDef t17;
     t17.type = 17;
     ConstPlaceholderSetSkill(33, t17);
-    const float extents[4] = {-100, -100, 100, 100};
-    MapPlaceholderSetExtents(extents);
+    // A 6144 x 6144 map: extents (-3072, -3072, 3072, 3072).
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapInstall(MapCreate(0, 6144, 6144, &progress));
     ASSERT_TRUE(g_log.empty()) << g_log[0];
     EXPECT_TRUE(lb.Sent().empty());
 
@@ -2081,10 +2085,10 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
              EXPECT_EQ(CharCliSendPositionUpdate(), 1);
              EXPECT_EQ(CharCliSendPositionUpdate(), 0);
          }},
-        {"map point inside the extents only", Wire(78).F(99.5f).F(-100).W32(0).b, [] {
-             EXPECT_EQ(CharCliSendMapPoint(100, 0, 0), 0);
-             EXPECT_EQ(CharCliSendMapPoint(0, 100, 0), 0);
-             EXPECT_EQ(CharCliSendMapPoint(99.5f, -100, 0), 1);
+        {"map point inside the extents only", Wire(78).F(3071.5f).F(-3072).W32(0).b, [] {
+             EXPECT_EQ(CharCliSendMapPoint(3072, 0, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(0, 3072, 0), 0);
+             EXPECT_EQ(CharCliSendMapPoint(3071.5f, -3072, 0), 1);
          }},
         {"merchant quote lists", Wire(82).W8(1).W8(1).W32(2).W16(1).W32(40).W32(3).W16(0).b, [] {
              const uint32_t l[1] = {40};
@@ -2143,6 +2147,7 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
     EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 0), 1);
     EXPECT_EQ(CharCliGet()->skillBars->IsSlotPending(5, 3), 0);
     EXPECT_TRUE(g_log.empty()) << g_log[0];
+    MapInstall(nullptr);
 }
 
 TEST_F(CharCliStores, SettingTheActiveQuestBroadcastsItsMarker) {

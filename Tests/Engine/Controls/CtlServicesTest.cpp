@@ -24,6 +24,7 @@ TEST(CtlServices, TheShellBindsItsOwnTextAndPreferenceCalls) {
     EXPECT_EQ(s.textEncodeIdArgs, &TextEncodeIdArgs);
     EXPECT_EQ(s.prGetValue, &PrGetValue);
     EXPECT_EQ(s.prSetValue, &PrSetValue);
+    EXPECT_EQ(s.prGetFlag, &PrGetFlag);
 }
 
 TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
@@ -32,7 +33,7 @@ TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
     static uint32_t* s_stored;
     s_stored = &stored;
     // A partial binding: only the preference write.
-    const CtlServices partial{nullptr, nullptr, nullptr, nullptr, [](uint32_t, uint32_t v) { *s_stored = v; }};
+    const CtlServices partial{nullptr, nullptr, nullptr, nullptr, [](uint32_t, uint32_t v) { *s_stored = v; }, nullptr};
     CtlSetServices(&partial);
     const CtlServices& s = CtlGetServices();
     const uint16_t encoded[] = {0x101, 0};
@@ -40,6 +41,7 @@ TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
     s.textCancelDecode(Done, 7);
     EXPECT_EQ(s.textEncodeIdArgs(12, 1, 2), nullptr);
     EXPECT_EQ(s.prGetValue(3), 0u);
+    EXPECT_EQ(s.prGetFlag(69), 0u);
     s.prSetValue(3, 9);
     EXPECT_EQ(stored, 9u);
     CtlSetServices(nullptr);

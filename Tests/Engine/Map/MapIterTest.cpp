@@ -82,3 +82,73 @@ TEST(TileGridIter, SeekBeyondTheEndColumnRunsToTheTileEdge) {
     TileGridIterNext(&it);
     ExpectRun(it, {0, 4, 10});
 }
+
+// Stepping element by element over a rectangle that crosses tile edges visits
+// exactly the rectangle's elements in row order; skipping runs counts them.
+TEST(MapIter, StepAndSkipRunCoverTheRectangleInRowOrder) {
+    Grid g(3, 3);
+    const MapIterRect rect{20, 30, 90, 66};
+    MapIter<float> it{};
+    MapIterBegin(&it, &g.grid, rect);
+    std::vector<uint32_t> runLengths;
+    for (uint32_t y = rect.y0; y < rect.y1; ++y) {
+        for (uint32_t x = rect.x0; x < rect.x1; ++x) {
+            ASSERT_EQ(*it.cur, float(x + 1000 * y)) << x << "," << y;
+            if (y == rect.y0 && it.cur == it.last) runLengths.push_back(it.run);
+            MapIterStep(&it);
+        }
+    }
+    EXPECT_EQ(runLengths, (std::vector<uint32_t>{12, 32, 26}));
+
+    MapIterRestart(&it);
+    MapIterStep(&it);  // one element into the first run
+    int32_t counter = 100;
+    MapIterSkipRun(&it, &counter);
+    EXPECT_EQ(counter, 100 - 11);
+    EXPECT_EQ(*it.cur, float(32 + 1000 * 30));
+    MapIterSkipRun(&it, &counter);
+    MapIterSkipRun(&it, &counter);
+    EXPECT_EQ(counter, 100 - 11 - 32 - 26);
+    EXPECT_EQ(*it.cur, float(20 + 1000 * 31));
+}
+
+// Stepping past the grid's last element wraps to element (0, 0).
+TEST(MapIter, StepPastTheLastRowWrapsToTheOrigin) {
+    Grid g(2, 2);
+    MapIter<float> it{};
+    MapIterBegin(&it, &g.grid, {60, 63, 64, 64});
+    for (int i = 0; i < 4; ++i) MapIterStep(&it);
+    EXPECT_EQ(it.x, 0u);
+    EXPECT_EQ(it.y, 0u);
+    EXPECT_EQ(*it.cur, 0.0f);
+}
+
+// The four neighbours of elements inside a tile and on each tile edge equal
+// the grid's elements next to them.
+TEST(MapIter, NeighboursAreReadAcrossTileEdges) {
+    Grid g(3, 3);
+    const uint32_t points[][2] = {{40, 40}, {32, 40}, {63, 40}, {40, 32}, {40, 63}, {32, 32}, {63, 63}, {31, 31}};
+    for (const auto& p : points) {
+        const uint32_t x = p[0], y = p[1];
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        MapIter<float> it{};
+        // Seek to the run start, then step to the element so that the
+        // current element need not be the first of its run.
+        MapIterBegin(&it, &g.grid, {x & ~kTileGridMask, y, 96, 96});
+        while (*it.cur != float(x + 1000 * y)) MapIterStep(&it);
+        EXPECT_EQ(MapIterLeft(&it), float(x - 1 + 1000 * y));
+        EXPECT_EQ(MapIterRight(&it), float(x + 1 + 1000 * y));
+        EXPECT_EQ(MapIterAbove(&it), float(x + 1000 * (y - 1)));
+        EXPECT_EQ(MapIterBelow(&it), float(x + 1000 * (y + 1)));
+    }
+}
+
+TEST(MapIterDeathTest, ANeighbourPastTheTileArrayIsFatal) {
+    Grid g(2, 2);
+    MapIter<float> it{};
+    MapIterBegin(&it, &g.grid, {0, 63, 64, 64});
+    MapIterSeek(&it, 40, 63);
+    EXPECT_DEATH(MapIterBelow(&it), "Array");
+    MapIterSeek(&it, 0, 0);
+    EXPECT_DEATH(MapIterLeft(&it), "Array");
+}

@@ -1,0 +1,83 @@
+// The map object's life in the current event context (slot 5 of the context
+// slot table): loading from the archive with one re-bloat and a default map
+// as the last resort, installation and unloading, and the downloader's entry
+// that expands a downloaded client map. Everything runs on the thread of the
+// context that owns the slot, without locks.
+#pragma once
+#include <cstdint>
+
+#include "Engine/Map/MapObject.h"
+#include "Engine/Services/MsProgress.h"
+
+constexpr uint32_t kMapContextSlot = 5;
+constexpr float    kMapDefaultSize = 6144.0f;
+
+MapObject* MapGetInstalled();
+// Destroys the installed map, if any, and installs `map` (or none).
+void MapInstall(MapObject* map);
+bool MapIsLoaded();
+uint32_t MapGetMapId();
+void MapSetMapId(uint32_t id);
+void MapGetExtents(float rect[4]);
+
+// Loads the named map for kind 0 and installs it; never fails.
+bool MapLoad(const char16_t* name, MsProgressFunc report, uintptr_t user);
+// Expands a downloaded stripped client map and writes the result to the
+// archive entry's second stream.
+bool MapBloatFile(uint32_t fileId, const void* image, uint32_t size, Array<uint8_t>* out, MsProgressFunc report,
+                  uintptr_t user);
+// Stops the sounds (500 ms fade) and installs none.
+void MapUnload();
+
+// Whether the context replays a recorded event file. The shell, which owns
+// the event records, sets the hook at start-up.
+using MapIsPlaybackFn = bool (*)();
+void MapSetPlaybackHook(MapIsPlaybackFn hook);
+
+// Per frame, on the installed map: the camera update, the water reflection
+// pass and the scene pass, in this order; the time step is the frame's
+// elapsed seconds, the same for the three calls.
+struct Vec3;
+void MapUpdate(const Vec3& eye, const Vec3& target, float dt, const Vec3& up, Vec3* direction);
+void MapDrawReflection(uint32_t extraCount, const Handle* extraModels, float dt);
+void MapDraw(Array<Handle>* list, Array<Handle>* second, float dt, uint32_t* waterFlag, uint32_t* fogColor);
+// Renders the map once from another camera, into the current render target
+// (toTexture) or through the post-processing manager.
+void MapRenderView(const Vec3& eye, const Vec3& target, const Vec3& up, bool toTexture);
+// Loads the view transform: bit 0 recentres x and y on the eye, bit 1 z,
+// bit 2 mirrors z about `level`.
+void MapSetViewTransform(uint32_t mode, const Vec3& eye, const Vec3& target, const Vec3& up, float level);
+
+// Process-wide display options: 0 visibility debug mode, 1 reflection
+// quality (0 to 3), 2 terrain texture quality (0 to 4), 3 high detail.
+uint32_t MapGetOption(uint32_t option);
+void     MapSetOption(uint32_t option, uint32_t value);
+uint32_t MapGetTerrainDetail();
+void     MapResetOptionsForTest();
+
+void MapBeginCinematic();
+void MapEndCinematic();
+bool MapIsCinematic();
+
+// Debug switches.
+void MapTogglePathDebug(uint32_t color);
+void MapTogglePathTexture();
+void MapToggleVisDebug();
+void MapToggleTerrainDebug();
+void MapCyclePropDebug();
+uint32_t MapGetPropDebug();
+void MapShowOcclusionPlanes();
+
+// Facade services that forward to the environment, water, terrain and path
+// layers of the installed map.
+struct MapEnvLight;
+void     MapGetEnvLight(uint32_t mode, MapEnvLight* light);  // 0 current set, 1 default set
+uint32_t MapGetWaterKind();
+float    MapGetWaterHeight();
+void     MapEnvFade(uint32_t set, float seconds);
+void     MapEnvBeginFireworks(uint32_t kind);
+void     MapEnvEndFireworks();
+void     MapEnvSelectLightZone(uint32_t zone);
+void     MapSetTerrainUpdateEnabled(bool enabled);
+void     MapSetTerrainUpdateMode(uint32_t mode);
+bool     MapIsPathDataInSync();

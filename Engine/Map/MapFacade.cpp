@@ -1,0 +1,38 @@
+// Facade services of the installed map that forward to its layers.
+#include "Base/rtl/AssertAt.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/PlaceholderLayers.h"
+
+namespace {
+
+const char kSource[] = "Map";
+
+MapObject* Installed() {
+    MapObject* map = MapGetInstalled();
+    ASSERT_AT(map, kSource, __LINE__);
+    return map;
+}
+
+}  // namespace
+
+void MapGetEnvLight(uint32_t mode, MapEnvLight* light) {
+    ASSERT_AT(light, kSource, __LINE__);
+    MapObject* map = Installed();
+    if (mode == 0) {
+        Vec3 direction;
+        EnvGetLight(map, light, &direction);
+        return;
+    }
+    ASSERT_AT(mode == 1, kSource, __LINE__);
+    EnvGetDefaultLight(map, light);
+}
+
+uint32_t MapGetWaterKind() { return EnvGetWaterKind(Installed()); }
+float MapGetWaterHeight() { return WaterGetHeight(Installed()); }
+void MapEnvFade(uint32_t set, float seconds) { EnvFade(Installed(), set, seconds); }
+void MapEnvBeginFireworks(uint32_t kind) { EnvBeginFireworks(Installed(), kind); }
+void MapEnvEndFireworks() { EnvEndFireworks(Installed()); }
+void MapEnvSelectLightZone(uint32_t zone) { EnvSelectLightZone(Installed(), zone); }
+void MapSetTerrainUpdateEnabled(bool enabled) { TrnSetUpdateEnabled(enabled); }
+void MapSetTerrainUpdateMode(uint32_t mode) { TrnSetUpdateMode(mode); }
+bool MapIsPathDataInSync() { return PathIsDataInSync(Installed()); }

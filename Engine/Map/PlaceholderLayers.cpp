@@ -1,0 +1,285 @@
+// Placeholder for the map layers that later work builds: terrain, zones,
+// props, water, path, environment, shore, sight, sound, visibility data,
+// occluders and the outside path library's object. Each layer
+// here is an empty object: its default and import make one (an import
+// accepts any payload without reading it), its destroy frees it, and its
+// bloat step copies the source data. The steps that read other layers from
+// the bloat context require them, and the client-only restrictions of the
+// terrain, props, path and sight steps hold. Each layer's own module
+// replaces its part of this file.
+#include <new>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Mem.h"
+#include "Engine/Map/MapLayers.h"
+#include "Engine/Map/PlaceholderLayers.h"
+
+#include <cstddef>
+#include <cstring>
+
+struct Terrain { uint32_t empty; };
+struct ZonesLayer { uint32_t empty; };
+struct PropsLayer { uint32_t empty; };
+struct WaterLayer { uint32_t empty; };
+struct PathLayer { uint32_t empty; };
+struct EnvLayer { uint32_t empty; };
+struct ShoreLayer { uint32_t empty; };
+struct SightLayer { uint32_t empty; };
+struct SoundLayer { uint32_t empty; };
+struct VisData { uint32_t empty; };
+struct OccluderLayer { uint32_t empty; };
+struct PathEngineLayer { uint32_t empty; };
+
+namespace {
+
+template <class T>
+T* Make(const char* source) {
+    return new (MemAlloc(sizeof(T), 2, source, __LINE__)) T{};
+}
+
+template <class T>
+void Free(T** slot) {
+    MemFree(*slot);
+    *slot = nullptr;
+}
+
+void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP_STAGE_BLOATED, source, __LINE__); }
+
+}  // namespace
+
+// Each empty layer: default, destroy and import into its map object slot.
+#define MAP_EMPTY_LAYER(Prefix, Type, field, source, anyStage)          \
+    MAP_LAYER_DEFAULT(Prefix##Default) {                                \
+        (void)width, (void)height, (void)kind, (void)stage, (void)progress; \
+        map->field = Make<Type>(source);                                \
+    }                                                                   \
+    MAP_LAYER_DESTROY(Prefix##DestroyLayer) {                           \
+        (void)stage;                                                    \
+        Free(&map->field);                                              \
+    }                                                                   \
+    MAP_LAYER_IMPORT(Prefix##Import) {                                  \
+        (void)name, (void)kind, (void)size, (void)payload, (void)deps, (void)progress; \
+        if (!(anyStage)) RequireBloated(stage, source);                 \
+        map->field = Make<Type>(source);                                \
+        return true;                                                    \
+    }
+
+MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
+MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
+MAP_EMPTY_LAYER(Path, PathLayer, path, "Path", false)
+MAP_EMPTY_LAYER(Env, EnvLayer, environment, "Env", false)
+MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
+MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
+MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
+MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
+MAP_EMPTY_LAYER(PathEngine, PathEngineLayer, pathEngine, "PathEngine", false)
+
+// Terrain: the client makes only client maps.
+MAP_LAYER_DEFAULT(TerrainDefault) {
+    (void)width, (void)height, (void)stage, (void)progress;
+    if (kind != 0) EdFatal("Terrain", __LINE__, "Client cannot create server maps");
+    map->terrain = Make<Terrain>("Terrain");
+}
+MAP_LAYER_DESTROY(TerrainDestroyLayer) {
+    (void)stage;
+    Free(&map->terrain);
+}
+MAP_LAYER_IMPORT(TerrainImport) {
+    (void)name, (void)size, (void)payload, (void)deps, (void)progress;
+    RequireBloated(stage, "Terrain");
+    if (kind == 2) EdFatal("Terrain", __LINE__, "Clients cannot create server maps");
+    if (kind != 0) return false;
+    map->terrain = Make<Terrain>("Terrain");
+    return true;
+}
+MAP_LAYER_BLOAT(TerrainBloatStep) {
+    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind != 0 && kind != 3) EdFatal("Terrain", __LINE__, "Clients cannot bloat server maps");
+    if (!context->terrain) context->terrain = Make<Terrain>("Terrain");
+    return true;
+}
+void TerrainDestroyContext(MapBloatContext* context) {
+    MemFree(context->terrain);
+    context->terrain = nullptr;
+}
+
+// Zones: the bloat context gets an empty layer.
+MAP_LAYER_BLOAT(ZonesBloatStep) {
+    (void)kind, (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (!context->zones) context->zones = Make<ZonesLayer>("ZnApi");
+    return true;
+}
+void ZonesDestroyContext(MapBloatContext* context) {
+    MemFree(context->zones);
+    context->zones = nullptr;
+}
+
+// Props.
+MAP_LAYER_DEFAULT(PropsDefault) {
+    (void)width, (void)height, (void)kind, (void)stage, (void)progress;
+    map->props = Make<PropsLayer>("PrApi");
+}
+MAP_LAYER_DESTROY(PropsDestroyLayer) {
+    (void)stage;
+    Free(&map->props);
+}
+MAP_LAYER_IMPORT(PropsImport) {
+    (void)name, (void)size, (void)payload, (void)deps, (void)progress;
+    RequireBloated(stage, "PrApi");
+    if (kind != 0) EdFatal("PrApi", __LINE__, "Only clients can bloat client maps");
+    map->props = Make<PropsLayer>("PrApi");
+    return true;
+}
+MAP_LAYER_BLOAT(PropsBloatStep) {
+    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind == 2) EdFatal("PrApi", __LINE__, "Only servers can bloat server maps");
+    if (!context->props) context->props = Make<PropsLayer>("PrApi");
+    return true;
+}
+void PropsDestroyContext(MapBloatContext* context) {
+    MemFree(context->props);
+    context->props = nullptr;
+}
+
+// Path and sight are built from the props of the bloat context.
+MAP_LAYER_BLOAT(PathBloatStep) {
+    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind == 2) EdFatal("Path", __LINE__, "Only servers can bloat server maps");
+    return context->props != nullptr;
+}
+MAP_LAYER_BLOAT(SightBloatStep) {
+    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind == 2) EdFatal("Sight", __LINE__, "Only servers can bloat server maps");
+    return context->props != nullptr;
+}
+
+MAP_LAYER_BLOAT(PathEngineBloatStep) {
+    (void)target, (void)kind, (void)size, (void)payload, (void)deps, (void)context, (void)progress, (void)out;
+    return true;
+}
+
+// Visibility data: absent by default.
+MAP_LAYER_DEFAULT(VisDataDefault) {
+    (void)width, (void)height, (void)kind, (void)stage, (void)progress, (void)map;
+}
+MAP_LAYER_DESTROY(VisDataDestroyLayer) {
+    (void)stage;
+    Free(&map->visData);
+}
+MAP_LAYER_IMPORT(VisDataImport) {
+    (void)name, (void)kind, (void)size, (void)payload, (void)deps, (void)progress;
+    RequireBloated(stage, "MapVis");
+    map->visData = Make<VisData>("MapVis");
+    return true;
+}
+
+// ---------------------------------------------------------------- per frame
+
+namespace {
+constexpr size_t kMaxCalls = 4096;
+bool gRecording = false;
+std::vector<const char*> gCalls;
+uint32_t gTextureQuality = 2;
+
+void Record(const char* name) {
+    if (gRecording && gCalls.size() < kMaxCalls) gCalls.push_back(name);
+}
+}  // namespace
+
+void PlaceholderLayersRecordStart() {
+    gCalls.clear();
+    gRecording = true;
+}
+void PlaceholderLayersRecordStop() {
+    gRecording = false;
+    gCalls.clear();
+}
+const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
+
+void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
+void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
+void EnvUpdate(MapObject*, float, const Vec3&, const Vec3&) { Record("EnvUpdate"); }
+float EnvGetWaterLevel(MapObject*) { return 0; }
+float WaterGetHeight(MapObject*) { return 0; }
+void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
+    Record("EnvGetLight");
+    std::memset(light, 0, sizeof *light);
+    *direction = Vec3{0, 0, 1};
+}
+float EnvGetFogDistance(MapObject*) { return 0; }
+uint32_t EnvGetFogColor(MapObject*) { return 0; }
+float EnvGetWindSway(MapObject*) { return 0; }
+bool EnvWantsReflection(MapObject*, uint32_t* reflectFlags) {
+    *reflectFlags = 0;
+    return false;  // the empty environment has no water reflection
+}
+void EnvDraw(MapObject*, uint32_t, Array<Handle>*) { Record("EnvDraw"); }
+void EnvSelectLightZone(MapObject*, uint32_t) { Record("EnvSelectLightZone"); }
+void EnvSetFogScale(MapObject*, float) { Record("EnvSetFogScale"); }
+void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
+void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
+void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
+void WaterAppendModel(MapObject*, Array<Handle>*) { Record("WaterAppendModel"); }
+void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderReflection"); }
+
+void MapVisResetWindow() { Record("MapVisResetWindow"); }
+void MapVisUpdate(MapObject*, const Vec3&, float, bool* rebuilt, bool* waterVisible) {
+    Record("MapVisUpdate");
+    *rebuilt = false;
+    *waterVisible = false;
+}
+void MapVisSetAllVisible(MapObject*) { Record("MapVisSetAllVisible"); }
+void MapVisDebugUpdate(MapObject*) { Record("MapVisDebugUpdate"); }
+void MapVisDebugAppendBoxes(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendBoxes"); }
+void MapVisDebugAppendQuad(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendQuad"); }
+void MapVisDebugRelease() { Record("MapVisDebugRelease"); }
+void MapVisToggleUseData() { Record("MapVisToggleUseData"); }
+
+void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
+void TrnFrameUpdate(MapObject*, const Vec3&, const Vec3&, bool) { Record("TrnFrameUpdate"); }
+void TrnAppendVisibleModels(MapObject*, uint32_t, Array<Handle>*) { Record("TrnAppendVisibleModels"); }
+void TrnSetUpdateMode(uint32_t) { Record("TrnSetUpdateMode"); }
+void TrnSetUpdateEnabled(bool) { Record("TrnSetUpdateEnabled"); }
+void TrnSetViewRadiusFactor(float) { Record("TrnSetViewRadiusFactor"); }
+void TrnSetLodScale(float) { Record("TrnSetLodScale"); }
+void TrnPrefSetReflection(uint32_t quality) { ASSERT_AT(quality <= 3, "TrnPref", __LINE__); }
+void TrnPrefSetTextureQuality(uint32_t quality) {
+    ASSERT_AT(quality <= 4, "TrnPref", __LINE__);
+    gTextureQuality = quality;
+}
+uint32_t TrnPrefGetTextureQuality() { return gTextureQuality; }
+void TrnApplyTextureQuality(MapObject*) { Record("TrnApplyTextureQuality"); }
+void TrnToggleDebug() { Record("TrnToggleDebug"); }
+
+void PropsUpdate(MapObject*, const Vec3&, const Vec3&, float) { Record("PropsUpdate"); }
+void PropsDraw(MapObject*, uint32_t, float, uint32_t, Array<Handle>*, Array<Handle>*) { Record("PropsDraw"); }
+void PropsSetOcclusionFade(bool) { Record("PropsSetOcclusionFade"); }
+void PropsSetViewFactor(float) { Record("PropsSetViewFactor"); }
+void PropsSetDebugView(MapObject*, uint32_t) { Record("PropsSetDebugView"); }
+void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); }
+void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
+void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
+void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
+void OccludersGather(MapObject*, const Vec3&, Array<Vec3>*) { Record("OccludersGather"); }
+void GrTransSetOccluders(uint32_t, const Vec3*) { Record("GrTransSetOccluders"); }
+void OverlaysSetCameraMoved(MapObject*) { Record("OverlaysSetCameraMoved"); }
+void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
+void PathAppendDebugModel(MapObject*, Array<Handle>*) { Record("PathAppendDebugModel"); }
+void PathToggleDebug(MapObject*, uint32_t) { Record("PathToggleDebug"); }
+void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
+
+void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {
+    Record("EnvGetDefaultLight");
+    std::memset(light, 0, sizeof *light);
+}
+uint32_t EnvGetWaterKind(MapObject*) { return 0; }
+void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
+void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
+void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
+bool PathIsDataInSync(MapObject*) { return true; }  // the empty path layer has nothing to check

@@ -1,0 +1,218 @@
+// The map object's frame on the headless device: the layer order of the
+// camera update and the two passes, the listener, the camera-moved flag, the
+// view transform modes, the display options, the cinematic mode and the
+// debug switches.
+#include "Engine/Map/Map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/PlaceholderLayers.h"
+#include "Tests/Engine/Map/MapSoundRecorder.h"
+#include "Engine/Model/Model.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "MapTestUtil.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
+
+namespace {
+
+std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (const char* c : PlaceholderLayersCalls()) out.push_back(c);
+    return out;
+}
+
+class MapFrameTest : public ::testing::Test {
+protected:
+    MapFrameTest() {
+        GrLightResetAll();
+        MsProgress p;
+        MsProgressInit(&p, nullptr, 0);
+        MapInstall(MapCreate(0, 6144, 6144, &p));
+        PlaceholderLayersRecordStart();
+    }
+    ~MapFrameTest() override {
+        PlaceholderLayersRecordStop();
+        MapInstall(nullptr);
+        MapResetOptionsForTest();
+        GrLightResetAll();
+    }
+    MapObject* Map() { return MapGetInstalled(); }
+    grtest::TestDevice device;
+};
+
+const Vec3 kUp{0, 0, -1};
+
+}  // namespace
+
+TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
+    Vec3 direction{};
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate", "MapVisUpdate", "MapVisSetAllVisible",
+                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight", "TrnFrameUpdate",
+                           "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
+    EXPECT_EQ(Map()->frame, 1u);
+    EXPECT_EQ(Map()->updateFlags, 3u);
+    EXPECT_NEAR(direction.y, 1000 / std::sqrt(1250000.0f), 1e-3);
+    // The empty environment sees no water: the reflection pass does nothing.
+    PlaceholderLayersRecordStart();
+    MapDrawReflection(0, nullptr, 0.25f);
+    EXPECT_TRUE(Calls().empty());
+    Array<Handle> list;
+    uint32_t water = 7, fog = 0;
+    MapDraw(&list, nullptr, 0.25f, &water, &fog);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "TrnAppendVisibleModels",
+                                                 "PathAppendDebugModel", "OccludersGather", "GrTransSetOccluders",
+                                                 "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
+    EXPECT_EQ(water, 0u);
+
+    // The next frame with the same camera: everything counts as visible only
+    // after a load or a render view, and the overlays keep their flag.
+    PlaceholderLayersRecordStart();
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    const auto second = Calls();
+    EXPECT_EQ(std::count(second.begin(), second.end(), "MapVisSetAllVisible"), 0);
+    EXPECT_EQ(std::count(second.begin(), second.end(), "OverlaysSetCameraMoved"), 0);
+    PlaceholderLayersRecordStart();
+    MapUpdate({0, -1000, -400}, {0, 0, 0}, 0.25f, kUp, &direction);
+    const auto third = Calls();
+    EXPECT_EQ(std::count(third.begin(), third.end(), "OverlaysSetCameraMoved"), 1);
+    EXPECT_EQ(Map()->lastEye[2], -400.0f);
+}
+
+// The listener stands on the line from the target to the eye, at most 360
+// units from the target; in cinematic mode at the eye.
+TEST_F(MapFrameTest, TheListenerStandsAtMost360UnitsFromTheTarget) {
+    struct Case {
+        Vec3 eye, target;
+        bool cinematic;
+        Vec3 listener;
+    } cases[] = {
+        {{0, -1000, 0}, {0, 0, 0}, false, {0, -360, 0}},
+        {{100, 50, 0}, {100, 350, 0}, false, {100, 50, 0}},
+        {{0, 0, -1000}, {0, 0, 0}, true, {0, 0, -1000}},
+    };
+    for (const auto& c : cases) {
+        if (c.cinematic) MapBeginCinematic();
+        const MapSoundRecorder sound;
+        Vec3 direction{};
+        MapUpdate(c.eye, c.target, 0.1f, kUp, &direction);
+        const auto& calls = MapSoundRecorder::Calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].what, 'L');
+        EXPECT_NEAR(calls[0].position.x, c.listener.x, 0.05f);
+        EXPECT_NEAR(calls[0].position.y, c.listener.y, 0.05f);
+        EXPECT_NEAR(calls[0].position.z, c.listener.z, 0.05f);
+        EXPECT_EQ(calls[1].what, 'U');
+        if (c.cinematic) MapEndCinematic();
+    }
+    EXPECT_FALSE(MapIsCinematic());
+}
+
+TEST_F(MapFrameTest, ViewTransformModesRecentreAndMirror) {
+    struct Case {
+        uint32_t mode;
+        Vec3 eye, target;  // what the look-at must see
+    } cases[] = {
+        {1, {0, 0, -300}, {50, 60, 0}},
+        {2, {100, 200, 0}, {150, 260, 300}},
+        {4, {100, 200, 350}, {150, 260, 50}},
+        {5, {0, 0, 350}, {50, 60, 50}},
+    };
+    const Vec3 eye{100, 200, -300}, target{150, 260, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MapSetViewTransform(c.mode, eye, target, kUp, 25);
+        const GrTransMatrix got = *GrTransGetTop(1);
+        GrTransIdentity(1);
+        GrTransLookAt(1, c.eye, c.target, kUp);
+        const GrTransMatrix want = *GrTransGetTop(1);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(got.m[r][k], want.m[r][k], 1e-3) << r << k;
+    }
+    EXPECT_DEATH(MapSetViewTransform(0, eye, target, kUp, 0), "Map");
+}
+
+TEST_F(MapFrameTest, RenderViewUpdatesTwiceAndRestoresTheCamera) {
+    Vec3 direction{};
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    const uint32_t impostors = ModelGetSuppressImpostorCount();
+    PlaceholderLayersRecordStart();
+    MapRenderView({5, 5, -50}, {5, 6, -50}, kUp, false);
+    const auto calls = Calls();
+    // Both updates of the render view start as after a load.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "MapVisSetAllVisible"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "TrnFrameUpdate"), 2);
+    EXPECT_EQ(Map()->lastEye[1], -1000.0f);
+    EXPECT_EQ(Map()->reflection.count, 0u);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), impostors);
+    EXPECT_EQ(ModelGetOffscreenCount(), 0u);
+    EXPECT_EQ(Map()->drawFlags & 1u, 1u);
+}
+
+TEST_F(MapFrameTest, DisplayOptions) {
+    EXPECT_EQ(MapGetOption(0), 0u);
+    EXPECT_EQ(MapGetOption(1), 2u);
+    MapSetOption(1, 3);
+    EXPECT_EQ(MapGetOption(1), 3u);
+    MapSetOption(2, 4);
+    EXPECT_EQ(MapGetOption(2), 4u);
+    MapSetOption(9, 1);  // nothing
+    // High detail raises the two model counters once, and lowers them once.
+    const uint32_t full = ModelGetForceFullDetailCount(), impostors = ModelGetSuppressImpostorCount();
+    MapSetOption(3, 5);
+    MapSetOption(3, 1);
+    EXPECT_EQ(ModelGetForceFullDetailCount(), full + 1);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), impostors + 1);
+    MapSetOption(3, 0);
+    EXPECT_EQ(ModelGetForceFullDetailCount(), full);
+    EXPECT_EQ(ModelGetSuppressImpostorCount(), impostors);
+    EXPECT_DEATH(MapGetOption(3), "Map");
+    EXPECT_DEATH(MapSetOption(1, 4), "TrnPref");
+    EXPECT_DEATH(MapSetOption(2, 5), "TrnPref");
+    // With option 0 at 1 the visibility debug view follows the frame.
+    MapSetOption(0, 1);
+    Vec3 direction{};
+    MapUpdate({1, 2, 3}, {1, 3, 3}, 0, kUp, &direction);
+    EXPECT_EQ(Calls().back(), "MapVisDebugUpdate");
+}
+
+TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
+    MapBeginCinematic();
+    EXPECT_TRUE(MapIsCinematic());
+    MapEndCinematic();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnSetUpdateMode", "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
+                                                 "SoundLayerSetChannels", "TrnSetUpdateMode", "TrnSetUpdateEnabled",
+                                                 "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
+                                                 "SoundLayerSetChannels"}));
+    for (uint32_t i = 1; i <= 7; ++i) {
+        MapCyclePropDebug();
+        EXPECT_EQ(MapGetPropDebug(), i % 7);
+    }
+    maptest::LogLines log;
+    MapShowOcclusionPlanes();
+    EXPECT_EQ(log.Count("Occlusion plane rendering is only enabled for Dev. build versions."), 1);
+    MapInstall(nullptr);
+    MapEndCinematic();  // nothing without a map
+    EXPECT_DEATH(MapBeginCinematic(), "Map");
+}
+
+TEST_F(MapFrameTest, EnvironmentLightByMode) {
+    MapEnvLight light;
+    MapGetEnvLight(0, &light);
+    MapGetEnvLight(1, &light);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"EnvGetLight", "EnvGetDefaultLight"}));
+    EXPECT_DEATH(MapGetEnvLight(2, &light), "Map");
+    MapInstall(nullptr);
+    EXPECT_DEATH(MapGetEnvLight(0, &light), "Map");
+}

@@ -1,0 +1,62 @@
+// Helpers of the map tests: the generated map fixtures and a log capture.
+#pragma once
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Base/rtl/Log.h"
+
+namespace maptest {
+
+inline std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The chunks of a chunked file by id, as written (no interpretation beyond
+// the container's framing).
+inline std::map<uint32_t, std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& file) {
+    std::map<uint32_t, std::vector<uint8_t>> out;
+    size_t at = 5;
+    while (at + 8 <= file.size()) {
+        uint32_t id, size;
+        std::memcpy(&id, &file[at], 4);
+        std::memcpy(&size, &file[at + 4], 4);
+        out[id] = std::vector<uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + size);
+        at += 8 + size;
+    }
+    return out;
+}
+
+// Collects the log lines written while it lives, as ASCII.
+class LogLines {
+public:
+    LogLines() {
+        Lines().clear();
+        LogAddSink(&Sink);
+    }
+    ~LogLines() { LogRemoveSink(&Sink); }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : Lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    static void Sink(int32_t, const char16_t* text) {
+        std::string s;
+        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
+        Lines().push_back(s);
+    }
+};
+
+}  // namespace maptest
