@@ -1,5 +1,6 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Ui/Controls/LangApi.h"
 
@@ -44,6 +45,19 @@ void AvPlaceholderRecord(bool on) {
 
 uint32_t MsCliGetInstanceType() { return s_instanceType; }
 void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
+namespace {
+bool     s_hasGameServer = false;
+SockAddr s_gameServer{};
+}  // namespace
+int MsCliGetGameServerAddress(SockAddr* out) {
+    if (!s_hasGameServer) return 0;
+    *out = s_gameServer;
+    return 1;
+}
+void MsCliPlaceholderSetGameServerAddress(const SockAddr* addr) {
+    s_hasGameServer = addr != nullptr;
+    s_gameServer = addr ? *addr : SockAddr{};
+}
 namespace {
 uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF;
 float    s_altitude = 0;

@@ -16,6 +16,11 @@ void     MsCliPlaceholderSetInstanceType(uint32_t type);
 uint32_t MsCliGetChapterMask();
 uint32_t MsCliGetPvpChapterMask();
 void*    MsCliFindTeam(uint32_t teamKey, uint32_t index);
+// The address of the game server of the last map connection: none (0) unless
+// a test sets one; 1 with the address copied out when there is one.
+struct SockAddr;
+int      MsCliGetGameServerAddress(SockAddr* out);
+void     MsCliPlaceholderSetGameServerAddress(const SockAddr* addr);  // null: none
 // Party client.
 void     PyCliAddTeamAgent(void* team, uint32_t agent);
 void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
