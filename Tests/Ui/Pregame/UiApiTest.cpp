@@ -7,7 +7,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Shell/Options.h"
-#include "Shell/PlaceholderUi.h"
+#include "Ui/Pregame/UiApi.h"
 #include "Shell/Pr.h"
 #include "Tests/Shell/PrTestStore.h"
 
