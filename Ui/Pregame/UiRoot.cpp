@@ -132,7 +132,9 @@ void OpenAtOnce(const char* url) {
     FrameBroadcast(UI_MSG_URL_OPENED, reinterpret_cast<uintptr_t>(url), 0);
 }
 
-void OnOpenUrl(FrameId root, const char* url) {
+}  // namespace
+
+void UiRootOpenUrl(FrameId root, const char* url) {
     ASSERT(url && url[0]);
     // An address from a text or a server answer: the browser gets none
     // longer than 2,048 bytes.
@@ -144,9 +146,10 @@ void OnOpenUrl(FrameId root, const char* url) {
     const bool wiki = IsWikiAddress(url);
     if (!PrGetFlag(wiki ? UI_PR_FLAG_WARN_URL_WIKI : UI_PR_FLAG_WARN_URL_GENERIC)) return OpenAtOnce(url);
     if (FrameId old = FrameGetChild(root, UI_ROOT_CHILD_URL_WARNING)) FrameDestroy(old);
-    const FrameId box = wiki ? DlgMsg(root, 0x2B000, UI_ROOT_CHILD_URL_WARNING,
-                                      TextEncodeIdArgs(68604, 7u, TextEncodeId(69099)))
-                             : MessageBox(root, 0x2B000, UI_ROOT_CHILD_URL_WARNING, 68604);
+    // A wiki link's message goes on with text 7 (the separator) and 69099.
+    const TextWord* message = TextEncodeId(68604);
+    if (wiki) message = TextConcatId(TextConcatId(message, 7), 69099);
+    const FrameId box = DlgMsg(root, 0x2B000, UI_ROOT_CHILD_URL_WARNING, message);
     FrameSetUserData(box, reinterpret_cast<uintptr_t>(StrCloneA(url)));
     FrameSendMessage(box, DLG_MSG_SET_CHECK, 0, 0);
     SetLabel(box, DLG_MSG_SET_CHECK_TEXT, 68605);
@@ -154,7 +157,7 @@ void OnOpenUrl(FrameId root, const char* url) {
     SetLabel(box, DLG_MSG_SET_BUTTON2, 24);
 }
 
-void OnUrlWarning(const FrameNotifyRecord& n) {
+void UiRootOnUrlWarning(const FrameNotifyRecord& n) {
     auto* url = reinterpret_cast<char*>(FrameGetUserData(n.frame));
     switch (n.code) {
         case FRAME_NOTIFY_DESTROYED:
@@ -175,6 +178,8 @@ void OnUrlWarning(const FrameNotifyRecord& n) {
         default: break;
     }
 }
+
+namespace {
 
 void OnContentNotice(FrameId root, uint32_t value) {
     s_root.contentNotice = value;
@@ -198,7 +203,7 @@ void OnChild(FrameId root, const FrameNotifyRecord& n) {
         case UI_ROOT_CHILD_BTN_MIN:
             if (n.code == FRAME_NOTIFY_FIRST_USER && GrDeviceIsCreated()) GrDeviceMinimizeWindow(nullptr);
             break;
-        case UI_ROOT_CHILD_URL_WARNING: OnUrlWarning(n); break;
+        case UI_ROOT_CHILD_URL_WARNING: UiRootOnUrlWarning(n); break;
         case UI_ROOT_CHILD_CONTENT_NOTICE:
             if (n.code == DLG_MSG_RESULT_BUTTON5) {
                 s_root.contentNotice = 1;
@@ -437,7 +442,7 @@ uint32_t UiRootProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             break;
         case UI_MSG_RATING_START: FrameSetTimer(root, 0, 1); break;
         case UI_MSG_RATING_STOP: FrameKillTimer(root, 0); break;
-        case UI_MSG_OPEN_URL: OnOpenUrl(root, reinterpret_cast<const char*>(wparam)); break;
+        case UI_MSG_OPEN_URL: UiRootOpenUrl(root, reinterpret_cast<const char*>(wparam)); break;
         case UI_MSG_CONTENT_NOTICE: OnContentNotice(root, uint32_t(wparam)); break;
         case UI_MSG_CONTENT_NOTICE_QUERY: *reinterpret_cast<uint32_t*>(wparam) = s_root.contentNotice; break;
         default: break;

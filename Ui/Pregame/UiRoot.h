@@ -49,3 +49,12 @@ FrameId  UiRootCreate();
 FrameId  UiRootGet();
 // Whether the root runs the per-frame service updates (no game view runs).
 bool     UiRootRunsFrameUpdates();
+
+// The web-link request (0x1000017A): an address longer than
+// UI_URL_MAX_BYTES is refused with a log line; otherwise it opens at once
+// (0x1000017C follows when the browser started) or, while the warning
+// preference of its kind is on, a warning box (child 8 of root) asks first.
+void UiRootOpenUrl(FrameId root, const char* url);
+// The warning box's notifications: closed, declined (0x1000017B), or open
+// (clearing the warning preference when its check box is ticked).
+void UiRootOnUrlWarning(const FrameNotifyRecord& notice);
