@@ -333,15 +333,17 @@ const StartupBlock* UiGetStartupBlockCopy() { return &s_block; }
 
 void UiStart() {
     ASSERT(s_initialised);
-    UiRootCreate();
-    FrameApplyForm(0, u"SCREEN");
+    const FrameId root = UiRootCreate();
+    const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);
-    const FrameId root = UiRootGet();
+    const FrameId game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
     const FrameSize screen = FrameGetScreenSize();
     std::fprintf(stderr,
-                 "Vy: start-up done; root frame \"Root\" (frame %u) up on graphics device %u, screen %gx%g units, "
-                 "%u forms loaded\n",
-                 root, GrDeviceGetDefaultId(), double(screen.width), double(screen.height), FrameFormCount());
+                 "Vy: start-up done; root frame \"Root\" up%s, form SCREEN %s; frame system on graphics device %u "
+                 "(back end %d), screen %gx%g units, %u forms loaded%s\n",
+                 game ? " with its \"Game\" frame" : "", screenForm ? "applied" : "missing", GrDeviceGetDefaultId(),
+                 GrDeviceGetBackend(nullptr), double(screen.width), double(screen.height), FrameFormCount(),
+                 ParamGetFlag(PARAM_NOUI) ? ", interface off (noui)" : "");
 }
 
 void UiShutdown() {
@@ -361,4 +363,5 @@ void UiShutdown() {
     s_device = nullptr;
     DestroyContext();
     explicit_bzero(&s_block, sizeof s_block);
+    std::fprintf(stderr, "Vy: UI shut down; frame system %s\n", FrameIsInitialized() ? "still running" : "stopped");
 }
