@@ -329,8 +329,6 @@ uint32_t UiInit(const StartupBlock* block) {
     return 1;
 }
 
-const StartupBlock* UiGetStartupBlockCopy() { return &s_block; }
-
 void UiStart() {
     ASSERT(s_initialised);
     const FrameId root = UiRootCreate();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
@@ -21,6 +22,9 @@
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
+#include "Tests/Support/FreshChild.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Shell/Evt.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiRoot.h"
@@ -196,5 +200,81 @@ TEST_F(UiRootUrl, ANewRequestReplacesTheWarningBox) {
     FrameDestroy(b);
     EXPECT_EQ(Calls(1), std::vector<std::string>{"https://two.example/"});
 }
+
+// ---------------------------------------------------------------- the root's life
+// The root runs in the main event context (its handlers live there): the
+// event system runs once per process, so in a fresh one.
+class UiRootLife : public CycleTest {
+protected:
+    prtest::ScratchArchive archive;
+    void SetUp() override {
+        CycleTest::SetUp();
+        S().quiet = true;
+        TextStub::Bind();
+    }
+    void TearDown() override {
+        TextStub::Unbind();
+        FrameFontsReset();
+        CycleTest::TearDown();
+    }
+};
+
+std::string g_lifeFault;
+void LifeFail(const std::string& what) {
+    if (g_lifeFault.empty()) g_lifeFault = what;
+}
+
+void LifeInit(const EvtDispatchInfo*, const void*) {
+    const FrameId root = UiRootCreate();
+    if (UiRootGet() != root) LifeFail("the root is not the one created");
+    const struct {
+        uint32_t    id;
+        const char* name;
+    } children[] = {{UI_ROOT_CHILD_GAME, "Game"}, {UI_ROOT_CHILD_BTN_EXIT, "BtnExit"},
+                    {UI_ROOT_CHILD_BTN_RESTORE, "BtnRestore"}, {UI_ROOT_CHILD_BTN_MIN, "BtnMin"}};
+    for (const auto& c : children)
+        if (!FrameGetChild(root, c.id)) LifeFail(std::string("no child ") + c.name);
+    // The per-frame updates run until the game view starts and again from
+    // each exit request, which also stops a pending enter request.
+    if (!UiRootRunsFrameUpdates()) LifeFail("no frame updates at creation");
+    for (uint32_t start : {UI_MSG_GAME_VIEW_STARTED, UI_MSG_AGENT_DATA_FIRST}) {
+        FrameBroadcast(start, 0, 0);
+        if (UiRootRunsFrameUpdates()) LifeFail("frame updates go on with the game view " + std::to_string(start));
+        const uint32_t stops = MsCliPlaceholderStopEnterCount();
+        FrameBroadcast(UI_MSG_EXIT_REQUEST, 1, 0);
+        if (!UiRootRunsFrameUpdates()) LifeFail("no frame updates after the exit request");
+        if (MsCliPlaceholderStopEnterCount() != stops + 1) LifeFail("the enter request was not stopped");
+    }
+    // The exit action asks first while no screen answers the query; the
+    // close broadcast takes the box away.
+    FrameBroadcast(UI_MSG_EXIT_ACTION, 0, 0);
+    const FrameId box = FrameGetChild(root, UI_ROOT_CHILD_EXIT_BOX);
+    if (!box) LifeFail("no exit box");
+    else if (!FrameTestStyle(box, 0x354000)) LifeFail("the exit box lacks its style");
+    FrameBroadcast(UI_MSG_CLOSE_DIALOGS, 0, 0);
+    FrameReleaseDeadIds();
+    const FrameId after = FrameGetChild(root, UI_ROOT_CHILD_EXIT_BOX);
+    if (after && !FrameIsDestroying(after)) LifeFail("the exit box stayed");
+    // The content notice value is answered to its query.
+    FrameBroadcast(UI_MSG_CONTENT_NOTICE, 0, 0);
+    uint32_t reply = 7;
+    FrameBroadcast(UI_MSG_CONTENT_NOTICE_QUERY, reinterpret_cast<uintptr_t>(&reply), 0);
+    if (reply != 0) LifeFail("content notice value " + std::to_string(reply));
+    FrameDestroy(root);
+    if (UiRootGet() != 0) LifeFail("the root is still known after its destruction");
+    // A new root may follow the old one (a UI started again).
+    const FrameId again = UiRootCreate();
+    if (!again) LifeFail("no second root after the first one");
+    FrameDestroy(again);
+    EvtQuitContext();
+}
+
+std::string RootLife() {
+    if (!EvtCreateMainContext(LifeInit, 0, nullptr, nullptr)) return "no main context";
+    ExeWaitForExit();
+    return g_lifeFault;
+}
+
+TEST_F(UiRootLife, ChildrenFrameUpdatesExitBoxAndNotices) { EXPECT_CLEAN_IN_FRESH_CHILD(RootLife()); }
 
 }  // namespace
