@@ -315,8 +315,10 @@ void OnCreate(FrameId root) {
     FrameBindKey(root, UI_ACTION_LANGUAGE_PREVIEW, 5);
     FrameBindKey(root, UI_KEY_H, 41);
     FrameBindKey(root, UI_KEY_F10, 33);
-    const uint32_t notices[] = {UI_MSG_AGENT_DATA_FIRST, 0x10000050, UI_MSG_EXIT_REQUEST, UI_MSG_RATING_START,
-                                UI_MSG_RATING_STOP, UI_MSG_CONTENT_NOTICE, UI_MSG_CONTENT_NOTICE_QUERY};
+    // The game view's start notices and message 60 come with the per-frame
+    // updates.
+    const uint32_t notices[] = {0x10000050, UI_MSG_EXIT_REQUEST, UI_MSG_RATING_START, UI_MSG_RATING_STOP,
+                                UI_MSG_CONTENT_NOTICE, UI_MSG_CONTENT_NOTICE_QUERY};
     ListenAll(root, notices, sizeof notices / sizeof notices[0], true);
     SetFrameUpdates(root, true);
 
