@@ -59,7 +59,7 @@ void MsCliPlaceholderSetGameServerAddress(const SockAddr* addr) {
     s_gameServer = addr ? *addr : SockAddr{};
 }
 namespace {
-uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF;
+uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF, s_stopEnter = 0;
 float    s_altitude = 0;
 std::vector<uint32_t> s_partyPlayers, s_partyAgents;
 }  // namespace
@@ -69,6 +69,9 @@ uint32_t MsCliGetMapId() { return s_map; }
 uint32_t MsCliGetPlayerNumber() { return s_player; }
 void     MsCliPlaceholderSetMap(uint32_t map) { s_map = map; }
 void     MsCliPlaceholderSetPlayerNumber(uint32_t player) { s_player = player; }
+void     MsCliResetChapterMasks() { s_mask = s_pvpMask = 0xFFFFFFFF; }
+void     MsCliStopEnterRequest() { ++s_stopEnter; }
+uint32_t MsCliPlaceholderStopEnterCount() { return s_stopEnter; }
 void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
     s_mask = mask;
     s_pvpMask = pvpMask;

@@ -89,6 +89,11 @@ uint32_t MsCliGetPlayerNumber();
 void     MsCliPlaceholderSetMap(uint32_t map);
 void     MsCliPlaceholderSetPlayerNumber(uint32_t player);
 void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask);
+// Reopens every chapter (both masks back to their defaults).
+void     MsCliResetChapterMasks();
+// Cancels a pending enter-map request; counted for tests.
+void     MsCliStopEnterRequest();
+uint32_t MsCliPlaceholderStopEnterCount();
 // Party client: membership of the own party by player number or agent id.
 int      PyCliIsOwnPartyPlayer(uint32_t player);
 int      PyCliIsOwnPartyAgent(uint32_t agent);
