@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/Frame/Frame.h"
+#include "Ui/Pregame/UiServices.h"  // UI_MSG_OPEN_URL
 
 // Notifications the root answers or sends.
 enum : uint32_t {
@@ -15,7 +16,6 @@ enum : uint32_t {
     UI_MSG_EXIT_REQUEST = 0x1000009A,      // {world flag, second flag}
     UI_MSG_RATING_START = 0x10000141,
     UI_MSG_RATING_STOP = 0x10000142,
-    UI_MSG_OPEN_URL = 0x1000017A,          // wparam: const char* UTF-8 address
     UI_MSG_URL_DECLINED = 0x1000017B,      // wparam: the address
     UI_MSG_URL_OPENED = 0x1000017C,        // wparam: the address
     UI_MSG_CONTENT_NOTICE = 0x1000017D,    // wparam: the value
