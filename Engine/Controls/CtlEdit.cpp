@@ -396,7 +396,9 @@ void CtlEditState::SetComposition(const CtlEditComposition* c) {
     anchor = std::min(c->anchor, n);
     composing = c->composing != 0;
     imeSelection = c->imeSelection != 0;
-    ApplyFilters(true, false);
+    // A finished composition is text from outside like a paste: it passes
+    // the filters in full.
+    ApplyFilters(composing, false);
     Redraw();
     Notify(frame, CTL_EDIT_CHANGED);
 }
@@ -815,7 +817,7 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             const auto* s = reinterpret_cast<const CtlEditImeSelection*>(w);
             const uint32_t len = d->text.Length();
             d->caret = std::min(s->caret, len);
-            d->anchor = std::min(d->caret == s->end ? s->start : s->end, len);
+            d->anchor = std::min(s->caret == s->end ? s->start : s->end, len);
             d->Redraw();
         }
         break;

@@ -3,6 +3,7 @@
 // (clipboard, input method), password handling, notifications, focus and the
 // input-method requests, and the binding of the event layer's input context.
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Base/rtl/Array.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlIme.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Frame/FrSystem.h"
@@ -224,6 +226,205 @@ TEST_F(CtlEditTest, TextCaretAndAnchorAgreeWithTheModelAfterEveryStep) {
     }
     EXPECT_EQ(scripts, 5000);
     EXPECT_GT(steps, 20000);
+}
+
+// Texts from outside the box (clipboard, a finished composition) pass the
+// same filters as typing: control characters and newlines stay out of one
+// line, and so do characters the style bits refuse.
+TEST_F(CtlEditTest, OutsideTextPassesTheFiltersTypingPasses) {
+    struct Case {
+        uint32_t       style;
+        std::u16string outside, want;
+    } cases[] = {
+        {0, u"a\nb\tc\x01" u"d\x7f", u"abcd"},
+        {CTL_EDIT_DIGITS, u"12ab3", u"123"},
+        {CTL_EDIT_LETTERS, u"ab1 c", u"abc"},
+        {CTL_EDIT_NO_SPACE, u"a b\r", u"ab"},
+        {CTL_EDIT_UPPER, u"ab\x1b" u"c", u"ABC"},
+        {CTL_EDIT_LETTERS | CTL_EDIT_COLLAPSE_SPACE, u"  a   b ", u"a b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.outside));
+        const FrameId pasted = Edit(c.style);
+        OsClipboardSetText(c.outside.c_str());
+        Press(pasted, CTL_EDIT_KEY_V, CTL_EDIT_MOD_CTRL);
+        std::u16string got = Text(pasted);
+        if (c.style & CTL_EDIT_COLLAPSE_SPACE) got.resize(CtlEditGetTextLength(pasted));
+        EXPECT_EQ(Narrow(got), Narrow(c.want));
+        const FrameId composed = Edit(c.style);
+        ImeActive(composed);
+        Compose(composed, 0, 0, true, c.outside);
+        Compose(composed, uint32_t(c.outside.size()), uint32_t(c.outside.size()), false, c.outside);
+        got = Text(composed);
+        if (c.style & CTL_EDIT_COLLAPSE_SPACE) got.resize(CtlEditGetTextLength(composed));
+        EXPECT_EQ(Narrow(got), Narrow(c.want));
+        FrameDestroy(pasted);
+        FrameDestroy(composed);
+    }
+}
+
+TEST_F(CtlEditTest, APasswordBoxNeverHandsItsTextOutNorLosesItToACut) {
+    const FrameId box = Edit(CTL_EDIT_PASSWORD);
+    CtlEditSetText(box, u"secret");
+    OsClipboardSetText(u"kept");
+    Press(box, CTL_EDIT_KEY_A, CTL_EDIT_MOD_CTRL);
+    Press(box, CTL_EDIT_KEY_C, CTL_EDIT_MOD_CTRL);
+    EXPECT_EQ(Narrow(Clipboard()), "kept");
+    notes.clear();
+    Press(box, CTL_EDIT_KEY_X, CTL_EDIT_MOD_CTRL);
+    EXPECT_EQ(Narrow(Clipboard()), "kept");
+    EXPECT_EQ(Narrow(Text(box)), "secret");
+    EXPECT_TRUE(notes.empty());
+    // Shown as asterisks.
+    uint32_t count = 0;
+    const char16_t* shown = CtlEditGetState(box)->DisplayText(&count);
+    EXPECT_EQ(Narrow(std::u16string(shown, count)), "******");
+}
+
+TEST(CtlEditText, UnitsLetGoOfAreWiped) {
+    CtlEditText t;
+    t.Assign(u"secret", 6);
+    t.Assign(u"ab", 2);
+    for (uint32_t i = 2; i < 7; ++i) EXPECT_EQ(t.Data()[i], 0) << i;
+    t.Assign(u"secret", 6);
+    t.Erase(1, 3);
+    EXPECT_EQ(std::u16string(t.Data()), u"set");
+    for (uint32_t i = 4; i < 7; ++i) EXPECT_EQ(t.Data()[i], 0) << i;
+    t.Truncate(1);
+    for (uint32_t i = 1; i < 7; ++i) EXPECT_EQ(t.Data()[i], 0) << i;
+    // Growing past the first block keeps the text.
+    std::u16string longer(100, u'x');
+    t.Insert(1, longer.c_str(), 100);
+    EXPECT_EQ(t.Length(), 101u);
+    EXPECT_EQ(t.At(0), u's');
+}
+
+TEST_F(CtlEditTest, KeysAndTypingNotifyTheParent) {
+    struct Case {
+        const char*           what;
+        uint32_t              style;
+        std::function<void(FrameId)> act;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"typed", 0, [](FrameId f) { Type(f, u'a'); }, {CTL_EDIT_CHANGED}},
+        {"refused", CTL_EDIT_DIGITS, [](FrameId f) { Type(f, u'a'); }, {}},
+        {"full", 0, [](FrameId f) { CtlSet74(f, 1); Type(f, u'a'); }, {}},
+        {"read-only", 0, [](FrameId f) { CtlSet75(f, 1); Type(f, u'a'); Press(f, CTL_EDIT_KEY_BACK); }, {}},
+        {"backspace at 0", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_BACK); }, {CTL_EDIT_CHANGED}},
+        {"delete", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_DELETE); }, {CTL_EDIT_CHANGED}},
+        {"enter", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_ENTER); Press(f, CTL_EDIT_KEY_PAD_ENTER); },
+         {CTL_EDIT_ENTER, CTL_EDIT_ENTER}},
+        {"escape", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_ESCAPE); }, {CTL_EDIT_ESCAPE}},
+        {"tab", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_TAB); }, {CTL_EDIT_TAB}},
+        {"alt", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_BACK, CTL_EDIT_MOD_ALT); }, {}},
+        {"empty paste", 0, [](FrameId f) { Press(f, CTL_EDIT_KEY_V, CTL_EDIT_MOD_CTRL); }, {CTL_EDIT_CHANGED}},
+        {"no paste", CTL_EDIT_NO_PASTE,
+         [](FrameId f) { OsClipboardSetText(u"x"); Press(f, CTL_EDIT_KEY_V, CTL_EDIT_MOD_CTRL); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FrameId box = Edit(c.style);
+        notes.clear();
+        c.act(box);
+        EXPECT_EQ(notes, c.want);
+        FrameDestroy(box);
+    }
+}
+
+TEST_F(CtlEditTest, FocusSelectsTheTextAndTurnsTheInputMethodOnAndOff) {
+    const FrameId plain = Edit(0), keep = Edit(CTL_EDIT_KEEP_SELECTION | CTL_EDIT_IME);
+    CtlEditSetText(plain, u"hello");
+    CtlEditSetText(keep, u"world");
+    CtlEditSetSelection(keep, 2, 2);
+    FrameSetFocus(plain);
+    EXPECT_EQ(notes, (std::vector<uint32_t>{CTL_EDIT_FOCUS_GAINED}));
+    notes.clear();
+    EXPECT_EQ(CtlEditGetFocused(), plain);
+    EXPECT_EQ(CtlEditGetState(plain)->caret, 5u);
+    EXPECT_EQ(CtlEditGetState(plain)->anchor, 0u);
+    EXPECT_TRUE(ImeRequests().empty());
+    FrameSetFocus(keep);
+    EXPECT_EQ(notes, (std::vector<uint32_t>{CTL_EDIT_FOCUS_LOST, CTL_EDIT_FOCUS_GAINED}));
+    EXPECT_EQ(CtlEditGetState(plain)->anchor, 5u);  // collapsed to the caret
+    EXPECT_EQ(CtlEditGetState(keep)->anchor, 2u);
+    EXPECT_EQ(ImeRequests(), (std::vector<uint32_t>{CTL_IME_ON}));
+    EXPECT_EQ(ImeCalls().at(0), "text world");
+    EXPECT_EQ(ImeCalls().at(1), "sel 2 2 2");
+    // The state value of message 25 goes with the mode.
+    ImeActive(keep);
+    Compose(keep, 1, 1, true, u"wx");
+    FrameSetFocus(0);
+    EXPECT_EQ(ImeRequests(), (std::vector<uint32_t>{CTL_IME_ON, CTL_IME_DROP, CTL_IME_OFF}));
+    EXPECT_EQ(Contexts(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 5}, {0x40, 0}}));
+    EXPECT_FALSE(CtlEditGetState(keep)->composing);
+    EXPECT_EQ(CtlEditGetFocused(), 0u);
+}
+
+TEST_F(CtlEditTest, CompositionNeedsAnActiveInputMethodAndHidesTheHint) {
+    const FrameId box = Edit(CTL_EDIT_IME);
+    const uint16_t hint[] = {u'N', u'a', u'm', u'e', 0};
+    CtlSet76(box, reinterpret_cast<uintptr_t>(hint));
+    TextStub::CompleteAll();
+    CtlEditState* s = CtlEditGetState(box);
+    ASSERT_TRUE(s->HintShown());
+    uint32_t count = 0;
+    EXPECT_EQ(Narrow(std::u16string(s->DisplayText(&count), 4)), "Name");
+    // A click in the empty box puts the caret at 0, the hint copies.
+    s->HitTest({200, 5});
+    EXPECT_EQ(s->caret, 0u);
+    s->Copy();
+    EXPECT_EQ(Narrow(Clipboard()), "Name");
+    Compose(box, 1, 1, true, u"k");
+    EXPECT_EQ(Narrow(Text(box)), "");  // no input method active yet
+    ImeActive(box);
+    notes.clear();
+    Compose(box, 1, 1, true, u"k", {{0, 1, 1}});
+    EXPECT_EQ(Narrow(Text(box)), "k");
+    EXPECT_FALSE(s->HintShown());
+    EXPECT_EQ(notes, (std::vector<uint32_t>{CTL_EDIT_CHANGED}));
+    Compose(box, 0, 0, true, u"");
+    EXPECT_FALSE(s->HintShown());  // still composing
+    Compose(box, 0, 0, false, u"");
+    EXPECT_TRUE(s->HintShown());
+    // Counts and positions from the input method beyond its text are cut.
+    const CtlEditComposition odd{50, 60, 0, 1, 0, u"ab", 400, nullptr, 0};
+    FrameDispatch(box, 29, reinterpret_cast<uintptr_t>(&odd), 0);
+    EXPECT_EQ(Narrow(Text(box)), "ab");
+    EXPECT_EQ(s->caret, 2u);
+    const CtlEditImeSelection sel{90, 1, 90};
+    FrameDispatch(box, 28, reinterpret_cast<uintptr_t>(&sel), 0);
+    EXPECT_EQ(s->caret, 2u);
+    EXPECT_EQ(s->anchor, 1u);
+}
+
+TEST_F(CtlEditTest, CapitalisedWordsAndCollapsedSpaces) {
+    const FrameId cap = Edit(CTL_EDIT_CAPITALISE);
+    for (char16_t c : std::u16string(u"hello world")) Type(cap, c);
+    EXPECT_EQ(Narrow(Text(cap)), "Hello World");
+    const FrameId collapse = Edit(CTL_EDIT_LETTERS | CTL_EDIT_COLLAPSE_SPACE);
+    Type(collapse, u' ');
+    EXPECT_EQ(Narrow(Text(collapse)), "");
+    for (char16_t c : std::u16string(u"a  b ")) Type(collapse, c);
+    EXPECT_EQ(Narrow(Text(collapse)), "a b ");
+    EXPECT_EQ(CtlEditGetTextLength(collapse), 3u);
+    char16_t out[16];
+    CtlEditGetText(collapse, 16, out);
+    EXPECT_EQ(Narrow(out), "a b");
+    const FrameId limited = Edit(0);
+    CtlSet74(limited, 16);
+    for (int i = 0; i < 20; ++i) Type(limited, u'x');
+    EXPECT_EQ(Text(limited).size(), 15u);
+    CtlEditSetText(limited, u"0123456789abcdefghij");
+    EXPECT_EQ(Narrow(Text(limited)), "0123456789abcde");
+}
+
+TEST_F(CtlEditTest, TheShellBindsTheInputContextStateFirst) {
+    ShellBindControlServices();
+    EXPECT_EQ(CtlGetServices().evtSetImeContext, &EvtSetImeState);
+    CtlGetServices().evtSetImeContext(7, 5);
+    EXPECT_EQ(EvtGetImeStateA(), 7u);
+    EXPECT_EQ(EvtGetImeStateB(), 5u);
+    EvtSetImeState(0, 0);
 }
 
 }  // namespace
