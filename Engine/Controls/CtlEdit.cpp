@@ -16,6 +16,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlEditMulti.h"
 #include "Engine/Controls/CtlIme.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
@@ -776,7 +777,9 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         break;
     case FRAME_MSG_CREATE:
         ASSERT(rec->userData && *rec->userData == 0);
-        *rec->userData = reinterpret_cast<uintptr_t>(new CtlEditState(frame, rec->style));
+        *rec->userData = reinterpret_cast<uintptr_t>((rec->style & CTL_EDIT_MULTILINE)
+                                                         ? CtlEditMultiCreate(frame, rec->style)
+                                                         : new CtlEditState(frame, rec->style));
         break;
     case FRAME_MSG_CREATED:
         if (d) d->OnCreated();
@@ -855,6 +858,7 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
             d->PlaceCapsTip(info);
             d->PlaceImeWindows(info->right - info->left);
+            d->OnRect(info);
         }
         break;
     case FRAME_MSG_SIZE_QUERY:

@@ -153,6 +153,8 @@ public:
     virtual void OnMouseDown(const FrameMouseRecord* mouse);
     virtual void OnWheel(const FrameMouseRecord* mouse) { (void)mouse; }
     virtual void OnChildNotify(const FrameNotifyRecord* note) { (void)note; }
+    // Message 51, after the caps-lock tip and the input-method windows.
+    virtual void OnRect(const FrameClientInfo* info) { (void)info; }
 
     // The character to store for c between p and n, or 0 to refuse it.
     char16_t FilterChar(char16_t c, char16_t p, char16_t n) const;
