@@ -85,18 +85,32 @@ void CtlEditMultiState::Layout() {
     }
     uint32_t count = 0;
     const char16_t* shown = DisplayText(&count);
-    lines.clear();
-    if (count) {
-        Array<FrameTextLine> laid{64};
-        FrameTextResults results{FRAME_RESULT_LINES, {}, 0, &laid, {0, 0}};
-        FrameMeasureText(frame, shown, count, {0, 0, std::max(area.right - area.left, 1.0f), kTall}, 0, -1, 0,
-                         &results);
-        for (uint32_t i = 0; i < laid.count; ++i) {
-            const FrameTextLine& l = laid.data[i];
-            const uint32_t start = uint32_t(l.text - shown);
-            lines.push_back({start, l.drawn, l.consumed, std::max(l.rect.top - l.rect.bottom, font)});
+    // Lines before the first changed character keep their breaks, so only
+    // the text from the line before it is laid out again (a word may move
+    // back onto that line). The virtual last line is dropped first.
+    const float width = std::max(area.right - area.left, 1.0f);
+    if (!lines.empty() && lines.back().consumed == 0 && lines.back().drawn == 0) lines.pop_back();
+    uint32_t from = 0;
+    if (width == laidWidth && !lines.empty()) {
+        const uint32_t same = uint32_t(std::mismatch(laid.begin(), laid.end(), shown, shown + count).first - laid.begin());
+        uint32_t line = LineOf(std::min(same, lines.back().start));
+        if (line > 0) --line;
+        from = std::min(lines[line].start, same);
+        lines.resize(line);
+    } else {
+        lines.clear();
+    }
+    if (count > from) {
+        Array<FrameTextLine> out{64};
+        FrameTextResults results{FRAME_RESULT_LINES, {}, 0, &out, {0, 0}};
+        FrameMeasureText(frame, shown + from, count - from, {0, 0, width, kTall}, 0, -1, 0, &results);
+        for (uint32_t i = 0; i < out.count; ++i) {
+            const FrameTextLine& l = out.data[i];
+            lines.push_back({uint32_t(l.text - shown), l.drawn, l.consumed, std::max(l.rect.top - l.rect.bottom, font)});
         }
     }
+    laid.assign(shown, count);
+    laidWidth = width;
     // An empty text, or one ending with a newline, has a last empty line for
     // the caret.
     if (lines.empty() || shown[count - 1] == u'\n') lines.push_back({count, 0, 0, font});

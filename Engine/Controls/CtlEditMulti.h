@@ -4,6 +4,7 @@
 // the edit box's. UI thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Engine/Controls/CtlEdit.h"
@@ -50,6 +51,8 @@ public:
     float     desiredX = 0;
     bool      desiredFlag = false;
     uint32_t  laidCount = 1;           // text count at the last layout
+    std::u16string laid;               // the display text the lines were laid out for
+    float     laidWidth = -1;
 };
 
 CtlEditState* CtlEditMultiCreate(FrameId frame, uint32_t style);

@@ -141,3 +141,56 @@ TEST_F(CtlEditMultiTest, TheWindowFollowsTheCaretWhileTyping) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the lines from the one before an edit are laid out again; after any
+// edit the lines are those of a layout of the whole text.
+TEST_F(CtlEditMultiTest, LinesLaidOutAgainFromAnEditMatchAWholeLayout) {
+    const FrameId box = Multi(0, 6);
+    CtlEditMultiState* s = State(box);
+    uint32_t seed = 48;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char16_t alphabet[] = u"abc defghij klm\nnop qrstuvwxyz ";
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t len = s->text.Length();
+        CtlEditSetSelection(box, next(len + 1), 0);
+        Press(box, CTL_EDIT_KEY_LEFT);  // collapse to the lower end
+        if (next(4) == 0) Press(box, CTL_EDIT_KEY_BACK);
+        else Type(box, alphabet[next(sizeof alphabet / 2 - 1)]);
+        s->Layout();
+        std::vector<CtlEditMultiState::Line> incremental = s->lines;
+        s->lines.clear();
+        s->laidWidth = -1;
+        s->Layout();
+        ASSERT_EQ(incremental.size(), s->lines.size()) << step;
+        for (size_t i = 0; i < incremental.size(); ++i) {
+            ASSERT_EQ(incremental[i].start, s->lines[i].start) << step << " line " << i;
+            ASSERT_EQ(incremental[i].drawn, s->lines[i].drawn) << step << " line " << i;
+            ASSERT_EQ(incremental[i].consumed, s->lines[i].consumed) << step << " line " << i;
+        }
+    }
+    EXPECT_GT(s->lines.size(), 6u);
+    // A word that wrapped and gets shorter moves back onto the line before.
+    uint32_t k = 1;
+    for (; k < 200; ++k) {
+        std::u16string t;
+        for (uint32_t i = 0; i < k; ++i) t += u"a ";
+        t += u"xxxxxxxxxx";
+        CtlEditSetText(box, t.c_str());
+        s->Layout();
+        if (s->lines.size() == 2 && s->lines[1].start == 2 * k) break;
+    }
+    ASSERT_LT(k, 200u);
+    CtlEditSetSelection(box, 2 * k, 2 * k);
+    for (int i = 0; i < 9; ++i) {
+        Press(box, CTL_EDIT_KEY_DELETE);
+        s->Layout();
+    }
+    EXPECT_EQ(s->lines.size(), 1u);
+}
+
+}  // namespace
