@@ -92,7 +92,9 @@ struct CtlEditImeMode {
 struct CtlEditImeSelection {
     uint32_t caret, start, end;
 };
-// Message 80 (both 0 unless a handler answers; no tip while the first is 0).
+// Message 80 (both 0 unless a handler answers; no tip while the first is 0):
+// the tip text frame's creation parameter (its encoded text) and a handler
+// pushed on it.
 struct CtlEditCapsTip {
     uintptr_t userData;
     FrameProc extraProc;

@@ -427,4 +427,41 @@ TEST_F(CtlEditTest, TheShellBindsTheInputContextStateFirst) {
     EvtSetImeState(0, 0);
 }
 
+// The caps-lock tip of a password box: shown on focus and on the Caps Lock
+// key while the key's light is on, from the answer of a handler above the
+// box; hidden again by typing.
+uint32_t g_caps = 0;
+// The tip's creation parameter: its encoded text.
+const uint16_t kTipText[] = {u'C', u'a', u'p', u's', 0};
+uint32_t TipAnswer(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == CTL_EDIT_CAPS_TIP) reinterpret_cast<CtlEditCapsTip*>(w)->userData = reinterpret_cast<uintptr_t>(kTipText);
+    return FrameCallNext(rec, w, l);
+}
+TEST_F(CtlEditTest, APasswordBoxTellsOfCapsLockFromTheKeyState) {
+    static const FrameInputQueries queries{[](uint32_t) -> uint32_t { return 0; },
+                                           [](uint32_t key) -> uint32_t { return key == 5 ? g_caps : 0; },
+                                           [](uint32_t) -> uint32_t { return 0; }};
+    FrameSetInputQueries(&queries);
+    struct Restore {
+        ~Restore() { FrameSetInputQueries(nullptr); }
+    } restore;
+    const FrameId box = Edit(CTL_EDIT_PASSWORD), plain = Edit(0);
+    FrameAddHandler(box, TipAnswer, 0);
+    g_caps = 1;
+    FrameSetFocus(plain);
+    EXPECT_EQ(FrameGetChild(plain, CTL_EDIT_CHILD_CAPS), 0u);  // only password boxes
+    FrameSetFocus(box);
+    const FrameId tip = FrameGetChild(box, CTL_EDIT_CHILD_CAPS);
+    ASSERT_NE(tip, 0u);
+    EXPECT_TRUE(CtlEditGetState(box)->capsTipShown);
+    Type(box, u'x');
+    EXPECT_FALSE(CtlEditGetState(box)->capsTipShown);
+    Press(box, CTL_EDIT_KEY_CAPS);
+    EXPECT_TRUE(CtlEditGetState(box)->capsTipShown);
+    EXPECT_EQ(FrameGetChild(box, CTL_EDIT_CHILD_CAPS), tip);  // the same tip again
+    g_caps = 0;
+    Press(box, CTL_EDIT_KEY_CAPS);
+    EXPECT_FALSE(CtlEditGetState(box)->capsTipShown);
+}
+
 }  // namespace
