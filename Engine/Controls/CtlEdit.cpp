@@ -124,7 +124,12 @@ void CtlEditText::Truncate(uint32_t length) {
 CtlEditState::CtlEditState(FrameId f, uint32_t s) : frame(f), style(s) {}
 
 CtlEditState::~CtlEditState() {
-    if (imeOn) ImeOff(false);
+    // The frame goes with its children: only the input method is told.
+    if (imeOn) {
+        if (composing) Ime(CTL_IME_DROP);
+        Ime(CTL_IME_OFF);
+        CtlGetServices().evtSetImeContext(imeState, 0);
+    }
     if (g_focused == frame) g_focused = 0;
     if (display.count) explicit_bzero(display.data, display.count * sizeof(char16_t));
 }
@@ -618,8 +623,11 @@ void CtlEditState::Draw(const FrameContentRecord* c) {
             if (code) PaintElement(code + 2, {X(i), 0, X(j), height}, 4);
             i = j;
         }
+        // Run attributes come from the input method: only the known ones
+        // (elements 5 to 13) are painted.
         for (uint32_t i = 0; composing && i < runs.count; ++i)
-            PaintElement(runs.data[i].attribute + 5, {X(runs.data[i].start), 0, X(runs.data[i].end), height}, 4);
+            if (runs.data[i].attribute <= 8)
+                PaintElement(runs.data[i].attribute + 5, {X(runs.data[i].start), 0, X(runs.data[i].end), height}, 4);
     }
 }
 
@@ -753,11 +761,12 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case FRAME_MSG_PAINT_LAYER: {
         auto* p = reinterpret_cast<FramePaintRecord*>(w);
         ASSERT(p->layer != 2);
-        if (d && p->layer < 14 && p->layer != 4 && p->layer != 12 && (p->layer == 0 || p->layer == 1 || p->layer >= 3)) {
-            Paint(d, p, uint32_t(l));
-            return 0;
-        }
-        break;
+        if (!d) break;
+        // Kinds 4 and 12 (and any other) are left to a handler above the
+        // box; they end here, as the frames' own painting knows only the
+        // ten layer kinds.
+        if (p->layer < 14 && p->layer != 4 && p->layer != 12) Paint(d, p, uint32_t(l));
+        return 0;
     }
     case FRAME_MSG_CHAR:
         if (d) d->InsertChar(char16_t(*reinterpret_cast<const uint32_t*>(w)));

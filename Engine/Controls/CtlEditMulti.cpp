@@ -346,7 +346,7 @@ void CtlEditMultiState::Draw(const FrameContentRecord* c) {
         }
         for (uint32_t r = 0; composing && r < runs.count; ++r) {
             const uint32_t s = std::max(runs.data[r].start, l.start), e = std::min(runs.data[r].end, l.start + l.drawn);
-            if (e > s) PaintElement(runs.data[r].attribute + 5, {XIn(i, s), row.bottom, XIn(i, e), row.top}, 4);
+            if (e > s && runs.data[r].attribute <= 8) PaintElement(runs.data[r].attribute + 5, {XIn(i, s), row.bottom, XIn(i, e), row.top}, 4);
         }
         top = row.bottom;
     }

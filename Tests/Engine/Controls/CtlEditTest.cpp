@@ -358,6 +358,19 @@ TEST_F(CtlEditTest, FocusSelectsTheTextAndTurnsTheInputMethodOnAndOff) {
     EXPECT_EQ(Contexts(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 5}, {0x40, 0}}));
     EXPECT_FALSE(CtlEditGetState(keep)->composing);
     EXPECT_EQ(CtlEditGetFocused(), 0u);
+    // A focused box destroyed while composing, its windows open and unknown
+    // run attributes drawn, turns the input method off.
+    FrameSetFocus(keep);
+    ImeActive(keep);
+    Compose(keep, 1, 1, true, u"wx", {{0, 1, 0xFFFFFFFDu}, {1, 2, 3}});
+    const std::u16string one(u"c\0", 2);
+    const CtlImeCandUpdate cand{0, 1, 1, 0, 0, 1, 1, 0, one.c_str()};
+    FrameDispatch(keep, 24, reinterpret_cast<uintptr_t>(&cand), 0);
+    Tick();
+    grtest::runs.clear();
+    FrameDestroy(keep);
+    EXPECT_EQ(ImeRequests(), (std::vector<uint32_t>{CTL_IME_DROP, CTL_IME_OFF}));
+    EXPECT_EQ(CtlEditGetFocused(), 0u);
 }
 
 TEST_F(CtlEditTest, CompositionNeedsAnActiveInputMethodAndHidesTheHint) {
