@@ -119,7 +119,7 @@ protected:
         OsInputSetImeModule(RecordingIme());
         ImeCalls().clear();
         Contexts().clear();
-        static const CtlServices services{nullptr, nullptr, nullptr, nullptr, nullptr,
+        static const CtlServices services{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                           [](uint32_t s, uint32_t m) { Contexts().push_back({s, m}); }};
         CtlSetServices(&services);
         OsClipboardSetText(u"");
