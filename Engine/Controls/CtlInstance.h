@@ -1,6 +1,6 @@
 // The public header of the control library: the control base and its
 // accessors, the layout object, the image and image list cell controls, the
-// scroll bar, the scrolling view, the text, markup text, button, text button
+// progress bar, the scroll bar, the scrolling view, the text, markup text, button, text button
 // and selectable text controls, the dialog controller template and the
 // service table the shell binds.
 #pragma once
@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlImageList.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlLayout.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Controls/CtlText.h"
