@@ -1,8 +1,8 @@
 // The public header of the control library: the control base and its
 // accessors, the layout object, the image and image list cell controls, the
-// progress bar, the scroll bar, the scrolling view, the text, markup text,
-// button, text button and selectable text controls, the dialog controller
-// template and the service table the shell binds.
+// column list, the progress bar, the scroll bar, the scrolling view, the
+// text, markup text, button, text button and selectable text controls, the
+// dialog controller template and the service table the shell binds.
 #pragma once
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlImageList.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlLayout.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
