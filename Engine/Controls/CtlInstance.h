@@ -1,11 +1,13 @@
 // The public header of the control library: the control base and its
 // accessors, the layout object, the image and image list cell controls, the
-// column list, the progress bar, the scroll bar, the scrolling view, the
-// text, markup text, button, text button and selectable text controls, the
-// dialog controller template and the service table the shell binds.
+// column list and the drop list, the progress bar, the scroll bar, the
+// scrolling view, the text, markup text, button, text button and selectable
+// text controls, the dialog controller template and the service table the
+// shell binds.
 #pragma once
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlImageList.h"
 #include "Engine/Controls/CtlImg.h"
