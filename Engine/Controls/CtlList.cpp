@@ -423,6 +423,9 @@ void RemoveRow(CList* l, int32_t n) {
     // selection on the item it belongs to.
     Row gone = std::move(l->rows[size_t(n)]);
     l->rows.erase(l->rows.begin() + n);
+    // The rows shown are counted again on the next content pass; until then
+    // a hit test must not reach past the last row.
+    l->visible = uint32_t(std::min<int64_t>(l->visible, std::max<int64_t>(l->Count() - l->first, 0)));
     const bool wasSelected = n == l->selected;
     const Cell* heir = nullptr;
     if (l->selected > n) {

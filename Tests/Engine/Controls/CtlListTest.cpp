@@ -380,6 +380,10 @@ TEST_F(CtlListControl, RemovingTheSelectedRowPassesTheSelectionOn) {
         ASSERT_EQ(told.size(), 2u);
         EXPECT_EQ(told[0], (Told{CTL_LIST_ROW_DELETED, c.remove}));
         EXPECT_EQ(told[1], (Told{CTL_LIST_SELECTED, Selected()}));
+        // A hit test before the next frame finds no row past the last one.
+        CtlListHit hit{10, 1, 0, 0};
+        FrameSendMessage(list, CTL_LIST_MSG_HIT, reinterpret_cast<uintptr_t>(&hit), 0);
+        EXPECT_LT(hit.row, int32_t(c.rows.size()) - 1);
         FrameDestroy(list);
         told.clear();
     }
