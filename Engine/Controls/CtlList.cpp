@@ -382,6 +382,8 @@ void AddRow(CList* l, CtlListCellRecord* records) {
     l->rows.insert(l->rows.begin() + at, std::move(row));
     l->hover = {-1, -1};
     if (l->selected >= at) ++l->selected;
+    // The placement counts the page and decides on the scroll bar again.
+    FrameInvalidateLayout(l->frame);
     FrameUpdateLayout(l->frame);
     l->Redraw();
     l->SetBarRange();
@@ -446,6 +448,7 @@ void RemoveRow(CList* l, int32_t n) {
         l->SetSelection(s, true);
         if (!FrameIsValid(frame)) return;
     }
+    FrameInvalidateLayout(frame);
     FrameUpdateLayout(frame);
     l->Redraw();
     l->SetBarRange();

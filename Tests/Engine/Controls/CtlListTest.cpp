@@ -357,6 +357,42 @@ TEST_F(CtlListControl, CellsAreFoundReadAndReplacedByTheirParts) {
     EXPECT_DEATH(FrameSendMessage(list, CTL_LIST_MSG_SET_CELL, reinterpret_cast<uintptr_t>(&set), 0), "");
 }
 
+TEST_F(CtlListControl, AnOwnerDrawnListAsksItsParentToMeasureAndDrawOnlyTheRowsShown) {
+    std::vector<std::pair<int32_t, int32_t>> drawn;
+    onNotify = [&](const FrameNotifyRecord& n) {
+        if (n.code == CTL_LIST_MEASURE_CELL) {
+            const auto* m = reinterpret_cast<const CtlListOwnerMeasure*>(n.wparam);
+            *m->out = {m->available.width, m->row == 1 ? 20.0f : 10.0f};
+        } else if (n.code == CTL_LIST_DRAW_CELL) {
+            const auto* d = reinterpret_cast<const CtlListOwnerDraw*>(n.wparam);
+            drawn.push_back({d->row, d->column});
+            EXPECT_FLOAT_EQ(d->rect.top - d->rect.bottom, d->row == 1 ? 20.0f : 10.0f);
+        }
+    };
+    const float widths[1] = {0.25f};
+    const CtlListCreate creation{2, widths, nullptr};
+    MakeList(CTL_LIST_OWNER_DRAWN, 40, &creation);
+    for (int k = 0; k < 6; ++k) {
+        CtlListCellRecord row[2] = {};
+        FrameSendMessage(list, CTL_LIST_MSG_ADD, reinterpret_cast<uintptr_t>(row), 0);
+    }
+    Tick();
+    // Rows of 10, 20 and 10 fill the 40 units: three rows, two cells each.
+    EXPECT_EQ(drawn, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+    // An unchanged list draws nothing again; a scrolled one draws the row
+    // that came into view.
+    drawn.clear();
+    Tick();
+    EXPECT_TRUE(drawn.empty());
+    // Four rows fit from the last (10 + 10 + 10 + 10): the first row stops at 2.
+    FrameSendMessage(list, CTL_LIST_MSG_SCROLL_TO, 3, 0);
+    EXPECT_EQ(First(), 2);
+    Tick();
+    EXPECT_FALSE(drawn.empty());
+    for (const auto& d : drawn) EXPECT_GE(d.first, 2);
+    onNotify = nullptr;
+}
+
 TEST_F(CtlListControl, RemovingTheSelectedRowPassesTheSelectionOn) {
     const struct {
         const char*                 what;
