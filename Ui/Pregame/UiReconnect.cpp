@@ -12,7 +12,6 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Controls/PlaceholderCtlImg.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrImgList.h"
 
@@ -29,9 +28,7 @@ void ShowIcon(FrameId icon) {
     FrameCellCoords coords{};
     HandleRecord* texture = FrameImageListGetCell(g_icons, 1, &coords);
     const FrameSize size = FrameImageListGetCellSize(g_icons);
-    const CtlImgShow show{texture, {coords.extent.x, coords.extent.y}, {coords.origin.x, coords.origin.y},
-                          {size.width, size.height}};
-    FrameSendMessage(icon, 72, reinterpret_cast<uintptr_t>(&show), 0);
+    CtlImgSetImage(icon, texture, size, {coords.extent.x, coords.extent.y}, {coords.origin.x, coords.origin.y});
     if (texture) HandleClose(texture);
 }
 
