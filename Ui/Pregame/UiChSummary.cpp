@@ -17,8 +17,10 @@ void SetAppearanceOnly(CUiChSummary* s, uint32_t appearance) {
 }
 
 void SetItems(CUiChSummary* s, uint32_t n, const uint32_t* first, const uint32_t* second, const uint32_t* third) {
-    ArrayAdjustSizeChunked(&s->items, n, n);
-    for (uint32_t i = 0; i < n; ++i) s->items[i] = {first[i], second[i], third[i]};
+    if (n > s->items.capacity) ArrayAdjustSizeChunked(&s->items, n, n);
+    s->items.count = n;
+    UiChSummaryItem* it = s->items.data;
+    for (uint32_t i = 0; i < n; ++i) it[i] = {first[i], second[i], third[i]};
 }
 
 bool ItemsEqual(const CUiChSummary* s, uint32_t n, const uint32_t* first, const uint32_t* second,
@@ -81,15 +83,16 @@ int UiChSummaryDecode(CUiChSummary* s, uint32_t length, const uint8_t* data, int
 void UiChSummaryEncode(const CUiChSummary* s, Array<uint8_t>* out) {
     const uint32_t n = s->items.count;
     ASSERT(n <= MSCLI_SUMMARY_MAX_ITEMS);
-    uint32_t flat[MSCLI_SUMMARY_WORDS] = {};
+    uint32_t flat[MSCLI_SUMMARY_WORDS];
     flat[MSCLI_SW_APPEARANCE] = s->appearance;
     flat[MSCLI_SW_CAMPAIGN] = s->campaign;
     for (uint32_t i = 0; i < 4; ++i) flat[MSCLI_SW_LOCATION + i] = s->location[i];
     flat[MSCLI_SW_ITEM_COUNT] = n;
+    const UiChSummaryItem* it = s->items.data;
     for (uint32_t i = 0; i < n; ++i) {
-        flat[MSCLI_SW_ITEM_FIRST + i] = s->items[i].first;
-        flat[MSCLI_SW_ITEM_SECOND + i] = s->items[i].second;
-        flat[MSCLI_SW_ITEM_THIRD + i] = s->items[i].third;
+        flat[MSCLI_SW_ITEM_FIRST + i] = it[i].first;
+        flat[MSCLI_SW_ITEM_SECOND + i] = it[i].second;
+        flat[MSCLI_SW_ITEM_THIRD + i] = it[i].third;
     }
     flat[MSCLI_SW_LEVEL] = s->level;
     flat[MSCLI_SW_MAP] = s->mapId;
