@@ -27,6 +27,7 @@ struct State {
     Step               step = Step::Idle;
     bool               entering = false;  // an enter (creation) request, not a travel
     bool               haveLast = false;
+    bool               connectAnswered = false;  // the login layer's connect answer was delivered
     MsCliTravelRequest last{};
     uint8_t            serverAddr[24] = {};
     uint32_t           mapId = MSCLI_NO_MAP, mapFileId = 0, district = 0, connectFlags = 0;
@@ -77,6 +78,7 @@ void Request(const MsCliTravelRequest& r, bool entering) {
     s_state.entering = entering;
     if (!Hooked("travel")) return TravelResult(1);
     s_state.step = Step::MapEntry;
+    s_state.connectAnswered = false;
     std::memset(s_state.serverAddr, 0, 24);
     s_hooks->requestMapTransfer(r.mapId, r.district, uint32_t(r.language), r.region, s_state.characterName,
                                 s_state.characterId, r.instanceKey, r.kind);
@@ -113,7 +115,9 @@ void MapFileName(uint32_t id, char16_t out[3]) {
 int OnInstanceHead(const void* record, void*) {
     const auto* p = static_cast<const uint8_t*>(record) + 4;
     const uint32_t mapId = U32(p), fileId = U32(p + 4);
-    if (s_state.step != Step::Head) {
+    // The head may arrive before the login layer's connect answer is
+    // delivered: the link is up once the server speaks on it.
+    if (s_state.step != Step::Connecting && s_state.step != Step::Head) {
         LogMsgA(2, "Mission client: instance head for map %u while not waiting for one; ignored", mapId);
         return 1;
     }
@@ -202,7 +206,11 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
         return;
     }
     case MSCLI_APP_GAME_CONNECT: {
-        if (s_state.step != Step::Connecting) return;
+        // The instance head may have come first (the link was up before
+        // this answer was delivered): the step has moved on then.
+        const bool headFirst = s_state.step == Step::Loading || s_state.step == Step::InGame;
+        if (s_state.step != Step::Connecting && !headFirst) return;
+        if (headFirst && (s_state.connectAnswered || size < 4 || U32(p) != 0)) return;
         if (size < 4) {
             s_state.step = Step::Idle;
             return TravelResult(5);
@@ -211,7 +219,8 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
             s_state.step = Step::Idle;
             return TravelResult(result);
         }
-        s_state.step = Step::Head;
+        s_state.connectAnswered = true;
+        if (!headFirst) s_state.step = Step::Head;
         return TravelResult(0);
     }
     case MSCLI_APP_GAME_LOST: {

@@ -52,6 +52,13 @@ struct LoginWorld {
     // consumed under `lock`): 0 answers with the counts, anything else fails
     // the query with that error code. Past the end every query is answered.
     std::vector<uint32_t> districtResults;
+    // The instance the game server describes on a new game link (read at
+    // its start, under `lock`): none while the map file id is 0. The player
+    // agent follows the client's load acknowledgement.
+    uint32_t    instanceMap = 12;
+    uint32_t    instanceMapFile = 0;
+    uint32_t    connectFlags = 0;
+    uint32_t    playerAgent = 5;
 
     // What happened (under `lock`).
     std::mutex           lock;

@@ -262,6 +262,32 @@ TEST_F(MsCliTest, InstanceHeadWithoutLoadScreenOrWithABadMapIsHandledAsTheFlagsS
     EXPECT_EQ(MsCliGetPlayerAgent(), 0u);
 }
 
+TEST_F(MsCliTest, InstanceHeadBeforeTheConnectAnswerIsTaken) {
+    // The link is up before the login layer's connect answer is delivered:
+    // the server's first message may come first.
+    MsCliTravelToMap(1, 33, -3, 0, -1);
+    const std::vector<uint8_t> a = EnterMapAnswer(0, 0x40);
+    MsCliOnLoginResult(MSCLI_APP_ENTER_MAP, a.data(), (uint32_t)a.size());
+    charclitest::Loopback lb(kChan, Channel());
+    g.conn = lb.conn;
+    lb.Send(Head(33, 9, 0));
+    ASSERT_EQ(g.notes.size(), 2u);
+    EXPECT_EQ(g.notes[1].msg, MSCLI_UI_MAP_LOAD);
+    EXPECT_EQ(lb.Sent(), Wire(462).W32(33).W32(0).b);
+    const uint32_t ok = 0;
+    MsCliOnLoginResult(MSCLI_APP_GAME_CONNECT, &ok, 4);
+    ASSERT_EQ(g.notes.size(), 3u);
+    EXPECT_EQ(g.notes[2].msg, MSCLI_UI_TRAVEL_RESULT);
+    EXPECT_EQ(Word(g.notes[2], 0), 0u);
+    // A second answer is not a second result.
+    MsCliOnLoginResult(MSCLI_APP_GAME_CONNECT, &ok, 4);
+    EXPECT_EQ(g.notes.size(), 3u);
+    lb.Send(std::move(R(461).U(8).U(2)));
+    EXPECT_EQ(MsCliGetPlayerAgent(), 8u);
+    EXPECT_EQ(MsCliIsGameConnected(), 1);
+    g.conn = nullptr;
+}
+
 TEST_F(MsCliTest, CreateCharacterSendsMessage145WithTheNameCut) {
     EXPECT_EQ(MsCliSendCreateCharacter(u"Nobody", 1, 2), 0);
     charclitest::Loopback lb(kChan, Channel());
