@@ -4,6 +4,7 @@
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Shell/InInstall.h"
 #include "Shell/Text.h"
@@ -55,4 +56,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     CharCliMsgRegister(channel);
     ItemCliMsgRegister(channel);
     AcctCliMsgRegister(channel);
+    MsCliMsgRegister(channel);
 }

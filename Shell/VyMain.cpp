@@ -7,11 +7,13 @@
 #include "Client/Net/GcCommandLogin.h"
 #include "Client/Net/GcGame.h"
 #include "Client/Net/DnApi.h"
+#include "Client/Net/GcMission.h"
 #include "Client/Net/GcMsg.h"
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Shell/ClientMain.h"
@@ -82,6 +84,7 @@ int main(int, char**) {
     ShellSetNetHooks(&kLoginLayer);
     ShellSetUiHooks(&kUi);
     ShellSetDnHooks(DnGetShellHooks());
+    MsCliSetLoginHooks(GcMissionHooks());
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first
     // file, socket or timer (option "exit", the diagnostic run, a refused

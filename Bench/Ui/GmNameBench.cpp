@@ -232,5 +232,7 @@ BENCHMARK(BM_IcuChatText)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"GmNameCheckChar, 1M chars", "BM_GmNameCheckChar", "BM_IcuNameClasses"},
-                           {"GmChatTextFilter, 1M chars", "BM_GmChatTextFilter", "BM_IcuChatText"}});
+                           {"GmChatTextFilter, 1M chars", "BM_GmChatTextFilter", "BM_IcuChatText"},
+                           {"UiChSummary decode+encode, 1M records", "BM_UiChSummaryDecodeEncode",
+                            "BM_MemcpySummaryBound"}});
 }

@@ -158,6 +158,24 @@ void DnSetDownloadMode(uint32_t mode) {
 
 uint32_t DnGetDownloadMode() { return S().downloadMode; }
 
+// The download modes are numbered as the phases are.
+void DnSetPhase(uint32_t phase) {
+    DN_CHECK(phase <= 4);
+    DnSetDownloadMode(phase);
+}
+
+void DnReleaseFinished() {
+    for (std::list<DnPendingRecord>* set : {&S().requests, &S().prefetch})
+        for (auto it = set->begin(); it != set->end();) {
+            if (it->handle == -1 || Live(S().fc.getState(uint32_t(it->handle)))) {
+                ++it;
+                continue;
+            }
+            S().fc.cancel(uint32_t(it->handle));
+            it = set->erase(it);
+        }
+}
+
 int32_t DnRequestNow(uint32_t count, const uint32_t* ids, uint32_t flags) {
     DN_CHECK(count > 0);
     DN_CHECK(S().enabled);

@@ -61,6 +61,14 @@ uint32_t DnGetDownloadMode();
 void     DnRequestFiles(uint32_t count, const uint32_t* ids, uint32_t flags);
 int32_t  DnRequestNow(uint32_t count, const uint32_t* ids, uint32_t flags);
 void     DnFlushBatch();
+// The pre-game road's download phase (0..4: 1 pre-game, 2 character
+// creation or store, 3 load screen, 4 map loaded): flushes the batch and
+// sets the file client's mode for it (1 for phases 0 and 3, background for
+// 1 and 2, background transfer for 4). Above 4 is fatal.
+void     DnSetPhase(uint32_t phase);
+// Releases the file client's requests that have ended (done or no server)
+// and drops their pending records; live and held-back requests stay.
+void     DnReleaseFinished();
 void     DnUpdate();
 void     DnUpdateProgress();
 uint32_t DnIsDownloading();

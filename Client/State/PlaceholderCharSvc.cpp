@@ -11,7 +11,6 @@
 
 namespace {
 std::vector<std::u16string> s_ignored;
-uint32_t s_instanceType = 0;
 
 // The calls and chat lines are kept only while a test records them, and
 // only the newest kPlaceholderKept of each, so a client that runs for hours
@@ -43,39 +42,10 @@ void AvPlaceholderRecord(bool on) {
     CommCliPlaceholderLines().clear();
 }
 
-uint32_t MsCliGetInstanceType() { return s_instanceType; }
-void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
 namespace {
-bool     s_hasGameServer = false;
-SockAddr s_gameServer{};
-}  // namespace
-int MsCliGetGameServerAddress(SockAddr* out) {
-    if (!s_hasGameServer) return 0;
-    *out = s_gameServer;
-    return 1;
-}
-void MsCliPlaceholderSetGameServerAddress(const SockAddr* addr) {
-    s_hasGameServer = addr != nullptr;
-    s_gameServer = addr ? *addr : SockAddr{};
-}
-namespace {
-uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF, s_stopEnter = 0;
 float    s_altitude = 0;
 std::vector<uint32_t> s_partyPlayers, s_partyAgents;
 }  // namespace
-uint32_t MsCliGetChapterMask() { return s_mask; }
-uint32_t MsCliGetPvpChapterMask() { return s_pvpMask; }
-uint32_t MsCliGetMapId() { return s_map; }
-uint32_t MsCliGetPlayerNumber() { return s_player; }
-void     MsCliPlaceholderSetMap(uint32_t map) { s_map = map; }
-void     MsCliPlaceholderSetPlayerNumber(uint32_t player) { s_player = player; }
-void     MsCliResetChapterMasks() { s_mask = s_pvpMask = 0xFFFFFFFF; }
-void     MsCliStopEnterRequest() { ++s_stopEnter; }
-uint32_t MsCliPlaceholderStopEnterCount() { return s_stopEnter; }
-void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
-    s_mask = mask;
-    s_pvpMask = pvpMask;
-}
 int PyCliIsOwnPartyPlayer(uint32_t player) {
     for (uint32_t p : s_partyPlayers)
         if (p == player) return 1;
@@ -91,7 +61,6 @@ void PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const std
     s_partyAgents = agents;
 }
 void PyCliSetPlayerAgent(uint32_t player, uint32_t agent) { Call("PySetPlayerAgent", player, agent); }
-void*    MsCliFindTeam(uint32_t, uint32_t) { return nullptr; }
 void     PyCliAddTeamAgent(void*, uint32_t) {}
 void     PyCliRemoveTeamAgent(void*, uint32_t) {}
 
@@ -234,9 +203,7 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
-    s_map = 877;
-    s_player = 0;
-    s_mask = s_pvpMask = 0xFFFFFFFF;
+    MsCliReset();
     s_partyPlayers.clear();
     s_partyAgents.clear();
     s_altitude = 0;

@@ -7,20 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 
-// Mission client: instance type 0 (outpost) unless a test sets another, no
-// teams, every chapter open.
-uint32_t MsCliGetInstanceType();
-void     MsCliPlaceholderSetInstanceType(uint32_t type);
-uint32_t MsCliGetChapterMask();
-uint32_t MsCliGetPvpChapterMask();
-void*    MsCliFindTeam(uint32_t teamKey, uint32_t index);
-// The address of the game server of the last map connection: none (0) unless
-// a test sets one; 1 with the address copied out when there is one.
-struct SockAddr;
-int      MsCliGetGameServerAddress(SockAddr* out);
-void     MsCliPlaceholderSetGameServerAddress(const SockAddr* addr);  // null: none
 // Party client.
 void     PyCliAddTeamAgent(void* team, uint32_t agent);
 void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
@@ -82,18 +71,6 @@ void     ConstPlaceholderReset();
 // Models: preloading a skill's visual effects (recorded as "Preload <skill>").
 void     CharCliPreloadSkillEffects(uint32_t skill);
 
-// Mission client: the current map (877 unless set), the own player number
-// (0 unless set) and settable chapter masks (every chapter open by default).
-uint32_t MsCliGetMapId();
-uint32_t MsCliGetPlayerNumber();
-void     MsCliPlaceholderSetMap(uint32_t map);
-void     MsCliPlaceholderSetPlayerNumber(uint32_t player);
-void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask);
-// Reopens every chapter (both masks back to their defaults).
-void     MsCliResetChapterMasks();
-// Cancels a pending enter-map request; counted for tests.
-void     MsCliStopEnterRequest();
-uint32_t MsCliPlaceholderStopEnterCount();
 // Party client: membership of the own party by player number or agent id.
 int      PyCliIsOwnPartyPlayer(uint32_t player);
 int      PyCliIsOwnPartyAgent(uint32_t agent);

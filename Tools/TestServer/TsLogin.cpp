@@ -5,6 +5,8 @@
 #include "Tools/TestServer/TsLogin.h"
 #include "Client/Net/GcMsg.h"
 #include "Client/Net/GcRec.h"
+#include "Client/State/MsCli.h"
+#include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Platform/Portal/PortalApi.h"
@@ -76,12 +78,25 @@ struct Peer {
     std::vector<Request> got;
 };
 
+// The agent world's and the mission client's client messages.
+const MsgSendEntry* FindClientGameSend(uint32_t code) {
+    uint32_t n = 0;
+    const MsgSendEntry* m = MsCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (m[i].desc[0] == code) return &m[i];
+    const MsgSendEntry* a = AgMsgSendTable();
+    for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i)
+        if (a[i].desc[0] == code) return &a[i];
+    return nullptr;
+}
+
 int OnRecord(const void* record, void* owner) {
     auto* peer = static_cast<Peer*>(owner);
     uint32_t code;
     std::memcpy(&code, record, 4);
     const GcMsgTable t = peer->channel == GC_CHANNEL_LOGIN ? GcMsgLoginSend() : GcMsgGameSend();
     const MsgSendEntry* e = GcMsgFind(t, code);
+    if (!e && peer->channel == GC_CHANNEL_GAME) e = FindClientGameSend(code);
     if (!e) return 0;
     Request q;
     q.code = code;
@@ -123,9 +138,44 @@ int OnRecord(const void* record, void* owner) {
 
 MsgHandler HandlerFor(uint32_t, uint32_t) { return OnRecord; }
 
+// The game server also speaks the agent world's and the mission client's
+// messages: what the client receives the server sends, and the other way.
+struct GameShare {
+    std::vector<MsgSendEntry> send;
+    std::vector<MsgRecvEntry> recv;
+};
+const GameShare& GameServerShare() {
+    static const GameShare share = [] {
+        GameShare g;
+        uint32_t n = 0;
+        const MsgRecvEntry* mr = MsCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({mr[i].desc, mr[i].words});
+        const MsgSendEntry* ms = MsCliMsgSendTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.recv.push_back({ms[i].desc, ms[i].words, OnRecord});
+        const MsgRecvEntry* ar = AgMsgRecvTable();
+        for (uint32_t i = 0; i < AG_MSG_RECV_COUNT; ++i) g.send.push_back({ar[i].desc, ar[i].words});
+        const MsgSendEntry* as = AgMsgSendTable();
+        for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i) g.recv.push_back({as[i].desc, as[i].words, OnRecord});
+        return g;
+    }();
+    return share;
+}
+
 void RegisterPeer() {
     static std::once_flag once;
-    std::call_once(once, [] { GcMsgRegisterPeer(HandlerFor); });
+    std::call_once(once, [] {
+        GcMsgRegisterPeer(HandlerFor);
+        const GameShare& g = GameServerShare();
+        MsgChannelRegister(GC_CHANNEL_GAME, 1, g.send.data(), uint32_t(g.send.size()), g.recv.data(),
+                           uint32_t(g.recv.size()));
+    });
+}
+
+const MsgSendEntry* FindGameSend(uint32_t code) {
+    if (const MsgSendEntry* e = GcMsgFind(GcMsgGameRecv(), code)) return e;
+    for (const MsgSendEntry& e : GameServerShare().send)
+        if (e.desc[0] == code) return &e;
+    return nullptr;
 }
 
 struct Decoder {
@@ -198,8 +248,8 @@ void Append(void* user, const void* data, uint32_t n) {
 
 std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words) {
     std::vector<MsgWord> w(words);
-    const GcMsgTable t = channel == GC_CHANNEL_LOGIN ? GcMsgLoginRecv() : GcMsgGameRecv();
-    const MsgSendEntry* e = GcMsgFind(t, uint32_t(w[0]));
+    const MsgSendEntry* e =
+        channel == GC_CHANNEL_LOGIN ? GcMsgFind(GcMsgLoginRecv(), uint32_t(w[0])) : FindGameSend(uint32_t(w[0]));
     std::vector<uint8_t> out;
     const MsgOut o{&out, Append};
     MsgEncodeWords(e, w.data(), uint32_t(w.size()), &o);
@@ -209,6 +259,11 @@ std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> wor
 namespace {
 
 MsgWord Ptr(const void* p) { return reinterpret_cast<MsgWord>(p); }
+MsgWord Bits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
 
 struct Session {
     Conn&                       conn;
@@ -531,6 +586,21 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
         if (!conn.Write(query.data(), query.size())) return "cannot send";
         bool pinged = false;
+        uint32_t map, mapFile, flags, agent;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            map = world->instanceMap;
+            mapFile = world->instanceMapFile;
+            flags = world->connectFlags;
+            agent = world->playerAgent;
+        }
+        // With an instance to describe: its head, then (once the client has
+        // acknowledged the load) the player's agent and its id.
+        if (mapFile) {
+            const std::vector<uint8_t> head =
+                Encode(GC_CHANNEL_GAME, {460, map, mapFile, 1, 2, 0, flags, Bits(100.0f), Bits(200.0f), Bits(0.5f)});
+            if (!conn.Write(head.data(), head.size())) return "cannot send";
+        }
         Reader in(conn, GC_CHANNEL_GAME);
         for (int idle = 0; idle < 600;) {
             const int n = in.Step(&why);
@@ -540,14 +610,27 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
                 continue;
             }
             idle = 0;
-            bool answered = false;
+            bool answered = false, loaded = false;
             {
                 std::lock_guard<std::mutex> g(world->lock);
                 for (const Request& q : in.dec.peer.got) {
                     answered |= q.code == 11;
+                    loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
                     Remember(world->game, world->unrecorded, q);
                 }
                 in.dec.peer.got.clear();
+            }
+            if (loaded && mapFile) {
+                // The agent: id, key, kind 1, no flags, at (0, 0) on plane 0
+                // facing +y, standing, radius 20.
+                const std::vector<uint8_t> add = Encode(
+                    GC_CHANNEL_GAME, {33,         agent,      agent,      1,          0,          Bits(0.0f), Bits(0.0f),
+                                      0,          Bits(0.0f), Bits(1.0f), 0,          Bits(0.0f), Bits(1.0f),
+                                      Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
+                                      0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
+                                      0,          Bits(0.0f), Bits(0.0f), 0});
+                const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
+                if (!conn.Write(add.data(), add.size()) || !conn.Write(me.data(), me.size())) return "cannot send";
             }
             if (answered && !pinged) {
                 pinged = true;

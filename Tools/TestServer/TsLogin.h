@@ -62,6 +62,13 @@ struct LoginWorld {
     // while one is held counts in `heldClosed`.
     std::vector<uint32_t> holdCodes;
     uint32_t              heldClosed = 0;
+    // The instance the game server describes on a new game link (read at
+    // its start, under `lock`): none while the map file id is 0. The player
+    // agent follows the client's load acknowledgement.
+    uint32_t    instanceMap = 12;
+    uint32_t    instanceMapFile = 0;
+    uint32_t    connectFlags = 0;
+    uint32_t    playerAgent = 5;
 
     // What happened (under `lock`).
     std::mutex           lock;

@@ -7,6 +7,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/Net/GcApi.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/PlaceholderReauth.h"
@@ -358,8 +359,13 @@ const TextWord* UiErrorMessage(uint32_t kind, const void* record, uint32_t size,
     uint32_t addresses = 0;
     if (!addressDone) {
         if (addressAt >= 0 && r.Address(uint32_t(addressAt), &first)) addresses = 1;
+        // The mission client keeps the game server's address of the last
+        // map connection; all zeros when there was none.
+        uint8_t kept[24];
+        MsCliGetGameServerAddress(kept);
         SockAddr game;
-        if (c == 7 && MsCliGetGameServerAddress(&game)) {
+        std::memcpy(&game, kept, sizeof game);
+        if (c == 7 && game.family != 0) {
             if (addresses == 0) {
                 first = game;
                 addresses = 1;

@@ -157,7 +157,7 @@ protected:
         g_sent.clear();
         AvPlaceholderRecord(true);
         ConstPlaceholderReset();
-        MsCliPlaceholderSetInstanceType(0);
+        MsCliTestSetInstanceType(0);
         CharCliSetSender(Capture);
         LogAddSink(Sink);
     }

@@ -21,7 +21,7 @@ TEST_F(CharCliSession, AScriptedSessionFillsAnswersAndQueriesTheCharacterClient)
     CharCliContext* c = CharCliGet();
     CharCliAgentState* me = AddControlled(5, 10, 20);
     ASSERT_NE(me, nullptr);
-    MsCliPlaceholderSetInstanceType(1);
+    MsCliTestSetInstanceType(1);
     for (uint32_t a = 10; a <= 13; ++a) ConstPlaceholderSetAttribProfession(a, 2);
     std::vector<std::vector<uint32_t>> ranks;
     std::vector<std::vector<uint32_t>> dialogs;

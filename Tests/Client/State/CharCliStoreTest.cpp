@@ -697,7 +697,7 @@ TEST_F(CharCliSkills, BarEditsLoadsAndServerBars) {
     }
     EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0}, {7, 0}, {5, 1}, {5, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
     // Outside outposts edits need view flag bit 1.
-    MsCliPlaceholderSetInstanceType(1);
+    MsCliTestSetInstanceType(1);
     g_sent.clear();
     bars()->RequestSetSlot(4, 0, 9, 0);
     EXPECT_TRUE(g_sent.empty());
@@ -1972,7 +1972,7 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
     CharLoopback lb(channel_);
     CharCliAgentState* me = AddControlled(5, 10, 20);
     ASSERT_NE(me, nullptr);
-    MsCliPlaceholderSetInstanceType(1);
+    MsCliTestSetInstanceType(1);
     // A quest with a marker and one without, a bar of four skills (skill 30
     // is of type 14, skill 31 of campaign 3, skill 33 of type 17).
     lb.Send(R(73).U(12).F(1.5f).F(-2).U(3).U(44).U(0x10).S(u"Rats", 8).S(u"", 8).S(u"", 8).U(7));
@@ -2020,7 +2020,7 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
              EXPECT_EQ(CharCliCompassSend(7, 8, 1), 1);
          }},
         {"compass in an outpost sends nothing", {}, [] {
-             MsCliPlaceholderSetInstanceType(0);
+             MsCliTestSetInstanceType(0);
              EXPECT_EQ(CharCliCompassSend(7, 8, 1), 0);
          }},
         {"heroes join and leave in an outpost as u16", Wire(35).W16(37).Then(Wire(36).W16(38)).b, [] {
@@ -2028,11 +2028,11 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
              EXPECT_EQ(CharCliSendHeroRemoveFromParty(38), 1);
          }},
         {"heroes outside an outpost: the instance type, nothing sent", {}, [] {
-             MsCliPlaceholderSetInstanceType(1);
+             MsCliTestSetInstanceType(1);
              EXPECT_EQ(CharCliSendHeroAddToParty(3), 1);
-             MsCliPlaceholderSetInstanceType(2);
+             MsCliTestSetInstanceType(2);
              EXPECT_EQ(CharCliSendHeroRemoveFromParty(3), 2);
-             MsCliPlaceholderSetInstanceType(1);
+             MsCliTestSetInstanceType(1);
          }},
         {"view flag and team ping narrow to u8", Wire(37).W8(1).Then(Wire(40).W8(9).W32(0x12345678)).b, [] {
              CharCliSendViewFlag(1);
@@ -2043,14 +2043,14 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
         {"another type goes as 76", Wire(76).W32(32).W32(0).W32(0).W8(0).b,
          [] { EXPECT_EQ(CharCliSkillUseSlot(5, 2, 0, 0), 1); }},
         {"a closed campaign returns the mask", {}, [] {
-             MsCliPlaceholderSetChapterMasks(0x3, 0xFF);
+             MsCliTestSetChapterMasks(0x3, 0xFF);
              EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 3);
          }},
         {"a sealed-deck map opens every campaign", Wire(76).W32(31).W32(0).W32(0).W8(0).b, [] {
-             MsCliPlaceholderSetMap(830);
+             MsCliTestSetMap(830);
              EXPECT_EQ(CharCliSkillUseSlot(5, 1, 0, 0), 1);
-             MsCliPlaceholderSetMap(877);
-             MsCliPlaceholderSetChapterMasks(0xFFFFFFFF, 0xFFFFFFFF);
+             MsCliTestSetMap(877);
+             MsCliTestSetChapterMasks(0xFFFFFFFF, 0xFFFFFFFF);
          }},
         {"type 17 and an empty slot send nothing", {}, [] {
              EXPECT_EQ(CharCliSkillUseSlot(5, 3, 0, 0), 0);
@@ -2116,10 +2116,10 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
          }},
         {"walking to a point", Wire(68).F(30).F(40).W32(0).b, [] { CharCliWalkToPoint(PathPoint{30, 40, 0, 0}); }},
         {"skill bar load", Wire(99).W32(5).W16(2).W32(30).W32(31).b, [] {
-             MsCliPlaceholderSetInstanceType(0);
+             MsCliTestSetInstanceType(0);
              const uint32_t s[2] = {30, 31};
              CharCliSkillbarRequestLoad(5, 2, s);
-             MsCliPlaceholderSetInstanceType(1);
+             MsCliTestSetInstanceType(1);
          }},
         {"alive, stop: the path ends first", Wire(57).W32(8).Then(Wire(63).W32(8).W8(1)).b, [] {
              g_notes.clear();
@@ -2261,7 +2261,7 @@ protected:
         const uint32_t flags[9] = {0, 0x10, 0, 0x100, 0x300, 0, 0, 0, 0x4008};
         for (uint32_t n = 1; n <= 8; ++n) Send(R(86).U(n).U(0).U(0).U(0).U(0).U(flags[n]).U(0).U(0).S(u"", 8));
         AddControlled();
-        MsCliPlaceholderSetPlayerNumber(7);
+        MsCliTestSetPlayerNumber(7);
         AddAgent(6, CHARCLI_PLAYER_ID_BASE + 8);
         const uint32_t tags[9] = {0, 0, 0, 0, 0, kAnim, kNoncombat, kFoe, 0};
         for (uint32_t n = 1; n <= 8; ++n) AddAgent(10 + n, CHARCLI_NPC_ID_BASE + n, 0, 0, tags[n]);
@@ -2409,7 +2409,7 @@ TEST_F(CharCliQueries, PlayersGrowOnReadAndNamesAreFoundExactly) {
     EXPECT_EQ(CharCliPlayerFindByName(nullptr), 0u);
     EXPECT_EQ(CharCliPlayerGetAgent(9), 30u);
     EXPECT_EQ(CharCliGetControlledAgent(), 0u);
-    MsCliPlaceholderSetPlayerNumber(9);
+    MsCliTestSetPlayerNumber(9);
     EXPECT_EQ(CharCliGetControlledAgent(), 30u);
     EXPECT_EQ(std::u16string(CharCliPlayerGetPlainName(4)), u"Ana");
 }

@@ -3,6 +3,7 @@
 // result record gives (strings and fields read within the record only, a
 // territory outside the seven login territories taking the generic text),
 // the server addresses, and what each box tells its parent.
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "Base/Exe/ExeAddr.h"
 #include "Base/rtl/Array.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
@@ -141,7 +143,7 @@ protected:
         CycleTest::SetUp();
         S().quiet = true;
         TextStub::Bind();
-        MsCliPlaceholderSetGameServerAddress(nullptr);
+        MsCliTestSetGameServerAddress(std::array<uint8_t, 24>{}.data());
         owner = Box("owner", root, 0, 0, 1000, 700);
         On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
             const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
@@ -155,7 +157,7 @@ protected:
         });
     }
     void TearDown() override {
-        MsCliPlaceholderSetGameServerAddress(nullptr);
+        MsCliTestSetGameServerAddress(std::array<uint8_t, 24>{}.data());
         TextStub::Unbind();
         FrameFontsReset();
         CycleTest::TearDown();
@@ -243,14 +245,14 @@ TEST_F(UiErrorBoxTest, ALostGameServerIsNamedEvenWhenTheRecordHasNoAddress) {
                                   TEXT_PARAM_SEG3, Lit(g.c_str()), TEXT_PARAM_END), u"007");
     const std::u16string same = Numbered(TextEncodeIdArgs(1241, TEXT_PARAM_SEG1, TextEncodeId(1257), TEXT_PARAM_SEG2,
                                                           Lit(r.c_str()), TEXT_PARAM_END), u"007");
-    MsCliPlaceholderSetGameServerAddress(&game);
+    MsCliTestSetGameServerAddress(reinterpret_cast<const uint8_t*>(&game));
     FrameId box = UiErrorShow(owner, 5, 30, Rec(48, 7).bytes.data(), 48);
     EXPECT_EQ(Shown(box), one);
     FrameDestroy(box);
     box = UiErrorShow(owner, 5, 30, Rec(48, 7).Address(12, record).bytes.data(), 48);
     EXPECT_EQ(Shown(box), two);
     FrameDestroy(box);
-    MsCliPlaceholderSetGameServerAddress(&record);
+    MsCliTestSetGameServerAddress(reinterpret_cast<const uint8_t*>(&record));
     box = UiErrorShow(owner, 5, 30, Rec(48, 7).Address(12, record).bytes.data(), 48);
     EXPECT_EQ(Shown(box), same);
     FrameDestroy(box);

@@ -23,6 +23,7 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Evt.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -224,6 +225,18 @@ void LifeFail(const std::string& what) {
     if (g_lifeFault.empty()) g_lifeFault = what;
 }
 
+// A stopped enter request steps the game link once: counted through the
+// mission client's login-layer hooks.
+uint32_t g_linkSteps = 0;
+void CountLinkSteps() {
+    static const MsCliLoginHooks hooks{nullptr, nullptr, nullptr, [] {
+                                           ++g_linkSteps;
+                                           return 0;
+                                       },
+                                       nullptr, nullptr};
+    MsCliSetLoginHooks(&hooks);
+}
+
 void LifeInit(const EvtDispatchInfo*, const void*) {
     const FrameId root = UiRootCreate();
     if (UiRootGet() != root) LifeFail("the root is not the one created");
@@ -240,10 +253,12 @@ void LifeInit(const EvtDispatchInfo*, const void*) {
     for (uint32_t start : {UI_MSG_GAME_VIEW_STARTED, UI_MSG_AGENT_DATA_FIRST}) {
         FrameBroadcast(start, 0, 0);
         if (UiRootRunsFrameUpdates()) LifeFail("frame updates go on with the game view " + std::to_string(start));
-        const uint32_t stops = MsCliPlaceholderStopEnterCount();
+        CountLinkSteps();
+        const uint32_t stops = g_linkSteps;
         FrameBroadcast(UI_MSG_EXIT_REQUEST, 1, 0);
+        MsCliSetLoginHooks(nullptr);
         if (!UiRootRunsFrameUpdates()) LifeFail("no frame updates after the exit request");
-        if (MsCliPlaceholderStopEnterCount() != stops + 1) LifeFail("the enter request was not stopped");
+        if (g_linkSteps != stops + 1) LifeFail("the enter request was not stopped");
     }
     // The exit action asks first while no screen answers the query; the
     // close broadcast takes the box away.

@@ -1,0 +1,122 @@
+// The mission client's invented game-channel codes: the table in
+// Client/State/MsCliInvented.md is the compiled one, and none of its codes
+// collides with another registration on the game channel or with a code the
+// later game-view and window code names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <vector>
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "Client/Net/GcMsg.h"
+#include "Client/State/AcctCli.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliRequest.h"
+#include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
+#include "Engine/Agent/Agent.h"
+#include "Net/Msg/MsgDesc.h"
+
+namespace {
+
+// Codes the game view, trade, party, guild, world-map and journal windows
+// name for their game-server traffic: none reaches 249.
+constexpr uint32_t kLaterCodesBelow = 249;
+
+struct Codes {
+    std::set<uint32_t> send, recv;
+};
+
+Codes Others() {
+    Codes c;
+    auto sends = [&](const MsgSendEntry* e, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) c.send.insert(e[i].desc[0]);
+    };
+    auto recvs = [&](const MsgRecvEntry* e, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) c.recv.insert(e[i].desc[0]);
+    };
+    const GcMsgTable gs = GcMsgGameSend(), gr = GcMsgGameRecv();
+    for (uint32_t i = 0; i < gs.count; ++i) c.send.insert(gs.entries[i].desc[0]);
+    for (uint32_t i = 0; i < gr.count; ++i) c.recv.insert(gr.entries[i].desc[0]);
+    sends(AgMsgSendTable(), AG_MSG_SEND_COUNT);
+    recvs(AgMsgRecvTable(), AG_MSG_RECV_COUNT);
+    uint32_t n = 0;
+    const MsgSendEntry* s = CharCliMsgSendTable(&n);
+    sends(s, n);
+    const MsgRecvEntry* r = CharCliMsgRecvTable(&n);
+    recvs(r, n);
+    s = ItemCliMsgSendTable(&n);
+    sends(s, n);
+    r = ItemCliMsgRecvTable(&n);
+    recvs(r, n);
+    r = AcctCliMsgRecvTable(&n);
+    recvs(r, n);
+    return c;
+}
+
+TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
+    std::ifstream in(VY_SOURCE_DIR "/Client/State/MsCliInvented.md");
+    ASSERT_TRUE(in.good());
+    Codes table;
+    std::map<uint32_t, size_t> fields;
+    for (std::string line; std::getline(in, line);) {
+        // Rows: | code | direction | message | fields |
+        std::vector<std::string> cells;
+        for (size_t at = 0; (at = line.find('|', at)) != std::string::npos;) {
+            const size_t next = line.find('|', at + 1);
+            if (next == std::string::npos) break;
+            cells.push_back(line.substr(at + 2, next - at - 3));
+            at = next;
+        }
+        if (cells.size() != 4 || cells[0].empty() || !std::isdigit((unsigned char)cells[0][0])) continue;
+        const uint32_t code = std::stoul(cells[0]);
+        ASSERT_TRUE(cells[1] == "server to client" || cells[1] == "client to server") << line;
+        (cells[1] == "server to client" ? table.recv : table.send).insert(code);
+        // Fields are separated by commas outside parentheses.
+        size_t count = 1;
+        int depth = 0;
+        for (char ch : cells[3]) {
+            depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+            count += ch == ',' && depth == 0;
+        }
+        fields[code] = count;
+    }
+    ASSERT_EQ(table.recv.size() + table.send.size(), 3u);
+
+    Codes compiled;
+    std::map<uint32_t, size_t> compiledFields;
+    uint32_t n;
+    const MsgSendEntry* s = MsCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i) {
+        compiled.send.insert(s[i].desc[0]);
+        compiledFields[s[i].desc[0]] = s[i].words - 1;
+    }
+    const MsgRecvEntry* r = MsCliMsgRecvTable(&n);
+    for (uint32_t i = 0; i < n; ++i) {
+        compiled.recv.insert(r[i].desc[0]);
+        compiledFields[r[i].desc[0]] = r[i].words - 1;
+    }
+    // Message 145 is the system's own, not invented.
+    EXPECT_EQ(compiled.send.erase(145), 1u);
+    EXPECT_EQ(compiled.send, table.send);
+    EXPECT_EQ(compiled.recv, table.recv);
+    for (const auto& [code, count] : fields) EXPECT_EQ(compiledFields[code], count) << code;
+
+    const Codes others = Others();
+    EXPECT_FALSE(others.send.empty());
+    EXPECT_FALSE(others.recv.empty());
+    for (uint32_t code : table.send) {
+        EXPECT_EQ(others.send.count(code), 0u) << code;
+        EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
+    for (uint32_t code : table.recv) {
+        EXPECT_EQ(others.recv.count(code), 0u) << code;
+        EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
+    EXPECT_EQ(others.send.count(145), 0u) << "client message 145 is the mission client's";
+}
+
+}  // namespace
