@@ -346,7 +346,7 @@ Why Msg169(Rd& r) {
     if (Why why = AgCheckPoint(at.x, at.y)) return why;
     char16_t name[4];
     if (!SoundName(r.U(), name)) return "sound file id 0";
-    const float position[3] = {at.x, at.y, MapGetAltitude(at, at.plane)};
+    const float position[3] = {at.x, at.y, MapGetAltitude(at, 0.0f)};
     ArrayAdd(&CharCliGet()->sounds, SndPlayAt(name, 1, position, 0));
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
 #include "Base/Os/OsPath.h"
+#include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
 #include <atomic>
@@ -350,8 +351,33 @@ SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float positi
     return h;
 }
 void  SndStop(SndHandle sound, uint32_t fadeMs) { Line("SndStop " + std::to_string(sound) + " " + std::to_string(fadeMs)); }
-float MapGetAltitude(const PathPoint&, uint32_t) { return s_altitude; }
-void  MapPlaceholderSetAltitude(float height) { s_altitude = height; }
+namespace {
+bool      s_altitudeFails = false;
+PathPoint s_altitudePoint{};
+float     s_altitudeRadius = 0.0f;
+uint32_t  s_altitudeQueries = 0;
+}  // namespace
+int MapQueryAltitude(const PathPoint& point, float* altitude, float searchRadius, Vec3* normal) {
+    s_altitudePoint = point;
+    s_altitudeRadius = searchRadius;
+    ++s_altitudeQueries;
+    if (s_altitudeFails) return 0;
+    *altitude = s_altitude;
+    if (normal) *normal = Vec3{0.0f, 0.0f, -1.0f};
+    return 1;
+}
+float MapGetAltitude(const PathPoint& point, float searchRadius) {
+    float altitude = 0.0f;
+    MapQueryAltitude(point, &altitude, searchRadius, nullptr);
+    return altitude;
+}
+void MapPlaceholderSetAltitude(float height) { s_altitude = height; }
+void MapPlaceholderSetAltitudeFails(bool fails) { s_altitudeFails = fails; }
+void MapPlaceholderLastAltitudeQuery(PathPoint* point, float* searchRadius, uint32_t* count) {
+    *point = s_altitudePoint;
+    *searchRadius = s_altitudeRadius;
+    *count = s_altitudeQueries;
+}
 
 namespace {
 std::atomic<int>             s_instanceFlag8{0};

@@ -9,6 +9,8 @@
 
 #include "Engine/Agent/Agent.h"
 
+struct Vec3;
+
 // Mission client: instance type 0 (outpost) unless a test sets another, no
 // teams, every chapter open.
 uint32_t MsCliGetInstanceType();
@@ -167,9 +169,15 @@ void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
 using SndHandle = uintptr_t;
 SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero);
 void      SndStop(SndHandle sound, uint32_t fadeMs);
-// Map world: the ground height at a point (0 unless set).
-float MapGetAltitude(const PathPoint& point, uint32_t plane);
+// Map world: the ground height at a point (0 unless set), found within a
+// search radius around it; the altitude query also hands out the surface
+// normal (0, 0, -1 here) and fails while a test says so. The last query's
+// point and radius are kept for checks.
+float MapGetAltitude(const PathPoint& point, float searchRadius);
+int   MapQueryAltitude(const PathPoint& point, float* altitude, float searchRadius, Vec3* normal);
 void  MapPlaceholderSetAltitude(float height);
+void  MapPlaceholderSetAltitudeFails(bool fails);
+void  MapPlaceholderLastAltitudeQuery(PathPoint* point, float* searchRadius, uint32_t* count);
 
 // The calls made while a test records, one line each ("DropPending 5"), for
 // checks. Recording is off unless a test switches it on; on or off, the
