@@ -210,6 +210,8 @@ struct HModelRec {
     float    bounds[3][3] = {};
     std::vector<Seq>  seqs;
     std::vector<Link> links;
+    Vec3     position{0, 0, 0}, forward{1, 0, 0}, up{0, 0, -1};
+    uint32_t variants = 0;  // bit n: variant n enabled (0..31)
 };
 
 namespace {
@@ -398,3 +400,25 @@ uint32_t ModelGetSequenceIdFlags(uint32_t id) {
 }
 
 void ModelClearSequenceFlags() { SeqFlags().clear(); }
+
+void ModelSetPositionOriented(HModel model, const Vec3& position, const Vec3& forward, const Vec3& up) {
+    model->position = position;
+    model->forward = forward;
+    model->up = up;
+}
+
+void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up) {
+    *position = model->position;
+    *forward = model->forward;
+    *up = model->up;
+}
+
+void ModelEnableVariant(HModel model, uint32_t variant) {
+    ASSERT_AT(variant < 32, "Model", __LINE__);
+    model->variants |= 1u << variant;
+}
+void ModelDisableVariant(HModel model, uint32_t variant) {
+    ASSERT_AT(variant < 32, "Model", __LINE__);
+    model->variants &= ~(1u << variant);
+}
+int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }

@@ -102,3 +102,10 @@ float    ModelGetScale(HModel model);
 void     ModelSetSequenceFlags(uint32_t count, const ModelSeqFlags* entries);
 uint32_t ModelGetSequenceIdFlags(uint32_t id);
 void     ModelClearSequenceFlags();
+
+// Placement and material variants of an instance.
+void ModelSetPositionOriented(HModel model, const Vec3& position, const Vec3& forward, const Vec3& up);
+void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up);
+void ModelEnableVariant(HModel model, uint32_t variant);
+void ModelDisableVariant(HModel model, uint32_t variant);
+int  ModelVariantEnabled(HModel model, uint32_t variant);
