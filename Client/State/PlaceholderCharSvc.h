@@ -103,6 +103,7 @@ struct ConstSkillDef {
     uint32_t flags = 0;
     uint8_t  byte40 = 0;
     uint8_t  byte51 = 0;
+    uint32_t nameText = 0;  // the text id of the skill's name
 };
 const ConstSkillDef* ConstSkillGet(uint32_t skill);
 void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);

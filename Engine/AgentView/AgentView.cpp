@@ -7,6 +7,8 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Shell/Text.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -57,6 +59,7 @@ AgentView::~AgentView() {
     ASSERT(!ListLinkIsLinked(&cycleLink));
     ModelClose(model);
     model = nullptr;
+    AvSelectionRemoveMarker(marker);
     marker = nullptr;
     if (AgentViewLabelShown(this)) FrameBroadcast(AV_MSG_LABEL_HIDDEN, agentId, 0);
     ListLinkUnlink(&cycleLink);
@@ -166,6 +169,7 @@ void AgentView::Update(float elapsed) {
     float dx = position.x - focus.x, dy = position.y - focus.y, dz = position.z - focus.z;
     bool near = dx * dx + dy * dy + dz * dz < kNearFocusSq;
     if (near != bool(flags & AVF_NEAR_FOCUS)) AgentViewSetFlags(this, AVF_NEAR_FOCUS, near);
+    if (marker) AvSelectionMoveMarker(this, marker);
 }
 
 int AgentView::Intersect(const Vec3& origin, const Vec3& dir, float* distance) {
@@ -328,4 +332,78 @@ int AgentViewRayTest(const AgentView* v, const Vec3& o, const Vec3& d, float tMa
     if (cx * cx + cy * cy > r * r) return 0;
     float z = o.z + t * d.z;
     return z >= v->position.z - v->Height() - w && z <= v->position.z + w;
+}
+
+namespace {
+void MakeMarker(AgentView* v, uint32_t style) {
+    if (!AvViewsShown()) return;
+    AvSelectionRemoveMarker(v->marker);
+    v->marker = AvSelectionMakeMarker(v, style);
+}
+void RemoveMarker(AgentView* v) {
+    AvSelectionRemoveMarker(v->marker);
+    v->marker = nullptr;
+}
+bool IsFocus(const AgentView* v) { return v->agentId != 0 && v->agentId == AvGetManager()->focusAgent; }
+}  // namespace
+
+void AgentViewSetHovered(AgentView* v, int on) {
+    if (bool(v->flags & AVF_HOVERED) == bool(on)) return;
+    if (on) {
+        if (!IsFocus(v) && v->model) ModelEnableVariant(v->model, 5);
+        if (!(v->flags & AVF_SELECTED)) MakeMarker(v, 0);
+    } else {
+        if (!IsFocus(v) && v->model) ModelDisableVariant(v->model, 5);
+        if (!(v->flags & AVF_SELECTED)) RemoveMarker(v);
+    }
+    AgentViewSetFlags(v, AVF_HOVERED, on);
+}
+
+void AgentViewSetSelected(AgentView* v, int on) {
+    if (bool(v->flags & AVF_SELECTED) == bool(on)) return;
+    if (on) {
+        if (v->flags & AVF_HOVERED) RemoveMarker(v);
+        MakeMarker(v, 1);
+        AgentViewSetFlags(v, AVF_SELECTED, 1);
+    } else {
+        AgentViewSetFlags(v, AVF_SELECTED, 0);
+        RemoveMarker(v);
+        if (v->flags & AVF_HOVERED) MakeMarker(v, 0);
+    }
+}
+
+void AgentViewSetSecondary(AgentView* v, int on) { AgentViewSetFlags(v, AVF_SECONDARY, on); }
+
+namespace {
+bool FloatTextAllowed(const AgentView* v) {
+    return AvViewsShown() && Dist(v->position, AvGetCameraPosition()) <= kFadeEnd && v->maxAlpha > 1;
+}
+void PostFloat(uint32_t msg, const AvFloatRecord& r) { FrameBroadcast(msg, reinterpret_cast<uintptr_t>(&r), 0); }
+}  // namespace
+
+void AgentViewPostNumber(AgentView* v, uint32_t a, const void* data, const uint32_t* value, uint32_t b, uint32_t c) {
+    ASSERT(data != nullptr);
+    if (!FloatTextAllowed(v)) return;
+    AvFloatRecord r{{v->agentId, a, reinterpret_cast<uintptr_t>(data), *value, b, c}};
+    PostFloat(AV_MSG_FLOAT_NUMBER, r);
+}
+
+void AgentViewPostText(AgentView* v, uint32_t a, const void* text, uint32_t b) {
+    if (!FloatTextAllowed(v)) return;
+    AvFloatRecord r{{v->agentId, b, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(text), a}};
+    PostFloat(AV_MSG_FLOAT_TEXT, r);
+}
+
+void AgentViewPostSkillText(AgentView* v, uint32_t skill, uint32_t a, uint32_t b, uint32_t c) {
+    if (!FloatTextAllowed(v)) return;
+    const TextWord* name = TextEncodeId(ConstSkillGet(skill)->nameText);
+    uint32_t style = AvGetManager()->skillTextStyle == 0 ? 1 : 2;
+    AvFloatRecord r{{v->agentId, c, reinterpret_cast<uintptr_t>(name), 0, 7, 0, skill, style, b, a}};
+    PostFloat(AV_MSG_FLOAT_TEXT, r);
+}
+
+void AgentViewPostEffect(AgentView* v, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    if (!FloatTextAllowed(v)) return;
+    AvFloatRecord r{{v->agentId, d, a, b, c, 0, 0, 0, 0, 0}};
+    PostFloat(AV_MSG_FLOAT_EFFECT, r);
 }

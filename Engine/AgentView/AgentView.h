@@ -130,4 +130,23 @@ void     AgentViewUpdateFade(AgentView* v);
 float    AgentViewGroundAltitude(AgentView* v, const PathPoint& p, Vec3* normal);
 void     AgentViewGetPoint(AgentView* v, uint32_t kind, Vec3* out);
 void     AgentViewGetVelocity(AgentView* v, Vec3* out);
+void     AgentViewSetHovered(AgentView* v, int on);
+void     AgentViewSetSelected(AgentView* v, int on);
+void     AgentViewSetSecondary(AgentView* v, int on);
+// Floating-text broadcasts (only while the views are shown, the view is
+// within 5000 units of the camera and its maximum opacity is above 1).
+enum : uint32_t {
+    AV_MSG_FLOAT_NUMBER = 0x1000000D,
+    AV_MSG_FLOAT_TEXT = 0x1000000F,
+    AV_MSG_FLOAT_EFFECT = 0x10000011,
+};
+void     AgentViewPostNumber(AgentView* v, uint32_t a, const void* data, const uint32_t* value, uint32_t b, uint32_t c);
+void     AgentViewPostText(AgentView* v, uint32_t a, const void* text, uint32_t b);
+void     AgentViewPostSkillText(AgentView* v, uint32_t skill, uint32_t a, uint32_t b, uint32_t c);
+void     AgentViewPostEffect(AgentView* v, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// The record of a floating-text broadcast: words as pointer-sized values
+// (texts and data are pointers here).
+struct AvFloatRecord {
+    uintptr_t w[10];
+};
 int      AgentViewRayTest(const AgentView* v, const Vec3& origin, const Vec3& dir, float tMax, float widen);
