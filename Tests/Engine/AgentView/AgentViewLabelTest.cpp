@@ -22,7 +22,10 @@ std::vector<Note> g_notes;
 uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
     if (r->msg < 0x10000000) return FrameCallNext(r, w, l);
     Note n{r->msg, {}};
-    if (r->msg == AV_MSG_LABEL_HIDDEN) {
+    if (r->msg == AV_MSG_FLOAT_NUMBER || r->msg == AV_MSG_FLOAT_TEXT || r->msg == AV_MSG_FLOAT_EFFECT) {
+        const auto* rec = reinterpret_cast<const AvFloatRecord*>(w);
+        for (uintptr_t x : rec->w) n.words.push_back(uint32_t(x));
+    } else if (r->msg == AV_MSG_LABEL_HIDDEN) {
         n.words = {uint32_t(w)};
     } else {
         const auto* rec = reinterpret_cast<const uint32_t*>(w);
@@ -52,7 +55,8 @@ protected:
         ExeSetContext(block_);
         root_ = FrameRootCreate();
         FrameId f = FrameCreate(root_, 0, 1, Listen, 0, nullptr);
-        for (uint32_t m : {AV_MSG_LABEL_SHOWN, AV_MSG_LABEL_HIDDEN, AV_MSG_LABEL_CHANGED}) FrameRegisterBroadcast(f, m);
+        for (uint32_t m : {uint32_t(AV_MSG_LABEL_SHOWN), uint32_t(AV_MSG_LABEL_HIDDEN), uint32_t(AV_MSG_LABEL_CHANGED), uint32_t(AV_MSG_FLOAT_NUMBER),
+                           uint32_t(AV_MSG_FLOAT_TEXT), uint32_t(AV_MSG_FLOAT_EFFECT)}) FrameRegisterBroadcast(f, m);
         AvManagerReset();
         g_notes.clear();
     }
@@ -130,6 +134,35 @@ TEST_F(AgentViewLabelTest, HoveringTheFocusAgentKeepsTheModelPlain) {
     EXPECT_FALSE(ModelVariantEnabled(m, 5));
     v->Delete(1);
     ModelClose(m);
+}
+
+TEST_F(AgentViewLabelTest, FloatingTextsOnlyNearTheCameraAndWhileShown) {
+    auto* v = new LabelView(500);
+    uint32_t value = 42, data = 1;
+    AvGetManager()->cameraPosition = {4000, 3000, 0};  // 5000 away: still sent
+    AgentViewPostNumber(v, 1, &data, &value, 2, 3);
+    ASSERT_EQ(g_notes.size(), 1u);
+    EXPECT_EQ(g_notes[0].msg, uint32_t(AV_MSG_FLOAT_NUMBER));
+    EXPECT_EQ(g_notes[0].words[0], 77u);
+    EXPECT_EQ(g_notes[0].words[3], 42u);
+    EXPECT_EQ(g_notes[0].words[5], 3u);
+    AgentViewPostEffect(v, 1, 2, 3, 4);
+    ASSERT_EQ(g_notes.size(), 2u);
+    EXPECT_EQ(g_notes[1].words, (std::vector<uint32_t>{77, 4, 1, 2, 3, 0, 0, 0, 0, 0}));
+    g_notes.clear();
+    struct Case { Vec3 camera; uint8_t maxAlpha; int32_t hide; } blocked[] = {
+        {{4000, 3001, 0}, 255, 0}, {{0, 0, 0}, 1, 0}, {{0, 0, 0}, 255, -1},
+    };
+    for (const Case& c : blocked) {
+        AvGetManager()->cameraPosition = c.camera;
+        AgentViewSetMaxAlpha(v, c.maxAlpha);
+        AvGetManager()->hideDepth = c.hide;
+        AgentViewPostNumber(v, 1, &data, &value, 2, 3);
+        AgentViewPostText(v, 1, &data, 2);
+        AgentViewPostEffect(v, 1, 2, 3, 4);
+    }
+    EXPECT_TRUE(g_notes.empty());
+    v->Delete(1);
 }
 
 }  // namespace
