@@ -64,7 +64,7 @@ AgentView::~AgentView() {
     if (AgentViewLabelShown(this)) FrameBroadcast(AV_MSG_LABEL_HIDDEN, agentId, 0);
     ListLinkUnlink(&cycleLink);
     ListLinkUnlink(&managerLink);
-    ListUnlinkAll(&partitionTags.tags);
+    partitionTags.tags.cells.clear();
 }
 
 void AgentView::GetMarker(uint32_t, AvMarkerInfo* out) { *out = {0, 2}; }

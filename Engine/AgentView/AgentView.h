@@ -9,6 +9,7 @@
 #include "Base/rtl/List.h"
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Gr/MapPartitionPlaceholder.h"
 
 struct HModelRec;
 using HModel = HModelRec*;
@@ -54,7 +55,7 @@ struct AvMarkerInfo {
 
 // The spatial partition's per-object record: its tag list and two visit stamps.
 struct AvPartitionRecord {
-    List     tags;
+    PartitionTags tags;
     uint32_t visibleStampA = 0xFFFFFFFFu;
     uint32_t visibleStampB = 0xFFFFFFFFu;
 };
