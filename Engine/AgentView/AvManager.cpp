@@ -6,6 +6,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Map/Map.h"
@@ -108,6 +109,7 @@ void AvShutdown() {
     for (uint32_t i = 0; i < g_av.views.count; ++i)
         if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
     ArrayDestroy(&g_av.views);
+    CharDataDestroyAll();
     AvManagerReset();
     PartitionClear(g_av.partition);
     delete g_av.partition;
@@ -132,6 +134,7 @@ void AvUpdate(float elapsed) {
 
 void AvManagerUpdate(float elapsed) {
     AvReleaseModels();
+    CharDataAdvanceAll(elapsed);
     for (uint32_t i = 0; i < g_av.views.count; ++i) {
         AgentView* v = g_av.views.data[i];
         if (!v) continue;
