@@ -8,6 +8,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -96,6 +97,12 @@ void AvInit() {
     if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
     PartitionInit(g_av.partition, area, kCellFactor);
     AvSeqRegister();
+    AvMapContextInit();
+    AvFootprintInit();
+    AvShadowInit();
+    AvSelectInit();
+    AvSoundInit();
+    AvMusicInit();
     AvTriggerSetAgentDelivery(DeliverToView);
     AvTriggerShutdown();  // the trigger clock starts at 0
 }
@@ -104,8 +111,23 @@ void AvShutdown() {
     ASSERT(g_av.partition != nullptr);
     AgRemoveAllAgents(1);
     AvHelpersShutdown();
+    AvGhostShutdown();
+    AvStreakShutdown();
+    AvProjectileShutdown();
+    AvMusicShutdown();
+    AvSoundShutdown();
     AvTriggerShutdown();
     AvTriggerSetAgentDelivery(nullptr);
+    AvSelectShutdown();
+    AvFlagShutdown();
+    AvItemListsShutdown();
+    CharViewDestroyAll();
+    MannequinShutdown();
+    AnimSetCacheShutdown();
+    AvGadgetReleasesShutdown();
+    AvShadowShutdown();
+    AvFootprintShutdown();
+    AvPoolsRelease();
     for (uint32_t i = 0; i < g_av.views.count; ++i)
         if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
     ArrayDestroy(&g_av.views);
@@ -128,8 +150,12 @@ void AvUpdate(float elapsed) {
         if (elapsed == 0.0f) return;
     }
     AgWorldAdvance(int32_t(std::lround(double(elapsed) * 1000.0)));
+    PendingGhostUpdate();
+    AvMusicUpdate(elapsed);
     AvTriggerUpdate(elapsed);
     AvManagerUpdate(elapsed);
+    AvSelectUpdate(elapsed);
+    AvShadowUpdate(elapsed);
 }
 
 void AvManagerUpdate(float elapsed) {

@@ -11,3 +11,34 @@ class AgentView;
 void* AvSelectionMakeMarker(AgentView* view, uint32_t style);
 void  AvSelectionMoveMarker(AgentView* view, void* marker);
 void  AvSelectionRemoveMarker(void* marker);
+
+// The view-side subsystems the manager starts, advances and stops in its
+// fixed orders: the map context and record pools, pending ghosts, combat
+// music, selection and map flags, shadows, footprints, agent sounds, ghosts,
+// streaks, projectiles, the item and gadget views' lists, the character
+// views, mannequins and the animation set cache.
+void AvMapContextInit();
+void AvFootprintInit();
+void AvShadowInit();
+void AvSelectInit();
+void AvSoundInit();
+void AvMusicInit();
+void PendingGhostUpdate();
+void AvMusicUpdate(float elapsed);
+void AvSelectUpdate(float elapsed);
+void AvShadowUpdate(float elapsed);
+void AvGhostShutdown();
+void AvStreakShutdown();
+void AvProjectileShutdown();
+void AvMusicShutdown();
+void AvSoundShutdown();
+void AvSelectShutdown();
+void AvFlagShutdown();
+void AvItemListsShutdown();
+void CharViewDestroyAll();
+void MannequinShutdown();
+void AnimSetCacheShutdown();
+void AvGadgetReleasesShutdown();
+void AvShadowShutdown();
+void AvFootprintShutdown();
+void AvPoolsRelease();

@@ -17,7 +17,7 @@ struct TriggerState {
 };
 TriggerState g_trig;
 
-constexpr uint32_t kTriggerRecord = 128;  // pool record size; CTrigger must fit
+constexpr uint32_t kTriggerRecord = (sizeof(CTrigger) + 7) & ~7u;  // pool record size, pointer-aligned
 static_assert(sizeof(CTrigger) <= kTriggerRecord);
 
 template <class T, class M>
