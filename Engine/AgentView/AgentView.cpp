@@ -38,7 +38,6 @@ bool NearLabel(uint32_t f) {
 AgentView::AgentView(uint32_t id, uint32_t viewType)
     : agentId(id), cacheX(std::numeric_limits<float>::infinity()), cacheY(std::numeric_limits<float>::infinity()),
       type(viewType) {
-    ListLinkReset(&managerLink, 0);
     if (id == 0) return;
     PathPoint p = AgGetAgentPosition(id);
     position = {p.x, p.y, 0};
