@@ -39,7 +39,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Shell/PlaceholderSnd.h"
 #include "Shell/Text.h"
-#include "Shell/PlaceholderUi.h"
+#include "Shell/UiHooks.h"
 #include "Shell/Url.h"
 
 #include <cstddef>
@@ -353,7 +353,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     if (!ShellNet().init(ShellDn().serverPort())) return Quit();
     ShellBindFrameServices();
     ShellBindControlServices();
-    if (!UiStart(block)) return;  // the UI has shown its error and ended the context
+    if (!ShellUi().init(block)) return;  // the UI has shown its error and ended the context
 
     MainCliChooseSoundOutput();
     char16_t name[4];
@@ -362,7 +362,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     FileNameFromId(MAIN_CLI_SOUND_ENVIRONMENT_FILE, name);
     SndLoadEaxPresets(name);
     SndInit(0);
-    UiCreateRoot();
+    ShellUi().start();
     if (ParamGetFlag(PARAM_LODFULL)) {
         ModelForceFullDetail(1);
         ModelSuppressImpostors(1);
@@ -372,7 +372,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
 
 void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
     PrSaveNow();
-    UiStop();
+    ShellUi().shutdown();
     AgRemoveAllAgents(1);
     ShellNet().shutdown();
     CpsShutdown();
@@ -399,11 +399,11 @@ void MainCliSetActive(uint32_t active) {
     if (state == s_active) return;
     s_active = state;
     SndSetAppActive(state != 0);
-    UiSetFrameLimit(state ? 0 : 60);
+    ShellUi().setFrameCap(state ? 0 : 60);
 }
 
 void MainCliOnTime(const EvtDispatchInfo*, const void*) {
-    UiSetFrameLimit(s_active ? 0 : 60);
+    ShellUi().setFrameCap(s_active ? 0 : 60);
     ShellNet().frame();
 }
 

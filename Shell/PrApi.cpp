@@ -16,7 +16,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Ui/Controls/LangApi.h"
 #include "Shell/NetHooks.h"
-#include "Shell/PlaceholderUi.h"
+#include "Shell/PlaceholderPrValueLists.h"
 #include "Shell/PrInternal.h"
 
 static_assert(CONST_KEY_MAP_COUNT == PR_KEY_COUNT, "the key bindings are the default key map's size");

@@ -1,22 +1,25 @@
-// The pre-game screens' operations the shell's start-up calls. The screens
-// sit above the shell, so the program that links them (the client's main)
-// sets this table; without it the shell starts with no language module (no
-// string files are registered and the text language stays the one the shell
-// gave the text system) and no UI contexts.
+// The UI module's operations the shell's start-up, quit handler and
+// activity handlers call. The UI sits above the shell, so the program that
+// links it (the client's main) sets this table; without it the shell starts
+// with no user interface: no device, no frame system, no languages.
 #pragma once
+#include <cstdint>
+
+struct StartupBlock;
 
 struct ShellUiHooks {
-    // UI init's first step: the contexts that live as long as the UI (the
-    // district counts).
-    void (*contextsCreate)();
-    // UI init's language step: chooses the text and audio languages and
-    // registers every language row's string files with the text cache.
-    void (*languageStart)();
-    // UI shut-down: destroys the contexts (nothing when none exist: the
-    // client may quit before its UI started).
-    void (*contextsDestroy)();
+    // UI init with the start-up block: 1 on success; 0 when the UI has
+    // shown its error and the main context is quitting.
+    uint32_t (*init)(const StartupBlock* block);
+    // UI start: creates the root frame.
+    void (*start)();
+    // UI shut-down (nothing when the UI never started: the client may quit
+    // before it did).
+    void (*shutdown)();
+    // The main context's frame-rate cap for a requested rate (0 = none).
+    void (*setFrameCap)(uint32_t requestedFps);
 };
 
-// Null restores the table without the pre-game screens.
+// Null restores the table without a user interface.
 void ShellSetUiHooks(const ShellUiHooks* hooks);
 const ShellUiHooks& ShellUi();

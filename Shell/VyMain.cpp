@@ -20,8 +20,7 @@
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
 #include "Shell/UiHooks.h"
-#include "Ui/Pregame/UiDistrict.h"
-#include "Ui/Pregame/UiLanguage.h"
+#include "Ui/Pregame/UiApi.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ void SetGameConnection(MsgConn* conn) {
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 const ItemCliDownloadHooks kItemFiles = {DnRequestFiles, DnAddCompletionCallback, DnRemoveCompletionCallback};
 
-// The login layer's start, then the sign-in the command line asks for.
+// The login layer's start, then (without the UI) the sign-in the command
+// line asks for.
 uint32_t NetInit(uint32_t serverPort) {
     GcGameSetWorld(&kWorld);
     if (!GcInit(serverPort)) return 0;
@@ -59,7 +59,12 @@ uint32_t NetInit(uint32_t serverPort) {
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();
     CharCliBindClient(DnRequestFiles);
-    GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD), ParamGetString(PARAM_CHARACTER));
+    // With the UI the start-up block's e-mail, password and character sign
+    // in through the pre-game screens; the command-line sign-in runs only
+    // without them, so that two sign-ins never race.
+    if (ParamGetFlag(PARAM_NOUI))
+        GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD),
+                            ParamGetString(PARAM_CHARACTER));
     return 1;
 }
 
@@ -67,19 +72,15 @@ uint32_t NetInit(uint32_t serverPort) {
 const ShellNetHooks kLoginLayer = {NetInit,          GcShutdown,     GcSetAuthServer, GcUploadPrefs,
                                    GcGetStoredPrefs, GcGetTerritory, GcFlushSends};
 
-// The pre-game screens, which the shell's start-up reaches only through its
-// hook table.
-void UiContextsDestroy() {
-    if (UiDistrictCountsContextExists()) UiDistrictCountsContextDestroy();
-}
-const ShellUiHooks kScreens = {UiDistrictCountsContextCreate, UiLanguageStart, UiContextsDestroy};
+// The UI module, which the shell reaches only through its hook table.
+const ShellUiHooks kUi = {UiInit, UiStart, UiShutdown, UiSetFrameCap};
 
 }  // namespace
 
 int main(int, char**) {
     TimerPeriodScope timerPeriod;
     ShellSetNetHooks(&kLoginLayer);
-    ShellSetUiHooks(&kScreens);
+    ShellSetUiHooks(&kUi);
     ShellSetDnHooks(DnGetShellHooks());
     // The worker pool, and with it the exit signal the main thread waits
     // for, exists from here on, also when the start-up ends before its first

@@ -10,6 +10,7 @@
 #include "Base/rtl/Array.h"
 #include "Engine/Agent/AgTimer.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Sound/Snd.h"
 
 struct MsgRecvEntry;
 using CharCliText16 = uint16_t;  // a word of an encoded string
@@ -197,7 +198,7 @@ struct CharCliContext {
     uint32_t                             agentIndex = 0;        // agent value kind 64
     uint32_t                             pendingAnim[5] = {};   // A to E, agent value kinds 23 to 27
     uint32_t                             pendingEventValue = 0; // agent value kind 10
-    Array<uintptr_t>                     sounds{64};            // positional sounds of message 169
+    Array<HSound>                        sounds{64};            // positional sounds of message 169
     int32_t                              stats[15][2] = {};
     CharCliIndexed<CharCliAgentRecord>   agents{4, CHARCLI_MAX_AGENT};
     CharCliIndexed<CharCliNpcDef>        npcs{5, CHARCLI_MAX_NPC};

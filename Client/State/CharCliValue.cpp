@@ -10,6 +10,7 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliSound.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
@@ -346,8 +347,9 @@ Why Msg169(Rd& r) {
     if (Why why = AgCheckPoint(at.x, at.y)) return why;
     char16_t name[4];
     if (!SoundName(r.U(), name)) return "sound file id 0";
-    const float position[3] = {at.x, at.y, MapGetAltitude(at, 0.0f)};
-    ArrayAdd(&CharCliGet()->sounds, SndPlayAt(name, 1, position, 0));
+    // A distance scale of 0 is the sound system's default scale.
+    const Vec3 position{at.x, at.y, MapGetAltitude(at, 0.0f)};
+    if (HSound sound = CharCliSound().playAt(name, 1, position, 0.0f)) ArrayAdd(&CharCliGet()->sounds, sound);
     return nullptr;
 }
 Why Msg170(Rd& r) {
@@ -390,8 +392,8 @@ const MsgRecvEntry kRecv[] = {CHCLI_ENTRY(160, Msg160), CHCLI_ENTRY(161, Msg161)
 }  // namespace
 
 void CharCliStopPositionalSounds() {
-    Array<uintptr_t>& sounds = CharCliGet()->sounds;
-    for (uint32_t i = 0; i < sounds.count; ++i) SndStop(sounds[i], 500);
+    Array<HSound>& sounds = CharCliGet()->sounds;
+    for (uint32_t i = 0; i < sounds.count; ++i) CharCliSound().stop(sounds[i], 500);
     ArrayAdjustSize(&sounds, 0, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
@@ -46,7 +47,20 @@ void AvPlaceholderRecord(bool on) {
 uint32_t MsCliGetInstanceType() { return s_instanceType; }
 void     MsCliPlaceholderSetInstanceType(uint32_t type) { s_instanceType = type; }
 namespace {
-uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF;
+bool     s_hasGameServer = false;
+SockAddr s_gameServer{};
+}  // namespace
+int MsCliGetGameServerAddress(SockAddr* out) {
+    if (!s_hasGameServer) return 0;
+    *out = s_gameServer;
+    return 1;
+}
+void MsCliPlaceholderSetGameServerAddress(const SockAddr* addr) {
+    s_hasGameServer = addr != nullptr;
+    s_gameServer = addr ? *addr : SockAddr{};
+}
+namespace {
+uint32_t s_map = 877, s_player = 0, s_mask = 0xFFFFFFFF, s_pvpMask = 0xFFFFFFFF, s_stopEnter = 0;
 float    s_altitude = 0;
 std::vector<uint32_t> s_partyPlayers, s_partyAgents;
 }  // namespace
@@ -56,6 +70,9 @@ uint32_t MsCliGetMapId() { return s_map; }
 uint32_t MsCliGetPlayerNumber() { return s_player; }
 void     MsCliPlaceholderSetMap(uint32_t map) { s_map = map; }
 void     MsCliPlaceholderSetPlayerNumber(uint32_t player) { s_player = player; }
+void     MsCliResetChapterMasks() { s_mask = s_pvpMask = 0xFFFFFFFF; }
+void     MsCliStopEnterRequest() { ++s_stopEnter; }
+uint32_t MsCliPlaceholderStopEnterCount() { return s_stopEnter; }
 void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
     s_mask = mask;
     s_pvpMask = pvpMask;
@@ -310,7 +327,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) s += " " + std::to_string(w);
     return s;
 }
-SndHandle s_nextSound = 1;
 }  // namespace
 
 void AvCharSetSizeFactors(uint32_t agent, float a, float b) { Call("SetSizeFactors", agent, FBits(a), FBits(b)); }
@@ -343,14 +359,6 @@ void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValu
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags) {
     Line("PlaySound " + std::to_string(agent) + Units(fileName) + " flags " + std::to_string(flags));
 }
-SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero) {
-    const SndHandle h = s_nextSound++;
-    Line("SndPlayAt" + Units(fileName) + " flags " + std::to_string(flags) + " at" +
-         Words({(uint32_t)FBits(position[0]), (uint32_t)FBits(position[1]), (uint32_t)FBits(position[2]), zero}) +
-         " = " + std::to_string(h));
-    return h;
-}
-void  SndStop(SndHandle sound, uint32_t fadeMs) { Line("SndStop " + std::to_string(sound) + " " + std::to_string(fadeMs)); }
 namespace {
 bool      s_altitudeFails = false;
 PathPoint s_altitudePoint{};

@@ -18,6 +18,11 @@ void     MsCliPlaceholderSetInstanceType(uint32_t type);
 uint32_t MsCliGetChapterMask();
 uint32_t MsCliGetPvpChapterMask();
 void*    MsCliFindTeam(uint32_t teamKey, uint32_t index);
+// The address of the game server of the last map connection: none (0) unless
+// a test sets one; 1 with the address copied out when there is one.
+struct SockAddr;
+int      MsCliGetGameServerAddress(SockAddr* out);
+void     MsCliPlaceholderSetGameServerAddress(const SockAddr* addr);  // null: none
 // Party client.
 void     PyCliAddTeamAgent(void* team, uint32_t agent);
 void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
@@ -86,6 +91,11 @@ uint32_t MsCliGetPlayerNumber();
 void     MsCliPlaceholderSetMap(uint32_t map);
 void     MsCliPlaceholderSetPlayerNumber(uint32_t player);
 void     MsCliPlaceholderSetChapterMasks(uint32_t mask, uint32_t pvpMask);
+// Reopens every chapter (both masks back to their defaults).
+void     MsCliResetChapterMasks();
+// Cancels a pending enter-map request; counted for tests.
+void     MsCliStopEnterRequest();
+uint32_t MsCliPlaceholderStopEnterCount();
 // Party client: membership of the own party by player number or agent id.
 int      PyCliIsOwnPartyPlayer(uint32_t player);
 int      PyCliIsOwnPartyAgent(uint32_t agent);
@@ -165,11 +175,6 @@ void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
 
-// Sound system: a sound played at a world position and its handle (never
-// 0; numbered from 1 here), and stopping it with a fade.
-using SndHandle = uintptr_t;
-SndHandle SndPlayAt(const char16_t* fileName, uint32_t flags, const float position[3], uint32_t zero);
-void      SndStop(SndHandle sound, uint32_t fadeMs);
 // Map world: the ground height at a point (0 unless set), found within a
 // search radius around it; the altitude query also hands out the surface
 // normal (0, 0, -1 here) and fails while a test says so. The last query's

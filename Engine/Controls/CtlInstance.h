@@ -1,12 +1,24 @@
 // The public header of the control library: the control base and its
-// accessors, the layout object, the scroll bar, the scrolling view, the text,
-// markup text, button, text button and selectable text controls, the dialog
-// controller template and the service table the shell binds.
+// accessors, the layout object, the image and image list cell controls, the
+// column list and the drop list, the progress bar, the scroll bar, the
+// scrolling view, the text, markup text, button, text button and selectable
+// text controls, the edit boxes (single-line, multi-line, auto-complete) with
+// their input-method windows, the dialog controller template and the service
+// table the shell binds.
 #pragma once
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlEditAutoComplete.h"
+#include "Engine/Controls/CtlEditMulti.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImageList.h"
+#include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlIme.h"
 #include "Engine/Controls/CtlLayout.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Controls/CtlText.h"

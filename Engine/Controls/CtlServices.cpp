@@ -8,8 +8,9 @@ void            NoCancel(CtlTextDoneProc, uintptr_t) {}
 const uint16_t* NoEncode(uint32_t, ...) { return nullptr; }
 uint32_t        NoGet(uint32_t) { return 0; }
 void            NoSet(uint32_t, uint32_t) {}
+void            NoImeContext(uint32_t, uint32_t) {}
 
-constexpr CtlServices kStandIns{NoDecode, NoCancel, NoEncode, NoGet, NoSet, NoGet};
+constexpr CtlServices kStandIns{NoDecode, NoCancel, NoEncode, NoGet, NoSet, NoGet, NoImeContext};
 
 CtlServices g_services = kStandIns;
 
@@ -31,6 +32,7 @@ void CtlSetServices(const CtlServices* s) {
     g_services.prGetValue = Or(s->prGetValue, kStandIns.prGetValue);
     g_services.prSetValue = Or(s->prSetValue, kStandIns.prSetValue);
     g_services.prGetFlag = Or(s->prGetFlag, kStandIns.prGetFlag);
+    g_services.evtSetImeContext = Or(s->evtSetImeContext, kStandIns.evtSetImeContext);
 }
 
 const CtlServices& CtlGetServices() { return g_services; }

@@ -2,7 +2,8 @@
 // encoding, and the preference values. The shell binds the table at start-up
 // (Shell/ControlBinding.cpp); until then, and after CtlSetServices(nullptr),
 // every entry is a stand-in that does nothing: a decode never completes, an
-// encode gives null, a preference or flag reads 0 and a write is dropped. Later
+// encode gives null, a preference or flag reads 0 and a write is dropped, the
+// input context is dropped. Later
 // controls add their entries at the end of the table; a binding that leaves
 // an entry null gets the stand-in for it.
 #pragma once
@@ -24,6 +25,9 @@ struct CtlServices {
     void     (*prSetValue)(uint32_t index, uint32_t value);
     // Preference flags (a change is broadcast as 0x1000013E {index, value}).
     uint32_t (*prGetFlag)(uint32_t index);
+    // The event layer's text-input context: the input-method state value and
+    // the mode (5 while an edit box has the input method on, 0 after).
+    void (*evtSetImeContext)(uint32_t state, uint32_t mode);
 };
 
 // Copies the table (null restores the stand-ins).

@@ -11,7 +11,7 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMlMarkup.h"
-#include "Engine/Controls/PlaceholderCtlImg.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
 
@@ -138,11 +138,8 @@ void PlaceImage(const MarkupStyle& style, HandleRecord* material, FramePoint pos
     } else {
         FrameSetMouseMask(img, 0, 0xFFFFFFFFu);
     }
-    const CtlImgShow show{material,
-                          {viewSize[0] / artSize[0], viewSize[1] / artSize[1]},
-                          {viewPos[0] / artSize[0], viewPos[1] / artSize[1]},
-                          {size.width, size.height}};
-    FrameSendMessage(img, 72, reinterpret_cast<uintptr_t>(&show), 0);
+    CtlImgSetImage(img, material, size, {viewSize[0] / artSize[0], viewSize[1] / artSize[1]},
+                   {viewPos[0] / artSize[0], viewPos[1] / artSize[1]});
     FrameSetRect(img, pos, size);
 }
 

@@ -383,7 +383,9 @@ void FrameStep(uint32_t size, const void* payload) {
     ASSERT(size == 4);
     uint32_t ms;
     memcpy(&ms, payload, 4);
-    ASSERT(ms != 0);
+    // The scheduler runs a context again within the same millisecond when
+    // input wakes it; a tick that advanced no time has no frame to run.
+    if (ms == 0) return;
     FrameUpdateRecord update{g_sys.smoothed, g_sys.raw, ms};
     FrameDeliverBroadcast(FRAME_MSG_FRAME_UPDATE, reinterpret_cast<uintptr_t>(&update), 0);
     FrameRunTimers(g_sys.raw);

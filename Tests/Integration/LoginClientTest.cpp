@@ -81,7 +81,7 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
 
     int errFd = -1;
     const pid_t pid = childrun::Spawn(
-        {client, "-nosound", "-nodownload", "-authsrv", addr, "-email", "Ada@Example.com", "-password", "correct horse",
+        {client, "-nosound", "-nodownload", "-noui", "-authsrv", addr, "-email", "Ada@Example.com", "-password", "correct horse",
          "-character", "AdaSecond"},
         childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
         &errFd);

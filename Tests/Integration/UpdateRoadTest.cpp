@@ -144,7 +144,7 @@ protected:
         Outcome out;
         int errFd = -1;
         const pid_t pid = childrun::Spawn(
-            {client, "-nosound", "-authsrv", addr, "-filesrv", addr, "-email", "Ada@Example.com", "-password",
+            {client, "-nosound", "-noui", "-authsrv", addr, "-filesrv", addr, "-email", "Ada@Example.com", "-password",
              "correct horse", "-character", "AdaSecond"},
             childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
             &errFd);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Client/Const/Const.h"
-#include "Shell/PlaceholderUi.h"
+#include "Shell/PlaceholderPrValueLists.h"
 #include "Tests/Shell/PrTestStore.h"
 
 namespace {

@@ -27,6 +27,11 @@ written from the file formats alone (the client's own writers are not used).
       relative to the list's folder. The archive is written whole, as if
       freshly committed; an existing OUT.dat is replaced.
 
+  mkdata.py client OUT.dat
+      The client's data archive from the sources in client/ beside this
+      program: the form file 96337 (forms-96337.json: the forms the UI's
+      start-up and root frame apply, "SCREEN", "UiRoot" and "UiOptions").
+
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.
 """
@@ -157,6 +162,30 @@ def pack(out_path, list_path, entries):
     write_atomically(out_path, data)
 
 
+# ---------------------------------------------------------------- client
+CLIENT_FORMS = {96337: "forms-96337.json"}
+
+
+def client(out_path):
+    files = {}
+    for fid, name in CLIENT_FORMS.items():
+        path = os.path.join(HERE, "client", name)
+        try:
+            with open(path, encoding="utf-8") as f:
+                description = json.load(f)
+            sections = formfile.sections_from_description(description)
+        except (OSError, ValueError) as e:
+            raise InputError("%s: %s" % (path, e))
+        except (KeyError, TypeError, IndexError) as e:
+            raise InputError("%s: not a form description (%s %s)" % (path, type(e).__name__, e))
+        files[(fid, 0)] = formfile.ini_text(sections)
+    try:
+        data = datarchive.build(files)
+    except datarchive.ArchiveError as e:
+        raise InputError(str(e))
+    write_atomically(out_path, data)
+
+
 def main(argv):
     args = argv[1:]
     try:
@@ -164,6 +193,8 @@ def main(argv):
             forms(args[1], args[2])
         elif len(args) in (3, 4) and args[0] == "strings" and (len(args) == 3 or args[3] == "--packed"):
             strings(args[1], args[2], packed=len(args) == 4)
+        elif len(args) == 2 and args[0] == "client":
+            client(args[1])
         elif len(args) >= 2 and args[0] == "pack":
             rest, list_path = args[2:], None
             if rest[:1] == ["--list"]:

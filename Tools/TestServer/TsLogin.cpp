@@ -214,6 +214,7 @@ struct Session {
     Conn&                       conn;
     std::shared_ptr<LoginWorld> world;
     bool                        ok = true;
+    bool                        held = false;  // a request is held unanswered
     bool Send(std::initializer_list<MsgWord> words) {
         const std::vector<uint8_t> b = Encode(GC_CHANNEL_LOGIN, words);
         return ok = ok && conn.Write(b.data(), b.size());
@@ -317,7 +318,32 @@ void AnswerLogin(Session& s, const Request& q) {
     w.handedOut = true;
 }
 
+// The scripted results and held requests of the error-box runs: true when
+// the request was answered (or held) here.
+bool AnswerScripted(Session& s, const Request& q) {
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
+    uint32_t result = 0;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        for (uint32_t code : w.holdCodes) {
+            if (code == q.code) {
+                s.held = true;
+                return true;
+            }
+        }
+        auto it = w.scriptedResults.find(q.code);
+        if (it == w.scriptedResults.end() || it->second.empty()) return false;
+        result = it->second.front();
+        it->second.erase(it->second.begin());
+    }
+    if (!result) return false;
+    s.Send({3, serial, result});
+    return true;
+}
+
 void Answer(Session& s, const Request& q) {
+    if (AnswerScripted(s, q)) return;
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint8_t game[24] = {2, 0};
@@ -454,7 +480,13 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         uint32_t signIns = 0;
         for (int idle = 0; idle < 600 && s.ok;) {
             const int n = in.Step(&why);
-            if (n < 0) return why == "closed" ? "" : why;
+            if (n < 0) {
+                if (s.held) {
+                    std::lock_guard<std::mutex> g(world->lock);
+                    ++world->heldClosed;
+                }
+                return why == "closed" ? "" : why;
+            }
             if (n == 0) {
                 ++idle;
                 continue;

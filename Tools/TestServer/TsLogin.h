@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +53,15 @@ struct LoginWorld {
     // consumed under `lock`): 0 answers with the counts, anything else fails
     // the query with that error code. Past the end every query is answered.
     std::vector<uint32_t> districtResults;
+    // Scripted results of the error boxes' runs (read and consumed under
+    // `lock`): per request code, the results of its next requests in order;
+    // a non-zero one fails the request with that error code in place of the
+    // normal answer, 0 answers it normally.
+    std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
+    // Requests of these codes get no answer at all; a connection that closes
+    // while one is held counts in `heldClosed`.
+    std::vector<uint32_t> holdCodes;
+    uint32_t              heldClosed = 0;
 
     // What happened (under `lock`).
     std::mutex           lock;

@@ -7,7 +7,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlInstance.h"
-#include "Engine/Controls/PlaceholderCtlImg.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Shell/Evt.h"
 
 namespace {
@@ -75,11 +75,7 @@ void BuildChildren(FrameId box, uint32_t style, const uint16_t* encoded) {
             FrameCellCoords coords{};
             HandleRecord* texture = FrameImageListGetCell(g_icons, IconCell(style), &coords);
             const FrameSize size = FrameImageListGetCellSize(g_icons);
-            const CtlImgShow show{texture,
-                                  {coords.extent.x, coords.extent.y},
-                                  {coords.origin.x, coords.origin.y},
-                                  {size.width, size.height}};
-            FrameSendMessage(icon, 72, reinterpret_cast<uintptr_t>(&show), 0);
+            CtlImgSetImage(icon, texture, size, {coords.extent.x, coords.extent.y}, {coords.origin.x, coords.origin.y});
             if (texture) HandleClose(texture);
         }
     }
@@ -282,7 +278,7 @@ uint32_t DlgMsgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     case DLG_MSG_SET_BUTTON5: SetLabel(frame, DLG_MSG_CHILD_BUTTON5, wparam); break;
     case DLG_MSG_SET_BUTTON6: SetLabel(frame, DLG_MSG_CHILD_BUTTON6, wparam); break;
     case DLG_MSG_SET_ICON:
-        if (const FrameId icon = FrameGetChild(frame, DLG_MSG_CHILD_ICON)) FrameSendMessage(icon, 72, wparam, 0);
+        if (const FrameId icon = FrameGetChild(frame, DLG_MSG_CHILD_ICON)) FrameSendMessage(icon, CTL_IMG_MSG_SET_IMAGE, wparam, 0);
         if (FrameIsValid(frame)) FrameInvalidate(frame);
         break;
     default: break;

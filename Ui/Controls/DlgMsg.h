@@ -45,7 +45,7 @@ enum DlgMsgMsg : uint32_t {
     DLG_MSG_SET_BUTTON4    = 76,
     DLG_MSG_SET_BUTTON5    = 77,
     DLG_MSG_SET_BUTTON6    = 78,
-    DLG_MSG_SET_ICON       = 79,  // wParam: const CtlImgShow* for the icon control
+    DLG_MSG_SET_ICON       = 79,  // wParam: const CtlImgImage* for the icon control
 };
 
 // Notification codes to the parent.

@@ -1,6 +1,62 @@
 #include "Ui/Pregame/UiServices.h"
 
+#include <cstring>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Sound/Snd.h"
+#include "Shell/Url.h"
+
+HSound UiSoundPlay(const char16_t* fileName, uint32_t single) {
+    return SndPlay(fileName, single ? UI_SOUND_FLAGS_SINGLE : UI_SOUND_FLAGS);
+}
+
+void UiOpenUrlById(uint32_t linkId) {
+    ASSERT(linkId >= URL_KIND_FIRST && linkId <= URL_KIND_LAST);
+    char address[URL_LINK_BUFFER];
+    UrlBuildLink(linkId, sizeof address, address);
+    UiOpenUrl(address);
+}
+
+void UiOpenUrl(const char* address) {
+    ASSERT(address != nullptr && *address != 0);
+    FrameBroadcast(UI_MSG_OPEN_URL, reinterpret_cast<uintptr_t>(address), 0);
+}
+
+uint32_t UiOpenUrlW(const char16_t* address) {
+    ASSERT(address != nullptr && *address != 0);
+    const uint32_t size = StrUtf8Size(address, 0xFFFFFFFFu);
+    if (size > UI_URL_MAX_UTF8) {
+        LogMsgA(LOG_LEVEL_ERROR, "Ui: web address of %u bytes refused (at most %u)", size - 1,
+                UI_URL_MAX_UTF8 - 1);
+        return 0;
+    }
+    char utf8[UI_URL_MAX_UTF8];
+    StrToUtf8(utf8, sizeof utf8, address);
+    UiOpenUrl(utf8);
+    return 1;
+}
+
+uint32_t UiUrlIsWiki(const char* address) {
+    ASSERT(address != nullptr);
+    return std::strstr(address, "wiki.") ? 1 : 0;
+}
+
+uint32_t UiTerritoryTextId(int32_t territory) {
+    switch (territory) {
+    case 0: return 2576;
+    case 1: return 2580;
+    case 2: return 2578;
+    case 3: return 2581;
+    case 4: return 2579;
+    case 5:
+    case 6: return 2577;
+    case -2: return 2575;
+    default: return UI_TEXT_NONE;
+    }
+}
 
 uint32_t UiQueryScreen() {
     uint32_t reply = UI_SCREEN_NONE;

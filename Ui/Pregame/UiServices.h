@@ -1,13 +1,46 @@
-// Services every pre-game screen shares. Here so far: the screen query.
+// Services every pre-game screen and many game windows share: UI sounds,
+// web-link requests, the name text of a territory, the anchor choice of a
+// placed window (UiPlaceChooseAnchor, in Ui/Controls/UiPlacementContainer.h
+// so the client controls reach it too) and the screen query.
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Handle.h"
+#include "Ui/Controls/UiPlacementContainer.h"
+
 enum : uint32_t {
     UI_MSG_QUERY_SCREEN = 0x1000016F,  // broadcast; wparam: uint32_t* reply
+    UI_MSG_OPEN_URL = 0x1000017A,      // broadcast; wparam: const char* UTF-8 address
     UI_SCREEN_LOGIN = 1,
     UI_SCREEN_STORE = 6,
     UI_SCREEN_NONE = 10,
 };
+
+// Play flags of UiSoundPlay: a fire-and-forget interface sound, single
+// instance when asked.
+constexpr uint32_t UI_SOUND_FLAGS = 0x2042, UI_SOUND_FLAGS_SINGLE = 0x2062;
+// Territory name texts.
+constexpr uint32_t UI_TEXT_NONE = 100298;
+// The longest web address UiOpenUrlW converts, in UTF-8 bytes with the
+// terminator; a longer one is refused.
+constexpr uint32_t UI_URL_MAX_UTF8 = 1024;
+
+using HSound = HandleRecord*;
+HSound   UiSoundPlay(const char16_t* fileName, uint32_t single);
+
+// Asks for a web link to be opened: the root frame hears UI_MSG_OPEN_URL and
+// decides whether to warn first. Link ids 1..51; null or empty addresses are
+// caller errors.
+void     UiOpenUrlById(uint32_t linkId);
+void     UiOpenUrl(const char* address);
+// As UiOpenUrl for a wide address; one longer than UI_URL_MAX_UTF8 bytes in
+// UTF-8 is refused with a log line. 1 when it was passed on.
+uint32_t UiOpenUrlW(const char16_t* address);
+// 1 when the address contains "wiki.".
+uint32_t UiUrlIsWiki(const char* address);
+
+// The name text id of a login territory (0..6, -2 international).
+uint32_t UiTerritoryTextId(int32_t territory);
 
 // Which top-level screen is up: broadcasts UI_MSG_QUERY_SCREEN with a reply
 // word preset to UI_SCREEN_NONE, which the screen that is up overwrites,

@@ -24,6 +24,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliSound.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliAttrib.h"
 #include "Client/State/CharCliBuff.h"
@@ -3045,7 +3046,39 @@ TEST_F(CharCliViewMessages, EachMessageReachesItsViewCallOrIsRefused) {
     }
 }
 
+// Records the sound system's calls of the character client in the
+// placeholder call log, handing out handles numbered from 1.
+class SoundRecorder {
+public:
+    SoundRecorder() {
+        Next() = 1;
+        CharCliSound().playAt = [](const char16_t* fileName, uint32_t flags, const Vec3& p, float scale) {
+            const uintptr_t h = Next()++;
+            std::string line = "SndPlayAt";
+            for (const char16_t* c = fileName; *c; ++c) line += " " + std::to_string((uint32_t)*c);
+            line += " flags " + std::to_string(flags) + " at " + std::to_string(B(p.x)) + " " + std::to_string(B(p.y)) +
+                    " " + std::to_string(B(p.z)) + " " + std::to_string(B(scale)) + " = " + std::to_string(h);
+            AvPlaceholderCalls().push_back(line);
+            return reinterpret_cast<HSound>(h);
+        };
+        CharCliSound().stop = [](HSound sound, uint32_t fadeMs) {
+            AvPlaceholderCalls().push_back("SndStop " + std::to_string(reinterpret_cast<uintptr_t>(sound)) + " " +
+                                           std::to_string(fadeMs));
+        };
+    }
+    ~SoundRecorder() { CharCliSoundRestoreDefaults(); }
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
+
+private:
+    static uintptr_t& Next() {
+        static uintptr_t next = 1;
+        return next;
+    }
+};
+
 TEST_F(CharCliViewMessages, PositionalSoundsPlayOnTheGroundAndStopAtReset) {
+    const SoundRecorder sound;
     MapPlaceholderSetAltitude(12.5f);
     Send(R(169).F(1.5f).F(-2.0f).U(3).U(70000));
     // The ground is asked at the point itself, on the point's plane.
@@ -3059,23 +3092,23 @@ TEST_F(CharCliViewMessages, PositionalSoundsPlayOnTheGroundAndStopAtReset) {
     g_log.clear();
     Send(R(169).F(4.0f).F(5.0f).U(0).U(0));
     EXPECT_EQ(g_log, (std::vector<std::string>{"Character message 169 dropped: sound file id 0"}));
-    const Array<uintptr_t>& sounds = CharCliGet()->sounds;
+    const Array<HSound>& sounds = CharCliGet()->sounds;
     ASSERT_EQ(sounds.count, 2u);
     const std::string z = N(B(12.5f));
+    const auto handle = [](HSound s) { return N((uint32_t)reinterpret_cast<uintptr_t>(s)); };
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SndPlayAt" + Units(FileName(70000)) + " flags 1 at " + N(B(1.5f)) + " " + N(B(-2.0f)) + " " +
-                               z + " 0 = " + N((uint32_t)sounds[0]),
+                               z + " 0 = " + handle(sounds[0]),
                            "SndPlayAt" + Units(FileName(1)) + " flags 1 at " + N(B(4.0f)) + " " + N(B(5.0f)) + " " + z +
-                               " 0 = " + N((uint32_t)sounds[1]),
+                               " 0 = " + handle(sounds[1]),
                        }));
-    const uintptr_t first = sounds[0], second = sounds[1];
+    const std::string first = handle(sounds[0]), second = handle(sounds[1]);
     CharCliReset();
     EXPECT_EQ(CharCliGet()->sounds.count, 0u);
     std::vector<std::string> stops;
     for (const std::string& line : Calls())
         if (line.rfind("SndStop", 0) == 0) stops.push_back(line);
-    EXPECT_EQ(stops, (std::vector<std::string>{"SndStop " + N((uint32_t)first) + " 500",
-                                               "SndStop " + N((uint32_t)second) + " 500"}));
+    EXPECT_EQ(stops, (std::vector<std::string>{"SndStop " + first + " 500", "SndStop " + second + " 500"}));
     CharCliReset();  // nothing left to stop
     for (const std::string& line : Calls()) EXPECT_NE(line.rfind("SndStop", 0), 0u) << line;
 }
@@ -3114,6 +3147,7 @@ TEST_F(CharCliViewMessages, SpeechTextIsBroadcastOnlyWhenTheTextSystemAcceptsIt)
 // A session of the view- and sound-only messages in one stream; with
 // CHARCLI_SEED_DIR set it writes the fuzz target's view-* seeds.
 TEST_F(CharCliViewMessages, AViewAndSoundSessionDecodesAsOneStream) {
+    const SoundRecorder sound;
     AddAgent(9, CHARCLI_NPC_ID_BASE + 1);
     AddGadget(12);
     AgDeliverEvents();

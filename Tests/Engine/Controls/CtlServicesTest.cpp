@@ -33,7 +33,8 @@ TEST(CtlServices, UnboundEntriesAreStandInsThatDoNothing) {
     static uint32_t* s_stored;
     s_stored = &stored;
     // A partial binding: only the preference write.
-    const CtlServices partial{nullptr, nullptr, nullptr, nullptr, [](uint32_t, uint32_t v) { *s_stored = v; }, nullptr};
+    const CtlServices partial{nullptr, nullptr, nullptr, nullptr, [](uint32_t, uint32_t v) { *s_stored = v; }, nullptr,
+                              nullptr};
     CtlSetServices(&partial);
     const CtlServices& s = CtlGetServices();
     const uint16_t encoded[] = {0x101, 0};

@@ -94,8 +94,13 @@ TEST_F(FrCycle, AFrameEventBeforeAnyTimeEventDoesNothing) {
     FrameEvent(16);
     EXPECT_TRUE(L.order.empty());
     EXPECT_EQ(grtest::executed.size(), ends);
+    // A tick of no time (the scheduler woken twice in one millisecond) runs
+    // no frame either, also while the smoothed time is positive.
     TimeEvent(16);
-    EXPECT_DEATH(FrameEvent(0), "ms != 0");
+    TimeEvent(0);
+    FrameEvent(0);
+    EXPECT_EQ(L.order, (Log{"61", "61"}));
+    EXPECT_EQ(grtest::executed.size(), ends);
 }
 
 TEST_F(FrCycle, StepsRunInTheirOrderAndTheFrameEnds) {

@@ -188,7 +188,7 @@ protected:
         CycleTest::SetUp();
         TextStub::Bind();
         PrefFlag69() = 0;
-        static const CtlServices services{nullptr, nullptr, nullptr, nullptr, nullptr, PrefFlag};
+        static const CtlServices services{nullptr, nullptr, nullptr, nullptr, nullptr, PrefFlag, nullptr};
         CtlSetServices(&services);
     }
     void CloseDevice() override {
