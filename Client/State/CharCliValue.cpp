@@ -348,7 +348,7 @@ Why Msg169(Rd& r) {
     char16_t name[4];
     if (!SoundName(r.U(), name)) return "sound file id 0";
     // A distance scale of 0 is the sound system's default scale.
-    const Vec3 position{at.x, at.y, MapGetAltitude(at, at.plane)};
+    const Vec3 position{at.x, at.y, MapGetAltitude(at, 0.0f)};
     if (HSound sound = CharCliSound().playAt(name, 1, position, 0.0f)) ArrayAdd(&CharCliGet()->sounds, sound);
     return nullptr;
 }

@@ -184,3 +184,241 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
     bytes.Release();
     return ok;
 }
+
+// ---------------------------------------------------------------- model instances
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct HModelRec {
+    struct Seq {
+        uint32_t key;
+        ModelSequenceInfo info;
+        std::vector<ModelSequenceEvent> events;
+    };
+    struct Link {
+        uint32_t key;
+        std::vector<Vec3> points;
+    };
+    uint32_t refs = 1;
+    uint32_t flags = 0, linkKey = 0, opacity = 255;
+    float    scale = 1.0f;
+    float    bounds[3][3] = {};
+    std::vector<Seq>  seqs;
+    std::vector<Link> links;
+    Vec3     position{0, 0, 0}, forward{1, 0, 0}, up{0, 0, -1};
+    uint32_t variants = 0;  // bit n: variant n enabled (0..31)
+};
+
+namespace {
+
+std::unordered_map<uint32_t, uint32_t>& SeqFlags() {
+    static std::unordered_map<uint32_t, uint32_t> table;
+    return table;
+}
+
+// One line's words; numbers are checked word by word.
+struct Words {
+    std::vector<std::string> w;
+    bool U32(size_t i, uint32_t* out) const {
+        if (i >= w.size()) return false;
+        const char* s = w[i].c_str();
+        if (*s == '-' || *s == '+') return false;
+        errno = 0;
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(s, &end, 0);
+        if (errno || end == s || *end || v > 0xFFFFFFFFull) return false;
+        *out = uint32_t(v);
+        return true;
+    }
+    bool F32(size_t i, float* out) const {
+        if (i >= w.size()) return false;
+        const char* s = w[i].c_str();
+        errno = 0;
+        char* end = nullptr;
+        float v = std::strtof(s, &end);
+        if (errno || end == s || *end || !(v == v) || v > 1e30f || v < -1e30f) return false;
+        *out = v;
+        return true;
+    }
+};
+
+bool ParseLine(HModelRec* m, const Words& l) {
+    const std::string& kw = l.w[0];
+    if (kw == "flags") return l.w.size() == 2 && l.U32(1, &m->flags);
+    if (kw == "linkkey") return l.w.size() == 2 && l.U32(1, &m->linkKey);
+    if (kw == "bounds") {
+        uint32_t i;
+        if (l.w.size() != 5 || !l.U32(1, &i) || i > 2) return false;
+        return l.F32(2, &m->bounds[i][0]) && l.F32(3, &m->bounds[i][1]) && l.F32(4, &m->bounds[i][2]);
+    }
+    if (kw == "seq") {
+        HModelRec::Seq s{};
+        if (l.w.size() < 4 || (l.w.size() - 4) % 2 || !l.U32(1, &s.key) || !l.U32(2, &s.info.id) ||
+            !l.F32(3, &s.info.duration) || s.info.duration < 0)
+            return false;
+        for (size_t i = 4; i < l.w.size(); i += 2) {
+            ModelSequenceEvent e{};
+            if (!l.U32(i, &e.key) || !l.F32(i + 1, &e.time)) return false;
+            s.events.push_back(e);
+        }
+        m->seqs.push_back(std::move(s));
+        return true;
+    }
+    if (kw == "link") {
+        uint32_t key;
+        Vec3 p;
+        if (l.w.size() != 5 || !l.U32(1, &key) || !l.F32(2, &p.x) || !l.F32(3, &p.y) || !l.F32(4, &p.z))
+            return false;
+        auto it = std::find_if(m->links.begin(), m->links.end(), [&](auto& k) { return k.key == key; });
+        if (it == m->links.end()) it = m->links.insert(m->links.end(), HModelRec::Link{key, {}});
+        it->points.push_back(p);
+        return true;
+    }
+    return false;
+}
+
+constexpr uint32_t kMaxDescription = 1u << 20;
+constexpr uint32_t kMaxRecords = 4096;
+
+}  // namespace
+
+HModel ModelCreateFromDescription(const char* text, uint32_t length) {
+    if (length > kMaxDescription) {
+        LogMsgA(LOG_LEVEL_ERROR, "Model description: %u bytes, more than %u; refused", length, kMaxDescription);
+        return nullptr;
+    }
+    auto* m = new HModelRec;
+    uint32_t lineNo = 0, records = 0;
+    for (uint32_t pos = 0; pos < length;) {
+        uint32_t end = pos;
+        while (end < length && text[end] != '\n') ++end;
+        ++lineNo;
+        Words l;
+        std::string cur;
+        bool bad = false;
+        for (uint32_t i = pos; i < end && text[i] != '#'; ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == ' ' || c == '\t' || c == '\r') {
+                if (!cur.empty()) l.w.push_back(std::move(cur)), cur.clear();
+            } else if (c < 0x21 || c > 0x7E) {
+                bad = true;
+                break;
+            } else {
+                cur += char(c);
+            }
+        }
+        if (!cur.empty()) l.w.push_back(std::move(cur));
+        if (!bad && !l.w.empty()) bad = ++records > kMaxRecords || !ParseLine(m, l);
+        if (bad) {
+            LogMsgA(LOG_LEVEL_ERROR, "Model description: line %u is malformed; refused", lineNo);
+            delete m;
+            return nullptr;
+        }
+        pos = end + 1;
+    }
+    std::stable_sort(m->seqs.begin(), m->seqs.end(), [](auto& a, auto& b) { return a.key < b.key; });
+    return m;
+}
+
+HModel ModelAddRef(HModel model) {
+    ASSERT_AT(model && model->refs > 0, "Model", __LINE__);
+    ++model->refs;
+    return model;
+}
+
+void ModelClose(HModel model) {
+    if (!model) return;
+    ASSERT_AT(model->refs > 0, "Model", __LINE__);
+    if (--model->refs == 0) delete model;
+}
+
+uint32_t ModelRefCount(HModel model) { return model->refs; }
+
+void ModelFindSequences(HModel model, uint32_t key, int32_t* first, uint32_t* count) {
+    *first = -1;
+    *count = 0;
+    for (size_t i = 0; i < model->seqs.size(); ++i) {
+        if (model->seqs[i].key != key) continue;
+        if (*first < 0) *first = int32_t(i);
+        ++*count;
+    }
+}
+
+void ModelGetSequence(HModel model, uint32_t index, ModelSequenceInfo* out) {
+    ASSERT_AT(index < model->seqs.size(), "Model", __LINE__);
+    *out = model->seqs[index].info;
+}
+
+const ModelSequenceEvent* ModelGetSequenceEvents(HModel model, uint32_t index, uint32_t* count) {
+    ASSERT_AT(index < model->seqs.size(), "Model", __LINE__);
+    *count = uint32_t(model->seqs[index].events.size());
+    return model->seqs[index].events.data();
+}
+
+void ModelGetLinkPoints(HModel model, uint32_t key, const Vec3** points, uint32_t* count) {
+    *points = nullptr;
+    *count = 0;
+    for (auto& l : model->links)
+        if (l.key == key) {
+            *points = l.points.data();
+            *count = uint32_t(l.points.size());
+        }
+}
+
+void ModelGetBounds(HModel model, uint32_t extent, float out[3]) {
+    ASSERT_AT(extent <= 2, "Model", __LINE__);
+    std::memcpy(out, model->bounds[extent], sizeof(model->bounds[extent]));
+}
+
+uint32_t ModelGetFlags(HModel model) { return model->flags; }
+uint32_t ModelGetLinkKey(HModel model) { return model->linkKey; }
+
+void ModelSetOpacity(HModel model, uint32_t opacity) {
+    ASSERT_AT(opacity <= 255, "Model", __LINE__);
+    model->opacity = opacity;
+}
+uint32_t ModelGetOpacity(HModel model) { return model->opacity; }
+
+void ModelSetScale(HModel model, float scale) {
+    ASSERT_AT(scale > 0.0f && scale < 10000.0f, "Model", __LINE__);
+    model->scale = scale;
+}
+float ModelGetScale(HModel model) { return model->scale; }
+
+void ModelSetSequenceFlags(uint32_t count, const ModelSeqFlags* entries) {
+    for (uint32_t i = 0; i < count; ++i) SeqFlags()[entries[i].id] = entries[i].flags;
+}
+
+uint32_t ModelGetSequenceIdFlags(uint32_t id) {
+    auto it = SeqFlags().find(id);
+    return it == SeqFlags().end() ? 0xFFFFFFFFu : it->second;
+}
+
+void ModelClearSequenceFlags() { SeqFlags().clear(); }
+
+void ModelSetPositionOriented(HModel model, const Vec3& position, const Vec3& forward, const Vec3& up) {
+    model->position = position;
+    model->forward = forward;
+    model->up = up;
+}
+
+void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up) {
+    *position = model->position;
+    *forward = model->forward;
+    *up = model->up;
+}
+
+void ModelEnableVariant(HModel model, uint32_t variant) {
+    ASSERT_AT(variant < 32, "Model", __LINE__);
+    model->variants |= 1u << variant;
+}
+void ModelDisableVariant(HModel model, uint32_t variant) {
+    ASSERT_AT(variant < 32, "Model", __LINE__);
+    model->variants &= ~(1u << variant);
+}
+int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }

@@ -51,3 +51,61 @@ bool ModelFileReadInfo(HandleRecord* file, uint32_t* first, uint32_t* second, Ar
 // 2 0xE, 3 0x4, 4 0x8), its plane count and its planes.
 bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32_t>* planeCounts,
                         Array<ModelSightPlane>* planes);
+
+// ---------------------------------------------------------------- model instances
+// A model instance until the models subsystem exists: sequences (name key,
+// sequence id, duration, timed events), link points by kind, three extent
+// triples, the data's flag word and the kind it attaches with, read from a
+// small description text of our own (one record per line, '#' comments):
+//   flags <word>            linkkey <kind>
+//   bounds <0..2> <a> <b> <c>
+//   seq <key> <id> <seconds> [<event key> <seconds>]...
+//   link <kind> <x> <y> <z>
+// Numbers are decimal or 0x hexadecimal. A malformed description is logged
+// and refused. Sequences keep their order within a key and are grouped by
+// key, so the sequences of one key have consecutive indices.
+struct HModelRec;
+using HModel = HModelRec*;
+
+struct ModelSequenceInfo {
+    uint32_t id;
+    float    duration;  // seconds
+    uint32_t word;
+};
+struct ModelSequenceEvent {
+    uint32_t key;
+    float    time;  // seconds
+};
+struct ModelSeqFlags {
+    uint32_t id, flags;
+};
+
+HModel   ModelCreateFromDescription(const char* text, uint32_t length);
+HModel   ModelAddRef(HModel model);
+void     ModelClose(HModel model);
+uint32_t ModelRefCount(HModel model);
+
+void ModelFindSequences(HModel model, uint32_t key, int32_t* first, uint32_t* count);
+void ModelGetSequence(HModel model, uint32_t index, ModelSequenceInfo* out);
+const ModelSequenceEvent* ModelGetSequenceEvents(HModel model, uint32_t index, uint32_t* count);
+void ModelGetLinkPoints(HModel model, uint32_t key, const Vec3** points, uint32_t* count);
+void ModelGetBounds(HModel model, uint32_t extent, float out[3]);
+uint32_t ModelGetFlags(HModel model);
+uint32_t ModelGetLinkKey(HModel model);
+void     ModelSetOpacity(HModel model, uint32_t opacity);
+uint32_t ModelGetOpacity(HModel model);
+void     ModelSetScale(HModel model, float scale);
+float    ModelGetScale(HModel model);
+
+// The flags of sequence ids, registered for every model (the agent views
+// register theirs once). An id never registered answers 0xFFFFFFFF.
+void     ModelSetSequenceFlags(uint32_t count, const ModelSeqFlags* entries);
+uint32_t ModelGetSequenceIdFlags(uint32_t id);
+void     ModelClearSequenceFlags();
+
+// Placement and material variants of an instance.
+void ModelSetPositionOriented(HModel model, const Vec3& position, const Vec3& forward, const Vec3& up);
+void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up);
+void ModelEnableVariant(HModel model, uint32_t variant);
+void ModelDisableVariant(HModel model, uint32_t variant);
+int  ModelVariantEnabled(HModel model, uint32_t variant);

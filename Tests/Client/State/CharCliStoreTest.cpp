@@ -3081,6 +3081,13 @@ TEST_F(CharCliViewMessages, PositionalSoundsPlayOnTheGroundAndStopAtReset) {
     const SoundRecorder sound;
     MapPlaceholderSetAltitude(12.5f);
     Send(R(169).F(1.5f).F(-2.0f).U(3).U(70000));
+    // The ground is asked at the point itself, on the point's plane.
+    PathPoint asked{};
+    float radius = -1.0f;
+    uint32_t queries = 0;
+    MapPlaceholderLastAltitudeQuery(&asked, &radius, &queries);
+    EXPECT_EQ(asked.plane, 3u);
+    EXPECT_EQ(radius, 0.0f);
     Send(R(169).F(4.0f).F(5.0f).U(0).U(1));
     g_log.clear();
     Send(R(169).F(4.0f).F(5.0f).U(0).U(0));

@@ -1,0 +1,241 @@
+#include "Engine/AgentView/AvManager.h"
+
+#include <cmath>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvCharData.h"
+#include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvTrigger.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Model/PlaceholderModels.h"
+
+namespace {
+
+AvManager g_av;
+
+constexpr uint32_t kCellFactor = 8;  // 768-unit cells
+// The longest frame the update accepts: the agent world takes whole
+// milliseconds below 0x3FFFFF.
+constexpr float kMaxElapsed = float(0x3FFFFF) / 1000.0f;
+
+uint32_t LinkOffset() {
+    static const uint32_t offset = [] {
+        struct Probe : AgentView {
+            Probe() : AgentView(0, AV_TYPE_CHAR) {}
+            int Animate(int, float, void*) override { return 0; }
+        } p;
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&p.managerLink) - reinterpret_cast<uintptr_t>(&p));
+    }();
+    return offset;
+}
+
+PartitionTags* TagsOf(void* object) { return &static_cast<AgentView*>(object)->partitionTags.tags; }
+
+void DeliverToView(uint32_t agent, IAgentView::CTrigger* trigger) {
+    if (AgentView* v = AvViewGet(agent)) v->HandleEvent(trigger);
+}
+
+void ApplyQuery(AgentView* v, uint32_t query, uint32_t flag) {
+    float penalty;
+    AgentViewSetFlags(v, flag, query != 0 && v->Match(query, &penalty) != 0);
+}
+
+void SetQuery(uint32_t* stored, uint32_t query, uint32_t flag) {
+    if (*stored == query) return;
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) ApplyQuery(v, query, flag);
+    *stored = query;
+}
+
+}  // namespace
+
+AvManager* AvGetManager() { return &g_av; }
+int        AvViewsShown() { return g_av.hideDepth >= 0; }
+Vec3       AvGetCameraPosition() { return g_av.cameraPosition; }
+
+void AvReleaseModelLater(HModel model) { ArrayAdd(&g_av.releaseList, model); }
+
+void AvReleaseModels() {
+    for (uint32_t i = 0; i < g_av.releaseList.count; ++i) ModelClose(g_av.releaseList.data[i]);
+    ArrayTruncate(&g_av.releaseList, 0);
+}
+
+void AvManagerReset() {
+    AvReleaseModels();
+    ArrayDestroy(&g_av.releaseList);
+    g_av.hideDepth = 0;
+    g_av.focusAgent = 0;
+    g_av.focusPosition = {0, 0, 0};
+    g_av.cameraPosition = {0, 0, 0};
+    g_av.modeFlags = 0;
+    g_av.skillTextStyle = 0;
+    g_av.showQuery = g_av.nearShowQuery = 0;
+    g_av.activeCount = 0;
+}
+
+void AvInit() {
+    ASSERT(g_av.partition == nullptr);
+    AvManagerReset();
+    ListSetLinkOffset(&g_av.charViews, LinkOffset());
+    ListSetLinkOffset(&g_av.otherViews, LinkOffset());
+    g_av.partition = new Partition;
+    PartitionConstruct(g_av.partition, TagsOf);
+    // Without a map (a session that starts the views before its map, the
+    // tests) the partition covers the agent world's bounds.
+    float rect[4];
+    if (MapIsLoaded())
+        MapGetExtents(rect);
+    else
+        AgGetMapBounds(rect);
+    // The partition wants {x0, y0, x1, y1}; the extents are {left, top, right, bottom}.
+    float area[4] = {std::fmin(rect[0], rect[2]), std::fmin(rect[1], rect[3]), std::fmax(rect[0], rect[2]),
+                     std::fmax(rect[1], rect[3])};
+    if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
+    PartitionInit(g_av.partition, area, kCellFactor);
+    AvSeqRegister();
+    AvMapContextInit();
+    AvFootprintInit();
+    AvShadowInit();
+    AvSelectInit();
+    AvSoundInit();
+    AvMusicInit();
+    AvTriggerSetAgentDelivery(DeliverToView);
+    AvTriggerShutdown();  // the trigger clock starts at 0
+}
+
+void AvShutdown() {
+    ASSERT(g_av.partition != nullptr);
+    AgRemoveAllAgents(1);
+    AvHelpersShutdown();
+    AvGhostShutdown();
+    AvStreakShutdown();
+    AvProjectileShutdown();
+    AvMusicShutdown();
+    AvSoundShutdown();
+    AvTriggerShutdown();
+    AvTriggerSetAgentDelivery(nullptr);
+    AvSelectShutdown();
+    AvFlagShutdown();
+    AvItemListsShutdown();
+    CharViewDestroyAll();
+    MannequinShutdown();
+    AnimSetCacheShutdown();
+    AvGadgetReleasesShutdown();
+    AvShadowShutdown();
+    AvFootprintShutdown();
+    AvPoolsRelease();
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
+    ArrayDestroy(&g_av.views);
+    CharDataDestroyAll();
+    AvManagerReset();
+    PartitionClear(g_av.partition);
+    delete g_av.partition;
+    g_av.partition = nullptr;
+}
+
+void AvUpdate(float elapsed) {
+    if (elapsed == 0.0f) return;
+    // A stalled process (debugger, suspended machine) hands in a huge or
+    // negative frame; the agent world takes whole milliseconds in a bounded
+    // range, so the frame is clamped and the clamp logged.
+    if (!(elapsed * 1000.0f >= -0.5f && elapsed <= kMaxElapsed)) {
+        float clamped = elapsed > kMaxElapsed ? kMaxElapsed : 0.0f;
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: frame of %g s clamped to %g s", double(elapsed), double(clamped));
+        elapsed = clamped;
+        if (elapsed == 0.0f) return;
+    }
+    AgWorldAdvance(int32_t(std::lround(double(elapsed) * 1000.0)));
+    PendingGhostUpdate();
+    AvMusicUpdate(elapsed);
+    AvTriggerUpdate(elapsed);
+    AvManagerUpdate(elapsed);
+    AvSelectUpdate(elapsed);
+    AvShadowUpdate(elapsed);
+}
+
+void AvManagerUpdate(float elapsed) {
+    AvReleaseModels();
+    CharDataAdvanceAll(elapsed);
+    for (uint32_t i = 0; i < g_av.views.count; ++i) {
+        AgentView* v = g_av.views.data[i];
+        if (!v) continue;
+        // The agent world may have lost the agent (the server removed it)
+        // before its view went: such a view is not read.
+        if (!AgIsAgentValid(v->agentId)) {
+            LogMsgA(LOG_LEVEL_ERROR, "Agent views: agent %u has a view but no agent; view not updated", v->agentId);
+            continue;
+        }
+        v->Update(elapsed);
+        PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
+    }
+}
+
+void AvViewRegister(AgentView* v) {
+    ASSERT(g_av.partition != nullptr);
+    if (g_av.views.count <= v->agentId) {
+        uint32_t old = g_av.views.count;
+        ArrayAppend(&g_av.views, v->agentId + 1 - old);
+        for (uint32_t i = old; i < g_av.views.count; ++i) g_av.views.data[i] = nullptr;
+    }
+    g_av.views.data[v->agentId] = v;
+    ListInsert(v->type == AV_TYPE_CHAR ? &g_av.charViews : &g_av.otherViews, v, LIST_BEFORE, nullptr);
+    PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
+    if (g_av.showQuery) ApplyQuery(v, g_av.showQuery, AVF_SHOW_QUERY);
+    if (g_av.nearShowQuery) ApplyQuery(v, g_av.nearShowQuery, AVF_NEAR_SHOW_QUERY);
+}
+
+void AvViewDestroy(AgentView* v) {
+    ASSERT(v->agentId < g_av.views.count && g_av.views.data[v->agentId] == v);
+    v->Refresh();
+    ListLinkUnlink(&v->managerLink);
+    g_av.views.data[v->agentId] = nullptr;
+    uint32_t n = g_av.views.count;
+    while (n > 0 && !g_av.views.data[n - 1]) --n;
+    ArrayTruncate(&g_av.views, n);
+    PartitionRemove(g_av.partition, v);
+    v->Delete(1);
+}
+
+AgentView* AvViewGet(uint32_t agentId) { return agentId < g_av.views.count ? g_av.views.data[agentId] : nullptr; }
+
+namespace {
+AgentView* Typed(uint32_t agentId, uint32_t type) {
+    AgentView* v = AvViewGet(agentId);
+    return v && v->type == type ? v : nullptr;
+}
+}  // namespace
+
+AgentView* AvCharViewGet(uint32_t agentId) { return Typed(agentId, AV_TYPE_CHAR); }
+AgentView* AvGadgetViewGet(uint32_t agentId) { return Typed(agentId, AV_TYPE_GADGET); }
+AgentView* AvItemViewGet(uint32_t agentId) { return Typed(agentId, AV_TYPE_ITEM); }
+
+void AvFindAgents(uint32_t query, Array<uint32_t>* out) {
+    for (uint32_t i = 0; i < g_av.views.count; ++i) {
+        float penalty;
+        if (AgentView* v = g_av.views.data[i]; v && v->Match(query, &penalty)) ArrayAdd(out, i);
+    }
+}
+
+void AvSetShowQuery(uint32_t query) { SetQuery(&g_av.showQuery, query, AVF_SHOW_QUERY); }
+void AvSetNearShowQuery(uint32_t query) { SetQuery(&g_av.nearShowQuery, query, AVF_NEAR_SHOW_QUERY); }
+
+void     AvSetModeFlags(uint32_t bits) { g_av.modeFlags |= bits; }
+void     AvClearModeFlags(uint32_t bits) { g_av.modeFlags &= ~bits; }
+uint32_t AvTestModeFlags(uint32_t bits) { return g_av.modeFlags & bits; }
+int      AvIsCinematic() { return (g_av.modeFlags & AV_MODE_CINEMATIC) != 0; }
+void     AvActiveCountRaise() { ++g_av.activeCount; }
+void     AvActiveCountLower() {
+    ASSERT(g_av.activeCount != 0);
+    --g_av.activeCount;
+}
+int  AvActiveCountAny() { return g_av.activeCount != 0; }
+void AvSetSkillTextStyle(uint32_t value) { g_av.skillTextStyle = value; }
+void AvSetCamera(const Vec3& position, const Vec3&) { g_av.cameraPosition = position; }
+void AvSetFocusPosition(const Vec3& position) { g_av.focusPosition = position; }
+Vec3 AvGetFocusPosition() { return g_av.focusPosition; }
+uint32_t AvGetFocusAgent() { return AvViewGet(g_av.focusAgent) ? g_av.focusAgent : 0; }

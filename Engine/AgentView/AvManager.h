@@ -1,0 +1,72 @@
+// The agent view manager's state that every view reads: the hide counter,
+// the focus agent and position, the camera position, the mode flags and the
+// models released one frame late.
+#pragma once
+#include <cstdint>
+
+#include "Base/rtl/Array.h"
+#include "Base/rtl/List.h"
+#include "Base/rtl/RtlMath.h"
+#include "Engine/Gr/MapPartitionPlaceholder.h"
+
+struct HModelRec;
+using HModel = HModelRec*;
+
+enum : uint32_t {
+    AV_MODE_CINEMATIC = 0x1,
+};
+
+class AgentView;
+
+struct AvManager {
+    Array<AgentView*> views{64};  // by agent id
+    List     charViews, otherViews;  // through AgentView::managerLink, in registration order
+    Partition* partition = nullptr;
+    uint32_t showQuery = 0, nearShowQuery = 0;
+    int32_t  activeCount = 0;
+    int32_t  hideDepth = 0;  // below 0: the views' interface is hidden
+    uint32_t focusAgent = 0;
+    Vec3     focusPosition{0, 0, 0};
+    Vec3     cameraPosition{0, 0, 0};
+    uint32_t modeFlags = 0;
+    uint32_t skillTextStyle = 0;
+    Array<HModel> releaseList;
+};
+
+AvManager* AvGetManager();
+int        AvViewsShown();
+Vec3       AvGetCameraPosition();
+// Keeps the model until the next frame's release (closed then).
+void       AvReleaseModelLater(HModel model);
+void       AvReleaseModels();
+// Releases the held models and returns the state to its start.
+void       AvManagerReset();
+
+// The manager's life and the per-frame update.
+void AvInit();
+void AvShutdown();
+void AvUpdate(float elapsed);
+void AvManagerUpdate(float elapsed);
+
+void       AvViewRegister(AgentView* view);
+void       AvViewDestroy(AgentView* view);
+AgentView* AvViewGet(uint32_t agentId);
+AgentView* AvCharViewGet(uint32_t agentId);
+AgentView* AvGadgetViewGet(uint32_t agentId);
+AgentView* AvItemViewGet(uint32_t agentId);
+void       AvFindAgents(uint32_t query, Array<uint32_t>* out);
+
+void     AvSetShowQuery(uint32_t query);
+void     AvSetNearShowQuery(uint32_t query);
+void     AvSetModeFlags(uint32_t bits);
+void     AvClearModeFlags(uint32_t bits);
+uint32_t AvTestModeFlags(uint32_t bits);
+int      AvIsCinematic();
+void     AvActiveCountRaise();
+void     AvActiveCountLower();
+int      AvActiveCountAny();
+void     AvSetSkillTextStyle(uint32_t value);
+void     AvSetCamera(const Vec3& position, const Vec3& target);
+void     AvSetFocusPosition(const Vec3& position);
+Vec3     AvGetFocusPosition();
+uint32_t AvGetFocusAgent();
