@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         LogRemoveSink(Sink);
         CharDataDestroyAll();
-        MsCliPlaceholderSetInstanceType(0);
+        MsCliTestSetInstanceType(0);
         FrameRootDestroy();
         FrameReleaseDeadIds();
         ExeSetContext(nullptr);
@@ -70,7 +70,7 @@ TEST(CharDataMeter, ClampedSum) {
 }
 
 TEST(CharDataMeter, MaximumChange) {
-    MsCliPlaceholderSetInstanceType(1);  // not an outpost
+    MsCliTestSetInstanceType(1);  // not an outpost
     struct Case { uint32_t m0, m1; float value, rate, wantValue, wantRate; uint32_t state; } cases[] = {
         {100, 200, 0.5f, 0.2f, 0.75f, 0.1f, 0}, {200, 100, 0.5f, 0.2f, 0.0f, 0.4f, 0},
         {100, 150, 0.9f, 0.0f, 140.0f / 150.0f, 0.0f, 0},
@@ -88,7 +88,7 @@ TEST(CharDataMeter, MaximumChange) {
     CharDataMeterChangeMax(&gone, 0, 0);
     EXPECT_EQ(gone.valueA, 1.0f);
     EXPECT_EQ(gone.maximum, 0u);
-    MsCliPlaceholderSetInstanceType(0);  // in an outpost the meter is full afterwards
+    MsCliTestSetInstanceType(0);  // in an outpost the meter is full afterwards
     IAgentView::CMeter town{0, 0, 0.5f, 0.5f, 100};
     CharDataMeterChangeMax(&town, 200, 0);
     EXPECT_EQ(town.valueB, 1.0f);
