@@ -40,9 +40,11 @@ MAP_LAYER_DEFAULT(CubeMapDefault);
 MAP_LAYER_DESTROY(CubeMapDestroyLayer);
 MAP_LAYER_IMPORT(CubeMapImport);
 
-// Layers built by later work (PlaceholderLayers.cpp).
+// Terrain (MapTerrain.cpp).
 MAP_LAYER_DEFAULT(TerrainDefault);
 MAP_LAYER_DESTROY(TerrainDestroyLayer);
+
+// Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_IMPORT(TerrainImport);
 MAP_LAYER_BLOAT(TerrainBloatStep);
 MAP_LAYER_DEFAULT(ZonesDefault);
