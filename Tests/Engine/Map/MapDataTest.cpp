@@ -1,4 +1,5 @@
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/Map.h"
 
 #include <cmath>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "Engine/Map/MapPath.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/MsProgress.h"
+#include "Engine/Terrain/Trn.h"
 #include "MapTestUtil.h"
 
 using maptest::Chunks;
@@ -287,6 +289,34 @@ TEST_F(MapDataTest, CreateMakesTheDefaultLayers) {
     EXPECT_FALSE(map->visData);
     EXPECT_FLOAT_EQ(progress.p.current, 1.0f);
     MapDestroy(map);
+}
+
+// A map made without a Terrain chunk gets the flat terrain over its
+// rectangle, and the installed map's iterator walks all of its samples.
+TEST_F(MapDataTest, CreatedMapsHaveTheFlatTerrainThroughTheFacade) {
+    Progress progress;
+    MapObject* map = MapCreate(0, 9216, 6144, &progress.p);
+    ASSERT_TRUE(map && map->terrain);
+    EXPECT_EQ(map->terrain->width, 96u);
+    EXPECT_EQ(map->terrain->height, 64u);
+    EXPECT_EQ(map->terrain->rect.x0, -3072.0f);
+    EXPECT_EQ(map->terrain->rect.y1, 3072.0f);
+    MapInstall(map);
+    MapIter<float> it{};
+    MapTerrainIterBegin(&it, {0, 0, 97, 65});
+    uint32_t samples = 0, runs = 0;
+    for (uint32_t row = 0; row < 65; ++row) {
+        for (int32_t left = 97; left > 0; ++runs) {
+            for (const float* p = it.cur; p <= it.last; ++p, ++samples) ASSERT_EQ(*p, -100.0f);
+            MapIterSkipRun(&it, &left);
+        }
+    }
+    EXPECT_EQ(samples, 97u * 65);
+    EXPECT_EQ(runs, 4u * 65);  // three blocks and the edge strip per row
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTypeSurfaces(&count)[0], 0u);
+    EXPECT_EQ(count, 1u);
+    MapInstall(nullptr);  // destroys it
 }
 
 TEST_F(MapDataTest, DependencyListsReadBackWhatIsWritten) {
