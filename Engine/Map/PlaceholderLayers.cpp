@@ -14,7 +14,6 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/PlaceholderLayers.h"
-#include "Engine/Terrain/Trn.h"
 
 #include <cstddef>
 #include <cstring>
@@ -74,27 +73,6 @@ MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
 MAP_EMPTY_LAYER(PathEngine, PathEngineLayer, pathEngine, "PathEngine", false)
-
-// Terrain import and bloat: the client makes only client maps.
-MAP_LAYER_IMPORT(TerrainImport) {
-    (void)name, (void)size, (void)payload, (void)deps, (void)progress;
-    RequireBloated(stage, "Terrain");
-    if (kind == 2) EdFatal("Terrain", __LINE__, "Clients cannot create server maps");
-    if (kind != 0) return false;
-    map->terrain = TrnCreateDefault({map->params.x0, map->params.y0, map->params.x1, map->params.y1}, 0);
-    return true;
-}
-MAP_LAYER_BLOAT(TerrainBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (kind != 0 && kind != 3) EdFatal("Terrain", __LINE__, "Clients cannot bloat server maps");
-    if (!context->terrain) context->terrain = TrnCreateDefault({0, 0, 6144, 6144}, 0);
-    return true;
-}
-void TerrainDestroyContext(MapBloatContext* context) {
-    if (context->terrain) TrnDestroy(context->terrain);
-    context->terrain = nullptr;
-}
 
 // Zones: the bloat context gets an empty layer.
 MAP_LAYER_BLOAT(ZonesBloatStep) {

@@ -6,6 +6,7 @@
 
 #include "Base/rtl/Array.h"
 #include "Engine/Services/MapIter.h"
+#include "Engine/Services/MsProgress.h"
 #include "Engine/Terrain/TrnChunk.h"
 #include "Engine/Terrain/TrnMap.h"
 #include "Engine/Terrain/TrnPlaceholder.h"
@@ -42,10 +43,18 @@ void TrnCalcGridSize(const TrnRect& mapRect, uint32_t* width, uint32_t* height, 
 
 // A flat terrain at -100 with one type over the map rectangle.
 Terrain* TrnCreateDefault(const TrnRect& mapRect, uint32_t flags);
-// The object with its grids for W x H samples, nothing filled in (the
-// import builds on it).
+// The object with its grids for W x H samples over the rectangle as given,
+// nothing filled in (the import builds on it).
 Terrain* TrnCreateEmpty(const TrnRect& mapRect, uint32_t flags, uint32_t width, uint32_t height);
 void     TrnDestroy(Terrain* terrain);
+
+// A terrain from a bloated Terrain payload, or null (logged). `names` is the
+// chunk's texture file names: terminated names ended by an empty one.
+Terrain* TrnImport(const TrnRect& mapRect, uint32_t flags, const void* payload, uint32_t size, const char16_t* names,
+                   MsProgress* progress);
+// Expands a stripped Terrain payload into the bloated form at the end of
+// `out`; false when the payload is refused (logged by the caller).
+bool TrnBloat(const TrnRect& mapRect, const void* payload, uint32_t size, MsProgress* progress, Array<uint8_t>* out);
 
 // Iterators over the sample rectangle [i0, i1) x [j0, j1).
 void TrnHeightIterBegin(const Terrain* terrain, MapIter<float>* it, const MapIterRect& rect);

@@ -49,7 +49,7 @@ Terrain* TrnCreateEmpty(const TrnRect& mapRect, uint32_t flags, uint32_t width, 
     t->columns = width / 32;
     t->rows = height / 32;
     t->flags = flags;
-    t->rect = {mapRect.x0, mapRect.y1 - 96.0f * float(height), mapRect.x0 + 96.0f * float(width), mapRect.y1};
+    t->rect = mapRect;
     TerrainMapInit(&t->map, width, height);
     TrnChunkTableInit(&t->chunks, t->columns, t->rows);
     TrnTaskInit(&t->tasks);

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
+
 // A chunk's LOD tree: its chain of nodes in the chunk table's pool and its
 // bit block.
 struct ChunkLodTree {
@@ -21,8 +23,8 @@ struct TrnTaskLists {
 struct TrnUpdateState {
     uint32_t flags;          // bit 2: rescan
     uint32_t requests;       // whole-window requests made
-    uint32_t refreshes;      // relight requests made
     uint32_t flushes;
+    uint32_t relights;       // window relight requests (flags 2)
     float    viewDistance;
 };
 
@@ -35,6 +37,10 @@ struct TrnTexState {
     float    sunElevation;
     float    sunCos;
     float    sunSin;
+    float    shinyStrength, shinyScale, normalScale, shinyHeight;
+    Array<char16_t> shinyName;     // with its terminator; empty when none
+    Array<char16_t> textureFiles;  // names with their terminators, back to back
+    uint32_t        textureFileCount;
 };
 
 void TrnTaskInit(TrnTaskLists* lists);
@@ -46,6 +52,13 @@ void TrnUpdateDestroy(TrnUpdateState* update);
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);
 void TrnTexDestroy(TrnTexState* tex);
+void TrnUpdateSetViewDistance(TrnUpdateState* update, float distance);
+void TrnUpdateRefreshRect(TrnUpdateState* update, uint32_t flags);
+// The shiny texture (name may be null: only the parameters change) and the
+// terrain's texture file names (a list of terminated names, `count` of them).
+void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
+                    float height);
+void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count);
 
 // A new tree's bit block (its first byte 255) and its release.
 void ChunkLodTreeInit(ChunkLodTree* tree);

@@ -247,8 +247,16 @@ TEST_F(MapDataTest, ProgressAdvancesPerTypeAndAFailureUnwindsInReverse) {
     MapObject* map = MapLoadData(0, kName, image.data(), uint32_t(image.size()), &p);
     ASSERT_TRUE(map);
     const uint32_t n = MapGetKind(0).count;
-    ASSERT_EQ(values.size(), n);
-    for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(values[i], float(i + 1) / float(n), 1e-6) << i;
+    // Layers that report their own steps (the terrain's import) add values
+    // around their type's share; the type ends land on i / n.
+    ASSERT_GE(values.size(), n);
+    for (float v : values) EXPECT_LE(v, 1.0f);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float end = float(i + 1) / float(n);
+        bool seen = false;
+        for (float v : values) seen = seen || std::fabs(v - end) <= 1e-6f;
+        EXPECT_TRUE(seen) << i;
+    }
     EXPECT_EQ(trace.size(), n);  // one import or default per type
     trace.clear();
     MapDestroy(map);
