@@ -8,6 +8,7 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnPrefs.h"
+#include "Engine/Terrain/TrnTable.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ Terrain* TrnCreateEmpty(const TrnRect& mapRect, uint32_t flags, uint32_t width, 
     t->rows = height / 32;
     t->flags = flags;
     t->rect = mapRect;
+    TrnTablesInit();
     TerrainMapInit(&t->map, width, height);
     TrnChunkTableInit(&t->chunks, t->columns, t->rows);
     TrnTaskInit(&t->tasks);
