@@ -15,6 +15,9 @@ B (B M^T)^T-style butterflies: columns first, then rows, with
 
 usage: trn_height_encoder.py OUT_FILE       writes the test vectors
        trn_height_encoder.py --check FILE   exit 1 when FILE differs
+       trn_height_encoder.py --field N FILE a procedural N x N field (N a
+           multiple of 32): u32 N, the stream length, the stream, then the
+           N x N float32 heights in tile-major order
 
 Vectors file: u32 count; per case: u32 name length, name, u32 width,
 u32 height, u32 expected result (1 or 0), u32 stream length, the stream,
@@ -290,7 +293,22 @@ def self_check():
     assert (field_of(blocks_of(f)) == f).all()
 
 
+def field(n, path):
+    y, x = np.mgrid[0:n, 0:n].astype(np.float64)
+    rng = np.random.default_rng(n)
+    land = (1500 * np.sin(x / 61.0) * np.cos(y / 47.0) + 400 * np.sin((x + 2 * y) / 13.0) - 2000
+            + 25 * rng.standard_normal((n, n)))
+    coeffs = coefficients_near(blocks_of(land))
+    stream = encode(coeffs)
+    tiles = forward(coeffs).astype(np.float32).transpose(0, 1, 2, 4, 3, 5).reshape(-1)
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<II', n, len(stream)) + stream + tiles.astype('<f4').tobytes())
+
+
 def main():
+    if sys.argv[1:2] == ['--field']:
+        field(int(sys.argv[2]), sys.argv[3])
+        return 0
     self_check()
     data = serialise()
     if sys.argv[1:2] == ['--check']:
