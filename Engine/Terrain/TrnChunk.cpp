@@ -144,3 +144,33 @@ void TrnChunkSetCell(TerrainChunk* chunk, uint32_t column, uint32_t row, float x
 void TrnChunkSetCornerHeights(TerrainChunk* chunk, const float heights[4]) {
     for (int k = 0; k < 4; ++k) chunk->corners[k] = heights[k];
 }
+
+namespace {
+void Keep(Handle* slot, Handle value) {
+    if (*slot) HandleClose(*slot);
+    *slot = value ? HandleDuplicate(value) : nullptr;
+}
+void SetFlag(TerrainChunk* c, uint32_t flag, bool on) { c->flags = on ? c->flags | flag : c->flags & ~flag; }
+}  // namespace
+
+void TrnChunkSetPendingGeoset(TerrainChunk* chunk, Handle geoset) {
+    ASSERT_AT(chunk, kSource, __LINE__);
+    Keep(&chunk->pendingGeoset, geoset);
+    SetFlag(chunk, kTrnChunkPendingGeosetHigh, chunk->flags & kTrnChunkHighDetail);
+}
+
+void TrnChunkSetPendingMaterial(TerrainChunk* chunk, Handle material) {
+    ASSERT_AT(chunk, kSource, __LINE__);
+    Keep(&chunk->pendingMaterial, material);
+    SetFlag(chunk, kTrnChunkPendingMaterialHigh, chunk->flags & kTrnChunkHighDetail);
+}
+
+void TrnChunkSetLightMap(TerrainChunk* chunk, Handle texture) {
+    ASSERT_AT(chunk, kSource, __LINE__);
+    Keep(&chunk->lightMap, texture);
+}
+
+void TrnChunkSeedRandom(RandLcg* generator, uint32_t column, uint32_t row) {
+    ASSERT_AT(generator, kSource, __LINE__);
+    RandLcgSeed(generator, (column << 16) ^ row);
+}

@@ -7,6 +7,7 @@
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/Rand.h"
 #include "Engine/Terrain/TrnPlaceholder.h"
 
 // A pool node: the next node and 16 values. Node 0 is "none".
@@ -73,6 +74,18 @@ void          TrnChunkFree(TerrainChunkTable* table, uint32_t column, uint32_t r
 // Stores the cell and computes the origin (x0 + 3072 column, y1 - 3072 row).
 void TrnChunkSetCell(TerrainChunk* chunk, uint32_t column, uint32_t row, float x0, float y1);
 void TrnChunkSetCornerHeights(TerrainChunk* chunk, const float heights[4]);
+// The pending geoset and material: any pending one is closed and a duplicate
+// of the new one kept; the pending-is-high-detail flag follows the chunk's
+// high-detail flag at that moment.
+void TrnChunkSetPendingGeoset(TerrainChunk* chunk, Handle geoset);
+void TrnChunkSetPendingMaterial(TerrainChunk* chunk, Handle material);
+void TrnChunkSetLightMap(TerrainChunk* chunk, Handle texture);
+// Seeds a chunk's generator with (column << 16) ^ row.
+void TrnChunkSeedRandom(RandLcg* generator, uint32_t column, uint32_t row);
+
+constexpr uint32_t kTrnChunkHighDetail = 0x2000;
+constexpr uint32_t kTrnChunkPendingGeosetHigh = 0x8000;
+constexpr uint32_t kTrnChunkPendingMaterialHigh = 0x10000;
 
 // Chain nodes: one node from the pool (growing it), and a whole chain back.
 uint16_t TrnChainAlloc(TrnChain* chain);

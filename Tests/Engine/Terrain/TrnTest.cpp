@@ -212,6 +212,40 @@ TEST(TrnChunks, RecordsAreKeptPerCellAndReusedFromTheFreeList) {
     EXPECT_DEATH(TrnChunkAcquire(table, 0, 2), "TrnChunk");
 }
 
+int gThingsAlive = 0;
+class Thing : public HandleObject {
+public:
+    Thing() { ++gThingsAlive; }
+    ~Thing() override { --gThingsAlive; }
+};
+
+// A chunk keeps duplicates of the handles it is given and closes them when
+// replaced and when released; the pending flags copy the high-detail flag.
+TEST(TrnChunks, KeptHandlesAreDuplicatesClosedOnRelease) {
+    TerrainPtr t(TrnCreateDefault({0, 0, 3072, 3072}, 0));
+    const uint32_t before = HandleLiveCount();
+    TerrainChunk* c = TrnChunkAcquire(&t->chunks, 0, 0);
+    Handle geoset = HandleCreate(new Thing, "HGeoset", 0), material = HandleCreate(new Thing, "HMaterial", 0),
+           light = HandleCreate(new Thing, "HTexture", 0);
+    c->flags |= kTrnChunkHighDetail;
+    TrnChunkSetPendingGeoset(c, geoset);
+    c->flags &= ~kTrnChunkHighDetail;
+    TrnChunkSetPendingMaterial(c, material);
+    TrnChunkSetLightMap(c, light);
+    EXPECT_EQ(c->flags & (kTrnChunkPendingGeosetHigh | kTrnChunkPendingMaterialHigh), kTrnChunkPendingGeosetHigh);
+    EXPECT_NE(c->pendingGeoset, geoset);
+    HandleClose(geoset);
+    HandleClose(material);
+    HandleClose(light);
+    EXPECT_EQ(gThingsAlive, 3);  // the chunk's duplicates keep them
+    TrnChunkSetPendingGeoset(c, nullptr);
+    EXPECT_EQ(gThingsAlive, 2);
+    EXPECT_EQ(c->flags & kTrnChunkPendingGeosetHigh, 0u);
+    TrnChunkFree(&t->chunks, 0, 0);
+    EXPECT_EQ(gThingsAlive, 0);
+    EXPECT_EQ(HandleLiveCount(), before);
+}
+
 TEST(TrnChunks, DirectionsPairWithTheirOpposites) {
     const uint32_t opposite[4] = {1, 0, 3, 2};
     for (uint32_t d = 0; d < 4; ++d) EXPECT_EQ(TrnOpposite(d), opposite[d]);
