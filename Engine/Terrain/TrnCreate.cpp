@@ -43,7 +43,7 @@ void TrnCalcGridSize(const TrnRect& r, uint32_t* width, uint32_t* height, TrnRec
 Terrain* TrnCreateEmpty(const TrnRect& mapRect, uint32_t flags, uint32_t width, uint32_t height) {
     ASSERT_AT(width && height && width % 32 == 0 && height % 32 == 0, kSource, __LINE__);
     ASSERT_AT(width <= kTrnMaxSide && height <= kTrnMaxSide, kSource, __LINE__);
-    Terrain* t = new (MemAlloc(sizeof(Terrain), MEM_FLAG_ZERO, kSource, __LINE__)) Terrain{};
+    Terrain* t = new (MemAlloc(sizeof(Terrain), MEM_FLAG_ZERO, kSource, __LINE__)) Terrain();
     t->kind = 0;
     t->width = width;
     t->height = height;

@@ -61,6 +61,8 @@ bool Header(ImportContext* c) {
         uint64_t(h.width) * h.height > 0x1000000u)
         return false;
     if (!(h.viewDistance >= 0) || !(h.sunElevation >= 0 && h.sunElevation <= 1.5707964f)) return false;
+    // The grids are not allocated for a payload too short to fill them.
+    if (uint64_t(c->end - c->cursor) < 6ull * h.width * h.height) return false;
     Terrain* t = TrnCreateEmpty(c->rect, c->flags, h.width, h.height);
     c->terrain = t;
     TrnUpdateSetViewDistance(&t->update, h.viewDistance);
