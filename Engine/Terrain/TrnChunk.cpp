@@ -14,7 +14,7 @@ void CloseHandle(Handle* h) {
     *h = Handle{};
 }
 
-void Reset(TerrainChunk* c) {
+void TrnChunkReset(TerrainChunk* c) {
     uint8_t* block = c->errorBlock;
     ChunkLodTree trees[2] = {c->trees[0], c->trees[1]};
     *c = TerrainChunk{};
@@ -30,7 +30,7 @@ void Reset(TerrainChunk* c) {
     c->textureLevel = -1;
 }
 
-void Release(TerrainChunkTable* table, TerrainChunk* c) {
+void TrnChunkRelease(TerrainChunkTable* table, TerrainChunk* c) {
     CloseHandle(&c->lightMap);
     CloseHandle(&c->geoset);
     CloseHandle(&c->pendingGeoset);
@@ -115,7 +115,7 @@ TerrainChunk* TrnChunkAcquire(TerrainChunkTable* table, uint32_t column, uint32_
     } else {
         c = new (MemAlloc(sizeof(TerrainChunk), MEM_FLAG_ZERO, kSource, __LINE__)) TerrainChunk{};
     }
-    Reset(c);
+    TrnChunkReset(c);
     slot = c;
     return c;
 }
@@ -125,7 +125,7 @@ void TrnChunkFree(TerrainChunkTable* table, uint32_t column, uint32_t row) {
     TerrainChunk*& slot = table->slots[row * table->columns + column];
     ASSERT_AT(slot, kSource, __LINE__);
     TerrainChunk* c = slot;
-    Release(table, c);
+    TrnChunkRelease(table, c);
     c->freePrev = nullptr;
     c->freeNext = table->freeHead;
     if (table->freeHead) table->freeHead->freePrev = c;

@@ -20,7 +20,7 @@ uint32_t Side(float extent) {
     return (n + 31) & ~31u;
 }
 
-void SetFlat(Terrain* t) {
+void TrnSetFlat(Terrain* t) {
     SampleBlockGridFill(&t->map.heights, -100.0f);
     SampleBlockGridFill<uint8_t>(&t->map.types, 0);
     ArrayAdjustSize(&t->map.typeTextures, 1, 1);
@@ -67,7 +67,7 @@ Terrain* TrnCreateDefault(const TrnRect& mapRect, uint32_t flags) {
     TrnRect rect;
     TrnCalcGridSize(mapRect, &w, &h, &rect);
     Terrain* t = TrnCreateEmpty(rect, flags, w, h);
-    SetFlat(t);
+    TrnSetFlat(t);
     float v = t->tex.sunSin * t->tex.diffuse + t->tex.ambient;
     if (v > 1.0f) v = 1.0f;
     SampleBlockGridFill(&t->map.intensities, uint8_t(std::lround(255.0f * v)));

@@ -40,7 +40,7 @@ void Put(Array<uint8_t>* out, const void* data, uint32_t n) {
     if (n) std::memcpy(ArrayAppend(out, n), data, n);
 }
 
-bool Signature(BloatContext* c) {
+bool TrnBloatSignature(BloatContext* c) {
     if (Left(c) < 8) return false;
     uint32_t sig, version;
     std::memcpy(&sig, c->cursor, 4);
@@ -51,7 +51,7 @@ bool Signature(BloatContext* c) {
     return true;
 }
 
-bool Header(BloatContext* c) {
+bool TrnBloatHeader(BloatContext* c) {
     if (!Take(c, 0) || Left(c) < kTrnStrippedHeaderSize) return false;
     const uint8_t* p = c->cursor;
     uint32_t word;
@@ -87,7 +87,7 @@ bool Header(BloatContext* c) {
     return true;
 }
 
-bool Heights(BloatContext* c) {
+bool TrnBloatHeights(BloatContext* c) {
     if (!Take(c, 1)) return false;
     MsChunkWrite(MAP_STAGE_BLOATED, 1, uint32_t(4 * Samples(c)), nullptr, c->out);
     c->heightsAt = c->out->count;
@@ -102,7 +102,7 @@ bool Plane(BloatContext* c, uint32_t id, uint64_t bytes) {
     return true;
 }
 
-bool Types(BloatContext* c) {
+bool TrnBloatTypes(BloatContext* c) {
     if (!Take(c, 2) || Left(c) < Samples(c)) return false;
     MsChunkWrite(MAP_STAGE_BLOATED, 2, uint32_t(Samples(c)), nullptr, c->out);
     return TrnCodecHeightCopyPlane({c->width, c->height}, &c->cursor, c->out) == 1;
@@ -131,11 +131,11 @@ bool BitList(BloatContext* c, uint32_t id) {
     return true;
 }
 
-bool TypeTextures(BloatContext* c) { return BitList(c, 4); }
-bool TypeSurfaces(BloatContext* c) { return BitList(c, 5); }
-bool Variants(BloatContext* c) { return Plane(c, 3, Samples(c) / 4); }
+bool TrnBloatTypeTextures(BloatContext* c) { return BitList(c, 4); }
+bool TrnBloatTypeSurfaces(BloatContext* c) { return BitList(c, 5); }
+bool TrnBloatVariants(BloatContext* c) { return Plane(c, 3, Samples(c) / 4); }
 
-bool Intensity(BloatContext* c) {
+bool TrnBloatIntensity(BloatContext* c) {
     std::vector<float> heights(Samples(c));
     std::memcpy(heights.data(), c->out->data + c->heightsAt, heights.size() * 4);
     MsChunkWrite(MAP_STAGE_BLOATED, 9, uint32_t(Samples(c)), nullptr, c->out);
@@ -144,32 +144,27 @@ bool Intensity(BloatContext* c) {
     return true;
 }
 
-bool Shadows(BloatContext* c) {
-    const uint32_t chunks = (c->width / 32) * (c->height / 32);
-    uint32_t sizePos;
-    MsChunkWrite(MAP_STAGE_BLOATED, 7, 0, &sizePos, c->out);
+bool TrnBloatShadows(BloatContext* c) {
+    TerrainShadowTable table;
+    ShadowTableInit(&table, c->width / 32, c->height / 32);
+    bool ok = true;
     if (c->cursor < c->end && *c->cursor == 7) {
-        ++c->cursor;
-        for (uint32_t k = 0; k < chunks; ++k) {
-            uint32_t length;
-            if (Left(c) < 4) return false;
-            std::memcpy(&length, c->cursor, 4);
-            if (Left(c) - 4 < uint64_t(length) + kTrnCellMaskBytes) {
-                LogMsgA(2, "Terrain: shadow %u of %u runs past the payload", k, chunks);
-                return false;
-            }
-            Put(c->out, c->cursor, 4 + length + kTrnCellMaskBytes);
-            c->cursor += 4 + length + kTrnCellMaskBytes;
-        }
-    } else {
-        static const uint8_t kEmpty[4 + kTrnCellMaskBytes] = {};
-        for (uint32_t k = 0; k < chunks; ++k) Put(c->out, kEmpty, sizeof kEmpty);
+        const uint8_t* at = c->cursor + 1;
+        ok = ShadowTableRead(&table, &at, c->end);
+        if (ok) c->cursor = at;
+        else LogMsgA(2, "Terrain: the shadow list runs past the payload");
     }
-    MsChunkEnd(MAP_STAGE_BLOATED, sizePos, c->out);
-    return true;
+    if (ok) {
+        uint32_t sizePos;
+        MsChunkWrite(MAP_STAGE_BLOATED, 7, 0, &sizePos, c->out);
+        ShadowTableWrite(&table, c->out);
+        MsChunkEnd(MAP_STAGE_BLOATED, sizePos, c->out);
+    }
+    ShadowTableFree(&table);
+    return ok;
 }
 
-bool Shiny(BloatContext* c) {
+bool TrnBloatShiny(BloatContext* c) {
     if (!(c->cursor < c->end && *c->cursor == 3)) return true;
     ++c->cursor;
     if (Left(c) < kTrnShinySize) return false;
@@ -179,7 +174,7 @@ bool Shiny(BloatContext* c) {
     return true;
 }
 
-bool End(BloatContext* c) {
+bool TrnBloatEnd(BloatContext* c) {
     if (!Take(c, 255)) return false;
     MsChunkWrite(MAP_STAGE_BLOATED, 255, 0, nullptr, c->out);
     return true;
@@ -191,10 +186,10 @@ struct Step {
     const char* name;
 };
 constexpr Step kSteps[] = {
-    {Signature, 0.04f, "signature"}, {Header, 0.1f, "header"},          {Heights, 0.1f, "heights"},
-    {Types, 0.1f, "types"},          {TypeTextures, 0.1f, "type textures"}, {TypeSurfaces, 0.1f, "type surfaces"},
-    {Variants, 0.1f, "variants"},    {Intensity, 0.1f, "intensities"},  {Shadows, 0.1f, "shadows"},
-    {Shiny, 0.04f, "shiny"},         {End, 0.04f, "end"}};
+    {TrnBloatSignature, 0.04f, "signature"}, {TrnBloatHeader, 0.1f, "header"},          {TrnBloatHeights, 0.1f, "heights"},
+    {TrnBloatTypes, 0.1f, "types"},          {TrnBloatTypeTextures, 0.1f, "type textures"}, {TrnBloatTypeSurfaces, 0.1f, "type surfaces"},
+    {TrnBloatVariants, 0.1f, "variants"},    {TrnBloatIntensity, 0.1f, "intensities"},  {TrnBloatShadows, 0.1f, "shadows"},
+    {TrnBloatShiny, 0.04f, "shiny"},         {TrnBloatEnd, 0.04f, "end"}};
 
 }  // namespace
 

@@ -41,7 +41,7 @@ void CopyBlocks(Terrain* t, SampleBlockGrid<T>* grid, const uint8_t* src) {
     SampleBlockGridFillEdges(grid);
 }
 
-bool Signature(ImportContext* c) {
+bool TrnImportSignature(ImportContext* c) {
     if (c->end - c->cursor < 8) return false;
     uint32_t sig, version;
     std::memcpy(&sig, c->cursor, 4);
@@ -50,7 +50,7 @@ bool Signature(ImportContext* c) {
     return sig == kTrnDataSignature && version == kTrnDataVersion;
 }
 
-bool Header(ImportContext* c) {
+bool TrnImportHeader(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 0, kTrnBloatedHeaderSize, &dataEnd)) return false;
     TrnBloatedHeader h;
@@ -81,7 +81,7 @@ bool Header(ImportContext* c) {
 
 uint64_t Samples(const ImportContext* c) { return uint64_t(c->terrain->width) * c->terrain->height; }
 
-bool Heights(ImportContext* c) {
+bool TrnImportHeights(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 1, 4 * Samples(c), &dataEnd)) return false;
     CopyBlocks(c->terrain, &c->terrain->map.heights, c->cursor);
@@ -90,7 +90,7 @@ bool Heights(ImportContext* c) {
     return true;
 }
 
-bool Types(ImportContext* c) {
+bool TrnImportTypes(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 2, Samples(c), &dataEnd)) return false;
     CopyBlocks(c->terrain, &c->terrain->map.types, c->cursor);
@@ -109,9 +109,9 @@ bool List(ImportContext* c, uint32_t id, Array<uint8_t>* bytes) {
     return true;
 }
 
-bool TypeTextures(ImportContext* c) { return List(c, 4, &c->terrain->map.typeTextures); }
+bool TrnImportTypeTextures(ImportContext* c) { return List(c, 4, &c->terrain->map.typeTextures); }
 
-bool TypeSurfaces(ImportContext* c) {
+bool TrnImportTypeSurfaces(ImportContext* c) {
     Array<uint8_t> bytes;
     if (!List(c, 5, &bytes)) return false;
     TerrainMap* m = &c->terrain->map;
@@ -130,7 +130,7 @@ bool TypeSurfaces(ImportContext* c) {
     return true;
 }
 
-bool Variants(ImportContext* c) {
+bool TrnImportVariants(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 3, Samples(c) / 4, &dataEnd)) return false;
     Terrain* t = c->terrain;
@@ -144,7 +144,7 @@ bool Variants(ImportContext* c) {
     return true;
 }
 
-bool Intensity(ImportContext* c) {
+bool TrnImportIntensity(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 9, Samples(c), &dataEnd)) return false;
     CopyBlocks(c->terrain, &c->terrain->map.intensities, c->cursor);
@@ -152,39 +152,20 @@ bool Intensity(ImportContext* c) {
     return true;
 }
 
-bool Shadows(ImportContext* c) {
+bool TrnImportShadows(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 7, 0, &dataEnd)) return false;
-    TerrainShadowTable* s = &c->terrain->map.shadows;
-    const uint32_t chunks = s->columns * s->rows;
-    const uint64_t size = uint64_t(dataEnd - c->cursor);
-    if (size < uint64_t(4 + kTrnCellMaskBytes) * chunks) return false;
-    ArrayTruncate(&s->blobs, 0);
-    ArrayReserve(&s->blobs, uint32_t(size - 4ull * chunks));
-    const uint8_t* at = c->cursor;
-    for (uint32_t k = 0; k < chunks; ++k) {
-        uint32_t length;
-        if (dataEnd - at < 4) return false;
-        std::memcpy(&length, at, 4);
-        at += 4;
-        if (uint64_t(dataEnd - at) < uint64_t(length) + kTrnCellMaskBytes) {
-            LogMsgA(2, "Terrain: shadow %u of %u runs past its sub-chunk", k, chunks);
-            return false;
-        }
-        s->records[k].length = length;
-        s->records[k].coded = reinterpret_cast<const uint8_t*>(uintptr_t(s->blobs.count));
-        if (length) std::memcpy(ArrayAppend(&s->blobs, length), at, length);
-        at += length;
-        std::memcpy(s->records[k].cellMask, at, kTrnCellMaskBytes);
-        at += kTrnCellMaskBytes;
+    // Each length, its bytes and the cell mask are read inside the
+    // sub-chunk: a list that runs past it is refused.
+    if (!ShadowTableRead(&c->terrain->map.shadows, &c->cursor, dataEnd)) {
+        LogMsgA(2, "Terrain: the shadow list runs past its sub-chunk");
+        return false;
     }
-    for (uint32_t k = 0; k < chunks; ++k)
-        s->records[k].coded = s->blobs.data + reinterpret_cast<uintptr_t>(s->records[k].coded);
     c->cursor = dataEnd;
     return true;
 }
 
-bool Shiny(ImportContext* c) {
+bool TrnImportShiny(ImportContext* c) {
     const uint8_t* saved = c->cursor;
     uint32_t id = 0, size = 0;
     if (!MsChunkReadNext(MAP_STAGE_BLOATED, &c->cursor, c->end, &id, &size) || id != 3) {
@@ -199,7 +180,7 @@ bool Shiny(ImportContext* c) {
     return true;
 }
 
-bool End(ImportContext* c) {
+bool TrnImportEnd(ImportContext* c) {
     const uint8_t* dataEnd;
     if (!Record(c, 255, 0, &dataEnd)) return false;
     c->cursor = dataEnd;
@@ -210,9 +191,9 @@ struct Step {
     bool (*run)(ImportContext*);
     float weight;
 };
-constexpr Step kSteps[] = {{Signature, 0.04f}, {Header, 0.1f},       {Heights, 0.1f},      {Types, 0.1f},
-                           {TypeTextures, 0.1f}, {TypeSurfaces, 0.1f}, {Variants, 0.1f},    {Intensity, 0.12f},
-                           {Shadows, 0.12f},   {Shiny, 0.04f},       {End, 0.12f}};
+constexpr Step kSteps[] = {{TrnImportSignature, 0.04f}, {TrnImportHeader, 0.1f},       {TrnImportHeights, 0.1f},      {TrnImportTypes, 0.1f},
+                           {TrnImportTypeTextures, 0.1f}, {TrnImportTypeSurfaces, 0.1f}, {TrnImportVariants, 0.1f},    {TrnImportIntensity, 0.12f},
+                           {TrnImportShadows, 0.12f},   {TrnImportShiny, 0.04f},       {TrnImportEnd, 0.12f}};
 
 uint32_t NameLength(const char16_t* s) {
     uint32_t n = 0;

@@ -50,12 +50,7 @@ void TerrainMapInit(TerrainMap* map, uint32_t width, uint32_t height) {
     std::memset(map->bounds.data, 0, chunks * sizeof(TrnHeightBounds));
     GridInit(&map->types, width, height);
     GridInit(&map->intensities, width, height);
-    TerrainShadowTable* s = &map->shadows;
-    s->columns = columns;
-    s->rows = rows;
-    ArrayAdjustSize(&s->records, chunks, chunks);
-    s->cellMasks = static_cast<uint8_t*>(MemAlloc(chunks * kTrnCellMaskBytes, MEM_FLAG_ZERO, kSource, __LINE__));
-    for (uint32_t k = 0; k < chunks; ++k) s->records[k] = {0, nullptr, s->cellMasks + k * kTrnCellMaskBytes};
+    ShadowTableInit(&map->shadows, columns, rows);
     const uint32_t variantBytes = width * height / 4;
     ArrayAdjustSize(&map->variants, variantBytes, variantBytes);
     std::memset(map->variants.data, 0, variantBytes);
@@ -69,10 +64,70 @@ void TerrainMapFree(TerrainMap* map) {
     ArrayDestroy(&map->typeSurfaces);
     ArrayDestroy(&map->typeTextures);
     ArrayDestroy(&map->variants);
-    ArrayDestroy(&map->shadows.records);
-    ArrayDestroy(&map->shadows.blobs);
-    MemFree(map->shadows.cellMasks);
-    map->shadows.cellMasks = nullptr;
+    ShadowTableFree(&map->shadows);
+}
+
+void ShadowTableInit(TerrainShadowTable* s, uint32_t columns, uint32_t rows) {
+    const uint32_t chunks = columns * rows;
+    s->columns = columns;
+    s->rows = rows;
+    ArrayAdjustSize(&s->records, chunks, chunks);
+    ArrayTruncate(&s->blobs, 0);
+    s->cellMasks = static_cast<uint8_t*>(MemAlloc(chunks * kTrnCellMaskBytes, MEM_FLAG_ZERO, kSource, __LINE__));
+    for (uint32_t k = 0; k < chunks; ++k) s->records[k] = {0, nullptr, s->cellMasks + k * kTrnCellMaskBytes};
+}
+
+void ShadowTableFree(TerrainShadowTable* s) {
+    ArrayDestroy(&s->records);
+    ArrayDestroy(&s->blobs);
+    MemFree(s->cellMasks);
+    s->cellMasks = nullptr;
+}
+
+bool ShadowTableRead(TerrainShadowTable* s, const uint8_t** cursor, const uint8_t* end) {
+    const uint32_t chunks = s->columns * s->rows;
+    const uint8_t* at = *cursor;
+    // First pass: every length and mask lies inside the range.
+    uint64_t total = 0;
+    for (uint32_t k = 0; k < chunks; ++k) {
+        uint32_t length;
+        if (end - at < 4) return false;
+        std::memcpy(&length, at, 4);
+        at += 4;
+        if (uint64_t(end - at) < uint64_t(length) + kTrnCellMaskBytes) return false;
+        at += length + kTrnCellMaskBytes;
+        total += length;
+    }
+    ArrayTruncate(&s->blobs, 0);
+    ArrayReserve(&s->blobs, uint32_t(total));
+    at = *cursor;
+    uint32_t offset = 0;
+    for (uint32_t k = 0; k < chunks; ++k) {
+        uint32_t length;
+        std::memcpy(&length, at, 4);
+        at += 4;
+        if (length) std::memcpy(ArrayAppend(&s->blobs, length), at, length);
+        s->records[k].length = length;
+        at += length;
+        std::memcpy(s->records[k].cellMask, at, kTrnCellMaskBytes);
+        at += kTrnCellMaskBytes;
+    }
+    for (uint32_t k = 0; k < chunks; ++k) {
+        s->records[k].coded = s->blobs.data + offset;
+        offset += s->records[k].length;
+    }
+    *cursor = at;
+    return true;
+}
+
+void ShadowTableWrite(const TerrainShadowTable* s, Array<uint8_t>* out) {
+    const uint32_t chunks = s->columns * s->rows;
+    for (uint32_t k = 0; k < chunks; ++k) {
+        const TrnShadowRecord& r = *ArrayAtConst(&s->records, k);
+        std::memcpy(ArrayAppend(out, 4), &r.length, 4);
+        if (r.length) std::memcpy(ArrayAppend(out, r.length), r.coded, r.length);
+        std::memcpy(ArrayAppend(out, kTrnCellMaskBytes), r.cellMask, kTrnCellMaskBytes);
+    }
 }
 
 bool TrnGetChunkShadow(const TerrainShadowTable* table, uint32_t column, uint32_t row, uint8_t* out) {

@@ -87,6 +87,16 @@ void SampleBlockGridFillEdges(SampleBlockGrid<T>* grid) {
 // A chunk's shadow bitmap (272 rows of 34 bytes) into `out`; false when it
 // does not decode.
 bool TrnGetChunkShadow(const TerrainShadowTable* table, uint32_t column, uint32_t row, uint8_t* out);
+// A table of empty records (length 0, no bytes) and zero cell masks for a
+// grid of chunks, and its release.
+void ShadowTableInit(TerrainShadowTable* table, uint32_t columns, uint32_t rows);
+void ShadowTableFree(TerrainShadowTable* table);
+// Reads per chunk, in row order, u32 L, L coded bytes and the 128-byte cell
+// mask from [*cursor, end); false, with the cursor unchanged, when a read
+// would pass `end`.
+bool ShadowTableRead(TerrainShadowTable* table, const uint8_t** cursor, const uint8_t* end);
+// Appends the records in the same form.
+void ShadowTableWrite(const TerrainShadowTable* table, Array<uint8_t>* out);
 // Encodes one all-clear bitmap and points every chunk at it; zeroes the cell
 // masks.
 void ShadowTableSetEmpty(TerrainShadowTable* table);
