@@ -327,6 +327,33 @@ TEST_F(MapDataTest, CreatedMapsHaveTheFlatTerrainThroughTheFacade) {
     MapInstall(nullptr);  // destroys it
 }
 
+// The stripped fixture map expands and its terrain loads from the expansion.
+TEST_F(MapDataTest, TheExpandedFixtureMapsTerrainLoads) {
+    const auto stripped = Fixture("stripped.map");
+    Progress progress;
+    Array<uint8_t> out;
+    ASSERT_TRUE(MapBloat(kName, stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED, &progress.p, &out));
+    const std::vector<uint8_t> bloated(out.begin(), out.end());
+    MapObject* map = Load(bloated);
+    ASSERT_TRUE(map && map->terrain);
+    EXPECT_EQ(map->terrain->width, 96u);
+    EXPECT_EQ(map->terrain->height, 64u);
+    MapInstall(map);
+    MapIter<float> it{};
+    MapTerrainIterBegin(&it, {90, 60, 97, 65});
+    uint32_t samples = 0;
+    for (uint32_t row = 0; row < 5; ++row)
+        for (int32_t left = 7; left > 0;) {
+            for (const float* p = it.cur; p <= it.last; ++p, ++samples) EXPECT_EQ(*p, -100.0f);
+            MapIterSkipRun(&it, &left);
+        }
+    EXPECT_EQ(samples, 35u);
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTypeSurfaces(&count)[0], 0x11u);
+    EXPECT_EQ(count, 1u);
+    MapInstall(nullptr);
+}
+
 TEST_F(MapDataTest, DependencyListsReadBackWhatIsWritten) {
     const char16_t names[] = {0x101, 0x100, 0, 0x1FF, 0x105, 0, 0};
     Array<uint8_t> payload;
