@@ -4,6 +4,7 @@
 // that expands a downloaded client map. Everything runs on the thread of the
 // context that owns the slot, without locks.
 #pragma once
+#include "Engine/Services/MapIter.h"
 #include <cstdint>
 
 #include "Engine/Map/MapObject.h"
@@ -81,3 +82,9 @@ void     MapEnvSelectLightZone(uint32_t zone);
 void     MapSetTerrainUpdateEnabled(bool enabled);
 void     MapSetTerrainUpdateMode(uint32_t mode);
 bool     MapIsPathDataInSync();
+
+// The installed map's terrain samples: iterators over a sample rectangle
+// (x1 and y1 exclusive, at most W + 1 and H + 1) and the type surfaces.
+void            MapTerrainIterBegin(MapIter<float>* it, const MapIterRect& rect);
+void            MapTerrainTypeIterBegin(MapIter<uint8_t>* it, const MapIterRect& rect);
+const uint32_t* MapGetTerrainTypeSurfaces(uint32_t* count);

@@ -18,6 +18,7 @@
 #include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Terrain/TrnPrefs.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ uint32_t MapGetOption(uint32_t option) {
     switch (option) {
     case 0: return gOptions.visDebug;
     case 1: return gOptions.reflection;
-    case 2: return TrnPrefGetTextureQuality();
+    case 2: return TrnPrefsGet(2);
     }
     ASSERT_AT(false, kSource, __LINE__);
     return 0;
@@ -250,11 +251,11 @@ void MapSetOption(uint32_t option, uint32_t value) {
         gOptions.visDebug = value;
         break;
     case 1:
-        TrnPrefSetReflection(value);
-        gOptions.reflection = value;
+        TrnPrefsSet(1, value);
+        gOptions.reflection = TrnPrefsGet(1);
         break;
     case 2:
-        TrnPrefSetTextureQuality(value);
+        TrnPrefsSet(2, value);
         break;
     case 3: {
         const uint32_t on = value != 0;
@@ -278,8 +279,8 @@ void MapSetOption(uint32_t option, uint32_t value) {
 uint32_t MapGetTerrainDetail() {
     MapObject* map = MapGetInstalled();
     if (!map) return 0;
-    TrnApplyTextureQuality(map);
-    return TrnPrefGetTextureQuality();
+    if (!map->terrain) return TrnPrefsGet(2);
+    return TrnPrefsApply(map->terrain);
 }
 
 void MapResetOptionsForTest() {

@@ -40,11 +40,14 @@ MAP_LAYER_DEFAULT(CubeMapDefault);
 MAP_LAYER_DESTROY(CubeMapDestroyLayer);
 MAP_LAYER_IMPORT(CubeMapImport);
 
-// Layers built by later work (PlaceholderLayers.cpp).
+// Terrain (MapTerrain.cpp).
 MAP_LAYER_DEFAULT(TerrainDefault);
 MAP_LAYER_DESTROY(TerrainDestroyLayer);
 MAP_LAYER_IMPORT(TerrainImport);
 MAP_LAYER_BLOAT(TerrainBloatStep);
+void TerrainDestroyContext(MapBloatContext* context);
+
+// Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);
 MAP_LAYER_DESTROY(ZonesDestroyLayer);
 MAP_LAYER_IMPORT(ZonesImport);
@@ -84,6 +87,5 @@ MAP_LAYER_DESTROY(PathEngineDestroyLayer);
 MAP_LAYER_IMPORT(PathEngineImport);
 MAP_LAYER_BLOAT(PathEngineBloatStep);
 // The bloat context's terrain, props and zones, released at the end of a bloat.
-void TerrainDestroyContext(MapBloatContext* context);
 void PropsDestroyContext(MapBloatContext* context);
 void ZonesDestroyContext(MapBloatContext* context);

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstring>
 
-struct Terrain { uint32_t empty; };
 struct ZonesLayer { uint32_t empty; };
 struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
@@ -74,36 +73,6 @@ MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
 MAP_EMPTY_LAYER(PathEngine, PathEngineLayer, pathEngine, "PathEngine", false)
-
-// Terrain: the client makes only client maps.
-MAP_LAYER_DEFAULT(TerrainDefault) {
-    (void)width, (void)height, (void)stage, (void)progress;
-    if (kind != 0) EdFatal("Terrain", __LINE__, "Client cannot create server maps");
-    map->terrain = Make<Terrain>("Terrain");
-}
-MAP_LAYER_DESTROY(TerrainDestroyLayer) {
-    (void)stage;
-    Free(&map->terrain);
-}
-MAP_LAYER_IMPORT(TerrainImport) {
-    (void)name, (void)size, (void)payload, (void)deps, (void)progress;
-    RequireBloated(stage, "Terrain");
-    if (kind == 2) EdFatal("Terrain", __LINE__, "Clients cannot create server maps");
-    if (kind != 0) return false;
-    map->terrain = Make<Terrain>("Terrain");
-    return true;
-}
-MAP_LAYER_BLOAT(TerrainBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (kind != 0 && kind != 3) EdFatal("Terrain", __LINE__, "Clients cannot bloat server maps");
-    if (!context->terrain) context->terrain = Make<Terrain>("Terrain");
-    return true;
-}
-void TerrainDestroyContext(MapBloatContext* context) {
-    MemFree(context->terrain);
-    context->terrain = nullptr;
-}
 
 // Zones: the bloat context gets an empty layer.
 MAP_LAYER_BLOAT(ZonesBloatStep) {
@@ -185,7 +154,6 @@ namespace {
 constexpr size_t kMaxCalls = 4096;
 bool gRecording = false;
 std::vector<const char*> gCalls;
-uint32_t gTextureQuality = 2;
 
 void Record(const char* name) {
     if (gRecording && gCalls.size() < kMaxCalls) gCalls.push_back(name);
@@ -248,13 +216,6 @@ void TrnSetUpdateMode(uint32_t) { Record("TrnSetUpdateMode"); }
 void TrnSetUpdateEnabled(bool) { Record("TrnSetUpdateEnabled"); }
 void TrnSetViewRadiusFactor(float) { Record("TrnSetViewRadiusFactor"); }
 void TrnSetLodScale(float) { Record("TrnSetLodScale"); }
-void TrnPrefSetReflection(uint32_t quality) { ASSERT_AT(quality <= 3, "TrnPref", __LINE__); }
-void TrnPrefSetTextureQuality(uint32_t quality) {
-    ASSERT_AT(quality <= 4, "TrnPref", __LINE__);
-    gTextureQuality = quality;
-}
-uint32_t TrnPrefGetTextureQuality() { return gTextureQuality; }
-void TrnApplyTextureQuality(MapObject*) { Record("TrnApplyTextureQuality"); }
 void TrnToggleDebug() { Record("TrnToggleDebug"); }
 
 void PropsUpdate(MapObject*, const Vec3&, const Vec3&, float) { Record("PropsUpdate"); }

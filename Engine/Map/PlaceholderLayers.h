@@ -62,10 +62,6 @@ void TrnSetUpdateMode(uint32_t mode);
 void TrnSetUpdateEnabled(bool enabled);
 void TrnSetViewRadiusFactor(float factor);
 void TrnSetLodScale(float scale);
-void TrnPrefSetReflection(uint32_t quality);
-void TrnPrefSetTextureQuality(uint32_t quality);
-uint32_t TrnPrefGetTextureQuality();
-void TrnApplyTextureQuality(MapObject* map);
 void TrnToggleDebug();
 
 // Props, zones, occluders, overlays, path.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the map file fixtures of the map tests (Tests/Engine/Map/data/).
 
 Everything here is packed with struct from the map file format: the "ffcv"
@@ -7,7 +7,8 @@ ids (type | stage << 28, | 0x01000000 for a dependency list), dependency
 lists (u32 signature, u8 version, UTF-16 names each ending in a 0 unit),
 sub-chunk headers ({u8 id, u32 size} when bloated, the id alone when
 stripped) and the payloads of the header, map parameters, mission, light,
-locations and collision chunks. Single-precision results are rounded through
+locations, collision and terrain chunks (the terrain from trn_terrain.py,
+which needs Debian's numpy). Single-precision results are rounded through
 struct's 'f' format (a product of two singles is exact in a double, so one
 rounding gives the single-precision product). No code is shared with the
 client's writers.
@@ -27,6 +28,13 @@ import struct
 import sys
 import zlib
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import trn_terrain  # noqa: E402
+
+# The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
+# as its expansion writes it.
+TERRAIN_STRIPPED, TERRAIN_BLOATED = trn_terrain.flat_bloated_pair(3, 2)
 
 STRIPPED, BLOATED = 1, 2
 DEPS = 0x01000000
@@ -163,6 +171,7 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         HEADER: header(), PARAMS: params(), COLLISION: collision(), CUBEMAP: cubemap_empty(),
         MISSION: mission(), LIGHT: light(),
         LOCATIONS: locations_bloated() if bloated else locations_stripped(),
+        TERRAIN: TERRAIN_BLOATED if bloated else TERRAIN_STRIPPED,
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -259,7 +268,8 @@ def main():
     # every dependency list it read with the current signature.
     expected = [((cid & 0x0FFFFFFF) | BLOATED << 28, data) for cid, data in client_chunks(STRIPPED)
                 if (cid & 0xFFFFFF) in CLIENT_LIST and cid >> 28 == STRIPPED]
-    expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else (cid, data)
+    expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
+                (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else (cid, data)
                 for cid, data in expected]
     write(out_dir, 'bloated.map', riff(3, expected))
     for name, (stage, type_byte, options) in variants().items():

@@ -1,4 +1,5 @@
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/Map.h"
 
 #include <cmath>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "Engine/Map/MapPath.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/MsProgress.h"
+#include "Engine/Terrain/Trn.h"
 #include "MapTestUtil.h"
 
 using maptest::Chunks;
@@ -245,8 +247,16 @@ TEST_F(MapDataTest, ProgressAdvancesPerTypeAndAFailureUnwindsInReverse) {
     MapObject* map = MapLoadData(0, kName, image.data(), uint32_t(image.size()), &p);
     ASSERT_TRUE(map);
     const uint32_t n = MapGetKind(0).count;
-    ASSERT_EQ(values.size(), n);
-    for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(values[i], float(i + 1) / float(n), 1e-6) << i;
+    // Layers that report their own steps (the terrain's import) add values
+    // around their type's share; the type ends land on i / n.
+    ASSERT_GE(values.size(), n);
+    for (float v : values) EXPECT_LE(v, 1.0f);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float end = float(i + 1) / float(n);
+        bool seen = false;
+        for (float v : values) seen = seen || std::fabs(v - end) <= 1e-6f;
+        EXPECT_TRUE(seen) << i;
+    }
     EXPECT_EQ(trace.size(), n);  // one import or default per type
     trace.clear();
     MapDestroy(map);
@@ -287,6 +297,61 @@ TEST_F(MapDataTest, CreateMakesTheDefaultLayers) {
     EXPECT_FALSE(map->visData);
     EXPECT_FLOAT_EQ(progress.p.current, 1.0f);
     MapDestroy(map);
+}
+
+// A map made without a Terrain chunk gets the flat terrain over its
+// rectangle, and the installed map's iterator walks all of its samples.
+TEST_F(MapDataTest, CreatedMapsHaveTheFlatTerrainThroughTheFacade) {
+    Progress progress;
+    MapObject* map = MapCreate(0, 9216, 6144, &progress.p);
+    ASSERT_TRUE(map && map->terrain);
+    EXPECT_EQ(map->terrain->width, 96u);
+    EXPECT_EQ(map->terrain->height, 64u);
+    EXPECT_EQ(map->terrain->rect.x0, -3072.0f);
+    EXPECT_EQ(map->terrain->rect.y1, 3072.0f);
+    MapInstall(map);
+    MapIter<float> it{};
+    MapTerrainIterBegin(&it, {0, 0, 97, 65});
+    uint32_t samples = 0, runs = 0;
+    for (uint32_t row = 0; row < 65; ++row) {
+        for (int32_t left = 97; left > 0; ++runs) {
+            for (const float* p = it.cur; p <= it.last; ++p, ++samples) ASSERT_EQ(*p, -100.0f);
+            MapIterSkipRun(&it, &left);
+        }
+    }
+    EXPECT_EQ(samples, 97u * 65);
+    EXPECT_EQ(runs, 4u * 65);  // three blocks and the edge strip per row
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTypeSurfaces(&count)[0], 0u);
+    EXPECT_EQ(count, 1u);
+    MapInstall(nullptr);  // destroys it
+}
+
+// The stripped fixture map expands and its terrain loads from the expansion.
+TEST_F(MapDataTest, TheExpandedFixtureMapsTerrainLoads) {
+    const auto stripped = Fixture("stripped.map");
+    Progress progress;
+    Array<uint8_t> out;
+    ASSERT_TRUE(MapBloat(kName, stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED, &progress.p, &out));
+    const std::vector<uint8_t> bloated(out.begin(), out.end());
+    MapObject* map = Load(bloated);
+    ASSERT_TRUE(map && map->terrain);
+    EXPECT_EQ(map->terrain->width, 96u);
+    EXPECT_EQ(map->terrain->height, 64u);
+    MapInstall(map);
+    MapIter<float> it{};
+    MapTerrainIterBegin(&it, {90, 60, 97, 65});
+    uint32_t samples = 0;
+    for (uint32_t row = 0; row < 5; ++row)
+        for (int32_t left = 7; left > 0;) {
+            for (const float* p = it.cur; p <= it.last; ++p, ++samples) EXPECT_EQ(*p, -100.0f);
+            MapIterSkipRun(&it, &left);
+        }
+    EXPECT_EQ(samples, 35u);
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTypeSurfaces(&count)[0], 0x11u);
+    EXPECT_EQ(count, 1u);
+    MapInstall(nullptr);
 }
 
 TEST_F(MapDataTest, DependencyListsReadBackWhatIsWritten) {

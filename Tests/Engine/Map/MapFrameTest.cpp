@@ -178,8 +178,16 @@ TEST_F(MapFrameTest, DisplayOptions) {
     EXPECT_EQ(ModelGetForceFullDetailCount(), full);
     EXPECT_EQ(ModelGetSuppressImpostorCount(), impostors);
     EXPECT_DEATH(MapGetOption(3), "Map");
-    EXPECT_DEATH(MapSetOption(1, 4), "TrnPref");
-    EXPECT_DEATH(MapSetOption(2, 5), "TrnPref");
+    // The options come from the preferences file: values out of range are
+    // clamped and logged.
+    {
+        maptest::LogLines log;
+        MapSetOption(1, 4);
+        MapSetOption(2, 5);
+        EXPECT_EQ(MapGetOption(1), 3u);
+        EXPECT_EQ(MapGetOption(2), 4u);
+        EXPECT_EQ(log.Count("out of range"), 2);
+    }
     // With option 0 at 1 the visibility debug view follows the frame.
     MapSetOption(0, 1);
     Vec3 direction{};
