@@ -211,8 +211,7 @@ uint32_t PassOn(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 }
 
 void SetLabel(FrameId box, uint32_t msg, uint32_t textId) {
-    if (const FrameId child = FrameGetChild(box, 0))
-        FrameSendMessage(child, msg, reinterpret_cast<uintptr_t>(TextEncodeId(textId)), 0);
+    if (const FrameId child = FrameGetChild(box, 0)) DlgMsgSetTextId(child, msg, textId);
 }
 
 }  // namespace
