@@ -111,10 +111,7 @@ int RunChild(const std::string& dir, const std::string& out) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     server.Stop();
     std::ofstream o = loginloop::WriteEvents(out, g_events);
     return 0;

@@ -124,10 +124,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
         conn.WaitClosed(20000, true);
         return "";
     });
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     server.Stop();
     std::ofstream o = loginloop::WriteEvents(out, g_events);
     size_t logins = 0;

@@ -333,10 +333,7 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     // The client's last messages go out as it closes: the server has them
     // once each connection's handler has read to the close.
     for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 10000);

@@ -114,6 +114,19 @@ inline void StartMainContext(EvtHandler ui, EvtHandler frame, uint16_t port) {
     GcSetAuthServer(wide.c_str());
 }
 
+// Starts `server` (a loopback test server), then the main context with
+// `init` once `*port` holds the server's port, and waits until that context
+// quits; the server keeps running for the caller to inspect and stop. 0, or
+// the child's exit code for what failed (12: the server, 13: the context).
+template <class Server>
+int RunMainContext(Server& server, EvtHandler init, uint16_t* port) {
+    if (!server.Start()) return 12;
+    *port = server.Port();
+    if (!EvtCreateMainContext(init, 0, nullptr, nullptr)) return 13;
+    ExeWaitForExit();
+    return 0;
+}
+
 struct ChildRun {
     int                      status = 0;  // as waitpid gives it
     std::vector<std::string> lines;       // of the child's events file
