@@ -50,18 +50,15 @@ void Finish() {
 }
 
 void Ui(const EvtDispatchInfo* info, const void* payload) {
-    EvtAppMsgHeader h;
-    std::memcpy(&h, payload, sizeof h);
-    if (h.size > info->size - sizeof h) return;
-    uint32_t result = 0;
-    if (h.size >= 4) std::memcpy(&result, static_cast<const uint8_t*>(payload) + sizeof h, 4);
-    if (h.code == GC_APP_LOGIN) {
-        Note("login " + std::to_string(result));
-        if (result) return Finish();
+    loginloop::AppMsg app;
+    if (!loginloop::ReadAppMsg(info, payload, &app)) return;
+    if (app.code == GC_APP_LOGIN) {
+        Note("login " + std::to_string(app.result));
+        if (app.result) return Finish();
         UiDistrictCountsRequest(kMap, kKey);
         g_step = 1;
-    } else if (h.code == GC_APP_DISTRICTS) {
-        Note("answer " + std::to_string(result));
+    } else if (app.code == GC_APP_DISTRICTS) {
+        Note("answer " + std::to_string(app.result));
         ++g_answers;
     }
 }
@@ -107,23 +104,16 @@ void Init(const EvtDispatchInfo*, const void*) {
 int RunChild(const std::string& dir, const std::string& out) {
     alarm(90);
     const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
-    HArchive a = loginloop::OpenHome(dir);
-    if (!a) return 10;
-    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
+    if (const int failed = loginloop::OpenPortalHome(dir, accounts, VY_PORTAL_LIB)) return failed;
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
     g_world->districtResults = {0, 57};  // counts, then one failure, then counts again
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     server.Stop();
-    std::ofstream o(out);
-    for (const std::string& e : g_events) o << e << "\n";
+    std::ofstream o = loginloop::WriteEvents(out, g_events);
     return 0;
 }
 

@@ -55,19 +55,15 @@ void Finish() {
 }
 
 void Ui(const EvtDispatchInfo* info, const void* payload) {
-    EvtAppMsgHeader h;
-    std::memcpy(&h, payload, sizeof h);
-    if (h.size > info->size - sizeof h) return;
-    const uint8_t* data = static_cast<const uint8_t*>(payload) + sizeof h;
-    uint32_t result = 0;
-    if (h.size >= 4) std::memcpy(&result, data, 4);
-    if (h.code != GC_APP_LOGIN && h.code != GC_APP_DELETE_CHARACTER && h.code != GC_APP_RENAME &&
-        h.code != GC_APP_PLAY_CHARACTER)
+    loginloop::AppMsg app;
+    if (!loginloop::ReadAppMsg(info, payload, &app)) return;
+    if (app.code != GC_APP_LOGIN && app.code != GC_APP_DELETE_CHARACTER && app.code != GC_APP_RENAME &&
+        app.code != GC_APP_PLAY_CHARACTER)
         return;
-    std::string line = "kind " + std::to_string(h.code) + " result " + std::to_string(result);
-    if (result > 1) {
+    std::string line = "kind " + std::to_string(app.code) + " result " + std::to_string(app.result);
+    if (app.result > 1) {
         uint32_t code = 0;
-        const std::string text = Words(UiErrorMessage(h.code, data, h.size, &code));
+        const std::string text = Words(UiErrorMessage(app.code, app.data, app.size, &code));
         line += " text " + text + " code " + std::to_string(code);
         TextFreeTempBuffers();
     }
@@ -128,10 +124,7 @@ void Init(const EvtDispatchInfo*, const void*) {
 int RunChild(const std::string& dir, const std::string& out) {
     alarm(90);
     const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
-    HArchive a = loginloop::OpenHome(dir);
-    if (!a) return 10;
-    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
+    if (const int failed = loginloop::OpenPortalHome(dir, accounts, VY_PORTAL_LIB)) return failed;
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
     // Sign-in 45 (restricted), then through; delete 57, rename 29, play 8.
@@ -139,13 +132,9 @@ int RunChild(const std::string& dir, const std::string& out) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     server.Stop();
-    std::ofstream o(out);
-    for (const std::string& e : g_events) o << e << "\n";
+    std::ofstream o = loginloop::WriteEvents(out, g_events);
     return 0;
 }
 

@@ -86,16 +86,10 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
         childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
         &errFd);
     ASSERT_NE(pid, 0);
-    std::string err;
-    bool        signalled = false;
-    childrun::ReadOutput(errFd, err, 60000, [&] {
-        if (!signalled && (err.find("Vy: game server reached") != std::string::npos ||
-                           err.find("Vy: sign-in stopped") != std::string::npos)) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
+    const std::string err = childrun::ReadAndStopWhen(pid, errFd, 60000, [](const std::string& e) {
+        return e.find("Vy: game server reached") != std::string::npos ||
+               e.find("Vy: sign-in stopped") != std::string::npos;
     });
-    close(errFd);
     int status = -1;
     ASSERT_TRUE(childrun::Reap(pid, &status));
     server.Stop();

@@ -89,10 +89,10 @@ void Finish() {
 }
 
 void Ui(const EvtDispatchInfo* info, const void* payload) {
-    EvtAppMsgHeader h;
-    std::memcpy(&h, payload, sizeof h);
-    if (h.size > info->size - sizeof h || (h.code >= GC_MSG_CONNECT_FAILED && h.code <= GC_MSG_LOOKUP_DONE)) return;
-    if (g_case->onApp && g_case->onApp(h.code, static_cast<const uint8_t*>(payload) + sizeof h, h.size)) Finish();
+    loginloop::AppMsg app;
+    if (!loginloop::ReadAppMsg(info, payload, &app)) return;
+    if (app.code >= GC_MSG_CONNECT_FAILED && app.code <= GC_MSG_LOOKUP_DONE) return;
+    if (g_case->onApp && g_case->onApp(app.code, app.data, app.size)) Finish();
 }
 
 void Frame(const EvtDispatchInfo*, const void*) {
@@ -124,13 +124,9 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
         conn.WaitClosed(20000, true);
         return "";
     });
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     server.Stop();
-    std::ofstream o(out);
-    for (const std::string& e : g_events) o << e << "\n";
+    std::ofstream o = loginloop::WriteEvents(out, g_events);
     size_t logins = 0;
     for (size_t i = 0; i < server.ConnectionCount(); ++i) logins += server.Record(i).kind == ts::Kind::Login;
     o << "login connections " << logins << "\n";

@@ -131,16 +131,12 @@ void Finish() {
 }
 
 void Ui(const EvtDispatchInfo* info, const void* payload) {
-    EvtAppMsgHeader h;
-    std::memcpy(&h, payload, sizeof h);
-    const uint8_t* data = static_cast<const uint8_t*>(payload) + sizeof h;
-    if (h.size > info->size - sizeof h) return;
-    uint32_t result = 0;
-    if (h.size >= 4) std::memcpy(&result, data, 4);
-    switch (h.code) {
+    loginloop::AppMsg app;
+    if (!loginloop::ReadAppMsg(info, payload, &app)) return;
+    switch (app.code) {
     case GC_APP_LOGIN: {
         GcAccountData d;
-        std::memcpy(&d, data, sizeof d);
+        std::memcpy(&d, app.data, sizeof d);
         std::string chars;
         for (uint32_t i = 0;; ++i) {
             GcCharacterSummary s;
@@ -185,7 +181,7 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         break;
     }
     case GC_APP_PREFS_UPLOAD: {
-        Note("uploaded " + std::to_string(result));
+        Note("uploaded " + std::to_string(app.result));
         // The same bytes again: nothing is sent.
         static std::vector<uint8_t> prefs(1025, 0x5A);
         Note("upload again " + std::to_string(GcUploadPrefs(uint32_t(prefs.size()), prefs.data())));
@@ -199,24 +195,24 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         break;
     }
     case GC_APP_STORE_CHECKOUT:
-        Note("checkout " + std::to_string(result));
+        Note("checkout " + std::to_string(app.result));
         return Finish();
     case GC_APP_PLAY_CHARACTER:
-        Note("play " + std::to_string(result));
-        if (result == 0) GcRequestMapEntry();
+        Note("play " + std::to_string(app.result));
+        if (app.result == 0) GcRequestMapEntry();
         else Finish();
         break;
     case GC_APP_ENTER_MAP: {
         GcEnterMapResult m;
-        std::memcpy(&m, data, sizeof m);
+        std::memcpy(&m, app.data, sizeof m);
         Note("enter map " + std::to_string(m.result) + " map " + std::to_string(m.mapWord));
         if (m.result) return Finish();
         GcConnectGameServer(m.mapWord, m.value2, m.serverAddr, 0, 0, 0);
         break;
     }
     case GC_APP_GAME_CONNECT:
-        Note("game connect " + std::to_string(result) + (GcGetGameConn() ? " linked" : " no link"));
-        if (result) Finish();
+        Note("game connect " + std::to_string(app.result) + (GcGetGameConn() ? " linked" : " no link"));
+        if (app.result) Finish();
         break;
     case GC_APP_PING: {
         uint32_t latest = 0, average = 0;
@@ -227,9 +223,9 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         break;
     }
     case GC_APP_GAME_LOST:
-        Note("game lost " + std::to_string(result));
+        Note("game lost " + std::to_string(app.result));
         return Finish();
-    case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(result)); break;
+    case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(app.result)); break;
     case GC_APP_CHAT_FILTER: Note("chat filter"); break;
     case GC_APP_VALIDATE: case GC_APP_ACCOUNT_EMAIL: case GC_APP_CHANGE_PASSWORD: case GC_APP_CHANGE_EMAIL:
     case GC_APP_POSTAL_STORE: case GC_APP_POSTAL_FETCH: case GC_APP_CONTENT_DETAILS: case GC_APP_DISTRICTS:
@@ -239,25 +235,25 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
     case GC_APP_LOGIN_CODE: {
         if (!g_case->everyRequest) break;
         std::string extra;
-        if (h.code == GC_APP_CONTENT_DETAILS) {
+        if (app.code == GC_APP_CONTENT_DETAILS) {
             GcContentDetails d;
-            std::memcpy(&d, data, sizeof d);
+            std::memcpy(&d, app.data, sizeof d);
             extra = " value " + std::to_string(d.value) + " pairs " + std::to_string(d.pairs);
-        } else if (h.code == GC_APP_DISTRICTS) {
+        } else if (app.code == GC_APP_DISTRICTS) {
             GcDistrictCounts d;
-            std::memcpy(&d, data, sizeof d);
+            std::memcpy(&d, app.data, sizeof d);
             extra = " total " + std::to_string(d.total) + " [1] " + std::to_string(d.count[1]);
-        } else if (h.code == GC_APP_STORE_LIST) {
-            extra = " rows " + std::to_string(reinterpret_cast<const GcStoreList*>(data)->rows);
-        } else if (h.code == GC_APP_STORE_BASKET) {
+        } else if (app.code == GC_APP_STORE_LIST) {
+            extra = " rows " + std::to_string(reinterpret_cast<const GcStoreList*>(app.data)->rows);
+        } else if (app.code == GC_APP_STORE_BASKET) {
             GcBasketResult d;
-            std::memcpy(&d, data, sizeof d);
+            std::memcpy(&d, app.data, sizeof d);
             extra = " length " + std::to_string(d.length) + " first " + std::to_string(d.first[1]);
-        } else if (h.code == GC_APP_POSTAL_FETCH) {
-            extra = " " + Narrow(reinterpret_cast<const GcPostalResult*>(data)->city);
+        } else if (app.code == GC_APP_POSTAL_FETCH) {
+            extra = " " + Narrow(reinterpret_cast<const GcPostalResult*>(app.data)->city);
         }
-        Note("result " + std::to_string(h.code) + " " + std::to_string(result) + extra);
-        if (h.code == GC_APP_LOGIN_CODE) {
+        Note("result " + std::to_string(app.code) + " " + std::to_string(app.result) + extra);
+        if (app.code == GC_APP_LOGIN_CODE) {
             GcCharacterSummary sum;
             GcFindCharacter(u"AdaFourth", &sum);
             Note("AdaFourth state " + std::to_string(sum.state));
@@ -279,12 +275,12 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
             GcStoredMessage m{};
             const uint8_t key[16] = {0x4B};
             const int found = GcGetStoredMessage(key, &m);
-            Note("stored " + std::to_string(result) + " " + std::to_string(found) + " " + Narrow(m.name1) + " " +
+            Note("stored " + std::to_string(app.result) + " " + std::to_string(found) + " " + Narrow(m.name1) + " " +
                  std::to_string(m.value) + " " + Narrow(m.text));
         }
         break;
     case GC_APP_AUTH_STATUS:
-        if (g_case->helloTwice) Note("login status " + std::to_string(result));
+        if (g_case->helloTwice) Note("login status " + std::to_string(app.result));
         break;
     default: break;
     }
@@ -325,11 +321,8 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     alarm(90);
     g_case = &c;
     const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
     // The data archive carries the portal library.
-    HArchive a = loginloop::OpenHome(dir);
-    if (!a) return 10;
-    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
+    if (const int failed = loginloop::OpenPortalHome(dir, accounts, VY_PORTAL_LIB)) return failed;
 
     g_world = std::make_shared<ts::LoginWorld>();
     g_world->accountsPath = accounts;
@@ -340,16 +333,12 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
+    if (const int failed = loginloop::RunMainContext(server, Init, &g_port)) return failed;
     // The client's last messages go out as it closes: the server has them
     // once each connection's handler has read to the close.
     for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 10000);
     server.Stop();
-    std::ofstream o(out);
-    for (const std::string& e : g_events) o << e << "\n";
+    std::ofstream o = loginloop::WriteEvents(out, g_events);
     size_t logins = 0;
     for (size_t i = 0; i < server.ConnectionCount(); ++i) logins += server.Record(i).kind == ts::Kind::Login;
     std::lock_guard<std::mutex> g(g_world->lock);

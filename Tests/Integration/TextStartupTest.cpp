@@ -61,24 +61,8 @@ protected:
         const pid_t pid = childrun::Spawn({client, "-nosound", "-nodownload"}, childrun::Environment(home, {}), &errFd);
         EXPECT_NE(pid, 0);
         if (!pid) return "";
-        std::string err;
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        bool signalled = false;
-        while (childrun::ElapsedMs(start) < 30000) {
-            pollfd p{errFd, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buf[4096];
-                const ssize_t n = read(errFd, buf, sizeof buf);
-                if (n <= 0) break;
-                err.append(buf, (size_t)n);
-            }
-            if (!signalled && err.find(text) != std::string::npos) {
-                kill(pid, SIGTERM);
-                signalled = true;
-            }
-        }
-        close(errFd);
+        const std::string err = childrun::ReadAndStopWhen(
+            pid, errFd, 30000, [&](const std::string& e) { return e.find(text) != std::string::npos; });
         EXPECT_TRUE(childrun::Reap(pid, status));
         return err;
     }

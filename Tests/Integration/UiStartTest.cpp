@@ -4,8 +4,6 @@
 // quit shuts the UI down; without the forms the root still comes up.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,24 +34,8 @@ protected:
         const pid_t pid = childrun::Spawn(args, childrun::Environment(home, {"VELMORA_GFX=headless"}), &errFd);
         EXPECT_NE(pid, 0);
         if (!pid) return "";
-        std::string err;
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        bool signalled = false;
-        while (childrun::ElapsedMs(start) < 60000) {
-            pollfd p{errFd, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buf[4096];
-                const ssize_t n = read(errFd, buf, sizeof buf);
-                if (n <= 0) break;
-                err.append(buf, size_t(n));
-            }
-            if (!signalled && err.find(text) != std::string::npos) {
-                kill(pid, SIGTERM);
-                signalled = true;
-            }
-        }
-        close(errFd);
+        const std::string err = childrun::ReadAndStopWhen(
+            pid, errFd, 60000, [&](const std::string& e) { return e.find(text) != std::string::npos; });
         EXPECT_TRUE(childrun::Reap(pid, status));
         return err;
     }

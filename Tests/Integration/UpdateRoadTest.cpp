@@ -149,16 +149,11 @@ protected:
             childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
             &errFd);
         EXPECT_NE(pid, 0);
-        bool signalled = false;
         // Standard error closes when the client and whatever it started end.
-        childrun::ReadOutput(errFd, out.err, 60000, [&] {
-            if (!signalled && (out.err.find("Vy: game server reached") != std::string::npos ||
-                               out.err.find("Vy: sign-in stopped") != std::string::npos)) {
-                kill(pid, SIGTERM);
-                signalled = true;
-            }
+        out.err = childrun::ReadAndStopWhen(pid, errFd, 60000, [](const std::string& e) {
+            return e.find("Vy: game server reached") != std::string::npos ||
+                   e.find("Vy: sign-in stopped") != std::string::npos;
         });
-        close(errFd);
         out.exited = childrun::Reap(pid, &out.status);
         server.Stop();
         return out;

@@ -137,6 +137,23 @@ void ReadOutput(int fd, std::string& text, long timeoutMs, Step step) {
     }
 }
 
+// Reads the child `pid`'s output from `fd` as ReadOutput does and asks the
+// child to quit with SIGTERM, once, the first time `seen`(text so far) holds;
+// closes `fd` and returns the text.
+template <class Seen>
+std::string ReadAndStopWhen(pid_t pid, int fd, long timeoutMs, Seen seen) {
+    std::string text;
+    bool        signalled = false;
+    ReadOutput(fd, text, timeoutMs, [&] {
+        if (!signalled && seen(text)) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    });
+    close(fd);
+    return text;
+}
+
 // Waits for the child to end and returns true with its wait status. A child
 // still running after timeoutMs (a generous bound: by then it hangs) is
 // killed, and the result is false.

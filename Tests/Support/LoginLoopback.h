@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -60,6 +61,48 @@ inline bool StorePortal(HArchive a, const char* libPath) {
     return true;
 }
 
+// The private home of a run against the portal: `accounts` as the portal's
+// account list, the home below `dir` and the portal library `libPath` in its
+// archive. 0, or the child's exit code for what failed (10: no archive,
+// 11: the library not stored).
+inline int OpenPortalHome(const std::string& dir, const std::string& accounts, const char* libPath) {
+    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
+    HArchive a = OpenHome(dir);
+    if (!a) return 10;
+    if (!StorePortal(a, libPath)) return 11;
+    return 0;
+}
+
+// An application message as the handler of EVT_APP_MSG gets it: its code,
+// the body's size and bytes, and the body's leading result word (0 when the
+// body is shorter).
+struct AppMsg {
+    uint32_t       code = 0;
+    uint32_t       size = 0;
+    const uint8_t* data = nullptr;
+    uint32_t       result = 0;
+};
+// False when the header claims a body longer than the event carries.
+inline bool ReadAppMsg(const EvtDispatchInfo* info, const void* payload, AppMsg* m) {
+    EvtAppMsgHeader h;
+    std::memcpy(&h, payload, sizeof h);
+    if (h.size > info->size - sizeof h) return false;
+    m->code = h.code;
+    m->size = h.size;
+    m->data = static_cast<const uint8_t*>(payload) + sizeof h;
+    m->result = 0;
+    if (h.size >= 4) std::memcpy(&m->result, m->data, 4);
+    return true;
+}
+
+// The events, a line each, into the events file `out`, which stays open for
+// what the run adds after them.
+inline std::ofstream WriteEvents(const std::string& out, const std::vector<std::string>& events) {
+    std::ofstream o(out);
+    for (const std::string& e : events) o << e << "\n";
+    return o;
+}
+
 // On the main context: the application-message and frame handlers, 60
 // frames a second, and the login server at 127.0.0.1:`port`.
 inline void StartMainContext(EvtHandler ui, EvtHandler frame, uint16_t port) {
@@ -69,6 +112,19 @@ inline void StartMainContext(EvtHandler ui, EvtHandler frame, uint16_t port) {
     const std::string    addr = "127.0.0.1:" + std::to_string(port);
     const std::u16string wide(addr.begin(), addr.end());
     GcSetAuthServer(wide.c_str());
+}
+
+// Starts `server` (a loopback test server), then the main context with
+// `init` once `*port` holds the server's port, and waits until that context
+// quits; the server keeps running for the caller to inspect and stop. 0, or
+// the child's exit code for what failed (12: the server, 13: the context).
+template <class Server>
+int RunMainContext(Server& server, EvtHandler init, uint16_t* port) {
+    if (!server.Start()) return 12;
+    *port = server.Port();
+    if (!EvtCreateMainContext(init, 0, nullptr, nullptr)) return 13;
+    ExeWaitForExit();
+    return 0;
 }
 
 struct ChildRun {

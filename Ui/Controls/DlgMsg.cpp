@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Shell/Evt.h"
+#include "Shell/Text.h"
 
 namespace {
 
@@ -289,6 +290,17 @@ uint32_t DlgMsgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 
 FrameId DlgMsg(FrameId parent, uint32_t style, uint32_t childId, const uint16_t* encoded) {
     return FrameCreate(parent, style, childId, DlgMsgProc, reinterpret_cast<uintptr_t>(encoded), nullptr);
+}
+
+FrameClassInfo* DlgMsgDerive(uintptr_t classQuery, uint32_t style) {
+    auto* info = reinterpret_cast<FrameClassInfo*>(classQuery);
+    *info->style |= style;
+    *info->baseProc = DlgMsgProc;
+    return info;
+}
+
+void DlgMsgSetTextId(FrameId box, uint32_t setMsg, uint32_t textId) {
+    FrameSendMessage(box, setMsg, reinterpret_cast<uintptr_t>(TextEncodeId(textId)), 0);
 }
 
 void DlgMsgSetIconImageList(HFrameImageList list) {

@@ -78,6 +78,14 @@ uint32_t DlgMsgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // Creates a message box below `parent` with DlgMsgProc as its procedure.
 FrameId DlgMsg(FrameId parent, uint32_t style, uint32_t childId, const uint16_t* encoded);
 
+// The class-query answer (wParam of FRAME_MSG_CLASS_QUERY) of a dialog built
+// on the message box: DlgMsgProc as its base, `style` added to the frame's
+// style. Returns the query for what else the dialog answers.
+FrameClassInfo* DlgMsgDerive(uintptr_t classQuery, uint32_t style);
+// Sets a part of the box (DLG_MSG_SET_TEXT, DLG_MSG_SET_BUTTONn) to the text
+// of string `textId`.
+void DlgMsgSetTextId(FrameId box, uint32_t setMsg, uint32_t textId);
+
 // The process-wide image list of the icon cells: the box keeps a duplicate
 // (closing an earlier one) and releases it when the current event context
 // quits. Must be called inside an event context; a null list is a caller

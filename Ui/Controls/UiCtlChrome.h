@@ -49,4 +49,13 @@ inline void SetInsets(uintptr_t w, float l, float b, float r, float t) {
 // The ARGB word a message's wParam points to (0 for a null pointer).
 inline uint32_t ColourArg(uintptr_t w) { return w ? *reinterpret_cast<const uint32_t*>(w) : 0; }
 
+// A set-background message: the colour wParam points to becomes the frame's
+// user word, and the frame is repainted when that changes it.
+inline void SetBackground(FrameMsgRecord* rec, uintptr_t w) {
+    const uint32_t colour = ColourArg(w);
+    if (colour == uint32_t(*rec->userData)) return;
+    *rec->userData = colour;
+    FrameInvalidate(rec->frame);
+}
+
 }  // namespace uichrome

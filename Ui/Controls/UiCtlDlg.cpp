@@ -163,14 +163,7 @@ uint32_t UiCtlDlgProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (change && change[0] == UI_DLG_PREF_NO_ESCAPE) ApplyEscapeRule(frame, flags);
         break;
     }
-    case UI_DLG_MSG_SET_BACKGROUND: {
-        const uint32_t colour = ColourArg(w);
-        if (colour != uint32_t(*rec->userData)) {
-            *rec->userData = colour;
-            FrameInvalidate(frame);
-        }
-        break;
-    }
+    case UI_DLG_MSG_SET_BACKGROUND: SetBackground(rec, w); break;
     default: break;
     }
     return FrameCallNext(rec, w, l);

@@ -76,14 +76,7 @@ uint32_t UiCtlTipProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (reinterpret_cast<const FrameNonclientPartsRecord*>(w)->changed & (1u << FRAME_PART_CLOSE))
             FrameInvalidateLayers(frame, Bit(2));
         break;
-    case UI_TIP_MSG_SET_BACKGROUND: {
-        const uint32_t colour = ColourArg(w);
-        if (colour != uint32_t(*rec->userData)) {
-            *rec->userData = colour;
-            FrameInvalidate(frame);
-        }
-        break;
-    }
+    case UI_TIP_MSG_SET_BACKGROUND: SetBackground(rec, w); break;
     default: break;
     }
     return FrameCallNext(rec, w, l);

@@ -49,16 +49,13 @@ void Tick(FrameId frame, Countdown* c, const FrameTimerInfo& t) {
 uint32_t DlgNetCancelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     switch (rec->msg) {
-    case FRAME_MSG_CLASS_QUERY: {
-        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
-        *info->style |= DLG_NET_CANCEL_STYLE;
-        *info->baseProc = DlgMsgProc;
-        *info->baseParam = 0;
+    case FRAME_MSG_CLASS_QUERY:
+        // The box gets no message of the creation: its text is set below.
+        *DlgMsgDerive(wparam, DLG_NET_CANCEL_STYLE)->baseParam = 0;
         return 0;
-    }
     case FRAME_MSG_CREATE:
-        FrameSendMessage(frame, DLG_MSG_SET_BUTTON2, reinterpret_cast<uintptr_t>(TextEncodeId(kTextCancel)), 0);
-        FrameSendMessage(frame, DLG_MSG_SET_TEXT, reinterpret_cast<uintptr_t>(TextEncodeId(kTextWaiting)), 0);
+        DlgMsgSetTextId(frame, DLG_MSG_SET_BUTTON2, kTextCancel);
+        DlgMsgSetTextId(frame, DLG_MSG_SET_TEXT, kTextWaiting);
         FrameSetTimer(frame, 0, ParamGetFlag(PARAM_NET_CANCEL) ? 0.0f : DLG_NET_CANCEL_DELAY);
         break;
     case FRAME_MSG_TIMER:
@@ -79,9 +76,7 @@ FrameId DlgNetCancel(FrameId parent, uint32_t style, uint32_t childId) {
 uint32_t DlgTimeoutProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     if (rec->msg == FRAME_MSG_CLASS_QUERY) {
-        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
-        *info->style |= DLG_TIMEOUT_STYLE;
-        *info->baseProc = DlgMsgProc;
+        DlgMsgDerive(wparam, DLG_TIMEOUT_STYLE);
         return 0;
     }
     if (!frame) return FrameCallNext(rec, wparam, lparam);

@@ -4,9 +4,7 @@
 
 uint32_t UiReauthDlgProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->msg == FRAME_MSG_CLASS_QUERY) {
-        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
-        *info->baseProc = DlgMsgProc;
-        *info->style |= DLG_MSG_BUTTON2;  // its result is DLG_MSG_RESULT_BUTTON2, that is UI_REAUTH_RESULT_CANCEL
+        DlgMsgDerive(wparam, DLG_MSG_BUTTON2);  // its result is DLG_MSG_RESULT_BUTTON2, that is UI_REAUTH_RESULT_CANCEL
         return 0;
     }
     return FrameCallNext(rec, wparam, lparam);

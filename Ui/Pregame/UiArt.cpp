@@ -59,15 +59,10 @@ uint32_t UiArtMarkerProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
 uint32_t UiArtNoticeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     switch (rec->msg) {
-    case FRAME_MSG_CLASS_QUERY: {
-        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
-        *info->style |= UI_ART_NOTICE_STYLE;
-        *info->baseProc = DlgMsgProc;
-        return 0;
-    }
+    case FRAME_MSG_CLASS_QUERY: DlgMsgDerive(wparam, UI_ART_NOTICE_STYLE); return 0;
     case FRAME_MSG_CREATE:
-        FrameSendMessage(frame, DLG_MSG_SET_BUTTON4, reinterpret_cast<uintptr_t>(TextEncodeId(kTextNoticeButton4)), 0);
-        FrameSendMessage(frame, DLG_MSG_SET_BUTTON6, reinterpret_cast<uintptr_t>(TextEncodeId(kTextNoticeButton6)), 0);
+        DlgMsgSetTextId(frame, DLG_MSG_SET_BUTTON4, kTextNoticeButton4);
+        DlgMsgSetTextId(frame, DLG_MSG_SET_BUTTON6, kTextNoticeButton6);
         if (wparam) FrameSendMessage(frame, DLG_MSG_SET_TEXT, wparam, 0);
         break;
     default: break;

@@ -195,9 +195,24 @@ const FrameNotifyRecord* FromChild0(FrameId box, uintptr_t wparam) {
     return n;
 }
 
+// The answer of a two-way box to its child 0's notification: `yes` answers
+// UI_ERROR_YES, `no` UI_ERROR_DISMISSED; false for any other notification.
+bool AnswerYesOrNo(FrameId box, uintptr_t wparam, uint32_t yes, uint32_t no) {
+    const FrameNotifyRecord* n = FromChild0(box, wparam);
+    if (!n || (n->code != yes && n->code != no)) return false;
+    Answer(box, n->code == yes ? UI_ERROR_YES : UI_ERROR_DISMISSED);
+    return true;
+}
+
+// The rest of a box's message to the next procedure, unless handling it
+// destroyed the box.
+uint32_t PassOn(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && !FrameIsValid(rec->frame)) return 0;
+    return FrameCallNext(rec, wparam, lparam);
+}
+
 void SetLabel(FrameId box, uint32_t msg, uint32_t textId) {
-    if (const FrameId child = FrameGetChild(box, 0))
-        FrameSendMessage(child, msg, reinterpret_cast<uintptr_t>(TextEncodeId(textId)), 0);
+    if (const FrameId child = FrameGetChild(box, 0)) DlgMsgSetTextId(child, msg, textId);
 }
 
 }  // namespace
@@ -417,8 +432,7 @@ uint32_t UiErrorBoxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         break;
     default: break;
     }
-    if (frame && !FrameIsValid(frame)) return 0;
-    return FrameCallNext(rec, wparam, lparam);
+    return PassOn(rec, wparam, lparam);
 }
 
 uint32_t UiErrorYesNoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
@@ -430,21 +444,11 @@ uint32_t UiErrorYesNoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
         SetLabel(frame, DLG_MSG_SET_BUTTON2, kTextNo);
         break;
     case FRAME_MSG_NOTIFY:
-        if (const FrameNotifyRecord* n = FromChild0(frame, wparam)) {
-            if (n->code == DLG_MSG_RESULT_BUTTON5) {
-                Answer(frame, UI_ERROR_YES);
-                return 0;
-            }
-            if (n->code == DLG_MSG_RESULT_BUTTON2) {
-                Answer(frame, UI_ERROR_DISMISSED);
-                return 0;
-            }
-        }
+        if (AnswerYesOrNo(frame, wparam, DLG_MSG_RESULT_BUTTON5, DLG_MSG_RESULT_BUTTON2)) return 0;
         break;
     default: break;
     }
-    if (frame && !FrameIsValid(frame)) return 0;
-    return FrameCallNext(rec, wparam, lparam);
+    return PassOn(rec, wparam, lparam);
 }
 
 uint32_t UiErrorReauthProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
@@ -452,19 +456,9 @@ uint32_t UiErrorReauthProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpar
     switch (rec->msg) {
     case FRAME_MSG_CREATE: FrameCreate(frame, 48, 0, UiReauthDlgProc, 0, nullptr); break;
     case FRAME_MSG_NOTIFY:
-        if (const FrameNotifyRecord* n = FromChild0(frame, wparam)) {
-            if (n->code == UI_REAUTH_RESULT_DONE) {
-                Answer(frame, UI_ERROR_YES);
-                return 0;
-            }
-            if (n->code == UI_REAUTH_RESULT_CANCEL) {
-                Answer(frame, UI_ERROR_DISMISSED);
-                return 0;
-            }
-        }
+        if (AnswerYesOrNo(frame, wparam, UI_REAUTH_RESULT_DONE, UI_REAUTH_RESULT_CANCEL)) return 0;
         break;
     default: break;
     }
-    if (frame && !FrameIsValid(frame)) return 0;
-    return FrameCallNext(rec, wparam, lparam);
+    return PassOn(rec, wparam, lparam);
 }

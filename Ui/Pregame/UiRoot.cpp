@@ -119,9 +119,6 @@ void SetFrameUpdates(FrameId root, bool on) {
 FrameId MessageBox(FrameId root, uint32_t style, uint32_t childId, uint32_t textId) {
     return DlgMsg(root, style, childId, TextEncodeId(textId));
 }
-void SetLabel(FrameId box, uint32_t command, uint32_t textId) {
-    FrameSendMessage(box, command, reinterpret_cast<uintptr_t>(TextEncodeId(textId)), 0);
-}
 
 bool IsWikiAddress(const char* url) { return std::strstr(url, "wiki.") != nullptr; }
 
@@ -152,9 +149,9 @@ void UiRootOpenUrl(FrameId root, const char* url) {
     const FrameId box = DlgMsg(root, 0x2B000, UI_ROOT_CHILD_URL_WARNING, message);
     FrameSetUserData(box, reinterpret_cast<uintptr_t>(StrCloneA(url)));
     FrameSendMessage(box, DLG_MSG_SET_CHECK, 0, 0);
-    SetLabel(box, DLG_MSG_SET_CHECK_TEXT, 68605);
-    SetLabel(box, DLG_MSG_SET_BUTTON5, 23);
-    SetLabel(box, DLG_MSG_SET_BUTTON2, 24);
+    DlgMsgSetTextId(box, DLG_MSG_SET_CHECK_TEXT, 68605);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON5, 23);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON2, 24);
 }
 
 void UiRootOnUrlWarning(const FrameNotifyRecord& n) {
@@ -186,8 +183,8 @@ void OnContentNotice(FrameId root, uint32_t value) {
     if (!value) return;
     if (FrameId old = FrameGetChild(root, UI_ROOT_CHILD_CONTENT_NOTICE)) FrameDestroy(old);
     const FrameId box = MessageBox(root, 0x89000, UI_ROOT_CHILD_CONTENT_NOTICE, 87737);
-    SetLabel(box, DLG_MSG_SET_BUTTON5, 23);
-    SetLabel(box, DLG_MSG_SET_BUTTON2, 24);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON5, 23);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON2, 24);
 }
 
 void OnChild(FrameId root, const FrameNotifyRecord& n) {
@@ -342,12 +339,12 @@ void OnExitAction(FrameId root) {
     if (q == kScreenAccount || q == kScreenLogin || q == kScreenLoad || q == kScreenExiting) return;
     if (FrameGetChild(root, UI_ROOT_CHILD_EXIT_BOX)) return;
     const FrameId box = MessageBox(root, q == kScreenGameView ? 0x355000 : 0x354000, UI_ROOT_CHILD_EXIT_BOX, 1145);
-    SetLabel(box, DLG_MSG_SET_BUTTON6, 25);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON6, 25);
     if (q == kScreenGameView) {
-        SetLabel(box, DLG_MSG_SET_BUTTON4, 58772);
-        SetLabel(box, DLG_MSG_SET_BUTTON2, 26);
+        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, 58772);
+        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON2, 26);
     } else {
-        SetLabel(box, DLG_MSG_SET_BUTTON4, 26);
+        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, 26);
     }
 }
 

@@ -64,13 +64,7 @@ protected:
     }
     void Scenario() {
         panel = Box("panel", 0, kPanel.left, kPanel.bottom, kPanel.right - kPanel.left, kPanel.top - kPanel.bottom);
-        const HGrMaterial m = Fill(kPanelColour);
-        On(panel, FRAME_MSG_PAINT, [m](FrameMsgRecord* rec, uintptr_t w, uintptr_t) -> uint32_t {
-            const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
-            if (c->layers & 1u) FrameAddImage(rec->frame, {0, 0, c->width, c->height}, m, {1, 1}, {0, 0}, 0, nullptr);
-            return 0;
-        });
-        FrameInvalidateLayers(panel, 1u);
+        PaintSolid(panel, kPanelColour);
         ClearAndCaptureEachFrame(panel, real.get(), &picture);
         for (uint32_t k = 0; k < 4; ++k) {
             bars[k] = FrameCreate(panel, 0, 10 + k, CtlProgressProc, 0, nullptr);

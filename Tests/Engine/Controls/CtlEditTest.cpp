@@ -18,10 +18,14 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Shell/ControlBinding.h"
 #include "Shell/Evt.h"
+#include "Tests/Engine/Controls/RecordingIme.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 
 using namespace frtest;
+using imetest::ImeCalls;
+using imetest::Narrow;
+using imetest::RecordingIme;
 
 namespace {
 
@@ -61,47 +65,12 @@ std::vector<std::u16string> Fields(const std::string& line) {
     return out;
 }
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c >= 32 && c < 127) out.push_back(char(c));
-        else out += "\\u" + std::to_string(unsigned(c));
-    }
-    return out;
-}
 uint32_t Number(const std::u16string& s, int base = 10) { return uint32_t(std::stoul(Narrow(s), nullptr, base)); }
 
 std::u16string Clipboard() {
     Array<char16_t> a{64};
     OsClipboardGetText(4096, &a);
     return a.data;
-}
-
-// The input-method module the tests install: records the calls.
-std::vector<std::string>& ImeCalls() {
-    static std::vector<std::string> c;
-    return c;
-}
-const OsImeModule* RecordingIme() {
-    static const OsImeModule m{
-        [](const OsInputMsg*) -> uint32_t { return 0; },
-        [](const OsInputMsg*, OsInputRecord*) -> uint32_t { return 0; },
-        [](OsInputMsg*) -> uint32_t { return 0; },
-        [](OsInputMsg*, uint32_t*) -> uint32_t { return 0; },
-        [](uint32_t) {},
-        [](uint32_t) {},
-        [](const char16_t* t, uint32_t n) { ImeCalls().push_back("text " + Narrow(std::u16string(t, n))); },
-        [](uint32_t a, uint32_t b, uint32_t c) {
-            ImeCalls().push_back("sel " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
-        },
-        [](int32_t, int32_t, int32_t, int32_t) -> uint32_t {
-            ImeCalls().push_back("rect");
-            return 1;
-        },
-        [] { ImeCalls().push_back("page down"); },
-        [] { ImeCalls().push_back("page up"); },
-    };
-    return &m;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>>& Contexts() {

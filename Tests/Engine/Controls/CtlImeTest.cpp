@@ -14,31 +14,19 @@
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Tests/Engine/Controls/RecordingIme.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 
 using namespace frtest;
 
 namespace {
 
-std::vector<std::string>& Pages() {
-    static std::vector<std::string> p;
+// The paging calls the input method got, "down" or "up" each.
+std::vector<std::string> Pages() {
+    std::vector<std::string> p;
+    for (const std::string& c : imetest::ImeCalls())
+        if (c.rfind("page ", 0) == 0) p.push_back(c.substr(5));
     return p;
-}
-const OsImeModule* PagingIme() {
-    static const OsImeModule m{
-        [](const OsInputMsg*) -> uint32_t { return 0; },
-        [](const OsInputMsg*, OsInputRecord*) -> uint32_t { return 0; },
-        [](OsInputMsg*) -> uint32_t { return 0; },
-        [](OsInputMsg*, uint32_t*) -> uint32_t { return 0; },
-        [](uint32_t) {},
-        [](uint32_t) {},
-        [](const char16_t*, uint32_t) {},
-        [](uint32_t, uint32_t, uint32_t) {},
-        [](int32_t, int32_t, int32_t, int32_t) -> uint32_t { return 1; },
-        [] { Pages().push_back("down"); },
-        [] { Pages().push_back("up"); },
-    };
-    return &m;
 }
 
 std::string Narrow(const Array<char16_t>& a) {
@@ -52,8 +40,8 @@ protected:
     FrameId box = 0;
     void SetUp() override {
         CycleTest::SetUp();
-        OsInputSetImeModule(PagingIme());
-        Pages().clear();
+        OsInputSetImeModule(imetest::RecordingIme());
+        imetest::ImeCalls().clear();
         box = FrameCreate(root, CTL_EDIT_IME, 1, CtlEditProc, 0, nullptr);
         FrameSetRect(box, {10, 300}, {300, 24});
     }

@@ -136,13 +136,7 @@ protected:
     }
     FrameId Panel(const FrameRect& r) {
         panel = Box("panel", 0, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
-        const HGrMaterial m = Fill(kPanelColour);
-        On(panel, FRAME_MSG_PAINT, [m](FrameMsgRecord* rec, uintptr_t w, uintptr_t) -> uint32_t {
-            const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
-            if (c->layers & 1u) FrameAddImage(rec->frame, {0, 0, c->width, c->height}, m, {1, 1}, {0, 0}, 0, nullptr);
-            return 0;
-        });
-        FrameInvalidateLayers(panel, 1u);
+        PaintSolid(panel, kPanelColour);
         ClearAndCaptureEachFrame(panel, real.get(), &picture);
         return panel;
     }

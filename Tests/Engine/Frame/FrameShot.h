@@ -200,6 +200,17 @@ struct ShotKit {
         fills.push_back(m);
         return m;
     }
+    // `frame` painted in one solid colour: its layer 0 over its whole
+    // client area, in place of any paint hook it had.
+    void PaintSolid(FrameId frame, uint32_t rgb) {
+        const HGrMaterial m = Fill(rgb);
+        On(frame, FRAME_MSG_PAINT, [m](FrameMsgRecord* rec, uintptr_t w, uintptr_t) -> uint32_t {
+            const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+            if (c->layers & 1u) FrameAddImage(rec->frame, {0, 0, c->width, c->height}, m, {1, 1}, {0, 0}, 0, nullptr);
+            return 0;
+        });
+        FrameInvalidateLayers(frame, 1u);
+    }
 };
 
 struct ShotResult {

@@ -12,41 +12,29 @@
 #include "Shell/Options.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 
 using namespace frtest;
+using namespace pregametest;
 
 namespace {
 
-std::u16string Words(const TextWord* t) {
-    std::u16string s;
-    for (; *t; ++t) s.push_back(char16_t(*t));
-    return s;
-}
 
-class DlgNetCancelTest : public CycleTest {
+class DlgNetCancelTest : public DialogTest {
 protected:
     FrameId owner = 0;
-    std::vector<uint32_t> told;
     uint32_t elapsedMs = 0;
     void SetUp() override {
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
+        DialogTest::SetUp();
         ParamSetFlag(PARAM_NET_CANCEL, 0);
         owner = Box("owner", root, 0, 0, 1000, 700);
-        On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
-            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-            if (n->childId == 4 && n->code >= FRAME_NOTIFY_FIRST_USER) told.push_back(n->code);
-            return FrameCallNext(r, w, l);
-        });
+        RecordNotifications(owner, 4);
     }
     void TearDown() override {
         ParamSetFlag(PARAM_NET_CANCEL, 0);
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
+        DialogTest::TearDown();
     }
     void Step(uint32_t ms) {
         Tick(ms);

@@ -14,7 +14,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/UiArt.h"
 
@@ -22,27 +22,15 @@ using namespace frtest;
 
 namespace {
 
-class UiArtTest : public CycleTest {
+class UiArtTest : public pregametest::DialogTest {
 protected:
     // The art names archive files: an empty archive of the test's own.
-    TestScratch scratch{"uiart"};
-    HArchive archive = nullptr;
+    UiArtTest() : DialogTest("uiart") {}
     FrameId owner = 0;
     void SetUp() override {
-        uint32_t error = 0;
-        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
-        ASSERT_NE(archive, nullptr) << error;
-        FileSetDefaultArchive(archive);
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
         owner = Box("owner", root, 0, 0, 400, 300);
-    }
-    void TearDown() override {
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
-        if (archive) HandleClose(archive);
     }
     static int32_t Models(FrameId f, uint32_t layer) { return FrameContentCollectLayer(f, layer, nullptr, 0); }
 };

@@ -18,6 +18,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/UiDistrict.h"
 
 namespace {
@@ -98,15 +99,7 @@ protected:
         c.swap(g_calls);
         return c;
     }
-    bool Logged(const std::string& text) {
-        int32_t level;
-        bool    found = false;
-        while (const char16_t* t = LogReaderNext(logs, &level)) {
-            const std::u16string w(t);
-            found |= std::string(w.begin(), w.end()).find(text) != std::string::npos;
-        }
-        return found;
-    }
+    bool Logged(const std::string& text) { return pregametest::LogsShow(logs, text); }
     FrameId listener = 0;
 };
 

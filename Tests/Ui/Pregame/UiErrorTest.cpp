@@ -22,6 +22,7 @@
 #include "Shell/Url.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/UiError.h"
 #include "Ui/Pregame/UiServices.h"
@@ -91,11 +92,7 @@ TEST(UiErrorTable, RestrictionTextsByLengthAndReason) {
     }
 }
 
-std::u16string Words(const TextWord* t) {
-    std::u16string s;
-    for (; *t; ++t) s.push_back(char16_t(*t));
-    return s;
-}
+using pregametest::Words;
 const TextWord* Lit(const char16_t* s) { return TextEncodeIdArgs(8, TEXT_PARAM_STR1, s, TEXT_PARAM_END); }
 // The box's text: the message with its number.
 std::u16string Numbered(const TextWord* message, const char16_t* number) {

@@ -22,6 +22,7 @@
 #include "Shell/Url.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -91,15 +92,7 @@ protected:
         c.swap(AvPlaceholderCalls());
         return c;
     }
-    bool Logged(const std::string& text) {
-        int32_t level;
-        bool    found = false;
-        while (const char16_t* t = LogReaderNext(logs, &level)) {
-            const std::u16string w(t);
-            found |= std::string(w.begin(), w.end()).find(text) != std::string::npos;
-        }
-        return found;
-    }
+    bool Logged(const std::string& text) { return pregametest::LogsShow(logs, text); }
     FrameId screen = 0;
 };
 

@@ -12,18 +12,14 @@
 #include "Engine/Frame/FrFont.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/UiReconnect.h"
 
 using namespace frtest;
+using namespace pregametest;
 
 namespace {
 
-std::u16string Words(const TextWord* t) {
-    std::u16string s;
-    for (; *t; ++t) s.push_back(char16_t(*t));
-    return s;
-}
 std::u16string Clock(const char16_t* m, const char16_t* s) {
     return Words(TextEncodeIdArgs(1130, TEXT_PARAM_STR1, m, TEXT_PARAM_STR2, s, TEXT_PARAM_END));
 }
@@ -54,34 +50,17 @@ TEST(UiTimer, WholeSecondsRoundDownAndTheClockShowsTheMagnitude) {
     TextFreeTempBuffers();
 }
 
-class UiReconnectTest : public CycleTest {
+class UiReconnectTest : public DialogTest {
 protected:
     FrameId owner = 0;
-    std::vector<uint32_t> told;
     std::vector<uint16_t> message{'M', 0};
     // The icon list names an archive file: an empty archive of the test's own.
-    TestScratch scratch{"reconnect"};
-    HArchive archive = nullptr;
+    UiReconnectTest() : DialogTest("reconnect") {}
     void SetUp() override {
-        uint32_t error = 0;
-        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
-        ASSERT_NE(archive, nullptr) << error;
-        FileSetDefaultArchive(archive);
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
         owner = Box("owner", root, 0, 0, 1000, 700);
-        On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
-            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-            if (n->childId == 3 && n->code >= FRAME_NOTIFY_FIRST_USER) told.push_back(n->code);
-            return FrameCallNext(r, w, l);
-        });
-    }
-    void TearDown() override {
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
-        if (archive) HandleClose(archive);
+        RecordNotifications(owner, 3);
     }
     FrameId Open(uint32_t countdown) {
         const UiReconnectParam p{countdown, message.data()};
