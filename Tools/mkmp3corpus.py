@@ -109,7 +109,7 @@ def main():
         # Side information of frame 3, granule 0, channel 0 (MPEG-1 stereo):
         # field bit offsets after main_data_begin, private bits and scfsi.
         hdr = fs[3][0] + 4
-        for name, bit, width, value in [("part2_3_length", 20, 12, 4095), ("big_values", 32, 9, 511),
+        for name, bit, width, value in [("main-data-length", 20, 12, 4095), ("big_values", 32, 9, 511),
                                         ("tables", 54, 15, 0x7FFF), ("regions", 69, 7, 127),
                                         ("short-block", 53, 4, 0xD), ("main-data-begin", 0, 9, 511)]:
             buf = bytearray(st)

@@ -122,7 +122,7 @@ def frame(rnd, case):
             for v, w in zip(sf, widths):
                 part2.put(v, w)
             pairs, huff = huffman(lines)
-            side.put(len(part2.bits) + len(huff), 12)  # part2_3_length
+            side.put(len(part2.bits) + len(huff), 12)  # main data length in bits
             side.put(pairs, 9)                         # big_values
             side.put(rnd.choice([180, 186, 192]), 8)   # global_gain
             side.put(15, 4)                            # scalefac_compress

@@ -12,8 +12,8 @@ Output: Tests/Integration/data/file-set.txt, lines
   want BASEID...                         (what the client asks for)
   closure FILEID:BASEID...               (what it must end up holding)
 """
-import importlib.util
 import struct
+import sys
 import zlib
 from pathlib import Path
 
@@ -29,10 +29,8 @@ def chunked(kind, chunks):
 
 def stripped_map():
     """The map fixture generator's stripped client map (Tools/MkMapFixtures)."""
-    path = Path(__file__).resolve().parents[1] / 'MkMapFixtures/mk_map_fixtures.py'
-    spec = importlib.util.spec_from_file_location('mk_map_fixtures', path)
-    maps = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(maps)
+    sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'MkMapFixtures'))
+    import mk_map_fixtures as maps
     return maps.riff(5, maps.client_chunks(maps.STRIPPED))
 
 

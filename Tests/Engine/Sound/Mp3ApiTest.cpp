@@ -284,7 +284,7 @@ TEST_F(Mp3Api, CorruptSideInformationStaysInsideTheLinesAndTheReservoir) {
     };
     // Granule fields start after main_data_begin (9), private bits (3) and scfsi (8).
     const Field fields[] = {
-        {"part2_3_length", 20, 12, 4095}, {"big_values", 32, 9, 511},     {"global_gain", 41, 8, 255},
+        {"mainDataLength", 20, 12, 4095}, {"big_values", 32, 9, 511},     {"global_gain", 41, 8, 255},
         {"scalefac", 49, 4, 15},          {"tables", 54, 15, 0x7FFF},     {"regions", 69, 7, 127},
         {"short", 53, 4, 0xD},            {"mixedAllTables", 53, 16, 0xFFFF}, {"main_data_begin", 0, 9, 511},
     };

@@ -669,14 +669,14 @@ protected:
         ASSERT_NE(archive, nullptr) << error;
         FileSetDefaultArchive(archive);
         // One file per category: 0.1 s tones of 8 to 48 kHz, mono and stereo.
-        const char* specs[] = {
+        const char* signals[] = {
             "sine --rate 8000 --channels 1 --seconds 0.1 --freq 300",
             "chirp --rate 22050 --channels 1 --seconds 0.1 --freq 200 --freq2 2000",
             "noise --rate 44100 --channels 2 --seconds 0.1 --amp 0.3",
             "square --rate 48000 --channels 2 --seconds 0.1 --freq 150 --amp 0.3",
             "sine --rate 11025 --channels 1 --seconds 0.1 --freq 700",
         };
-        for (uint32_t i = 0; i < 5; ++i) Store(kFirstId + i, Files().Make("cat" + std::to_string(i) + ".wav", specs[i]));
+        for (uint32_t i = 0; i < 5; ++i) Store(kFirstId + i, Files().Make("cat" + std::to_string(i) + ".wav", signals[i]));
         Store(kLoopId, File("mono1s.wav"));
         Store(kMusicId, File("square.wav"));
     }
