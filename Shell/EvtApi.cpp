@@ -113,7 +113,7 @@ void MakeAllDue(uint32_t tick) {
     uint32_t n = PriQCount(&g_sched.heap);
     EvtContext* all[64];
     EvtContext** list = n <= 64 ? all : new EvtContext*[n];
-    for (uint32_t i = 0; i < n; ++i) list[i] = static_cast<EvtContext*>(g_sched.heap.items.data[i]);
+    for (uint32_t i = 0; i < n; ++i) list[i] = static_cast<EvtContext*>(PriQAt(&g_sched.heap, i));
     for (uint32_t i = 0; i < n; ++i) {
         SetDue(list[i], tick);
         HeapPut(list[i]);

@@ -32,7 +32,7 @@ void EvtRemoveTimer(EvtTimerProc callback, uint32_t user) {
     if (!ctx) return;
     PriQ<PriQTick>* heap = &ctx->timers;
     for (uint32_t i = 0; i < PriQCount(heap); ++i) {
-        auto* t = static_cast<EvtTimer*>(heap->items.data[i]);
+        auto* t = static_cast<EvtTimer*>(PriQAt(heap, i));
         if (t->callback == callback && t->user == user) {
             PriQRemoveAt(heap, i);
             MemFree(t);

@@ -2,6 +2,11 @@
 // records the owning queue and the heap position, so an element found by its
 // node alone can be removed or re-prioritised. The parent of index i is
 // (i - 1) / 2, its children 2i + 1 and 2i + 2; index 0 is the top.
+// Each heap slot keeps a copy of its element's priority beside the element,
+// so the comparisons of a sift read the heap array only; the element itself
+// is touched once per move, to record its new position. So a queued
+// element's priority changes only through PriQUpdate (or PriQRemove and
+// PriQAdd) or PriQAdjustAll: writing the node's copy alone reorders nothing.
 #pragma once
 #include <cstdint>
 
@@ -50,9 +55,15 @@ struct PriQNode {
 };
 
 template <class P>
+struct PriQSlot {
+    P     prio;     // the element's priority when it was queued
+    void* element;
+};
+
+template <class P>
 struct PriQ {
-    uint32_t     offset = PRIQ_OFFSET_UNSET;
-    Array<void*> items{16};
+    uint32_t            offset = PRIQ_OFFSET_UNSET;
+    Array<PriQSlot<P>>  items{16};
 
     PriQ() = default;
     explicit PriQ(uint32_t nodeOffset) : offset(nodeOffset) {}
@@ -74,42 +85,40 @@ PriQNode<P>* PriQNodeOf(const PriQ<P>* q, const void* element) {
 
 namespace rtl_detail {
 template <class P>
-void PriQPlace(PriQ<P>* q, uint32_t i, void* e) {
-    q->items.data[i] = e;
-    PriQNode<P>* n = PriQNodeOf(q, e);
+void PriQPlace(PriQ<P>* q, uint32_t i, const PriQSlot<P>& slot) {
+    q->items.data[i] = slot;
+    PriQNode<P>* n = PriQNodeOf(q, slot.element);
     n->queue = q;
     n->index = i;
 }
 template <class P>
-uint32_t PriQSiftUp(PriQ<P>* q, uint32_t i, void* e) {
-    const P& pe = PriQNodeOf(q, e)->prio;
+void PriQSiftUp(PriQ<P>* q, uint32_t i, const PriQSlot<P> slot) {  // a copy: the sift overwrites slots
     while (i > 0) {
-        uint32_t parent = (i - 1) / 2;
-        void* pp = q->items.data[parent];
-        if (!P::Before(pe, PriQNodeOf(q, pp)->prio)) break;
-        PriQPlace(q, i, pp);
+        const uint32_t parent = (i - 1) / 2;
+        if (!P::Before(slot.prio, q->items.data[parent].prio)) break;
+        PriQPlace(q, i, q->items.data[parent]);
         i = parent;
     }
-    PriQPlace(q, i, e);
-    return i;
+    PriQPlace(q, i, slot);
 }
+// Fills a hole at i with slot when it belongs at i or below: the hole first
+// moves down to a leaf along the earlier child (one comparison per level),
+// then the slot rises from there. The slot is the heap's former last one,
+// which mostly belongs near the bottom, so this needs about half the
+// comparisons of a plain sift-down.
 template <class P>
-void PriQSiftDown(PriQ<P>* q, uint32_t i, void* e) {
-    const P& pe = PriQNodeOf(q, e)->prio;
-    uint32_t n = q->items.count;
+void PriQFillHole(PriQ<P>* q, uint32_t i, const PriQSlot<P> slot) {
+    const uint32_t n = q->items.count;
+    const PriQSlot<P>* d = q->items.data;
     for (;;) {
-        uint32_t left = 2 * i + 1;
+        const uint32_t left = 2 * i + 1;
         if (left >= n) break;
         uint32_t child = left;
-        if (left + 1 < n && P::Before(PriQNodeOf(q, q->items.data[left + 1])->prio,
-                                      PriQNodeOf(q, q->items.data[left])->prio))
-            child = left + 1;
-        void* c = q->items.data[child];
-        if (P::Before(pe, PriQNodeOf(q, c)->prio)) break;
-        PriQPlace(q, i, c);
+        if (left + 1 < n && P::Before(d[left + 1].prio, d[left].prio)) child = left + 1;
+        PriQPlace(q, i, d[child]);
         i = child;
     }
-    PriQPlace(q, i, e);
+    PriQSiftUp(q, i, slot);
 }
 }  // namespace rtl_detail
 
@@ -117,31 +126,37 @@ template <class P>
 void PriQAdd(PriQ<P>* q, void* element) {
     PriQNode<P>* n = PriQNodeOf(q, element);
     ASSERT_AT(n->queue == nullptr, "PriQ", 184);
-    ArrayAdd(&q->items, element);
-    rtl_detail::PriQSiftUp(q, q->items.count - 1, element);
+    // A heap doubles as it fills: queues of many thousand timers would copy
+    // their array over and over under the arrays' stepwise growth.
+    if (q->items.count == q->items.capacity) ArrayReserve(&q->items, q->items.capacity ? 2 * q->items.capacity : 16);
+    ArrayAdd(&q->items, PriQSlot<P>{n->prio, element});
+    rtl_detail::PriQSiftUp(q, q->items.count - 1, q->items.data[q->items.count - 1]);
 }
 
 // Removes the element at heap position i (0 pops the top) and returns it.
 template <class P>
 void* PriQRemoveAt(PriQ<P>* q, uint32_t i) {
-    void* removed = *ArrayAt(&q->items, i);
+    void* removed = ArrayAt(&q->items, i)->element;
     PriQNode<P>* rn = PriQNodeOf(q, removed);
     rn->queue = nullptr;
     rn->index = 0;
-    void* last = ArrayPopBack(&q->items);
+    const PriQSlot<P> last = ArrayPopBack(&q->items);
     if (i == q->items.count) return removed;
-    uint32_t at = i;
-    if (i > 0) {
-        void* parent = q->items.data[(i - 1) / 2];
-        if (P::Before(PriQNodeOf(q, last)->prio, PriQNodeOf(q, parent)->prio))
-            at = rtl_detail::PriQSiftUp(q, i, last);
+    if (i > 0 && P::Before(last.prio, q->items.data[(i - 1) / 2].prio)) {
+        rtl_detail::PriQSiftUp(q, i, last);
+        return removed;
     }
-    rtl_detail::PriQSiftDown(q, at, last);
+    // last is not before the hole's parent, so the rise from the leaf stops
+    // at i at the latest.
+    rtl_detail::PriQFillHole(q, i, last);
     return removed;
 }
 
 template <class P>
-void* PriQTop(const PriQ<P>* q) { return q->items.count ? q->items.data[0] : nullptr; }
+void* PriQTop(const PriQ<P>* q) { return q->items.count ? q->items.data[0].element : nullptr; }
+// The element at heap position i (0 is the top), for walks over the queue.
+template <class P>
+void* PriQAt(const PriQ<P>* q, uint32_t i) { return ArrayAtConst(&q->items, i)->element; }
 template <class P>
 void* PriQPop(PriQ<P>* q) { return q->items.count ? PriQRemoveAt(q, 0) : nullptr; }
 template <class P>
@@ -160,6 +175,18 @@ void PriQUpdate(PriQ<P>* q, void* element, const P& prio) {
     PriQRemove(q, element);
     PriQNodeOf(q, element)->prio = prio;
     PriQAdd(q, element);
+}
+
+// Applies f(P&) to every queued priority, in the heap and in the nodes. f
+// must keep the order of all of them (a uniform shift of due times, say):
+// the heap is not reordered. Any other change goes through PriQUpdate.
+template <class P, class F>
+void PriQAdjustAll(PriQ<P>* q, F&& f) {
+    for (uint32_t i = 0; i < q->items.count; ++i) {
+        PriQSlot<P>& slot = q->items.data[i];
+        f(slot.prio);
+        f(PriQNodeOf(q, slot.element)->prio);
+    }
 }
 
 template <class P>

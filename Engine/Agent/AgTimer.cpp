@@ -98,10 +98,7 @@ int32_t AgTimerAdvance(AgTimer* timer, int32_t ms, void (*deliver)()) {
 void AgTimerRebase(AgTimer* timer, uint32_t t) {
     uint32_t shift = t - timer->clock;
     // A uniform shift keeps the heap order.
-    for (uint32_t i = 0; i < timer->queue.items.count; ++i) {
-        auto* n = static_cast<AgTimerNode*>(timer->queue.items.data[i]);
-        AgTimerAccess::Heap(n).prio.due += shift;
-    }
+    PriQAdjustAll(&timer->queue, [shift](AgTimerPrio& prio) { prio.due += shift; });
     timer->rebased = 1;
     timer->clock = t;
 }

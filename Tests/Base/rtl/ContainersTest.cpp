@@ -463,7 +463,7 @@ TEST(PriQOps, RemoveAtKeepsHeapAndNodes) {
     }
     // Every node names its queue and heap position.
     for (uint32_t i = 0; i < q.items.count; ++i) {
-        auto* e = static_cast<Timed*>(q.items.data[i]);
+        auto* e = static_cast<Timed*>(PriQAt(&q, i));
         EXPECT_EQ(e->node.index, i);
         EXPECT_EQ(e->node.queue, &q);
     }
@@ -482,6 +482,52 @@ TEST(PriQOps, RemoveAtKeepsHeapAndNodes) {
         ++popped;
     }
     EXPECT_EQ(popped, 39);
+}
+
+// Random adds, removals at any position and re-prioritisations: after every
+// step the heap order holds and every queued node names its own position.
+TEST(PriQOps, RandomOperationsKeepHeapOrderAndNodes) {
+    PriQ<PriQFloat> q(offsetof(Timed, node));
+    std::vector<Timed> t(300);
+    for (int i = 0; i < 300; ++i) t[i].id = i;
+    uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFF; };
+    auto check = [&q] {
+        for (uint32_t i = 0; i < q.items.count; ++i) {
+            auto* e = static_cast<Timed*>(PriQAt(&q, i));
+            ASSERT_EQ(e->node.index, i);
+            ASSERT_EQ(e->node.queue, &q);
+            if (i > 0) {
+                auto* parent = static_cast<Timed*>(PriQAt(&q, (i - 1) / 2));
+                ASSERT_LE(parent->node.prio.priority, e->node.prio.priority) << "at " << i;
+            }
+        }
+    };
+    for (int step = 0; step < 5000; ++step) {
+        Timed& e = t[next() % t.size()];
+        switch (next() % 4) {
+            case 0:
+            case 1:
+                if (!e.node.queue) {
+                    e.node.prio.priority = float(next() % 50);  // many ties
+                    PriQAdd(&q, &e);
+                }
+                break;
+            case 2:
+                if (q.items.count) PriQRemoveAt(&q, next() % q.items.count);
+                break;
+            case 3: PriQUpdate(&q, &e, PriQFloat{float(next() % 50)}); break;
+        }
+        check();
+        if (HasFatalFailure()) return;
+    }
+    float last = -1e9f;
+    while (void* e = PriQPop(&q)) {
+        const float p = static_cast<Timed*>(e)->node.prio.priority;
+        ASSERT_GE(p, last);
+        last = p;
+        check();
+    }
 }
 
 TEST(PriQOps, TickOrderingsWrap) {

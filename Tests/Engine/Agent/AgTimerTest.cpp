@@ -75,6 +75,13 @@ TEST(AgTimer, OrderHoldsAcrossTheClockWrapAndRebaseShiftsDueTimes) {
     EXPECT_EQ(c.Due(), 2300u);
     EXPECT_EQ(r.clock, 2000u);
     EXPECT_EQ(r.rebased, 1u);
+    // The queue orders by the shifted times: a node scheduled after the
+    // rebase for 2500 fires after the one now due at 2300.
+    Node d(4);
+    AgTimerSchedule(&r, &d, 2500);
+    f.keys.clear();
+    AgTimerAdvance(&r, 600);
+    EXPECT_EQ(f.keys, (std::vector<uint32_t>{3, 4}));
 }
 
 TEST(AgTimer, DestroyingANodeTakesItOffItsQueue) {
