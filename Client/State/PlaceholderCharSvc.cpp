@@ -357,7 +357,6 @@ void MapPlaceholderLastAltitudeQuery(PathPoint* point, float* searchRadius, uint
 namespace {
 std::atomic<int>             s_instanceFlag8{0};
 std::map<uint32_t, uint32_t> s_districtKinds;
-uint32_t                     s_hideViews = 0;
 }  // namespace
 void MsCliSetLanguage(uint32_t language) { Call("MsCliSetLanguage", language); }
 void MsCliSetAudioLanguage(uint32_t language) { Call("MsCliSetAudioLanguage", language); }
@@ -376,9 +375,4 @@ uint32_t LangSelectValid(uint32_t language) {
     const int32_t user = OsGetUserLanguage();
     return LangIsValid(user) ? uint32_t(user) : 0;
 }
-void AvHideViewsPush() { Call("AvHideViewsPush", ++s_hideViews); }
-void AvHideViewsPop() {
-    if (s_hideViews) --s_hideViews;
-    Call("AvHideViewsPop", s_hideViews);
-}
-uint32_t AvHideViewsDepth() { return s_hideViews; }
+

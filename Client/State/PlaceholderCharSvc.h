@@ -174,8 +174,7 @@ std::vector<std::string>& AvPlaceholderCalls();
 // views. The language setters are recorded ("MsCliSetLanguage 3"); instance
 // flag 8 is clear unless a test sets it; the district-count query kind of
 // every map is 17 (the table's answer for a map without a row) unless a
-// test gives the map one; hiding the agent views nests (recorded as
-// "AvHideViewsPush <depth after>" and "AvHideViewsPop <depth after>").
+// test gives the map one.
 void     MsCliSetLanguage(uint32_t language);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
@@ -185,6 +184,3 @@ void     MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind);
 // The language when it may be spoken (LangIsValid), else the operating
 // system's language when it may, else 0.
 uint32_t LangSelectValid(uint32_t language);
-void     AvHideViewsPush();
-void     AvHideViewsPop();
-uint32_t AvHideViewsDepth();

@@ -228,6 +228,28 @@ void     AvSetModeFlags(uint32_t bits) { g_av.modeFlags |= bits; }
 void     AvClearModeFlags(uint32_t bits) { g_av.modeFlags &= ~bits; }
 uint32_t AvTestModeFlags(uint32_t bits) { return g_av.modeFlags & bits; }
 int      AvIsCinematic() { return (g_av.modeFlags & AV_MODE_CINEMATIC) != 0; }
+
+namespace {
+void SetSuppressedOnEveryView(int on) {
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) AgentViewSetFlags(v, AVF_UI_SUPPRESSED, on);
+}
+}  // namespace
+
+int32_t AvHideViewsPush() {
+    if (g_av.hideDepth == 0) {
+        AvSelectSuspend();
+        SetSuppressedOnEveryView(1);
+    }
+    return --g_av.hideDepth;
+}
+
+void AvHideViewsPop() {
+    if (++g_av.hideDepth == 0) {
+        SetSuppressedOnEveryView(0);
+        AvSelectResume();
+    }
+}
 void     AvActiveCountRaise() { ++g_av.activeCount; }
 void     AvActiveCountLower() {
     ASSERT(g_av.activeCount != 0);

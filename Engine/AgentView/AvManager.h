@@ -62,6 +62,11 @@ void     AvSetModeFlags(uint32_t bits);
 void     AvClearModeFlags(uint32_t bits);
 uint32_t AvTestModeFlags(uint32_t bits);
 int      AvIsCinematic();
+// Hides the views' interface (labels, ground markers, the selection) while
+// any push is outstanding; pushes nest and must balance with pops. Returns
+// the new depth (below 0 while hidden).
+int32_t  AvHideViewsPush();
+void     AvHideViewsPop();
 void     AvActiveCountRaise();
 void     AvActiveCountLower();
 int      AvActiveCountAny();

@@ -21,6 +21,8 @@ void AvMapContextInit();
 void AvFootprintInit();
 void AvShadowInit();
 void AvSelectInit();
+void AvSelectSuspend();
+void AvSelectResume();
 void AvSoundInit();
 void AvMusicInit();
 void PendingGhostUpdate();

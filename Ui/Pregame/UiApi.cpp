@@ -16,6 +16,7 @@
 #include "Client/Net/Alert.h"
 #include "Client/Net/DnDlg.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrSystem.h"

@@ -14,6 +14,7 @@
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrImgList.h"

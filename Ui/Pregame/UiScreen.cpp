@@ -8,6 +8,7 @@
 #include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"

@@ -167,4 +167,24 @@ TEST_F(AvManagerTest, ShowQueryFlagsViewsAndModeFlags) {
     EXPECT_EQ(AvGetFocusAgent(), 0u);  // the focus goes with its view
 }
 
+// Hiding nests: the first push suppresses every view's interface, views made
+// while hidden start suppressed, and only the balancing pop shows them again.
+TEST_F(AvManagerTest, HidingNestsAndOnlyTheBalancingPopShowsTheViews) {
+    Add(4, 0, 0);
+    Add(5, 0, 0);
+    AgentView* a = View(4);
+    EXPECT_EQ(AvHideViewsPush(), -1);
+    EXPECT_TRUE(a->flags & AVF_UI_SUPPRESSED);
+    EXPECT_EQ(AvHideViewsPush(), -2);
+    AgentView* b = View(5, AV_TYPE_GADGET);  // built while hidden
+    EXPECT_TRUE(b->flags & AVF_UI_SUPPRESSED);
+    AvHideViewsPop();
+    EXPECT_FALSE(AvViewsShown());
+    EXPECT_TRUE(a->flags & AVF_UI_SUPPRESSED);
+    AvHideViewsPop();
+    EXPECT_TRUE(AvViewsShown());
+    EXPECT_FALSE(a->flags & AVF_UI_SUPPRESSED);
+    EXPECT_FALSE(b->flags & AVF_UI_SUPPRESSED);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/Frame.h"
@@ -157,11 +158,11 @@ TEST_F(UiScreen, TwoShotsWriteVy001AndVy002CloseToThePicture) {
         UiScreenBegin(0);  // pending: ignored
         EXPECT_TRUE(UiScreenIsPending());
         EXPECT_FALSE(FrameIsInputEnabled());
-        EXPECT_EQ(1u, AvHideViewsDepth());
+        EXPECT_FALSE(AvViewsShown());
         UiScreenTake();
         EXPECT_FALSE(UiScreenIsPending());
         EXPECT_TRUE(FrameIsInputEnabled());
-        EXPECT_EQ(0u, AvHideViewsDepth());
+        EXPECT_TRUE(AvViewsShown());
         const char* name = shot == 1 ? "vy001.jpg" : "vy002.jpg";
         const std::string file = folder + "/" + name;
         const std::vector<std::string> chat = Chat();
