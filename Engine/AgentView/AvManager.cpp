@@ -1,10 +1,14 @@
 #include "Engine/AgentView/AvManager.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/CharCliQuery.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Frame/Frame.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
@@ -69,6 +73,7 @@ void AvManagerReset() {
     ArrayDestroy(&g_av.releaseList);
     g_av.hideDepth = 0;
     g_av.focusAgent = 0;
+    g_av.focusMarker = 0;
     g_av.focusPosition = {0, 0, 0};
     g_av.cameraPosition = {0, 0, 0};
     g_av.modeFlags = 0;
@@ -261,3 +266,56 @@ void AvSetCamera(const Vec3& position, const Vec3&) { g_av.cameraPosition = posi
 void AvSetFocusPosition(const Vec3& position) { g_av.focusPosition = position; }
 Vec3 AvGetFocusPosition() { return g_av.focusPosition; }
 uint32_t AvGetFocusAgent() { return AvViewGet(g_av.focusAgent) ? g_av.focusAgent : 0; }
+uint32_t AvGetFocusMarker() { return g_av.focusMarker; }
+
+namespace {
+// The label-query flags of the focus views depend on the focus.
+void ReapplyQueries(uint32_t agentId) {
+    if (AgentView* v = AvViewGet(agentId)) {
+        ApplyQuery(v, g_av.showQuery, AVF_SHOW_QUERY);
+        ApplyQuery(v, g_av.nearShowQuery, AVF_NEAR_SHOW_QUERY);
+    }
+}
+}  // namespace
+
+void AvSetFocusAgent(uint32_t agentId) {
+    const uint32_t old = g_av.focusAgent;
+    if (AgentView* v = AvCharViewGet(old)) CharViewSetControlled(v, 0);
+    if (AgentView* v = AvCharViewGet(agentId)) CharViewSetControlled(v, 1);
+    g_av.focusAgent = agentId;
+    g_av.focusMarker = 0;
+    if (agentId != CharCliPlayerGetAgent(MsCliGetPlayerNumber())) g_av.modeFlags |= AV_MODE_FOCUS_NOT_OWN;
+    else g_av.modeFlags &= ~AV_MODE_FOCUS_NOT_OWN;
+    AvItemViewsRefreshLabels();
+    ReapplyQueries(agentId);
+    ReapplyQueries(old);
+    FrameBroadcast(AV_MSG_FOCUS_AGENT, agentId, 0);
+}
+
+void AvSetFocusMarker(uint32_t markerId) {
+    // Markers come and go with the server's messages, so one the interface
+    // still shows may be gone: that is refused, not fatal.
+    CharCliMarkerInfo m{};
+    if (!CharCliMarkerGet(markerId, &m)) {
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: focus on marker %u refused: no such marker", markerId);
+        return;
+    }
+    const uint32_t old = g_av.focusAgent;
+    if (AgentView* v = AvCharViewGet(old)) CharViewSetControlled(v, 0);
+    g_av.focusAgent = 0;
+    g_av.modeFlags |= AV_MODE_FOCUS_NOT_OWN;
+    g_av.focusMarker = markerId;
+    float altitude = 0.0f;
+    Vec3 normal;
+    if (!MapQueryAltitude(PathPoint{m.x, m.y, m.plane, 0}, &altitude, 0.0f, &normal)) altitude = 0.0f;
+    g_av.focusPosition = {m.x, m.y, altitude};
+    AvItemViewsRefreshLabels();
+    ReapplyQueries(old);
+    AvFocusMarkerRecord rec{markerId, {}};
+    static_assert(sizeof(m.x) == 4 && sizeof(m.y) == 4);
+    std::memcpy(&rec.words[0], &m.x, 4);
+    std::memcpy(&rec.words[1], &m.y, 4);
+    rec.words[2] = m.plane;
+    rec.words[3] = m.fourth;
+    FrameBroadcast(AV_MSG_FOCUS_MARKER, reinterpret_cast<uintptr_t>(&rec), 0);
+}

@@ -14,6 +14,17 @@ using HModel = HModelRec*;
 
 enum : uint32_t {
     AV_MODE_CINEMATIC = 0x1,
+    AV_MODE_FOCUS_NOT_OWN = 0x4,  // the focus is not the controlled character
+
+    AV_MSG_FOCUS_AGENT  = 0x10000022,  // wparam: the new focus agent
+    AV_MSG_FOCUS_MARKER = 0x1000006F,  // wparam: AvFocusMarkerRecord*
+};
+
+// What the focus-marker notification carries: the marker id and words 1 to 4
+// of the character client's marker record (x, y, plane, fourth word).
+struct AvFocusMarkerRecord {
+    uint32_t marker;
+    uint32_t words[4];
 };
 
 class AgentView;
@@ -26,6 +37,7 @@ struct AvManager {
     int32_t  activeCount = 0;
     int32_t  hideDepth = 0;  // below 0: the views' interface is hidden
     uint32_t focusAgent = 0;
+    uint32_t focusMarker = 0;
     Vec3     focusPosition{0, 0, 0};
     Vec3     cameraPosition{0, 0, 0};
     uint32_t modeFlags = 0;
@@ -75,3 +87,9 @@ void     AvSetCamera(const Vec3& position, const Vec3& target);
 void     AvSetFocusPosition(const Vec3& position);
 Vec3     AvGetFocusPosition();
 uint32_t AvGetFocusAgent();
+// Focus on an agent (the camera, compass and map follow it) or on a map
+// marker; each tells the interface. A marker the character client does not
+// know is refused with a log line and changes nothing.
+void     AvSetFocusAgent(uint32_t agentId);
+void     AvSetFocusMarker(uint32_t markerId);
+uint32_t AvGetFocusMarker();

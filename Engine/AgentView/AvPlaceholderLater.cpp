@@ -8,6 +8,8 @@ void AvMapContextInit() {}
 void AvFootprintInit() {}
 void AvShadowInit() {}
 void AvSelectInit() {}
+void CharViewSetControlled(AgentView*, int) {}
+void AvItemViewsRefreshLabels() {}
 void AvSelectSuspend() {}
 void AvSelectResume() {}
 void AvSoundInit() {}

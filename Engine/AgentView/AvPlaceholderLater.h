@@ -21,6 +21,10 @@ void AvMapContextInit();
 void AvFootprintInit();
 void AvShadowInit();
 void AvSelectInit();
+// Character views: the controlled character's view takes its input; item
+// views: their label condition depends on the focus agent.
+void CharViewSetControlled(AgentView* view, int on);
+void AvItemViewsRefreshLabels();
 void AvSelectSuspend();
 void AvSelectResume();
 void AvSoundInit();
