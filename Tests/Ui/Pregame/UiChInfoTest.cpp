@@ -181,3 +181,26 @@ TEST_F(UiChInfoTest, TheProfessionTextNamesOneOrBothProfessions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiChInfoTest, TheLinesStackFromTheTopInTheirOrderAndTheSizeHasItsMinimum) {
+    Store(u"Mira Vale", Summary(3, 5, 2, 0, 0));
+    const FrameId p = Panel(u"Mira Vale");
+    FrameSetRect(p, {10, 10}, {400, 400});
+    FrameUpdateLayout(p);
+    Tick();
+    float lastTop = -1;
+    for (uint32_t id : {UI_CH_INFO_NAME, UI_CH_INFO_PROFESSIONS, UI_CH_INFO_KIND, UI_CH_INFO_CAMPAIGN, UI_CH_INFO_LEVEL,
+                        UI_CH_INFO_LOCATION}) {
+        const FramePoint at = FrameGetPosTopDown(FrameGetChild(p, id));
+        EXPECT_FLOAT_EQ(at.x, 15) << id;
+        EXPECT_GT(at.y, lastTop) << id;  // below the line before it
+        lastTop = at.y;
+    }
+    const FrameSize want = FrameMeasure(p, {1000, 1000});
+    EXPECT_GE(want.width, 256);
+    EXPECT_GE(want.height, 140);
+}
+
+}  // namespace
