@@ -188,6 +188,7 @@ TEST_F(UiChInfoTest, TheLinesStackFromTheTopInTheirOrderAndTheSizeHasItsMinimum)
     Store(u"Mira Vale", Summary(3, 5, 2, 0, 0));
     const FrameId p = Panel(u"Mira Vale");
     FrameSetRect(p, {10, 10}, {400, 400});
+    TextStub::CompleteAll();
     FrameUpdateLayout(p);
     Tick();
     float lastTop = -1;

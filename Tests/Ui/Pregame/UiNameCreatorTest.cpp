@@ -266,4 +266,30 @@ TEST_F(UiNameCreatorTest, SwitchingTheRuleSetJudgesTheTextAgainAtOnce) {
     EXPECT_EQ(Valid(c), 0u);
 }
 
+TEST_F(UiNameCreatorTest, ThePartsStackFromTheTopAndTheEditBoxIs250Wide) {
+    // Territory 3 offers two rule sets; its first has a note.
+    const FrameId c = Make(GM_NAME_KIND_CHAR, 3);
+    TextStub::CompleteAll();
+    FrameUpdateLayout(c);
+    Tick();
+    std::vector<uint32_t> order{UI_NAME_CHILD_LABEL, UI_NAME_CHILD_RULE_SETS, UI_NAME_CHILD_EDIT, UI_NAME_CHILD_FEEDBACK,
+                                UI_NAME_CHILD_NOTE};
+    for (uint32_t line : Lines(c)) order.push_back(UI_NAME_CHILD_FIRST_LINE + line);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(c, UI_NAME_CHILD_NOTE)));
+    float lastTop = -1;
+    for (uint32_t id : order) {
+        const FramePoint at = FrameGetPosTopDown(FrameGetChild(c, id));
+        EXPECT_GT(at.y, lastTop) << id;
+        lastTop = at.y;
+    }
+    FramePoint pos;
+    FrameSize size, parent;
+    uint32_t anchors = 0;
+    FrameGetGeometry(Edit(c), &pos, &size, &parent, &anchors);
+    EXPECT_FLOAT_EQ(size.width, 250);
+    // Measured, it asks for room for all of them.
+    const FrameSize want = FrameMeasure(c, {1000, 1000});
+    EXPECT_GE(want.height, lastTop);
+}
+
 }  // namespace
