@@ -271,6 +271,7 @@ TEST_F(UiChRenameTest, AFreeRenameCountsNoPaidRenameAndCancelledRequestsShowNoth
     ASSERT_EQ(GcTransCount(), 1u);
     const FrameId wait = FrameGetChild(d, UI_CH_RENAME_WAIT);
     ASSERT_NE(wait, 0u);
+    EXPECT_TRUE(FrameIsShown(wait));  // the player sees the wait while the dialog is hidden
     Tick();
     Press(FrameGetChild(wait, DLG_MSG_CHILD_BUTTON2));
     EXPECT_EQ(GcTransCount(), 0u);
