@@ -53,6 +53,9 @@ void     GcCreateCharacter(const char16_t* name, const uint8_t key[16], uint32_t
 uint32_t GcGetRenamesUsed();
 void     GcAddRenameUsed();
 void     GcQuerySelectOffer();
+// The names the character select screens use for the two above.
+inline void GcIncRenamesUsed() { GcAddRenameUsed(); }
+inline void GcQueryOffer() { GcQuerySelectOffer(); }
 
 // Account getters.
 int32_t  GcGetTerritory();

@@ -1,0 +1,11 @@
+// Placeholder of the game constants' name texts of campaigns and
+// professions, until the constants tables exist: each id is an invented one
+// of its own range (campaign c: 900000 + c; profession p: 900100 + p, its
+// short name 900200 + p). Campaigns above 5 and professions above 10 are
+// caller errors, as in the tables they stand for.
+#pragma once
+#include <cstdint>
+
+uint32_t ConstChapterGetNameId(uint32_t campaign);
+uint32_t ConstCharGetProfessionNameId(uint32_t profession);
+uint32_t ConstCharGetProfessionShortNameId(uint32_t profession);
