@@ -467,6 +467,7 @@ void ModelDisableVariant(HModel model, uint32_t variant) {
 int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }
 
 // ---------------------------------------------------------------- model files and drawing
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
 
@@ -506,12 +507,16 @@ void BuildGraphics(HModelRec* m) {
     for (const HModelRec::Box& b : m->boxes) {
         const Vec3 lo{p.x + b.low.x * s, p.y + b.low.y * s, p.z + b.low.z * s};
         const Vec3 hi{p.x + b.high.x * s, p.y + b.high.y * s, p.z + b.high.z * s};
+        // One stage: the box's colour times the lit diffuse colour.
         Handle geoset = GrBuildBox(lo, hi);
-        HGrMaterial material = GrBuildColorMaterialDefault(b.argb | 0xFF000000u);
-        const uint32_t colour = b.argb | 0xFF000000u;
-        m->graphics.push_back(GrModelCreate(1, &geoset, &material, nullptr, &colour));
+        HGrTexture texture = GrBuildColorTexture(b.argb | 0xFF000000u, 0);
+        const int32_t op = 0;
+        const uint32_t litStage = 0x2 | 0x20;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &litStage, nullptr, nullptr, 0, 2);
+        m->graphics.push_back(GrModelCreate(1, &geoset, &material, nullptr, nullptr));
         HandleClose(geoset);
         HandleClose(material);
+        HandleClose(texture);
     }
     m->drawnAt = p;
     m->dirty = false;

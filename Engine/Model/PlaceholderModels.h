@@ -116,7 +116,7 @@ int  ModelVariantEnabled(HModel model, uint32_t variant);
 // axis-aligned boxes in model units (up is -z), scaled about the model's
 // origin by its scale and size factor and moved to its position; the
 // forward direction is kept but turns nothing. Each box is one graphics
-// model of one flat colour, owned by the model.
+// model of one colour times the lit diffuse colour, owned by the model.
 // A model whose file is not in the archive yet is loading: it gets ready
 // when the file arrives (checked by `ModelIsReady` and `ModelDraw`). A file
 // that is not a valid description is logged and the model never gets ready.
