@@ -57,6 +57,7 @@ std::string& PlayerDescription() {
     return d;
 }
 
+constexpr size_t kItemsKept = 32;
 uint32_t         s_live = 0;
 HCompositePlayer s_current = nullptr;
 
@@ -118,7 +119,14 @@ int CpsPlayerUpdateAppearance(HCompositePlayer composite, uint32_t appearance, f
 }
 
 void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags) {
-    Player(composite)->items.push_back({item, dye, flags});
+    std::vector<CpsPlaceholderItem>& items = Player(composite)->items;
+    for (CpsPlaceholderItem& i : items)
+        if (i.item == item) {
+            i = {item, dye, flags};
+            return;
+        }
+    if (items.size() >= kItemsKept) items.erase(items.begin());
+    items.push_back({item, dye, flags});
 }
 
 void CpsPlayerClearItems(HCompositePlayer composite) {

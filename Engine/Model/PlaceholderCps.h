@@ -1,6 +1,7 @@
 // Placeholder of the models services the client modules call (preloading a
-// model file, a composite's description, the files of model manifests),
-// until the models subsystem exists. Nothing is loaded: while a test records
+// model file, a composite's description, the files of model manifests, and
+// the composite players of the character previews, below), until the models
+// subsystem exists. Nothing is loaded: while a test records
 // them, the newest 4096 preloads are kept as asked, and a model's manifest
 // holds the files a test set for it.
 #pragma once
@@ -57,8 +58,10 @@ void             CpsSetCurrent(HCompositePlayer composite);
 HCompositePlayer CpsGetCurrent();
 void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, uint32_t dye);
 
-// What a test looks at: the appearance, the items in order, a slot's
-// component {item, dye}, the number of composites alive.
+// What a test looks at: the appearance, the items in the order equipped
+// (an item equipped again takes its new dye and flags in its place; at most
+// 32 are kept, the oldest going first), a slot's component {item, dye}, the
+// number of composites alive.
 uint32_t                               CpsPlaceholderGetAppearance(HCompositePlayer composite);
 const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite);
 void     CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint32_t* item, uint32_t* dye);

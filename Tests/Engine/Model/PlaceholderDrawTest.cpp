@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Support/TestScratch.h"
@@ -146,6 +147,42 @@ TEST_F(ModelPlaceholderDraw, BoxesStandAtThePositionScaledAndChildrenFollowTheLi
     EXPECT_EQ(ModelGetChildCount(parent), 0u);
     ModelClose(child);
     ModelClose(parent);
+}
+
+TEST_F(ModelPlaceholderDraw, ACompositeAppliesOnlyANewAppearanceKeepsItsItemsBoundedAndLeavesTheDefaultWhenClosed) {
+    HModel main = nullptr;
+    const uint32_t tall = 7u << 1, small = 8u << 1;  // body sizes 7 and -8
+    HCompositePlayer c = CpsCreatePlayer(3, 0, tall, Vec3{0, 0, 0}, &main, nullptr);
+    ASSERT_TRUE(c && main);
+    EXPECT_EQ(ModelRefCount(main), 2u);  // the caller's and the composite's
+    float factor = 0;
+    EXPECT_EQ(CpsPlayerUpdateAppearance(c, tall, &factor), 1);
+    EXPECT_FLOAT_EQ(factor, 1.175f);
+    EXPECT_EQ(CpsPlayerUpdateAppearance(c, small, &factor), 0);
+    EXPECT_FLOAT_EQ(factor, 0.8f);
+    EXPECT_EQ(CpsPlaceholderGetAppearance(c), small);
+    // The body box is 72 tall at size factor 1.
+    Array<Handle> list;
+    ModelDraw(main, &list, 0);
+    ASSERT_EQ(list.count, 1u);
+    EXPECT_FLOAT_EQ(ExtentOf(list[0]).low.z, -72.0f * 0.8f);
+
+    for (uint32_t i = 0; i < 40; ++i) CpsPlayerSetItem(c, 100 + i, 1, 0);
+    CpsPlayerSetItem(c, 139, 5, 2);  // equipped again: in its place
+    const std::vector<CpsPlaceholderItem>& items = CpsPlaceholderGetItems(c);
+    ASSERT_EQ(items.size(), 32u);
+    EXPECT_EQ(items.front().item, 108u);
+    EXPECT_EQ(items.back().item, 139u);
+    EXPECT_EQ(items.back().dye, 5u);
+    CpsSetCurrent(c);
+    CpsPlayerClearItems(nullptr);  // the current default composite
+    EXPECT_TRUE(CpsPlaceholderGetItems(c).empty());
+
+    HandleClose(c);
+    EXPECT_EQ(CpsGetCurrent(), nullptr);
+    EXPECT_EQ(CpsPlaceholderLiveCount(), 0u);
+    EXPECT_EQ(ModelRefCount(main), 1u);
+    ModelClose(main);
 }
 
 }  // namespace
