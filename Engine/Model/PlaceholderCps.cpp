@@ -41,3 +41,119 @@ void CpsCollectManifestFiles(uint32_t count, const uint32_t* ids, std::vector<ui
 }
 void CpsPlaceholderSetManifest(uint32_t id, const std::vector<uint32_t>& files) { Manifests()[id] = files; }
 void CpsPlaceholderClear() { Manifests().clear(); }
+
+// ---------------------------------------------------------------- composite players
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/RtlMath.h"
+#include "Engine/Model/PlaceholderModels.h"
+
+namespace {
+
+constexpr char kDefaultPlayer[] = "box -12 -8 -72 12 8 0 0x8899AA\n";
+
+std::string& PlayerDescription() {
+    static std::string d;
+    return d;
+}
+
+constexpr size_t kItemsKept = 32;
+uint32_t         s_live = 0;
+HCompositePlayer s_current = nullptr;
+
+float SizeFactor(uint32_t appearance) {
+    const int32_t h = int32_t((appearance >> 1) & 0xF) - (((appearance >> 1) & 0x8) ? 16 : 0);
+    return 1.0f + float(h) / 40.0f;
+}
+
+class CpsPlayer : public HandleObject {
+public:
+    ~CpsPlayer() override {
+        ModelClose(model);
+        --s_live;
+    }
+    uint32_t kind = 0, appearance = 0;
+    HModel   model = nullptr;
+    std::vector<CpsPlaceholderItem> items;
+    CpsPlaceholderItem components[9] = {};
+};
+
+CpsPlayer* Player(HCompositePlayer h) {
+    auto* p = HandleGetAs<CpsPlayer>(h, HandleKey("Cps "));
+    ASSERT_AT(p, "Cps", __LINE__);
+    return p;
+}
+
+void OnClose(HandleRecord* record) {
+    if (record == s_current) s_current = nullptr;
+}
+
+}  // namespace
+
+HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,
+                                 HModel* outModel, void* extra) {
+    ASSERT_AT(kind == 3 || kind == 6 || kind == 7, "Cps", __LINE__);
+    (void)flags;
+    (void)extra;
+    const std::string& d = PlayerDescription().empty() ? std::string(kDefaultPlayer) : PlayerDescription();
+    HModel model = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
+    if (!model) return nullptr;
+    auto* p = new CpsPlayer;
+    ++s_live;
+    p->kind = kind;
+    p->appearance = appearance;
+    p->model = model;
+    ModelSetPosition(model, position, Vec3{0, 1, 0});
+    ModelSetSizeFactor(model, SizeFactor(appearance));
+    if (outModel) *outModel = ModelAddRef(model);
+    return HandleCreate(p, "HCompositePlayer", HandleKey("Cps "), OnClose);
+}
+
+int CpsPlayerUpdateAppearance(HCompositePlayer composite, uint32_t appearance, float* sizeFactor) {
+    CpsPlayer* p = Player(composite);
+    if (sizeFactor) *sizeFactor = SizeFactor(appearance);
+    if (p->appearance == appearance) return 1;
+    p->appearance = appearance;
+    ModelSetSizeFactor(p->model, SizeFactor(appearance));
+    return 0;
+}
+
+void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags) {
+    std::vector<CpsPlaceholderItem>& items = Player(composite)->items;
+    for (CpsPlaceholderItem& i : items)
+        if (i.item == item) {
+            i = {item, dye, flags};
+            return;
+        }
+    if (items.size() >= kItemsKept) items.erase(items.begin());
+    items.push_back({item, dye, flags});
+}
+
+void CpsPlayerClearItems(HCompositePlayer composite) {
+    if (!composite) composite = s_current;
+    if (composite) Player(composite)->items.clear();
+}
+
+void CpsSetCurrent(HCompositePlayer composite) {
+    if (composite) Player(composite);
+    s_current = composite;
+}
+
+HCompositePlayer CpsGetCurrent() { return s_current; }
+
+void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, uint32_t dye) {
+    ASSERT_AT(slot < 9, "Cps", __LINE__);
+    Player(composite)->components[slot] = {item, dye, 0};
+}
+
+uint32_t CpsPlaceholderGetAppearance(HCompositePlayer composite) { return Player(composite)->appearance; }
+const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite) {
+    return Player(composite)->items;
+}
+void CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint32_t* item, uint32_t* dye) {
+    ASSERT_AT(slot < 9, "Cps", __LINE__);
+    *item = Player(composite)->components[slot].item;
+    *dye = Player(composite)->components[slot].dye;
+}
+uint32_t CpsPlaceholderLiveCount() { return s_live; }
+void     CpsPlaceholderSetPlayerModel(const std::string& description) { PlayerDescription() = description; }

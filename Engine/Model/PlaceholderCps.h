@@ -1,6 +1,7 @@
 // Placeholder of the models services the client modules call (preloading a
-// model file, a composite's description, the files of model manifests),
-// until the models subsystem exists. Nothing is loaded: while a test records
+// model file, a composite's description, the files of model manifests, and
+// the composite players of the character previews, below), until the models
+// subsystem exists. Nothing is loaded: while a test records
 // them, the newest 4096 preloads are kept as asked, and a model's manifest
 // holds the files a test set for it.
 #pragma once
@@ -23,3 +24,48 @@ void CpsGetDescription(const void* composite, CpsDescription* out);
 void CpsCollectManifestFiles(uint32_t count, const uint32_t* modelFileIds, std::vector<uint32_t>* out);
 void CpsPlaceholderSetManifest(uint32_t modelFileId, const std::vector<uint32_t>& files);
 void CpsPlaceholderClear();
+
+// ---------------------------------------------------------------- composite players
+// A composite player until the models subsystem builds them: the appearance
+// word, the items equipped and the slot components, over one main model
+// drawn as boxes. The main model is built from the player description a
+// test sets (CpsPlaceholderSetPlayerModel), by default one body box 72
+// units tall; its size factor comes from the appearance's height (four bits
+// from bit 1, signed -8..7): 1 + height / 40.
+struct HandleRecord;
+struct Vec3;
+struct HModelRec;
+using HCompositePlayer = HandleRecord*;
+
+struct CpsPlaceholderItem {
+    uint32_t item, dye, flags;
+};
+
+// Kind 3 (pre-game previews), 6 or 7. The main model goes to *outModel with
+// a reference of the caller's; the composite holds one of its own. Closed
+// with HandleClose.
+HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,
+                                 HModelRec** outModel, void* extra);
+// 1 when the appearance is the current one (nothing changes), else applies
+// it and returns 0. *sizeFactor (may be null) gets that appearance's factor.
+int  CpsPlayerUpdateAppearance(HCompositePlayer composite, uint32_t appearance, float* sizeFactor);
+void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags);
+// Null: the current default composite (nothing without one).
+void CpsPlayerClearItems(HCompositePlayer composite);
+// The current default composite (no reference is taken); null clears it.
+// A composite that goes while current clears it too.
+void             CpsSetCurrent(HCompositePlayer composite);
+HCompositePlayer CpsGetCurrent();
+void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, uint32_t dye);
+
+// What a test looks at: the appearance, the items in the order equipped
+// (an item equipped again takes its new dye and flags in its place; at most
+// 32 are kept, the oldest going first), a slot's component {item, dye}, the
+// number of composites alive.
+uint32_t                               CpsPlaceholderGetAppearance(HCompositePlayer composite);
+const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite);
+void     CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint32_t* item, uint32_t* dye);
+uint32_t CpsPlaceholderLiveCount();
+// The description the next composites' main models are built from (empty:
+// the default body box).
+void CpsPlaceholderSetPlayerModel(const std::string& description);

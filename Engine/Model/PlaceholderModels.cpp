@@ -212,6 +212,31 @@ struct HModelRec {
     std::vector<Link> links;
     Vec3     position{0, 0, 0}, forward{1, 0, 0}, up{0, 0, -1};
     uint32_t variants = 0;  // bit n: variant n enabled (0..31)
+
+    // Drawing: the boxes of the description, their graphics (built on the
+    // first draw after a change of placement, scale or size), the linked
+    // children and the sequence playing.
+    struct Box {
+        Vec3     low, high;
+        uint32_t argb;
+    };
+    struct Child {
+        uint32_t key;
+        HModelRec* model;
+    };
+    std::vector<Box>    boxes;
+    std::vector<Handle> graphics;
+    Vec3     drawnAt{0, 0, 0};
+    bool     dirty = true;
+    float    sizeFactor = 1.0f;
+    std::vector<Child> children;
+    int32_t  playing = -1;
+    uint32_t playFlags = 0;
+    float    playTime = 0.0f;
+    // Loading: the file still to read (empty once read or refused).
+    std::u16string pendingFile;
+    bool     ready = true;
+    ~HModelRec();
 };
 
 namespace {
@@ -269,6 +294,15 @@ bool ParseLine(HModelRec* m, const Words& l) {
         m->seqs.push_back(std::move(s));
         return true;
     }
+    if (kw == "box") {
+        HModelRec::Box b{};
+        if (l.w.size() != 8 || !l.F32(1, &b.low.x) || !l.F32(2, &b.low.y) || !l.F32(3, &b.low.z) ||
+            !l.F32(4, &b.high.x) || !l.F32(5, &b.high.y) || !l.F32(6, &b.high.z) || !l.U32(7, &b.argb) ||
+            b.high.x < b.low.x || b.high.y < b.low.y || b.high.z < b.low.z)
+            return false;
+        m->boxes.push_back(b);
+        return true;
+    }
     if (kw == "link") {
         uint32_t key;
         Vec3 p;
@@ -285,14 +319,12 @@ bool ParseLine(HModelRec* m, const Words& l) {
 constexpr uint32_t kMaxDescription = 1u << 20;
 constexpr uint32_t kMaxRecords = 4096;
 
-}  // namespace
-
-HModel ModelCreateFromDescription(const char* text, uint32_t length) {
+// Reads the description into `m`; false (logged) when it is malformed.
+bool ParseDescription(HModelRec* m, const char* text, uint32_t length) {
     if (length > kMaxDescription) {
         LogMsgA(LOG_LEVEL_ERROR, "Model description: %u bytes, more than %u; refused", length, kMaxDescription);
-        return nullptr;
+        return false;
     }
-    auto* m = new HModelRec;
     uint32_t lineNo = 0, records = 0;
     for (uint32_t pos = 0; pos < length;) {
         uint32_t end = pos;
@@ -316,13 +348,21 @@ HModel ModelCreateFromDescription(const char* text, uint32_t length) {
         if (!bad && !l.w.empty()) bad = ++records > kMaxRecords || !ParseLine(m, l);
         if (bad) {
             LogMsgA(LOG_LEVEL_ERROR, "Model description: line %u is malformed; refused", lineNo);
-            delete m;
-            return nullptr;
+            return false;
         }
         pos = end + 1;
     }
     std::stable_sort(m->seqs.begin(), m->seqs.end(), [](auto& a, auto& b) { return a.key < b.key; });
-    return m;
+    return true;
+}
+
+}  // namespace
+
+HModel ModelCreateFromDescription(const char* text, uint32_t length) {
+    auto* m = new HModelRec;
+    if (ParseDescription(m, text, length)) return m;
+    delete m;
+    return nullptr;
 }
 
 HModel ModelAddRef(HModel model) {
@@ -381,12 +421,14 @@ uint32_t ModelGetLinkKey(HModel model) { return model->linkKey; }
 void ModelSetOpacity(HModel model, uint32_t opacity) {
     ASSERT_AT(opacity <= 255, "Model", __LINE__);
     model->opacity = opacity;
+    for (HModelRec::Child& c : model->children) ModelSetOpacity(c.model, opacity);
 }
 uint32_t ModelGetOpacity(HModel model) { return model->opacity; }
 
 void ModelSetScale(HModel model, float scale) {
     ASSERT_AT(scale > 0.0f && scale < 10000.0f, "Model", __LINE__);
     model->scale = scale;
+    model->dirty = true;
 }
 float ModelGetScale(HModel model) { return model->scale; }
 
@@ -405,6 +447,7 @@ void ModelSetPositionOriented(HModel model, const Vec3& position, const Vec3& fo
     model->position = position;
     model->forward = forward;
     model->up = up;
+    model->dirty = true;
 }
 
 void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up) {
@@ -422,3 +465,149 @@ void ModelDisableVariant(HModel model, uint32_t variant) {
     model->variants &= ~(1u << variant);
 }
 int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }
+
+// ---------------------------------------------------------------- model files and drawing
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
+
+HModelRec::~HModelRec() {
+    for (Handle g : graphics) HandleClose(g);
+    for (Child& c : children) ModelClose(c.model);
+}
+
+namespace {
+
+void DropGraphics(HModelRec* m) {
+    for (Handle g : m->graphics) HandleClose(g);
+    m->graphics.clear();
+    m->dirty = true;
+}
+
+// Reads the pending file when it is there: a missing file leaves the model
+// loading; a malformed one is refused (logged) and the model never gets ready.
+void TryLoad(HModelRec* m) {
+    if (m->ready || m->pendingFile.empty()) return;
+    HandleRecord* f = FileOpen(m->pendingFile.c_str(), FILE_FLAG_READ, nullptr);
+    if (!f) return;
+    uint32_t size = 0;
+    void* data = FileReadAll(f, &size);
+    const bool ok = data && ParseDescription(m, static_cast<const char*>(data), size);
+    if (data) FileFreeData(f, data);
+    HandleClose(f);
+    m->pendingFile.clear();
+    m->ready = ok;
+    if (!ok) LogMsgA(LOG_LEVEL_ERROR, "Model file: not a model description; the model stays unloaded");
+}
+
+void BuildGraphics(HModelRec* m) {
+    DropGraphics(m);
+    const float s = m->scale * m->sizeFactor;
+    const Vec3& p = m->position;
+    for (const HModelRec::Box& b : m->boxes) {
+        const Vec3 lo{p.x + b.low.x * s, p.y + b.low.y * s, p.z + b.low.z * s};
+        const Vec3 hi{p.x + b.high.x * s, p.y + b.high.y * s, p.z + b.high.z * s};
+        // One stage: the box's colour times the lit diffuse colour.
+        Handle geoset = GrBuildBox(lo, hi);
+        HGrTexture texture = GrBuildColorTexture(b.argb | 0xFF000000u, 0);
+        const int32_t op = 0;
+        const uint32_t litStage = 0x2 | 0x20;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, &litStage, nullptr, nullptr, 0, 2);
+        m->graphics.push_back(GrModelCreate(1, &geoset, &material, nullptr, nullptr));
+        HandleClose(geoset);
+        HandleClose(material);
+        HandleClose(texture);
+    }
+    m->drawnAt = p;
+    m->dirty = false;
+}
+
+void Draw(HModelRec* m, Array<Handle>* list) {
+    if (m->dirty) BuildGraphics(m);
+    for (Handle g : m->graphics) {
+        GrModelSetAlpha(g, uint8_t(m->opacity));
+        if (list) ArrayAdd(list, g);
+    }
+    for (HModelRec::Child& c : m->children) {
+        if (!ModelIsReady(c.model)) continue;
+        const Vec3* points = nullptr;
+        uint32_t n = 0;
+        ModelGetLinkPoints(m, c.key, &points, &n);
+        const Vec3 at = n ? Vec3{m->position.x + points[0].x * m->scale, m->position.y + points[0].y * m->scale,
+                                 m->position.z + points[0].z * m->scale}
+                          : m->position;
+        if (at.x != c.model->position.x || at.y != c.model->position.y || at.z != c.model->position.z) {
+            c.model->position = at;
+            c.model->dirty = true;
+        }
+        Draw(c.model, list);
+    }
+}
+
+}  // namespace
+
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags) {
+    ASSERT_AT(fileName && *fileName, "Model", __LINE__);
+    (void)flags;
+    auto* m = new HModelRec;
+    m->position = position;
+    m->pendingFile = fileName;
+    m->ready = false;
+    TryLoad(m);
+    return m;
+}
+
+int ModelIsReady(HModel model) {
+    TryLoad(model);
+    return model->ready ? 1 : 0;
+}
+
+void ModelSetPosition(HModel model, const Vec3& position, const Vec3& forward) {
+    ModelSetPositionOriented(model, position, forward, model->up);
+}
+
+void ModelSetSizeFactor(HModel model, float factor) {
+    ASSERT_AT(factor > 0.0f, "Model", __LINE__);
+    model->sizeFactor = factor;
+    model->dirty = true;
+}
+
+void ModelDraw(HModel model, Array<Handle>* list, float seconds) {
+    ASSERT_AT(seconds >= 0.0f, "Model", __LINE__);
+    model->playTime += seconds;
+    if (!ModelIsReady(model)) return;
+    Draw(model, list);
+}
+
+void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags) {
+    // Index 0 is the fallback of a model without the sequence asked for; it
+    // names nothing on a model that has no sequences at all.
+    ASSERT_AT(index < model->seqs.size() || index == 0, "Model", __LINE__);
+    model->playing = index < model->seqs.size() ? int32_t(index) : -1;
+    model->playFlags = flags;
+    model->playTime = 0.0f;
+}
+
+int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time) {
+    if (flags) *flags = model->playFlags;
+    if (time) *time = model->playTime;
+    return model->playing;
+}
+
+void ModelLinkChild(HModel parent, uint32_t key, HModel child, uint32_t flags) {
+    ASSERT_AT(parent && child && parent != child, "Model", __LINE__);
+    (void)flags;
+    parent->children.push_back({key, ModelAddRef(child)});
+    child->opacity = parent->opacity;
+    child->dirty = true;
+}
+
+void ModelUnlinkChild(HModel parent, uint32_t key, HModel child) {
+    auto it = std::find_if(parent->children.begin(), parent->children.end(),
+                           [&](const HModelRec::Child& c) { return c.key == key && c.model == child; });
+    ASSERT_AT(it != parent->children.end(), "Model", __LINE__);
+    parent->children.erase(it);
+    ModelClose(child);
+}
+
+uint32_t ModelGetChildCount(HModel model) { return uint32_t(model->children.size()); }

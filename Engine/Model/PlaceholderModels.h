@@ -109,3 +109,34 @@ void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up);
 void ModelEnableVariant(HModel model, uint32_t variant);
 void ModelDisableVariant(HModel model, uint32_t variant);
 int  ModelVariantEnabled(HModel model, uint32_t variant);
+
+// ---------------------------------------------------------------- model files and drawing
+// A model file is a description (above) whose box records are what it draws:
+//   box <x0> <y0> <z0> <x1> <y1> <z1> <argb>
+// axis-aligned boxes in model units (up is -z), scaled about the model's
+// origin by its scale and size factor and moved to its position; the
+// forward direction is kept but turns nothing. Each box is one graphics
+// model of one colour times the lit diffuse colour, owned by the model.
+// A model whose file is not in the archive yet is loading: it gets ready
+// when the file arrives (checked by `ModelIsReady` and `ModelDraw`). A file
+// that is not a valid description is logged and the model never gets ready.
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags);
+int    ModelIsReady(HModel model);
+void   ModelSetPosition(HModel model, const Vec3& position, const Vec3& forward);
+// The composite's size factor for the body it shows (1 for plain models).
+void   ModelSetSizeFactor(HModel model, float factor);
+// Advances the model's clock by `seconds` and, once ready, appends its
+// graphics handles and those of its linked children (placed at the first
+// link point of their key) to `list` (may be null). The handles stay the
+// model's: a list that keeps them beyond the next draw duplicates them.
+void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
+// The flags are kept as given (16 once, 18 looping; the previews pass
+// their own). Index 0 on a model without sequences plays nothing.
+void   ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+// The sequence playing (-1 for none), its flags and the seconds since it started.
+int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
+// A linked child is held (one reference) until it is unlinked or the
+// parent goes, and takes the parent's opacity.
+void     ModelLinkChild(HModel parent, uint32_t key, HModel child, uint32_t flags);
+void     ModelUnlinkChild(HModel parent, uint32_t key, HModel child);
+uint32_t ModelGetChildCount(HModel model);

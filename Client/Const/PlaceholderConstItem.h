@@ -1,0 +1,11 @@
+// Placeholder of the starting-equipment table of the item constants until
+// that table is built: every slot starts empty unless a test puts an item
+// there. Out-of-range arguments are caller errors, as in the real table.
+#pragma once
+#include <cstdint>
+
+#include "Client/Const/ConstItem.h"
+
+void ConstItemPlaceholderSetStartingItem(uint32_t campaign, uint32_t profession, uint32_t slot, uint32_t item,
+                                         uint32_t colourFlag);
+void ConstItemPlaceholderClear();
