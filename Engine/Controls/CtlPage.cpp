@@ -265,8 +265,11 @@ uint32_t CtlPageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     case FRAME_MSG_NOTIFY: {
         PageCtl* c = Get(rec);
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
-        if (FrameGetParent(n->frame) != rec->frame) break;
+        if (!FrameIsValid(n->frame) || FrameGetParent(n->frame) != rec->frame) break;
         const int32_t id = int32_t(n->childId);
+        // The frame system's own notices (codes below 6) stay with the
+        // control; a page's control codes go up wrapped.
+        if (n->code < FRAME_NOTIFY_FIRST_USER) break;
         if (id >= 0) {
             const CtlPageNotice notice{id, n->code, n->wparam};
             FrameNotifyParent(rec->frame, CTL_PAGE_NOTIFY_PAGE, reinterpret_cast<uintptr_t>(&notice), 0);
