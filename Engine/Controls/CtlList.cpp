@@ -488,6 +488,43 @@ void MoveRow(CList* l, const CtlListMove& m) {
     l->Redraw();
 }
 
+// A stable sort of the data rows by one column's cells. Rows keep their
+// cells, so what each cell measured and built stays valid; the draw moves
+// the models of rows whose place changed.
+void SortRows(CList* l, const CtlListSort& s) {
+    ASSERT(s.after != nullptr);
+    ASSERT(s.column < l->Columns());
+    static const std::u16string kNone;
+    struct Key {
+        const std::u16string* text;
+        uint32_t              value;
+        int32_t               row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(l->DataRows()));
+    for (int32_t r = l->FirstData(); r < l->Count(); ++r) {
+        const Row& row = l->rows[size_t(r)];
+        const Cell* c = s.column < row.size() ? row[s.column].get() : nullptr;
+        keys.push_back({c && c->hasText && !c->pending ? &c->decoded : &kNone, c ? c->value : 0, r});
+    }
+    // a before b when b comes after a.
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        return s.after(b.text->c_str(), b.value, a.text->c_str(), a.value) != 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(l->rows.size());
+    for (int32_t r = 0; r < l->FirstData(); ++r) sorted.push_back(std::move(l->rows[size_t(r)]));
+    int32_t selected = l->selected;
+    for (const Key& k : keys) {
+        if (k.row == l->selected) selected = int32_t(sorted.size());
+        sorted.push_back(std::move(l->rows[size_t(k.row)]));
+    }
+    l->rows = std::move(sorted);
+    l->selected = selected;
+    l->hover = {-1, -1};
+    l->Redraw();
+}
+
 Cell* CellOf(CList* l, int32_t row, uint32_t column) {
     ASSERT(l->Exists(row));
     ASSERT(column < l->rows[size_t(row)].size());
@@ -958,6 +995,10 @@ uint32_t CtlListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
                  *reinterpret_cast<const CtlListActivation*>(wparam));
         return 0;
     case CTL_LIST_MSG_MOVE: MoveRow(Get(rec), *reinterpret_cast<const CtlListMove*>(wparam)); return 0;
+    case CTL_LIST_MSG_SORT:
+        ASSERT(wparam != 0);
+        SortRows(Get(rec), *reinterpret_cast<const CtlListSort*>(wparam));
+        return 0;
     case CTL_LIST_MSG_SET_IMAGES: {
         CList* l = Get(rec);
         HFrameImageList old = l->images;
