@@ -82,6 +82,14 @@ public:
     uint32_t visible = 0;
     std::vector<float> widths;
     bool     placedOnce = false;
+    // The cells the last content pass drew: the only ones that can hold
+    // models while their row is not shown. A cell leaves it before it is
+    // deleted.
+    std::vector<Cell*> drawn;
+
+    void Forget(const Row& row) {
+        for (const auto& c : row) drawn.erase(std::remove(drawn.begin(), drawn.end(), c.get()), drawn.end());
+    }
 
     uint32_t Style() const { return FrameTestStyle(frame, 0xFFFFFFFFu); }
     bool Header() const { return Style() & CTL_LIST_HEADER; }
@@ -391,6 +399,7 @@ void AddRow(CList* l, CtlListCellRecord* records) {
 
 void DeleteRowCells(CList* l, int32_t r) {
     const bool had = !l->rows[size_t(r)].empty();
+    l->Forget(l->rows[size_t(r)]);
     l->rows.erase(l->rows.begin() + r);
     if (had) l->Notify(CTL_LIST_ROW_DELETED, uintptr_t(r));
 }
@@ -424,6 +433,7 @@ void RemoveRow(CList* l, int32_t n) {
     // that removes or adds rows from inside the notification leaves the
     // selection on the item it belongs to.
     Row gone = std::move(l->rows[size_t(n)]);
+    l->Forget(gone);
     l->rows.erase(l->rows.begin() + n);
     // The rows shown are counted again on the next content pass; until then
     // a hit test must not reach past the last row.
@@ -772,9 +782,15 @@ void Draw(CList* l, const FrameContentRecord& c) {
     std::vector<int32_t> shown;
     if (l->Header() && l->Count() > 0 && l->visible > 0) shown.push_back(0);
     for (int32_t r = l->ShownStart(); r < l->Count() && shown.size() < l->visible; ++r) shown.push_back(r);
-    for (int32_t r = l->FirstData(); r < l->Count(); ++r)
-        if (!std::binary_search(shown.begin(), shown.end(), r))
-            for (auto& cell : l->rows[size_t(r)]) cell->DropModels();
+    // Cells drawn last time whose rows are not shown now give up their
+    // models; no other cell holds any, so the rows that are not shown are
+    // not visited.
+    std::vector<Cell*> now;
+    for (int32_t r : shown)
+        for (auto& cell : l->rows[size_t(r)]) now.push_back(cell.get());
+    for (Cell* cell : l->drawn)
+        if (std::find(now.begin(), now.end(), cell) == now.end()) cell->DropModels();
+    l->drawn = now;
     const bool cells = c.layers & (1u << kCellLayer);
     const float left = ((l->Style() & CTL_LIST_BAR_LEFT) ? l->barWidth : 0) + m.left;
     float offset = 0;
