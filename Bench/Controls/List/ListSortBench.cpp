@@ -6,10 +6,13 @@
 // a plain frame of the same size. Both sides end with one frame event of
 // the frame system on a device whose driver does nothing. Rounds per
 // second; the ratio is printed at the end (goal: within 2 times the peer,
-// a ratio of at least 0.5).
+// a ratio of at least 0.5). The third benchmark takes turns, one round of
+// each side at a time, and reports the medians of the rounds, so that the
+// load of a shared machine weighs on both alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -175,42 +178,73 @@ World& TheWorld() {
     return w;
 }
 
+void OursRound(World& w, uint32_t round) {
+    const CtlListSort s = (round & 1) ? CtlListSort{1, ByNumber} : CtlListSort{0, ByName};
+    FrameSendMessage(w.list, CTL_LIST_MSG_SORT, reinterpret_cast<uintptr_t>(&s), 0);
+    FrameEventOnce();
+}
+
+void PeerRound(World& w, uint32_t round) {
+    std::vector<uint32_t>& o = g_peer.order;
+    if (round & 1) {
+        std::stable_sort(o.begin(), o.end(), [&](uint32_t a, uint32_t b) { return w.keys[a].value < w.keys[b].value; });
+    } else {
+        std::stable_sort(o.begin(), o.end(), [&](uint32_t a, uint32_t b) {
+            return NameAfter(w.keys[b].name.c_str(), w.keys[a].name.c_str());
+        });
+    }
+    FrameInvalidateLayers(w.plain, 1u << kTextLayer);
+    FrameEventOnce();
+}
+
 void BM_ColumnListSortAndDraw(benchmark::State& state) {
     World& w = TheWorld();
     uint32_t round = 0;
-    for (auto _ : state) {
-        const CtlListSort s = (round++ & 1) ? CtlListSort{1, ByNumber} : CtlListSort{0, ByName};
-        FrameSendMessage(w.list, CTL_LIST_MSG_SORT, reinterpret_cast<uintptr_t>(&s), 0);
-        FrameEventOnce();
-    }
+    for (auto _ : state) OursRound(w, round++);
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_StableSortAndDrawArray(benchmark::State& state) {
     World& w = TheWorld();
     uint32_t round = 0;
-    for (auto _ : state) {
-        std::vector<uint32_t>& o = g_peer.order;
-        if (round++ & 1) {
-            std::stable_sort(o.begin(), o.end(), [&](uint32_t a, uint32_t b) { return w.keys[a].value < w.keys[b].value; });
-        } else {
-            std::stable_sort(o.begin(), o.end(), [&](uint32_t a, uint32_t b) {
-                return NameAfter(w.keys[b].name.c_str(), w.keys[a].name.c_str());
-            });
-        }
-        FrameInvalidateLayers(w.plain, 1u << kTextLayer);
-        FrameEventOnce();
-    }
+    for (auto _ : state) PeerRound(w, round++);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ColumnListAgainstPeerInTurns(benchmark::State& state) {
+    World& w = TheWorld();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, peer;
+    uint32_t round = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        OursRound(w, round);
+        const auto t1 = Clock::now();
+        PeerRound(w, round);
+        const auto t2 = Clock::now();
+        ++round;
+        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+        peer.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double a = median(ours), b = median(peer);
+    state.counters["ours"] = 1 / a;  // rounds per second
+    state.counters["peer"] = 1 / b;
+    state.counters["ratio"] = b / a;
 }
 
 BENCHMARK(BM_ColumnListSortAndDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortAndDrawArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnListAgainstPeerInTurns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"Column list 10,000 rows: sort + draw", "BM_ColumnListSortAndDraw",
-                            "BM_StableSortAndDrawArray"}});
+                            "BM_StableSortAndDrawArray"},
+                           {"Column list sort + draw, in turns", "BM_ColumnListAgainstPeerInTurns/min_time:2.000", ""}});
 }
