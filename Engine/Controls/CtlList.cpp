@@ -82,6 +82,14 @@ public:
     uint32_t visible = 0;
     std::vector<float> widths;
     bool     placedOnce = false;
+    // The cells the last content pass drew: the only ones that can hold
+    // models while their row is not shown. A cell leaves it before it is
+    // deleted.
+    std::vector<Cell*> drawn;
+
+    void Forget(const Row& row) {
+        for (const auto& c : row) drawn.erase(std::remove(drawn.begin(), drawn.end(), c.get()), drawn.end());
+    }
 
     uint32_t Style() const { return FrameTestStyle(frame, 0xFFFFFFFFu); }
     bool Header() const { return Style() & CTL_LIST_HEADER; }
@@ -391,6 +399,7 @@ void AddRow(CList* l, CtlListCellRecord* records) {
 
 void DeleteRowCells(CList* l, int32_t r) {
     const bool had = !l->rows[size_t(r)].empty();
+    l->Forget(l->rows[size_t(r)]);
     l->rows.erase(l->rows.begin() + r);
     if (had) l->Notify(CTL_LIST_ROW_DELETED, uintptr_t(r));
 }
@@ -424,6 +433,7 @@ void RemoveRow(CList* l, int32_t n) {
     // that removes or adds rows from inside the notification leaves the
     // selection on the item it belongs to.
     Row gone = std::move(l->rows[size_t(n)]);
+    l->Forget(gone);
     l->rows.erase(l->rows.begin() + n);
     // The rows shown are counted again on the next content pass; until then
     // a hit test must not reach past the last row.
@@ -485,6 +495,43 @@ void MoveRow(CList* l, const CtlListMove& m) {
     else if (m.to < m.from && s >= m.to && s < m.from) ++s;
     l->hover = {-1, -1};
     l->ResetAll();
+    l->Redraw();
+}
+
+// A stable sort of the data rows by one column's cells. Rows keep their
+// cells, so what each cell measured and built stays valid; the draw moves
+// the models of rows whose place changed.
+void SortRows(CList* l, const CtlListSort& s) {
+    ASSERT(s.after != nullptr);
+    ASSERT(s.column < l->Columns());
+    static const std::u16string kNone;
+    struct Key {
+        const std::u16string* text;
+        uint32_t              value;
+        int32_t               row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(l->DataRows()));
+    for (int32_t r = l->FirstData(); r < l->Count(); ++r) {
+        const Row& row = l->rows[size_t(r)];
+        const Cell* c = s.column < row.size() ? row[s.column].get() : nullptr;
+        keys.push_back({c && c->hasText && !c->pending ? &c->decoded : &kNone, c ? c->value : 0, r});
+    }
+    // a before b when b comes after a.
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        return s.after(b.text->c_str(), b.value, a.text->c_str(), a.value) != 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(l->rows.size());
+    for (int32_t r = 0; r < l->FirstData(); ++r) sorted.push_back(std::move(l->rows[size_t(r)]));
+    int32_t selected = l->selected;
+    for (const Key& k : keys) {
+        if (k.row == l->selected) selected = int32_t(sorted.size());
+        sorted.push_back(std::move(l->rows[size_t(k.row)]));
+    }
+    l->rows = std::move(sorted);
+    l->selected = selected;
+    l->hover = {-1, -1};
     l->Redraw();
 }
 
@@ -735,9 +782,15 @@ void Draw(CList* l, const FrameContentRecord& c) {
     std::vector<int32_t> shown;
     if (l->Header() && l->Count() > 0 && l->visible > 0) shown.push_back(0);
     for (int32_t r = l->ShownStart(); r < l->Count() && shown.size() < l->visible; ++r) shown.push_back(r);
-    for (int32_t r = l->FirstData(); r < l->Count(); ++r)
-        if (!std::binary_search(shown.begin(), shown.end(), r))
-            for (auto& cell : l->rows[size_t(r)]) cell->DropModels();
+    // Cells drawn last time whose rows are not shown now give up their
+    // models; no other cell holds any, so the rows that are not shown are
+    // not visited.
+    std::vector<Cell*> now;
+    for (int32_t r : shown)
+        for (auto& cell : l->rows[size_t(r)]) now.push_back(cell.get());
+    for (Cell* cell : l->drawn)
+        if (std::find(now.begin(), now.end(), cell) == now.end()) cell->DropModels();
+    l->drawn = now;
     const bool cells = c.layers & (1u << kCellLayer);
     const float left = ((l->Style() & CTL_LIST_BAR_LEFT) ? l->barWidth : 0) + m.left;
     float offset = 0;
@@ -958,6 +1011,10 @@ uint32_t CtlListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
                  *reinterpret_cast<const CtlListActivation*>(wparam));
         return 0;
     case CTL_LIST_MSG_MOVE: MoveRow(Get(rec), *reinterpret_cast<const CtlListMove*>(wparam)); return 0;
+    case CTL_LIST_MSG_SORT:
+        ASSERT(wparam != 0);
+        SortRows(Get(rec), *reinterpret_cast<const CtlListSort*>(wparam));
+        return 0;
     case CTL_LIST_MSG_SET_IMAGES: {
         CList* l = Get(rec);
         HFrameImageList old = l->images;

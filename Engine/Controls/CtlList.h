@@ -75,7 +75,7 @@ enum CtlListMsg : uint32_t {
     CTL_LIST_MSG_ACTIVATE = 81, CTL_LIST_MSG_MOVE = 82, CTL_LIST_MSG_ACTIVATE2 = 83,
     CTL_LIST_MSG_SET_IMAGES = 84, CTL_LIST_MSG_SET_CELL = 85, CTL_LIST_MSG_SCROLL_TO = 86,
     CTL_LIST_MSG_PUSH_BAR_PROC = 87, CTL_LIST_MSG_SELECT = 88, CTL_LIST_MSG_TEXT_NORMAL = 89,
-    CTL_LIST_MSG_TEXT_UNSELECTABLE = 90, CTL_LIST_MSG_TEXT_SELECTED = 91,
+    CTL_LIST_MSG_TEXT_UNSELECTABLE = 90, CTL_LIST_MSG_TEXT_SELECTED = 91, CTL_LIST_MSG_SORT = 92,
 };
 
 enum CtlListNotify : uint32_t {
@@ -133,6 +133,17 @@ struct CtlListOwnerMeasure {  // notification 11
     int32_t    row, column;
     FrameSize  available;
     FrameSize* out;
+};
+
+// User message 92: orders the data rows by the cells of one column (the
+// header row stays first). The comparison sees each cell's decoded text
+// (empty while pending or absent) and value and answers non-zero when the
+// first comes after the second; the sort is stable, so rows that compare
+// equal keep their order, and the selection stays on its row.
+using CtlListSortProc = int (*)(const char16_t* textA, uint32_t valueA, const char16_t* textB, uint32_t valueB);
+struct CtlListSort {
+    uint32_t        column;
+    CtlListSortProc after;
 };
 
 uint32_t CtlListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -4,8 +4,8 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Controls/PlaceholderCtlPage.h"
-#include "Engine/Controls/PlaceholderCtlSlider.h"
+#include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Engine/Frame/FrText.h"
 #include "Ui/Controls/PlaceholderUiCtlScrollSkin.h"
 #include "Ui/Controls/UiCtlArt.h"
@@ -84,12 +84,9 @@ uint32_t UiCtlViewSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t UiCtlSliderSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    switch (rec->msg) {
-    case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = CtlSliderProc; break;
-    case CTL_SLIDER_MSG_SKINS:
-        if (l) *reinterpret_cast<CtlSliderSkins*>(l) = {UiCtlBtnProc, UiCtlViewSkinProc};
-        return 0;
-    default: break;
-    }
+    // User message 70 is the slider's range and passes on untouched: the
+    // slider has no thumb or track frames to skin, it paints both as
+    // elements of its own frame and asks for their sizes with message 73.
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) *reinterpret_cast<FrameClassInfo*>(w)->baseProc = CtlSliderProc;
     return FrameCallNext(rec, w, l);
 }

@@ -15,5 +15,5 @@ uint32_t UiCtlPageBodyProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpar
 uint32_t UiCtlTabProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // Installs the scrolling view beneath it and names the scroll-bar skin.
 uint32_t UiCtlViewSkinProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-// Installs the slider beneath it and names the skins of its thumb and track.
+// Installs the slider beneath it; the slider keeps its own look.
 uint32_t UiCtlSliderSkinProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -2,15 +2,16 @@
 // frame system: the check-mark cell of each state, the face image by
 // variant and state, insets that move the label while pressed, minimum
 // widths and metrics, the expand button toggling on the press, and what
-// the page, view and slider skins answer their controls.
+// the page and view skins answer their controls, and the slider skin
+// leaving the slider's own commands to it.
 #include <string>
 #include <vector>
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Controls/PlaceholderCtlPage.h"
-#include "Engine/Controls/PlaceholderCtlSlider.h"
+#include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/PlaceholderUiCtlScrollSkin.h"
 #include "Ui/Controls/UiCtlBtn.h"
@@ -252,19 +253,23 @@ TEST_F(UiCtlBtnSkinTest, ThePageSkinsRecordAndItsTabsAndBodies) {
     EXPECT_EQ(ArtOn(body, 0), (std::vector<uint32_t>{UI_ART_PAGE_BODY}));
 }
 
-TEST_F(UiCtlBtnSkinTest, TheViewSkinNamesTheScrollSkinAndTheSliderSkinItsThumbAndTrack) {
+TEST_F(UiCtlBtnSkinTest, TheViewSkinNamesTheScrollSkinAndTheSliderSkinLeavesTheRangeToTheSlider) {
     const FrameId view = FrameCreate(dlg, CTL_VIEW_VBAR_RIGHT, 0, UiCtlViewSkinProc, 0, nullptr);
     EXPECT_TRUE(FrameHasHandler(view, CtlViewProc));
     FrameProc bar = nullptr;
     FrameSendMessage(view, CTL_VIEW_MSG_BAR_PROC, 0, reinterpret_cast<uintptr_t>(&bar));
     EXPECT_EQ(bar, UiCtlScrollSkinProc);
 
+    // Message 70 is the slider's range: through the skin it reaches the
+    // slider and the record stays as the owner wrote it.
     const FrameId slider = FrameCreate(dlg, 0, 1, UiCtlSliderSkinProc, 0, nullptr);
     EXPECT_TRUE(FrameHasHandler(slider, CtlSliderProc));
-    CtlSliderSkins skins{nullptr, nullptr};
-    FrameSendMessage(slider, CTL_SLIDER_MSG_SKINS, 0, reinterpret_cast<uintptr_t>(&skins));
-    EXPECT_EQ(skins.thumb, UiCtlBtnProc);
-    EXPECT_EQ(skins.track, UiCtlViewSkinProc);
+    const CtlSliderRange range{-5, 5};
+    FrameSendMessage(slider, CTL_SLIDER_SET_RANGE, reinterpret_cast<uintptr_t>(&range), 0);
+    EXPECT_EQ(range.minimum, -5);
+    EXPECT_EQ(range.maximum, 5);
+    CtlSet71(slider, uintptr_t(intptr_t(-3)));
+    EXPECT_EQ(int32_t(CtlGet72(slider)), -3);
 }
 
 }  // namespace
