@@ -9,6 +9,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrProc.h"
+#include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/UiCardSelect.h"
 
@@ -41,6 +42,7 @@ protected:
                     auto* rec = reinterpret_cast<UiCardNotifyRecord*>(n->wparam);
                     notes.push_back({n->code, rec->flag, rec->index});
                     if (n->code == UI_CARD_NOTIFY_SELECT && keepSelection) rec->flag = 1;
+                    if (n->code == clearOn) FrameSendMessage(cards, UI_CARD_MSG_CLEAR, 0, 0);
                 }
             }
             return FrameCallNext(r, w, l);
@@ -106,6 +108,7 @@ protected:
     UiCardSelectParams params{};
     std::vector<Note>  notes;
     bool               keepSelection = false;
+    uint32_t           clearOn = 0;  // a notification the owner answers by removing every card
 };
 
 TEST_F(UiCardSelectTest, SelectedCardsScrollIntoViewWithinTheRowsLimits) {
@@ -285,6 +288,61 @@ TEST_F(UiCardSelectTest, EdgeScrollingRunsToTheRowsEnd) {
         FrameDestroy(cards);
         cards = 0;
     }
+}
+
+TEST_F(UiCardSelectTest, CaptionsAreDecodedPerCardAndAgainAfterAFontChange) {
+    Create(8, 3);
+    frtest::TextStub& stub = frtest::TextStub::Get();
+    const TextWord first[] = {u'A', u'r', u'i', u'a', 0}, second[] = {u'B', u'o', 0};
+    const UiCardCaptionRecord a{0, 0, 0, first}, b{2, 1, 0, second};
+    FrameSendMessage(cards, UI_CARD_MSG_SET_CAPTION, reinterpret_cast<uintptr_t>(&a), 0);
+    FrameSendMessage(cards, UI_CARD_MSG_SET_CAPTION, reinterpret_cast<uintptr_t>(&b), 0);
+    ASSERT_EQ(frtest::TextStub::Live(), 2u);
+    EXPECT_EQ(stub.pending[0].text, u"Aria");
+    EXPECT_EQ(stub.pending[1].text, u"Bo");
+    frtest::TextStub::CompleteAll();
+    Step(2);
+    frtest::Tick();
+    // A font change queues every encoded caption again, and only those.
+    FrameFontSetRecord font{0, 0};
+    FrameDeliverBroadcast(FRAME_MSG_FONT_SET, reinterpret_cast<uintptr_t>(&font), 0);
+    ASSERT_EQ(frtest::TextStub::Live(), 2u);
+    EXPECT_EQ(stub.pending[0].text, u"Aria");
+    EXPECT_EQ(stub.pending[1].text, u"Bo");
+    // Decodings that arrive after the cards went are dropped.
+    FrameSendMessage(cards, UI_CARD_MSG_CLEAR, 0, 0);
+    frtest::TextStub::CompleteAll();
+    Step(2);
+    frtest::Tick();
+    EXPECT_EQ(CUiCard::LiveCount(), 0u);
+}
+
+TEST_F(UiCardSelectTest, AnOwnerMayRemoveTheCardsWhileItIsTold) {
+    for (uint32_t code : {uint32_t(UI_CARD_NOTIFY_SELECT), uint32_t(UI_CARD_NOTIFY_HIGHLIGHT)}) {
+        SCOPED_TRACE(testing::Message() << "cleared on " << code);
+        clearOn = code;
+        Create(8, 5);
+        Step(180);
+        frtest::Move(ScreenX(0), ScreenY(0));
+        Step(1);
+        frtest::Click(0, ScreenX(0), ScreenY(0));
+        Press(30);
+        Step(3);
+        frtest::Tick();
+        EXPECT_EQ(CUiCard::LiveCount(), 0u);
+        EXPECT_FALSE(TakeNotes().empty());
+        frtest::Move(0, 0);
+        FrameDestroy(cards);
+        cards = 0;
+    }
+}
+
+TEST_F(UiCardSelectTest, ASingleCardFlipsUpAndCanBePicked) {
+    Create(8, 1);
+    Step(120);
+    frtest::Move(ScreenX(0), ScreenY(0.1f));
+    Step(1);
+    EXPECT_EQ(TakeNotes(), (std::vector<Note>{{UI_CARD_NOTIFY_HIGHLIGHT, 1, 0}}));
 }
 
 TEST_F(UiCardSelectTest, OneCardAndTwoSlotsStayFinite) {
