@@ -228,12 +228,12 @@ void BuildShared() {
         GrGeosetCreateEx(UI_CARD_FRAME_VERTEX_COUNT, UI_CARD_FRAME_FVF, UiCardFrameVertices, UI_CARD_FRAME_INDEX_COUNT,
                          UiCardFrameIndices, 0, kFrameSlots, boneCounts, kFrameSlots, bones);
     ASSERT(geoset != nullptr);
-    // Stage 0 the frame picture blended by its alpha, stage 1 the glow
-    // added through coordinates the first texture transform makes.
+    // Stage 0 the frame picture, stage 1 the glow added over it through
+    // the coordinates the first texture transform makes of the frame's.
     HGrTexture     textures[2] = {FileTexture(UI_CARD_FRAME_TEXTURE_ID), UiCardGlowTexture()};
-    const int32_t  ops[2] = {7, 13};
+    const int32_t  ops[2] = {0, 13};
     const uint32_t stageFlags[2] = {0, 0x800};
-    const int32_t  texArrays[2] = {0, -1};
+    const int32_t  texArrays[2] = {0, 0};
     const int32_t  transforms[2] = {0, 0};
     HGrMaterial    material =
         GrMaterialCreate(2, textures, ops, stageFlags, texArrays, transforms, kSceneMaterialFlags, 0);
