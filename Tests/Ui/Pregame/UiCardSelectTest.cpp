@@ -265,6 +265,15 @@ TEST_F(UiCardSelectTest, PointerHighlightsPicksAndReportsDisabledCards) {
     frtest::Click(0, ScreenX(0), ScreenY(0));
     EXPECT_EQ(TakeNotes(), (std::vector<Note>{{UI_CARD_NOTIFY_DISABLED, 0, 2}}));
     EXPECT_EQ(Selected(), 3);
+    // A double click is reported as one, on a disabled card as a plain click.
+    frtest::Mouse(FRAME_EVT_MOUSE_DOWN, 0, ScreenX(0), ScreenY(0), 1, 0, 1);
+    frtest::Up(0, ScreenX(0), ScreenY(0), 0);
+    EXPECT_EQ(TakeNotes(), (std::vector<Note>{{UI_CARD_NOTIFY_DISABLED, 0, 2}}));
+    FrameSendMessage(cards, UI_CARD_MSG_ENABLE, 2, 0);
+    frtest::Mouse(FRAME_EVT_MOUSE_DOWN, 0, ScreenX(0), ScreenY(0), 1, 0, 1);
+    frtest::Up(0, ScreenX(0), ScreenY(0), 0);
+    EXPECT_EQ(TakeNotes(), (std::vector<Note>{{UI_CARD_NOTIFY_SELECT, 1, 2}}));
+    EXPECT_EQ(Selected(), 2);
     // Between the cards nothing is hit.
     frtest::Click(0, ScreenX(0), ScreenY(-0.9f));
     EXPECT_TRUE(TakeNotes().empty());

@@ -364,6 +364,35 @@ TEST_F(UiCardTest, CaptionColourFollowsTheEnabledFlag) {
     }
 }
 
+TEST_F(UiCardTest, FrameCornersMoveOntoTheCardsCornersAndScaleWithTheCard) {
+    // A wider card than the frame was drawn for: each corner slot moves
+    // by its card corner minus the designed one, all of it scaled.
+    const float wide[4] = {-0.3f, -0.175f, 0.3f, 0.175f};
+    CUiCard card(wide, picture, tex);
+    const float c = UI_CARD_FRAME_CORNER;
+    const float expect[4][2] = {{wide[0] + c, wide[3] - c}, {wide[2] - c, wide[3] - c},
+                                {wide[0] + c, wide[1] + c}, {wide[2] - c, wide[1] + c}};
+    for (float scale : {1.0f, 1.2f}) {
+        card.scale.current = scale;
+        GrTransPush(GR_STACK_MODEL);
+        GrTransIdentity(GR_STACK_MODEL);
+        GrTransTranslate(GR_STACK_MODEL, Vec3{0.5f, 0.25f, 1.0f});  // the card's place on the track
+        card.Place(Vec3{1, 1, 1});
+        GrTransPop(GR_STACK_MODEL, 1);
+        GrModel* frame = GrModelFromHandle(card.frameModel);
+        for (uint32_t k = 0; k < 4; ++k) {
+            const GrTransMatrix* m = GrModelGetBoneMatrix(frame, k);
+            EXPECT_NEAR(m->m[0][3], 0.5f + scale * expect[k][0], 1e-6f) << "slot " << k << ", scale " << scale;
+            EXPECT_NEAR(m->m[1][3], 0.25f + scale * expect[k][1], 1e-6f) << "slot " << k << ", scale " << scale;
+            EXPECT_NEAR(m->m[2][3], 1.0f, 1e-6f);
+            EXPECT_NEAR(m->m[0][0], scale, 1e-6f);
+        }
+        const GrTransMatrix* pic = GrModelGetBoneMatrix(GrModelFromHandle(card.pictureModel), 0);
+        EXPECT_NEAR(pic->m[0][3], 0.5f, 1e-6f);
+        EXPECT_NEAR(pic->m[1][1], scale, 1e-6f);
+    }
+}
+
 TEST_F(UiCardTest, ScaleSpringsTowardItsStateAndTheBorderLightWraps) {
     CUiCard card(rect, picture, tex);
     struct Case {
