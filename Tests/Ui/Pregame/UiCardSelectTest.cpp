@@ -354,6 +354,20 @@ TEST_F(UiCardSelectTest, ASingleCardFlipsUpAndCanBePicked) {
     EXPECT_EQ(TakeNotes(), (std::vector<Note>{{UI_CARD_NOTIFY_HIGHLIGHT, 1, 0}}));
 }
 
+TEST_F(UiCardSelectTest, EdgeScrollingWaitsForTheScrollToSettle) {
+    // 11 cards: selecting card 0 scrolls the row to its start (+3/7) over
+    // about two seconds while the pointer rests at the right edge, which
+    // pushes the other way once the scroll has settled.
+    Create(8, 11);
+    frtest::Move(ScreenX(0.9f), ScreenY(0.95f));
+    SelectQuietly(0);
+    Step(60);
+    EXPECT_EQ(OnTrack(11).count(0), 1u) << "the scroll into view ran undisturbed";
+    Step(600);
+    EXPECT_EQ(OnTrack(11), Range(5, 10));
+    frtest::Move(0, 0);
+}
+
 TEST_F(UiCardSelectTest, OneCardAndTwoSlotsStayFinite) {
     Create(2, 1);
     Step(120);
