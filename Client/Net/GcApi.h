@@ -29,6 +29,11 @@ void     GcSendCommText(const char16_t* text);
 int      GcSendLoginChoice(uint32_t value);
 int      GcGetStoredMessage(const uint8_t key[16], GcStoredMessage* out);
 void     GcSetLegacyLoginValue(uint32_t value);
+// The sign-in screens' names: the password length is kept, not sent; the
+// validation mail is asked for again.
+inline void GcSetPasswordLength(uint32_t length) { GcSetLegacyLoginValue(length); }
+void        GcRequestValidation();
+inline void GcResendValidationMail() { GcRequestValidation(); }
 
 // Account.
 void GcCreateAccount(const char16_t* email, const char16_t* password);
