@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Controls/CtlDropList.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
@@ -330,6 +331,42 @@ TEST_F(ActDlgLoginTest, TheLinkControlsTellTheOwner) {
     EXPECT_EQ(told, (std::vector<uint32_t>{ACT_DLG_LOGIN_CREATE_ACCOUNT, ACT_DLG_LOGIN_RESET_PASSWORD,
                                            ACT_DLG_LOGIN_SECONDARY_AUTH}));
     EXPECT_EQ(values.back(), question);
+}
+
+TEST_F(ActDlgLoginTest, TheTerritoryListFollowsTheLanguageAndRegionAndChoosesTheAccountDomain) {
+    struct Case {
+        uint32_t        language;
+        int32_t         region;
+        int32_t         entry;
+        const char16_t* sent;  // "wang" typed
+    };
+    const Case cases[] = {
+        {7, -1, 1, u"wang@cn.halvorn.example"},   // Simplified Chinese: region 5 whatever the server says
+        {0, 6, 2, u"wang@cn2.halvorn.example"},   // the login server's region 6
+        {0, 5, 1, u"wang@cn.halvorn.example"},
+        {0, 3, 0, u"wang@tw.halvorn.example"},    // any other region is entry 0; the suffix by region
+        {0, -1, 0, u"wang"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TextSetLanguage(c.language);
+        C().region = c.region;
+        FrameDestroy(dialog);
+        dialog = FrameCreate(owner, 0, 3, ActDlgLoginProc, 0, u"ActDlgLogin");
+        EXPECT_EQ(CtlDropListGetSelection(FrameGetChild(dialog, ACT_DLG_LOGIN_DRP_TERRITORY)), c.entry);
+        // The list is offered only for those territories or that language.
+        EXPECT_EQ(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_LOGIN_DRP_TERRITORY)), c.language == 7);
+        Type(Edit(ACT_CTL_LOGIN_EDIT_ACCOUNT), u"wang");
+        ActDlgLoginCredentials got;
+        FrameSendMessage(dialog, ACT_DLG_LOGIN_MSG_FILL, reinterpret_cast<uintptr_t>(&got), 0);
+        EXPECT_EQ(std::u16string(got.account), c.sent);
+    }
+    // The player's choice in the list sets the domain.
+    FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_LOGIN_DRP_TERRITORY), CTL_DROPLIST_CHANGED, 2, 0);
+    ActDlgLoginCredentials got;
+    FrameSendMessage(dialog, ACT_DLG_LOGIN_MSG_FILL, reinterpret_cast<uintptr_t>(&got), 0);
+    EXPECT_EQ(std::u16string(got.account), u"wang@cn2.halvorn.example");
+    TextSetLanguage(0);
 }
 
 // ---------------------------------------------------------------- secondary authentication
