@@ -51,11 +51,16 @@ struct Account {
     std::string digestHex;
     std::vector<std::u16string> games;
     uint16_t error = 0;
+    // A secondary question asked after the password: its kind (0 none) and
+    // the SHA-1 of the answer's UTF-16 units.
+    uint32_t    questionKind = 0;
+    std::string answerHex;
 };
 
 PortalNotifyProc s_notify;
 uintptr_t        s_user;
 bool             s_signedIn;
+bool             s_asking;  // the password was right, the question's answer is awaited
 Account          s_account;
 uint8_t          s_userId[16];
 std::vector<const char16_t*> s_names;
@@ -144,11 +149,21 @@ bool FindAccount(const std::string& email, Account* out) {
         if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
         std::istringstream in(line);
         Account a;
-        std::string games, characters, error;
+        std::string games, characters;
         if (!(in >> a.email >> a.digestHex >> games >> characters)) continue;
         a.email = LowerAz(a.email);
         if (a.email != email) continue;
-        if (in >> error) a.error = uint16_t(std::strtoul(error.c_str(), nullptr, 10));
+        // Then optional: a sign-in error number, "ask=KIND:SHA1" for a question.
+        for (std::string field; in >> field;) {
+            if (field.rfind("ask=", 0) == 0) {
+                const size_t colon = field.find(':');
+                if (colon == std::string::npos) continue;
+                a.questionKind = uint32_t(std::strtoul(field.c_str() + 4, nullptr, 10));
+                a.answerHex = field.substr(colon + 1);
+            } else {
+                a.error = uint16_t(std::strtoul(field.c_str(), nullptr, 10));
+            }
+        }
         if (games != "-") {
             std::istringstream g(games);
             for (std::string name; std::getline(g, name, ',');)
@@ -181,6 +196,7 @@ PORTAL_EXPORT int PortalInitializeWithParams(uint32_t, uint32_t, uint32_t, uint3
 PORTAL_EXPORT void PortalStartCleanup() { s_notify = nullptr; }
 PORTAL_EXPORT void PortalDestroy() {
     s_signedIn = false;
+    s_asking = false;
     s_names.clear();
     s_account = Account{};
 }
@@ -192,6 +208,7 @@ PORTAL_EXPORT void PortalRegisterNotify(PortalNotifyProc proc, uintptr_t user) {
 
 PORTAL_EXPORT int PortalLogin(const char16_t* email, const char16_t* password, const char*) {
     s_signedIn = false;
+    s_asking = false;
     const std::string lower = LowerAz(Narrow(email));
     Account a;
     if (!FindAccount(lower, &a)) {
@@ -220,13 +237,35 @@ PORTAL_EXPORT int PortalLogin(const char16_t* email, const char16_t* password, c
     std::memcpy(s_userId, id, 16);
     s_names.clear();
     for (const auto& g : s_account.games) s_names.push_back(g.c_str());
+    if (s_account.questionKind) {
+        // Signed in only once the question is answered.
+        s_asking = true;
+        const uint32_t values[4] = {s_account.questionKind, 0, 0, 0};
+        Notify(PORTAL_NOTIFY_STEP, 0, values);
+        return 0;
+    }
     s_signedIn = true;
     Notify(PORTAL_NOTIFY_SIGNED_IN, 0);
     return 0;
 }
 
-PORTAL_EXPORT int PortalLoginSecondaryAuth(const char16_t*, uint32_t) {
-    Notify(PORTAL_NOTIFY_STEP, s_signedIn ? 0 : 3);
+PORTAL_EXPORT int PortalLoginSecondaryAuth(const char16_t* code, uint32_t) {
+    if (!s_asking) {
+        Notify(PORTAL_NOTIFY_STEP, s_signedIn ? 0 : 3);
+        return 0;
+    }
+    // One answer per question: right, the sign-in completes; wrong, it
+    // fails as a wrong password does.
+    s_asking = false;
+    const std::u16string answer(code ? code : u"");
+    uint8_t d[20];
+    Sha1Parts({{answer.data(), answer.size() * 2}}, d);
+    if (Hex(d, 20) != s_account.answerHex) {
+        Notify(PORTAL_NOTIFY_SIGNED_IN, 3);
+        return 0;
+    }
+    s_signedIn = true;
+    Notify(PORTAL_NOTIFY_SIGNED_IN, 0);
     return 0;
 }
 
@@ -259,7 +298,10 @@ PORTAL_EXPORT int PortalRequestGameToken(const char16_t*, const char16_t* accoun
     return 0;
 }
 
-PORTAL_EXPORT void PortalCancelLogin() { s_signedIn = false; }
+PORTAL_EXPORT void PortalCancelLogin() {
+    s_signedIn = false;
+    s_asking = false;
+}
 
 PORTAL_EXPORT int PortalGetGameAccountList(PortalAccountList* list) {
     if (!list) return 1;

@@ -50,6 +50,7 @@ struct Case {
     bool           accessWithLoginEnd = false;  // the access update comes before the end of the login
     bool           everyRequest = false;  // every account, character, friend and store request
     bool           noFrameFlush = false;  // the frame never runs the flush list's due check
+    const char16_t* answer = nullptr;      // the answer to the portal's secondary question
 };
 
 // After the sign-in: one request of every kind, queued at once; they run one
@@ -226,6 +227,10 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         Note("game lost " + std::to_string(app.result));
         return Finish();
     case GC_APP_AUTH_CONNECTED: Note("connected " + std::to_string(app.result)); break;
+    case GC_APP_PORTAL_STEP:
+        Note("portal question " + std::to_string(app.result));
+        if (g_case->answer) GcPortalSecondaryAuth(g_case->answer, 1);
+        break;
     case GC_APP_CHAT_FILTER: Note("chat filter"); break;
     case GC_APP_VALIDATE: case GC_APP_ACCOUNT_EMAIL: case GC_APP_CHANGE_PASSWORD: case GC_APP_CHANGE_EMAIL:
     case GC_APP_POSTAL_STORE: case GC_APP_POSTAL_FETCH: case GC_APP_CONTENT_DETAILS: case GC_APP_DISTRICTS:
@@ -428,6 +433,28 @@ TEST(LoginRoad, PortalOutcomesReachTheUi) {
         for (const std::string& l : got) found |= l.rfind(r.login, 0) == 0;
         EXPECT_TRUE(found) << r.c.name;
         for (const std::string& l : got) EXPECT_EQ(l.find("server: signed in 1"), std::string::npos) << r.c.name;
+    }
+}
+
+TEST(LoginRoad, ThePortalsSecondaryQuestionIsAnsweredBeforeTheSignIn) {
+    struct Row {
+        const char16_t* answer;
+        const char*     login;
+        bool            signedIn;
+    };
+    for (const Row& r : {Row{u"246810", "login 0 characters AskHero", true}, Row{u"135790", "login 3 ", false}}) {
+        Case c{"secondary question", u"ask@example.com", u"pw-ask-1", ts::LoginFault::None, false};
+        c.answer = r.answer;
+        const std::vector<std::string> got = RunRoad(c);
+        bool asked = false, login = false, signedIn = false;
+        for (const std::string& l : got) {
+            asked |= l == "portal question 4";
+            login |= asked && l.rfind(r.login, 0) == 0;
+            signedIn |= l.rfind("server: signed in 1", 0) == 0;
+        }
+        EXPECT_TRUE(asked) << testing::PrintToString(got);
+        EXPECT_TRUE(login) << r.login << "\n" << testing::PrintToString(got);
+        EXPECT_EQ(signedIn, r.signedIn) << testing::PrintToString(got);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ protected:
     }
 };
 
+// The forms of the client data's form file: one "name" line per form at
+// the description's form indentation.
+static size_t ClientFormCount() {
+    std::ifstream in(VY_SOURCE_DIR "/Tools/MkData/client/forms-96337.json");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("      \"name\":", 0) == 0;
+    return n;
+}
+
 TEST_F(UiStart, TheRootFrameComesUpOnTheDeviceAndTheQuitShutsTheUiDown) {
     ASSERT_TRUE(MakeArchive());
     struct Case {
@@ -58,7 +68,7 @@ TEST_F(UiStart, TheRootFrameComesUpOnTheDeviceAndTheQuitShutsTheUiDown) {
                            "frame system on graphics device 1"),
                   std::string::npos)
             << what << ": " << err;
-        EXPECT_NE(err.find("3 forms loaded"), std::string::npos) << what << ": " << err;
+        EXPECT_NE(err.find(std::to_string(ClientFormCount()) + " forms loaded"), std::string::npos) << what << ": " << err;
         if (c.extra) {
             EXPECT_NE(err.find(c.extra), std::string::npos) << what << ": " << err;
         }

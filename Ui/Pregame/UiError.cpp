@@ -10,7 +10,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Controls/DlgMsg.h"
-#include "Ui/Pregame/PlaceholderReauth.h"
+#include "Ui/Pregame/ActDlgAuth.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
@@ -454,9 +454,9 @@ uint32_t UiErrorYesNoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 uint32_t UiErrorReauthProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     switch (rec->msg) {
-    case FRAME_MSG_CREATE: FrameCreate(frame, 48, 0, UiReauthDlgProc, 0, nullptr); break;
+    case FRAME_MSG_CREATE: FrameCreate(frame, 48, 0, ActDlgAuthProc, 0, nullptr); break;
     case FRAME_MSG_NOTIFY:
-        if (AnswerYesOrNo(frame, wparam, UI_REAUTH_RESULT_DONE, UI_REAUTH_RESULT_CANCEL)) return 0;
+        if (AnswerYesOrNo(frame, wparam, ACT_DLG_AUTH_DONE, ACT_DLG_AUTH_CANCEL)) return 0;
         break;
     default: break;
     }

@@ -22,6 +22,7 @@
 #include "Shell/Url.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Shell/PrTestStore.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/UiError.h"
@@ -133,6 +134,7 @@ struct Rec {
 
 class UiErrorBoxTest : public CycleTest {
 protected:
+    prtest::ScratchArchive archive;  // the preferences the re-authentication dialog reads
     FrameId owner = 0;
     std::vector<uint32_t> told;
     std::vector<std::string> opened;
@@ -140,6 +142,8 @@ protected:
         CycleTest::SetUp();
         S().quiet = true;
         TextStub::Bind();
+        PrResetForTest();
+        PrLoad();
         MsCliTestSetGameServerAddress(std::array<uint8_t, 24>{}.data());
         owner = Box("owner", root, 0, 0, 1000, 700);
         On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
@@ -155,6 +159,7 @@ protected:
     }
     void TearDown() override {
         MsCliTestSetGameServerAddress(std::array<uint8_t, 24>{}.data());
+        PrResetForTest();
         TextStub::Unbind();
         FrameFontsReset();
         CycleTest::TearDown();
