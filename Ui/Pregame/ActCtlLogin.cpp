@@ -13,7 +13,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
-#include "Engine/Controls/PlaceholderCtlPage.h"
+#include "Engine/Controls/CtlPage.h"
 #include "Engine/Frame/FrText.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
@@ -278,39 +278,6 @@ void OnPageNotify(FrameId page, uint32_t style, const FrameNotifyRecord* n) {
 
 // ---------------------------------------------------------------- host
 
-// Pushed on the host's page control while it is the placeholder that has
-// no pages of its own: it keeps the one page over the control and hands
-// the page's notifications up as the page control does, code 7 with
-// {page frame, code, value}.
-struct PageNotice {
-    FrameId   frame;
-    uint32_t  code;
-    uintptr_t value;
-};
-
-uint32_t HostPageRelayProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    const FrameId frame = rec->frame;
-    switch (rec->msg) {
-    case FRAME_MSG_NOTIFY: {
-        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
-        if (n->childId == kPageId && n->frame == FrameGetChild(frame, kPageId)) {
-            const PageNotice notice{n->frame, n->code, n->wparam};
-            FrameNotifyParent(frame, 7, reinterpret_cast<uintptr_t>(&notice), 0);
-            return 0;
-        }
-        break;
-    }
-    case FRAME_MSG_CLIENT_RECT:
-        if (const FrameId page = FrameGetChild(frame, kPageId)) {
-            const auto* info = reinterpret_cast<const FrameClientInfo*>(wparam);
-            FrameSetRect(page, {0, 0}, {info->width, info->height});
-        }
-        break;
-    default: break;
-    }
-    return FrameCallNext(rec, wparam, lparam);
-}
-
 }  // namespace
 
 void ActDlgLoginCredentialsWipe(ActDlgLoginCredentials* credentials) {
@@ -466,8 +433,7 @@ uint32_t ActCtlLoginHostProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_CREATE: {
         const FrameId pages = FrameCreate(frame, kPageControlStyle, 0, UiCtlPageSkinProc,
                                           reinterpret_cast<uintptr_t>(TextEncodeId(kTextTab)), nullptr);
-        FrameAddHandler(pages, HostPageRelayProc, 0);
-        FrameCreate(pages, rec->style & ACT_CTL_LOGIN_PAGE_STYLES, kPageId, ActCtlLoginProc, wparam, u"ActCtlLogin");
+        CtlPageAddPage(pages, 0, rec->style & ACT_CTL_LOGIN_PAGE_STYLES, kPageId, ActCtlLoginProc, wparam);
         break;
     }
     case FRAME_MSG_CLIENT_RECT:
@@ -497,7 +463,7 @@ uint32_t ActCtlLoginHostProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
             return 0;
         }
         if (n->code == 7 && n->wparam) {
-            const auto* notice = reinterpret_cast<const PageNotice*>(n->wparam);
+            const auto* notice = reinterpret_cast<const CtlPageNotice*>(n->wparam);
             if (notice->code > 5) FrameNotifyParent(frame, notice->code, notice->value, 0);
             return 0;
         }
