@@ -105,7 +105,6 @@ public:
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         switch (rec->msg) {
         case FRAME_MSG_NOTIFY: OnNotify(*reinterpret_cast<const FrameNotifyRecord*>(w)); break;
-        case FRAME_MSG_CLIENT_RECT: Place(reinterpret_cast<const FrameClientInfo*>(w)); break;
         case FRAME_MSG_TIMER:
             if (refused_) {
                 refused_ = false;
@@ -184,6 +183,8 @@ private:
         CtlEditSetText(Edit(), u"");
         UpdateSubmit();
     }
+public:
+    // Message 51 (the template routes it to the layout object only).
     void Place(const FrameClientInfo* info) {
         const float inset = FrameGetFontHeight(frame) / 2;
         const float left = inset, right = info->width - inset, top = info->height - inset;
@@ -210,6 +211,7 @@ private:
         if (const FrameId h = FrameGetChild(frame, MATRIX_CARD_HINT)) FrameSetRect(h, {side, gridBottom}, {right - side, by - gridBottom > 0 ? by - gridBottom : fh});
     }
 
+private:
     uint32_t cells_[3] = {};
     bool     refused_ = false;
 };
@@ -231,7 +233,11 @@ void UiMatrixCardShuffle(uint32_t slots[10]) {
 }
 
 uint32_t UiMatrixCardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstance<CUiMatrixCard>::Proc(rec, wparam, lparam);
+    const uint32_t result = CtlInstance<CUiMatrixCard>::Proc(rec, wparam, lparam);
+    if (rec->msg == FRAME_MSG_CLIENT_RECT && rec->frame && FrameIsValid(rec->frame) && rec->userData &&
+        *rec->userData)
+        CtlInstance<CUiMatrixCard>::Get(rec)->Place(reinterpret_cast<const FrameClientInfo*>(wparam));
+    return result;
 }
 
 uint32_t UiMatrixCardCellProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
