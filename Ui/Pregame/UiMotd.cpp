@@ -182,6 +182,7 @@ private:
 };
 
 // ---------------------------------------------------------------- panel
+// The children's placement comes from the form "Motd".
 class CUiMotd : public CCtlDialog {
 public:
     void OnCreate(Ui::CCtlLayout*) override {
@@ -211,13 +212,6 @@ public:
         }
         return false;
     }
-    void Place(const FrameClientInfo* info) {
-        const float h = 24;
-        if (const FrameId t = FrameGetChild(frame, MOTD_ANNOUNCE)) FrameSetRect(t, {0, info->height - h}, {info->width, h});
-        if (const FrameId l = FrameGetChild(frame, MOTD_LIST))
-            FrameSetRect(l, {0, 0}, {info->width, info->height > h ? info->height - h : 0});
-    }
-
 private:
     void Fill() {
         FrameFade(frame, 1, 0, kFade, 0);
@@ -256,8 +250,8 @@ template <class T>
 uint32_t WithPlacement(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const uint32_t result = CtlInstance<T>::Proc(rec, wparam, lparam);
     if (!rec->frame || !FrameIsValid(rec->frame) || !rec->userData || !*rec->userData) return result;
-    if (rec->msg == FRAME_MSG_CLIENT_RECT)
-        CtlInstance<T>::Get(rec)->Place(reinterpret_cast<const FrameClientInfo*>(wparam));
+    if constexpr (requires(T* t, const FrameClientInfo* i) { t->Place(i); })
+        if (rec->msg == FRAME_MSG_CLIENT_RECT) CtlInstance<T>::Get(rec)->Place(reinterpret_cast<const FrameClientInfo*>(wparam));
     if constexpr (requires(T* t, const FrameSizeQuery* q) { t->QuerySize(q); })
         if (rec->msg == FRAME_MSG_SIZE_QUERY) CtlInstance<T>::Get(rec)->QuerySize(reinterpret_cast<const FrameSizeQuery*>(wparam));
     return result;
