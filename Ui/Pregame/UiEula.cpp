@@ -86,8 +86,9 @@ public:
             break;
         }
         case FRAME_MSG_FONT_SET:
+            // The text again, and the lines at the next placement.
             Load();
-            if (text_) Layout(FrameGetClientRect(frame).right - FrameGetClientRect(frame).left);
+            FrameInvalidateLayout(frame);
             break;
         case FRAME_MSG_TIMER:
             if (failed_) {

@@ -106,7 +106,8 @@ TEST_F(UiEulaTest, ALoadedTextIsLaidOutInLinesAndAcceptAnswersOnceWithTheVersion
     const uint32_t wide = Lines(d);
     FrameSetRect(d, {100, 100}, {220, 400});
     Tick();
-    EXPECT_GT(Lines(d), wide);
+    const uint32_t wide2 = Lines(d);
+    EXPECT_GT(wide2, wide);
     FrameNotifyParent(accept, FRAME_NOTIFY_FIRST_USER, 0, 0);
     FrameNotifyParent(decline, FRAME_NOTIFY_FIRST_USER, 0, 0);
     FrameNotifyParent(accept, FRAME_NOTIFY_FIRST_USER, 0, 0);
@@ -117,6 +118,7 @@ TEST_F(UiEulaTest, ALoadedTextIsLaidOutInLinesAndAcceptAnswersOnceWithTheVersion
     // A font-set change reloads and lays out again; no answer comes twice.
     FrameSetFontSet(FrameGetFontSet(), 0);
     Tick();
+    EXPECT_EQ(Lines(d), wide2);
     EXPECT_FALSE(FrameIsShown(accept));
     EXPECT_EQ(FrameGetChild(owner, EULA_ERROR_BOX), 0u);
 }
