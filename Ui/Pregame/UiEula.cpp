@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrText.h"
 #include "Shell/Text.h"
@@ -65,7 +66,7 @@ public:
     void OnCreate(Ui::CCtlLayout*) override {
         const FrameId title = FrameCreate(frame, 0, EULA_TITLE, CtlTextProc, 0, u"TxtTitle");
         CtlTextSetText(title, TextEncodeId(kTextTitle));
-        FrameSendMessage(title, CTL_TEXT_SET_STYLE, 8, 0);
+        FrameSetTextStyle(title, 8);
         const CtlViewContent content{0, CtlFrameListProc, 0};
         FrameCreate(frame, 0x20000, EULA_TEXT, CtlViewProc, reinterpret_cast<uintptr_t>(&content), u"TxtEula");
         const FrameId accept = FrameCreate(frame, 0x24000, EULA_ACCEPT, UiCtlBtnProc, 0, u"BtnAccept");

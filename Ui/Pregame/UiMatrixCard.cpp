@@ -80,7 +80,7 @@ public:
     void OnCreate(Ui::CCtlLayout*) override {
         const FrameId text = FrameCreate(frame, 0x100, MATRIX_CARD_TEXT, CtlTextProc, 0, nullptr);
         CtlTextSetText(text, TextEncodeId(kTextExplain));
-        FrameSendMessage(text, CTL_TEXT_SET_STYLE, 7, 0);
+        FrameSetTextStyle(text, 7);
         const FrameId cancel = FrameCreate(frame, 0x20100, MATRIX_CARD_CANCEL, UiCtlBtnProc, 0, nullptr);
         CtlBtnSetText(cancel, TextEncodeId(kTextCancel));
         const FrameId submit = FrameCreate(frame, 0x20100, MATRIX_CARD_SUBMIT, UiCtlBtnProc, 0, nullptr);

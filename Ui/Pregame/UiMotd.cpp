@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrForm.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr uint32_t kTextAnnounce = 33250, kTextLiteral = 8, kToggleSound = 175330;
 constexpr float    kFade = 0.25f, kItemWidth = 310, kIndent = 20, kGap = 10, kToggle = 16;
 constexpr uint32_t kAppRegionKnown = 10;
+// The markup text's user messages for its text colour and text flags.
+constexpr uint32_t kMarkupColour = 77, kMarkupFlags = 79, kItemTextFlags = 272;
 
 UiMotdStatusSource s_status = GcGetAuthStatus;
 
@@ -113,8 +116,10 @@ public:
     void OnCreate(Ui::CCtlLayout*) override {
         const FrameId toggle = FrameCreate(frame, 0, MOTD_ITEM_TOGGLE, UiCtlBtnExpandProc, 0, nullptr);
         const FrameId header = FrameCreate(frame, 0x300, MOTD_ITEM_HEADER, CtlTextMlProc, 0, nullptr);
+        Style(header);
         CtlTextMlSetText(header, EntryText(entry_.headerId, entry_.header));
         const FrameId body = FrameCreate(frame, 0x301, MOTD_ITEM_BODY, CtlTextMlProc, 0, nullptr);
+        Style(body);
         CtlTextMlSetText(body, EntryText(entry_.bodyId, entry_.body));
         FrameEnable(body, entry_.expanded);
         FrameSendMessage(toggle, CTL_BTN_SET_CHECKED, entry_.expanded ? 1 : 0, 0);
@@ -150,6 +155,15 @@ public:
     bool Expanded() const { return entry_.expanded; }
 
 private:
+    // Traditional Chinese text in its own style and pure white; the others
+    // in style 7, a light grey.
+    static void Style(FrameId text) {
+        const bool cht = TextGetLanguage() == 6;
+        FrameSetTextStyle(text, cht ? 1 : 7);
+        const uint32_t colour = cht ? 0xFFFFFFFFu : 0xFFF0F0F0u;  // ARGB
+        FrameSendMessage(text, kMarkupColour, reinterpret_cast<uintptr_t>(&colour), 0);
+        FrameSendMessage(text, kMarkupFlags, kItemTextFlags, 0);
+    }
     FrameSize Measure(uint32_t id) const {
         const FrameId c = FrameGetChild(frame, id);
         return c ? FrameMeasure(c, {kItemWidth, 0}) : FrameSize{0, 0};
@@ -188,7 +202,7 @@ public:
     void OnCreate(Ui::CCtlLayout*) override {
         const FrameId title = FrameCreate(frame, 0, MOTD_ANNOUNCE, CtlTextProc, 0, u"Announce");
         CtlTextSetText(title, TextEncodeId(kTextAnnounce));
-        FrameSendMessage(title, CTL_TEXT_SET_STYLE, 8, 0);
+        FrameSetTextStyle(title, 8);
         const CtlViewContent content{0, CtlFrameListProc, 0};
         FrameCreate(frame, 0x20000, MOTD_LIST, CtlViewProc, reinterpret_cast<uintptr_t>(&content), u"List");
         FrameSetAlpha(frame, 0);
