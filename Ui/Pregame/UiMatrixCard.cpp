@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Rand.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -14,6 +15,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Gr/GrProc.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Pregame/UiError.h"
@@ -47,6 +49,19 @@ uint32_t RandomBelow(uint32_t n) {
 struct Cell {
     uint32_t mode = MATRIX_CELL_PLAIN;
 };
+
+// The cell colours by mode as ARGB: none, labels red and requested cells
+// green, both half transparent; drawn behind the cell's character.
+constexpr uint32_t kCellColour[3] = {0, 0x7FFF0000u, 0x7F00FF00u};
+constexpr uint32_t kCellLayer = 0;
+
+void PaintCell(FrameId frame, const Cell* c, const FrameContentRecord* content) {
+    if (!c || !kCellColour[c->mode] || !(content->layers & (1u << kCellLayer))) return;
+    HGrMaterial material = GrBuildColorMaterial(kCellColour[c->mode], 0x3E0, 0);
+    FrameAddImage(frame, {content->client[0], content->client[1], content->client[2], content->client[3]}, material,
+                  {1, 1}, {0, 0}, kCellLayer, nullptr);
+    HandleClose(material);
+}
 
 void SetCell(FrameId frame, Cell* c, uint32_t mode, char16_t ch) {
     c->mode = mode;
@@ -265,6 +280,7 @@ uint32_t UiMatrixCardCellProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
             FrameSetRect(t, {0, 0}, {info->width, info->height});
         }
         break;
+    case FRAME_MSG_PAINT: PaintCell(frame, c, reinterpret_cast<const FrameContentRecord*>(wparam)); break;
     case MATRIX_CELL_LABEL:
         if (c) SetCell(frame, c, MATRIX_CELL_IS_LABEL, char16_t(wparam));
         return 0;
