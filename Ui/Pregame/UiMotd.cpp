@@ -28,6 +28,10 @@ namespace {
 constexpr uint32_t kTextAnnounce = 33250, kTextLiteral = 8, kToggleSound = 175330;
 constexpr float    kFade = 0.25f, kItemWidth = 310, kIndent = 20, kGap = 10, kToggle = 16;
 constexpr uint32_t kAppRegionKnown = 10;
+// The bordered frame behind the panel and the non-client insets it leaves.
+constexpr uint32_t kBorderImage = 192406;
+constexpr int32_t  kBorderStageOp = 7;
+constexpr float    kInset = 16;
 // The markup text's user messages for its text colour and text flags.
 constexpr uint32_t kMarkupColour = 77, kMarkupFlags = 79, kItemTextFlags = 272;
 
@@ -213,6 +217,20 @@ public:
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         switch (rec->msg) {
         case FRAME_MSG_FONT_SET: Fill(); break;
+        case FRAME_MSG_INSETS_QUERY: {
+            float* in = reinterpret_cast<float*>(w);
+            in[0] = in[1] = in[2] = in[3] = kInset;
+            return true;
+        }
+        case FRAME_MSG_PAINT: {
+            const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+            if (!(c->layers & 1u)) break;
+            char16_t name[4];
+            FileNameFromId(kBorderImage, name);
+            FrameAddBorderImageThirds(frame, {c->outer[0], c->outer[1], c->outer[2], c->outer[3]}, name, {128, 128},
+                                      kBorderStageOp, 0, 0, nullptr);
+            break;
+        }
         case FRAME_MSG_APP_MESSAGE: {
             const auto* m = reinterpret_cast<const FrameAppMsgRecord*>(w);
             if (waiting_ && m->code == kAppRegionKnown) {

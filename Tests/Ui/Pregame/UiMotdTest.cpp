@@ -272,6 +272,9 @@ TEST_F(UiMotdPanelTest, WaitsForTheRegionThenFillsFromTheFileWithTheFirstEntryOp
     FrameSetRect(panel, {0, 0}, {360, 500});
     Tick();
     EXPECT_TRUE(Expanded(panel).empty());  // no region yet
+    const FrameRect insets = FrameGetInsets(panel);
+    EXPECT_EQ(insets.left, 16);
+    EXPECT_EQ(insets.top, 16);
     g_region = 2;
     const uint32_t msg[4] = {0, 10, 4, 2};  // application message 10, the region
     Send(FRAME_EVT_APP_MSG, msg, sizeof msg);
