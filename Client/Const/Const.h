@@ -43,3 +43,21 @@ const uint32_t* ConstManifestGet(uint32_t list, uint32_t* outCount);
 // The archive file id under which this executable image is published.
 constexpr uint32_t CONST_EXE_FILE_ID = 379771;
 uint32_t        ConstExeFileId();
+
+// The end-user agreement of each territory 0..6: the territory, its current
+// version (0 = no agreement) and the archive text file of each game
+// language 0..10. A territory above 6 is a fatal assertion.
+constexpr uint32_t CONST_EULA_TERRITORIES = 7;
+constexpr uint32_t CONST_EULA_LANGUAGES   = 11;
+struct ConstEula {
+    uint32_t territory;
+    uint32_t version;
+    uint32_t file[CONST_EULA_LANGUAGES];
+};
+static_assert(sizeof(ConstEula) == 13 * 4);
+const ConstEula* ConstEulaGet(uint32_t territory);
+
+// This week's featured event of the two weekly rotations (nine and six
+// entries), by the minutes since 2001-01-01 of the current time.
+uint32_t ConstWeeklyEventA();
+uint32_t ConstWeeklyEventB();

@@ -101,6 +101,17 @@ void GcStoreBasket(uint32_t count, const uint32_t* first, const uint32_t* second
 void GcStoreClose();
 void GcSendLoginCode(const char16_t* code);
 
+// The names the login screens use for the operations above. The matrix-card
+// answer is the 10-character login code (result: GC_APP_LOGIN_CODE); the
+// validation mail is requested again by the validation request (result:
+// GC_APP_VALIDATE); the accepted EULA version goes out as the one-byte answer
+// of a login-frame dialog (no result); the typed password's length only
+// stays in the account cache.
+inline void GcSendMatrixCardAnswer(const char16_t* answer) { GcSendLoginCode(answer); }
+inline void GcResendValidationMail() { GcRequestValidation(); }
+inline void GcAcceptEula(uint32_t version) { GcSendLoginChoice(version); }
+inline void GcSetPasswordLength(uint32_t length) { GcSetLegacyLoginValue(length); }
+
 // ----------------------------------------------------------------- cache
 // What the transactions and the link read and write of the account cache.
 struct GcCache {

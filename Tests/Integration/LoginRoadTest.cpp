@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,24 @@ struct Case {
     bool           everyRequest = false;  // every account, character, friend and store request
     bool           noFrameFlush = false;  // the frame never runs the flush list's due check
     const char16_t* answer = nullptr;      // the answer to the portal's secondary question
+    // The server's settings for the case's account; after the sign-in the
+    // login screens' follow-up requests (validation mail, matrix-card answers
+    // until one is right, the agreement) run and the account logs out.
+    const ts::LoginAccountSettings* settings = nullptr;
 };
+
+void Note(const std::string& s);
+
+// The follow-up requests of the login screens after a sign-in with settings.
+void RunLoginScreenRequests(const GcAccountData& d) {
+    uint32_t cells[3];
+    std::memcpy(cells, d.data34, sizeof cells);
+    Note("account status " + std::to_string(d.accountStatus) + " territory " + std::to_string(d.territory) +
+         " eula " + std::to_string(d.byte17) + " matrix " + std::to_string(d.has34) + " cells " +
+         std::to_string(cells[0]) + "," + std::to_string(cells[1]) + "," + std::to_string(cells[2]));
+    GcResendValidationMail();
+    GcSendMatrixCardAnswer(u"123");
+}
 
 // After the sign-in: one request of every kind, queued at once; they run one
 // after another and each posts its result.
@@ -155,6 +173,7 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
                           (unsigned long long)GcGetFeatureMask(0));
             Note(masks);
         }
+        if (d.result == 0 && g_case->settings) return RunLoginScreenRequests(d);
         if (d.result != 0) {
             // After an injected fault the client runs on: the next sign-in
             // connects again and goes through.
@@ -238,6 +257,18 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
     case GC_APP_FRIEND_ENTRY: case GC_APP_STORE_RESULT: case GC_APP_STORE_LIST: case GC_APP_PHONE_START:
     case GC_APP_PHONE_CONFIRM: case GC_APP_STORE_BASKET: case GC_APP_STORE_CLOSE: case GC_APP_OFFER:
     case GC_APP_LOGIN_CODE: {
+        if (g_case->settings) {
+            Note("result " + std::to_string(app.code) + " " + std::to_string(app.result));
+            // A wrong answer is answered again; a right one is followed by
+            // the agreement and the logout.
+            if (app.code == GC_APP_LOGIN_CODE && app.result != 0) GcSendMatrixCardAnswer(u"456");
+            if (app.code == GC_APP_LOGIN_CODE && app.result == 0) {
+                GcAcceptEula(23);
+                GcLogout();
+                g_finishAfterLogout = true;
+            }
+            break;
+        }
         if (!g_case->everyRequest) break;
         std::string extra;
         if (app.code == GC_APP_CONTENT_DETAILS) {
@@ -335,6 +366,13 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     g_world->helloTwice = c.helloTwice;
     g_world->accessUpdateWithLoginEnd = c.accessWithLoginEnd;
     g_world->chatFilter = {'b', 'a', 'd', '\n'};
+    if (c.settings) {
+        char email[128];
+        StrToUtf8(email, sizeof email, c.email);
+        std::string key = email;
+        for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        g_world->accounts[key] = *c.settings;
+    }
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
@@ -379,6 +417,14 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
         }
     }
     if (!upload.empty()) o << "upload requests " << upload << "\n";
+    if (c.settings) {
+        std::string codes;
+        for (const ts::Request& q : g_world->login)
+            if (q.code == 5 || q.code == 13 || q.code == 23 || q.code == 24 || q.code == 38 || q.code == 50 ||
+                q.code == 56)
+                codes += " " + std::to_string(q.code);
+        o << "login requests" << codes << "\n";
+    }
     return 0;
 }
 
@@ -400,7 +446,7 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "portal loaded",
         "chat filter",
         "log: Portal login success",
-        "login 0 characters AdaPrime,AdaSecond current AdaPrime status 2",
+        "login 0 characters AdaPrime,AdaSecond current AdaPrime status 0",
         "masks 4000000000000001 20000",
         "connected 1",  // after the login: a current character on a logged-in link
         "play 0",
@@ -419,12 +465,52 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
     EXPECT_EQ(RunRoad(c), want);
 }
 
+// The server's defaults pass the login screens' checks (validated, the
+// territory's current agreement, no matrix card); an account's settings
+// give it another state, agreement byte and matrix card, and script the
+// results of its follow-up requests.
+TEST(LoginRoad, AccountSettingsShapeTheAccountDataAndTheFollowUpResults) {
+    ts::LoginAccountSettings asks;
+    asks.status = 3;
+    asks.eula = 5;
+    asks.matrixCard = true;
+    asks.cells[0] = 0;
+    asks.cells[1] = 8;
+    asks.cells[2] = 81;  // past the card: the dialog must refuse it
+    asks.scriptedResults[23] = {41};
+    asks.scriptedResults[50] = {3039, 0};
+    const ts::LoginAccountSettings plain;
+    struct Row {
+        const ts::LoginAccountSettings* settings;
+        std::vector<std::string> want;
+        std::string requests;
+    };
+    const Row rows[] = {
+        {&plain, {"account status 0 territory 2 eula 23 matrix 0 cells 0,0,0", "result 17 0", "result 191 0"}, "login requests 56 23 50 38 13"},
+        {&asks, {"account status 3 territory 2 eula 5 matrix 1 cells 0,8,81", "result 17 41", "result 191 3039",
+                 "result 191 0"}, "login requests 56 23 50 50 38 13"},
+    };
+    for (const Row& r : rows) {
+        Case c{"settings", u"Ada@Example.com", u"correct horse", ts::LoginFault::None, false};
+        c.settings = r.settings;
+        const std::vector<std::string> got = RunRoad(c);
+        std::vector<std::string> seen;
+        for (const std::string& l : got)
+            if (l.rfind("account ", 0) == 0 || l.rfind("result ", 0) == 0) seen.push_back(l);
+        EXPECT_EQ(seen, r.want) << testing::PrintToString(got);
+        // The requests in the order the screens sent them: the sign-in, the
+        // validation mail, the answers, the agreement, the logout.
+        EXPECT_NE(std::find(got.begin(), got.end(), r.requests), got.end())
+            << testing::PrintToString(got);
+    }
+}
+
 TEST(LoginRoad, PortalOutcomesReachTheUi) {
     struct Row { Case c; std::string login; };
     const Row rows[] = {
         {{"wrong password", u"ada@example.com", u"wrong", ts::LoginFault::None, false}, "login 3 "},
         {{"no game account", u"none@example.com", u"pw-none-1", ts::LoginFault::None, false}, "login 244 "},
-        {{"two game accounts", u"many@example.com", u"pw-many-1", ts::LoginFault::None, false}, "login 245 "},
+        {{"three game accounts", u"many@example.com", u"pw-many-1", ts::LoginFault::None, false}, "login 245 "},
         {{"portal error 42", u"err42@example.com", u"pw-err-42", ts::LoginFault::None, false}, "login 242 "},
     };
     for (const Row& r : rows) {
@@ -575,7 +661,7 @@ TEST(LoginRoad, SignInGoesOutWithoutAFrameFlush) {
     Case c{"no frame flush", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
     c.noFrameFlush = true;
     const std::vector<std::string> got = RunRoad(c);
-    EXPECT_NE(std::find(got.begin(), got.end(), "login 0 characters AdaPrime,AdaSecond current AdaPrime status 2"),
+    EXPECT_NE(std::find(got.begin(), got.end(), "login 0 characters AdaPrime,AdaSecond current AdaPrime status 0"),
               got.end())
         << testing::PrintToString(got);
     EXPECT_NE(std::find(got.begin(), got.end(), "server: signed in 1, preamble ok 0, bad 0"), got.end())

@@ -270,6 +270,7 @@ struct Session {
     std::shared_ptr<LoginWorld> world;
     bool                        ok = true;
     bool                        held = false;  // a request is held unanswered
+    std::string                 email;         // the signed-in account, lower case
     bool Send(std::initializer_list<MsgWord> words) {
         const std::vector<uint8_t> b = Encode(GC_CHANNEL_LOGIN, words);
         return ok = ok && conn.Write(b.data(), b.size());
@@ -305,6 +306,20 @@ bool InjectFault(Session& s, LoginFault fault, uint32_t serial) {
 
 uint8_t s_zero16[16];
 
+// The current agreement version of each territory, as the server hands
+// them out; an unknown territory has none.
+uint32_t EulaVersion(uint32_t territory) {
+    constexpr uint32_t kVersions[7] = {17, 1, 23, 10, 0, 0, 0};
+    return territory < 7 ? kVersions[territory] : 0;
+}
+
+// The account's settings (the defaults for an account without any).
+LoginAccountSettings SettingsOf(LoginWorld& w, const std::string& email) {
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.accounts.find(LowerAz(email));
+    return it == w.accounts.end() ? LoginAccountSettings{} : it->second;
+}
+
 void AnswerLogin(Session& s, const Request& q) {
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers[0];
@@ -338,13 +353,21 @@ void AnswerLogin(Session& s, const Request& q) {
         s.ok = false;
         return;
     }
+    s.email = found->email;
+    const LoginAccountSettings settings = SettingsOf(w, found->email);
+    uint32_t territory;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        territory = w.territory;
+    }
+    const uint32_t eula = settings.eula >= 0 ? uint32_t(settings.eula) & 0xFF : EulaVersion(territory);
     for (const auto& name : found->characters) {
         uint8_t key[16];
         LoginCharacterId(name, key);
         const uint8_t look[3] = {1, 2, 3};
         s.Send({7, serial, Ptr(key), 1, Ptr(name.c_str()), 3, Ptr(look)});
     }
-    s.Send({20, serial, 2});
+    s.Send({20, serial, settings.status});
     const uint8_t prefs[4] = {0xA1, 0xB2, 0xC3, 0xD4};
     s.Send({22, serial, sizeof prefs, Ptr(prefs)});
     uint8_t account[16], character[16] = {};
@@ -354,8 +377,13 @@ void AnswerLogin(Session& s, const Request& q) {
     if (!chosen.empty()) LoginCharacterId(chosen, character);
     const uint64_t content = 0x40000000ull << 32, feature = 0;
     const uint32_t features[2] = {(7u << 16) | 3u, (9u << 16) | 1u};
-    s.Send({17, serial, 2, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1, sizeof features,
-            Ptr(features), 5, 0});
+    s.Send({17, serial, territory, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1,
+            sizeof features, Ptr(features), eula, 0});
+    if (settings.matrixCard) {
+        uint8_t cells[12];
+        std::memcpy(cells, settings.cells, sizeof cells);
+        s.Send({34, serial, Ptr(cells)});
+    }
     // Unsolicited: an access-mask update (after the end of the login, or
     // with it: between the account reply and the end) and one stored
     // message.
@@ -387,10 +415,25 @@ bool AnswerScripted(Session& s, const Request& q) {
                 return true;
             }
         }
-        auto it = w.scriptedResults.find(q.code);
-        if (it == w.scriptedResults.end() || it->second.empty()) return false;
-        result = it->second.front();
-        it->second.erase(it->second.begin());
+        // The account's own script first: request 24 names its account,
+        // the others belong to the signed-in one.
+        std::string owner = s.email;
+        if (q.code == 24 && !q.texts.empty()) {
+            const std::u16string& t = q.texts[0];
+            owner.assign(t.begin(), t.end());
+        }
+        std::vector<uint32_t>* script = nullptr;
+        if (auto a = w.accounts.find(LowerAz(owner)); a != w.accounts.end()) {
+            auto it = a->second.scriptedResults.find(q.code);
+            if (it != a->second.scriptedResults.end() && !it->second.empty()) script = &it->second;
+        }
+        if (!script) {
+            auto it = w.scriptedResults.find(q.code);
+            if (it == w.scriptedResults.end() || it->second.empty()) return false;
+            script = &it->second;
+        }
+        result = script->front();
+        script->erase(script->begin());
     }
     if (!result) return false;
     s.Send({3, serial, result});

@@ -40,12 +40,31 @@ struct Request {
     std::vector<std::vector<uint8_t>> bytes;
 };
 
+// What the login server tells one account at its sign-in, and the results
+// of that account's later requests.
+struct LoginAccountSettings {
+    uint32_t status = 0;   // the validation state (message 20): 0 validated, 2 and 3 not yet
+    int32_t  eula = -1;    // the accepted agreement version (message 17); -1: the territory's current one
+    bool     matrixCard = false;  // message 34 with `cells`: a matrix-card answer is asked for
+    uint32_t cells[3] = {};
+    // Per request code (5 change e-mail, 23 validation mail, 24 password
+    // reset, 50 login code): the results of its next requests in order, as
+    // LoginWorld::scriptedResults; these come first. Request 24 is matched
+    // by the account text it carries, the others by the signed-in account.
+    std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
+};
+
 struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
     std::string secret;        // empty: the default test secret
     uint32_t    serverValue = 0x5EED1234;
     uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port (read under `lock`)
     LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
+    // The territory the account reply names; the agreement version an
+    // account accepted defaults to this territory's current one.
+    uint32_t    territory = 2;
+    // Per account, by its e-mail in lower case (read under `lock`).
+    std::map<std::string, LoginAccountSettings> accounts;
     std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
     bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
     bool        accessUpdateWithLoginEnd = false;  // the access update before the end of the login, not after
