@@ -29,15 +29,11 @@ void     GcSendCommText(const char16_t* text);
 int      GcSendLoginChoice(uint32_t value);
 int      GcGetStoredMessage(const uint8_t key[16], GcStoredMessage* out);
 void     GcSetLegacyLoginValue(uint32_t value);
-// The sign-in screens' name: the password length is kept, not sent.
-inline void GcSetPasswordLength(uint32_t length) { GcSetLegacyLoginValue(length); }
 
 // Account.
 void GcCreateAccount(const char16_t* email, const char16_t* password);
 void GcChangeEmail(const char16_t* newEmail, const char16_t* password);
 void GcRequestValidation();
-// The sign-in screens' name for it: the validation mail is asked for again.
-inline void GcResendValidationMail() { GcRequestValidation(); }
 void GcSubmitEmail(const char16_t* email);
 void GcChangePassword(const char16_t* oldPassword, const char16_t* newPassword);
 void GcSendAccountAddress(const char16_t* first, const char16_t* last, const char16_t* line1,

@@ -572,7 +572,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
-        Session s{conn, world};
+        Session s{conn, world, true, false, {}};
         if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
         Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
