@@ -58,7 +58,7 @@ TEST_F(UiStart, TheRootFrameComesUpOnTheDeviceAndTheQuitShutsTheUiDown) {
                            "frame system on graphics device 1"),
                   std::string::npos)
             << what << ": " << err;
-        EXPECT_NE(err.find("3 forms loaded"), std::string::npos) << what << ": " << err;
+        EXPECT_NE(err.find("4 forms loaded"), std::string::npos) << what << ": " << err;
         if (c.extra) {
             EXPECT_NE(err.find(c.extra), std::string::npos) << what << ": " << err;
         }
