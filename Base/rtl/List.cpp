@@ -199,13 +199,17 @@ void PoolGrow(Pool* pool, uint32_t elementSize, const char* sourceFile) {
     if (count < minCount) count = minCount;
     if (count > maxCount) count = maxCount;
     pool->nextCount = count;
-    auto* block = static_cast<uint8_t*>(MemAlloc(count * elementSize + 8, 0, sourceFile, 0));
+    // Elements sit a whole number of pointers apart, so that each one (and
+    // the free-list pointer it holds while free) is pointer-aligned whatever
+    // its size; the counts above stay those of the element size.
+    const uint32_t stride = (elementSize + uint32_t(alignof(void*)) - 1) & ~uint32_t(alignof(void*) - 1);
+    auto* block = static_cast<uint8_t*>(MemAlloc(count * stride + 8, 0, sourceFile, 0));
     *reinterpret_cast<void**>(block) = pool->blocks;
     pool->blocks = block;
     // The first element links to the old free head; the last is popped first.
     void* prevFree = pool->free;
     for (uint32_t i = 0; i < count; ++i) {
-        void* e = block + 8 + i * elementSize;
+        void* e = block + 8 + i * stride;
         *static_cast<void**>(e) = prevFree;
         prevFree = e;
     }

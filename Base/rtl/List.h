@@ -86,7 +86,8 @@ struct TList : List {
 // ---------------------------------------------------------------- pool
 // Fixed-size elements carved from blocks of growing size. A free element's
 // first word chains the free list; each block starts with an 8-byte header
-// pointing at the previous block.
+// pointing at the previous block. Elements are pointer-aligned, whatever
+// their size (at least a pointer's).
 struct Pool {
     void*    free      = nullptr;
     void*    blocks    = nullptr;

@@ -189,6 +189,7 @@ bool                         s_constInit = [] {
 
 namespace {
 std::map<uint32_t, ConstSkillDef> s_skills;
+int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
 struct Look {
     uint32_t number, aura;
@@ -205,6 +206,7 @@ void ConstPlaceholderReset() {
     s_costumes.clear();
     s_headpieces.clear();
     MsCliReset();
+    s_territoryVariant = 0;
     s_partyPlayers.clear();
     s_partyAgents.clear();
     s_altitude = 0;
@@ -360,6 +362,8 @@ std::map<uint32_t, uint32_t> s_districtKinds;
 }  // namespace
 void MsCliSetLanguage(uint32_t language) { Call("MsCliSetLanguage", language); }
 void MsCliSetAudioLanguage(uint32_t language) { Call("MsCliSetAudioLanguage", language); }
+int  MsCliUseTerritoryVariant() { return s_territoryVariant; }
+void MsCliPlaceholderSetTerritoryVariant(int on) { s_territoryVariant = on ? 1 : 0; }
 int  MsCliTestInstanceFlag8() { return s_instanceFlag8.load(std::memory_order_relaxed); }
 void MsCliPlaceholderSetInstanceFlag8(int set) { s_instanceFlag8.store(set ? 1 : 0); }
 uint32_t MsCliGetDistrictQueryKind(uint32_t mapId, uint32_t) {

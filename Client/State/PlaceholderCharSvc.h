@@ -91,6 +91,8 @@ struct ConstSkillDef {
     uint8_t  byte40 = 0;
     uint8_t  byte51 = 0;
     uint32_t nameText = 0;  // the text id of the skill's name
+    uint32_t iconFile = 0;     // archive file of the skill's icon (0 none)
+    uint32_t iconFileAlt = 0;  // its alternative (territory) icon (0 none)
 };
 const ConstSkillDef* ConstSkillGet(uint32_t skill);
 void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);
@@ -180,6 +182,11 @@ void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);
 uint32_t MsCliGetDistrictQueryKind(uint32_t mapId, uint32_t flag);
+// Whether the alternative (territory) variants of skill icons and effect
+// models apply: off unless a test turns it on (ConstPlaceholderReset
+// turns it off).
+int      MsCliUseTerritoryVariant();
+void     MsCliPlaceholderSetTerritoryVariant(int on);
 void     MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind);
 // The language when it may be spoken (LangIsValid), else the operating
 // system's language when it may, else 0.

@@ -46,7 +46,11 @@ struct CacheState {
 };
 CacheState g_c;
 
-bool Skipped(const CFrame* f) { return (f->state & FRAME_STATE_NOT_INTERACTIVE) != 0; }
+// Frames left out of the order with their subtree: those that are not
+// interactive and those that are hidden (which are neither drawn nor hit).
+constexpr uint32_t kOutOfOrder = uint32_t(FRAME_STATE_NOT_INTERACTIVE) | uint32_t(FRAME_STATE_HIDDEN);
+
+bool Skipped(const CFrame* f) { return (f->state & kOutOfOrder) != 0; }
 
 uint32_t Visit(CFrame* f, uint32_t s) {
     if (Skipped(f)) return s;
@@ -380,8 +384,7 @@ void FrCacheDraw(float seconds) {
 
 void FrCacheOnState(CFrame*, uint32_t state, uint32_t changed) {
     const uint32_t old = state ^ changed;
-    if (((old & FRAME_STATE_NOT_INTERACTIVE) == 0) != ((state & FRAME_STATE_NOT_INTERACTIVE) == 0))
-        FrCacheInvalidateOrder();
+    if (((old & kOutOfOrder) == 0) != ((state & kOutOfOrder) == 0)) FrCacheInvalidateOrder();
 }
 
 void FrCacheOnCreate(CFrame*) { FrCacheInvalidateOrder(); }

@@ -31,6 +31,7 @@
 #include "Ui/Pregame/UiDistrict.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
+#include "Ui/Pregame/UiServices.h"
 
 namespace {
 
@@ -280,6 +281,8 @@ void UiSetFrameCap(uint32_t requestedFps) {
 }
 
 UiContext* UiGetContext() { return s_context; }
+
+const StartupBlock* UiGetStartupBlock() { return &s_block; }
 
 uint32_t UiInit(const StartupBlock* block) {
     ASSERT(block);

@@ -5,6 +5,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Sound/Snd.h"
 #include "Shell/Url.h"
@@ -42,6 +43,12 @@ uint32_t UiOpenUrlW(const char16_t* address) {
 uint32_t UiUrlIsWiki(const char* address) {
     ASSERT(address != nullptr);
     return std::strstr(address, "wiki.") ? 1 : 0;
+}
+
+uint32_t UiSkillIconFile(uint32_t skill) {
+    const ConstSkillDef* def = ConstSkillGet(skill);
+    if (MsCliUseTerritoryVariant() && def->iconFileAlt) return def->iconFileAlt;
+    return def->iconFile;
 }
 
 uint32_t UiTerritoryTextId(int32_t territory) {

@@ -1,12 +1,15 @@
 // Services every pre-game screen and many game windows share: UI sounds,
-// web-link requests, the name text of a territory, the anchor choice of a
-// placed window (UiPlaceChooseAnchor, in Ui/Controls/UiPlacementContainer.h
-// so the client controls reach it too) and the screen query.
+// web-link requests, the icon file of a skill, the name text of a
+// territory, the anchor choice of a placed window (UiPlaceChooseAnchor, in
+// Ui/Controls/UiPlacementContainer.h so the client controls reach it too),
+// the start-up block and the screen query.
 #pragma once
 #include <cstdint>
 
 #include "Base/rtl/Handle.h"
 #include "Ui/Controls/UiPlacementContainer.h"
+
+struct StartupBlock;
 
 enum : uint32_t {
     UI_MSG_QUERY_SCREEN = 0x1000016F,  // broadcast; wparam: uint32_t* reply
@@ -39,8 +42,16 @@ uint32_t UiOpenUrlW(const char16_t* address);
 // 1 when the address contains "wiki.".
 uint32_t UiUrlIsWiki(const char* address);
 
+// The archive file of a skill's icon (0 when it has none): its alternative
+// icon while the territory variants are in use and it has one.
+uint32_t UiSkillIconFile(uint32_t skill);
+
 // The name text id of a login territory (0..6, -2 international).
 uint32_t UiTerritoryTextId(int32_t territory);
+
+// The UI's copy of the start-up block, taken by UiInit and cleared by
+// UiShutdown (all zero outside those).
+const StartupBlock* UiGetStartupBlock();
 
 // Which top-level screen is up: broadcasts UI_MSG_QUERY_SCREEN with a reply
 // word preset to UI_SCREEN_NONE, which the screen that is up overwrites,

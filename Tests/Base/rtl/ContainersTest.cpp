@@ -388,6 +388,28 @@ TEST(PoolOps, GrowthAndReuse) {
     PoolDestroy(&large);
 }
 
+// Element sizes that are not a multiple of a pointer (the terrain's
+// 5460-byte work stacks) still hand out pointer-aligned elements: the free
+// list keeps a pointer in each free element's first word, and the callers
+// keep pointers and floats in them.
+TEST(PoolOps, EveryElementIsPointerAlignedWhateverItsSize) {
+    for (uint32_t size : {8u, 12u, 20u, 2048u, 5460u, 16376u}) {
+        SCOPED_TRACE(size);
+        Pool p;
+        std::vector<uint8_t*> got;
+        for (int i = 0; i < 40; ++i) {
+            auto* e = static_cast<uint8_t*>(PoolAlloc(&p, size, __FILE__));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % alignof(void*), 0u) << i;
+            std::memset(e, 0xA5, size);  // the whole element is the caller's
+            got.push_back(e);
+        }
+        std::sort(got.begin(), got.end());
+        for (size_t i = 1; i < got.size(); ++i) EXPECT_GE(size_t(got[i] - got[i - 1]), size_t(size)) << i;
+        for (uint8_t* e : got) PoolFree(&p, e);
+        PoolDestroy(&p);
+    }
+}
+
 // ---------------------------------------------------------------- hash
 
 TEST(HashOps, GrowthRuleAndBucketOrder) {

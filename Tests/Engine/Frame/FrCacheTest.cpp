@@ -61,12 +61,20 @@ TEST_F(FrCache, AHigherLayerComesAfterItsLowerSiblingsAndTheirDescendants) {
     EXPECT_EQ(FrameGetSequence(low), 2u);
     EXPECT_EQ(FrameGetSequence(lowChild), 3u);
     EXPECT_EQ(FrameGetSequence(top), 4u);
-    // Frames out of the tree's drawing (disabled) leave the order with
-    // their subtree.
-    FrameEnable(low, false);
-    const Ids after = Order();
-    EXPECT_EQ(Pos(after, low), after.size());
-    EXPECT_EQ(Pos(after, lowChild), after.size());
+    // Frames out of the tree's drawing (disabled or hidden) leave the order
+    // with their subtree, and come back with it.
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "disabled");
+        if (hide) FrameShow(low, false);
+        else FrameEnable(low, false);
+        const Ids after = Order();
+        EXPECT_EQ(Pos(after, low), after.size());
+        EXPECT_EQ(Pos(after, lowChild), after.size());
+        if (hide) FrameShow(low, true);
+        else FrameEnable(low, true);
+        const Ids back = Order();
+        EXPECT_LT(Pos(back, lowChild), Pos(back, top));
+    }
 }
 
 TEST_F(FrCache, FramesThatDrawThemselvesGetANoticeWithTheirViewport) {
@@ -153,6 +161,11 @@ TEST_F(FrCache, HitTestsFollowTheOrderAndTheInputSwitch) {
     FrameEnableInput(true);
     Tick();
     EXPECT_EQ(FrameGetMouseFrame(), over);
+    // A hidden frame on top is not hit: the pointer reaches the one below.
+    FrameShow(over, false);
+    Move(151, 151);
+    Tick();
+    EXPECT_EQ(FrameGetMouseFrame(), under);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shared art helpers in a started frame system: which selection art the
 // flags choose (none for neither), the images added to a frame's content,
-// and the notice box's buttons and message.
+// the notice box's buttons and message, the small button's cell by state
+// and its size, and the game view's two models.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -8,12 +9,14 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Controls/SkinHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/UiArt.h"
@@ -80,6 +83,78 @@ TEST_F(UiArtTest, TheNoticeBoxHasItsTwoButtonsAnIconAndTheMessage) {
     Array<char16_t> got(16);
     CtlTextMlGetSource(CtlViewGetContent(FrameGetChild(box, DLG_MSG_CHILD_TEXT)), &got);
     EXPECT_EQ(std::u16string(got.data), words);
+}
+
+// The button's cell: drawn states on the frame, the hidden one (never drawn
+// by the content pass) on the cell choice itself.
+TEST_F(UiArtTest, TheSmallButtonShowsTheCellOfItsStateAndAsksFor32By16) {
+    struct Case {
+        bool hidden, over, checked, pressed;
+        uint32_t cell;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 0}, {false, false, false, true, 1}, {false, true, false, false, 1},
+        {false, false, true, false, 1},  {false, true, true, true, 1},   {true, true, true, true, 2},
+        {true, false, false, false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiArtSmallButtonCell(c.hidden, c.over, c.checked, c.pressed), c.cell)
+            << c.hidden << c.over << c.checked << c.pressed;
+
+    const FrameId b = FrameCreate(owner, 0, 7, UiArtSmallButtonProc, 0, nullptr);
+    EXPECT_TRUE(FrameHasHandler(b, CtlBtnProc));
+    float answer[2] = {0, 0};
+    FrameSizeQuery query{1000, 1000, answer};
+    FrameDispatch(b, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&query), 0);
+    EXPECT_EQ(answer[0] * 1000 + answer[1], 32 * 1000 + 16);
+    FrameSetRect(b, {50, 50}, {32, 16});
+    Tick();
+    auto cell = [&] {
+        const std::vector<HandleRecord*> m = skintest::Models(b, 0);
+        return m.size() == 1 ? skintest::CellOf(m[0], 32, 16, 64, 32) : 99u;
+    };
+    EXPECT_EQ(cell(), 0u);
+    Move(66, 58);
+    Tick();
+    EXPECT_EQ(cell(), 1u) << "pointer over";
+    Move(300, 250);
+    Tick();
+    EXPECT_EQ(cell(), 0u);
+    FrameSendMessage(b, CTL_BTN_SET_CHECKED, 1, 0);
+    FrameInvalidate(b);
+    Tick();
+    EXPECT_EQ(cell(), 1u) << "checked";
+}
+
+TEST_F(UiArtTest, TheGradientCoversItsSizeAndThePointsModelRunsThroughItsPoints) {
+    HandleRecord* g = UiArtGradientModel({120, 40});
+    ASSERT_NE(g, nullptr);
+    char16_t name[4];
+    FileNameFromId(UI_ART_GRADIENT, name);
+    EXPECT_EQ(skintest::TextureOf(g), GrTextureRefFromHandle(FrameImageFileCache(name)));
+    const FrameRect r = skintest::BoundsOf(g);
+    skintest::ExpectRect(r, {0, 0, 120, 40}, "gradient");
+    // The texture's top row at the top edge, its whole width across.
+    for (const skintest::Vertex& v : skintest::VerticesOf(g)) {
+        EXPECT_EQ(v.v, v.y == 40 ? 0.0f : 1.0f) << v.x << "," << v.y;
+        EXPECT_EQ(v.u, v.x == 120 ? 1.0f : 0.0f) << v.x << "," << v.y;
+    }
+    HandleClose(g);
+    EXPECT_EQ(UiArtGradientModel({0, 40}), nullptr);
+    EXPECT_EQ(UiArtGradientModel({120, -1}), nullptr);
+
+    const FramePoint points[] = {{10, 10}, {40, 50}, {80, 50}, {90, 5}};
+    HandleRecord* line = UiArtPointsModel(points, 4, 0xFF40C060u);
+    ASSERT_NE(line, nullptr);
+    const std::vector<skintest::Vertex> v = skintest::VerticesOf(line);
+    ASSERT_EQ(v.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[i].x, points[i].x) << i;
+        EXPECT_EQ(v[i].y, points[i].y) << i;
+    }
+    HandleClose(line);
+    EXPECT_EQ(UiArtPointsModel(points, 1, 0xFF40C060u), nullptr);
+    EXPECT_EQ(UiArtPointsModel(nullptr, 0, 0xFF40C060u), nullptr);
 }
 
 }  // namespace

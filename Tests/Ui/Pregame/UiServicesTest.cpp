@@ -1,9 +1,11 @@
 // The shared UI services: web-link requests reach the root frame as a
 // broadcast (and a wide address too long for the conversion buffer is
-// refused, not overflowed), the wiki test, and the territory name texts.
+// refused, not overflowed), the wiki test, the territory name texts, and
+// the icon file of a skill with and without the territory variants.
 #include <string>
 #include <vector>
 
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Url.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Ui/Pregame/UiServices.h"
@@ -74,6 +76,32 @@ TEST(UiServices, WikiAddressesAndTerritoryNames) {
         {-2, 2575}, {-1, 100298}, {7, 100298}, {-3, 100298}, {1000, 100298},
     };
     for (const auto& [t, id] : territories) EXPECT_EQ(UiTerritoryTextId(t), id) << t;
+}
+
+TEST(UiServices, ASkillsIconIsItsAlternativeOnlyWhileTheVariantsApplyAndItHasOne) {
+    ConstPlaceholderReset();
+    ConstSkillDef both, plainOnly;
+    both.iconFile = 0x1A2B3;
+    both.iconFileAlt = 0x1A2B4;
+    plainOnly.iconFile = 0x2C001;
+    ConstPlaceholderSetSkill(12, both);
+    ConstPlaceholderSetSkill(3421, plainOnly);
+    struct Case {
+        uint32_t skill;
+        int      variant;
+        uint32_t icon;
+    };
+    const Case cases[] = {
+        {12, 0, 0x1A2B3}, {12, 1, 0x1A2B4},     // the alternative only with the variants on
+        {3421, 0, 0x2C001}, {3421, 1, 0x2C001},  // no alternative: the skill's own icon
+        {7, 0, 0}, {7, 1, 0},                    // a skill without an icon
+    };
+    for (const Case& c : cases) {
+        MsCliPlaceholderSetTerritoryVariant(c.variant);
+        EXPECT_EQ(UiSkillIconFile(c.skill), c.icon) << c.skill << " variant " << c.variant;
+    }
+    ConstPlaceholderReset();
+    EXPECT_EQ(MsCliUseTerritoryVariant(), 0);
 }
 
 TEST(UiServicesDeathTest, LinkIdsOutsideTheTableAndEmptyAddressesAreCallerErrors) {
