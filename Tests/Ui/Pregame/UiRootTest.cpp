@@ -260,8 +260,10 @@ void LifeInit(const EvtDispatchInfo*, const void*) {
         if (!UiRootRunsFrameUpdates()) LifeFail("no frame updates after the exit request");
         if (g_linkSteps != stops + 1) LifeFail("the enter request was not stopped");
     }
-    // The exit action asks first while no screen answers the query; the
-    // close broadcast takes the box away.
+    // The exit action asks first while no screen answers the query (the
+    // Game frame, which answers it, is gone); the close broadcast takes the
+    // box away.
+    FrameDestroy(FrameGetChild(root, UI_ROOT_CHILD_GAME));
     FrameBroadcast(UI_MSG_EXIT_ACTION, 0, 0);
     const FrameId box = FrameGetChild(root, UI_ROOT_CHILD_EXIT_BOX);
     if (!box) LifeFail("no exit box");
