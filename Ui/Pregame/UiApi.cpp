@@ -30,6 +30,7 @@
 #include "Ui/Pregame/UiDistrict.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
+#include "Ui/Pregame/UiServices.h"
 
 namespace {
 
@@ -352,6 +353,7 @@ void UiStart() {
                  game ? " with its \"Game\" frame" : "", screenForm ? "applied" : "missing", GrDeviceGetDefaultId(),
                  GrDeviceGetBackend(nullptr), double(screen.width), double(screen.height), FrameFormCount(),
                  ParamGetFlag(PARAM_NOUI) ? ", interface off (noui)" : "");
+    if (game) std::fprintf(stderr, "Vy: the Game frame is up; the screen query answers %u\n", UiQueryScreen());
 }
 
 void UiShutdown() {

@@ -51,7 +51,7 @@ enum : uint32_t {
     UI_GAME_MSG_OPEN_CREATION = 0x10000092,
     UI_GAME_MSG_MAP_LOAD = 0x10000095,
     UI_GAME_MSG_SEND_SUMMARY = 0x10000098,   // {map id, value, third}
-    UI_GAME_MSG_EXIT_REQUEST = 0x1000009A,   // {exit, to character select}
+    UI_GAME_MSG_EXIT_REQUEST = 0x1000009A,   // wparam: exit, lparam: to character select
     UI_GAME_MSG_NOTICE = 0x100000A7,         // {text}
     UI_GAME_MSG_WORLD_ENDED = 0x1000010D,    // {result}
     UI_GAME_MSG_LOAD_SCREEN = 0x1000010E,    // {map id, snapshot, download set}
@@ -73,10 +73,6 @@ enum : uint32_t {
     UI_GAME_MSG_PREGAME_SHOWN = 0x10000142,
 };
 
-// Record of 0x1000009A: both values are words.
-struct UiGameExitRequest {
-    uint32_t exit, toCharacterSelect;
-};
 // Record of 0x10000098.
 struct UiGameSummaryRequest {
     uint32_t mapId, value, third;

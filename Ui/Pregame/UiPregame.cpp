@@ -107,8 +107,11 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             s_pregame = frame;
             SndStopAll(500);
             FrameSetInputExempt(frame, false);
-            const auto* email = reinterpret_cast<const char16_t*>(wparam);
-            if (email && email[0]) CreateLogin(frame, email);
+            // Shown for a sign-in the frame carries the account e-mail (empty
+            // when none is known yet) and starts with the login frame; back
+            // from the world it carries none and goes straight to character
+            // select.
+            if (const auto* email = reinterpret_cast<const char16_t*>(wparam)) CreateLogin(frame, email);
             else OnAccountData(frame);
             const FrameId status = FrameCreate(frame, 0, UI_PREGAME_CHILD_DOWNLOAD_STATUS, DnStatProc, 0, u"DnStat");
             FrameSetLayer(status, 1);

@@ -167,13 +167,10 @@ TEST_F(UiGameTest, WithoutAllThreeStartUpValuesNoLoginIsAutomatic) {
                           Case{u"ada@example.com", u"pw", u""}}) {
         StartGame(c.email, c.password, c.character);
         const FrameId login = LoginFrame();
-        if (c.email[0]) {
-            ASSERT_NE(login, 0u);
-            EXPECT_EQ(ActFrLoginGetBoxes(login).autoLogins, 0u);
-        } else {
-            // No e-mail: the pre-game frame goes straight to the account step.
-            EXPECT_EQ(login, 0u);
-        }
+        ASSERT_NE(login, 0u);
+        EXPECT_EQ(ActFrLoginGetBoxes(login).autoLogins, 0u);
+        EXPECT_EQ(ActFrLoginGetBoxes(login).email, std::u16string(c.email));
+        EXPECT_EQ(UiQueryScreen(), UI_PREGAME_SCREEN_LOGIN);
         FrameDestroy(game);
         game = 0;
     }
