@@ -14,6 +14,8 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/Net/DnApi.h"
+#include "Client/Net/FcApi.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Model/PlaceholderCps.h"
@@ -352,6 +354,48 @@ TEST_F(UiGameTest, TravelResultsOpenTheBoxesTheyName) {
         FrameDestroy(game);
         game = 0;
     }
+}
+
+// The downloader hears the phase on the second per-frame tick after the
+// change, once: through a file client that records the mode words.
+std::vector<uint32_t> g_modeWords;
+const DnFileClient    kModeRecorder{
+    [](const uint32_t*, uint32_t, uint32_t) { return 1u; },
+    [](uint32_t) {},
+    [](uint32_t) { return 0u; },
+    [] { return 0; },
+    [](uint32_t word) { g_modeWords.push_back(word); },
+    [](FcProgress*) { return 0u; },
+    [](ArchiveFile*, bool) {},
+    [] {},
+    [] { return 0u; },
+    [](ArchiveFile*, uint32_t) {},
+};
+
+TEST_F(UiGameTest, TheDownloaderHearsThePhaseOnTheSecondTickOnce) {
+    DnSetFileClient(&kModeRecorder);
+    g_modeWords.clear();
+    StartGame();
+    struct Case {
+        uint32_t phase, word;
+    };
+    const Case cases[] = {
+        {1, FC_MODE_BACKGROUND | 2}, {3, 1}, {2, FC_MODE_BACKGROUND | 2}, {4, FC_MODE_TRANSFER1 | FC_MODE_BACKGROUND | 2},
+        {0, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.phase != 1) UiGameSetPhase(c.phase);  // phase 1 came with the pre-game frame
+        g_modeWords.clear();
+        Tick();
+        EXPECT_TRUE(g_modeWords.empty()) << c.phase;
+        Tick();
+        EXPECT_EQ(g_modeWords, std::vector<uint32_t>{c.word}) << c.phase;
+        Tick();
+        Tick();
+        EXPECT_EQ(g_modeWords.size(), 1u) << c.phase;
+        EXPECT_EQ(UiGameGetPhase(), c.phase);
+    }
+    DnSetFileClient(nullptr);
 }
 
 }  // namespace
