@@ -50,3 +50,46 @@ ActFrLoginBoxes ActFrLoginGetBoxes(FrameId login) {
 uint32_t UiCharSelectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t UiPvpChoiceProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t DnStatProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+
+HModel ModelCreate(const char16_t*, const Vec3&, uint32_t) { return nullptr; }
+void   ModelSetPosition(HModel, const Vec3&, const Vec3&) {}
+namespace {
+Vec3 s_wind{0, 0, 0};
+}
+void ModelSetWind(const Vec3& wind) { s_wind = wind; }
+Vec3 ModelGetWind() { return s_wind; }
+void ModelAdvanceClock(float) {}
+
+struct CUiChModel {
+    uint32_t refs = 1;
+    float    low = 0, high = 0, current = 0;
+    bool     linkPoint = false;
+    Vec3     link{0, 0, 0}, position{0, 0, 0}, facing{0, 1, 0};
+};
+CUiChModel* UiChModelCreate() { return new CUiChModel; }
+void        UiChModelAddRef(CUiChModel* m) { ++m->refs; }
+void        UiChModelRelease(CUiChModel* m) {
+    if (m && --m->refs == 0) delete m;
+}
+void UiChModelGetHeightRange(const CUiChModel* m, float* low, float* high, float* current) {
+    *low = m->low;
+    *high = m->high;
+    *current = m->current;
+}
+uint32_t UiChModelGetLinkPoints(const CUiChModel* m, uint32_t, Vec3* position, Vec3* direction) {
+    if (!m->linkPoint) return 0;
+    *position = m->link;
+    *direction = Vec3{0, 1, 0};
+    return 1;
+}
+void UiChModelSetPosition(CUiChModel* m, const Vec3& position, const Vec3& facing) {
+    m->position = position;
+    m->facing = facing;
+}
+void UiChModelPlaceholderSet(CUiChModel* m, float low, float high, float current, bool linkPoint, const Vec3& p) {
+    m->low = low;
+    m->high = high;
+    m->current = current;
+    m->linkPoint = linkPoint;
+    m->link = p;
+}

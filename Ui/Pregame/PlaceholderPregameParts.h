@@ -1,4 +1,8 @@
-// Placeholder of the pre-game frame's children that later Parts build: the
+// Placeholder of what the pre-game frame uses of Parts built elsewhere: the
+// carousel's spring record, the scene's model files, the model wind and
+// clock, and the character
+// preview model (a height range and a link point, nothing drawn), and the
+// children that later Parts build: the
 // login frame, character select, the PvP/PvE choice and the download status
 // display. Each is a frame with nothing on it; the login frame keeps what
 // an automatic login puts in its e-mail and password boxes, so that what a
@@ -7,7 +11,39 @@
 #include <cstdint>
 #include <string>
 
+#include "Base/rtl/RtlMath.h"
 #include "Engine/Frame/Frame.h"
+
+// The card carousel's spring record: smooth time (seconds), current value,
+// target value, velocity.
+struct UiSpring {
+    float smoothTime, current, target, velocity;
+};
+
+// Scene models by file (the model instances are Engine/Model's
+// placeholder): no file is loaded, every handle is null; the wind the scene
+// sets is kept.
+struct HModelRec;
+using HModel = HModelRec*;
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags);
+void   ModelSetPosition(HModel model, const Vec3& position, const Vec3& forward);
+void   ModelSetWind(const Vec3& wind);
+Vec3   ModelGetWind();
+void   ModelAdvanceClock(float seconds);
+
+// Character preview model: reference counted; a height range (low, high),
+// a current height and the first link point of a key.
+struct CUiChModel;
+CUiChModel* UiChModelCreate();
+void        UiChModelAddRef(CUiChModel* model);
+void        UiChModelRelease(CUiChModel* model);
+void        UiChModelGetHeightRange(const CUiChModel* model, float* low, float* high, float* current);
+// 1 with the first link point of the key, 0 when the model has none.
+uint32_t    UiChModelGetLinkPoints(const CUiChModel* model, uint32_t key, Vec3* position, Vec3* direction);
+void        UiChModelSetPosition(CUiChModel* model, const Vec3& position, const Vec3& facing);
+// Tests: the heights and the link point of a model.
+void        UiChModelPlaceholderSet(CUiChModel* model, float low, float high, float current, bool linkPoint,
+                                    const Vec3& position);
 
 // The login frame takes the automatic login's three values with this
 // message (wparam: const UiPregameAutoLogin*).

@@ -55,4 +55,43 @@ enum : uint32_t {
     UI_PREGAME_SCREEN_GONE = 5,
 };
 
+// More commands.
+enum : uint32_t {
+    UI_PREGAME_MSG_CREATION_HEIGHT = 72,   // wparam: float* out
+    UI_PREGAME_MSG_CREATION_SCREEN_Y = 73, // wparam: float out[2]
+    UI_PREGAME_MSG_SHOW_CREATION = 76,     // wparam: flag
+    UI_PREGAME_MSG_GET_CREATION_SLOT = 77, // wparam: int32_t* out
+    UI_PREGAME_MSG_CAMERA_MODE = 81,       // wparam: mode
+};
+
+// Character select's notification 7: a character's summary and its preview
+// model (may be null: an empty slot).
+struct CUiChModel;
+struct UiPregameSlotRecord {
+    const char16_t* name;
+    uint32_t        summarySize;
+    const uint8_t*  summary;
+    CUiChModel*     model;
+};
+// Character select's notification 13: the renamed character.
+struct UiPregameRename {
+    char16_t oldName[20], newName[20];
+};
+
+// Link keys of the scene model and of a character.
+enum : uint32_t { UI_PREGAME_LINK_ANCHOR = 36543, UI_PREGAME_LINK_CHARACTER = 39456 };
+
 uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Stores the mode and re-frames the camera with the composite step.
+void     UiPregameSetCameraMode(uint32_t mode);
+// Selects the slot (-1: none); with `notify` character select hears it.
+void     UiPregameSelectSlot(int32_t slot, uint32_t notify);
+
+// State for tests: the camera, the slots and the selection.
+struct UiPregameCamera;
+const UiPregameCamera* UiPregameGetCamera();
+uint32_t               UiPregameSlotCount();
+const char16_t*        UiPregameSlotName(uint32_t slot);
+int32_t                UiPregameGetSelectedSlot();
+int32_t                UiPregameGetCreationSlot();
+float                  UiPregameGetWindClock();
