@@ -22,6 +22,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/LangApi.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
@@ -47,7 +48,7 @@ enum : uint32_t { kPrLastLanguage = 3, kPrLastRegion = 4, kPrLastNonIntlLanguage
 
 // Texts.
 enum : uint32_t { kTextTravelError = 1260, kTextReconnectLost = 47342, kTextReconnectTravel = 47343,
-                  kTextReconnectLogin = 47344, kTextReconnectFailed = 47358 };
+                  kTextReconnectLogin = 47344, kTextReconnectFailed = 47358, kTextLanguageRefused = 1382 };
 
 // Error kinds of the travel and world results.
 enum : uint32_t { kErrorKindTravel = 29, kErrorKindWorld = 31 };
@@ -543,6 +544,17 @@ void OnAccountData(const GcAccountData* record) {
     if (record->territory == -1 && !record->contentMask && !record->featureMask)
         FrameCreate(s_game->frame, 0x4000, UI_GAME_CHILD_ACCOUNT_MANAGE, ActEditProc, 0, u"ActEdit");
     InSetTerritory(record->territory);
+    // The account's territory may rule out the text language chosen so far.
+    uint32_t reason = 0;
+    const int32_t language = UiLanguageGetCurrent(0);
+    if (!UiLanguageCheck(language, 0, &reason)) {
+        UiLanguageResetDefaults();
+        if (reason == UI_LANGUAGE_REFUSED_TERRITORY)
+            UiErrorCreateBox(0, 0,
+                             TextEncodeIdArgs(kTextLanguageRefused, TEXT_PARAM_SEG1,
+                                              TextEncodeId(LangGetNameTextId(language)), TEXT_PARAM_END),
+                             0, 0);
+    }
     if (MsCliIsLastInstance(record->characterId)) {
         const UiReconnectParam p{0, TextEncodeId(kTextReconnectLogin)};
         FrameCreate(s_game->frame, 32, UI_GAME_CHILD_RECONNECT_LOGIN, UiReconnectProc,

@@ -14,6 +14,7 @@
 #include "Ui/Pregame/UiPregameCamera.h"
 #include "Client/Net/GcApi.h"
 #include "Base/rtl/File.h"
+#include "Client/Net/DnApi.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Sound/Snd.h"
@@ -31,6 +32,10 @@ enum : uint32_t { kSelectManage = 6, kSelectAddSlot = 7, kSelectChooseSlot = 8, 
                   kSelectBack = 11, kSelectStore = 12, kSelectRename = 13, kSelectPlay = 14, kSelectShowName = 15,
                   kSelectEmail = 16 };
 enum : uint32_t { kChoiceBack = 6, kChoiceCard = 7 };
+
+// Archive files of the scene besides its models.
+constexpr uint32_t kPrefetch = 134812, kMusic = 96693, kPanelBorder = 164437;
+enum : uint32_t { kTimerDownloads = 1, kTimerMusic = 2 };
 
 // Scene model files, in the order they are loaded.
 const uint32_t kSceneModels[] = {301007, 301072, 300852, 300851, 229360, 164377, 301069, 301016, 301026};
@@ -289,6 +294,9 @@ void OnCreate(FrameId frame, const char16_t* email) {
     const FrameId status = FrameCreate(frame, 0, UI_PREGAME_CHILD_DOWNLOAD_STATUS, DnStatProc, 0, u"DnStat");
     FrameSetLayer(status, 1);
     FrameApplyForm(frame, u"UiPregame");
+    const uint32_t prefetch = kPrefetch;
+    DnRequestFiles(1, &prefetch, 17);
+    FrameSetTimer(frame, kTimerMusic, 0);
     FrameRegisterBroadcast(frame, 0x10000170);
     FrameRegisterBroadcast(frame, 0x1000009A);
 }
@@ -313,8 +321,22 @@ void OnBeforeRender(float dt) {
     ModelAdvanceClock(dt);
 }
 
-// The wind follows the drawing clock.
+// The music starts once its archive stream is present.
+void OnMusicTimer(FrameId frame) {
+    if (!FileHasStream(nullptr, kMusic, 0)) return FrameSetTimer(frame, kTimerMusic, 1);
+    FrameKillTimer(frame, kTimerMusic);
+    char16_t name[4];
+    FileNameFromId(kMusic, name);
+    SndPlay(name, 65);
+}
+
+// The wind follows the drawing clock; the listener stands at the camera.
 void OnDraw(float dt) {
+    const UiPregamePose pose = UiPregameCameraPlace(s_ctl->camera, s_ctl->anchor, false);
+    Vec3 f{pose.target.x - pose.eye.x, pose.target.y - pose.eye.y, pose.target.z - pose.eye.z};
+    const float fl = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+    if (fl > 0) f = Vec3{f.x / fl, f.y / fl, f.z / fl};
+    SndSetListener(pose.eye, f);
     s_ctl->wind += dt;
     const float t = s_ctl->wind;
     Vec3 w{std::sin(2.223f * t), std::sin(3.223f * t + 0.1243123f), 0};
@@ -387,6 +409,9 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
                                      float(int32_t(reinterpret_cast<const FrameMouseRecord*>(wparam)->button)));
             break;
         case FRAME_MSG_CLIENT_RECT: Reframe(false); break;
+        case FRAME_MSG_TIMER:
+            if (wparam && reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == kTimerMusic) OnMusicTimer(frame);
+            break;
         case FRAME_MSG_VISIBILITY:
             for (uint32_t id = UI_PREGAME_CHILD_LOGIN; id <= UI_PREGAME_CHILD_DOWNLOAD_STATUS; ++id)
                 if (FrameId c = Child(frame, id)) FrameShow(c, wparam != 0);
@@ -462,6 +487,30 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             }
             break;
         case 0x10000170: FrameBroadcast(0x1000009A, 0, 0); break;
+        default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+uint32_t UiPregamePanelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    switch (rec->msg) {
+        case FRAME_MSG_PAINT: {
+            const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
+            if (c && (c->layers & 1)) {
+                char16_t name[4];
+                FileNameFromId(kPanelBorder, name);
+                const FrameRect r{c->client[0], c->client[1], c->client[2], c->client[3]};
+                FrameAddBorderImageThirds(rec->frame, r, name, FrameImageSize{128, 128}, 0, 7, 0, nullptr);
+            }
+            break;
+        }
+        case FRAME_MSG_INSETS_QUERY: {
+            // {left, bottom, right, top}
+            float* in = reinterpret_cast<float*>(wparam);
+            in[0] = 8, in[1] = 10, in[2] = 16, in[3] = 14;
+            return 0;
+        }
+        case FRAME_MSG_HIT_OUTER: return 0;
         default: break;
     }
     return FrameCallNext(rec, wparam, lparam);

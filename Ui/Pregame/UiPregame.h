@@ -82,6 +82,10 @@ struct UiPregameRename {
 enum : uint32_t { UI_PREGAME_LINK_ANCHOR = 36543, UI_PREGAME_LINK_CHARACTER = 39456 };
 
 uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The panel background the account, character creation and store screens
+// push on their panels: the border image drawn in thirds over the content,
+// inner margins left 8, top 14, right 16, bottom 10.
+uint32_t UiPregamePanelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // Stores the mode and re-frames the camera with the composite step.
 void     UiPregameSetCameraMode(uint32_t mode);
 // Selects the slot (-1: none); with `notify` character select hears it.

@@ -97,11 +97,14 @@ protected:
         CpsPlaceholderSetDescription(nullptr);
         GameWorldSetLastInstance(0);
         UiDistrictCountsContextCreate();
+        // No file client runs here: the pre-game frame's prefetch is not asked.
+        DnSetEnabled(0);
     }
     void TearDown() override {
         if (game) FrameDestroy(game);
         UiTestSetStartupBlock(nullptr);
         UiDistrictCountsContextDestroy();
+        DnSetEnabled(1);
         CpsPlaceholderSetDescription(nullptr);
         MsCliSetLoginHooks(nullptr);
         MsCliReset();

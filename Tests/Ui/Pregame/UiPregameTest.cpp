@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Client/Net/DnApi.h"
 #include "Engine/Frame/FrFont.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiChSummary.h"
@@ -196,16 +198,17 @@ TEST(UiPregameCamera, FramingByTheCharactersHeight) {
 }
 
 // ---------------------------------------------------------------- the frame
-class UiPregameFrame : public CycleTest {
+// Over an empty data archive of its own: the music waits for its stream.
+class UiPregameFrame : public pregametest::DialogTest {
 protected:
+    UiPregameFrame() : DialogTest("uipregame") {}
     FrameId pregame = 0;
     void    SetUp() override {
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
+        DialogTest::SetUp();
         static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
                                                 [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
         GameWorldSetLogin(&kQuiet);
+        DnSetEnabled(0);  // no file client runs here: the prefetch is not asked
         pregame = FrameCreate(root, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
         ASSERT_NE(pregame, 0u);
     }
@@ -213,9 +216,8 @@ protected:
         if (pregame) FrameDestroy(pregame);
         for (CUiChModel* m : models) UiChModelRelease(m);
         GameWorldSetLogin(nullptr);
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
+        DnSetEnabled(1);
+        DialogTest::TearDown();
     }
     std::vector<CUiChModel*> models;
     FrameId Select() const { return FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT); }
@@ -308,6 +310,17 @@ TEST_F(UiPregameFrame, TheWindFollowsTheDrawingClock) {
         EXPECT_NEAR(w.y, 5.6f * b / l, 1e-4);
         EXPECT_EQ(w.z, 0);
     }
+}
+
+TEST_F(UiPregameFrame, ThePanelBackgroundGivesItsMargins) {
+    const FrameId panel = FrameCreate(root, 0, 9, UiPregamePanelProc, 0, u"Panel");
+    ASSERT_NE(panel, 0u);
+    const FrameRect in = FrameGetInsets(panel);
+    EXPECT_EQ(in.left, 8);
+    EXPECT_EQ(in.bottom, 10);
+    EXPECT_EQ(in.right, 16);
+    EXPECT_EQ(in.top, 14);
+    FrameDestroy(panel);
 }
 
 }  // namespace

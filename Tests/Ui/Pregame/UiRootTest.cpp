@@ -23,6 +23,7 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
+#include "Client/Net/DnApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Evt.h"
@@ -212,8 +213,10 @@ protected:
         CycleTest::SetUp();
         S().quiet = true;
         TextStub::Bind();
+        DnSetEnabled(0);  // no file client runs here: the pre-game frame's prefetch is not asked
     }
     void TearDown() override {
+        DnSetEnabled(1);
         TextStub::Unbind();
         FrameFontsReset();
         CycleTest::TearDown();
