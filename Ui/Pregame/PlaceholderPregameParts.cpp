@@ -60,7 +60,8 @@ void ModelSetWind(const Vec3& wind) { s_wind = wind; }
 Vec3 ModelGetWind() { return s_wind; }
 void ModelAdvanceClock(float) {}
 
-struct CUiChModel {
+class CUiChModel {
+public:
     uint32_t refs = 1;
     float    low = 0, high = 0, current = 0;
     bool     linkPoint = false;
@@ -71,16 +72,14 @@ void        UiChModelAddRef(CUiChModel* m) { ++m->refs; }
 void        UiChModelRelease(CUiChModel* m) {
     if (m && --m->refs == 0) delete m;
 }
-void UiChModelGetHeightRange(const CUiChModel* m, float* low, float* high, float* current) {
-    *low = m->low;
-    *high = m->high;
-    *current = m->current;
+void UiChModelGetHeightRange(CUiChModel* m, float out[2], float* height) {
+    out[0] = m->low;
+    out[1] = m->high;
+    if (height) *height = m->current;
 }
-uint32_t UiChModelGetLinkPoints(const CUiChModel* m, uint32_t, Vec3* position, Vec3* direction) {
-    if (!m->linkPoint) return 0;
-    *position = m->link;
-    *direction = Vec3{0, 1, 0};
-    return 1;
+void UiChModelGetLinkPoints(CUiChModel* m, uint32_t, const Vec3** points, uint32_t* count) {
+    *points = m->linkPoint ? &m->link : nullptr;
+    *count = m->linkPoint ? 1 : 0;
 }
 void UiChModelSetPosition(CUiChModel* m, const Vec3& position, const Vec3& facing) {
     m->position = position;

@@ -32,15 +32,15 @@ Vec3   ModelGetWind();
 void   ModelAdvanceClock(float seconds);
 
 // Character preview model: reference counted; a height range (low, high),
-// a current height and the first link point of a key.
-struct CUiChModel;
+// a current height and the link points of a key (one at most here).
+class CUiChModel;
 CUiChModel* UiChModelCreate();
 void        UiChModelAddRef(CUiChModel* model);
 void        UiChModelRelease(CUiChModel* model);
-void        UiChModelGetHeightRange(const CUiChModel* model, float* low, float* high, float* current);
-// 1 with the first link point of the key, 0 when the model has none.
-uint32_t    UiChModelGetLinkPoints(const CUiChModel* model, uint32_t key, Vec3* position, Vec3* direction);
-void        UiChModelSetPosition(CUiChModel* model, const Vec3& position, const Vec3& facing);
+// (low, high) in out; *height (may be null) the current height.
+void        UiChModelGetHeightRange(CUiChModel* model, float out[2], float* height);
+void        UiChModelGetLinkPoints(CUiChModel* model, uint32_t key, const Vec3** points, uint32_t* count);
+void        UiChModelSetPosition(CUiChModel* model, const Vec3& position, const Vec3& forward);
 // Tests: the heights and the link point of a model.
 void        UiChModelPlaceholderSet(CUiChModel* model, float low, float high, float current, bool linkPoint,
                                     const Vec3& position);

@@ -70,8 +70,9 @@ void Reframe(bool compositeStep) {
     UiPregameCamera& c = s_ctl->camera;
     if (c.mode != UI_PREGAME_CAMERA_LOGIN && compositeStep) {
         if (CUiChModel* m = SlotModel(FramedSlot())) {
-            float low, high, current;
-            UiChModelGetHeightRange(m, &low, &high, &current);
+            float range[2], current = 0;
+            UiChModelGetHeightRange(m, range, &current);
+            const float low = range[0], high = range[1];
             if (low == 0 && high == 0) c.height = c.low = c.high = 70;
             else {
                 c.height = current;
@@ -170,10 +171,21 @@ uint32_t ScreenAnswer(FrameId frame) {
     return UI_PREGAME_SCREEN_GONE;
 }
 
+// Character select keeps no selection while it is disabled: the shown
+// character comes back when it is enabled again.
 void EnableScreen(FrameId frame, bool enable) {
     const uint32_t answer = ScreenAnswer(frame);
     if (answer == UI_PREGAME_SCREEN_GONE) return;
-    if (FrameId c = Child(frame, answer - 1)) FrameEnable(c, enable);
+    const FrameId c = Child(frame, answer - 1);
+    if (!c) return;
+    FrameEnable(c, enable);
+    if (answer != UI_PREGAME_SCREEN_SELECT) return;
+    if (enable) {
+        UiPregameSelectSlot(s_ctl->rememberedSlot, 0);
+    } else {
+        s_ctl->rememberedSlot = s_ctl->selectedSlot;
+        UiPregameSelectSlot(-1, 0);
+    }
 }
 
 void OnChild(FrameId frame, const FrameNotifyRecord& n) {
@@ -313,8 +325,8 @@ void OnDestroy(FrameId frame) {
 void OnBeforeRender(float dt) {
     // A framed character whose height changed is framed anew.
     if (CUiChModel* m = SlotModel(FramedSlot())) {
-        float low, high, current;
-        UiChModelGetHeightRange(m, &low, &high, &current);
+        float range[2], current = 0;
+        UiChModelGetHeightRange(m, range, &current);
         if (std::fabs(current - s_ctl->camera.height) > 1) Reframe(true);
     }
     UiPregameCameraStep(&s_ctl->camera, dt);
@@ -362,6 +374,14 @@ void UiPregameSelectSlot(int32_t slot, uint32_t notify) {
     ASSERT(s_ctl);
     if (slot == s_ctl->selectedSlot) return;
     s_ctl->selectedSlot = slot;
+    if (CUiChModel* m = SlotModel(slot)) {
+        // Model 301072 stands at the character's first link point.
+        const Vec3* points = nullptr;
+        uint32_t    count = 0;
+        UiChModelGetLinkPoints(m, UI_PREGAME_LINK_CHARACTER, &points, &count);
+        const Vec3 at = count && points ? points[0] : Vec3{0, 0, -60};
+        if (s_ctl->models[kModelShown]) ModelSetPosition(s_ctl->models[kModelShown], at, Vec3{0, 1, 0});
+    }
     Reframe(false);
     if (notify)
         if (FrameId select = Child(s_ctl->frame, UI_PREGAME_CHILD_SELECT))
@@ -449,9 +469,9 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         case UI_PREGAME_MSG_CREATION_HEIGHT: {
             float h = 0;
             if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) {
-                float low, high, current;
-                UiChModelGetHeightRange(m, &low, &high, &current);
-                if (low != 0 || high != 0) h = current;
+                float range[2], current = 0;
+                UiChModelGetHeightRange(m, range, &current);
+                if (range[0] != 0 || range[1] != 0) h = current;
             }
             if (wparam) *reinterpret_cast<float*>(wparam) = h;
             return 0;
@@ -459,8 +479,9 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         case UI_PREGAME_MSG_CREATION_SCREEN_Y: {
             float y[2] = {0, 0};
             if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) {
-                float low, high, current;
-                UiChModelGetHeightRange(m, &low, &high, &current);
+                float range[2], current = 0;
+                UiChModelGetHeightRange(m, range, &current);
+                const float low = range[0], high = range[1];
                 if (low != 0 || high != 0) {
                     const Vec3& a = s_ctl->anchor;
                     const float y0 = UiPregameCameraScreenY(s_ctl->camera, a, Vec3{a.x, a.y, a.z - low});

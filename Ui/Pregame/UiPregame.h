@@ -66,7 +66,7 @@ enum : uint32_t {
 
 // Character select's notification 7: a character's summary and its preview
 // model (may be null: an empty slot).
-struct CUiChModel;
+class CUiChModel;
 struct UiPregameSlotRecord {
     const char16_t* name;
     uint32_t        summarySize;

@@ -271,6 +271,12 @@ TEST_F(UiPregameFrame, CharacterSelectFillsRenamesDropsAndSelectsSlots) {
     EXPECT_EQ(UiPregameGetSelectedSlot(), 1);
     Tick();
     EXPECT_EQ(UiPregameGetCamera()->height, 40);
+    // Disabled for a screen above it, character select shows no character;
+    // enabled again, the same one.
+    FrameSendMessage(pregame, UI_PREGAME_MSG_ENABLE_SCREEN, 0, 0);
+    EXPECT_EQ(UiPregameGetSelectedSlot(), -1);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_ENABLE_SCREEN, 1, 0);
+    EXPECT_EQ(UiPregameGetSelectedSlot(), 1);
     FrameNotifyParent(Select(), 10, reinterpret_cast<uintptr_t>(u"Cleo"), 0);
     EXPECT_EQ(UiPregameSlotCount(), 1u);
     EXPECT_EQ(UiPregameGetSelectedSlot(), -1);
