@@ -39,7 +39,6 @@ uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return
 
 struct LdState {
     LdFrameRecord record;
-    uint32_t      agentData;
 };
 }  // namespace
 
@@ -111,7 +110,8 @@ uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             FrameSetUserData(rec->frame, 0);
             break;
         case FRAME_MSG_FIRST_USER:
-            if (st) ++st->agentData;
+            // The world is up: the load screen goes.
+            FrameDestroy(rec->frame);
             return 0;
         default: break;
     }
@@ -121,10 +121,6 @@ uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 LdFrameRecord LdFrameGetRecord(FrameId frame) {
     const auto* st = reinterpret_cast<const LdState*>(FrameGetUserData(frame));
     return st ? st->record : LdFrameRecord{};
-}
-uint32_t LdFrameAgentDataCount(FrameId frame) {
-    const auto* st = reinterpret_cast<const LdState*>(FrameGetUserData(frame));
-    return st ? st->agentData : 0;
 }
 
 uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

@@ -103,11 +103,10 @@ struct LdFrameRecord {
     uint32_t downloadSet;  // the download set the load screen tracks
 };
 // Created with a LdFrameRecord* (copied); message 70: the agent data
-// arrived.
+// arrived, the load screen goes.
 uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-// The record a load screen was created with and how often it heard 70.
+// The record a load screen was created with.
 LdFrameRecord LdFrameGetRecord(FrameId frame);
-uint32_t      LdFrameAgentDataCount(FrameId frame);
 
 // Character creation's creation record.
 struct CharCreateParam {

@@ -192,7 +192,8 @@ TEST_F(UiGameTest, TheScreenQueryFollowsTheRoadIntoAMapAndOut) {
     EXPECT_EQ(UiQueryScreen(), 7u);
     const FrameId load = Child(UI_GAME_CHILD_LOAD);
     FrameBroadcast(UI_GAME_MSG_AGENT_DATA_FIRST, 0, 0);
-    EXPECT_EQ(LdFrameAgentDataCount(load), 1u);
+    // The load screen heard the agent data and went.
+    EXPECT_TRUE(!FrameIsValid(load) || FrameIsDestroying(load));
     ASSERT_NE(Child(UI_GAME_CHILD_VIEW), 0u);
     EXPECT_TRUE(StoreIsActive());
     EXPECT_EQ(UiQueryScreen(), 8u);
@@ -354,6 +355,44 @@ TEST_F(UiGameTest, TravelResultsOpenTheBoxesTheyName) {
             EXPECT_NE(Child(c.box), 0u) << c.result;
         }
         EXPECT_EQ(g_login.logouts, c.logouts) << c.result;
+        FrameDestroy(game);
+        game = 0;
+    }
+}
+
+TEST_F(UiGameTest, TheEndOfTheWorldConnectionChoosesWhereToGo) {
+    struct Case {
+        uint32_t result;
+        bool     lastInstance, quit;
+        uint32_t box;       // child expected afterwards, or 0
+        uint32_t logouts;
+        uint32_t screen;    // screen query answer afterwards
+    };
+    const Case cases[] = {
+        {0, false, false, 0, 0, UI_PREGAME_SCREEN_SELECT},  // back to character select, still signed in
+        {7, true, false, UI_GAME_CHILD_RECONNECT, 0, 10},
+        {7, false, false, UI_GAME_CHILD_ERROR, 0, UI_PREGAME_SCREEN_SELECT},
+        {0, false, true, 0, 1, UI_PREGAME_SCREEN_LOGIN},    // quit after the exit: a logout
+        {42, false, true, UI_GAME_CHILD_ERROR, 1, UI_PREGAME_SCREEN_LOGIN},
+    };
+    for (const Case& c : cases) {
+        StartGame();
+        g_login.logouts = 0;
+        GameWorldSetLastInstance(c.lastInstance);
+        LoadScreen(12);
+        FrameBroadcast(UI_GAME_MSG_AGENT_DATA_FIRST, 0, 0);
+        ASSERT_NE(Child(UI_GAME_CHILD_VIEW), 0u);
+        if (c.quit) FrameBroadcast(UI_GAME_MSG_EXIT_REQUEST, 1, 0);
+        FrameBroadcast(UI_GAME_MSG_WORLD_ENDED, reinterpret_cast<uintptr_t>(&c.result), 4);
+        EXPECT_EQ(Child(UI_GAME_CHILD_VIEW), 0u) << c.result;
+        if (c.box) {
+            EXPECT_NE(Child(c.box), 0u) << c.result;
+        }
+        EXPECT_EQ(g_login.logouts, c.logouts) << c.result;
+        EXPECT_EQ(UiQueryScreen(), c.screen) << c.result;
+        if (c.box != UI_GAME_CHILD_RECONNECT) {
+            EXPECT_EQ(UiGameGetPhase(), 1u) << c.result;
+        }
         FrameDestroy(game);
         game = 0;
     }
