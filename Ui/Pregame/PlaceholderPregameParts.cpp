@@ -66,6 +66,7 @@ public:
     float    low = 0, high = 0, current = 0;
     bool     linkPoint = false;
     Vec3     link{0, 0, 0}, position{0, 0, 0}, facing{0, 1, 0};
+    uint32_t appearance = 0, items = 0, outfit = 0;
 };
 CUiChModel* UiChModelCreate() { return new CUiChModel; }
 void        UiChModelAddRef(CUiChModel* m) { ++m->refs; }
@@ -92,3 +93,14 @@ void UiChModelPlaceholderSet(CUiChModel* m, float low, float high, float current
     m->linkPoint = linkPoint;
     m->link = p;
 }
+void UiChModelSetAppearance(CUiChModel* m, uint32_t appearance) { m->appearance = appearance; }
+void UiChModelSetItem(CUiChModel* m, uint32_t, uint32_t, uint32_t) {
+    ++m->items;
+    m->outfit = 0;
+}
+void UiChModelDressDefault(CUiChModel* m, uint32_t campaign, uint32_t) {
+    m->items = 0;
+    m->outfit = campaign;
+}
+uint32_t UiChModelPlaceholderItems(const CUiChModel* m) { return m->items; }
+uint32_t UiChModelPlaceholderOutfit(const CUiChModel* m) { return m->outfit; }

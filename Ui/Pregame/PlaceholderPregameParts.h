@@ -41,7 +41,13 @@ void        UiChModelRelease(CUiChModel* model);
 void        UiChModelGetHeightRange(CUiChModel* model, float out[2], float* height);
 void        UiChModelGetLinkPoints(CUiChModel* model, uint32_t key, const Vec3** points, uint32_t* count);
 void        UiChModelSetPosition(CUiChModel* model, const Vec3& position, const Vec3& forward);
-// Tests: the heights and the link point of a model.
+void        UiChModelSetAppearance(CUiChModel* model, uint32_t appearance);
+void        UiChModelSetItem(CUiChModel* model, uint32_t item, uint32_t dye, uint32_t flags);
+void        UiChModelDressDefault(CUiChModel* model, uint32_t campaign, uint32_t dye);
+// Tests: what a model wears (item count, the default outfit's campaign or
+// 0), and its heights and link point.
+uint32_t    UiChModelPlaceholderItems(const CUiChModel* model);
+uint32_t    UiChModelPlaceholderOutfit(const CUiChModel* model);
 void        UiChModelPlaceholderSet(CUiChModel* model, float low, float high, float current, bool linkPoint,
                                     const Vec3& position);
 

@@ -15,7 +15,9 @@
 #include "Client/Net/GcApi.h"
 #include "Base/rtl/File.h"
 #include "Client/Net/DnApi.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
@@ -46,6 +48,13 @@ struct Slot {
     std::u16string name;
 };
 
+// A slot whose character's files are not all in the archive yet.
+struct PendingSlot {
+    int32_t               slot;
+    CUiChSummary          summary;
+    std::vector<uint32_t> files;
+};
+
 struct Controller {
     FrameId           frame = 0;
     UiPregameCamera   camera;
@@ -53,6 +62,7 @@ struct Controller {
     HModel            models[9] = {};
     float             wind = 0;
     std::vector<Slot> slots;
+    std::vector<PendingSlot> pending;
     int32_t           creationSlot = -1, selectedSlot = -1, rememberedSlot = -1, chosenSlot = -1;
 };
 Controller* s_ctl;
@@ -86,6 +96,54 @@ void Reframe(bool compositeStep) {
 
 void PlaceAtAnchor(CUiChModel* model) { UiChModelSetPosition(model, s_ctl->anchor, s_ctl->facing); }
 
+bool FilesPresent(const std::vector<uint32_t>& files) {
+    for (uint32_t f : files)
+        if (!FileHasStream(nullptr, f, 0)) return false;
+    return true;
+}
+
+void PutItems(CUiChModel* model, const CUiChSummary& summary) {
+    for (uint32_t i = 0; i < summary.items.count; ++i) {
+        const UiChSummaryItem& it = summary.items.data[i];
+        UiChModelSetItem(model, it.first, it.second, it.third);
+    }
+}
+
+// The character's items go on its model once every file of their
+// composites is in the archive; until then the model wears its chapter's
+// outfit and the slot waits for the files (timer 1).
+void UiPregameDressSlot(int32_t slot, const CUiChSummary& summary) {
+    CUiChModel* model = SlotModel(slot);
+    if (!model) return;
+    std::vector<uint32_t> ids, files;
+    for (uint32_t i = 0; i < summary.items.count; ++i) ids.push_back(summary.items.data[i].first);
+    CpsCollectManifestFiles(uint32_t(ids.size()), ids.data(), &files);
+    if (!files.empty()) DnRequestFiles(uint32_t(files.size()), files.data(), 16);
+    if (FilesPresent(files)) return PutItems(model, summary);
+    if (s_ctl->pending.empty()) FrameSetTimer(s_ctl->frame, kTimerDownloads, 1);
+    s_ctl->pending.push_back(PendingSlot{slot, summary, files});
+    uint32_t chapter = summary.campaign;
+    if (!chapter) {
+        const uint32_t profession = UiChSummaryGetPrimary(&summary);
+        chapter = profession <= 10 ? ConstCharGetProfessionChapter(profession) : 0;
+    }
+    UiChModelDressDefault(model, chapter ? chapter : 1, 0);
+}
+
+void OnDownloadTimer(FrameId frame) {
+    auto& pending = s_ctl->pending;
+    for (size_t i = 0; i < pending.size();) {
+        if (!FilesPresent(pending[i].files)) {
+            ++i;
+            continue;
+        }
+        if (CUiChModel* m = SlotModel(pending[i].slot)) PutItems(m, pending[i].summary);
+        pending.erase(pending.begin() + std::ptrdiff_t(i));
+    }
+    if (pending.empty()) FrameKillTimer(frame, kTimerDownloads);
+    else FrameSetTimer(frame, kTimerDownloads, 1);
+}
+
 void AddSlot(const UiPregameSlotRecord* r) {
     if (!r) return;
     Slot slot;
@@ -94,18 +152,32 @@ void AddSlot(const UiPregameSlotRecord* r) {
     if (slot.model) {
         UiChModelAddRef(slot.model);
         PlaceAtAnchor(slot.model);
-        CUiChSummary summary;
-        if (!UiChSummaryDecode(&summary, r->summarySize, r->summary, nullptr)) {
-            std::string name(slot.name.begin(), slot.name.end());
-            LogMsgA(LOG_LEVEL_ERROR,
-                    "Character summary invalid for '%s'.  Please log in with this character to correct the problem.",
-                    name.c_str());
-        }
     }
     s_ctl->slots.push_back(std::move(slot));
+    const Slot& added = s_ctl->slots.back();
+    if (!added.model) return;
+    CUiChSummary summary;
+    if (!UiChSummaryDecode(&summary, r->summarySize, r->summary, nullptr)) {
+        std::string name(added.name.begin(), added.name.end());
+        LogMsgA(LOG_LEVEL_ERROR,
+                "Character summary invalid for '%s'.  Please log in with this character to correct the problem.",
+                name.c_str());
+        return;  // the slot keeps the default look
+    }
+    UiChModelSetAppearance(added.model, summary.appearance);
+    UiPregameDressSlot(int32_t(s_ctl->slots.size() - 1), summary);
 }
 
 void DropSlot(size_t i) {
+    auto& pending = s_ctl->pending;
+    for (size_t k = 0; k < pending.size();) {
+        if (pending[k].slot == int32_t(i)) {
+            pending.erase(pending.begin() + std::ptrdiff_t(k));
+            continue;
+        }
+        if (pending[k].slot > int32_t(i)) --pending[k].slot;
+        ++k;
+    }
     UiChModelRelease(s_ctl->slots[i].model);
     s_ctl->slots.erase(s_ctl->slots.begin() + std::ptrdiff_t(i));
     for (int32_t* s : {&s_ctl->selectedSlot, &s_ctl->creationSlot, &s_ctl->chosenSlot, &s_ctl->rememberedSlot}) {
@@ -150,7 +222,8 @@ void OnAccountData(FrameId frame) {
 }
 
 void BackToLogin(FrameId frame) {
-    FrameKillTimer(frame, 1);
+    FrameKillTimer(frame, kTimerDownloads);
+    s_ctl->pending.clear();
     FrameUnbindAllKeys(frame);
     if (FrameId select = Child(frame, UI_PREGAME_CHILD_SELECT)) FrameDestroy(select);
     UiPregameSelectSlot(-1, 0);
@@ -430,7 +503,9 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             break;
         case FRAME_MSG_CLIENT_RECT: Reframe(false); break;
         case FRAME_MSG_TIMER:
-            if (wparam && reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == kTimerMusic) OnMusicTimer(frame);
+            if (!wparam) break;
+            if (reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == kTimerMusic) OnMusicTimer(frame);
+            if (reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == kTimerDownloads) OnDownloadTimer(frame);
             break;
         case FRAME_MSG_VISIBILITY:
             for (uint32_t id = UI_PREGAME_CHILD_LOGIN; id <= UI_PREGAME_CHILD_DOWNLOAD_STATUS; ++id)

@@ -10,6 +10,7 @@
 
 #include "Client/Net/DnApi.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
@@ -316,6 +317,34 @@ TEST_F(UiPregameFrame, TheWindFollowsTheDrawingClock) {
         EXPECT_NEAR(w.y, 5.6f * b / l, 1e-4);
         EXPECT_EQ(w.z, 0);
     }
+}
+
+TEST_F(UiPregameFrame, ACharacterWaitsInItsChaptersOutfitUntilItsFilesArrive) {
+    CpsPlaceholderSetManifest(4711, {70001, 70002});
+    FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+    CUiChSummary s;
+    UiChSummaryReset(&s, 12);
+    const uint32_t block[4] = {}, first[1] = {4711}, zero[1] = {0};
+    UiChSummaryUpdate(&s, 0, 1, 12, UI_CH_SUMMARY_NEW_LOCATION, block, 0, 3, 1, first, zero, zero, 0, 5, 0);
+    Array<uint8_t> bytes;
+    UiChSummaryEncode(&s, &bytes);
+    AddCharacter(u"Ada", 90, std::vector<uint8_t>(bytes.data, bytes.data + bytes.count));
+    CUiChModel* model = models.back();
+    EXPECT_EQ(UiChModelPlaceholderItems(model), 0u);
+    EXPECT_EQ(UiChModelPlaceholderOutfit(model), 3u);  // the summary's chapter
+    for (int i = 0; i < 3; ++i) Tick(600);
+    EXPECT_EQ(UiChModelPlaceholderItems(model), 0u);  // still waiting
+    for (uint32_t id : {70001u, 70002u}) {
+        uint32_t error = 0;
+        HFile f = FileOpenStream(archive, id, 0, FILE_FLAG_WRITE, &error);
+        ASSERT_NE(f, nullptr) << error;
+        FileWrite(f, "x", 1);
+        HandleClose(f);
+    }
+    for (int i = 0; i < 3 && UiChModelPlaceholderItems(model) == 0; ++i) Tick(600);
+    EXPECT_EQ(UiChModelPlaceholderItems(model), 1u);
+    EXPECT_EQ(UiChModelPlaceholderOutfit(model), 0u);
+    CpsPlaceholderClear();
 }
 
 TEST_F(UiPregameFrame, ThePanelBackgroundGivesItsMargins) {
