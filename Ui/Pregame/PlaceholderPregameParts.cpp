@@ -104,3 +104,5 @@ void UiChModelDressDefault(CUiChModel* m, uint32_t campaign, uint32_t) {
 }
 uint32_t UiChModelPlaceholderItems(const CUiChModel* m) { return m->items; }
 uint32_t UiChModelPlaceholderOutfit(const CUiChModel* m) { return m->outfit; }
+void  UiChModelSetSlot(CUiChModel* m, uint32_t, uint32_t) { ++m->items; }
+float UiChModelGetScale(CUiChModel*) { return 1.0f; }

@@ -44,6 +44,8 @@ void        UiChModelSetPosition(CUiChModel* model, const Vec3& position, const 
 void        UiChModelSetAppearance(CUiChModel* model, uint32_t appearance);
 void        UiChModelSetItem(CUiChModel* model, uint32_t item, uint32_t dye, uint32_t flags);
 void        UiChModelDressDefault(CUiChModel* model, uint32_t campaign, uint32_t dye);
+void        UiChModelSetSlot(CUiChModel* model, uint32_t item, uint32_t slot);
+float       UiChModelGetScale(CUiChModel* model);
 // Tests: what a model wears (item count, the default outfit's campaign or
 // 0), and its heights and link point.
 uint32_t    UiChModelPlaceholderItems(const CUiChModel* model);

@@ -568,6 +568,17 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             if (wparam) std::memcpy(reinterpret_cast<float*>(wparam), y, sizeof y);
             return 0;
         }
+        case UI_PREGAME_MSG_SET_APPEARANCE:
+            if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) {
+                UiChModelSetAppearance(m, uint32_t(wparam));
+                const uint32_t mode = s_ctl->camera.mode;
+                if (mode != UI_PREGAME_CAMERA_WIDE && mode != UI_PREGAME_CAMERA_CREATION) Reframe(false);
+                if (s_ctl->models[kModelAnchor]) ModelSetScale(s_ctl->models[kModelAnchor], UiChModelGetScale(m));
+            }
+            return 0;
+        case UI_PREGAME_MSG_SET_EQUIPMENT:
+            if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) UiChModelSetSlot(m, uint32_t(wparam), uint32_t(lparam));
+            return 0;
         case UI_PREGAME_MSG_SHOW_CREATION: s_ctl->selectedSlot = wparam ? s_ctl->creationSlot : -1; return 0;
         case UI_PREGAME_MSG_GET_CREATION_SLOT:
             if (wparam) *reinterpret_cast<int32_t*>(wparam) = s_ctl->creationSlot;

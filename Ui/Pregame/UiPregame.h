@@ -59,6 +59,8 @@ enum : uint32_t {
 enum : uint32_t {
     UI_PREGAME_MSG_CREATION_HEIGHT = 72,   // wparam: float* out
     UI_PREGAME_MSG_CREATION_SCREEN_Y = 73, // wparam: float out[2]
+    UI_PREGAME_MSG_SET_APPEARANCE = 74,    // wparam: appearance word
+    UI_PREGAME_MSG_SET_EQUIPMENT = 75,     // wparam: item, lparam: equipment slot
     UI_PREGAME_MSG_SHOW_CREATION = 76,     // wparam: flag
     UI_PREGAME_MSG_GET_CREATION_SLOT = 77, // wparam: int32_t* out
     UI_PREGAME_MSG_CAMERA_MODE = 81,       // wparam: mode
