@@ -16,7 +16,12 @@
 #include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/FcApi.h"
+#include "Client/Net/GcAppMsg.h"
 #include "Client/State/MsCli.h"
+#include "Platform/Os/PlatReg.h"
+#include "Shell/InInstall.h"
+#include "Tests/Shell/InTestInit.h"
+#include "Tests/Support/TestScratch.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Shell/ClientMain.h"
@@ -396,6 +401,49 @@ TEST_F(UiGameTest, TheEndOfTheWorldConnectionChoosesWhereToGo) {
         FrameDestroy(game);
         game = 0;
     }
+}
+
+// The account data of a sign-in, with the registry in a scratch folder
+// (the territory is written there).
+TEST_F(UiGameTest, TheAccountDataOpenWhatTheAccountNeeds) {
+    InTestEnsureInit();
+    TestScratch reg("uigame-reg");
+    PlatRegSetHiveFile(PLAT_REG_USER, reg.Path("user").c_str(), false);
+    PlatRegSetHiveFile(PLAT_REG_MACHINE, reg.Path("machine").c_str(), false);
+    struct Case {
+        int32_t  territory;
+        uint64_t contentMask;
+        int      lastInstance;
+        bool     manage, reconnect;
+    };
+    const Case cases[] = {
+        {2, 1, 0, false, false},
+        {-1, 0, 0, true, false},   // no territory and no content yet: the account management opens
+        {-1, 4, 0, false, false},
+        {2, 1, 1, false, true},    // the last instance was this character's: offer to go back
+    };
+    for (const Case& c : cases) {
+        StartGame();
+        GameWorldSetLastInstance(c.lastInstance);
+        GcAccountData record{};
+        std::u16string(u"bea@example.com").copy(record.email, 63);
+        record.territory = c.territory;
+        record.contentMask = c.contentMask;
+        FrameNotifyParent(Child(UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_ACCOUNT_DATA,
+                          reinterpret_cast<uintptr_t>(&record), 0);
+        EXPECT_EQ(std::u16string(MsCliGetAccountEmail()), u"bea@example.com");
+        EXPECT_EQ(Child(UI_GAME_CHILD_ACCOUNT_MANAGE) != 0, c.manage) << c.territory;
+        if (c.manage) {
+            EXPECT_TRUE(FrameTestStyle(Child(UI_GAME_CHILD_ACCOUNT_MANAGE), 0x4000));
+        }
+        EXPECT_EQ(Child(UI_GAME_CHILD_RECONNECT_LOGIN) != 0, c.reconnect) << c.territory;
+        // The pre-game frame moved on to character select.
+        EXPECT_NE(FrameGetChild(Child(UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_SELECT), 0u);
+        FrameDestroy(game);
+        game = 0;
+    }
+    PlatRegSetHiveFile(PLAT_REG_USER, nullptr, false);
+    PlatRegSetHiveFile(PLAT_REG_MACHINE, nullptr, false);
 }
 
 // The downloader hears the phase on the second per-frame tick after the
