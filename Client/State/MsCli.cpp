@@ -361,3 +361,4 @@ void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
     s_state.pvpMask = pvpMask;
 }
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]) { std::memcpy(s_state.serverAddr, addr, 24); }
+void MsCliTestSetGameConnected(int connected) { s_state.step = connected ? Step::InGame : Step::Idle; }

@@ -159,3 +159,5 @@ void MsCliTestSetInstanceType(uint32_t instanceType);
 void MsCliTestSetPlayerNumber(uint32_t player);
 void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask);
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]);  // all zeros: none
+// Non-zero: as if the game link were up and the instance head read.
+void MsCliTestSetGameConnected(int connected);

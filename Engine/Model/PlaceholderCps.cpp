@@ -32,7 +32,24 @@ void ModelPreload(const char16_t* fileName) {
     v.emplace_back(fileName ? fileName : u"");
 }
 
-void CpsGetDescription(const void*, CpsDescription* out) { std::memset(out, 0, sizeof(*out)); }
+namespace {
+bool           s_haveDescription;
+CpsDescription s_description;
+}  // namespace
+
+uint32_t CpsGetDescription(const void*, CpsDescription* out) {
+    if (!s_haveDescription) {
+        std::memset(out, 0, sizeof(*out));
+        return 0;
+    }
+    *out = s_description;
+    return 1;
+}
+void CpsPlaceholderSetDescription(const CpsDescription* description) {
+    s_haveDescription = description != nullptr;
+    if (description) s_description = *description;
+}
+uint32_t CpsIsItemComposite(uint32_t id) { return id != 0; }
 
 void CpsCollectManifestFiles(uint32_t count, const uint32_t* ids, std::vector<uint32_t>* out) {
     for (uint32_t i = 0; i < count; ++i)

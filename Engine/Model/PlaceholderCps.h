@@ -17,8 +17,16 @@ std::vector<std::u16string>& ModelPlaceholderPreloads();
 struct CpsDescription {
     uint32_t words[8];
 };
-// The placeholder knows no composite: the record comes back zero-filled.
-void CpsGetDescription(const void* composite, CpsDescription* out);
+// Words of the description: the primary profession, the number of equipped
+// items and their item composite ids.
+enum : uint32_t { CPS_DESC_PROFESSION = 0, CPS_DESC_ITEM_COUNT = 1, CPS_DESC_ITEMS = 2, CPS_DESC_MAX_ITEMS = 5 };
+// The description of the composite (null: the current one); 0 with a
+// zero-filled record when there is none. The placeholder knows only the
+// description a test gives it.
+uint32_t CpsGetDescription(const void* composite, CpsDescription* out);
+void     CpsPlaceholderSetDescription(const CpsDescription* description);  // null: none
+// Whether the id names an item composite: any id other than 0 here.
+uint32_t CpsIsItemComposite(uint32_t id);
 
 // Appends the files of the models' manifests to the list.
 void CpsCollectManifestFiles(uint32_t count, const uint32_t* modelFileIds, std::vector<uint32_t>* out);

@@ -1,10 +1,46 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 
+#include <cstring>
+
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Client/Net/GcAccount.h"
+#include "Client/Net/GcApi.h"
+#include "Client/State/MsCli.h"
 
 namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
+
+GameWorldGameTravel s_travel;
+int                 s_lastInstance;
+uint32_t            s_friendStatus;
+uint32_t            s_iconRefs;
+bool                s_storeActive;
+
+void LoginLogout() { GcLogout(); }
+void LoginSendSummary(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data) {
+    GcCreateCharacter(name, key, size, data);
 }
+void LoginStoredPrefs(Array<uint8_t>* out) { GcGetStoredPrefs(out); }
+void LoginFindCharacter(const char16_t* name, GcCharacterSummary* out) { GcFindCharacter(name, out); }
+const GameWorldLoginCalls kLogin{LoginLogout, LoginSendSummary, LoginStoredPrefs, LoginFindCharacter};
+const GameWorldLoginCalls* s_login = &kLogin;
+
+void GameTravel(uint32_t kind, uint32_t map, uint32_t force) {
+    ++s_travel.calls;
+    s_travel.kind = kind;
+    s_travel.map = map;
+    s_travel.force = force;
+    LogMsgA(LOG_LEVEL_NOTICE, "Mission client: in-game travel of kind %u (map %u) has no game message yet", kind, map);
+}
+
+// The frames of later screens: a frame with nothing on it.
+uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return FrameCallNext(rec, wparam, lparam); }
+
+struct LdState {
+    LdFrameRecord record;
+};
+}  // namespace
 
 const MissionDef* ConstMissionGet(uint32_t mapId) {
     ASSERT(mapId < MISSION_MAP_COUNT);
@@ -19,3 +55,77 @@ void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
 void ConstMissionPlaceholderReset() {
     for (MissionDef& m : s_missions) m = MissionDef{};
 }
+
+int  MsCliIsObserving() { return 0; }
+int  MsCliTestStateFlag1() { return 0; }
+void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }
+void MsCliGameTravelToMap(uint32_t map, int32_t, uint32_t, int32_t, uint32_t force) { GameTravel(1, map, force); }
+void MsCliGameTravelKind2(uint32_t force) { GameTravel(2, MSCLI_NO_MAP, force); }
+int  MsCliIsLastInstance(const uint8_t*) { return s_lastInstance; }
+int  MsCliReconnectInstance() { return 0; }
+const GameWorldGameTravel& GameWorldLastGameTravel() { return s_travel; }
+void GameWorldSetLastInstance(int answer) { s_lastInstance = answer; }
+
+void     FriendApiInit() {}
+void     FriendApiShutdown() { s_friendStatus = 0; }
+void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
+uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
+void     CtChatLogClose() {}
+void     GuCliReset() {}
+
+const GameWorldLoginCalls& GameWorldLogin() { return *s_login; }
+void GameWorldSetLogin(const GameWorldLoginCalls* calls) { s_login = calls ? calls : &kLogin; }
+
+void GmCtlSkImageAcquire() { ++s_iconRefs; }
+void GmCtlSkImageRelease() {
+    ASSERT(s_iconRefs > 0);
+    --s_iconRefs;
+}
+void     GmCtlSkImageReset() {}
+void     GmCtlSkImagePreload(uint32_t, const uint32_t*) {}
+uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
+void     StoreSetActive(bool active) { s_storeActive = active; }
+bool     StoreIsActive() { return s_storeActive; }
+void     GmCamPlace(const float*, float) {}
+void     AvMapChanged() {}
+void     SndSetMapMusicKey(uint32_t) {}
+void     CpsSetCurrent(const void*) {}
+void     GameWorldSetMapExtents(const float*) {}
+void     GameWorldReleaseMapViews() {}
+void     GameWorldReleaseFrameModels() {}
+void     GameWorldWarmCaches() {}
+
+uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    // Messages of the procedure itself (first use, last frame gone) name no frame.
+    auto* st = rec->frame ? reinterpret_cast<LdState*>(FrameGetUserData(rec->frame)) : nullptr;
+    switch (rec->msg) {
+        case FRAME_MSG_CREATE: {
+            st = new LdState{};
+            if (const auto* r = reinterpret_cast<const LdFrameRecord*>(wparam)) st->record = *r;
+            FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(st));
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            delete st;
+            FrameSetUserData(rec->frame, 0);
+            break;
+        case FRAME_MSG_FIRST_USER:
+            // The world is up: the load screen goes.
+            FrameDestroy(rec->frame);
+            return 0;
+        default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+LdFrameRecord LdFrameGetRecord(FrameId frame) {
+    const auto* st = reinterpret_cast<const LdState*>(FrameGetUserData(frame));
+    return st ? st->record : LdFrameRecord{};
+}
+
+uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t ActDlgConciseSkillTextOfferProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

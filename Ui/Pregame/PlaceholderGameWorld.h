@@ -1,10 +1,21 @@
-// Placeholder of what the Game frame and the character summary use of the
-// game constants' mission table, until that table exists: every map 0..876
-// has an all-zero record unless a test gives it one. Asking for a map id
-// above 876 is a caller error, as in the table it stands for.
+// Placeholder of what the Game frame uses of subsystems not built yet: the
+// game constants' mission table, the mission client's in-game travel and
+// last-instance record, the friend, chat-log and guild clients, the game
+// view with its skill-icon cache, camera and store flag, the agent views'
+// map reset, the map-music key, and the screens of later Parts (load
+// screen, game view, character creation, store, account screens). Each does
+// the least the Game frame needs; the ones tests look at keep their last
+// call or a counter, nothing more.
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
+#include "Engine/Frame/Frame.h"
+
+struct GcCharacterSummary;
+struct MsCliTravelRequest;
+
+// ---------------------------------------------------------------- mission table
 struct MissionDef {
     uint32_t region;
     uint32_t flags;    // 0x400: the map never becomes a character's stored location
@@ -17,6 +28,94 @@ enum : uint32_t {
     MISSION_FLAG_NO_STORED_LOCATION = 0x400,
 };
 
+// Every map 0..876 has an all-zero record unless a test gives it one.
+// Asking for a map id above 876 is a caller error, as in the table it
+// stands for.
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
+
+// ---------------------------------------------------------------- mission client
+// The least mission client has no observer mode, no locked state, no
+// in-game travel message and keeps no last-instance record: the in-game
+// travels are logged and kept as the last call, the reconnect never starts.
+int  MsCliIsObserving();
+int  MsCliTestStateFlag1();
+void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force);
+void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force);
+void MsCliGameTravelKind2(uint32_t force);
+int  MsCliIsLastInstance(const uint8_t characterId[16]);
+int  MsCliReconnectInstance();
+
+struct GameWorldGameTravel {
+    uint32_t calls;  // in-game travels asked for so far
+    uint32_t kind, map, force;
+};
+const GameWorldGameTravel& GameWorldLastGameTravel();
+// A test's answer for MsCliIsLastInstance (0 again with 0).
+void GameWorldSetLastInstance(int answer);
+
+// ---------------------------------------------------------------- social clients
+void     FriendApiInit();
+void     FriendApiShutdown();
+void     FriendApiSetMyStatus(uint32_t status);
+uint32_t FriendApiGetMyStatus();
+void     CtChatLogClose();
+void     GuCliReset();
+
+// ---------------------------------------------------------------- login calls
+// The login-layer calls the Game frame makes; tests put their own in place
+// (null puts the login layer's own back).
+struct GameWorldLoginCalls {
+    void (*logout)();
+    void (*sendSummary)(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data);
+    void (*getStoredPrefs)(Array<uint8_t>* out);
+    void (*findCharacter)(const char16_t* name, GcCharacterSummary* out);
+};
+const GameWorldLoginCalls& GameWorldLogin();
+void GameWorldSetLogin(const GameWorldLoginCalls* calls);
+
+// ---------------------------------------------------------------- game view services
+void     GmCtlSkImageAcquire();
+void     GmCtlSkImageRelease();
+void     GmCtlSkImageReset();
+void     GmCtlSkImagePreload(uint32_t count, const uint32_t* icons);
+uint32_t GmCtlSkImageRefs();
+void     StoreSetActive(bool active);
+bool     StoreIsActive();
+void     GmCamPlace(const float position[2], float third);
+void     AvMapChanged();
+void     SndSetMapMusicKey(uint32_t mapId);
+void     CpsSetCurrent(const void* composite);
+// The map's extents for the agent world, the release of the agent views of
+// a map being left, the frame system's model cache and the one frame drawn
+// off screen after a map load to warm the caches.
+void     GameWorldSetMapExtents(const float extents[4]);
+void     GameWorldReleaseMapViews();
+void     GameWorldReleaseFrameModels();
+void     GameWorldWarmCaches();
+
+// ---------------------------------------------------------------- screens
+// The load screen's record.
+struct LdFrameRecord {
+    uint32_t mapId;
+    uint32_t snapshot;     // non-zero: show the map's snapshot
+    uint32_t downloadSet;  // the download set the load screen tracks
+};
+// Created with a LdFrameRecord* (copied); message 70: the agent data
+// arrived, the load screen goes.
+uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The record a load screen was created with.
+LdFrameRecord LdFrameGetRecord(FrameId frame);
+
+// Character creation's creation record.
+struct CharCreateParam {
+    uint32_t pvpOnly;
+    FrameId  pregame;
+};
+uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t ActDlgConciseSkillTextOfferProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

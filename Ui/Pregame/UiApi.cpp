@@ -80,6 +80,7 @@ bool Listed(const Range (&list)[N], uint32_t vendor, uint32_t device) {
 
 UiContext*   s_context;
 StartupBlock s_block;
+bool         s_testBlock;  // s_block was set by a test
 bool         s_initialised;
 bool         s_deviceErrorHandler;
 HGrDevice    s_device;
@@ -282,7 +283,14 @@ void UiSetFrameCap(uint32_t requestedFps) {
 
 UiContext* UiGetContext() { return s_context; }
 
-const StartupBlock* UiGetStartupBlock() { return &s_block; }
+StartupBlock* UiGetStartupBlock() { return s_context || s_testBlock ? &s_block : nullptr; }
+
+void UiTestSetStartupBlock(const StartupBlock* block) {
+    ASSERT(!s_context);
+    s_testBlock = block != nullptr;
+    if (block) std::memcpy(&s_block, block, sizeof s_block);
+    else explicit_bzero(&s_block, sizeof s_block);
+}
 
 uint32_t UiInit(const StartupBlock* block) {
     ASSERT(block);
@@ -346,6 +354,7 @@ void UiStart() {
                  game ? " with its \"Game\" frame" : "", screenForm ? "applied" : "missing", GrDeviceGetDefaultId(),
                  GrDeviceGetBackend(nullptr), double(screen.width), double(screen.height), FrameFormCount(),
                  ParamGetFlag(PARAM_NOUI) ? ", interface off (noui)" : "");
+    if (game) std::fprintf(stderr, "Vy: the Game frame is up; the screen query answers %u\n", UiQueryScreen());
 }
 
 void UiShutdown() {

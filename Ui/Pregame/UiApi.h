@@ -72,6 +72,13 @@ struct UiContext {
 };
 // Null before UiInit and after UiShutdown.
 UiContext* UiGetContext();
+// The UI's copy of the start-up block, null before UiInit and after
+// UiShutdown. The Game frame wipes its password once the automatic login
+// took it.
+StartupBlock* UiGetStartupBlock();
+// Tests: a copy of `block` serves as the UI's copy without a UI started
+// (null: none again).
+void UiTestSetStartupBlock(const StartupBlock* block);
 
 // Preference entries the start-up and the root frame read and store.
 enum UiPrefIndex : uint32_t {

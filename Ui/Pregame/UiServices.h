@@ -9,7 +9,6 @@
 #include "Base/rtl/Handle.h"
 #include "Ui/Controls/UiPlacementContainer.h"
 
-struct StartupBlock;
 
 enum : uint32_t {
     UI_MSG_QUERY_SCREEN = 0x1000016F,  // broadcast; wparam: uint32_t* reply
@@ -48,10 +47,6 @@ uint32_t UiSkillIconFile(uint32_t skill);
 
 // The name text id of a login territory (0..6, -2 international).
 uint32_t UiTerritoryTextId(int32_t territory);
-
-// The UI's copy of the start-up block, taken by UiInit and cleared by
-// UiShutdown (all zero outside those).
-const StartupBlock* UiGetStartupBlock();
 
 // Which top-level screen is up: broadcasts UI_MSG_QUERY_SCREEN with a reply
 // word preset to UI_SCREEN_NONE, which the screen that is up overwrites,

@@ -23,6 +23,7 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
+#include "Client/Net/DnApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Evt.h"
@@ -212,8 +213,10 @@ protected:
         CycleTest::SetUp();
         S().quiet = true;
         TextStub::Bind();
+        DnSetEnabled(0);  // no file client runs here: the pre-game frame's prefetch is not asked
     }
     void TearDown() override {
+        DnSetEnabled(1);
         TextStub::Unbind();
         FrameFontsReset();
         CycleTest::TearDown();
@@ -260,8 +263,10 @@ void LifeInit(const EvtDispatchInfo*, const void*) {
         if (!UiRootRunsFrameUpdates()) LifeFail("no frame updates after the exit request");
         if (g_linkSteps != stops + 1) LifeFail("the enter request was not stopped");
     }
-    // The exit action asks first while no screen answers the query; the
-    // close broadcast takes the box away.
+    // The exit action asks first while no screen answers the query (the
+    // Game frame, which answers it, is gone); the close broadcast takes the
+    // box away.
+    FrameDestroy(FrameGetChild(root, UI_ROOT_CHILD_GAME));
     FrameBroadcast(UI_MSG_EXIT_ACTION, 0, 0);
     const FrameId box = FrameGetChild(root, UI_ROOT_CHILD_EXIT_BOX);
     if (!box) LifeFail("no exit box");
