@@ -89,7 +89,6 @@ bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}
 void     AvMapChanged() {}
 void     SndSetMapMusicKey(uint32_t) {}
-void     CpsSetCurrent(const void*) {}
 void     GameWorldSetMapExtents(const float*) {}
 void     GameWorldReleaseMapViews() {}
 void     GameWorldReleaseFrameModels() {}

@@ -86,7 +86,6 @@ bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);
 void     AvMapChanged();
 void     SndSetMapMusicKey(uint32_t mapId);
-void     CpsSetCurrent(const void* composite);
 // The map's extents for the agent world, the release of the agent views of
 // a map being left, the frame system's model cache and the one frame drawn
 // off screen after a map load to warm the caches.

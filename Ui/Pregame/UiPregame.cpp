@@ -103,6 +103,7 @@ bool FilesPresent(const std::vector<uint32_t>& files) {
 }
 
 void PutItems(CUiChModel* model, const CUiChSummary& summary) {
+    UiChModelClearItems(model);  // the outfit it waited in goes
     for (uint32_t i = 0; i < summary.items.count; ++i) {
         const UiChSummaryItem& it = summary.items.data[i];
         UiChModelSetItem(model, it.first, it.second, it.third);
@@ -150,7 +151,7 @@ void AddSlot(const UiPregameSlotRecord* r) {
     if (r->name) slot.name.assign(r->name, std::char_traits<char16_t>::length(r->name) > 20 ? 20 : std::char_traits<char16_t>::length(r->name));
     slot.model = r->model;
     if (slot.model) {
-        UiChModelAddRef(slot.model);
+        HandleObjectAddRef(slot.model);
         PlaceAtAnchor(slot.model);
     }
     s_ctl->slots.push_back(std::move(slot));
@@ -178,7 +179,7 @@ void DropSlot(size_t i) {
         if (pending[k].slot > int32_t(i)) --pending[k].slot;
         ++k;
     }
-    UiChModelRelease(s_ctl->slots[i].model);
+    if (CUiChModel* m = s_ctl->slots[i].model) HandleObjectRelease(m);
     s_ctl->slots.erase(s_ctl->slots.begin() + std::ptrdiff_t(i));
     for (int32_t* s : {&s_ctl->selectedSlot, &s_ctl->creationSlot, &s_ctl->chosenSlot, &s_ctl->rememberedSlot}) {
         if (*s == int32_t(i)) *s = -1;
@@ -517,7 +518,7 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
                 FrameShow(choice, true);
                 FrameEnable(choice, true);
                 if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) {
-                    UiChModelRelease(m);
+                    HandleObjectRelease(m);
                     s_ctl->slots[size_t(s_ctl->creationSlot)].model = nullptr;
                 }
                 s_ctl->creationSlot = -1;

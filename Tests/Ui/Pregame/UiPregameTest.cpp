@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Client/Const/PlaceholderConstItem.h"
 #include "Client/Net/DnApi.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Model/PlaceholderCps.h"
@@ -204,8 +208,15 @@ class UiPregameFrame : public pregametest::DialogTest {
 protected:
     UiPregameFrame() : DialogTest("uipregame") {}
     FrameId pregame = 0;
+    // The preview models draw random idles and dyes from the context's
+    // generator.
+    PropBlock* block = nullptr;
     void    SetUp() override {
         DialogTest::SetUp();
+        block = PropCreate(PROP_FLAG_INTERACTIVE);
+        ExeSetContext(block);
+        TimeUseContextClock();
+        TimeSet(0x10000, 1);
         static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
                                                 [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
         GameWorldSetLogin(&kQuiet);
@@ -215,17 +226,24 @@ protected:
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
-        for (CUiChModel* m : models) UiChModelRelease(m);
+        for (CUiChModel* m : models) HandleObjectRelease(m);
         GameWorldSetLogin(nullptr);
         DnSetEnabled(1);
+        TimeUseRealClock();
+        ExeSetContext(nullptr);
+        PropDestroy(block);
         DialogTest::TearDown();
     }
     std::vector<CUiChModel*> models;
     FrameId Select() const { return FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT); }
     // Character select's notification 7 for a character.
     void AddCharacter(const char16_t* name, float height, const std::vector<uint8_t>& summary) {
+        // A figure of that height: a box from the ground up, drawn once.
+        CpsPlaceholderSetPlayerModel("box -12 -8 -" + std::to_string(height) + " 12 8 0 0x8899AA\n");
         CUiChModel* m = UiChModelCreate();
-        UiChModelPlaceholderSet(m, 0, height, height, false, Vec3{0, 0, 0});
+        UiChModelSetAppearance(m, 0);
+        UiChModelUpdate(m, 0.0f, nullptr);
+        CpsPlaceholderSetPlayerModel("");
         models.push_back(m);
         const UiPregameSlotRecord r{name, uint32_t(summary.size()), summary.data(), m};
         FrameNotifyParent(Select(), 7, reinterpret_cast<uintptr_t>(&r), 0);
@@ -271,7 +289,10 @@ TEST_F(UiPregameFrame, CharacterSelectFillsRenamesDropsAndSelectsSlots) {
     FrameNotifyParent(Select(), 15, reinterpret_cast<uintptr_t>(u"Cleo"), 0);
     EXPECT_EQ(UiPregameGetSelectedSlot(), 1);
     Tick();
-    EXPECT_EQ(UiPregameGetCamera()->height, 40);
+    float range[2], height = 0;
+    UiChModelGetHeightRange(models[1], range, &height);
+    EXPECT_GT(height, 0.0f);
+    EXPECT_EQ(UiPregameGetCamera()->height, height);
     // Disabled for a screen above it, character select shows no character;
     // enabled again, the same one.
     FrameSendMessage(pregame, UI_PREGAME_MSG_ENABLE_SCREEN, 0, 0);
@@ -320,6 +341,8 @@ TEST_F(UiPregameFrame, TheWindFollowsTheDrawingClock) {
 }
 
 TEST_F(UiPregameFrame, ACharacterWaitsInItsChaptersOutfitUntilItsFilesArrive) {
+    constexpr uint32_t kOutfitItem = 321;
+    ConstItemPlaceholderSetStartingItem(3, 0, 0, kOutfitItem, 0);  // chapter 3's first slot
     CpsPlaceholderSetManifest(4711, {70001, 70002});
     FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
     CUiChSummary s;
@@ -330,10 +353,16 @@ TEST_F(UiPregameFrame, ACharacterWaitsInItsChaptersOutfitUntilItsFilesArrive) {
     UiChSummaryEncode(&s, &bytes);
     AddCharacter(u"Ada", 90, std::vector<uint8_t>(bytes.data, bytes.data + bytes.count));
     CUiChModel* model = models.back();
-    EXPECT_EQ(UiChModelPlaceholderItems(model), 0u);
-    EXPECT_EQ(UiChModelPlaceholderOutfit(model), 3u);  // the summary's chapter
+    // What the figure wears: the composite's items.
+    auto worn = [model] {
+        std::vector<uint32_t> items;
+        if (model->composite)
+            for (const CpsPlaceholderItem& it : CpsPlaceholderGetItems(model->composite)) items.push_back(it.item);
+        return items;
+    };
+    EXPECT_EQ(worn(), std::vector<uint32_t>{kOutfitItem});  // the summary's chapter's outfit
     for (int i = 0; i < 3; ++i) Tick(600);
-    EXPECT_EQ(UiChModelPlaceholderItems(model), 0u);  // still waiting
+    EXPECT_EQ(worn(), std::vector<uint32_t>{kOutfitItem});  // still waiting
     for (uint32_t id : {70001u, 70002u}) {
         uint32_t error = 0;
         HFile f = FileOpenStream(archive, id, 0, FILE_FLAG_WRITE, &error);
@@ -341,10 +370,10 @@ TEST_F(UiPregameFrame, ACharacterWaitsInItsChaptersOutfitUntilItsFilesArrive) {
         FileWrite(f, "x", 1);
         HandleClose(f);
     }
-    for (int i = 0; i < 3 && UiChModelPlaceholderItems(model) == 0; ++i) Tick(600);
-    EXPECT_EQ(UiChModelPlaceholderItems(model), 1u);
-    EXPECT_EQ(UiChModelPlaceholderOutfit(model), 0u);
+    for (int i = 0; i < 3 && worn() == std::vector<uint32_t>{kOutfitItem}; ++i) Tick(600);
+    EXPECT_EQ(worn(), std::vector<uint32_t>{4711});  // its own item, the outfit gone
     CpsPlaceholderClear();
+    ConstItemPlaceholderClear();
 }
 
 TEST_F(UiPregameFrame, ThePanelBackgroundGivesItsMargins) {
