@@ -187,6 +187,22 @@ constexpr uint32_t kMsgValidate = 0xE002;
 
 class CUiChRenameBase : public CUiFrame {
 public:
+    // Both dialogs stack their rows from the top, half a line apart, at
+    // most kMaxWidth wide.
+    void OnRect(uintptr_t w) override {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+        Stack s{frame, {info->left, info->bottom, info->right, info->top}, nullptr, FrameGetFontHeight(frame) / 2};
+        Lay(&s);
+    }
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        FrameSize extent{0, 0};
+        Stack s{frame, {0, 0, std::min(q->availWidth, kMaxWidth), q->availHeight}, &extent,
+                FrameGetFontHeight(frame) / 2};
+        Lay(&s);
+        Answer(q, extent, kMaxWidth);
+    }
+    virtual void Lay(Stack* s) const = 0;
     bool Handle(FrameMsgRecord* rec, uintptr_t, uintptr_t, uint32_t* result) {
         if (rec->msg != kMsgValidate) return false;
         Validate();
@@ -311,22 +327,8 @@ public:
         }
         ShowChild(frame, UI_CH_RENAME_ACCEPT, allowed);
     }
-    void OnRect(uintptr_t w) override {
-        const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
-        Stack s{frame, {info->left, info->bottom, info->right, info->top}, nullptr, FrameGetFontHeight(frame) / 2};
-        Lay(&s);
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        FrameSize extent{0, 0};
-        Stack s{frame, {0, 0, std::min(q->availWidth, kMaxWidth), q->availHeight}, &extent,
-                FrameGetFontHeight(frame) / 2};
-        Lay(&s);
-        Answer(q, extent, kMaxWidth);
-    }
-
 private:
-    static void Lay(Stack* s) {
+    void Lay(Stack* s) const override {
         s->Row(UI_CH_PAID_RENAME_HEADER);
         s->IconRow(UI_CH_PAID_RENAME_LEFT_ICON, UI_CH_PAID_RENAME_LEFT_TEXT);
         s->Row(UI_CH_PAID_RENAME_TYPE_HINT);
@@ -378,22 +380,8 @@ public:
         char16_t n[kNameUnits + 1];
         ShowChild(frame, UI_CH_RENAME_ACCEPT, shown && NewName(UI_CH_RENAME_CREATOR, n));
     }
-    void OnRect(uintptr_t w) override {
-        const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
-        Stack s{frame, {info->left, info->bottom, info->right, info->top}, nullptr, FrameGetFontHeight(frame) / 2};
-        Lay(&s);
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        FrameSize extent{0, 0};
-        Stack s{frame, {0, 0, std::min(q->availWidth, kMaxWidth), q->availHeight}, &extent,
-                FrameGetFontHeight(frame) / 2};
-        Lay(&s);
-        Answer(q, extent, kMaxWidth);
-    }
-
 private:
-    static void Lay(Stack* s) {
+    void Lay(Stack* s) const override {
         s->Row(UI_CH_RENAME_TEXT);
         s->Row(UI_CH_RENAME_CREATOR);
         s->Buttons({UI_CH_RENAME_CANCEL, UI_CH_RENAME_ACCEPT}, kButtonWidth);
