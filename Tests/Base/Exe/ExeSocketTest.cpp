@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -387,8 +388,13 @@ TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(lowest);  // every descriptor below is taken
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // A descriptor of an earlier test that the socket thread closed since
+    // the measurement would leave a hole below the limit: take every one.
+    std::vector<int> fillers;
+    for (int f; (f = dup(0)) >= 0;) fillers.push_back(f);
     uint32_t result = 0;
     Client* c = Connect(addr, "", 0, &result);
+    for (int f : fillers) close(f);
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(result, 10024u);  // too many open sockets
     ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
