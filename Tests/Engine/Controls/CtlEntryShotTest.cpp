@@ -1,15 +1,17 @@
-// Pictures of edit boxes and a column list on a headless device of either
-// back end, in a look of solid quads: an empty box, a focused box whose long
-// text is scrolled to the caret at its end, and a box with all of that text
-// selected; then the empty box focused and a character typed into it. A
-// column list with a header row, an icon on each row and a selected row,
-// then another row selected by a click. Each step's
-// picture is compared with the reference painted by Tools/ctl-entry-shots
-// from the scene's definition (the same reference for both back ends); where
-// glyphs lie the reference leaves the pixels out.
+// Pictures of edit boxes, a column list and drop lists on a headless device
+// of either back end, in a look of solid quads: an empty box, a focused box
+// whose long text is scrolled to the caret at its end, and a box with all of
+// that text selected; then the empty box focused and a character typed into
+// it. A column list with a header row, an icon on each row and a selected
+// row, then another row selected by a click. A drop list opened by a click,
+// its panel below it, then one near the screen's bottom whose panel opens
+// above it. Each step's picture is compared with the reference painted by
+// Tools/ctl-entry-shots from the scenes' definitions (the same reference for
+// both back ends); where glyphs lie the reference leaves the pixels out.
 #include <string>
 #include <vector>
 
+#include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrFont.h"
@@ -56,6 +58,36 @@ uint32_t ListSkin(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
+HGrMaterial g_backdrop;
+
+// The open drop list's panel: the column list in the same look over a
+// solid backdrop.
+uint32_t DropPanelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    switch (rec->msg) {
+    case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = CtlListProc; return 0;
+    case CTL_LIST_MSG_METRICS: *reinterpret_cast<CtlListMetrics*>(l) = {nullptr, 0, 0, 0, 0, 0, 0}; return 0;
+    case FRAME_MSG_PAINT_LAYER: {
+        const auto* p = reinterpret_cast<const FramePaintRecord*>(w);
+        if (p->layer > 1) break;
+        FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top}, p->layer ? g_bar : g_backdrop, {1, 1},
+                      {0, 0}, p->layer, nullptr);
+        return 0;
+    }
+    default: break;
+    }
+    return FrameCallNext(rec, w, l);
+}
+// Where a skin lifts the panel from its place below the box (0 in the
+// scene; the fault check lifts it).
+float g_panelLift = 0;
+uint32_t DropSkin(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == CTL_DROPLIST_MSG_PANEL) {
+        *reinterpret_cast<CtlDropListPanel*>(l) = {DropPanelProc, 0, 0, g_panelLift, 0};
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
 HGrTexture SolidTexture(uint32_t rgb) {
     const ImgSize size{16, 16};
     ImgLevels* img = ImgMemAlloc(IMG_FMT_ARGB8888, size, 1, nullptr);
@@ -86,7 +118,7 @@ uint32_t EditSkin(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 class CtlEntryShot : public CycleTest, protected ShotKit {
 protected:
     // Breaks the scene on purpose, to show that the comparison catches it.
-    enum class Fault { None, SelectionLost, NextRowSelected } fault = Fault::None;
+    enum class Fault { None, SelectionLost, NextRowSelected, PanelLifted } fault = Fault::None;
     FrameId panel = 0, list = 0;
     HFrameImageList icons = nullptr;
     std::vector<std::vector<uint16_t>> texts;  // encoded texts stay alive
@@ -105,6 +137,7 @@ protected:
         FrameDefineTextStyle(0, 0, 0, kTextColour, u"Edit");
     }
     void TearDown() override {
+        g_panelLift = 0;
         CycleTest::TearDown();
         if (icons) HandleClose(icons);
         icons = nullptr;
@@ -202,6 +235,46 @@ protected:
         EXPECT_EQ(selected, 4u);
         Shot("list-clicked");
     }
+    void ClickOn(FrameId frame) {
+        const FrameRect r = FrameGetOuterRect(frame);
+        const FramePoint at{(r.left + r.right) / 2, (r.bottom + r.top) / 2};
+        Move(at.x, at.y);
+        Click(0, at.x, at.y);
+        Move(300, 740);
+        Tick();
+    }
+    void DropScenario() {
+        g_bar = Fill(kBar);
+        g_backdrop = Fill(0x000000);
+        g_panelLift = fault == Fault::PanelLifted ? 100 : 0;
+        Panel();
+        const FrameId low = Box("low", 0, 300, 10, 400, 60);
+        PaintSolid(low, kPanelColour);
+        FrameId drops[2] = {FrameCreate(panel, 0, 40, CtlDropListProc, 0, nullptr),
+                            FrameCreate(low, 0, 41, CtlDropListProc, 0, nullptr)};
+        FrameSetRect(drops[0], {20, 250}, {160, 20});
+        FrameSetRect(drops[1], {20, 20}, {160, 20});
+        for (FrameId d : drops) {
+            FrameAddHandler(d, DropSkin, 0);
+            for (uint32_t k = 0; k < 5; ++k)
+                CtlDropListAddItem(d, Encoded(u"Item " + std::u16string(1, char16_t(u'1' + k))), k);
+            FrameSendMessage(d, CTL_DROPLIST_MSG_SELECT, 2, 0);
+        }
+        TextStub::CompleteAll();
+        for (int i = 0; i < 4; ++i) Tick();
+        ClickOn(drops[0]);
+        TextStub::CompleteAll();
+        Tick();
+        ASSERT_TRUE(CtlDropListIsOpen(drops[0]));
+        Shot("drop-below");
+        ClickOn(drops[0]);
+        EXPECT_FALSE(CtlDropListIsOpen(drops[0]));
+        ClickOn(drops[1]);
+        TextStub::CompleteAll();
+        Tick();
+        ASSERT_TRUE(CtlDropListIsOpen(drops[1]));
+        Shot("drop-above");
+    }
 };
 
 class CtlEntryShotDx9 : public CtlEntryShot {
@@ -215,6 +288,8 @@ TEST_F(CtlEntryShot, DISABLED_EditBoxesDrawEachStepsReference) { Scenario(); }
 TEST_F(CtlEntryShotDx9, DISABLED_EditBoxesDrawEachStepsReference) { Scenario(); }
 TEST_F(CtlEntryShot, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario(); }
 TEST_F(CtlEntryShotDx9, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario(); }
+TEST_F(CtlEntryShot, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
+TEST_F(CtlEntryShotDx9, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
 
 // The comparison catches a selection that is not drawn: the text and the
 // caret show where the selection colour belongs.
@@ -233,6 +308,14 @@ TEST_F(CtlEntryShot, DISABLED_TheWrongRowSelectedDiffers) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].wrong, 2u * 200 * 12);
     EXPECT_EQ(results[1].wrong, 0u);
+}
+// ... and a drop list's panel off its place: lifted 100 units, both panels
+// lie above their boxes' tops, away from where the reference has them.
+TEST_F(CtlEntryShot, DISABLED_APanelOffItsPlaceDiffers) {
+    fault = Fault::PanelLifted;
+    DropScenario();
+    ASSERT_EQ(results.size(), 2u);
+    for (const ShotResult& r : results) EXPECT_GT(r.wrong, 144u * 60 / 2);
 }
 
 }  // namespace
