@@ -4,7 +4,8 @@
 // remembered when the countdown answers 9 (run out or "revert"), keeping the
 // new one on 11. The owner stands in for the graphics options page, which
 // comes later: it does what that page does with the countdown's answers and
-// nothing else. The device is the recording test back end; each time the
+// nothing else. Both modes are chosen from the adapter's mode list as the
+// UI's start-up chooses the saved one. The device is the recording test back end; each time the
 // engine hands it a property change, the mode it would reset to is noted.
 #include <string>
 #include <vector>
@@ -17,13 +18,14 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/DlgNetCancel.h"
+#include "Ui/Pregame/UiApi.h"
 
 using namespace frtest;
 using namespace pregametest;
 
 namespace {
 
-constexpr uint32_t kFullScreen = 0, kRefresh = 8, kWidth = 10, kHeight = 11;
+constexpr uint32_t kFullScreen = 0, kDepth = 0, kRefresh = 8, kWidth = 10, kHeight = 11;
 constexpr uint32_t kCountdownChild = 8;
 
 struct Mode {
@@ -48,7 +50,7 @@ uint32_t OnApply(DxDevice* device, const DdiCommand*) {
 class DlgTimeoutModeTest : public DialogTest {
 protected:
     FrameId owner = 0, countdown = 0;
-    Mode remembered{};
+    Mode remembered{}, saved{}, chosen{};
     uint32_t elapsedMs = 0;
     std::vector<uint16_t> question;
 
@@ -56,10 +58,20 @@ protected:
         DialogTest::SetUp();
         g_applied.clear();
         DxDdiTestSetHandler(DDI_APPLY_PROPS, OnApply);
-        Take({1024, 768, 60});
+        UiDisplayModes modes;
+        for (const Mode& m : {Mode{1024, 768, 60}, Mode{1024, 768, 75}, Mode{1280, 1024, 75}})
+            modes.Add(m.width, m.height, 24, m.refresh);
+        const UiScreenMode a = UiChooseScreenMode(modes, 1024, 768, 60, false);
+        const UiScreenMode b = UiChooseScreenMode(modes, 1280, 1024, 75, false);
+        saved = {a.width, a.height, a.refresh};
+        chosen = {b.width, b.height, b.refresh};
+        ASSERT_EQ(saved, (Mode{1024, 768, 60}));
+        ASSERT_EQ(chosen, (Mode{1280, 1024, 75}));
+        GrDeviceSetProp(gr, kFullScreen, kDepth, 24);
+        Take(saved);
         GrDeviceSetActivePropSet(gr, kFullScreen);
         ASSERT_EQ(GrDeviceValidate(gr), 1u);
-        remembered = {1024, 768, 60};
+        remembered = saved;
         owner = Box("options", root, 0, 0, 1000, 700);
         On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
             const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
@@ -104,7 +116,7 @@ protected:
             Tick(125);
             elapsedMs += 125;
             if (FrameIsValid(countdown)) {
-                EXPECT_EQ(Current(), (Mode{1280, 1024, 75})) << "at " << elapsedMs << " ms";
+                EXPECT_EQ(Current(), chosen) << "at " << elapsedMs << " ms";
                 EXPECT_TRUE(told.empty()) << "at " << elapsedMs << " ms";
             }
         }
@@ -112,20 +124,20 @@ protected:
 };
 
 TEST_F(DlgTimeoutModeTest, TheCountdownRunningOutPutsThePreviousModeBackOnTheDevice) {
-    ApplyAndConfirm({1280, 1024, 75});
-    ASSERT_EQ(g_applied.back(), (Mode{1280, 1024, 75}));
+    ApplyAndConfirm(chosen);
+    ASSERT_EQ(g_applied.back(), chosen);
     RunWhileOpen(60000);
     EXPECT_EQ(told, std::vector<uint32_t>{DLG_TIMEOUT_RESULT_EXPIRED});
     EXPECT_FALSE(FrameIsValid(countdown));
     // The first tick comes with the first frame, the last fifteen seconds on.
     EXPECT_EQ(elapsedMs, 15125u);
-    EXPECT_EQ(Current(), (Mode{1024, 768, 60}));
+    EXPECT_EQ(Current(), saved);
     ASSERT_FALSE(g_applied.empty());
-    EXPECT_EQ(g_applied.back(), (Mode{1024, 768, 60}));
+    EXPECT_EQ(g_applied.back(), saved);
 }
 
 TEST_F(DlgTimeoutModeTest, KeepingTheModeBeforeTheCountEndsLeavesItOnTheDevice) {
-    ApplyAndConfirm({1280, 1024, 75});
+    ApplyAndConfirm(chosen);
     RunWhileOpen(9000);
     ASSERT_TRUE(FrameIsValid(countdown));
     const size_t appliedBefore = g_applied.size();
@@ -133,9 +145,9 @@ TEST_F(DlgTimeoutModeTest, KeepingTheModeBeforeTheCountEndsLeavesItOnTheDevice) 
     EXPECT_FALSE(FrameIsValid(countdown));
     for (int i = 0; i < 160; ++i) Tick(125);  // well past the fifteen seconds
     EXPECT_EQ(told, std::vector<uint32_t>{DLG_TIMEOUT_RESULT_KEEP});
-    EXPECT_EQ(Current(), (Mode{1280, 1024, 75}));
-    for (size_t i = appliedBefore; i < g_applied.size(); ++i) EXPECT_EQ(g_applied[i], (Mode{1280, 1024, 75})) << i;
-    EXPECT_EQ(remembered, (Mode{1280, 1024, 75}));
+    EXPECT_EQ(Current(), chosen);
+    for (size_t i = appliedBefore; i < g_applied.size(); ++i) EXPECT_EQ(g_applied[i], chosen) << i;
+    EXPECT_EQ(remembered, chosen);
 }
 
 }  // namespace
