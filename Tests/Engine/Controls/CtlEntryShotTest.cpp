@@ -104,7 +104,8 @@ uint32_t EditSkin(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
                               : p->layer == CTL_EDIT_ELEM_SELECTION ? g_selection
                               : p->layer == CTL_EDIT_ELEM_CARET     ? g_caret
                                                                     : nullptr;
-        if (m) FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top}, m, {1, 1}, {0, 0}, uint32_t(l), nullptr);
+        if (m)
+            FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top}, m, {1, 1}, {0, 0}, uint32_t(l), nullptr);
         return 0;
     }
     if (rec->msg == FRAME_MSG_INSETS_QUERY) {
@@ -161,7 +162,8 @@ protected:
         g_caret = Fill(kCaret);
         Panel();
         for (uint32_t k = 0; k < 3; ++k) {
-            boxes[k] = FrameCreate(panel, k == 1 ? uint32_t(CTL_EDIT_KEEP_SELECTION) : 0u, 10 + k, CtlEditProc, 0, nullptr);
+            const uint32_t style = k == 1 ? uint32_t(CTL_EDIT_KEEP_SELECTION) : 0u;
+            boxes[k] = FrameCreate(panel, style, 10 + k, CtlEditProc, 0, nullptr);
             FrameAddHandler(boxes[k], EditSkin, 0);
             FrameSetRect(boxes[k], kBoxAt[k], kBox);
         }
