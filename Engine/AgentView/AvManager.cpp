@@ -16,6 +16,7 @@
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Services/Partition.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ uint32_t LinkOffset() {
     return offset;
 }
 
-PartitionTags* TagsOf(void* object) { return &static_cast<AgentView*>(object)->partitionTags.tags; }
+PartitionEntry* EntryOf(void* object) { return &static_cast<AgentView*>(object)->partitionEntry; }
 
 void DeliverToView(uint32_t agent, IAgentView::CTrigger* trigger) {
     if (AgentView* v = AvViewGet(agent)) v->HandleEvent(trigger);
@@ -88,7 +89,7 @@ void AvInit() {
     ListSetLinkOffset(&g_av.charViews, LinkOffset());
     ListSetLinkOffset(&g_av.otherViews, LinkOffset());
     g_av.partition = new Partition;
-    PartitionConstruct(g_av.partition, TagsOf);
+    PartitionConstruct(g_av.partition, EntryOf);
     // Without a map (a session that starts the views before its map, the
     // tests) the partition covers the agent world's bounds.
     float rect[4];

@@ -57,25 +57,33 @@ PartitionCellRect Intersect(const PartitionCellRect& a, const PartitionCellRect&
     return i;
 }
 
+// One axis of a rectangle clipped to the world's [lo, hi]: false when
+// nothing is left. A rectangle of no width (a point, a circle of radius 0)
+// inside the world keeps its place, so that it is filed in the cell that
+// holds it; one that only touches the world's edge is outside.
+bool ClipAxis(float a0, float a1, float lo, float hi, float* out0, float* out1) {
+    *out0 = a0 > lo ? a0 : lo;
+    *out1 = a1 < hi ? a1 : hi;
+    if (a0 == a1) return *out0 == *out1;
+    return *out0 < *out1;
+}
+
 // The rectangle clipped to the world: false when nothing is left (a NaN
 // coordinate leaves nothing).
 bool ClipToWorld(const Partition* p, const float r[4], float out[4]) {
-    out[0] = r[0] > p->x0 ? r[0] : p->x0;
-    out[1] = r[1] > p->y0 ? r[1] : p->y0;
-    out[2] = r[2] < p->x1 ? r[2] : p->x1;
-    out[3] = r[3] < p->y1 ? r[3] : p->y1;
     for (int i = 0; i < 4; ++i)
         if (std::isnan(r[i])) return false;
-    return out[0] < out[2] && out[1] < out[3];
+    return ClipAxis(r[0], r[2], p->x0, p->x1, &out[0], &out[2]) && ClipAxis(r[1], r[3], p->y0, p->y1, &out[1], &out[3]);
 }
 
-// One axis of the cells covering [lo, hi) measured from the world's edge.
-// Division by the cell size is exact on cell borders, so a rectangle ending
-// on a border stays out of the next cell. A world that is not a whole number
-// of cells long has its sliver beyond the last cell counted in the last cell.
-void AxisCells(float lo, float hi, float cell, uint32_t count, uint8_t* first, uint8_t* end) {
-    uint32_t f = MathFloorToUnsigned(lo / cell);
-    uint32_t e = MathCeilToUnsigned(hi / cell);
+// One axis of the cells covering [lo, hi) measured from the world's edge
+// (inv: 1 / cell size; a whole number of cells times it is that number
+// exactly, so a rectangle ending on a border stays out of the next cell).
+// A world that is not a whole number of cells long has its sliver beyond the
+// last cell counted in the last cell.
+void AxisCells(float lo, float hi, float inv, uint32_t count, uint8_t* first, uint8_t* end) {
+    uint32_t f = MathFloorToUnsigned(lo * inv);
+    uint32_t e = MathCeilToUnsigned(hi * inv);
     if (f > count - 1) f = count - 1;
     if (e > count) e = count;
     if (e <= f) e = f + 1;
@@ -85,8 +93,8 @@ void AxisCells(float lo, float hi, float cell, uint32_t count, uint8_t* first, u
 
 PartitionCellRect CellsOfClipped(const Partition* p, const float c[4]) {
     PartitionCellRect r;
-    AxisCells(c[0] - p->x0, c[2] - p->x0, p->cellSize, p->columns, &r.x0, &r.x1);
-    AxisCells(p->y1 - c[3], p->y1 - c[1], p->cellSize, p->rows, &r.y0, &r.y1);
+    AxisCells(c[0] - p->x0, c[2] - p->x0, p->invCellSize, p->columns, &r.x0, &r.x1);
+    AxisCells(p->y1 - c[3], p->y1 - c[1], p->invCellSize, p->rows, &r.y0, &r.y1);
     return r;
 }
 

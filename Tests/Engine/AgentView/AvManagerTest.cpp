@@ -102,7 +102,7 @@ TEST_F(AvManagerTest, UpdateAdvancesTheWorldAndFollowsAgents) {
     EXPECT_GT(v->position.x, 0.0f);
     EXPECT_EQ(v->position.x, AgGetAgentPosition(4).x);
     // Re-filed in the partition at its new place every frame.
-    EXPECT_FALSE(v->partitionTags.tags.cells.empty());
+    EXPECT_TRUE(v->partitionEntry.Filed());
 }
 
 TEST_F(AvManagerTest, StalledFrameIsClampedAndLogged) {

@@ -120,7 +120,11 @@ TEST_F(PartitionFixture, RectToCellsOnBorders) {
         {{-500, -500, 7000, 7000}, Cells(0, 0, 4, 4)},        // clipped to the world
         {{6144, 0, 7000, 100}, Cells(0, 0, 0, 0)},            // touches the world's edge only
         {{-10, 100, -1, 200}, Cells(0, 0, 0, 0)},             // outside
-        {{100, 100, 100, 200}, Cells(0, 0, 0, 0)},            // no width
+        {{100, 100, 100, 200}, Cells(0, 3, 1, 4)},            // no width: the cell that holds it
+        {{1536, 3072, 1536, 3072}, Cells(1, 2, 2, 3)},        // a point on a corner: the cell it starts
+        {{6144, 6144, 6144, 6144}, Cells(3, 0, 4, 1)},        // a point on the world's corner
+        {{7000, 100, 7000, 100}, Cells(0, 0, 0, 0)},          // a point outside
+        {{200, 100, 100, 200}, Cells(0, 0, 0, 0)},            // inverted
         {{NAN, 100, 200, 200}, Cells(0, 0, 0, 0)},
     };
     for (const Case& c : cases) {
@@ -183,6 +187,11 @@ TEST_F(PartitionFixture, MovesTouchOnlyTheCellsLeftAndEntered) {
     EXPECT_EQ(Place(a, 7000, 7000, 8000, 8000), Cells(0, 0, 0, 0));
     EXPECT_FALSE(a.entry.Filed());
     EXPECT_EQ(a.entry.stampA, 0xFFFFFFFFu);
+    ExpectConsistent({&a, &b});
+
+    // A circle of radius 0 is filed in the cell that holds its centre.
+    EXPECT_EQ(PartitionPlaceCircle(&p, &a, 100, 100, 0), Cells(0, 3, 1, 4));
+    EXPECT_EQ(CellIds(0, 3), (std::vector<int>{2, 1}));
     ExpectConsistent({&a, &b});
 }
 
