@@ -401,6 +401,10 @@ TEST(PartitionWalker, AxisPathsAndEnds) {
         {{-100, 150}, {-10, 150}, {}},                                 // outside, ends short
         {{50, 50}, {200, 50}, {{0, 2}, {1, 2}, {2, 2}}},               // ends on a border
         {{399, 150}, {1000, 150}, {{3, 1}}},                           // leaves the grid
+        // Through cell corners: up or down first, then across, never ending early.
+        {{10, 10}, {290, 290}, {{0, 2}, {0, 1}, {1, 1}, {1, 0}, {2, 0}}},
+        {{390, 10}, {110, 290}, {{3, 2}, {3, 1}, {2, 1}, {2, 0}, {1, 0}}},
+        {{10, 290}, {290, 10}, {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}}},
     };
     for (const Case& c : cases) {
         const CellList got = Walk(&w, PartitionWalkerStartSegment(&w, c.a, c.b));
