@@ -11,6 +11,7 @@
 #include "Shell/Text.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Services/Partition.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ AgentView::~AgentView() {
     if (AgentViewLabelShown(this)) FrameBroadcast(AV_MSG_LABEL_HIDDEN, agentId, 0);
     ListLinkUnlink(&cycleLink);
     ListLinkUnlink(&managerLink);
-    partitionTags.tags.cells.clear();
+    // A view that goes while still filed leaves the manager's partition, so
+    // that no cell keeps a tag naming it.
+    if (partitionEntry.Filed() && AvGetManager()->partition) PartitionRemove(AvGetManager()->partition, this);
 }
 
 void AgentView::GetMarker(uint32_t, AvMarkerInfo* out) { *out = {0, 2}; }

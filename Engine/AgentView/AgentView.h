@@ -9,7 +9,7 @@
 #include "Base/rtl/List.h"
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Agent/Agent.h"
-#include "Engine/Gr/MapPartitionPlaceholder.h"
+#include "Engine/Services/Partition.h"
 
 struct HModelRec;
 using HModel = HModelRec*;
@@ -53,13 +53,6 @@ struct AvMarkerInfo {
     uint32_t colour, kind;
 };
 
-// The spatial partition's per-object record: its tag list and two visit stamps.
-struct AvPartitionRecord {
-    PartitionTags tags;
-    uint32_t visibleStampA = 0xFFFFFFFFu;
-    uint32_t visibleStampB = 0xFFFFFFFFu;
-};
-
 class AgentView {
 public:
     AgentView(uint32_t agentId, uint32_t type);
@@ -77,7 +70,7 @@ public:
     virtual uint32_t Match(uint32_t query, float* penalty);
     virtual void HandleEvent(IAgentView::CTrigger* trigger);
 
-    AvPartitionRecord partitionTags;
+    PartitionEntry partitionEntry;  // in the manager's partition
     ListLink managerLink;
     ListLink cycleLink;
     uint32_t agentId;

@@ -16,6 +16,7 @@
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Services/Partition.h"
 
 namespace {
 
@@ -37,7 +38,28 @@ uint32_t LinkOffset() {
     return offset;
 }
 
-PartitionTags* TagsOf(void* object) { return &static_cast<AgentView*>(object)->partitionTags.tags; }
+PartitionEntry* EntryOf(void* object) { return &static_cast<AgentView*>(object)->partitionEntry; }
+
+// The partition holds at most 255 cells a side. The map's extents come from
+// its file: a map too large for 768-unit cells takes larger cells, and one
+// too large even for the largest is cut to the grid's reach, with a log line.
+uint32_t FitCellFactor(float area[4]) {
+    constexpr float kMostCells = 255.0f;
+    const float longest = std::fmax(area[2] - area[0], area[3] - area[1]);
+    uint32_t n = kCellFactor;
+    while (n < 32 && longest / float(n * 96) >= kMostCells + 0.5f) n *= 2;
+    if (n != kCellFactor)
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: map of %g units across takes partition cells of %u units",
+                double(longest), n * 96);
+    const float reach = kMostCells * float(n * 96);
+    if (area[2] - area[0] > reach || area[3] - area[1] > reach) {
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: map of %g units across cut to the partition's %g units",
+                double(longest), double(reach));
+        area[2] = std::fmin(area[2], area[0] + reach);
+        area[3] = std::fmin(area[3], area[1] + reach);
+    }
+    return n;
+}
 
 void DeliverToView(uint32_t agent, IAgentView::CTrigger* trigger) {
     if (AgentView* v = AvViewGet(agent)) v->HandleEvent(trigger);
@@ -88,7 +110,7 @@ void AvInit() {
     ListSetLinkOffset(&g_av.charViews, LinkOffset());
     ListSetLinkOffset(&g_av.otherViews, LinkOffset());
     g_av.partition = new Partition;
-    PartitionConstruct(g_av.partition, TagsOf);
+    PartitionConstruct(g_av.partition, EntryOf);
     // Without a map (a session that starts the views before its map, the
     // tests) the partition covers the agent world's bounds.
     float rect[4];
@@ -99,8 +121,21 @@ void AvInit() {
     // The partition wants {x0, y0, x1, y1}; the extents are {left, top, right, bottom}.
     float area[4] = {std::fmin(rect[0], rect[2]), std::fmin(rect[1], rect[3]), std::fmax(rect[0], rect[2]),
                      std::fmax(rect[1], rect[3])};
-    if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
-    PartitionInit(g_av.partition, area, kCellFactor);
+    bool bounded = true;
+    for (float v : area) bounded = bounded && std::isfinite(v);
+    uint32_t cellFactor = 32;
+    if (!bounded) {
+        // No bounds yet (the agent world's are unlimited until a map sets
+        // them): the widest grid, centred on the origin.
+        if (MapIsLoaded()) LogMsgA(LOG_LEVEL_ERROR, "Agent views: map extents are not finite; widest partition used");
+        const float half = 255.0f * 32.0f * 96.0f / 2.0f;
+        area[0] = area[1] = -half;
+        area[2] = area[3] = half;
+    } else {
+        if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
+        cellFactor = FitCellFactor(area);
+    }
+    PartitionInit(g_av.partition, area, cellFactor);
     AvSeqRegister();
     AvMapContextInit();
     AvFootprintInit();

@@ -7,7 +7,6 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/List.h"
 #include "Base/rtl/RtlMath.h"
-#include "Engine/Gr/MapPartitionPlaceholder.h"
 
 struct HModelRec;
 using HModel = HModelRec*;
@@ -28,6 +27,7 @@ struct AvFocusMarkerRecord {
 };
 
 class AgentView;
+struct Partition;
 
 struct AvManager {
     Array<AgentView*> views{64};  // by agent id

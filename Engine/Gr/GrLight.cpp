@@ -54,9 +54,8 @@ GrLightZone* g_default = nullptr;
 GrLightZone* g_current = nullptr;
 Handle       g_defaultHandle = nullptr;
 uint32_t     g_frameMax = 0;
-int32_t      g_stamp = 0;
 
-PartitionTags* TagsOf(void* object) { return &static_cast<GrLight*>(object)->tags; }
+PartitionEntry* EntryOf(void* object) { return &static_cast<GrLight*>(object)->partitionEntry; }
 
 // The light leaves its slot: the slot has no holder and becomes the least recently used.
 void Invalidate(GrLight* l) {
@@ -196,15 +195,21 @@ bool SelectZone(GrLightZone* z, uint32_t device, const GrBounds& b, uint32_t poi
     if (z->partition && points) {
         const float r[4] = {b.centre.x - b.radius, b.centre.y - b.radius, b.centre.x + b.radius,
                             b.centre.y + b.radius};
-        PartitionQueryRect(z->partition, PartitionRectToCells(z->partition, r));
-        const int32_t stamp = ++g_stamp;
-        const std::vector<void*> found = z->partition->result;
-        for (void* o : found) {
-            auto* l = static_cast<GrLight*>(o);
-            if (l->visit == stamp) continue;
-            l->visit = stamp;
+        Partition* p = z->partition;
+        PartitionQueryRect(p, PartitionRectToCells(p, r));
+        // A light filed in several of the cells is taken once: the stamp of
+        // this gathering marks the lights already found.
+        const uint32_t stamp = ++p->queryStamp;
+        std::vector<GrLight*> found;
+        for (PartitionCell* cell : p->result)
+            for (IPartition::Tag* t = PartitionCellFirst(cell); t; t = PartitionCellNext(cell, t)) {
+                auto* l = static_cast<GrLight*>(t->object);
+                if (l->partitionEntry.stampA == stamp) continue;
+                l->partitionEntry.stampA = stamp;
+                found.push_back(l);
+            }
+        for (GrLight* l : found)
             if (!Apply(l, device, b, points, out, used)) return false;
-        }
     }
     return true;
 }
@@ -217,7 +222,7 @@ void ZoneSetBounds(GrLightZone* z, const float rect[4], int32_t cellFactor) {
         delete z->partition;
     }
     z->partition = new Partition();
-    PartitionConstruct(z->partition, TagsOf);
+    PartitionConstruct(z->partition, EntryOf);
     PartitionInit(z->partition, rect, uint32_t(cellFactor));
     const std::vector<GrLight*> now = z->lights;
     for (GrLight* l : now) File(z, l);
@@ -358,9 +363,11 @@ HGrLightZone GrLightZoneClone(HGrLightZone zone) {
     if (s->partition) ZoneSetBounds(c, s->rect, s->cellFactor);
     std::vector<GrLight*> all = s->lights;
     if (s->partition)
-        for (auto& cell : s->partition->cells)
-            for (void* o : cell)
-                if (std::find(all.begin(), all.end(), o) == all.end()) all.push_back(static_cast<GrLight*>(o));
+        for (const PartitionCell& cell : s->partition->cells)
+            for (IPartition::Tag* t = PartitionCellFirst(&cell); t; t = PartitionCellNext(&cell, t)) {
+                auto* l = static_cast<GrLight*>(t->object);
+                if (std::find(all.begin(), all.end(), l) == all.end()) all.push_back(l);
+            }
     for (GrLight* l : all) {
         auto* n = new GrLight();
         n->kind = l->kind;

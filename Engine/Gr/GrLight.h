@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Engine/Gr/GrBounds.h"
-#include "Engine/Gr/MapPartitionPlaceholder.h"
 #include "Engine/Gr/grint.h"
+#include "Engine/Services/Partition.h"
 
 using HGrLight = Handle;
 using HGrLightZone = Handle;
@@ -31,8 +31,7 @@ public:
     uint32_t slot = 0;
     bool     listed = false;
     bool     cloned = false;  // a zone clone's copy: owned by that zone, holds no zone reference
-    PartitionTags tags;
-    int32_t  visit = -1;
+    PartitionEntry partitionEntry;  // point lights of a bounded zone: in its partition
 };
 
 class GrLightZone : public HandleObject {

@@ -102,7 +102,7 @@ TEST_F(AvManagerTest, UpdateAdvancesTheWorldAndFollowsAgents) {
     EXPECT_GT(v->position.x, 0.0f);
     EXPECT_EQ(v->position.x, AgGetAgentPosition(4).x);
     // Re-filed in the partition at its new place every frame.
-    EXPECT_FALSE(v->partitionTags.tags.cells.empty());
+    EXPECT_TRUE(v->partitionEntry.Filed());
 }
 
 TEST_F(AvManagerTest, StalledFrameIsClampedAndLogged) {
@@ -188,3 +188,19 @@ TEST_F(AvManagerTest, HidingNestsAndOnlyTheBalancingPopShowsTheViews) {
 }
 
 }  // namespace
+
+// Started without map bounds (the agent world's are unlimited until a map
+// sets them), the views' partition still files views far from the origin.
+TEST_F(AvManagerTest, UnboundedWorldStillFilesViews) {
+    AvShutdown();
+    AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
+    PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
+    AgRegisterClient(AG_CLIENT_CHARACTER, agtest::RecordingClient);
+    AvInit();
+    Add(4, 150000, -120000);
+    auto* v = new TestView(4, AV_TYPE_CHAR);
+    v->position = {150000, -120000, 0};
+    AvViewRegister(v);
+    EXPECT_TRUE(v->partitionEntry.Filed());
+    EXPECT_TRUE(g_log.empty());
+}
