@@ -490,6 +490,7 @@ const char16_t* UiPregameSlotName(uint32_t slot) {
 int32_t UiPregameGetSelectedSlot() { return s_ctl ? s_ctl->selectedSlot : -1; }
 int32_t UiPregameGetCreationSlot() { return s_ctl ? s_ctl->creationSlot : -1; }
 float   UiPregameGetWindClock() { return s_ctl ? s_ctl->wind : 0; }
+const UiPregameScene* UiPregameGetScene() { return s_ctl ? &s_ctl->scene : nullptr; }
 
 uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
