@@ -181,6 +181,8 @@ TEST_F(PregameScene, EveryFrameDrawsTheFiguresLitByTheZoneAndFramesTheShownOneOn
     float range[2], height = -1;
     UiChModelGetHeightRange(tall, range, &height);
     EXPECT_EQ(height, 0.0f);
+    // A figure whose variant flag is set wears the material variant.
+    small->variant = 1;
     const uint32_t runs = CpsPlaceholderUpdateRuns();
     const float    clock = ModelGetClock(), wind = UiPregameGetWindClock();
     Tick(100);
@@ -192,6 +194,8 @@ TEST_F(PregameScene, EveryFrameDrawsTheFiguresLitByTheZoneAndFramesTheShownOneOn
         ASSERT_EQ(m->graphics.count, 1u);
         EXPECT_EQ(GrModelFromHandle(m->graphics[0])->lightZone, GrLightZoneFromHandle(Scene().zone));
     }
+    EXPECT_TRUE(ModelVariantEnabled(small->main, UI_CH_MODEL_VARIANT));
+    EXPECT_FALSE(ModelVariantEnabled(tall->main, UI_CH_MODEL_VARIANT));
     // The next size check frames the drawn figure by its height.
     Tick(100);
     UiChModelGetHeightRange(tall, range, &height);
