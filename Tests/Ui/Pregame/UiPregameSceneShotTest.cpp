@@ -1,9 +1,10 @@
 // The pre-game scene drawn by the whole stack on headless OpenGL through
 // both back ends: character select shows one figure standing on the scene
-// model's anchor, lit by the scene light and its zone, and once the camera
+// model's anchor, lit by the scene light and its zone, beside the sky seen
+// from above the origin, and once the camera
 // springs have settled the picture must match the one Tools/pregame-scene-
 // shots paints with numpy from the settled camera values, the projection
-// and the lighting formula: the box within one pixel, its colour within 3
+// and the lighting formula: the boxes within one pixel, its colour within 3
 // per channel. Run by the CTest entry Pregame.SceneShot, which names the
 // painter's output folder (VY_PREGAME_SCENE_SHOTS).
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/Exe/ExeTime.h"
@@ -32,9 +34,11 @@ using namespace frtest;
 namespace {
 
 constexpr uint32_t kW = 1024, kH = 768;
-// The scene model carries only the anchor; nothing else of the scene is in
-// the archive, so the figure stands alone before the fog colour.
+// The scene model carries only the anchor, and the sky is one box seen
+// from above the origin; nothing else of the scene is in the archive, so
+// the two stand alone before the fog colour.
 constexpr char kSceneModel[] = "link 36543 5 -10 20\n";
+constexpr char kSkyModel[] = "box 150 -400 -100 250 -380 0 0x66AA44\n";
 
 class UiPregameSceneShot : public pregametest::DialogTest, protected ShotKit,
                            public ::testing::WithParamInterface<int32_t> {
@@ -64,11 +68,13 @@ protected:
         GameWorldSetLogin(&kQuiet);
         DnSetEnabled(0);
         CpsPlaceholderSetPlayerModel("");
-        uint32_t error = 0;
-        HFile f = FileOpenStream(archive, 301007, 0, FILE_FLAG_WRITE, &error);
-        ASSERT_NE(f, nullptr) << error;
-        FileWrite(f, kSceneModel, uint32_t(std::strlen(kSceneModel)));
-        HandleClose(f);
+        for (const auto& [id, text] : {std::pair{301007u, kSceneModel}, std::pair{301069u, kSkyModel}}) {
+            uint32_t error = 0;
+            HFile f = FileOpenStream(archive, id, 0, FILE_FLAG_WRITE, &error);
+            ASSERT_NE(f, nullptr) << error;
+            FileWrite(f, text, uint32_t(std::strlen(text)));
+            HandleClose(f);
+        }
     }
     void TearDown() override {
         if (!block) return;
