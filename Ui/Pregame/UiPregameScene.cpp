@@ -106,6 +106,8 @@ void UiPregameSceneDestroy(UiPregameScene* s) {
     HandleClose(s->zone);
     HandleClose(s->light);
     s->zone = s->light = nullptr;
+    // The scene's post-processing base goes with it.
+    PostProcManagerResetBase();
 }
 
 void UiPregameSceneRelight(UiPregameScene* s) {

@@ -55,6 +55,7 @@ Vec3 UiPregameSceneLightDirection();
 // base (1, 0.5), and draws the scene model once so that its link points
 // are known.
 void UiPregameSceneCreate(UiPregameScene* scene);
+// Closes the models, lights and zone and resets the post-processing base.
 void UiPregameSceneDestroy(UiPregameScene* scene);
 
 // The per-frame steps after the size check and before the camera: the

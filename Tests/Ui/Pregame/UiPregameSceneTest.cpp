@@ -165,10 +165,11 @@ TEST_F(PregameScene, CreationMakesTheLightsTheZoneTheFogAndThePostProcessingBase
     bool cleared = false;
     for (const DdiCmdClear& c : Commands<DdiCmdClear>(DDI_CLEAR)) cleared |= c.flags == 3 && c.color == UI_PREGAME_FOG_COLOR;
     EXPECT_TRUE(cleared);
-    // Gone with the frame: the lights and the zone.
+    // Gone with the frame: the scene and its post-processing base.
     FrameDestroy(pregame);
     pregame = 0;
     EXPECT_EQ(UiPregameGetScene(), nullptr);
+    EXPECT_EQ(PostProcManagerGetState().half, 0u);
 }
 
 TEST_F(PregameScene, EveryFrameDrawsTheFiguresLitByTheZoneAndFramesTheShownOneOnceDrawn) {
