@@ -57,7 +57,23 @@ void CpsCollectManifestFiles(uint32_t count, const uint32_t* ids, std::vector<ui
             out->insert(out->end(), it->second.begin(), it->second.end());
 }
 void CpsPlaceholderSetManifest(uint32_t id, const std::vector<uint32_t>& files) { Manifests()[id] = files; }
-void CpsPlaceholderClear() { Manifests().clear(); }
+namespace {
+uint32_t s_updateRuns = 0;
+float    s_updateSeconds = 0;
+}  // namespace
+
+void CpsPlaceholderClear() {
+    Manifests().clear();
+    s_updateRuns = 0;
+    s_updateSeconds = 0;
+}
+
+void CpsUpdate(float elapsed) {
+    ++s_updateRuns;
+    s_updateSeconds += elapsed;
+}
+uint32_t CpsPlaceholderUpdateRuns() { return s_updateRuns; }
+float    CpsPlaceholderUpdateSeconds() { return s_updateSeconds; }
 
 // ---------------------------------------------------------------- composite players
 #include "Base/rtl/AssertAt.h"

@@ -77,3 +77,10 @@ uint32_t CpsPlaceholderLiveCount();
 // The description the next composites' main models are built from (empty:
 // the default body box).
 void CpsPlaceholderSetPlayerModel(const std::string& description);
+
+// Runs the pending composite work. The placeholder's composites apply every
+// change at once, so nothing waits: it counts the runs and the seconds they
+// were given, which a test reads (and resets with CpsPlaceholderClear).
+void     CpsUpdate(float elapsed);
+uint32_t CpsPlaceholderUpdateRuns();
+float    CpsPlaceholderUpdateSeconds();

@@ -19,6 +19,8 @@
 void   ModelSetWind(const Vec3& wind);
 Vec3   ModelGetWind();
 void   ModelAdvanceClock(float seconds);
+// The seconds the model clock was advanced by since the process started.
+float  ModelGetClock();
 
 // The login frame takes the automatic login's three values with this
 // message (wparam: const UiPregameAutoLogin*).

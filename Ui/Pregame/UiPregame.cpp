@@ -1,7 +1,7 @@
 // The pre-game frame: its screens and their notifications, the character
-// slots, the wind clock and the camera (Ui/Pregame/UiPregameCamera). The
-// scene's lights, fog, music and drawing are not done yet; its models go
-// through the placeholder of the model files.
+// slots, the wind clock, the camera (Ui/Pregame/UiPregameCamera) and the
+// scene's lights, per-frame update and drawing (Ui/Pregame/UiPregameScene);
+// its models go through the placeholder of the model files.
 #include "Ui/Pregame/UiPregame.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "Base/rtl/Log.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiPregameCamera.h"
+#include "Ui/Pregame/UiPregameScene.h"
 #include "Client/Net/GcApi.h"
 #include "Base/rtl/File.h"
 #include "Client/Net/DnApi.h"
@@ -19,6 +20,7 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrForm.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
@@ -39,9 +41,8 @@ enum : uint32_t { kChoiceBack = 6, kChoiceCard = 7 };
 constexpr uint32_t kPrefetch = 134812, kMusic = 96693, kPanelBorder = 164437;
 enum : uint32_t { kTimerDownloads = 1, kTimerMusic = 2 };
 
-// Scene model files, in the order they are loaded.
-const uint32_t kSceneModels[] = {301007, 301072, 300852, 300851, 229360, 164377, 301069, 301016, 301026};
-enum : uint32_t { kModelScene = 0, kModelShown = 1, kModelAnchor = 5, kModelSky = 6 };
+enum : uint32_t { kModelScene = UI_PREGAME_MODEL_SCENE, kModelShown = UI_PREGAME_MODEL_SHOWN,
+                  kModelAnchor = UI_PREGAME_MODEL_ANCHOR };
 
 struct Slot {
     CUiChModel*    model = nullptr;
@@ -59,7 +60,9 @@ struct Controller {
     FrameId           frame = 0;
     UiPregameCamera   camera;
     Vec3              anchor{0, 0, 0}, facing{0, 0, 0};
-    HModel            models[9] = {};
+    UiPregameScene    scene;
+    HModel*           models = scene.models;
+    std::vector<CUiChModel*> figures;  // the slot models of this frame's update
     float             wind = 0;
     std::vector<Slot> slots;
     std::vector<PendingSlot> pending;
@@ -80,6 +83,7 @@ void Reframe(bool compositeStep) {
     UiPregameCamera& c = s_ctl->camera;
     if (c.mode != UI_PREGAME_CAMERA_LOGIN && compositeStep) {
         if (CUiChModel* m = SlotModel(FramedSlot())) {
+            CpsUpdate(0);
             float range[2], current = 0;
             UiChModelGetHeightRange(m, range, &current);
             const float low = range[0], high = range[1];
@@ -359,11 +363,7 @@ void OnCreate(FrameId frame, const char16_t* email) {
     FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
     FrameSetCacheNotice(frame, true);  // message 49 when the frame is drawn
     FrameSetMouseMask(frame, 38, 0);
-    char16_t name[4];
-    for (size_t i = 0; i < sizeof kSceneModels / sizeof kSceneModels[0]; ++i) {
-        FileNameFromId(kSceneModels[i], name);
-        s_ctl->models[i] = ModelCreate(name, Vec3{0, 0, 0}, i == kModelSky ? 162 : 34);
-    }
+    UiPregameSceneCreate(&s_ctl->scene);
     const Vec3* points = nullptr;
     uint32_t    count = 0;
     if (s_ctl->models[kModelScene]) ModelGetLinkPoints(s_ctl->models[kModelScene], UI_PREGAME_LINK_ANCHOR, &points, &count);
@@ -390,21 +390,32 @@ void OnCreate(FrameId frame, const char16_t* email) {
 void OnDestroy(FrameId frame) {
     if (s_pregame != frame || !s_ctl) return;
     DropAllSlots();
-    for (HModel m : s_ctl->models) ModelClose(m);
+    UiPregameSceneDestroy(&s_ctl->scene);
     delete s_ctl;
     s_ctl = nullptr;
     s_pregame = 0;
 }
 
+void PlaceShownModel(CUiChModel* m);
+
 void OnBeforeRender(float dt) {
-    // A framed character whose height changed is framed anew.
+    // A framed character whose height changed (a figure drawn for the first
+    // time among them) is framed anew.
     if (CUiChModel* m = SlotModel(FramedSlot())) {
         float range[2], current = 0;
         UiChModelGetHeightRange(m, range, &current);
-        if (std::fabs(current - s_ctl->camera.height) > 1) Reframe(true);
+        if (std::fabs(current - s_ctl->camera.height) > 1) {
+            PlaceShownModel(m);
+            Reframe(true);
+        }
     }
+    UiPregameSceneRelight(&s_ctl->scene);
     UiPregameCameraStep(&s_ctl->camera, dt);
-    ModelAdvanceClock(dt);
+    UiPregameSceneAdvance(dt);
+    s_ctl->figures.clear();
+    for (const Slot& slot : s_ctl->slots)
+        if (slot.model) s_ctl->figures.push_back(slot.model);
+    UiPregameSceneUpdateFigures(&s_ctl->scene, s_ctl->figures.data(), uint32_t(s_ctl->figures.size()), dt);
 }
 
 // The music starts once its archive stream is present.
@@ -429,6 +440,20 @@ void OnDraw(float dt) {
     const float l = std::sqrt(w.x * w.x + w.y * w.y);
     if (l > 0) w = Vec3{w.x / l * 5.6f, w.y / l * 5.6f, 0};
     ModelSetWind(w);
+    if (GrDeviceGetDefaultId() == GR_ID_INVALID) return;
+    GrDeviceEndScene(nullptr);
+    UiPregameSceneDraw(&s_ctl->scene, s_ctl->frame,
+                       UiPregameSceneView{pose.eye, pose.target, pose.up, s_ctl->camera.fov.current,
+                                          SlotModel(s_ctl->selectedSlot)});
+}
+
+// Model 301072 stands at the character's first link point.
+void PlaceShownModel(CUiChModel* m) {
+    const Vec3* points = nullptr;
+    uint32_t    count = 0;
+    UiChModelGetLinkPoints(m, UI_PREGAME_LINK_CHARACTER, &points, &count);
+    const Vec3 at = count && points ? points[0] : Vec3{0, 0, -60};
+    if (s_ctl->models[kModelShown]) ModelSetPosition(s_ctl->models[kModelShown], at, Vec3{0, 1, 0});
 }
 
 void OnMouseDelta(const FrameMouseRecord& m) {
@@ -448,14 +473,7 @@ void UiPregameSelectSlot(int32_t slot, uint32_t notify) {
     ASSERT(s_ctl);
     if (slot == s_ctl->selectedSlot) return;
     s_ctl->selectedSlot = slot;
-    if (CUiChModel* m = SlotModel(slot)) {
-        // Model 301072 stands at the character's first link point.
-        const Vec3* points = nullptr;
-        uint32_t    count = 0;
-        UiChModelGetLinkPoints(m, UI_PREGAME_LINK_CHARACTER, &points, &count);
-        const Vec3 at = count && points ? points[0] : Vec3{0, 0, -60};
-        if (s_ctl->models[kModelShown]) ModelSetPosition(s_ctl->models[kModelShown], at, Vec3{0, 1, 0});
-    }
+    if (CUiChModel* m = SlotModel(slot)) PlaceShownModel(m);
     Reframe(false);
     if (notify)
         if (FrameId select = Child(s_ctl->frame, UI_PREGAME_CHILD_SELECT))
@@ -472,6 +490,7 @@ const char16_t* UiPregameSlotName(uint32_t slot) {
 int32_t UiPregameGetSelectedSlot() { return s_ctl ? s_ctl->selectedSlot : -1; }
 int32_t UiPregameGetCreationSlot() { return s_ctl ? s_ctl->creationSlot : -1; }
 float   UiPregameGetWindClock() { return s_ctl ? s_ctl->wind : 0; }
+const UiPregameScene* UiPregameGetScene() { return s_ctl ? &s_ctl->scene : nullptr; }
 
 uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
@@ -572,6 +591,10 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         case UI_PREGAME_MSG_SET_APPEARANCE:
             if (CUiChModel* m = SlotModel(s_ctl->creationSlot)) {
                 UiChModelSetAppearance(m, uint32_t(wparam));
+                // The new body is built and drawn once, so that its heights
+                // are known to the framing.
+                CpsUpdate(0);
+                UiChModelUpdate(m, 0, nullptr);
                 const uint32_t mode = s_ctl->camera.mode;
                 if (mode != UI_PREGAME_CAMERA_WIDE && mode != UI_PREGAME_CAMERA_CREATION) Reframe(false);
                 if (s_ctl->models[kModelAnchor]) ModelSetScale(s_ctl->models[kModelAnchor], UiChModelGetScale(m));

@@ -101,3 +101,6 @@ const char16_t*        UiPregameSlotName(uint32_t slot);
 int32_t                UiPregameGetSelectedSlot();
 int32_t                UiPregameGetCreationSlot();
 float                  UiPregameGetWindClock();
+// The scene: its models, lights and zone (null without the frame).
+struct UiPregameScene;
+const UiPregameScene*  UiPregameGetScene();
