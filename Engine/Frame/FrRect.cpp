@@ -805,6 +805,12 @@ void FrameSetPerspective(FrameId frame, uint32_t kind, float fov, float nearDist
     GrTransIdentity(GR_STACK_PROJECTION);
     const float w = Width(f->rect.clip), h = Height(f->rect.clip);
     if (!(w > 0 && h > 0)) return;
-    if (kind != 0) fov = GrTransConvertFov(kind, GR_FOV_DIAGONAL, fov, 4.0f / 3.0f);
+    // A field of view of another kind is the one a 4:3 screen would show: it
+    // becomes that screen's diagonal, which the projection keeps on any
+    // aspect (so a 4:3 frame shows exactly the angle asked for).
+    if (kind != GR_FOV_DIAGONAL) {
+        fov = GrTransConvertFov(kind, GR_FOV_DIAGONAL, fov, 4.0f / 3.0f);
+        kind = GR_FOV_DIAGONAL;
+    }
     GrTransPerspective(GR_STACK_PROJECTION, kind, fov, nearDistance, w / h);
 }
