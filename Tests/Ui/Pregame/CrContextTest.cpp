@@ -304,7 +304,7 @@ TEST_F(CrContextTest, AnUnansweredRequestIsGivenUpWithAnErrorBox) {
         EXPECT_TRUE(c->CanCreate());
         EXPECT_TRUE(Heard(CR_MSG_CAN_CREATE_CHANGED));
         EXPECT_TRUE(pregametest::LogsShow(logs, "did not answer"));
-        EXPECT_NE(c->TimeoutBox(), 0u);
+        ASSERT_NE(c->TimeoutBox(), 0u);
         EXPECT_TRUE(FrameIsValid(c->TimeoutBox()));
         // A late answer afterwards changes nothing.
         c->OnProfessionSet(2);
