@@ -11,6 +11,8 @@
 
 #include "Base/rtl/Handle.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Frame/FrImgList.h"
+#include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderUiTexture.h"
 
 namespace {
@@ -186,6 +188,45 @@ TEST(UiIcon, AccessorReferencesSurviveForgetEvictionAndShutdown) {
 TEST(UiIcon, FeatureGroups) {
     const uint32_t table[][2] = {{2, 3}, {44, 3}, {3, 4}, {45, 4}, {4, 2}, {5, 0}, {36, 1}, {0, 5}, {1, 5}, {46, 5}};
     for (const auto& row : table) EXPECT_EQ(UiFeatureGroup(row[0]), row[1]) << row[0];
+}
+
+}  // namespace
+
+namespace {
+
+class UiIconDrawTest : public pregametest::DialogTest {
+protected:
+    UiIconDrawTest() : DialogTest("uiicon") {}
+    void TearDown() override {
+        UiIconShutdown();
+        DialogTest::TearDown();
+    }
+};
+
+// Composing skill cells in every flag combination keeps no texture behind:
+// the skill icon reference taken for the copy and the colour-adjusted copy
+// of the cell are closed again, and shutdown lets go of the rest.
+TEST_F(UiIconDrawTest, ComposingCellsLeavesNoTextureBehind) {
+    const uint32_t live = GrTextureLiveCount();
+    UiIconCreateAtlas();
+    ASSERT_NE(UiIconGetAtlas(), nullptr);
+    for (uint32_t listFlags : {0u, 1u}) {
+        HFrameImageList list = UiIconCreateImageList(4, listFlags);
+        ASSERT_NE(list, nullptr);
+        const uint32_t cell = FrameImageListAllocCell(list);
+        for (uint32_t skill : {0u, 77u})
+            for (uint32_t flags : {0u, uint32_t(UI_ICON_DRAW_DIMMED), uint32_t(UI_ICON_DRAW_SPECIAL), UI_ICON_DRAW_MARK3 | UI_ICON_DRAW_MARK4,
+                                   uint32_t(UI_ICON_DRAW_DIMMED | UI_ICON_DRAW_MARK4)})
+                UiIconDrawSkill(list, cell, skill, flags);
+        HandleClose(list);
+    }
+    EXPECT_TRUE(UiIconCache(UiIconCacheKind::Skills).Holds(77));
+    UiIconShutdown();
+    EXPECT_EQ(UiIconGetAtlas(), nullptr);
+    EXPECT_EQ(UiIconCache(UiIconCacheKind::Skills).Count(), 0u);
+    EXPECT_EQ(GrTextureLiveCount(), live);
+    UiIconCreateAtlas();  // a new atlas after the shutdown
+    EXPECT_NE(UiIconGetAtlas(), nullptr);
 }
 
 }  // namespace
