@@ -234,5 +234,6 @@ int main(int argc, char** argv) {
                           {{"GmNameCheckChar, 1M chars", "BM_GmNameCheckChar", "BM_IcuNameClasses"},
                            {"GmChatTextFilter, 1M chars", "BM_GmChatTextFilter", "BM_IcuChatText"},
                            {"UiChSummary decode+encode, 1M records", "BM_UiChSummaryDecodeEncode",
-                            "BM_MemcpySummaryBound"}});
+                            "BM_MemcpySummaryBound"},
+                           {"100,000 icon lookups, 10% misses", "BM_IconCacheGet", "BM_PeerLruGet"}});
 }

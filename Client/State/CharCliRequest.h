@@ -111,4 +111,6 @@ int CharCliSendTitleHide();
 int CharCliSendMsg96();
 int CharCliSendMsg97(uint32_t value);
 int CharCliSendMsg102(uint32_t a, uint32_t b);
+// Client message 102 as character creation sends it: {chapter, profession}.
+inline int CharCliSendCreationProfession(uint32_t chapter, uint32_t profession) { return CharCliSendMsg102(chapter, profession); }
 int CharCliSendVote(const char16_t* text, uint32_t choice);

@@ -370,6 +370,8 @@ void ItemCliSendMsg134(AgentId agent, uint32_t item);
 void ItemCliSendMsg135();
 void ItemCliSendMsg136();
 void ItemCliSendSlotColor(uint32_t slot, uint32_t color);
+// Client message 138 as character creation sends it: {equipment slot, dye}.
+inline void ItemCliSendCreationDye(uint32_t equipSlot, uint32_t dye) { ItemCliSendSlotColor(equipSlot, dye); }
 void ItemCliAgentRequestEquipSet(AgentId agent);
 void ItemCliEquipSetRequest(ItemCliInventory* inv);
 void ItemCliSendCreateEquipment(AgentId agent, uint32_t pvpItem, uint32_t count, const uint32_t* upgrades,
