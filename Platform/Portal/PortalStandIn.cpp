@@ -153,8 +153,10 @@ bool FindAccount(const std::string& email, Account* out) {
         if (!(in >> a.email >> a.digestHex >> games >> characters)) continue;
         a.email = LowerAz(a.email);
         if (a.email != email) continue;
-        // Then optional: a sign-in error number, "ask=KIND:SHA1" for a question.
+        // Then optional: a sign-in error number, "ask=KIND:SHA1" for a
+        // question; other "key=value" fields belong to the login server.
         for (std::string field; in >> field;) {
+            if (field.find('=') != std::string::npos && field.rfind("ask=", 0) != 0) continue;
             if (field.rfind("ask=", 0) == 0) {
                 const size_t colon = field.find(':');
                 if (colon == std::string::npos) continue;

@@ -31,7 +31,8 @@ written from the file formats alone (the client's own writers are not used).
       The client's data archive from the sources in client/ beside this
       program: the form file 96337 (forms-96337.json: the forms the UI's
       start-up and root frame apply, "SCREEN", "UiRoot" and "UiOptions", and
-      the sign-in dialogs' "ActDlgLogin", "ActDlgAuth" and "ActCtlChangeEmail").
+      the sign-in dialogs' "ActDlgLogin", "ActDlgAuth" and "ActCtlChangeEmail",
+      and the pre-game screens' ones, such as "CharCreate-PvpPvm").
 
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.

@@ -14,6 +14,8 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -44,11 +46,42 @@ std::string LowerAz(std::string s) {
     return s;
 }
 
+// The default account features (value << 16 | id): 9 extra character
+// slots (feature 1) and feature 3 at 7.
+const std::vector<uint32_t> kDefaultFeatures = {(7u << 16) | 3u, (9u << 16) | 1u};
+
 struct Account {
     std::string email;
-    std::vector<std::u16string> games, characters;
+    std::vector<std::u16string> games;
+    std::vector<LoginCharacter> characters;
+    std::vector<uint32_t> features = kDefaultFeatures;
+    uint32_t renamesUsed = 0;
 };
 
+// Hex digits to bytes; false for an odd count or a character that is not a digit.
+bool FromHex(const std::string& hex, std::vector<uint8_t>* out) {
+    if (hex.size() % 2) return false;
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = hex[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + unsigned(d);
+        }
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
+// The account table: "e-mail digest games characters [fields]"; games and
+// characters are comma lists ("-" none), a character "name" or
+// "name:summary hex"; the fields the server reads are "features=ID:VALUE,..."
+// (the account features in place of the defaults) and "renames=N" (paid
+// renames used). A summary or field that does not parse is reported and left
+// out.
 std::vector<Account> ReadAccounts(const std::string& path) {
     std::vector<Account> out;
     std::ifstream f(path);
@@ -59,14 +92,43 @@ std::vector<Account> ReadAccounts(const std::string& path) {
         std::string digest, games, characters;
         if (!(in >> a.email >> digest >> games >> characters)) continue;
         a.email = LowerAz(a.email);
-        auto split = [](const std::string& list, std::vector<std::u16string>* v) {
-            if (list == "-") return;
+        auto items = [](const std::string& list) {
+            std::vector<std::string> v;
+            if (list == "-") return v;
             std::istringstream s(list);
             for (std::string n; std::getline(s, n, ',');)
-                if (!n.empty()) v->push_back(Wide(n));
+                if (!n.empty()) v.push_back(n);
+            return v;
         };
-        split(games, &a.games);
-        split(characters, &a.characters);
+        for (const std::string& g : items(games)) a.games.push_back(Wide(g));
+        for (const std::string& c : items(characters)) {
+            LoginCharacter ch;
+            const size_t colon = c.find(':');
+            ch.name = Wide(c.substr(0, colon));
+            if (colon != std::string::npos && !FromHex(c.substr(colon + 1), &ch.summary)) {
+                std::fprintf(stderr, "TestServer: %s: the summary of a character of %s is not hex\n", path.c_str(),
+                             a.email.c_str());
+                ch.summary.clear();
+            }
+            a.characters.push_back(ch);
+        }
+        for (std::string field; in >> field;) {
+            if (field.rfind("features=", 0) == 0) {
+                a.features.clear();
+                for (const std::string& pair : items(field.substr(9))) {
+                    unsigned id = 0, value = 0;
+                    char end = 0;
+                    if (std::sscanf(pair.c_str(), "%u:%u%c", &id, &value, &end) != 2 || id > 0xFFFF || value > 0xFFFF) {
+                        std::fprintf(stderr, "TestServer: %s: feature \"%s\" of %s is not ID:VALUE\n", path.c_str(),
+                                     pair.c_str(), a.email.c_str());
+                        continue;
+                    }
+                    a.features.push_back(value << 16 | id);
+                }
+            } else if (field.rfind("renames=", 0) == 0) {
+                a.renamesUsed = uint32_t(std::strtoul(field.c_str() + 8, nullptr, 10));
+            }
+        }
         out.push_back(a);
     }
     return out;
@@ -271,6 +333,7 @@ struct Session {
     bool                        ok = true;
     bool                        held = false;  // a request is held unanswered
     std::string                 email;         // the signed-in account, lower case
+    std::vector<Request>        heldRequests;  // in the order they arrived
     bool Send(std::initializer_list<MsgWord> words) {
         const std::vector<uint8_t> b = Encode(GC_CHANNEL_LOGIN, words);
         return ok = ok && conn.Write(b.data(), b.size());
@@ -361,24 +424,35 @@ void AnswerLogin(Session& s, const Request& q) {
         territory = w.territory;
     }
     const uint32_t eula = settings.eula >= 0 ? uint32_t(settings.eula) & 0xFF : EulaVersion(territory);
-    for (const auto& name : found->characters) {
+    // The characters the server keeps for the account: the table's until
+    // its first sign-in, then its own.
+    std::vector<LoginCharacter> characters;
+    uint32_t renames;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        auto kept = w.characters.try_emplace(found->email, found->characters).first;
+        characters = kept->second;
+        renames = w.renamesUsed.try_emplace(found->email, found->renamesUsed).first->second;
+    }
+    for (const LoginCharacter& c : characters) {
         uint8_t key[16];
-        LoginCharacterId(name, key);
+        LoginCharacterId(c.name, key);
         const uint8_t look[3] = {1, 2, 3};
-        s.Send({7, serial, Ptr(key), 1, Ptr(name.c_str()), 3, Ptr(look)});
+        if (c.summary.empty()) s.Send({7, serial, Ptr(key), 1, Ptr(c.name.c_str()), 3, Ptr(look)});
+        else s.Send({7, serial, Ptr(key), 1, Ptr(c.name.c_str()), c.summary.size(), Ptr(c.summary.data())});
     }
     s.Send({20, serial, settings.status});
     const uint8_t prefs[4] = {0xA1, 0xB2, 0xC3, 0xD4};
     s.Send({22, serial, sizeof prefs, Ptr(prefs)});
     uint8_t account[16], character[16] = {};
     LoginAccountId(found->email, account);
-    const std::u16string& chosen = !q.texts[0].empty() ? q.texts[0]
-                                   : found->characters.empty() ? std::u16string() : found->characters[0];
+    const std::u16string chosen = !q.texts[0].empty() ? q.texts[0]
+                                  : characters.empty() ? std::u16string() : characters[0].name;
     if (!chosen.empty()) LoginCharacterId(chosen, character);
     const uint64_t content = 0x40000000ull << 32, feature = 0;
-    const uint32_t features[2] = {(7u << 16) | 3u, (9u << 16) | 1u};
+    const std::vector<uint32_t>& features = found->features;
     s.Send({17, serial, territory, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1,
-            sizeof features, Ptr(features), eula, 0});
+            features.size() * 4, Ptr(features.data()), eula, renames});
     if (settings.matrixCard) {
         uint8_t cells[12];
         std::memcpy(cells, settings.cells, sizeof cells);
@@ -388,9 +462,11 @@ void AnswerLogin(Session& s, const Request& q) {
     // with it: between the account reply and the end) and one stored
     // message.
     const uint64_t content2 = content | 0x1, feature2 = 0x20000;
-    if (w.accessUpdateWithLoginEnd) s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    if (w.accessUpdateWithLoginEnd)
+        s.Send({24, 0, Ptr(&content2), Ptr(&feature2), features.size() * 4, Ptr(features.data())});
     s.Send({27, serial, 11, 12, 0});
-    if (!w.accessUpdateWithLoginEnd) s.Send({24, 0, Ptr(&content2), Ptr(&feature2), sizeof features, Ptr(features)});
+    if (!w.accessUpdateWithLoginEnd)
+        s.Send({24, 0, Ptr(&content2), Ptr(&feature2), features.size() * 4, Ptr(features.data())});
     const uint8_t key[16] = {0x4B};
     s.Send({16, 1, 0, Ptr(key), Ptr(u"Bea"), Ptr(u"Ada"), Ptr(u"Welcome to the loopback")});
     s.Send({19, 0});
@@ -402,16 +478,18 @@ void AnswerLogin(Session& s, const Request& q) {
 }
 
 // The scripted results and held requests of the error-box runs: true when
-// the request was answered (or held) here.
-bool AnswerScripted(Session& s, const Request& q) {
+// the request was answered (or held) here. A released request is not held
+// again.
+bool AnswerScripted(Session& s, const Request& q, bool mayHold) {
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint32_t result = 0;
     {
         std::lock_guard<std::mutex> g(w.lock);
         for (uint32_t code : w.holdCodes) {
-            if (code == q.code) {
+            if (mayHold && code == q.code && !w.releaseHeld) {
                 s.held = true;
+                s.heldRequests.push_back(q);
                 return true;
             }
         }
@@ -440,8 +518,18 @@ bool AnswerScripted(Session& s, const Request& q) {
     return true;
 }
 
-void Answer(Session& s, const Request& q) {
-    if (AnswerScripted(s, q)) return;
+// The account's kept character of that name (exactly), or null; caller
+// holds the world's lock.
+LoginCharacter* KeptCharacter(LoginWorld& w, const std::string& email, const std::u16string& name) {
+    auto it = w.characters.find(email);
+    if (it == w.characters.end()) return nullptr;
+    for (LoginCharacter& c : it->second)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void Answer(Session& s, const Request& q, bool mayHold = true) {
+    if (AnswerScripted(s, q, mayHold)) return;
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint8_t game[24] = {2, 0};
@@ -525,8 +613,64 @@ void Answer(Session& s, const Request& q) {
         s.Send({3, serial, 0});
         break;
     }
-    case 53: s.Send({38, serial, 4}); s.Send({3, serial, 0}); break;
+    case 53: {
+        uint32_t offer;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            offer = w.offerValue;
+        }
+        s.Send({38, serial, offer});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 7: {
+        // The deleted character leaves the account's list.
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (auto it = w.characters.find(s.email); it != w.characters.end() && !q.texts.empty()) {
+                auto& list = it->second;
+                for (auto c = list.begin(); c != list.end(); ++c)
+                    if (c->name == q.texts[0]) {
+                        list.erase(c);
+                        break;
+                    }
+            }
+        }
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 42: case 55: {
+        // The character keeps its summary under the new name; a paid rename
+        // counts as used.
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (q.texts.size() >= 2)
+                if (LoginCharacter* c = KeptCharacter(w, s.email, q.texts[0])) c->name = q.texts[1];
+            if (q.code == 55) ++w.renamesUsed[s.email];
+        }
+        s.Send({3, serial, 0});
+        break;
+    }
     default: s.Send({3, serial, 0}); break;
+    }
+}
+
+// Once the test releases them, the held requests are answered in the
+// order they arrived.
+void ReleaseHeld(Session& s) {
+    if (s.heldRequests.empty()) return;
+    {
+        std::lock_guard<std::mutex> g(s.world->lock);
+        if (!s.world->releaseHeld) return;
+    }
+    std::vector<Request> held;
+    held.swap(s.heldRequests);
+    s.held = false;
+    for (const Request& q : held) {
+        if (!s.ok) break;
+        Answer(s, q, false);
+        std::lock_guard<std::mutex> g(s.world->lock);
+        ++s.world->heldAnswered;
     }
 }
 
@@ -572,7 +716,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
-        Session s{conn, world, true, false, {}};
+        Session s{conn, world, true, false, {}, {}};
         if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
         Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
@@ -585,6 +729,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 }
                 return why == "closed" ? "" : why;
             }
+            ReleaseHeld(s);
             if (n == 0) {
                 ++idle;
                 continue;

@@ -47,11 +47,19 @@ struct LoginAccountSettings {
     int32_t  eula = -1;    // the accepted agreement version (message 17); -1: the territory's current one
     bool     matrixCard = false;  // message 34 with `cells`: a matrix-card answer is asked for
     uint32_t cells[3] = {};
-    // Per request code (5 change e-mail, 23 validation mail, 24 password
-    // reset, 50 login code): the results of its next requests in order, as
+    // Per request code (for example 5 change e-mail, 23 validation mail, 24
+    // password reset, 50 login code, 10 play, 7 delete, 42 and 55 rename,
+    // 53 offer): the results of its next requests in order, as
     // LoginWorld::scriptedResults; these come first. Request 24 is matched
     // by the account text it carries, the others by the signed-in account.
     std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
+};
+
+// A character as the login server keeps it: its name and its summary
+// record (CharSummaryData; empty: the server sends a 3-byte look instead).
+struct LoginCharacter {
+    std::u16string       name;
+    std::vector<uint8_t> summary;
 };
 
 struct LoginWorld {
@@ -77,10 +85,24 @@ struct LoginWorld {
     // a non-zero one fails the request with that error code in place of the
     // normal answer, 0 answers it normally.
     std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
-    // Requests of these codes get no answer at all; a connection that closes
-    // while one is held counts in `heldClosed`.
+    // Requests of these codes get no answer while they are held; a
+    // connection that closes while one is held counts in `heldClosed`. Once
+    // a test sets `releaseHeld`, each connection answers the requests it
+    // holds as if they had just arrived (scripted results included) and
+    // counts them in `heldAnswered`.
     std::vector<uint32_t> holdCodes;
     uint32_t              heldClosed = 0;
+    bool                  releaseHeld = false;
+    uint32_t              heldAnswered = 0;
+    // The value of the offer query's answer (message 38).
+    uint32_t              offerValue = 4;
+    // The characters of each account that signed in, by its e-mail in
+    // lower case: taken from the account table at its first sign-in, then
+    // kept here, so that deletes and renames the server answered with 0
+    // show in the next sign-in's list. The paid renames each account has
+    // used (from the table's "renames=N", 0 without) likewise.
+    std::map<std::string, std::vector<LoginCharacter>> characters;
+    std::map<std::string, uint32_t>                    renamesUsed;
     // The instance the game server describes on a new game link (read at
     // its start, under `lock`): none while the map file id is 0. The player
     // agent follows the client's load acknowledgement.

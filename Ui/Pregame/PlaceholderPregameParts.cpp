@@ -48,7 +48,6 @@ ActFrLoginBoxes ActFrLoginGetBoxes(FrameId login) {
 }
 
 uint32_t UiCharSelectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
-uint32_t UiPvpChoiceProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t DnStatProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 
 namespace {

@@ -1,9 +1,9 @@
 // Placeholder of what the pre-game frame uses of Parts built elsewhere: the
 // model wind and clock, and the children that later Parts build: the
-// login frame, character select, the PvP/PvE choice and the download status
-// display. Each is a frame with nothing on it; the login frame keeps what
-// an automatic login puts in its e-mail and password boxes, so that what a
-// screen would show can be read back.
+// login frame, character select and the download status display. Each is
+// a frame with nothing on it; the login frame keeps what an automatic login
+// puts in its e-mail and password boxes, so that what a screen would show
+// can be read back.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,7 +28,6 @@ constexpr uint32_t ACT_FR_LOGIN_MSG_AUTO_LOGIN = 79;
 
 uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t UiCharSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t UiPvpChoiceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t DnStatProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
 // The login frame's boxes: the e-mail (its creation parameter or the

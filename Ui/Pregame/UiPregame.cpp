@@ -24,6 +24,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Ui/Pregame/UiPvpChoice.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
@@ -317,7 +318,16 @@ void OnChild(FrameId frame, const FrameNotifyRecord& n) {
                 }
                 UiPregameSetCameraMode(UI_PREGAME_CAMERA_SELECT);
             }
-            if (n.code == kChoiceCard) FrameNotifyParent(frame, UI_PREGAME_NOTIFY_ENTER, n.wparam, 0);
+            if (n.code == kChoiceCard) {
+                // With neither chapter open the choice has no card selected
+                // and reports -1: nothing is entered for it.
+                const intptr_t card = intptr_t(n.wparam);
+                if (card != UI_PVP_CHOICE_CARD_PVE && card != UI_PVP_CHOICE_CARD_PVP) {
+                    LogMsgA(LOG_LEVEL_NOTICE, "Ui: the PvP/PvE choice has no card selected; nothing to create");
+                    break;
+                }
+                FrameNotifyParent(frame, UI_PREGAME_NOTIFY_ENTER, n.wparam, 0);
+            }
             break;
         default: break;
     }

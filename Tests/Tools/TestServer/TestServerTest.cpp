@@ -16,9 +16,11 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -370,4 +372,48 @@ TEST(TestServer, SlowMessagesAreDroppedAfterTheMessageTime) {
     EXPECT_LT(dripped, size_t(40));
     ASSERT_TRUE(server.WaitDone(1, 10000));
     EXPECT_EQ(server.Record(1).result, "a message did not arrive whole within 300 ms");
+}
+
+namespace {
+
+// Polls the world until `done` holds (its lock held), for at most ten seconds.
+bool WaitWorld(ts::LoginWorld& w, const std::function<bool(ts::LoginWorld&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (done(w)) return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
+// A held request stays unanswered until the test releases it; then it is
+// answered once, and requests of that code that arrive later are not held.
+TEST(TestServer, HeldRequestsAreAnsweredOnceReleased) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->holdCodes = {53};
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    {
+        LoginClient client(server.Port());
+        client.Send({53, 0, 7, 0, 0, 0});  // the offer query, serial 7
+        ASSERT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.login.size() == 1; }));
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            EXPECT_EQ(world->heldAnswered, 0u);
+            world->releaseHeld = true;
+        }
+        EXPECT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.heldAnswered == 1; }));
+        client.Send({53, 0, 8, 0, 0, 0});
+        EXPECT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.login.size() == 2; }));
+    }
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->heldAnswered, 1u);
+    EXPECT_EQ(world->heldClosed, 0u);
 }
