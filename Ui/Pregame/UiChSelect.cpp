@@ -116,3 +116,17 @@ void UiCharSlotOrderList(UiCharSlot* list, uint32_t length, uint32_t characters,
     for (uint32_t k = 0; k < length; ++k) sorted[uint32_t(list[k].slotOrder)] = list[k];
     std::copy(sorted.begin(), sorted.end(), list);
 }
+
+std::u16string UiCharSlotOrderAfterDelete(const UiCharSlot* list, uint32_t length, const char16_t* deleted) {
+    std::vector<UiCharSlot> kept;
+    for (uint32_t p = 0; p < length; ++p) {
+        const GcCharacterSummary& c = list[p].summary;
+        if (!c.name[0] || UiCharSlotCompareName(c.name, deleted) == 0) continue;
+        kept.push_back(list[p]);
+        kept.back().slotOrder = int32_t(p);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const UiCharSlot& a, const UiCharSlot& b) {
+        return UiCharSlotCompareName(a.summary.name, b.summary.name) < 0;
+    });
+    return UiCharSlotOrderPack(kept.data(), uint32_t(kept.size()));
+}

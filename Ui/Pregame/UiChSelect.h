@@ -55,5 +55,11 @@ int UiCharSlotOrderApply(UiCharSlot* list, uint32_t length, uint32_t characters,
 void UiCharSlotOrderList(UiCharSlot* list, uint32_t length, uint32_t characters, uint32_t mode, const char16_t* saved,
                          int* save, std::u16string* savedOut);
 
+// The SlotOrder string after character `deleted` went from the cards of
+// `list` (in card order, `length` entries): every other character keeps
+// the card it is on, listed in name order. A name on no card changes
+// nothing but is still written.
+std::u16string UiCharSlotOrderAfterDelete(const UiCharSlot* list, uint32_t length, const char16_t* deleted);
+
 // Whether a summary's appearance data decode, and its PvP flag.
 int UiCharSlotDecodes(const GcCharacterSummary& s, uint32_t* pvp);

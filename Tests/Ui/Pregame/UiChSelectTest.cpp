@@ -155,6 +155,29 @@ TEST(UiCharSlotOrder, PackingLayout) {
     EXPECT_EQ(packed.size(), 4u);
 }
 
+// After a delete the others stay on their cards: the string written back,
+// read by mode 0 for the shorter list, puts each of them where it was and
+// leaves the deleted character's card free.
+TEST(UiCharSlotOrder, DeleteKeepsTheOtherCards) {
+    std::vector<GcCharacterSummary> chars = {Summary(u"Cara", 1, 0), Summary(u"Abel", 1, 1), Summary(u"Bo", 0, 2),
+                                             Summary(u"Dan", 1, 3)};
+    const std::u16string saved = Units({4, 2, 1, 5});  // Abel 3, Bo 1, Cara 0, Dan 4
+    std::vector<UiCharSlot> cards = List(chars, 6);
+    int save = 1;
+    UiCharSlotOrderList(cards.data(), 6, 4, UI_CHAR_SORT_SAVED, saved.c_str(), &save, nullptr);
+    ASSERT_EQ(save, 0);
+    const std::u16string after = UiCharSlotOrderAfterDelete(cards.data(), 6, u"Bo");
+    EXPECT_EQ(after, Units({4, 1, 5}));
+    chars.erase(chars.begin() + 2);
+    std::vector<UiCharSlot> again = List(chars, 6);
+    UiCharSlotOrderList(again.data(), 6, 3, UI_CHAR_SORT_SAVED, after.c_str(), &save, nullptr);
+    EXPECT_EQ(save, 0);
+    const std::u16string want[6] = {u"Cara", u"", u"", u"Abel", u"Dan", u""};
+    for (uint32_t p = 0; p < 6; ++p) EXPECT_EQ(std::u16string(again[p].summary.name), want[p]) << p;
+    // A name on no card: everyone keeps their card.
+    EXPECT_EQ(UiCharSlotOrderAfterDelete(cards.data(), 6, u"Zed"), saved);
+}
+
 // Every mode on random lists and stored strings against the model written
 // from the screen's rules: the same character at each position, and the
 // same string written back.
