@@ -22,7 +22,7 @@ GcCharacterSummary AtMap(uint32_t mapId) {
     return s;
 }
 
-struct MissionTable : ::testing::Test {
+struct UiChSelectorRegionTest : ::testing::Test {
     void TearDown() override { ConstMissionPlaceholderReset(); }
 };
 
@@ -39,7 +39,7 @@ TEST(UiChRegionPicture, TableAndRegionsAboveTheLast) {
 // Where the region comes from: the mission table for maps it has, region 7
 // for maps past it, for appearance data that do not decode and for regions
 // the table of pictures does not have.
-TEST_F(MissionTable, RegionOfTheCharactersMap) {
+TEST_F(UiChSelectorRegionTest, RegionOfTheCharactersMap) {
     ConstMissionPlaceholderSet(12, MissionDef{3, 0, 2, 0});
     ConstMissionPlaceholderSet(876, MissionDef{21, 0, 2, 0});
     ConstMissionPlaceholderSet(40, MissionDef{27, 0, 2, 0});
