@@ -69,3 +69,116 @@ TEST_F(UiChSelectorRegionTest, RegionOfTheCharactersMap) {
         EXPECT_NE(UiChRegionPicture(UiChSelectorRegion(c.summary)), 0u) << c.what;
     }
 }
+
+// ---------------------------------------------------------------- the selector frame
+#include "Tests/Ui/Pregame/PregameHarness.h"
+#include "Ui/Pregame/UiCardSelect.h"
+#include "Ui/Pregame/UiChModel.h"
+
+namespace {
+
+struct Told {
+    std::u16string name;  // "<free>" for a free slot
+    uint32_t       doubleClick, index;
+    bool operator==(const Told& o) const { return name == o.name && doubleClick == o.doubleClick && index == o.index; }
+};
+
+class UiChSelectorTest : public pregametest::DialogTest {
+protected:
+    UiChSelectorTest() : DialogTest("chselector") {}
+    void SetUp() override {
+        DialogTest::SetUp();
+        owner = Box("owner", root, 0, 0, 800, 600);
+        frtest::On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n->frame == selector && n->code == UI_CH_SELECTOR_NOTIFY_SELECT) {
+                const auto* t = reinterpret_cast<const UiChSelectorNotifyRecord*>(n->wparam);
+                notes.push_back({t->name ? std::u16string(t->name) : u"<free>", t->doubleClick, t->index});
+            }
+            return FrameCallNext(r, w, l);
+        });
+        selector = FrameCreate(owner, 0x80, 21, UiChSelectorProc, 0, u"Selector");
+        ASSERT_NE(selector, 0u);
+        cards = FrameGetChild(selector, 0);
+        ASSERT_NE(cards, 0u);
+    }
+    void TearDown() override {
+        if (FrameIsValid(selector)) FrameDestroy(selector);
+        DialogTest::TearDown();
+    }
+    void Add(const char16_t* name) {
+        GcCharacterSummary s{};
+        if (!name) {
+            const UiChSelectorAddRecord free{nullptr, nullptr};
+            FrameSendMessage(selector, UI_CH_SELECTOR_MSG_ADD, reinterpret_cast<uintptr_t>(&free), 0);
+            return;
+        }
+        for (uint32_t i = 0; name[i] && i < 20; ++i) s.name[i] = name[i];
+        CUiChModel* m = UiChModelCreate();
+        models.push_back(m);
+        const UiChSelectorAddRecord a{&s, m};
+        FrameSendMessage(selector, UI_CH_SELECTOR_MSG_ADD, reinterpret_cast<uintptr_t>(&a), 0);
+    }
+    int32_t Selected() {
+        int32_t i = 7;
+        FrameSendMessage(selector, UI_CH_SELECTOR_MSG_GET_INDEX, reinterpret_cast<uintptr_t>(&i), 0);
+        return i;
+    }
+    // What the carousel tells the selector when card `index` is picked.
+    void Pick(uint32_t index, uint32_t doubleClick = 0) {
+        UiCardNotifyRecord r{doubleClick, index};
+        FrameNotifyParent(cards, UI_CARD_NOTIFY_SELECT, reinterpret_cast<uintptr_t>(&r), 0);
+    }
+    FrameId                  owner = 0, selector = 0, cards = 0;
+    std::vector<Told>        notes;
+    std::vector<CUiChModel*> models;
+};
+
+}  // namespace
+
+// Selection by name: a listed name moves the carousel, null clears it, a
+// name not listed (or removed) leaves it as it was.
+TEST_F(UiChSelectorTest, SelectsByName) {
+    for (const char16_t* n : {u"Abel", u"Bo", static_cast<const char16_t*>(nullptr), u"Cara"}) Add(n);
+    for (CUiChModel* m : models) HandleObjectRelease(m);  // the selector holds its own
+    EXPECT_EQ(Selected(), -1);
+    const struct {
+        const char16_t* name;
+        int32_t         want;
+    } steps[] = {{u"Cara", 3}, {u"Zed", 3}, {u"Bo", 1}, {nullptr, -1}, {u"Abel", 0}, {u"", 0}};
+    for (const auto& s : steps) {
+        FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(s.name), 0);
+        EXPECT_EQ(Selected(), s.want) << (s.name ? std::string(s.name, s.name + std::char_traits<char16_t>::length(s.name)) : "null");
+    }
+    // Removed: the card stays as a free slot in its place.
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_REMOVE, reinterpret_cast<uintptr_t>(u"Bo"), 0);
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Bo"), 0);
+    EXPECT_EQ(Selected(), 0);
+    Pick(1);
+    Pick(3, 1);
+    EXPECT_EQ(notes, (std::vector<Told>{{u"<free>", 0, 1}, {u"Cara", 1, 3}}));
+}
+
+// A rename changes the name the card answers to; the old name is gone.
+TEST_F(UiChSelectorTest, RenameAndClear) {
+    Add(u"Abel");
+    Add(u"Bo");
+    for (CUiChModel* m : models) HandleObjectRelease(m);
+    UiChSelectorRenameRecord r{};
+    std::memcpy(r.oldName, u"Bo", 3 * sizeof(char16_t));
+    std::memcpy(r.newName, u"Boris", 6 * sizeof(char16_t));
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_RENAME, reinterpret_cast<uintptr_t>(&r), 0);
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Bo"), 0);
+    EXPECT_EQ(Selected(), -1);
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Boris"), 0);
+    EXPECT_EQ(Selected(), 1);
+    Pick(1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].name, u"Boris");
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_CLEAR, 0, 0);
+    Add(u"Cara");
+    for (size_t k = 2; k < models.size(); ++k) HandleObjectRelease(models[k]);
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Boris"), 0);
+    FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Cara"), 0);
+    EXPECT_EQ(Selected(), 0);
+}
