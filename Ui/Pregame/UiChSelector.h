@@ -36,6 +36,7 @@ enum : uint32_t {
     UI_CH_SELECTOR_MSG_GET_INDEX = 73, // wparam: int32_t* (the carousel's selection, -1 for none)
     UI_CH_SELECTOR_MSG_REMOVE = 74,    // wparam: const char16_t* name
     UI_CH_SELECTOR_MSG_RENAME = 75,    // wparam: const UiChSelectorRenameRecord*
+    UI_CH_SELECTOR_MSG_PREVIEWS = 76,  // answers UiChSelectorPreviewsAvailable
     UI_CH_SELECTOR_NOTIFY_SELECT = 7,  // wparam: const UiChSelectorNotifyRecord*
 };
 
@@ -56,3 +57,6 @@ struct UiChSelectorNotifyRecord {
 };
 
 uint32_t UiChSelectorProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Whether the selector draws live previews (the device renders into
+// textures and its eight targets could be made).
+uint32_t UiChSelectorPreviewsAvailable(FrameId selector);

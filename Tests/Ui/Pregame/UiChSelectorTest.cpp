@@ -182,3 +182,73 @@ TEST_F(UiChSelectorTest, RenameAndClear) {
     FrameSendMessage(selector, UI_CH_SELECTOR_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Cara"), 0);
     EXPECT_EQ(Selected(), 0);
 }
+
+// ---------------------------------------------------------------- previews on a device
+#include "Engine/Gr/GrDevice.h"
+#include "Platform/Gfx/GfxLog.h"
+#include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+
+namespace {
+
+class UiChSelectorPreviewTest : public frtest::CycleTest, protected frtest::ShotKit {
+protected:
+    HandleRecord* OpenDevice() override { return OpenShotDevice(640, 480); }
+    void CloseDevice() override { CloseShotDevice(); }
+    void SetUp() override {
+        uint32_t error = 0;
+        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+        ASSERT_NE(archive, nullptr) << error;
+        FileSetDefaultArchive(archive);
+        frtest::CycleTest::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+        frtest::TextStub::Bind();
+    }
+    void TearDown() override {
+        if (selector && FrameIsValid(selector)) FrameDestroy(selector);
+        frtest::CycleTest::TearDown();
+        frtest::TextStub::Unbind();
+        if (archive) HandleClose(archive);
+    }
+    void Make(uint32_t characters) {
+        selector = FrameCreate(Box("owner", 0, 0, 0, 640, 480), 0x80, 21, UiChSelectorProc, 0, u"Selector");
+        ASSERT_NE(selector, 0u);
+        for (uint32_t k = 0; k < characters; ++k) {
+            GcCharacterSummary s{};
+            s.name[0] = char16_t(u'A' + k);
+            CUiChModel* m = UiChModelCreate();
+            const UiChSelectorAddRecord a{&s, m};
+            FrameSendMessage(selector, UI_CH_SELECTOR_MSG_ADD, reinterpret_cast<uintptr_t>(&a), 0);
+            HandleObjectRelease(m);
+        }
+    }
+    TestScratch scratch{"chselectorpreview"};
+    HArchive    archive = nullptr;
+    FrameId     selector = 0;
+};
+
+}  // namespace
+
+// With a device that renders into textures the selector draws previews,
+// frame after frame, and keeps doing so across a lost and reset device: its
+// targets are made again on the reset device.
+TEST_F(UiChSelectorPreviewTest, PreviewsSurviveADeviceReset) {
+    const bool capable = (GrDeviceGetActiveProp(nullptr, 19) & 0x80000) != 0;
+    ASSERT_TRUE(capable) << "the usual machine renders into textures";
+    Make(3);
+    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), capable ? 1u : 0u);
+    for (int i = 0; i < 10; ++i) frtest::Tick(16);
+    const uint32_t resets = GrDeviceGetResetCount(nullptr);
+    GfxLog().SetEnabled(true);
+    GfxFaultLoseAt(GfxMethod::Present);
+    for (int i = 0; i < 10 && GrDeviceGetResetCount(nullptr) == resets; ++i) frtest::Tick(16);
+    ASSERT_EQ(GrDeviceGetResetCount(nullptr), resets + 1);
+    GfxLog().Clear();
+    frtest::Tick(16);
+    frtest::Tick(16);
+    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), capable ? 1u : 0u);
+    // Two frames, three cards drawn into their targets each (and the back
+    // buffer made the target again after each).
+    if (capable) EXPECT_GE(GfxLog().Count(GfxMethod::SetRenderTarget), 2u * 3u * 2u);
+    GfxLog().SetEnabled(false);
+}
