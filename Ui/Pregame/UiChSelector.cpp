@@ -46,6 +46,7 @@ uint32_t UiChSelectorRegion(const GcCharacterSummary& summary) {
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrRender.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Ui/Controls/UiCtlInstance.h"
@@ -54,6 +55,7 @@ uint32_t UiChSelectorRegion(const GcCharacterSummary& summary) {
 
 namespace {
 
+constexpr uint32_t kBackdropPicture = 200570, kBackdropTextureFlags = 48, kBackdropMaterialFlags = 992;
 constexpr uint32_t kSlotTextureFlags = 32, kSlotMaterialFlags = 384, kRegionMaterialFlags = 448;
 
 bool SameName(const char16_t* a, const char16_t* b) {
@@ -112,6 +114,20 @@ HGrModel BackgroundModel(HGrMaterial material) {
 
 }  // namespace
 
+const uint16_t UiChSelectorBackdropIndices[18] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
+
+void UiChSelectorBackdrop(float w, float h, UiChBackdropVertex out[8]) {
+    const bool  wide = w - 502.0f >= 502.0f;
+    const float c = wide ? 502.0f : w / 2;
+    const float u = wide ? 0.98046875f : c * 0.001992032f;
+    const float u0 = 1.0f / 1024, vBottom = 1.0f / 512, vTop = 0.998046875f;
+    const float xs[4] = {0, c, w - c, w}, us[4] = {u0, u, u, 0};
+    for (uint32_t k = 0; k < 4; ++k) {
+        out[2 * k] = {xs[k], h, us[k], vBottom};
+        out[2 * k + 1] = {xs[k], h - 256.0f, us[k], vTop};
+    }
+}
+
 struct UiChSelectorEntry {
     HGrModel           backgroundModel = nullptr;
     HGrMaterial        background = nullptr;  // the region picture
@@ -156,6 +172,7 @@ public:
     void OnChildNotify(uintptr_t w) override;
     void OnEnable(uintptr_t w) override;
     void OnMessage67(uintptr_t w) override;
+    void OnContent(uintptr_t w) override;
 
 private:
     struct Target {
@@ -286,6 +303,34 @@ void CUiChSelector::RenderCard(UiChSelectorEntry* e, const Target& t) {
     GrDeviceSetRenderTarget(nullptr, nullptr, 1);
     GrDeviceEndScene(nullptr);
     ArrayTruncate(&drawList, 0);
+}
+
+void CUiChSelector::OnContent(uintptr_t w) {
+    const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+    if (!(c->layers & (1u << 1))) return;
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    UiChBackdropVertex band[8];
+    UiChSelectorBackdrop(c->width, c->height, band);
+    Vertex vertices[8];
+    for (uint32_t k = 0; k < 8; ++k) vertices[k] = {band[k].x, band[k].y, 0, band[k].u, band[k].v};
+    Fvf      fvf{};
+    uint32_t size = 0;
+    GrFvfCompose(false, 1, 0, &fvf, &size);
+    ASSERT(size == sizeof(Vertex));
+    HGrGeoset geoset = GrGeosetCreate(8, fvf, vertices, 18, UiChSelectorBackdropIndices, 0);
+    ASSERT(geoset != nullptr);
+    HGrMaterial material = FileMaterial(kBackdropPicture, kBackdropTextureFlags, kBackdropMaterialFlags);
+    HGrModel    model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    HandleClose(material);
+    GrModelSetTag(model, FRAME_MODEL_TAG);
+    GrModelSetLayer(model, FRAME_MODEL_LAYER);
+    GrTransIdentity(GR_STACK_MODEL);
+    GrModelSetTransform(model, 0);
+    FrameAddModels(frame, 1, &model, 1);
+    HandleClose(model);
 }
 
 void CUiChSelector::OnEnable(uintptr_t w) {

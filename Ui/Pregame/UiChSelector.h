@@ -60,3 +60,13 @@ uint32_t UiChSelectorProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 // Whether the selector draws live previews (the device renders into
 // textures and its eight targets could be made).
 uint32_t UiChSelectorPreviewsAvailable(FrameId selector);
+
+// The backdrop band along the selector's foot: eight vertices {x, y, u, v}
+// of three quads 256 units high across width `w`, the picture's ends kept
+// at their size (502 units, or half the width when narrower) and its
+// middle column stretched, the right end mirroring the left.
+struct UiChBackdropVertex {
+    float x, y, u, v;
+};
+void UiChSelectorBackdrop(float width, float height, UiChBackdropVertex out[8]);
+extern const uint16_t UiChSelectorBackdropIndices[18];

@@ -252,3 +252,29 @@ TEST_F(UiChSelectorPreviewTest, PreviewsSurviveADeviceReset) {
     if (capable) EXPECT_GE(GfxLog().Count(GfxMethod::SetRenderTarget), 2u * 3u * 2u);
     GfxLog().SetEnabled(false);
 }
+
+// The band's corners: ends of 502 units when the width holds two, else
+// half the width each with the texture cut to match; the middle column
+// stretches and the right end mirrors the left.
+TEST(UiChSelectorBackdrop, BandAcrossTheWidth) {
+    const struct {
+        float w, h, c, u;
+    } cases[] = {{1280, 720, 502, 0.98046875f}, {1004, 600, 502, 0.98046875f}, {1003, 600, 501.5f, 501.5f * 0.001992032f},
+                 {640, 480, 320, 320 * 0.001992032f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        UiChBackdropVertex v[8];
+        UiChSelectorBackdrop(c.w, c.h, v);
+        const float xs[4] = {0, c.c, c.w - c.c, c.w}, us[4] = {1.0f / 1024, c.u, c.u, 0};
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(v[2 * k].x, xs[k]);
+            EXPECT_FLOAT_EQ(v[2 * k + 1].x, xs[k]);
+            EXPECT_FLOAT_EQ(v[2 * k].u, us[k]);
+            EXPECT_FLOAT_EQ(v[2 * k + 1].u, us[k]);
+            EXPECT_FLOAT_EQ(v[2 * k].y, c.h);
+            EXPECT_FLOAT_EQ(v[2 * k + 1].y, c.h - 256);
+            EXPECT_FLOAT_EQ(v[2 * k].v, 1.0f / 512);
+            EXPECT_FLOAT_EQ(v[2 * k + 1].v, 0.998046875f);
+        }
+    }
+}
