@@ -236,7 +236,7 @@ TEST_F(UiChSelectorPreviewTest, PreviewsSurviveADeviceReset) {
     const bool capable = (GrDeviceGetActiveProp(nullptr, 19) & 0x80000) != 0;
     ASSERT_TRUE(capable) << "the usual machine renders into textures";
     Make(3);
-    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), capable ? 1u : 0u);
+    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), 1u);
     for (int i = 0; i < 10; ++i) frtest::Tick(16);
     const uint32_t resets = GrDeviceGetResetCount(nullptr);
     GfxLog().SetEnabled(true);
@@ -246,10 +246,10 @@ TEST_F(UiChSelectorPreviewTest, PreviewsSurviveADeviceReset) {
     GfxLog().Clear();
     frtest::Tick(16);
     frtest::Tick(16);
-    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), capable ? 1u : 0u);
+    EXPECT_EQ(UiChSelectorPreviewsAvailable(selector), 1u);
     // Two frames, three cards drawn into their targets each (and the back
     // buffer made the target again after each).
-    if (capable) EXPECT_GE(GfxLog().Count(GfxMethod::SetRenderTarget), 2u * 3u * 2u);
+    EXPECT_GE(GfxLog().Count(GfxMethod::SetRenderTarget), 2u * 3u * 2u);
     GfxLog().SetEnabled(false);
 }
 
