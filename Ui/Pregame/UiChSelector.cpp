@@ -375,6 +375,7 @@ bool CUiChSelector::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t
             return true;
         }
         case UI_CH_SELECTOR_MSG_REMOVE: {
+            ASSERT(w != 0);
             const int32_t index = Find(reinterpret_cast<const char16_t*>(w));
             if (index < 0) return true;
             delete entries[uint32_t(index)];
@@ -385,6 +386,7 @@ bool CUiChSelector::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t
         }
         case UI_CH_SELECTOR_MSG_RENAME: {
             const auto* r = reinterpret_cast<const UiChSelectorRenameRecord*>(w);
+            ASSERT(r != nullptr);
             const int32_t index = Find(r->oldName);
             if (index >= 0) std::memcpy(entries[uint32_t(index)]->summary.name, r->newName, sizeof r->newName);
             return true;
