@@ -5,6 +5,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndDsDevice.h"
 #include "Engine/Sound/SndInternal.h"
@@ -540,11 +541,17 @@ TEST_F(SndSystemTest, StopWithAFadeLowersTheVoiceToSilenceOverItsTime) {
     const double full = Rms(256);
     SndStop(h, 400);
     EXPECT_EQ(SndIsPlaying(h), 0);
+    // The fade steps on the decode thread: each check waits for a pass that
+    // saw the frame.
     Frame(200);
+    SndThreadSyncForTests();
     EXPECT_NEAR(Rms(256) / full, 0.5, 0.02);
     Frame(200);
+    SndThreadSyncForTests();
     EXPECT_EQ(Rms(256), 0.0);
-    Frame(20);
+    EXPECT_EQ(SndDecodeFadeCount(), 1u);  // finished, destroyed by the next prune
+    Frame(166);
+    EXPECT_EQ(SndDecodeFadeCount(), 0u);
     EXPECT_EQ(PlatAudioActiveVoices(), 0u);  // the faded voice was released
     HandleClose(h);
 }
