@@ -108,6 +108,7 @@ struct Module {
     bool                    pruned = false;
     std::atomic<uint32_t>   now{0};  // the frame clock as the main thread last saw it
     uint64_t                passes = 0;
+    bool                    exited = false;  // the thread left its loop
     std::condition_variable passed;
     std::atomic<uint32_t>   barrenLoops{0};
     uint32_t                fades = 0;
@@ -429,7 +430,7 @@ uint32_t ThreadProc(ThreadRecord*) {
     }
     {
         std::lock_guard<std::mutex> lock(m.lock);
-        ++m.passes;
+        m.exited = true;
     }
     m.passed.notify_all();
     return 0;
@@ -451,6 +452,7 @@ int SndThreadStart() {
     Mp3Init();
     m.now = SndGetFrameTime();
     m.run = true;
+    m.exited = false;
     ASSERT(!m.thread);
     m.thread = ExeThreadCreate(ThreadProc, 0, u"DsDecodeThread");
     if (!m.thread) {
@@ -639,7 +641,7 @@ void SndThreadSyncForTests() {
     std::unique_lock<std::mutex> lock(m.lock);
     if (!m.thread || !m.run) return;
     const uint64_t target = m.passes + 2;
-    while (m.passes < target && m.run) {
+    while (m.passes < target && m.run && !m.exited) {
         m.signalled = true;
         m.wake.notify_one();
         m.passed.wait(lock);

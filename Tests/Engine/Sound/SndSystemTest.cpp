@@ -556,6 +556,18 @@ TEST_F(SndSystemTest, StopWithAFadeLowersTheVoiceToSilenceOverItsTime) {
     HandleClose(h);
 }
 
+// The cache gives a metered sound a level meter that sees the decoded data;
+// reads follow playback, starting 200 ms into the sound.
+TEST_F(SndSystemTest, AMeteredSoundReadsTheLevelOfItsDecodedData) {
+    Start(SND_DEVICE_MUTE);
+    HSound h = Play(File("square.wav"), SND_CAT_EFFECTS | SND_FLAG_METER);
+    ASSERT_NE(SndIsPlaying(h), 0);
+    Frames(100, 20);
+    // A half-scale square drives the envelope to its ceiling.
+    EXPECT_NEAR(SndGetAmplitude(h), 0.4f, 1e-6f);
+    HandleClose(h);
+}
+
 TEST_F(SndSystemTest, GlobalsTriggersAndMusicState) {
     for (uint32_t k = 0; k < 200; ++k) SndSetGlobalVar(0x1000 + k * 1024, k + 1);  // crowding few buckets
     for (uint32_t k = 0; k < 200; ++k) ASSERT_EQ(SndGetGlobalVar(0x1000 + k * 1024), k + 1);
