@@ -310,8 +310,9 @@ struct StreamTask : Task {
         const int more = FillParts(p1, b1, p2, b2);
         d->UnlockSound(voice, p1, b1, p2, b2);
         if (more || write + size < ring) {
+            // After the data end, silence goes on up to the ring's end.
             write = (write + size) % ring;
-            if (more) return 1;
+            return 1;
         }
         d->StopLooping(voice);
         OnEnd();

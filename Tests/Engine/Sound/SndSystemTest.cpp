@@ -15,6 +15,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Audio/PlatAudio.h"
+#include "Tests/Engine/Sound/Mp3TestUtil.h"
 #include "Tests/Platform/Audio/TestWav.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -565,6 +566,39 @@ TEST_F(SndSystemTest, AMeteredSoundReadsTheLevelOfItsDecodedData) {
     Frames(100, 20);
     // A half-scale square drives the envelope to its ceiling.
     EXPECT_NEAR(SndGetAmplitude(h), 0.4f, 1e-6f);
+    HandleClose(h);
+}
+
+// A streamed file whose data end mid-ring plays the rest of the ring as
+// silence, once, and stops: no audio of the ring's earlier pass comes back.
+TEST_F(SndSystemTest, AStreamThatEndsMidRingPlaysSilenceToTheRingEndAndStops) {
+    mp3test::Scratch scratch("sndstream-end");
+    mp3test::Signal sig{"sine"};
+    sig.channels = 2;
+    sig.seconds = 18.0;
+    const std::string wav = scratch.dir + "/in.wav";
+    mp3test::WriteWav(wav, mp3test::MakeSignal(sig), sig.rate, sig.channels);
+    std::vector<uint8_t> mp3 = mp3test::Encode(scratch.dir, "long", wav, "-m j -b 128");
+    ASSERT_GT(mp3.size(), 262144u);  // large enough to stream
+    const std::string path = scratch.dir + "/long.mp3";
+    mp3test::WriteFile(path, mp3);
+    Start(SND_DEVICE_KIT);
+    HSound h = Play(Wide(path), SND_CAT_EFFECTS);
+    // 50 ms frames; each renders its 50 ms and the check mixes the next
+    // 50 ms, so a frame plays 100 ms of the sound.
+    std::vector<double> rms;
+    for (int i = 0; i < 30 * 20 && PlatAudioActiveVoices(); ++i) {
+        Frame(50);
+        SndThreadSyncForTests();
+        rms.push_back(Rms(2205));
+    }
+    EXPECT_EQ(PlatAudioActiveVoices(), 0u);
+    size_t lastLoud = 0;
+    for (size_t i = 0; i < rms.size(); ++i)
+        if (rms[i] > 100.0) lastLoud = i;
+    // The sound lasts 18 s: nothing is heard after that.
+    EXPECT_NEAR(double(lastLoud) * 0.1, 18.0, 0.3);
+    EXPECT_GT(rms.size(), lastLoud + 1);
     HandleClose(h);
 }
 
