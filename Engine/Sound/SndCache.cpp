@@ -8,7 +8,8 @@
 // that has lost its file (its data were given up after a failed duplicate)
 // opens it again.
 #include "Engine/Sound/SndCache.h"
-#include "Engine/Sound/PlaceholderSndDecode.h"
+#include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndFilter.h"
 #include "Engine/Sound/PlaceholderSndScript.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
@@ -86,12 +87,15 @@ public:
         while (name[n] && n < 260) ++n;
         m_name.assign(name, n);
         M().table.emplace(m_key, this);
+        if (flags & SND_FLAG_METER) m_meter = SndFilterCreate(nullptr);
         OpenFile();
     }
 
     void Destroy() override {
         Module& m = M();
         ASSERT(m_sounds.empty());
+        if (m_meter) SndFilterRelease(m_meter);
+        m_meter = nullptr;
         if (m_master) SndGetDevice()->ReleaseSound(m_master);
         m_master = nullptr;
         ASSERT(m.total >= m_memory);
@@ -136,7 +140,7 @@ public:
     }
 
     HandleRecord* StartStream(uint32_t flags) override {
-        return SndDecodeStart(m_file, m_data, m_size, flags | SND_FLAG_STREAMED, m_name.c_str());
+        return SndDecodeStart(m_file, m_data, m_size, flags | SND_FLAG_STREAMED, m_meter, m_name.c_str());
     }
 
     int PollStream(HandleRecord** task, SndDeviceSound** voice, uint32_t* bytes) override {
@@ -146,7 +150,13 @@ public:
 
     void  SetUnloadable() override { m_loadable = 0; }
     void  OnStreamStart(uint32_t bytes) override { Account(bytes); }
-    void  AdvanceMeter(uint32_t) override {}
+    // The meter steps by the milliseconds since its last read, in step
+    // with playback.
+    void AdvanceMeter(uint32_t ms) override {
+        if (!m_meter) return;
+        SndFilterSetStepChain(m_meter, ms);
+        m_meter->Read(&m_meterValue);
+    }
     float GetMeterValue() override { return m_meterValue; }
     int   IsScript() override { return m_script ? 1 : 0; }
 
@@ -168,6 +178,7 @@ public:
                 else waiting = true;
                 continue;
             }
+            if (m_meter) SndFilterResetChain(m_meter);
             if (m_script) {
                 s->StartScript(m_script);
                 if (!s->GetScript()) s->Destroy();
@@ -244,7 +255,7 @@ private:
                 m_streamed = 1;
                 return Allowed::Yes;
             }
-            m_task = SndDecodeStart(m_file, m_data, m_size, m_flags, m_name.c_str());
+            m_task = SndDecodeStart(m_file, m_data, m_size, m_flags, m_meter, m_name.c_str());
             ++M().tasks;
         }
         SndDeviceSound* voice = nullptr;
@@ -276,6 +287,7 @@ private:
     HandleRecord*        m_task = nullptr;
     int                  m_streamed = 0;
     float                m_meterValue = 0.0f;
+    CSndFilter*          m_meter = nullptr;
 };
 
 void DestroyIf(bool (*keep)(CSndCacheImp*)) {

@@ -4,7 +4,7 @@
 // between stored and new direction is at least the quality's threshold, so
 // a half turn replaces it (left and right follow the turn).
 #include "Engine/Sound/Snd.h"
-#include "Engine/Sound/PlaceholderSndDecode.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
 #include "Engine/Sound/PlaceholderSndMusic.h"
 #include "Engine/Sound/PlaceholderSndScript.h"

@@ -6,7 +6,7 @@
 // for a listener update, so that it is ranked in the next frame even while
 // the listener stands still.
 #include "Engine/Sound/SndSound.h"
-#include "Engine/Sound/PlaceholderSndDecode.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
 #include "Engine/Sound/PlaceholderSndScript.h"
 #include "Engine/Sound/Snd.h"

@@ -5,6 +5,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndDsDevice.h"
 #include "Engine/Sound/SndInternal.h"
@@ -14,6 +15,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Platform/Audio/PlatAudio.h"
+#include "Tests/Engine/Sound/Mp3TestUtil.h"
 #include "Tests/Platform/Audio/TestWav.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -540,12 +542,63 @@ TEST_F(SndSystemTest, StopWithAFadeLowersTheVoiceToSilenceOverItsTime) {
     const double full = Rms(256);
     SndStop(h, 400);
     EXPECT_EQ(SndIsPlaying(h), 0);
+    // The fade steps on the decode thread: each check waits for a pass that
+    // saw the frame.
     Frame(200);
+    SndThreadSyncForTests();
     EXPECT_NEAR(Rms(256) / full, 0.5, 0.02);
     Frame(200);
+    SndThreadSyncForTests();
     EXPECT_EQ(Rms(256), 0.0);
-    Frame(20);
+    EXPECT_EQ(SndDecodeFadeCount(), 1u);  // finished, destroyed by the next prune
+    Frame(166);
+    EXPECT_EQ(SndDecodeFadeCount(), 0u);
     EXPECT_EQ(PlatAudioActiveVoices(), 0u);  // the faded voice was released
+    HandleClose(h);
+}
+
+// The cache gives a metered sound a level meter that sees the decoded data;
+// reads follow playback, starting 200 ms into the sound.
+TEST_F(SndSystemTest, AMeteredSoundReadsTheLevelOfItsDecodedData) {
+    Start(SND_DEVICE_MUTE);
+    HSound h = Play(File("square.wav"), SND_CAT_EFFECTS | SND_FLAG_METER);
+    ASSERT_NE(SndIsPlaying(h), 0);
+    Frames(100, 20);
+    // A half-scale square drives the envelope to its ceiling.
+    EXPECT_NEAR(SndGetAmplitude(h), 0.4f, 1e-6f);
+    HandleClose(h);
+}
+
+// A streamed file whose data end mid-ring plays the rest of the ring as
+// silence, once, and stops: no audio of the ring's earlier pass comes back.
+TEST_F(SndSystemTest, AStreamThatEndsMidRingPlaysSilenceToTheRingEndAndStops) {
+    mp3test::Scratch scratch("sndstream-end");
+    mp3test::Signal sig{"sine"};
+    sig.channels = 2;
+    sig.seconds = 18.0;
+    const std::string wav = scratch.dir + "/in.wav";
+    mp3test::WriteWav(wav, mp3test::MakeSignal(sig), sig.rate, sig.channels);
+    std::vector<uint8_t> mp3 = mp3test::Encode(scratch.dir, "long", wav, "-m j -b 128");
+    ASSERT_GT(mp3.size(), 262144u);  // large enough to stream
+    const std::string path = scratch.dir + "/long.mp3";
+    mp3test::WriteFile(path, mp3);
+    Start(SND_DEVICE_KIT);
+    HSound h = Play(Wide(path), SND_CAT_EFFECTS);
+    // 50 ms frames; each renders its 50 ms and the check mixes the next
+    // 50 ms, so a frame plays 100 ms of the sound.
+    std::vector<double> rms;
+    for (int i = 0; i < 30 * 20 && PlatAudioActiveVoices(); ++i) {
+        Frame(50);
+        SndThreadSyncForTests();
+        rms.push_back(Rms(2205));
+    }
+    EXPECT_EQ(PlatAudioActiveVoices(), 0u);
+    size_t lastLoud = 0;
+    for (size_t i = 0; i < rms.size(); ++i)
+        if (rms[i] > 100.0) lastLoud = i;
+    // The sound lasts 18 s: nothing is heard after that.
+    EXPECT_NEAR(double(lastLoud) * 0.1, 18.0, 0.3);
+    EXPECT_GT(rms.size(), lastLoud + 1);
     HandleClose(h);
 }
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Sound/PlaceholderSndDecode.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
