@@ -275,9 +275,15 @@ void ActDlgLoginStart(FrameId dialog, const char16_t* account, const char16_t* p
         FrameSetSize(box, {500, 500});
         return;
     }
-    DlgNetCancel(dialog, 0, ACT_DLG_LOGIN_WAIT);
-    FrameRegisterBroadcast(dialog, FRAME_MSG_APP_MESSAGE);
+    ActDlgLoginAwaitResult(dialog);
     Gc().portalLogin(account, password, ParamGetString(PARAM_CHARACTER), securityName);
+}
+
+void ActDlgLoginAwaitResult(FrameId dialog) {
+    FrameShow(dialog, false);
+    FrameShow(Credentials(dialog), false);
+    if (!FrameGetChild(dialog, ACT_DLG_LOGIN_WAIT)) DlgNetCancel(dialog, 0, ACT_DLG_LOGIN_WAIT);
+    FrameRegisterBroadcast(dialog, FRAME_MSG_APP_MESSAGE);
 }
 
 void ActDlgLoginOnAccountLogin(FrameId dialog, const void* record, uint32_t size) {

@@ -20,6 +20,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Sound/Snd.h"
+#include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiServices.h"
