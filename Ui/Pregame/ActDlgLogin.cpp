@@ -85,7 +85,8 @@ uint32_t BulletProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         char16_t name[4];
         FileNameFromId(kBulletImage, name);
         const FrameRect bullet{-16, (r.top - r.bottom) - 12, 0, (r.top - r.bottom) + 4};
-        FrameAddImageFile(rec->frame, bullet, name, FrameImageSize{16, 16}, nullptr, 0, 0, 0, nullptr);
+        const uint32_t source[4] = {0, 0, 16, 16};
+        FrameAddImageFile(rec->frame, bullet, name, FrameImageSize{16, 16}, source, 0, 0, 0, nullptr);
     }
     return FrameCallNext(rec, wparam, lparam);
 }

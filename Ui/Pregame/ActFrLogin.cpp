@@ -22,6 +22,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrNonclient.h"
+#include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
@@ -537,7 +538,9 @@ uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     case FRAME_MSG_APP_MESSAGE: ActFrLoginOnResult(frame, reinterpret_cast<const FrameAppMsgRecord*>(wparam)); break;
     case ACT_FR_LOGIN_MSG_AUTO_LOGIN: {
         const auto* a = reinterpret_cast<const UiPregameAutoLogin*>(wparam);
-        if (!a) return 0;
+        // Without the interface the command line signs in by itself: a
+        // second sign-in would cancel it.
+        if (!a || ParamGetFlag(PARAM_NOUI)) return 0;
         const FrameId dialog = Dialog(frame, ACT_FR_LOGIN_KIND_LOGIN);
         if (dialog && a->email && a->email[0]) {
             const FrameId page = ActCtlLoginHostPage(FrameGetChild(dialog, ACT_DLG_LOGIN_CREDENTIALS));
