@@ -463,10 +463,11 @@ void AppMessageStep(uint32_t size, const void* payload) {
     uint32_t header[3];
     memcpy(header, payload, 12);
     if (header[2] > size - 12) {
-        LogMsg(LOG_LEVEL_ERROR, u"Frame: application message %u claims %u bytes of its %u ignored", header[1], header[2], size - 12);
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: application message %u claims %u bytes of its %u ignored", header[0], header[2], size - 12);
         return;
     }
-    FrameAppMsgRecord rec{header[0], header[1], header[2], static_cast<const uint8_t*>(payload) + 12};
+    // The event system's message header: {code, key, data size}.
+    FrameAppMsgRecord rec{header[1], header[0], header[2], static_cast<const uint8_t*>(payload) + 12};
     FrameDeliverBroadcast(FRAME_MSG_APP_MESSAGE, reinterpret_cast<uintptr_t>(&rec), 0);
 }
 

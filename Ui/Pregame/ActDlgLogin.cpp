@@ -85,7 +85,8 @@ uint32_t BulletProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         char16_t name[4];
         FileNameFromId(kBulletImage, name);
         const FrameRect bullet{-16, (r.top - r.bottom) - 12, 0, (r.top - r.bottom) + 4};
-        FrameAddImageFile(rec->frame, bullet, name, FrameImageSize{16, 16}, nullptr, 0, 0, 0, nullptr);
+        const uint32_t source[4] = {0, 0, 16, 16};
+        FrameAddImageFile(rec->frame, bullet, name, FrameImageSize{16, 16}, source, 0, 0, 0, nullptr);
     }
     return FrameCallNext(rec, wparam, lparam);
 }
@@ -275,9 +276,15 @@ void ActDlgLoginStart(FrameId dialog, const char16_t* account, const char16_t* p
         FrameSetSize(box, {500, 500});
         return;
     }
-    DlgNetCancel(dialog, 0, ACT_DLG_LOGIN_WAIT);
-    FrameRegisterBroadcast(dialog, FRAME_MSG_APP_MESSAGE);
+    ActDlgLoginAwaitResult(dialog);
     Gc().portalLogin(account, password, ParamGetString(PARAM_CHARACTER), securityName);
+}
+
+void ActDlgLoginAwaitResult(FrameId dialog) {
+    FrameShow(dialog, false);
+    FrameShow(Credentials(dialog), false);
+    if (!FrameGetChild(dialog, ACT_DLG_LOGIN_WAIT)) DlgNetCancel(dialog, 0, ACT_DLG_LOGIN_WAIT);
+    FrameRegisterBroadcast(dialog, FRAME_MSG_APP_MESSAGE);
 }
 
 void ActDlgLoginOnAccountLogin(FrameId dialog, const void* record, uint32_t size) {

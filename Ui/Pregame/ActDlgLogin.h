@@ -73,6 +73,10 @@ void     ActDlgLoginStart(FrameId dialog, const char16_t* account, const char16_
 void     ActDlgLoginSelectTerritory(FrameId dialog, uint32_t language);
 // The entry of a login-server region (7 none, 5, 6).
 uint32_t ActDlgLoginTerritoryEntry(int32_t region);
+// Waits for the login layer's next login result with the network-wait
+// dialog up, as after a start (the portal goes on after a game account was
+// chosen).
+void     ActDlgLoginAwaitResult(FrameId dialog);
 // Application message 14 (`size` bytes of the account data record).
 void     ActDlgLoginOnAccountLogin(FrameId dialog, const void* record, uint32_t size);
 

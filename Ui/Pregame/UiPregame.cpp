@@ -22,6 +22,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Sound/Snd.h"
+#include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiPvpChoice.h"

@@ -214,7 +214,7 @@ TEST_F(FrCycle, ApplicationMessagesReachEverySubscriberOf66) {
     On(a, FRAME_MSG_APP_MESSAGE, h);
     On(b, FRAME_MSG_APP_MESSAGE, h);
     uint8_t event[32];
-    const uint32_t header[3] = {3, 0x1234, 20};
+    const uint32_t header[3] = {0x1234, 3, 20};  // as the event system stores it: code, key, size
     memcpy(event, header, 12);
     memcpy(event + 12, "twenty bytes of data", 20);
     Send(FRAME_EVT_APP_MSG, event, sizeof event);

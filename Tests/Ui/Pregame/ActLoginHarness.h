@@ -75,7 +75,7 @@ inline const ActLoginGc& Recorder() {
 // An application message of the login layer, as the frame system hands it on.
 inline void AppMessage(uint32_t code, const void* data, uint32_t size) {
     std::vector<uint8_t> payload(12 + size);
-    const uint32_t header[3] = {0, code, size};
+    const uint32_t header[3] = {code, 0, size};  // code, key, data size
     std::memcpy(payload.data(), header, 12);
     if (size) std::memcpy(payload.data() + 12, data, size);
     frtest::Send(FRAME_EVT_APP_MSG, payload.data(), uint32_t(payload.size()));

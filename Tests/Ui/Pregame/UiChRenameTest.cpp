@@ -102,7 +102,7 @@ protected:
         std::copy(n.begin(), n.end(), r.newName);
         // As the event system hands the frame system an application message.
         std::vector<uint8_t> event(12 + size);
-        const uint32_t header[3] = {0, code, size};
+        const uint32_t header[3] = {code, 0, size};  // code, key, data size
         std::memcpy(event.data(), header, 12);
         std::memcpy(event.data() + 12, &r, std::min<size_t>(size, sizeof r));
         Send(FRAME_EVT_APP_MSG, event.data(), uint32_t(event.size()));

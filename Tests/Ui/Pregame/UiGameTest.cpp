@@ -29,9 +29,10 @@
 #include "Shell/PrInternal.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
-#include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiDistrict.h"
@@ -104,9 +105,13 @@ protected:
         UiDistrictCountsContextCreate();
         // No file client runs here: the pre-game frame's prefetch is not asked.
         DnSetEnabled(0);
+        InTestEnsureInit();
+        logintest::C() = logintest::Calls{};
+        ActLoginGcSet(&logintest::Recorder());
     }
     void TearDown() override {
         if (game) FrameDestroy(game);
+        ActLoginGcSet(nullptr);
         UiTestSetStartupBlock(nullptr);
         UiDistrictCountsContextDestroy();
         DnSetEnabled(1);
@@ -138,6 +143,13 @@ protected:
         const FrameId pregame = Child(UI_GAME_CHILD_PREGAME);
         return pregame ? FrameGetChild(pregame, UI_PREGAME_CHILD_LOGIN) : 0;
     }
+    // The login dialog's account and password boxes.
+    FrameId LoginBox(uint32_t box) const {
+        const FrameId dialog = FrameGetChild(LoginFrame(), ACT_FR_LOGIN_DIALOG_FIRST + uint32_t(ACT_FR_LOGIN_KIND_LOGIN));
+        return dialog ? FrameGetChild(ActCtlLoginHostPage(FrameGetChild(dialog, ACT_DLG_LOGIN_CREDENTIALS)), box) : 0;
+    }
+    std::u16string AccountBox() const { return logintest::Text(LoginBox(ACT_CTL_LOGIN_EDIT_ACCOUNT)); }
+    std::u16string PasswordBox() const { return logintest::Text(LoginBox(ACT_CTL_LOGIN_EDIT_PASSWORD)); }
     static void LoadScreen(uint32_t map) {
         const MsCliLoadScreen r{map, 1, 7};
         FrameBroadcast(UI_GAME_MSG_LOAD_SCREEN, reinterpret_cast<uintptr_t>(&r), sizeof r);
@@ -151,22 +163,22 @@ protected:
 
 TEST_F(UiGameTest, TheStartUpPasswordServesOneAutomaticLoginOnly) {
     StartGame();
-    ActFrLoginBoxes boxes = ActFrLoginGetBoxes(LoginFrame());
-    EXPECT_EQ(boxes.autoLogins, 1u);
-    EXPECT_EQ(boxes.email, u"ada@example.com");
-    EXPECT_EQ(boxes.password, u"pw-start");
+    const auto& logins = logintest::C().logins;
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].email, u"ada@example.com");
+    EXPECT_EQ(logins[0].password, u"pw-start");
     ASSERT_NE(UiGetStartupBlock(), nullptr);
     for (char16_t c : UiGetStartupBlock()->password) ASSERT_EQ(c, 0);
     EXPECT_EQ(UiGetStartupBlock()->character, std::u16string(u"Ada"));
 
-    // A logout shows the pre-game frame again: the login box stays empty.
+    // A logout shows the pre-game frame again: the login box stays empty
+    // and nothing signs in by itself.
     UiGameLogout();
     EXPECT_EQ(g_login.logouts, 1u);
     ASSERT_NE(LoginFrame(), 0u);
-    boxes = ActFrLoginGetBoxes(LoginFrame());
-    EXPECT_EQ(boxes.autoLogins, 0u);
-    EXPECT_EQ(boxes.email, u"ada@example.com");
-    EXPECT_TRUE(boxes.password.empty());
+    EXPECT_EQ(logins.size(), 1u);
+    EXPECT_EQ(AccountBox(), u"ada@example.com");
+    EXPECT_TRUE(PasswordBox().empty());
 }
 
 TEST_F(UiGameTest, WithoutAllThreeStartUpValuesNoLoginIsAutomatic) {
@@ -178,8 +190,8 @@ TEST_F(UiGameTest, WithoutAllThreeStartUpValuesNoLoginIsAutomatic) {
         StartGame(c.email, c.password, c.character);
         const FrameId login = LoginFrame();
         ASSERT_NE(login, 0u);
-        EXPECT_EQ(ActFrLoginGetBoxes(login).autoLogins, 0u);
-        EXPECT_EQ(ActFrLoginGetBoxes(login).email, std::u16string(c.email));
+        EXPECT_TRUE(logintest::C().logins.empty());
+        EXPECT_EQ(AccountBox(), std::u16string(c.email));
         EXPECT_EQ(UiQueryScreen(), UI_PREGAME_SCREEN_LOGIN);
         FrameDestroy(game);
         game = 0;

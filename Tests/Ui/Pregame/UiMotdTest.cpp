@@ -276,7 +276,7 @@ TEST_F(UiMotdPanelTest, WaitsForTheRegionThenFillsFromTheFileWithTheFirstEntryOp
     EXPECT_EQ(insets.left, 16);
     EXPECT_EQ(insets.top, 16);
     g_region = 2;
-    const uint32_t msg[4] = {0, 10, 4, 2};  // application message 10, the region
+    const uint32_t msg[4] = {10, 0, 4, 2};  // application message 10, the region
     Send(FRAME_EVT_APP_MSG, msg, sizeof msg);
     Tick();
     const std::vector<bool> open = Expanded(panel);

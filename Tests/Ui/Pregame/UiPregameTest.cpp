@@ -20,6 +20,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiPregameCamera.h"
@@ -221,11 +222,20 @@ protected:
                                                 [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
         GameWorldSetLogin(&kQuiet);
         DnSetEnabled(0);  // no file client runs here: the prefetch is not asked
+        // The login frame reads the preferences and asks the login layer
+        // through the sign-in screens' table.
+        InTestEnsureInit();
+        PrResetForTest();
+        PrLoad();
+        logintest::C() = logintest::Calls{};
+        ActLoginGcSet(&logintest::Recorder());
         pregame = FrameCreate(root, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
         ASSERT_NE(pregame, 0u);
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
+        ActLoginGcSet(nullptr);
+        PrResetForTest();
         for (CUiChModel* m : models) HandleObjectRelease(m);
         GameWorldSetLogin(nullptr);
         DnSetEnabled(1);

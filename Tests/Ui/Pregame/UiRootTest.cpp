@@ -21,6 +21,7 @@
 #include "Shell/PrInternal.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
 #include "Client/Net/DnApi.h"
@@ -214,8 +215,13 @@ protected:
         S().quiet = true;
         TextStub::Bind();
         DnSetEnabled(0);  // no file client runs here: the pre-game frame's prefetch is not asked
+        // The login frame on the pre-game frame reads the preferences.
+        InTestEnsureInit();
+        PrResetForTest();
+        PrLoad();
     }
     void TearDown() override {
+        PrResetForTest();
         DnSetEnabled(1);
         TextStub::Unbind();
         FrameFontsReset();

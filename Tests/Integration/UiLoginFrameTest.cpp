@@ -1,0 +1,102 @@
+// The client program with its interface, headless, beside the loopback
+// login and game servers, with the game data of Tools/MkData and the portal
+// stand-in in its data archive: the login frame shows the login dialog,
+// the start-up e-mail and password sign in through it, and the account's
+// login result brings the hand-over to character select; an account the
+// server asks a matrix-card answer of stops at the matrix card instead. The
+// client then quits cleanly on SIGTERM and the password shows up nowhere on
+// its standard error.
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+#include "Tests/Shell/ChildRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
+    struct Case {
+        const char* name;
+        bool        matrixCard;
+        const char* until;  // the standard-error line the run waits for
+    };
+    const Case cases[] = {
+        {"plain account", false, "handing over to character select"},
+        {"matrix card asked", true, "dialog of kind 2 (\"MatrixCard\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string home, client;
+        ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vyloginframe", &home, &client));
+        const std::string archive = home + "/bin/Vy.dat";
+        ASSERT_EQ(std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'")
+                                  .c_str()),
+                  0);
+
+        auto world = std::make_shared<ts::LoginWorld>();
+        world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+        if (c.matrixCard) {
+            ts::LoginAccountSettings s;
+            s.matrixCard = true;
+            s.cells[0] = 3, s.cells[1] = 41, s.cells[2] = 80;
+            world->accounts["ada@example.com"] = s;
+        }
+        ts::TestServer server;
+        server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+        server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+        // A loopback address of this run's own keeps runs apart on port 6112.
+        uint32_t host = 0;
+        for (uint32_t i = 0; i < 64 && !host; ++i) {
+            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + 17) % 0xFFFE + 2) << 8 | 9;
+            if (server.Start(6112, h)) host = h;
+        }
+        ASSERT_NE(host, 0u);
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            world->gameHost = host;
+        }
+        const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+                                 std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+
+        int errFd = -1;
+        const std::string until = c.until;
+        const pid_t pid = childrun::Spawn({client, "-nosound", "-nodownload", "-authsrv", addr, "-email",
+                                           "ada@example.com", "-password", "correct horse", "-character", "AdaPrime"},
+                                          childrun::Environment(home, {"VELMORA_GFX=headless",
+                                                                       "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath}),
+                                          &errFd);
+        ASSERT_NE(pid, 0);
+        const std::string err = childrun::ReadAndStopWhen(pid, errFd, 60000, [&](const std::string& e) {
+            return e.find(until) != std::string::npos;
+        });
+        int status = -1;
+        const bool reaped = childrun::Reap(pid, &status);
+        server.Stop();
+        ASSERT_TRUE(reaped) << err;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        EXPECT_NE(err.find("Vy: login frame shows its dialog of kind 1 (\"Login\")"), std::string::npos) << err;
+        EXPECT_NE(err.find(until), std::string::npos) << err;
+        if (!c.matrixCard)
+            EXPECT_NE(err.find("Vy: login frame: signed in, 2 characters listed"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("handing over to character select"), std::string::npos) << err;
+        EXPECT_NE(err.find("Vy: UI shut down; frame system stopped"), std::string::npos) << err;
+        EXPECT_EQ(err.find("correct horse"), std::string::npos) << err;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            EXPECT_EQ(world->signedIn, 1u);
+        }
+        childrun::RemoveTree(home);
+    }
+}
+
+}  // namespace
