@@ -153,4 +153,23 @@ protected:
     }
 };
 
+// What a test that creates the pre-game frame needs for its login frame:
+// loaded preferences, and the sign-in screens' login-layer calls recorded.
+// Construct it after the dialog harness is set up; it undoes itself.
+struct PregameLoginEnv {
+    PregameLoginEnv() {
+        InTestEnsureInit();
+        PrResetForTest();
+        PrLoad();
+        C() = Calls{};
+        ActLoginGcSet(&Recorder());
+    }
+    ~PregameLoginEnv() {
+        ActLoginGcSet(nullptr);
+        PrResetForTest();
+    }
+    PregameLoginEnv(const PregameLoginEnv&) = delete;
+    PregameLoginEnv& operator=(const PregameLoginEnv&) = delete;
+};
+
 }  // namespace logintest

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "Client/Net/DnApi.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiChModel.h"
@@ -45,6 +47,7 @@ class UiPregameSceneShot : public pregametest::DialogTest, protected ShotKit,
 protected:
     UiPregameSceneShot() : DialogTest("pregamesceneshot") {}
     PropBlock* block = nullptr;
+    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
     FrameId    pregame = 0;
     CUiChModel* figure = nullptr;
     HandleRecord* OpenDevice() override {
@@ -67,6 +70,7 @@ protected:
                                                 [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
         GameWorldSetLogin(&kQuiet);
         DnSetEnabled(0);
+        login.emplace();
         CpsPlaceholderSetPlayerModel("");
         for (const auto& [id, text] : {std::pair{301007u, kSceneModel}, std::pair{301069u, kSkyModel}}) {
             uint32_t error = 0;
@@ -79,6 +83,7 @@ protected:
     void TearDown() override {
         if (!block) return;
         if (pregame) FrameDestroy(pregame);
+        login.reset();
         if (figure) HandleObjectRelease(figure);
         GameWorldSetLogin(nullptr);
         DnSetEnabled(1);

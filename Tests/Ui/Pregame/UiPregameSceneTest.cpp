@@ -6,6 +6,7 @@
 // drawing cleared to the fog colour.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
+#include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
@@ -45,6 +47,7 @@ protected:
     FrameId    pregame = 0;
     PropBlock* block = nullptr;
     std::vector<CUiChModel*> models;
+    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
     void SetUp() override {
         DialogTest::SetUp();
         block = PropCreate(PROP_FLAG_INTERACTIVE);
@@ -56,9 +59,11 @@ protected:
         GameWorldSetLogin(&kQuiet);
         DnSetEnabled(0);
         CpsPlaceholderClear();
+        login.emplace();
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
+        login.reset();
         for (CUiChModel* m : models) HandleObjectRelease(m);
         CpsPlaceholderClear();
         GameWorldSetLogin(nullptr);

@@ -4,6 +4,8 @@
 // choice (a choice without a card enters nothing).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 #include "Base/Exe/ExeTime.h"
@@ -13,6 +15,7 @@
 #include "Client/State/MsCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
@@ -160,6 +163,7 @@ TEST_F(UiPvpChoiceTest, PointingAtAClosedCardFadesItsRestrictionNoticeInAndOut) 
 class UiPvpChoiceInPregame : public pregametest::DialogTest {
 protected:
     UiPvpChoiceInPregame() : DialogTest("pvpchoicepregame") {}
+    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
     void SetUp() override {
         DialogTest::SetUp();
         block = PropCreate(PROP_FLAG_INTERACTIVE);
@@ -170,6 +174,7 @@ protected:
                                                 [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
         GameWorldSetLogin(&kQuiet);
         DnSetEnabled(0);
+        login.emplace();
         game = Box("game", root, 0, 0, 1024, 768);
         frtest::On(game, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
             const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
@@ -182,6 +187,7 @@ protected:
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
+        login.reset();
         MsCliResetChapterMasks();
         GameWorldSetLogin(nullptr);
         DnSetEnabled(1);
