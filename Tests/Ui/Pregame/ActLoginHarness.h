@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Base/Exe/ExeTime.h"
 #include "Base/Os/OsClipboard.h"
 #include "Base/rtl/Array.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Client/Net/DnApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -20,6 +24,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/ActCtlLogin.h"
+#include "Ui/Pregame/PlaceholderGameWorld.h"
 
 namespace logintest {
 
@@ -153,23 +158,39 @@ protected:
     }
 };
 
-// What a test that creates the pre-game frame needs for its login frame:
-// loaded preferences, and the sign-in screens' login-layer calls recorded.
+// What a test that creates the pre-game frame needs around it: a context of
+// its own (the preview models draw random idles and dyes from its generator)
+// on the context clock, a game world whose login calls do nothing, the
+// downloader off (no file client runs here), and for its login frame the
+// preferences loaded and the sign-in screens' login-layer calls recorded.
 // Construct it after the dialog harness is set up; it undoes itself.
-struct PregameLoginEnv {
-    PregameLoginEnv() {
+struct PregameFrameEnv {
+    PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
+    PregameFrameEnv() {
+        ExeSetContext(block);
+        TimeUseContextClock();
+        TimeSet(0x10000, 1);
+        static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
+                                                [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
+        GameWorldSetLogin(&kQuiet);
+        DnSetEnabled(0);
         InTestEnsureInit();
         PrResetForTest();
         PrLoad();
         C() = Calls{};
         ActLoginGcSet(&Recorder());
     }
-    ~PregameLoginEnv() {
+    ~PregameFrameEnv() {
         ActLoginGcSet(nullptr);
         PrResetForTest();
+        GameWorldSetLogin(nullptr);
+        DnSetEnabled(1);
+        TimeUseRealClock();
+        ExeSetContext(nullptr);
+        PropDestroy(block);
     }
-    PregameLoginEnv(const PregameLoginEnv&) = delete;
-    PregameLoginEnv& operator=(const PregameLoginEnv&) = delete;
+    PregameFrameEnv(const PregameFrameEnv&) = delete;
+    PregameFrameEnv& operator=(const PregameFrameEnv&) = delete;
 };
 
 }  // namespace logintest

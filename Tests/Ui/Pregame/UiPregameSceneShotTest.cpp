@@ -46,8 +46,7 @@ class UiPregameSceneShot : public pregametest::DialogTest, protected ShotKit,
                            public ::testing::WithParamInterface<int32_t> {
 protected:
     UiPregameSceneShot() : DialogTest("pregamesceneshot") {}
-    PropBlock* block = nullptr;
-    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
+    std::optional<logintest::PregameFrameEnv> env;  // context, clock, quiet login layer, preferences
     FrameId    pregame = 0;
     CUiChModel* figure = nullptr;
     HandleRecord* OpenDevice() override {
@@ -62,15 +61,7 @@ protected:
 #endif
         DialogTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(block);
-        TimeUseContextClock();
-        TimeSet(0x10000, 1);
-        static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
-                                                [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
-        GameWorldSetLogin(&kQuiet);
-        DnSetEnabled(0);
-        login.emplace();
+        env.emplace();
         CpsPlaceholderSetPlayerModel("");
         for (const auto& [id, text] : {std::pair{301007u, kSceneModel}, std::pair{301069u, kSkyModel}}) {
             uint32_t error = 0;
@@ -81,15 +72,10 @@ protected:
         }
     }
     void TearDown() override {
-        if (!block) return;
+        if (!env) return;
         if (pregame) FrameDestroy(pregame);
-        login.reset();
         if (figure) HandleObjectRelease(figure);
-        GameWorldSetLogin(nullptr);
-        DnSetEnabled(1);
-        TimeUseRealClock();
-        ExeSetContext(nullptr);
-        PropDestroy(block);
+        env.reset();
         DialogTest::TearDown();
     }
     static bool Settled(const UiSpring& s) { return std::fabs(s.current - s.target) < 1e-5f && std::fabs(s.velocity) < 1e-5f; }

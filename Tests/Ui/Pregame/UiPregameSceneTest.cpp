@@ -45,32 +45,18 @@ class PregameScene : public pregametest::DialogTest {
 protected:
     PregameScene() : DialogTest("uipregamescene") {}
     FrameId    pregame = 0;
-    PropBlock* block = nullptr;
     std::vector<CUiChModel*> models;
-    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
+    std::optional<logintest::PregameFrameEnv> env;  // context, clock, quiet login layer, preferences
     void SetUp() override {
         DialogTest::SetUp();
-        block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(block);
-        TimeUseContextClock();
-        TimeSet(0x10000, 1);
-        static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
-                                                [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
-        GameWorldSetLogin(&kQuiet);
-        DnSetEnabled(0);
+        env.emplace();
         CpsPlaceholderClear();
-        login.emplace();
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
-        login.reset();
         for (CUiChModel* m : models) HandleObjectRelease(m);
         CpsPlaceholderClear();
-        GameWorldSetLogin(nullptr);
-        DnSetEnabled(1);
-        TimeUseRealClock();
-        ExeSetContext(nullptr);
-        PropDestroy(block);
+        env.reset();
         DialogTest::TearDown();
     }
     void Store(uint32_t id, const char* text) {

@@ -5,6 +5,7 @@
 // selects.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,39 +210,17 @@ class UiPregameFrame : public pregametest::DialogTest {
 protected:
     UiPregameFrame() : DialogTest("uipregame") {}
     FrameId pregame = 0;
-    // The preview models draw random idles and dyes from the context's
-    // generator.
-    PropBlock* block = nullptr;
+    std::optional<logintest::PregameFrameEnv> env;  // context, clock, quiet login layer, preferences
     void    SetUp() override {
         DialogTest::SetUp();
-        block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(block);
-        TimeUseContextClock();
-        TimeSet(0x10000, 1);
-        static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
-                                                [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
-        GameWorldSetLogin(&kQuiet);
-        DnSetEnabled(0);  // no file client runs here: the prefetch is not asked
-        // The login frame reads the preferences and asks the login layer
-        // through the sign-in screens' table.
-        InTestEnsureInit();
-        PrResetForTest();
-        PrLoad();
-        logintest::C() = logintest::Calls{};
-        ActLoginGcSet(&logintest::Recorder());
+        env.emplace();
         pregame = FrameCreate(root, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
         ASSERT_NE(pregame, 0u);
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
-        ActLoginGcSet(nullptr);
-        PrResetForTest();
         for (CUiChModel* m : models) HandleObjectRelease(m);
-        GameWorldSetLogin(nullptr);
-        DnSetEnabled(1);
-        TimeUseRealClock();
-        ExeSetContext(nullptr);
-        PropDestroy(block);
+        env.reset();
         DialogTest::TearDown();
     }
     std::vector<CUiChModel*> models;

@@ -163,18 +163,9 @@ TEST_F(UiPvpChoiceTest, PointingAtAClosedCardFadesItsRestrictionNoticeInAndOut) 
 class UiPvpChoiceInPregame : public pregametest::DialogTest {
 protected:
     UiPvpChoiceInPregame() : DialogTest("pvpchoicepregame") {}
-    std::optional<logintest::PregameLoginEnv> login;  // the login frame's preferences
     void SetUp() override {
         DialogTest::SetUp();
-        block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(block);
-        TimeUseContextClock();
-        TimeSet(0x10000, 1);
-        static const GameWorldLoginCalls kQuiet{[] {}, [](const char16_t*, const uint8_t*, uint32_t, const uint8_t*) {},
-                                                [](Array<uint8_t>*) {}, [](const char16_t*, GcCharacterSummary*) {}};
-        GameWorldSetLogin(&kQuiet);
-        DnSetEnabled(0);
-        login.emplace();
+        env.emplace();
         game = Box("game", root, 0, 0, 1024, 768);
         frtest::On(game, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
             const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
@@ -187,13 +178,8 @@ protected:
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
-        login.reset();
         MsCliResetChapterMasks();
-        GameWorldSetLogin(nullptr);
-        DnSetEnabled(1);
-        TimeUseRealClock();
-        ExeSetContext(nullptr);
-        PropDestroy(block);
+        env.reset();
         DialogTest::TearDown();
     }
     FrameId Choose() {
@@ -204,7 +190,7 @@ protected:
     }
     FrameId Select() const { return FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT); }
 
-    PropBlock*            block = nullptr;
+    std::optional<logintest::PregameFrameEnv> env;  // context, clock, quiet login layer, preferences
     FrameId               game = 0, pregame = 0;
     std::vector<intptr_t> entered;
 };
