@@ -560,14 +560,21 @@ std::string LargeText(uint32_t seed, uint32_t size) {
     return t;
 }
 
-// A compressor that counts the calls inside it at once and, until `want`
-// of them are inside together (or 10 s have passed), keeps each one waiting.
+// A compressor that counts the calls for large files inside it at once and,
+// until `want` of them are inside together (or 10 s have passed), keeps each
+// one waiting. Smaller files are compressed on the walk's own thread, which
+// must not wait for the packing threads' calls.
+constexpr uint32_t kLargeInput = 32768;
 std::mutex gPackGate;
 std::condition_variable gPackChanged;
 int gInside = 0, gMostInside = 0, gWant = 1, gPackWakes = 0;
 bool gHold = false;  // packs wait inside the compressor until the test lets them go
 
 void CountingCompress(void* output, uint32_t* outSize, const void* input, uint32_t size) {
+    if (size < kLargeInput) {
+        CmpCompress(output, outSize, input, size, nullptr, 0, 0);
+        return;
+    }
     {
         std::unique_lock<std::mutex> g(gPackGate);
         gMostInside = std::max(gMostInside, ++gInside);
