@@ -247,7 +247,9 @@ void GcPortalSelectAccount(const char16_t* name) {
 int GcPortalSecondaryAuth(const char16_t* code, uint32_t flag) {
     char16_t field[17];
     GcTextCopy(field, 17, code);
-    return s_loaded ? s_x.loginSecondaryAuth(field, flag) : 1;
+    const int result = s_loaded ? s_x.loginSecondaryAuth(field, flag) : 1;
+    explicit_bzero(field, sizeof field);  // the answer is a secret
+    return result;
 }
 
 void GcPortalNotify(uint32_t code, uintptr_t, const PortalNotifyRecord* r) {
