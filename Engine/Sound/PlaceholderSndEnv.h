@@ -12,6 +12,10 @@ struct SndSoundEnvironment {
 };
 static_assert(sizeof(SndSoundEnvironment) == 48);
 
+// The environment level ramp a script starts (target 0..1); the placeholder
+// keeps the last target for tests.
+void  SndEnvRampLevel(float target, uint32_t ms);
+float SndEnvPlaceholderTarget();
 void SndEnvFreePresets();
 void SndEnvReset();
 void SndEnvUpdate();

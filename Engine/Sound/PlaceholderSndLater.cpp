@@ -1,31 +1,56 @@
-// Placeholders of the script interpreter, music streams, add-on and
-// environment presets (see PlaceholderSndScript.h, PlaceholderSndMusic.h,
-// PlaceholderSndEnv.h); their own code replaces this file.
+// Placeholders of the music streams, add-on and environment presets (see
+// PlaceholderSndMusic.h, PlaceholderSndEnv.h); their own code replaces this
+// file.
 #include "Engine/Sound/PlaceholderSndEnv.h"
 #include "Engine/Sound/PlaceholderSndMusic.h"
-#include "Engine/Sound/PlaceholderSndScript.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
 
+#include <string>
+
 #include <cstring>
 
-void SndScriptSeed(uint32_t) {}
+namespace {
+struct MusicRecord {
+    uint32_t       plays = 0;
+    std::u16string last;
+    uint32_t       words[3] = {};
+    uint32_t       fade = 0;
+    float          envTarget = 1.0f;
+    uint32_t       envMs = 0;
+};
+MusicRecord& Record() {
+    static MusicRecord r;
+    return r;
+}
+}  // namespace
 
-HSndScriptCode SndScriptLoad(const void*, uint32_t, const char16_t* name) {
-    uint32_t id = FileIdFromName(name);
-    if (id) LogMsgA(2, "Sound: script file %#08x not played: this build has no script interpreter", id);
-    else LogMsg(2, u"Sound: script file '%s' not played: this build has no script interpreter", name);
+HMusic SndMusicPlay(const char16_t* fileName, const SndPlayDesc&) {
+    MusicRecord& r = Record();
+    ++r.plays;
+    r.last = fileName;
+    LogMsg(2, u"Sound: music '%s' not played: this build has no music streams", fileName);
     return nullptr;
 }
+int      SndMusicIsPlaying(HMusic) { return 0; }
+void     SndMusicSetVolume(HMusic, float) {}
+void     SndMusicStopAllFade(uint32_t ms) { Record().fade = ms; }
+void     SndMusicSetAddonWords(uint32_t w3, uint32_t w4, uint32_t w5) {
+    uint32_t* w = Record().words;
+    w[0] = w3;
+    w[1] = w4;
+    w[2] = w5;
+}
+uint32_t        SndMusicPlaceholderPlays() { return Record().plays; }
+const char16_t* SndMusicPlaceholderLastName() { return Record().last.c_str(); }
+const uint32_t* SndMusicPlaceholderAddonWords() { return Record().words; }
+uint32_t        SndMusicPlaceholderFade() { return Record().fade; }
 
-HSndScript SndScriptCreateContext(HSndScriptCode, const Vec3&, float, uint32_t) { return nullptr; }
-uint32_t   SndScriptRun(HSndScript) { return 0; }
-void       SndScriptRestart(HSndScript) {}
-void       SndScriptStop(HSndScript, uint32_t) {}
-void       SndScriptSetParam(HSndScript, uint32_t, uint32_t) {}
-void       SndScriptSetPosition(HSndScript, const Vec3&) {}
-void       SndScriptSetVolume(HSndScript, float) {}
-float      SndScriptGetLevel(HSndScript) { return 0.0f; }
+void SndEnvRampLevel(float target, uint32_t ms) {
+    Record().envTarget = target;
+    Record().envMs = ms;
+}
+float SndEnvPlaceholderTarget() { return Record().envTarget; }
 
 void     SndMusicStopAll() {}
 void     SndMusicDestroyAll() {}

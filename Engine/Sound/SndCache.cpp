@@ -10,7 +10,7 @@
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndFilter.h"
-#include "Engine/Sound/PlaceholderSndScript.h"
+#include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndInternal.h"

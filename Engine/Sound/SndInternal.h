@@ -6,6 +6,9 @@
 #include "Base/rtl/RtlMath.h"
 
 class SndDevice;
+struct Hash;
+struct HandleRecord;
+struct SndPlayDesc;
 
 // One level of the quality table.
 struct SndQualityRecord {
@@ -35,6 +38,22 @@ bool     SndIsAudible();
 uint32_t    SndGetMixerSink();
 const char* SndGetMixerWavPath();
 void*       SndGetWindowHandle();
+
+// Plays a file with a whole description (a sound script's children): as
+// SndPlay, except that the description's flags, levels, envelopes and
+// category key are used as they stand. A description flagged
+// SND_FLAG_NO_HANDLE plays without a handle (null).
+HandleRecord* SndPlayDescribed(const char16_t* fileName, const SndPlayDesc& desc);
+
+// Tables from a 32-bit key to a 32-bit value, in the sound system's
+// "KeyValue" records: the script globals and each script context's
+// parameters. Init makes an empty table of 8 buckets; Destroy releases every
+// record and the table.
+void SndKeyTableInit(Hash* table);
+void SndKeyTableDestroy(Hash* table);
+void SndKeyTableSet(Hash* table, uint32_t key, uint32_t value);
+// False (and *value untouched) when the key has no record.
+bool SndKeyTableGet(Hash* table, uint32_t key, uint32_t* value);
 
 // Test access: the frame clock's source (null: the base runtime's clock) and
 // the voice headroom as the category budgets see it.

@@ -7,7 +7,7 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
 #include "Engine/Sound/PlaceholderSndMusic.h"
-#include "Engine/Sound/PlaceholderSndScript.h"
+#include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDevice.h"
@@ -273,31 +273,70 @@ void SetRestartingFlag(uint32_t* flag, bool on) {
     if (changed && !SndIsNullDevice()) Restart();
 }
 
-HSound PlayDispatch(const char16_t* fileName, uint32_t flags, const Vec3* position, float distanceScale) {
+// Makes the sound's handle (none for fire-and-forget plays, or when the
+// description asks for none) and hands the play to the cache.
+HSound PlayWith(const char16_t* fileName, SndPlayDesc* desc, bool noHandle) {
     ASSERT(fileName);
+    uint32_t& flags = desc->flags;
     ASSERT(!((flags & SND_FLAG_FIRE_FORGET) && (flags & SND_FLAG_LOOP)));
     CSoundHandle* object = nullptr;
     HSound handle = nullptr;
-    if (flags & SND_FLAG_FIRE_FORGET) {
+    if (noHandle || (flags & SND_FLAG_FIRE_FORGET)) {
         flags |= SND_FLAG_NO_HANDLE;
     } else {
         object = new CSoundHandle;
         handle = HandleCreate(object, "HSound", kSoundKey);
     }
     if (SndIsNullDevice()) return handle;
-    if ((flags & SND_FLAG_OWN_SCALE) && distanceScale == 0.0f) flags &= ~SND_FLAG_OWN_SCALE;
+    if ((flags & SND_FLAG_OWN_SCALE) && desc->distanceScale == 0.0f) flags &= ~SND_FLAG_OWN_SCALE;
     if ((flags & SND_FLAG_PAN) && (flags & SND_FLAG_3D)) flags &= ~SND_FLAG_3D;
+    SndCachePlay(fileName, object, flags, desc);
+    return handle;
+}
+
+HSound PlayDispatch(const char16_t* fileName, uint32_t flags, const Vec3* position, float distanceScale) {
     SndPlayDesc desc;
     desc.flags = flags;
     if (position) desc.position = *position;
     desc.distanceScale = distanceScale;
-    SndCachePlay(fileName, object, flags, &desc);
-    return handle;
+    return PlayWith(fileName, &desc, false);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- internal
+
+HandleRecord* SndPlayDescribed(const char16_t* fileName, const SndPlayDesc& desc) {
+    SndPlayDesc copy = desc;
+    return PlayWith(fileName, &copy, (desc.flags & SND_FLAG_NO_HANDLE) != 0);
+}
+
+void SndKeyTableInit(Hash* table) { HashInit(table, offsetof(KeyValue, link), 8); }
+
+void SndKeyTableDestroy(Hash* table) {
+    while (void* e = HashFirst(table)) {
+        HashRemove(table, e);
+        PoolFree(&S().keyValuePool, e);
+    }
+    HashDestroy(table);
+}
+
+void SndKeyTableSet(Hash* table, uint32_t key, uint32_t value) {
+    if (KeyValue* kv = FindKey<KeyValue>(table, key)) {
+        kv->value = value;
+        return;
+    }
+    auto* kv = new (PoolAlloc(&S().keyValuePool, sizeof(KeyValue), "KeyValue")) KeyValue{};
+    kv->key = key;
+    kv->value = value;
+    HashAdd(table, kv, key);
+}
+
+bool SndKeyTableGet(Hash* table, uint32_t key, uint32_t* value) {
+    KeyValue* kv = FindKey<KeyValue>(table, key);
+    if (kv) *value = kv->value;
+    return kv != nullptr;
+}
 
 SndDevice*              SndGetDevice() { return S().device; }
 const SndQualityRecord& SndGetQualityRecord() { return S().record; }
@@ -612,22 +651,15 @@ uint32_t SndGetStat(uint32_t index) {
 // ---------------------------------------------------------------- globals
 
 void SndSetGlobalVar(uint32_t key, uint32_t value) {
-    State& s = S();
     Tables();
-    if (KeyValue* kv = FindKey<KeyValue>(&s.globals, key)) {
-        kv->value = value;
-        return;
-    }
-    auto* kv = new (PoolAlloc(&s.keyValuePool, sizeof(KeyValue), "KeyValue")) KeyValue{};
-    kv->key = key;
-    kv->value = value;
-    HashAdd(&s.globals, kv, key);
+    SndKeyTableSet(&S().globals, key, value);
 }
 
 uint32_t SndGetGlobalVar(uint32_t key) {
     Tables();
-    KeyValue* kv = FindKey<KeyValue>(&S().globals, key);
-    return kv ? kv->value : 0;
+    uint32_t value = 0;
+    SndKeyTableGet(&S().globals, key, &value);
+    return value;
 }
 
 void SndAddTrigger(SndTriggerProc callback, uint32_t key, uint32_t user) {

@@ -8,7 +8,7 @@
 #include "Engine/Sound/SndSound.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
-#include "Engine/Sound/PlaceholderSndScript.h"
+#include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
