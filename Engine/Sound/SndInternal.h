@@ -39,6 +39,13 @@ uint32_t    SndGetMixerSink();
 const char* SndGetMixerWavPath();
 void*       SndGetWindowHandle();
 
+// The level a voice of the description is given: the mixer category's
+// level, the description's volume and level offset and, with a category key,
+// the category's volume, within -10000..0; silence while the application
+// cannot be heard.
+class CSndCategory;
+int32_t SndEffectiveLevel(const SndPlayDesc& desc, CSndCategory* category);
+
 // Plays a file with a whole description (a sound script's children): as
 // SndPlay, except that the description's flags, levels, envelopes and
 // category key are used as they stand. A description flagged

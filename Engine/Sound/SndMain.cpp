@@ -6,7 +6,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
-#include "Engine/Sound/PlaceholderSndMusic.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
@@ -181,7 +181,7 @@ void RecomputeVoiceLimit() {
 
 void ApplyRampLevel(uint32_t category) {
     SndCacheOnCategoryVolume(category);
-    if (category == SND_CAT_MUSIC) SndMusicReapplyLevel();
+    SndMusicOnCategoryVolume(category);
 }
 
 void SetRamp(uint32_t category, uint32_t ms, float target) {
@@ -306,6 +306,13 @@ HSound PlayDispatch(const char16_t* fileName, uint32_t flags, const Vec3* positi
 
 // ---------------------------------------------------------------- internal
 
+int32_t SndEffectiveLevel(const SndPlayDesc& desc, CSndCategory* category) {
+    if (!SndIsAudible()) return -10000;
+    int64_t l = int64_t(SndGetCategoryLevel(desc.flags & SND_FLAG_CATEGORY_MASK)) + desc.volumeLevel + desc.levelOffset;
+    if (desc.flags & SND_FLAG_CATEGORY_KEY) l += category->GetVolume();
+    return int32_t(std::clamp<int64_t>(l, -10000, 0));
+}
+
 HandleRecord* SndPlayDescribed(const char16_t* fileName, const SndPlayDesc& desc) {
     SndPlayDesc copy = desc;
     return PlayWith(fileName, &copy, (desc.flags & SND_FLAG_NO_HANDLE) != 0);
@@ -408,9 +415,8 @@ void SndInit(uint32_t seed) {
     SndSet3dSettings(1.0f, 0.3f, 100.0f, 1080.0f);
     ListenerToOrigin();
     ReportDevice();
-    SndSetGlobalVar(kKeyMusicMode, 0);
-    SndSetGlobalVar(kKeyMusicTrack, 0);
-    SndSetGlobalVar(kKeyMusicMap, 0);
+    SndSetMusic(0, 0);
+    SndSetMusicMap(0);
 }
 
 void SndShutdown() {
@@ -682,13 +688,19 @@ void SndFireTrigger(uint32_t key) {
     if (Trigger* t = FindKey<Trigger>(&S().triggers, key)) t->callback(t->user);
 }
 
+// The music mode and map also go to the add-on's parameter block, which
+// the add-on reads for the music it serves.
 void     SndSetMusic(uint32_t mode, uint32_t trackKey) {
     SndSetGlobalVar(kKeyMusicMode, mode);
     SndSetGlobalVar(kKeyMusicTrack, trackKey);
+    SndMusicSetAddonMode(mode);
 }
 uint32_t SndGetMusicMode() { return SndGetGlobalVar(kKeyMusicMode); }
 uint32_t SndGetMusicTrack() { return SndGetGlobalVar(kKeyMusicTrack); }
-void     SndSetMusicMap(uint32_t value) { SndSetGlobalVar(kKeyMusicMap, value); }
+void     SndSetMusicMap(uint32_t value) {
+    SndSetGlobalVar(kKeyMusicMap, value);
+    SndMusicSetAddonMap(value);
+}
 
 // ---------------------------------------------------------------- levels
 

@@ -15,10 +15,10 @@
 #include "Base/rtl/Str.h"
 #include "Base/util/Riff.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
-#include "Engine/Sound/PlaceholderSndMusic.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndInternal.h"
+#include "Engine/Sound/SndMusic.h"
 
 namespace {
 

@@ -236,15 +236,7 @@ public:
     }
 
     void ApplyLevel() {
-        int32_t level;
-        if (!SndIsAudible()) {
-            level = -10000;
-        } else {
-            int64_t l = int64_t(SndGetCategoryLevel(m_desc.flags & SND_FLAG_CATEGORY_MASK)) + m_desc.volumeLevel +
-                        m_desc.levelOffset;
-            if (m_desc.flags & SND_FLAG_CATEGORY_KEY) l += m_category->GetVolume();
-            level = int32_t(std::clamp<int64_t>(l, -10000, 0));
-        }
+        const int32_t level = SndEffectiveLevel(m_desc, m_category);
         if (level == m_desc.effectiveLevel) return;
         m_desc.effectiveLevel = level;
         if (m_voice) SndGetDevice()->SetSoundVolume(m_voice, level);

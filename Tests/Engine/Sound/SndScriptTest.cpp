@@ -7,11 +7,11 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Sound/PlaceholderSndEnv.h"
-#include "Engine/Sound/PlaceholderSndMusic.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndInternal.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Tests/Support/TestScratch.h"
 
 #include <gtest/gtest.h>
@@ -270,25 +270,26 @@ TEST_F(SndScriptTest, PlaysResetTheDescriptionAndMusicKeepsItsCategoryForTheNext
     code.Push(0).Op(SND_OP_PLAY).Wait(10);                                                       // music again: one.wav
     std::vector<uint8_t> file = ScriptFile(&strings, &code);
     Running r(file);
-    const uint32_t plays = SndMusicPlaceholderPlays();
+    // The music instruction writes words 3 to 5 of the add-on block; a play
+    // that becomes music writes 0s there.
+    const uint32_t* block = SndMusicAddonBlock();
+    auto words = [&] { return std::vector<uint32_t>{block[3], block[4], block[5]}; };
+    SndMusicSetAddonWords(0xA, 0xB, 0xC);
     EXPECT_EQ(r.Run(), 10u);
-    EXPECT_EQ(SndMusicPlaceholderPlays(), plays);
+    EXPECT_EQ(words(), (std::vector<uint32_t>{0xA, 0xB, 0xC})) << "no music yet";
     EXPECT_EQ(r.Desc().flags, uint32_t(SND_CAT_EFFECTS)) << "the play reset the pan flag";
     EXPECT_EQ(SndScriptChildCountForTests(r.context), 0u);
 
     EXPECT_EQ(r.Run(), 10u);
-    EXPECT_EQ(SndMusicPlaceholderPlays(), plays + 1);
-    EXPECT_EQ(std::u16string(SndMusicPlaceholderLastName()), u"two.mp3");
-    const uint32_t* words = SndMusicPlaceholderAddonWords();
-    EXPECT_EQ((std::vector<uint32_t>{words[0], words[1], words[2]}), (std::vector<uint32_t>{7, 8, 9}))
+    EXPECT_EQ(words(), (std::vector<uint32_t>{7, 8, 9}))
         << "the three values under the string, in the order they come off the stack";
     EXPECT_EQ(r.Desc().flags & SND_FLAG_CATEGORY_MASK, SND_CAT_MUSIC);
 
     EXPECT_EQ(r.Run(), 10u);
-    EXPECT_EQ(SndMusicPlaceholderPlays(), plays + 2) << "category 3 made the play a music stream";
-    EXPECT_EQ(std::u16string(SndMusicPlaceholderLastName()), u"one.wav");
+    EXPECT_EQ(words(), (std::vector<uint32_t>{0, 0, 0})) << "category 3 made the play a music stream";
     EXPECT_EQ(r.Desc().flags, uint32_t(SND_CAT_EFFECTS)) << "and only then were the flags reset";
     EXPECT_EQ(SndScriptChildCountForTests(r.context), 0u);
+    SndMusicSetAddonWords(0, 0, 0);
 }
 
 TEST_F(SndScriptTest, RestartKeepsParametersAndThePresetButClearsLocals) {
