@@ -37,7 +37,7 @@
 #include "Shell/DnHooks.h"
 #include "Shell/Pr.h"
 #include "Engine/Sound/Snd.h"
-#include "Shell/PlaceholderSnd.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Shell/Text.h"
 #include "Shell/UiHooks.h"
 #include "Shell/Url.h"

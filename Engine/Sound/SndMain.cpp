@@ -5,7 +5,7 @@
 // a half turn replaces it (left and right follow the turn).
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
-#include "Engine/Sound/PlaceholderSndEnv.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndCache.h"

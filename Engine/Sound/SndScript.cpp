@@ -14,7 +14,7 @@
 #include "Base/rtl/Rand.h"
 #include "Base/rtl/Str.h"
 #include "Base/util/Riff.h"
-#include "Engine/Sound/PlaceholderSndEnv.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndInternal.h"

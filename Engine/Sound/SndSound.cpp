@@ -7,7 +7,7 @@
 // the listener stands still.
 #include "Engine/Sound/SndSound.h"
 #include "Engine/Sound/SndDecode.h"
-#include "Engine/Sound/PlaceholderSndEnv.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
@@ -64,6 +64,7 @@ public:
     CSoundImp(CSndCache* source, CSoundHandle* handle, const SndPlayDesc* desc, uint32_t flags)
         : m_source(source), m_handle(handle), m_desc(*desc) {
         ++Q().live;
+        SndEnvGetSoundDefaults(&m_environment);
         m_desc.flags = flags;
         if (m_handle) m_handle->sound = this;
         m_source->AddSound(this);
@@ -92,6 +93,7 @@ public:
     void Destroy() override {
         Queues& q = Q();
         Detach();
+        SndEnvRemoveSource(this);
         if ((m_desc.flags & SND_FLAG_STREAMED) && m_voice) {
             m_source->OnStreamEnd(m_streamBytes);
             --q.streamed;
@@ -297,7 +299,8 @@ public:
 
     void SendEnvironment() {
         if (!m_voice) return;
-        SndEnvUpdateSound(m_category->GetEffects(), m_desc.position, &m_environment);
+        SndEnvUpdateSound(m_desc.position, m_category->GetEffects(), &m_environment, &m_environmentResults[0],
+                          &m_environmentResults[1]);
         SndGetDevice()->SetSoundEnvironment(m_voice, &m_environment);
     }
 
@@ -360,6 +363,7 @@ public:
             Destroy();
             return;
         }
+        if (SndScriptTakePresetChange(m_script)) SndEnvAddSource(this);
         m_nextScript = SndGetFrameTime() + next;
         InsertScript();
     }
@@ -492,7 +496,7 @@ void SndSoundUpdateEnvelopesAll() {
 }
 
 void SndSoundUpdateEnvironments() {
-    SndEnvUpdateLevels();
+    SndEnvTick();
     for (CSoundImp* s : Q().priority) s->SendEnvironment();
 }
 

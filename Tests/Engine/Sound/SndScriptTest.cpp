@@ -6,7 +6,7 @@
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
-#include "Engine/Sound/PlaceholderSndEnv.h"
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
