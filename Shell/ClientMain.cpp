@@ -361,6 +361,12 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
     SndLoadCategories(name);
     FileNameFromId(MAIN_CLI_SOUND_ENVIRONMENT_FILE, name);
     SndLoadEaxPresets(name);
+    // Sounds behind the map's sight blockers are occluded (the map sits above
+    // the sound system, so it is bound here).
+    static const SndSightHooks sight{MapIsLoaded, [](const Vec3& from, const Vec3& to, uint32_t flags, float* clear) {
+                                         return MapTraceSight(from, to, flags, clear, 0.0f);
+                                     }};
+    SndEnvSetSightHooks(&sight);
     SndInit(0);
     ShellUi().start();
     if (ParamGetFlag(PARAM_LODFULL)) {

@@ -121,6 +121,12 @@ void MapInstall(MapObject* map) {
 
 bool MapIsLoaded() { return MapGetInstalled() != nullptr; }
 
+bool MapTraceSight(const Vec3& a, const Vec3& b, uint32_t mask, float* fraction, float radius) {
+    MapObject* map = MapGetInstalled();
+    if (!map || (a.x == b.x && a.y == b.y && a.z == b.z)) return false;
+    return StTrace(map, a, b, mask, fraction, radius);
+}
+
 uint32_t MapGetMapId() {
     MapObject* map = MapGetInstalled();
     return map ? map->mapId : 0;

@@ -7,6 +7,7 @@
 #include "Engine/Services/MapIter.h"
 #include <cstdint>
 
+#include "Base/rtl/RtlMath.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Services/MsProgress.h"
 
@@ -17,6 +18,10 @@ MapObject* MapGetInstalled();
 // Destroys the installed map, if any, and installs `map` (or none).
 void MapInstall(MapObject* map);
 bool MapIsLoaded();
+// Whether the segment from `a` to `b` is blocked by the map's sight blockers
+// (filtered by `mask`, swept with `radius`); on a block, *fraction is its
+// position along the segment (0..1). Identical points are never blocked.
+bool MapTraceSight(const Vec3& a, const Vec3& b, uint32_t mask, float* fraction, float radius);
 uint32_t MapGetMapId();
 void MapSetMapId(uint32_t id);
 void MapGetExtents(float rect[4]);

@@ -244,3 +244,5 @@ void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
 void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
 void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
 bool PathIsDataInSync(MapObject*) { return true; }  // the empty path layer has nothing to check
+
+bool StTrace(MapObject*, const Vec3&, const Vec3&, uint32_t, float*, float) { return false; }
