@@ -17,6 +17,9 @@ Files:
                         edge, inside (1) when strictly inside some circle
 corpus: the body above, small grids and damaged copies (runs past the end,
 cell runs past the entries, not-a-number and negative radii).
+
+With --check nothing is written: the exit status is 1 when a committed file
+differs from what the generator makes.
 """
 import math
 import random
@@ -72,7 +75,15 @@ def body(cols, rows, cells):
     return out
 
 
+OUTPUT = {}
+
+
+def emit(path, data):
+    OUTPUT[path] = data.encode() if isinstance(data, str) else data
+
+
 def main():
+    check = "--check" in sys.argv[1:]
     rng = random.Random(56119)
     rect = (-4096.0, -2048.0, 4096.0, 3072.0)  # 8 x 5 cells
     circles = [
@@ -89,12 +100,11 @@ def main():
     cols, rows, cells = build(rect, circles)
     grid = body(cols, rows, cells)
 
-    DATA.mkdir(parents=True, exist_ok=True)
-    with open(DATA / "obstacles-input.txt", "w") as f:
-        f.write("rect %r %r %r %r\n" % rect)
-        for (x, y, r) in circles:
-            f.write("circle %s %s %s\n" % (repr(x), repr(y), repr(r)))
-    (DATA / "obstacles.bin").write_bytes(grid)
+    text = "rect %r %r %r %r\n" % rect
+    for (x, y, r) in circles:
+        text += "circle %s %s %s\n" % (repr(x), repr(y), repr(r))
+    emit(DATA / "obstacles-input.txt", text)
+    emit(DATA / "obstacles.bin", grid)
 
     # Points well inside the map and well away from every circle's edge.
     hits = []
@@ -112,11 +122,8 @@ def main():
                 inside = True
         if not near:
             hits.append((px, py, int(inside)))
-    with open(DATA / "obstacles-hits.txt", "w") as f:
-        for (x, y, inside) in hits:
-            f.write("%s %s %d\n" % (repr(x), repr(y), inside))
+    emit(DATA / "obstacles-hits.txt", "".join("%s %s %d\n" % (repr(x), repr(y), inside) for (x, y, inside) in hits))
 
-    CORPUS.mkdir(parents=True, exist_ok=True)
     small_cols, small_rows, small_cells = build((0.0, 0.0, 2048.0, 2048.0),
                                                 [(1000.0, 1000.0, 80.0), (300.0, 1800.0, 20.0)])
     small = body(small_cols, small_rows, small_cells)
@@ -135,7 +142,17 @@ def main():
         "infinite-x": small[:6 + 3 * 4] + struct.pack('<f', math.inf) + small[6 + 3 * 4 + 4:],
     }
     for name, data in seeds.items():
-        (CORPUS / name).write_bytes(data)
+        emit(CORPUS / name, data)
+
+    if check:
+        stale = [str(p.relative_to(TOP)) for p, data in OUTPUT.items() if not p.exists() or p.read_bytes() != data]
+        for p in stale:
+            print("differs from the generator:", p)
+        return 1 if stale else 0
+    for p, data in OUTPUT.items():
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_bytes(data)
+    return 0
 
 
 if __name__ == "__main__":

@@ -168,6 +168,12 @@ TEST_F(PeApiTest, ErrorsTheLibraryReportsAreLoggedThroughTheHandler) {
     ASSERT_TRUE(w);
     EXPECT_EQ(lines.Count("Path error (Mesh): the third ring is open"), 1);
     PeWorldDestroy(w);
+
+    // A handler the library frees itself is not freed again.
+    w = Import(kMesh + "drophandler\n");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->handler, nullptr);
+    PeWorldDestroy(w);
 }
 
 TEST_F(PeApiTest, AltitudeIsTheNegatedHeightOnTheMeshAndZeroOffIt) {

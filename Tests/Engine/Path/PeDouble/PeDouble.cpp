@@ -13,6 +13,7 @@
 //   nosmooth              the smoothing query gives none
 //   complain TYPE TEXT    reports an error through the handler when loaded
 //   refuse                the mesh is not loaded
+//   drophandler           frees the binding's error handler when loaded
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -252,6 +253,9 @@ PeLibMesh* RootLoadMesh(PeLibRoot* self, const char* format, const char* data, u
             words >> type;
             std::getline(words >> std::ws, text);
             root->handler->ops->handleError(root->handler, type.c_str(), text.c_str(), nullptr);
+        } else if (op == "drophandler") {
+            root->handler->ops->destroy(root->handler, 1);
+            root->handler = nullptr;
         } else if (op == "refuse") {
             refuse = true;
         }
