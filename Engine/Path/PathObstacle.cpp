@@ -193,7 +193,7 @@ void PathObstacleWrite(const PathObstacleGrid* grid, Array<uint8_t>* out) {
 }
 
 bool PathObstacleRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint8_t* end) {
-    ASSERT_AT(grid && cursor && *cursor && end >= *cursor, kSrc, 40);
+    ASSERT_AT(grid && cursor && end >= *cursor, kSrc, 40);
     PathObstacleGridClear(grid);
     const uint8_t* p = *cursor;
     const uint64_t left = uint64_t(end - p);

@@ -131,6 +131,7 @@ def main():
         "grid": grid,
         "small": small,
         "empty": struct.pack('<HHH', 0, 0, 0),
+        "nothing": b"",
         "no-entries": body(2, 2, [[], [], [], []]),
         "short-counts": small[:5],
         "short-cells": small[:6 + 3 * 3],

@@ -193,7 +193,7 @@ TEST(PathObstacleRead, RefusesBodiesThatRunPastTheSubChunkOrHoldNoCircles) {
         bool ok;
     } cases[] = {
         {"small", true},           {"empty", true},          {"no-entries", true},
-        {"short-counts", false},   {"short-cells", false},   {"short-entries", false},
+        {"nothing", false},        {"short-counts", false},   {"short-cells", false},   {"short-entries", false},
         {"run-past-entries", false}, {"huge-grid", false},   {"nan-radius", false},
         {"negative-radius", false},  {"infinite-x", false},
     };
