@@ -27,6 +27,9 @@ using IPath::IBuild::Obstacle;
 using ObstacleList = TList<Obstacle, &Obstacle::link>;
 
 constexpr float kWiden = 100.0f;
+// The most cells a built grid may have (a map of 2048 x 2048 cells, far
+// beyond any map the partition can file); a larger rectangle gets no grid.
+constexpr double kMaxCells = double(1u << 22);
 
 struct BuildCell {
     ObstacleList list;
@@ -42,7 +45,7 @@ bool GridSize(const float rect[4], uint32_t* columns, uint32_t* rows) {
     if (!(rect[0] < rect[2]) || !(rect[1] < rect[3])) return false;
     const double c = std::ceil((double(rect[2]) - rect[0]) / kPathObstacleCellSize);
     const double r = std::ceil((double(rect[3]) - rect[1]) / kPathObstacleCellSize);
-    if (c > 65535.0 || r > 65535.0) return false;
+    if (c > 65535.0 || r > 65535.0 || c * r > kMaxCells) return false;
     *columns = uint32_t(c);
     *rows = uint32_t(r);
     return true;

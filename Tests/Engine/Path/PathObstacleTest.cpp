@@ -185,6 +185,16 @@ TEST(PathObstacleBuild, CirclesBeyondTheFilesLimitsAreLeftOutWhole) {
         EXPECT_EQ(Write(back), bytes);
     }
     EXPECT_EQ(lines.Count("cells are full"), 2);
+
+    // A rectangle too large for a grid, or without area, gets none.
+    const ZnCollectRecord rec = Record(500, 500, 10);
+    const float rects[3][4] = {{0, 0, 3e6f, 3e6f}, {0, 0, 0, 100}, {0, NAN, 100, 100}};
+    for (const auto& rect : rects) {
+        PathObstacleGrid grid;
+        EXPECT_EQ(PathObstacleBuild(rect, 1, &rec, &grid), 1u);
+        EXPECT_EQ(grid.columns * grid.rows + grid.cells.count + grid.entries.count, 0u);
+    }
+    EXPECT_EQ(lines.Count("cannot hold an obstacle grid"), 3);
 }
 
 TEST(PathObstacleRead, RefusesBodiesThatRunPastTheSubChunkOrHoldNoCircles) {
