@@ -82,6 +82,7 @@ MAP_LAYER_IMPORT(VisDataImport);
 MAP_LAYER_DEFAULT(OccludersDefault);
 MAP_LAYER_DESTROY(OccludersDestroyLayer);
 MAP_LAYER_IMPORT(OccludersImport);
+// The outside path library's object (MapPathEngine.cpp).
 MAP_LAYER_DEFAULT(PathEngineDefault);
 MAP_LAYER_DESTROY(PathEngineDestroyLayer);
 MAP_LAYER_IMPORT(PathEngineImport);

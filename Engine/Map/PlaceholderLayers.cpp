@@ -1,9 +1,8 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, path, environment, shore, sight, sound, visibility data,
-// occluders and the outside path library's object. Each layer
-// here is an empty object: its default and import make one (an import
-// accepts any payload without reading it), its destroy frees it, and its
-// bloat step copies the source data. The steps that read other layers from
+// props, water, path, environment, shore, sight, sound, visibility data
+// and occluders. Each layer here is an empty object: its default and import
+// make one (an import accepts any payload without reading it), its destroy
+// frees it, and its bloat step copies the source data. The steps that read other layers from
 // the bloat context require them, and the client-only restrictions of the
 // terrain, props, path and sight steps hold. Each layer's own module
 // replaces its part of this file.
@@ -28,7 +27,6 @@ struct SightLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
 struct VisData { uint32_t empty; };
 struct OccluderLayer { uint32_t empty; };
-struct PathEngineLayer { uint32_t empty; };
 
 namespace {
 
@@ -72,7 +70,6 @@ MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
-MAP_EMPTY_LAYER(PathEngine, PathEngineLayer, pathEngine, "PathEngine", false)
 
 // Zones: the bloat context gets an empty layer.
 MAP_LAYER_BLOAT(ZonesBloatStep) {
@@ -126,11 +123,6 @@ MAP_LAYER_BLOAT(SightBloatStep) {
     if (target != MAP_STAGE_BLOATED) return true;
     if (kind == 2) EdFatal("Sight", __LINE__, "Only servers can bloat server maps");
     return context->props != nullptr;
-}
-
-MAP_LAYER_BLOAT(PathEngineBloatStep) {
-    (void)target, (void)kind, (void)size, (void)payload, (void)deps, (void)context, (void)progress, (void)out;
-    return true;
 }
 
 // Visibility data: absent by default.
