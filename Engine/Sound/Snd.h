@@ -149,6 +149,9 @@ int     SndGetEaxSupported();
 int     SndGetSpeakerMode();
 float   SndGetVoiceHeadroom();
 uint32_t SndGetStat(uint32_t index);
+// The adaptive-music add-on: 0 none, 1 configured but failed, 2 ready, 3
+// playing.
+uint32_t SndGetAddonMusicStatus();
 
 // Script globals, triggers and music state.
 using SndTriggerProc = void (*)(uint32_t user);

@@ -1,5 +1,6 @@
 // The decode thread and its tasks (see SndDecode.h).
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndAddon.h"
 #include "Engine/Sound/Mp3Api.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
@@ -320,6 +321,27 @@ struct StreamTask : Task {
     }
 };
 
+// A stream the adaptive-music add-on supplies: four seconds of ring in 100
+// blocks; a fill the add-on cannot serve is silence.
+struct AddonStreamTask : StreamTask {
+    uint32_t serial = 0;
+    ~AddonStreamTask() override { SndAddonStop(serial); }
+    int Open() override {
+        if (!SndAddonGetFormat(serial, &format) || !format.blockAlign) return 0;
+        flags |= SND_DEVICE_STREAM;
+        ring = format.avgBytesPerSec * 4;
+        ring -= ring % format.blockAlign;
+        block = ring / 100;
+        return ring != 0;
+    }
+    int Fill(uint8_t* dst, uint32_t n) override {
+        const uint32_t got = SndAddonGetData(serial, dst, n);
+        if (!got) std::memset(dst, 0, n);
+        else if (got < n) std::memset(dst + got, 0, n - got);
+        return 1;
+    }
+};
+
 struct Mp3StreamTask : StreamTask {
     std::vector<uint8_t> data;
     Mp3State             st{};
@@ -451,6 +473,7 @@ void DestroyAll(std::list<Task*>& list) {
 int SndThreadStart() {
     Module& m = M();
     Mp3Init();
+    SndAddonInit();
     m.now = SndGetFrameTime();
     m.run = true;
     m.exited = false;
@@ -477,6 +500,7 @@ void SndThreadStop() {
     }
     DestroyAll(m.pending);
     DestroyAll(m.done);
+    SndAddonUnload();
 }
 
 void SndThreadPrune() {
@@ -564,6 +588,18 @@ HDecodeTask SndDecodeStart(HFile, const void* data, uint32_t size, uint32_t flag
     } else {
         Queue(task);
     }
+    return handle;
+}
+
+HDecodeTask SndDecodeStartAddon(uint32_t serial) {
+    auto* task = new AddonStreamTask;
+    task->serial = serial;
+    task->flags = SND_FLAG_STREAMED;
+    auto* h = new TaskHandle;
+    h->task = task;
+    task->handle = h;
+    HDecodeTask handle = HandleCreate(h, "HDecodeTask", kTaskKey);
+    Queue(task);
     return handle;
 }
 

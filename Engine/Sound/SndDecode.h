@@ -17,6 +17,8 @@ struct SndDeviceSound;
 struct SndWaveFormat;
 class CSndFilter;
 
+// Starting the thread loads the adaptive-music add-on; stopping it releases
+// it.
 int         SndThreadStart();
 void        SndThreadStop();
 void        SndThreadPrune();
@@ -28,6 +30,8 @@ int         SndDecodeShouldStream(const void* data, uint32_t size, uint32_t flag
 // of the task's; `name` is for log lines.
 HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t size, uint32_t flags, CSndFilter* meter,
                            const char16_t* name);
+// A queued stream task over the adaptive-music add-on's stream `serial`.
+HDecodeTask SndDecodeStartAddon(uint32_t serial);
 void        SndDecodeFadeOut(SndDeviceSound* voice, uint32_t ms, int32_t startLevel);
 // Done state; when done, the voice (with a reference of its own, or null),
 // its bytes and format; the handle is closed and cleared unless the task is

@@ -13,6 +13,7 @@
 #include "Base/rtl/Log.h"
 #include "Platform/Audio/PlatAudio.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,7 @@ public:
         return b;
     }
 
-    int         GetError() override { return m_error; }
+    int         GetError() override { return m_error.load(); }
     int         GetHardwareBufferCount() override { return int(m_hardwareBuffers); }
     const char* GetDeviceName() override { return m_deviceName; }
     int         GetEaxLevel() override { return m_eaxLevel; }
@@ -182,7 +183,7 @@ public:
         if (desc->flags & SND_DEVICE_FREQUENCY)
             PlatAudioVoiceSetRate(b->voice, uint32_t(float(format->samplesPerSec) * desc->frequencyRatio));
         uint32_t voiceFlags = (b->caps & DSBCAPS_GETCURRENTPOSITION2) ? PLAT_AUDIO_VOICE_RING : 0;
-        if (!m_error && (desc->flags & SND_DEVICE_3D) && m_listener && (b->caps & DSBCAPS_CTRL3D)) {
+        if (!m_error.load() && (desc->flags & SND_DEVICE_3D) && m_listener && (b->caps & DSBCAPS_CTRL3D)) {
             float scale = (desc->flags & SND_DEVICE_OWN_SCALE) ? desc->distanceScale : m_defaultScale;
             PlatAudioVoiceSetDistances(b->voice, m_minDistance * scale, m_maxDistance * scale);
             PlatAudioVoiceSetPosition(b->voice, desc->position);
@@ -222,7 +223,7 @@ public:
         if (m_listener) PlatAudioSetRolloff(rolloff);
     }
 
-    void ClearError() override { m_error = 0; }
+    void ClearError() override { m_error.store(0); }
 
     void StopLooping(SndDeviceSound* snd) override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -331,7 +332,8 @@ private:
     bool       m_open = false;
     bool       m_listener = false;
     uint32_t   m_descSize = 36;
-    int        m_error = 0;
+    // Read by the decode thread between its passes.
+    std::atomic<int> m_error{0};
     uint32_t   m_hardwareBuffers = 0, m_hardwareLimit = 256;
     int        m_eaxLevel = 0, m_eaxLimit = 5, m_environmentLevel = 0;
     int        m_speakerMode = 0;

@@ -6,6 +6,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEnv.h"
+#include "Engine/Sound/SndAddon.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndCache.h"
@@ -643,6 +644,8 @@ int   SndCanUseHardware3d() { return S().device->GetHardwareChannels3d() > 15 ? 
 int   SndGetEaxSupported() { return S().device->GetEaxLevel() != 0 ? 1 : 0; }
 int   SndGetSpeakerMode() { return S().device->GetSpeakerMode(); }
 float SndGetVoiceHeadroom() { return S().headroom; }
+
+uint32_t SndGetAddonMusicStatus() { return SndAddonGetStatus(); }
 
 uint32_t SndGetStat(uint32_t index) {
     switch (index) {

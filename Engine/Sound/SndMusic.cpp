@@ -9,8 +9,8 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/util/Riff.h"
-#include "Engine/Sound/PlaceholderSndAddon.h"
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndAddon.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
@@ -119,10 +119,9 @@ bool Step(Stream* s) {
     switch (s->state) {
         case kOpening: {
             if (!(s->desc.flags & SND_MUSIC_FLAG_NO_ADDON)) {
-                int32_t level = 0;
-                if (HandleRecord* task = SndAddonOfferStream(M().addon, &level)) {
-                    s->task = task;
-                    s->desc.levelOffset = level;
+                if (const uint32_t serial = SndAddonStart(M().addon)) {
+                    s->desc.levelOffset = SndAddonGetVolume(serial);
+                    s->task = SndDecodeStartAddon(serial);
                     s->state = kLoading;
                     return false;
                 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,6 +89,27 @@ bool PlatPortalWriteFile(const char* path, const void* data, size_t size) {
 
 // The library stays mapped after it is freed (what it or its own
 // dependencies set up for the process stays valid until exit).
+bool PlatLibFileTrusted(const char* path, uint32_t owner, const char** why) {
+    const char* reason = nullptr;
+    char        real[PATH_MAX];
+    struct stat st;
+    if (!realpath(path, real) || stat(real, &st) != 0) {
+        reason = "it does not exist";
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "it is not a regular file";
+    } else if (st.st_uid != owner || (st.st_mode & 022)) {
+        reason = "the file may be changed by another user";
+    } else {
+        std::string dir(real);
+        dir.resize(dir.rfind('/') == 0 ? 1 : dir.rfind('/'));
+        struct stat ds;
+        if (stat(dir.c_str(), &ds) != 0 || ds.st_uid != owner || (ds.st_mode & 022))
+            reason = "its folder may be changed by another user";
+    }
+    if (why) *why = reason;
+    return reason == nullptr;
+}
+
 void* PlatLibLoad(const char* path) {
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) s_error = dlerror();

@@ -14,6 +14,15 @@ bool PlatPortalFileEquals(const char* path, const void* data, size_t size);
 // never following a link; false with errno on failure.
 bool PlatPortalWriteFile(const char* path, const void* data, size_t size);
 
+// The file name suffix of shared libraries here.
+constexpr char PLAT_LIB_SUFFIX[] = ".so";
+
+// True when a library file may be loaded as code the whole machine trusts:
+// the file (links followed) is a regular file and it and its folder are owned
+// by `owner` (root for anything configured machine-wide) and writable by
+// nobody else. Otherwise false with the reason in *why.
+bool PlatLibFileTrusted(const char* path, uint32_t owner, const char** why);
+
 void*       PlatLibLoad(const char* path);
 void*       PlatLibSymbol(void* library, const char* name);
 bool        PlatLibFree(void* library);
