@@ -291,7 +291,13 @@ void Open(Pick* p, uint32_t v, bool force) {
         return;
     }
     if (p->needsRefresh) Refresh(p);
-    if (p->needsReload) RestartFilling(p);
+    if (p->needsReload) {
+        RestartFilling(p);
+    } else if (p->fillCount < n && p->fillCount < CR_GRID_CELLS) {
+        // Closed before it was full: the filling goes on where it stopped.
+        FrameKillTimer(p->frame, CR_FILL_TIMER);
+        FrameSetTimer(p->frame, CR_FILL_TIMER, CR_FILL_PERIOD);
+    }
     if (bg) FrameFade(bg, 0.1f, 1.0f, CR_GRID_FADE_SECONDS, 0);
     if (sel) FrameFade(sel, 0, 1.0f, CR_GRID_FADE_SECONDS, 0);
     FrameSetFocus(p->frame);
@@ -406,7 +412,7 @@ uint32_t CrAppearanceCellProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     }
     default: break;
     }
-    if (!c) return FrameCallNext(rec, wparam, lparam);
+    if (!c || FrameIsDestroying(frame)) return FrameCallNext(rec, wparam, lparam);
     switch (rec->msg) {
     case FRAME_MSG_TIME_ADVANCED: {
         const float t = reinterpret_cast<const FrameTimeRecord*>(wparam)->smoothedSeconds;
@@ -497,7 +503,8 @@ uint32_t CrAppearancePickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     }
     default: break;
     }
-    if (!p) return FrameCallNext(rec, wparam, lparam);
+    // A grid on its way out (its cells may be gone already) does nothing more.
+    if (!p || FrameIsDestroying(frame)) return FrameCallNext(rec, wparam, lparam);
     switch (rec->msg) {
     case CR_PICK_MSG_OPEN: Open(p, wparam ? 1 : 0, false); return 0;
     case FRAME_MSG_TIMER:
@@ -583,7 +590,7 @@ bool CrAppearancePickGetView(FrameId grid, CrPickView* out) {
 
 uint32_t CrAppearanceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
-    if (!frame) return FrameCallNext(rec, wparam, lparam);
+    if (!frame || (rec->msg != FRAME_MSG_CREATE && FrameIsDestroying(frame))) return FrameCallNext(rec, wparam, lparam);
     switch (rec->msg) {
     case FRAME_MSG_CREATE: {
         const uint32_t r       = FrameCallNext(rec, wparam, lparam);
@@ -606,7 +613,7 @@ uint32_t CrAppearanceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
         bool          open = false;
         for (uint32_t g = 0; g < 4; ++g) {
             const FrameId grid = FrameGetChild(frame, g);
-            if (!grid) continue;
+            if (!grid || FrameIsDestroying(grid)) continue;
             const bool here = !open && now && (grid == now || FrameIsAncestorOf(grid, now));
             open |= here;
             FrameSendMessage(grid, CR_PICK_MSG_OPEN, here ? 1 : 0, 0);

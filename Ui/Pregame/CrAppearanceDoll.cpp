@@ -302,7 +302,7 @@ uint32_t CrDollProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         return 0;
     default: break;
     }
-    if (!d) return FrameCallNext(rec, wparam, lparam);
+    if (!d || FrameIsDestroying(frame)) return FrameCallNext(rec, wparam, lparam);
     switch (rec->msg) {
     case FRAME_MSG_ENABLED: SendScene(d, CR_SCENE_MSG_SHOW, wparam, 0); break;
     case FRAME_MSG_BEFORE_RENDER: PreRender(d, reinterpret_cast<const FrameRenderRecord*>(wparam)->frameTime); break;

@@ -159,7 +159,7 @@ uint32_t CrItemColorPickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
         return 0;
     default: break;
     }
-    if (!p) return FrameCallNext(rec, wparam, lparam);
+    if (!p || FrameIsDestroying(frame)) return FrameCallNext(rec, wparam, lparam);
     switch (rec->msg) {
     case CR_ITEM_PICK_MSG_DYE: {
         const int32_t index = CrItemColorDyeIndex(uint32_t(wparam));
@@ -228,7 +228,7 @@ uint32_t CrItemColorProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         return 0;
     }
     const auto g = Groups().find(frame);
-    if (g == Groups().end()) return FrameCallNext(rec, wparam, lparam);
+    if (g == Groups().end() || FrameIsDestroying(frame)) return FrameCallNext(rec, wparam, lparam);
     CrContext* context = g->second;
     switch (rec->msg) {
     case CR_MSG_SEX_CHANGED:
@@ -271,7 +271,7 @@ uint32_t CrItemColorProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         bool          found = false;
         for (uint32_t s = 0; s < CR_ITEM_PICKERS; ++s) {
             const FrameId p = FrameGetChild(frame, s);
-            if (!p) continue;
+            if (!p || FrameIsDestroying(p)) continue;
             const bool here   = !found && now && (p == now || FrameIsAncestorOf(p, now));
             found            |= here;
             const float target = here ? 1.0f : CR_DIM_ALPHA;
