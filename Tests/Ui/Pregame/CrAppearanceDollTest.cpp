@@ -90,11 +90,19 @@ protected:
     // Frames until `done` holds: the archive reads a file on its disk
     // thread, so a file written here is available a little later. False
     // after ten seconds.
+    // Frames of 1 ms at most every 2 ms of waiting, so that the process's
+    // model clock, which the doll advances, stays small for later tests.
     static bool TickUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        auto       last     = Clock::now() - std::chrono::milliseconds(2);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            frtest::Tick(16);
+            const auto now = Clock::now();
+            if (now > deadline) return false;
+            if (now - last >= std::chrono::milliseconds(2)) {
+                frtest::Tick(1);
+                last = now;
+            }
             std::this_thread::yield();
         }
         return true;
