@@ -77,12 +77,15 @@ TEST_F(CrAppearanceFrames, AnOpenGridFillsOnePortraitPerTickAndDisablesCellsWith
         if (o >= 6) continue;
         // Each filled cell shows its own option on the current word, at the
         // neutral height.
-        EXPECT_EQ(Doll(cell).appearance, Word(CR_FIELD_HAIR_STYLE, o));
-        EXPECT_EQ(CharCliAppearanceGetField(CR_FIELD_HAIR_STYLE, Doll(cell).appearance),
-                  CrOptionToValue(CR_FIELD_HAIR_STYLE, o, 1, 0, 1));
-        EXPECT_EQ(CharCliAppearanceGetField(CR_FIELD_HAIR_STYLE, Doll(cell).appearance),
-                  CharCliAppearanceGetField(CR_FIELD_HAIR_STYLE, Word(CR_FIELD_HAIR_STYLE, o)));
-        if (o > 0) EXPECT_GT(Doll(cell).appearanceSets, before[o]);  // cell 0 was filled at the opening
+        const uint32_t w = Doll(cell).appearance;
+        EXPECT_EQ(CharCliAppearanceGetField(CR_FIELD_HAIR_STYLE, w), CrOptionToValue(CR_FIELD_HAIR_STYLE, o, 1, 0, 1));
+        for (uint32_t f : {CR_FIELD_FACE, CR_FIELD_HAIR_COLOR, CR_FIELD_SKIN_COLOR, CR_FIELD_CHAPTER, CR_FIELD_SEX})
+            EXPECT_EQ(CharCliAppearanceGetField(f, w), c.GetAppearanceField(f)) << "field " << f;
+        EXPECT_EQ(w & CharCliAppearanceMakeField(CR_FIELD_HEIGHT, 0xFFFFFFFFu),
+                  CharCliAppearanceMakeField(CR_FIELD_HEIGHT, 0xFFFFFFFFu));  // neutral height: all ones
+        if (o > 0) {
+            EXPECT_GT(Doll(cell).appearanceSets, before[o]);  // cell 0 was filled at the opening
+        }
         // Hair styles are framed on the head, raised 16 units.
         EXPECT_EQ(Doll(cell).camera, uint32_t(GM_DOLL_PRESET_HEAD));
         EXPECT_EQ(Doll(cell).offset, -16);
