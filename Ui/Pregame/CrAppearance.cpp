@@ -217,10 +217,8 @@ FrameId GridCell(FrameId grid, uint32_t option) { return FrameGetChild(grid, CR_
 void PlaceSelection(Pick* p) {
     const FrameRect g = FrameGetClientRect(p->frame);
     const float     h = (g.top - g.bottom) / FrameGetPixelSize();
-    const uint32_t  n = Options(*p->context, p->field);
     uint32_t        o = CurrentOption(*p->context, p->field);
     if (o >= CR_GRID_CELLS) o = 0;
-    (void)n;
     const CrPlace s = CrAppearanceSelectionPlace(o, h);
     if (const FrameId sel = FrameGetChild(p->frame, CR_PICK_SELECTION)) FrameSetRect(sel, {s.x, s.y}, {s.w, s.h});
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Engine/Frame/Frame.h"
+
 // Appearance word fields.
 enum : uint32_t {
     CR_FIELD_FACE        = 0,
@@ -46,7 +48,6 @@ CrPlace CrAppearanceGridSize(uint32_t count);
 // The appearance group (child 0 of the creation screen in the appearance
 // state): four option grids of small portraits, the one under the pointer
 // open. Each grid fills its portraits one per timer tick after it opens.
-#include "Engine/Frame/Frame.h"
 
 class CrContext;
 
