@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Engine/Frame/Frame.h"
+
 // Appearance word fields.
 enum : uint32_t {
     CR_FIELD_FACE        = 0,
@@ -41,3 +43,68 @@ struct CrPlace {
 CrPlace CrAppearanceCellPlace(uint32_t option, float gridHeight);
 CrPlace CrAppearanceSelectionPlace(uint32_t option, float gridHeight);
 CrPlace CrAppearanceGridSize(uint32_t count);
+
+// ---------------------------------------------------------------- frames
+// The appearance group (child 0 of the creation screen in the appearance
+// state): four option grids of small portraits, the one under the pointer
+// open. Each grid fills its portraits one per timer tick after it opens.
+
+class CrContext;
+
+// Grids of the group by child id.
+enum : uint32_t { CR_GRID_HAIR_STYLE = 0, CR_GRID_HAIR_COLOR = 1, CR_GRID_FACE = 2, CR_GRID_SKIN_COLOR = 3 };
+// Children of a grid: background, label, selection, then the 16 cells.
+enum : uint32_t { CR_PICK_BACKGROUND = 0, CR_PICK_LABEL = 1, CR_PICK_SELECTION = 2, CR_PICK_FIRST_CELL = 3 };
+// Messages: a grid opens (1) or closes (0); a cell is selected; a cell fades
+// {start, end, seconds}.
+enum : uint32_t { CR_PICK_MSG_OPEN = 70, CR_CELL_MSG_SELECTED = 84, CR_CELL_MSG_FADE = 85 };
+
+constexpr uint32_t CR_APPEARANCE_STATE   = 3;
+constexpr float    CR_FILL_PERIOD        = 0.03125f;  // one portrait per tick
+constexpr float    CR_FADE_PERIOD        = 0.01666f;
+constexpr float    CR_GRID_FADE_SECONDS  = 0.5f;
+constexpr uint32_t CR_FILL_TIMER         = 1;
+constexpr uint32_t CR_FADE_TIMER         = 2;
+constexpr uint32_t CR_CHOOSE_SOUND       = 175330;
+constexpr uint32_t CR_PICK_BORDER_IMAGE  = 164437;
+constexpr uint32_t CR_LABEL_BACKDROP     = 164439;
+constexpr uint32_t CR_CELL_FRAME_IMAGE   = 164435;
+constexpr uint32_t CR_LABEL_COLOUR       = 0xFFFFEAB8u;
+
+// The creation parameters of a grid and of a cell.
+struct CrPickParams {
+    CrContext* context;
+    uint32_t   field, preset;
+};
+struct CrCellParams {
+    CrContext* context;
+    uint32_t   field, option;
+};
+
+// What a test reads of a grid and a cell.
+struct CrPickView {
+    uint32_t open, needsRefresh, needsReload, stateSeen, fillCount;
+};
+struct CrCellView {
+    float    depth, depthTarget, size, sizeTarget;
+    uint32_t raised, selected;
+    float    fadeStart, fadeEnd, fadeDuration, fadeElapsed;
+};
+bool CrAppearancePickGetView(FrameId grid, CrPickView* out);
+bool CrAppearanceCellGetView(FrameId cell, CrCellView* out);
+
+// The portrait word of option `option` of a field: the current word with
+// the field's value replaced and the height field all ones.
+uint32_t CrAppearancePortraitWord(const CrContext& context, uint32_t field, uint32_t option);
+
+uint32_t CrAppearanceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t CrAppearancePickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t CrAppearanceCellProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t CrPickBackgroundProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The backdrop behind a step's label (also the colour step's labels).
+uint32_t CrLabelBackdropProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Creates the group under `parent` with the context as its user data.
+FrameId  CrAppearanceCreate(FrameId parent, uint32_t childId, CrContext* context);
+// A step label: a text frame of `textId` in the label look with its
+// backdrop.
+FrameId  CrLabelCreate(FrameId parent, uint32_t childId, uint32_t textId, const char16_t* name);
