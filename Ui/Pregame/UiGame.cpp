@@ -26,6 +26,7 @@
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChSummary.h"
