@@ -4,6 +4,7 @@
 
 namespace {
 bool                s_gameView = false;
+uint32_t            s_resets = 0;
 WindowContextCounts s_counts{};
 float               s_fov = 0, s_rotation = 0;
 }  // namespace
@@ -14,6 +15,8 @@ void GmContextCreate() {
 }
 void GmContextDestroy() { s_gameView = false; }
 bool GmContextExists() { return s_gameView; }
+void GmContextReset() { ++s_resets; }
+uint32_t GmContextResets() { return s_resets; }
 void GmHelpGuideContextCreate() { ++s_counts.helpGuide; }
 void AtnContextCreate() { ++s_counts.tournament; }
 void GuildContextCreate() { ++s_counts.guild; }

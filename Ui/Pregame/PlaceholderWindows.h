@@ -10,6 +10,8 @@
 void GmContextCreate();   // a second one while the first lives is a caller error
 void GmContextDestroy();
 bool GmContextExists();
+void GmContextReset();      // a new account: the game view forgets the last one's state
+uint32_t GmContextResets();
 void GmHelpGuideContextCreate();
 void AtnContextCreate();
 void GuildContextCreate();

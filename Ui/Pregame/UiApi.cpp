@@ -327,6 +327,15 @@ void UiDefineFontsAndTextStyles() {
 
 UiContext* UiGetContext() { return s_context ? s_context : s_testContext; }
 
+void UiContextSetAccount(const uint8_t accountId[16]) {
+    UiContext* ctx = UiGetContext();
+    if (!ctx || !accountId || std::memcmp(ctx->accountKey, accountId, 16) == 0) return;
+    if (UiDistrictCountsContextExists()) UiDistrictCountsClear();
+    GmContextReset();
+    std::memcpy(ctx->accountKey, accountId, 16);
+    ctx->playStartMinute = ctx->lastNoticeMinute = TimeGetMinutes2001();
+}
+
 void UiTestSetContext(UiContext* context) {
     ASSERT(!s_context);
     s_testContext = context;

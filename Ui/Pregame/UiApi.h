@@ -76,6 +76,10 @@ struct UiContext {
 };
 // Null before UiInit and after UiShutdown.
 UiContext* UiGetContext();
+// The login account data's account id: for another account than the last
+// one the district counts are cleared, the game view's context is reset,
+// the key is replaced and the play time starts again at this minute.
+void UiContextSetAccount(const uint8_t accountId[16]);
 // Tests: a record of their own serves as the UI context without a UI
 // started (null: none again).
 void UiTestSetContext(UiContext* context);

@@ -532,7 +532,7 @@ void OnTravelResult(const MsCliTravelResult* r, uint32_t size) {
 
 void OnAccountData(const GcAccountData* record) {
     if (!record) return;
-    if (UiContext* ui = UiGetContext()) std::memcpy(ui->accountKey, record->accountId, 16);
+    UiContextSetAccount(record->accountId);
     PrDiscardAndReset();
     GuCliReset();
     MsCliSetAccountEmail(record->email);

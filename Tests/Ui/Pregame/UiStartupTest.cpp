@@ -2,16 +2,22 @@
 // fonts and text styles of the constant tables (a font for every style in
 // every size tier, colours opaque in their red, green, blue order), and
 // the character previews' pre-game mode exactly while the pre-game frame
-// exists.
+// exists, and the UI context across the accounts that sign in.
+#include <cstring>
 #include <optional>
 
 #include "Client/Const/PlaceholderConstFont.h"
 #include "Engine/Frame/FrFont.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
+#include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiDistrict.h"
 #include "Ui/Pregame/UiPregame.h"
 
 namespace {
@@ -76,6 +82,58 @@ TEST_F(UiStartupPreview, PreviewsAreInPregameModeExactlyWhileThePregameFrameExis
         FrameReleaseDeadIds();
         EXPECT_EQ(ModelGetPreviewMode(), 0u) << round;
     }
+}
+
+// ---------------------------------------------------------------- account
+// Another account than the last one starts the play time again, clears the
+// district counts and resets the game view's context; the same account
+// signing in again keeps them.
+TEST(UiStartupAccount, AnotherAccountStartsThePlayTimeAgain) {
+    static const UiDistrictLoginCalls kQuiet{[] { return 1; }, [] {}, [](uint32_t, uint32_t, uint32_t) {}};
+    PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);  // the district counts' context clock
+    ExeSetContext(block);
+    TimeSet(0x10000, TIME_FILETIME_2001 + 600000000ull * 1000);  // minute 1000 of 2001
+    UiDistrictCountsSetLoginCalls(&kQuiet);
+    UiDistrictCountsContextCreate();
+    UiContext ctx{};
+    UiTestSetContext(&ctx);
+    const uint8_t first[16] = {1, 2, 3}, second[16] = {1, 2, 4};
+    struct Case {
+        const char*    what;
+        const uint8_t* account;
+        bool           starts;
+    };
+    const Case cases[] = {
+        {"the first account after start", first, true},
+        {"the same account again", first, false},
+        {"another account", second, true},
+    };
+    for (const Case& c : cases) {
+        ctx.playStartMinute = 5;
+        ctx.lastNoticeMinute = 6;
+        UiDistrictCountsRequest(3, 7);
+        ASSERT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_FRESH) << c.what;
+        const uint32_t resets = GmContextResets();
+        const uint32_t before = TimeGetMinutes2001();
+        UiContextSetAccount(c.account);
+        EXPECT_EQ(std::memcmp(ctx.accountKey, c.account, 16), 0) << c.what;
+        if (c.starts) {
+            EXPECT_EQ(ctx.playStartMinute, before) << c.what;
+            EXPECT_EQ(ctx.lastNoticeMinute, ctx.playStartMinute) << c.what;
+            EXPECT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_NONE) << c.what;
+            EXPECT_EQ(GmContextResets(), resets + 1) << c.what;
+        } else {
+            EXPECT_EQ(ctx.playStartMinute, 5u) << c.what;
+            EXPECT_EQ(ctx.lastNoticeMinute, 6u) << c.what;
+            EXPECT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_FRESH) << c.what;
+            EXPECT_EQ(GmContextResets(), resets) << c.what;
+        }
+    }
+    UiTestSetContext(nullptr);
+    UiDistrictCountsContextDestroy();
+    UiDistrictCountsSetLoginCalls(nullptr);
+    ExeSetContext(nullptr);
+    PropDestroy(block);
 }
 
 }  // namespace
