@@ -95,6 +95,7 @@ struct RootState {
     bool     chatLines = false;  // listening to the chat line notices
     bool     graphsOn = false;
     bool     graphTimer = false;
+    uint32_t graphTicks = 0;
     HGrPerfGraph graphs[kGraphCount] = {};
 };
 RootState s_root;
@@ -249,6 +250,7 @@ namespace {
 void OnGraphTimer(const EvtTimerInfo*) {
     s_root.graphTimer = false;
     if (!s_root.root) return;
+    ++s_root.graphTicks;
     if (s_root.graphs[kGraphTraffic]) {
         const float v[2] = {float(MsgPerfGetRate(0)), float(MsgPerfGetRate(1))};
         GrPerfGraphAddSample(s_root.graphs[kGraphTraffic], v);
@@ -674,3 +676,5 @@ FrameId UiRootCreate() { return FrameCreate(0, 0, 0, UiRootProc, 0, u"Root"); }
 FrameId UiRootGet() { return s_root.root; }
 
 bool UiRootRunsFrameUpdates() { return s_root.frameUpdates; }
+
+uint32_t UiRootGraphTicks() { return s_root.graphTicks; }

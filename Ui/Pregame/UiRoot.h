@@ -56,6 +56,9 @@ FrameId  UiRootCreate();
 FrameId  UiRootGet();
 // Whether the root runs the per-frame service updates (no game view runs).
 bool     UiRootRunsFrameUpdates();
+// The network graphs' samples taken so far (one a second once F10 made
+// them, until the root goes).
+uint32_t UiRootGraphTicks();
 
 // The play-time check of the root's timer 1 (every 300 s while a character
 // plays): at most once an hour the time played so far goes to chat channel

@@ -2,7 +2,8 @@
 // the world state and takes every kind of chat line in its own text, the
 // play-time notice comes at most once an hour, the chat entry's name lists
 // are rebuilt on the list notices, the options keys toggle the options
-// window by screen, and F10 switches the device's debug display.
+// window by screen, and Shift+F10 switches the device's debug display on
+// and off while the network graphs take a sample every second.
 #include <string>
 #include <vector>
 
@@ -217,6 +218,9 @@ FrameId Options(FrameId root) {
     return o && !FrameIsDestroying(o) ? o : 0;
 }
 
+FrameId g_root = 0;
+void    WaitForGraphSamples(const EvtTimerInfo*);
+
 void KeysInit(const EvtDispatchInfo*, const void*) {
     uint32_t table[117];
     for (uint32_t i = 0; i < 117; ++i) table[i] = i;
@@ -274,15 +278,31 @@ void KeysInit(const EvtDispatchInfo*, const void*) {
     // Shift+F10 switches the debug display; F10 alone does nothing.
     if (!GrDeviceIsCreated()) {
         Fail("no device to test F10 on");
-    } else {
-        Press(UI_KEY_F10, 0);
-        if (GrDeviceGetDebugMode(nullptr) != 0) Fail("F10 without Shift switched the graphs on");
-        Press(UI_KEY_F10, 4);
-        if (GrDeviceGetDebugMode(nullptr) != 1) Fail("Shift+F10 did not switch the graphs on");
-        Press(UI_KEY_F10, 4);
-        if (GrDeviceGetDebugMode(nullptr) != 0) Fail("Shift+F10 did not switch the graphs off");
-        Press(UI_KEY_F10, 4);
+        FrameDestroy(root);
+        EvtQuitContext();
+        return;
     }
+    Press(UI_KEY_F10, 0);
+    if (GrDeviceGetDebugMode(nullptr) != 0) Fail("F10 without Shift switched the graphs on");
+    Press(UI_KEY_F10, 4);
+    if (GrDeviceGetDebugMode(nullptr) != 1) Fail("Shift+F10 did not switch the graphs on");
+    g_root = root;
+    EvtAddTimer(WaitForGraphSamples, 0, 0);
+}
+
+// The graphs take a sample at once and then every second: the test goes
+// on once two were taken (at most 30 s of game time).
+void WaitForGraphSamples(const EvtTimerInfo*) {
+    static uint32_t polls = 0;
+    if (UiRootGraphTicks() < 2 && ++polls < 600) {
+        EvtAddTimer(WaitForGraphSamples, 0, 0.05f);
+        return;
+    }
+    if (UiRootGraphTicks() < 2) Fail("the graphs took " + std::to_string(UiRootGraphTicks()) + " samples");
+    const FrameId root = g_root;
+    Press(UI_KEY_F10, 4);
+    if (GrDeviceGetDebugMode(nullptr) != 0) Fail("Shift+F10 did not switch the graphs off");
+    Press(UI_KEY_F10, 4);
     // The graphs and their timer go with the root.
     FrameDestroy(root);
     EvtQuitContext();
