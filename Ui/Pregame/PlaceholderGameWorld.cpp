@@ -70,7 +70,6 @@ void     FriendApiInit() {}
 void     FriendApiShutdown() { s_friendStatus = 0; }
 void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
 uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
-void     CtChatLogClose() {}
 void     GuCliReset() {}
 
 const GameWorldLoginCalls& GameWorldLogin() { return *s_login; }

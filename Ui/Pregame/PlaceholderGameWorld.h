@@ -1,6 +1,6 @@
 // Placeholder of what the Game frame uses of subsystems not built yet: the
 // game constants' mission table, the mission client's in-game travel and
-// last-instance record, the friend, chat-log and guild clients, the game
+// last-instance record, the friend and guild clients, the game
 // view with its skill-icon cache, camera and store flag, the agent views'
 // map reset, the map-music key, and the screens of later Parts (load
 // screen, game view, character creation, store, account screens). Each does
@@ -60,7 +60,6 @@ void     FriendApiInit();
 void     FriendApiShutdown();
 void     FriendApiSetMyStatus(uint32_t status);
 uint32_t FriendApiGetMyStatus();
-void     CtChatLogClose();
 void     GuCliReset();
 
 // ---------------------------------------------------------------- login calls

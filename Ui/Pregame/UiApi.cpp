@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
@@ -13,15 +14,20 @@
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
+#include "Client/Const/PlaceholderConstFont.h"
 #include "Client/Net/Alert.h"
 #include "Client/Net/DnDlg.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/PlaceholderAvPrefs.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/PostProc.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Model/PlaceholderModelEffects.h"
 #include "Engine/Sound/Snd.h"
 #include "Shell/ClientMain.h"
 #include "Shell/Evt.h"
@@ -29,6 +35,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
 #include "Ui/Pregame/UiServices.h"
@@ -38,6 +45,7 @@ namespace {
 // Archive files of the start-up.
 constexpr uint32_t kFormFile = 96337;
 constexpr uint32_t kBulletImage = 192402;
+constexpr uint32_t kModelEffects = 206255;
 
 // Device properties.
 enum : uint32_t {
@@ -79,6 +87,7 @@ bool Listed(const Range (&list)[N], uint32_t vendor, uint32_t device) {
 }
 
 UiContext*   s_context;
+UiContext*   s_testContext;  // a test's record while no UI runs
 StartupBlock s_block;
 bool         s_testBlock;  // s_block was set by a test
 bool         s_initialised;
@@ -182,6 +191,13 @@ bool CheckVideoCard(HGrDevice device) {
 }
 
 void ApplyStartupSettings(HGrDevice device, const StartupBlock& b) {
+    MapSetOption(1, b.reflections);
+    MapSetOption(2, b.terrainQuality);
+    MapSetOption(3, b.noLod != 0);
+    MapGetTerrainDetail();
+    GmCamSetFieldOfView(float(PrGetValue(UI_PR_VALUE_CAMERA_FOV)));
+    GmCamSetRotationSpeed(float(PrGetValue(UI_PR_VALUE_CAMERA_ROTATION_SPEED)) * 0.01f);
+    AvPrefsSetShadowQuality(0, b.shadowQuality);
     SndSetMasterVolume(float(b.volMaster) * 0.01f);
     SndSetCategoryVolume(3, float(b.volMusic) * 0.01f);
     SndSetCategoryVolume(0, float(b.volBackground) * 0.01f);
@@ -206,8 +222,15 @@ void InstallBulletImage() {
 
 void DestroyContext() {
     if (UiDistrictCountsContextExists()) UiDistrictCountsContextDestroy();
+    if (GmContextExists()) GmContextDestroy();
     delete s_context;
     s_context = nullptr;
+}
+
+std::string Narrow(const char16_t* s) {
+    std::string out;
+    for (; s && *s; ++s) out.push_back(*s < 0x80 ? char(*s) : '?');
+    return out;
 }
 
 // The text system's first decode, reported on standard error: the window
@@ -281,7 +304,42 @@ void UiSetFrameCap(uint32_t requestedFps) {
                                sync));
 }
 
-UiContext* UiGetContext() { return s_context; }
+void UiDefineFontsAndTextStyles() {
+    for (uint32_t i = 0; i < CONST_FONT_COUNT; ++i) {
+        const ConstFontDef* f = ConstFontGet(i);
+        FrameFontRange ranges[CONST_FONT_FACES];
+        bool           faces = false;
+        for (uint32_t k = 0; k < CONST_FONT_FACES; ++k) {
+            ranges[k] = FrameFontRange{f->ranges[k][0], f->ranges[k][1]};
+            faces = faces || (f->faces[k] && f->faces[k][0]);
+        }
+        // A definition that names no face draws with the engine's built-in
+        // font at its height.
+        FrameDefineFont(f->fontSet, int32_t(f->tier), f->style, f->styleWord, FrameFontDesc{f->size[0], f->size[1]},
+                        faces ? CONST_FONT_FACES : 0, faces ? f->faces : nullptr, faces ? ranges : nullptr);
+    }
+    for (uint32_t i = 0; i < CONST_TXT_STYLE_COUNT; ++i) {
+        const ConstTxtStyle* t = ConstTxtStyleGet(i);
+        const uint32_t colour = 0xFF000000u | uint32_t(t->red) << 16 | uint32_t(t->green) << 8 | t->blue;
+        FrameDefineTextStyle(i, t->font, t->effects, colour, t->name);
+    }
+}
+
+UiContext* UiGetContext() { return s_context ? s_context : s_testContext; }
+
+void UiContextSetAccount(const uint8_t accountId[16]) {
+    UiContext* ctx = UiGetContext();
+    if (!ctx || !accountId || std::memcmp(ctx->accountKey, accountId, 16) == 0) return;
+    if (UiDistrictCountsContextExists()) UiDistrictCountsClear();
+    GmContextReset();
+    std::memcpy(ctx->accountKey, accountId, 16);
+    ctx->playStartMinute = ctx->lastNoticeMinute = TimeGetMinutes2001();
+}
+
+void UiTestSetContext(UiContext* context) {
+    ASSERT(!s_context);
+    s_testContext = context;
+}
 
 StartupBlock* UiGetStartupBlock() { return s_context || s_testBlock ? &s_block : nullptr; }
 
@@ -298,6 +356,12 @@ uint32_t UiInit(const StartupBlock* block) {
     s_context = new UiContext{};
     s_context->playStartMinute = s_context->lastNoticeMinute = TimeGetMinutes2001();
     UiDistrictCountsContextCreate();
+    // The window contexts that live as long as the UI.
+    GmContextCreate();
+    GmHelpGuideContextCreate();
+    AtnContextCreate();
+    GuildContextCreate();
+    ObContextCreate();
     std::memcpy(&s_block, block, sizeof s_block);
 
     HGrDevice device = CreateDevice(s_block);
@@ -333,6 +397,9 @@ uint32_t UiInit(const StartupBlock* block) {
     FrameSetKeyTable(117, ConstKeyGetDefaultMap());
     if (s_block.postProcess) PostProcManagerInit();
     ApplyStartupSettings(nullptr, s_block);
+    ModelImpostorsInit();
+    ModelEffectsLoad(kModelEffects, nullptr);
+    UiDefineFontsAndTextStyles();
     InstallBulletImage();
     char16_t forms[4];
     FileNameFromId(kFormFile, forms);
@@ -354,6 +421,17 @@ void UiStart() {
                  game ? " with its \"Game\" frame" : "", screenForm ? "applied" : "missing", GrDeviceGetDefaultId(),
                  GrDeviceGetBackend(nullptr), double(screen.width), double(screen.height), FrameFormCount(),
                  ParamGetFlag(PARAM_NOUI) ? ", interface off (noui)" : "");
+    const WindowContextCounts contexts = WindowContextsCreated();
+    std::fprintf(stderr,
+                 "Vy: UI settings: game view context %s, %u help guide, %u tournament, %u guild, %u observer "
+                 "contexts; %u fonts and %u text styles (text style 0 \"%s\"); map reflections %u, terrain "
+                 "quality %u, no-LOD %u; camera field of view %g, rotation speed %g; shadow quality %u; impostors "
+                 "%s, model effects file %u\n",
+                 GmContextExists() ? "up" : "missing", contexts.helpGuide, contexts.tournament, contexts.guild,
+                 contexts.observer, CONST_FONT_COUNT, CONST_TXT_STYLE_COUNT, Narrow(FrameGetTextStyle(0).name).c_str(),
+                 MapGetOption(1), MapGetOption(2), s_block.noLod, double(GmCamGetFieldOfView()),
+                 double(GmCamGetRotationSpeed()), AvPrefsGetShadowQuality(0),
+                 ModelImpostorsRunning() ? "running" : "stopped", ModelEffectsFile());
     if (game) std::fprintf(stderr, "Vy: the Game frame is up; the screen query answers %u\n", UiQueryScreen());
 }
 
@@ -369,10 +447,15 @@ void UiShutdown() {
     s_deviceErrorHandler = false;
     SndSetWindowHandle(nullptr);
     PostProcManagerShutdown();
+    ModelImpostorsShutdown();
     FrameShutdown();
+    // The font and text-style definitions of the start-up go with the UI.
+    FrameFontsReset();
     if (s_device) HandleClose(s_device);
     s_device = nullptr;
     DestroyContext();
     explicit_bzero(&s_block, sizeof s_block);
-    std::fprintf(stderr, "Vy: UI shut down; frame system %s\n", FrameIsInitialized() ? "still running" : "stopped");
+    std::fprintf(stderr, "Vy: UI shut down; frame system %s, game view context %s, impostors %s\n",
+                 FrameIsInitialized() ? "still running" : "stopped", GmContextExists() ? "still up" : "gone",
+                 ModelImpostorsRunning() ? "still running" : "stopped");
 }

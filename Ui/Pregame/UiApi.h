@@ -22,6 +22,10 @@ void     UiShutdown();
 // The main context's frame rate for a requested cap (0 = no request).
 void     UiSetFrameCap(uint32_t requestedFps);
 
+// Defines the 120 fonts of the game constants' font table and its 15 text
+// styles (colour opaque) in the frame system; part of UiInit.
+void     UiDefineFontsAndTextStyles();
+
 // The rule behind UiSetFrameCap: fpsOption is the command-line number "fps"
 // (0 when not given), fpsLimit the FpsLimit choice, monitorRate device
 // property 22 (0 = unknown, taken as 60), verticalSync device property 15.
@@ -72,6 +76,13 @@ struct UiContext {
 };
 // Null before UiInit and after UiShutdown.
 UiContext* UiGetContext();
+// The login account data's account id: for another account than the last
+// one the district counts are cleared, the game view's context is reset,
+// the key is replaced and the play time starts again at this minute.
+void UiContextSetAccount(const uint8_t accountId[16]);
+// Tests: a record of their own serves as the UI context without a UI
+// started (null: none again).
+void UiTestSetContext(UiContext* context);
 // The UI's copy of the start-up block, null before UiInit and after
 // UiShutdown. The Game frame wipes its password once the automatic login
 // took it.

@@ -26,6 +26,7 @@
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChSummary.h"
@@ -531,7 +532,7 @@ void OnTravelResult(const MsCliTravelResult* r, uint32_t size) {
 
 void OnAccountData(const GcAccountData* record) {
     if (!record) return;
-    if (UiContext* ui = UiGetContext()) std::memcpy(ui->accountKey, record->accountId, 16);
+    UiContextSetAccount(record->accountId);
     PrDiscardAndReset();
     GuCliReset();
     MsCliSetAccountEmail(record->email);

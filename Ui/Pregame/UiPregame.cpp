@@ -24,6 +24,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiPvpChoice.h"
 #include "Ui/Pregame/UiServices.h"
@@ -369,6 +370,9 @@ void OnCreate(FrameId frame, const char16_t* email) {
     s_ctl = new Controller;
     s_ctl->frame = frame;
     s_pregame = frame;
+    // Character previews draw in their pre-game material mode while this
+    // frame exists.
+    ModelSetPreviewMode(1);
     SndStopAll(500);
     FrameSetInputExempt(frame, false);
     FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
@@ -405,6 +409,7 @@ void OnDestroy(FrameId frame) {
     delete s_ctl;
     s_ctl = nullptr;
     s_pregame = 0;
+    ModelSetPreviewMode(0);
 }
 
 void PlaceShownModel(CUiChModel* m);

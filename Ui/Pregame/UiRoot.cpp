@@ -11,8 +11,12 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
+#include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
+#include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/PlaceholderChatLog.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrCursor.h"
@@ -20,13 +24,19 @@
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrPerf.h"
+#include "Engine/Frame/FrNonclient.h"
 #include "Engine/Sound/Snd.h"
+#include "Net/Msg/MsgChannel.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Shell/Url.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Pregame/PlaceholderOptions.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiLanguage.h"
@@ -60,6 +70,21 @@ constexpr uint32_t kChromeMin = 0x800000, kChromeRestore = 0x1000000;
 const uint32_t kChatListNotices[] = {0x100000C8, 0x100000C9, 0x100000D5, 0x100000D6,
                                      0x100000D7, 0x10000111, 0x10000120, 0x10000125};
 const uint32_t kViewStartNotices[] = {UI_MSG_AGENT_DATA_FIRST, UI_MSG_GAME_VIEW_STARTED};
+const uint32_t kChatLineNotices[] = {UI_MSG_CHAT_TEXT, UI_MSG_CHAT_SENDER, UI_MSG_CHAT_GUILD, UI_MSG_CHAT_PLAYER};
+
+// Chat: the texts of a line with its sender, the observer's line and a
+// sender with a guild tag; the play-time notice's channel and texts.
+enum : uint32_t { kTextChatLine = 1643, kTextChatObserved = 1644, kTextSenderWithTag = 2067, kTextLiteral = 8 };
+constexpr uint32_t kChannelObserver = 11;
+constexpr uint32_t kTimerRating = 0, kTimerPlayTime = 1;
+constexpr float    kPlayTimeCheck = 300;
+constexpr uint32_t kPlayTimeChannel = 2, kTextPlayTime = 31476, kTextPlayTimeLong = 31477;
+
+// Options window: chrome flags and title.
+constexpr uint32_t kOptionsChrome = 89, kTextOptionsTitle = 1345;
+
+// Network graphs: the traffic, ping and server CPU graphs of F10.
+enum { kGraphTraffic, kGraphPing, kGraphCpu, kGraphCount };
 
 struct RootState {
     FrameId  root = 0;
@@ -67,6 +92,11 @@ struct RootState {
     bool     interfaceHidden = false;
     uint32_t contentNotice = 0;
     HFrameImageList chromeImages = nullptr;
+    bool     chatLines = false;  // listening to the chat line notices
+    bool     graphsOn = false;
+    bool     graphTimer = false;
+    uint32_t graphTicks = 0;
+    HGrPerfGraph graphs[kGraphCount] = {};
 };
 RootState s_root;
 
@@ -110,6 +140,8 @@ void ListenAll(FrameId frame, const uint32_t* msgs, size_t count, bool on) {
 }
 
 void SetFrameUpdates(FrameId root, bool on) {
+    // The chat log is live while the game view runs.
+    CtChatLogSetLive(on ? 0 : 1);
     if (on == s_root.frameUpdates) return;
     s_root.frameUpdates = on;
     ListenAll(root, kViewStartNotices, 2, on);
@@ -128,6 +160,154 @@ void OpenAtOnce(const char* url) {
     if (GrDeviceIsCreated() && GrDeviceGetActivePropSet(nullptr) == kSetFullScreen) GrDeviceMinimizeWindow(nullptr);
     if (!UrlLaunch(url)) return;  // refused or no browser: logged by the launcher
     FrameBroadcast(UI_MSG_URL_OPENED, reinterpret_cast<uintptr_t>(url), 0);
+}
+
+// ---------------------------------------------------------------- chat log
+// World state {world flag, second flag}: the log ends, and starts again
+// while a character plays.
+void OnWorldState(FrameId root, uintptr_t world, uintptr_t second) {
+    CtChatLogClose();
+    FrameKillTimer(root, kTimerPlayTime);
+    if (!world && !second) return;
+    CtChatLogOpen();
+    if (!s_root.chatLines) ListenAll(root, kChatLineNotices, 4, true);
+    s_root.chatLines = true;
+    FrameSetTimer(root, kTimerPlayTime, kPlayTimeCheck);
+}
+
+const TextWord* NameSegment(const char16_t* name) {
+    return TextEncodeIdArgs(kTextLiteral, TEXT_PARAM_STR1, name ? name : u"", TEXT_PARAM_END);
+}
+
+void OnChatLine(uint32_t msg, uintptr_t wparam) {
+    if (!wparam) return;
+    switch (msg) {
+        case UI_MSG_CHAT_TEXT: {
+            const auto* r = reinterpret_cast<const ChatLineRecord*>(wparam);
+            if (r->text) CtChatLogAppend(r->text, r->channel);
+            return;
+        }
+        case UI_MSG_CHAT_SENDER: {
+            const auto* r = reinterpret_cast<const ChatSenderRecord*>(wparam);
+            if (!r->text) return;
+            CtChatLogAppend(TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_SEG1, NameSegment(r->sender), TEXT_PARAM_SEG2,
+                                             r->text, TEXT_PARAM_END),
+                            r->channel);
+            return;
+        }
+        case UI_MSG_CHAT_GUILD: {
+            const auto* r = reinterpret_cast<const ChatSenderRecord*>(wparam);
+            if (!r->text) return;
+            const char16_t* sender = r->sender ? r->sender : u"";
+            const TextWord* line =
+                r->guildTag && r->guildTag[0]
+                    ? TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_SEG1,
+                                       TextEncodeIdArgs(kTextSenderWithTag, TEXT_PARAM_STR1, sender, TEXT_PARAM_STR2,
+                                                        r->guildTag, TEXT_PARAM_END),
+                                       TEXT_PARAM_SEG2, r->text, TEXT_PARAM_END)
+                    : TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_STR1, sender, TEXT_PARAM_SEG2, r->text,
+                                       TEXT_PARAM_END);
+            CtChatLogAppend(line, r->channel);
+            return;
+        }
+        case UI_MSG_CHAT_PLAYER: {
+            const auto* r = reinterpret_cast<const ChatPlayerRecord*>(wparam);
+            if (!r->text) return;
+            const CharCliText16* name = CharCliPlayerGetNameText(r->player);
+            if (!name) {
+                // The server named a player the character client does not
+                // know: the line is logged without a sender.
+                LogMsgA(LOG_LEVEL_NOTICE, "Ui: chat line of unknown player %u logged without a name", r->player);
+                name = NameSegment(u"");
+            }
+            const uint32_t id = r->channel == kChannelObserver && MsCliIsObserving() ? kTextChatObserved : kTextChatLine;
+            CtChatLogAppend(TextEncodeIdArgs(id, TEXT_PARAM_SEG1, name, TEXT_PARAM_SEG2, r->text, TEXT_PARAM_END),
+                            r->channel);
+            return;
+        }
+        default: return;
+    }
+}
+
+}  // namespace
+
+void UiRootCheckPlayTime(FrameId root) {
+    FrameSetTimer(root, kTimerPlayTime, kPlayTimeCheck);
+    UiContext* ctx = UiGetContext();
+    if (!ctx) return;
+    const uint32_t now = TimeGetMinutes2001();
+    if (now - ctx->lastNoticeMinute < 60) return;
+    ctx->lastNoticeMinute = now;
+    const uint32_t played = now - ctx->playStartMinute;
+    CommCliPostText(kPlayTimeChannel,
+                    TextEncodeIdArgs(played > 120 ? kTextPlayTimeLong : kTextPlayTime, TEXT_PARAM_SEG1,
+                                     ConstTimeFormatSpan(played * 60, 0), TEXT_PARAM_END));
+}
+
+namespace {
+
+// ---------------------------------------------------------------- network graphs
+void OnGraphTimer(const EvtTimerInfo*) {
+    s_root.graphTimer = false;
+    if (!s_root.root) return;
+    ++s_root.graphTicks;
+    if (s_root.graphs[kGraphTraffic]) {
+        const float v[2] = {float(MsgPerfGetRate(0)), float(MsgPerfGetRate(1))};
+        GrPerfGraphAddSample(s_root.graphs[kGraphTraffic], v);
+    }
+    if (s_root.graphs[kGraphPing]) {
+        uint32_t latest = 0, average = 0;
+        GcGetPingStats(&latest, &average);
+        const float v[2] = {float(latest), float(average)};
+        GrPerfGraphAddSample(s_root.graphs[kGraphPing], v);
+    }
+    if (s_root.graphs[kGraphCpu]) {
+        float load = 0;
+        GcGetServerCpuLoad(&load);
+        const float v[1] = {load * 100.0f};
+        GrPerfGraphAddSample(s_root.graphs[kGraphCpu], v);
+    }
+    EvtAddTimer(OnGraphTimer, 0, 1.0f);
+    s_root.graphTimer = true;
+}
+
+HGrPerfGraph MakeGraph(const char16_t* title, uint32_t series, const char16_t* const* labels, float top) {
+    static const uint32_t kColours[2] = {0xFF40C040, 0xFFC04040};
+    const float range[2] = {0, top};
+    return GrPerfGraphCreate(title, series, labels, kColours, range, 0, nullptr);
+}
+
+void ToggleGraphs() {
+    s_root.graphsOn = !s_root.graphsOn;
+    if (!GrDeviceIsCreated()) return;
+    GrDeviceSetDebugMode(nullptr, s_root.graphsOn ? 1 : 0);
+    if (!s_root.graphsOn) return;
+    // Made once; they stay (and their timer runs) until the root goes.
+    if (!s_root.graphs[kGraphTraffic]) {
+        static const char16_t* const kTraffic[2] = {u"Sent", u"Received"};
+        s_root.graphs[kGraphTraffic] = MakeGraph(u"Network Traffic", 2, kTraffic, 2000);
+    }
+    if (!s_root.graphs[kGraphPing] && MsCliTestInstanceFlag8()) {
+        static const char16_t* const kPing[2] = {u"Latest", u"Average"};
+        s_root.graphs[kGraphPing] = MakeGraph(u"Ping (ms)", 2, kPing, 1000);
+    }
+    if (!s_root.graphs[kGraphCpu] && GcGetAccountType() == 1) {
+        static const char16_t* const kCpu[1] = {u"Last CPU"};
+        s_root.graphs[kGraphCpu] = MakeGraph(u"Srv Context Cpu", 1, kCpu, 100);
+    }
+    if (!s_root.graphTimer) {
+        EvtAddTimer(OnGraphTimer, 0, 0.0f);
+        s_root.graphTimer = true;
+    }
+}
+
+void ReleaseGraphs() {
+    if (s_root.graphTimer) EvtRemoveTimer(OnGraphTimer, 0);
+    s_root.graphTimer = false;
+    for (HGrPerfGraph& g : s_root.graphs) {
+        if (g) HandleClose(g);
+        g = nullptr;
+    }
 }
 
 }  // namespace
@@ -251,6 +431,7 @@ void ToggleInterface() {
 }
 
 void OnKeyDown(FrameId root, const FrameKeyRecord& k) {
+    if (k.code == UI_KEY_F10 && k.modifiers == 4) return ToggleGraphs();
     if (k.code == UI_KEY_H && k.modifiers == 6) return ToggleInterface();
     if (k.code == UI_ACTION_SCREENSHOT) {
         UiScreenBegin((k.modifiers & 4) == 0);
@@ -315,7 +496,7 @@ void OnCreate(FrameId root) {
     FrameBindKey(root, UI_KEY_F10, 33);
     // The game view's start notices and message 60 come with the per-frame
     // updates.
-    const uint32_t notices[] = {0x10000050, UI_MSG_EXIT_REQUEST, UI_MSG_RATING_START, UI_MSG_RATING_STOP,
+    const uint32_t notices[] = {UI_MSG_WORLD_STATE, UI_MSG_EXIT_REQUEST, UI_MSG_RATING_START, UI_MSG_RATING_STOP,
                                 UI_MSG_CONTENT_NOTICE, UI_MSG_CONTENT_NOTICE_QUERY};
     ListenAll(root, notices, sizeof notices / sizeof notices[0], true);
     SetFrameUpdates(root, true);
@@ -328,6 +509,8 @@ void OnCreate(FrameId root) {
 }
 
 void OnDestroy(FrameId root) {
+    CtChatLogClose();
+    ReleaseGraphs();
     EvtRemoveHandler(EVT_WINDOW_MOVED, OnWindowMoved);
     if (s_root.interfaceHidden) ToggleInterface();
     (void)root;
@@ -363,6 +546,28 @@ void OnExitBox(FrameId root, const FrameNotifyRecord& n) {
     }
 }
 
+// The options keys toggle the options window; in the world (q = 8) both
+// open it (193 on the customization page), before it only 141 does.
+void OnOptionsAction(FrameId root, uint32_t action) {
+    const uint32_t q = UiQueryScreen();
+    if (q == kScreenLoad || q == kScreenNothing) return;
+    uint32_t style;
+    if (q == kScreenGameView) style = action == UI_ACTION_OPTIONS_ALT ? 0x2020 : 0x20;
+    else if (action == UI_ACTION_OPTIONS_ALT) return;
+    else style = 0x1020;
+    if (FrameId open = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS)) {
+        FrameDestroy(open);
+        return;
+    }
+    const FrameId options = FrameCreate(root, style, UI_ROOT_CHILD_OPTIONS, UiOptionsProc, 0, u"Options");
+    if (!FrameIsValid(options)) return;
+    FrameAddHandler(options, UiCtlDlgProc, kOptionsChrome);
+    FrameSetTitle(options, TextEncodeId(kTextOptionsTitle));
+    uint32_t iterator = 0, key = 0;
+    if (FrameFindKeyTableEntry(UI_ACTION_OPTIONS, &iterator, &key)) FrameSetTitleHotkey(options, ConstKeyGetName(key));
+    FrameApplyForm(root, u"UiOptions");
+}
+
 const uint32_t kActionNotices[] = {UI_MSG_CLOSE_DIALOGS, UI_MSG_EXIT_ACTION, UI_MSG_OPTIONS_ACTION};
 
 uint32_t RootActionsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
@@ -377,7 +582,12 @@ uint32_t RootActionsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
             ListenAll(root, kActionNotices, 3, false);
             break;
         case FRAME_MSG_KEY_DOWN:
-            if (reinterpret_cast<const FrameKeyRecord*>(wparam)->code == UI_ACTION_EXIT) OnExitAction(root);
+            switch (const uint32_t code = reinterpret_cast<const FrameKeyRecord*>(wparam)->code) {
+                case UI_ACTION_EXIT: OnExitAction(root); break;
+                case UI_ACTION_OPTIONS:
+                case UI_ACTION_OPTIONS_ALT: OnOptionsAction(root, code); break;
+                default: break;
+            }
             break;
         case FRAME_MSG_NOTIFY: {
             const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
@@ -389,6 +599,7 @@ uint32_t RootActionsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
             if (FrameId options = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS)) FrameDestroy(options);
             break;
         case UI_MSG_EXIT_ACTION: OnExitAction(root); break;
+        case UI_MSG_OPTIONS_ACTION: OnOptionsAction(root, UI_ACTION_OPTIONS); break;
         default: break;
     }
     return FrameCallNext(rec, wparam, lparam);
@@ -417,9 +628,12 @@ uint32_t UiRootProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             break;
         case FRAME_MSG_NOTIFY: OnChild(root, *reinterpret_cast<const FrameNotifyRecord*>(wparam)); break;
         case FRAME_MSG_CLIENT_RECT: OnPlacement(root); break;
-        case FRAME_MSG_TIMER:
-            if (reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == 0) OnRatingTimer(root);
+        case FRAME_MSG_TIMER: {
+            const uint32_t id = reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId;
+            if (id == kTimerRating) OnRatingTimer(root);
+            else if (id == kTimerPlayTime) UiRootCheckPlayTime(root);
             break;
+        }
         case FRAME_MSG_FRAME_UPDATE: {
             const auto* u = reinterpret_cast<const FrameUpdateRecord*>(wparam);
             DnUpdate();
@@ -440,6 +654,13 @@ uint32_t UiRootProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             MsCliStopEnterRequest();
             SetFrameUpdates(root, true);
             break;
+        case UI_MSG_WORLD_STATE: OnWorldState(root, wparam, lparam); break;
+        case UI_MSG_CHAT_TEXT:
+        case UI_MSG_CHAT_SENDER:
+        case UI_MSG_CHAT_GUILD:
+        case UI_MSG_CHAT_PLAYER: OnChatLine(rec->msg, wparam); break;
+        case 0x100000C8: case 0x100000C9: case 0x100000D5: case 0x100000D6: case 0x100000D7: case 0x10000111:
+        case 0x10000120: case 0x10000125: CtChatEditRebuildNames(); break;
         case UI_MSG_RATING_START: FrameSetTimer(root, 0, 1); break;
         case UI_MSG_RATING_STOP: FrameKillTimer(root, 0); break;
         case UI_MSG_OPEN_URL: UiRootOpenUrl(root, reinterpret_cast<const char*>(wparam)); break;
@@ -455,3 +676,5 @@ FrameId UiRootCreate() { return FrameCreate(0, 0, 0, UiRootProc, 0, u"Root"); }
 FrameId UiRootGet() { return s_root.root; }
 
 bool UiRootRunsFrameUpdates() { return s_root.frameUpdates; }
+
+uint32_t UiRootGraphTicks() { return s_root.graphTicks; }

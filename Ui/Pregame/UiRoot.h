@@ -2,7 +2,9 @@
 // UI. It owns the window chrome buttons and the "Game" frame, the shared
 // cursors and message-box icons, the per-frame service updates while no
 // game view runs, the web-link warning, the exit confirmation, the
-// interface-hiding toggle and the screenshot key.
+// interface-hiding toggle and the screenshot key, the chat log while a
+// character plays with the hourly play-time notice, the name-list rebuilds
+// of the chat entry, the options window and the developer network graphs.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +16,11 @@ enum : uint32_t {
     UI_MSG_AGENT_DATA_FIRST = 0x10000013,  // the game view has started
     UI_MSG_GAME_VIEW_STARTED = 0x1000006F,
     UI_MSG_EXIT_REQUEST = 0x1000009A,      // {world flag, second flag}
+    UI_MSG_WORLD_STATE = 0x10000050,       // {world flag, second flag}: chat logging while either is set
+    UI_MSG_CHAT_TEXT = 0x1000007E,         // wparam: ChatLineRecord*
+    UI_MSG_CHAT_SENDER = 0x1000007F,       // wparam: ChatSenderRecord* (no guild tag)
+    UI_MSG_CHAT_GUILD = 0x10000080,        // wparam: ChatSenderRecord*
+    UI_MSG_CHAT_PLAYER = 0x10000081,       // wparam: ChatPlayerRecord*
     UI_MSG_RATING_START = 0x10000141,
     UI_MSG_RATING_STOP = 0x10000142,
     UI_MSG_URL_DECLINED = 0x1000017B,      // wparam: the address
@@ -49,6 +56,14 @@ FrameId  UiRootCreate();
 FrameId  UiRootGet();
 // Whether the root runs the per-frame service updates (no game view runs).
 bool     UiRootRunsFrameUpdates();
+// The network graphs' samples taken so far (one a second once F10 made
+// them, until the root goes).
+uint32_t UiRootGraphTicks();
+
+// The play-time check of the root's timer 1 (every 300 s while a character
+// plays): at most once an hour the time played so far goes to chat channel
+// 2, in the longer text past two hours. Restarts the timer.
+void UiRootCheckPlayTime(FrameId root);
 
 // The web-link request (0x1000017A): an address longer than
 // UI_URL_MAX_BYTES is refused with a log line; otherwise it opens at once
