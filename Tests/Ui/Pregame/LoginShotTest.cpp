@@ -147,7 +147,7 @@ protected:
 // form (or, for the unnamed secondary question, the centre) puts it.
 TEST_P(LoginShot, DISABLED_TheFrameAndEachDialogKindDrawTheirReferences) {
     login = FrameCreate(root, 128, 0, ActFrLoginProc, 0, u"ActFrLogin");
-    const FrameId loginDialog = FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + ACT_FR_LOGIN_KIND_LOGIN);
+    const FrameId loginDialog = FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + uint32_t(ACT_FR_LOGIN_KIND_LOGIN));
     ASSERT_NE(loginDialog, 0u);
     FrameAddHandler(loginDialog, ShotBackdropProc, 0);
     Expect(Shoot("frame"), "frame");
@@ -190,7 +190,7 @@ TEST_P(LoginShot, DISABLED_TheFrameAndEachDialogKindDrawTheirReferences) {
 // buttons' faces on the backdrop.
 TEST_P(LoginShot, DISABLED_ADialogOutOfPlaceDoesNotMatch) {
     login = FrameCreate(root, 128, 0, ActFrLoginProc, 0, u"ActFrLogin");
-    FrameShow(FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + ACT_FR_LOGIN_KIND_LOGIN), false);
+    FrameShow(FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + uint32_t(ACT_FR_LOGIN_KIND_LOGIN)), false);
     const FrameId d = ActFrLoginOpenDialog(login, ACT_FR_LOGIN_KIND_EULA, 0, 2);
     ASSERT_NE(d, 0u);
     FrameAddHandler(d, ShotBackdropProc, 0);
