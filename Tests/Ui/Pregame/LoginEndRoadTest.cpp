@@ -335,6 +335,17 @@ void BuildSteps(Stop stop) {
                                 (!signedIn || ServerHas(kLogoutCode));
                      },
                      [] {}});
+    if (stop != Stop::Chooser) return;
+    // The cancelled choice left the portal free: the next sign-in asks
+    // again, and its cancel comes back the same way.
+    steps.push_back({"sign in again", [] { return Usable(PageEdit(ACT_CTL_LOGIN_EDIT_PASSWORD)); }, [] {
+                         TypeInto(PageEdit(ACT_CTL_LOGIN_EDIT_PASSWORD), kPassword);
+                         ClickOn(Live(Dialog(ACT_FR_LOGIN_KIND_LOGIN), ACT_DLG_LOGIN_BTN_LOGIN));
+                     }});
+    steps.push_back({"the chooser asks again", shows(ACT_FR_LOGIN_KIND_CHOOSE_ACCOUNT, CHOOSE_ACCOUNT_CANCEL),
+                     press(ACT_FR_LOGIN_KIND_CHOOSE_ACCOUNT, CHOOSE_ACCOUNT_CANCEL)});
+    steps.push_back({"back at the login dialog again",
+                     [] { return OpenDialogs().empty() && Usable(PageEdit(ACT_CTL_LOGIN_EDIT_PASSWORD)); }, [] {}});
 }
 
 void Init(const EvtDispatchInfo*, const void*) {
@@ -467,6 +478,9 @@ TEST(LoginEndRoad, DISABLED_TheWholeRoadAndACancelOrDeclineAtEachStep) {
         EXPECT_TRUE(Has(run.lines, "server signed in " + std::to_string(e.signedIn))) << all;
         EXPECT_TRUE(Has(run.lines, "logouts " + std::to_string(e.logouts))) << all;
         EXPECT_TRUE(Has(run.lines, "open dialogs")) << all;
+        if (e.c.stop == Stop::Chooser) {
+            EXPECT_TRUE(Has(run.lines, "step: the chooser asks again")) << all;
+        }
         if (e.c.stop == Stop::None) {
             EXPECT_TRUE(Has(run.lines, "handed over 1 many@example.com")) << all;
             EXPECT_TRUE(Has(run.lines, "login dialog not usable")) << all;
