@@ -7,8 +7,12 @@
 // and the login frame hands the account over to character select. For each
 // of those dialogs a cancel or a decline instead comes back to the login
 // dialog with an empty password box, and, once the server signed the
-// account in, logs it out. Every press is a pointer click on the control
-// where the layout put it; every key a character event to the focused box.
+// account in, logs it out; after a cancelled account choice the next
+// sign-in asks again. Every press is a pointer click on the control where
+// the layout put it (but the validation's "go on", a link inside a text
+// that the test's text service cannot mark up, which is told as the text
+// tells it); every key its press, character and release to the box a click
+// focused.
 //
 // Each case runs in a child process of its own (the login layer and the
 // portal library are per process) on the main context's thread, which also
