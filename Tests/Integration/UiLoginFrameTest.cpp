@@ -3,7 +3,9 @@
 // stand-in in its data archive: the login frame shows the login dialog,
 // the start-up e-mail and password sign in through it, and the account's
 // login result brings the hand-over to character select; an account the
-// server asks a matrix-card answer of stops at the matrix card instead. The
+// server asks a matrix-card answer of stops at the matrix card instead, one
+// whose address is not validated at the validation dialog and one that
+// accepted an older agreement at the agreement. The
 // client then quits cleanly on SIGTERM and the password shows up nowhere on
 // its standard error.
 #include "Tools/TestServer/TestServer.h"
@@ -27,10 +29,14 @@ TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
         const char* name;
         bool        matrixCard;
         const char* until;  // the standard-error line the run waits for
+        uint32_t    status = 0;  // the account's validation state
+        int32_t     eula = -1;   // the agreement version it accepted; -1 the current one
     };
     const Case cases[] = {
         {"plain account", false, "handing over to character select"},
         {"matrix card asked", true, "dialog of kind 2 (\"MatrixCard\")"},
+        {"address not validated", false, "dialog of kind 4 (\"ValidationError\")", 2},
+        {"older agreement accepted", false, "dialog of kind 0 (\"Eula\")", 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,10 +50,12 @@ TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
 
         auto world = std::make_shared<ts::LoginWorld>();
         world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-        if (c.matrixCard) {
+        {
             ts::LoginAccountSettings s;
-            s.matrixCard = true;
+            s.matrixCard = c.matrixCard;
             s.cells[0] = 3, s.cells[1] = 41, s.cells[2] = 80;
+            s.status = c.status;
+            s.eula = c.eula;
             world->accounts["ada@example.com"] = s;
         }
         ts::TestServer server;
@@ -85,7 +93,8 @@ TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
         EXPECT_NE(err.find("Vy: login frame shows its dialog of kind 1 (\"Login\")"), std::string::npos) << err;
         EXPECT_NE(err.find(until), std::string::npos) << err;
-        if (!c.matrixCard)
+        const bool stops = c.matrixCard || c.status || c.eula >= 0;
+        if (!stops)
             EXPECT_NE(err.find("Vy: login frame: signed in, 2 characters listed"), std::string::npos) << err;
         else
             EXPECT_EQ(err.find("handing over to character select"), std::string::npos) << err;

@@ -401,7 +401,7 @@ void CreateSecondary(FrameId dialog, uint32_t kind) {
     FrameSendMessage(trust, CTL_BTN_SET_CHECKED, 1, 0);
     SecondaryButton(dialog, ACT_DLG_SECONDARY_SUBMIT, kSubmitStyle, kTextLogin);
     SecondaryButton(dialog, ACT_DLG_SECONDARY_CANCEL, kCancelStyle, kTextCancel);
-    FrameSetSize(dialog, {400, 200});
+    FrameSetSize(dialog, ACT_DLG_SECONDARY_SIZE);
 }
 
 void SubmitSecondary(FrameId dialog) {

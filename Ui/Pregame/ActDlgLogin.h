@@ -91,4 +91,6 @@ enum ActDlgSecondaryChild : uint32_t {
     ACT_DLG_SECONDARY_SUBMIT = 5,
     ACT_DLG_SECONDARY_CANCEL = 6,
 };
+// The secondary question's size; it has no form of its own.
+constexpr FrameSize ACT_DLG_SECONDARY_SIZE{400, 200};
 uint32_t ActDlgLoginSecondaryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

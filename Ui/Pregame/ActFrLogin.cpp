@@ -333,6 +333,15 @@ FrameId ActFrLoginOpenDialog(FrameId login, uint32_t kind, uint32_t style, uintp
     FrameAddHandler(d, UiCtlDlgProc, row.chromeFlags);
     if (row.titleText < kTextLiteral) FrameSetTitle(d, TextEncodeId(row.titleText));
     FrameApplyForm(login, u"ActFrLogin");
+    // The secondary question has no name, so no place in the form: it is
+    // centred on the login frame instead of sitting at its bottom left
+    // corner.
+    if (!row.name) {
+        const FrameRect area = FrameGetClientRect(login);
+        const FrameSize size = ACT_DLG_SECONDARY_SIZE;
+        FrameSetRect(d, {((area.right - area.left) - size.width) / 2, ((area.top - area.bottom) - size.height) / 2},
+                     size);
+    }
     char name[32] = "secondary question";
     if (row.name) StrToUtf8(name, sizeof name, row.name);
     char line[96];

@@ -134,7 +134,10 @@ public:
 
 private:
     void CreateGrid() {
-        const FrameId grid = CtlFrameList(frame, 0x300 | 0x80, MATRIX_CARD_GRID);
+        // The grid keeps the 256 x 256 the placement gives it: covering the
+        // parent (style 0x80) would lay it over the answer box, which a
+        // click could then never reach.
+        const FrameId grid = CtlFrameList(frame, 0x300, MATRIX_CARD_GRID);
         CtlFrameListSetLayoutProc(grid, [](const FrameId* items, uint32_t count, const FrameClientInfo* info) {
             const float w = info->width / 10, h = info->height / 10;
             for (uint32_t i = 0; i < count; ++i)

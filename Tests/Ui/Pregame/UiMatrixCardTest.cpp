@@ -140,6 +140,36 @@ TEST_F(UiMatrixCardTest, TheKeypadAndTheBoxFeedSubmitAndTheAnswerReachesTheParen
     EXPECT_EQ(told, (std::vector<uint32_t>{MATRIX_CARD_ANSWERED, MATRIX_CARD_CANCELLED}));
 }
 
+// The grid keeps its 256 x 256 beside the controls: a press in the middle
+// of the answer box, the keypad keys or the buttons reaches that control,
+// never a grid cell laid over it.
+TEST_F(UiMatrixCardTest, EveryControlBesideTheGridTakesThePointer) {
+    const FrameId d = Open({3, 41, 80});
+    Tick();
+    const FrameRect g = FrameGetOuterRect(FrameGetChild(d, MATRIX_CARD_GRID));
+    EXPECT_EQ(g.right - g.left, 256.0f);
+    EXPECT_EQ(g.top - g.bottom, 256.0f);
+    const FrameId pad = FrameGetChild(d, MATRIX_CARD_KEYPAD);
+    for (const FrameId target : {FrameGetChild(d, MATRIX_CARD_EDIT), FrameGetChild(d, MATRIX_CARD_CANCEL),
+                                 FrameGetChild(pad, 0), FrameGetChild(pad, 9), FrameGetChild(pad, MATRIX_KEYPAD_CLEAR_BUTTON)}) {
+        ASSERT_NE(target, 0u);
+        const FrameRect r = FrameGetOuterRect(target);
+        Move((r.left + r.right) / 2, (r.bottom + r.top) / 2);
+        Tick();
+        EXPECT_EQ(FrameGetMouseFrame(), target) << FrameGetChildId(target);
+    }
+    // A click focuses the box, and what is typed there shows the submit button.
+    const FrameId edit = FrameGetChild(d, MATRIX_CARD_EDIT);
+    const FrameRect r = FrameGetOuterRect(edit);
+    Click(0, (r.left + r.right) / 2, (r.bottom + r.top) / 2);
+    EXPECT_EQ(FrameGetFocus(), edit);
+    KeyDown('5');
+    Char(u'5');
+    KeyUp('5');
+    EXPECT_EQ(Answer(d), u"5");
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(d, MATRIX_CARD_SUBMIT)));
+}
+
 TEST_F(UiMatrixCardTest, ACellPastTheCardIsRefusedWithAnErrorBoxAndACancel) {
     LogReader* logs = LogReaderOpen(0);
     for (const auto& cells : {std::vector<uint32_t>{81, 0, 1}, {0, 1, 0xFFFFFFFFu}}) {
