@@ -80,7 +80,8 @@ void UpdateLoginButton(FrameId dialog) {
 
 // Draws the bullet image left of its control.
 uint32_t BulletProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    if (rec->msg == FRAME_MSG_PAINT && rec->frame) {
+    // The image goes on layer 0: paints of other layers add nothing.
+    if (rec->msg == FRAME_MSG_PAINT && rec->frame && (reinterpret_cast<const FrameContentRecord*>(wparam)->layers & 1)) {
         const FrameRect r = FrameGetClientRect(rec->frame);
         char16_t name[4];
         FileNameFromId(kBulletImage, name);
