@@ -33,7 +33,8 @@ constexpr uint32_t kImageFlags = 48, kMaterialFlags = 0x3E0;
 constexpr int32_t  kTrackStageOp = 7;
 constexpr uint32_t kTrackStageFlags = 2048;
 constexpr uint32_t kTrackLayer = 4;  // the slider's track layer
-constexpr float    kFade = 1.0f, kFadeFromStart = 4;
+constexpr float    kFade = 1.0f;
+constexpr uint32_t kFadeFromStart = 4;  // fade flag: start from the start value at once
 constexpr float    kFollowRatio = 0.1f, kHiddenAlpha = 0.2f;
 constexpr float    kSwayRate = 5.737337f, kSwayReach = 0.011021f;
 constexpr float    kEdgeWidth = 16, kEdgeBottomV = 0.693359375f;
@@ -252,7 +253,7 @@ uint32_t CrBodyScaleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
     }
     case FRAME_MSG_ENABLED:
         if (wparam) {
-            FrameFade(frame, 0.0f, 1.0f, kFade, uint32_t(kFadeFromStart));
+            FrameFade(frame, 0.0f, 1.0f, kFade, kFadeFromStart);
             SetSliderFromContext(b);
         }
         break;
