@@ -5,6 +5,8 @@
 #include "Tools/TestServer/TsLogin.h"
 #include "Client/Net/GcMsg.h"
 #include "Client/Net/GcRec.h"
+#include "Client/State/CharCliRequest.h"
+#include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
@@ -140,12 +142,18 @@ struct Peer {
     std::vector<Request> got;
 };
 
-// The agent world's and the mission client's client messages.
+// The agent world's, the mission client's and the character and item
+// clients' client messages.
 const MsgSendEntry* FindClientGameSend(uint32_t code) {
     uint32_t n = 0;
     const MsgSendEntry* m = MsCliMsgSendTable(&n);
     for (uint32_t i = 0; i < n; ++i)
         if (m[i].desc[0] == code) return &m[i];
+    for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+        const MsgSendEntry* t = table(&n);
+        for (uint32_t i = 0; i < n; ++i)
+            if (t[i].desc[0] == code) return &t[i];
+    }
     const MsgSendEntry* a = AgMsgSendTable();
     for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i)
         if (a[i].desc[0] == code) return &a[i];
@@ -201,7 +209,8 @@ int OnRecord(const void* record, void* owner) {
 MsgHandler HandlerFor(uint32_t, uint32_t) { return OnRecord; }
 
 // The game server also speaks the agent world's and the mission client's
-// messages: what the client receives the server sends, and the other way.
+// messages (what the client receives the server sends, and the other way),
+// and reads the character and item clients' requests.
 struct GameShare {
     std::vector<MsgSendEntry> send;
     std::vector<MsgRecvEntry> recv;
@@ -218,6 +227,16 @@ const GameShare& GameServerShare() {
         for (uint32_t i = 0; i < AG_MSG_RECV_COUNT; ++i) g.send.push_back({ar[i].desc, ar[i].words});
         const MsgSendEntry* as = AgMsgSendTable();
         for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i) g.recv.push_back({as[i].desc, as[i].words, OnRecord});
+        // The character and item clients' requests are read and recorded
+        // too (codes the tables above already give are left to them).
+        for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+            const MsgSendEntry* t = table(&n);
+            for (uint32_t i = 0; i < n; ++i) {
+                bool known = false;
+                for (const MsgRecvEntry& r : g.recv) known |= r.desc[0] == t[i].desc[0];
+                if (!known) g.recv.push_back({t[i].desc, t[i].words, OnRecord});
+            }
+        }
         return g;
     }();
     return share;

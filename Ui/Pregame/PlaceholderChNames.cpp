@@ -16,3 +16,9 @@ uint32_t ConstCharGetProfessionShortNameId(uint32_t profession) {
     ASSERT(profession <= 10);
     return 900200 + profession;
 }
+
+uint32_t ConstCharGetProfessionCardTextId(uint32_t profession) {
+    ASSERT(profession >= 1 && profession <= 10);
+    static const uint32_t kCards[10] = {2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 31556, 34524};
+    return kCards[profession - 1];
+}

@@ -9,3 +9,6 @@
 uint32_t ConstChapterGetNameId(uint32_t campaign);
 uint32_t ConstCharGetProfessionNameId(uint32_t profession);
 uint32_t ConstCharGetProfessionShortNameId(uint32_t profession);
+// The caption of a profession's creation card (1..10): texts 2059..2066,
+// 31556 and 34524.
+uint32_t ConstCharGetProfessionCardTextId(uint32_t profession);

@@ -1,0 +1,204 @@
+// The creation context's requests on a game connection to the loopback game
+// server, headless, in a child process with its own main event context:
+// once the player's agent stands, choosing chapter 2 asks the server for the
+// chapter's first profession (client message 102 with the chapter and the
+// profession) followed by the dye of every starting equipment piece (138
+// with the equipment slot and the dye); a later profession choice asks for
+// that profession. The server's record shows the fields chosen.
+#include "Client/Net/GcApi.h"
+#include "Client/Net/GcAppMsg.h"
+#include "Client/Net/GcGame.h"
+#include "Client/Net/GcMission.h"
+#include "Client/Net/GcMsg.h"
+#include "Client/Net/GcPortal.h"
+#include "Client/State/CharCliRequest.h"
+#include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
+#include "Base/Exe/ExeIo.h"
+#include "Engine/Agent/Agent.h"
+#include "Shell/ClientStateBind.h"
+#include "Shell/Evt.h"
+#include "Shell/Pr.h"
+#include "Tests/Support/LoginLoopback.h"
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+#include "Ui/Pregame/CrContext.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>        g_events;
+std::shared_ptr<ts::LoginWorld> g_world;
+uint16_t                        g_port;
+bool                            g_finished, g_finishDue;
+std::unique_ptr<CrContext>      g_context;
+uint32_t                        g_now = 100000;
+uint32_t Now() { return g_now; }
+
+void Note(const std::string& s) { g_events.push_back(s); }
+
+void FinishNow() {
+    if (g_finished) return;
+    g_finished = true;
+    g_context.reset();
+    GcShutdown();
+    EvtQuitContext();
+}
+
+// The game link hands its connection to the agent world and to the
+// character and item clients, as the client does.
+void SetGameConnection(MsgConn* conn) {
+    AgSetConnection(conn);
+    CharCliSetConnection(conn);
+    ItemCliSetConnection(conn);
+}
+uint32_t NoFrames() { return 0; }
+const GcGameWorld kWorld = {SetGameConnection, NoFrames};
+
+void Screens(uint32_t msg, const void* data, uint32_t size) {
+    uint32_t first = 0;
+    if (size >= 4) std::memcpy(&first, data, 4);
+    switch (msg) {
+    case MSCLI_UI_MAP_LOAD: *static_cast<const MsCliMapLoad*>(data)->result = 0; break;
+    case MSCLI_UI_FIRST_AGENT_DATA: {
+        Note("player agent " + std::to_string(first));
+        g_context = std::make_unique<CrContext>(0);
+        g_context->SetClock(Now);
+        g_context->SetPve();
+        Note(std::string("chapter 2 ") + (g_context->SetChapter(2) ? "set" : "refused"));
+        // The server's answer, then a second choice after the spacing.
+        g_context->OnProfessionSet(1);
+        g_now += 100;
+        g_context->RequestProfession(7);
+        g_finishDue = true;
+        break;
+    }
+    case MSCLI_UI_GAME_ENDED:
+        Note("game ended " + std::to_string(first));
+        g_finishDue = true;
+        break;
+    default: break;
+    }
+}
+
+void Ui(const EvtDispatchInfo* info, const void* payload) {
+    EvtAppMsgHeader h;
+    std::memcpy(&h, payload, sizeof h);
+    const uint8_t* data = static_cast<const uint8_t*>(payload) + sizeof h;
+    if (h.size > info->size - sizeof h) return;
+    uint32_t result = 0;
+    if (h.size >= 4) std::memcpy(&result, data, 4);
+    switch (h.code) {
+    case GC_APP_LOGIN:
+        if (result) {
+            Note("login " + std::to_string(result));
+            g_finishDue = true;
+            return;
+        }
+        GcPlayCharacter(GcAccountCurrentCharacter());
+        break;
+    case GC_APP_PLAY_CHARACTER: {
+        if (result) {
+            Note("play " + std::to_string(result));
+            g_finishDue = true;
+            return;
+        }
+        uint8_t id[16];
+        GcGetCurrentCharacterId(id);
+        MsCliSetCharacterId(id);
+        MsCliSetCharacterName(GcAccountCurrentCharacter());
+        MsCliTravelToMap(1, 12, -3, 0, -1);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Frame(const EvtDispatchInfo*, const void*) {
+    GcFlushSends();
+    if (g_finishDue) FinishNow();
+}
+
+void Init(const EvtDispatchInfo*, const void*) {
+    loginloop::StartMainContext(Ui, Frame, g_port);
+    PrLoad();  // the context keeps its choices in the preference flags
+    GcGameSetWorld(&kWorld);
+    if (!GcInit(g_port)) {
+        Note("init stopped");
+        return EvtQuitContext();
+    }
+    ClientStateRegisterGameMessages(GC_CHANNEL_GAME);  // the mission client's among them
+    CharCliSetSender(CharCliCatalogueSend);
+    MsCliSetLoginHooks(GcMissionHooks());
+    MsCliSetNotify(Screens);
+    GcPortalLogin(u"Ada@Example.com", u"correct horse", nullptr, u"");
+}
+
+int RunChild(const std::string& dir, const std::string& out) {
+    alarm(90);
+    const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
+    HArchive a = loginloop::OpenHome(dir);
+    if (!a) return 10;
+    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
+    g_world = std::make_shared<ts::LoginWorld>();
+    g_world->accountsPath = accounts;
+    g_world->instanceMap = 12;
+    g_world->instanceMapFile = 65281 + 7;
+    g_world->playerAgent = 5;
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
+    if (!server.Start()) return 12;
+    g_port = server.Port();
+    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
+    ExeWaitForExit();
+    for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 10000);
+    server.Stop();
+    std::ofstream o(out);
+    for (const std::string& e : g_events) o << e << "\n";
+    std::lock_guard<std::mutex> g(g_world->lock);
+    for (const ts::Request& q : g_world->game) {
+        if (q.code != 102 && q.code != 138) continue;
+        o << q.code;
+        for (uint32_t n : q.numbers) o << " " << n;
+        o << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(CreationRequestsServer, TheGameServerRecordsTheProfessionAndDyeRequestsWithTheChosenFields) {
+    loginloop::ChildRun run = loginloop::RunInChild("/tmp/creationrequests.XXXXXX", RunChild);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    ASSERT_EQ(WEXITSTATUS(run.status), 0);
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0], "player agent 5");
+    EXPECT_EQ(run.lines[1], "chapter 2 set");
+    // 102 {chapter, profession}, then 138 {equipment slot, dye} for the
+    // seven equipment pieces in creation slot order, for each request.
+    std::vector<std::string> requests(run.lines.begin() + 2, run.lines.end());
+    std::string all;
+    for (const std::string& l : run.lines) all += l + "; ";
+    ASSERT_EQ(requests.size(), 16u) << all;
+    EXPECT_EQ(requests[0], "102 2 1");
+    EXPECT_EQ(requests[8], "102 2 7");
+    const char* const equip[7] = {"4", "2", "3", "6", "5", "0", "1"};
+    for (uint32_t r : {0u, 8u})
+        for (uint32_t k = 0; k < 7; ++k) {
+            const std::string& line = requests[r + 1 + k];
+            EXPECT_EQ(line.rfind(std::string("138 ") + equip[k] + " ", 0), 0u) << line;
+        }
+    // The dyes are the same both times: the context's.
+    for (uint32_t k = 1; k < 8; ++k) EXPECT_EQ(requests[k], requests[8 + k]);
+}
