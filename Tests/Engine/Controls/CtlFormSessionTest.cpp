@@ -6,7 +6,8 @@
 // item by type-ahead while its texts are still being decoded, sorting a
 // column list by its header, dragging a slider and switching pages. The form
 // records what its controls tell it; at the end the values it holds must be
-// the ones the script produced.
+// the ones the script produced, and (on a headless device) the picture of
+// the whole form at the end the one painted for it.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -32,6 +33,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Tests/Engine/Controls/RecordingIme.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
 
 using namespace frtest;
@@ -81,6 +83,13 @@ int TownAfter(const char16_t* a, uint32_t, const char16_t* b, uint32_t) {
 
 class CtlFormSession : public CycleTest {
 protected:
+    // The script; Checkpoint is where a picture of the whole form is taken.
+    void Session();
+    virtual void Checkpoint(const std::string& step) { (void)step; }
+    virtual bool Shooting() const { return false; }
+    // A control of the form made: the picture run gives it its look.
+    virtual void Dress(uint32_t id, FrameId f) { (void)id, (void)f; }
+
     FrameId form = 0;
     std::vector<Told> told;
     std::vector<std::vector<uint16_t>> texts;
@@ -98,6 +107,7 @@ protected:
         imetest::ImeCalls().clear();
         OsClipboardSetText(u"");
         form = Box("form", root, 0, 0, 1000, 740);
+        Dress(0, form);
         // The form's own logic: it records every notification of its
         // controls, moves the focus on Tab, sorts the column list by the
         // header cell pressed, and shows the slider's value on the progress
@@ -152,6 +162,7 @@ protected:
     FrameId Make(uint32_t id, uint32_t style, FrameProc proc, FramePoint at, FrameSize size, uintptr_t param = 0) {
         const FrameId f = FrameCreate(form, style, id, proc, param, nullptr);
         FrameSetRect(f, at, size);
+        Dress(id, f);
         return f;
     }
     void Build() {
@@ -185,7 +196,7 @@ protected:
         Make(kProgress, 0, CtlProgressProc, {300, 100}, {208, 16});
         FrameSendMessage(C(kProgress), CTL_PROGRESS_MSG_SET_MAXIMUM, 10, 0);
         // The pages, and two pictures on the first.
-        Make(kPages, 0, CtlPageProc, {650, 300}, {300, 300});
+        Make(kPages, 0, CtlPageProc, {650, 300}, {320, 300});
         for (int32_t id : {0, 1, 2}) CtlPageAddPage(C(kPages), 0, 0, id, CtlDefProc, 0);
         Make(kImage, 0, CtlImgProc, {660, 100}, {64, 64});
         Make(kIcon, 0, CtlImageListProc, {740, 100}, {16, 16});
@@ -291,7 +302,7 @@ protected:
     }
 };
 
-TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) {
+void CtlFormSession::Session() {
     // 1. The name: typed in lower case, capitalised word by word, cut at
     // the box's room of 15; then all of it selected and typed over.
     ClickAt(Centre(C(kName)));
@@ -343,10 +354,14 @@ TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) {
     Move(300, 20);
     ClickAt(Centre(FrameGetChild(cand, CTL_IME_CAND_ROW0 + 1)));
     Tick();
-    const auto requests = ImeRequests();
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[0], (std::pair<uint32_t, uint32_t>{CTL_IME_CHOOSE, 1}));
-    EXPECT_EQ(requests[1], (std::pair<uint32_t, uint32_t>{CTL_IME_CLOSE_CANDIDATES, 0}));
+    // (The recording device keeps the requests; a headless one carries
+    // them out.)
+    if (!Shooting()) {
+        const auto requests = ImeRequests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[0], (std::pair<uint32_t, uint32_t>{CTL_IME_CHOOSE, 1}));
+        EXPECT_EQ(requests[1], (std::pair<uint32_t, uint32_t>{CTL_IME_CLOSE_CANDIDATES, 0}));
+    }
     Send(FRAME_EVT_IME_NOTICE_A, nullptr, 0);
     ImeComposition(u"\u5C3C", false, {});
     Tick();
@@ -462,6 +477,155 @@ TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) {
     EXPECT_EQ(progress, 7u);
     EXPECT_EQ(CtlGet73(C(kPages)), 2u);
     EXPECT_EQ(Text(kNotes), u"ab\nc");
+    Checkpoint("form-end");
+}
+
+TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) { Session(); }
+
+// The same session on a headless device of either back end, the controls
+// in a look of solid quads (the edit boxes', column list's and page
+// control's of the entry and page pictures; the drop list, slider and
+// progress bar in their own), with a picture of the whole form at the end
+// against the one Tools/ctl-form-shots paints from the form's definition.
+// Glyphs and the sort buttons' faces are left out.
+constexpr uint32_t kFormColour = 0x405070, kBack = 0x202020, kSelection = 0x3060C0, kCaret = 0xF0F0F0,
+                   kBar = 0xC08030, kTabCurrent = 0xE0C040, kTabOther = 0x806020;
+constexpr uint32_t kPageColours[3] = {0x307030, 0x703030, 0x303090};
+HGrMaterial g_back, g_selection, g_caret, g_bar, g_tabCurrent, g_tabOther, g_pages[3];
+
+uint32_t EditLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_PAINT_LAYER) {
+        const auto* p = reinterpret_cast<const FramePaintRecord*>(w);
+        const HGrMaterial m = p->layer == CTL_EDIT_ELEM_BACK        ? g_back
+                              : p->layer == CTL_EDIT_ELEM_SELECTION ? g_selection
+                              : p->layer == CTL_EDIT_ELEM_CARET     ? g_caret
+                                                                    : nullptr;
+        if (m)
+            FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top}, m, {1, 1}, {0, 0}, uint32_t(l), nullptr);
+        return 0;
+    }
+    if (rec->msg == FRAME_MSG_INSETS_QUERY) {
+        float* in = reinterpret_cast<float*>(w);
+        in[0] = in[1] = in[2] = in[3] = 0;
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+uint32_t ListLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == CTL_LIST_MSG_METRICS) {
+        *reinterpret_cast<CtlListMetrics*>(l) = {nullptr, 0, 0, 0, 0, 0, 0};
+        return 0;
+    }
+    if (rec->msg == FRAME_MSG_PAINT_LAYER) {
+        const auto* p = reinterpret_cast<const FramePaintRecord*>(w);
+        if (p->layer == 1)
+            FrameAddImage(rec->frame, {p->left, p->bottom, p->right, p->top}, g_bar, {1, 1}, {0, 0}, 1, nullptr);
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+void Solid(FrameId frame, const FrameContentRecord* c, HGrMaterial m) {
+    if (c->layers & 1u) FrameAddImage(frame, {0, 0, c->width, c->height}, m, {1, 1}, {0, 0}, 0, nullptr);
+}
+uint32_t TabLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    switch (rec->msg) {
+    case FRAME_MSG_PAINT_LAYER: return 0;
+    case FRAME_MSG_INSETS_QUERY: {
+        float* in = reinterpret_cast<float*>(w);
+        in[0] = in[1] = in[2] = in[3] = 0;
+        return 0;
+    }
+    case FRAME_MSG_SIZE_QUERY: {
+        const uint32_t r = FrameCallNext(rec, w, l);
+        reinterpret_cast<const FrameSizeQuery*>(w)->answer[0] = 100;
+        return r;
+    }
+    case FRAME_MSG_PAINT:
+        Solid(rec->frame, reinterpret_cast<const FrameContentRecord*>(w), CtlGet72(rec->frame) ? g_tabCurrent : g_tabOther);
+        return 0;
+    default: break;
+    }
+    return FrameCallNext(rec, w, l);
+}
+uint32_t PageLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_PAINT) {
+        Solid(rec->frame, reinterpret_cast<const FrameContentRecord*>(w), g_pages[FrameGetChildId(rec->frame)]);
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+uint32_t PagesLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == CTL_PAGE_MSG_METRICS) {
+        *reinterpret_cast<CtlPageMetrics*>(l) = {PageLook, TabLook, 0, 1, 0, 20, 0};
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+class CtlFormShot : public CtlFormSession, protected ShotKit {
+protected:
+    // Breaks the picture on purpose: the slider moved one value back
+    // before it is taken.
+    bool faultThumb = false;
+    std::vector<ShotResult> results;
+
+    HandleRecord* OpenDevice() override { return OpenShotDevice(1024, 768); }
+    void CloseDevice() override { CloseShotDevice(); }
+    bool Shooting() const override { return true; }
+    void SetUp() override {
+        if (!FindReferences("VY_CTL_FORM_SHOTS")) GTEST_SKIP() << "VY_CTL_FORM_SHOTS names no reference directory";
+        CtlFormSession::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL on " << BackEndName(backend);
+    }
+    void Dress(uint32_t id, FrameId f) override {
+        switch (id) {
+        case 0:
+            g_back = Fill(kBack);
+            g_selection = Fill(kSelection);
+            g_caret = Fill(kCaret);
+            g_bar = Fill(kBar);
+            g_tabCurrent = Fill(kTabCurrent);
+            g_tabOther = Fill(kTabOther);
+            for (uint32_t k = 0; k < 3; ++k) g_pages[k] = Fill(kPageColours[k]);
+            PaintSolid(f, kFormColour);
+            ClearAndCaptureEachFrame(f, real.get(), &picture);
+            break;
+        case kName: case kSecret: case kIme: case kAuto: case kNotes: FrameAddHandler(f, EditLook, 0); break;
+        case kList: FrameAddHandler(f, ListLook, 0); break;
+        case kPages: FrameAddHandler(f, PagesLook, 0); break;
+        default: break;
+        }
+    }
+    void Checkpoint(const std::string& step) override {
+        SCOPED_TRACE(step + " on " + BackEndName(backend));
+        if (faultThumb) CtlSet71(C(kSlider), 6);
+        picture.clear();
+        Tick();
+        ASSERT_FALSE(picture.empty()) << "no frame drawn";
+        const ShotResult r = CompareShot(refs, step, 1024, 768, picture);
+        results.push_back(r);
+        if (faultThumb) return;
+        EXPECT_EQ(r.wrong, 0u) << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
+        EXPECT_GT(r.compared, 1024u * 768u * 9 / 10);
+    }
+};
+
+class CtlFormShotDx9 : public CtlFormShot {
+protected:
+    CtlFormShotDx9() { backend = DDI_BACKEND_DX9; }
+};
+
+// Run by CTest as Controls.FormShot.* (see CMakeLists.txt), after the
+// references are painted.
+TEST_F(CtlFormShot, DISABLED_TheSessionEndsOnTheFormsReference) { Session(); }
+TEST_F(CtlFormShotDx9, DISABLED_TheSessionEndsOnTheFormsReference) { Session(); }
+// The comparison catches the slider's thumb one value short of where the
+// drag left it: the thumb's old and new places are wrong.
+TEST_F(CtlFormShot, DISABLED_AThumbOneValueOffDiffers) {
+    faultThumb = true;
+    Session();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_GT(results[0].wrong, 8u * 16);
 }
 
 }  // namespace
