@@ -7,7 +7,7 @@
 // column list by its header, dragging a slider and switching pages. The form
 // records what its controls tell it; at the end the values it holds must be
 // the ones the script produced, and (on a headless device) the picture of
-// the whole form at the end the one painted for it.
+// the whole form while composing and at the end the ones painted for it.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -144,6 +144,7 @@ protected:
     void TearDown() override {
         CycleTest::TearDown();
         OsInputSetImeModule(nullptr);
+        OsClipboardSetText(u"");
         TextStub::Unbind();
         FrameFontsReset();
     }
@@ -267,7 +268,8 @@ protected:
         Send(FRAME_EVT_IME_RECORD_E, e.data(), uint32_t(e.size()));
     }
     void ImeCandidates(uint32_t type, const std::u16string& strings, uint32_t onPage, int32_t selected) {
-        const uint32_t head[8] = {0, onPage, 1, uint32_t(selected), 0, onPage, onPage, 0};
+        // A vertical list of one page.
+        const uint32_t head[8] = {1, onPage, 1, uint32_t(selected), 0, onPage, onPage, 0};
         std::vector<uint8_t> e(sizeof head);
         std::memcpy(e.data(), head, sizeof head);
         const auto* t = reinterpret_cast<const uint8_t*>(strings.data());
@@ -342,14 +344,16 @@ void CtlFormSession::Session() {
     // which closes the list and finishes the composition with it.
     ClickAt(Centre(C(kIme)));
     ImeMode(1, 1);
-    ImeComposition(u"ni", true, {{0, 2, 1}});
+    const std::u16string composing(30, u'W');  // wider than the box: the caret at its right end
+    ImeComposition(composing, true, {{0, 30, 0}});
     Tick();
-    EXPECT_EQ(Text(kIme), u"ni");
+    EXPECT_EQ(Text(kIme), composing);
     ImeCandidates(FRAME_EVT_IME_RECORD_B, std::u16string(u"\u4F60\0\u5C3C\0\u6CE5\0", 6), 3, 0);
     Tick();
     const FrameId cand = FrameGetChild(C(kIme), CTL_EDIT_CHILD_CAND);
     ASSERT_NE(cand, 0u);
     Tick();
+    Checkpoint("form-composing");
     grtest::runs.clear();
     Move(300, 20);
     ClickAt(Centre(FrameGetChild(cand, CTL_IME_CAND_ROW0 + 1)));
@@ -485,8 +489,9 @@ TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) { Sess
 // The same session on a headless device of either back end, the controls
 // in a look of solid quads (the edit boxes', column list's and page
 // control's of the entry and page pictures; the drop list, slider and
-// progress bar in their own), with a picture of the whole form at the end
-// against the one Tools/ctl-form-shots paints from the form's definition.
+// progress bar in their own), with pictures of the whole form while the
+// candidate window is open and at the end against the ones
+// Tools/ctl-form-shots paints from the form's definition.
 // Glyphs and the sort buttons' faces are left out.
 constexpr uint32_t kFormColour = 0x405070, kBack = 0x202020, kSelection = 0x3060C0, kCaret = 0xF0F0F0,
                    kBar = 0xC08030, kTabCurrent = 0xE0C040, kTabOther = 0x806020;
@@ -598,7 +603,7 @@ protected:
     }
     void Checkpoint(const std::string& step) override {
         SCOPED_TRACE(step + " on " + BackEndName(backend));
-        if (faultThumb) CtlSet71(C(kSlider), 6);
+        if (faultThumb && step == "form-end") CtlSet71(C(kSlider), 6);
         picture.clear();
         Tick();
         ASSERT_FALSE(picture.empty()) << "no frame drawn";
@@ -624,8 +629,9 @@ TEST_F(CtlFormShotDx9, DISABLED_TheSessionEndsOnTheFormsReference) { Session(); 
 TEST_F(CtlFormShot, DISABLED_AThumbOneValueOffDiffers) {
     faultThumb = true;
     Session();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_GT(results[0].wrong, 8u * 16);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].wrong, 0u);
+    EXPECT_GT(results[1].wrong, 8u * 16);
 }
 
 }  // namespace
