@@ -622,8 +622,8 @@ protected:
 
 // Run by CTest as Controls.FormShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlFormShot, DISABLED_TheSessionEndsOnTheFormsReference) { Session(); }
-TEST_F(CtlFormShotDx9, DISABLED_TheSessionEndsOnTheFormsReference) { Session(); }
+TEST_F(CtlFormShot, DISABLED_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
+TEST_F(CtlFormShotDx9, DISABLED_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
 // The comparison catches the slider's thumb one value short of where the
 // drag left it: the thumb's old and new places are wrong.
 TEST_F(CtlFormShot, DISABLED_AThumbOneValueOffDiffers) {
