@@ -30,6 +30,9 @@
 #include "Engine/Controls/CtlTextSelectable.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrImgList.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Img/ImgMem.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Tests/Engine/Controls/RecordingIme.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
@@ -354,6 +357,32 @@ void CtlFormSession::Session() {
     ASSERT_NE(cand, 0u);
     Tick();
     Checkpoint("form-composing");
+    // A reading string beside it: the reading window comes first, the
+    // candidate window after it, both under the caret and inside the box's
+    // text area.
+    {
+        const std::u16string reading(u"n\0i\0", 4);
+        const uint32_t head[4] = {1, 2, 0, 0};
+        std::vector<uint8_t> e(sizeof head);
+        std::memcpy(e.data(), head, sizeof head);
+        const auto* t = reinterpret_cast<const uint8_t*>(reading.data());
+        e.insert(e.end(), t, t + reading.size() * 2);
+        Send(FRAME_EVT_IME_RECORD_C, e.data(), uint32_t(e.size()));
+        Tick();
+        Tick();
+        const FrameId shown = FrameGetChild(C(kIme), CTL_EDIT_CHILD_READING);
+        ASSERT_NE(shown, 0u);
+        const FrameRect box = FrameGetClientRect(C(kIme)), r = FrameGetOuterRect(shown), c = FrameGetOuterRect(cand);
+        EXPECT_GT(r.right - r.left, 0.0f);
+        EXPECT_FLOAT_EQ(r.top, box.bottom);
+        EXPECT_FLOAT_EQ(c.top, box.bottom);
+        EXPECT_LE(r.right, box.right);
+        EXPECT_FLOAT_EQ(c.right, box.right) << "the candidates at the area's end";
+        const uint32_t closed[4] = {1, 0, 0, 0};
+        Send(FRAME_EVT_IME_RECORD_C, closed, sizeof closed);
+        EXPECT_EQ(FrameGetChild(C(kIme), CTL_EDIT_CHILD_READING), 0u);
+        Tick();
+    }
     grtest::runs.clear();
     Move(300, 20);
     ClickAt(Centre(FrameGetChild(cand, CTL_IME_CAND_ROW0 + 1)));
@@ -496,6 +525,7 @@ TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) { Sess
 constexpr uint32_t kFormColour = 0x405070, kBack = 0x202020, kSelection = 0x3060C0, kCaret = 0xF0F0F0,
                    kBar = 0xC08030, kTabCurrent = 0xE0C040, kTabOther = 0x806020;
 constexpr uint32_t kPageColours[3] = {0x307030, 0x703030, 0x303090};
+constexpr uint32_t kImageColour = 0xD09030, kIconColour = 0x30B060;
 HGrMaterial g_back, g_selection, g_caret, g_bar, g_tabCurrent, g_tabOther, g_pages[3];
 
 uint32_t EditLook(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
@@ -598,6 +628,22 @@ protected:
         case kName: case kSecret: case kIme: case kAuto: case kNotes: FrameAddHandler(f, EditLook, 0); break;
         case kList: FrameAddHandler(f, ListLook, 0); break;
         case kPages: FrameAddHandler(f, PagesLook, 0); break;
+        case kImage: CtlImgSetImage(f, Fill(kImageColour), {64, 64}, {1, 1}, {0, 0}); break;
+        case kIcon: {
+            HFrameImageList icons = FrameImageListCreate(IMG_FMT_ARGB8888, 0, 0, 16, 16);
+            ASSERT_NE(icons, nullptr);
+            const uint32_t cell = FrameImageListAllocCell(icons);
+            const ImgSize size{16, 16};
+            ImgLevels* img = ImgMemAlloc(IMG_FMT_ARGB8888, size, 1, nullptr);
+            for (uint32_t i = 0; i < 16 * 16; ++i) reinterpret_cast<uint32_t*>(img[0])[i] = 0xFF000000u | kIconColour;
+            HGrTexture t = GrTextureCreate(img, IMG_FMT_ARGB8888, size, 1, GR_TEXTURE_ADOPT);
+            FrameImageListBlit(icons, cell, t, 0, 0, 0, 0);
+            HandleClose(t);
+            const CtlImageListCell set{icons, cell};
+            FrameSendMessage(f, CTL_IMAGELIST_MSG_SET, reinterpret_cast<uintptr_t>(&set), 0);
+            HandleClose(icons);  // the control holds its own
+            break;
+        }
         default: break;
         }
     }
