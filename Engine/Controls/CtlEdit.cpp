@@ -866,7 +866,9 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (d) {
             const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
             d->PlaceCapsTip(info);
-            d->PlaceImeWindows(info->right - info->left);
+            // The windows keep to the text area, as on every draw: its
+            // width, not the outer rectangle's.
+            d->PlaceImeWindows(info->width);
             d->OnRect(info);
         }
         break;

@@ -189,7 +189,8 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         Progress* p = Get(rec);
         ASSERT(lparam != 0);
         const uint32_t v = rec->msg == CTL_PROGRESS_MSG_GET_VALUE ? p->value : p->maximum;
-        *reinterpret_cast<uintptr_t*>(lparam) = v;
+        // The out word is 32 bits wide: a wider write would run past it.
+        *reinterpret_cast<uint32_t*>(lparam) = v;
         return 0;
     }
     case CTL_PROGRESS_MSG_SET_VALUE: SetValue(Get(rec), uint32_t(wparam)); return 0;

@@ -8,16 +8,26 @@
 // above it. Each step's picture is compared with the reference painted by
 // Tools/ctl-entry-shots from the scenes' definitions (the same reference for
 // both back ends); where glyphs lie the reference leaves the pixels out.
+// Then hints: two empty boxes showing theirs (one focused, its caret at the
+// start), one whose hint is not decoded yet, then a character typed into
+// the first; the hints' ink is checked in the rows of the lines the boxes
+// lay out. And a composition's candidate window under a focused box: a
+// list with a scroll bar and its selected row, then the last page.
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlIme.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Img/ImgMem.h"
+#include "Engine/Frame/FrText.h"
+#include "Tests/Engine/Controls/RecordingIme.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
@@ -116,10 +126,43 @@ uint32_t EditSkin(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
+// What each box last drew: its display text and the lines of its layout
+// (in the box's client area).
+struct DrawnText {
+    std::u16string text;
+    std::vector<FrameRect> lines;
+};
+std::map<FrameId, DrawnText>& Drawn() {
+    static std::map<FrameId, DrawnText> drawn;
+    return drawn;
+}
+// Above a box: lays out the text the box is about to draw, as it will.
+uint32_t TextSpy(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == CTL_EDIT_TEXT_DRAW) {
+        const auto* d = reinterpret_cast<const FrameTextDrawRecord*>(w);
+        Array<FrameTextLine> out{};
+        FrameTextResults res{FRAME_RESULT_LINES, {}, 0, &out, {0, 0}};
+        FrameMeasureText(rec->frame, d->text, d->count, d->rect, d->layoutFlags, -1, 0, &res);
+        DrawnText& drawn = Drawn()[rec->frame];
+        drawn.text.assign(d->text, d->count);
+        drawn.lines.clear();
+        for (uint32_t i = 0; i < out.count; ++i) drawn.lines.push_back(out.data[i].rect);
+        ArrayDestroy(&out);
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+// The hints of the boxes A, B and C of the hint scene.
+const std::u16string kHints[3] = {u"Your character name", u"Search", u"Guild"};
+// The candidate scene: box D (input methods allowed) in the panel, twelve
+// candidates of one letter each, five a page.
+constexpr FramePoint kImeBoxAt{300, 240};
+constexpr uint32_t   kCandTotal = 12, kCandPage = 5;
+
 class CtlEntryShot : public CycleTest, protected ShotKit {
 protected:
     // Breaks the scene on purpose, to show that the comparison catches it.
-    enum class Fault { None, SelectionLost, NextRowSelected, PanelLifted } fault = Fault::None;
+    enum class Fault { None, SelectionLost, NextRowSelected, PanelLifted, HintEarly, NextCandidate } fault = Fault::None;
     FrameId panel = 0, list = 0;
     HFrameImageList icons = nullptr;
     std::vector<std::vector<uint16_t>> texts;  // encoded texts stay alive
@@ -140,21 +183,55 @@ protected:
     void TearDown() override {
         g_panelLift = 0;
         CycleTest::TearDown();
+        OsInputSetImeModule(nullptr);
+        Drawn().clear();
         if (icons) HandleClose(icons);
         icons = nullptr;
         TextStub::Unbind();
         FrameFontsReset();
     }
-    void Shot(const std::string& step) {
+    // `lines` (when given) names the boxes whose drawn text lines are
+    // checked for ink; the picture is of the frame drawn before.
+    void Shot(const std::string& step, const std::vector<FrameId>* lineBoxes = nullptr) {
         SCOPED_TRACE(step + " on " + BackEndName(backend));
         picture.clear();
         Tick();
         ASSERT_FALSE(picture.empty()) << "no frame drawn";
-        const ShotResult r = CompareShot(refs, step, 1024, 768, picture);
+        std::vector<LineBox> lines;
+        if (lineBoxes) lines = LineBoxes(step, *lineBoxes);
+        const ShotResult r = CompareShot(refs, step, 1024, 768, picture, lineBoxes ? &lines : nullptr);
         results.push_back(r);
         if (fault != Fault::None) return;
         EXPECT_EQ(r.wrong, 0u) << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
         EXPECT_GT(r.compared, 1024u * 768u * 9 / 10);
+        if (!lineBoxes) return;
+        EXPECT_EQ(r.stray, 0u) << "ink outside the text's lines";
+        EXPECT_EQ(r.offColour, 0u) << "ink that is no blend of the text colour";
+        EXPECT_TRUE(r.lineFaults.empty()) << (r.lineFaults.empty() ? "" : r.lineFaults[0]);
+    }
+    // The line boxes in pixels of the texts the boxes drew last, in their
+    // order; their rows must be the reference's (STEP.lines.txt).
+    std::vector<LineBox> LineBoxes(const std::string& step, const std::vector<FrameId>& which) {
+        const float P = FrameGetPixelSize(), hu = FrameGetScreenSize().height;
+        std::vector<LineBox> out;
+        for (FrameId box : which) {
+            const FrameRect c = FrameGetClientRect(box);
+            const FramePoint o = FrameSnapPoint({c.left, c.bottom});
+            const DrawnText& d = Drawn()[box];
+            EXPECT_EQ(d.lines.size(), 1u) << "box " << FrameGetChildId(box);
+            for (const FrameRect& r : d.lines)
+                out.push_back({(o.x + r.left) / P, (hu - (o.y + r.top)) / P, (o.x + r.right) / P,
+                               (hu - (o.y + r.bottom)) / P});
+        }
+        std::ifstream in(refs + "/" + step + ".lines.txt");
+        std::vector<std::pair<double, double>> rows;
+        for (double a, b; in >> a >> b;) rows.emplace_back(a, b);
+        EXPECT_EQ(rows.size(), out.size()) << step;
+        for (size_t k = 0; k < rows.size() && k < out.size(); ++k) {
+            EXPECT_NEAR(out[k].top, rows[k].first, 1e-2) << step << " line " << k;
+            EXPECT_NEAR(out[k].bottom, rows[k].second, 1e-2) << step << " line " << k;
+        }
+        return out;
     }
     void Scenario() {
         g_back = Fill(kBack);
@@ -175,9 +252,94 @@ protected:
         for (int i = 0; i < 4; ++i) Tick();
         Shot("edit-start");
         FrameSetFocus(boxes[0]);
+        KeyDown(87);
         Char(u'W');
+        KeyUp(87);
+        EXPECT_EQ(CtlEditGetTextLength(boxes[0]), 1u) << "the character did not reach the focused box";
         Tick();
         Shot("edit-typed");
+    }
+    // Boxes A, B and C with hints; B focused. C's hint is decoded only after
+    // the first picture (the fault check decodes it before).
+    void HintScenario() {
+        g_back = Fill(kBack);
+        g_selection = Fill(kSelection);
+        g_caret = Fill(kCaret);
+        Panel();
+        for (uint32_t k = 0; k < 3; ++k) {
+            boxes[k] = FrameCreate(panel, 0, 10 + k, CtlEditProc, 0, nullptr);
+            FrameAddHandler(boxes[k], EditSkin, 0);
+            FrameAddHandler(boxes[k], TextSpy, 0);
+            FrameSetRect(boxes[k], kBoxAt[k], kBox);
+            if (k == 2 && fault != Fault::HintEarly) TextStub::CompleteAll();
+            FrameSendMessage(boxes[k], CTL_EDIT_SET_HINT, uintptr_t(Encoded(kHints[k])), 0);
+        }
+        if (fault == Fault::HintEarly) TextStub::CompleteAll();
+        FrameSetFocus(boxes[1]);
+        for (int i = 0; i < 4; ++i) Tick();
+        const std::vector<FrameId> start{boxes[0], boxes[1]};
+        Shot("hint-start", &start);
+        if (fault == Fault::None) {
+            EXPECT_EQ(Drawn()[boxes[0]].text, kHints[0]);
+            EXPECT_EQ(Drawn()[boxes[1]].text, kHints[1]);
+            EXPECT_EQ(Drawn()[boxes[2]].text, u"") << "a hint drawn before it is decoded";
+        }
+        TextStub::CompleteAll();
+        FrameSetFocus(boxes[0]);
+        // A character reaches the focus while its key is down.
+        KeyDown(87);
+        Char(u'W');
+        KeyUp(87);
+        Tick();
+        const std::vector<FrameId> typed{boxes[1], boxes[2]};
+        Shot("hint-typed", &typed);
+        EXPECT_EQ(Drawn()[boxes[0]].text, u"W");
+        EXPECT_EQ(Drawn()[boxes[1]].text, kHints[1]);
+        EXPECT_EQ(Drawn()[boxes[2]].text, kHints[2]);
+        EXPECT_EQ(CtlEditGetTextLength(boxes[1]), 0u) << "a hint is no text";
+    }
+    // Opens (message 24) or updates (22) box D's candidate list: a vertical
+    // list of the page from `first`, `selected` chosen.
+    void Candidates(uint32_t msg, uint32_t first, int32_t selected) {
+        std::u16string& s = candStrings;
+        s.clear();
+        const uint32_t onPage = std::min(kCandPage, kCandTotal - first);
+        for (uint32_t i = 0; i < onPage; ++i) {
+            s.push_back(char16_t(u'a' + first + i));
+            s.push_back(0);
+        }
+        const CtlImeCandUpdate u{1, kCandTotal, 1, selected, first, kCandPage, onPage, 0, s.data()};
+        FrameDispatch(boxes[0], msg, reinterpret_cast<uintptr_t>(&u), 0);
+    }
+    std::u16string candStrings;
+    // Box D focused, an input method on with its indicator, a composition
+    // wider than the box, and its candidate list opened and paged.
+    void CandScenario() {
+        g_back = Fill(kBack);
+        g_selection = Fill(kSelection);
+        g_caret = Fill(kCaret);
+        OsInputSetImeModule(imetest::RecordingIme());
+        Panel();
+        boxes[0] = FrameCreate(panel, CTL_EDIT_IME, 20, CtlEditProc, 0, nullptr);
+        FrameAddHandler(boxes[0], EditSkin, 0);
+        FrameSetRect(boxes[0], kImeBoxAt, kBox);
+        FrameSetFocus(boxes[0]);
+        const CtlEditImeMode mode{1, 1};
+        FrameDispatch(boxes[0], 25, reinterpret_cast<uintptr_t>(&mode), 0);
+        const std::u16string composed(30, u'W');
+        const CtlEditRun run{0, uint32_t(composed.size()), 0};
+        const CtlEditComposition c{uint32_t(composed.size()), uint32_t(composed.size()), 0, 1, 0, composed.c_str(),
+                                   uint32_t(composed.size()), &run, 1};
+        FrameDispatch(boxes[0], 29, reinterpret_cast<uintptr_t>(&c), 0);
+        Candidates(24, 0, fault == Fault::NextCandidate ? 3 : 2);
+        const FrameId cand = FrameGetChild(boxes[0], CTL_EDIT_CHILD_CAND);
+        ASSERT_NE(cand, 0u);
+        for (int i = 0; i < 4; ++i) Tick();
+        Shot("cand-open");
+        Candidates(22, 10, 11);
+        Tick();
+        Shot("cand-last");
+        EXPECT_EQ(FrameGetChild(boxes[0], CTL_EDIT_CHILD_CAND), cand);
     }
     void Panel() {
         panel = Box("panel", 0, kPanel.left, kPanel.bottom, kPanel.right - kPanel.left, kPanel.top - kPanel.bottom);
@@ -292,6 +454,10 @@ TEST_F(CtlEntryShot, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario
 TEST_F(CtlEntryShotDx9, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario(); }
 TEST_F(CtlEntryShot, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
 TEST_F(CtlEntryShotDx9, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
+TEST_F(CtlEntryShot, DISABLED_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
+TEST_F(CtlEntryShotDx9, DISABLED_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
+TEST_F(CtlEntryShot, DISABLED_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
+TEST_F(CtlEntryShotDx9, DISABLED_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
 
 // The comparison catches a selection that is not drawn: the text and the
 // caret show where the selection colour belongs.
@@ -318,6 +484,25 @@ TEST_F(CtlEntryShot, DISABLED_APanelOffItsPlaceDiffers) {
     DropScenario();
     ASSERT_EQ(results.size(), 2u);
     for (const ShotResult& r : results) EXPECT_GT(r.wrong, 144u * 60 / 2);
+}
+
+// ... and a hint drawn before its text is decoded: box C shows ink where
+// the reference has its empty back; once decoded the pictures agree.
+TEST_F(CtlEntryShot, DISABLED_AHintShownEarlyDiffers) {
+    fault = Fault::HintEarly;
+    HintScenario();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_GT(results[0].wrong, 40u);
+    EXPECT_EQ(results[1].wrong, 0u);
+}
+// ... and the candidate after the chosen one highlighted: both rows' ends
+// are wrong on the first page; the last page puts it right.
+TEST_F(CtlEntryShot, DISABLED_TheWrongCandidateHighlightedDiffers) {
+    fault = Fault::NextCandidate;
+    CandScenario();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_GT(results[0].wrong, 2u * 12 * 12);
+    EXPECT_EQ(results[1].wrong, 0u);
 }
 
 }  // namespace

@@ -182,4 +182,34 @@ TEST_F(CtlImeTest, AReadingWindowOfTwoRowsIsAsTallAsFour) {
     EXPECT_EQ(FrameGetChild(box, CTL_EDIT_CHILD_READING), 0u);
 }
 
+// With the caret at the end of a composition wider than the box, the
+// candidate window ends at the text area's right edge, whether a draw
+// placed it or the box's new layout when a reading window joins it (the box
+// keeps its 4-unit insets, so its outer rectangle is wider than the area).
+TEST_F(CtlImeTest, TheImeWindowsKeepToTheTextAreaWhenTheBoxIsLaidOutAgain) {
+    FrameSetFocus(box);
+    const CtlEditImeMode mode{1, 1};
+    FrameDispatch(box, 25, reinterpret_cast<uintptr_t>(&mode), 0);
+    const std::u16string composed(60, u'W');
+    const CtlEditRun run{0, 60, 0};
+    const CtlEditComposition c{60, 60, 0, 1, 0, composed.c_str(), 60, &run, 1};
+    FrameDispatch(box, 29, reinterpret_cast<uintptr_t>(&c), 0);
+    const FrameId cand = Candidates(1, 3, 0, 0, 3, 3);
+    ASSERT_NE(cand, 0u);
+    Tick();
+    Tick();
+    const FrameRect area = FrameGetClientRect(box);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(cand).right, area.right) << "placed by a draw";
+    const std::u16string elements(u"ka\0ki\0", 6);
+    const CtlImeReadingUpdate u{1, 2, 0, 0, elements.c_str()};
+    FrameDispatch(box, 27, reinterpret_cast<uintptr_t>(&u), 0);
+    Tick();
+    Tick();
+    const FrameId reading = FrameGetChild(box, CTL_EDIT_CHILD_READING);
+    ASSERT_NE(reading, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(cand).right, area.right) << "placed by the layout";
+    EXPECT_LE(FrameGetOuterRect(reading).right, area.right);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(cand).top, area.bottom);
+}
+
 }  // namespace

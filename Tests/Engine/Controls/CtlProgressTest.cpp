@@ -122,6 +122,21 @@ TEST_F(CtlProgressBar, PercentSetsAShareOfTheMaximumWithoutWrapping) {
     }
 }
 
+// The value and the maximum come back in one 32-bit word: the word after it
+// stays as it was.
+TEST_F(CtlProgressBar, TheGettersWriteOne32BitWord) {
+    const FrameId b = Bar(0, {200, 20});
+    FrameSendMessage(b, CTL_PROGRESS_MSG_SET_MAXIMUM, 4000000000u, 0);
+    FrameSendMessage(b, CTL_PROGRESS_MSG_SET_VALUE, 7, 0);
+    for (const auto& [msg, want] : {std::pair<uint32_t, uint32_t>{CTL_PROGRESS_MSG_GET_VALUE, 7},
+                                    {CTL_PROGRESS_MSG_GET_MAXIMUM, 4000000000u}}) {
+        uint32_t words[2] = {0, 0xA5A5A5A5u};
+        FrameSendMessage(b, msg, 0, reinterpret_cast<uintptr_t>(words));
+        EXPECT_EQ(words[0], want) << msg;
+        EXPECT_EQ(words[1], 0xA5A5A5A5u) << msg;
+    }
+}
+
 TEST_F(CtlProgressBar, TheFilledPartGrowsRightwardsOrUpwardsFromTheLowEdge) {
     const struct {
         FrameSize size;
