@@ -108,9 +108,15 @@ protected:
         InTestEnsureInit();
         logintest::C() = logintest::Calls{};
         ActLoginGcSet(&logintest::Recorder());
+        // The account lists a character: character select stays up (an
+        // empty account would go straight to creation).
+        GcAccountResetForTest();
+        GcAccountAddCharacter(u"Ada");
     }
     void TearDown() override {
         if (game) FrameDestroy(game);
+        GcTransResetForTest();
+        GcAccountResetForTest();
         ActLoginGcSet(nullptr);
         UiTestSetStartupBlock(nullptr);
         UiDistrictCountsContextDestroy();
