@@ -27,6 +27,7 @@
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/PlaceholderChNames.h"
+#include "Ui/Pregame/PlaceholderUiPurchasePanel.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChInfo.h"
 #include "Ui/Pregame/UiChModel.h"
@@ -514,8 +515,7 @@ private:
         offerValue_ = rec[1];
         offerShown_ = true;
         FrameId purchase = Child(UI_CHAR_SELECT_PURCHASE);
-        if (!purchase)
-            purchase = FrameCreate(frame, 0, UI_CHAR_SELECT_PURCHASE, UiCtlBtnProc, 0, u"Purchase");
+        if (!purchase) purchase = UiPurchasePanelCreate(frame, UI_CHAR_SELECT_PURCHASE, u"Purchase");
         FrameSendMessage(purchase, FRAME_MSG_FIRST_USER, offerValue_, 0);
         FrameApplyForm(frame, kForm);
     }

@@ -27,6 +27,7 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Pregame/PlaceholderUiPurchasePanel.h"
 #include "Ui/Pregame/UiCardSelect.h"
 #include "Ui/Pregame/UiChRename.h"
 #include "Ui/Pregame/UiChSelect.h"
@@ -554,12 +555,23 @@ TEST_F(UiCharSelectTest, CardClicksSlotsAndTheOffer) {
 
     const uint32_t offer[2] = {0, 77};
     AppMessage(GC_APP_OFFER, offer, sizeof offer);
-    EXPECT_NE(Child(UI_CHAR_SELECT_PURCHASE), 0u);
+    ASSERT_NE(Child(UI_CHAR_SELECT_PURCHASE), 0u);
+    EXPECT_EQ(UiPurchasePanelValue(Child(UI_CHAR_SELECT_PURCHASE)), 77u);
+    // The panel took the value, not a press: nothing was opened or told.
+    EXPECT_TRUE(Heard(UI_CHAR_SELECT_NOTIFY_EDIT_ACCOUNT).empty());
     uint32_t answer[3] = {9, 9, 9};
     FrameBroadcast(UI_CHAR_SELECT_BROADCAST_OFFER, reinterpret_cast<uintptr_t>(answer), 0);
     EXPECT_EQ(answer[0], 0u);
     EXPECT_EQ(answer[1], 77u);
     EXPECT_EQ(answer[2], 0u);
+
+    // The account and logout buttons go to the parent.
+    for (const auto& b : {std::pair<uint32_t, uint32_t>{UI_CHAR_SELECT_EDIT_ACCT, UI_CHAR_SELECT_NOTIFY_EDIT_ACCOUNT},
+                          std::pair<uint32_t, uint32_t>{UI_CHAR_SELECT_LOGOUT, UI_CHAR_SELECT_NOTIFY_LOGOUT}}) {
+        heard.clear();
+        Press(Child(b.first));
+        EXPECT_EQ(Heard(b.second).size(), 1u) << b.first;
+    }
 }
 
 // A logout during a wait destroys the screen; the play and delete results
