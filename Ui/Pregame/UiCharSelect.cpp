@@ -579,9 +579,10 @@ void CUiCharSelect::OnPlayed(const FrameAppMsgRecord* m) {
         return;
     }
     playPending_ = false;
-    uint32_t result = 0;
+    // A record without its result word is no success: the error box says so.
+    uint32_t result = UI_ERROR_TEXT_DEFAULT;
     if (m->data && m->size >= 4) std::memcpy(&result, m->data, 4);
-    else result = UI_ERROR_TEXT_DEFAULT;
+    else LogMsgA(LOG_LEVEL_ERROR, "Ui: a play result of %u bytes has no result; shown as a failure", m->size);
     if (const FrameId w = Child(UI_CHAR_SELECT_PLAY_WAIT)) FrameDestroy(w);
     FrameShow(frame, true);
     if (result == 0) {
