@@ -457,8 +457,10 @@ void AnswerLogin(Session& s, const Request& q) {
         uint8_t key[16];
         LoginCharacterId(c.name, key);
         const uint8_t look[3] = {1, 2, 3};
-        if (c.summary.empty()) s.Send({7, serial, Ptr(key), 1, Ptr(c.name.c_str()), 3, Ptr(look)});
-        else s.Send({7, serial, Ptr(key), 1, Ptr(c.name.c_str()), c.summary.size(), Ptr(c.summary.data())});
+        // The character's status word: 0, playable (107 would ask for a new
+        // name first, anything else is a login error code that blocks play).
+        if (c.summary.empty()) s.Send({7, serial, Ptr(key), 0, Ptr(c.name.c_str()), 3, Ptr(look)});
+        else s.Send({7, serial, Ptr(key), 0, Ptr(c.name.c_str()), c.summary.size(), Ptr(c.summary.data())});
     }
     s.Send({20, serial, settings.status});
     const uint8_t prefs[4] = {0xA1, 0xB2, 0xC3, 0xD4};

@@ -1,7 +1,7 @@
 // Placeholder of what the pre-game frame uses of Parts built elsewhere: the
-// model wind and clock, and the children that later Parts build:
-// character select and the download status display. Each is a frame with
-// nothing on it.
+// model wind and clock, and the child that a later Part builds: the
+// download status display, a frame with nothing on it. Character select
+// is its own (UiCharSelect.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Ui/Pregame/UiCard.h"
+#include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiChModel.h"
 
 // Scene models by file are the models placeholder's (ModelCreate); the
@@ -20,5 +21,4 @@ void   ModelAdvanceClock(float seconds);
 // The seconds the model clock was advanced by since the process started.
 float  ModelGetClock();
 
-uint32_t UiCharSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t DnStatProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

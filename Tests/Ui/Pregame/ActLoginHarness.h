@@ -13,7 +13,9 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
+#include "Client/Net/GcAccount.h"
 #include "Client/Net/GcAppMsg.h"
+#include "Client/Net/GcTrans.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
@@ -181,6 +183,10 @@ struct PregameFrameEnv {
         ActLoginGcSet(&Recorder());
     }
     ~PregameFrameEnv() {
+        // Character select asks the login layer (the offer query, play and
+        // delete requests); nothing of that outlives the test.
+        GcTransResetForTest();
+        GcAccountResetForTest();
         ActLoginGcSet(nullptr);
         PrResetForTest();
         GameWorldSetLogin(nullptr);

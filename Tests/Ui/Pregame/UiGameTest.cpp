@@ -37,6 +37,7 @@
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiDistrict.h"
 #include "Ui/Pregame/UiGame.h"
+#include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -108,9 +109,15 @@ protected:
         InTestEnsureInit();
         logintest::C() = logintest::Calls{};
         ActLoginGcSet(&logintest::Recorder());
+        // The account lists a character: character select stays up (an
+        // empty account would go straight to creation).
+        GcAccountResetForTest();
+        GcAccountAddCharacter(u"Ada");
     }
     void TearDown() override {
         if (game) FrameDestroy(game);
+        GcTransResetForTest();
+        GcAccountResetForTest();
         ActLoginGcSet(nullptr);
         UiTestSetStartupBlock(nullptr);
         UiDistrictCountsContextDestroy();
@@ -498,6 +505,32 @@ TEST_F(UiGameTest, TheDownloaderHearsThePhaseOnTheSecondTickOnce) {
         EXPECT_EQ(UiGameGetPhase(), c.phase);
     }
     DnSetFileClient(nullptr);
+}
+
+}  // namespace
+
+// The road from character select: after the account data the pre-game
+// frame holds the real select screen; playing the account's current
+// character from it makes the Game frame send the travel request with that
+// character's status choice.
+namespace {
+
+TEST_F(UiGameTest, PlayingFromCharacterSelectSendsTheTravelRequest) {
+    GcAccountSetCurrentCharacter(u"Ada");
+    StartGame();
+    GcAccountData record{};
+    std::u16string(u"ada@example.com").copy(record.email, 63);
+    record.territory = 2;
+    record.contentMask = 1;
+    FrameNotifyParent(Child(UI_GAME_CHILD_PREGAME), UI_PREGAME_NOTIFY_ACCOUNT_DATA,
+                      reinterpret_cast<uintptr_t>(&record), 0);
+    const FrameId select = FrameGetChild(Child(UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_SELECT);
+    ASSERT_NE(select, 0u);
+    EXPECT_EQ(std::u16string(UiCharSelectGetName(select)), u"Ada");
+    g_requests.clear();
+    UiCharSelectPlay(select);
+    ASSERT_EQ(g_requests.size(), 1u);
+    EXPECT_EQ(std::u16string(MsCliGetCharacterName()), u"Ada");
 }
 
 }  // namespace

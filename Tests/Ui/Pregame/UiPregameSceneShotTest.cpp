@@ -22,6 +22,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
+#include "Client/State/MsCli.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
@@ -75,6 +76,7 @@ protected:
         if (!env) return;
         if (pregame) FrameDestroy(pregame);
         if (figure) HandleObjectRelease(figure);
+        MsCliResetChapterMasks();
         env.reset();
         DialogTest::TearDown();
     }
@@ -86,11 +88,17 @@ TEST_P(UiPregameSceneShot, DISABLED_TheFigureOnTheAnchorLitByTheSceneMatchesItsR
     ASSERT_NE(pregame, 0u);
     FrameSetRect(pregame, {0, 0}, FrameGetScreenSize());
     ClearAndCaptureEachFrame(Box("capture", root, 0, 0, 1, 1), real.get(), &picture);
+    // The picture is the scene's: character select stays up (nothing is
+    // open to create, so the empty account does not go on to creation) but
+    // hidden, and its free slots are dropped; the test adds its own figure.
+    MsCliTestSetChapterMasks(0, 0);
     FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
     figure = UiChModelCreate();
     UiChModelSetAppearance(figure, 0);
     const UiPregameSlotRecord r{u"Ada", 0, nullptr, figure};
     const FrameId select = FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT);
+    FrameShow(select, false);
+    FrameNotifyParent(select, 9, 0, 0);
     FrameNotifyParent(select, 7, reinterpret_cast<uintptr_t>(&r), 0);
     FrameNotifyParent(select, 15, reinterpret_cast<uintptr_t>(u"Ada"), 0);
     // The camera frames the figure once it was drawn and then settles.

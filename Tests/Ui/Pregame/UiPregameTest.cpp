@@ -216,6 +216,16 @@ protected:
         env.emplace();
         pregame = FrameCreate(root, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
         ASSERT_NE(pregame, 0u);
+        // The account lists a character: character select stays up (an
+        // empty account would go straight to creation).
+        GcAccountAddCharacter(u"Ada");
+    }
+    // The account data: character select adds its own cards; the tests
+    // drive the frame with their own notifications from an empty slot list
+    // (character select's notification 9 drops every slot).
+    void AccountData() {
+        FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+        FrameNotifyParent(Select(), 9, 0, 0);
     }
     void TearDown() override {
         if (pregame) FrameDestroy(pregame);
@@ -251,8 +261,8 @@ TEST_F(UiPregameFrame, CharacterSelectFillsRenamesDropsAndSelectsSlots) {
     FrameSendMessage(pregame, UI_PREGAME_MSG_QUERY_SCREEN, reinterpret_cast<uintptr_t>(&answer), 0);
     EXPECT_EQ(answer, UI_PREGAME_SCREEN_LOGIN);
     EXPECT_EQ(UiPregameGetCamera()->mode, UI_PREGAME_CAMERA_LOGIN);
-    // The account data: character select with no slot yet (a new account).
-    FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+    // The account data: character select, its slots dropped.
+    AccountData();
     ASSERT_NE(Select(), 0u);
     FrameSendMessage(pregame, UI_PREGAME_MSG_QUERY_SCREEN, reinterpret_cast<uintptr_t>(&answer), 0);
     EXPECT_EQ(answer, UI_PREGAME_SCREEN_SELECT);
@@ -296,7 +306,7 @@ TEST_F(UiPregameFrame, CharacterSelectFillsRenamesDropsAndSelectsSlots) {
 }
 
 TEST_F(UiPregameFrame, CreationOnASlotWithACharacterUsesTheFirstEmptySlot) {
-    FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+    AccountData();
     AddCharacter(u"Ada", 90, Summary());
     const UiPregameSlotRecord empty{u"", 0, nullptr, nullptr};
     FrameNotifyParent(Select(), 7, reinterpret_cast<uintptr_t>(&empty), 0);

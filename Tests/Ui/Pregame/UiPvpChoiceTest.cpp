@@ -174,6 +174,9 @@ protected:
         });
         pregame = FrameCreate(game, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
         ASSERT_NE(pregame, 0u);
+        // The account lists a character: character select stays up (an
+        // empty account would go straight to creation).
+        GcAccountAddCharacter(u"Ada");
         FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
     }
     void TearDown() override {
