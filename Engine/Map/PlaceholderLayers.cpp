@@ -1,5 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, path, environment, shore, sight, sound, visibility data,
+// props, water, environment, shore, sight, sound, visibility data,
 // occluders and the outside path library's object. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
@@ -21,7 +21,6 @@
 struct ZonesLayer { uint32_t empty; };
 struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
-struct PathLayer { uint32_t empty; };
 struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SightLayer { uint32_t empty; };
@@ -66,7 +65,6 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
 
 MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
-MAP_EMPTY_LAYER(Path, PathLayer, path, "Path", false)
 MAP_EMPTY_LAYER(Env, EnvLayer, environment, "Env", false)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
@@ -243,4 +241,3 @@ uint32_t EnvGetWaterKind(MapObject*) { return 0; }
 void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
 void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
 void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
-bool PathIsDataInSync(MapObject*) { return true; }  // the empty path layer has nothing to check
