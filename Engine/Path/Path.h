@@ -12,19 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Engine/Path/PathPoint.h"
+
 struct MsProgress;
 struct PathObstacleGrid;
 
-// A position on a plane. `trapezoid` is a handle into the current path
-// world's trapezoid table (the trapezoid's id + 1; 0 = none), so the record
-// keeps its 16 bytes wherever it is stored.
-struct PathPoint {
-    float    x;
-    float    y;
-    uint32_t plane;
-    uint32_t trapezoid;
-};
-static_assert(sizeof(PathPoint) == 16);
 
 constexpr uint16_t kPathNoPortal = 0xFFFF;
 constexpr uint32_t kPathSignature = 0xEEFE704C;
