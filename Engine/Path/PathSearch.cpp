@@ -369,6 +369,7 @@ uint32_t RunFunnel(PathWorld* world, PathNode* first, PathNode* targetNode, cons
             }
             break;  // the points gathered so far stand
         }
+        if (!h) break;  // a corner off the chain: the points so far stand
         PathTrapezoid* m = PathTrapezoidOf(world, h->entry.trapezoid);
         if (h->parent && h != targetNode) {
             PathTrapezoid* o = PathTrapezoidOf(world, h->parent->entry.trapezoid);

@@ -15,7 +15,7 @@ No code is shared with the client.
 Maps (planes of trapezoids given as (bottom y, top y, bottom-left x,
 bottom-right x, top-left x, top-right x)):
   open.path      one plane: one rectangle over the map fixtures' rectangle
-  agent-open.path  one plane over (-16384, -16384)..(16384, 16384), the open
+  agent-open.path  one plane over (-32768, -32768)..(32768, 32768), the open
                  world of the agent and character tests
   walls.path     one plane: a 300 x 300 square with a 100 x 100 hole
   portal.path    plane 0: two fields with a gap; plane 1 (prop 7): a bridge
@@ -237,7 +237,7 @@ def main():
     root = Path(__file__).resolve().parents[2]
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else root / 'Tests/Engine/Path/data'
     out.mkdir(parents=True, exist_ok=True)
-    agents = (-16384.0, -16384.0, 16384.0, 16384.0)
+    agents = (-32768.0, -32768.0, 32768.0, 32768.0)
     maps = {'open': open_plane(), 'walls': walls(), 'portal': portal(), 'agent-open': open_plane(rect=agents),
             'walls-mismatch': walls(mismatch=1)}
     maps.update(variants())

@@ -1,5 +1,5 @@
-// Installs a map whose path layer is one open plane over (-16384, -16384)..
-// (16384, 16384) without walls, for the tests of the agent world and the
+// Installs a map whose path layer is one open plane over (-32768, -32768)..
+// (32768, 32768) without walls, for the tests of the agent world and the
 // character client: the default map's other layers with the path world of
 // Tests/Engine/Path/data/agent-open.path. Uninstall with MapInstall(nullptr)
 // in the same context.
@@ -29,7 +29,7 @@ inline void InstallOpenPlaneMap() {
     PathWorldDestroy(map->path);
     map->path = PathWorldImport(map->params.guid, uint32_t(chunk.size()), chunk.data(), nullptr);
     ASSERT_TRUE(map->path);
-    const float rect[4] = {-16384, -16384, 16384, 16384};
+    const float rect[4] = {-32768, -32768, 32768, 32768};
     PathWorldSetExtents(map->path, rect);
     MapInstall(map);
 }

@@ -2,6 +2,8 @@
 // (walls: a 300 x 300 square around a 100 x 100 hole at (100..200)^2),
 // and their answers without a map.
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,46 @@ TEST(MapPathLoad, PortalMapRoutesOverTheBridge) {
     EXPECT_EQ(points[n - 1].x, 250);
     EXPECT_EQ(points[n - 1].plane, 0u);
     MapInstall(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Pairs over the walls map with their shortest walking distance from an
+// independent model (Tools/MkMapFixtures/path_geodesic_model.py; -1 = no
+// path): a path distance is never shorter than the true one, and it is
+// limit + 1 exactly when there is no path.
+TEST_F(MapPathTest, DistancesAgainstTheGeodesicModel) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/walls-geodesic.txt");
+    ASSERT_TRUE(in.good());
+    const float limit = 1000;
+    float ax, ay, bx, by, model;
+    uint32_t pairs = 0, none = 0;
+    float worst = 0;
+    std::string worstPair;
+    while (in >> ax >> ay >> bx >> by >> model) {
+        ++pairs;
+        const float d = MapGetPathDistance(P(ax, ay), P(bx, by), limit, false);
+        if (model < 0) {
+            ++none;
+            EXPECT_EQ(d, limit + 1) << ax << "," << ay << " -> " << bx << "," << by;
+            continue;
+        }
+        EXPECT_GE(d, model - 0.01f) << ax << "," << ay << " -> " << bx << "," << by;
+        EXPECT_LT(d, limit + 1) << ax << "," << ay << " -> " << bx << "," << by;
+        if (model > 0 && d / model > worst) {
+            worst = d / model;
+            worstPair = std::to_string(ax) + "," + std::to_string(ay) + " -> " + std::to_string(bx) + "," +
+                        std::to_string(by) + ": " + std::to_string(d) + " for " + std::to_string(model);
+        }
+    }
+    EXPECT_EQ(pairs, 300u);
+    EXPECT_GT(none, 0u);
+    // The search enters each trapezoid where the line towards the goal
+    // crosses its edge, so a route may go round the far side of a wall: its
+    // length is kept for the record, not bounded.
+    RecordProperty("worst_ratio", std::to_string(worst) + " (" + worstPair + ")");
 }
 
 }  // namespace
