@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+
+#include "Base/rtl/Log.h"
 
 #include "Engine/Path/Path.h"
 #include "PathFixture.h"
@@ -216,6 +219,38 @@ TEST(PathPortal, RoutesAndWalksCrossOntoTheBridge) {
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(out[0].x, 100);
     EXPECT_EQ(out[0].plane, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+bool LoggedSince(LogReader* reader, const char16_t* needle) {
+    const std::u16string want(needle);
+    int32_t level;
+    bool found = false;
+    while (const char16_t* text = LogReaderNext(reader, &level))
+        if (std::u16string(text).find(want) != std::u16string::npos) found = true;
+    return found;
+}
+
+// A lookup tree that loops: the exact location gives up after its pass limit
+// with its message, the tolerant one never visits a node twice.
+TEST(PathLookup, ALoopingTreeEndsAtThePassLimit) {
+    WorldPtr world(Import("cyclic-tree"));
+    ASSERT_TRUE(world);
+    LogReader* reader = LogReaderOpen(0);
+    EXPECT_EQ(FindTrapezoid(world.get(), PathPoint{150, -80, 0, 0}), nullptr);
+    EXPECT_TRUE(LoggedSince(reader, u"Path: FindTrapezoid loop count exceeded"));
+    PathPoint out;
+    EXPECT_EQ(PathLocatePoint(world.get(), PathPoint{150, -80, 0, 0}, &out), nullptr);
+    PathTrapezoid* t = PathLocatePoint(world.get(), PathPoint{150, -30, 0, 0}, &out);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->id, 0u);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_TRUE(world->visited.empty());
+    EXPECT_TRUE(world->lookupStack.empty());
+    LogReaderClose(reader);
 }
 
 }  // namespace
