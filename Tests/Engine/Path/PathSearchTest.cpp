@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -251,6 +252,29 @@ TEST(PathLookup, ALoopingTreeEndsAtThePassLimit) {
     EXPECT_TRUE(world->visited.empty());
     EXPECT_TRUE(world->lookupStack.empty());
     LogReaderClose(reader);
+}
+
+}  // namespace
+
+namespace {
+
+// Locations against an independent point-in-trapezoid test
+// (Tools/MkMapFixtures/path_locate_model.py): the trapezoid that holds a
+// point, else the nearest within 50 units, else none.
+TEST_F(WallsTest, LocationsAgainstThePointInTrapezoidModel) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/data/walls-locate.txt");
+    ASSERT_TRUE(in.good());
+    float x, y;
+    int32_t exact, nearest;
+    uint32_t points = 0;
+    while (in >> x >> y >> exact >> nearest) {
+        ++points;
+        PathTrapezoid* t = FindTrapezoid(world.get(), PathPoint{x, y, 0, 0});
+        EXPECT_EQ(t ? int32_t(t->id) : -1, exact) << x << "," << y;
+        EXPECT_EQ(IdAt(x, y), nearest) << x << "," << y;
+    }
+    EXPECT_EQ(points, 1500u);
+    ExpectEmptyState();
 }
 
 }  // namespace
