@@ -20,6 +20,7 @@ bottom-right x, top-left x, top-right x)):
   walls.path     one plane: a 300 x 300 square with a 100 x 100 hole
   portal.path    plane 0: two fields with a gap; plane 1 (prop 7): a bridge
                  over the gap, joined by portals; planes 2, 3 small props
+  portal-unlinked.path  portal.path whose bridge's right portal has no partner
   cyclic-tree.path  walls.path whose lookup root names itself below the map
   <variant>.path damaged copies (see VARIANTS)
 """
@@ -241,6 +242,9 @@ def main():
     agents = (-32768.0, -32768.0, 32768.0, 32768.0)
     maps = {'open': open_plane(), 'walls': walls(), 'portal': portal(), 'agent-open': open_plane(rect=agents),
             'walls-mismatch': walls(mismatch=1),
+            # The bridge's right portal has no partner: both its ends keep no link.
+            'portal-unlinked': payload(portal_planes(tweak1=lambda r: r['portals'].__setitem__(1, (1, 0, 0, 3, 0))),
+                                       [0, 7, 7, 9], rect=(0.0, 0.0, 1024.0, 1024.0)),
             # The root (the bottom bound) names itself below the map: a lookup loop.
             'cyclic-tree': walls(tweak=set_at('points', 0, 2, 0x40000000))}
     maps.update(variants())

@@ -278,3 +278,32 @@ TEST_F(WallsTest, LocationsAgainstThePointInTrapezoidModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A portal whose partner is missing from every plane keeps no link; the
+// search skips it and the direction walk stops at it as at a wall.
+TEST(PathPortal, AnUnlinkedPortalIsAWall) {
+    WorldPtr world(Import("portal-unlinked"));
+    ASSERT_TRUE(world);
+    EXPECT_EQ(world->set->maps[1].portals[1].linked, nullptr);
+    EXPECT_EQ(world->set->maps[0].portals[1].linked, nullptr);
+    EXPECT_NE(world->set->maps[0].portals[0].linked, nullptr);
+    const float rect[4] = {0, 0, 1024, 1024};
+    PathWorldSetExtents(world.get(), rect);
+    PathPoint out[8];
+    uint32_t n = 0;
+    const float right[2] = {1, 0};
+    PathWalkDirection(world.get(), PathPoint{50, 50, 0, 0}, right, 300, true, 8, &n, out);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(out[0].plane, 1u);  // onto the bridge
+    EXPECT_EQ(out[1].x, 200);     // and stopped at its far end
+    EXPECT_EQ(out[1].plane, 1u);
+    // The route cannot reach field B: limit-bound straight walk to the same wall.
+    PathFindRoute(world.get(), PathPoint{50, 50, 0, 0}, PathPoint{250, 50, 0, 0}, 1000, 8, &n, out);
+    ASSERT_GE(n, 1u);
+    EXPECT_EQ(out[n - 1].x, 200);
+    EXPECT_EQ(out[n - 1].plane, 1u);
+}
+
+}  // namespace
