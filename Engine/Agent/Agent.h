@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+// Positions of the world and the map are path points; unset floats hold +infinity.
 #include "Engine/Path/PathPoint.h"
 
 using AgentId = uint32_t;
