@@ -3,12 +3,19 @@
 // contact predictions, side-steps, collision stops and new moves) against a broad phase of the same circles
 // and motion in a dynamic AABB tree, with the same contact test per pair.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Prop.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Agent/agint.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Path/Path.h"
 #include "Net/Msg/MsgDesc.h"
 
 #ifdef VY_BENCH_BOX2D
@@ -35,7 +42,31 @@ void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* rec
     *record = 0;
 }
 
+// A map whose path layer is one open plane around the agents' square.
+bool InstallOpenPlaneMap() {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/data/agent-open.path", std::ios::binary);
+    const std::vector<uint8_t> chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapObject* map = MapCreate(0, 3072, 3072, &progress);
+    PathWorldDestroy(map->path);
+    map->path = PathWorldImport(map->params.guid, uint32_t(chunk.size()), chunk.data(), nullptr);
+    if (!map->path) {
+        map->path = PathWorldCreate(map->params.guid, 0, nullptr);
+        MapDestroy(map);
+        return false;
+    }
+    const float rect[4] = {-32768, -32768, 32768, 32768};
+    PathWorldSetExtents(map->path, rect);
+    MapInstall(map);
+    return true;
+}
+
 void AgentWorldFrame(benchmark::State& state) {
+    if (!InstallOpenPlaneMap()) {
+        state.SkipWithError("agent-open.path missing");
+        return;
+    }
     PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
     AgRegisterClient(AG_CLIENT_CHARACTER, Create);
     float map[4] = {0, 0, kSize, kSize};
@@ -67,6 +98,7 @@ void AgentWorldFrame(benchmark::State& state) {
     }
     AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
     PropSetSlot(AG_WORLD_SLOT, nullptr);
+    MapInstall(nullptr);
 }
 BENCHMARK(AgentWorldFrame)->Unit(benchmark::kMicrosecond);
 

@@ -15,7 +15,7 @@
 #include "Client/State/CharCliPool.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Engine/Agent/PlaceholderMap.h"
+#include "Engine/Map/Map.h"
 
 using namespace chcli;
 
@@ -144,7 +144,7 @@ void WalkUpdate(CharCliAgentState* s) {
 uint32_t DropNear(const PathPoint& start, PathPoint* points, uint32_t count) {
     uint32_t first = 0;
     while (first < count && points[first].plane == start.plane &&
-           MapGetPathDistance(start, points[first], 1.0f, 0) <= 1.0f)
+           MapGetPathDistance(start, points[first], 1.0f, false) <= 1.0f)
         ++first;
     std::copy(points + first, points + count, points);
     return count - first;
@@ -174,7 +174,8 @@ int DirectionPath(CharCliAgentState* s, const PathPoint& start, float dirX, floa
     } else {
         PathPoint points[9];
         uint32_t count = 0;
-        MapTraceSegment(start, dx, dy, 0, 9, &count, points);
+        const float step[2] = {dx, dy};
+        MapWalkDirection(start, step, false, 9, &count, points);
         count = std::min(count, 9u);
         if (!count) return 0;
         count = DropNear(start, points, count);
@@ -436,10 +437,10 @@ void CharCliWalkToPoint(const PathPoint& point) {
     bool ok = true;
     if ((s->stateFlags & CHARCLI_STATE_IMMOBILE) || (s->roleFlags & CHARCLI_ROLE_INPUT_SUSPENDED)) {
         AgUntrackAgent(s->agent);
-    } else if (MapGetPathDistance(point, at, 1.0f, 0) > 1.0f) {
+    } else if (MapGetPathDistance(point, at, 1.0f, false) > 1.0f) {
         PathPoint points[9];
         uint32_t count = 0;
-        MapFindPathPoints(at, point, 10000.0f, 9, &count, points);
+        MapFindPath(at, point, 10000.0f, 9, &count, points);
         count = std::min(count, 9u);
         count = count ? DropNear(at, points, count) : 0;
         if (!count) {

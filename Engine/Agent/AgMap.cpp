@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
-#include "Engine/Agent/PlaceholderMap.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Agent/agint.h"
 
 AgCellRect AgCellRectOf(float x, float y, float r) {
@@ -299,7 +299,8 @@ bool AgSideStepPoint(AgAgent* agent, const PathPoint& p, const PathPoint& q, flo
     if (!MapLocatePathPoint(&Q) || !AgMovementTest(agent, p, Q)) return false;
     uint32_t count = 0;
     PathPoint crossed[4];
-    MapTraceSegment(p, Q.x - p.x, Q.y - p.y, 0, 4, &count, crossed);
+    const float step[2] = {Q.x - p.x, Q.y - p.y};
+    MapWalkDirection(p, step, false, 4, &count, crossed);
     for (uint32_t i = 0; i < count; ++i)
         if (crossed[i].plane != p.plane) return false;
     *out = Q;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
-#include "Engine/Agent/PlaceholderMap.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Agent/agint.h"
 
 namespace {
@@ -122,7 +122,7 @@ bool Near(const PathPoint& x, const PathPoint& a, const PathPoint& b, float r) {
     float u = Project(x, a, b, &d2);
     if (!(d2 < r * r)) return false;
     PathPoint q = u < 0.99f ? PathPoint{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.plane, 0} : b;
-    return MapGetPathDistance(x, q, r, 0) <= r;
+    return MapGetPathDistance(x, q, r, false) <= r;
 }
 
 bool Match(AgTrackRecord& r, AgAgent* s) {
@@ -141,10 +141,10 @@ bool Match(AgTrackRecord& r, AgAgent* s) {
     AgAgent* c = AgGet(AG_TABLE_CLIENT, s->id);
     PathPoint ps = AgSamplePosition(s, AgTableClock(s));
     PathPoint pc = AgSamplePosition(c, AgTableClock(c));
-    if (MapGetPathDistance(ps, pc, 300, 0) > 300) return false;
+    if (MapGetPathDistance(ps, pc, 300, false) > 300) return false;
     uint32_t count = 0;
     PathPoint points[4];
-    MapFindPathPoints(ps, pc, 300, 4, &count, points);
+    MapFindPath(ps, pc, 300, 4, &count, points);
     if (count == 0) return false;
     return AgMovementTest(s, ps, points[0]) != 0;
 }
@@ -336,7 +336,7 @@ void AgTrackStep(uint32_t now) {
                 PathPoint p = AgSamplePosition(c, now);
                 FollowResult f = Follow(r, now, p, c->velX, c->velY);
                 ASSERT(AgIsSet(f.place));
-                if (MapGetPathDistance(f.place, p, 25, 0) <= 25) {
+                if (MapGetPathDistance(f.place, p, 25, false) <= 25) {
                     if (AgIsSet(f.dest) && !SamePoint(f.dest, p) && !SamePoint(f.dest, c->finalDest))
                         MoveFrom(c, f.node, f.dest);
                     else if (!AgIsSet(f.dest) && Moving(c))

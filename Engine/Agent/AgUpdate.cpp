@@ -5,7 +5,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
-#include "Engine/Agent/PlaceholderMap.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Agent/agint.h"
 
 namespace {

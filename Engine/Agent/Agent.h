@@ -4,16 +4,11 @@
 #pragma once
 #include <cstdint>
 
+// Positions of the world and the map are path points; unset floats hold +infinity.
+#include "Engine/Path/PathPoint.h"
+
 using AgentId = uint32_t;
 using AgClientKey = uint32_t;
-
-// A position of the world and the map; unset floats hold +infinity.
-struct PathPoint {
-    float    x;
-    float    y;
-    uint32_t plane;
-    uint32_t trapezoid;
-};
 
 enum : uint32_t {
     AGF_SOLID             = 1u << 0,

@@ -102,6 +102,7 @@ MapObject* LoadFile(const char16_t* name, uint32_t kind, MsProgress* progress) {
 }  // namespace
 
 void MapSetPlaybackHook(MapIsPlaybackFn hook) { gIsPlayback = hook; }
+MapIsPlaybackFn MapGetPlaybackHook() { return gIsPlayback; }
 
 MapObject* MapGetInstalled() { return static_cast<MapObject*>(PropGetSlot(kMapContextSlot)); }
 

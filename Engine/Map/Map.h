@@ -39,6 +39,7 @@ void MapUnload();
 // the event records, sets the hook at start-up.
 using MapIsPlaybackFn = bool (*)();
 void MapSetPlaybackHook(MapIsPlaybackFn hook);
+MapIsPlaybackFn MapGetPlaybackHook();
 
 // Per frame, on the installed map: the camera update, the water reflection
 // pass and the scene pass, in this order; the time step is the frame's
@@ -87,6 +88,29 @@ void     MapEnvSelectLightZone(uint32_t zone);
 void     MapSetTerrainUpdateEnabled(bool enabled);
 void     MapSetTerrainUpdateMode(uint32_t mode);
 bool     MapIsPathDataInSync();
+
+// Path services of the installed map. Without a map no point is on a path
+// map: locations and point tests fail, a distance that needs a route is
+// limit + 1, a route has no points and a walk only its start when it does
+// not move.
+struct PathPoint;
+// Fills the point's trapezoid (a tolerant hit leaves x and y as they are);
+// 0 when the point lies on no path map.
+int   MapLocatePathPoint(PathPoint* point);
+float MapGetPathDistance(const PathPoint& a, const PathPoint& b, float limit, bool straight);
+void  MapWalkDirection(const PathPoint& start, const float direction[2], bool stopAtWall, uint32_t n,
+                       uint32_t* count, PathPoint* points);
+void  MapFindPath(const PathPoint& start, const PathPoint& end, float limit, uint32_t n, uint32_t* count,
+                  PathPoint* points);
+bool  MapIsPathPointClear(const PathPoint& point);
+bool  MapIsOnPath(const PathPoint& point);
+// Seconds (at least 0) until a circle of `radius` moving from `start` with
+// the velocity touches an obstacle of the path maps inside `rect` (world
+// {x0, y0, x1, y1}); very large when none. The contact point is the
+// obstacle's centre and the contact distance its radius (the caller adds its
+// own radius to judge whether a destination lies at the contact).
+float MapSweepCircle(const PathPoint& start, float vx, float vy, float radius, const float rect[4],
+                     PathPoint* contact, float* contactDistance);
 
 // The installed map's terrain samples: iterators over a sample rectangle
 // (x1 and y1 exclusive, at most W + 1 and H + 1) and the type surfaces.

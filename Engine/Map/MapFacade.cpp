@@ -35,4 +35,3 @@ void MapEnvEndFireworks() { EnvEndFireworks(Installed()); }
 void MapEnvSelectLightZone(uint32_t zone) { EnvSelectLightZone(Installed(), zone); }
 void MapSetTerrainUpdateEnabled(bool enabled) { TrnSetUpdateEnabled(enabled); }
 void MapSetTerrainUpdateMode(uint32_t mode) { TrnSetUpdateMode(mode); }
-bool MapIsPathDataInSync() { return PathIsDataInSync(Installed()); }

@@ -36,7 +36,7 @@ struct LocLayer;
 struct CollLayer;
 struct CubeMapLayer;
 struct MapLightLayer;
-struct PathLayer;
+struct PathWorld;
 struct PathEngineLayer;
 struct PropsLayer;
 struct SightLayer;
@@ -55,7 +55,7 @@ struct MapObject {
     MapParams         params;
     LocLayer*         locations;
     MapMission        mission;
-    PathLayer*        path;
+    PathWorld*        path;
     PathEngineLayer*  pathEngine;
     PropsLayer*       props;
     SightLayer*       sight;

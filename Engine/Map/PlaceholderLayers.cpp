@@ -1,8 +1,9 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, path, environment, shore, sight, sound, visibility data
-// and occluders. Each layer here is an empty object: its default and import
-// make one (an import accepts any payload without reading it), its destroy
-// frees it, and its bloat step copies the source data. The steps that read other layers from
+// props, water, environment, shore, sight, sound, visibility data and
+// occluders. Each layer
+// here is an empty object: its default and import make one (an import
+// accepts any payload without reading it), its destroy frees it, and its
+// bloat step copies the source data. The steps that read other layers from
 // the bloat context require them, and the client-only restrictions of the
 // terrain, props, path and sight steps hold. Each layer's own module
 // replaces its part of this file.
@@ -20,7 +21,6 @@
 struct ZonesLayer { uint32_t empty; };
 struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
-struct PathLayer { uint32_t empty; };
 struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SightLayer { uint32_t empty; };
@@ -64,7 +64,6 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
 
 MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
-MAP_EMPTY_LAYER(Path, PathLayer, path, "Path", false)
 MAP_EMPTY_LAYER(Env, EnvLayer, environment, "Env", false)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
@@ -235,6 +234,5 @@ uint32_t EnvGetWaterKind(MapObject*) { return 0; }
 void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
 void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
 void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
-bool PathIsDataInSync(MapObject*) { return true; }  // the empty path layer has nothing to check
 
 bool StTrace(MapObject*, const Vec3&, const Vec3&, uint32_t, float*, float) { return false; }

@@ -96,4 +96,3 @@ uint32_t EnvGetWaterKind(MapObject* map);
 void     EnvFade(MapObject* map, uint32_t set, float seconds);
 void     EnvBeginFireworks(MapObject* map, uint32_t kind);
 void     EnvEndFireworks(MapObject* map);
-bool     PathIsDataInSync(MapObject* map);

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Engine/Path/PeLibrary.h"
-#include "Engine/Path/PePathPoint.h"
+#include "Engine/Path/PathPoint.h"
 
 struct PeWorld;
 

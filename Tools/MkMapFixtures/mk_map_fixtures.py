@@ -16,7 +16,9 @@ client's writers.
 Files:
   stripped.map            client map as downloaded: type byte 5, stage 1
   bloated.map             what expanding stripped.map gives: type 3, stage 2
-  <variant>.map           damaged or edge-case copies (see VARIANTS)
+  <variant>.map           damaged or edge-case copies (see VARIANTS); the
+                          path-* ones carry the path fixtures of
+                          mk_path_fixtures.py
   server-stripped.map, server-bloated.map   kind 2 (server) maps, type 1
   lcg.txt                 the base runtime's generator: seed, steps, last
                           value and the CRC-32 of the values as u32 words
@@ -31,6 +33,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
+import mk_path_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -160,6 +163,7 @@ def opaque(kind):
     return struct.pack('<I', 0xC0DE0000 | kind) + bytes(range(kind, kind + 11))
 
 
+PATH_OPEN = mk_path_fixtures.open_plane()
 PROPS_DEPS = [archive_name(0x301), archive_name(0x70000)]
 
 
@@ -172,6 +176,9 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         MISSION: mission(), LIGHT: light(),
         LOCATIONS: locations_bloated() if bloated else locations_stripped(),
         TERRAIN: TERRAIN_BLOATED if bloated else TERRAIN_STRIPPED,
+        # One open plane over the map rectangle, in its expanded form at both
+        # stages: the expansion copies the Path chunk as it stands.
+        PATH: PATH_OPEN,
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -225,6 +232,9 @@ def variants():
         'collision-overflow': (STRIPPED, 5, dict(replace={COLLISION: collision(
             shapes=[[(i, i, 0) for i in range(6)], [(i, -i, 0) for i in range(5)]], total=10)})),
         'stripped-path-no-props': (STRIPPED, 5, dict(skip=(PROPS,))),
+        'path-walls': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()})),
+        'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
+        'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
         'stripped-locations-bad-id': (STRIPPED, 5, dict(replace={LOCATIONS: locations_stripped()[:-1] + bytes([7])})),
     }
     for name, rect in bad_rects.items():
@@ -275,8 +285,8 @@ def main():
     for name, (stage, type_byte, options) in variants().items():
         write(out_dir, name + '.map', riff(type_byte, client_chunks(stage, **options)))
     write(out_dir, 'truncated.map', riff(3, client_chunks(BLOATED))[:14])
-    server = lambda stage: [(chunk_id(k, stage), header() if k == HEADER else params() if k == PARAMS else opaque(k))
-                            for k in SERVER_LIST]
+    server = lambda stage: [(chunk_id(k, stage), header() if k == HEADER else params() if k == PARAMS else
+                             PATH_OPEN if k == PATH else opaque(k)) for k in SERVER_LIST]
     write(out_dir, 'server-stripped.map', riff(1, server(STRIPPED)))
     write(out_dir, 'server-bloated.map', riff(1, server(BLOATED)))
     (out_dir / 'lcg.txt').write_text('\n'.join(lcg_lines()) + '\n')

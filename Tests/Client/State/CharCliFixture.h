@@ -4,6 +4,7 @@
 // game connection. Each source that includes it gets its own copy (internal
 // linkage) of everything but the channel's registration.
 #pragma once
+#include "Tests/Engine/Agent/AgOpenPlane.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -144,6 +145,7 @@ protected:
         TimeUseContextClock();
         TimeSet(0x10000, 1);
         CharCliGet();
+        agtest::InstallOpenPlaneMap();
         float map[4] = {-5000, -5000, 5000, 5000};
         AgSetMapBounds(map);
         root_ = FrameRootCreate();
@@ -170,6 +172,7 @@ protected:
         FrameRootDestroy();
         FrameReleaseDeadIds();
         TimeUseRealClock();
+        MapInstall(nullptr);
         ExeSetContext(nullptr);
         PropDestroy(block_);
     }

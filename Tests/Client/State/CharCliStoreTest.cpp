@@ -884,10 +884,10 @@ TEST_F(CharCliStores, MovementInputStartsALegAndReportsIt) {
     EXPECT_EQ(me->legMoveType, 0u);
     EXPECT_NEAR(AgGet(AG_TABLE_CLIENT, 5)->speedFactor, 0.66f, 1e-6f);
     EXPECT_TRUE(std::isinf(CharCliGet()->lastReportedX));
-    // Every point within 1.0 of the start: nothing moves, the path stops,
-    // and the message still goes out.
+    // Every point within 1.0 of the start (the walk runs 0.5 past the
+    // displacement): nothing moves, the path stops, and the message still goes out.
     g_notes.clear();
-    CharCliMoveInDirection(1, 0, 1, 0.5f, 0, 1);
+    CharCliMoveInDirection(1, 0, 1, 0.4f, 0, 1);
     EXPECT_EQ(me->pathSeq, 1u);
     EXPECT_EQ(Codes(), std::vector<uint32_t>{0x4f});
     EXPECT_EQ(g_sent.size(), 2u);

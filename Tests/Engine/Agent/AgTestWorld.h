@@ -7,6 +7,7 @@
 
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
+#include "Tests/Engine/Agent/AgOpenPlane.h"
 
 namespace agtest {
 
@@ -24,6 +25,7 @@ class AgWorldFixture : public ::testing::Test {
 protected:
     AgWorldFixture(float minX, float minY, float maxX, float maxY) : bounds_{minX, minY, maxX, maxY} {}
     void SetUp() override {
+        InstallOpenPlaneMap();
         PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
         AgRegisterClient(AG_CLIENT_CHARACTER, RecordingClient);
         AgSetMapBounds(bounds_);
@@ -33,6 +35,7 @@ protected:
         AgRemoveAllAgents(1);
         AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
         PropSetSlot(AG_WORLD_SLOT, nullptr);
+        MapInstall(nullptr);
     }
 
 private:

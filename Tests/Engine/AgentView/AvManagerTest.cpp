@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Map/Map.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +195,7 @@ TEST_F(AvManagerTest, HidingNestsAndOnlyTheBalancingPopShowsTheViews) {
 // sets them), the views' partition still files views far from the origin.
 TEST_F(AvManagerTest, UnboundedWorldStillFilesViews) {
     AvShutdown();
+    MapInstall(nullptr);  // the fixture's open-plane map would bound the views' partition
     AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
     PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
     AgRegisterClient(AG_CLIENT_CHARACTER, agtest::RecordingClient);
