@@ -9,6 +9,7 @@
 #include "Base/rtl/RtlMath.h"
 
 struct HModelRec;
+struct HandleRecord;
 using HModel = HModelRec*;
 
 enum : uint32_t {
@@ -40,9 +41,18 @@ struct AvManager {
     uint32_t focusMarker = 0;
     Vec3     focusPosition{0, 0, 0};
     Vec3     cameraPosition{0, 0, 0};
+    Vec3     cameraTarget{0, 0, 0};
+    Vec3     cameraDirection{1, 0, 0};
+    Vec2     cameraDirection2d{1, 0};
     uint32_t modeFlags = 0;
     uint32_t skillTextStyle = 0;
     Array<HModel> releaseList;
+    // Graphics handles the views appended in the last draw, each a reference
+    // of the manager's own until the next draw.
+    Array<HandleRecord*> drawList{64};
+    Array<AgentView*> hoverList{64};  // the views under the pointer (view flag 0x8)
+    uint32_t drawStamp = 0;            // the partition stamp of the last draw
+    uint32_t savedShadowQuality = 0;   // while a cinematic runs
 };
 
 AvManager* AvGetManager();
@@ -84,6 +94,20 @@ void     AvActiveCountLower();
 int      AvActiveCountAny();
 void     AvSetSkillTextStyle(uint32_t value);
 void     AvSetCamera(const Vec3& position, const Vec3& target);
+Vec2     AvGetCameraDirection2d();
+// Appends the frame's agent models to the scene list; [first, first + count)
+// is what the views themselves appended. The handles stay valid until the
+// next draw.
+void     AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uint32_t* count);
+void     AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed);
+// 1 when the view was in a cell seen from the camera at the last draw.
+int      AvViewWasVisible(const AgentView* view);
+// Hover list: the views the last pick found under the pointer.
+void     AvHoverListAdd(AgentView* view);
+void     AvHoverListClear();
+// A cinematic hides the views' interface and the shadows while it runs.
+void     AvCinematicBegin();
+void     AvCinematicEnd();
 void     AvSetFocusPosition(const Vec3& position);
 Vec3     AvGetFocusPosition();
 uint32_t AvGetFocusAgent();

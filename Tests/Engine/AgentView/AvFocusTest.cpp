@@ -25,7 +25,10 @@ protected:
         AvShutdown();
         CharCliStores::TearDown();
     }
+    // The character client's agents get their views through the views'
+    // hooks; any other agent gets a plain one here.
     static AgentView* View(AgentId id) {
+        if (AgentView* made = AvViewGet(id)) return made;
         auto* v = new FocusView(id, AV_TYPE_CHAR);
         AvViewRegister(v);
         return v;
