@@ -62,7 +62,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
         viewFlags |= CVF_SEX_FIELD;
     charData = CharDataGet(agentId);
     if (charData) {
-        if (charData->level == 255) {
+        if (charData->level == 255 && PropGetSlot(CHARCLI_SLOT)) {
             const uint32_t level = CharCliCharacterGetLevel(agentId);
             if (level < 255) charData->level = uint8_t(level);
         }
