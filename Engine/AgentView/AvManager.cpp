@@ -435,7 +435,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
     // The cells seen from the camera stamp the views filed in them; a view
     // whose stamps both differ from this draw's is culled.
     Partition* p = g_av.partition;
-    PartitionMarkVisible(p, g_av.cameraPosition);
+    PartitionMarkVisible(p, g_av.cameraPosition, g_av.cameraDirection2d);
     const uint32_t stamp = ++p->queryStamp;
     g_av.drawStamp = stamp;
     for (uint32_t i = 0; i < p->result.count; ++i) {
