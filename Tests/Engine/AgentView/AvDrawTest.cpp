@@ -73,11 +73,13 @@ protected:
 
 TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
     AvSetCamera({0, 0, -500}, {100, 0, 0});
-    // 768-unit cells, seen 7 cells around the camera's cell.
+    // 768-unit cells, seen up to 7 cells from the camera's cell and inside
+    // the wedge the camera looks into (+x).
     DrawView* near = View(1, 100, 50);
-    DrawView* edge = View(2, -4000, 3000);
+    DrawView* edge = View(2, 4000, 3000);
     DrawView* far = View(3, 12000, 0);
     DrawView* farther = View(4, -20000, -20000);
+    DrawView* behind = View(5, -3000, 0);
     HandleRecord* dummy = HandleCreate(new Thing, "HTest", 0);
     ArrayAdd(&scene, dummy);  // the caller's own entries stay in front
     AvDraw(&scene, &first, 0.016f, &count);
@@ -85,6 +87,7 @@ TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
     EXPECT_EQ(edge->lastCulled, 0);
     EXPECT_EQ(far->lastCulled, 1);
     EXPECT_EQ(farther->lastCulled, 1);
+    EXPECT_EQ(behind->lastCulled, 1);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(near->drawCount, 1u);
@@ -99,6 +102,11 @@ TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
     EXPECT_EQ(near->lastCulled, 1);
     EXPECT_EQ(far->lastCulled, 0);
     EXPECT_EQ(count, 1u);
+    // Turned round at the start, it sees what was behind it.
+    AvSetCamera({0, 0, -500}, {-100, 0, 0});
+    Draw();
+    EXPECT_EQ(behind->lastCulled, 0);
+    EXPECT_EQ(edge->lastCulled, 1);
 }
 
 TEST_F(AvDrawTest, AViewThatWalksOutOfSightIsCulledAtTheNextDraw) {
