@@ -200,6 +200,13 @@ void AvShutdown() {
     g_av.partition = nullptr;
 }
 
+void AvMapChanged() {
+    // The partition covers the map's extents: a new map starts the views
+    // afresh (the old map's agents and views go with the old partition).
+    if (g_av.partition) AvShutdown();
+    AvInit();
+}
+
 void AvUpdate(float elapsed) {
     if (elapsed == 0.0f) return;
     // A stalled process (debugger, suspended machine) hands in a huge or

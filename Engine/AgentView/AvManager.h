@@ -67,6 +67,8 @@ void       AvManagerReset();
 // The manager's life and the per-frame update.
 void AvInit();
 void AvShutdown();
+// A newly loaded map: the views start again over its extents.
+void AvMapChanged();
 void AvUpdate(float elapsed);
 void AvManagerUpdate(float elapsed);
 

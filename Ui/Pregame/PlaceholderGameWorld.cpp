@@ -87,7 +87,6 @@ uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
 void     StoreSetActive(bool active) { s_storeActive = active; }
 bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}
-void     AvMapChanged() {}
 void     SndSetMapMusicKey(uint32_t) {}
 void     GameWorldSetMapExtents(const float*) {}
 void     GameWorldReleaseMapViews() {}

@@ -84,7 +84,6 @@ uint32_t GmCtlSkImageRefs();
 void     StoreSetActive(bool active);
 bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);
-void     AvMapChanged();
 void     SndSetMapMusicKey(uint32_t mapId);
 // The map's extents for the agent world, the release of the agent views of
 // a map being left, the frame system's model cache and the one frame drawn

@@ -9,6 +9,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 
@@ -204,3 +205,26 @@ TEST_F(AvManagerTest, UnboundedWorldStillFilesViews) {
     EXPECT_TRUE(v->partitionEntry.Filed());
     EXPECT_TRUE(g_log.empty());
 }
+
+namespace {
+
+TEST_F(AvManagerTest, ANewMapStartsTheViewsAfresh) {
+    Add(3, 0, 0);
+    View(3);
+    AvSetModeFlags(AV_MODE_CINEMATIC);
+    AvHideViewsPush();
+    AvManager* m = AvGetManager();
+    AvMapChanged();
+    EXPECT_NE(m->partition, nullptr);
+    EXPECT_EQ(AvViewGet(3), nullptr);  // the old map's views went with it
+    EXPECT_FALSE(AgIsAgentValid(3));
+    EXPECT_EQ(AvTestModeFlags(~0u), 0u);
+    EXPECT_TRUE(AvViewsShown());
+    ASSERT_NE(CharViewGetDefault(), nullptr);
+    // The new map's agents get views as before.
+    Add(4, 10, 10);
+    AgentView* v = View(4);
+    EXPECT_EQ(AvViewGet(4), v);
+}
+
+}  // namespace
