@@ -393,3 +393,9 @@ uint32_t LangSelectValid(uint32_t language) {
     return LangIsValid(user) ? uint32_t(user) : 0;
 }
 
+
+namespace {
+int s_observing = 0;
+}  // namespace
+int  MsCliIsObserving() { return s_observing; }
+void MsCliPlaceholderSetObserving(int on) { s_observing = on; }

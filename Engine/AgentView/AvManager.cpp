@@ -312,6 +312,7 @@ void     AvSetModeFlags(uint32_t bits) { g_av.modeFlags |= bits; }
 void     AvClearModeFlags(uint32_t bits) { g_av.modeFlags &= ~bits; }
 uint32_t AvTestModeFlags(uint32_t bits) { return g_av.modeFlags & bits; }
 int      AvIsCinematic() { return (g_av.modeFlags & AV_MODE_CINEMATIC) != 0; }
+int      AvIsFocusOther() { return MsCliIsObserving() || (g_av.modeFlags & AV_MODE_FOCUS_NOT_OWN) != 0; }
 
 namespace {
 void SetSuppressedOnEveryView(int on) {

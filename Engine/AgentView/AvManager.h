@@ -86,6 +86,9 @@ void     AvSetModeFlags(uint32_t bits);
 void     AvClearModeFlags(uint32_t bits);
 uint32_t AvTestModeFlags(uint32_t bits);
 int      AvIsCinematic();
+// 1 while the mission client observes or the focus is not the controlled
+// character.
+int      AvIsFocusOther();
 // Hides the views' interface (labels, ground markers, the selection) while
 // any push is outstanding; pushes nest and must balance with pops. Returns
 // the new depth (below 0 while hidden).

@@ -228,3 +228,23 @@ TEST_F(AvManagerTest, ANewMapStartsTheViewsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AvManagerTest, TheFocusIsAnotherWhileObservingOrWhileNotOnTheOwnCharacter) {
+    struct Case {
+        int      observing;
+        uint32_t mode;
+        int      other;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, AV_MODE_FOCUS_NOT_OWN, 1},
+                          Case{0, AV_MODE_CINEMATIC, 0}, Case{1, AV_MODE_FOCUS_NOT_OWN, 1}}) {
+        MsCliPlaceholderSetObserving(c.observing);
+        AvClearModeFlags(~0u);
+        AvSetModeFlags(c.mode);
+        EXPECT_EQ(AvIsFocusOther(), c.other) << c.observing << " " << c.mode;
+    }
+    MsCliPlaceholderSetObserving(0);
+}
+
+}  // namespace
