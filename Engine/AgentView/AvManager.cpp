@@ -104,6 +104,9 @@ void AvManagerReset() {
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) HandleClose(g_av.drawList.data[i]);
     ArrayDestroy(&g_av.drawList);
     ArrayDestroy(&g_av.hoverList);
+    ArrayDestroy(&g_av.charOrder);
+    ArrayDestroy(&g_av.otherOrder);
+    g_av.orderStale = true;
     g_av.drawStamp = 0;
     g_av.cameraTarget = {0, 0, 0};
     g_av.cameraDirection = {1, 0, 0};
@@ -259,6 +262,7 @@ void AvViewRegister(AgentView* v) {
     }
     g_av.views.data[v->agentId] = v;
     ListInsert(v->type == AV_TYPE_CHAR ? &g_av.charViews : &g_av.otherViews, v, LIST_BEFORE, nullptr);
+    g_av.orderStale = true;
     PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
     if (g_av.showQuery) ApplyQuery(v, g_av.showQuery, AVF_SHOW_QUERY);
     if (g_av.nearShowQuery) ApplyQuery(v, g_av.nearShowQuery, AVF_NEAR_SHOW_QUERY);
@@ -277,6 +281,7 @@ void AvViewDestroy(AgentView* v) {
     }
     v->Refresh();
     ListLinkUnlink(&v->managerLink);
+    g_av.orderStale = true;
     g_av.views.data[v->agentId] = nullptr;
     uint32_t n = g_av.views.count;
     while (n > 0 && !g_av.views.data[n - 1]) --n;
@@ -424,6 +429,11 @@ void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uin
 }
 
 namespace {
+void Order(const List* list, Array<AgentView*>* out) {
+    ArrayTruncate(out, 0);
+    for (void* o = ListHead(list); o; o = ListNext(list, o)) ArrayAdd(out, static_cast<AgentView*>(o));
+}
+
 void AnimateView(AgentView* v, float elapsed) {
     const int culled = !AvViewWasVisible(v);
     const uint32_t before = g_av.drawList.count;
@@ -454,12 +464,16 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
             if (cell->mark & 0x2) e->stampB = stamp;
         }
     }
-    if (!ListIsEmpty(&g_av.charViews)) {
+    if (g_av.orderStale) {
+        Order(&g_av.charViews, &g_av.charOrder);
+        Order(&g_av.otherViews, &g_av.otherOrder);
+        g_av.orderStale = false;
+    }
+    if (g_av.charOrder.count) {
         GrTransPush(1);
         GrTransPush(0);
         const uint32_t noted = g_av.drawList.count;
-        for (void* o = ListHead(&g_av.charViews); o; o = ListNext(&g_av.charViews, o))
-            AnimateView(static_cast<AgentView*>(o), elapsed);
+        for (uint32_t i = 0; i < g_av.charOrder.count; ++i) AnimateView(g_av.charOrder.data[i], elapsed);
         if (GrDeviceIsCreated()) GrDeviceSetRenderTarget(nullptr, nullptr, 1);
         GrTransPop(1, 1);
         GrTransPop(0, 1);
@@ -467,8 +481,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
         if (g_av.drawList.count > noted)
             GrModelSetViewMulti(g_av.drawList.count - noted, g_av.drawList.data + noted);
     }
-    for (void* o = ListHead(&g_av.otherViews); o; o = ListNext(&g_av.otherViews, o))
-        AnimateView(static_cast<AgentView*>(o), elapsed);
+    for (uint32_t i = 0; i < g_av.otherOrder.count; ++i) AnimateView(g_av.otherOrder.data[i], elapsed);
     MannequinDraw(&g_av.drawList);
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) {
         g_av.drawList.data[i] = HandleDuplicate(g_av.drawList.data[i]);

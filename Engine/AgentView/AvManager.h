@@ -52,6 +52,11 @@ struct AvManager {
     Array<HandleRecord*> drawList{64};
     Array<AgentView*> hoverList{64};  // the views under the pointer (view flag 0x8)
     uint32_t drawStamp = 0;            // the partition stamp of the last draw
+    // The two lists' views in list order as arrays, for the draw's walk
+    // (an array walk lets the processor fetch views ahead); rebuilt when a
+    // view comes or goes.
+    Array<AgentView*> charOrder{64}, otherOrder{64};
+    bool     orderStale = true;
     uint32_t savedShadowQuality = 0;   // while a cinematic runs
 };
 
