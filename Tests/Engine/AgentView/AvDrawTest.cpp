@@ -16,6 +16,8 @@ namespace {
 
 class Thing : public HandleObject {};
 
+std::vector<uint32_t> g_order;  // agents in the order the draw animated them
+
 // A gadget-like view that hands one handle of its own to each draw.
 class DrawView : public AgentView {
 public:
@@ -25,6 +27,7 @@ public:
     int Animate(int culled, float, void* list) override {
         lastCulled = culled;
         ++animated;
+        g_order.push_back(agentId);
         if (culled) return 0;
         ArrayAdd(static_cast<Array<HandleRecord*>*>(list), handle);
         return 1;
@@ -138,6 +141,21 @@ TEST_F(AvDrawTest, TheSceneHoldsReferencesOfItsOwnForOneFrame) {
     Draw();
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(HandleLiveCount(), live - 1);
+}
+
+TEST_F(AvDrawTest, ViewsDrawInTheOrderTheyCameEvenAsOthersGo) {
+    View(9, 0, 0);
+    DrawView* two = View(2, 10, 0);
+    View(5, 20, 0);
+    g_order.clear();
+    Draw();
+    EXPECT_EQ(g_order, (std::vector<uint32_t>{9, 2, 5}));
+    AvViewDestroy(two);
+    View(7, 30, 0);
+    View(1, 40, 0);
+    g_order.clear();
+    Draw();
+    EXPECT_EQ(g_order, (std::vector<uint32_t>{9, 5, 7, 1}));
 }
 
 TEST_F(AvDrawTest, ADestroyedViewLeavesTheHoverList) {
