@@ -440,7 +440,8 @@ void AnimateView(AgentView* v, float elapsed) {
     if (v->Animate(culled, elapsed, &g_av.drawList)) {
         v->drawFirst = uint16_t(before);
         v->drawCount = uint16_t(g_av.drawList.count - before);
-    } else {
+    } else if (v->drawFirst | v->drawCount) {
+        // Written only on a change: most views are culled frame after frame.
         v->drawFirst = v->drawCount = 0;
     }
 }
