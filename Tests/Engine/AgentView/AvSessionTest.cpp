@@ -3,11 +3,15 @@
 // get timed events, half of them leave, and the views shut down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
@@ -24,6 +28,19 @@ void Deliver(uint32_t agent, IAgentView::CTrigger* trigger) {
     }
     g_delivered.insert(agent);
     v->HandleEvent(trigger);
+}
+
+// The middle of the box a graphics model of the scene covers, from its
+// vertices.
+Vec3 CentreOf(HandleRecord* graphics) {
+    const GrGeoset* g = GrModelFromHandle(graphics)->parts[0]->geoset;
+    const auto* v = reinterpret_cast<const GrBuildVertex*>(g->vertexData->bytes);
+    Vec3 lo{v[0].x, v[0].y, v[0].z}, hi = lo;
+    for (uint32_t i = 1; i < g->vertexCount; ++i) {
+        lo = {std::min(lo.x, v[i].x), std::min(lo.y, v[i].y), std::min(lo.z, v[i].z)};
+        hi = {std::max(hi.x, v[i].x), std::max(hi.y, v[i].y), std::max(hi.z, v[i].z)};
+    }
+    return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
 }
 
 class AvSession : public CharCliStores {
@@ -83,13 +100,17 @@ TEST_F(AvSession, FiveHundredCharactersComeWalkGetEventsAndHalfOfThemLeave) {
     }
     EXPECT_EQ(moved, kCount);
 
-    // The scene holds the bodies of the characters in sight, none of the rest.
+    // The scene holds the bodies of the characters in sight, each standing
+    // at its character's place, and none of the rest.
     uint32_t visible = 0, drawn = 0;
     for (uint32_t i = 0; i < kCount; ++i) {
         const AgentView* v = AvViewGet(kFirst + i);
         if (AvViewWasVisible(v)) {
             ++visible;
-            EXPECT_EQ(v->drawCount, 1u);
+            ASSERT_EQ(v->drawCount, 1u);
+            const Vec3 c = CentreOf(scene.data[first + v->drawFirst]);
+            EXPECT_NEAR(c.x, v->position.x, 0.01f) << kFirst + i;
+            EXPECT_NEAR(c.y, v->position.y, 0.01f) << kFirst + i;
         } else {
             EXPECT_EQ(v->drawCount, 0u);
         }
