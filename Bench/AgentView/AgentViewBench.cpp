@@ -1,13 +1,22 @@
 // The view trigger queue with 100,000 triggers (added at scattered delays,
 // then delivered by frame updates until none is left) against
-// std::priority_queue over the same due times, popped the same way.
+// std::priority_queue over the same due times, popped the same way; and the
+// manager's per-frame draw of 2,000 views spread over a 40,000-unit map
+// (partition cull, distance fade, the scene list's references) against a
+// loop over every view with a frustum test doing the same fade and draw.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <queue>
 #include <random>
 #include <vector>
 
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Prop.h"
 #include "Bench/BenchRatio.h"
+#include "Engine/Agent/agint.h"
+#include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
 
 namespace {
@@ -67,8 +76,116 @@ void StdPriorityQueue(benchmark::State& state) {
 }
 BENCHMARK(StdPriorityQueue)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- cull
+constexpr int   kViews = 2000;
+constexpr float kMapHalf = 20000;
+
+class Thing : public HandleObject {};
+
+// A view that fades with distance and hands its one handle to the draw.
+class BenchView : public AgentView {
+public:
+    explicit BenchView(uint32_t id) : AgentView(id, AV_TYPE_GADGET) { handle = HandleCreate(new Thing, "HBench", 0); }
+    ~BenchView() override { HandleClose(handle); }
+    int Animate(int culled, float, void* list) override {
+        if (culled) return 0;
+        AgentViewUpdateFade(this);
+        ArrayAdd(static_cast<Array<HandleRecord*>*>(list), handle);
+        return 1;
+    }
+    Handle handle;
+};
+
+void NoEvents(const AgEvent&) {}
+void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* record, float*, uint32_t*) {
+    *listener = NoEvents;
+    *record = 0;
+}
+
+// The agent world with 2,000 agents, the views started and one view each.
+struct CullWorld {
+    std::vector<BenchView*> views;
+    CullWorld() {
+        PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
+        AgRegisterClient(AG_CLIENT_CHARACTER, Create);
+        float map[4] = {-kMapHalf, -kMapHalf, kMapHalf, kMapHalf};
+        AgSetMapBounds(map);
+        AvInit();
+        std::mt19937 rng(51);
+        std::uniform_real_distribution<float> c(-kMapHalf + 100, kMapHalf - 100);
+        for (AgentId id = 1; id <= kViews; ++id) {
+            AgAddInfo i{};
+            i.id = id;
+            i.kind = AG_CLIENT_CHARACTER;
+            i.radius = 30;
+            i.facingX = 1;
+            i.position = PathPoint{c(rng), c(rng), 0, 0};
+            AgAddAgent(i);
+            auto* v = new BenchView(id);
+            AvViewRegister(v);
+            views.push_back(v);
+        }
+        AgDeliverEvents();
+        AvSetCamera({0, 0, -600}, {1000, 0, 0});
+    }
+    ~CullWorld() {
+        AvShutdown();
+        AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
+        PropSetSlot(AG_WORLD_SLOT, nullptr);
+    }
+};
+
+void PartitionCull(benchmark::State& state) {
+    CullWorld w;
+    Array<HandleRecord*> scene;
+    uint32_t first = 0, count = 0;
+    for (auto _ : state) {
+        ArrayTruncate(&scene, 0);
+        AvDraw(&scene, &first, 0.016f, &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["drawn"] = double(count);
+    ArrayDestroy(&scene);
+}
+BENCHMARK(PartitionCull)->Unit(benchmark::kMicrosecond);
+
+// Every view against the camera's frustum (a 90-degree wedge out to the
+// 5000-unit view range), then the same fade and the same one-frame
+// references in the scene list.
+void BruteForceCull(benchmark::State& state) {
+    CullWorld w;
+    Array<HandleRecord*> scene, held;
+    const Vec3 eye = AvGetCameraPosition();
+    const Vec2 dir = AvGetCameraDirection2d();
+    const float tanHalf = 1.0f, farPlane = 5000.0f;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
+        ArrayTruncate(&held, 0);
+        ArrayTruncate(&scene, 0);
+        for (BenchView* v : w.views) {
+            const float dx = v->position.x - eye.x, dy = v->position.y - eye.y, r = v->Radius() * 1.4142f;
+            const float along = dx * dir.x + dy * dir.y;
+            const float side = std::fabs(dx * dir.y - dy * dir.x);
+            const int culled = along < -r || along > farPlane + r || side > along * tanHalf + r;
+            v->Animate(culled, 0.016f, &held);
+        }
+        for (uint32_t i = 0; i < held.count; ++i) {
+            held.data[i] = HandleDuplicate(held.data[i]);
+            ArrayAdd(&scene, held.data[i]);
+        }
+        benchmark::DoNotOptimize(scene.count);
+    }
+    state.counters["drawn"] = double(scene.count);
+    for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
+    ArrayDestroy(&held);
+    ArrayDestroy(&scene);
+}
+BENCHMARK(BruteForceCull)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"}});
+    return BenchRatioMain(argc, argv,
+                          {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"},
+                           {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"}});
 }

@@ -1,5 +1,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Client/State/CharCliViewHooks.h"
+
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/RtlMath.h"
@@ -84,12 +86,23 @@ void AvCharSetAction3(uint32_t agent, uint32_t value) { Call("SetAction3", agent
 void AvCharSetNpcOverride(uint32_t agent, uint32_t characterId) { Call("SetNpcOverride", agent, characterId); }
 void AvCharClearNpcOverride(uint32_t agent) { Call("ClearNpcOverride", agent); }
 void AvCharRefreshLook(uint32_t agent) { Call("RefreshLook", agent); }
+// The calls the agent views install hooks for go to them when bound.
 void AvCharAddPlayer(uint32_t agent, uint32_t characterId, uint32_t playerNumber) {
     Call("AddPlayer", agent, characterId, playerNumber);
+    if (CharCliViewHooksGet().addPlayer) CharCliViewHooksGet().addPlayer(agent, characterId, playerNumber);
 }
-void AvCharAddNpc(uint32_t agent, uint32_t characterId) { Call("AddNpc", agent, characterId); }
-void AvCharSetRelation(uint32_t agent, uint32_t relation) { Call("SetRelation", agent, relation); }
-void AvCharDestroy(uint32_t agent) { Call("Destroy", agent); }
+void AvCharAddNpc(uint32_t agent, uint32_t characterId) {
+    Call("AddNpc", agent, characterId);
+    if (CharCliViewHooksGet().addNpc) CharCliViewHooksGet().addNpc(agent, characterId);
+}
+void AvCharSetRelation(uint32_t agent, uint32_t relation) {
+    Call("SetRelation", agent, relation);
+    if (CharCliViewHooksGet().setRelation) CharCliViewHooksGet().setRelation(agent, relation);
+}
+void AvCharDestroy(uint32_t agent) {
+    Call("Destroy", agent);
+    if (CharCliViewHooksGet().destroy) CharCliViewHooksGet().destroy(agent);
+}
 int  AvCharTakeFacing(uint32_t) { return 0; }
 void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
 void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
@@ -380,3 +393,9 @@ uint32_t LangSelectValid(uint32_t language) {
     return LangIsValid(user) ? uint32_t(user) : 0;
 }
 
+
+namespace {
+int s_observing = 0;
+}  // namespace
+int  MsCliIsObserving() { return s_observing; }
+void MsCliPlaceholderSetObserving(int on) { s_observing = on; }

@@ -178,6 +178,9 @@ std::vector<std::string>& AvPlaceholderCalls();
 // every map is 17 (the table's answer for a map without a row) unless a
 // test gives the map one.
 void     MsCliSetLanguage(uint32_t language);
+// Observer mode of the mission client: off unless a test turns it on.
+int      MsCliIsObserving();
+void     MsCliPlaceholderSetObserving(int on);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);

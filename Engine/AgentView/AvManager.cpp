@@ -1,5 +1,6 @@
 #include "Engine/AgentView/AvManager.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,13 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/PlaceholderMapVisibility.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Model/PlaceholderCps.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/Partition.h"
@@ -93,6 +101,16 @@ void AvReleaseModels() {
 void AvManagerReset() {
     AvReleaseModels();
     ArrayDestroy(&g_av.releaseList);
+    for (uint32_t i = 0; i < g_av.drawList.count; ++i) HandleClose(g_av.drawList.data[i]);
+    ArrayDestroy(&g_av.drawList);
+    ArrayDestroy(&g_av.hoverList);
+    ArrayDestroy(&g_av.charOrder);
+    ArrayDestroy(&g_av.otherOrder);
+    g_av.orderStale = true;
+    g_av.drawStamp = 0;
+    g_av.cameraTarget = {0, 0, 0};
+    g_av.cameraDirection = {1, 0, 0};
+    g_av.cameraDirection2d = {1, 0};
     g_av.hideDepth = 0;
     g_av.focusAgent = 0;
     g_av.focusMarker = 0;
@@ -136,19 +154,26 @@ void AvInit() {
         cellFactor = FitCellFactor(area);
     }
     PartitionInit(g_av.partition, area, cellFactor);
+    // The view range of 5000 units in cells, and the map's visibility level
+    // for these cells (log2 of the cell factor less log2 of 2).
+    g_av.partition->viewRadius = uint32_t(std::ceil(5000.0f * g_av.partition->invCellSize));
+    g_av.partition->viewLevel = uint32_t(std::countr_zero(cellFactor)) - 1;
     AvSeqRegister();
     AvMapContextInit();
     AvFootprintInit();
     AvShadowInit();
+    CharViewCreateDefault();
     AvSelectInit();
     AvSoundInit();
     AvMusicInit();
     AvTriggerSetAgentDelivery(DeliverToView);
     AvTriggerShutdown();  // the trigger clock starts at 0
+    CharViewInstallHooks(1);
 }
 
 void AvShutdown() {
     ASSERT(g_av.partition != nullptr);
+    CharViewInstallHooks(0);
     AgRemoveAllAgents(1);
     AvHelpersShutdown();
     AvGhostShutdown();
@@ -178,6 +203,13 @@ void AvShutdown() {
     g_av.partition = nullptr;
 }
 
+void AvMapChanged() {
+    // The partition covers the map's extents: a new map starts the views
+    // afresh (the old map's agents and views go with the old partition).
+    if (g_av.partition) AvShutdown();
+    AvInit();
+}
+
 void AvUpdate(float elapsed) {
     if (elapsed == 0.0f) return;
     // A stalled process (debugger, suspended machine) hands in a huge or
@@ -201,6 +233,12 @@ void AvUpdate(float elapsed) {
 void AvManagerUpdate(float elapsed) {
     AvReleaseModels();
     CharDataAdvanceAll(elapsed);
+    if (CharViewsCongested()) {
+        LogMsgA(LOG_LEVEL_ERROR, "Sequence queue congestion");
+        if (CharView* d = CharViewGetDefault()) d->Refresh();
+        for (uint32_t i = 0; i < g_av.views.count; ++i)
+            if (AgentView* v = g_av.views.data[i]; v && v->type == AV_TYPE_CHAR) v->Refresh();
+    }
     for (uint32_t i = 0; i < g_av.views.count; ++i) {
         AgentView* v = g_av.views.data[i];
         if (!v) continue;
@@ -224,6 +262,7 @@ void AvViewRegister(AgentView* v) {
     }
     g_av.views.data[v->agentId] = v;
     ListInsert(v->type == AV_TYPE_CHAR ? &g_av.charViews : &g_av.otherViews, v, LIST_BEFORE, nullptr);
+    g_av.orderStale = true;
     PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
     if (g_av.showQuery) ApplyQuery(v, g_av.showQuery, AVF_SHOW_QUERY);
     if (g_av.nearShowQuery) ApplyQuery(v, g_av.nearShowQuery, AVF_NEAR_SHOW_QUERY);
@@ -231,8 +270,18 @@ void AvViewRegister(AgentView* v) {
 
 void AvViewDestroy(AgentView* v) {
     ASSERT(v->agentId < g_av.views.count && g_av.views.data[v->agentId] == v);
+    if (v->flags & AVF_HOVER_LIST) {
+        for (uint32_t i = 0; i < g_av.hoverList.count; ++i)
+            if (g_av.hoverList.data[i] == v) {
+                g_av.hoverList.data[i] = g_av.hoverList.data[g_av.hoverList.count - 1];
+                ArrayTruncate(&g_av.hoverList, g_av.hoverList.count - 1);
+                break;
+            }
+        v->flags &= ~AVF_HOVER_LIST;
+    }
     v->Refresh();
     ListLinkUnlink(&v->managerLink);
+    g_av.orderStale = true;
     g_av.views.data[v->agentId] = nullptr;
     uint32_t n = g_av.views.count;
     while (n > 0 && !g_av.views.data[n - 1]) --n;
@@ -268,6 +317,7 @@ void     AvSetModeFlags(uint32_t bits) { g_av.modeFlags |= bits; }
 void     AvClearModeFlags(uint32_t bits) { g_av.modeFlags &= ~bits; }
 uint32_t AvTestModeFlags(uint32_t bits) { return g_av.modeFlags & bits; }
 int      AvIsCinematic() { return (g_av.modeFlags & AV_MODE_CINEMATIC) != 0; }
+int      AvIsFocusOther() { return MsCliIsObserving() || (g_av.modeFlags & AV_MODE_FOCUS_NOT_OWN) != 0; }
 
 namespace {
 void SetSuppressedOnEveryView(int on) {
@@ -297,7 +347,16 @@ void     AvActiveCountLower() {
 }
 int  AvActiveCountAny() { return g_av.activeCount != 0; }
 void AvSetSkillTextStyle(uint32_t value) { g_av.skillTextStyle = value; }
-void AvSetCamera(const Vec3& position, const Vec3&) { g_av.cameraPosition = position; }
+void AvSetCamera(const Vec3& position, const Vec3& target) {
+    g_av.cameraPosition = position;
+    g_av.cameraTarget = target;
+    const Vec3 d{target.x - position.x, target.y - position.y, target.z - position.z};
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (len > 0.0f) g_av.cameraDirection = {d.x / len, d.y / len, d.z / len};
+    const float len2 = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len2 > 0.0f) g_av.cameraDirection2d = {d.x / len2, d.y / len2};
+}
+Vec2 AvGetCameraDirection2d() { return g_av.cameraDirection2d; }
 void AvSetFocusPosition(const Vec3& position) { g_av.focusPosition = position; }
 Vec3 AvGetFocusPosition() { return g_av.focusPosition; }
 uint32_t AvGetFocusAgent() { return AvViewGet(g_av.focusAgent) ? g_av.focusAgent : 0; }
@@ -353,4 +412,120 @@ void AvSetFocusMarker(uint32_t markerId) {
     rec.words[2] = m.plane;
     rec.words[3] = m.fourth;
     FrameBroadcast(AV_MSG_FOCUS_MARKER, reinterpret_cast<uintptr_t>(&rec), 0);
+}
+
+// ---------------------------------------------------------------- scene building
+
+void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uint32_t* count) {
+    CpsUpdate(elapsed);
+    AvShadowAssign(AvGetFocusAgent());
+    AvFootprintDraw(sceneList);
+    AvGhostDraw(sceneList);
+    *first = sceneList->count;
+    AvManagerDraw(sceneList, elapsed);
+    *count = sceneList->count - *first;
+    AvProjectileUpdate(sceneList, elapsed);
+    AvStreakDraw(sceneList);
+}
+
+namespace {
+void Order(const List* list, Array<AgentView*>* out) {
+    ArrayTruncate(out, 0);
+    for (void* o = ListHead(list); o; o = ListNext(list, o)) ArrayAdd(out, static_cast<AgentView*>(o));
+}
+
+void AnimateView(AgentView* v, float elapsed) {
+    const int culled = !AvViewWasVisible(v);
+    const uint32_t before = g_av.drawList.count;
+    if (v->Animate(culled, elapsed, &g_av.drawList)) {
+        v->drawFirst = uint16_t(before);
+        v->drawCount = uint16_t(g_av.drawList.count - before);
+    } else if (v->drawFirst | v->drawCount) {
+        // Written only on a change: most views are culled frame after frame.
+        v->drawFirst = v->drawCount = 0;
+    }
+}
+}  // namespace
+
+void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
+    CharBarAdvancePhase(elapsed);
+    for (uint32_t i = 0; i < g_av.drawList.count; ++i) HandleClose(g_av.drawList.data[i]);
+    ArrayTruncate(&g_av.drawList, 0);
+    // The cells seen from the camera stamp the views filed in them; a view
+    // whose stamps both differ from this draw's is culled.
+    Partition* p = g_av.partition;
+    PartitionMarkVisible(p, g_av.cameraPosition, g_av.cameraDirection2d);
+    const uint32_t stamp = ++p->queryStamp;
+    g_av.drawStamp = stamp;
+    for (uint32_t i = 0; i < p->result.count; ++i) {
+        const PartitionCell* cell = p->result.data[i];
+        for (IPartition::Tag* t = PartitionCellFirst(cell); t; t = PartitionCellNext(cell, t)) {
+            PartitionEntry* e = &static_cast<AgentView*>(t->object)->partitionEntry;
+            if (cell->mark & 0x1) e->stampA = stamp;
+            if (cell->mark & 0x2) e->stampB = stamp;
+        }
+    }
+    if (g_av.orderStale) {
+        Order(&g_av.charViews, &g_av.charOrder);
+        Order(&g_av.otherViews, &g_av.otherOrder);
+        g_av.orderStale = false;
+    }
+    if (g_av.charOrder.count) {
+        GrTransPush(1);
+        GrTransPush(0);
+        const uint32_t noted = g_av.drawList.count;
+        for (uint32_t i = 0; i < g_av.charOrder.count; ++i) AnimateView(g_av.charOrder.data[i], elapsed);
+        if (GrDeviceIsCreated()) GrDeviceSetRenderTarget(nullptr, nullptr, 1);
+        GrTransPop(1, 1);
+        GrTransPop(0, 1);
+        // The character views' models take the view snapshot of the scene.
+        if (g_av.drawList.count > noted)
+            GrModelSetViewMulti(g_av.drawList.count - noted, g_av.drawList.data + noted);
+    }
+    for (uint32_t i = 0; i < g_av.otherOrder.count; ++i) AnimateView(g_av.otherOrder.data[i], elapsed);
+    MannequinDraw(&g_av.drawList);
+    for (uint32_t i = 0; i < g_av.drawList.count; ++i) {
+        g_av.drawList.data[i] = HandleDuplicate(g_av.drawList.data[i]);
+        ArrayAdd(sceneList, g_av.drawList.data[i]);
+    }
+}
+
+int AvViewWasVisible(const AgentView* v) {
+    return g_av.drawStamp != 0 &&
+           (v->partitionEntry.stampA == g_av.drawStamp || v->partitionEntry.stampB == g_av.drawStamp);
+}
+
+void AvHoverListAdd(AgentView* v) {
+    if (v->flags & AVF_HOVER_LIST) return;
+    v->flags |= AVF_HOVER_LIST;
+    ArrayAdd(&g_av.hoverList, v);
+}
+
+void AvHoverListClear() {
+    for (uint32_t i = 0; i < g_av.hoverList.count; ++i) g_av.hoverList.data[i]->flags &= ~AVF_HOVER_LIST;
+    ArrayTruncate(&g_av.hoverList, 0);
+}
+
+// ---------------------------------------------------------------- cinematics
+
+void AvCinematicBegin() {
+    g_av.modeFlags |= AV_MODE_CINEMATIC;
+    AvHideViewsPush();
+    g_av.savedShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+void AvCinematicEnd() {
+    g_av.modeFlags &= ~AV_MODE_CINEMATIC;
+    AvHideViewsPop();
+    Array<uint32_t> agents;
+    AvFindAgents(AV_TYPE_CHAR, &agents);
+    for (uint32_t i = 0; i < agents.count; ++i) {
+        AgentView* v = AvCharViewGet(agents.data[i]);
+        ASSERT(v != nullptr);
+        if (auto* c = dynamic_cast<CharView*>(v)) CharViewStopScripted(c);
+        AvCharRefreshHeldItems(agents.data[i], 0);
+    }
+    ArrayDestroy(&agents);
+    AvShadowSetQuality(g_av.savedShadowQuality);
 }

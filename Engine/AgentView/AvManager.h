@@ -9,6 +9,7 @@
 #include "Base/rtl/RtlMath.h"
 
 struct HModelRec;
+struct HandleRecord;
 using HModel = HModelRec*;
 
 enum : uint32_t {
@@ -40,9 +41,23 @@ struct AvManager {
     uint32_t focusMarker = 0;
     Vec3     focusPosition{0, 0, 0};
     Vec3     cameraPosition{0, 0, 0};
+    Vec3     cameraTarget{0, 0, 0};
+    Vec3     cameraDirection{1, 0, 0};
+    Vec2     cameraDirection2d{1, 0};
     uint32_t modeFlags = 0;
     uint32_t skillTextStyle = 0;
     Array<HModel> releaseList;
+    // Graphics handles the views appended in the last draw, each a reference
+    // of the manager's own until the next draw.
+    Array<HandleRecord*> drawList{64};
+    Array<AgentView*> hoverList{64};  // the views under the pointer (view flag 0x8)
+    uint32_t drawStamp = 0;            // the partition stamp of the last draw
+    // The two lists' views in list order as arrays, for the draw's walk
+    // (an array walk lets the processor fetch views ahead); rebuilt when a
+    // view comes or goes.
+    Array<AgentView*> charOrder{64}, otherOrder{64};
+    bool     orderStale = true;
+    uint32_t savedShadowQuality = 0;   // while a cinematic runs
 };
 
 AvManager* AvGetManager();
@@ -57,6 +72,8 @@ void       AvManagerReset();
 // The manager's life and the per-frame update.
 void AvInit();
 void AvShutdown();
+// A newly loaded map: the views start again over its extents.
+void AvMapChanged();
 void AvUpdate(float elapsed);
 void AvManagerUpdate(float elapsed);
 
@@ -74,6 +91,9 @@ void     AvSetModeFlags(uint32_t bits);
 void     AvClearModeFlags(uint32_t bits);
 uint32_t AvTestModeFlags(uint32_t bits);
 int      AvIsCinematic();
+// 1 while the mission client observes or the focus is not the controlled
+// character.
+int      AvIsFocusOther();
 // Hides the views' interface (labels, ground markers, the selection) while
 // any push is outstanding; pushes nest and must balance with pops. Returns
 // the new depth (below 0 while hidden).
@@ -84,6 +104,20 @@ void     AvActiveCountLower();
 int      AvActiveCountAny();
 void     AvSetSkillTextStyle(uint32_t value);
 void     AvSetCamera(const Vec3& position, const Vec3& target);
+Vec2     AvGetCameraDirection2d();
+// Appends the frame's agent models to the scene list; [first, first + count)
+// is what the views themselves appended. The handles stay valid until the
+// next draw.
+void     AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uint32_t* count);
+void     AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed);
+// 1 when the view was in a cell seen from the camera at the last draw.
+int      AvViewWasVisible(const AgentView* view);
+// Hover list: the views the last pick found under the pointer.
+void     AvHoverListAdd(AgentView* view);
+void     AvHoverListClear();
+// A cinematic hides the views' interface and the shadows while it runs.
+void     AvCinematicBegin();
+void     AvCinematicEnd();
 void     AvSetFocusPosition(const Vec3& position);
 Vec3     AvGetFocusPosition();
 uint32_t AvGetFocusAgent();

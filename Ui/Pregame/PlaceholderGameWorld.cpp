@@ -56,7 +56,6 @@ void ConstMissionPlaceholderReset() {
     for (MissionDef& m : s_missions) m = MissionDef{};
 }
 
-int  MsCliIsObserving() { return 0; }
 int  MsCliTestStateFlag1() { return 0; }
 void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }
 void MsCliGameTravelToMap(uint32_t map, int32_t, uint32_t, int32_t, uint32_t force) { GameTravel(1, map, force); }
@@ -86,7 +85,6 @@ uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
 void     StoreSetActive(bool active) { s_storeActive = active; }
 bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}
-void     AvMapChanged() {}
 void     SndSetMapMusicKey(uint32_t) {}
 void     GameWorldSetMapExtents(const float*) {}
 void     GameWorldReleaseMapViews() {}

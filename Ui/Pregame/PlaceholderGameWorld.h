@@ -39,7 +39,6 @@ void ConstMissionPlaceholderReset();
 // The least mission client has no observer mode, no locked state, no
 // in-game travel message and keeps no last-instance record: the in-game
 // travels are logged and kept as the last call, the reconnect never starts.
-int  MsCliIsObserving();
 int  MsCliTestStateFlag1();
 void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force);
 void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force);
@@ -83,7 +82,6 @@ uint32_t GmCtlSkImageRefs();
 void     StoreSetActive(bool active);
 bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);
-void     AvMapChanged();
 void     SndSetMapMusicKey(uint32_t mapId);
 // The map's extents for the agent world, the release of the agent views of
 // a map being left, the frame system's model cache and the one frame drawn

@@ -13,6 +13,7 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Sound/Snd.h"

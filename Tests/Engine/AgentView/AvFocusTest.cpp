@@ -6,6 +6,9 @@
 
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/CharView.h"
+#include "Client/State/CharCliQuery.h"
+#include "Client/State/CharCliViewHooks.h"
 
 namespace {
 
@@ -25,7 +28,10 @@ protected:
         AvShutdown();
         CharCliStores::TearDown();
     }
+    // The character client's agents get their views through the views'
+    // hooks; any other agent gets a plain one here.
     static AgentView* View(AgentId id) {
+        if (AgentView* made = AvViewGet(id)) return made;
         auto* v = new FocusView(id, AV_TYPE_CHAR);
         AvViewRegister(v);
         return v;
@@ -80,6 +86,42 @@ TEST_F(AvFocus, AMarkerFocusStandsOnItsGroundPointAndAnnouncesTheMarkerWords) {
     EXPECT_EQ(AvGetFocusMarker(), 3u);
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_NE(g_log[0].find("marker 9 refused"), std::string::npos) << g_log[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The character client reaches the views only through the hooks the views
+// bind while they run: its agents get character views, and lose them.
+TEST_F(AvFocus, TheCharacterClientsAgentsGetViewsOnlyWhileTheViewsRun) {
+    AddControlled(5);
+    AddAgent(6, CHARCLI_NPC_ID_BASE + 1, 300, 0);
+    AgDeliverEvents();
+    auto* own = dynamic_cast<CharView*>(AvCharViewGet(5));
+    auto* npc = dynamic_cast<CharView*>(AvCharViewGet(6));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(own->playerNumber, 7u);
+    EXPECT_EQ(own->characterId, CHARCLI_PLAYER_ID_BASE + 7);
+    EXPECT_EQ(npc->playerNumber, 0u);
+    EXPECT_EQ(npc->characterId, CHARCLI_NPC_ID_BASE + 1);
+    EXPECT_EQ(npc->relation, CharCliAgentGetRelation(6));
+    EXPECT_EQ(npc->position.x, 300.0f);
+    AgRemoveAgent(6);
+    AgDeliverEvents();
+    EXPECT_EQ(AvViewGet(6), nullptr);
+    EXPECT_EQ(AvCharViewGet(5), own);
+
+    // Once the views are down the client's calls reach nobody.
+    AvShutdown();
+    EXPECT_EQ(CharCliViewHooksGet().addNpc, nullptr);
+    AvInit();
+    AvShutdown();
+    AddAgent(8, CHARCLI_NPC_ID_BASE + 1);
+    AgDeliverEvents();
+    AvInit();
+    EXPECT_EQ(AvViewGet(8), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 
@@ -207,3 +208,46 @@ TEST_F(AvManagerTest, UnboundedWorldStillFilesViews) {
     EXPECT_TRUE(v->partitionEntry.Filed());
     EXPECT_TRUE(g_log.empty());
 }
+
+namespace {
+
+TEST_F(AvManagerTest, ANewMapStartsTheViewsAfresh) {
+    Add(3, 0, 0);
+    View(3);
+    AvSetModeFlags(AV_MODE_CINEMATIC);
+    AvHideViewsPush();
+    AvManager* m = AvGetManager();
+    AvMapChanged();
+    EXPECT_NE(m->partition, nullptr);
+    EXPECT_EQ(AvViewGet(3), nullptr);  // the old map's views went with it
+    EXPECT_FALSE(AgIsAgentValid(3));
+    EXPECT_EQ(AvTestModeFlags(~0u), 0u);
+    EXPECT_TRUE(AvViewsShown());
+    ASSERT_NE(CharViewGetDefault(), nullptr);
+    // The new map's agents get views as before.
+    Add(4, 10, 10);
+    AgentView* v = View(4);
+    EXPECT_EQ(AvViewGet(4), v);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AvManagerTest, TheFocusIsAnotherWhileObservingOrWhileNotOnTheOwnCharacter) {
+    struct Case {
+        int      observing;
+        uint32_t mode;
+        int      other;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, AV_MODE_FOCUS_NOT_OWN, 1},
+                          Case{0, AV_MODE_CINEMATIC, 0}, Case{1, AV_MODE_FOCUS_NOT_OWN, 1}}) {
+        MsCliPlaceholderSetObserving(c.observing);
+        AvClearModeFlags(~0u);
+        AvSetModeFlags(c.mode);
+        EXPECT_EQ(AvIsFocusOther(), c.other) << c.observing << " " << c.mode;
+    }
+    MsCliPlaceholderSetObserving(0);
+}
+
+}  // namespace

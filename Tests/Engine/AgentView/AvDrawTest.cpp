@@ -1,0 +1,202 @@
+// The manager's scene building: the cells seen from the camera decide which
+// views draw, the views' handles reach the scene as references of their
+// own that last one frame, the hover list and the cinematic.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Base/rtl/Handle.h"
+#include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharView.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
+
+namespace {
+
+class Thing : public HandleObject {};
+
+std::vector<uint32_t> g_order;  // agents in the order the draw animated them
+
+// A gadget-like view that hands one handle of its own to each draw.
+class DrawView : public AgentView {
+public:
+    DrawView(uint32_t id) : AgentView(id, AV_TYPE_GADGET) { handle = HandleCreate(new Thing, "HTest", 0); }
+    ~DrawView() override { HandleClose(handle); }
+    void Update(float) override {}  // placed by the test
+    int Animate(int culled, float, void* list) override {
+        lastCulled = culled;
+        ++animated;
+        g_order.push_back(agentId);
+        if (culled) return 0;
+        ArrayAdd(static_cast<Array<HandleRecord*>*>(list), handle);
+        return 1;
+    }
+    Handle handle;
+    int    lastCulled = -1;
+    int    animated = 0;
+};
+
+class AvDrawTest : public agtest::AgWorldFixture {
+protected:
+    AvDrawTest() : AgWorldFixture(-30000, -30000, 30000, 30000) {}
+    void SetUp() override {
+        AgWorldFixture::SetUp();
+        liveBefore = HandleLiveCount();
+        AvInit();
+    }
+    void TearDown() override {
+        ArrayDestroy(&scene);
+        AvShutdown();
+        EXPECT_EQ(HandleLiveCount(), liveBefore);  // every reference of the draws went
+        AgWorldFixture::TearDown();
+    }
+    static DrawView* View(AgentId id, float x, float y) {
+        AgAddInfo i{};
+        i.id = id;
+        i.key = 1;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.radius = 30;
+        i.innerRadius = 10;
+        i.baseSpeed = 200;
+        i.facingX = 1;
+        i.position = PathPoint{x, y, 0, 0};
+        AgAddAgent(i);
+        auto* v = new DrawView(id);
+        AvViewRegister(v);
+        return v;
+    }
+    void Draw() {
+        ArrayTruncate(&scene, 0);
+        AvDraw(&scene, &first, 0.016f, &count);
+    }
+    Array<HandleRecord*> scene;
+    uint32_t first = 0, count = 0, liveBefore = 0;
+};
+
+TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    // 768-unit cells, seen up to 7 cells from the camera's cell and inside
+    // the wedge the camera looks into (+x).
+    DrawView* near = View(1, 100, 50);
+    DrawView* edge = View(2, 4000, 3000);
+    DrawView* far = View(3, 12000, 0);
+    DrawView* farther = View(4, -20000, -20000);
+    DrawView* behind = View(5, -3000, 0);
+    HandleRecord* dummy = HandleCreate(new Thing, "HTest", 0);
+    ArrayAdd(&scene, dummy);  // the caller's own entries stay in front
+    AvDraw(&scene, &first, 0.016f, &count);
+    EXPECT_EQ(near->lastCulled, 0);
+    EXPECT_EQ(edge->lastCulled, 0);
+    EXPECT_EQ(far->lastCulled, 1);
+    EXPECT_EQ(farther->lastCulled, 1);
+    EXPECT_EQ(behind->lastCulled, 1);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(near->drawCount, 1u);
+    EXPECT_EQ(far->drawCount, 0u);
+    EXPECT_EQ(AvViewWasVisible(near), 1);
+    EXPECT_EQ(AvViewWasVisible(far), 0);
+    HandleClose(dummy);
+
+    // The camera moves to the far views: the near ones are culled now.
+    AvSetCamera({12000, 0, -500}, {12100, 0, 0});
+    Draw();
+    EXPECT_EQ(near->lastCulled, 1);
+    EXPECT_EQ(far->lastCulled, 0);
+    EXPECT_EQ(count, 1u);
+    // Turned round at the start, it sees what was behind it.
+    AvSetCamera({0, 0, -500}, {-100, 0, 0});
+    Draw();
+    EXPECT_EQ(behind->lastCulled, 0);
+    EXPECT_EQ(edge->lastCulled, 1);
+}
+
+TEST_F(AvDrawTest, AViewThatWalksOutOfSightIsCulledAtTheNextDraw) {
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    DrawView* v = View(1, 0, 0);
+    Draw();
+    EXPECT_EQ(v->lastCulled, 0);
+    // Re-filed by the update at its new place.
+    v->position = {15000, 0, 0};
+    Draw();
+    EXPECT_EQ(v->lastCulled, 0);  // still filed where it was
+    AvManagerUpdate(0.016f);
+    Draw();
+    EXPECT_EQ(v->lastCulled, 1);
+}
+
+TEST_F(AvDrawTest, TheSceneHoldsReferencesOfItsOwnForOneFrame) {
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    DrawView* v = View(1, 0, 0);
+    const uint32_t live = HandleLiveCount();
+    Draw();
+    ASSERT_EQ(count, 1u);
+    EXPECT_NE(scene.data[0], v->handle);  // a duplicate, not the view's own
+    EXPECT_EQ(HandleLiveCount(), live + 1);
+    // The view goes (and closes its handle) while the frame is drawn: the
+    // scene's entry stays valid until the next draw releases it.
+    AvViewDestroy(v);
+    EXPECT_NE(HandleGet(scene.data[0], 0), nullptr);
+    Draw();
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(HandleLiveCount(), live - 1);
+}
+
+TEST_F(AvDrawTest, ViewsDrawInTheOrderTheyCameEvenAsOthersGo) {
+    View(9, 0, 0);
+    DrawView* two = View(2, 10, 0);
+    View(5, 20, 0);
+    g_order.clear();
+    Draw();
+    EXPECT_EQ(g_order, (std::vector<uint32_t>{9, 2, 5}));
+    AvViewDestroy(two);
+    View(7, 30, 0);
+    View(1, 40, 0);
+    g_order.clear();
+    Draw();
+    EXPECT_EQ(g_order, (std::vector<uint32_t>{9, 5, 7, 1}));
+}
+
+TEST_F(AvDrawTest, ADestroyedViewLeavesTheHoverList) {
+    DrawView* a = View(1, 0, 0);
+    DrawView* b = View(2, 10, 0);
+    DrawView* c = View(3, 20, 0);
+    AvHoverListAdd(a);
+    AvHoverListAdd(b);
+    AvHoverListAdd(c);
+    AvHoverListAdd(b);  // once only
+    AvManager* m = AvGetManager();
+    ASSERT_EQ(m->hoverList.count, 3u);
+    AvViewDestroy(a);
+    ASSERT_EQ(m->hoverList.count, 2u);
+    EXPECT_EQ(m->hoverList.data[0], c);  // the last one takes its place
+    EXPECT_EQ(m->hoverList.data[1], b);
+    AvHoverListClear();
+    EXPECT_EQ(m->hoverList.count, 0u);
+    EXPECT_FALSE(b->flags & AVF_HOVER_LIST);
+}
+
+TEST_F(AvDrawTest, ACinematicHidesTheInterfaceAndTheShadowsUntilItEnds) {
+    DrawView* v = View(1, 0, 0);
+    AvShadowSetQuality(3);
+    AvCinematicBegin();
+    EXPECT_TRUE(AvIsCinematic());
+    EXPECT_FALSE(AvViewsShown());
+    EXPECT_TRUE(v->flags & AVF_UI_SUPPRESSED);
+    EXPECT_EQ(AvShadowGetQuality(), 1u);
+    AvCinematicEnd();
+    EXPECT_FALSE(AvIsCinematic());
+    EXPECT_TRUE(AvViewsShown());
+    EXPECT_FALSE(v->flags & AVF_UI_SUPPRESSED);
+    EXPECT_EQ(AvShadowGetQuality(), 3u);
+    // Inside a loading screen's hide the cinematic's end does not show them.
+    AvHideViewsPush();
+    AvCinematicBegin();
+    AvCinematicEnd();
+    EXPECT_FALSE(AvViewsShown());
+    AvHideViewsPop();
+    EXPECT_TRUE(AvViewsShown());
+}
+
+}  // namespace
