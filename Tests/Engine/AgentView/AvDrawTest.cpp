@@ -1,6 +1,8 @@
 // The manager's scene building: the cells seen from the camera decide which
 // views draw, the views' handles reach the scene as references of their
 // own that last one frame, the hover list and the cinematic.
+#include "Engine/Map/Map.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -75,6 +77,11 @@ protected:
 };
 
 TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
+    // Without a map the partition spans the agent world's bounds, so the
+    // culling is by distance and direction alone.
+    AvShutdown();
+    MapInstall(nullptr);
+    AvInit();
     AvSetCamera({0, 0, -500}, {100, 0, 0});
     // 768-unit cells, seen up to 7 cells from the camera's cell and inside
     // the wedge the camera looks into (+x).
