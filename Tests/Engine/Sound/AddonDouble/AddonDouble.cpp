@@ -6,7 +6,19 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Engine/Sound/SndDevice.h"
+// The wave format record of the add-on's interface (18 bytes, packed).
+#pragma pack(push, 1)
+struct SndWaveFormat {
+    uint16_t formatTag;
+    uint16_t channels;
+    uint32_t samplesPerSec;
+    uint32_t avgBytesPerSec;
+    uint16_t blockAlign;
+    uint16_t bitsPerSample;
+    uint16_t extraSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(SndWaveFormat) == 18);
 
 namespace {
 bool     s_playing = false;
