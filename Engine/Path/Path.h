@@ -165,7 +165,7 @@ inline uint32_t PathHandleOf(const PathTrapezoid* t) { return t ? t->id + 1 : 0;
 // high about the map's altitude, and each obstacle circle as a cylinder of
 // its radius reaching 100 units above the ground, in one solid-colour
 // material. Turning it on again only replaces the colour; turning it off
-// closes the model.
+// closes the model. A world without planes or obstacles gets no model.
 void PathDebugToggle(PathWorld* world, bool on, uint32_t colour);
 void PathDebugAddToDrawList(const PathWorld* world, Array<Handle>* list);
 // The walls of the ground plane the debug model shows: each side without a

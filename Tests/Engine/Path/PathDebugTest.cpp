@@ -71,6 +71,7 @@ TEST(PathDebug, TheModelIsBuiltRecolouredAndClosed) {
     PathSetAltitudeHook(&Altitude7);
     PathWorld* world = pathtest::Import("walls-obstacles");
     ASSERT_TRUE(world);
+    std::vector<PathWallSegment> walls;
     Array<Handle> list;
     PathDebugAddToDrawList(world, &list);
     EXPECT_EQ(list.count, 0u);
@@ -128,6 +129,15 @@ TEST(PathDebug, TheModelIsBuiltRecolouredAndClosed) {
     EXPECT_TRUE(world->debugModel);
     PathWorldDestroy(world);
     PathSetAltitudeHook(nullptr);
+
+    // A world without planes (a map without a Path chunk) has nothing to show.
+    const PathSeed seed{0, 0};
+    world = PathWorldCreate(pathtest::kGuid, 1, &seed);
+    PathDebugCollectWalls(world, &walls);
+    EXPECT_TRUE(walls.empty());
+    PathDebugToggle(world, true, 0xFFFF0000u);
+    EXPECT_FALSE(world->debugModel);
+    PathWorldDestroy(world);
 }
 
 }  // namespace
