@@ -111,6 +111,12 @@ bool  MapIsOnPath(const PathPoint& point);
 // own radius to judge whether a destination lies at the contact).
 float MapSweepCircle(const PathPoint& start, float vx, float vy, float radius, const float rect[4],
                      PathPoint* contact, float* contactDistance);
+// True when the installed map's outside path library answers its altitude
+// queries, straight moves and routes (the walk and route services above
+// then go to it). Its altitude at the point: false with 0 off its mesh (or
+// when it is not active).
+bool  MapIsPathEngineActive();
+bool  MapPathEngineAltitude(const PathPoint& point, float* altitude);
 
 // The installed map's terrain samples: iterators over a sample rectangle
 // (x1 and y1 exclusive, at most W + 1 and H + 1) and the type surfaces.

@@ -15,6 +15,7 @@
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Path/Path.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -180,7 +181,7 @@ void MapDraw(Array<Handle>* list, Array<Handle>* second, float dt, uint32_t* wat
     TrnAppendVisibleModels(map, 0, list);
     if (water) ShoreAppendModels(map, list);
     if (gOptions.visDebug == 1) MapVisDebugAppendBoxes(map, list);
-    PathAppendDebugModel(map, list);
+    if (map->path) PathDebugAddToDrawList(map->path, list);
     SetOccluders(map);
     BindNewModels(list, 0);
     if (second && list->count) BindNewModels(second, 0);
@@ -313,7 +314,10 @@ bool MapIsCinematic() {
     return map && map->cinematic;
 }
 
-void MapTogglePathDebug(uint32_t color) { PathToggleDebug(Installed(), color); }
+void MapTogglePathDebug(uint32_t color) {
+    MapObject* map = Installed();
+    if (map->path) PathDebugToggle(map->path, !map->path->debugModel, color);
+}
 
 void MapTogglePathTexture() {
     MapObject* map = Installed();

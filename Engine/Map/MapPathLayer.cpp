@@ -7,8 +7,10 @@
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
+#include "Engine/Map/MapPathEngine.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Path/PathObstacle.h"
+#include "Engine/Path/PeApi.h"
 
 namespace {
 
@@ -24,6 +26,13 @@ void Bind(MapObject* map) {
 PathWorld* World() {
     MapObject* map = MapGetInstalled();
     return map ? map->path : nullptr;
+}
+
+// The installed map's outside-library world when the library answers for it.
+const PeWorld* ActiveEngine() {
+    const MapObject* map = MapGetInstalled();
+    const PeWorld* w = map && map->pathEngine ? map->pathEngine->world : nullptr;
+    return PeIsActive(w) ? w : nullptr;
 }
 
 void Rect(float rect[4]) {
@@ -58,6 +67,13 @@ MAP_LAYER_IMPORT(PathImport) {
     if (!map->path) return false;
     Bind(map);
     return true;
+}
+
+bool MapIsPathEngineActive() { return ActiveEngine() != nullptr; }
+
+bool MapPathEngineAltitude(const PathPoint& point, float* altitude) {
+    ASSERT_AT(altitude, kSource, __LINE__);
+    return PeQueryAltitude(ActiveEngine(), point.x, point.y, altitude);
 }
 
 bool MapIsPathDataInSync() {
@@ -117,6 +133,11 @@ float MapGetPathDistance(const PathPoint& a, const PathPoint& b, float limit, bo
 void MapWalkDirection(const PathPoint& start, const float direction[2], bool stopAtWall, uint32_t n,
                       uint32_t* count, PathPoint* points) {
     ASSERT_AT(n && count && points && direction, kSource, __LINE__);
+    if (const PeWorld* engine = ActiveEngine()) {
+        PeWalkDirection(engine, start, direction, stopAtWall, n, count, points);
+        ASSERT_AT(*count <= n, kSource, __LINE__);
+        return;
+    }
     const float lengthSq = direction[0] * direction[0] + direction[1] * direction[1];
     if (lengthSq == 0) {
         points[0] = start;
@@ -142,6 +163,10 @@ void MapFindPath(const PathPoint& start, const PathPoint& end, float limit, uint
     if (distSq <= 1.0f / 8388608.0f) {
         points[0] = end;
         *count = 1;
+        return;
+    }
+    if (const PeWorld* engine = ActiveEngine()) {
+        PeFindPath(engine, start, end, false, limit, n, count, points);
         return;
     }
     PathWorld* world = World();

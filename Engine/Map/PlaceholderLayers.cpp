@@ -222,8 +222,6 @@ void OccludersGather(MapObject*, const Vec3&, Array<Vec3>*) { Record("OccludersG
 void GrTransSetOccluders(uint32_t, const Vec3*) { Record("GrTransSetOccluders"); }
 void OverlaysSetCameraMoved(MapObject*) { Record("OverlaysSetCameraMoved"); }
 void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
-void PathAppendDebugModel(MapObject*, Array<Handle>*) { Record("PathAppendDebugModel"); }
-void PathToggleDebug(MapObject*, uint32_t) { Record("PathToggleDebug"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
 void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {

@@ -81,8 +81,6 @@ void OccludersGather(MapObject* map, const Vec3& eye, Array<Vec3>* points);
 void GrTransSetOccluders(uint32_t count, const Vec3* points);
 void OverlaysSetCameraMoved(MapObject* map);
 void OverlaysDraw(MapObject* map, float dt);
-void PathAppendDebugModel(MapObject* map, Array<Handle>* list);
-void PathToggleDebug(MapObject* map, uint32_t color);
 void PathToggleTexture(MapObject* map);
 
 // Recording, for tests: bounded, off until started.

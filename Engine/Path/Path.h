@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Base/rtl/Array.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Path/PathPoint.h"
 
 struct MsProgress;
@@ -126,7 +128,7 @@ struct PathWorld {
     std::vector<PathLookupNode*> lookupStack;
     std::vector<uint8_t>         walkMarks;
     float                        rect[4] = {-1e30f, -1e30f, 1e30f, 1e30f};  // map extents (x0, y0, x1, y1)
-    uint32_t                     debugModel = 0;
+    Handle                       debugModel = nullptr;  // the debug model (HGrModel), or none
 };
 
 // What the path layer needs of the map object: the map's id for log lines
@@ -137,6 +139,11 @@ using PathIsPlaybackFn = bool (*)();
 void PathSetHooks(PathMapIdFn mapId, PathIsPlaybackFn isPlayback);
 uint32_t PathCurrentMapId();
 bool PathIsPlayback();
+
+// What the debug model needs of the map: its altitude at a ground point over
+// a disc of the radius. Unset, the altitude is 0.
+using PathAltitudeFn = float (*)(float x, float y, float radius);
+void PathSetAltitudeHook(PathAltitudeFn altitude);
 
 // Path maps.
 PathWorld* PathWorldCreate(const uint32_t guid[4], uint32_t seedCount, const PathSeed* seeds);
@@ -153,6 +160,21 @@ bool PathMapIsDisabled(const PathWorld* world, uint32_t plane);
 // The trapezoid a point's handle names, or null.
 PathTrapezoid* PathTrapezoidOf(const PathWorld* world, uint32_t handle);
 inline uint32_t PathHandleOf(const PathTrapezoid* t) { return t ? t->id + 1 : 0; }
+
+// The debug model: the walls of the ground plane as vertical quads 200 units
+// high about the map's altitude, and each obstacle circle as a cylinder of
+// its radius reaching 100 units above the ground, in one solid-colour
+// material. Turning it on again only replaces the colour; turning it off
+// closes the model. A world without planes or obstacles gets no model.
+void PathDebugToggle(PathWorld* world, bool on, uint32_t colour);
+void PathDebugAddToDrawList(const PathWorld* world, Array<Handle>* list);
+// The walls of the ground plane the debug model shows: each side without a
+// portal, and the parts of the top and bottom edges no neighbour covers;
+// none of zero length.
+struct PathWallSegment {
+    float x0, y0, x1, y1;
+};
+void PathDebugCollectWalls(const PathWorld* world, std::vector<PathWallSegment>* out);
 
 // Point location and tests.
 PathTrapezoid* FindTrapezoid(PathWorld* world, const PathPoint& p);

@@ -404,6 +404,7 @@ PathWorld* PathWorldImport(const uint32_t guid[4], uint32_t size, const void* pa
 
 void PathWorldDestroy(PathWorld* world) {
     ASSERT_AT(world, kSource, __LINE__);
+    if (world->debugModel) HandleClose(world->debugModel);
     if (world->set && --world->set->refs == 0) FreeSet(world->set);
     delete world;
 }

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Base/Os/OsReg.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
 #include "Platform/Portal/PlatPortal.h"
+#include "Platform/Posix/PosixText.h"
 
 namespace {
 
@@ -23,7 +25,14 @@ constexpr int32_t kThirdInput = 50000;
 // Positions stay inside the range the rounding helpers accept.
 constexpr double kLimit = 2097151.0;
 
-char s_path[4096];
+constexpr uint32_t kSettingUnits = 1024;
+
+// The override of PeSetLibraryPath: none (the registry value decides), a
+// path, or refused (the binding is off).
+enum class Override { None, Path, Refused };
+Override s_override = Override::None;
+char     s_path[4096];     // the override's path, or the last registry value taken
+uint32_t s_owner = 0;      // who must own the library file and its folder
 
 // ---------------------------------------------------------------- error handler
 void HandlerDestroy(PeLibErrorHandler* self, uint32_t flags) {
@@ -111,25 +120,70 @@ void Put(PathPoint* out, uint32_t n, uint32_t* count, int32_t x, int32_t y) {
 
 }  // namespace
 
-void PeSetLibraryPath(const char* path) {
+namespace {
+
+// Copies an acceptable library path into s_path; false (logged) otherwise.
+bool TakePath(const char* path, const char* from) {
     s_path[0] = 0;
-    if (!path || !path[0]) return;
     if (path[0] != '/') {
-        LogMsg(2, u"Path library setting '%S' refused: not an absolute path", path);
-        return;
+        LogMsg(2, u"Path library %S '%S' refused: not an absolute path", from, path);
+        return false;
     }
     if (std::strlen(path) >= sizeof s_path) {
-        LogMsg(2, u"Path library setting refused: the path is too long");
-        return;
+        LogMsg(2, u"Path library %S refused: the path is too long", from);
+        return false;
     }
     std::snprintf(s_path, sizeof s_path, "%s", path);
+    return true;
 }
 
-const char* PeLibraryPath() { return s_path[0] ? s_path : nullptr; }
+// The machine-wide registry value, or null when there is none (or it is
+// refused).
+const char* SettingPath() {
+    char16_t value[kSettingUnits] = {};
+    if (OsRegKey key = OsRegOpenKey(HKEY_LOCAL_MACHINE, PE_SETTING_KEY, KEY_READ)) {
+        OsRegReadString(key, PE_SETTING_VALUE, kSettingUnits, value);
+        OsRegCloseKey(key);
+    }
+    if (!value[0]) return nullptr;
+    const std::string path = PlatPathToNative(value);
+    if (path.empty()) {
+        LogMsg(2, u"Path library setting refused: not a file name");
+        return nullptr;
+    }
+    return TakePath(path.c_str(), "setting") ? s_path : nullptr;
+}
+
+}  // namespace
+
+void PeSetLibraryPath(const char* path) {
+    s_path[0] = 0;
+    if (!path || !path[0]) {
+        s_override = Override::None;
+        return;
+    }
+    s_override = TakePath(path, "path") ? Override::Path : Override::Refused;
+}
+
+const char* PeLibraryPath() {
+    switch (s_override) {
+    case Override::Path: return s_path;
+    case Override::Refused: return nullptr;
+    case Override::None: break;
+    }
+    return SettingPath();
+}
+
+void PeSetTrustedOwnerForTests(uint32_t uid) { s_owner = uid; }
 
 PeWorld* PeWorldCreate() {
     auto* w = new PeWorld();
-    if (!s_path[0]) return w;  // the binding is off
+    if (!PeLibraryPath()) return w;  // the binding is off
+    const char* why = nullptr;
+    if (!PlatLibFileTrusted(s_path, s_owner, &why)) {
+        LogMsg(2, u"Path library '%S' not loaded: %S", s_path, why);
+        return w;
+    }
     w->module = PlatLibLoad(s_path);
     if (!w->module) {
         LogMsg(1, u"Path library '%S' not loaded: %S", s_path, PlatLibLastError());

@@ -35,11 +35,23 @@ struct PeWorld {
 // refused as corrupt.
 constexpr uint32_t kPeMeshPayloadLimit = 64u << 20;
 
-// The library's file: an absolute path, or none (the default) to leave the
-// binding off. A relative path is refused with a log and leaves it off.
-// Worlds created later use it.
+// Where the library's file comes from: the machine-wide registry value
+// below (REG_SZ, an absolute path), read each time a world is made, unless
+// PeSetLibraryPath gave one. Without either the binding is off. A relative
+// path is refused with a log and leaves the binding off, and so is a file
+// (or folder) that anybody but root could change: the library runs as the
+// client's own code.
+#define PE_SETTING_KEY u"Software\\Corvane\\PathLibrary"
+#define PE_SETTING_VALUE u"File"
+
+// Overrides the registry value for the worlds made later: an absolute path,
+// or null to go back to the registry value.
 void        PeSetLibraryPath(const char* path);
+// The file the next world loads, or null when the binding is off.
 const char* PeLibraryPath();
+// For tests: the owner the library file and its folder must have (root by
+// default).
+void        PeSetTrustedOwnerForTests(uint32_t uid);
 
 // A new world with the library loaded when the setting names one, and no mesh.
 PeWorld* PeWorldCreate();

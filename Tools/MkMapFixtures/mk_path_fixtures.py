@@ -22,11 +22,16 @@ bottom-right x, top-left x, top-right x)):
                  over the gap, joined by portals; planes 2, 3 small props
   portal-unlinked.path  portal.path whose bridge's right portal has no partner
   cyclic-tree.path  walls.path whose lookup root names itself below the map
+  walls-obstacles.path  walls.path with obstacle circles in its grid over the
+                 map fixtures' rectangle (the cells a map of that rectangle uses)
   <variant>.path damaged copies (see VARIANTS)
 """
 import struct
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import mk_obstacle_fixtures  # noqa: E402
 
 NONE = 0xFFFFFFFF
 NO_PORTAL = 0xFFFF
@@ -145,20 +150,24 @@ def plane_records(traps, portals, lists, seeds=((0.0, 0.0),), root_kind=None, tw
     return out
 
 
-def obstacle_grid(rect):
+def obstacle_grid(rect, circles=None):
+    """Sub-chunk 13's body: no circle in any cell, or the given circles
+    (x, y, r) laid out by the obstacle fixtures' own model of the build."""
+    if circles is not None:
+        return mk_obstacle_fixtures.body(*mk_obstacle_fixtures.build(rect, circles))
     cols = int(-(-(rect[2] - rect[0]) // 1024))
     rows = int(-(-(rect[3] - rect[1]) // 1024))
     return struct.pack('<3H', cols, rows, 0) + bytes(3 * cols * rows)
 
 
 def payload(planes, props, rect=MAP_RECT, stamp=0x5A5A0001, signature=0xEEFE704C, version=12,
-            mismatch=0, map_count=None):
+            mismatch=0, map_count=None, circles=None):
     out = struct.pack('<3I', signature, version, stamp)
     out += sub(7, struct.pack('<H', 1) + struct.pack('<ff', 0.0, 0.0))
     maps = struct.pack('<I', len(planes) if map_count is None else map_count) + b''.join(planes)
     out += sub(8, maps)
     out += sub(12, struct.pack('<H', len(props)) + b''.join(struct.pack('<H', p) for p in props))
-    out += sub(13, obstacle_grid(rect))
+    out += sub(13, obstacle_grid(rect, circles))
     out += sub(14, struct.pack('<IB', 0x12345678, mismatch))
     out += sub(255, b'')
     return out
@@ -172,6 +181,9 @@ def open_plane(rect=MAP_RECT, **kw):
 def walls_traps():
     return [Trap(0, 100, 0, 300, 0, 300), Trap(100, 200, 0, 100, 0, 100), Trap(100, 200, 200, 300, 200, 300),
             Trap(200, 300, 0, 300, 0, 300), Trap(300, 400, 100, 250, 150, 200)]
+
+
+WALLS_OBSTACLES = [(150.0, 50.0, 10.0), (250.0, 250.0, 20.0), (1500.0, 50.0, 20.0)]
 
 
 def walls(tweak=None, **kw):
@@ -242,6 +254,11 @@ def main():
     agents = (-32768.0, -32768.0, 32768.0, 32768.0)
     maps = {'open': open_plane(), 'walls': walls(), 'portal': portal(), 'agent-open': open_plane(rect=agents),
             'walls-mismatch': walls(mismatch=1),
+            # The walls with obstacle circles, over the map fixtures' rectangle
+            # (the grid's cells are those of the map): two in the walls' field
+            # (column 3, row 2) and one 1500 units east (column 4).
+            'walls-obstacles': payload([plane_records(walls_traps(), [], [])], [0], rect=MAP_RECT,
+                                       circles=WALLS_OBSTACLES),
             # The bridge's right portal has no partner: both its ends keep no link.
             'portal-unlinked': payload(portal_planes(tweak1=lambda r: r['portals'].__setitem__(1, (1, 0, 0, 3, 0))),
                                        [0, 7, 7, 9], rect=(0.0, 0.0, 1024.0, 1024.0)),

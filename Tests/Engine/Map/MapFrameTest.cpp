@@ -72,7 +72,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "TrnAppendVisibleModels",
-                                                 "PathAppendDebugModel", "OccludersGather", "GrTransSetOccluders",
+                                                 "OccludersGather", "GrTransSetOccluders",
                                                  "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
     EXPECT_EQ(water, 0u);
 

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Path/PeApi.h"
+#include "Platform/Os/PlatReg.h"
 #include "Platform/Portal/PlatPortal.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -60,14 +66,22 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(d.lib) << PlatLibLastError();
         d.reset();
+        // Registry hives of the test's own: no machine value unless a test writes one.
+        PlatRegSetHiveFile(PLAT_REG_USER, (scratch.Dir() + "/user-registry").c_str(), false);
+        PlatRegSetHiveFile(PLAT_REG_MACHINE, (scratch.Dir() + "/machine-registry").c_str(), false);
+        PeSetTrustedOwnerForTests(getuid());
         PeSetLibraryPath(VY_PATH_DOUBLE);
     }
     void TearDown() override {
         PeSetLibraryPath(nullptr);
+        PeSetTrustedOwnerForTests(0);
+        PlatRegSetHiveFile(PLAT_REG_USER, nullptr, false);
+        PlatRegSetHiveFile(PLAT_REG_MACHINE, nullptr, false);
         EXPECT_EQ(d.live(), 0) << "objects the binding left with the library";
     }
     PeWorld* Import(const std::string& mesh) { return PeWorldImport(uint32_t(mesh.size()), mesh.data()); }
 
+    TestScratch scratch{"peapi"};
     Double d;
 };
 
@@ -114,6 +128,73 @@ TEST_F(PeApiTest, WithoutTheSettingOrTheLibraryEveryWorldStaysInactive) {
     PeSetLibraryPath(VY_PATH_DOUBLE);
     PeSetLibraryPath("libVyPathDouble.so");
     EXPECT_EQ(PeLibraryPath(), nullptr);
+}
+
+// The library file comes from the machine-wide registry value (unless a path
+// was given), and only a file and folder nobody else can change is loaded.
+TEST_F(PeApiTest, TheMachineSettingNamesTheLibraryAndOnlyATrustedFileIsLoaded) {
+    const std::string good = scratch.Dir() + "/good", open = scratch.Dir() + "/open";
+    for (const std::string& dir : {good, open}) {
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(VY_PATH_DOUBLE, dir + "/libVyPathDouble.so");
+        chmod((dir + "/libVyPathDouble.so").c_str(), 0755);
+    }
+    chmod(good.c_str(), 0755);
+    chmod(open.c_str(), 0777);
+    const std::string writable = good + "/writable.so";
+    std::filesystem::copy_file(VY_PATH_DOUBLE, writable);
+    chmod(writable.c_str(), 0666);
+    const auto setting = [](OsRegKey root, const std::string& value) {
+        OsRegKey key = OsRegCreateKey(root, PE_SETTING_KEY, KEY_ALL_ACCESS);
+        ASSERT_NE(key, nullptr);
+        const std::u16string wide(value.begin(), value.end());
+        OsRegWriteString(key, PE_SETTING_VALUE, wide.c_str());
+        OsRegCloseKey(key);
+    };
+    struct Case {
+        const char* what;
+        OsRegKey    root;       // where the value is written, or none
+        std::string value;
+        bool        active;
+        const char* logged;
+    } cases[] = {
+        {"no value anywhere", nullptr, "", false, nullptr},
+        {"the machine value names a trusted file", HKEY_LOCAL_MACHINE, good + "/libVyPathDouble.so", true, nullptr},
+        {"a user value is not read", HKEY_CURRENT_USER, good + "/libVyPathDouble.so", false, nullptr},
+        {"a relative machine value", HKEY_LOCAL_MACHINE, "libVyPathDouble.so", false, "not an absolute path"},
+        {"a folder others may write", HKEY_LOCAL_MACHINE, open + "/libVyPathDouble.so", false,
+         "its folder may be changed by another user"},
+        {"a file others may write", HKEY_LOCAL_MACHINE, writable, false, "the file may be changed by another user"},
+        {"no such file", HKEY_LOCAL_MACHINE, good + "/missing.so", false, "it does not exist"},
+    };
+    PeSetLibraryPath(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatRegValueDelete(PLAT_REG_USER, PE_SETTING_KEY, PE_SETTING_VALUE);
+        PlatRegValueDelete(PLAT_REG_MACHINE, PE_SETTING_KEY, PE_SETTING_VALUE);
+        if (c.root) setting(c.root, c.value);
+        Lines lines;
+        PeWorld* w = Import(kMesh);
+        ASSERT_TRUE(w);
+        // Only a loaded library takes the mesh (the copies keep their own records).
+        EXPECT_EQ(PeIsActive(w), c.active);
+        PeWorldDestroy(w);
+        if (c.logged) EXPECT_EQ(lines.Count(c.logged), 1);
+        else EXPECT_TRUE(lines.All().empty());
+    }
+    // A path given in code comes before the machine value; none goes back to it.
+    setting(HKEY_LOCAL_MACHINE, good + "/libVyPathDouble.so");
+    PeSetLibraryPath("/nonexistent/libVyPathDouble.so");
+    EXPECT_STREQ(PeLibraryPath(), "/nonexistent/libVyPathDouble.so");
+    PeSetLibraryPath(nullptr);
+    EXPECT_EQ(PeLibraryPath(), good + "/libVyPathDouble.so");
+    // Another owner than the one required: refused.
+    PeSetTrustedOwnerForTests(getuid() + 1);
+    Lines lines;
+    PeWorld* w = Import(kMesh);
+    EXPECT_FALSE(PeIsActive(w));
+    PeWorldDestroy(w);
+    EXPECT_EQ(lines.Count("the file may be changed by another user"), 1);
 }
 
 TEST_F(PeApiTest, ImportHandsTheMeshOverAndPreparesItForTheAgentShapeOnce) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Base/rtl/Log.h"
@@ -85,6 +86,7 @@ TEST(PeMapChunk, TheMapLoaderMakesTheBindingWorldOfItsPathEngineChunk) {
         SCOPED_TRACE(c.what);
         GrLightResetAll();
         Lines lines;
+        PeSetTrustedOwnerForTests(getuid());
         PeSetLibraryPath(c.library);
         const std::vector<uint8_t> image = MapWithMesh(c.mesh);
         MsProgress progress;
@@ -98,6 +100,7 @@ TEST(PeMapChunk, TheMapLoaderMakesTheBindingWorldOfItsPathEngineChunk) {
             MapDestroy(map);
         }
         PeSetLibraryPath(nullptr);
+        PeSetTrustedOwnerForTests(0);
         GrLightResetAll();
     }
 }
