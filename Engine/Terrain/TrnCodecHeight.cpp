@@ -85,7 +85,9 @@ uint32_t TrnCodecHeightDecode(TrnCodecHeightSize size, const uint8_t** cursor, c
     TrnBitStore r;
     TrnBitStoreInit(&r, *cursor, end);
     for (uint32_t t = 0; t < info.tileCount; ++t) {
-        float tile[kTile * kTile];
+        // Zeroed, so that the blocks a failing tile did not reach come out
+        // as 0 rather than whatever the stack held.
+        float tile[kTile * kTile] = {};
         const uint32_t ok = TrnCodecHeightDecodeTile(&r, tile);
         std::memcpy(out->data + at + t * sizeof tile, tile, sizeof tile);
         if (!ok) return 0;

@@ -164,6 +164,48 @@ TEST(TrnCodecHeight, TheSmallestStreamAndTheCursorOnAByte) {
     }
 }
 
+// Leaves the stack below the caller full of a non-zero pattern, where the
+// next call's locals will lie.
+[[gnu::noinline]] void DirtyTheStack() {
+    volatile uint8_t area[32768];
+    for (size_t k = 0; k < sizeof area; ++k) area[k] = 0x7F;
+}
+
+// A stream that runs out in the second tile's third block: the first tile and
+// the two whole blocks keep their samples, every other sample of the region
+// is 0, whatever was on the stack, and the cursor has not moved.
+TEST(TrnCodecHeight, AFailedDecodeKeepsWhatItDecodedAndZeroesTheRest) {
+    BitWriter w;
+    for (int tile = 0; tile < 2; ++tile) {
+        w.Put(7, 16);  // DC offset 7
+        w.Put(0, 4);   // DC width 1
+        w.Put(0, 16);
+        w.Put(0, 4);
+        w.Align();
+        w.Put(0, 8);
+        for (int l = 1; l <= 18; ++l) w.Put(l == 1, 1);
+        w.Put(512, 10);  // one code of length 1: coefficient 0
+        for (int b = 0; b < (tile ? 2 : 64); ++b) w.Put(0, 16);
+        if (!tile) w.Align();
+    }
+    Array<uint8_t> out;
+    const uint8_t* cursor = w.bytes.data();
+    DirtyTheStack();
+    ASSERT_EQ(TrnCodecHeightDecode({64, 32}, &cursor, w.bytes.data() + w.bytes.size(), &out), 0u);
+    EXPECT_EQ(cursor, w.bytes.data());
+    ASSERT_EQ(out.count, 2u * 4096);
+    uint32_t wrong = 0;
+    for (uint32_t k = 0; k < 2048; ++k) {
+        float v;
+        std::memcpy(&v, out.data + 4 * k, 4);
+        // Tile 1's blocks (0, 0) and (0, 1) cover its rows 0..3, columns 0..7.
+        const uint32_t inTile = k % 1024;
+        const bool decoded = k < 1024 || (inTile / 32 < 4 && inTile % 32 < 8);
+        wrong += v != (decoded ? 7.0f : 0.0f);
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(TrnCodecHeight, EscapesAndSignedOffsets) {
     BitWriter w;
     w.Put(0x8000, 16);  // DC offset -32768
