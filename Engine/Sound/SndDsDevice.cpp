@@ -4,6 +4,7 @@
 // cooperative level it would set is always the priority level here. The
 // device keeps one lock around its records and the mixer calls, as both the
 // main thread and the decode thread call it.
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/SndDsDevice.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
@@ -247,7 +248,9 @@ public:
         if (m_listener) PlatAudioSetListener(position, forward);
     }
 
-    void SetEnvironment(const SndEnvironment*) override {}  // no environment level
+    void SetEnvironment(const SndEnvironment* environment) override {
+        if (environment) SndEnvApplyToMixer(*environment);
+    }
 
     void SetPan(SndDeviceSound* snd, float pan) override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -261,7 +264,10 @@ public:
         if (m_listener && (b->caps & DSBCAPS_CTRL3D)) PlatAudioVoiceSetPosition(b->voice, position);
     }
 
-    void SetSoundEnvironment(SndDeviceSound*, const SndSoundEnvironment*) override {}  // no environment level
+    void SetSoundEnvironment(SndDeviceSound* snd, const SndSoundEnvironment* environment) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (environment && Buf(snd)->voice) SndEnvApplyToVoice(Buf(snd)->voice, *environment);
+    }
 
     void SetSoundVolume(SndDeviceSound* snd, int level) override {
         std::lock_guard<std::mutex> hold(m_lock);

@@ -15,6 +15,7 @@
 #include "Engine/Sound/SndInternal.h"
 #include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndSound.h"
+#include "Platform/Audio/PlatAudio.h"
 
 namespace {
 
@@ -277,6 +278,16 @@ void SndEnvUpdateSound(const Vec3& position, int32_t room, SndSoundEnvironment* 
 }
 
 void SndEnvRampLevel(float target, uint32_t ms) { StartRamp(std::clamp(target, 0.0f, 1.0f), ms); }
+
+void SndEnvApplyToMixer(const SndEnvironment& e) {
+    const int32_t level = std::clamp(e.v[0].i + std::min(e.v[16].i, 0), -10000, 0);
+    PlatAudioSetReverb(PlatAudioReverb{level, e.v[4].f, e.v[5].f});
+}
+
+void SndEnvApplyToVoice(PlatAudioVoice* voice, const SndSoundEnvironment& e) {
+    PlatAudioVoiceSetRoomSend(voice, e.v[kRoomField].i);
+    PlatAudioVoiceSetOcclusion(voice, e.v[kOcclusionField].i);
+}
 
 uint32_t              SndEnvPresetCountForTests() { return uint32_t(M().presets.size()); }
 const SndEnvironment& SndEnvPresetForTests(uint32_t index) { return M().presets.at(index); }

@@ -70,6 +70,13 @@ void SndEnvUpdateSound(const Vec3& position, int32_t room, SndSoundEnvironment* 
 // The environment level ramp toward `target` (0..1) over `ms`.
 void SndEnvRampLevel(float target, uint32_t ms);
 
+// The two devices over the mixer turn the records into the mixer's reverb
+// (room and reverb levels, decay time and its high-frequency ratio) and a
+// voice's room send and occlusion.
+struct PlatAudioVoice;
+void SndEnvApplyToMixer(const SndEnvironment& environment);
+void SndEnvApplyToVoice(PlatAudioVoice* voice, const SndSoundEnvironment& environment);
+
 // For tests.
 uint32_t              SndEnvPresetCountForTests();
 const SndEnvironment& SndEnvPresetForTests(uint32_t index);

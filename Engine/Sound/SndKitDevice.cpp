@@ -7,6 +7,7 @@
 //
 // The mixer needs no game window, so Init does not ask for one; the mixer's
 // sink is its one driver beside the primary driver.
+#include "Engine/Sound/SndEnv.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndInternal.h"
@@ -269,7 +270,9 @@ public:
         PlatAudioSetListener(position, forward);
     }
 
-    void SetEnvironment(const SndEnvironment*) override {}
+    void SetEnvironment(const SndEnvironment* environment) override {
+        if (environment) SndEnvApplyToMixer(*environment);
+    }
 
     void SetPan(SndDeviceSound* snd, float pan) override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -283,7 +286,11 @@ public:
         if (s->channel) PlatAudioVoiceSetPosition(s->channel, position);
     }
 
-    void SetSoundEnvironment(SndDeviceSound*, const SndSoundEnvironment*) override {}
+    void SetSoundEnvironment(SndDeviceSound* snd, const SndSoundEnvironment* environment) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        SndKitSound* s = Kit(snd);
+        if (s->channel && environment) SndEnvApplyToVoice(s->channel, *environment);
+    }
 
     void SetSoundVolume(SndDeviceSound* snd, int level) override {
         std::lock_guard<std::mutex> hold(m_lock);

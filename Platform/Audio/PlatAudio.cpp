@@ -31,6 +31,8 @@ struct PlatAudioVoice {
     Vec3     position{0, 0, 0};
     float    minDistance = 1.0f;
     float    maxDistance = 1.0e9f;
+    int32_t  roomSend = -10000;
+    int32_t  occlusion = 0;
 };
 
 namespace {
@@ -54,7 +56,20 @@ struct Mixer {
     std::chrono::steady_clock::time_point lastPump;
     double                       pumpCarry = 0.0;
     std::vector<float>           acc;
+    std::vector<float>           dry;  // one voice's frames while the reverb runs
+    std::vector<float>           wet;  // the reverb's mono input
     std::vector<int16_t>         out;
+    struct Reverb {
+        // Four parallel feedback combs with a damped loop, then two
+        // all-pass diffusers, per channel (the right channel's delays are
+        // spread a little for width).
+        std::vector<float> comb[2][4], pass[2][2];
+        uint32_t combAt[2][4] = {}, passAt[2][2] = {};
+        float    combStore[2][4] = {};
+        float    feedback[4] = {};
+        float    damp = 0.2f, gain = 0.0f;
+        bool     on = false;
+    } reverb;
 };
 
 Mixer& M() {
@@ -176,11 +191,87 @@ void MixVoice(const Mixer& m, PlatAudioVoice* v, float* acc, uint32_t frames) {
     }
 }
 
+constexpr uint32_t kCombDelay[4] = {1116, 1188, 1277, 1356};  // frames at 44.1 kHz
+constexpr uint32_t kPassDelay[2] = {556, 441};
+constexpr uint32_t kSpread = 23;
+
+uint32_t Scaled(uint32_t frames44k, uint32_t rate) { return std::max<uint32_t>(1, uint32_t(uint64_t(frames44k) * rate / 44100)); }
+
+void ReverbSetUp(Mixer& m, const PlatAudioReverb& r) {
+    Mixer::Reverb& rv = m.reverb;
+    rv.gain = LevelGain(std::min(r.level, 0));
+    rv.on = rv.gain > 0.0f;
+    const float decay = std::clamp(r.decayTime, 0.1f, 20.0f);
+    rv.damp = std::clamp(0.5f - 0.4f * (std::clamp(r.decayHfRatio, 0.1f, 2.0f) - 0.1f) / 1.9f, 0.05f, 0.5f);
+    for (uint32_t c = 0; c < 4; ++c) {
+        // Each pass round the loop lowers the sound by its share of 60 dB.
+        const float seconds = float(Scaled(kCombDelay[c], m.rate)) / float(m.rate);
+        rv.feedback[c] = float(std::pow(10.0, -3.0 * seconds / decay));
+    }
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            const size_t n = Scaled(kCombDelay[c] + ch * kSpread, m.rate);
+            if (rv.comb[ch][c].size() != n) rv.comb[ch][c].assign(n, 0.0f), rv.combAt[ch][c] = 0;
+        }
+        for (uint32_t a = 0; a < 2; ++a) {
+            const size_t n = Scaled(kPassDelay[a] + ch * kSpread, m.rate);
+            if (rv.pass[ch][a].size() != n) rv.pass[ch][a].assign(n, 0.0f), rv.passAt[ch][a] = 0;
+        }
+    }
+}
+
+// Adds the reverb of the wet input to acc.
+void ReverbRun(Mixer& m, uint32_t frames) {
+    Mixer::Reverb& rv = m.reverb;
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float in = m.wet[i] * 0.015f;
+            float out = 0;
+            for (uint32_t c = 0; c < 4; ++c) {
+                std::vector<float>& line = rv.comb[ch][c];
+                uint32_t& at = rv.combAt[ch][c];
+                const float y = line[at];
+                rv.combStore[ch][c] = y * (1.0f - rv.damp) + rv.combStore[ch][c] * rv.damp;
+                line[at] = in + rv.combStore[ch][c] * rv.feedback[c];
+                at = at + 1 == line.size() ? 0 : at + 1;
+                out += y;
+            }
+            for (uint32_t a = 0; a < 2; ++a) {
+                std::vector<float>& line = rv.pass[ch][a];
+                uint32_t& at = rv.passAt[ch][a];
+                const float b = line[at];
+                line[at] = out + b * 0.5f;
+                at = at + 1 == line.size() ? 0 : at + 1;
+                out = b - out;
+            }
+            m.acc[2 * i + ch] += out * rv.gain;
+        }
+    }
+}
+
 // Mixes frames into out; the caller holds the lock.
 void MixLocked(Mixer& m, int16_t* out, uint32_t frames) {
     m.acc.assign(size_t(frames) * 2, 0.0f);
-    for (PlatAudioVoice* v : m.voices)
-        if (v->playing) MixVoice(m, v, m.acc.data(), frames);
+    if (!m.reverb.on) {
+        for (PlatAudioVoice* v : m.voices)
+            if (v->playing) MixVoice(m, v, m.acc.data(), frames);
+    } else {
+        // Each voice is mixed on its own: its direct sound (less its
+        // occlusion) goes to the output, its room send to the reverb.
+        m.wet.assign(frames, 0.0f);
+        for (PlatAudioVoice* v : m.voices) {
+            if (!v->playing) continue;
+            m.dry.assign(size_t(frames) * 2, 0.0f);
+            MixVoice(m, v, m.dry.data(), frames);
+            const float direct = LevelGain(v->occlusion), send = LevelGain(v->roomSend) * 0.5f;
+            for (uint32_t i = 0; i < frames; ++i) {
+                m.acc[2 * i] += m.dry[2 * i] * direct;
+                m.acc[2 * i + 1] += m.dry[2 * i + 1] * direct;
+                m.wet[i] += (m.dry[2 * i] + m.dry[2 * i + 1]) * send;
+            }
+        }
+        ReverbRun(m, frames);
+    }
     for (size_t i = 0; i < m.acc.size(); ++i)
         out[i] = int16_t(std::lrint(std::clamp(m.acc[i], -32768.0f, 32767.0f)));
 }
@@ -287,6 +378,7 @@ void PlatAudioClose() {
         if (!m.open) return;
         dev = m.sdlDevice;
         m.sdlDevice = 0;
+        m.reverb = Mixer::Reverb{};  // the next device starts without reverb
     }
     if (dev) {  // outside the lock: closing waits for the callback
         SDL_CloseAudioDevice(dev);
@@ -469,6 +561,14 @@ void PlatAudioVoiceSetLevel(PlatAudioVoice* voice, int32_t level) { VOICE_OP(voi
 void PlatAudioVoiceSetPan(PlatAudioVoice* voice, float pan) { VOICE_OP(voice->pan = std::clamp(pan, -1.0f, 1.0f);) }
 void PlatAudioVoiceSetRate(PlatAudioVoice* voice, uint32_t rate) { VOICE_OP(voice->rate = std::clamp<uint32_t>(rate, 1, 384000);) }
 void PlatAudioVoiceSetPosition(PlatAudioVoice* voice, const Vec3& position) { VOICE_OP(voice->position = position;) }
+
+void PlatAudioVoiceSetRoomSend(PlatAudioVoice* voice, int32_t level) { VOICE_OP(voice->roomSend = std::clamp(level, -10000, 0);) }
+void PlatAudioVoiceSetOcclusion(PlatAudioVoice* voice, int32_t level) { VOICE_OP(voice->occlusion = std::clamp(level, -10000, 0);) }
+
+void PlatAudioSetReverb(const PlatAudioReverb& reverb) {
+    std::lock_guard<std::mutex> hold(M().lock);
+    ReverbSetUp(M(), reverb);
+}
 
 void PlatAudioVoiceSetDistances(PlatAudioVoice* voice, float minDistance, float maxDistance) {
     VOICE_OP(voice->minDistance = minDistance; voice->maxDistance = maxDistance;)

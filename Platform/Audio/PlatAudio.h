@@ -102,3 +102,18 @@ void     PlatAudioVoiceSetPosition(PlatAudioVoice* voice, const Vec3& position);
 // Replaces the voice's flags (PLAT_AUDIO_VOICE_*).
 void     PlatAudioVoiceSetFlags(PlatAudioVoice* voice, uint32_t flags);
 void     PlatAudioVoiceSetDistances(PlatAudioVoice* voice, float minDistance, float maxDistance);
+// The voice's send to the reverb (hundredths of a decibel, -10000 = none,
+// the default) and the attenuation of its direct sound by occlusion (0 =
+// none).
+void     PlatAudioVoiceSetRoomSend(PlatAudioVoice* voice, int32_t level);
+void     PlatAudioVoiceSetOcclusion(PlatAudioVoice* voice, int32_t level);
+
+// The mixer's reverb, fed by the voices' room sends: the level of its
+// output (hundredths of a decibel, -10000 = off), the decay time to -60 dB
+// in seconds (0.1 .. 20) and the high-frequency decay ratio (0.1 .. 2).
+struct PlatAudioReverb {
+    int32_t level;
+    float   decayTime;
+    float   decayHfRatio;
+};
+void PlatAudioSetReverb(const PlatAudioReverb& reverb);
