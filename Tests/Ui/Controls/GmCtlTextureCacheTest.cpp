@@ -15,8 +15,14 @@
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Engine/Dx9/Dx9Bind.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Img/ImgFmt.h"
+#include "Platform/Gfx/GfxGl.h"
+#include "Platform/Gfx/GfxLog.h"
+#include "Platform/Gfx/GfxMachine.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
 
@@ -429,6 +435,61 @@ TEST_F(IconCache, DISABLED_ConvertedIconsMatchImageMagicksDxt1) {
         cache.Release(500 + n);
         HandleClose(tex[n]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first user of the process cache reads the active device's capability
+// flags. The Direct3D 8 back end always reports 0x200, so its icons are
+// always converted; on Direct3D 9 an adapter with pixel shaders keeps the
+// icons' own formats. (The client takes Direct3D 9 only with vertex shaders
+// 1.1, so the shaderless machines run on Direct3D 8.)
+TEST(IconCacheDevice, TheFirstUserTakesTheConversionFromTheActiveDevice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        int32_t     backend;
+        GfxMachine (*machine)();
+        bool        convert;
+    } const kCases[] = {
+        {"usual adapter, Direct3D 9", DDI_BACKEND_DX9, GfxMachineUsual, false},
+        {"usual adapter, Direct3D 8", DDI_BACKEND_DX8, GfxMachineUsual, true},
+        {"no shaders, Direct3D 8", DDI_BACKEND_DX8, GfxMachineNoShaders, true},
+        {"old card, Direct3D 8", DDI_BACKEND_DX8, GfxMachineOldCard, true},
+    };
+    {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            const int32_t backend = c.backend;
+            GfxSetMachine(c.machine());
+            GfxSetExecution(GfxExecution::Headless);
+            GfxLog().SetEnabled(false);
+            HGrDevice device = GrDeviceCreate(backend, 0, nullptr);
+            ASSERT_NE(device, nullptr);
+            GrDeviceSetActivePropSet(device, 2);
+            ASSERT_EQ(GrDeviceValidate(device), 1u);
+            const uint32_t caps = GrDeviceGetActiveProp(nullptr, ICON_TEXTURE_CAPS_PROP);
+            printf("%s: device property 19 = 0x%08x\n", c.name, caps);
+            EXPECT_EQ(IconTextureCacheNeedsConversion(caps), c.convert) << std::hex << caps;
+            CIconTextureCache* cache = GmCtlTextureCacheAddUser();
+            if (c.convert) {
+                ASSERT_NE(cache->Conversion(), nullptr);
+                EXPECT_EQ(cache->Conversion()->format, uint32_t(IMG_FMT_DXT1));
+                EXPECT_EQ(cache->Conversion()->width, 64u);
+                EXPECT_EQ(cache->Conversion()->height, 64u);
+            } else {
+                EXPECT_EQ(cache->Conversion(), nullptr);
+            }
+            GmCtlTextureCacheRemoveUser();
+            HandleClose(device);
+            if (backend == DDI_BACKEND_DX9) Dx9BindShutdown();
+            GrSelectBackendForget();
+            GfxClearExecutionSetting();
+        }
+    }
+    GfxSetMachine(GfxMachineUsual());
 }
 
 }  // namespace
