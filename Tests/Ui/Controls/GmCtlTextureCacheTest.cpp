@@ -167,7 +167,7 @@ TEST_F(IconCache, TrimEvictsTheLeastRecentlyHandedOutUnreferencedEntriesFirst) {
         EXPECT_EQ(cache.Count(), c.survivors.size());
         for (HGrTexture h : handles) HandleClose(h);
         // What is still referenced is released before the cache goes.
-        for (uint32_t id : c.survivors)
+        for (uint32_t id : Order(cache))
             while (Refs(cache, id) > 0) cache.Release(id);
     }
 }
@@ -283,6 +283,15 @@ TEST_F(IconCache, ConversionAppliesToIconsLoadedAfterwardsOnly) {
         EXPECT_EQ(format, w.format);
         EXPECT_EQ(size[0], w.width);
         EXPECT_EQ(size[1], w.height);
+    }
+    // A back end whose machine lacks "DXT1" takes the converted icon in one
+    // of its alternatives, among them "ARGB 8888" at the same 64 x 64.
+    {
+        const uint32_t id = GrTextureGetId(cache.Find(11)->texture);
+        bool           argbOffered = false;
+        uint32_t       format, bits;
+        for (uint32_t n = 1; DdiTextureGetFormat(id, n, &format, &bits); ++n) argbOffered |= format == IMG_FMT_ARGB8888;
+        EXPECT_TRUE(argbOffered);
     }
     // The converted copies hold the file's pixels at (0, 0).
     std::vector<uint32_t> small(8 * 8), big(32 * 16);
