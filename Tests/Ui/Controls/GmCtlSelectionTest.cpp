@@ -124,7 +124,9 @@ TEST_F(GmCtlSelectionTest, OnlyAPassThatFillsLayerZeroDrawsTheArt) {
         content.client[2] = 50, content.client[3] = 8;
         FrameDispatch(f, FRAME_MSG_PAINT, reinterpret_cast<uintptr_t>(&content), 0);
         ASSERT_EQ(Calls().size(), (layers & 1) ? 1u : 0u);
-        if (layers & 1) EXPECT_EQ(Calls()[0].rect.right, 50.0f);
+        if (layers & 1) {
+            EXPECT_EQ(Calls()[0].rect.right, 50.0f);
+        }
     }
 }
 
