@@ -1,6 +1,8 @@
 // UI start-up and shut-down: the graphics device with the player's display
 // settings and its mode fallback, the video card check, the frame system,
 // the languages, the start-up settings, the form file, and the root frame.
+#include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
 
 #include <algorithm>
@@ -410,6 +412,9 @@ uint32_t UiInit(const StartupBlock* block) {
 
 void UiStart() {
     ASSERT(s_initialised);
+    // The selection highlight of the game controls draws with the pre-game
+    // art, which sits above the controls.
+    GmCtlSelectionSetArt(UiArtDrawSelection);
     const FrameId root = UiRootCreate();
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);
