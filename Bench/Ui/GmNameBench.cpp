@@ -235,5 +235,6 @@ int main(int argc, char** argv) {
                            {"GmChatTextFilter, 1M chars", "BM_GmChatTextFilter", "BM_IcuChatText"},
                            {"UiChSummary decode+encode, 1M records", "BM_UiChSummaryDecodeEncode",
                             "BM_MemcpySummaryBound"},
-                           {"100,000 icon lookups, 10% misses", "BM_IconCacheGet", "BM_PeerLruGet"}});
+                           {"100,000 icon lookups, 10% misses", "BM_IconCacheGet", "BM_PeerLruGet"},
+                           {"selector of 36 / 36 card quads (ms)", "BM_UiChSelectorFirstFrame/iterations:20", ""}});
 }
