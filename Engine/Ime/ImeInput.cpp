@@ -2,6 +2,7 @@
 #include "Engine/Ime/ImeInput.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
@@ -19,9 +20,11 @@ ImeState g_state = [] {
 uint32_t Length(const ImeComposition& c) { return uint32_t(c.text.size()) - 1; }
 
 // Keeps start <= end <= text length, so a stale selection or a range the
-// input method reports beyond the text never reaches past it.
+// input method reports beyond the text never reaches past it. A selection
+// made backwards (its anchor before the caret) is the same range.
 void ClampRange(ImeComposition& c) {
     const uint32_t n = Length(c);
+    if (c.start > c.end) std::swap(c.start, c.end);
     if (c.end > n) c.end = n;
     if (c.start > c.end) c.start = c.end;
 }

@@ -264,6 +264,12 @@ TEST_F(ImeInputTest, LongStringsAndStaleRangesStayInsideTheirBounds) {
     EXPECT_EQ(IME_RUN_MAX, Take().h.runCount);
     ImeCompReplaceResult(longer.c_str(), 300);
     EXPECT_EQ(u"abc" + std::u16string(IME_STRING_MAX, u'x'), Text());
+    // A backwards selection is replaced as the same range.
+    OsImeSetDocumentText(u"abcdef", 7);
+    OsImeCall1(4, 4, 1);
+    ImeCompReplaceComposition(u"Z", 1, 1, 0);
+    EXPECT_EQ(u"aZef", Text());
+    ImeCompEnd();
     // A shorter text after a composition: the range follows it.
     OsImeSetDocumentText(u"z", 2);
     ImeCompReplaceResult(u"q", 1);
