@@ -229,9 +229,10 @@ void ImeSetSelection(uint32_t activeEnd, uint32_t start, uint32_t end) {
         return;
     }
     if (ImeComposition* c = g_state.comp) {
-        c->cursor = activeEnd;
         c->start = start;
         c->end = end;
+        ClampRange(*c);
+        c->cursor = activeEnd < Length(*c) ? activeEnd : Length(*c);
     }
 }
 
@@ -360,10 +361,12 @@ void ImeCompSetRuns(uint32_t count, const ImeRun* runs) {
     ImeComposition* c = g_state.comp;
     if (!c) return;
     if (!runs || count > IME_RUN_MAX) count = runs ? IME_RUN_MAX : 0;
+    // Positions move by the composition start and stay inside the text.
+    const uint32_t room = Length(*c) - c->start;
     for (uint32_t i = 0; i < count; ++i) {
         c->runs[i] = runs[i];
-        c->runs[i].start += c->start;
-        c->runs[i].end += c->start;
+        c->runs[i].start = c->start + (runs[i].start < room ? runs[i].start : room);
+        c->runs[i].end = c->start + (runs[i].end < room ? runs[i].end : room);
     }
     c->runCount = count;
 }
@@ -387,7 +390,15 @@ void* ImeCompSnapshot() {
     auto* block = static_cast<uint8_t*>(MEM_ALLOC(uint32_t(sizeof h) + h.textBytes + h.runsBytes));
     memcpy(block, &h, sizeof h);
     memcpy(block + sizeof h, c->text.data(), h.textBytes);
-    if (h.runsBytes) memcpy(block + sizeof h + h.textBytes, c->runs, h.runsBytes);
+    // A text replaced under the runs (a result, a new edit text) may have
+    // left them past its end: the block never points outside its text.
+    auto* runs = reinterpret_cast<ImeRun*>(block + sizeof h + h.textBytes);
+    for (uint32_t i = 0; i < c->runCount; ++i) {
+        ImeRun r = c->runs[i];
+        r.start = r.start < Length(*c) ? r.start : Length(*c);
+        r.end = r.end < Length(*c) ? r.end : Length(*c);
+        memcpy(runs + i, &r, sizeof r);
+    }
     return block;
 }
 

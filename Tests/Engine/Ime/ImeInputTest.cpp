@@ -252,6 +252,9 @@ TEST_F(ImeInputTest, LongStringsAndStaleRangesStayInsideTheirBounds) {
     Start(u"abc");
     // A range past the text (the selection of a longer text) is held to it.
     ImeSetSelection(40, 30, 50);
+    EXPECT_EQ(3u, ImeGetState()->comp->start);
+    EXPECT_EQ(3u, ImeGetState()->comp->end);
+    EXPECT_EQ(3u, ImeGetState()->comp->cursor);
     std::u16string longer(300, u'x');
     ImeCompReplaceComposition(longer.c_str(), 300, 400, 0);
     EXPECT_EQ(u"abc" + std::u16string(IME_STRING_MAX, u'x'), Text());
@@ -260,8 +263,12 @@ TEST_F(ImeInputTest, LongStringsAndStaleRangesStayInsideTheirBounds) {
     EXPECT_EQ(3u + IME_STRING_MAX, s.h.end);
     EXPECT_EQ(3u + IME_STRING_MAX, s.h.cursor);
     std::vector<ImeRun> many(300, ImeRun{0, 1, IME_ATTR_CONVERTED});
+    many[1] = {250, 0xFFFFFFF0u, IME_ATTR_INPUT};  // past the text, and a wrap
     ImeCompSetRuns(300, many.data());
-    EXPECT_EQ(IME_RUN_MAX, Take().h.runCount);
+    Snapshot runs = Take();
+    EXPECT_EQ(IME_RUN_MAX, runs.h.runCount);
+    EXPECT_EQ(253u, runs.runs[1].start);
+    EXPECT_EQ(3u + IME_STRING_MAX, runs.runs[1].end);
     ImeCompReplaceResult(longer.c_str(), 300);
     EXPECT_EQ(u"abc" + std::u16string(IME_STRING_MAX, u'x'), Text());
     // A backwards selection is replaced as the same range.
@@ -269,9 +276,15 @@ TEST_F(ImeInputTest, LongStringsAndStaleRangesStayInsideTheirBounds) {
     OsImeCall1(4, 4, 1);
     ImeCompReplaceComposition(u"Z", 1, 1, 0);
     EXPECT_EQ(u"aZef", Text());
-    ImeCompEnd();
-    // A shorter text after a composition: the range follows it.
+    const ImeRun one[] = {{0, 1, IME_ATTR_INPUT}};
+    ImeCompSetRuns(1, one);
+    // A shorter text after a composition: the range follows it, and the
+    // runs left from the composition stay inside the text in a snapshot.
     OsImeSetDocumentText(u"z", 2);
+    Snapshot left = Take();
+    ASSERT_EQ(1u, left.runs.size());
+    EXPECT_EQ(1u, left.runs[0].start);
+    EXPECT_EQ(1u, left.runs[0].end);
     ImeCompReplaceResult(u"q", 1);
     EXPECT_EQ(u"zq", Text());
 }

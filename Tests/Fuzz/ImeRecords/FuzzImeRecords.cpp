@@ -8,7 +8,9 @@
 // heap copies, so the sanitizer sees any read past them.
 // Seeds in corpus/ are small programs made by hand: a composition with runs
 // and a result, a stale selection past the text, long candidates, a posted
-// status record and posted blocks of every code.
+// status record and posted blocks of every code; the regress-* seeds are
+// inputs the fuzzer found (runs left past a shortened text, a selection
+// past the text while composing).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,9 @@ void Check() {
     if (!c) return;
     if (c->text.empty() || c->text.back() != 0) abort();
     const uint32_t n = uint32_t(c->text.size()) - 1;
-    if (c->composing && (c->start > c->end || c->end > n)) abort();
+    // After a result the cursor word keeps its value (a stale one); while
+    // composing it lies inside the text.
+    if (c->start > c->end || c->end > n || (c->composing && c->cursor > n)) abort();
 }
 
 void CheckSnapshot() {
@@ -54,6 +58,12 @@ void CheckSnapshot() {
     uint16_t last;
     memcpy(&last, block + sizeof h + h.textBytes - 2, 2);
     if (last != 0) abort();
+    const uint32_t n = h.textBytes / 2 - 1;
+    for (uint32_t i = 0; i < h.runCount; ++i) {
+        ImeRun r;
+        memcpy(&r, block + sizeof h + h.textBytes + 12 * i, sizeof r);
+        if (r.start > n || r.end > n) abort();
+    }
     MemFree(block);
 }
 
