@@ -29,7 +29,7 @@
 #include "Base/rtl/Str.h"
 #include "Base/rtl/Time.h"
 #include "Shell/EvtInternal.h"
-#include "Shell/PlaceholderIme.h"
+#include "Engine/Ime/ImeInput.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ EvtContext* EvtCreateContext(uint32_t flags, const EvtCreateArgs& args) {
                              args.initData);
     }
     if (flags & EVT_CTX_OS) {
-        ImeAttach();
+        ImeInstall();
         OsInputCatchQuitSignals();
     }
     ExeSetContext(previous);

@@ -137,6 +137,26 @@ void OsInputSetPlatform(const OsInputPlatform* platform) {
 void OsInputSetImeModule(const OsImeModule* module) { g_ime = module ? module : &kNoIme; }
 const OsImeModule* OsInputGetImeModule() { return g_ime; }
 
+namespace {
+const OsImeDevice  kNoImeDevice = {};
+const OsImeDevice* g_imeDevice = &kNoImeDevice;
+}  // namespace
+
+void OsInputSetImeDevice(const OsImeDevice* device) { g_imeDevice = device ? device : &kNoImeDevice; }
+void OsImeDeviceWindowCreated(uint32_t window) {
+    if (g_imeDevice->init) g_imeDevice->init();
+    if (g_imeDevice->attachWindow) g_imeDevice->attachWindow(window);
+}
+void OsImeDeviceWindowDestroyed() {
+    if (g_imeDevice->shutdown) g_imeDevice->shutdown();
+}
+void OsImeDeviceSetOwnUi(uint32_t flag) {
+    if (g_imeDevice->setOwnUi) g_imeDevice->setOwnUi(flag);
+}
+void OsImeDeviceCommand(uint32_t request, uint32_t first, uint32_t second) {
+    if (g_imeDevice->command) g_imeDevice->command(request, first, second);
+}
+
 uint32_t OsInputImeMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     OsInputMsg msg = {window, message, wParam, lParam, 0};
     uint32_t consumed = g_ime->filterMessage(&msg);
@@ -355,7 +375,7 @@ void OsCursorRelease() {
     if (g_platform->showCursor) g_platform->showCursor(1);
 }
 
-void OsImeSetCompositionPos(const char16_t* text, uint32_t count) { g_ime->setText(text, count); }
+void OsImeSetDocumentText(const char16_t* text, uint32_t count) { g_ime->setText(text, count); }
 void OsImeCall1(uint32_t a, uint32_t b, uint32_t c) { g_ime->setSelection(a, b, c); }
 uint32_t OsImeCall2(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return g_ime->setEditRect(left, top, right, bottom);

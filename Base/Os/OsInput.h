@@ -146,7 +146,7 @@ void     OsCursorRelease();
 uint32_t OsCursorRecentre(int32_t* point);
 
 // Forwarders to the input-method module.
-void     OsImeSetCompositionPos(const char16_t* text, uint32_t count);
+void     OsImeSetDocumentText(const char16_t* text, uint32_t count);
 void     OsImeCall1(uint32_t a, uint32_t b, uint32_t c);
 uint32_t OsImeCall2(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void     OsSendPageDown();
@@ -192,6 +192,26 @@ struct OsImeModule {
 };
 void OsInputSetImeModule(const OsImeModule* module);
 const OsImeModule* OsInputGetImeModule();
+
+// The input-method operations the graphics back ends' device window calls,
+// reached through this table (the back ends sit below the module). Every
+// entry may be null; with no table nothing happens.
+struct OsImeDevice {
+    void (*init)();
+    void (*attachWindow)(uint32_t window);
+    void (*shutdown)();
+    void (*setOwnUi)(uint32_t flag);
+    void (*command)(uint32_t request, uint32_t first, uint32_t second);
+};
+void OsInputSetImeDevice(const OsImeDevice* device);
+// The device window was created: the module starts and takes the window.
+void OsImeDeviceWindowCreated(uint32_t window);
+// The device window goes: the module shuts down.
+void OsImeDeviceWindowDestroyed();
+// 1 while the game draws the input-method windows itself.
+void OsImeDeviceSetOwnUi(uint32_t flag);
+// Input-method command 0 to 6 of the back ends.
+void OsImeDeviceCommand(uint32_t request, uint32_t first, uint32_t second);
 
 // The window-system services the translation and the cursor use. Each entry
 // may be null: the call then fails (0) or does nothing. With no window

@@ -269,7 +269,7 @@ const char16_t* CtlEditState::DisplayText(uint32_t* count) {
 
 void CtlEditState::TellImeText() {
     if (g_focused != frame || !(style & CTL_EDIT_IME)) return;
-    OsImeSetCompositionPos(text.Data(), text.Length());
+    OsImeSetDocumentText(text.Data(), text.Length());
 }
 
 void CtlEditState::TellImeSelection() {

@@ -103,6 +103,7 @@ uint32_t DxWindowCreate(DxDevice* d) {
     d->window = w;
     g_windows.push_back({PlatWindowId(w), d});
     OsInputSetWindowProc(WindowProcEntry);
+    OsImeDeviceWindowCreated(PlatWindowId(w));
     DxWindowProc(d, DX_WM_CREATE, 0, 0);
     memcpy(d->windowRect, d->workArea, sizeof d->windowRect);
     memset(d->frameBorders, 0, sizeof d->frameBorders);  // the window layer gives client sizes
@@ -114,6 +115,7 @@ void DxWindowDestroy(DxDevice* d) {
     PlatWindow*    w = d->window;
     const uint32_t id = PlatWindowId(w);
     DxWindowProc(d, DX_WM_DESTROY, 0, 0);
+    OsImeDeviceWindowDestroyed();
     PlatWindowDestroy(w);
     for (size_t i = 0; i < g_windows.size(); ++i)
         if (g_windows[i].first == id) {
@@ -331,6 +333,6 @@ uint32_t DxCmdIme(DxDevice* d, const DdiCommand* cmd) {
     ASSERT_AT(c->request <= 6, kSrc, 330);
     if (!d || !d->window) return DDI_OK;
     // The requests reach the input-method module through the input layer.
-    OsImeCall1(c->request, c->arg1, c->arg2);
+    OsImeDeviceCommand(c->request, c->arg1, c->arg2);
     return DDI_OK;
 }

@@ -64,6 +64,7 @@ void SetRect(Dx9Window* w, const GfxRect& r) {
 
 void DestroyWindowNow(Dx9Window* w) {
     Dx9WindowProc(w, DX9_WM_DESTROY, 0, 0);
+    OsImeDeviceWindowDestroyed();
     if (w->plat) PlatWindowDestroy(w->plat);
     for (size_t i = 0; i < g_windows.size(); ++i)
         if (g_windows[i] == w) g_windows.erase(g_windows.begin() + long(i));
@@ -109,6 +110,7 @@ uint32_t Dx9DeviceCreateWindow(Dx9Device* d) {
     g_windows.push_back(w);
     d->window = w;
     Dx9WindowProc(w, DX9_WM_CREATE, 0, intptr_t(d));
+    OsImeDeviceWindowCreated(w->id);
     d->border = g_frameBorder;
     return 1;
 }
@@ -363,10 +365,10 @@ uint32_t Dx9CmdIme(Dx9Device* d, const DdiCommand* cmd) {
     auto* c = reinterpret_cast<const DdiCmdIme*>(cmd);
     ASSERT_AT(c->request <= 6, kSrc, 363);
     if (!d || !d->window) return DDI_OK;
-    // The input-method module of the input layer takes the request kind
-    // (0 disable, 1 enable, 2 close list, 3 select, 4 select and show
-    // first, 5 cancel, 6 complete) with its two arguments.
-    OsImeCall1(c->request, c->arg1, c->arg2);
+    // The input-method module takes the request (0 disable, 1 enable, 2
+    // close list, 3 select, 4 select and show first, 5 cancel, 6 complete)
+    // with its two arguments through the input layer.
+    OsImeDeviceCommand(c->request, c->arg1, c->arg2);
     return DDI_OK;
 }
 

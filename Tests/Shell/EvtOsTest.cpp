@@ -9,7 +9,7 @@
 #include "Base/Os/OsInput.h"
 #include "Base/rtl/Mem.h"
 #include "Shell/EvtInternal.h"
-#include "Shell/PlaceholderIme.h"
+#include "Engine/Ime/ImeInput.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
         OsInputReset();
         EvtOsResetInput();
         OsInputSetPlatform(&kPlatform);
-        ImeAttach();
+        ImeInstall();
         EvtQueueInit(&q);
     }
     void TearDown() override {
@@ -182,7 +182,14 @@ TEST_F(EvtOsTest, InputMethodBlocksAreCopiedIntoEventsAndFreed) {
     memcpy(blockE + 8, "abcde", 5);
     OsInputMsg e = {1, 0x8005, 0, 0, reinterpret_cast<uintptr_t>(blockE)};
     OsInputPostIme(&e);
-    Msg(WM_IME_NOTIFY);
+    // A posted status record (the text-services client's form of the status).
+    auto* status = static_cast<OsInputRecord*>(MemAlloc(sizeof(OsInputRecord), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    status->kind = OS_INPUT_IME_STATE;
+    status->x = 1;
+    status->a = 1;
+    status->b = 4;
+    OsInputMsg s = {1, 0x8004, 0, 0, reinterpret_cast<uintptr_t>(status)};
+    OsInputPostIme(&s);
     auto ev = Pump();
     ASSERT_EQ(3u, ev.size());
     EXPECT_EQ(EVT_IME_RECORD_A, ev[0].type);
@@ -192,6 +199,7 @@ TEST_F(EvtOsTest, InputMethodBlocksAreCopiedIntoEventsAndFreed) {
     ASSERT_EQ(10u, ev[1].words.size());  // 36 + 5 bytes
     EXPECT_EQ(5u, ev[1].words[8]);
     EXPECT_EQ(EVT_IME_STATE, ev[2].type);
+    EXPECT_EQ((std::vector<uint32_t>{1, 1, 4}), ev[2].words);
     // Freed blocks show up under the address sanitizer if they leak.
 }
 

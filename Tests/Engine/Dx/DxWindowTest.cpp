@@ -12,6 +12,33 @@ namespace {
 
 class DxWindow8 : public DxDeviceFixture {};
 
+// The input-method hooks the device window calls, recorded.
+struct ImeHooks {
+    std::vector<std::vector<uint32_t>> calls;  // {what, arguments...}
+};
+ImeHooks g_imeHooks;
+const OsImeDevice kRecordingIme = {
+    [] { g_imeHooks.calls.push_back({0}); },
+    [](uint32_t window) { g_imeHooks.calls.push_back({1, window}); },
+    [] { g_imeHooks.calls.push_back({2}); },
+    [](uint32_t flag) { g_imeHooks.calls.push_back({3, flag}); },
+    [](uint32_t request, uint32_t first, uint32_t second) { g_imeHooks.calls.push_back({4, request, first, second}); },
+};
+
+TEST_F(DxWindow8, TheWindowStartsTheInputMethodAndPassesItsCommands) {
+    g_imeHooks = {};
+    OsInputSetImeDevice(&kRecordingIme);
+    DxDevice* d = Ready();
+    ASSERT_NE(d->window, nullptr);
+    const uint32_t id = DxWindowId(d);
+    ASSERT_EQ(Cmds().Words(DDI_IME, {3, 4, 5}).Exec(kId), DDI_OK);
+    ASSERT_EQ(Cmds().Words(DDI_IME, {6, 0, 0}).Exec(kId), DDI_OK);
+    ASSERT_EQ(Cmds().Words(DDI_DESTROY_WINDOW, {}).Exec(kId), DDI_OK);
+    ASSERT_EQ(Cmds().Words(DDI_IME, {1, 0, 0}).Exec(kId), DDI_OK);  // no window: not passed on
+    OsInputSetImeDevice(nullptr);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {4, 3, 4, 5}, {4, 6, 0, 0}, {2}}), g_imeHooks.calls);
+}
+
 TEST_F(DxWindow8, CloseKeepsTheWindowAndTheLastDestroyPostsQuit) {
     DxDevice* d = Ready();
     ASSERT_NE(d->window, nullptr);

@@ -1,6 +1,7 @@
 // The game window: placement on the monitor in the three window modes, the
 // window procedure's property changes and switches, and the window commands.
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
+#include "Base/Os/OsInput.h"
 
 #include "Engine/Dx9/Dx9DevPrivate.h"
 
@@ -121,6 +122,33 @@ TEST_F(Dx9WindowTest, DisplayChangeDuringAnUpdateIsDeferredNotLost) {
     Exec(Dx9Rec(DDI_APPLY_PROPS, {0}));
     EXPECT_EQ(dev->pendingMask, 0u);
     EXPECT_EQ(engine.resets, resets + 1);
+}
+
+
+// The input-method hooks the device window calls, recorded.
+struct ImeHooks {
+    std::vector<std::vector<uint32_t>> calls;  // {what, arguments...}
+};
+ImeHooks g_imeHooks;
+const OsImeDevice kRecordingIme = {
+    [] { g_imeHooks.calls.push_back({0}); },
+    [](uint32_t window) { g_imeHooks.calls.push_back({1, window}); },
+    [] { g_imeHooks.calls.push_back({2}); },
+    [](uint32_t flag) { g_imeHooks.calls.push_back({3, flag}); },
+    [](uint32_t request, uint32_t first, uint32_t second) { g_imeHooks.calls.push_back({4, request, first, second}); },
+};
+
+TEST_F(Dx9WindowTest, TheWindowStartsTheInputMethodAndPassesItsCommands) {
+    g_imeHooks = {};
+    OsInputSetImeDevice(&kRecordingIme);
+    ASSERT_EQ(Create(), 0u);
+    const uint32_t id = Dx9WindowId(Dx9DeviceWindow(dev));
+    EXPECT_EQ(Exec(Dx9Rec(DDI_IME, {4, 2, 9})), 0u);
+    EXPECT_EQ(Exec(Dx9Rec(DDI_IME, {0, 0, 0})), 0u);
+    EXPECT_EQ(Exec(Dx9Rec(DDI_DESTROY_WINDOW)), 0u);
+    EXPECT_EQ(Exec(Dx9Rec(DDI_IME, {1, 0, 0})), 0u);  // no window: not passed on
+    OsInputSetImeDevice(nullptr);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {4, 4, 2, 9}, {4, 0, 0, 0}, {2}}), g_imeHooks.calls);
 }
 
 TEST_F(Dx9WindowTest, WindowCommands) {
