@@ -146,9 +146,18 @@ TEST_F(SndEnvTest, TheBlendWeighsEachSourcesPresetByItsVolume) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::u16string wide(path.begin(), path.end());
         HSound h = SndPlay(wide.c_str(), SND_CAT_EFFECTS);
-        for (int i = 0; i < 2000 && SndCacheLoadingCount(); ++i) {
+        // The file opens on the disk layer's thread: update until it has
+        // arrived (bounded by time, not by a count of tries).
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (SndCacheLoadingCount()) {
             SndUpdate();
             std::this_thread::yield();
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 20) {
+                ADD_FAILURE() << "the script file did not arrive";
+                break;
+            }
         }
         Frame(20);  // the script runs and chooses its preset
         return h;

@@ -181,7 +181,9 @@ TEST_F(SndSceneRun, AScriptALoopAndAFadeOnTheWavSink) {
     const uint32_t loopStart = g_now;
 
     // Then a 1 s looping file for 3 s, and a 0.5 s fade-out.
-    HSound loop = SndPlay(Wide(scratch.Path("loop.mp3")).c_str(), SND_CAT_EFFECTS | SND_FLAG_LOOP);
+    // Music of the music category; a looping trimmed file is decoded whole
+    // (never streamed), so its loop is sample-exact.
+    HSound loop = SndPlay(Wide(scratch.Path("loop.mp3")).c_str(), SND_CAT_MUSIC | SND_FLAG_LOOP);
     Settle();
     const uint32_t playing = g_now;
     Frames(3000);
