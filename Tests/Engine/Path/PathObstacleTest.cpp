@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tests/Support/LogLines.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Path/PathObstacle.h"
 #include "Engine/Path/ZnCollectRecord.h"
@@ -29,27 +30,7 @@ Bytes ReadBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Lines {
-    static std::vector<std::string>& All() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    Lines() {
-        All().clear();
-        LogAddSink(&Sink);
-    }
-    ~Lines() { LogRemoveSink(&Sink); }
-    static void Sink(int32_t, const char16_t* text) {
-        std::string s;
-        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
-        All().push_back(s);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const auto& l : All()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-};
+using Lines = LogLines;
 
 ZnCollectRecord Record(float x, float y, float r) {
     ZnCollectRecord rec{};

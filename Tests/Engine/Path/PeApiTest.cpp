@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/LogLines.h"
 #include "Base/Os/OsReg.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Path/PeApi.h"
@@ -20,27 +21,7 @@
 
 namespace {
 
-struct Lines {
-    static std::vector<std::string>& All() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    Lines() {
-        All().clear();
-        LogAddSink(&Sink);
-    }
-    ~Lines() { LogRemoveSink(&Sink); }
-    static void Sink(int32_t, const char16_t* text) {
-        std::string s;
-        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
-        All().push_back(s);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const auto& l : All()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-};
+using Lines = LogLines;
 
 // The stand-in's own exports, for looking at what it was given.
 struct Double {

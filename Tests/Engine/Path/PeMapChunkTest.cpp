@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/LogLines.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/MapData.h"
@@ -20,27 +21,7 @@
 
 namespace {
 
-struct Lines {
-    static std::vector<std::string>& All() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    Lines() {
-        All().clear();
-        LogAddSink(&Sink);
-    }
-    ~Lines() { LogRemoveSink(&Sink); }
-    static void Sink(int32_t, const char16_t* text) {
-        std::string s;
-        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
-        All().push_back(s);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const auto& l : All()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-};
+using Lines = LogLines;
 
 // The map fixture with its "PathEngine" chunk (type 22, stage 2) holding
 // the given payload.

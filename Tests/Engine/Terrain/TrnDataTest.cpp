@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/LogLines.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Services/MsChunk.h"
 #include "Engine/Terrain/Trn.h"
@@ -24,27 +25,7 @@ Bytes Fixture(const std::string& name) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Lines {
-    static std::vector<std::string>& All() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    Lines() {
-        All().clear();
-        LogAddSink(&Sink);
-    }
-    ~Lines() { LogRemoveSink(&Sink); }
-    static void Sink(int32_t, const char16_t* text) {
-        std::string s;
-        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
-        All().push_back(s);
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const auto& l : All()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-};
+using Lines = LogLines;
 
 // The fixture's map: 2 x 3 chunks.
 constexpr TrnRect kRect{-6144, 0, 0, 9216};
