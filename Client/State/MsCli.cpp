@@ -96,6 +96,8 @@ enum : uint32_t {
     MSCLI_MSG_INSTANCE_HEAD = 460,
     MSCLI_MSG_PLAYER_AGENT  = 461,
     MSCLI_MSG_LOAD_ACK      = 462,
+    MSCLI_MSG_CREATED       = 463,
+    MSCLI_MSG_CREATE_FAILED = 464,
     MSCLI_MSG_CREATE        = 145,
 };
 
@@ -104,6 +106,12 @@ const uint32_t     kHead[] = {MSCLI_MSG_INSTANCE_HEAD, kU32, kU32, kU32, kU32, k
 const uint32_t     kAgent[] = {MSCLI_MSG_PLAYER_AGENT, kU32, kU32};
 const uint32_t     kAck[] = {MSCLI_MSG_LOAD_ACK, kU32, kU32};
 const uint32_t     kCreate[] = {MSCLI_MSG_CREATE, MsgField(MSG_FIELD_STRING, 40, 1), kU32, kU32};
+// The created character: id, name, start map, summary length, summary
+// data; unpacked it is the creation screen's 128-byte record.
+const uint32_t kCreated[] = {MSCLI_MSG_CREATED, MsgField(MSG_FIELD_FIXED, 16), MsgField(MSG_FIELD_STRING, 20, 1), kU32,
+                             kU32, MsgField(MSG_FIELD_FIXED, 64)};
+const uint32_t kCreateFailed[] = {MSCLI_MSG_CREATE_FAILED, kU32};
+constexpr uint32_t kCreatedRecordSize = 128;
 
 // The map file's name as the archive names an id: two units.
 void MapFileName(uint32_t id, char16_t out[3]) {
@@ -166,9 +174,24 @@ int OnPlayerAgent(const void* record, void*) {
     return 1;
 }
 
+// The screens check the record itself (the summary length among them):
+// the mission client hands it over whole.
+int OnCreated(const void* record, void*) {
+    Notify(MSCLI_UI_CREATED, static_cast<const uint8_t*>(record) + 4, kCreatedRecordSize);
+    return 1;
+}
+
+int OnCreateFailed(const void* record, void*) {
+    const uint32_t code = U32(static_cast<const uint8_t*>(record) + 4);
+    Notify(MSCLI_UI_CREATE_FAILED, &code, sizeof code);
+    return 1;
+}
+
 const MsgRecvEntry kRecv[] = {
     {kHead, sizeof kHead / 4, OnInstanceHead},
     {kAgent, sizeof kAgent / 4, OnPlayerAgent},
+    {kCreated, sizeof kCreated / 4, OnCreated},
+    {kCreateFailed, sizeof kCreateFailed / 4, OnCreateFailed},
 };
 const MsgSendEntry kSend[] = {
     {kAck, sizeof kAck / 4},
@@ -351,7 +374,10 @@ const MsgRecvEntry* MsCliMsgRecvTable(uint32_t* count) {
     *count = uint32_t(sizeof kRecv / sizeof kRecv[0]);
     return kRecv;
 }
-void MsCliMsgRegister(uint32_t channel) { MsgChannelRegister(channel, 0, kSend, 2, kRecv, 2); }
+void MsCliMsgRegister(uint32_t channel) {
+    MsgChannelRegister(channel, 0, kSend, uint32_t(sizeof kSend / sizeof kSend[0]), kRecv,
+                       uint32_t(sizeof kRecv / sizeof kRecv[0]));
+}
 
 void MsCliTestSetMap(uint32_t mapId) { s_state.mapId = mapId; }
 void MsCliTestSetInstanceType(uint32_t instanceType) { s_state.instanceType = instanceType; }

@@ -143,7 +143,9 @@ void     MsCliResetChapterMasks();
 void* MsCliFindTeam(uint32_t teamKey, uint32_t index);
 
 // Client message 145: {name as 20 UTF-16 units, appearance word, second
-// word}; 0 without a game connection.
+// word}; 0 without a game connection. The server's answer comes as
+// MSCLI_UI_CREATED (the 128-byte created record: id, name, start map,
+// summary length, summary data) or MSCLI_UI_CREATE_FAILED ({error code}).
 int MsCliSendCreateCharacter(const char16_t* name, uint32_t appearance, uint32_t second);
 
 // The game-server messages of the mission client on a game channel.

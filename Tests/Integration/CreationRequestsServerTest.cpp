@@ -4,7 +4,8 @@
 // chapter's first profession (client message 102 with the chapter and the
 // profession) followed by the dye of every starting equipment piece (138
 // with the equipment slot and the dye); a later profession choice asks for
-// that profession. The server's record shows the fields chosen.
+// that profession; the create request (client message 145) is answered with
+// the created record. The server's record shows the fields chosen.
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcGame.h"
@@ -79,9 +80,28 @@ void Screens(uint32_t msg, const void* data, uint32_t size) {
         g_context->OnProfessionSet(1);
         g_now += 100;
         g_context->RequestProfession(7);
+        // The create request; the run ends with the server's answer.
+        Note(std::string("create ") + (MsCliSendCreateCharacter(u"Mira Dune", 0x1234567, 0) ? "sent" : "not sent"));
+        break;
+    }
+    case MSCLI_UI_CREATED: {
+        uint32_t map = 0, length = 0;
+        std::string name;
+        if (size == 128) {
+            std::memcpy(&map, static_cast<const uint8_t*>(data) + 56, 4);
+            std::memcpy(&length, static_cast<const uint8_t*>(data) + 60, 4);
+            const auto* units = static_cast<const uint8_t*>(data) + 16;
+            for (uint32_t i = 0; i < 20 && (units[2 * i] || units[2 * i + 1]); ++i) name += char(units[2 * i]);
+        }
+        Note("created " + std::to_string(size) + " " + name + " map " + std::to_string(map) + " summary " +
+             std::to_string(length));
         g_finishDue = true;
         break;
     }
+    case MSCLI_UI_CREATE_FAILED:
+        Note("creation failed " + std::to_string(first));
+        g_finishDue = true;
+        break;
     case MSCLI_UI_GAME_ENDED:
         Note("game ended " + std::to_string(first));
         g_finishDue = true;
@@ -168,8 +188,9 @@ int RunChild(const std::string& dir, const std::string& out) {
     for (const std::string& e : g_events) o << e << "\n";
     std::lock_guard<std::mutex> g(g_world->lock);
     for (const ts::Request& q : g_world->game) {
-        if (q.code != 102 && q.code != 138) continue;
+        if (q.code != 102 && q.code != 138 && q.code != 145) continue;
         o << q.code;
+        for (const std::u16string& t : q.texts) o << " " << std::string(t.begin(), t.end());
         for (uint32_t n : q.numbers) o << " " << n;
         o << "\n";
     }
@@ -182,14 +203,23 @@ TEST(CreationRequestsServer, TheGameServerRecordsTheProfessionAndDyeRequestsWith
     loginloop::ChildRun run = loginloop::RunInChild("/tmp/creationrequests.XXXXXX", RunChild);
     ASSERT_TRUE(WIFEXITED(run.status));
     ASSERT_EQ(WEXITSTATUS(run.status), 0);
-    ASSERT_GE(run.lines.size(), 2u);
+    ASSERT_GE(run.lines.size(), 4u);
     EXPECT_EQ(run.lines[0], "player agent 5");
     EXPECT_EQ(run.lines[1], "chapter 2 set");
+    // The create request went out and the server's created record came
+    // back whole, naming the character and the instance's map.
+    EXPECT_EQ(run.lines[2], "create sent");
+    EXPECT_EQ(run.lines[3], "created 128 Mira Dune map 12 summary 0");
     // 102 {chapter, profession}, then 138 {equipment slot, dye} for the
-    // seven equipment pieces in creation slot order, for each request.
-    std::vector<std::string> requests(run.lines.begin() + 2, run.lines.end());
+    // seven equipment pieces in creation slot order, for each request; 145
+    // last with the name, the appearance word and the second word.
+    std::vector<std::string> requests;
     std::string all;
-    for (const std::string& l : run.lines) all += l + "; ";
+    for (const std::string& l : run.lines) {
+        all += l + "; ";
+        if (l.rfind("102 ", 0) == 0 || l.rfind("138 ", 0) == 0) requests.push_back(l);
+    }
+    EXPECT_EQ(run.lines.back(), "145 Mira Dune " + std::to_string(0x1234567) + " 0") << all;
     ASSERT_EQ(requests.size(), 16u) << all;
     EXPECT_EQ(requests[0], "102 2 1");
     EXPECT_EQ(requests[8], "102 2 7");

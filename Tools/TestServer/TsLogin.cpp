@@ -820,14 +820,29 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
             }
             idle = 0;
             bool answered = false, loaded = false;
+            std::vector<std::u16string> creates;
+            uint32_t                    refusal = 0;
             {
                 std::lock_guard<std::mutex> g(world->lock);
                 for (const Request& q : in.dec.peer.got) {
                     answered |= q.code == 11;
                     loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
+                    if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                     Remember(world->game, world->unrecorded, q);
                 }
                 in.dec.peer.got.clear();
+                refusal = world->createRefusal;
+            }
+            for (std::u16string& name : creates) {
+                // The answer's name field holds 19 units and its end.
+                if (name.size() > 19) name.resize(19);
+                static const uint8_t kId[16] = {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01};
+                static const uint8_t kNoSummary[64] = {};
+                const std::vector<uint8_t> answer =
+                    refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
+                            : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
+                if (!conn.Write(answer.data(), answer.size())) return "cannot send";
             }
             if (loaded && mapFile) {
                 // The agent: id, key, kind 1, no flags, at (0, 0) on plane 0

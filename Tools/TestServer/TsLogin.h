@@ -110,6 +110,10 @@ struct LoginWorld {
     uint32_t    instanceMapFile = 0;
     uint32_t    connectFlags = 0;
     uint32_t    playerAgent = 5;
+    // The answer to a create request (client message 145): 0 creates the
+    // character (message 463: id, the name asked for, the instance map, no
+    // summary data), any other value refuses it with that code (464).
+    uint32_t    createRefusal = 0;
 
     // What happened (under `lock`).
     std::mutex           lock;

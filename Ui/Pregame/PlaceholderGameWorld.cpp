@@ -119,7 +119,6 @@ LdFrameRecord LdFrameGetRecord(FrameId frame) {
     return st ? st->record : LdFrameRecord{};
 }
 
-uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

@@ -104,12 +104,6 @@ uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The record a load screen was created with.
 LdFrameRecord LdFrameGetRecord(FrameId frame);
 
-// Character creation's creation record.
-struct CharCreateParam {
-    uint32_t pvpOnly;
-    FrameId  pregame;
-};
-uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

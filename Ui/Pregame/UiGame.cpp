@@ -24,6 +24,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/LangApi.h"
+#include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"

@@ -320,3 +320,30 @@ TEST_F(MsCliTest, RetryRepeatsTheLastRequestAndEnterStopsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's answers to message 145 reach the screens: the created record
+// as the creation screen reads it (128 bytes, the summary data in place),
+// and the refusal's code.
+TEST_F(MsCliTest, CreationAnswersReachTheScreensAsRecords) {
+    charclitest::Loopback lb(kChan, Channel());
+    g.conn = lb.conn;
+    R created(463);
+    for (uint8_t i = 0; i < 16; ++i) created.b.push_back(uint8_t(0xC0 + i));
+    created.S(u"Quillon Ash", 20).U(148).U(3);
+    for (uint8_t i = 0; i < 64; ++i) created.b.push_back(i < 3 ? uint8_t(7 + i) : 0);
+    lb.Send(created);
+    lb.Send(std::move(R(464).U(104)));
+    ASSERT_EQ(g.notes.size(), 2u);
+    EXPECT_EQ(g.notes[0].msg, MSCLI_UI_CREATED);
+    ASSERT_EQ(g.notes[0].data.size(), 128u);
+    EXPECT_EQ(g.notes[0].data, std::vector<uint8_t>(created.b.begin() + 4, created.b.end()));
+    EXPECT_EQ(Word(g.notes[0], 56), 148u);
+    EXPECT_EQ(Word(g.notes[0], 60), 3u);
+    EXPECT_EQ(g.notes[1].msg, MSCLI_UI_CREATE_FAILED);
+    EXPECT_EQ(Word(g.notes[1], 0), 104u);
+    g.conn = nullptr;
+}
+
+}  // namespace
