@@ -13,6 +13,7 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Platform/Portal/PortalApi.h"
 
+#include <algorithm>
 #include <openssl/evp.h>
 
 #include <chrono>
@@ -761,13 +762,23 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
             std::vector<Request>& got = in.dec.peer.got;
             for (size_t done = 0; done < got.size() && s.ok; ++done) {
                 const Request& q = got[done];
+                // Recording a request and holding it are one step: a test
+                // that sees the request recorded and releases the held ones
+                // must find it held, not answered before the release.
+                bool hold = false;
                 {
                     std::lock_guard<std::mutex> g(world->lock);
                     Remember(world->login, world->unrecorded, q);
                     if (q.code == 56 && ++signIns > world->mostSignInsOnOneConnection)
                         world->mostSignInsOnOneConnection = signIns;
+                    hold = !world->releaseHeld &&
+                           std::find(world->holdCodes.begin(), world->holdCodes.end(), q.code) != world->holdCodes.end();
+                    if (hold) {
+                        s.held = true;
+                        s.heldRequests.push_back(q);
+                    }
                 }
-                Answer(s, q);
+                if (!hold) Answer(s, q, false);
             }
             got.clear();
         }

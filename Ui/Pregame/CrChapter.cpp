@@ -42,7 +42,7 @@ constexpr float    kDescriptionY = 68;
 
 constexpr uint32_t kAdvertStyleBits = 0x30, kAdvertImageStyle = 0x80, kOkStyle = 0x26000, kOkText = 23;
 constexpr uint32_t kComingSoonStyle = 0x4000, kComingSoonText = 181, kAdvertTextStyle = 8, kWhite = 0xFFFFFFFF;
-constexpr uint32_t kAdvertLinkId = 11, kAdvertPictureFlags = 48;
+constexpr uint32_t kAdvertLinkId = 11, kAdvertPictureFlags = 48, kAdvertMaterialFlags = 0x3E0;
 
 HGrMaterial PictureMaterial(uint32_t fileId, uint32_t textureFlags, uint32_t materialFlags, bool dim) {
     char16_t name[4];
@@ -228,10 +228,17 @@ public:
         const FrameId image = FrameCreate(frame, kAdvertImageStyle, CR_ADVERT_CHILD_IMAGE, CtlImgProc, 0, nullptr);
         char16_t name[4];
         FileNameFromId(def.advert, name);
-        HGrTexture texture = GrTextureCreateFromFile(name, kAdvertPictureFlags);
-        ASSERT(texture != nullptr);
-        CtlImgSetImage(image, texture, {1024, 512}, {0.7802734375f, 1.0f}, {0, 0});
-        HandleClose(texture);
+        // The image control draws a material: the picture goes in as one,
+        // with the advertisement's blend.
+        if (HGrTexture texture = GrTextureCreateFromFile(name, kAdvertPictureFlags)) {
+            const int32_t op = 0;
+            HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, kAdvertMaterialFlags, 0);
+            HandleClose(texture);
+            if (material) {
+                CtlImgSetImage(image, material, {1024, 512}, {0.7802734375f, 1.0f}, {0, 0});
+                HandleClose(material);
+            }
+        }
         FrameCreate(frame, kOkStyle, CR_ADVERT_CHILD_OK, UiCtlBtnProc, reinterpret_cast<uintptr_t>(TextEncodeId(kOkText)),
                     u"Ok");
         const FrameId soon = FrameCreate(frame, kComingSoonStyle, CR_ADVERT_CHILD_COMING_SOON, CtlTextProc, 0,
