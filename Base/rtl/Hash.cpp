@@ -1,4 +1,4 @@
-// Intrusive hash table and the table hash.
+// Intrusive hash table.
 #include "Base/rtl/Hash.h"
 
 #include <cstddef>
@@ -11,54 +11,13 @@ namespace {
 constexpr uint32_t kElementLink = offsetof(HashLink, elementLink);
 constexpr uint32_t kBucketLink = offsetof(HashLink, bucketLink);
 
-// The table of the table hash: the first eight words are the system's; the
-// rest are fixed well-mixed words (a splitmix64 stream from a fixed seed,
-// upper halves) so that the table is identical on every build.
-struct HashTable {
-    uint32_t t[256];
-    constexpr HashTable() : t{} {
-        const uint32_t head[8] = {0x2EB3C21D, 0xA6F1D482, 0xBE24628F, 0x35699E30,
-                                  0xC87EE224, 0x04BA0097, 0x791F0EAF, 0xA162D466};
-        for (int i = 0; i < 8; ++i) t[i] = head[i];
-        uint64_t x = 0x5EED5EED12345678ull;
-        for (int i = 8; i < 256; ++i) {
-            x += 0x9E3779B97F4A7C15ull;
-            uint64_t z = x;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            z ^= z >> 31;
-            t[i] = uint32_t(z >> 32);
-        }
-    }
-};
-constexpr HashTable kTable;
-
-inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 inline const void* KeyOf(const void* e) { return e; }
 
 List* BucketOf(Hash* h, uint32_t hash) { return ArrayAt(&h->buckets, hash & h->mask); }
-const List* BucketOfConst(const Hash* h, uint32_t hash) { return ArrayAtConst(&h->buckets, hash & h->mask); }
 
 }  // namespace
 
 Hash::~Hash() { HashDestroy(this); }
-
-uint32_t HashBytes(const void* data, uint32_t length) {
-    auto* p = static_cast<const uint8_t*>(data);
-    uint32_t h = 0x325D1EAE;
-    for (uint32_t i = 0; i < length; ++i) h += kTable.t[h >> 24] ^ kTable.t[p[i]] ^ (h >> 6);
-    return h;
-}
-
-uint32_t HashU32(uint32_t key) { return HashBytes(&key, 4); }
-
-int HashKey4Equal(const void* a, const void* b) {
-    return *static_cast<const uint32_t*>(a) == *static_cast<const uint32_t*>(b);
-}
-
-HashLink* HashLinkOf(const Hash* h, const void* element) {
-    return reinterpret_cast<HashLink*>(Addr(element) + h->keyOffset);
-}
 
 void HashInitEmpty(Hash* h) {
     ListInit(&h->elements);
@@ -131,26 +90,6 @@ void HashDestroy(Hash* h) {
 void* HashFirst(const Hash* h) { return ListHead(&h->elements); }
 void* HashNext(const Hash* h, const void* element) { return ListNext(&h->elements, element); }
 uint32_t HashCount(const Hash* h) { return ListCount(&h->elements); }
-
-void* HashBucketFirst(const Hash* h, uint32_t hashValue) {
-    if (!h->buckets.count) return nullptr;
-    return ListHead(BucketOfConst(h, hashValue));
-}
-
-void* HashBucketNext(const Hash* h, const void* element) {
-    const List* bucket = BucketOfConst(h, HashLinkOf(h, element)->hash);
-    return ListNext(bucket, element);
-}
-
-void* HashFindKey4(const Hash* h, uint32_t key) {
-    uint32_t hv = HashBytes(&key, 4);
-    return HashFind<void>(h, hv, [&](void* e) { return HashKey4Equal(KeyOf(e), &key); });
-}
-
-void* HashFindKey8(const Hash* h, uint64_t key) {
-    uint32_t hv = HashBytes(&key, 8);
-    return HashFind<void>(h, hv, [&](void* e) { return memcmp(KeyOf(e), &key, 8) == 0; });
-}
 
 void* HashFindString(const Hash* h, const char16_t* key) {
     uint32_t hv = StrHashI(key);

@@ -42,13 +42,6 @@ void ListInitPair(List* pair) {
 
 void ListLinkInit(ListLink* link) { ListLinkReset(link, 0); }
 
-void ListLinkReset(ListLink* link, uint32_t offset) {
-    link->prev = link;
-    link->next = (Addr(link) - offset) | 1;
-}
-
-bool ListIsEmpty(const List* list) { return list->head.prev == &list->head; }
-
 ListLink* ListLinkNextLink(const ListLink* link, uint32_t offset) {
     ListLink* next = LinkAt(Addr(link) + Node(link->next) - Node(link->prev->next));
     ASSERT_AT(Addr(next) == Node(link->next) + offset, "List", 216);
@@ -59,84 +52,10 @@ ListLink* ListNextLink(const List* list, const ListLink* link) {
     return LinkAt(Node(link->next) + list->offset);
 }
 
-void ListLinkUnlink(ListLink* link) {
-    // The next link is found without knowing the offset: the distance from a
-    // node to its link is the same for every node of the list.
-    uintptr_t node = Node(link->prev->next);  // this link's own element
-    ListLink* next = LinkAt(Addr(link) + Node(link->next) - node);
-    next->prev = link->prev;
-    link->prev->next = link->next;
-    // Leave the link in the unlinked shape for its list's offset: a link that
-    // still looked linked would be unlinked again by the next insert, writing
-    // its stale neighbours into whatever now sits around them.
-    link->prev = link;
-    link->next = node | 1;
-}
-
-void ListLinkBefore(ListLink* link, void* element, ListLink* before) {
-    ASSERT_AT((Addr(link) & 3) == 0, "List", 160);
-    if (ListLinkIsLinked(link)) ListLinkUnlink(link);
-    ListLink* prev = before->prev;
-    link->prev = prev;
-    link->next = prev->next;
-    prev->next = Addr(element);
-    before->prev = link;
-}
-
-void ListInsert(List* list, void* element, int mode, void* reference) {
-    ASSERT_AT(element != reference, "List", 390);
-    ASSERT_AT(list->offset != LIST_OFFSET_UNSET, "List", 391);
-    ASSERT_AT(mode == LIST_AFTER || mode == LIST_BEFORE, "List", 392);
-    ASSERT_AT(((Addr(&list->head) - list->offset) & 1) == 0, "List", 233);
-    ListLink* link = ListLinkOf(list, element);
-    ListLink* ref = reference ? ListLinkOf(list, reference) : &list->head;
-    ListLink* before;
-    if (mode == LIST_BEFORE) {
-        before = ref;
-    } else if (ref->next & 1) {
-        before = &list->head;  // after the last element: before the head
-    } else {
-        before = ListLinkOf(list, reinterpret_cast<void*>(ref->next));
-    }
-    // Already right after the reference: linking it before itself would
-    // make it its own neighbour.
-    if (before == link) return;
-    ListLinkBefore(link, element, before);
-}
-
-void* ListHead(const List* list) {
-    uintptr_t n = list->head.next;
-    return (n & 1) ? nullptr : reinterpret_cast<void*>(n);
-}
-
-void* ListTail(const List* list) {
-    if (ListIsEmpty(list)) return nullptr;
-    return reinterpret_cast<void*>(Addr(list->head.prev) - list->offset);
-}
-
-void* ListNext(const List* list, const void* element) {
-    ASSERT_AT(element != nullptr, "List", 300);
-    uintptr_t n = ListLinkOf(list, element)->next;
-    return (n & 1) ? nullptr : reinterpret_cast<void*>(n);
-}
-
-void* ListPrev(const List* list, const void* element) {
-    ASSERT_AT(element != nullptr, "List", 301);
-    ListLink* prev = ListLinkOf(list, element)->prev;
-    if (prev == &list->head) return nullptr;
-    return reinterpret_cast<void*>(Addr(prev) - list->offset);
-}
-
 uint32_t ListCount(const List* list) {
     uint32_t n = 0;
     for (void* e = ListHead(list); e; e = ListNext(list, e)) ++n;
     return n;
-}
-
-void ListUnlink(List* list, void* element) {
-    ListLink* link = ListLinkOf(list, element);
-    if (ListLinkIsLinked(link)) ListLinkUnlink(link);
-    ListLinkReset(link, list->offset);
 }
 
 void ListUnlinkAll(List* list) {
@@ -181,11 +100,6 @@ void ListSplice(List* list, List* other, void* first, void* end, int mode, void*
     fromLink->prev = prev;
     prev->next = Addr(from);
     at->prev = toLink;
-}
-
-void HashNodeUnlink(ListLink* a, ListLink* b) {
-    if (ListLinkIsLinked(a)) ListLinkUnlink(a);
-    if (ListLinkIsLinked(b)) ListLinkUnlink(b);
 }
 
 // ---------------------------------------------------------------- pool

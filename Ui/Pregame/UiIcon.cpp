@@ -21,6 +21,7 @@ struct CIconCache::Entry {
     HashLink   link;
     ListLink   recency;
     HGrTexture texture;
+    Entry*     nextFree;
 };
 
 namespace {
@@ -33,12 +34,24 @@ HGrTexture OpenArchiveTexture(uint32_t fileId, uint32_t flags) {
 
 CIconCache::CIconCache(uint32_t maximum) : maximum_(maximum), recency_(offsetof(Entry, recency)) {
     ASSERT_AT(maximum != 0, "UiIcon.cpp", 95);
-    HashInit(&table_, offsetof(Entry, link), 16);
+    // About two buckets an entry keeps the chains a lookup walks short.
+    HashInit(&table_, offsetof(Entry, link), 2 * maximum);
 }
 
 CIconCache::~CIconCache() {
     Clear();
     HashDestroy(&table_);
+    delete[] block_;
+}
+
+CIconCache::Entry* CIconCache::NewEntry() {
+    if (Entry* e = freeChain_) {
+        freeChain_ = e->nextFree;
+        return e;
+    }
+    if (!block_) block_ = new Entry[maximum_ + 1];
+    ASSERT(used_ <= maximum_);
+    return &block_[used_++];
 }
 
 HGrTexture CIconCache::CreateHandle(uint32_t key) { return OpenArchiveTexture(key, 0x50); }
@@ -51,12 +64,14 @@ HGrTexture CIconCache::CreateHandle2(uint32_t, uint32_t) {
 bool CIconCache::Holds(uint32_t key) const { return HashFindKey4(&table_, key) != nullptr; }
 
 HGrTexture CIconCache::Lookup(uint32_t key, uint32_t first, uint32_t second, bool pair) {
-    auto* entry = static_cast<Entry*>(HashFindKey4(&table_, key));
+    // The key is hashed once for the lookup and, on a miss, the insert.
+    const uint32_t hash  = HashU32(key);
+    Entry*         entry = HashFind<Entry>(&table_, hash, [key](const Entry* e) { return e->key == key; });
     if (!entry) {
-        entry          = new Entry;
+        entry          = NewEntry();
         entry->key     = key;
         entry->texture = pair ? CreateHandle2(first, second) : CreateHandle(key);
-        HashAdd(&table_, entry, HashBytes(&key, sizeof key));
+        HashAdd(&table_, entry, hash);
         // The new entry is not in the recency list yet, so the one released
         // is always an older one.
         if (count_ < maximum_)
@@ -84,7 +99,9 @@ void CIconCache::Release(Entry* entry) {
     HashRemove(&table_, entry);
     if (ListLinkIsLinked(&entry->recency)) ListUnlink(&recency_, entry);
     if (entry->texture) HandleClose(entry->texture);
-    delete entry;
+    entry->texture  = nullptr;
+    entry->nextFree = freeChain_;
+    freeChain_      = entry;
 }
 
 void CIconCache::Remove(uint32_t key) {

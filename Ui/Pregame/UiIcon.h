@@ -50,10 +50,18 @@ private:
     HGrTexture Lookup(uint32_t key, uint32_t first, uint32_t second, bool pair);
     void       Release(Entry* entry);
 
+    Entry* NewEntry();
+
     uint32_t maximum_;
     uint32_t count_ = 0;
     Hash     table_;
     List     recency_;  // most recently used first
+    // The entries live side by side in one block of maximum + 1 (a miss in
+    // a full cache holds one more until it releases the oldest), made on
+    // the first miss; released ones wait on a free chain.
+    Entry* block_     = nullptr;
+    Entry* freeChain_ = nullptr;
+    uint32_t used_    = 0;  // entries of the block handed out at least once
 };
 
 constexpr uint32_t UI_ICON_CELL           = 56;

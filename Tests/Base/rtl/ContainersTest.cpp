@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <list>
+#include <random>
 #include <vector>
 
 #include "Base/rtl/Array.h"
@@ -342,6 +345,57 @@ TEST(ListOps, UnlinkedLinkDoesNotReachItsOldNeighbours) {
     ListUnlinkAll(&a);
 }
 
+// Random inserts before and after any element (or the ends) and unlinks of
+// any element, in a list whose links sit at a non-zero offset, checked after
+// each step against a model by walks in both directions.
+TEST(ListOps, RandomInsertsAndUnlinksAgreeWithAModel) {
+    struct Elem {
+        uint64_t pad[3];
+        ListLink link;
+        int      id;
+    };
+    std::vector<Elem> pool(40);
+    for (int i = 0; i < 40; ++i) pool[i].id = i;
+    List list(offsetof(Elem, link));
+    std::list<int> model;
+    std::mt19937   rng(7);
+    auto position = [&](int id) {
+        auto it = model.begin();
+        while (it != model.end() && *it != id) ++it;
+        return it;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        Elem& e = pool[rng() % pool.size()];
+        const bool linked = ListLinkIsLinked(&e.link);
+        if (linked && rng() % 2) {
+            ListUnlink(&list, &e);
+            model.erase(position(e.id));
+            EXPECT_FALSE(ListLinkIsLinked(&e.link));
+        } else {
+            // A reference other than the element, or none (the head).
+            Elem* ref = nullptr;
+            if (!model.empty() && rng() % 4) {
+                auto it = model.begin();
+                std::advance(it, rng() % model.size());
+                if (*it != e.id) ref = &pool[*it];
+            }
+            const int mode = (rng() % 2) ? LIST_AFTER : LIST_BEFORE;
+            ListInsert(&list, &e, mode, ref);
+            if (linked) model.erase(position(e.id));
+            auto at = ref ? position(ref->id) : model.end();
+            if (mode == LIST_AFTER) at = ref ? std::next(at) : model.begin();
+            model.insert(at, e.id);
+        }
+        std::vector<int> forward, backward;
+        for (void* p = ListHead(&list); p; p = ListNext(&list, p)) forward.push_back(static_cast<Elem*>(p)->id);
+        for (void* p = ListTail(&list); p; p = ListPrev(&list, p)) backward.insert(backward.begin(), static_cast<Elem*>(p)->id);
+        const std::vector<int> want(model.begin(), model.end());
+        ASSERT_EQ(forward, want) << "step " << step;
+        ASSERT_EQ(backward, want) << "step " << step;
+    }
+    ListUnlinkAll(&list);
+}
+
 TEST(ListDeath, ContractViolations) {
     List unset;
     Item it{};
@@ -462,6 +516,54 @@ TEST(HashOps, KeyedLookups) {
     EXPECT_EQ(HashFindKey8(&h8, 6), nullptr);
     EXPECT_EQ(HashU32(7), HashBytes("\x07\0\0\0", 4));
     EXPECT_NE(HashU32(7), HashU32(8));
+}
+
+// Table hash values are kept in files and compared across the program: they
+// were taken from the first implementation and must never change.
+TEST(HashOps, TableHashValuesStayTheSame) {
+    struct Case { const char* bytes; uint32_t length; uint32_t want; };
+    const Case cases[] = {
+        {"", 0, 0x325D1EAE},
+        {"a", 1, 0x79FD6198},
+        {"\x07\0\0\0", 4, 0x4ADC0AB4},
+        {"Velmora", 7, 0x72611846},
+        {"0123456789abcdef", 16, 0x22C43C9F},
+        {"\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7", 9, 0x032647E5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HashBytes(c.bytes, c.length), c.want) << c.bytes;
+    struct Word { uint32_t key, want; };
+    const Word words[] = {{0, 0x92EE68C2}, {1, 0x4D31AB5C}, {7, 0x4ADC0AB4}, {54, 0x0A6013BC},
+                          {0xFFFFFFFF, 0x5CCA1E3D}, {0x80000000, 0x3CA2F9CA}, {123456789, 0x1586F06F}};
+    for (const Word& w : words) EXPECT_EQ(HashU32(w.key), w.want) << w.key;
+    const uint64_t wide = 0x1122334455667788ull;
+    EXPECT_EQ(HashBytes(&wide, 8), 0x02BC21FFu);
+    uint8_t long300[300];
+    for (int i = 0; i < 300; ++i) long300[i] = uint8_t(i * 37 + 11);
+    EXPECT_EQ(HashBytes(long300, 300), 0x4FDA822Du);
+}
+
+// The shortened chain (first step from its own table) against the plain
+// byte loop from the start value, over random inputs of every short length.
+TEST(HashOps, FastTableHashEqualsThePlainByteLoop) {
+    auto plain = [](const uint8_t* p, uint32_t n) {
+        uint32_t h = 0x325D1EAE;
+        for (uint32_t i = 0; i < n; ++i) h += hashdetail::kTable.t[h >> 24] ^ hashdetail::kTable.t[p[i]] ^ (h >> 6);
+        return h;
+    };
+    std::mt19937 rng(44);
+    uint8_t      buf[64];
+    for (int round = 0; round < 2000; ++round) {
+        const uint32_t n = round % 65;
+        for (uint8_t& b : buf) b = uint8_t(rng());
+        ASSERT_EQ(HashBytes(buf, n), plain(buf, n)) << "length " << n;
+        uint32_t key;
+        memcpy(&key, buf, 4);
+        ASSERT_EQ(HashU32(key), plain(buf, 4)) << key;
+    }
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint8_t one = uint8_t(b);
+        ASSERT_EQ(HashBytes(&one, 1), plain(&one, 1)) << b;
+    }
 }
 
 TEST(HashDeath, ContractViolations) {
