@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -37,6 +38,12 @@ struct Module {
     void*                 entry[8] = {};
     std::atomic<uint32_t> current{0};
     uint32_t              owner = 0;
+    // The parameter block the add-on is given: a copy taken at each start,
+    // at an address that stays the same for the process. The add-on may read
+    // it on the decode thread, while the game changes the music module's own
+    // block on the main thread; the copy changes only at a start.
+    uint32_t              handed[6] = {};
+    std::mutex            handedLock;
 };
 
 Module& M() {
@@ -108,7 +115,12 @@ void SndAddonUnload() {
 
 uint32_t SndAddonStart(const uint32_t* block) {
     Module& m = M();
-    if (!m.entry[3] || !Entry<StartFn>(3)(block)) return 0;
+    if (!m.entry[3]) return 0;
+    {
+        std::lock_guard<std::mutex> hold(m.handedLock);
+        std::copy(block, block + 6, m.handed);
+    }
+    if (!Entry<StartFn>(3)(m.handed)) return 0;
     m.status = SND_ADDON_PLAYING;
     return ++m.current;
 }
@@ -150,3 +162,4 @@ int32_t SndAddonGetVolume(uint32_t serial) {
 uint32_t SndAddonGetStatus() { return M().status; }
 
 void SndAddonSetTrustedOwnerForTests(uint32_t uid) { M().owner = uid; }
+const uint32_t* SndAddonHandedBlockForTests() { return M().handed; }

@@ -37,3 +37,5 @@ uint32_t SndAddonGetStatus();
 
 // For tests: the owner a library and its folder must have (root by default).
 void SndAddonSetTrustedOwnerForTests(uint32_t uid);
+// The copy of the parameter block the add-on was given at its last start.
+const uint32_t* SndAddonHandedBlockForTests();

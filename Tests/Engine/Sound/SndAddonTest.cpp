@@ -142,6 +142,20 @@ TEST_F(SndAddonTest, StreamNumbersAndTheDataLoop) {
     EXPECT_EQ(SndAddonGetData(1, buffer.data(), 250), 0u);
     const uint32_t refused[6] = {1, 99, 0, 0, 0, 0};
     EXPECT_EQ(SndAddonStart(refused), 0u);
+
+    // The add-on reads a copy taken at the start, at one address: the
+    // game's later changes to its block do not reach a running stream.
+    uint32_t game[6] = {1, 4, 77, 0, 0, 0};
+    const uint32_t serial = SndAddonStart(game);
+    ASSERT_NE(serial, 0u);
+    const uint32_t* handed = SndAddonHandedBlockForTests();
+    game[1] = 5;
+    EXPECT_EQ(handed[1], 4u);
+    EXPECT_EQ(handed[2], 77u);
+    SndAddonStop(serial);
+    ASSERT_NE(SndAddonStart(game), 0u);
+    EXPECT_EQ(SndAddonHandedBlockForTests(), handed);
+    EXPECT_EQ(handed[1], 5u);
 }
 
 uint32_t g_now = 100000;
