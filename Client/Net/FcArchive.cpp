@@ -435,9 +435,17 @@ int Walk(int q, bool drain) {
             }
         }
         const bool background = s.background && !drain;
-        s.lock.unlock();
-        int r = Process(f, background, drain);
-        s.lock.lock();
+        int r;
+        if (!f->pack && !f->saved && !f->data && !(drain && !f->expansion)) {
+            // Its data have not arrived. They are written under the lock,
+            // so this is decided here rather than outside it, where
+            // processing would read the record while the data arrive.
+            r = kStop;
+        } else {
+            s.lock.unlock();
+            r = Process(f, background, drain);
+            s.lock.lock();
+        }
         if (r == kStop) {
             if (drain) {
                 Drop(f);
