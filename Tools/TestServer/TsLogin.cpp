@@ -499,22 +499,14 @@ void AnswerLogin(Session& s, const Request& q) {
     w.handedOut = true;
 }
 
-// The scripted results and held requests of the error-box runs: true when
-// the request was answered (or held) here. A released request is not held
-// again.
-bool AnswerScripted(Session& s, const Request& q, bool mayHold) {
+// The scripted results of the error-box runs: true when the request was
+// answered here. (Held requests are held where they are recorded.)
+bool AnswerScripted(Session& s, const Request& q) {
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint32_t result = 0;
     {
         std::lock_guard<std::mutex> g(w.lock);
-        for (uint32_t code : w.holdCodes) {
-            if (mayHold && code == q.code && !w.releaseHeld) {
-                s.held = true;
-                s.heldRequests.push_back(q);
-                return true;
-            }
-        }
         // The account's own script first: request 24 names its account,
         // the others belong to the signed-in one.
         std::string owner = s.email;
@@ -550,8 +542,8 @@ LoginCharacter* KeptCharacter(LoginWorld& w, const std::string& email, const std
     return nullptr;
 }
 
-void Answer(Session& s, const Request& q, bool mayHold = true) {
-    if (AnswerScripted(s, q, mayHold)) return;
+void Answer(Session& s, const Request& q) {
+    if (AnswerScripted(s, q)) return;
     LoginWorld& w = *s.world;
     const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
     uint8_t game[24] = {2, 0};
@@ -690,7 +682,7 @@ void ReleaseHeld(Session& s) {
     s.held = false;
     for (const Request& q : held) {
         if (!s.ok) break;
-        Answer(s, q, false);
+        Answer(s, q);
         std::lock_guard<std::mutex> g(s.world->lock);
         ++s.world->heldAnswered;
     }
@@ -778,7 +770,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                         s.heldRequests.push_back(q);
                     }
                 }
-                if (!hold) Answer(s, q, false);
+                if (!hold) Answer(s, q);
             }
             got.clear();
         }
