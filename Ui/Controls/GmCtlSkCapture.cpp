@@ -92,11 +92,18 @@ void Step(Capture* c, float dt) {
         if (c->elapsed > GM_SK_CAPTURE_SECONDS) FrameDestroy(c->frame);
         return;
     }
+    // The frame system places content by the frame's client origin on the
+    // screen (snapped to pixels) in slot 0; every slot carries it here.
+    const FrameRect client = FrameGetClientRect(c->frame);
+    const float     px = FrameGetPixelSize();
+    const Vec3      origin = px > 0 ? Vec3{std::round(client.left / px) * px, std::round(client.bottom / px) * px, 0.0f}
+                                    : Vec3{client.left, client.bottom, 0.0f};
     const float   k[3] = {1.0f - 0.25f * p, 1.0f - 0.25f * p, (2.0f - p) * 0.75f};
     const float   a[3] = {p * 3.1415927f, p * -1.8849556f, p * 1.5707964f};
     for (uint32_t part = 0; part < 3; ++part) {
         const float s = base * k[part];
         GrTransIdentity(GR_STACK_MODEL);
+        GrTransTranslate(GR_STACK_MODEL, origin);
         GrTransScaleTranslate(GR_STACK_MODEL, Vec3{s, s, s}, Vec3{size.width * 0.5f, size.height * 0.5f, 0.0f});
         GrTransRotate(GR_STACK_MODEL, Vec3{0, 0, -1}, a[part]);
         GrModelSetTransform(c->model, part);

@@ -49,6 +49,7 @@ struct CSkImage {
     uint32_t    iconFile;
     uint32_t    highlight;
     uint32_t    agent;
+    float       modelW, modelH;  // the size the model was built for
 };
 
 std::vector<CSkImage*>& Live() {
@@ -65,13 +66,14 @@ static_assert(sizeof(QuadVertex) == 28);
 constexpr Fvf            kQuadFvf = 0x301;
 constexpr uint16_t       kQuadIndices[6] = {0, 2, 1, 1, 2, 3};
 
-Handle MakeBorderQuad(uint32_t quad) {
+// Quad `quad` spanning {0, 0, w, h}; the shared quads are the unit ones.
+Handle MakeBorderQuad(uint32_t quad, float w = 1.0f, float h = 1.0f) {
     float r[4];
     GmCtlSkImageCellRect(256, 256, 56, 56, kQuadCell[quad], r);
     const QuadVertex v[4] = {{0, 0, 0, 0.0625f, 0.9375f, r[0], r[3]},
-                             {1, 0, 0, 0.9375f, 0.9375f, r[2], r[3]},
-                             {0, 1, 0, 0.0625f, 0.0625f, r[0], r[1]},
-                             {1, 1, 0, 0.9375f, 0.0625f, r[2], r[1]}};
+                             {w, 0, 0, 0.9375f, 0.9375f, r[2], r[3]},
+                             {0, h, 0, 0.0625f, 0.0625f, r[0], r[1]},
+                             {w, h, 0, 0.9375f, 0.0625f, r[2], r[1]}};
     return GrGeosetCreate(4, kQuadFvf, v, 6, kQuadIndices, 0);
 }
 
@@ -284,33 +286,41 @@ void EvaluateLive(CSkImage* c) {
 
 // ---------------------------------------------------------------- icon and content
 
-void BuildModel(CSkImage* c) {
-    if (!c->material) {
-        if (c->skill && c->iconFile) {
-            HGrTexture icon = nullptr;
-            g_shared.cache->GetTexture(c->iconFile, &icon);
-            c->material = MaterialOver(icon, c->dimmed != 0);
-            HandleClose(icon);
-        } else {
-            // No skill, or one whose icon file is unknown: the empty-slot icon.
-            c->material = HandleDuplicate(c->dimmed ? g_shared.dimmed : g_shared.normal);
-        }
+void BuildMaterial(CSkImage* c) {
+    if (c->material) return;
+    if (c->skill && c->iconFile) {
+        HGrTexture icon = nullptr;
+        g_shared.cache->GetTexture(c->iconFile, &icon);
+        c->material = MaterialOver(icon, c->dimmed != 0);
+        HandleClose(icon);
+    } else {
+        // No skill, or one whose icon file is unknown: the empty-slot icon.
+        c->material = HandleDuplicate(c->dimmed ? g_shared.dimmed : g_shared.normal);
     }
-    if (!c->model) {
-        Handle quad = g_shared.quads[GmCtlSkImageQuadIndex(c->skill, Typed(c))];
-        c->model = GrModelCreate(1, &quad, &c->material, nullptr, nullptr);
-        GrModelSetLayer(c->model, 6);
+}
+
+// The frame system places a content model by its transform slot 0 (the
+// frame's origin), so the icon's own model carries its size in its quad:
+// the border quad of the skill over {0, 0, width, height}, rebuilt when the
+// size changes. The shared unit quads serve the models handed to hosts.
+void BuildModel(CSkImage* c, float w, float h) {
+    BuildMaterial(c);
+    if (c->model && (c->modelW != w || c->modelH != h)) {
+        HandleClose(c->model);
+        c->model = nullptr;
     }
+    if (c->model) return;
+    Handle quad = MakeBorderQuad(GmCtlSkImageQuadIndex(c->skill, Typed(c)), w, h);
+    c->model = GrModelCreate(1, &quad, &c->material, nullptr, nullptr);
+    HandleClose(quad);
+    GrModelSetLayer(c->model, 6);
+    c->modelW = w;
+    c->modelH = h;
 }
 
 void Paint(CSkImage* c, const FrameContentRecord* content) {
     if (!(content->layers & 0x20)) return;
-    BuildModel(c);
-    if (content->width > 0 && content->height > 0) {
-        GrTransIdentity(GR_STACK_MODEL);
-        GrTransScale3(GR_STACK_MODEL, Vec3{content->width, content->height, 1.0f});
-        GrModelSetTransform(c->model, 0);
-    }
+    BuildModel(c, content->width, content->height);
     FrameAddModels(c->frame, 1, &c->model, 5);
     const bool unknown = c->skill && !c->iconFile;
     if ((unknown || (c->iconFile && !FileHasStream(nullptr, c->iconFile, 0))) && !Child(c, GM_SK_CHILD_LOADING))
@@ -352,8 +362,10 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
     case GM_SK_IMAGE_MSG_GET_MODEL: {
         auto* out = reinterpret_cast<GmSkImageModelOut*>(w);
         ASSERT(out != nullptr);
-        BuildModel(c);
-        out->model = GrModelClone(c->model);
+        BuildMaterial(c);
+        Handle quad = g_shared.quads[GmCtlSkImageQuadIndex(c->skill, Typed(c))];
+        out->model = GrModelCreate(1, &quad, &c->material, nullptr, nullptr);
+        GrModelSetLayer(out->model, 6);
         out->x0 = 0, out->y0 = 0, out->x1 = 1, out->y1 = 1;
         return 0;
     }
@@ -501,7 +513,7 @@ uint32_t GmCtlSkImageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     switch (rec->msg) {
     case FRAME_MSG_CREATE:
         ASSERT(c == nullptr);
-        c = new CSkImage{rec->frame, 0, nullptr, nullptr, 0, 0, 0, 0};
+        c = new CSkImage{rec->frame, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0};
         *rec->userData = reinterpret_cast<uintptr_t>(c);
         Live().push_back(c);
         EvaluateLive(c);

@@ -253,6 +253,7 @@ struct Clock {
     FrameId       frame;
     GmClock       clock;
     HandleRecord* model;
+    float         modelW, modelH;
 };
 
 // ---------------------------------------------------------------- state markers
@@ -524,9 +525,8 @@ uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     Clock* c = Obj<Clock>(rec);
     switch (rec->msg) {
     case FRAME_MSG_CREATE:
-        c = NewObj(rec, Clock{rec->frame, GmClock{}, nullptr});
+        c = NewObj(rec, Clock{rec->frame, GmClock{}, nullptr, 0, 0});
         GmClockInit(&c->clock);
-        c->model = GmClockBuildModel(&c->clock, FrameRect{0, 0, 1, 1});
         return 0;
     case FRAME_MSG_DESTROY:
         ASSERT(c);
@@ -552,11 +552,19 @@ uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     case FRAME_MSG_PAINT: {
         ASSERT(c);
         const FrameContentRecord* content = Content(w);
-        if (!(content->layers & 0x01) || !c->model) return 0;
-        FrameAddModels(rec->frame, 1, &c->model, 0);
-        GrTransIdentity(GR_STACK_MODEL);
-        GrTransScale3(GR_STACK_MODEL, Vec3{content->width, content->height, 1.0f});
-        GrModelSetTransform(c->model, 0);
+        if (!(content->layers & 0x01)) return 0;
+        // The frame system places content models by their transform slot 0
+        // (the frame's origin): the sweep's model is built at the icon's size.
+        if (c->model && (c->modelW != content->width || c->modelH != content->height)) {
+            HandleClose(c->model);
+            c->model = nullptr;
+        }
+        if (!c->model) {
+            c->model = GmClockBuildModel(&c->clock, FrameRect{0, 0, content->width, content->height});
+            c->modelW = content->width;
+            c->modelH = content->height;
+        }
+        if (c->model) FrameAddModels(rec->frame, 1, &c->model, 0);
         return 0;
     }
     default: return 0;
