@@ -8,6 +8,9 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -616,6 +619,37 @@ TEST_F(SkImageTest, ACountdownBlinksInItsLastFourSecondsEverFasterAndEndsHidden)
     ASSERT_FALSE(s.toggles.empty());
     EXPECT_LE(s.toggles.front(), 0.0625f + 2 * dt);
     EXPECT_TRUE(s.endHidden);
+}
+
+// The phases of a 10-second countdown stepped at 128 steps a second against
+// the phase rule modelled in Python (Tools/skill-blink-model, single
+// precision): the same steps turn the fill hidden and shown.
+TEST_F(SkImageTest, DISABLED_BlinkPhasesMatchTheModel) {
+    const char* path = std::getenv("VY_SKILL_BLINK_MODEL");
+    ASSERT_NE(path, nullptr) << "run through CTest, which writes the model's file first";
+    std::ifstream             in(path);
+    std::vector<std::string>  want;
+    for (std::string line; std::getline(in, line);) want.push_back(line);
+    ASSERT_GT(want.size(), 10u);
+
+    const FrameId f = Icon();
+    SendPtr(f, GM_SK_IMAGE_MSG_CHARGE, GmSkImageCharge{1, 2});
+    const FrameId fill = Child(f, GM_SK_CHILD_CHARGE);
+    SendPtr(fill, 71, 10.0f);
+    const float              dt = 1.0f / 128.0f;
+    std::vector<std::string> got;
+    GmSkChargeInfo           info{};
+    GmSkImgChargeGetInfo(fill, &info);
+    bool hidden = info.hidden;
+    for (int step = 1; step <= 1344; ++step) {  // 10.5 s
+        FrameTimeRecord rec{dt, dt};
+        FrameDispatch(fill, FRAME_MSG_TIME_ADVANCED, reinterpret_cast<uintptr_t>(&rec), 0);
+        GmSkImgChargeGetInfo(fill, &info);
+        if (info.hidden != hidden) got.push_back(std::to_string(step) + " " + (info.hidden ? "1" : "0"));
+        hidden = info.hidden;
+    }
+    got.push_back(std::string("end ") + (hidden ? "1" : "0"));
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(SkImageTest, ActivationBarCountsDownInTenThousandthsAndFlashesWhenItRises) {
