@@ -499,11 +499,6 @@ const uint32_t kNotifications[5] = {GM_SK_NOTIFY_AGENT, GM_SK_NOTIFY_TARGET, GM_
 
 void GmCtlSkImageSetIconFileProc(GmCtlSkImageIconFileProc proc) { g_iconFile = proc; }
 
-void GmCtlSkImageAcquire() { GmCtlTextureCacheAddUser(); }
-void GmCtlSkImageRelease() { GmCtlTextureCacheRemoveUser(); }
-void GmCtlSkImageReset() { GmCtlTextureCacheOnMapChange(); }
-void GmCtlSkImagePreload(uint32_t count, const uint32_t* icons) { GmCtlTextureCachePreloadList(count, icons); }
-
 uint32_t GmCtlSkImageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     if (rec->msg == FRAME_MSG_PROC_FIRST_USE) {
         ProcStart();

@@ -78,17 +78,6 @@ constexpr uint32_t GM_SK_KEY_NONE = 117;
 
 uint32_t GmCtlSkImageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// The game frame's hold on the icon texture cache for as long as it lives,
-// so that icons keep their textures between maps: Acquire and Release count
-// a user of the cache (the first makes it, the last destroys it); Reset is
-// the map change's trim; Preload loads the icons the mission client
-// announces (notification 0x10000110). Reset and Preload do nothing while
-// there is no cache.
-void GmCtlSkImageAcquire();
-void GmCtlSkImageRelease();
-void GmCtlSkImageReset();
-void GmCtlSkImagePreload(uint32_t count, const uint32_t* icons);
-
 // Where a skill's icon file comes from (the pre-game screens' rule, which
 // sits above the controls and installs it when it starts). Without one every
 // skill shows as one whose icon file is missing.

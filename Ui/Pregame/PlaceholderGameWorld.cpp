@@ -14,6 +14,7 @@ MissionDef s_missions[MISSION_MAP_COUNT];
 GameWorldGameTravel s_travel;
 int                 s_lastInstance;
 uint32_t            s_friendStatus;
+uint32_t            s_iconRefs;
 bool                s_storeActive;
 
 void LoginLogout() { GcLogout(); }
@@ -73,6 +74,14 @@ void     GuCliReset() {}
 const GameWorldLoginCalls& GameWorldLogin() { return *s_login; }
 void GameWorldSetLogin(const GameWorldLoginCalls* calls) { s_login = calls ? calls : &kLogin; }
 
+void GmCtlSkImageAcquire() { ++s_iconRefs; }
+void GmCtlSkImageRelease() {
+    ASSERT(s_iconRefs > 0);
+    --s_iconRefs;
+}
+void     GmCtlSkImageReset() {}
+void     GmCtlSkImagePreload(uint32_t, const uint32_t*) {}
+uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
 void     StoreSetActive(bool active) { s_storeActive = active; }
 bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}

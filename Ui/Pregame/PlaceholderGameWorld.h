@@ -74,6 +74,11 @@ const GameWorldLoginCalls& GameWorldLogin();
 void GameWorldSetLogin(const GameWorldLoginCalls* calls);
 
 // ---------------------------------------------------------------- game view services
+void     GmCtlSkImageAcquire();
+void     GmCtlSkImageRelease();
+void     GmCtlSkImageReset();
+void     GmCtlSkImagePreload(uint32_t count, const uint32_t* icons);
+uint32_t GmCtlSkImageRefs();
 void     StoreSetActive(bool active);
 bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);

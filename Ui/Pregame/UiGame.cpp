@@ -23,7 +23,6 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
-#include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/LangApi.h"
 #include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/DlgNetCancel.h"
