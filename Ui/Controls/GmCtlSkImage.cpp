@@ -81,7 +81,9 @@ HGrMaterial MaterialOver(HGrTexture icon, bool dimmed) {
     uint32_t       size = 0;
     const uint8_t* bytes = GmCtlSkImageMaterialFile(dimmed, &size);
     const HGrTexture textures[3] = {icon, g_shared.border, g_shared.grey};
-    return GrMaterialCreateFromData(size, bytes, dimmed ? 3 : 2, textures, 0, nullptr, 0);
+    // The flags of every UI material: no depth test or writes, no culling, no
+    // fog, no multisampling.
+    return GrMaterialCreateFromData(size, bytes, dimmed ? 3 : 2, textures, 0, nullptr, 0x3E0);
 }
 
 HGrTexture FileTexture(uint32_t fileId, uint32_t flags) {
