@@ -360,7 +360,11 @@ void SetSkill(CSkImage* c, uint32_t skill) {
 
 uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
     switch (msg) {
-    case GM_SK_IMAGE_MSG_CAPTURE: CreateChild(c, GM_SK_CHILD_CAPTURE, GmCtlSkCaptureProc, 14); return 0;
+    case GM_SK_IMAGE_MSG_CAPTURE:
+        // A capture during a running one starts it again (one child per id).
+        if (const FrameId running = Child(c, GM_SK_CHILD_CAPTURE)) FrameDestroy(running);
+        CreateChild(c, GM_SK_CHILD_CAPTURE, GmCtlSkCaptureProc, 14);
+        return 0;
     case GM_SK_IMAGE_MSG_GET_MODEL: {
         auto* out = reinterpret_cast<GmSkImageModelOut*>(w);
         ASSERT(out != nullptr);

@@ -87,6 +87,13 @@ TEST_P(SkImageShot, DISABLED_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
     }
 }
 
+// The recharge sweep is drawn by the client clock (GmClock), which is a
+// placeholder until the client controls are built; the coverage of its
+// sweep at 10, 50 and 90 % is checked against Pillow's shapes then.
+TEST_P(SkImageShot, DISABLED_RechargeSweepCoverage) {
+    GTEST_SKIP() << "the recharge sweep's clock is a placeholder until the client controls land";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SkImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
                          [](const ::testing::TestParamInfo<int32_t>& i) {
                              return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");

@@ -394,6 +394,29 @@ TEST_F(SkImageTest, MessageSeventyOneHandsOutAModelSharingTheIcon) {
     HandleClose(out.model);
 }
 
+TEST_F(SkImageTest, BuildQuadShowsTheTextureRectangleUpsideUp) {
+    const FrameId f = Icon();
+    GmSkImageModelOut out{};
+    SendPtr(f, GM_SK_IMAGE_MSG_GET_MODEL, out);  // builds the icon's material
+    const float   pos[4] = {2, 3, 12, 23};
+    HandleRecord* quad = GmCtlSkImageBuildQuad(pos, Info(f).material, FramePoint{0.25f, 0.5f}, FramePoint{0.125f, 0.25f});
+    ASSERT_NE(quad, nullptr);
+    const std::vector<Vertex> v = VerticesOf(quad);
+    ASSERT_EQ(v.size(), 4u);
+    // Vertex 0 bottom left shows (u, v + dv); vertex 3 top right (u + du, v).
+    const Vertex want[4] = {{2, 3, 0, 0.25f, 0.75f}, {12, 3, 0, 0.375f, 0.75f}, {2, 23, 0, 0.25f, 0.5f},
+                            {12, 23, 0, 0.375f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(v[i].x, want[i].x);
+        EXPECT_FLOAT_EQ(v[i].y, want[i].y);
+        EXPECT_FLOAT_EQ(v[i].u, want[i].u);
+        EXPECT_FLOAT_EQ(v[i].v, want[i].v);
+    }
+    HandleClose(quad);
+    HandleClose(out.model);
+}
+
 TEST_F(SkImageTest, UnknownSkillsAndMissingIconFilesShowThePlaceholderAndAreLogged) {
     LogCapture log;
     const FrameId f = Icon();
