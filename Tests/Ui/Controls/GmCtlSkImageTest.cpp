@@ -17,6 +17,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Dx9/Dx9ShaderBinary.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
@@ -846,6 +847,37 @@ TEST_F(SkImageTest, LiveIconsMarkKindAndUnmetWeaponAndFollowTheirNotifications) 
     FrameBroadcast(GM_SK_NOTIFY_EQUIP_B, reinterpret_cast<uintptr_t>(&own), 0);
     EXPECT_NE(Child(live, GM_SK_CHILD_STATE), 0u);
     EXPECT_EQ(Child(live, GM_SK_CHILD_HIGHLIGHT), 0u);
+}
+
+TEST_F(SkImageTest, TheAgentsEquippedWeaponMeetsTheRequirementOfItsType) {
+    // Agent 77 holds an item of type 2 in its weapon slot.
+    ItemCliInventory*  inv = ItemCliInvCreate(77, 1);
+    ItemClient::CBag*  equipment = ItemCliBagNew();
+    ItemCliBagInit(equipment, ITEMCLI_BAG_KIND_EQUIPMENT, ITEMCLI_BAG_NONE, 102, 9, nullptr);
+    ASSERT_EQ(ItemCliInvAddBag(inv, equipment), nullptr);
+    bool               existed = false;
+    ItemClient::CItem* item = ItemCliItemSetInfo(21, 1234, 2, 0, 0, 0, 0, 0, 0, &existed);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(ItemCliInvPutItem(inv, item, equipment, 0), nullptr);
+    uint32_t state = 0;
+    ASSERT_EQ(ItemCliAgentGetEquipped(77, 0, &state), 21u);
+    ASSERT_NE(state, 0u);
+
+    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 0, 0xB9});  // met by type 2
+    GmSkPlaceholderSkillSet(4, GmSkPlaceholderSkillBytes{0, 0, 0x02});  // needs type 5
+    const FrameId f = Icon(GM_SK_IMAGE_STYLE_LIVE);
+    Send(f, GM_SK_IMAGE_MSG_SET_AGENT, 77);
+    Send(f, GM_SK_IMAGE_MSG_SET_SKILL, 3);
+    EXPECT_EQ(Child(f, GM_SK_CHILD_STATE), 0u) << "met: no marker";
+    Send(f, GM_SK_IMAGE_MSG_SET_SKILL, 4);
+    const FrameId marker = Child(f, GM_SK_CHILD_STATE);
+    ASSERT_NE(marker, 0u);
+    GmSkStateCodes codes{};
+    ASSERT_TRUE(GmSkImgStateGetCodes(marker, &codes));
+    EXPECT_EQ(codes.weapon, 1u);
+    EXPECT_EQ(codes.blocked, 1u);
+    FrameDestroy(f);
+    ItemCliInvRemove(77);
 }
 
 TEST_F(SkImageTest, StateMarkersDrawTheirBadgesAndRefuseCodesNoRuleGives) {
