@@ -10,6 +10,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -99,6 +100,10 @@ void ProcStart() {
     s.cache = GmCtlTextureCacheAddUser();
     s.grey = GrTexCreateSolid(0xC0404040u);
     s.border = FileTexture(GM_SK_FILE_BORDER_SHEET, 16);
+    // A cache made before the device (by another user) learns its
+    // conversion here; without a device icons keep their files' format.
+    if (GrDeviceIsCreated() && IconTextureCacheNeedsConversion(GrDeviceGetActiveProp(nullptr, ICON_TEXTURE_CAPS_PROP)))
+        s.cache->SetConversion(&ICON_TEXTURE_CONVERSION);
     HGrTexture empty = nullptr;
     s.cache->Acquire(GM_SK_FILE_EMPTY_ICON, &empty);
     s.dimmed = MaterialOver(empty, true);

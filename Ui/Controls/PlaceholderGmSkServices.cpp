@@ -121,7 +121,7 @@ HandleRecord* GmClockBuildModel(GmClock*, const FrameRect& rect) {
     HGrTexture    grey = GrTexCreateSolid(0x80000000u);
     const int32_t op = 0;
     const uint32_t stageFlags = 0;
-    HGrMaterial   material = GrMaterialCreate(1, &grey, &op, &stageFlags, nullptr, nullptr, 0, 2);
+    HGrMaterial   material = GrMaterialCreate(1, &grey, &op, &stageFlags, nullptr, nullptr, 0x3E0, 0);
     HandleClose(grey);
     const float   pos[4] = {rect.left, rect.bottom, rect.right, rect.top};
     HandleRecord* model = GmCtlSkImageBuildQuad(pos, material, FramePoint{0, 0}, FramePoint{1, 1});

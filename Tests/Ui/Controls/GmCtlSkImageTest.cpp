@@ -20,6 +20,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Dx9/Dx9ShaderBinary.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/GmCtlSkCapture.h"
 #include "Ui/Controls/GmCtlSkImageEffect.h"
@@ -296,6 +297,9 @@ TEST_F(SkImageTest, TheProcedureOwnsTheCacheAndEachIconHoldsOneReferenceOnItsFil
     const FrameId a = Icon(), b = Icon();
     ASSERT_NE(GmCtlTextureCacheGet(), nullptr);
     EXPECT_EQ(Refs(GM_SK_FILE_EMPTY_ICON), 1u) << "the default materials' one reference";
+    EXPECT_EQ(GmCtlTextureCacheGet()->Conversion() != nullptr,
+              IconTextureCacheNeedsConversion(GrDeviceGetActiveProp(nullptr, ICON_TEXTURE_CAPS_PROP)))
+        << "the device's capabilities choose the conversion";
     Send(a, GM_SK_IMAGE_MSG_SET_SKILL, 3);
     Send(b, GM_SK_IMAGE_MSG_SET_SKILL, 3);
     EXPECT_EQ(Refs(kIconBase + 3), 2u);
