@@ -88,10 +88,6 @@ struct World {
         const std::u16string wide(path.begin(), path.end());
         archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         FileSetDefaultArchive(archive);
-        block = PropCreate(PROP_FLAG_INTERACTIVE);  // the overlays' random generator
-        ExeSetContext(block);
-        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
-
         for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
             DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
         device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
@@ -104,6 +100,11 @@ struct World {
         FrameSetEventServices(&services);
         FrameInit(device);
         GmCtlSkImageSetIconFileProc(IconFile);
+        // The overlays' random generator: a context of the frames' own,
+        // entered once the device and the frame system exist outside it.
+        block = PropCreate(PROP_FLAG_INTERACTIVE);
+        ExeSetContext(block);
+        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
 
         ours = FrameCreate(FrameGetRoot(), 0, 1, nullptr, 0, nullptr);
         FrameSetRect(ours, {0, 0}, {1024, 768});
