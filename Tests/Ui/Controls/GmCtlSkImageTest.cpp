@@ -17,7 +17,10 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Dx9/Dx9ShaderBinary.h"
 #include "Engine/Gr/GrDevice.h"
@@ -851,6 +854,48 @@ TEST_F(SkImageTest, LiveIconsMarkKindAndUnmetWeaponAndFollowTheirNotifications) 
     FrameBroadcast(GM_SK_NOTIFY_EQUIP_B, reinterpret_cast<uintptr_t>(&own), 0);
     EXPECT_NE(Child(live, GM_SK_CHILD_STATE), 0u);
     EXPECT_EQ(Child(live, GM_SK_CHILD_HIGHLIGHT), 0u);
+}
+
+TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {
+    // Player 7's agent 77 is the controlled character.
+    CharCliGet()->players.Grow(7)->agent = 77;
+    MsCliTestSetPlayerNumber(7);
+    ASSERT_EQ(CharCliGetControlledAgent(), 77u);
+    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 2, 0});  // needs condition bit 2 (status 1)
+    const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
+    AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, 0, 0});
+    AvPlaceholderSetTargetOrHover(40);
+    struct Step {
+        uint32_t status;
+        bool     liveMarker;
+    } const kSteps[] = {{0, true}, {1, false}, {2, true}};
+    for (FrameId f : {live, plain}) {
+        Send(f, GM_SK_IMAGE_MSG_SET_SKILL, 3);
+        Send(f, GM_SK_IMAGE_MSG_SET_AGENT, 77);
+    }
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.status);
+        AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, s.status, 0});
+        FrameBroadcast(GM_SK_NOTIFY_TARGET, 0, 0);
+        const FrameId marker = Child(live, GM_SK_CHILD_STATE);
+        ASSERT_EQ(marker != 0, s.liveMarker);
+        GmSkStateCodes codes{};
+        if (marker) {
+            ASSERT_TRUE(GmSkImgStateGetCodes(marker, &codes));
+            EXPECT_EQ(codes.condition, 1u);
+            EXPECT_EQ(codes.blocked, 1u);
+        }
+        // A plain icon shows the condition whatever the target, and no block.
+        Send(plain, GM_SK_IMAGE_MSG_SET_AGENT, 0);
+        Send(plain, GM_SK_IMAGE_MSG_SET_AGENT, 77);
+        ASSERT_TRUE(GmSkImgStateGetCodes(Child(plain, GM_SK_CHILD_STATE), &codes));
+        EXPECT_EQ(codes.condition, 1u);
+        EXPECT_EQ(codes.blocked, 0u);
+    }
+    // Another agent's icon shows no condition.
+    Send(plain, GM_SK_IMAGE_MSG_SET_AGENT, 78);
+    EXPECT_EQ(Child(plain, GM_SK_CHILD_STATE), 0u);
+    MsCliTestSetPlayerNumber(0);
 }
 
 TEST_F(SkImageTest, TheAgentsEquippedWeaponMeetsTheRequirementOfItsType) {
