@@ -2,6 +2,7 @@
 // settings and its mode fallback, the video card check, the frame system,
 // the languages, the start-up settings, the form file, and the root frame.
 #include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
 
@@ -415,6 +416,9 @@ void UiStart() {
     // The selection highlight of the game controls draws with the pre-game
     // art, which sits above the controls.
     GmCtlSelectionSetArt(UiArtDrawSelection);
+    // Skill icons take their icon files from the pre-game rule (the
+    // alternative icons of some maps).
+    GmCtlSkImageSetIconFileProc(UiSkillIconFile);
     const FrameId root = UiRootCreate();
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);
