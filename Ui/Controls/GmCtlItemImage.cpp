@@ -61,7 +61,6 @@ const Quad kQuads[GM_ITEM_SLOTS] = {
 // Resources every control shares, between the class's first use and its
 // last frame.
 struct Shared {
-    HandleRecord* geosets[GM_ITEM_SLOTS] = {};
     HandleRecord* materials[M_COUNT] = {};
     bool          live = false;
 };
@@ -80,18 +79,6 @@ HandleRecord* MakeMaterial(HandleRecord* texture, bool blended) {
 void CreateShared() {
     Shared& s = S();
     ASSERT(!s.live);
-    for (uint32_t i = 0; i < GM_ITEM_SLOTS; ++i) {
-        const Quad& q = kQuads[i];
-        // (x0, y0) takes (u0, v1), (x1, y0) (u1, v1), (x0, y1) (u0, v0), (x1, y1) (u1, v0).
-        const float v[4][5] = {
-            {q.pos[0], q.pos[1], 0, q.tex[0], q.tex[3]},
-            {q.pos[2], q.pos[1], 0, q.tex[2], q.tex[3]},
-            {q.pos[0], q.pos[3], 0, q.tex[0], q.tex[1]},
-            {q.pos[2], q.pos[3], 0, q.tex[2], q.tex[1]},
-        };
-        s.geosets[i] = GrGeosetCreate(4, kFvf, v, 6, kIndices, 0);
-        ASSERT(s.geosets[i] != nullptr);
-    }
     for (uint32_t m = 0; m < M_COUNT; ++m) {
         char16_t name[4];
         FileNameFromId(kMaterials[m].file, name);
@@ -106,9 +93,26 @@ void CreateShared() {
 void CloseShared() {
     Shared& s = S();
     ASSERT(s.live);
-    for (HandleRecord*& g : s.geosets) HandleClose(g), g = nullptr;
     for (HandleRecord*& m : s.materials) HandleClose(m), m = nullptr;
     s.live = false;
+}
+
+// One quad of the layer table at a scale. The frame system writes each
+// content model's first transform with the frame's placement after the
+// content pass, so the scale lives in the vertices.
+HandleRecord* MakeQuad(uint32_t slot, float scale) {
+    const Quad& q = kQuads[slot];
+    const float x0 = q.pos[0] * scale, y0 = q.pos[1] * scale, x1 = q.pos[2] * scale, y1 = q.pos[3] * scale;
+    // (x0, y0) takes (u0, v1), (x1, y0) (u1, v1), (x0, y1) (u0, v0), (x1, y1) (u1, v0).
+    const float v[4][5] = {
+        {x0, y0, 0, q.tex[0], q.tex[3]},
+        {x1, y0, 0, q.tex[2], q.tex[3]},
+        {x0, y1, 0, q.tex[0], q.tex[1]},
+        {x1, y1, 0, q.tex[2], q.tex[1]},
+    };
+    HandleRecord* geoset = GrGeosetCreate(4, kFvf, v, 6, kIndices, 0);
+    ASSERT(geoset != nullptr);
+    return geoset;
 }
 
 // Moves a quad's texture window onto a cell of its sheet.
@@ -285,10 +289,18 @@ void CItemImage::Content(const FrameContentRecord* content) {
     if (iconMaterial) HandleClose(iconMaterial), iconMaterial = nullptr;
     if (models[GM_ITEM_SLOT_ICON]) HandleClose(models[GM_ITEM_SLOT_ICON]), models[GM_ITEM_SLOT_ICON] = nullptr;
 
+    // The quads follow the frame's width: s = w x 10/9.
+    const float scale = content->width * kScale;
+    if (scale != builtScale) {
+        for (HandleRecord*& m : models)
+            if (m) HandleClose(m), m = nullptr;
+        builtScale = scale;
+    }
     const auto create = [&](uint32_t slot, HandleRecord* material) {
         if (models[slot] || !material) return;
-        HandleRecord* geoset = s.geosets[slot];
+        HandleRecord* geoset = MakeQuad(slot, scale);
         models[slot] = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+        HandleClose(geoset);
         ASSERT(models[slot] != nullptr);
         GrModelSetLayer(models[slot], kRenderLayer);
     };
@@ -309,14 +321,6 @@ void CItemImage::Content(const FrameContentRecord* content) {
         }
         for (uint32_t slot = 0; slot < GM_ITEM_SLOTS; ++slot) create(slot, material(slot));
     }
-
-    const float s3 = content->width * kScale;
-    GrTransPush(GR_STACK_MODEL);
-    GrTransIdentity(GR_STACK_MODEL);
-    GrTransScale3(GR_STACK_MODEL, Vec3{s3, s3, 1});
-    for (HandleRecord* m : models)
-        if (m) GrModelSetTransform(m, 0);
-    GrTransPop(GR_STACK_MODEL, 1);
 
     const uint32_t mask = content->layers;
     const auto add = [&](uint32_t slot) {

@@ -1,8 +1,8 @@
 // The item icon control: one item in a slot of the inventory, equipment,
 // merchant and similar windows: a slot background, the item's icon, a slot
 // border, overlay marks, the key bound to the slot and the stack count, all
-// drawn as content models of its own frame from ten quads every control
-// shares; and the item tooltip of the slot. While the data file the item's
+// drawn as content models of its own frame from the ten quads of one layer
+// table at the frame's scale; and the item tooltip of the slot. While the data file the item's
 // icon is made from has not arrived, a child frame shows a waiting image and
 // polls for the file. UI thread only.
 #pragma once
@@ -103,6 +103,7 @@ public:
     int32_t       quantity = -1;
     uint32_t      source = GM_ITEM_SOURCE_NONE;
     uint32_t      loggedCount = 0;  // the last count logged as beyond the digits
+    float         builtScale = 0;   // the scale the models' quads were made at
 
     void Content(const FrameContentRecord* content);
     void Show(const GmCtlItemImageShow& show);
