@@ -164,8 +164,12 @@ TEST_F(GmCtlSkProgressTest, EachEndGivesTheBarItsAnimationAndStartsItsGlows) {
             const FrameRect want = RectOf(FrameGetChild(f, id == 3 ? GM_SK_PROGRESS_CHILD_BAR : GM_SK_PROGRESS_CHILD_ICON));
             ExpectRect(RectOf(FrameGetChild(f, id)), want, "glow");
         }
-        if (c.msg == GM_SK_PROGRESS_MSG_INSTANT) EXPECT_EQ(Bar(f).value, 1u);
-        if (c.msg == GM_SK_PROGRESS_MSG_STOPPED) EXPECT_EQ(Bar(f).rate, 0.0f);
+        if (c.msg == GM_SK_PROGRESS_MSG_INSTANT) {
+            EXPECT_EQ(Bar(f).value, 1u);
+        }
+        if (c.msg == GM_SK_PROGRESS_MSG_STOPPED) {
+            EXPECT_EQ(Bar(f).rate, 0.0f);
+        }
         FrameDestroy(f);
     }
 }
