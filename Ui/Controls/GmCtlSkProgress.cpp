@@ -70,7 +70,7 @@ void SetSkill(CSkillProgress* p, uint32_t skill) {
     if (skill == p->skill) return;
     const ConstSkillDef* def = ConstSkillGet(skill);
     if (const FrameId icon = Icon(p)) {
-        FrameSendMessage(icon, GM_CTL_SK_IMAGE_MSG_SET_SKILL, skill, 0);
+        FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, skill, 0);
         const GmTipSkillData tip{skill, 0, 1, 0, 0};
         FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof tip);
     }

@@ -14,7 +14,7 @@ uint32_t GmCtlSkImageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
     if (frame) {
         if (rec->msg == FRAME_MSG_CREATE) Live()[frame] = 0;
         else if (rec->msg == FRAME_MSG_DESTROY) Live().erase(frame);
-        else if (rec->msg == GM_CTL_SK_IMAGE_MSG_SET_SKILL && Live().count(frame)) Live()[frame] = uint32_t(wparam);
+        else if (rec->msg == GM_SK_IMAGE_MSG_SET_SKILL && Live().count(frame)) Live()[frame] = uint32_t(wparam);
     }
     return FrameCallNext(rec, wparam, lparam);
 }
