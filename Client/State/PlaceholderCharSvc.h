@@ -101,6 +101,8 @@ struct ConstSkillDef {
     float    activation = 0;      // byte 60: seconds
     uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
 };
+// Skill ids run from 0 to CONST_SKILL_MAX_ID.
+constexpr uint32_t CONST_SKILL_MAX_ID = 3421;
 const ConstSkillDef* ConstSkillGet(uint32_t skill);
 // The energy cost table: 19 costs by cost code (0 unless a test sets one;
 // a code above 18 is asserted).

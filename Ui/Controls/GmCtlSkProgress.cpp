@@ -68,13 +68,22 @@ void Create(FrameMsgRecord* rec) {
 
 void SetSkill(CSkillProgress* p, uint32_t skill) {
     if (skill == p->skill) return;
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    // Skill ids come from the game server: one beyond the skill table shows
+    // the icon's unknown skill and no name.
+    const bool known = skill <= CONST_SKILL_MAX_ID;
+    if (!known) LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkProgress: unknown skill %u", skill);
     if (const FrameId icon = Icon(p)) {
         FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, skill, 0);
-        const GmTipSkillData tip{skill, 0, 1, 0, 0};
-        FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof tip);
+        if (known) {
+            const GmTipSkillData tip{skill, 0, 1, 0, 0};
+            FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof tip);
+        } else {
+            FrameClearTooltip(icon);
+        }
     }
-    SendBar(p, UI_CTL_PROGRESS_MSG_SET_LABEL, reinterpret_cast<uintptr_t>(TextEncodeId(def->nameText)));
+    const uint16_t none = 0;
+    SendBar(p, UI_CTL_PROGRESS_MSG_SET_LABEL,
+            reinterpret_cast<uintptr_t>(known ? TextEncodeId(ConstSkillGet(skill)->nameText) : &none));
     p->skill = skill;
 }
 

@@ -91,6 +91,8 @@ uint32_t GmCtlSkStatIconCell(uint32_t type) { return type < GM_SK_STAT_TYPES ? k
 uint32_t GmCtlSkStatLabelText(uint32_t type) { return type < GM_SK_STAT_TYPES ? kLabelTexts[type] : kTextNone; }
 
 const uint16_t* GmCtlSkStatValueText(uint32_t skill, uint32_t type) {
+    // Skill ids come from the game server: one beyond the skill table has no values.
+    if (skill > CONST_SKILL_MAX_ID) return TextEncodeId(kTextNone);
     const ConstSkillDef* def = ConstSkillGet(skill);
     switch (type) {
     case 1: {

@@ -106,6 +106,12 @@ TEST_F(GmCtlSkProgressTest, SettingTheSkillGivesTheIconItsSkillAndTooltipAndTheB
     const size_t messages = Bar(f).sequence.size();
     FrameSendMessage(f, GM_SK_PROGRESS_MSG_SET, kSkill, 0);
     EXPECT_EQ(Bar(f).sequence.size(), messages);
+    // A skill id beyond the table (from the server): the icon is told, the
+    // bar shows no name and the icon no skill tooltip.
+    FrameSendMessage(f, GM_SK_PROGRESS_MSG_SET, CONST_SKILL_MAX_ID + 1, 0);
+    EXPECT_EQ(PlaceholderGmCtlSkImageSkill(icon), int64_t(CONST_SKILL_MAX_ID + 1));
+    EXPECT_TRUE(Bar(f).label.empty());
+    EXPECT_FALSE(FrameHasTooltip(icon));
 }
 
 TEST_F(GmCtlSkProgressTest, TheBarOnlyStyleHasNoIconNorGlowsAndStillLabelsTheBar) {

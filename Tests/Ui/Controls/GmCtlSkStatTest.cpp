@@ -83,9 +83,12 @@ TEST_F(GmCtlSkStatTest, EachTypeShowsItsValueIconCellAndLabel) {
                   Words(TextEncodeIdArgs(c.label, TEXT_PARAM_SEG1, GmCtlSkStatValueText(kSkill, c.type), TEXT_PARAM_END)));
         FrameDestroy(f);
     }
-    // A type beyond the tables shows text 3.
+    // A type beyond the tables shows text 3, and so does a skill id beyond
+    // the skill table (one the server sent).
     EXPECT_EQ(Words(GmCtlSkStatValueText(kSkill, 10)), Words(TextEncodeId(3)));
     EXPECT_EQ(GmCtlSkStatLabelText(12), 3u);
+    const FrameId unknown = Make(6, CONST_SKILL_MAX_ID + 1);
+    EXPECT_EQ(ValueOf(unknown), Words(TextEncodeId(3)));
 }
 
 TEST_F(GmCtlSkStatTest, AdrenalineRoundsUpInSinglePrecision) {
