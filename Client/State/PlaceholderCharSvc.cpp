@@ -4,6 +4,7 @@
 
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
@@ -202,6 +203,7 @@ bool                         s_constInit = [] {
 
 namespace {
 std::map<uint32_t, ConstSkillDef> s_skills;
+uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
 struct Look {
@@ -215,6 +217,7 @@ void ConstPlaceholderReset() {
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();
     s_skills.clear();
+    for (uint32_t& c : s_energyCosts) c = 0;
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
@@ -230,6 +233,14 @@ const ConstSkillDef* ConstSkillGet(uint32_t skill) {
     return it == s_skills.end() ? &plain : &it->second;
 }
 void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) { s_skills[skill] = def; }
+const uint32_t& ConstSkillGetEnergyCost(uint32_t code) {
+    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
+    return s_energyCosts[code];
+}
+void ConstPlaceholderSetEnergyCost(uint32_t code, uint32_t cost) {
+    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
+    s_energyCosts[code] = cost;
+}
 int  ConstSkillTypeAllowsMoving(uint32_t type) { return type == 3 || type == 15 || type == 16 || type == 20; }
 int  ConstSealedDeckIsAllSkillsMap(uint32_t map) { return map >= 721 && map <= 725; }
 int  ConstSealedDeckIsSealedMap(uint32_t map) { return map == 796 || (map >= 823 && map <= 836); }

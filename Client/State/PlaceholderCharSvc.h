@@ -93,8 +93,22 @@ struct ConstSkillDef {
     uint32_t nameText = 0;  // the text id of the skill's name
     uint32_t iconFile = 0;     // archive file of the skill's icon (0 none)
     uint32_t iconFileAlt = 0;  // its alternative (territory) icon (0 none)
+    // The statistics the skill controls show.
+    uint8_t  byte52 = 0;
+    uint8_t  energyCostCode = 0;  // byte 53: an index of the energy cost table (0..18)
+    uint8_t  byte54 = 0;
+    uint16_t adrenaline = 0;      // byte 56
+    float    activation = 0;      // byte 60: seconds
+    uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
 };
+// Skill ids run from 0 to CONST_SKILL_MAX_ID.
+constexpr uint32_t CONST_SKILL_MAX_ID = 3421;
 const ConstSkillDef* ConstSkillGet(uint32_t skill);
+// The energy cost table: 19 costs by cost code (0 unless a test sets one;
+// a code above 18 is asserted).
+constexpr uint32_t CONST_SKILL_ENERGY_COST_CODES = 19;
+const uint32_t&      ConstSkillGetEnergyCost(uint32_t code);
+void                 ConstPlaceholderSetEnergyCost(uint32_t code, uint32_t cost);
 void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);
 int                  ConstSkillTypeAllowsMoving(uint32_t type);
 int                  ConstSealedDeckIsAllSkillsMap(uint32_t map);

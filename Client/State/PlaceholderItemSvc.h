@@ -40,6 +40,7 @@ const ItemTypeRecord& ConstItemGetType(uint32_t type);
 struct ConstPvpItem {
     uint32_t              nameText, type, flags;
     std::vector<uint32_t> modifiers;
+    uint32_t              file = 0;  // the data file the item's icon is made from (0 none)
 };
 struct ConstPvpUpgrade {
     uint32_t              first, nameText, flags;

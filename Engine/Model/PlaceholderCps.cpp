@@ -58,12 +58,24 @@ void CpsCollectManifestFiles(uint32_t count, const uint32_t* ids, std::vector<ui
 }
 void CpsPlaceholderSetManifest(uint32_t id, const std::vector<uint32_t>& files) { Manifests()[id] = files; }
 namespace {
+std::unordered_map<uint32_t, uint32_t>& Geometries() {
+    static std::unordered_map<uint32_t, uint32_t> m;
+    return m;
+}
+}  // namespace
+uint32_t CpsGetCurrentItemGeometry(uint32_t compositeItem) {
+    const auto it = Geometries().find(compositeItem);
+    return it == Geometries().end() ? 0 : it->second;
+}
+void CpsPlaceholderSetItemGeometry(uint32_t compositeItem, uint32_t file) { Geometries()[compositeItem] = file; }
+namespace {
 uint32_t s_updateRuns = 0;
 float    s_updateSeconds = 0;
 }  // namespace
 
 void CpsPlaceholderClear() {
     Manifests().clear();
+    Geometries().clear();
     s_updateRuns = 0;
     s_updateSeconds = 0;
 }

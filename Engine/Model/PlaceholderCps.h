@@ -28,6 +28,11 @@ void     CpsPlaceholderSetDescription(const CpsDescription* description);  // nu
 // Whether the id names an item composite: any id other than 0 here.
 uint32_t CpsIsItemComposite(uint32_t id);
 
+// The geometry file of an item composite for the current default player
+// composite: the file a test set for it, else 0 (none).
+uint32_t CpsGetCurrentItemGeometry(uint32_t compositeItem);
+void     CpsPlaceholderSetItemGeometry(uint32_t compositeItem, uint32_t file);
+
 // Appends the files of the models' manifests to the list.
 void CpsCollectManifestFiles(uint32_t count, const uint32_t* modelFileIds, std::vector<uint32_t>* out);
 void CpsPlaceholderSetManifest(uint32_t modelFileId, const std::vector<uint32_t>& files);

@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Ui/Controls/PlaceholderUiCtlProgress.h"
 
 namespace {
 

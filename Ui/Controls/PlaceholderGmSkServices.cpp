@@ -69,50 +69,6 @@ const void* GmItemGetAgentEquipment(uint32_t agent) {
     return agent ? &g_equipment[agent % kEquipmentRecords] : nullptr;
 }
 
-// ---------------------------------------------------------------- progress bar
-
-namespace {
-std::map<FrameId, UiCtlProgressPlaceholderState>& Bars() {
-    static std::map<FrameId, UiCtlProgressPlaceholderState> m;
-    return m;
-}
-}  // namespace
-
-uint32_t UiCtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    const FrameId frame = rec->frame;
-    if (!frame) return FrameCallNext(rec, wparam, lparam);
-    switch (rec->msg) {
-    case FRAME_MSG_CREATE:
-        Bars()[frame] = UiCtlProgressPlaceholderState{0, uint32_t(wparam), 0xFFFFFFFFu, 0, 0.0f};
-        return 0;
-    case FRAME_MSG_DESTROY: Bars().erase(frame); return 0;
-    case FRAME_MSG_SIZE_QUERY: {
-        const auto* q = reinterpret_cast<const FrameSizeQuery*>(wparam);
-        q->answer[0] = q->availWidth;
-        q->answer[1] = 6.0f;
-        return 0;
-    }
-    default: break;
-    }
-    const auto it = Bars().find(frame);
-    if (it == Bars().end() || rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, wparam, lparam);
-    UiCtlProgressPlaceholderState& s = it->second;
-    switch (rec->msg) {
-    case 70: return s.value;
-    case 71: return s.maximum;
-    case 72: s.value = std::min(uint32_t(wparam), s.maximum); return 0;
-    case 73: s.rate = *reinterpret_cast<const float*>(wparam); return 0;
-    case 80: ++s.flashes; return 0;
-    case 81: s.colour = *reinterpret_cast<const uint32_t*>(wparam); return 0;
-    default: return 0;
-    }
-}
-
-const UiCtlProgressPlaceholderState* UiCtlProgressPlaceholderGet(FrameId frame) {
-    const auto it = Bars().find(frame);
-    return it == Bars().end() ? nullptr : &it->second;
-}
-
 // ---------------------------------------------------------------- clock
 
 void GmClockInit(GmClock* clock) { *clock = GmClock{}; }

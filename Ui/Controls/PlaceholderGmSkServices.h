@@ -38,19 +38,8 @@ void AvPlaceholderResetAgents();
 // the icon compares).
 const void* GmItemGetAgentEquipment(uint32_t agent);
 
-// ---- client controls: the progress bar and the recharge clock.
-// The bar: creation value its maximum; 70 answers the value, 71 the maximum,
-// 72 sets the value, 73 the rate (pointer to a float, units per second),
-// 80 flashes, 81 sets the colour (pointer to a colour word). It measures
-// 6 units high.
-uint32_t UiCtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-struct UiCtlProgressPlaceholderState {
-    uint32_t value, maximum, colour, flashes;
-    float    rate;
-};
-// The state of a bar made with the procedure (null for any other frame).
-const UiCtlProgressPlaceholderState* UiCtlProgressPlaceholderGet(FrameId frame);
-
+// ---- client controls: the recharge clock (the progress bar is
+// PlaceholderUiCtlProgress).
 // The clock sweeps from elapsed to total seconds; its model is a unit quad.
 struct GmClock {
     float elapsed = 0, total = 0;

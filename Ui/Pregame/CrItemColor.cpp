@@ -10,11 +10,11 @@
 #include "Engine/Frame/FrForm.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlColorPick.h"
+#include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/CrAppearance.h"
 #include "Ui/Pregame/CrContext.h"
-#include "Ui/Pregame/PlaceholderGmCtlItemImage.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
@@ -171,8 +171,8 @@ uint32_t CrItemColorPickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     case CR_ITEM_PICK_MSG_ITEM: ShowItem(frame, p->slot, uint32_t(wparam)); return 0;
     case CR_WORLD_ENDED: ShowItem(frame, p->slot, 0); break;
     case CR_ITEM_PICK_MSG_REFRESH:
-        if (const FrameId icon = FrameGetChild(frame, CR_PICK_ITEM_ICON))
-            FrameSendMessage(icon, GM_ITEM_IMAGE_MSG_REFRESH, 0, 0);
+        // The item icon fetches its picture anew on every content pass.
+        if (const FrameId icon = FrameGetChild(frame, CR_PICK_ITEM_ICON)) FrameInvalidate(icon);
         return 0;
     case FRAME_MSG_NOTIFY: {
         const auto*    n    = reinterpret_cast<const FrameNotifyRecord*>(wparam);

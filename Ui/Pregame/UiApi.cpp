@@ -1,6 +1,7 @@
 // UI start-up and shut-down: the graphics device with the player's display
 // settings and its mode fallback, the video card check, the frame system,
 // the languages, the start-up settings, the form file, and the root frame.
+#include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
@@ -38,6 +39,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Pregame/UiIcon.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
@@ -419,6 +421,9 @@ void UiStart() {
     // Skill icons take their icon files from the pre-game rule (the
     // alternative icons of some maps).
     GmCtlSkImageSetIconFileProc(UiSkillIconFile);
+    // The item icons come from the shared icon caches here.
+    static const GmCtlItemIconSource kItemIcons{UiIconGetItem, UiIconGetPvpItem, UiIconGetPvpUpgrade};
+    GmCtlItemImageSetIconSource(&kItemIcons);
     const FrameId root = UiRootCreate();
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);

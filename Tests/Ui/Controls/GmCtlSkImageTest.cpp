@@ -6,6 +6,7 @@
 // bar, key label, download placeholder, recharge sweep, state markers,
 // capture animation), with the refusals of outside values.
 #include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/PlaceholderUiCtlProgress.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -692,7 +693,7 @@ TEST_F(SkImageTest, ActivationBarCountsDownInTenThousandthsAndFlashesWhenItRises
     ASSERT_NE(child, 0u);
     EXPECT_EQ(LayerOf(child), 2);
     const FrameId bar = FrameGetChild(child, 0);
-    const UiCtlProgressPlaceholderState* s = UiCtlProgressPlaceholderGet(bar);
+    const PlaceholderUiCtlProgressState* s = PlaceholderUiCtlProgressGet(bar);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->maximum, 10000u);
     EXPECT_EQ(s->colour, 0xFFDFB13Eu) << "the colour of the skill's type";

@@ -11,7 +11,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Tests/Ui/Pregame/CrStepHarness.h"
 #include "Ui/Controls/GmCtlColorPick.h"
-#include "Ui/Pregame/PlaceholderGmCtlItemImage.h"
+#include "Ui/Controls/GmCtlItemImage.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
     FrameId Colours(uint32_t slot) const { return FrameGetChild(Picker(slot), CR_PICK_COLORS); }
     FrameId Toggle() const { return FrameGetChild(Picker(0), CR_PICK_SHOW_HEAD); }
     uint32_t Shown(uint32_t slot) const {
-        const GmCtlItemImageState* s = PlaceholderGmCtlItemImageGet(FrameGetChild(Picker(slot), CR_PICK_ITEM_ICON));
-        return s ? s->item : 0xDEAD;
+        const FrameId icon = FrameGetChild(Picker(slot), CR_PICK_ITEM_ICON);
+        return icon ? FrameSendMessage(icon, GM_ITEM_IMAGE_MSG_GET_ITEM, 0, 0) : 0xDEAD;
     }
     // A click on swatch `index` of a slot's colour control.
     void ClickSwatch(uint32_t slot, uint32_t index) {
