@@ -8,7 +8,7 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Rand.h"
-#include "Engine/Terrain/TrnPlaceholder.h"
+#include "Engine/Terrain/TrnLod.h"
 
 // A pool node: the next node and 16 values. Node 0 is "none".
 struct TrnChainNode {

@@ -4,10 +4,6 @@
 
 #include "Base/rtl/Mem.h"
 
-namespace {
-constexpr uint32_t kTreeBitBytes = 64;
-}
-
 void TrnTaskInit(TrnTaskLists* lists) { lists->current = 5; }
 void TrnTaskDestroy(TrnTaskLists* lists) { lists->current = 5; }
 
@@ -24,6 +20,7 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->option = 0;
+    tex->mode = 0;
     tex->shadowColor = 0;
     tex->shinyStrength = tex->shinyScale = tex->normalScale = tex->shinyHeight = 0;
     tex->textureFileCount = 0;
@@ -59,14 +56,4 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
     ArrayAdjustSize(&tex->textureFiles, units, units);
     for (uint32_t k = 0; k < units; ++k) tex->textureFiles[k] = names[k];
     tex->textureFileCount = count;
-}
-
-void ChunkLodTreeInit(ChunkLodTree* tree) {
-    if (!tree->bits) tree->bits = static_cast<uint8_t*>(MEM_ALLOCZ(kTreeBitBytes));
-    tree->chain = 0;
-    tree->bits[0] = 255;
-}
-void ChunkLodTreeFreeBits(ChunkLodTree* tree) {
-    MemFree(tree->bits);
-    tree->bits = nullptr;
 }

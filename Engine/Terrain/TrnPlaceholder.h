@@ -1,5 +1,4 @@
-// Placeholder for the terrain's state that later work builds: the LOD tree
-// of a chunk, the task lists, the update state and the texturing state. Each
+// Placeholder for the terrain's state that later work builds: the task lists, the update state and the texturing state. Each
 // holds the fields the terrain object sets or reads at creation and
 // destruction, and the calls do no more than record what was asked, so the
 // terrain's own operations can be checked. Each subsystem's module replaces
@@ -8,13 +7,6 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
-
-// A chunk's LOD tree: its chain of nodes in the chunk table's pool and its
-// bit block.
-struct ChunkLodTree {
-    uint16_t chain;
-    uint8_t* bits;
-};
 
 struct TrnTaskLists {
     uint32_t current;  // 5 when idle
@@ -30,6 +22,7 @@ struct TrnUpdateState {
 
 struct TrnTexState {
     uint32_t option;
+    uint32_t mode;  // 1: chunks address one light texture over the whole terrain
     uint32_t quality;
     float    ambient;
     float    diffuse;
@@ -59,7 +52,3 @@ void TrnUpdateRefreshRect(TrnUpdateState* update, uint32_t flags);
 void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
                     float height);
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count);
-
-// A new tree's bit block (its first byte 255) and its release.
-void ChunkLodTreeInit(ChunkLodTree* tree);
-void ChunkLodTreeFreeBits(ChunkLodTree* tree);
