@@ -7,18 +7,12 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Rand.h"
 
-struct TrnTaskLists {
-    uint32_t current;  // 5 when idle
-};
-
-struct TrnUpdateState {
-    uint32_t flags;          // bit 2: rescan
-    uint32_t requests;       // whole-window requests made
-    uint32_t flushes;
-    uint32_t relights;       // window relight requests (flags 2)
-    float    viewDistance;
-};
+struct Terrain;
+struct TerrainChunk;
+struct TrnHighVertex;
 
 struct TrnTexState {
     uint32_t option;
@@ -34,21 +28,30 @@ struct TrnTexState {
     Array<char16_t> shinyName;     // with its terminator; empty when none
     Array<char16_t> textureFiles;  // names with their terminators, back to back
     uint32_t        textureFileCount;
+    RandLcg         random;  // seeded per chunk for the cell blending
+    uint32_t        materialsBuilt;
 };
 
-void TrnTaskInit(TrnTaskLists* lists);
-void TrnTaskDestroy(TrnTaskLists* lists);
-void TrnUpdateInit(TrnUpdateState* update);
-void TrnUpdateRequestRect(TrnUpdateState* update, uint32_t flags);
-void TrnUpdateFlush(TrnUpdateState* update);
-void TrnUpdateDestroy(TrnUpdateState* update);
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);
 void TrnTexDestroy(TrnTexState* tex);
-void TrnUpdateSetViewDistance(TrnUpdateState* update, float distance);
-void TrnUpdateRefreshRect(TrnUpdateState* update, uint32_t flags);
 // The shiny texture (name may be null: only the parameters change) and the
 // terrain's texture file names (a list of terminated names, `count` of them).
 void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
                     float height);
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count);
+
+// The texturing steps of a chunk's Texture task. Each takes its place in
+// `progress` and returns false when the budget refuses it; the material is
+// none when refused.
+void   TrnTexPrepareChunk(TrnTexState* tex, Terrain* terrain, uint32_t column, uint32_t row);
+void   TrnTexBlendCell(TrnTexState* tex, uint32_t a, uint32_t b, const uint8_t types[4], uint8_t variant,
+                       TrnHighVertex* vertices);
+bool   TrnTexShadowStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexLightMapStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexBlendStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexEncodeStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
+void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
+void   TrnTexDropWork(TrnTexState* tex);
+void   TrnTexIntensityRect(Terrain* terrain, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1);
