@@ -204,7 +204,7 @@ void ChunkLodTreeSplit(ChunkLodTree* tree, uint32_t node) {
     ASSERT_AT(ChunkLodTreeIsPresent(tree, node), kSource, __LINE__);
     for (uint32_t k = 1; k <= 4; ++k) LodBitSet(tree->bits + 1, 4 * node + k - 1);
     tree->leafCount += 3;
-    tree->hash += int32_t((node ^ tree->leafCount) | (node << 16));
+    tree->hash = int32_t(uint32_t(tree->hash) + ((node ^ tree->leafCount) | (node << 16)));
 }
 
 void ChunkLodTreeCopy(ChunkLodTree* to, const ChunkLodTree* from) {
@@ -719,7 +719,8 @@ void TrnChunkBuildIndices(TerrainChunk* chunk) {
         stack[top++] = 0;
         while (top) {
             const uint32_t m = stack[--top];
-            if (m < kTrnBinNodes - 2 && BinIsPresent(tree, f, 2 * m + 2)) {
+            // A leaf of size w has 4 w^2 - 2 bintree nodes.
+            if (2 * m + 2 < 4 * f.w * f.w - 2 && BinIsPresent(tree, f, 2 * m + 2)) {
                 stack[top++] = 2 * m + 3;
                 stack[top++] = 2 * m + 2;
                 continue;
