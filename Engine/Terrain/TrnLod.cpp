@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnChunk.h"
@@ -409,6 +410,7 @@ void TrnChunkPredecimate(TerrainChunk* chunk, const float camera[3], Array<TrnCh
     ChunkLodTree* cur = &chunk->trees[0];
     ChunkLodTree* prev = &chunk->trees[1];
     ChunkLodTreeCopy(prev, cur);
+    cur->chain = 0;  // the previous tree holds the leaf list now
     uint32_t edges = 0;
     bool     changed = (chunk->flags & kFull) ? SetFull(cur, &edges) : SelectSplits(chunk, camera, &edges);
     ASSERT_AT(chunk->pendingStitchMask == 0, kSource, __LINE__);
@@ -919,10 +921,14 @@ void TrnChunkDebugModel(TerrainChunk* chunk, Terrain* terrain) {
     Handle geosets[2];
     HGrMaterial materials[2];
     uint32_t parts = 0;
+    const uint32_t colours[2] = {0xFFFFFF00u, 0xFFFF4000u};  // edges yellow, middle strips orange
     for (std::vector<BorderVertex>* v : {&edge, &middle}) {
         if (v->empty()) continue;
         geosets[parts] = GrGeosetCreate(uint32_t(v->size()), kFvf, v->data(), 0, nullptr, 0);
-        materials[parts] = GrMaterialCreate(0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        HGrTexture    texture = GrBuildColorTexture(colours[parts], 0);
+        const int32_t op = 0;
+        materials[parts] = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+        HandleClose(texture);
         ++parts;
     }
     chunk->border = GrModelCreate(parts, geosets, materials, nullptr, nullptr);
