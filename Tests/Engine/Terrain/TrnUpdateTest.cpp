@@ -203,6 +203,12 @@ TEST(TrnUpdate, WaitingForAChunkIsBounded) {
 
 TEST(TrnUpdate, SettersAndWindowRectangles) {
     Live live(8, 4);
+    // Nothing queued: a pending rescan of the empty window finds nothing and
+    // the run reports no work.
+    live->update.flags |= kTrnUpdateRescan;
+    EXPECT_EQ(TrnUpdateRun(live.t, 0), 0u);
+    EXPECT_EQ(live->update.flags & kTrnUpdateRescan, 0u);
+    EXPECT_EQ(TrnTaskNextKey(&live->tasks), 0u);
     struct Case {
         float distance;
         uint32_t radius;
