@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnGeo.h"
 #include "Engine/Terrain/TrnTable.h"
 #include "Tests/Engine/Terrain/TrnLiveHarness.h"
 
@@ -255,6 +260,71 @@ TEST(TrnLod, LodScaleHasAFloorAndAsksForARescan) {
     TrnSetLodScale(nullptr, 2.0f);
     EXPECT_NEAR(TrnLodMetric(camera, 20000, 0, 0), 2 * one, 0.08f);
     TrnSetLodScale(nullptr, 1.0f);
+}
+
+Handle Material() {
+    HGrTexture    texture = GrBuildColorTexture(0xFF808080u, 0);
+    const int32_t op = 0;
+    Handle m = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+    HandleClose(texture);
+    return m;
+}
+
+Handle Geoset(uint32_t vertices) {
+    std::vector<TrnLowVertex> v(vertices);
+    return GrGeosetCreate(vertices, kTrnLowDetailFvf, v.data(), 0, nullptr, 0);
+}
+
+// Mesh, material and index list reach the model together, a pair of another
+// kind waits for its partner, and a high-detail pair drops the index list.
+TEST(TrnLod, CommitPlacesPendingPartsOfTheModelsKind) {
+    Live live(1, 1);
+    TerrainChunk* chunk = Loaded(live, 0, 0);
+    auto pend = [&](bool high, bool geoset, bool material) {
+        chunk->flags = high ? chunk->flags | 0x2000 : chunk->flags & ~0x2000u;
+        if (geoset) {
+            Handle g = Geoset(high ? 4096 : 1089);
+            TrnChunkSetPendingGeoset(chunk, g);
+            HandleClose(g);
+        }
+        if (material) {
+            Handle m = Material();
+            TrnChunkSetPendingMaterial(chunk, m);
+            HandleClose(m);
+        }
+    };
+    // A low-detail pair makes the model; the index list becomes its geoset's.
+    pend(false, true, true);
+    chunk->flags |= 0x4;
+    TrnChunkBuildIndices(chunk);
+    TrnChunkCommit(chunk, live.t);
+    ASSERT_NE(chunk->model, nullptr);
+    EXPECT_EQ(chunk->flags & 0x400u, 0u);
+    EXPECT_EQ(chunk->triangles, 2u);
+    EXPECT_EQ(chunk->pendingIndices, nullptr);
+    const Handle model = chunk->model;
+    // A new low-detail mesh alone replaces the geoset in the same model.
+    pend(false, true, false);
+    const Handle next = chunk->pendingGeoset;
+    TrnChunkCommit(chunk, live.t);
+    EXPECT_EQ(chunk->model, model);
+    EXPECT_EQ(chunk->geoset, next);
+    // A high-detail mesh waits for a high-detail material, then both make a
+    // new model and the pending index list is dropped.
+    pend(true, true, false);
+    TrnChunkCommit(chunk, live.t);
+    EXPECT_NE(chunk->pendingGeoset, nullptr);
+    EXPECT_EQ(chunk->model, model);
+    pend(true, false, true);
+    chunk->flags = (chunk->flags & ~0x2000u) | 0x4;
+    TrnChunkBuildIndices(chunk);
+    chunk->flags |= 0x2000;
+    TrnChunkCommit(chunk, live.t);
+    EXPECT_EQ(chunk->flags & 0x400u, 0x400u);
+    EXPECT_EQ(chunk->pendingGeoset, nullptr);
+    EXPECT_EQ(chunk->pendingMaterial, nullptr);
+    EXPECT_EQ(chunk->pendingIndices, nullptr);
+    EXPECT_EQ(chunk->triangles, 2u);  // still the low-detail count: the quad table needs none
 }
 
 TEST(TrnLod, HighDetailChunkDrawsTheQuadTable) {
