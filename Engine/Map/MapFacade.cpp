@@ -1,7 +1,9 @@
 // Facade services of the installed map that forward to its layers.
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Terrain/Trn.h"
 
 namespace {
 
@@ -33,5 +35,11 @@ void MapEnvFade(uint32_t set, float seconds) { EnvFade(Installed(), set, seconds
 void MapEnvBeginFireworks(uint32_t kind) { EnvBeginFireworks(Installed(), kind); }
 void MapEnvEndFireworks() { EnvEndFireworks(Installed()); }
 void MapEnvSelectLightZone(uint32_t zone) { EnvSelectLightZone(Installed(), zone); }
-void MapSetTerrainUpdateEnabled(bool enabled) { TrnSetUpdateEnabled(enabled); }
-void MapSetTerrainUpdateMode(uint32_t mode) { TrnSetUpdateMode(mode); }
+void MapSetTerrainUpdateEnabled(bool enabled) {
+    MapObject* map = MapGetInstalled();
+    if (map && map->terrain) TrnUpdateSetEnabled(map->terrain, enabled);
+}
+void MapSetTerrainUpdateMode(uint32_t mode) {
+    MapObject* map = MapGetInstalled();
+    if (map && map->terrain) TrnUpdateSetMode(map->terrain, mode);
+}

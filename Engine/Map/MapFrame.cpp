@@ -19,6 +19,9 @@
 #include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Map/MapLayers.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnPrefs.h"
 
 namespace {
@@ -114,7 +117,10 @@ void MapUpdate(const Vec3& eye, const Vec3& target, float dt, const Vec3& up, Ve
     EnvGetLight(map, &light, &lightDirection);
     TrnTexSetLightConstants(map, light, lightDirection);
     ShoreSetLight(map, light, lightDirection);
-    TrnFrameUpdate(map, eye, target, !((map->updateFlags & 1) && rebuilt));
+    if (map->terrain) {
+        const float e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z};
+        TrnUpdateFrame(map->terrain, e, t, !((map->updateFlags & 1) && rebuilt));
+    }
     PropsUpdate(map, eye, target, EnvGetFogDistance(map));
     ZonesUpdate(map, eye, target);
     Vec3 listener = eye;
@@ -158,7 +164,7 @@ void MapDrawReflection(uint32_t extraCount, const Handle* extraModels, float dt)
             ZonesDraw(map, 1, dt, EnvGetWindSway(map), map->frame, list);
         }
     }
-    if ((q >= 1 && (reflect & 4)) || q == 3) TrnAppendVisibleModels(map, 1, list);
+    if ((q >= 1 && (reflect & 4)) || q == 3) MapTerrainCollectModels(map, 1, list);
     SetOccluders(map);
     BindNewModels(list, 0);
     MapSetViewTransform(5, Load(map->lastEye), Load(map->lastTarget), up, WaterGetHeight(map));
@@ -178,7 +184,7 @@ void MapDraw(Array<Handle>* list, Array<Handle>* second, float dt, uint32_t* wat
     PropsDraw(map, 0, dt, map->frame, list, second);
     ZonesDraw(map, 0, dt, EnvGetWindSway(map), map->frame, list);
     if (map->drawFlags & 1) OverlaysDraw(map, dt);
-    TrnAppendVisibleModels(map, 0, list);
+    MapTerrainCollectModels(map, 0, list);
     if (water) ShoreAppendModels(map, list);
     if (gOptions.visDebug == 1) MapVisDebugAppendBoxes(map, list);
     if (map->path) PathDebugAddToDrawList(map->path, list);
@@ -266,8 +272,8 @@ void MapSetOption(uint32_t option, uint32_t value) {
         if (map) EnvSetFogScale(map, on ? 1.55f : 1.0f);
         ZonesSetQuality(on ? 2 : 1);
         PropsSetViewFactor(on ? 2.0f : 1.0f);
-        TrnSetViewRadiusFactor(on ? 2.0f : 1.0f);
-        TrnSetLodScale(on ? 10.0f : 1.0f);
+        TrnUpdateSetRadiusScale(on ? 2 : 1);
+        TrnSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
         ModelForceFullDetail(on ? 1 : 0);
         ModelSuppressImpostors(on ? 1 : 0);
         break;
@@ -292,7 +298,7 @@ void MapResetOptionsForTest() {
 void MapBeginCinematic() {
     MapObject* map = Installed();
     map->cinematic = 1;
-    TrnSetUpdateMode(1);
+    if (map->terrain) TrnUpdateSetMode(map->terrain, 1);
     PropsSetOcclusionFade(false);
     ZonesSetOcclusionFade(false);
     SoundLayerSetChannels(map, false, true);
@@ -302,8 +308,10 @@ void MapEndCinematic() {
     MapObject* map = MapGetInstalled();
     if (!map) return;
     map->cinematic = 0;
-    TrnSetUpdateMode(0);
-    TrnSetUpdateEnabled(true);
+    if (map->terrain) {
+        TrnUpdateSetMode(map->terrain, 0);
+        TrnUpdateSetEnabled(map->terrain, 1);
+    }
     PropsSetOcclusionFade(true);
     ZonesSetOcclusionFade(true);
     SoundLayerSetChannels(map, true, true);
@@ -326,7 +334,10 @@ void MapTogglePathTexture() {
 }
 
 void MapToggleVisDebug() { MapVisToggleUseData(); }
-void MapToggleTerrainDebug() { TrnToggleDebug(); }
+void MapToggleTerrainDebug() {
+    MapObject* map = MapGetInstalled();
+    if (map && map->terrain) map->terrain->debugBorder = !map->terrain->debugBorder;
+}
 
 void MapCyclePropDebug() {
     ASSERT_AT(gOptions.propDebug < kPropDebugViews, kSource, __LINE__);

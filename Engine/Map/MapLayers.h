@@ -46,6 +46,8 @@ MAP_LAYER_DESTROY(TerrainDestroyLayer);
 MAP_LAYER_IMPORT(TerrainImport);
 MAP_LAYER_BLOAT(TerrainBloatStep);
 void TerrainDestroyContext(MapBloatContext* context);
+// The terrain's models of one pass (0 scene, 1 reflection) for the frame.
+void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list);
 
 // Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);

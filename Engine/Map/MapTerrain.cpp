@@ -20,6 +20,13 @@ Terrain* InstalledTerrain() {
 
 }  // namespace
 
+// The terrain draws the loaded chunks of its window. The visibility of the
+// ground around the camera is not consulted yet: every window chunk counts
+// as visible.
+void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list) {
+    if (map->terrain) TrnUpdateCollectModels(map->terrain, view, nullptr, list);
+}
+
 // The client makes only client maps.
 MAP_LAYER_DEFAULT(TerrainDefault) {
     (void)width, (void)height, (void)stage, (void)progress;

@@ -201,13 +201,6 @@ void MapVisDebugRelease() { Record("MapVisDebugRelease"); }
 void MapVisToggleUseData() { Record("MapVisToggleUseData"); }
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
-void TrnFrameUpdate(MapObject*, const Vec3&, const Vec3&, bool) { Record("TrnFrameUpdate"); }
-void TrnAppendVisibleModels(MapObject*, uint32_t, Array<Handle>*) { Record("TrnAppendVisibleModels"); }
-void TrnSetUpdateMode(uint32_t) { Record("TrnSetUpdateMode"); }
-void TrnSetUpdateEnabled(bool) { Record("TrnSetUpdateEnabled"); }
-void TrnSetViewRadiusFactor(float) { Record("TrnSetViewRadiusFactor"); }
-void TrnSetLodScale(float) { Record("TrnSetLodScale"); }
-void TrnToggleDebug() { Record("TrnToggleDebug"); }
 
 void PropsUpdate(MapObject*, const Vec3&, const Vec3&, float) { Record("PropsUpdate"); }
 void PropsDraw(MapObject*, uint32_t, float, uint32_t, Array<Handle>*, Array<Handle>*) { Record("PropsDraw"); }

@@ -59,13 +59,6 @@ void MapVisToggleUseData();
 
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
-void TrnFrameUpdate(MapObject* map, const Vec3& eye, const Vec3& target, bool runTasks);
-void TrnAppendVisibleModels(MapObject* map, uint32_t pass, Array<Handle>* list);
-void TrnSetUpdateMode(uint32_t mode);
-void TrnSetUpdateEnabled(bool enabled);
-void TrnSetViewRadiusFactor(float factor);
-void TrnSetLodScale(float scale);
-void TrnToggleDebug();
 
 // Props, zones, occluders, overlays, path.
 void PropsUpdate(MapObject* map, const Vec3& eye, const Vec3& target, float fogDistance);

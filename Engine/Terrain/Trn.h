@@ -10,6 +10,7 @@
 #include "Engine/Terrain/TrnChunk.h"
 #include "Engine/Terrain/TrnMap.h"
 #include "Engine/Terrain/TrnPlaceholder.h"
+#include "Engine/Terrain/TrnUpdate.h"
 
 constexpr float    kTrnSampleSpacing = 96.0f;
 constexpr float    kTrnChunkUnits = 3072.0f;
@@ -32,8 +33,8 @@ struct Terrain {
     TerrainMap        map;
     uint32_t          debugBorder;
     TerrainChunkTable chunks;
-    TrnTaskLists      tasks;
-    TrnUpdateState    update;
+    TerrainTaskLists  tasks;
+    TerrainUpdate     update;
     TrnTexState       tex;
 };
 

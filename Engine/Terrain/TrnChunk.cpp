@@ -14,7 +14,7 @@ void CloseHandle(Handle* h) {
     *h = Handle{};
 }
 
-void TrnChunkReset(TerrainChunk* c) {
+void TrnChunkReset(TerrainChunkTable* table, TerrainChunk* c) {
     uint8_t* block = c->errorBlock;
     ChunkLodTree trees[2] = {c->trees[0], c->trees[1]};
     *c = TerrainChunk{};
@@ -22,8 +22,8 @@ void TrnChunkReset(TerrainChunk* c) {
     c->errors = c->errorBlock + kTrnErrorBytesAt;
     c->trees[0] = trees[0];
     c->trees[1] = trees[1];
-    ChunkLodTreeInit(&c->trees[0]);
-    ChunkLodTreeInit(&c->trees[1]);
+    ChunkLodTreeInit(&c->trees[0], table);
+    ChunkLodTreeInit(&c->trees[1], table);
     c->drawTree = &c->trees[0];
     c->flags = kTrnChunkResetFlags;
     c->lodTextureLevel = -1;
@@ -40,6 +40,9 @@ void TrnChunkRelease(TerrainChunkTable* table, TerrainChunk* c) {
     CloseHandle(&c->border);
     MemFree(c->pendingIndices);
     c->pendingIndices = nullptr;
+    for (TrnStitchList& s : c->stitches) TrnStitchListClear(&s);
+    // The two trees may share one chain while an evaluation is pending.
+    if (c->trees[1].chain == c->trees[0].chain) c->trees[1].chain = 0;
     for (ChunkLodTree& t : c->trees) {
         TrnChainFreeList(&table->chain, t.chain);
         t.chain = 0;
@@ -48,7 +51,8 @@ void TrnChunkRelease(TerrainChunkTable* table, TerrainChunk* c) {
 }
 
 void Destroy(TerrainChunkTable* table, TerrainChunk* c) {
-    for (TrnStitchList& s : c->stitches) s = {};
+    for (TrnStitchList& s : c->stitches) TrnStitchListClear(&s);
+    if (c->trees[1].chain == c->trees[0].chain) c->trees[1].chain = 0;
     for (ChunkLodTree& t : c->trees) {
         TrnChainFreeList(&table->chain, t.chain);
         ChunkLodTreeFreeBits(&t);
@@ -115,7 +119,7 @@ TerrainChunk* TrnChunkAcquire(TerrainChunkTable* table, uint32_t column, uint32_
     } else {
         c = new (MemAlloc(sizeof(TerrainChunk), MEM_FLAG_ZERO, kSource, __LINE__)) TerrainChunk{};
     }
-    TrnChunkReset(c);
+    TrnChunkReset(table, c);
     slot = c;
     return c;
 }

@@ -8,7 +8,7 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Rand.h"
-#include "Engine/Terrain/TrnPlaceholder.h"
+#include "Engine/Terrain/TrnLod.h"
 
 // A pool node: the next node and 16 values. Node 0 is "none".
 struct TrnChainNode {
@@ -46,7 +46,7 @@ struct TerrainChunk {
     uint32_t      indexCount, vertexCount;
     uint16_t*     pendingIndices;
     uint8_t*      errorBlock;
-    uint32_t      cleared[2];
+    float         maxHeight, minHeight;  // over the chunk's samples, from the smallest-z table
     ChunkLodTree  trees[2];  // current, previous
     ChunkLodTree* drawTree;
     uint32_t      flags;

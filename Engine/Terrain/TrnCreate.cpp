@@ -56,7 +56,7 @@ Terrain* TrnCreateEmpty(const TrnRect& mapRect, uint32_t flags, uint32_t width, 
     TrnChunkTableInit(&t->chunks, t->columns, t->rows);
     TrnTaskInit(&t->tasks);
     TrnTexInit(&t->tex, TrnPrefsGet(2));
-    TrnUpdateInit(&t->update);
+    TrnUpdateInit(t);
     TrnPrefsApply(t);
     if (flags & kTrnFlagTexOption) t->tex.option = 1;
     return t;
@@ -78,12 +78,12 @@ Terrain* TrnCreateDefault(const TrnRect& mapRect, uint32_t flags) {
 
 void TrnDestroy(Terrain* t) {
     ASSERT_AT(t && t->kind == 0, kSource, __LINE__);
-    TrnUpdateFlush(&t->update);
-    TrnUpdateDestroy(&t->update);
+    TrnUpdateDestroy(t);
     TrnTexDestroy(&t->tex);
     TrnTaskDestroy(&t->tasks);
     TrnChunkTableFree(&t->chunks);
     TerrainMapFree(&t->map);
+    TrnLodFreeScratch();
     t->~Terrain();
     MemFree(t);
 }

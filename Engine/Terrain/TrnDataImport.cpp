@@ -65,17 +65,17 @@ bool TrnImportHeader(ImportContext* c) {
     if (uint64_t(c->end - c->cursor) < 6ull * h.width * h.height) return false;
     Terrain* t = TrnCreateEmpty(c->rect, c->flags, h.width, h.height);
     c->terrain = t;
-    TrnUpdateSetViewDistance(&t->update, h.viewDistance);
+    TrnUpdateSetViewDistance(t, h.viewDistance);
     t->tex.ambient = h.ambient < 0.01f || std::isnan(h.ambient) ? 0.01f : h.ambient;
-    TrnUpdateRefreshRect(&t->update, 2);
+    TrnUpdateRefreshRect(t, t->update.window, 2);
     t->tex.sunElevation = h.sunElevation;
     t->tex.sunCos = std::cos(h.sunElevation);
     t->tex.sunSin = std::sin(h.sunElevation);
-    TrnUpdateRefreshRect(&t->update, 2);
+    TrnUpdateRefreshRect(t, t->update.window, 2);
     t->tex.shadowColor = uint32_t(h.shadowColor) | uint32_t(h.shadowColor) << 16;
-    TrnUpdateRefreshRect(&t->update, 2);
+    TrnUpdateRefreshRect(t, t->update.window, 2);
     t->tex.diffuse = h.diffuse < 0.01f || std::isnan(h.diffuse) ? 0.01f : h.diffuse;
-    TrnUpdateRefreshRect(&t->update, 2);
+    TrnUpdateRefreshRect(t, t->update.window, 2);
     return true;
 }
 

@@ -3,27 +3,16 @@
 #include <cmath>
 
 #include "Base/rtl/Mem.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrProc.h"
+#include "Engine/Terrain/Trn.h"
 
-namespace {
-constexpr uint32_t kTreeBitBytes = 64;
-}
-
-void TrnTaskInit(TrnTaskLists* lists) { lists->current = 5; }
-void TrnTaskDestroy(TrnTaskLists* lists) { lists->current = 5; }
-
-void TrnUpdateInit(TrnUpdateState* update) { *update = TrnUpdateState{}; }
-void TrnUpdateSetViewDistance(TrnUpdateState* update, float distance) { update->viewDistance = distance; }
-void TrnUpdateRefreshRect(TrnUpdateState* update, uint32_t flags) {
-    if (flags == 2) ++update->relights;
-}
-void TrnUpdateRequestRect(TrnUpdateState* update, uint32_t) { ++update->requests; }
-void TrnUpdateFlush(TrnUpdateState* update) { ++update->flushes; }
-void TrnUpdateDestroy(TrnUpdateState* update) { TrnUpdateFlush(update); }
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->option = 0;
+    tex->mode = 0;
     tex->shadowColor = 0;
     tex->shinyStrength = tex->shinyScale = tex->normalScale = tex->shinyHeight = 0;
     tex->textureFileCount = 0;
@@ -61,12 +50,25 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
     tex->textureFileCount = count;
 }
 
-void ChunkLodTreeInit(ChunkLodTree* tree) {
-    if (!tree->bits) tree->bits = static_cast<uint8_t*>(MEM_ALLOCZ(kTreeBitBytes));
-    tree->chain = 0;
-    tree->bits[0] = 255;
-}
-void ChunkLodTreeFreeBits(ChunkLodTree* tree) {
-    MemFree(tree->bits);
-    tree->bits = nullptr;
+// The texturing steps finish at once and the chunk's material is one plain
+// colour: the shader path for high-detail chunks and the baked texture for
+// the others come with the texturing module.
+void TrnTexPrepareChunk(TrnTexState*, Terrain*, uint32_t, uint32_t) {}
+void TrnTexBlendCell(TrnTexState*, uint32_t, uint32_t, const uint8_t*, uint8_t, TrnHighVertex*) {}
+bool TrnTexShadowStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
+bool TrnTexLightMapStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
+bool TrnTexBlendStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
+bool TrnTexEncodeStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
+void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void TrnTexDropWork(TrnTexState*) {}
+void TrnTexIntensityRect(Terrain*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk) {
+    const uint32_t colour = (chunk->flags & kTrnChunkHighDetail) ? 0xFF608040u : 0xFF406030u;
+    HGrTexture     texture = GrBuildColorTexture(colour, 0);
+    const int32_t  op = 0;
+    HGrMaterial    material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+    HandleClose(texture);
+    ++terrain->tex.materialsBuilt;
+    return material;
 }

@@ -1,5 +1,4 @@
-// Placeholder for the terrain's state that later work builds: the LOD tree
-// of a chunk, the task lists, the update state and the texturing state. Each
+// Placeholder for the terrain's state that later work builds: the task lists, the update state and the texturing state. Each
 // holds the fields the terrain object sets or reads at creation and
 // destruction, and the calls do no more than record what was asked, so the
 // terrain's own operations can be checked. Each subsystem's module replaces
@@ -8,28 +7,16 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Rand.h"
 
-// A chunk's LOD tree: its chain of nodes in the chunk table's pool and its
-// bit block.
-struct ChunkLodTree {
-    uint16_t chain;
-    uint8_t* bits;
-};
-
-struct TrnTaskLists {
-    uint32_t current;  // 5 when idle
-};
-
-struct TrnUpdateState {
-    uint32_t flags;          // bit 2: rescan
-    uint32_t requests;       // whole-window requests made
-    uint32_t flushes;
-    uint32_t relights;       // window relight requests (flags 2)
-    float    viewDistance;
-};
+struct Terrain;
+struct TerrainChunk;
+struct TrnHighVertex;
 
 struct TrnTexState {
     uint32_t option;
+    uint32_t mode;  // 1: chunks address one light texture over the whole terrain
     uint32_t quality;
     float    ambient;
     float    diffuse;
@@ -41,25 +28,30 @@ struct TrnTexState {
     Array<char16_t> shinyName;     // with its terminator; empty when none
     Array<char16_t> textureFiles;  // names with their terminators, back to back
     uint32_t        textureFileCount;
+    RandLcg         random;  // seeded per chunk for the cell blending
+    uint32_t        materialsBuilt;
 };
 
-void TrnTaskInit(TrnTaskLists* lists);
-void TrnTaskDestroy(TrnTaskLists* lists);
-void TrnUpdateInit(TrnUpdateState* update);
-void TrnUpdateRequestRect(TrnUpdateState* update, uint32_t flags);
-void TrnUpdateFlush(TrnUpdateState* update);
-void TrnUpdateDestroy(TrnUpdateState* update);
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);
 void TrnTexDestroy(TrnTexState* tex);
-void TrnUpdateSetViewDistance(TrnUpdateState* update, float distance);
-void TrnUpdateRefreshRect(TrnUpdateState* update, uint32_t flags);
 // The shiny texture (name may be null: only the parameters change) and the
 // terrain's texture file names (a list of terminated names, `count` of them).
 void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
                     float height);
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count);
 
-// A new tree's bit block (its first byte 255) and its release.
-void ChunkLodTreeInit(ChunkLodTree* tree);
-void ChunkLodTreeFreeBits(ChunkLodTree* tree);
+// The texturing steps of a chunk's Texture task. Each takes its place in
+// `progress` and returns false when the budget refuses it; the material is
+// none when refused.
+void   TrnTexPrepareChunk(TrnTexState* tex, Terrain* terrain, uint32_t column, uint32_t row);
+void   TrnTexBlendCell(TrnTexState* tex, uint32_t a, uint32_t b, const uint8_t types[4], uint8_t variant,
+                       TrnHighVertex* vertices);
+bool   TrnTexShadowStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexLightMapStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexBlendStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+bool   TrnTexEncodeStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
+Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
+void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
+void   TrnTexDropWork(TrnTexState* tex);
+void   TrnTexIntensityRect(Terrain* terrain, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1);

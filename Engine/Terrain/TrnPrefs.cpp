@@ -31,9 +31,9 @@ uint32_t TrnPrefsApply(Terrain* terrain) {
     ASSERT_AT(terrain && terrain->kind == 0, kSource, __LINE__);
     if (terrain->tex.quality != gQuality) {
         TrnTexSetQuality(&terrain->tex, gQuality);
-        TrnUpdateRequestRect(&terrain->update, 0);
+        TrnUpdateRequestRect(terrain, terrain->update.window, 0);
         terrain->update.flags |= 4;
-        TrnUpdateFlush(&terrain->update);
+        TrnUpdateFlush(terrain);
     }
     return gQuality;
 }

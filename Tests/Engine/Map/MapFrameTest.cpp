@@ -16,7 +16,9 @@
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Terrain/Trn.h"
 #include "Tests/Engine/Map/MapSoundRecorder.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -59,8 +61,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate", "MapVisUpdate", "MapVisSetAllVisible",
-                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight", "TrnFrameUpdate",
-                           "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
+                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight", "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
     EXPECT_NEAR(direction.y, 1000 / std::sqrt(1250000.0f), 1e-3);
@@ -71,8 +72,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "TrnAppendVisibleModels",
-                                                 "OccludersGather", "GrTransSetOccluders",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "OccludersGather", "GrTransSetOccluders",
                                                  "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
     EXPECT_EQ(water, 0u);
 
@@ -152,7 +152,7 @@ TEST_F(MapFrameTest, RenderViewUpdatesTwiceAndRestoresTheCamera) {
     const auto calls = Calls();
     // Both updates of the render view start as after a load.
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "MapVisSetAllVisible"), 2);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "TrnFrameUpdate"), 2);
+    EXPECT_EQ(Map()->terrain->update.camera[1], -1000.0f);  // the terrain is back at the game camera
     EXPECT_EQ(Map()->lastEye[1], -1000.0f);
     EXPECT_EQ(Map()->reflection.count, 0u);
     EXPECT_EQ(ModelGetSuppressImpostorCount(), impostors);
@@ -199,9 +199,8 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     MapBeginCinematic();
     EXPECT_TRUE(MapIsCinematic());
     MapEndCinematic();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnSetUpdateMode", "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
-                                                 "SoundLayerSetChannels", "TrnSetUpdateMode", "TrnSetUpdateEnabled",
-                                                 "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsSetOcclusionFade", "ZonesSetOcclusionFade",
+                                                 "SoundLayerSetChannels", "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
                                                  "SoundLayerSetChannels"}));
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();

@@ -116,8 +116,9 @@ TEST(TrnData, BloatThenImportGivesTheGeneratorsArrays) {
     EXPECT_EQ(t->tex.ambient, 140 * 0.007843138f);
     EXPECT_EQ(t->tex.diffuse, 179 * 0.007843138f);
     EXPECT_EQ(t->tex.shadowColor, 0x12341234u);
-    EXPECT_EQ(t->update.viewDistance, 30720.0f);
-    EXPECT_EQ(t->update.relights, 4u);
+    EXPECT_EQ(t->update.viewRadius, 10u);
+    // Four relights of the whole window, one generation each.
+    EXPECT_EQ(t->update.generation, 4u);
     // Shiny record and names: the first name is the shiny texture.
     EXPECT_EQ(t->tex.normalScale, 1.5f);
     EXPECT_EQ(t->tex.shinyHeight, -200.0f);

@@ -297,16 +297,15 @@ TEST(TrnPrefs, ApplyAsksForWorkOnlyWhenTheQualityChanges) {
     TrnPrefsReset();
     TerrainPtr t(TrnCreateDefault({0, 0, 3072, 3072}, 0));
     EXPECT_EQ(t->tex.quality, 2u);
-    const TrnUpdateState before = t->update;
+    const uint32_t generation = t->update.generation, flags = t->update.flags;
     EXPECT_EQ(TrnPrefsApply(t.t), 2u);
-    EXPECT_EQ(t->update.requests, before.requests);
-    EXPECT_EQ(t->update.flushes, before.flushes);
-    EXPECT_EQ(t->update.flags, before.flags);
+    EXPECT_EQ(t->update.generation, generation);
+    EXPECT_EQ(t->update.flags, flags);
     TrnPrefsSet(2, 3);
     EXPECT_EQ(TrnPrefsApply(t.t), 3u);
     EXPECT_EQ(t->tex.quality, 3u);
-    EXPECT_EQ(t->update.requests, before.requests + 1);
-    EXPECT_EQ(t->update.flushes, before.flushes + 1);
+    // The whole window is requested again (a new generation) and rescanned.
+    EXPECT_EQ(t->update.generation, generation + 1);
     EXPECT_EQ(t->update.flags & 4u, 4u);
     TrnPrefsReset();
 }
