@@ -13,6 +13,7 @@
 #include "Engine/Terrain/TrnQueryAlt.h"
 #include "Engine/Terrain/TrnQueryGeo.h"
 #include "Engine/Terrain/TrnQueryInt.h"
+#include "Engine/Terrain/TrnQueryLine.h"
 
 namespace {
 
@@ -113,4 +114,16 @@ void MapGetSurfaceNormal(const PathPoint& point, Vec3* normal, float radius) {
     if (std::isnan(x)) x = r.x0;
     if (std::isnan(y)) y = r.y0;
     TrnQueryNormalAvg(terrain, Vec2{x, y}, SafeRadius(radius), normal);
+}
+
+bool MapQueryTerrainLine(const Vec2& start, const Vec2& end, Array<Vec3>* out) {
+    ASSERT_AT(out, "Map", __LINE__);
+    Terrain* terrain = InstalledTerrain();
+    if (!terrain) {
+        ArrayTruncate(out, 0);
+        ArrayAdd(out, Vec3{start.x, start.y, 0.0f});
+        ArrayAdd(out, Vec3{end.x, end.y, 0.0f});
+        return false;
+    }
+    return TrnQueryLineProfile(terrain, start, end, out);
 }

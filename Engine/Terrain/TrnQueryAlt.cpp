@@ -1,11 +1,17 @@
 #include "Engine/Terrain/TrnQueryAlt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnLod.h"
 #include "Engine/Terrain/TrnQueryBasic.h"
+#include "Engine/Terrain/TrnScratch.h"
+#include "Engine/Terrain/TrnTable.h"
+#include "Engine/Terrain/TrnUpdate.h"
 
 namespace {
 
@@ -119,6 +125,160 @@ bool TrnDiscRects(const Terrain* t, const TrnDisc& disc, MapIterRect* cells, Map
     return true;
 }
 
+namespace {
+
+// Both triangles of every cell of [i0, i1) x [j0, j1) against the disc.
+bool FullCells(const Terrain* t, const TrnDisc& disc, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1,
+               uint32_t flags, float* lowest, Vec3* sum) {
+    const SampleBlockGrid<float>* h = &t->map.heights;
+    const float s = kTrnSampleSpacing;
+    bool any = false;
+    for (uint32_t j = j0; j < j1; ++j) {
+        const float yt = t->rect.y1 - s * float(j) - disc.y, yb = yt - s;
+        for (uint32_t i = i0; i < i1; ++i) {
+            const float xl = t->rect.x0 + s * float(i) - disc.x, xr = xl + s;
+            const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)}, tr{xr, yt, TrnHeightAt(h, i + 1, j)};
+            const Vec3 bl{xl, yb, TrnHeightAt(h, i, j + 1)}, br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
+            any |= TrnDiscTriangle(tl, tr, bl, disc.radius, flags, lowest, sum);
+            any |= TrnDiscTriangle(tr, br, bl, disc.radius, flags, lowest, sum);
+        }
+    }
+    return any;
+}
+
+struct LodDisc {
+    const Terrain*      t;
+    const TerrainChunk* chunk;
+    const ChunkLodTree* tree;
+    TrnDisc             disc;
+
+    float Height(uint32_t sx, uint32_t sy) const {
+        return TrnHeightAt(&t->map.heights, 32 * chunk->column + sx, 32 * chunk->row + sy);
+    }
+    // A sample relative to the disc's centre.
+    Vec3 At(uint32_t sx, uint32_t sy) const {
+        return Vec3{chunk->originX + kTrnSampleSpacing * float(sx) - disc.x,
+                    chunk->originY - kTrnSampleSpacing * float(sy) - disc.y, Height(sx, sy)};
+    }
+    // The node's lowest sample: from the chunk's table, or found here.
+    float NodeLowest(uint32_t node) const {
+        const TrnTable& tb = TrnTables();
+        const uint32_t x = tb.quadX[node], y = tb.quadY[node], n = tb.quadSize[node];
+        if (n > 1 && node < kTrnQuadSplittable && chunk->errorBlock) {
+            uint16_t v;
+            std::memcpy(&v, chunk->errorBlock + 2 * node, 2);
+            return Height(tb.vertexX[v], tb.vertexY[v]);
+        }
+        float z = std::numeric_limits<float>::infinity();
+        for (uint32_t dy = 0; dy <= n; ++dy)
+            for (uint32_t dx = 0; dx <= n; ++dx) z = std::fmin(z, Height(x + dx, y + dy));
+        return z;
+    }
+    // 0 outside, 1 crossing, 2 wholly inside.
+    uint32_t Node(uint32_t node) const {
+        const TrnTable& tb = TrnTables();
+        const uint32_t x = tb.quadX[node], y = tb.quadY[node], n = tb.quadSize[node];
+        const float r2 = disc.radius * disc.radius;
+        uint32_t inside = 0;
+        for (uint32_t k = 0; k < 4; ++k) {
+            const Vec3 p = At(x + (k & 1) * n, y + (k >> 1) * n);
+            inside += p.x * p.x + p.y * p.y < r2;
+        }
+        if (inside == 4) return 2;
+        if (inside) return 1;
+        const Vec3 a = At(x, y), b = At(x + n, y + n);  // top-left, bottom-right
+        const bool overlap = !(disc.radius < a.x || -disc.radius > b.x || disc.radius < b.y || -disc.radius > a.y);
+        return overlap ? 1 : 0;
+    }
+    Vec3 Corner(uint32_t leaf, uint32_t vertex) const {
+        const TrnTable& tb = TrnTables();
+        const uint32_t w = tb.quadSize[leaf];
+        return At(tb.quadX[leaf] + tb.vertexX[vertex] * w / 32, tb.quadY[leaf] + tb.vertexY[vertex] * w / 32);
+    }
+    bool Leaf(uint32_t leaf, float* lowest) const {
+        const TrnTable& tb = TrnTables();
+        const uint32_t w = tb.quadSize[leaf];
+        bool any = false;
+        uint32_t stack[64];
+        uint32_t top = 0;
+        stack[top++] = 1;
+        stack[top++] = 0;
+        while (top) {
+            const uint32_t m = stack[--top];
+            const Vec3 a = Corner(leaf, tb.triangle[m][0]), b = Corner(leaf, tb.triangle[m][1]),
+                       c = Corner(leaf, tb.triangle[m][2]);
+            const bool split = m < 2 * w * w - 2 && ChunkLodTreeBinPresent(tree, leaf, 2 * m + 2) &&
+                               ChunkLodTreeBinPresent(tree, leaf, 2 * m + 3);
+            if (!split) {
+                any |= TrnDiscTriangle(a, b, c, disc.radius, kTrnDiscLowest, lowest, nullptr);
+                continue;
+            }
+            float unused = 0;
+            if (!TrnDiscTriangle(a, b, c, disc.radius, 0, &unused, nullptr)) continue;
+            stack[top++] = 2 * m + 3;
+            stack[top++] = 2 * m + 2;
+        }
+        return any;
+    }
+    bool Walk(float* lowest) const {
+        if (!ChunkLodTreeIsSplit(tree, 0)) return Leaf(0, lowest);
+        bool any = false;
+        uint32_t stack[64];
+        uint32_t top = 0;
+        for (uint32_t n = 4; n >= 1; --n) stack[top++] = n;
+        while (top) {
+            const uint32_t n = stack[--top];
+            const uint32_t where = Node(n);
+            if (where == 0) continue;
+            if (where == 2) {
+                *lowest = std::fmin(*lowest, NodeLowest(n));
+                any = true;
+            } else if (n < kTrnQuadSplittable && ChunkLodTreeIsSplit(tree, n)) {
+                for (uint32_t k = 4; k >= 1; --k) stack[top++] = 4 * n + k;
+            } else {
+                any |= Leaf(n, lowest);
+            }
+        }
+        return any;
+    }
+};
+
+}  // namespace
+
+bool TrnQueryAltitudeLod(Terrain* t, const TrnDisc& in, float* altitude) {
+    ASSERT_AT(t && t->kind == 0 && altitude, kSource, __LINE__);
+    ASSERT_AT(in.radius >= 0.0f, kSource, __LINE__);
+    TrnDisc disc = in;
+    if (!(disc.radius >= 1.0f)) disc.radius = 1.0f;
+    float lowest = std::numeric_limits<float>::infinity();
+    bool any = false;
+    MapIterRect cells, chunks;
+    if (TrnDiscRects(t, disc, &cells, &chunks)) {
+        TrnScratchCreate(0);
+        TrnScratchCreate(1);
+        for (uint32_t r = chunks.y0; r < chunks.y1; ++r)
+            for (uint32_t c = chunks.x0; c < chunks.x1; ++c) {
+                TerrainChunk* chunk = TrnUpdateChunk(t, c, r);
+                if (!chunk) {
+                    const uint32_t i0 = std::max(cells.x0, 32 * c), i1 = std::min(cells.x1, 32 * c + 32);
+                    const uint32_t j0 = std::max(cells.y0, 32 * r), j1 = std::min(cells.y1, 32 * r + 32);
+                    any |= FullCells(t, disc, i0, j0, i1, j1, kTrnDiscLowest, &lowest, nullptr);
+                    continue;
+                }
+                TrnUpdateEnsureChunk(t, chunk, 3);
+                any |= LodDisc{t, chunk, chunk->drawTree, disc}.Walk(&lowest);
+            }
+        TrnScratchDestroy(1);
+        TrnScratchDestroy(0);
+    }
+    if (!any) {
+        *altitude = 0.0f;
+        return false;
+    }
+    *altitude = (t->flags & kTrnFlagZeroPlane) && lowest > 0.0f ? 0.0f : lowest;
+    return true;
+}
+
 bool TrnQueryAltitude(const Terrain* t, const TrnDisc& in, float* altitude, Vec3* normal) {
     ASSERT_AT(t && t->kind == 0, kSource, __LINE__);
     ASSERT_AT(in.radius >= 0.0f, kSource, __LINE__);
@@ -131,18 +291,7 @@ bool TrnQueryAltitude(const Terrain* t, const TrnDisc& in, float* altitude, Vec3
     if (TrnDiscRects(t, disc, &cells, &chunks)) {
         // The smallest z is always found: the sea plane caps the normal too.
         const uint32_t flags = kTrnDiscLowest | (normal ? kTrnDiscNormal : 0);
-        const SampleBlockGrid<float>* h = &t->map.heights;
-        const float s = kTrnSampleSpacing;
-        for (uint32_t j = cells.y0; j < cells.y1; ++j) {
-            const float yt = t->rect.y1 - s * float(j) - disc.y, yb = yt - s;
-            for (uint32_t i = cells.x0; i < cells.x1; ++i) {
-                const float xl = t->rect.x0 + s * float(i) - disc.x, xr = xl + s;
-                const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)}, tr{xr, yt, TrnHeightAt(h, i + 1, j)};
-                const Vec3 bl{xl, yb, TrnHeightAt(h, i, j + 1)}, br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
-                any |= TrnDiscTriangle(tl, tr, bl, disc.radius, flags, &lowest, &sum);
-                any |= TrnDiscTriangle(tr, br, bl, disc.radius, flags, &lowest, &sum);
-            }
-        }
+        any = FullCells(t, disc, cells.x0, cells.y0, cells.x1, cells.y1, flags, &lowest, &sum);
     }
     if (!any) {
         if (altitude) *altitude = 0.0f;

@@ -19,6 +19,11 @@ struct TrnDisc {
 // 0x1 the result never lies below z = 0 (then with normal (0, 0, -1)).
 bool TrnQueryAltitude(const Terrain* terrain, const TrnDisc& disc, float* altitude, Vec3* normal);
 
+// The same on the mesh as drawn: chunks with a record answer from their
+// drawing tree (after the update has finished the chunk's pending work),
+// the others at full resolution. Smallest z only.
+bool TrnQueryAltitudeLod(Terrain* terrain, const TrnDisc& disc, float* altitude);
+
 // The disc's square clipped to the terrain rectangle as the rectangle of
 // sample cells [i0, i1) x [j0, j1) and of chunks it touches; false when the
 // clipped square is empty.

@@ -4,9 +4,22 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/RtlMath.h"
 
 struct Terrain;
+
+// The terrain triangles (as drawn) under a circle or a convex quadrilateral
+// (corners in order), as a geoset of positions for an overlay: the caller's
+// geoset and key are replaced only when the geometry changed (*changed 1).
+// Nothing under the shape (a radius of 0 included) closes the geoset (none)
+// with key 0 and *changed 1. At most 16383 vertices are kept (logged).
+void TrnQueryGeoCircle(Terrain* terrain, float x, float y, float radius, Handle* geoset, uint32_t* key,
+                       uint32_t* changed);
+void TrnQueryGeoQuad(Terrain* terrain, const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d, Handle* geoset,
+                     uint32_t* key, uint32_t* changed);
+// Frees the shared triangle list.
+void TrnQueryGeoRelease();
 
 // The unit normal of the surface triangle under (x, y) (clamped to the
 // terrain); flat ground gives (0, 0, -1).
