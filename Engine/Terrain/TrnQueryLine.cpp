@@ -162,22 +162,25 @@ Walk WalkChunk(Terrain* t, TerrainChunk* chunk, const PartitionWalker& w) {
                     chunk->column, chunk->row, kStepLimit);
             return Walk::kStepLimit;
         }
-        float first = 2, lastS = -1, firstU = 0;
-        uint32_t firstEdge = 0;
+        // The walk leaves the triangle at its last crossing. (A walk that
+        // starts on an edge, as at every chunk's entry, crosses that edge
+        // first, at its own point; the point it leaves by is the one the
+        // profile needs.)
+        float lastS = -1, lastU = 0;
+        uint32_t lastEdge = 0;
         for (uint32_t e = 0; e < 3; ++e) {
             float s, u;
             if (!CrossEdge(cur, rem, tri.p[e], tri.p[(e + 1) % 3], &s, &u)) continue;
-            if (s < first) first = s, firstU = u, firstEdge = e;
-            if (s > lastS) lastS = s;
+            if (s > lastS) lastS = s, lastU = u, lastEdge = e;
         }
         if (lastS < 0.0f) {
             const float x = cur.x + rem.x, y = cur.y + rem.y;
             ArrayAdd(&gPoints, Vec3{x, y, PlaneZ(tri.p, x, y)});
             return Walk::kDone;
         }
-        const Vec3& a = tri.p[firstEdge];
-        const Vec3& b = tri.p[(firstEdge + 1) % 3];
-        ArrayAdd(&gPoints, Vec3{a.x + firstU * (b.x - a.x), a.y + firstU * (b.y - a.y), a.z + firstU * (b.z - a.z)});
+        const Vec3& a = tri.p[lastEdge];
+        const Vec3& b = tri.p[(lastEdge + 1) % 3];
+        ArrayAdd(&gPoints, Vec3{a.x + lastU * (b.x - a.x), a.y + lastU * (b.y - a.y), a.z + lastU * (b.z - a.z)});
         cur = {cur.x + rem.x * lastS, cur.y + rem.y * lastS};
         rem = {rem.x * (1 - lastS), rem.y * (1 - lastS)};
         // One unit on, into the next triangle.
