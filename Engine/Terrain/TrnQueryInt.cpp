@@ -11,6 +11,10 @@
 namespace {
 
 constexpr const char* kSource = "TrnQueryInt";
+
+// Plain comparisons (the library's fmin and fmax are calls).
+inline float Min(float a, float b) { return a < b ? a : b; }
+inline float Max(float a, float b) { return a < b ? b : a; }
 constexpr float kRayLimit = 40000.0f;
 
 struct Segment {
@@ -83,8 +87,8 @@ bool IntersectCell(const Terrain* t, const ChunkHeights& heights, const Segment&
     const Vec3 tl{xl, yt, heights.At(li, lj)}, tr{xr, yt, heights.At(li + 1, lj)};
     const Vec3 bl{xl, yb, heights.At(li, lj + 1)}, br{xr, yb, heights.At(li + 1, lj + 1)};
     // Most cells are passed high above or far below.
-    const float lo = std::fmin(std::fmin(tl.z, tr.z), std::fmin(bl.z, br.z));
-    const float hi = std::fmax(std::fmax(tl.z, tr.z), std::fmax(bl.z, br.z));
+    const float lo = Min(Min(tl.z, tr.z), Min(bl.z, br.z));
+    const float hi = Max(Max(tl.z, tr.z), Max(bl.z, br.z));
     const float za = s.p0.z + s.delta.z * tIn, zb = s.p0.z + s.delta.z * tOut;
     if ((za < lo - 1.0f && zb < lo - 1.0f) || (za > hi + 1.0f && zb > hi + 1.0f)) return false;
     Vec3  n;
@@ -109,7 +113,7 @@ bool IntersectCell(const Terrain* t, const ChunkHeights& heights, const Segment&
 }
 
 bool RangesMeet(float a0, float a1, float b0, float b1) {
-    const float lo = std::fmax(std::fmin(a0, a1), b0), hi = std::fmin(std::fmax(a0, a1), b1);
+    const float lo = Max(Min(a0, a1), b0), hi = Min(Max(a0, a1), b1);
     return !(lo > hi);
 }
 
@@ -140,7 +144,7 @@ bool IntersectChunk(const Terrain* t, const Segment& s, uint32_t column, uint32_
     const float deltaX = stepI ? cell * std::fabs(s.inv[0]) : inf, deltaY = stepJ ? cell * std::fabs(s.inv[1]) : inf;
     float tIn = t0;
     for (;;) {
-        const float tOut = std::fmin(std::fmin(nextX, nextY), t1);
+        const float tOut = Min(Min(nextX, nextY), t1);
         if (IntersectCell(t, heights, s, column, row, uint32_t(ci), uint32_t(cj), tIn, tOut, fraction)) return true;
         if (tOut >= t1) return false;
         if (nextY <= nextX) {
