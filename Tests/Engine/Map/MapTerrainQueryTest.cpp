@@ -3,6 +3,7 @@
 // negative radii, no terrain) and their answers without a map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,10 +12,15 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Path/Path.h"
 #include "Engine/Path/PathPoint.h"
 #include "Engine/Terrain/TrnQueryAlt.h"
 #include "Engine/Terrain/TrnQueryGeo.h"
 #include "Tests/Support/GroundFixture.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrProc.h"
+#include "MapTestUtil.h"
 
 namespace {
 
@@ -125,6 +131,29 @@ TEST_F(MapTerrainQueryTest, SegmentsNormalsAndLines) {
     EXPECT_FALSE(MapQueryTerrainLine(Vec2{-9000, 0}, Vec2{-8000, 0}, &line));
     ASSERT_EQ(line.count, 2u);
     EXPECT_TRUE(line[0].x == -9000 && line[1].x == -8000 && line[0].z == 0);
+}
+
+// The path layer's debug walls stand on the map's ground.
+TEST(MapTerrainQueryPathDebug, WallsStandOnTheGround) {
+    const std::vector<uint8_t> data = maptest::Fixture("path-walls.map");
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapObject* map = MapLoadData(0, u"path.map", data.data(), uint32_t(data.size()), &progress);
+    ASSERT_TRUE(map && map->path);
+    MapInstall(map);
+    TestSetFlatGround(-300.0f);
+    MapTogglePathDebug(0xFF00FF00u);
+    ASSERT_TRUE(map->path->debugModel);
+    const GrModel* model = GrModelFromHandle(map->path->debugModel);
+    ASSERT_TRUE(model && model->parts.count > 0);
+    const GrGeoset* g = model->parts.data[0]->geoset;
+    const auto* v = reinterpret_cast<const GrBuildVertex*>(g->vertexData->bytes);
+    float lo = 1e9f, hi = -1e9f;
+    for (uint32_t i = 0; i < g->vertexCount; ++i) lo = std::min(lo, v[i].z), hi = std::max(hi, v[i].z);
+    EXPECT_EQ(lo, -400.0f);  // 100 above and below the ground (z grows downward)
+    EXPECT_EQ(hi, -200.0f);
+    MapTogglePathDebug(0);
+    MapInstall(nullptr);
 }
 
 TEST(MapTerrainQueryNoMap, QueriesAnswerNothingFound) {

@@ -69,43 +69,60 @@ float RandomHeight(uint32_t i, uint32_t j) { return float((i * 2654435761u ^ j *
 TEST(TrnQueryLine, FullResolutionCrossesEveryCellEdge) {
     TerrainPtr t = MakeTerrain(64, 64, 0, 0, RandomHeight);
     MakeRecords(t, Detail::kFull);
-    const Vec2 a{130.5f, -200.25f}, b{5000.75f, -3300.5f};
-    Array<Vec3> out;
-    ASSERT_TRUE(TrnQueryLineProfile(t, a, b, &out));
-    // Independently: the parameters where the line meets x = 96 k, y = -96 k
-    // and the diagonals x - y = 96 k (the cells' top-right to bottom-left
-    // cuts), then the start and the end.
-    std::vector<float> ts = {0.0f, 1.0f};
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    for (int k = -200; k <= 200; ++k) {
-        const float tx = (96.0f * float(k) - a.x) / dx, ty = (-96.0f * float(k) - a.y) / dy;
-        const float td = (96.0f * float(k) - (a.x - a.y)) / (dx - dy);
-        for (float tt : {tx, ty, td})
-            if (tt > 0 && tt < 1) ts.push_back(tt);
-    }
-    std::sort(ts.begin(), ts.end());
-    std::vector<Vec3> want;
-    for (float tt : ts) {
-        const Vec3 p{a.x + dx * tt, a.y + dy * tt, 0};
-        if (!want.empty() && std::fabs(p.x - want.back().x) <= 0.1f && std::fabs(p.y - want.back().y) <= 0.1f) continue;
-        want.push_back(Vec3{p.x, p.y, Interpolate(t, p.x, p.y)});
-    }
-    ASSERT_EQ(out.count, want.size());
-    for (uint32_t k = 0; k < out.count; ++k) {
-        EXPECT_NEAR(out[k].x, want[k].x, 0.01f) << k;
-        EXPECT_NEAR(out[k].y, want[k].y, 0.01f) << k;
-        // The start stands at the ground's altitude over a unit disc there.
-        if (k > 0) {
-            EXPECT_NEAR(out[k].z, want[k].z, 0.05f) << k;
+    struct Line {
+        Vec2 a, b;
+    };
+    const Line lines[] = {
+        {{130.5f, -200.25f}, {5000.75f, -3300.5f}},  // across four chunks
+        // Within 0.05 of sample (10, 7): its three crossings there merge.
+        {{60.04f, -42.0f}, {2960.04f, -2072.0f}},
+    };
+    for (const Line& line : lines) {
+        const Vec2 a = line.a, b = line.b;
+        Array<Vec3> out;
+        ASSERT_TRUE(TrnQueryLineProfile(t, a, b, &out));
+        // Independently: the parameters where the line meets x = 96 k,
+        // y = -96 k and the diagonals x - y = 96 k (the cells' top-right to
+        // bottom-left cuts), with the start and the end; a run of points
+        // closer than 0.1 is one point.
+        std::vector<float> ts = {0.0f, 1.0f};
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        for (int k = -200; k <= 200; ++k) {
+            const float tx = (96.0f * float(k) - a.x) / dx, ty = (-96.0f * float(k) - a.y) / dy;
+            const float td = (96.0f * float(k) - (a.x - a.y)) / (dx - dy);
+            for (float tt : {tx, ty, td})
+                if (tt > 0 && tt < 1) ts.push_back(tt);
         }
+        std::sort(ts.begin(), ts.end());
+        std::vector<Vec2> want;
+        for (float tt : ts) {
+            const Vec2 p{a.x + dx * tt, a.y + dy * tt};
+            if (!want.empty() && std::fabs(p.x - want.back().x) <= 0.1f && std::fabs(p.y - want.back().y) <= 0.1f) {
+                want.back() = p;  // the profile keeps the last of a run
+                continue;
+            }
+            want.push_back(p);
+        }
+        ASSERT_EQ(out.count, want.size()) << a.x;
+        for (uint32_t k = 0; k < out.count; ++k) {
+            // Within a merged run the points lie less than 0.1 apart.
+            EXPECT_NEAR(out[k].x, want[k].x, 0.1f) << k;
+            EXPECT_NEAR(out[k].y, want[k].y, 0.1f) << k;
+            // The start stands at the ground's altitude over a unit disc.
+            const float z = Interpolate(t, out[k].x, out[k].y);
+            if (k > 0) {
+                EXPECT_NEAR(out[k].z, z, 0.05f) << k;
+            } else {
+                EXPECT_LE(out[0].z, z + 1e-3f);
+                EXPECT_GE(out[0].z, z - 5.0f);
+            }
+        }
+        // No two neighbours closer than 0.1 in every coordinate.
+        for (uint32_t k = 1; k < out.count; ++k)
+            EXPECT_TRUE(std::fabs(out[k].x - out[k - 1].x) > 0.1f || std::fabs(out[k].y - out[k - 1].y) > 0.1f ||
+                        std::fabs(out[k].z - out[k - 1].z) > 0.1f)
+                << k;
     }
-    EXPECT_LE(out[0].z, want[0].z + 1e-3f);
-    EXPECT_GE(out[0].z, want[0].z - 5.0f);
-    // No two neighbours closer than 0.1 in every coordinate.
-    for (uint32_t k = 1; k < out.count; ++k)
-        EXPECT_TRUE(std::fabs(out[k].x - out[k - 1].x) > 0.1f || std::fabs(out[k].y - out[k - 1].y) > 0.1f ||
-                    std::fabs(out[k].z - out[k - 1].z) > 0.1f)
-            << k;
 }
 
 // With the root alone a chunk is two triangles: the profile is the entry,
