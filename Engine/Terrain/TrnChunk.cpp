@@ -57,6 +57,7 @@ void Destroy(TerrainChunkTable* table, TerrainChunk* c) {
         TrnChainFreeList(&table->chain, t.chain);
         ChunkLodTreeFreeBits(&t);
     }
+    MemFree(c->pendingIndices);
     MemFree(c->errorBlock);
     MemFree(c);
 }

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnChunk.h"
@@ -204,7 +205,7 @@ void ChunkLodTreeSplit(ChunkLodTree* tree, uint32_t node) {
     ASSERT_AT(ChunkLodTreeIsPresent(tree, node), kSource, __LINE__);
     for (uint32_t k = 1; k <= 4; ++k) LodBitSet(tree->bits + 1, 4 * node + k - 1);
     tree->leafCount += 3;
-    tree->hash += int32_t((node ^ tree->leafCount) | (node << 16));
+    tree->hash = int32_t(uint32_t(tree->hash) + ((node ^ tree->leafCount) | (node << 16)));
 }
 
 void ChunkLodTreeCopy(ChunkLodTree* to, const ChunkLodTree* from) {
@@ -409,6 +410,7 @@ void TrnChunkPredecimate(TerrainChunk* chunk, const float camera[3], Array<TrnCh
     ChunkLodTree* cur = &chunk->trees[0];
     ChunkLodTree* prev = &chunk->trees[1];
     ChunkLodTreeCopy(prev, cur);
+    cur->chain = 0;  // the previous tree holds the leaf list now
     uint32_t edges = 0;
     bool     changed = (chunk->flags & kFull) ? SetFull(cur, &edges) : SelectSplits(chunk, camera, &edges);
     ASSERT_AT(chunk->pendingStitchMask == 0, kSource, __LINE__);
@@ -719,7 +721,8 @@ void TrnChunkBuildIndices(TerrainChunk* chunk) {
         stack[top++] = 0;
         while (top) {
             const uint32_t m = stack[--top];
-            if (m < kTrnBinNodes - 2 && BinIsPresent(tree, f, 2 * m + 2)) {
+            // A leaf of size w has 4 w^2 - 2 bintree nodes.
+            if (2 * m + 2 < 4 * f.w * f.w - 2 && BinIsPresent(tree, f, 2 * m + 2)) {
                 stack[top++] = 2 * m + 3;
                 stack[top++] = 2 * m + 2;
                 continue;
@@ -918,10 +921,14 @@ void TrnChunkDebugModel(TerrainChunk* chunk, Terrain* terrain) {
     Handle geosets[2];
     HGrMaterial materials[2];
     uint32_t parts = 0;
+    const uint32_t colours[2] = {0xFFFFFF00u, 0xFFFF4000u};  // edges yellow, middle strips orange
     for (std::vector<BorderVertex>* v : {&edge, &middle}) {
         if (v->empty()) continue;
         geosets[parts] = GrGeosetCreate(uint32_t(v->size()), kFvf, v->data(), 0, nullptr, 0);
-        materials[parts] = GrMaterialCreate(0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        HGrTexture    texture = GrBuildColorTexture(colours[parts], 0);
+        const int32_t op = 0;
+        materials[parts] = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+        HandleClose(texture);
         ++parts;
     }
     chunk->border = GrModelCreate(parts, geosets, materials, nullptr, nullptr);
