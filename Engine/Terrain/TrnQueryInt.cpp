@@ -15,6 +15,12 @@ constexpr const char* kSource = "TrnQueryInt";
 // Plain comparisons (the library's fmin and fmax are calls).
 inline float Min(float a, float b) { return a < b ? a : b; }
 inline float Max(float a, float b) { return a < b ? b : a; }
+// The vector helpers of the cell tests, inline here.
+inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 constexpr float kRayLimit = 40000.0f;
 
 struct Segment {
@@ -56,9 +62,10 @@ bool ZRangeMisses(const Segment& s, float x0, float y0, float x1, float y1, floa
 // The plane through a, b, c (vertex order of the cell's triangles): normal
 // normalise((c - b) x (a - b)), offset -(n . a).
 void TrianglePlane(const Vec3& a, const Vec3& b, const Vec3& c, Vec3* n, float* d) {
-    Vec3 v = Vec3Cross(Vec3Sub(c, b), Vec3Sub(a, b));
-    Vec3NormalizeFast(n, v);
-    *d = -Vec3Dot(*n, a);
+    const Vec3 v = Cross(Sub(c, b), Sub(a, b));
+    const float k = MathFastInvSqrtOf(Dot(v, v));
+    *n = Vec3{v.x * k, v.y * k, v.z * k};
+    *d = -Dot(*n, a);
 }
 
 // Cell (i, j) against the segment: the first triangle, then the second.
@@ -129,6 +136,15 @@ bool IntersectChunk(const Terrain* t, const Segment& s, uint32_t column, uint32_
     // segment above it.
     float t0, t1;
     if (!ClipToBox(s, box.x0, box.y0, box.x1, box.y1, &t0, &t1)) return false;
+    // Only where the segment lies between the chunk's height bounds can it
+    // meet the surface: the walk starts and ends there.
+    if (s.delta.z != 0.0f) {
+        float za = (box.z0 - 1.0f - s.p0.z) / s.delta.z, zb = (box.z1 + 1.0f - s.p0.z) / s.delta.z;
+        if (za > zb) std::swap(za, zb);
+        t0 = Max(t0, za);
+        t1 = Min(t1, zb);
+        if (t0 > t1) return false;
+    }
     const ChunkHeights heights = HeightsOf(t, column, row);
     const float cell = kTrnSampleSpacing;
     const float x = s.p0.x + s.delta.x * t0, y = s.p0.y + s.delta.y * t0;
@@ -164,8 +180,8 @@ bool IntersectChunk(const Terrain* t, const Segment& s, uint32_t column, uint32_
 
 bool TrnIntersectPlane(const Vec3& n, float d, const Vec3& p0, const Vec3& p1, const Vec3& dir, float minimum,
                        float* fraction) {
-    if (Vec3Dot(n, dir) > 0.0f) return false;
-    const float s0 = Vec3Dot(n, p0) + d, s1 = Vec3Dot(n, p1) + d;
+    if (Dot(n, dir) > 0.0f) return false;
+    const float s0 = Dot(n, p0) + d, s1 = Dot(n, p1) + d;
     if ((s0 > 0.0f && s1 > 0.0f) || (s0 < 0.0f && s1 < 0.0f)) return false;
     const float f = s0 == s1 ? 0.0f : s0 / (s0 - s1);
     if (f < minimum) return false;
