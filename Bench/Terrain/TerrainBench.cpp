@@ -147,5 +147,6 @@ BENCHMARK(HeightDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"height decode 1024 x 1024 samples", "HeightDecode", "ZlibInflate"}});
+    return BenchRatioMain(argc, argv, {{"height decode 1024 x 1024 samples", "HeightDecode", "ZlibInflate"},
+                                       {"100000 terrain segments", "TerrainSegments", "EmbreeSegments"}});
 }

@@ -14,6 +14,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;

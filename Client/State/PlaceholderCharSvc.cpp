@@ -47,7 +47,6 @@ void AvPlaceholderRecord(bool on) {
 }
 
 namespace {
-float    s_altitude = 0;
 std::vector<uint32_t> s_partyPlayers, s_partyAgents;
 }  // namespace
 int PyCliIsOwnPartyPlayer(uint32_t player) {
@@ -225,7 +224,6 @@ void ConstPlaceholderReset() {
     s_territoryVariant = 0;
     s_partyPlayers.clear();
     s_partyAgents.clear();
-    s_altitude = 0;
 }
 const ConstSkillDef* ConstSkillGet(uint32_t skill) {
     static const ConstSkillDef plain;
@@ -352,34 +350,6 @@ void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValu
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags) {
     Line("PlaySound " + std::to_string(agent) + Units(fileName) + " flags " + std::to_string(flags));
 }
-namespace {
-bool      s_altitudeFails = false;
-PathPoint s_altitudePoint{};
-float     s_altitudeRadius = 0.0f;
-uint32_t  s_altitudeQueries = 0;
-}  // namespace
-int MapQueryAltitude(const PathPoint& point, float* altitude, float searchRadius, Vec3* normal) {
-    s_altitudePoint = point;
-    s_altitudeRadius = searchRadius;
-    ++s_altitudeQueries;
-    if (s_altitudeFails) return 0;
-    *altitude = s_altitude;
-    if (normal) *normal = Vec3{0.0f, 0.0f, -1.0f};
-    return 1;
-}
-float MapGetAltitude(const PathPoint& point, float searchRadius) {
-    float altitude = 0.0f;
-    MapQueryAltitude(point, &altitude, searchRadius, nullptr);
-    return altitude;
-}
-void MapPlaceholderSetAltitude(float height) { s_altitude = height; }
-void MapPlaceholderSetAltitudeFails(bool fails) { s_altitudeFails = fails; }
-void MapPlaceholderLastAltitudeQuery(PathPoint* point, float* searchRadius, uint32_t* count) {
-    *point = s_altitudePoint;
-    *searchRadius = s_altitudeRadius;
-    *count = s_altitudeQueries;
-}
-
 namespace {
 std::atomic<int>             s_instanceFlag8{0};
 std::map<uint32_t, uint32_t> s_districtKinds;

@@ -168,16 +168,6 @@ void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
 
-// Map world: the ground height at a point (0 unless set), found within a
-// search radius around it; the altitude query also hands out the surface
-// normal (0, 0, -1 here) and fails while a test says so. The last query's
-// point and radius are kept for checks.
-float MapGetAltitude(const PathPoint& point, float searchRadius);
-int   MapQueryAltitude(const PathPoint& point, float* altitude, float searchRadius, Vec3* normal);
-void  MapPlaceholderSetAltitude(float height);
-void  MapPlaceholderSetAltitudeFails(bool fails);
-void  MapPlaceholderLastAltitudeQuery(PathPoint* point, float* searchRadius, uint32_t* count);
-
 // The calls made while a test records, one line each ("DropPending 5"), for
 // checks. Recording is off unless a test switches it on; on or off, the
 // switch empties the calls and the chat lines. While on, only the newest

@@ -10,6 +10,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Shell/Text.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/Partition.h"
 

@@ -18,6 +18,7 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/PlaceholderMapVisibility.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderCps.h"

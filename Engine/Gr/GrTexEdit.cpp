@@ -463,14 +463,39 @@ void GrTextureRemoveLevel(HGrTexture texture, uint32_t notify) {
     GrTexQueueOp(t, nullptr, op);
 }
 
-uint32_t GrTextureSampleAlpha(HGrTexture texture, float u, float v, uint32_t level) {
+namespace {
+// The texture's pixels, loaded now when they are not in memory.
+CIGrTexture2dData* LoadedForRead(HGrTexture texture, const char* caller) {
     CIGrTexture2dData* t = Source2d(texture);
     if (!t->storage && t->contentValid && (t->flags & GR_TEXTURE_DISCARDABLE)) Reload(t, 1);
     if (!t->IsIdle()) {
-        GrTrace("GrTextureSampleAlpha blocking on texture data.");
+        GrTrace("%s blocking on texture data.", caller);
         ForceLoad(t);
         t->Prepare();
     }
+    return t;
+}
+float Clamp01(float x) { return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f; }  // NaN lands on 0
+}  // namespace
+
+uint32_t GrTextureReadTexel(HGrTexture texture, float u, float v, uint32_t level) {
+    CIGrTexture2dData* t = LoadedForRead(texture, "GrTextureReadTexel");
+    if (!t->storage || t->levelCount == 0) return 0;
+    if (level >= t->levelCount) level = t->levelCount - 1;
+    const ImgSize size = ImgCalcLevelSize(ImgSize{t->width, t->height}, level);
+    u = Clamp01(u);
+    v = Clamp01(v);
+    if (t->format == IMG_FMT_DXT5) return ImgSampleAlpha(t->storage[level], t->format, size, ImgSamplePoint{u, v});
+    // One byte per texel: the byte itself.
+    ASSERT(t->format == IMG_FMT_L8 || t->format == IMG_FMT_A8 || t->format == IMG_FMT_P8 ||
+           t->format == IMG_FMT_AL44);
+    if (size.width == 0 || size.height == 0) return 0;
+    const uint32_t x = uint32_t(float(size.width - 1) * u), y = uint32_t(float(size.height - 1) * v);
+    return static_cast<const uint8_t*>(t->storage[level])[y * size.width + x];
+}
+
+uint32_t GrTextureSampleAlpha(HGrTexture texture, float u, float v, uint32_t level) {
+    CIGrTexture2dData* t = LoadedForRead(texture, "GrTextureSampleAlpha");
     // Textures from files may hold any format or no pixels (placeholder,
     // failed load); only "DXT5" pixels have an alpha to sample.
     if (!t->storage || t->format != IMG_FMT_DXT5 || t->levelCount == 0) return 255;

@@ -80,6 +80,10 @@ void     GrTextureAdjustColors(HGrTexture texture, float brightness, float contr
 void     GrTextureUnpack(HGrTexture texture, uint32_t mode);
 void     GrTextureRemoveLevel(HGrTexture texture, uint32_t notify);
 uint32_t GrTextureSampleAlpha(HGrTexture texture, float u, float v, uint32_t level);
+// The value 0..255 of the texel at the fractional position (u, v) of a level
+// (limited to the last one), loading the pixels when needed: the alpha of a
+// "DXT5" level, the byte of a one-byte format; 0 without pixels.
+uint32_t GrTextureReadTexel(HGrTexture texture, float u, float v, uint32_t level);
 void     GrTextureSetThrottle(uint32_t on);
 // End of frame (the device): file pump, then queued edits within the budget.
 void     GrTextureUpdate();

@@ -8,6 +8,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapPathEngine.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Path/PathObstacle.h"
 #include "Engine/Path/PeApi.h"
@@ -17,8 +18,12 @@ namespace {
 const char kSource[] = "Map";
 constexpr uint32_t kDistanceBudget = 20;
 
+// The path debug view stands its walls on the ground.
+float GroundAltitude(float x, float y, float radius) { return MapGetAltitude(PathPoint{x, y, 0, 0}, radius); }
+
 void Bind(MapObject* map) {
     PathSetHooks(MapGetMapId, MapGetPlaybackHook());
+    PathSetAltitudeHook(GroundAltitude);
     const float rect[4] = {map->params.x0, map->params.y0, map->params.x1, map->params.y1};
     PathWorldSetExtents(map->path, rect);
 }

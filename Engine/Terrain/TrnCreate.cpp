@@ -8,6 +8,8 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnPrefs.h"
+#include "Engine/Terrain/TrnQueryGeo.h"
+#include "Engine/Terrain/TrnQueryLine.h"
 #include "Engine/Terrain/TrnTable.h"
 
 namespace {
@@ -84,6 +86,8 @@ void TrnDestroy(Terrain* t) {
     TrnChunkTableFree(&t->chunks);
     TerrainMapFree(&t->map);
     TrnLodFreeScratch();
+    TrnQueryLineRelease();
+    TrnQueryGeoRelease();
     t->~Terrain();
     MemFree(t);
 }

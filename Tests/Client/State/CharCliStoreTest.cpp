@@ -23,6 +23,8 @@
 #include "Base/rtl/Time.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
+#include "Tests/Support/GroundFixture.h"
+#include "Tests/Support/LogLines.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliSound.h"
 #include "Client/State/CharCliAgentState.h"
@@ -3079,15 +3081,14 @@ private:
 
 TEST_F(CharCliViewMessages, PositionalSoundsPlayOnTheGroundAndStopAtReset) {
     const SoundRecorder sound;
-    MapPlaceholderSetAltitude(12.5f);
-    Send(R(169).F(1.5f).F(-2.0f).U(3).U(70000));
-    // The ground is asked at the point itself, on the point's plane.
-    PathPoint asked{};
-    float radius = -1.0f;
-    uint32_t queries = 0;
-    MapPlaceholderLastAltitudeQuery(&asked, &radius, &queries);
-    EXPECT_EQ(asked.plane, 3u);
-    EXPECT_EQ(radius, 0.0f);
+    TestSetFlatGround(12.5f);
+    {
+        // The ground is asked at the point itself, on the point's plane (a
+        // plane the open map lacks, which the map's path layer reports).
+        const LogLines lines;
+        Send(R(169).F(1.5f).F(-2.0f).U(3).U(70000));
+        EXPECT_EQ(lines.Count("PathGetProp: Map=3 "), 1);
+    }
     Send(R(169).F(4.0f).F(5.0f).U(0).U(1));
     g_log.clear();
     Send(R(169).F(4.0f).F(5.0f).U(0).U(0));

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Map/Map.h"
+#include "Tests/Support/GroundFixture.h"
+#include "Tests/Support/LogLines.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -34,13 +37,10 @@ protected:
     void SetUp() override {
         AgWorldFixture::SetUp();
         AvManagerReset();
-        MapPlaceholderSetAltitude(-20.0f);
-        MapPlaceholderSetAltitudeFails(false);
+        TestSetFlatGround(-20.0f);
     }
     void TearDown() override {
         AvManagerReset();
-        MapPlaceholderSetAltitude(0.0f);
-        MapPlaceholderSetAltitudeFails(false);
         AgWorldFixture::TearDown();
     }
     static void Add(AgentId id, float x, float y, uint32_t plane, float fx, float fy) {
@@ -54,13 +54,6 @@ protected:
         i.facingY = fy;
         i.position = PathPoint{x, y, plane, 0};
         AgAddAgent(i);
-    }
-    static uint32_t Queries() {
-        PathPoint p;
-        float r;
-        uint32_t n;
-        MapPlaceholderLastAltitudeQuery(&p, &r, &n);
-        return n;
     }
 };
 
@@ -153,39 +146,40 @@ TEST_F(AgentViewTest, GroundQueryRunsOnlyWhenThePointChanges) {
     Add(5, 10, 20, 0, 1, 0);
     ViewPtr v(new TestView(5, AV_TYPE_CHAR));
     HModel m = MakeModel("bounds 1 40 100 10\n");
-    uint32_t before = Queries();
+    // Ground rising toward -x: the lowest z of the disc lies a radius away
+    // from the point, so the query's radius (a quarter of 40) shows.
+    TestSetGround([](float x, float) { return -20.0f + 0.1f * (x - 10.0f); });
     AgentViewSetModel(v.get(), m);
     ModelClose(m);
-    EXPECT_EQ(Queries(), before + 1);
-    PathPoint asked;
-    float radius;
-    uint32_t n;
-    MapPlaceholderLastAltitudeQuery(&asked, &radius, &n);
-    EXPECT_EQ(radius, 10.0f);  // a quarter of the radius
-    EXPECT_EQ(v->position.z, -21.0f);
+    EXPECT_NEAR(v->position.z, -22.0f, 1e-3f);
     EXPECT_EQ(v->Height(), 90.0f);
+    // The ground changes but the point does not: nothing asks again.
+    TestSetFlatGround(-50.0f);
     for (int i = 0; i < 3; ++i) v->Update(0.016f);
-    EXPECT_EQ(Queries(), before + 1);
     Vec3 pos, fwd, up;
     ModelGetPlacement(v->model, &pos, &fwd, &up);
-    EXPECT_EQ(pos.z, -21.0f);
+    EXPECT_NEAR(pos.z, -22.0f, 1e-3f);
 }
 
 TEST_F(AgentViewTest, FailedGroundQueryOnAPlaneIsRetriedEveryFrame) {
+    // The open map has no plane 4: the path layer logs each query of it
+    // once, which counts them.
     Add(5, 10, 20, 4, 1, 0);
+    MapObject* map = MapGetInstalled();
+    Terrain* ground = map->terrain;
+    map->terrain = nullptr;  // no surface answers
     ViewPtr v(new TestView(5, AV_TYPE_CHAR));
-    MapPlaceholderSetAltitudeFails(true);
-    uint32_t before = Queries();
+    const LogLines lines;
     for (int i = 0; i < 3; ++i) v->Update(0.016f);
-    EXPECT_EQ(Queries(), before + 3);
+    EXPECT_EQ(lines.Count("PathGetProp: Map=4 "), 3);
     EXPECT_TRUE(v->flags & AVF_GROUND_FAILED);
     EXPECT_EQ(v->position.z, 0.0f);  // the old altitude stays
-    MapPlaceholderSetAltitudeFails(false);
+    map->terrain = ground;
     v->Update(0.016f);
     EXPECT_FALSE(v->flags & AVF_GROUND_FAILED);
     EXPECT_EQ(v->position.z, -21.0f);
     for (int i = 0; i < 3; ++i) v->Update(0.016f);
-    EXPECT_EQ(Queries(), before + 4);
+    EXPECT_EQ(lines.Count("PathGetProp: Map=4 "), 4);
 }
 
 TEST_F(AgentViewTest, ScaleZeroIsOneAndExtentsFollowTheScale) {

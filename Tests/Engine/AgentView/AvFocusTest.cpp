@@ -5,6 +5,7 @@
 #include "Tests/Client/State/CharCliFixture.h"
 
 #include "Engine/AgentView/AgentView.h"
+#include "Tests/Support/GroundFixture.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/CharView.h"
 #include "Client/State/CharCliQuery.h"
@@ -62,7 +63,7 @@ TEST_F(AvFocus, AMarkerFocusStandsOnItsGroundPointAndAnnouncesTheMarkerWords) {
     AgDeliverEvents();
     View(5);
     AvSetFocusAgent(5);
-    MapPlaceholderSetAltitude(12.5f);
+    TestSetFlatGround(12.5f);
     Send(R(141).U(3).F(100).F(-50).U(4).U(0xFE).U(5).U(6).S(u"Camp", 8));
     std::vector<uint32_t> words;
     DeepGuard guard([&words](uint32_t code, uintptr_t payload) {
@@ -71,7 +72,6 @@ TEST_F(AvFocus, AMarkerFocusStandsOnItsGroundPointAndAnnouncesTheMarkerWords) {
         words = {rec->marker, rec->words[0], rec->words[1], rec->words[2], rec->words[3]};
     });
     AvSetFocusMarker(3);
-    MapPlaceholderSetAltitude(0.0f);
     EXPECT_EQ(AvGetFocusAgent(), 0u);
     EXPECT_EQ(AvGetFocusMarker(), 3u);
     EXPECT_TRUE(AvTestModeFlags(AV_MODE_FOCUS_NOT_OWN));
