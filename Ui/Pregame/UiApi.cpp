@@ -1,6 +1,7 @@
 // UI start-up and shut-down: the graphics device with the player's display
 // settings and its mode fallback, the video card check, the frame system,
 // the languages, the start-up settings, the form file, and the root frame.
+#include "Ui/Controls/UiCtlUrl.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
@@ -415,6 +416,8 @@ void UiStart() {
     // The selection highlight of the game controls draws with the pre-game
     // art, which sits above the controls.
     GmCtlSelectionSetArt(UiArtDrawSelection);
+    // The web link buttons open their links through the root's opener.
+    UiCtlUrlSetOpener(UiOpenUrlById);
     const FrameId root = UiRootCreate();
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);
