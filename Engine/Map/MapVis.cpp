@@ -472,6 +472,10 @@ void ForgetWindow(State& s) {
 void MapVisUpdate(MapObject* map, const Vec3& eye, float level, bool* rebuilt, bool* waterVisible) {
     ASSERT_AT(map && rebuilt && waterVisible, kSource, __LINE__);
     State& s = S();
+    *rebuilt = false;
+    *waterVisible = false;
+    // A camera that is not a point keeps the last pyramid and sees no water.
+    if (!std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z) || std::isnan(level)) return;
     // Another map object than the last one's: nothing cached is its own.
     if (map != s.lastMap) {
         ForgetWindow(s);

@@ -206,6 +206,16 @@ TEST_F(MapVisTest, SweepsOnlyWhenTheEyeChangesCellRisesOrTheLevelChanges) {
         EXPECT_EQ(MapVisGetInfo().gathers - gathers, s.gathers) << s.what;
         EXPECT_EQ(rebuilt, s.sweeps + s.gathers > 0) << s.what;
     }
+    // A camera that is not a point changes nothing.
+    {
+        const uint32_t sweeps = MapVisGetInfo().sweeps, gathers = MapVisGetInfo().gathers;
+        bool water = true;
+        EXPECT_FALSE(Update({NAN, y, -451}, 50, &water));
+        EXPECT_FALSE(Update({x, y, INFINITY}, 50, &water));
+        EXPECT_FALSE(water);
+        EXPECT_EQ(MapVisGetInfo().sweeps, sweeps);
+        EXPECT_EQ(MapVisGetInfo().gathers, gathers);
+    }
     // A reset, and a map object other than the last one's, gather again.
     MapVisReset();
     const uint32_t gathers = MapVisGetInfo().gathers;
