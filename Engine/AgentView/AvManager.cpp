@@ -434,8 +434,14 @@ void Order(const List* list, Array<AgentView*>* out) {
     for (void* o = ListHead(list); o; o = ListNext(list, o)) ArrayAdd(out, static_cast<AgentView*>(o));
 }
 
+// Whether the cells marked by this frame's visibility pass hold the view.
+inline bool SeenThisFrame(const AgentView* v) {
+    return g_av.drawStamp != 0 &&
+           (v->partitionEntry.stampA == g_av.drawStamp || v->partitionEntry.stampB == g_av.drawStamp);
+}
+
 void AnimateView(AgentView* v, float elapsed) {
-    const int culled = !AvViewWasVisible(v);
+    const int culled = !SeenThisFrame(v);
     const uint32_t before = g_av.drawList.count;
     if (v->Animate(culled, elapsed, &g_av.drawList)) {
         v->drawFirst = uint16_t(before);
@@ -443,6 +449,20 @@ void AnimateView(AgentView* v, float elapsed) {
     } else if (v->drawFirst | v->drawCount) {
         // Written only on a change: most views are culled frame after frame.
         v->drawFirst = v->drawCount = 0;
+    }
+}
+// Most views are culled and their Animate returns at once, so the walk is
+// bound by fetching each view: the views a few places ahead are fetched
+// while the current one animates.
+void AnimateViews(const Array<AgentView*>& order, float elapsed) {
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < order.count; ++i) {
+        if (i + kAhead < order.count) {
+            const AgentView* next = order.data[i + kAhead];
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->drawFirst);
+        }
+        AnimateView(order.data[i], elapsed);
     }
 }
 }  // namespace
@@ -478,7 +498,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
         GrTransPush(1);
         GrTransPush(0);
         const uint32_t noted = g_av.drawList.count;
-        for (uint32_t i = 0; i < g_av.charOrder.count; ++i) AnimateView(g_av.charOrder.data[i], elapsed);
+        AnimateViews(g_av.charOrder, elapsed);
         if (GrDeviceIsCreated()) GrDeviceSetRenderTarget(nullptr, nullptr, 1);
         GrTransPop(1, 1);
         GrTransPop(0, 1);
@@ -486,7 +506,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
         if (g_av.drawList.count > noted)
             GrModelSetViewMulti(g_av.drawList.count - noted, g_av.drawList.data + noted);
     }
-    for (uint32_t i = 0; i < g_av.otherOrder.count; ++i) AnimateView(g_av.otherOrder.data[i], elapsed);
+    AnimateViews(g_av.otherOrder, elapsed);
     MannequinDraw(&g_av.drawList);
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) {
         g_av.drawList.data[i] = HandleDuplicate(g_av.drawList.data[i]);
@@ -494,10 +514,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
     }
 }
 
-int AvViewWasVisible(const AgentView* v) {
-    return g_av.drawStamp != 0 &&
-           (v->partitionEntry.stampA == g_av.drawStamp || v->partitionEntry.stampB == g_av.drawStamp);
-}
+int AvViewWasVisible(const AgentView* v) { return SeenThisFrame(v); }
 
 void AvHoverListAdd(AgentView* v) {
     if (v->flags & AVF_HOVER_LIST) return;

@@ -1,9 +1,13 @@
 // Wrappers over the input-method platform table: a missing entry answers 0.
 #include "Engine/Ime/ImePlatform.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 const ImePlatform kNone = {};
 const ImePlatform* g_platform = &kNone;
+char g_lastTrace[256];
 }  // namespace
 
 void ImeSetPlatform(const ImePlatform* platform) { g_platform = platform ? platform : &kNone; }
@@ -40,3 +44,18 @@ uint32_t ImmDestroyContext(uint32_t context) {
 uint32_t ImmNotifyIME(uint32_t context, uint32_t action, uint32_t index, uint32_t value) {
     return g_platform->immNotifyIme ? g_platform->immNotifyIme(context, action, index, value) : 0;
 }
+uint32_t ImeOsGetClientRect(uint32_t window, int32_t rect[4]) {
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    return g_platform->getClientRect ? g_platform->getClientRect(window, rect) : 0;
+}
+uint32_t ImeOsClientToScreen(uint32_t window, int32_t* x, int32_t* y) {
+    return g_platform->clientToScreen ? g_platform->clientToScreen(window, x, y) : 0;
+}
+
+void ImeDebugTrace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_lastTrace, sizeof g_lastTrace, format, args);
+    va_end(args);
+}
+const char* ImeDebugTraceLast() { return g_lastTrace; }

@@ -20,6 +20,10 @@ struct ImePlatform {
     uint32_t (*immCreateContext)();
     uint32_t (*immDestroyContext)(uint32_t context);
     uint32_t (*immNotifyIme)(uint32_t context, uint32_t action, uint32_t index, uint32_t value);
+    // Windows: the client rectangle {left, top, right, bottom} and a client
+    // point mapped to the screen.
+    uint32_t (*getClientRect)(uint32_t window, int32_t rect[4]);
+    uint32_t (*clientToScreen)(uint32_t window, int32_t* x, int32_t* y);
 };
 
 // Installs the table (null: no services). The table must outlive its use.
@@ -38,6 +42,13 @@ uint32_t ImmAssociateContext(uint32_t window, uint32_t context);
 uint32_t ImmCreateContext();
 uint32_t ImmDestroyContext(uint32_t context);
 uint32_t ImmNotifyIME(uint32_t context, uint32_t action, uint32_t index, uint32_t value);
+uint32_t ImeOsGetClientRect(uint32_t window, int32_t rect[4]);  // all zero when missing
+uint32_t ImeOsClientToScreen(uint32_t window, int32_t* x, int32_t* y);
+
+// The debug trace of the clients' diagnostics: it prints nothing; the last
+// text is kept for checks.
+void        ImeDebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* ImeDebugTraceLast();
 
 // Actions and values of ImmNotifyIME.
 constexpr uint32_t NI_COMPOSITIONSTR = 0x15;

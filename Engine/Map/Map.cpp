@@ -9,6 +9,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Map/MapSound.h"
+#include "Engine/Props/Sight.h"
 
 namespace {
 
@@ -125,8 +126,13 @@ bool MapIsLoaded() { return MapGetInstalled() != nullptr; }
 
 bool MapTraceSight(const Vec3& a, const Vec3& b, uint32_t mask, float* fraction, float radius) {
     MapObject* map = MapGetInstalled();
-    if (!map || (a.x == b.x && a.y == b.y && a.z == b.z)) return false;
-    return StTrace(map, a, b, mask, fraction, radius);
+    if (!map || !map->sight || (a.x == b.x && a.y == b.y && a.z == b.z)) return false;
+    return StTrace(map->sight, a, b, mask, fraction, radius) != 0;
+}
+
+void MapSetSightBlockerState(int32_t id, uint32_t state) {
+    MapObject* map = MapGetInstalled();
+    if (map && map->sight) StSetBlockerState(map->sight, id, state);
 }
 
 uint32_t MapGetMapId() {

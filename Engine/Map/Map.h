@@ -22,6 +22,9 @@ bool MapIsLoaded();
 // (filtered by `mask`, swept with `radius`); on a block, *fraction is its
 // position along the segment (0..1). Identical points are never blocked.
 bool MapTraceSight(const Vec3& a, const Vec3& b, uint32_t mask, float* fraction, float radius);
+// Switches the sight blocker with that id to a state (parts that count only
+// in state 1 or 2); an unknown id does nothing.
+void MapSetSightBlockerState(int32_t id, uint32_t state);
 uint32_t MapGetMapId();
 void MapSetMapId(uint32_t id);
 void MapGetExtents(float rect[4]);

@@ -39,7 +39,7 @@ struct MapLightLayer;
 struct PathWorld;
 struct PathEngineLayer;
 struct PropsLayer;
-struct SightLayer;
+struct Sight;
 struct Terrain;
 struct EnvLayer;
 struct OverlaySet;
@@ -58,7 +58,7 @@ struct MapObject {
     PathWorld*        path;
     PathEngineLayer*  pathEngine;
     PropsLayer*       props;
-    SightLayer*       sight;
+    Sight*            sight;
     Terrain*          terrain;
     CollLayer*        collision;
     uint32_t          mapId;

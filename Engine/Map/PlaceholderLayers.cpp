@@ -13,6 +13,7 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Props/Sight.h"
 
 #include <cstddef>
 #include <cstring>
@@ -22,7 +23,6 @@ struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
 struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
-struct SightLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
 struct OccluderLayer { uint32_t empty; };
 
@@ -64,7 +64,6 @@ MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
 MAP_EMPTY_LAYER(Env, EnvLayer, environment, "Env", false)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
-MAP_EMPTY_LAYER(Sight, SightLayer, sight, "Sight", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
 
@@ -115,11 +114,14 @@ MAP_LAYER_BLOAT(PathBloatStep) {
     if (kind == 2) EdFatal("Path", __LINE__, "Only servers can bloat server maps");
     return context->props != nullptr;
 }
+// Until the sight build exists, a map's sight layer holds no blockers.
 MAP_LAYER_BLOAT(SightBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
+    (void)size, (void)payload, (void)deps, (void)progress;
     if (target != MAP_STAGE_BLOATED) return true;
     if (kind == 2) EdFatal("Sight", __LINE__, "Only servers can bloat server maps");
-    return context->props != nullptr;
+    if (!context->props) return false;
+    StEmptyPayload(ArrayAppend(out, kSightEmptyPayloadSize));
+    return true;
 }
 
 // ---------------------------------------------------------------- per frame
@@ -203,4 +205,3 @@ void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
 void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
 void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
 
-bool StTrace(MapObject*, const Vec3&, const Vec3&, uint32_t, float*, float) { return false; }

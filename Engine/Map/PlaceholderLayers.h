@@ -24,8 +24,6 @@ struct MapEnvLight {
 };
 static_assert(sizeof(MapEnvLight) == 20);
 
-// Sight layer: no sight blockers exist yet, so no trace is blocked.
-bool  StTrace(MapObject* map, const Vec3& a, const Vec3& b, uint32_t mask, float* fraction, float radius);
 
 // Sound layer, environment, water, shore.
 void  SoundLayerUpdate(MapObject* map, const Vec3& listener);

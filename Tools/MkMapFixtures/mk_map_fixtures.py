@@ -161,6 +161,15 @@ def cubemap_empty():
     return struct.pack('<IIBHB', 0x45425543, 2, 0, 0, 255)
 
 
+def sight(bloated):
+    # Stage 2: the header, empty sub-chunks 0 to 2 ({u8 id, u32 size}) and
+    # the end; stage 1: the header and the one-byte end.
+    head = struct.pack('<II', 0x53474854, 2)
+    if not bloated:
+        return head + bytes([255])
+    return head + b''.join(struct.pack('<BI', i, 0) for i in (0, 1, 2, 255))
+
+
 def opaque(kind):
     # Payloads of layers read by their own modules; the container copies them.
     return struct.pack('<I', 0xC0DE0000 | kind) + bytes(range(kind, kind + 11))
@@ -184,6 +193,7 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         PATH: PATH_OPEN,
         # One object record over the 3 x 2 blocks of the fixtures' rectangle.
         VISDATA: mk_visdata_fixtures.good(3, 2),
+        SIGHT: sight(bloated),
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -286,14 +296,16 @@ def main():
     expected = [((cid & 0x0FFFFFFF) | BLOATED << 28, data) for cid, data in client_chunks(STRIPPED)
                 if (cid & 0xFFFFFF) in CLIENT_LIST and cid >> 28 == STRIPPED]
     expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
-                (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else (cid, data)
+                (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else
+                (cid, sight(True)) if cid == chunk_id(SIGHT, BLOATED) else (cid, data)
                 for cid, data in expected]
     write(out_dir, 'bloated.map', riff(3, expected))
     for name, (stage, type_byte, options) in variants().items():
         write(out_dir, name + '.map', riff(type_byte, client_chunks(stage, **options)))
     write(out_dir, 'truncated.map', riff(3, client_chunks(BLOATED))[:14])
     server = lambda stage: [(chunk_id(k, stage), header() if k == HEADER else params() if k == PARAMS else
-                             PATH_OPEN if k == PATH else opaque(k)) for k in SERVER_LIST]
+                             PATH_OPEN if k == PATH else sight(stage == BLOATED) if k == SIGHT else opaque(k))
+                            for k in SERVER_LIST]
     write(out_dir, 'server-stripped.map', riff(1, server(STRIPPED)))
     write(out_dir, 'server-bloated.map', riff(1, server(BLOATED)))
     (out_dir / 'lcg.txt').write_text('\n'.join(lcg_lines()) + '\n')

@@ -52,17 +52,33 @@ class Trap:
         return a + (b - a) * (y - self.bot) / (self.top - self.bot)
 
 
-def neighbours(traps, i, up):
-    t = traps[i]
-    out = []
+def neighbour_finder(traps):
+    """neighbours(i, up): the (at most two) trapezoids above or below trapezoid
+    i that share a stretch of its top or bottom edge, left to right, padded
+    with NONE. Trapezoids are indexed by their bottom and top y, so large maps
+    stay quick."""
+    by_bot, by_top = {}, {}
     for j, n in enumerate(traps):
-        if up and n.bot == t.top and min(t.tr, n.br) > max(t.tl, n.bl):
-            out.append((n.bl, j))
-        if not up and n.top == t.bot and min(t.br, n.tr) > max(t.bl, n.tl):
-            out.append((n.tl, j))
-    out = [j for _, j in sorted(out)]
-    assert len(out) <= 2
-    return out + [NONE] * (2 - len(out))
+        by_bot.setdefault(n.bot, []).append(j)
+        by_top.setdefault(n.top, []).append(j)
+
+    def neighbours(i, up):
+        t = traps[i]
+        out = []
+        if up:
+            for j in by_bot.get(t.top, ()):
+                n = traps[j]
+                if min(t.tr, n.br) > max(t.tl, n.bl):
+                    out.append((n.bl, j))
+        else:
+            for j in by_top.get(t.bot, ()):
+                n = traps[j]
+                if min(t.br, n.tr) > max(t.bl, n.tl):
+                    out.append((n.tl, j))
+        out = [j for _, j in sorted(out)]
+        assert len(out) <= 2
+        return out + [NONE] * (2 - len(out))
+    return neighbours
 
 
 def plane_records(traps, portals, lists, seeds=((0.0, 0.0),), root_kind=None, tweak=None):
@@ -77,9 +93,19 @@ def plane_records(traps, portals, lists, seeds=((0.0, 0.0),), root_kind=None, tw
         leaves.append(i)
     ys = sorted({t.bot for t in traps} | {t.top for t in traps})
     slabs = list(zip(ys, ys[1:]))
+    # The trapezoids spanning each slab, in index order (one sweep up the slabs).
+    starting, ending = {}, {}
+    for i, t in enumerate(traps):
+        starting.setdefault(t.bot, []).append(i)
+        ending.setdefault(t.top, []).append(i)
+    spanning, active = {}, set()
+    for lo, hi in slabs:
+        active.difference_update(ending.get(lo, ()))
+        active.update(starting.get(lo, ()))
+        spanning[lo] = sorted(i for i in active if traps[i].top >= hi)
 
     def slab_node(lo, hi):
-        inside = [i for i, t in enumerate(traps) if t.bot <= lo and t.top >= hi]
+        inside = list(spanning[lo])
         inside.sort(key=lambda i: traps[i].x_at((lo + hi) / 2, True))
         ref = NONE
         for i in reversed(inside):  # right to left: each side split holds the rest to its right
@@ -129,8 +155,9 @@ def plane_records(traps, portals, lists, seeds=((0.0, 0.0),), root_kind=None, tw
         kind = root_kind
     recs = dict(vertices=vertices, lines=lines, points=points, leaves=leaves, lists=list(lists),
                 portals=list(portals), seeds=list(seeds), traps=[])
+    neighbours = neighbour_finder(traps)
     for i, t in enumerate(traps):
-        recs['traps'].append([*neighbours(traps, i, True), *neighbours(traps, i, False), t.lp, t.rp,
+        recs['traps'].append([*neighbours(i, True), *neighbours(i, False), t.lp, t.rp,
                               t.top, t.bot, t.tl, t.tr, t.bl, t.br])
     if tweak:
         tweak(recs)

@@ -3,6 +3,7 @@
 // the languages, the start-up settings, the form file, and the root frame.
 #include "Ui/Controls/UiCtlUrl.h"
 #include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
 
@@ -418,6 +419,9 @@ void UiStart() {
     GmCtlSelectionSetArt(UiArtDrawSelection);
     // The web link buttons open their links through the root's opener.
     UiCtlUrlSetOpener(UiOpenUrlById);
+    // Skill icons take their icon files from the pre-game rule (the
+    // alternative icons of some maps).
+    GmCtlSkImageSetIconFileProc(UiSkillIconFile);
     const FrameId root = UiRootCreate();
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);

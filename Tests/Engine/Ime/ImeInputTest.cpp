@@ -69,6 +69,8 @@ const ImePlatform kStandIn = {
         g_os.calls.push_back({"notify", context, action, index, value});
         return 1;
     },
+    nullptr,
+    nullptr,
 };
 
 class ImeInputTest : public ::testing::Test {

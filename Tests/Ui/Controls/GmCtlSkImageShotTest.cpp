@@ -1,0 +1,166 @@
+// The skill icon on a headless device: its built-in materials draw the icon
+// under its border cell, and dimmed as the desaturated icon under grey,
+// against pictures Tools/skill-icon-shots paints with numpy from the
+// control's geometry and the materials' colour rules.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/File.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/TestScratch.h"
+#include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/GmCtlSkImageEffect.h"
+
+using namespace frtest;
+
+namespace {
+
+constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
+
+uint32_t ShotIconFile(uint32_t skill) { return skill == 1 ? 700001 : 0; }
+
+class SkImageShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+protected:
+    TestScratch scratch{"skimageshot"};
+    HArchive    archive = nullptr;
+    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the overlays' random generator
+    std::vector<uint8_t> shot;  // the picture of the last step
+
+    HandleRecord* OpenDevice() override {
+        backend = GetParam();
+        return OpenShotDevice(kScreenW, kScreenH);
+    }
+    void CloseDevice() override { CloseShotDevice(); }
+    void SetUp() override {
+        if (!FindReferences("VY_SKILL_ICON_SHOTS")) GTEST_SKIP() << "VY_SKILL_ICON_SHOTS names no reference directory";
+        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
+        ASSERT_NE(archive, nullptr);
+        FileSetDefaultArchive(archive);
+        for (uint32_t id : {265556u, 265559u, 700001u, 143772u}) Put(id);
+        CycleTest::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+        GmCtlSkImageSetIconFileProc(ShotIconFile);
+        ExeSetContext(block);  // after the archive, which is set outside any context
+        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
+        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+    }
+    void TearDown() override {
+        ExeSetContext(nullptr);
+        CycleTest::TearDown();
+        GmCtlSkImageSetIconFileProc(nullptr);
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        PropDestroy(block);
+    }
+    void Put(uint32_t id) {
+        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(bytes.empty()) << id;
+        char16_t name[4];
+        FileNameFromId(id, name);
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+        ASSERT_NE(f, nullptr);
+        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
+        HandleClose(f);
+    }
+    ShotResult Shot(const std::string& step, bool dimmed, float charge = -1) {
+        const FrameId icon = FrameCreate(root, 0, 1, GmCtlSkImageProc, 0, nullptr);
+        FrameSetRect(icon, FramePoint{16, 16}, FrameSize{64, 64});
+        FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, 1, 0);
+        FrameSendMessage(icon, GM_SK_IMAGE_MSG_DIMMED, dimmed ? 1 : 0, 0);
+        if (charge >= 0) {
+            FrameSendMessage(icon, GM_SK_IMAGE_MSG_CHARGE, 0, 0);
+            const GmSkImageCharge some{1, 2};
+            FrameSendMessage(icon, GM_SK_IMAGE_MSG_CHARGE, reinterpret_cast<uintptr_t>(&some), 0);
+            // The fraction as the fill takes it (the icon's message sends
+            // current / required, below 1).
+            FrameSendMessage(FrameGetChild(icon, GM_SK_CHILD_CHARGE), 70, reinterpret_cast<uintptr_t>(&charge), 0);
+        }
+        Tick();
+        picture.clear();
+        Tick();
+        EXPECT_FALSE(picture.empty()) << step << ": no frame drawn";
+        shot = picture;
+        const ShotResult r = charge >= 0 ? ShotResult{} : CompareShot(refs, step, kScreenW, kScreenH, picture);
+        FrameDestroy(icon);
+        Tick();
+        return r;
+    }
+};
+
+// The dimmed look is its material's pixel shader: the Direct3D 8 face draws
+// the file's stage list instead, which only the normal look matches.
+TEST_P(SkImageShot, DISABLED_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
+    for (const auto& [step, dimmed] : {std::pair<const char*, bool>{"normal", false}, {"dimmed", true}}) {
+        if (dimmed && GetParam() != DDI_BACKEND_DX9) continue;
+        const ShotResult r = Shot(step, dimmed);
+        EXPECT_EQ(r.wrong, 0u) << step << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
+        EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10) << step;
+    }
+}
+
+// The charge fill at 0.25, 0.5 and 1.2 (drawn as 1) over the icon: the
+// pixels it covers against the coverage Tools/skill-icon-shots draws from
+// its geometry. The fill and the band above it are told apart by colour: each
+// pixel must be near the fill's colour (the icon's bottom middle) where the
+// fill lies and near the band's (its top middle) where the band does, in
+// the icon's middle (its border shows through the fill's stage).
+TEST_P(SkImageShot, DISABLED_TheChargeFillCoversItsFraction) {
+    for (const auto& [step, fraction] : {std::pair<const char*, float>{"charge25", 0.25f}, {"charge50", 0.5f},
+                                         {"charge120", 1.2f}}) {
+        SCOPED_TRACE(step);
+        Shot(step, false, fraction);
+        const Picture cover = ReadPnm(refs + "/" + step + ".cover.pgm");
+        ASSERT_EQ(cover.width, kScreenW);
+        ASSERT_EQ(shot.size(), size_t(kScreenW) * kScreenH * 3);
+        auto at = [&](uint32_t x, uint32_t y) { return &shot[(size_t(y) * kScreenW + x) * 3]; };
+        const uint32_t top = kScreenH - 16 - 64;
+        const uint8_t* fill = at(16 + 32, top + 51);  // 12 pixels above the bottom
+        const uint8_t* band = at(16 + 32, top + 12);
+        auto dist = [](const uint8_t* a, const uint8_t* b) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[k]) - int(b[k])));
+            return d;
+        };
+        if (fraction < 1) {
+            EXPECT_GT(dist(fill, band), 60) << "the fill and the band look alike: " << int(fill[0]) << " " << int(fill[1]) << " " << int(fill[2]) << " / " << int(band[0]) << " " << int(band[1]) << " " << int(band[2]);
+        }
+        uint64_t checked = 0, wrong = 0;
+        std::string first;
+        for (uint32_t y = 0; y < kScreenH; ++y)
+            for (uint32_t x = 0; x < kScreenW; ++x) {
+                const uint8_t m = cover.bytes[size_t(y) * kScreenW + x];
+                if (m == 128) continue;
+                ++checked;
+                const uint8_t* want = m == 255 ? fill : band;
+                if (dist(at(x, y), want) > 8) {
+                    if (!wrong++) first = std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        EXPECT_EQ(wrong, 0u) << "first at " << first;
+        EXPECT_GT(checked, 40u * 43u) << "the icon's middle but the edge's row";
+    }
+}
+
+// The recharge sweep is drawn by the client clock (GmClock), which is a
+// placeholder until the client controls are built; the coverage of its
+// sweep at 10, 50 and 90 % is checked against Pillow's shapes then.
+TEST_P(SkImageShot, DISABLED_RechargeSweepCoverage) {
+    GTEST_SKIP() << "the recharge sweep's clock is a placeholder until the client controls land";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SkImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
+                         });
+
+}  // namespace

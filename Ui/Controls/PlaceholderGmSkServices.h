@@ -1,0 +1,64 @@
+// Placeholders of the services the skill icon reads from subsystems that are
+// not built yet, one section per subsystem; each section goes when its
+// subsystem lands. Every one answers the least the icon needs and keeps what
+// a test sets, bounded by the skill and agent counts.
+#pragma once
+#include <cstdint>
+
+#include "Engine/Frame/Frame.h"
+
+struct HandleRecord;
+
+// ---- game constants: the skill definition bytes the icon reads beyond
+// ConstSkillGet's (kind byte 48, condition word at 20, weapon bits at 36).
+struct GmSkPlaceholderSkillBytes {
+    uint8_t  kind = 0;
+    uint32_t conditions = 0;
+    uint32_t weapons = 0;
+};
+const GmSkPlaceholderSkillBytes* GmSkPlaceholderSkillGet(uint32_t skill);
+void                             GmSkPlaceholderSkillSet(uint32_t skill, const GmSkPlaceholderSkillBytes& bytes);
+void                             GmSkPlaceholderSkillReset();
+
+// ---- agent views: target and hover, validity, relation, status and state.
+uint32_t AvGetTargetOrHover();
+uint32_t AvGetTargetOrCandidate();
+int      AvIsAgentValid(uint32_t agent);
+uint32_t AvCharGetRelation(uint32_t agent);
+uint32_t AvCharGetStatusCode(uint32_t agent);
+uint32_t AvCharGetStateFlags(uint32_t agent);
+struct GmSkPlaceholderAgent {
+    uint32_t relation = 0, status = 0, stateFlags = 0;
+};
+void AvPlaceholderSetTargetOrHover(uint32_t agent);
+void AvPlaceholderSetAgent(uint32_t agent, const GmSkPlaceholderAgent& view);
+void AvPlaceholderResetAgents();
+
+// ---- inventory windows: an agent's equipment record (its address is all
+// the icon compares).
+const void* GmItemGetAgentEquipment(uint32_t agent);
+
+// ---- client controls: the progress bar and the recharge clock.
+// The bar: creation value its maximum; 70 answers the value, 71 the maximum,
+// 72 sets the value, 73 the rate (pointer to a float, units per second),
+// 80 flashes, 81 sets the colour (pointer to a colour word). It measures
+// 6 units high.
+uint32_t UiCtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+struct UiCtlProgressPlaceholderState {
+    uint32_t value, maximum, colour, flashes;
+    float    rate;
+};
+// The state of a bar made with the procedure (null for any other frame).
+const UiCtlProgressPlaceholderState* UiCtlProgressPlaceholderGet(FrameId frame);
+
+// The clock sweeps from elapsed to total seconds; its model is a unit quad.
+struct GmClock {
+    float elapsed = 0, total = 0;
+    bool  running = false;
+};
+void         GmClockInit(GmClock* clock);
+HandleRecord* GmClockBuildModel(GmClock* clock, const FrameRect& rect);
+void         GmClockStart(GmClock* clock, float elapsed, float total);
+// true once the sweep has reached its total.
+bool         GmClockAdvance(GmClock* clock, float seconds);
+void         GmClockRelease(GmClock* clock);
