@@ -16,7 +16,6 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
-#include "Engine/AgentView/PlaceholderMapVisibility.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Gr/GrModel.h"
@@ -26,6 +25,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/Partition.h"
+#include "Engine/Services/PartitionView.h"
 
 namespace {
 
@@ -472,10 +472,14 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
     CharBarAdvancePhase(elapsed);
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) HandleClose(g_av.drawList.data[i]);
     ArrayTruncate(&g_av.drawList, 0);
-    // The cells seen from the camera stamp the views filed in them; a view
-    // whose stamps both differ from this draw's is culled.
+    // The cells the map's visibility sees from the camera stamp the views
+    // filed in them (the scene table mark 0x1, the water table 0x2); a view
+    // whose stamps both differ from this draw's is culled. Without a map
+    // there is no visibility: the view range alone decides.
     Partition* p = g_av.partition;
-    PartitionMarkVisible(p, g_av.cameraPosition, g_av.cameraDirection2d);
+    const bool map = MapIsLoaded();
+    PartitionGatherCells(p, g_av.cameraPosition, map ? MapGetIndexTable(0, p->viewLevel, nullptr) : nullptr,
+                         map ? MapGetIndexTable(1, p->viewLevel, nullptr) : nullptr);
     const uint32_t stamp = ++p->queryStamp;
     g_av.drawStamp = stamp;
     for (uint32_t i = 0; i < p->result.count; ++i) {

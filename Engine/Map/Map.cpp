@@ -6,6 +6,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Map/MapData.h"
+#include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Props/Sight.h"
@@ -156,7 +157,7 @@ void MapGetExtents(float rect[4]) {
 
 bool MapLoad(const char16_t* name, MsProgressFunc report, uintptr_t user) {
     ASSERT_AT(name, kSource, __LINE__);
-    MapVisResetWindow();
+    MapVisReset();
     MsProgress progress;
     MsProgressInit(&progress, report, user);
     MapObject* map = LoadFile(name, kKindClient, &progress);

@@ -121,6 +121,13 @@ float MapSweepCircle(const PathPoint& start, float vx, float vy, float radius, c
 bool  MapIsPathEngineActive();
 bool  MapPathEngineAltitude(const PathPoint& point, float* altitude);
 
+// The ground visibility around the camera (computed by the map's update):
+// one level (0..4) of a pyramid plane (0 the scene, 1 the water
+// reflection), 400 >> level rows of ((400 >> level) + 31) / 32 words over
+// the 25 x 25 blocks around the eye's block; cell c of a row is bit c % 32 of
+// word c / 32. *end, when asked, is one past the level's last word.
+const uint32_t* MapGetIndexTable(uint32_t plane, uint32_t level, const uint32_t** end);
+
 // The installed map's terrain samples: iterators over a sample rectangle
 // (x1 and y1 exclusive, at most W + 1 and H + 1) and the type surfaces.
 void            MapTerrainIterBegin(MapIter<float>* it, const MapIterRect& rect);

@@ -237,7 +237,9 @@ MapObject* MapLoadData(uint32_t kind, const char16_t* name, const void* image, u
                 if (data) RiffReleaseChunk(riff, id);
                 if (!imported) {
                     LogChunkFailure(name, false, type, def.stage, Part::Data);
-                    ok = false;
+                    // The visibility data only add occluders to the ground's
+                    // visibility: a map whose VisData is refused loads without.
+                    ok = type == MAP_CHUNK_VISDATA;
                 }
             }
         }

@@ -24,7 +24,9 @@ Terrain* InstalledTerrain() {
 // ground around the camera is not consulted yet: every window chunk counts
 // as visible.
 void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list) {
-    if (map->terrain) TrnUpdateCollectModels(map->terrain, view, nullptr, list);
+    // The ground visibility's coarsest level is the 25 x 25 chunk mask around
+    // the camera's chunk: plane 0 for the scene, 1 for the reflection.
+    if (map->terrain) TrnUpdateCollectModels(map->terrain, view, MapGetIndexTable(view ? 1 : 0, 4, nullptr), list);
 }
 
 // The client makes only client maps.

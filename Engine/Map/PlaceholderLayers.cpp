@@ -1,6 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, environment, shore, sight, sound, visibility data and
-// occluders. Each layer
+// props, water, environment, shore, sight, sound and occluders. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -25,7 +24,6 @@ struct WaterLayer { uint32_t empty; };
 struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
-struct VisData { uint32_t empty; };
 struct OccluderLayer { uint32_t empty; };
 
 namespace {
@@ -126,21 +124,6 @@ MAP_LAYER_BLOAT(SightBloatStep) {
     return true;
 }
 
-// Visibility data: absent by default.
-MAP_LAYER_DEFAULT(VisDataDefault) {
-    (void)width, (void)height, (void)kind, (void)stage, (void)progress, (void)map;
-}
-MAP_LAYER_DESTROY(VisDataDestroyLayer) {
-    (void)stage;
-    Free(&map->visData);
-}
-MAP_LAYER_IMPORT(VisDataImport) {
-    (void)name, (void)kind, (void)size, (void)payload, (void)deps, (void)progress;
-    RequireBloated(stage, "MapVis");
-    map->visData = Make<VisData>("MapVis");
-    return true;
-}
-
 // ---------------------------------------------------------------- per frame
 
 namespace {
@@ -188,19 +171,6 @@ void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreS
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
 void WaterAppendModel(MapObject*, Array<Handle>*) { Record("WaterAppendModel"); }
 void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderReflection"); }
-
-void MapVisResetWindow() { Record("MapVisResetWindow"); }
-void MapVisUpdate(MapObject*, const Vec3&, float, bool* rebuilt, bool* waterVisible) {
-    Record("MapVisUpdate");
-    *rebuilt = false;
-    *waterVisible = false;
-}
-void MapVisSetAllVisible(MapObject*) { Record("MapVisSetAllVisible"); }
-void MapVisDebugUpdate(MapObject*) { Record("MapVisDebugUpdate"); }
-void MapVisDebugAppendBoxes(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendBoxes"); }
-void MapVisDebugAppendQuad(MapObject*, Array<Handle>*) { Record("MapVisDebugAppendQuad"); }
-void MapVisDebugRelease() { Record("MapVisDebugRelease"); }
-void MapVisToggleUseData() { Record("MapVisToggleUseData"); }
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 

@@ -45,16 +45,6 @@ void  ShoreAppendModels(MapObject* map, Array<Handle>* list);
 void  WaterAppendModel(MapObject* map, Array<Handle>* list);
 void  WaterRenderReflection(MapObject* map, Array<Handle>* list);
 
-// Visibility.
-void MapVisResetWindow();
-void MapVisUpdate(MapObject* map, const Vec3& eye, float level, bool* rebuilt, bool* waterVisible);
-void MapVisSetAllVisible(MapObject* map);
-void MapVisDebugUpdate(MapObject* map);
-void MapVisDebugAppendBoxes(MapObject* map, Array<Handle>* list);
-void MapVisDebugAppendQuad(MapObject* map, Array<Handle>* list);
-void MapVisDebugRelease();
-void MapVisToggleUseData();
-
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 

@@ -22,6 +22,8 @@ Files:
   server-stripped.map, server-bloated.map   kind 2 (server) maps, type 1
   lcg.txt                 the base runtime's generator: seed, steps, last
                           value and the CRC-32 of the values as u32 words
+  visdata-cases.txt       the VisData payloads of mk_visdata_fixtures.py and
+                          whether each loads (its corpus: Tests/Fuzz/MapVisData)
 and the seed corpus of the map file fuzz target (Tests/Fuzz/MapFile/corpus/):
 each file is a selector byte (0 load, 1 expand, 2 dependency list,
 3 stripped locations, 4 collision, 5 cube map) and the bytes it reads.
@@ -34,6 +36,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
+import mk_visdata_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -188,6 +191,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         # One open plane over the map rectangle, in its expanded form at both
         # stages: the expansion copies the Path chunk as it stands.
         PATH: PATH_OPEN,
+        # One object record over the 3 x 2 blocks of the fixtures' rectangle.
+        VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
     }
     chunks = []
@@ -245,6 +250,8 @@ def variants():
         'path-walls': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()})),
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
+        # A map whose visibility data are refused loads without them.
+        'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
         'stripped-locations-bad-id': (STRIPPED, 5, dict(replace={LOCATIONS: locations_stripped()[:-1] + bytes([7])})),
     }
     for name, rect in bad_rects.items():
@@ -303,6 +310,7 @@ def main():
     write(out_dir, 'server-bloated.map', riff(1, server(BLOATED)))
     (out_dir / 'lcg.txt').write_text('\n'.join(lcg_lines()) + '\n')
     write_corpus(out_dir, Path(__file__).resolve().parents[2] / 'Tests/Fuzz/MapFile/corpus')
+    mk_visdata_fixtures.main()
 
 
 def write_corpus(maps_dir, corpus_dir):

@@ -30,7 +30,7 @@
 #include "Ui/Pregame/ActCtlChangeEmail.h"
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgValidation.h"
-#include "Ui/Pregame/PlaceholderUiCtlHideUi.h"
+#include "Ui/Controls/UiCtlHideUi.h"
 #include "Ui/Pregame/UiChooseAccount.h"
 #include "Ui/Pregame/UiError.h"
 #include "Ui/Pregame/UiEula.h"

@@ -19,7 +19,7 @@
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/CrContext.h"
 #include "Ui/Pregame/PlaceholderChNames.h"
-#include "Ui/Pregame/PlaceholderUiCtlUrl.h"
+#include "Ui/Controls/UiCtlUrl.h"
 #include "Ui/Pregame/UiCardSelect.h"
 
 namespace {
@@ -42,7 +42,8 @@ constexpr float    kDescriptionY = 68;
 
 constexpr uint32_t kAdvertStyleBits = 0x30, kAdvertImageStyle = 0x80, kOkStyle = 0x26000, kOkText = 23;
 constexpr uint32_t kComingSoonStyle = 0x4000, kComingSoonText = 181, kAdvertTextStyle = 8, kWhite = 0xFFFFFFFF;
-constexpr uint32_t kAdvertLinkId = 11, kAdvertPictureFlags = 48, kAdvertMaterialFlags = 0x3E0;
+constexpr uint32_t kAdvertLinkKind = 11,  // the web link button's kind 11
+                    kAdvertPictureFlags = 48, kAdvertMaterialFlags = 0x3E0;
 
 HGrMaterial PictureMaterial(uint32_t fileId, uint32_t textureFlags, uint32_t materialFlags, bool dim) {
     char16_t name[4];
@@ -247,7 +248,7 @@ public:
         CtlTextSetText(soon, TextEncodeId(kComingSoonText));
         FrameSetTextStyle(soon, kAdvertTextStyle);
         FrameSetLayer(soon, 1);
-        const FrameId url = FrameCreate(frame, 0, CR_ADVERT_CHILD_URL, UiCtlUrlProc, kAdvertLinkId, u"Url");
+        const FrameId url = FrameCreate(frame, 0, CR_ADVERT_CHILD_URL, UiCtlUrlProc, kAdvertLinkKind, u"Url");
         FrameSetTextStyle(url, kAdvertTextStyle);
         FrameSetLayer(url, 1);
         FrameApplyForm(frame, u"CharCreate-AdFactions");

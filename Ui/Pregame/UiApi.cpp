@@ -2,6 +2,7 @@
 // settings and its mode fallback, the video card check, the frame system,
 // the languages, the start-up settings, the form file, and the root frame.
 #include "Ui/Controls/GmCtlItemImage.h"
+#include "Ui/Controls/UiCtlUrl.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
@@ -418,6 +419,8 @@ void UiStart() {
     // The selection highlight of the game controls draws with the pre-game
     // art, which sits above the controls.
     GmCtlSelectionSetArt(UiArtDrawSelection);
+    // The web link buttons open their links through the root's opener.
+    UiCtlUrlSetOpener(UiOpenUrlById);
     // Skill icons take their icon files from the pre-game rule (the
     // alternative icons of some maps).
     GmCtlSkImageSetIconFileProc(UiSkillIconFile);

@@ -1,25 +1,13 @@
 // The reconnect dialog ("DlgReconnect"): after the game connection was lost
 // in a map it asks whether to go back into the same instance, optionally
-// hiding its yes button during a three-second countdown. The countdown runs
-// on the seconds timer, a one-float value other windows use for their own
-// countdowns. UI thread only.
+// hiding its yes button during a three-second countdown on the seconds
+// timer (Ui/Controls/UiTimer.h). UI thread only.
 #pragma once
 #include <cstdint>
 
 #include "Engine/Frame/Frame.h"
 #include "Shell/Text.h"
-
-// Seconds, possibly negative; whole seconds are rounded down.
-struct UiTimer {
-    float seconds = 0;
-};
-void            UiTimerSetSeconds(UiTimer* timer, int32_t seconds);
-int32_t         UiTimerGetSeconds(const UiTimer* timer);
-// Adds the step; returns the new whole seconds and sets *changed when they
-// differ from before.
-int32_t         UiTimerAdvance(UiTimer* timer, float step, bool* changed);
-// Text 1130 with the minutes and seconds of |whole seconds|, each "%02i".
-const TextWord* UiTimerFormat(const UiTimer* timer);
+#include "Ui/Controls/UiTimer.h"
 
 // The dialog's creation record.
 struct UiReconnectParam {

@@ -1,10 +1,11 @@
-// The manager's scene building: the cells seen from the camera decide which
-// views draw, the views' handles reach the scene as references of their
+// The manager's scene building: the cells the map's visibility sees from the
+// camera (the view range alone without a map) decide which views draw, the views' handles reach the scene as references of their
 // own that last one frame, the hover list and the cinematic.
 #include "Engine/Map/Map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
@@ -13,6 +14,8 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvVisibility.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
 
 namespace {
 
@@ -69,22 +72,23 @@ protected:
         return v;
     }
     void Draw() {
+        avtest::SeeFromCamera();
         ArrayTruncate(&scene, 0);
         AvDraw(&scene, &first, 0.016f, &count);
     }
+    grtest::TestDevice device;  // the view's footprint needs one
     Array<HandleRecord*> scene;
     uint32_t first = 0, count = 0, liveBefore = 0;
 };
 
-TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
-    // Without a map the partition spans the agent world's bounds, so the
-    // culling is by distance and direction alone.
+TEST_F(AvDrawTest, WithoutAMapTheViewRangeDecides) {
+    // Without a map the partition spans the agent world's bounds, and with
+    // no ground visibility every cell in range counts as seen.
     AvShutdown();
     MapInstall(nullptr);
     AvInit();
     AvSetCamera({0, 0, -500}, {100, 0, 0});
-    // 768-unit cells, seen up to 7 cells from the camera's cell and inside
-    // the wedge the camera looks into (+x).
+    // 768-unit cells, seen up to 7 cells from the camera's cell.
     DrawView* near = View(1, 100, 50);
     DrawView* edge = View(2, 4000, 3000);
     DrawView* far = View(3, 12000, 0);
@@ -95,11 +99,11 @@ TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
     AvDraw(&scene, &first, 0.016f, &count);
     EXPECT_EQ(near->lastCulled, 0);
     EXPECT_EQ(edge->lastCulled, 0);
+    EXPECT_EQ(behind->lastCulled, 0);
     EXPECT_EQ(far->lastCulled, 1);
     EXPECT_EQ(farther->lastCulled, 1);
-    EXPECT_EQ(behind->lastCulled, 1);
     EXPECT_EQ(first, 1u);
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(count, 3u);
     EXPECT_EQ(near->drawCount, 1u);
     EXPECT_EQ(far->drawCount, 0u);
     EXPECT_EQ(AvViewWasVisible(near), 1);
@@ -112,11 +116,47 @@ TEST_F(AvDrawTest, OnlyViewsInCellsSeenFromTheCameraDraw) {
     EXPECT_EQ(near->lastCulled, 1);
     EXPECT_EQ(far->lastCulled, 0);
     EXPECT_EQ(count, 1u);
-    // Turned round at the start, it sees what was behind it.
+}
+
+TEST_F(AvDrawTest, OnAMapOnlyViewsInCellsTheGroundVisibilitySeesDraw) {
+    // A flat map of 16 x 16 blocks: 384-unit cells, 14 cells of range.
+    AvShutdown();
+    {
+        MsProgress p;
+        MsProgressInit(&p, nullptr, 0);
+        MapInstall(MapCreate(0, 3072.0f * 16, 3072.0f * 16, &p));
+    }
+    MapVisReset();
+    AvInit();
+    DrawView* near = View(1, 100, 50);
+    DrawView* edge = View(2, 4000, 3000);
+    DrawView* far = View(3, 12000, 0);
+    DrawView* behind = View(5, -3000, 0);
+    // Looking east: what lies west is outside the view's footprint.
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    Draw();
+    EXPECT_EQ(near->lastCulled, 0);
+    EXPECT_EQ(edge->lastCulled, 0);
+    EXPECT_EQ(far->lastCulled, 1);
+    EXPECT_EQ(behind->lastCulled, 1);
+    EXPECT_EQ(count, 2u);
+    // Turned round, it sees what was behind it and no longer the east.
     AvSetCamera({0, 0, -500}, {-100, 0, 0});
     Draw();
     EXPECT_EQ(behind->lastCulled, 0);
     EXPECT_EQ(edge->lastCulled, 1);
+    // Nothing is seen where the map's visibility marks nothing.
+    const uint32_t level = AvGetManager()->partition->viewLevel;
+    for (uint32_t plane = 0; plane < 2; ++plane) {
+        const uint32_t* end = nullptr;
+        uint32_t* words = const_cast<uint32_t*>(MapGetIndexTable(plane, level, &end));
+        std::fill(words, const_cast<uint32_t*>(end), 0u);
+    }
+    ArrayTruncate(&scene, 0);
+    AvDraw(&scene, &first, 0.016f, &count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(behind->lastCulled, 1);
+    MapVisReset();
 }
 
 TEST_F(AvDrawTest, AViewThatWalksOutOfSightIsCulledAtTheNextDraw) {

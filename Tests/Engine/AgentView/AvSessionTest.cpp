@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Tests/Client/State/CharCliFixture.h"
+#include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
 #include "Engine/Gr/GrGeoset.h"
@@ -61,6 +62,7 @@ protected:
     void Frame(float seconds) {
         AvUpdate(seconds);
         AgDeliverEvents();
+        avtest::SeeFromCamera();
         ArrayTruncate(&scene, 0);
         AvDraw(&scene, &first, seconds, &count);
     }

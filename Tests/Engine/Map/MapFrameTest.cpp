@@ -17,6 +17,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Terrain/Trn.h"
 #include "Tests/Engine/Map/MapSoundRecorder.h"
@@ -54,16 +55,23 @@ protected:
 
 const Vec3 kUp{0, 0, -1};
 
+// Whether the visibility pyramid has every bit set, as after a load: the
+// bits past a row's 400 cells are set then and never by an update.
+bool EverythingVisible() { return MapGetIndexTable(0, 0, nullptr)[12] == ~0u; }
+
 }  // namespace
 
 TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate", "MapVisUpdate", "MapVisSetAllVisible",
-                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight", "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
+                           "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate",
+                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight",
+                           "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
+    // The first update after the load counts everything as visible.
+    EXPECT_TRUE(EverythingVisible());
     EXPECT_NEAR(direction.y, 1000 / std::sqrt(1250000.0f), 1e-3);
     // The empty environment sees no water: the reflection pass does nothing.
     PlaceholderLayersRecordStart();
@@ -81,7 +89,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     PlaceholderLayersRecordStart();
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     const auto second = Calls();
-    EXPECT_EQ(std::count(second.begin(), second.end(), "MapVisSetAllVisible"), 0);
+    EXPECT_FALSE(EverythingVisible());
     EXPECT_EQ(std::count(second.begin(), second.end(), "OverlaysSetCameraMoved"), 0);
     PlaceholderLayersRecordStart();
     MapUpdate({0, -1000, -400}, {0, 0, 0}, 0.25f, kUp, &direction);
@@ -146,12 +154,14 @@ TEST_F(MapFrameTest, ViewTransformModesRecentreAndMirror) {
 TEST_F(MapFrameTest, RenderViewUpdatesTwiceAndRestoresTheCamera) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    EXPECT_FALSE(EverythingVisible());
     const uint32_t impostors = ModelGetSuppressImpostorCount();
     PlaceholderLayersRecordStart();
     MapRenderView({5, 5, -50}, {5, 6, -50}, kUp, false);
     const auto calls = Calls();
     // Both updates of the render view start as after a load.
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "MapVisSetAllVisible"), 2);
+    EXPECT_TRUE(EverythingVisible());
     EXPECT_EQ(Map()->terrain->update.camera[1], -1000.0f);  // the terrain is back at the game camera
     EXPECT_EQ(Map()->lastEye[1], -1000.0f);
     EXPECT_EQ(Map()->reflection.count, 0u);
@@ -192,7 +202,8 @@ TEST_F(MapFrameTest, DisplayOptions) {
     MapSetOption(0, 1);
     Vec3 direction{};
     MapUpdate({1, 2, 3}, {1, 3, 3}, 0, kUp, &direction);
-    EXPECT_EQ(Calls().back(), "MapVisDebugUpdate");
+    EXPECT_TRUE(MapVisDebugExists());
+    MapVisDebugRelease();
 }
 
 TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
 #include "Engine/Controls/CtlImageList.h"
 #include "Shell/Pr.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
+#include "Ui/Controls/UiCtlHideUi.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiChooseAccount.h"
 #include "Ui/Pregame/UiEula.h"
@@ -396,11 +398,21 @@ TEST_F(ActFrLoginTest, TheLoginDialogsOtherRequestsGoToTheParent) {
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(toldParent[0].value), 4);
     EXPECT_EQ(toldParent[1].code, ACT_FR_LOGIN_RESET_PASSWORD);
 
-    // The hide-UI toggle keeps preference flag 20.
+    // The hide-UI toggle keeps preference flag 20. Checked, it listens to the
+    // input events of the event context: one of the test's own.
+    PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
+    ExeSetContext(block);
+    TimeUseContextClock();
+    TimeSet(0x10000, 1);
     FrameNotifyParent(FrameGetChild(login, ACT_FR_LOGIN_HIDE_UI), 7, 0, 0);
     EXPECT_EQ(PrGetFlag(20), 1u);
+    EXPECT_TRUE(UiCtlHideUiGetState().armed);
     FrameNotifyParent(FrameGetChild(login, ACT_FR_LOGIN_HIDE_UI), 8, 0, 0);
     EXPECT_EQ(PrGetFlag(20), 0u);
+    EXPECT_FALSE(UiCtlHideUiGetState().armed);
+    TimeUseRealClock();
+    ExeSetContext(nullptr);
+    PropDestroy(block);
 }
 
 TEST(ActFrLoginLogo, TraditionalChineseGoesBeforeSimplified) {

@@ -1,0 +1,19 @@
+// Gathering the cells of a partition that the map's ground visibility sees
+// around a point, for the owners that draw what is filed in them (the agent
+// views; the props layer in the same way).
+#pragma once
+#include <cstdint>
+
+#include "Base/rtl/RtlMath.h"
+
+struct Partition;
+
+// Empties the partition's result list, then appends, row by row, every cell
+// holding an object within the partition's view radius (in cells) of the
+// point whose bit is set in the scene table `a` or the water table `b`,
+// setting its mark to 1 (a), 2 (b) or 3 (both). The tables are one level of
+// the map's visibility pyramid (MapGetIndexTable at the partition's view
+// level): rows of ((400 >> level) + 31) / 32 words over the 25 x 25 blocks of
+// 3072 units around the point's block. Cells outside the tables count as
+// unseen. Without tables (no map) every cell in range counts as seen in both.
+void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, const uint32_t* b);
