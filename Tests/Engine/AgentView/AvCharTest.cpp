@@ -318,8 +318,6 @@ TEST_F(AvCharFacade, HeldItemsComeFromWhatTheClientSaysTheHandsHold) {
 TEST_F(AvCharFacade, TheClientsCheckedFormsDropMessagesForAgentsWithoutViews) {
     ASSERT_NE(Npc(9), nullptr);
     const CharCliViewHooks& h = AvCharClientHooks();
-    const PathPoint at{0, 0, 0, 0};
-    (void)at;
     struct {
         std::function<void()> call;
         const char*           line;  // the log line's start after "Agent views: "
