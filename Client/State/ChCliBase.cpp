@@ -3,6 +3,7 @@
 // travel ahead of the messages using them. Every message is consumed; one
 // whose fields the context cannot take is logged with its code and dropped.
 #include <cstring>
+#include "Client/State/CharCliViewHooks.h"
 #include <string>
 
 #include "Base/rtl/Assert.h"
@@ -226,7 +227,7 @@ void Forget(uint32_t agent) {
             for (uint32_t i = 0; void* team = MsCliFindTeam(t->teamKey, i); ++i) PyCliRemoveTeamAgent(team, agent);
         ctx->teams.Remove(agent);
     }
-    AvCharDropPending(agent);
+    CharCliViews().AvCharResetData(agent);
     if (CharCliAgentRecord* a = ctx->agents.Find(agent)) *a = CharCliAgentRecord{};
     if (ctx->trackedAgents.Remove(agent)) {
         uint32_t payload[1] = {agent};
@@ -295,7 +296,7 @@ Why Player89(Rd& r) {
     const uint32_t info[8] = {0, 0, 0, appearance, flags | 8, primary, secondary, 0};
     std::memcpy(p->info, info, sizeof(info));
     Names(p, name);
-    if (agent) AvCharSetProfessions(agent, primary, secondary);
+    if (agent) CharCliViews().AvCharSetProfessions(agent, primary, secondary);
     return nullptr;
 }
 
@@ -320,7 +321,7 @@ Why Flags91(Rd& r) {
 Why Action92(Rd& r) {
     CharCliContext* ctx = CharCliGet();
     uint32_t first = r.U(), second = r.U(), value = r.U();
-    if (ctx->controlled && ctx->controlled->agent == first) AvCharSetAction3(second, value);
+    if (ctx->controlled && ctx->controlled->agent == first) CharCliViews().AvCharSetAction3(second, value);
     return nullptr;
 }
 
@@ -376,10 +377,10 @@ Why Override175(Rd& r) {
     auto* s = reinterpret_cast<CharCliAgentState*>(record);
     if (n) {
         s->npcOverride = CHARCLI_NPC_ID_BASE + n;
-        AvCharSetNpcOverride(agent, s->npcOverride);
+        CharCliViews().AvCharTransform(agent, s->npcOverride);
     } else {
         s->npcOverride = 0;
-        AvCharClearNpcOverride(agent);
+        CharCliViews().AvCharUntransform(agent);
     }
     return nullptr;
 }
@@ -398,7 +399,7 @@ Why Link178(Rd& r) {
 Why Look191(Rd& r) {
     CharCliContext* ctx = CharCliGet();
     uint32_t agent = r.U();
-    if (agent) AvCharRefreshLook(agent);
+    if (agent) CharCliViews().AvCharRebuildEquipment(agent);
     if (agent && ctx->controlled && ctx->controlled->agent == agent) Broadcast(0x07, (uintptr_t)agent);
     return nullptr;
 }

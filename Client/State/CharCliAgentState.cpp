@@ -4,6 +4,7 @@
 // reports movement and turning to the server. Facing and walk updates share
 // the record's timer node on the server clock.
 #include "Client/State/CharCliAgentState.h"
+#include "Client/State/CharCliViewHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,9 +245,9 @@ void Added(CharCliAgentState* s) {
         s->roleFlags |= CHARCLI_ROLE_CONTROLLED;
     }
     if (IsPlayer(s->characterId)) {
-        AvCharAddPlayer(s->agent, s->characterId, PlayerNumber(s->characterId));
+        CharCliViews().AvCharCreatePlayer(s->agent, s->characterId, PlayerNumber(s->characterId));
     } else if (IsNpc(s->characterId)) {
-        AvCharAddNpc(s->agent, s->characterId);
+        CharCliViews().AvCharCreateNpc(s->agent, s->characterId);
         uint32_t flags = 0;
         if (CharCliNpcDef* d = c->npcs.Find(s->characterId - CHARCLI_NPC_ID_BASE)) flags = d->info[4];
         s->roleFlags |= (((flags >> 6) & 0x40) | (flags & 0x30)) >> 1;
@@ -274,8 +275,8 @@ void Removed(CharCliAgentState* s) {
     if (!IsPlayer(s->characterId) && (!(s->roleFlags & 0x08) || MsCliGetInstanceType() != 0) &&
         !c->teams.Find(s->agent))
         if (CharCliAgentRecord* a = c->agents.Find(s->agent)) *a = CharCliAgentRecord{};
-    if (IsPlayer(s->characterId) && AgGetAgentAllegiance(s->agent) != c->allegiance) AvCharDropPending(s->agent);
-    AvCharDestroy(s->agent);
+    if (IsPlayer(s->characterId) && AgGetAgentAllegiance(s->agent) != c->allegiance) CharCliViews().AvCharResetData(s->agent);
+    CharCliViews().AvCharDestroy(s->agent);
     delete s;
 }
 
@@ -308,7 +309,7 @@ void ServerValue(CharCliAgentState* s, uint32_t v) {
     }
     if (v & 2) Broadcast(0x13, (uintptr_t)0);
     if (v & 1) Broadcast(0x21, (uintptr_t)c->playerNumber);
-    AvCharRefreshLook(s->agent);
+    CharCliViews().AvCharRebuildEquipment(s->agent);
 }
 
 void Arrived(CharCliAgentState* s, uint32_t v) {
@@ -392,7 +393,7 @@ void CharCliAgentStateNotify(const AgEvent& e) {
     case AG_NOTIFY_ADDED: Added(s); break;
     case AG_NOTIFY_REMOVED: Removed(s); break;
     case AG_NOTIFY_SERVER_VALUE: ServerValue(s, e.value); break;
-    case AG_NOTIFY_ALLEGIANCE: AvCharSetRelation(s->agent, CharCliAgentGetRelation(s->agent)); break;
+    case AG_NOTIFY_ALLEGIANCE: CharCliViews().AvCharQueueRelation(s->agent, CharCliAgentGetRelation(s->agent)); break;
     case AG_NOTIFY_MOVE_ENDED:
         ResetWaypoints(s);
         ScheduleFacing(s);
@@ -508,7 +509,7 @@ void CharCliSetFacingEnabled(int enabled) {
         return;
     }
     s->roleFlags |= CHARCLI_ROLE_FACING_ENABLED;
-    if (!AvCharTakeFacing(s->agent)) ScheduleFacing(s);
+    if (!CharCliViews().AvCharTakeFacing(s->agent)) ScheduleFacing(s);
 }
 
 void CharCliAgentSetEquippedItem(CharCliAgentState* s, uint32_t position, uint32_t item) {

@@ -1,5 +1,6 @@
 // The observer store: side scores around the focus agent or marker.
 #include "Client/State/CharCliObserver.h"
+#include "Client/State/CharCliViewHooks.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ void CharCliObserverSetFocusAgent(uint32_t agent) {
     CharCliObserverStore& s = Store();
     s.focusAgent = agent;
     s.focusMarker = 0;
-    AvCharRefreshLook(agent);
+    CharCliViews().AvCharRebuildEquipment(agent);
     CharCliObserverUpdate();
 }
 

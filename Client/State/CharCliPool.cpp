@@ -1,5 +1,6 @@
 // Morale and agent pools, with the server messages that set them.
 #include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliViewHooks.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -87,7 +88,7 @@ void CharCliPoolSetValueAndRate(CharCliPoolRecord* r, AgentId agent, float a, fl
     uint32_t now = AgGetServerTime();
     r->pool2.SetValue(now, a * r->pool2.maximum);
     r->pool2.SetRate(now, b * r->pool2.maximum);
-    AvCharSetPoolValue(agent, 0, a, b);
+    CharCliViews().AvCharSetMeterA(agent, 0, a, b);
 }
 
 const char* CharCliPoolSetMax(CharCliPoolRecord* r, uint32_t kind, uint32_t value) {
@@ -137,8 +138,8 @@ void CharCliPoolRecordSetFlags(AgentId agent, CharCliPoolRecord* r, uint32_t fla
             p->SetFraction(now, 0);
             p->SetRate(now, 0);
         }
-    if (second) AvCharSetStateFlags2(agent, flags);
-    else AvCharSetStateFlags(agent, flags);
+    if (second) CharCliViews().AvCharUpdateStateFlags(agent, flags);
+    else CharCliViews().AvCharSetStateFlags(agent, flags);
     if (CharCliAgentState* s = CharCliAgentStateFind(agent)) CharCliAgentSetStateFlags(s, flags);
 }
 

@@ -8,6 +8,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliPet.h"
@@ -139,6 +140,10 @@ uint32_t CharCliCharacterGetEquippedItem(AgentId agent, uint32_t slot) {
     static const uint8_t kPosition[9] = {0, 1, 2, 4, 6, 3, 5, 7, 8};
     ASSERT(slot <= 8);
     return CharCliCharacterRecordOf(agent)->equipment[kPosition[slot]];
+}
+uint32_t CharCliGetHeldItem(AgentId agent, uint32_t hand) {
+    const CharCliAgentState* s = CharCliAgentStateFind(agent);
+    return s && hand < 2 ? s->equipment[hand] : 0;
 }
 uint32_t CharCliCharacterGetLevel(AgentId agent) {
     CharCliAgentRecord* a = CharCliGet()->agents.Find(agent);

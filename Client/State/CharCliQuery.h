@@ -44,6 +44,10 @@ uint32_t CharCliCharacterGetEquipment(AgentId agent, uint32_t slot);
 const uint32_t* CharCliCharacterGetEquipmentDye(AgentId agent, uint32_t slot);
 uint32_t CharCliCharacterGetEquippedItem(AgentId agent, uint32_t slot);
 uint32_t CharCliCharacterGetLevel(AgentId agent);
+// The item the agent holds in hand 0 (main hand, equipment position 0) or 1
+// (off hand, position 1); 0 for an empty hand, an agent that is not a
+// character, or another hand.
+uint32_t CharCliGetHeldItem(AgentId agent, uint32_t hand);
 // Relation class 1 to 6 of a character agent to the player.
 uint32_t CharCliAgentGetRelation(AgentId agent);
 int      CharCliRelationIsFriendly(uint32_t relation);

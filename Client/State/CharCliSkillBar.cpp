@@ -3,6 +3,7 @@
 // replacement of a skill by itself or of a copy the character does not own,
 // and a skill or copy too large for a pending-use key are logged and refused.
 #include "Client/State/CharCliSkillBar.h"
+#include "Client/State/CharCliViewHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,7 @@ void CharCliSkillBarStore::AddAdrenaline(AgentId agent, uint32_t amount) {
     struct { AgentId agent; float amount; } payload{agent, 25.0f};
     Broadcast(0x58, payload);
     ArrayAdd(&CharCliGet()->adrenalineQueue, agent);
-    AvRunDeferred(CharCliShowAdrenalineCallback);
+    CharCliViews().AvCharRunWhenIdle(CharCliShowAdrenalineCallback);
 }
 
 void CharCliShowAdrenalineCallback() {

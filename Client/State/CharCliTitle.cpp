@@ -1,6 +1,7 @@
 // Stats with their deferred notification, the character words and the
 // equipment visibility, and the title tracks and ranks.
 #include <algorithm>
+#include "Client/State/CharCliViewHooks.h"
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -82,17 +83,17 @@ Why Msg239(Rd& r) {
     if (c->controlled && amount >= 0) {
         uint32_t agent = c->controlled->agent;
         switch (stat) {
-        case 0: AvCharShowGain(agent, amount); break;
-        case 1: AvCharShowStatGain(agent, 0, amount); break;
-        case 3: AvCharShowStatGain(agent, 1, amount); break;
-        case 5: AvCharShowStatGain(agent, 3, amount); break;
-        case 11: AvCharShowStatGain(agent, 2, amount); break;
+        case 0: CharCliViews().AvCharQueueFloatGain(agent, amount); break;
+        case 1: CharCliViews().AvCharQueueFloatValue(agent, 0, amount); break;
+        case 3: CharCliViews().AvCharQueueFloatValue(agent, 1, amount); break;
+        case 5: CharCliViews().AvCharQueueFloatValue(agent, 3, amount); break;
+        case 11: CharCliViews().AvCharQueueFloatValue(agent, 2, amount); break;
         }
     }
     CharCliDialogStore& s = Store();
     if (s.statPending == 0) {
         s.statPending = 1;
-        AvRunDeferred(CharCliStatsNotify);
+        CharCliViews().AvCharRunWhenIdle(CharCliStatsNotify);
     }
     return nullptr;
 }

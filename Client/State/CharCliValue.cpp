@@ -3,6 +3,7 @@
 // not the views are told: while view flag bit 1 is set only the view calls
 // are skipped, so the agent does not keep stale looks afterwards.
 #include "Client/State/CharCliValue.h"
+#include "Client/State/CharCliViewHooks.h"
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
@@ -22,6 +23,12 @@ using namespace chcli;
 namespace {
 
 constexpr uint32_t kNoAura = 44;
+
+// A value kind only the views use: (agent), (agent, a) or (agent, a, b);
+// -1 marks an argument the kind does not have.
+void ValueKind(uint32_t kind, AgentId agent, int64_t a = -1, int64_t b = -1) {
+    CharCliViews().AvCharValueKind(kind, agent, a, b);
+}
 
 bool ViewsSkipped() { return (CharCliGet()->viewFlags & 2) != 0; }
 
@@ -59,49 +66,49 @@ void ValueKind11(AgentId agent, uint32_t id) {
         LogMsgA(2, "Agent value kind 11 (agent %u): text %u cannot be encoded, dropped", agent, id);
         return;
     }
-    AvCharValueKind11(agent, text);
+    CharCliViews().AvCharValueKind11(agent, text);
 }
 
 void PlayPending(CharCliContext* c, AgentId agent, uint32_t value, bool view) {
     uint32_t* w = c->pendingAnim;  // A to E
     if (view) {
-        if (w[3]) AvCharAnimD(agent, value, w[3]);
-        else if (w[4]) AvCharAnimE(agent, value, w[4]);
-        else if (w[2]) AvCharAnimC(agent, value, w[2]);
-        else AvCharAnimAB(agent, value, w[1], w[0]);
+        if (w[3]) CharCliViews().AvCharAnimD(agent, value, w[3]);
+        else if (w[4]) CharCliViews().AvCharAnimE(agent, value, w[4]);
+        else if (w[2]) CharCliViews().AvCharAnimC(agent, value, w[2]);
+        else CharCliViews().AvCharAnimAB(agent, value, w[1], w[0]);
     }
     for (uint32_t i = 0; i < 5; ++i) w[i] = 0;
 }
 
 void Views(CharCliContext* c, uint32_t kind, AgentId agent, uint32_t second, uint32_t value) {
     switch (kind) {
-    case 0: case 14: case 15: AvCharRefreshLook(agent); break;
-    case 1: case 2: case 3: AvCharSetStance(agent, kind - 1); break;
-    case 4: AvCharValueKind(4, agent, second, 0); break;
-    case 6: case 7: AvCharSetAura(agent, value, kind == 6); break;
-    case 9: case 12: case 19: AvCharValueKind(kind, agent); break;
+    case 0: case 14: case 15: CharCliViews().AvCharRebuildEquipment(agent); break;
+    case 1: case 2: case 3: CharCliViews().AvCharSetStance(agent, kind - 1); break;
+    case 4: ValueKind(4, agent, second, 0); break;
+    case 6: case 7: CharCliViews().AvCharQueueAura(agent, value, kind == 6); break;
+    case 9: case 12: case 19: ValueKind(kind, agent); break;
     case 11: ValueKind11(agent, value); break;
-    case 13: AvCharSetStance(agent, 15); break;
-    case 20: AvCharValueKind(20, agent, second, value); break;
-    case 21: AvCharValueKind(20, agent, agent, value); break;
-    case 29: case 30: case 31: case 39: case 65: case 66: AvCharValueKind(kind, agent, value); break;
+    case 13: CharCliViews().AvCharSetStance(agent, 15); break;
+    case 20: ValueKind(20, agent, second, value); break;
+    case 21: ValueKind(20, agent, agent, value); break;
+    case 29: case 30: case 31: case 39: case 65: case 66: ValueKind(kind, agent, value); break;
     case 32:
-        AvCharSetPoolRate(agent, 1, 0);
-        AvCharSetPoolFraction(agent, 1, 1.0f);
+        CharCliViews().AvCharSetMeterRate(agent, 1, 0);
+        CharCliViews().AvCharSetMeterB(agent, 1, 1.0f);
         break;
-    case 35: AvCharValueKind(35, agent, Bits(0.4f)); break;
-    case 36: AvCharSetLevel(agent, value); break;
-    case 37: AvCharSetHeroLevel(agent, value); break;
-    case 38: case 50: case 60: AvCharValueKind(kind, agent, second, value); break;
-    case 41: case 42: AvCharValueKind(41, agent, kind - 41, value); break;
-    case 46: case 47: case 49: AvCharSetStance(agent, kind == 46 ? 17 : kind == 47 ? 18 : 19); break;
+    case 35: ValueKind(35, agent, Bits(0.4f)); break;
+    case 36: CharCliViews().AvCharSetLevel(agent, value); break;
+    case 37: CharCliViews().AvCharSetHeroLevel(agent, value); break;
+    case 38: case 50: case 60: ValueKind(kind, agent, second, value); break;
+    case 41: case 42: ValueKind(41, agent, kind - 41, value); break;
+    case 46: case 47: case 49: CharCliViews().AvCharSetStance(agent, kind == 46 ? 17 : kind == 47 ? 18 : 19); break;
     case 48: {
         const uint32_t payload[2] = {agent, value};
         Broadcast(0x25, payload);
         break;
     }
-    case 54: AvCharValueKind(54, agent, 0, value); break;
-    case 58: case 59: AvCharSetStance(agent, kind - 36); break;
+    case 54: ValueKind(54, agent, 0, value); break;
+    case 58: case 59: CharCliViews().AvCharSetStance(agent, kind - 36); break;
     }
     (void)c;
 }
@@ -124,7 +131,7 @@ const char* CharCliAgentValue(uint32_t kind, AgentId agent, uint32_t second, uin
         return nullptr;
     }
     if (kind == 28) {
-        if (view) AvCharAnimAB(agent, value, c->pendingAnim[1], c->pendingAnim[0] | 0x10);
+        if (view) CharCliViews().AvCharAnimAB(agent, value, c->pendingAnim[1], c->pendingAnim[0] | 0x10);
         PlayPending(c, agent, value, false);
         return nullptr;
     }
@@ -143,14 +150,16 @@ const char* CharCliAgentPoolValue(uint32_t kind, AgentId agent, uint32_t second,
     if (consumes) c->pendingEventValue = 0;
     if (ViewsSkipped()) return nullptr;
     switch (kind) {
-    case 16: case 17: case 18: AvCharPoolHit(agent, second, value, pending, kind - 16); break;
-    case 33: case 34: AvCharSetPoolFraction(agent, kind - 33, Bits(value)); break;
-    case 43: case 44: AvCharSetPoolRate(agent, kind - 43, Bits(value)); break;
-    case 52: case 53: AvCharPoolChange(agent, second, 0, value, 0, kind - 52); break;
-    case 55: case 56: AvCharPoolChange(agent, second, 1, value, pending, kind - 55); break;
-    case 61: AvCharValueKind(61, agent, value); break;
-    case 62: AvCharValueKind(62, agent, 0, value); break;
-    case 63: AvCharValueKind(35, agent, value); break;
+    // Kinds 16 to 18 carry change flags 0, 1 (critical) and 2 (the record is
+    // not changed); 52, 53, 55 and 56 flags 0 and 1 (not shown).
+    case 16: case 17: case 18: CharCliViews().AvCharChangeHealth(agent, second, Bits(value), pending, kind - 16); break;
+    case 33: case 34: CharCliViews().AvCharSetMeterB(agent, kind - 33, Bits(value)); break;
+    case 43: case 44: CharCliViews().AvCharSetMeterRate(agent, kind - 43, Bits(value)); break;
+    case 52: case 53: CharCliViews().AvCharChangeMeter(agent, second, 0, Bits(value), 0, kind - 52); break;
+    case 55: case 56: CharCliViews().AvCharChangeMeter(agent, second, 1, Bits(value), pending, kind - 55); break;
+    case 61: ValueKind(61, agent, value); break;
+    case 62: ValueKind(62, agent, 0, value); break;
+    case 63: ValueKind(35, agent, value); break;
     }
     return nullptr;
 }
@@ -184,15 +193,15 @@ const char* CharCliAgentEquipSlot(AgentId agent, uint32_t slot, uint32_t item) {
             return head ? ConstHeadpieceGetAura(head) : kNoAura;
         };
         if (old)
-            if (uint32_t a = aura(old); a != kNoAura) AvCharSetAura(agent, a, 0);
+            if (uint32_t a = aura(old); a != kNoAura) CharCliViews().AvCharQueueAura(agent, a, 0);
         if (item)
             if (uint32_t a = aura(item); a != kNoAura) {
                 ModelPreloadAura(a);
-                AvCharSetAura(agent, a, 1);
+                CharCliViews().AvCharQueueAura(agent, a, 1);
             }
     }
-    if (item) AvCharSetSlotItem(agent, view, item);
-    else AvCharClearSlot(agent, view);
+    if (item) CharCliViews().AvCharQueueEquip(agent, view, item);
+    else CharCliViews().AvCharClearSlot(agent, view);
     return nullptr;
 }
 
@@ -261,12 +270,12 @@ Why Msg54(Rd& r) {
     if (Why why = AgCheckFinite(f, 2)) return why;
     const float a = f[0], b = f[1];
     if (a == 0.0f || b == 0.0f) return "size factor 0";
-    AvCharSetSizeFactors(agent, a, b);
+    CharCliViews().AvCharSetSizeFactors(agent, a, b);
     return nullptr;
 }
 Why Msg72(Rd& r) {
     AgentId agent = r.U();
-    AvCharSetShown(agent, r.U() & 0xFF);
+    CharCliViews().AvCharSetShown(agent, r.U() & 0xFF);
     return nullptr;
 }
 Why Msg135(Rd& r) {
@@ -296,7 +305,7 @@ Why Msg162(Rd& r) {
     AgentId agent = r.U();
     const uint32_t a = r.U16(), b = r.U() & 0xFF, c = r.U() & 0xFF;
     if (Why why = AgCheckPoint(at.x, at.y)) return why;
-    AvEffectAtPoint(at, agent, a, b, c);
+    CharCliViews().AvEffectAtPoint(at, agent, a, b, c);
     return nullptr;
 }
 Why Msg165(Rd& r) {
@@ -306,7 +315,7 @@ Why Msg165(Rd& r) {
     if (Why why = AgCheckPoint(at.x, at.y)) return why;
     const uint32_t kind = AgentKind(agent);
     if (!kind) return "agent does not exist";
-    if (kind == AG_CLIENT_CHARACTER) AvCharMoveEffect(agent, at, a, b, c, d);
+    if (kind == AG_CLIENT_CHARACTER) CharCliViews().AvCharMoveEffect(agent, at, a, b, c, d);
     else if (kind == AG_CLIENT_GADGET) AvGadgetMoveEffect(agent, at, a, b, c, d);
     return nullptr;
 }
@@ -326,14 +335,14 @@ Why Msg166(Rd& r) {
 Why Msg167(Rd& r) {
     AgentId agent = r.U();
     const uint32_t primary = r.U() & 0xFF;
-    AvCharSetProfessions(agent, primary, r.U() & 0xFF);
+    CharCliViews().AvCharSetProfessions(agent, primary, r.U() & 0xFF);
     return nullptr;
 }
 Why Msg168(Rd& r) {
     AgentId agent = r.U();
     const uint32_t a = r.U(), b = r.U();
     const uint32_t kind = AgentKind(agent);
-    if (kind == AG_CLIENT_CHARACTER) AvCharValue168(agent, a, b);
+    if (kind == AG_CLIENT_CHARACTER) CharCliViews().AvCharValue168(agent, a, b);
     else if (kind == AG_CLIENT_GADGET) AvGadgetValue168(agent, a, b);
     return nullptr;
 }
@@ -357,7 +366,7 @@ Why Msg170(Rd& r) {
     AgentId agent = r.U();
     char16_t name[4];
     if (!SoundName(r.U(), name)) return "sound file id 0";
-    AvCharPlaySound(agent, name, 4);
+    CharCliViews().AvCharPlaySound(agent, name, 4);
     return nullptr;
 }
 

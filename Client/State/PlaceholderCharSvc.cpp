@@ -1,7 +1,5 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
-#include "Client/State/CharCliViewHooks.h"
-
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
@@ -78,35 +76,6 @@ std::vector<std::string>& AvPlaceholderCalls() {
     static std::vector<std::string> calls;
     return calls;
 }
-void AvCharDropPending(uint32_t agent) { Call("DropPending", agent); }
-void AvCharSetProfessions(uint32_t agent, uint32_t primary, uint32_t secondary) {
-    Call("SetProfessions", agent, primary, secondary);
-}
-void AvCharSetAction3(uint32_t agent, uint32_t value) { Call("SetAction3", agent, value); }
-void AvCharSetNpcOverride(uint32_t agent, uint32_t characterId) { Call("SetNpcOverride", agent, characterId); }
-void AvCharClearNpcOverride(uint32_t agent) { Call("ClearNpcOverride", agent); }
-void AvCharRefreshLook(uint32_t agent) { Call("RefreshLook", agent); }
-// The calls the agent views install hooks for go to them when bound.
-void AvCharAddPlayer(uint32_t agent, uint32_t characterId, uint32_t playerNumber) {
-    Call("AddPlayer", agent, characterId, playerNumber);
-    if (CharCliViewHooksGet().addPlayer) CharCliViewHooksGet().addPlayer(agent, characterId, playerNumber);
-}
-void AvCharAddNpc(uint32_t agent, uint32_t characterId) {
-    Call("AddNpc", agent, characterId);
-    if (CharCliViewHooksGet().addNpc) CharCliViewHooksGet().addNpc(agent, characterId);
-}
-void AvCharSetRelation(uint32_t agent, uint32_t relation) {
-    Call("SetRelation", agent, relation);
-    if (CharCliViewHooksGet().setRelation) CharCliViewHooksGet().setRelation(agent, relation);
-}
-void AvCharDestroy(uint32_t agent) {
-    Call("Destroy", agent);
-    if (CharCliViewHooksGet().destroy) CharCliViewHooksGet().destroy(agent);
-}
-int  AvCharTakeFacing(uint32_t) { return 0; }
-void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float, float) { Call("SetPoolValue", agent, pool); }
-void AvCharSetStateFlags(uint32_t agent, uint32_t flags) { Call("SetStateFlags", agent, flags); }
-void AvCharSetStateFlags2(uint32_t agent, uint32_t flags) { Call("SetStateFlags2", agent, flags); }
 namespace {
 int64_t FBits(float f) {
     uint32_t v;
@@ -114,43 +83,6 @@ int64_t FBits(float f) {
     return v;
 }
 }  // namespace
-void AvCharSetStance(uint32_t agent, uint32_t stance) { Call("SetStance", agent, stance); }
-void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on) { Call("SetAura", agent, aura, on); }
-void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item) { Call("SetSlotItem", agent, viewSlot, item); }
-void AvCharClearSlot(uint32_t agent, uint32_t viewSlot) { Call("ClearSlot", agent, viewSlot); }
-void AvCharSetLevel(uint32_t agent, uint32_t level) { Call("SetLevel", agent, level); }
-void AvCharSetHeroLevel(uint32_t agent, uint32_t level) { Call("SetHeroLevel", agent, level); }
-void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float f) { Call("SetPoolFraction", agent, pool, FBits(f)); }
-void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float r) { Call("SetPoolRate", agent, pool, FBits(r)); }
-void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which) {
-    if (!Recording()) return;
-    Line("PoolHit " + std::to_string(agent) + " " + std::to_string(second) + " " +
-                                   std::to_string(value) + " " + std::to_string(pending) + " " + std::to_string(which));
-}
-void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
-                      uint32_t which) {
-    if (!Recording()) return;
-    Line("PoolChange " + std::to_string(agent) + " " + std::to_string(second) + " " +
-                                   std::to_string(pool) + " " + std::to_string(value) + " " +
-                                   std::to_string(pending) + " " + std::to_string(which));
-}
-void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a) {
-    if (!Recording()) return;
-    Line("AnimAB " + std::to_string(agent) + " " + std::to_string(value) + " " +
-                                   std::to_string(b) + " " + std::to_string(a));
-}
-void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimC", agent, value, word); }
-void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimD", agent, value, word); }
-void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word) { Call("AnimE", agent, value, word); }
-void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a, int64_t b) {
-    Call(("ValueKind" + std::to_string(kind)).c_str(), agent, a, b);
-}
-void AvCharValueKind11(uint32_t agent, const uint16_t* text) {
-    if (!Recording()) return;
-    std::string line = "ValueKind11 " + std::to_string(agent);
-    for (; text && *text; ++text) line += " " + std::to_string(*text);
-    Line(line);
-}
 void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
 namespace {
 uint32_t s_target = 0;
@@ -161,23 +93,6 @@ void     AvSetTargetAgent(uint32_t agent) {
     Call("SetTarget", agent);
 }
 void AvSetObserverMarkerFocus(uint32_t marker) { Call("ObserverMarker", marker); }
-void AvCharShowGain(uint32_t agent, int32_t amount) { Call("ShowGain", agent, amount); }
-void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount) { Call("ShowStatGain", agent, kind, amount); }
-namespace {
-bool                  s_holdDeferred = false;
-std::vector<void (*)()> s_deferred;
-}  // namespace
-void AvRunDeferred(void (*callback)()) {
-    if (s_holdDeferred) s_deferred.push_back(callback);
-    else callback();
-}
-void AvPlaceholderHoldDeferred(bool hold) {
-    s_holdDeferred = hold;
-    if (hold) return;
-    std::vector<void (*)()> run;
-    run.swap(s_deferred);
-    for (auto* f : run) f();
-}
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     static std::vector<CommCliPlaceholderLine> lines;
     return lines;
@@ -304,11 +219,6 @@ void ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost) { s_adren
 void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
 
 namespace {
-std::string Units(const char16_t* text) {
-    std::string s;
-    for (; text && *text; ++text) s += " " + std::to_string((uint32_t)*text);
-    return s;
-}
 std::string Point(const PathPoint& p) {
     return " " + std::to_string(FBits(p.x)) + " " + std::to_string(FBits(p.y)) + " " + std::to_string(p.plane) + " " +
            std::to_string(p.trapezoid);
@@ -320,8 +230,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
 }
 }  // namespace
 
-void AvCharSetSizeFactors(uint32_t agent, float a, float b) { Call("SetSizeFactors", agent, FBits(a), FBits(b)); }
-void AvCharSetShown(uint32_t agent, uint32_t shown) { Call("SetShown", agent, shown); }
 void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
                       const uint32_t e[5]) {
     std::string line = "MannequinBuild" + Words({slot, a, b});
@@ -336,20 +244,10 @@ void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t bl
     for (int i = 0; i < 8; ++i) line += " " + std::to_string(block8[i]);
     Line(line);
 }
-void AvEffectAtPoint(const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c) {
-    Line("EffectAtPoint" + Point(point) + Words({agent, a, b, c}));
-}
-void AvCharMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    Line("MoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
-}
 void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     Line("GadgetMoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
 }
-void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("Value168", agent, a, b); }
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValue168", agent, a, b); }
-void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags) {
-    Line("PlaySound " + std::to_string(agent) + Units(fileName) + " flags " + std::to_string(flags));
-}
 namespace {
 std::atomic<int>             s_instanceFlag8{0};
 std::map<uint32_t, uint32_t> s_districtKinds;

@@ -1,7 +1,9 @@
 // Placeholders of what the character client uses of the mission, party and
-// friends clients and of the agent views, until those exist. Each does the
-// least the character client can rely on; the ignore list keeps what it was
-// given, and the agent-view operations record their calls when a test asks.
+// friends clients and of the agent views' target, observer, mannequin and
+// gadget operations, until those exist (the character views themselves are
+// reached through CharCliViewHooks). Each does the least the character
+// client can rely on; the ignore list keeps what it was given, and the
+// operations record their calls when a test asks.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,30 +21,11 @@ void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
 int      FriendIsIgnored(const char16_t* name);
 void     FriendPlaceholderSetIgnored(const std::vector<std::u16string>& names);
 
-// Agent views.
-void AvCharDropPending(uint32_t agent);
-void AvCharSetProfessions(uint32_t agent, uint32_t primary, uint32_t secondary);
-void AvCharSetAction3(uint32_t agent, uint32_t value);
-void AvCharSetNpcOverride(uint32_t agent, uint32_t characterId);
-void AvCharClearNpcOverride(uint32_t agent);
-void AvCharRefreshLook(uint32_t agent);
-void AvCharAddPlayer(uint32_t agent, uint32_t characterId, uint32_t playerNumber);
-void AvCharAddNpc(uint32_t agent, uint32_t characterId);
-void AvCharSetRelation(uint32_t agent, uint32_t relation);
-void AvCharDestroy(uint32_t agent);
-// 1 when the agent views take over the character's facing (never here).
-int  AvCharTakeFacing(uint32_t agent);
-void AvCharSetPoolValue(uint32_t agent, uint32_t pool, float value, float rate);
-void AvCharSetStateFlags(uint32_t agent, uint32_t flags);
-void AvCharSetStateFlags2(uint32_t agent, uint32_t flags);
-void AvCharShowGain(uint32_t agent, int32_t amount);
-void AvCharShowStatGain(uint32_t agent, uint32_t kind, int32_t amount);
+// Agent views: the target selection and the observer marker.
 // The current target (0 = none) and the observer's marker focus.
 uint32_t AvGetTargetAgent();
 void     AvSetTargetAgent(uint32_t agent);
 void     AvSetObserverMarkerFocus(uint32_t marker);
-// Runs the callback after the agent views' pending work: at once here.
-void AvRunDeferred(void (*callback)());
 
 // Chat client: the lines posted while a test records (AvPlaceholderRecord),
 // one per call, for checks.
@@ -52,8 +35,6 @@ struct CommCliPlaceholderLine {
     std::vector<uint16_t> text;
 };
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
-// Runs deferred callbacks at once, or (held) keeps them until released.
-void AvPlaceholderHoldDeferred(bool hold);
 
 // Text system: the gender of the current character's texts.
 void CharCliTextSetGender(uint32_t female);
@@ -100,6 +81,9 @@ struct ConstSkillDef {
     uint16_t adrenaline = 0;      // byte 56
     float    activation = 0;      // byte 60: seconds
     uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
+    // The two weapon sequence numbers the views play the skill with: action
+    // numbers 0..62, 63 none.
+    uint8_t  weaponSequence[2] = {63, 63};
 };
 // Skill ids run from 0 to CONST_SKILL_MAX_ID.
 constexpr uint32_t CONST_SKILL_MAX_ID = 3421;
@@ -128,45 +112,18 @@ uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
 void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
 
-// Agent views of the value events and equipment slots (each recorded as
-// one line: the name without "AvChar", then the arguments; floats as
-// their bits).
-void AvCharSetStance(uint32_t agent, uint32_t stance);
-void AvCharSetAura(uint32_t agent, uint32_t aura, uint32_t on);
-void AvCharSetSlotItem(uint32_t agent, uint32_t viewSlot, uint32_t item);
-void AvCharClearSlot(uint32_t agent, uint32_t viewSlot);
-void AvCharSetLevel(uint32_t agent, uint32_t level);
-void AvCharSetHeroLevel(uint32_t agent, uint32_t level);
-void AvCharSetPoolFraction(uint32_t agent, uint32_t pool, float fraction);
-void AvCharSetPoolRate(uint32_t agent, uint32_t pool, float rate);
-void AvCharPoolHit(uint32_t agent, uint32_t second, uint32_t value, uint32_t pending, uint32_t which);
-void AvCharPoolChange(uint32_t agent, uint32_t second, uint32_t pool, uint32_t value, uint32_t pending,
-                      uint32_t which);
-void AvCharAnimAB(uint32_t agent, uint32_t value, uint32_t b, uint32_t a);
-void AvCharAnimC(uint32_t agent, uint32_t value, uint32_t word);
-void AvCharAnimD(uint32_t agent, uint32_t value, uint32_t word);
-void AvCharAnimE(uint32_t agent, uint32_t value, uint32_t word);
-// Value kinds that only reach the views: (agent) or (agent, a) or (agent, a, b).
-void AvCharValueKind(uint32_t kind, uint32_t agent, int64_t a = -1, int64_t b = -1);
-// Kind 11 carries an encoded text (a text id the server named).
-void AvCharValueKind11(uint32_t agent, const uint16_t* text);
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 
-// Agent views of the view-only messages (recorded like the ones above;
-// texts as their units, blocks as their bytes).
-void AvCharSetSizeFactors(uint32_t agent, float a, float b);
-void AvCharSetShown(uint32_t agent, uint32_t shown);
+// Agent views of the mannequins and the gadgets' view-only messages (each
+// recorded as one line: the name without "Av", then the arguments; floats
+// as their bits, blocks as their bytes).
 void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
                       const uint32_t e[5]);
 void AvMannequinRelease(uint32_t slot);
 void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]);
-void AvEffectAtPoint(const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c);
-void AvCharMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-void AvCharValue168(uint32_t agent, uint32_t a, uint32_t b);
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
-void AvCharPlaySound(uint32_t agent, const char16_t* fileName, uint32_t flags);
 
 // The calls made while a test records, one line each ("DropPending 5"), for
 // checks. Recording is off unless a test switches it on; on or off, the

@@ -13,6 +13,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"

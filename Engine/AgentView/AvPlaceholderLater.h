@@ -3,6 +3,8 @@
 // Each does nothing here; each is removed by the code that builds it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class AgentView;
 
@@ -59,7 +61,7 @@ void     CharViewScheduleFidget(CharView* view);
 void     CharViewPlayIdle(CharView* view);
 void     CharViewShowPose(CharView* view);
 void     CharViewSetLying(CharView* view);
-void     CharViewRefreshPartyFlag(CharView* view);
+int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party member
 void     CharViewStepQueues(CharView* view, float elapsed);
 void     CharViewFlush(CharView* view);
 void     CharViewFreeQueues(CharView* view);
@@ -77,7 +79,6 @@ uint32_t AvMapContextMissionFlags();
 uint32_t AvShadowGetQuality();
 void     AvShadowSetQuality(uint32_t level);
 void     CharViewStopScripted(CharView* view);
-void     AvCharRefreshHeldItems(uint32_t agent, uint32_t hide);
 
 // The scene building's companions: shadows around the focus agent,
 // footprints, ghosts, projectiles, streaks, the overhead bars' phase and
@@ -92,3 +93,90 @@ void AvStreakDraw(Array<HandleRecord*>* sceneList);
 void CharBarAdvancePhase(float elapsed);
 void MannequinDraw(Array<HandleRecord*>* drawList);
 int  CharViewsCongested();
+
+// The character facade's calls into the appearance, link objects, state,
+// sounds and selection of the character views. The profession answers from
+// the view's copy; the team, quest marker and transformation store what the
+// facade's queries and the match read; everything else does nothing.
+struct HModelRec;
+struct HandleRecord;
+uint32_t CharViewGetProfession(CharView* view, uint32_t which);
+void     CharViewMakePortrait(CharView* view, HModelRec** model, HModelRec** secondModel);
+void     CharViewSetGlow(CharView* view, uint32_t value);
+void     CharViewSetTeam(CharView* view, uint32_t team);
+void     CharViewTransform(CharView* view, uint32_t characterId);
+void     CharViewUntransform(CharView* view);
+// Reads the nine component items of the composite, clears the equipment,
+// applies the nine again, re-applies the appearance and plays the
+// equipment-refresh sequence.
+void     CharViewRebuildEquipment(CharView* view);
+void     CharViewShowQuestMarker(CharView* view);
+void     CharViewHideQuestMarker(CharView* view);
+int      CharViewFade(CharView* view, float targetAlpha, uint32_t durationMs);
+int      CharViewPlaySound(CharView* view, const char16_t* fileName, uint32_t flags);
+void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
+void     CharViewStopLoopSound(CharView* view);
+void     AvSelectOnCharacterView(uint32_t agent);
+
+// ---- queues of the action and effect issue (map context, playback, the
+// action and effect queues). Each records its call while a test asks
+// (AvPlaceholderLaterRecord) and does nothing else.
+struct PathPoint;
+uint32_t AvMapGetInstanceType();
+void CharViewQueueStrikeCause(CharView* view);
+void CharViewQueueReleaseCause(CharView* view);
+void CharViewQueueStop(CharView* view);
+void CharViewQueueSwing(CharView* view, uint32_t target, uint32_t value);
+void CharViewQueueSkillCause(CharView* view);
+void CharViewQueueSkillReleaseCause(CharView* view);
+void CharViewQueueSkillStop(CharView* view);
+void CharViewQueueSkillSwing(CharView* view, uint32_t target, uint32_t skill);
+void CharViewQueueSkillHitCause(CharView* view);
+void CharViewQueueSkillInterrupt(CharView* view);
+void CharViewQueueActivationTime(CharView* view, float seconds);
+void CharViewQueueSkillActivation(CharView* view, uint32_t target, uint32_t skill);
+void CharViewQueueEmote(CharView* view, uint32_t sequenceId, uint32_t variant, uint32_t flags);
+void CharViewQueueCheer(CharView* view, uint32_t style, uint32_t count);
+void CharViewQueueNamedSequenceA(CharView* view, uint32_t sequenceId, uint32_t level);
+void CharViewQueueNamedSequenceB(CharView* view, uint32_t sequenceId, uint32_t rank);
+void CharViewQueueEquip(CharView* view, uint32_t slot, uint32_t item);
+void CharViewQueuePickUp(CharView* view, uint32_t item);
+void CharViewQueueCompositeRefresh(CharView* view);
+void CharViewQueueMissile(CharView* view, const PathPoint& target, float flightTime, uint32_t effect,
+                          uint32_t missile);
+void CharViewQueueMissileHit(CharView* view, uint32_t missile, uint32_t soundClass);
+void CharViewQueueHideWeapon(CharView* view, uint32_t hand);
+void CharViewMarkSecondSwing(CharView* view);
+void CharViewQueueAura(CharView* view, uint32_t aura, uint32_t on);
+void CharViewQueueShake(CharView* view);
+void CharViewQueueHealthChange(CharView* view, uint32_t source, float delta, uint32_t skill, uint32_t flags);
+void CharViewSetMark(CharView* view, uint32_t value);
+void CharViewQueueFloatGain(CharView* view, int32_t amount);
+void CharViewQueueFloatValue(CharView* view, uint32_t style, int32_t amount);
+void CharViewSetLevel(CharView* view, uint32_t level);
+void CharViewQueueAvoid(CharView* view, uint32_t attacker, uint32_t reason);
+void CharViewQueueRelation(CharView* view, uint32_t relation);
+void CharViewQueueSkillEffect(CharView* view, uint32_t parameter, uint32_t effect);
+void CharViewQueueGroundEffect(CharView* view, const PathPoint& point, uint32_t value, uint32_t effect,
+                               uint32_t time, uint32_t flags);
+void CharViewQueueMeterChange(CharView* view, uint32_t source, uint32_t meter, float delta, uint32_t skill,
+                              uint32_t flags);
+void CharViewQueueMeterA(CharView* view, uint32_t meter, float value, float rate);
+void CharViewQueueFloatNumber(CharView* view, int32_t value, uint32_t kind);
+void CharViewQueueMeterMax(CharView* view, uint32_t meter, uint32_t maximum);
+void CharViewQueueMeterRate(CharView* view, uint32_t meter, float rate);
+void CharViewQueueEnergyChange(CharView* view, float delta);
+void CharViewSetStateFlags(CharView* view, uint32_t flags);
+void CharViewUpdateStateFlags(CharView* view, uint32_t flags);
+void CharViewQueueKnockDown(CharView* view, float seconds);
+int  CharViewPlayScripted(CharView* view, uint32_t nameKey, uint32_t loop, uint32_t variant);
+void CharViewDeformerPlay(CharView* view, uint32_t sequenceId, uint32_t flag);
+void CharViewDeformerStop(CharView* view, uint32_t sequenceId);
+void CharViewDeformerSetWeight(CharView* view, uint32_t sequenceId, float weight);
+// The global action list: 1 while any character view has a queued action
+// (never here), and the kind-16 action that calls a callback in its turn.
+int  CharViewsAnyActionQueued();
+void CharViewQueueIdleCallback(void (*callback)());
+// The recorded calls ("CharViewQueueSwing 5 6 0"; floats printed with %g).
+void AvPlaceholderLaterRecord(bool on);
+std::vector<std::string>& AvPlaceholderLaterCalls();

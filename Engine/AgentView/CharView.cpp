@@ -7,7 +7,6 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
-#include "Client/State/CharCliViewHooks.h"
 #include "Client/State/MsCli.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
@@ -256,26 +255,3 @@ void CharViewSetAttackTiming(CharView* v, float delay, float speed) {
     v->attackDelay = delay;
     v->attackSpeed = speed;
 }
-
-// ---------------------------------------------------------------- the clients' hooks
-namespace {
-uint8_t RelationOf(uint32_t agent) {
-    const uint32_t r = PropGetSlot(CHARCLI_SLOT) ? CharCliAgentGetRelation(agent) : 0;
-    return uint8_t(r <= 6 ? r : 0);
-}
-void HookAddPlayer(uint32_t agent, uint32_t characterId, uint32_t playerNumber) {
-    CharViewCreate({agent, AV_TYPE_CHAR, characterId, RelationOf(agent), playerNumber});
-}
-void HookAddNpc(uint32_t agent, uint32_t characterId) {
-    CharViewCreate({agent, AV_TYPE_CHAR, characterId, RelationOf(agent), 0});
-}
-void HookSetRelation(uint32_t agent, uint32_t relation) {
-    if (auto* v = dynamic_cast<CharView*>(AvCharViewGet(agent))) v->relation = uint8_t(relation <= 6 ? relation : 0);
-}
-void HookDestroy(uint32_t agent) {
-    if (AgentView* v = AvCharViewGet(agent)) AvViewDestroy(v);
-}
-constexpr CharCliViewHooks kHooks{HookAddPlayer, HookAddNpc, HookSetRelation, HookDestroy};
-}  // namespace
-
-void CharViewInstallHooks(int on) { CharCliSetViewHooks(on ? &kHooks : nullptr); }

@@ -10,6 +10,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvChar.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -617,13 +618,20 @@ uint32_t GmCtlSkImageActivationColour(uint32_t skill, bool typed) {
     return 0xFF000000u | rgb;
 }
 
+namespace {
+const GmSkTargetSource kTargetViews{AvCharGetRelation, AvCharGetStatusCode, AvCharGetStateFlags};
+const GmSkTargetSource* g_target = &kTargetViews;
+}  // namespace
+
+void GmCtlSkImageSetTargetSource(const GmSkTargetSource* source) { g_target = source ? source : &kTargetViews; }
+
 uint32_t GmCtlSkImageConditionCode(uint32_t bits, uint32_t target, bool* unmet) {
     bits &= 0x1F;
     uint32_t satisfied = 0;
     if (AvIsAgentValid(target)) {
-        const uint32_t relation = AvCharGetRelation(target);
+        const uint32_t relation = g_target->relation(target);
         if (relation == 2 || relation == 3) {
-            const uint32_t status = AvCharGetStatusCode(target), flags = AvCharGetStateFlags(target);
+            const uint32_t status = g_target->status(target), flags = g_target->stateFlags(target);
             if ((bits & 1) && status == 3) satisfied |= 1;
             if ((bits & 2) && status == 1) satisfied |= 2;
             if ((bits & 4) && status == 2) satisfied |= 4;

@@ -115,5 +115,13 @@ struct GmSkImageInfo {
     HandleRecord* material;
 };
 bool GmCtlSkImageGetInfo(FrameId frame, GmSkImageInfo* out);
+// What the live icon reads of its target: the agent views' relation, status
+// code and state flags, unless a test hands in its own (null: the views).
+struct GmSkTargetSource {
+    uint32_t (*relation)(uint32_t agent);
+    uint32_t (*status)(uint32_t agent);
+    uint32_t (*stateFlags)(uint32_t agent);
+};
+void GmCtlSkImageSetTargetSource(const GmSkTargetSource* source);
 // The built-in material files (normal, dimmed).
 const uint8_t* GmCtlSkImageMaterialFile(bool dimmed, uint32_t* size);

@@ -43,18 +43,17 @@ void GmSkPlaceholderSkillReset() { Skills().clear(); }
 uint32_t AvGetTargetOrHover() { return g_targetOrHover; }
 uint32_t AvGetTargetOrCandidate() { return g_targetOrHover; }
 int      AvIsAgentValid(uint32_t agent) { return agent && Agents().count(agent) ? 1 : 0; }
-uint32_t AvCharGetRelation(uint32_t agent) {
+namespace {
+const GmSkPlaceholderAgent& Described(uint32_t agent) {
+    static const GmSkPlaceholderAgent none{};
     const auto it = Agents().find(agent);
-    return it == Agents().end() ? 0 : it->second.relation;
+    return it == Agents().end() ? none : it->second;
 }
-uint32_t AvCharGetStatusCode(uint32_t agent) {
-    const auto it = Agents().find(agent);
-    return it == Agents().end() ? 0 : it->second.status;
-}
-uint32_t AvCharGetStateFlags(uint32_t agent) {
-    const auto it = Agents().find(agent);
-    return it == Agents().end() ? 0 : it->second.stateFlags;
-}
+const GmSkTargetSource kDescribed{[](uint32_t a) { return Described(a).relation; },
+                                  [](uint32_t a) { return Described(a).status; },
+                                  [](uint32_t a) { return Described(a).stateFlags; }};
+}  // namespace
+const GmSkTargetSource* GmSkPlaceholderTargetSource() { return &kDescribed; }
 void AvPlaceholderSetTargetOrHover(uint32_t agent) { g_targetOrHover = agent; }
 void AvPlaceholderSetAgent(uint32_t agent, const GmSkPlaceholderAgent& view) {
     ASSERT(Agents().size() < 1024 || Agents().count(agent));

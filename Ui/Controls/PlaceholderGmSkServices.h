@@ -20,16 +20,17 @@ const GmSkPlaceholderSkillBytes* GmSkPlaceholderSkillGet(uint32_t skill);
 void                             GmSkPlaceholderSkillSet(uint32_t skill, const GmSkPlaceholderSkillBytes& bytes);
 void                             GmSkPlaceholderSkillReset();
 
-// ---- agent views: target and hover, validity, relation, status and state.
+// ---- agent views' selection: target and hover, validity. Tests describe
+// an agent's relation, status and state here too, for the icon's target
+// source (GmSkPlaceholderTargetSource).
 uint32_t AvGetTargetOrHover();
 uint32_t AvGetTargetOrCandidate();
 int      AvIsAgentValid(uint32_t agent);
-uint32_t AvCharGetRelation(uint32_t agent);
-uint32_t AvCharGetStatusCode(uint32_t agent);
-uint32_t AvCharGetStateFlags(uint32_t agent);
 struct GmSkPlaceholderAgent {
     uint32_t relation = 0, status = 0, stateFlags = 0;
 };
+struct GmSkTargetSource;
+const GmSkTargetSource* GmSkPlaceholderTargetSource();
 void AvPlaceholderSetTargetOrHover(uint32_t agent);
 void AvPlaceholderSetAgent(uint32_t agent, const GmSkPlaceholderAgent& view);
 void AvPlaceholderResetAgents();

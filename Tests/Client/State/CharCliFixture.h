@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "Shell/PlaceholderAgent.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Client/State/CharCliViewRecorder.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 
@@ -158,6 +160,7 @@ protected:
         g_log.clear();
         g_sent.clear();
         AvPlaceholderRecord(true);
+        views_.emplace(&AvPlaceholderCalls());
         ConstPlaceholderReset();
         MsCliTestSetInstanceType(0);
         CharCliSetSender(Capture);
@@ -165,6 +168,7 @@ protected:
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        views_.reset();
         AvPlaceholderRecord(false);
         CharCliSetSender(nullptr);
         MsgChannelRelease(channel_);
@@ -208,6 +212,8 @@ protected:
     FrameId              root_ = 0;
     MsgChannel*          channel_ = nullptr;
     uint32_t             largest_ = 0;
+    // The client's view calls, as lines of the placeholders' call list.
+    std::optional<charclitest::ViewRecorder> views_;
     std::vector<uint8_t> buffer_;
     MsgDecoder           d_{};
 };

@@ -148,7 +148,7 @@ TEST_F(CharCliStores, PoolMessagesSetPoolsAndTheDeadFlagFreezesThem) {
     ASSERT_NE(p, nullptr);
     EXPECT_FLOAT_EQ(p->pool2.value, 0.5f);
     EXPECT_FLOAT_EQ(p->pool2.rate, 0.25f);
-    EXPECT_EQ(AvPlaceholderCalls().back(), "SetPoolValue 9 0");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetMeterA 9 0 " + std::to_string(B(0.5f)) + " " + std::to_string(B(0.25f)));
     EXPECT_EQ(CharCliPoolSetMax(p, 41, 200), nullptr);
     EXPECT_FLOAT_EQ(p->pool1.maximum, 200);
     EXPECT_FLOAT_EQ(p->pool2.maximum, 200);
@@ -160,7 +160,7 @@ TEST_F(CharCliStores, PoolMessagesSetPoolsAndTheDeadFlagFreezesThem) {
     uint32_t later = AgGetServerTime() + 60000;
     for (const CharPool* q : {&p->pool1, &p->pool2, &p->pool3}) EXPECT_FLOAT_EQ(q->Get(later), 0);
     Send(R(242).U(9).U(0));
-    EXPECT_EQ(AvPlaceholderCalls().back(), "SetStateFlags2 9 0");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "UpdateStateFlags 9 0");
 }
 
 // NaN and infinities from the server are refused with a log line, as the
@@ -877,7 +877,7 @@ TEST(CharCliMove, MovementTypeAndSpeedFromTheInput) {
 TEST_F(CharCliStores, MovementInputStartsALegAndReportsIt) {
     CharCliAgentState* me = AddControlled(5, 100, 200);
     ASSERT_NE(me, nullptr);
-    EXPECT_EQ(AvPlaceholderCalls().back(), "AddPlayer 5 805306375 7");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "CreatePlayer 5 805306375 7");
     CharCliMoveInDirection(-1, 0, -1, 50, 0, 1);
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0], (std::vector<uint32_t>{67, B(100), B(200), 0, B(-50), B(0), 4}));
@@ -1628,7 +1628,7 @@ TEST_F(CharCliStores, StatGainsAreShownAndNotifiedOnceWhenTheViewsCatchUp) {
     AddControlled(5);
     g_notes.clear();
     AvPlaceholderCalls().clear();
-    AvPlaceholderHoldDeferred(true);
+    charclitest::ViewRecorder::Hold(true);
     Send(R(239).U(4).U(3));
     Send(R(239).U(4).U(2));
     Send(R(239).U(0).U(50));
@@ -1637,8 +1637,8 @@ TEST_F(CharCliStores, StatGainsAreShownAndNotifiedOnceWhenTheViewsCatchUp) {
     EXPECT_TRUE(g_notes.empty());
     EXPECT_EQ(CharCliGetStat(4), 5);
     EXPECT_EQ(CharCliGetStat(1), -4);
-    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"ShowGain 5 50", "ShowStatGain 5 1 6"}));
-    AvPlaceholderHoldDeferred(false);
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"QueueFloatGain 5 50", "QueueFloatValue 5 1 6"}));
+    charclitest::ViewRecorder::Hold(false);
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x66, 0x66, 0x66, 0x66}));
     std::vector<uintptr_t> which;
     for (const Note& n : g_notes) which.push_back(n.wparam);
@@ -2293,7 +2293,7 @@ TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
     AgEvent e{AG_NOTIFY_ALLEGIANCE, 17, AG_CLIENT_CHARACTER,
               reinterpret_cast<uintptr_t>(CharCliAgentStateFind(17)), 0, 0, 0, 1};
     CharCliAgentStateNotify(e);
-    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 17 3"}));
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"QueueRelation 17 3"}));
     // An NPC whose definition the server has not sent reads as one without
     // flags; the allegiance event about it does not stop the client.
     AddAgent(20, CHARCLI_NPC_ID_BASE + 50);
@@ -2302,7 +2302,7 @@ TEST_F(CharCliQueries, RelationsFollowAllegianceAndDefinitionFlags) {
     AgEvent late{AG_NOTIFY_ALLEGIANCE, 20, AG_CLIENT_CHARACTER,
                  reinterpret_cast<uintptr_t>(CharCliAgentStateFind(20)), 0, 0, 0, 1};
     CharCliAgentStateNotify(late);
-    EXPECT_EQ(AvPlaceholderCalls().back(), "SetRelation 20 4");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "QueueRelation 20 4");
     EXPECT_EQ(CharCliIsPvpCharacter(), 0);
     CharCliGet()->playerNumber = 8;
     EXPECT_EQ(CharCliIsPvpCharacter(), 1);
@@ -2353,7 +2353,7 @@ TEST_F(CharCliQueries, CharactersTheServerNeverDefinedReadAsUnknown) {
     Send(R(48).U(30).U(kFoe));
     Send(R(48).U(30).U(0));
     AgDeliverEvents();
-    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"SetRelation 30 3", "SetRelation 30 4"}));
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"QueueRelation 30 3", "QueueRelation 30 4"}));
     for (AgentId a : {30u, 31u, 32u}) {
         const std::string who = "Character agent " + std::to_string(a) + ":";
         EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [&](const std::string& l) { return l.rfind(who, 0) == 0; }),
@@ -2692,10 +2692,10 @@ TEST_F(CharCliStores, ValueKindsReachTheirAgentViewCalls) {
         uint32_t    kind, second, value;
         std::string call;  // empty: no view call
     } cases[] = {
-        {0, 0, 0x1234, "RefreshLook 9"},        {1, 0, 0, "SetStance 9 0"},          {3, 0, 0, "SetStance 9 2"},
-        {4, 6, 0, "ValueKind4 9 6 0"},          {6, 0, 12, "SetAura 9 12 1"},        {7, 0, 12, "SetAura 9 12 0"},
-        {9, 0, 0, "ValueKind9 9"},              {13, 0, 0, "SetStance 9 15"},        {14, 2, 77, "RefreshLook 9"},
-        {15, 4, 3, "RefreshLook 9"},            {20, 6, 8, "ValueKind20 9 6 8"},     {21, 6, 8, "ValueKind20 9 9 8"},
+        {0, 0, 0x1234, "RebuildEquipment 9"},        {1, 0, 0, "SetStance 9 0"},          {3, 0, 0, "SetStance 9 2"},
+        {4, 6, 0, "ValueKind4 9 6 0"},          {6, 0, 12, "QueueAura 9 12 1"},        {7, 0, 12, "QueueAura 9 12 0"},
+        {9, 0, 0, "ValueKind9 9"},              {13, 0, 0, "SetStance 9 15"},        {14, 2, 77, "RebuildEquipment 9"},
+        {15, 4, 3, "RebuildEquipment 9"},            {20, 6, 8, "ValueKind20 9 6 8"},     {21, 6, 8, "ValueKind20 9 9 8"},
         {30, 0, 5, "ValueKind30 9 5"},          {35, 0, 1, "ValueKind35 9 " + N(f04)}, {36, 0, 14, "SetLevel 9 14"},
         {38, 6, 2, "ValueKind38 9 6 2"},        {41, 0, 7, "ValueKind41 9 0 7"},     {42, 0, 7, "ValueKind41 9 1 7"},
         {45, 0, 1, ""},                         {46, 0, 0, "SetStance 9 17"},        {47, 0, 0, "SetStance 9 18"},
@@ -2722,7 +2722,7 @@ TEST_F(CharCliStores, ValueKindsReachTheirAgentViewCalls) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{expected}));
     // Kind 32 sets the pool maximum and shows a full pool.
     Send(R(160).U(32).U(9).U(200));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetPoolRate 9 1 0", "SetPoolFraction 9 1 " + N(B(1.0f))}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetMeterRate 9 1 0", "SetMeterB 9 1 " + N(B(1.0f))}));
     // Slots above 4 are refused and change nothing.
     g_log.clear();
     Send(R(161).U(14).U(9).U(5).U(1));
@@ -2756,16 +2756,16 @@ TEST_F(CharCliStores, PendingAnimationsPlayOnceAndPoolHitsTakeTheEventValue) {
     Send(R(160).U(10).U(9).U(66));
     Send(R(164).U(16).U(9).U(4).U(B(0.25f)));
     Send(R(163).U(17).U(9).U(B(0.25f)));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PoolHit 9 4 " + N(B(0.25f)) + " 66 0",
-                                                 "PoolHit 9 0 " + N(B(0.25f)) + " 0 1"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ChangeHealth 9 4 " + N(B(0.25f)) + " 66 0",
+                                                 "ChangeHealth 9 0 " + N(B(0.25f)) + " 0 1"}));
     struct {
         uint32_t    kind;
         std::string call;
     } pools[] = {
-        {33, "SetPoolFraction 9 0 " + N(B(0.5f))}, {34, "SetPoolFraction 9 1 " + N(B(0.5f))},
-        {43, "SetPoolRate 9 0 " + N(B(0.5f))},     {44, "SetPoolRate 9 1 " + N(B(0.5f))},
-        {52, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 0"}, {53, "PoolChange 9 0 0 " + N(B(0.5f)) + " 0 1"},
-        {56, "PoolChange 9 0 1 " + N(B(0.5f)) + " 0 1"}, {61, "ValueKind61 9 " + N(B(0.5f))},
+        {33, "SetMeterB 9 0 " + N(B(0.5f))}, {34, "SetMeterB 9 1 " + N(B(0.5f))},
+        {43, "SetMeterRate 9 0 " + N(B(0.5f))},     {44, "SetMeterRate 9 1 " + N(B(0.5f))},
+        {52, "ChangeMeter 9 0 0 " + N(B(0.5f)) + " 0 0"}, {53, "ChangeMeter 9 0 0 " + N(B(0.5f)) + " 0 1"},
+        {56, "ChangeMeter 9 0 1 " + N(B(0.5f)) + " 0 1"}, {61, "ValueKind61 9 " + N(B(0.5f))},
         {62, "ValueKind62 9 0 " + N(B(0.5f))},     {63, "ValueKind35 9 " + N(B(0.5f))},
     };
     for (auto& p : pools) {
@@ -2802,7 +2802,7 @@ TEST_F(CharCliStores, WhileTheViewsAreOffValuesAreStillRecorded) {
     EXPECT_EQ(CharCliPoolFind(9)->pool1.maximum, 250.0f);
     Send(R(91).U(0));
     Send(R(160).U(0).U(9).U(0x56));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"RefreshLook 9"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RebuildEquipment 9"}));
 }
 
 }  // namespace
@@ -2822,15 +2822,15 @@ TEST_F(CharCliStores, EquipmentSlotsCarryBundlesAurasAndViewSlots) {
     Send(R(111).U(9).U(0).U(0));
     ASSERT_EQ(Codes(), (std::vector<uint32_t>{0x31, 0x32}));
     EXPECT_EQ(CharCliCharacterGetBundle(9), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 70", "ClearSlot 9 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"QueueEquip 9 0 70", "ClearSlot 9 0"}));
     // Slots map to view slots; 109 sets slots 0 and 1, 110 all nine.
     Send(R(111).U(9).U(3).U(80));
     Send(R(111).U(9).U(4).U(81));
     Send(R(111).U(9).U(6).U(82));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 5 80", "SetSlotItem 9 3 81", "SetSlotItem 9 4 82"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"QueueEquip 9 5 80", "QueueEquip 9 3 81", "QueueEquip 9 4 82"}));
     EXPECT_EQ(CharCliCharacterGetEquippedItem(9, 3), 81u);  // query slot 3 reads record position 4
     Send(R(109).U(9).U(71).U(72));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetSlotItem 9 0 71", "SetSlotItem 9 1 72"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"QueueEquip 9 0 71", "QueueEquip 9 1 72"}));
     Send(R(110).U(9).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0).U(0));
     EXPECT_EQ(Calls().size(), 9u);
     // Costume auras on view slot 7: the old one off, the new one preloaded and on.
@@ -2842,8 +2842,8 @@ TEST_F(CharCliStores, EquipmentSlotsCarryBundlesAurasAndViewSlots) {
     ConstPlaceholderSetCostume(0x701, 3, 44);  // no aura
     Send(R(111).U(9).U(7).U(90));
     Send(R(111).U(9).U(7).U(91));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PreloadAura 5", "SetAura 9 5 1", "SetSlotItem 9 7 90",
-                                                 "SetAura 9 5 0", "SetSlotItem 9 7 91"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PreloadAura 5", "QueueAura 9 5 1", "QueueEquip 9 7 90",
+                                                 "QueueAura 9 5 0", "QueueEquip 9 7 91"}));
     // Server slips: a slot above 8, an agent that is no character.
     g_log.clear();
     Send(R(111).U(9).U(9).U(1));
@@ -3037,7 +3037,7 @@ TEST_F(CharCliViewMessages, EachMessageReachesItsViewCallOrIsRefused) {
         {"character value", R(168).U(9).U(4).U(5), "Value168 9 4 5", ""},
         {"gadget value", R(168).U(12).U(4).U(5), "GadgetValue168 12 4 5", ""},
         {"value of no agent", R(168).U(40).U(4).U(5), "", ""},
-        {"character sound", R(170).U(9).U(70000), "PlaySound 9" + Units(FileName(70000)) + " flags 4", ""},
+        {"character sound", R(170).U(9).U(70000), "PlaySound 9" + Units(FileName(70000)) + " 4", ""},
         {"sound file 0", R(170).U(9).U(0), "", "Character message 170 dropped: sound file id 0"},
     };
     for (auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
+#include "Tests/Client/State/CharCliViewRecorder.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
@@ -102,11 +104,13 @@ protected:
         g_notes.clear();
         g_log.clear();
         AvPlaceholderRecord(true);
+        views_.emplace(&AvPlaceholderCalls());
         FriendPlaceholderSetIgnored({});
         LogAddSink(Sink);
     }
     void TearDown() override {
         LogRemoveSink(Sink);
+        views_.reset();
         AvPlaceholderRecord(false);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);
@@ -139,6 +143,8 @@ protected:
     FrameId              root_ = 0;
     MsgChannel*          channel_ = nullptr;
     uint32_t             largest_ = 0;
+    // The client's view calls, as lines of the placeholders' call list.
+    std::optional<charclitest::ViewRecorder> views_;
     std::vector<uint8_t> buffer_;
     MsgDecoder           d_{};
 };
@@ -310,7 +316,7 @@ TEST_F(CharCli, PlayersNpcDefinitionsAndAgentRecords) {
     Send(R(155).U(20).U(0x02000009));  // a model override with its high byte set wins
     EXPECT_EQ(CharCliCharacterGetModelFile(20), 0x02000009u);
     Send(R(175).U(20).U(0));
-    EXPECT_EQ(AvPlaceholderCalls().back(), "ClearNpcOverride 20");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "Untransform 20");
 
     // Names of agent records: a change is told only for team agents.
     g_notes.clear();
@@ -322,7 +328,7 @@ TEST_F(CharCli, PlayersNpcDefinitionsAndAgentRecords) {
     // Forgetting the agent only tells the views when it is in no table.
     AvPlaceholderCalls().clear();
     Send(R(62).U(99));
-    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"DropPending 99"}));
+    EXPECT_EQ(AvPlaceholderCalls(), (std::vector<std::string>{"ResetData 99"}));
 }
 
 TEST_F(CharCli, IndicesPastTheirIdSpaceAreRefusedAndTablesGrowZeroed) {
@@ -477,7 +483,7 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     AgSetConnection(nullptr);
 }
 
-// The placeholders of the agent views stand in for the whole client run:
+// The placeholders (target, mannequins, chat) stand in for the whole client run:
 // nothing may pile up in them unless a test records, and a recording keeps
 // only the newest calls.
 TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
@@ -485,8 +491,8 @@ TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvItemPlaceholderRecord(false);
     const uint16_t hello[] = {'h', 'i', 0};
     for (uint32_t i = 0; i < 10000; ++i) {
-        AvCharDestroy(i);
-        AvCharAnimAB(i, 1, 2, 3);
+        AvSetTargetAgent(i);
+        AvMannequinRelease(i);
         CommCliPostText(10, hello);
         AvItemAgentSetValue(i, 1);
     }
@@ -497,13 +503,13 @@ TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvPlaceholderRecord(true);
     AvItemPlaceholderRecord(true);
     for (uint32_t i = 0; i < 10000; ++i) {
-        AvCharDestroy(i);
+        AvSetTargetAgent(i);
         CommCliPostText(i, hello);
         AvItemAgentSetValue(i, 1);
     }
     ASSERT_EQ(AvPlaceholderCalls().size(), 4096u);
-    EXPECT_EQ(AvPlaceholderCalls().front(), "Destroy 5904");
-    EXPECT_EQ(AvPlaceholderCalls().back(), "Destroy 9999");
+    EXPECT_EQ(AvPlaceholderCalls().front(), "SetTarget 5904");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "SetTarget 9999");
     ASSERT_EQ(CommCliPlaceholderLines().size(), 4096u);
     EXPECT_EQ(CommCliPlaceholderLines().back().channel, 9999u);
     ASSERT_EQ(AvItemPlaceholderCalls().size(), 4096u);

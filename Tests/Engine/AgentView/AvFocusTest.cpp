@@ -115,7 +115,7 @@ TEST_F(AvFocus, TheCharacterClientsAgentsGetViewsOnlyWhileTheViewsRun) {
 
     // Once the views are down the client's calls reach nobody.
     AvShutdown();
-    EXPECT_EQ(CharCliViewHooksGet().addNpc, nullptr);
+    EXPECT_FALSE(CharCliViewHooksBound());
     AvInit();
     AvShutdown();
     AddAgent(8, CHARCLI_NPC_ID_BASE + 1);

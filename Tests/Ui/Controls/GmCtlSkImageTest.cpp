@@ -35,6 +35,12 @@ using namespace skintest;
 
 namespace {
 
+// The icon reads its targets from the agents the test describes.
+struct DescribedTargets {
+    DescribedTargets() { GmCtlSkImageSetTargetSource(GmSkPlaceholderTargetSource()); }
+    ~DescribedTargets() { GmCtlSkImageSetTargetSource(nullptr); }
+};
+
 constexpr uint32_t kIconBase = 700000;  // skill n shows archive file kIconBase + n
 
 uint32_t TestIconFile(uint32_t skill) { return skill == 13 ? 0 : kIconBase + skill; }
@@ -145,6 +151,7 @@ TEST_F(SkImageRules, ConditionCodeByBitOrderAndTheTargetThatMeetsIt) {
         {1, 3, 3, 0, false},     {4, 3, 2, 0, false},     {8, 3, 0, 0x80, false},   {16, 2, 0, 0x800, false},
         {16, 2, 0, 0x80, true},  {2 | 8, 3, 1, 0, true},  {2 | 8, 3, 1, 0x80, false},
     };
+    const DescribedTargets described;
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " relation " << c.relation);
         AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{c.relation, c.status, c.flags});
@@ -864,6 +871,7 @@ TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {
     ASSERT_EQ(CharCliGetControlledAgent(), 77u);
     GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 2, 0});  // needs condition bit 2 (status 1)
     const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
+    const DescribedTargets described;
     AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, 0, 0});
     AvPlaceholderSetTargetOrHover(40);
     struct Step {
