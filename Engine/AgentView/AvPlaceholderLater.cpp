@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -32,7 +33,6 @@ void AvSelectShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
 void MannequinShutdown() {}
-void AnimSetCacheShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
@@ -51,6 +51,7 @@ void CharViewBuildComposite(CharView* v) {
     if (!m) return;
     AgentViewSetModel(v, m);
     ModelClose(m);
+    v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
 void     CharViewScheduleFidget(CharView*) {}

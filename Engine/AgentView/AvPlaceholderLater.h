@@ -16,7 +16,7 @@ void  AvSelectionRemoveMarker(void* marker);
 // fixed orders: the map context and record pools, pending ghosts, combat
 // music, selection and map flags, shadows, footprints, agent sounds, ghosts,
 // streaks, projectiles, the item and gadget views' lists, the character
-// views, mannequins and the animation set cache.
+// views and mannequins.
 void AvMapContextInit();
 void AvFootprintInit();
 void AvShadowInit();
@@ -40,7 +40,6 @@ void AvSelectShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
 void MannequinShutdown();
-void AnimSetCacheShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();

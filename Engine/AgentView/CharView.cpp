@@ -9,6 +9,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliViewHooks.h"
 #include "Client/State/MsCli.h"
+#include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
@@ -92,6 +93,10 @@ CharView::~CharView() {
         viewFlags &= ~CVF_COMBAT;
         if (viewFlags & CVF_PARTY) AvActiveCountLower();
     }
+    AnimSetRelease(animSet);
+    animSet = nullptr;
+    AnimSetRelease(transformAnimSet);
+    transformAnimSet = nullptr;
     ModelClose(composite);
     composite = nullptr;
     ModelClose(transformComposite);

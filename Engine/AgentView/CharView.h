@@ -10,6 +10,8 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 
+struct AnimSet;
+
 enum : uint32_t {
     CVF_COMBAT = 0x1,
     CVF_QUEST_MARKER = 0x2,
@@ -59,8 +61,8 @@ public:
     List     releasedEffects;
     int32_t  currentAction = CV_ACTION_NONE;
     float    timeScale = 1.0f;
-    void*    animSet = nullptr;
-    void*    transformAnimSet = nullptr;
+    AnimSet* animSet = nullptr;
+    AnimSet* transformAnimSet = nullptr;
     float    attackDelay = 0.0f, attackSpeed = 1.0f;
     uint32_t characterId = 0;
     uint32_t transformId = 0;

@@ -58,6 +58,7 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
 // triples, the data's flag word and the kind it attaches with, read from a
 // small description text of our own (one record per line, '#' comments):
 //   flags <word>            linkkey <kind>
+//   name <file name>        (the model file's name; a model made from a file has its file's)
 //   bounds <0..2> <a> <b> <c>
 //   seq <key> <id> <seconds> [<event key> <seconds>]...
 //   link <kind> <x> <y> <z>
@@ -87,6 +88,13 @@ uint32_t ModelRefCount(HModel model);
 
 void ModelFindSequences(HModel model, uint32_t key, int32_t* first, uint32_t* count);
 void ModelGetSequence(HModel model, uint32_t index, ModelSequenceInfo* out);
+// The sequence ids in index order and the attach point kinds (up to
+// `capacity` written); each returns the full count.
+uint32_t ModelGetSequenceIds(HModel model, uint32_t* ids, uint32_t capacity);
+uint32_t ModelGetAttachPoints(HModel model, uint32_t* ids, uint32_t capacity);
+// The model file's name, cut to capacity - 1 units and terminated (empty
+// for a description without a name).
+void ModelGetFileName(HModel model, uint32_t capacity, char16_t* out);
 const ModelSequenceEvent* ModelGetSequenceEvents(HModel model, uint32_t index, uint32_t* count);
 void ModelGetLinkPoints(HModel model, uint32_t key, const Vec3** points, uint32_t* count);
 void ModelGetBounds(HModel model, uint32_t extent, float out[3]);
