@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <array>
 #include <map>
 #include <utility>
 
@@ -201,6 +202,8 @@ bool                         s_constInit = [] {
 }  // namespace
 
 namespace {
+std::map<uint32_t, std::array<uint32_t, 16>> s_missions;
+int s_cinematicRunning = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
@@ -218,6 +221,8 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
+    s_missions.clear();
+    s_cinematicRunning = 0;
     MsCliReset();
     s_territoryVariant = 0;
     s_partyPlayers.clear();
@@ -398,4 +403,14 @@ namespace {
 int s_observing = 0;
 }  // namespace
 int  MsCliIsObserving() { return s_observing; }
+
+const uint32_t* ConstMissionGet(uint32_t mapId) {
+    auto it = s_missions.find(mapId);
+    return it == s_missions.end() ? nullptr : it->second.data();
+}
+void ConstPlaceholderSetMission(uint32_t mapId, const uint32_t words[16]) {
+    std::copy(words, words + 16, s_missions[mapId].begin());
+}
+int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
+void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }
 void MsCliPlaceholderSetObserving(int on) { s_observing = on; }

@@ -93,6 +93,10 @@ struct ConstSkillDef {
     uint32_t nameText = 0;  // the text id of the skill's name
     uint32_t iconFile = 0;     // archive file of the skill's icon (0 none)
     uint32_t iconFileAlt = 0;  // its alternative (territory) icon (0 none)
+    float    activationTime = 0;          // seconds
+    uint32_t weaponSequence[2] = {0, 0};  // weapon-specific sequence numbers (0 none)
+    uint8_t  trail = 0;                   // weapon trail kind of a skill swing
+    uint32_t effects[5] = {2077, 2077, 2077, 2077, 2077};  // effect ids (2077 none)
 };
 const ConstSkillDef* ConstSkillGet(uint32_t skill);
 void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);
@@ -181,6 +185,13 @@ void     MsCliSetLanguage(uint32_t language);
 // Observer mode of the mission client: off unless a test turns it on.
 int      MsCliIsObserving();
 void     MsCliPlaceholderSetObserving(int on);
+// Map definitions: sixteen 32-bit words of a map id (word 2 its region,
+// word 4 its flags word); null for a map no test described.
+const uint32_t* ConstMissionGet(uint32_t mapId);
+void     ConstPlaceholderSetMission(uint32_t mapId, const uint32_t words[16]);
+// Cinematic client: whether a cinematic runs (never unless a test says so).
+int      CiCliIsCinematicRunning();
+void     CiCliPlaceholderSetCinematicRunning(int on);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);

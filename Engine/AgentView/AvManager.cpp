@@ -13,6 +13,8 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"

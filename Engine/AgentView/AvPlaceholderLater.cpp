@@ -1,5 +1,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Engine/AgentView/AnimSet.h"
@@ -11,7 +13,6 @@ void* AvSelectionMakeMarker(AgentView*, uint32_t) { return nullptr; }
 void  AvSelectionMoveMarker(AgentView*, void*) {}
 void  AvSelectionRemoveMarker(void*) {}
 
-void AvMapContextInit() {}
 void AvFootprintInit() {}
 void AvShadowInit() {}
 void AvSelectInit() {}
@@ -36,7 +37,6 @@ void MannequinShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
-void AvPoolsRelease() {}
 
 namespace {
 // A standing box the size of a character, drawn in one colour.
@@ -54,29 +54,20 @@ void CharViewBuildComposite(CharView* v) {
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
-void     CharViewScheduleFidget(CharView*) {}
-void     CharViewPlayIdle(CharView*) {}
 void     CharViewShowPose(CharView*) {}
 void     CharViewSetLying(CharView*) {}
 void     CharViewRefreshPartyFlag(CharView*) {}
-void     CharViewStepQueues(CharView*, float) {}
-void     CharViewFlush(CharView*) {}
-void     CharViewFreeQueues(CharView*) {}
 void     CharViewReleaseSounds(CharView*) {}
-void     CharViewRestartSequence(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
-void     CharViewHandleTimedEvent(CharView*, IAgentView::CTrigger*) {}
 void     CharViewBarCreateShared() {}
 void     CharViewBarFreeShared() {}
-uint32_t AvMapContextMissionFlags() { return 0; }
 
 namespace {
 uint32_t g_shadowQuality = 3;
 }  // namespace
 uint32_t AvShadowGetQuality() { return g_shadowQuality; }
 void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
-void     CharViewStopScripted(CharView*) {}
 void     AvCharRefreshHeldItems(uint32_t, uint32_t) {}
 
 void AvShadowAssign(uint32_t) {}
@@ -86,4 +77,70 @@ void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 void CharBarAdvancePhase(float) {}
 void MannequinDraw(Array<HandleRecord*>*) {}
-int  CharViewsCongested() { return 0; }
+
+namespace {
+bool g_record = false;
+std::vector<std::string> g_calls;
+uint32_t AgentOf(const CharView* v) { return v ? v->agentId : 0; }
+void Rec(const char* name, uint32_t agent, const char* fmt = "", ...) {
+    if (!g_record) return;
+    char buf[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (g_calls.size() >= 4096) g_calls.erase(g_calls.begin());
+    g_calls.push_back(std::string(name) + " " + std::to_string(agent) + (buf[0] ? " " : "") + buf);
+}
+}  // namespace
+
+void AvLaterRecord(bool on) {
+    g_record = on;
+    g_calls.clear();
+}
+std::vector<std::string>& AvLaterCalls() { return g_calls; }
+
+void CharViewAttachLinkModel(CharView* v, uint32_t f, uint32_t k) { Rec("AttachLinkModel", AgentOf(v), "%u %u", f, k); }
+void CharViewRemoveLinkObjects(CharView* v, uint32_t k, uint32_t n) { Rec("RemoveLinkObjects", AgentOf(v), "%u %u", k, n); }
+void CharViewRemoveFadedLinks(CharView* v) { Rec("RemoveFadedLinks", AgentOf(v)); }
+void CharViewShowEffect(CharView* v, uint32_t f, uint32_t p) { Rec("ShowEffect", AgentOf(v), "%u %u", f, p); }
+void CharViewShowBlood(CharView* t, CharView* f, uint32_t file) { Rec("ShowBlood", AgentOf(t), "%u %u", AgentOf(f), file); }
+void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t, uint32_t f) {
+    Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
+}
+void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
+void CharViewAttachEmoteProp(CharView* v) { Rec("AttachEmoteProp", AgentOf(v)); }
+void CharViewProfessionEffect(CharView* v) { Rec("ProfessionEffect", AgentOf(v)); }
+void CharViewPendingGhostRemove(CharView* v) { Rec("PendingGhostRemove", AgentOf(v)); }
+void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
+void CharViewHitFlash(CharView* v, int on) { Rec("HitFlash", AgentOf(v), "%d", on); }
+void CharViewGetUp(CharView* v) { Rec("GetUp", AgentOf(v)); }
+void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
+void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
+void CharViewEquip(CharView* v, uint32_t s, uint32_t i) { Rec("Equip", AgentOf(v), "%u %u", s, i); }
+void CharViewHideWeapon(CharView* v, uint32_t h) { Rec("HideWeapon", AgentOf(v), "%u", h); }
+void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
+HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
+uint32_t CharViewHitLocationClass(CharView*, uint32_t part) { return part; }
+void CharViewApplyStateFlags(CharView* v, uint32_t f) {
+    Rec("ApplyStateFlags", AgentOf(v), "0x%x", f);
+    v->charCopy.stateFlags = f;
+}
+void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
+void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
+void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
+void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
+void AvPlayCue(CharView* v, uint32_t i) { Rec("PlayCue", AgentOf(v), "%u", i); }
+void AvPlayWhoosh(CharView* v) { Rec("PlayWhoosh", AgentOf(v)); }
+void AvPlayHitSound(CharView* a, uint32_t c, uint32_t l, const Vec3&, float d, uint32_t crit, int down, int ctl) {
+    Rec("PlayHitSound", AgentOf(a), "%u %u %g %u %d %d", c, l, double(d), crit, down, ctl);
+}
+void AvPlayHitCue(CharView* v, uint32_t c, uint32_t l, uint32_t r, const Vec3&) {
+    Rec("PlayHitCue", AgentOf(v), "%u %u %u", c, l, r);
+}
+uint32_t AvSoundHitClassOfItem(uint32_t value) { return value; }
+void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&, const Vec3&, float t, uint32_t s) {
+    Rec("ProjectileLaunch", AgentOf(v), "%u %u %.4f %u", item, effect, double(t), s);
+}
+void AvMusicResetQuietTime() { Rec("MusicResetQuietTime", 0); }
+void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }

@@ -3,6 +3,8 @@
 // Each does nothing here; each is removed by the code that builds it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class AgentView;
 
@@ -13,11 +15,10 @@ void  AvSelectionMoveMarker(AgentView* view, void* marker);
 void  AvSelectionRemoveMarker(void* marker);
 
 // The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: the map context and record pools, pending ghosts, combat
+// fixed orders: pending ghosts, combat
 // music, selection and map flags, shadows, footprints, agent sounds, ghosts,
 // streaks, projectiles, the item and gadget views' lists, the character
 // views and mannequins.
-void AvMapContextInit();
 void AvFootprintInit();
 void AvShadowInit();
 void AvSelectInit();
@@ -43,44 +44,34 @@ void MannequinShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
-void AvPoolsRelease();
 
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
 // idle action, pose and lying state, party flag, queued actions, effects
 // and timed events, sounds, shadow, colours and the overhead bar's shared
-// resources; and the map context's mission flags (none here).
+// resources.
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
 uint32_t CharViewNameColour(CharView* view);
-void     CharViewScheduleFidget(CharView* view);
-void     CharViewPlayIdle(CharView* view);
 void     CharViewShowPose(CharView* view);
 void     CharViewSetLying(CharView* view);
 void     CharViewRefreshPartyFlag(CharView* view);
-void     CharViewStepQueues(CharView* view, float elapsed);
-void     CharViewFlush(CharView* view);
-void     CharViewFreeQueues(CharView* view);
 void     CharViewReleaseSounds(CharView* view);
-void     CharViewRestartSequence(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
-void     CharViewHandleTimedEvent(CharView* view, IAgentView::CTrigger* trigger);
 void     CharViewBarCreateShared();
 void     CharViewBarFreeShared();
-uint32_t AvMapContextMissionFlags();
 
 // The cinematic's companions: the shadow detail level, the scripted
 // animations and the held items of the character views.
 uint32_t AvShadowGetQuality();
 void     AvShadowSetQuality(uint32_t level);
-void     CharViewStopScripted(CharView* view);
 void     AvCharRefreshHeldItems(uint32_t agent, uint32_t hide);
 
 // The scene building's companions: shadows around the focus agent,
 // footprints, ghosts, projectiles, streaks, the overhead bars' phase and
-// the mannequins; and the sequence queue's congestion check.
+// the mannequins.
 template <class T> struct Array;
 struct HandleRecord;
 void AvShadowAssign(uint32_t focusAgent);
@@ -90,4 +81,50 @@ void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
 void CharBarAdvancePhase(float elapsed);
 void MannequinDraw(Array<HandleRecord*>* drawList);
-int  CharViewsCongested();
+
+// What the action and effect queues and the playback ask of the character
+// view's companions: link objects and effects shown at the character,
+// the weapon trail and projectiles, equipment, the state changes, the
+// agent sounds and the combat music, the selection. While a test records
+// (AvLaterRecord), each call adds one line: its name without "CharView"
+// or "Av", the agent, then its arguments.
+struct Vec3;
+struct HModelRec;
+void CharViewAttachLinkModel(CharView* view, uint32_t fileId, uint32_t linkKind);
+void CharViewRemoveLinkObjects(CharView* view, uint32_t kind, uint32_t name);
+void CharViewRemoveFadedLinks(CharView* view);
+void CharViewShowEffect(CharView* view, uint32_t fileId, uint32_t parameter);
+void CharViewShowBlood(CharView* target, CharView* from, uint32_t fileId);
+void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
+void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
+void CharViewAttachEmoteProp(CharView* view);
+void CharViewProfessionEffect(CharView* view);
+void CharViewPendingGhostRemove(CharView* view);
+void CharViewFootstep(CharView* view, uint32_t foot);
+void CharViewHitFlash(CharView* view, int on);
+void CharViewGetUp(CharView* view);
+void CharViewShadowFade(CharView* view, float seconds);
+void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
+void CharViewEquip(CharView* view, uint32_t slot, uint32_t item);
+void CharViewHideWeapon(CharView* view, uint32_t hand);
+void CharViewRefreshComponents(CharView* view);
+HModelRec* CharViewMainHandModel(CharView* view);
+uint32_t CharViewHitLocationClass(CharView* view, uint32_t bodyPart);
+// The state flags applied: here only the copy takes the word.
+void CharViewApplyStateFlags(CharView* view, uint32_t flags);
+void CharViewSetDeadNow(CharView* view, int dead);
+void CharViewKnockDown(CharView* view, float seconds);
+void AvItemReleasePickUps(uint32_t agent);
+void AvPlayImpactSound(HModelRec* model, uint32_t kind);
+void AvPlayCue(CharView* view, uint32_t index);
+void AvPlayWhoosh(CharView* view);
+void AvPlayHitSound(CharView* attacker, uint32_t soundClass, uint32_t hitLocation, const Vec3& at, float distance,
+                    uint32_t critical, int targetDown, int controlled);
+void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uint32_t reason, const Vec3& at);
+uint32_t AvSoundHitClassOfItem(uint32_t value);
+void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Vec3& start, const Vec3& target,
+                        float flightTime, uint32_t streak);
+void AvMusicResetQuietTime();
+void AvSelectRefreshAgent(uint32_t agent);
+void AvLaterRecord(bool on);
+std::vector<std::string>& AvLaterCalls();

@@ -12,7 +12,9 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -52,6 +54,11 @@ uint32_t CharViewRecordFlags(uint32_t characterId) {
 
 CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_TYPE_CHAR) {
     ASSERT(info.type == AV_TYPE_CHAR);
+    ListSetLinkOffset(&actions, AvActionViewLinkOffset());
+    ListSetLinkOffset(&inProgress, AvActionViewLinkOffset());
+    ListSetLinkOffset(&releasedEffects, AvEffectCauseLinkOffset());
+    ListSetLinkOffset(&effects, AvEffectViewLinkOffset());
+    ListSetLinkOffset(&triggers, AvTriggerOwnerLinkOffset());
     characterId = info.characterId;
     relation = info.relation;
     playerNumber = info.playerNumber;
@@ -106,7 +113,7 @@ CharView::~CharView() {
 void CharView::GetMarker(uint32_t selected, AvMarkerInfo* out) {
     const uint32_t colour = (CharViewNameColour(this) & 0x00FFFFFFu) | ((selected == 1 ? 192u : 96u) << 24);
     out->colour = colour;
-    out->kind = (AvMapContextMissionFlags() & 0x40000) && relation == 3 ? 0 : 1;
+    out->kind = (AvMapGetFlags() & 0x40000) && relation == 3 ? 0 : 1;
 }
 
 void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) {
@@ -120,13 +127,25 @@ void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) 
 void CharView::Update(float elapsed) {
     AgentView::Update(elapsed);
     if (viewFlags & CVF_CONTROLLED) AvSetFocusPosition(position);
-    CharViewStepQueues(this, elapsed);
-    if (viewFlags & CVF_DEAD) return;
-    if (charData) {
-        for (IAgentView::CMeter& m : charData->meters) CharDataMeterAdvance(&m, elapsed);
-        charCopy.meters[0] = charData->meters[0];
-        charCopy.meters[1] = charData->meters[1];
+    CharViewApplyEffects(this);
+    CharViewRunQueue(this);
+    const int32_t move = CharViewMovementAction(this);
+    if (move == CV_ACTION_NONE) {
+        if (animState & ANIM_STATE_MOVING) {
+            if (playerNumber != 0) CharViewScheduleFidget(this);
+            CharViewPlayIdle(this);
+        }
+    } else if (move != currentAction &&
+               (currentAction == CV_ACTION_NONE || g_animActions[move].priority >= g_animActions[currentAction].priority)) {
+        CharViewPlayAction(this, move);
     }
+    if (viewFlags & CVF_DEAD) return;
+    // The record (which the manager's step leaves to the view) and the copy
+    // advance side by side: the copy shows its own values between the
+    // effects that change it.
+    if (charData)
+        for (IAgentView::CMeter& m : charData->meters) CharDataMeterAdvance(&m, elapsed);
+    for (IAgentView::CMeter& m : charCopy.meters) CharDataMeterAdvance(&m, elapsed);
 }
 
 void CharView::Refresh() { CharViewFlush(this); }
@@ -155,10 +174,7 @@ int CharView::Animate(int culled, float elapsed, void* drawList) {
         // advanced at all.
         effective = 0.0f;
     }
-    if (viewFlags & (CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ)) {
-        viewFlags &= ~(CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ);
-        CharViewRestartSequence(this);
-    }
+    if (viewFlags & (CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ)) CharViewRestartSequence(this);
     if (!model) return 0;
     if (culled) {
         CharViewReleaseShadow(this);

@@ -92,6 +92,8 @@ public:
     uint8_t  stance = 0;
     uint8_t  mainHandType = 46, offHandType = 46;
     uint16_t mainHandItem = 0, offHandItem = 0;
+    // Actions started and waiting for their moment (through their view link).
+    List     inProgress;
 
 protected:
     ~CharView() override;
@@ -118,3 +120,6 @@ uint32_t CharViewRecordFlags(uint32_t characterId);
 // The character client's calls of the character views (bound while the
 // views run: on at the views' start, off at their shutdown).
 void CharViewInstallHooks(int on);
+
+#include "Engine/AgentView/CharViewPlay.h"
+#include "Engine/AgentView/CharViewQueue.h"

@@ -231,6 +231,7 @@ struct HModelRec {
     float    sizeFactor = 1.0f;
     std::vector<Child> children;
     int32_t  playing = -1;
+    ModelBlend lastBlend{-1, 0, 0, 0, 0, 0};
     uint32_t playFlags = 0;
     float    playTime = 0.0f;
     // Loading: the file still to read (empty once read or refused).
@@ -637,3 +638,25 @@ void ModelUnlinkChild(HModel parent, uint32_t key, HModel child) {
 }
 
 uint32_t ModelGetChildCount(HModel model) { return uint32_t(model->children.size()); }
+
+void ModelBlendSequence(HModel model, uint32_t index, float start, float length, float fade, float hold,
+                        float weight) {
+    ASSERT_AT(index < model->seqs.size() && weight > 0.0f && weight <= 1.0f, "Model", __LINE__);
+    model->lastBlend = {int32_t(index), start, length, fade, hold, weight};
+}
+
+int ModelGetLastBlend(HModel model, ModelBlend* out) {
+    *out = model->lastBlend;
+    return model->lastBlend.index >= 0;
+}
+
+namespace {
+void NoDeformers(HModel model, uint32_t sequenceId) {
+    std::string name(model->fileName.begin(), model->fileName.end());
+    LogMsgA(LOG_LEVEL_NOTICE, "model %s has no deformers for sequence 0x%x", name.c_str(), sequenceId);
+}
+}  // namespace
+
+void ModelDeformerPlay(HModel model, uint32_t sequenceId, float, uint32_t) { NoDeformers(model, sequenceId); }
+void ModelDeformerStop(HModel model, uint32_t sequenceId) { NoDeformers(model, sequenceId); }
+void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float) { NoDeformers(model, sequenceId); }

@@ -141,6 +141,20 @@ void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
 // The flags are kept as given (16 once, 18 looping; the previews pass
 // their own). Index 0 on a model without sequences plays nothing.
 void   ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+// A sequence blended over the playing one for a while (hit reactions);
+// the placeholder keeps the last blend's arguments for checks.
+struct ModelBlend {
+    int32_t index;
+    float   start, length, fade, hold, weight;
+};
+void ModelBlendSequence(HModel model, uint32_t index, float start, float length, float fade, float hold,
+                        float weight);
+int  ModelGetLastBlend(HModel model, ModelBlend* out);  // 0 when none
+// Deformer sequences: the placeholder's models have none, so each call logs
+// "model %s has no deformers for sequence 0x%x" and does nothing.
+void ModelDeformerPlay(HModel model, uint32_t sequenceId, float weight, uint32_t flags);
+void ModelDeformerStop(HModel model, uint32_t sequenceId);
+void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float fraction);
 // The sequence playing (-1 for none), its flags and the seconds since it started.
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
 // A linked child is held (one reference) until it is unlinked or the

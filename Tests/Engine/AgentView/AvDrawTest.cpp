@@ -13,6 +13,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvTestContext.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ public:
 
 class AvDrawTest : public agtest::AgWorldFixture {
 protected:
+    AvTestContext context_;
     AvDrawTest() : AgWorldFixture(-30000, -30000, 30000, 30000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();
