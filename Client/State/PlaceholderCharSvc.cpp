@@ -4,12 +4,12 @@
 
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
 #include <atomic>
 #include <cstring>
-#include <array>
 #include <map>
 #include <utility>
 
@@ -202,7 +202,7 @@ bool                         s_constInit = [] {
 }  // namespace
 
 namespace {
-std::map<uint32_t, std::array<uint32_t, 16>> s_missions;
+MissionDef s_missions[MISSION_MAP_COUNT];
 int s_cinematicRunning = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
 int                               s_territoryVariant = 0;
@@ -221,7 +221,6 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
-    s_missions.clear();
     s_cinematicRunning = 0;
     MsCliReset();
     s_territoryVariant = 0;
@@ -404,12 +403,16 @@ int s_observing = 0;
 }  // namespace
 int  MsCliIsObserving() { return s_observing; }
 
-const uint32_t* ConstMissionGet(uint32_t mapId) {
-    auto it = s_missions.find(mapId);
-    return it == s_missions.end() ? nullptr : it->second.data();
+const MissionDef* ConstMissionGet(uint32_t mapId) {
+    ASSERT(mapId < MISSION_MAP_COUNT);
+    return &s_missions[mapId];
 }
-void ConstPlaceholderSetMission(uint32_t mapId, const uint32_t words[16]) {
-    std::copy(words, words + 16, s_missions[mapId].begin());
+void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
+    ASSERT(mapId < MISSION_MAP_COUNT);
+    s_missions[mapId] = def;
+}
+void ConstMissionPlaceholderReset() {
+    for (MissionDef& m : s_missions) m = MissionDef{};
 }
 int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
 void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }

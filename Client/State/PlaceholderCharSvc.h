@@ -185,10 +185,22 @@ void     MsCliSetLanguage(uint32_t language);
 // Observer mode of the mission client: off unless a test turns it on.
 int      MsCliIsObserving();
 void     MsCliPlaceholderSetObserving(int on);
-// Map definitions: sixteen 32-bit words of a map id (word 2 its region,
-// word 4 its flags word); null for a map no test described.
-const uint32_t* ConstMissionGet(uint32_t mapId);
-void     ConstPlaceholderSetMission(uint32_t mapId, const uint32_t words[16]);
+// Game constants' mission table: every map 0..876 has an all-zero record
+// unless a test gives it one. Asking for a map id above 876 is a caller
+// error, as in the table it stands for.
+struct MissionDef {
+    uint32_t region;
+    uint32_t flags;    // 0x400: the map never becomes a character's stored location; 0x40000 team colours
+    uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
+    uint32_t nameTextId;
+};
+enum : uint32_t {
+    MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
+    MISSION_FLAG_NO_STORED_LOCATION = 0x400,
+};
+const MissionDef* ConstMissionGet(uint32_t mapId);
+void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
+void ConstMissionPlaceholderReset();
 // Cinematic client: whether a cinematic runs (never unless a test says so).
 int      CiCliIsCinematicRunning();
 void     CiCliPlaceholderSetCinematicRunning(int on);

@@ -10,7 +10,7 @@ namespace {
 struct MapContext {
     bool            started = false;
     uint32_t        instanceType = 2;
-    const uint32_t* missionDef = nullptr;
+    const MissionDef* missionDef = nullptr;
 };
 MapContext g_ctx;
 }  // namespace
@@ -18,23 +18,26 @@ MapContext g_ctx;
 void AvMapContextInit() {
     g_ctx.started = true;
     g_ctx.instanceType = MsCliGetInstanceType();
-    g_ctx.missionDef = ConstMissionGet(MsCliGetMapId());
+    // The map id comes from the server; one outside the table has no
+    // definition.
+    const uint32_t map = MsCliGetMapId();
+    g_ctx.missionDef = map < MISSION_MAP_COUNT ? ConstMissionGet(map) : nullptr;
 }
 
 void AvMapContextShutdown() { g_ctx = MapContext{}; }
 
 uint32_t AvMapGetInstanceType() { return g_ctx.instanceType; }
 
-// The map id comes from the server: a map the constants do not describe
-// reads as region 0 with no flags rather than stopping the game.
+// A map the constants do not describe reads as region 0 with no flags
+// rather than stopping the game.
 uint32_t AvMapGetRegion() {
     ASSERT(g_ctx.started);
-    return g_ctx.missionDef ? g_ctx.missionDef[2] : 0;
+    return g_ctx.missionDef ? g_ctx.missionDef->region : 0;
 }
 
 uint32_t AvMapGetFlags() {
     ASSERT(g_ctx.started);
-    return g_ctx.missionDef ? g_ctx.missionDef[4] : 0;
+    return g_ctx.missionDef ? g_ctx.missionDef->flags : 0;
 }
 
 void AvGroundPoint(Vec3* out, float x, float y, uint32_t plane) {

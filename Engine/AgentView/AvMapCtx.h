@@ -13,7 +13,7 @@ void     AvMapContextInit();
 void     AvMapContextShutdown();
 // 0 outpost or town, 1 explorable or combat area, 2 after a reset.
 uint32_t AvMapGetInstanceType();
-// Words 2 and 4 of the map's definition; 0 for a map without one.
+// The region and the flags word of the map's definition; 0 for a map without one.
 uint32_t AvMapGetRegion();
 uint32_t AvMapGetFlags();
 // (x, y, the map altitude at (x, y) on the plane, searched within 1.0).

@@ -146,10 +146,7 @@ TEST_F(EffectTest, FreeingAnActionLeavesItsEffectsQueuedWithoutACause) {
 
 // The map context outside a running set of views, and the pools.
 TEST(AvMapContext, InstanceTypeRegionFlagsAndGroundPoints) {
-    uint32_t words[16] = {};
-    words[2] = 7;
-    words[4] = 0x40000;
-    ConstPlaceholderSetMission(321, words);
+    ConstMissionPlaceholderSet(321, MissionDef{7, 0x40000, 2, 0});
     MsCliTestSetMap(321);
     MsCliTestSetInstanceType(1);
     AvMapContextInit();
@@ -168,14 +165,16 @@ TEST(AvMapContext, InstanceTypeRegionFlagsAndGroundPoints) {
     MapPlaceholderLastAltitudeQuery(&asked, &radius, &count);
     EXPECT_EQ(asked.plane, 1u);
     EXPECT_EQ(radius, 1.0f);
-    // A map the constants do not describe reads as region 0 without flags.
-    MsCliTestSetMap(999);
+    // A map id outside the constants' table reads as region 0 without flags.
+    MsCliTestSetMap(5000);
     AvMapContextInit();
     EXPECT_EQ(AvMapGetRegion(), 0u);
     EXPECT_EQ(AvMapGetFlags(), 0u);
     AvPoolsRelease();
     EXPECT_EQ(AvMapGetInstanceType(), 2u);
-    ConstPlaceholderReset();
+    ConstMissionPlaceholderReset();
+    MsCliTestSetMap(0);
+    MsCliTestSetInstanceType(0);
     MapPlaceholderSetAltitude(0.0f);
 }
 
