@@ -63,14 +63,17 @@ bool OtherPending(const CharView* v, const CTrigger* self, uint32_t kind) {
 }
 
 bool HasActions(CTrigger* t) {
+    if (ListIsEmpty(&t->attached)) return false;
     for (auto* a = static_cast<IAgentView::CTriggerAttached*>(ListHead(&t->attached)); a;
          a = static_cast<IAgentView::CTriggerAttached*>(ListNext(&t->attached, a)))
         if (auto* e = dynamic_cast<EventActions*>(a); e && !ListIsEmpty(&e->actions)) return true;
     return false;
 }
 
+// Only kinds with state bits need the walk over the view's events.
 void ClearBitsIfNone(CharView* v, uint32_t kind) {
-    if (!OtherPending(v, nullptr, kind)) v->animState &= ~g_cvEventKinds[kind].stateBits;
+    if (g_cvEventKinds[kind].stateBits && !OtherPending(v, nullptr, kind))
+        v->animState &= ~g_cvEventKinds[kind].stateBits;
 }
 
 void FollowUp(CharView* v, int32_t ended) {
@@ -343,7 +346,7 @@ void CharViewRestartSequence(CharView* v) {
 void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
     const uint32_t kind = t->type;
     ASSERT(kind < CV_EVENT_KIND_COUNT);
-    if (!OtherPending(v, t, kind)) v->animState &= ~g_cvEventKinds[kind].stateBits;
+    if (g_cvEventKinds[kind].stateBits && !OtherPending(v, t, kind)) v->animState &= ~g_cvEventKinds[kind].stateBits;
     switch (kind) {
     case CV_EVENT_COMBAT_END:
         if (v->viewFlags & CVF_COMBAT) {
