@@ -305,3 +305,56 @@ TEST_F(ActionTest, ViewsLeavingWithQueuedWorkFreeItAndTheirEventsNeverReachANewV
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+// Two groups of 20 fight for 60 s of frames: each character swings at its
+// opponent once a second (staggered over the frames). Every damage shows
+// at its swing's hit moment, and no congestion line appears.
+TEST_F(QueueTest, TwoGroupsFightForAMinuteAndEveryDamageLandsAtItsHitMoment) {
+    constexpr uint32_t kPerGroup = 20, kFrames = 60 * 60;
+    constexpr float kDt = 1.0f / 60.0f;
+    std::vector<CharView*> views;
+    for (AgentId id = 1; id <= 2 * kPerGroup; ++id) views.push_back(Make(id, Body("fighter")));
+    for (CharView* v : views) v->flags |= AVF_DRAWN;
+    struct Track {
+        std::vector<double> queued, landed;
+        float health = 1.0f;
+    };
+    std::vector<Track> track(views.size());
+    auto opponent = [&](size_t i) { return i < kPerGroup ? i + kPerGroup : i - kPerGroup; };
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        for (size_t i = f % 60; i < views.size(); i += 60) {
+            const size_t o = opponent(i);
+            if (f + 60 > kFrames) break;  // the last second: nothing new
+            CharViewQueueSwing(views[i], views[o]->agentId, 0);
+            CharViewQueueStrikeCause(views[i]);
+            CharViewQueueHealthChange(views[o], views[i]->agentId, -0.001f, 0, 0);
+            track[o].queued.push_back(AvTriggerClock());
+        }
+        AvUpdate(kDt);
+        for (size_t i = 0; i < views.size(); ++i) {
+            const float h = Health(views[i]);
+            if (h < track[i].health - 1e-6f) {
+                // One damage per step at most (one attacker, one swing a second).
+                EXPECT_NEAR(track[i].health - h, 0.001f, 1e-5) << i;
+                track[i].landed.push_back(AvTriggerClock());
+            }
+            track[i].health = h;
+        }
+    }
+    for (size_t i = 0; i < views.size(); ++i) {
+        ASSERT_EQ(track[i].landed.size(), track[i].queued.size()) << i;
+        for (size_t k = 0; k < track[i].queued.size(); ++k) {
+            const double delay = track[i].landed[k] - track[i].queued[k];
+            EXPECT_GE(delay, 0.5 - 1e-4) << i << " #" << k;
+            EXPECT_LE(delay, 0.5 + 2 * kDt + 1e-4) << i << " #" << k;
+        }
+    }
+    EXPECT_EQ(LogCount("queue congestion"), 0u);
+    EXPECT_EQ(LogCount("rounds"), 0u);
+}
+
+}  // namespace
