@@ -187,5 +187,6 @@ BENCHMARK(BruteForceCull)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"},
-                           {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"}});
+                           {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"},
+                           {"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"}});
 }

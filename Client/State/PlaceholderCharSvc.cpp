@@ -116,6 +116,8 @@ bool                         s_constInit = [] {
 }  // namespace
 
 namespace {
+MissionDef s_missions[MISSION_MAP_COUNT];
+int s_cinematicRunning = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
 uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
@@ -135,6 +137,7 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
+    s_cinematicRunning = 0;
     MsCliReset();
     s_territoryVariant = 0;
     s_partyPlayers.clear();
@@ -277,4 +280,18 @@ namespace {
 int s_observing = 0;
 }  // namespace
 int  MsCliIsObserving() { return s_observing; }
+
+const MissionDef* ConstMissionGet(uint32_t mapId) {
+    ASSERT(mapId < MISSION_MAP_COUNT);
+    return &s_missions[mapId];
+}
+void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
+    ASSERT(mapId < MISSION_MAP_COUNT);
+    s_missions[mapId] = def;
+}
+void ConstMissionPlaceholderReset() {
+    for (MissionDef& m : s_missions) m = MissionDef{};
+}
+int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
+void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }
 void MsCliPlaceholderSetObserving(int on) { s_observing = on; }

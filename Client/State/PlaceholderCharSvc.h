@@ -79,11 +79,14 @@ struct ConstSkillDef {
     uint8_t  energyCostCode = 0;  // byte 53: an index of the energy cost table (0..18)
     uint8_t  byte54 = 0;
     uint16_t adrenaline = 0;      // byte 56
-    float    activation = 0;      // byte 60: seconds
+    float    activationTime = 0;  // byte 60: seconds
     uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
-    // The two weapon sequence numbers the views play the skill with: action
-    // numbers 0..62, 63 none.
-    uint8_t  weaponSequence[2] = {63, 63};
+    // What the views play the skill with: two weapon-specific sequence
+    // numbers (0 none), the weapon trail kind of a skill swing, effect ids
+    // (2077 none).
+    uint32_t weaponSequence[2] = {0, 0};
+    uint8_t  trail = 0;
+    uint32_t effects[5] = {2077, 2077, 2077, 2077, 2077};
 };
 // Skill ids run from 0 to CONST_SKILL_MAX_ID.
 constexpr uint32_t CONST_SKILL_MAX_ID = 3421;
@@ -142,6 +145,25 @@ void     MsCliSetLanguage(uint32_t language);
 // Observer mode of the mission client: off unless a test turns it on.
 int      MsCliIsObserving();
 void     MsCliPlaceholderSetObserving(int on);
+// Game constants' mission table: every map 0..876 has an all-zero record
+// unless a test gives it one. Asking for a map id above 876 is a caller
+// error, as in the table it stands for.
+struct MissionDef {
+    uint32_t region;
+    uint32_t flags;    // 0x400: the map never becomes a character's stored location; 0x40000 team colours
+    uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
+    uint32_t nameTextId;
+};
+enum : uint32_t {
+    MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
+    MISSION_FLAG_NO_STORED_LOCATION = 0x400,
+};
+const MissionDef* ConstMissionGet(uint32_t mapId);
+void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
+void ConstMissionPlaceholderReset();
+// Cinematic client: whether a cinematic runs (never unless a test says so).
+int      CiCliIsCinematicRunning();
+void     CiCliPlaceholderSetCinematicRunning(int on);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include <string>
+#include <cstdio>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Assert.h"
@@ -11,6 +14,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Frame/Frame.h"
@@ -18,6 +22,41 @@
 
 using IAgentView::CCharData;
 using IAgentView::CMeter;
+
+
+// What the facade hands on to the views' queues, for tests: one line per
+// call while recording ("CharViewQueueSwing 5 6 0": the name, the view's
+// agent, the arguments; floats as %g, points as x y plane).
+namespace {
+bool                     g_forwardRecording = false;
+std::vector<std::string> g_forwards;
+
+std::string ForwardArg(const CharView* v) { return std::to_string(v ? v->agentId : 0); }
+std::string ForwardArg(uint32_t x) { return std::to_string(x); }
+std::string ForwardArg(int32_t x) { return std::to_string(x); }
+std::string ForwardArg(float x) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", double(x));
+    return b;
+}
+std::string ForwardArg(const PathPoint& p) { return ForwardArg(p.x) + " " + ForwardArg(p.y) + " " + ForwardArg(p.plane); }
+
+template <class... A>
+void NoteForward(const char* name, const A&... args) {
+    if (!g_forwardRecording) return;
+    std::string line = name;
+    ((line += " " + ForwardArg(args)), ...);
+    if (g_forwards.size() >= 4096) g_forwards.erase(g_forwards.begin());
+    g_forwards.push_back(std::move(line));
+}
+}  // namespace
+#define FORWARD(fn, ...) (NoteForward(#fn, __VA_ARGS__), fn(__VA_ARGS__))
+
+void AvCharForwardRecord(bool on) {
+    g_forwardRecording = on;
+    g_forwards.clear();
+}
+std::vector<std::string>& AvCharForwardCalls() { return g_forwards; }
 
 namespace {
 
@@ -174,7 +213,7 @@ void AvCharRefreshAllPartyFlags() {
 
 // ---------------------------------------------------------------- setters
 void AvCharSetLevel(uint32_t agent, uint32_t level) {
-    if (CharView* v = AvCharFind(agent)) return CharViewSetLevel(v, level);
+    if (CharView* v = AvCharFind(agent)) return FORWARD(CharViewSetLevel, v, level);
     CharDataSetLevel(agent, level);
 }
 void CharViewSetProfessions(CharView* v, uint32_t primary, uint32_t secondary) {
@@ -287,7 +326,7 @@ void AvCharHideQuestMarker(uint32_t agent) {
     if (CharView* v = AvCharFind(agent)) CharViewHideQuestMarker(v);
 }
 void AvCharSetMark(uint32_t agent, uint32_t value) {
-    if (CharView* v = AvCharFind(agent)) CharViewSetMark(v, value);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewSetMark, v, value);
 }
 
 // ---------------------------------------------------------------- actions and effects
@@ -297,6 +336,7 @@ AvCharCause AvCharGetPendingCause() { return g_cause; }
     void AvChar##name(uint32_t agent) {               \
         CharView* v = AvCharFind(agent);              \
         if (!v) return;                               \
+        NoteForward("CharView" #name, v);             \
         CharView##name(v);                            \
         SetCause(agent, kind);                        \
     }
@@ -308,32 +348,32 @@ AV_CHAR_CAUSE_OP(QueueSkillHitCause, 22)
 #undef AV_CHAR_CAUSE_OP
 
 void AvCharQueueStop(uint32_t agent) {
-    if (CharView* v = AvCharFind(agent)) CharViewQueueStop(v);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewQueueStop, v);
 }
 void AvCharQueueSwing(uint32_t agent, uint32_t target, uint32_t value) {
     CharView* v = AvCharFind(agent);
-    if (v && SwingTimingSet(v, "swing")) CharViewQueueSwing(v, target, value);
+    if (v && SwingTimingSet(v, "swing")) FORWARD(CharViewQueueSwing, v, target, value);
 }
 void AvCharQueueSkillStop(uint32_t agent) {
-    if (CharView* v = AvCharFind(agent)) CharViewQueueSkillStop(v);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewQueueSkillStop, v);
 }
 void AvCharQueueSkillSwing(uint32_t agent, uint32_t target, uint32_t skill) {
     CharView* v = AvCharFind(agent);
     if (v && SwingTimingSet(v, "skill swing") && SkillActionsKnown(v, skill, "skill swing"))
-        CharViewQueueSkillSwing(v, target, skill);
+        FORWARD(CharViewQueueSkillSwing, v, target, skill);
 }
 void AvCharQueueSkillInterrupt(uint32_t agent) {
-    if (CharView* v = AvCharFind(agent)) CharViewQueueSkillInterrupt(v);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewQueueSkillInterrupt, v);
 }
 void AvCharQueueActivationTime(uint32_t agent, float seconds) {
-    if (CharView* v = AvCharFind(agent)) CharViewQueueActivationTime(v, seconds);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewQueueActivationTime, v, seconds);
 }
 void AvCharQueueSkillActivation(uint32_t agent, uint32_t target, uint32_t skill) {
     CharView* v = AvCharFind(agent);
-    if (v && SkillActionsKnown(v, skill, "skill activation")) CharViewQueueSkillActivation(v, target, skill);
+    if (v && SkillActionsKnown(v, skill, "skill activation")) FORWARD(CharViewQueueSkillActivation, v, target, skill);
 }
 void AvCharQueueEmote(uint32_t agent, uint32_t sequenceId, uint32_t variant, uint32_t flags) {
-    if (CharView* v = AvCharFind(agent)) CharViewQueueEmote(v, sequenceId, variant, flags);
+    if (CharView* v = AvCharFind(agent)) FORWARD(CharViewQueueEmote, v, sequenceId, variant, flags);
 }
 void AvCharQueueCheer(uint32_t agent, uint32_t style, uint32_t count) {
     if (CharView* v = AvCharFind(agent)) CharViewQueueCheer(v, style, count);
@@ -344,14 +384,14 @@ void AvCharQueueNamedSequenceA(uint32_t agent, uint32_t sequenceId, uint32_t lev
 void AvCharQueueNamedSequenceB(uint32_t agent, uint32_t sequenceId, uint32_t rank) {
     if (CharView* v = AvCharFind(agent)) CharViewQueueNamedSequenceB(v, sequenceId, rank);
 }
-void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item) { CharViewQueueEquip(Required(agent), slot, item); }
+void AvCharQueueEquip(uint32_t agent, uint32_t slot, uint32_t item) { FORWARD(CharViewQueueEquip, Required(agent), slot, item); }
 void AvCharQueuePickUp(uint32_t agent, uint32_t item) {
     if (CharView* v = AvCharFind(agent)) CharViewQueuePickUp(v, item);
 }
 void AvCharQueueCompositeRefresh(uint32_t agent) {
     CharView* v = AvCharFind(agent);
     if (!v) return;
-    CharViewQueueCompositeRefresh(v);
+    FORWARD(CharViewQueueCompositeRefresh, v);
     ClearCause();
 }
 void AvCharQueueMissile(uint32_t agent, const PathPoint& target, float flightTime, uint32_t effect, uint32_t missile) {
@@ -361,7 +401,7 @@ void AvCharQueueMissileHit(uint32_t agent, uint32_t missile, uint32_t soundClass
     if (CharView* v = agent == 0 ? CharViewGetDefault() : AvCharFind(agent))
         CharViewQueueMissileHit(v, missile, soundClass);
 }
-void AvCharHideWeapon(uint32_t agent, uint32_t hand) { CharViewQueueHideWeapon(Required(agent), hand); }
+void AvCharHideWeapon(uint32_t agent, uint32_t hand) { FORWARD(CharViewQueueHideWeapon, Required(agent), hand); }
 void AvCharQueueAura(uint32_t agent, uint32_t aura, uint32_t on) {
     if (CharView* v = AvCharFind(agent)) CharViewQueueAura(v, aura, on);
 }
@@ -372,7 +412,7 @@ void AvCharQueueSkillEffect(uint32_t agent, uint32_t parameter, uint32_t effect)
     if (CharView* v = AvCharFind(agent)) CharViewQueueSkillEffect(v, parameter, effect);
 }
 void AvCharQueueGroundEffect(const PathPoint& point, uint32_t value, uint32_t effect, uint32_t time, uint32_t flags) {
-    if (CharView* v = CharViewGetDefault()) CharViewQueueGroundEffect(v, point, value, effect, time, flags);
+    if (CharView* v = CharViewGetDefault()) FORWARD(CharViewQueueGroundEffect, v, point, value, effect, time, flags);
 }
 void AvCharQueueFloatGain(uint32_t agent, int32_t amount) {
     if (CharView* v = AvCharFind(agent)) CharViewQueueFloatGain(v, amount);
@@ -393,7 +433,7 @@ void AvCharQueueKnockDown(uint32_t agent, float seconds) {
     if (CharView* v = AvCharFind(agent)) CharViewQueueKnockDown(v, seconds);
 }
 void AvCharMarkSecondSwing(uint32_t agent) {
-    if (CharView* v = AvCharFind(agent)) CharViewMarkSecondSwing(v);
+    if (AvCharFind(agent)) CharViewMarkSecondSwing();
 }
 
 // ---------------------------------------------------------------- held items, equipment, sounds
@@ -402,11 +442,11 @@ void AvCharRefreshHeldItems(uint32_t agent, uint32_t hide) {
     if (!v) return;
     for (uint32_t hand = 0; hand < 2; ++hand) {
         if (hide) {
-            CharViewQueueHideWeapon(v, hand);
+            FORWARD(CharViewQueueHideWeapon, v, hand);
             continue;
         }
         const uint32_t item = PropGetSlot(CHARCLI_SLOT) ? CharCliGetHeldItem(agent, hand) : 0;
-        if (item) CharViewQueueEquip(v, hand, item);
+        if (item) FORWARD(CharViewQueueEquip, v, hand, item);
     }
 }
 void AvCharRebuildEquipment(uint32_t agent) {

@@ -9,6 +9,8 @@
 // messages reach the asserting operations only through the checked forms of
 // AvCharClientAdapter.h.
 #pragma once
+#include <string>
+#include <vector>
 #include <cstdint>
 
 #include "Engine/AgentView/AvCharData.h"
@@ -167,3 +169,8 @@ void AvCharNoOp(uint32_t agent);
 void CharViewSetProfessions(CharView* view, uint32_t primary, uint32_t secondary);
 // The agent's character view, null when it has none.
 CharView* AvCharFind(uint32_t agent);
+
+// Tests: the facade's calls into the views' queues, one line each while
+// recording ("CharViewQueueSwing 5 6 0").
+void AvCharForwardRecord(bool on);
+std::vector<std::string>& AvCharForwardCalls();

@@ -14,6 +14,9 @@
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvPools.h"
+#include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
@@ -177,6 +180,11 @@ void AvShutdown() {
     ASSERT(g_av.partition != nullptr);
     CharViewInstallHooks(0);
     AgRemoveAllAgents(1);
+    // The views go before the subsystems they hold from: a character view
+    // holds animation sets, queued actions and effects from the pools and
+    // timed events, which those subsystems' shutdowns free under it.
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
     AvHelpersShutdown();
     AvGhostShutdown();
     AvStreakShutdown();
@@ -195,8 +203,6 @@ void AvShutdown() {
     AvShadowShutdown();
     AvFootprintShutdown();
     AvPoolsRelease();
-    for (uint32_t i = 0; i < g_av.views.count; ++i)
-        if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
     ArrayDestroy(&g_av.views);
     CharDataDestroyAll();
     AvManagerReset();

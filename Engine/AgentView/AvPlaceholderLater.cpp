@@ -1,9 +1,10 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "Client/State/MsCli.h"
+#include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -13,7 +14,6 @@ void* AvSelectionMakeMarker(AgentView*, uint32_t) { return nullptr; }
 void  AvSelectionMoveMarker(AgentView*, void*) {}
 void  AvSelectionRemoveMarker(void*) {}
 
-void AvMapContextInit() {}
 void AvFootprintInit() {}
 void AvShadowInit() {}
 void AvSelectInit() {}
@@ -35,11 +35,9 @@ void AvSelectShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
 void MannequinShutdown() {}
-void AnimSetCacheShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
-void AvPoolsRelease() {}
 
 namespace {
 // A standing box the size of a character, drawn in one colour.
@@ -54,31 +52,23 @@ void CharViewBuildComposite(CharView* v) {
     if (!m) return;
     AgentViewSetModel(v, m);
     ModelClose(m);
+    v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
-void     CharViewScheduleFidget(CharView*) {}
-void     CharViewPlayIdle(CharView*) {}
 void     CharViewShowPose(CharView*) {}
 void     CharViewSetLying(CharView*) {}
 int      CharViewRefreshPartyFlag(CharView*) { return 0; }
-void     CharViewStepQueues(CharView*, float) {}
-void     CharViewFlush(CharView*) {}
-void     CharViewFreeQueues(CharView*) {}
 void     CharViewReleaseSounds(CharView*) {}
-void     CharViewRestartSequence(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
-void     CharViewHandleTimedEvent(CharView*, IAgentView::CTrigger*) {}
 void     CharViewBarCreateShared() {}
 void     CharViewBarFreeShared() {}
-uint32_t AvMapContextMissionFlags() { return 0; }
 
 namespace {
 uint32_t g_shadowQuality = 3;
 }  // namespace
 uint32_t AvShadowGetQuality() { return g_shadowQuality; }
 void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
-void     CharViewStopScripted(CharView*) {}
 
 void AvShadowAssign(uint32_t) {}
 void AvFootprintDraw(Array<HandleRecord*>*) {}
@@ -87,8 +77,6 @@ void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 void CharBarAdvancePhase(float) {}
 void MannequinDraw(Array<HandleRecord*>*) {}
-int  CharViewsCongested() { return 0; }
-
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
@@ -109,128 +97,76 @@ void CharViewSetLoopSound(CharView*, HandleRecord*) {}
 void CharViewStopLoopSound(CharView*) {}
 void AvSelectOnCharacterView(uint32_t) {}
 
-// ---- queues of the action and effect issue
-namespace {
-constexpr size_t kLaterKept = 4096;
-bool             g_laterRecording = false;
-
-std::string Arg(CharView* v) { return std::to_string(v ? v->agentId : 0); }
-std::string Arg(uint32_t x) { return std::to_string(x); }
-std::string Arg(int32_t x) { return std::to_string(x); }
-std::string Arg(float x) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", double(x));
-    return b;
+// The global action list of the idle callbacks: never busy here, so a
+// callback runs at once.
+int  CharViewsAnyActionQueued() { return 0; }
+void CharViewQueueIdleCallback(void (*callback)()) {
+    if (callback) callback();
 }
-std::string Arg(const PathPoint& p) { return Arg(p.x) + " " + Arg(p.y) + " " + Arg(p.plane); }
 
-template <class... A>
-void Later(const char* name, const A&... args) {
-    if (!g_laterRecording) return;
-    std::string line = name;
-    ((line += " " + Arg(args)), ...);
-    std::vector<std::string>& calls = AvPlaceholderLaterCalls();
-    if (calls.size() >= kLaterKept) calls.erase(calls.begin());
-    calls.push_back(std::move(line));
+namespace {
+bool g_record = false;
+std::vector<std::string> g_calls;
+uint32_t AgentOf(const CharView* v) { return v ? v->agentId : 0; }
+void Rec(const char* name, uint32_t agent, const char* fmt = "", ...) {
+    if (!g_record) return;
+    char buf[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (g_calls.size() >= 4096) g_calls.erase(g_calls.begin());
+    g_calls.push_back(std::string(name) + " " + std::to_string(agent) + (buf[0] ? " " : "") + buf);
 }
 }  // namespace
 
-void AvPlaceholderLaterRecord(bool on) {
-    g_laterRecording = on;
-    AvPlaceholderLaterCalls().clear();
+void AvLaterRecord(bool on) {
+    g_record = on;
+    g_calls.clear();
 }
-std::vector<std::string>& AvPlaceholderLaterCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
+std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-uint32_t AvMapGetInstanceType() { return MsCliGetInstanceType(); }
-void CharViewQueueStrikeCause(CharView* v) { Later("CharViewQueueStrikeCause", v); }
-void CharViewQueueReleaseCause(CharView* v) { Later("CharViewQueueReleaseCause", v); }
-void CharViewQueueStop(CharView* v) { Later("CharViewQueueStop", v); }
-void CharViewQueueSwing(CharView* v, uint32_t target, uint32_t value) { Later("CharViewQueueSwing", v, target, value); }
-void CharViewQueueSkillCause(CharView* v) { Later("CharViewQueueSkillCause", v); }
-void CharViewQueueSkillReleaseCause(CharView* v) { Later("CharViewQueueSkillReleaseCause", v); }
-void CharViewQueueSkillStop(CharView* v) { Later("CharViewQueueSkillStop", v); }
-void CharViewQueueSkillSwing(CharView* v, uint32_t target, uint32_t skill) {
-    Later("CharViewQueueSkillSwing", v, target, skill);
+void CharViewAttachLinkModel(CharView* v, uint32_t f, uint32_t k) { Rec("AttachLinkModel", AgentOf(v), "%u %u", f, k); }
+void CharViewRemoveLinkObjects(CharView* v, uint32_t k, uint32_t n) { Rec("RemoveLinkObjects", AgentOf(v), "%u %u", k, n); }
+void CharViewRemoveFadedLinks(CharView* v) { Rec("RemoveFadedLinks", AgentOf(v)); }
+void CharViewShowEffect(CharView* v, uint32_t f, uint32_t p) { Rec("ShowEffect", AgentOf(v), "%u %u", f, p); }
+void CharViewShowBlood(CharView* t, CharView* f, uint32_t file) { Rec("ShowBlood", AgentOf(t), "%u %u", AgentOf(f), file); }
+void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t, uint32_t f) {
+    Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
 }
-void CharViewQueueSkillHitCause(CharView* v) { Later("CharViewQueueSkillHitCause", v); }
-void CharViewQueueSkillInterrupt(CharView* v) { Later("CharViewQueueSkillInterrupt", v); }
-void CharViewQueueActivationTime(CharView* v, float seconds) { Later("CharViewQueueActivationTime", v, seconds); }
-void CharViewQueueSkillActivation(CharView* v, uint32_t target, uint32_t skill) {
-    Later("CharViewQueueSkillActivation", v, target, skill);
+void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
+void CharViewAttachEmoteProp(CharView* v) { Rec("AttachEmoteProp", AgentOf(v)); }
+void CharViewProfessionEffect(CharView* v) { Rec("ProfessionEffect", AgentOf(v)); }
+void CharViewPendingGhostRemove(CharView* v) { Rec("PendingGhostRemove", AgentOf(v)); }
+void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
+void CharViewHitFlash(CharView* v, int on) { Rec("HitFlash", AgentOf(v), "%d", on); }
+void CharViewGetUp(CharView* v) { Rec("GetUp", AgentOf(v)); }
+void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
+void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
+void CharViewEquip(CharView* v, uint32_t s, uint32_t i) { Rec("Equip", AgentOf(v), "%u %u", s, i); }
+void CharViewHideWeapon(CharView* v, uint32_t h) { Rec("HideWeapon", AgentOf(v), "%u", h); }
+void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
+HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
+uint32_t CharViewHitLocationClass(CharView*, uint32_t part) { return part; }
+void CharViewApplyStateFlags(CharView* v, uint32_t f) {
+    Rec("ApplyStateFlags", AgentOf(v), "0x%x", f);
+    v->charCopy.stateFlags = f;
 }
-void CharViewQueueEmote(CharView* v, uint32_t sequenceId, uint32_t variant, uint32_t flags) {
-    Later("CharViewQueueEmote", v, sequenceId, variant, flags);
+void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
+void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
+void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
+void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
+void AvPlayCue(CharView* v, uint32_t i) { Rec("PlayCue", AgentOf(v), "%u", i); }
+void AvPlayWhoosh(CharView* v) { Rec("PlayWhoosh", AgentOf(v)); }
+void AvPlayHitSound(CharView* a, uint32_t c, uint32_t l, const Vec3&, float d, uint32_t crit, int down, int ctl) {
+    Rec("PlayHitSound", AgentOf(a), "%u %u %g %u %d %d", c, l, double(d), crit, down, ctl);
 }
-void CharViewQueueCheer(CharView* v, uint32_t style, uint32_t count) { Later("CharViewQueueCheer", v, style, count); }
-void CharViewQueueNamedSequenceA(CharView* v, uint32_t sequenceId, uint32_t level) {
-    Later("CharViewQueueNamedSequenceA", v, sequenceId, level);
+void AvPlayHitCue(CharView* v, uint32_t c, uint32_t l, uint32_t r, const Vec3&) {
+    Rec("PlayHitCue", AgentOf(v), "%u %u %u", c, l, r);
 }
-void CharViewQueueNamedSequenceB(CharView* v, uint32_t sequenceId, uint32_t rank) {
-    Later("CharViewQueueNamedSequenceB", v, sequenceId, rank);
+uint32_t AvSoundHitClassOfItem(uint32_t value) { return value; }
+void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&, const Vec3&, float t, uint32_t s) {
+    Rec("ProjectileLaunch", AgentOf(v), "%u %u %.4f %u", item, effect, double(t), s);
 }
-void CharViewQueueEquip(CharView* v, uint32_t slot, uint32_t item) { Later("CharViewQueueEquip", v, slot, item); }
-void CharViewQueuePickUp(CharView* v, uint32_t item) { Later("CharViewQueuePickUp", v, item); }
-void CharViewQueueCompositeRefresh(CharView* v) { Later("CharViewQueueCompositeRefresh", v); }
-void CharViewQueueMissile(CharView* v, const PathPoint& target, float flightTime, uint32_t effect, uint32_t missile) {
-    Later("CharViewQueueMissile", v, target, flightTime, effect, missile);
-}
-void CharViewQueueMissileHit(CharView* v, uint32_t missile, uint32_t soundClass) {
-    Later("CharViewQueueMissileHit", v, missile, soundClass);
-}
-void CharViewQueueHideWeapon(CharView* v, uint32_t hand) { Later("CharViewQueueHideWeapon", v, hand); }
-void CharViewMarkSecondSwing(CharView* v) { Later("CharViewMarkSecondSwing", v); }
-void CharViewQueueAura(CharView* v, uint32_t aura, uint32_t on) { Later("CharViewQueueAura", v, aura, on); }
-void CharViewQueueShake(CharView* v) { Later("CharViewQueueShake", v); }
-void CharViewQueueHealthChange(CharView* v, uint32_t source, float delta, uint32_t skill, uint32_t flags) {
-    Later("CharViewQueueHealthChange", v, source, delta, skill, flags);
-}
-void CharViewSetMark(CharView* v, uint32_t value) { Later("CharViewSetMark", v, value); }
-void CharViewQueueFloatGain(CharView* v, int32_t amount) { Later("CharViewQueueFloatGain", v, amount); }
-void CharViewQueueFloatValue(CharView* v, uint32_t style, int32_t amount) {
-    Later("CharViewQueueFloatValue", v, style, amount);
-}
-void CharViewSetLevel(CharView* v, uint32_t level) { Later("CharViewSetLevel", v, level); }
-void CharViewQueueAvoid(CharView* v, uint32_t attacker, uint32_t reason) { Later("CharViewQueueAvoid", v, attacker, reason); }
-void CharViewQueueRelation(CharView* v, uint32_t relation) { Later("CharViewQueueRelation", v, relation); }
-void CharViewQueueSkillEffect(CharView* v, uint32_t parameter, uint32_t effect) {
-    Later("CharViewQueueSkillEffect", v, parameter, effect);
-}
-void CharViewQueueGroundEffect(CharView* v, const PathPoint& point, uint32_t value, uint32_t effect, uint32_t time,
-                               uint32_t flags) {
-    Later("CharViewQueueGroundEffect", v, point, value, effect, time, flags);
-}
-void CharViewQueueMeterChange(CharView* v, uint32_t source, uint32_t meter, float delta, uint32_t skill,
-                              uint32_t flags) {
-    Later("CharViewQueueMeterChange", v, source, meter, delta, skill, flags);
-}
-void CharViewQueueMeterA(CharView* v, uint32_t meter, float value, float rate) {
-    Later("CharViewQueueMeterA", v, meter, value, rate);
-}
-void CharViewQueueFloatNumber(CharView* v, int32_t value, uint32_t kind) { Later("CharViewQueueFloatNumber", v, value, kind); }
-void CharViewQueueMeterMax(CharView* v, uint32_t meter, uint32_t maximum) {
-    Later("CharViewQueueMeterMax", v, meter, maximum);
-}
-void CharViewQueueMeterRate(CharView* v, uint32_t meter, float rate) { Later("CharViewQueueMeterRate", v, meter, rate); }
-void CharViewQueueEnergyChange(CharView* v, float delta) { Later("CharViewQueueEnergyChange", v, delta); }
-void CharViewSetStateFlags(CharView* v, uint32_t flags) { Later("CharViewSetStateFlags", v, flags); }
-void CharViewUpdateStateFlags(CharView* v, uint32_t flags) { Later("CharViewUpdateStateFlags", v, flags); }
-void CharViewQueueKnockDown(CharView* v, float seconds) { Later("CharViewQueueKnockDown", v, seconds); }
-int  CharViewPlayScripted(CharView* v, uint32_t nameKey, uint32_t loop, uint32_t variant) {
-    Later("CharViewPlayScripted", v, nameKey, loop, variant);
-    return -1;
-}
-void CharViewDeformerPlay(CharView* v, uint32_t sequenceId, uint32_t flag) {
-    Later("CharViewDeformerPlay", v, sequenceId, flag);
-}
-void CharViewDeformerStop(CharView* v, uint32_t sequenceId) { Later("CharViewDeformerStop", v, sequenceId); }
-void CharViewDeformerSetWeight(CharView* v, uint32_t sequenceId, float weight) {
-    Later("CharViewDeformerSetWeight", v, sequenceId, weight);
-}
-int  CharViewsAnyActionQueued() { return 0; }
-void CharViewQueueIdleCallback(void (*callback)()) {
-    Later("CharViewQueueIdleCallback");
-    if (callback) callback();
-}
+void AvMusicResetQuietTime() { Rec("MusicResetQuietTime", 0); }
+void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }

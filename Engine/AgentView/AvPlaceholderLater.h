@@ -15,11 +15,10 @@ void  AvSelectionMoveMarker(AgentView* view, void* marker);
 void  AvSelectionRemoveMarker(void* marker);
 
 // The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: the map context and record pools, pending ghosts, combat
+// fixed orders: pending ghosts, combat
 // music, selection and map flags, shadows, footprints, agent sounds, ghosts,
 // streaks, projectiles, the item and gadget views' lists, the character
-// views, mannequins and the animation set cache.
-void AvMapContextInit();
+// views and mannequins.
 void AvFootprintInit();
 void AvShadowInit();
 void AvSelectInit();
@@ -42,47 +41,36 @@ void AvSelectShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
 void MannequinShutdown();
-void AnimSetCacheShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
-void AvPoolsRelease();
 
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
 // idle action, pose and lying state, party flag, queued actions, effects
 // and timed events, sounds, shadow, colours and the overhead bar's shared
-// resources; and the map context's mission flags (none here).
+// resources.
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
 uint32_t CharViewNameColour(CharView* view);
-void     CharViewScheduleFidget(CharView* view);
-void     CharViewPlayIdle(CharView* view);
 void     CharViewShowPose(CharView* view);
 void     CharViewSetLying(CharView* view);
 int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party member
-void     CharViewStepQueues(CharView* view, float elapsed);
-void     CharViewFlush(CharView* view);
-void     CharViewFreeQueues(CharView* view);
 void     CharViewReleaseSounds(CharView* view);
-void     CharViewRestartSequence(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
-void     CharViewHandleTimedEvent(CharView* view, IAgentView::CTrigger* trigger);
 void     CharViewBarCreateShared();
 void     CharViewBarFreeShared();
-uint32_t AvMapContextMissionFlags();
 
 // The cinematic's companions: the shadow detail level, the scripted
 // animations and the held items of the character views.
 uint32_t AvShadowGetQuality();
 void     AvShadowSetQuality(uint32_t level);
-void     CharViewStopScripted(CharView* view);
 
 // The scene building's companions: shadows around the focus agent,
 // footprints, ghosts, projectiles, streaks, the overhead bars' phase and
-// the mannequins; and the sequence queue's congestion check.
+// the mannequins.
 template <class T> struct Array;
 struct HandleRecord;
 void AvShadowAssign(uint32_t focusAgent);
@@ -92,8 +80,6 @@ void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
 void CharBarAdvancePhase(float elapsed);
 void MannequinDraw(Array<HandleRecord*>* drawList);
-int  CharViewsCongested();
-
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
@@ -118,65 +104,54 @@ void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
 void     CharViewStopLoopSound(CharView* view);
 void     AvSelectOnCharacterView(uint32_t agent);
 
-// ---- queues of the action and effect issue (map context, playback, the
-// action and effect queues). Each records its call while a test asks
-// (AvPlaceholderLaterRecord) and does nothing else.
-struct PathPoint;
-uint32_t AvMapGetInstanceType();
-void CharViewQueueStrikeCause(CharView* view);
-void CharViewQueueReleaseCause(CharView* view);
-void CharViewQueueStop(CharView* view);
-void CharViewQueueSwing(CharView* view, uint32_t target, uint32_t value);
-void CharViewQueueSkillCause(CharView* view);
-void CharViewQueueSkillReleaseCause(CharView* view);
-void CharViewQueueSkillStop(CharView* view);
-void CharViewQueueSkillSwing(CharView* view, uint32_t target, uint32_t skill);
-void CharViewQueueSkillHitCause(CharView* view);
-void CharViewQueueSkillInterrupt(CharView* view);
-void CharViewQueueActivationTime(CharView* view, float seconds);
-void CharViewQueueSkillActivation(CharView* view, uint32_t target, uint32_t skill);
-void CharViewQueueEmote(CharView* view, uint32_t sequenceId, uint32_t variant, uint32_t flags);
-void CharViewQueueCheer(CharView* view, uint32_t style, uint32_t count);
-void CharViewQueueNamedSequenceA(CharView* view, uint32_t sequenceId, uint32_t level);
-void CharViewQueueNamedSequenceB(CharView* view, uint32_t sequenceId, uint32_t rank);
-void CharViewQueueEquip(CharView* view, uint32_t slot, uint32_t item);
-void CharViewQueuePickUp(CharView* view, uint32_t item);
-void CharViewQueueCompositeRefresh(CharView* view);
-void CharViewQueueMissile(CharView* view, const PathPoint& target, float flightTime, uint32_t effect,
-                          uint32_t missile);
-void CharViewQueueMissileHit(CharView* view, uint32_t missile, uint32_t soundClass);
-void CharViewQueueHideWeapon(CharView* view, uint32_t hand);
-void CharViewMarkSecondSwing(CharView* view);
-void CharViewQueueAura(CharView* view, uint32_t aura, uint32_t on);
-void CharViewQueueShake(CharView* view);
-void CharViewQueueHealthChange(CharView* view, uint32_t source, float delta, uint32_t skill, uint32_t flags);
-void CharViewSetMark(CharView* view, uint32_t value);
-void CharViewQueueFloatGain(CharView* view, int32_t amount);
-void CharViewQueueFloatValue(CharView* view, uint32_t style, int32_t amount);
-void CharViewSetLevel(CharView* view, uint32_t level);
-void CharViewQueueAvoid(CharView* view, uint32_t attacker, uint32_t reason);
-void CharViewQueueRelation(CharView* view, uint32_t relation);
-void CharViewQueueSkillEffect(CharView* view, uint32_t parameter, uint32_t effect);
-void CharViewQueueGroundEffect(CharView* view, const PathPoint& point, uint32_t value, uint32_t effect,
-                               uint32_t time, uint32_t flags);
-void CharViewQueueMeterChange(CharView* view, uint32_t source, uint32_t meter, float delta, uint32_t skill,
-                              uint32_t flags);
-void CharViewQueueMeterA(CharView* view, uint32_t meter, float value, float rate);
-void CharViewQueueFloatNumber(CharView* view, int32_t value, uint32_t kind);
-void CharViewQueueMeterMax(CharView* view, uint32_t meter, uint32_t maximum);
-void CharViewQueueMeterRate(CharView* view, uint32_t meter, float rate);
-void CharViewQueueEnergyChange(CharView* view, float delta);
-void CharViewSetStateFlags(CharView* view, uint32_t flags);
-void CharViewUpdateStateFlags(CharView* view, uint32_t flags);
-void CharViewQueueKnockDown(CharView* view, float seconds);
-int  CharViewPlayScripted(CharView* view, uint32_t nameKey, uint32_t loop, uint32_t variant);
-void CharViewDeformerPlay(CharView* view, uint32_t sequenceId, uint32_t flag);
-void CharViewDeformerStop(CharView* view, uint32_t sequenceId);
-void CharViewDeformerSetWeight(CharView* view, uint32_t sequenceId, float weight);
 // The global action list: 1 while any character view has a queued action
 // (never here), and the kind-16 action that calls a callback in its turn.
 int  CharViewsAnyActionQueued();
 void CharViewQueueIdleCallback(void (*callback)());
-// The recorded calls ("CharViewQueueSwing 5 6 0"; floats printed with %g).
-void AvPlaceholderLaterRecord(bool on);
-std::vector<std::string>& AvPlaceholderLaterCalls();
+
+// What the action and effect queues and the playback ask of the character
+// view's companions: link objects and effects shown at the character,
+// the weapon trail and projectiles, equipment, the state changes, the
+// agent sounds and the combat music, the selection. While a test records
+// (AvLaterRecord), each call adds one line: its name without "CharView"
+// or "Av", the agent, then its arguments.
+struct Vec3;
+struct HModelRec;
+void CharViewAttachLinkModel(CharView* view, uint32_t fileId, uint32_t linkKind);
+void CharViewRemoveLinkObjects(CharView* view, uint32_t kind, uint32_t name);
+void CharViewRemoveFadedLinks(CharView* view);
+void CharViewShowEffect(CharView* view, uint32_t fileId, uint32_t parameter);
+void CharViewShowBlood(CharView* target, CharView* from, uint32_t fileId);
+void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
+void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
+void CharViewAttachEmoteProp(CharView* view);
+void CharViewProfessionEffect(CharView* view);
+void CharViewPendingGhostRemove(CharView* view);
+void CharViewFootstep(CharView* view, uint32_t foot);
+void CharViewHitFlash(CharView* view, int on);
+void CharViewGetUp(CharView* view);
+void CharViewShadowFade(CharView* view, float seconds);
+void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
+void CharViewEquip(CharView* view, uint32_t slot, uint32_t item);
+void CharViewHideWeapon(CharView* view, uint32_t hand);
+void CharViewRefreshComponents(CharView* view);
+HModelRec* CharViewMainHandModel(CharView* view);
+uint32_t CharViewHitLocationClass(CharView* view, uint32_t bodyPart);
+// The state flags applied: here only the copy takes the word.
+void CharViewApplyStateFlags(CharView* view, uint32_t flags);
+void CharViewSetDeadNow(CharView* view, int dead);
+void CharViewKnockDown(CharView* view, float seconds);
+void AvItemReleasePickUps(uint32_t agent);
+void AvPlayImpactSound(HModelRec* model, uint32_t kind);
+void AvPlayCue(CharView* view, uint32_t index);
+void AvPlayWhoosh(CharView* view);
+void AvPlayHitSound(CharView* attacker, uint32_t soundClass, uint32_t hitLocation, const Vec3& at, float distance,
+                    uint32_t critical, int targetDown, int controlled);
+void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uint32_t reason, const Vec3& at);
+uint32_t AvSoundHitClassOfItem(uint32_t value);
+void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Vec3& start, const Vec3& target,
+                        float flightTime, uint32_t streak);
+void AvMusicResetQuietTime();
+void AvSelectRefreshAgent(uint32_t agent);
+void AvLaterRecord(bool on);
+std::vector<std::string>& AvLaterCalls();

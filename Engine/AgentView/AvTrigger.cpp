@@ -145,3 +145,11 @@ void AvTriggerShutdown() {
 
 double   AvTriggerClock() { return g_trig.clock; }
 uint32_t AvTriggerPending() { return g_trig.queue ? PriQCount(g_trig.queue) : 0; }
+
+uint32_t AvTriggerOwnerLinkOffset() {
+    static const uint32_t offset = [] {
+        CTrigger probe;
+        return MemberOffset(probe, probe.ownerLink);
+    }();
+    return offset;
+}

@@ -62,4 +62,6 @@ void   AvTriggerCancel(IAgentView::CTrigger* trigger);
 void   AvTriggerShutdown();
 
 double   AvTriggerClock();
+// The offset of CTrigger::ownerLink, for the creators' lists.
+uint32_t AvTriggerOwnerLinkOffset();
 uint32_t AvTriggerPending();

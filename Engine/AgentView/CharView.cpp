@@ -8,9 +8,12 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
+#include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvTrigger.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -50,6 +53,11 @@ uint32_t CharViewRecordFlags(uint32_t characterId) {
 
 CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_TYPE_CHAR) {
     ASSERT(info.type == AV_TYPE_CHAR);
+    ListSetLinkOffset(&actions, AvActionViewLinkOffset());
+    ListSetLinkOffset(&inProgress, AvActionViewLinkOffset());
+    ListSetLinkOffset(&releasedEffects, AvEffectCauseLinkOffset());
+    ListSetLinkOffset(&effects, AvEffectViewLinkOffset());
+    ListSetLinkOffset(&triggers, AvTriggerOwnerLinkOffset());
     characterId = info.characterId;
     relation = info.relation;
     playerNumber = info.playerNumber;
@@ -91,6 +99,10 @@ CharView::~CharView() {
         viewFlags &= ~CVF_COMBAT;
         if (viewFlags & CVF_PARTY) AvActiveCountLower();
     }
+    AnimSetRelease(animSet);
+    animSet = nullptr;
+    AnimSetRelease(transformAnimSet);
+    transformAnimSet = nullptr;
     ModelClose(composite);
     composite = nullptr;
     ModelClose(transformComposite);
@@ -100,7 +112,7 @@ CharView::~CharView() {
 void CharView::GetMarker(uint32_t selected, AvMarkerInfo* out) {
     const uint32_t colour = (CharViewNameColour(this) & 0x00FFFFFFu) | ((selected == 1 ? 192u : 96u) << 24);
     out->colour = colour;
-    out->kind = (AvMapContextMissionFlags() & 0x40000) && relation == 3 ? 0 : 1;
+    out->kind = (AvMapGetFlags() & 0x40000) && relation == 3 ? 0 : 1;
 }
 
 void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) {
@@ -114,13 +126,25 @@ void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) 
 void CharView::Update(float elapsed) {
     AgentView::Update(elapsed);
     if (viewFlags & CVF_CONTROLLED) AvSetFocusPosition(position);
-    CharViewStepQueues(this, elapsed);
-    if (viewFlags & CVF_DEAD) return;
-    if (charData) {
-        for (IAgentView::CMeter& m : charData->meters) CharDataMeterAdvance(&m, elapsed);
-        charCopy.meters[0] = charData->meters[0];
-        charCopy.meters[1] = charData->meters[1];
+    CharViewApplyEffects(this);
+    CharViewRunQueue(this);
+    const int32_t move = CharViewMovementAction(this);
+    if (move == CV_ACTION_NONE) {
+        if (animState & ANIM_STATE_MOVING) {
+            if (playerNumber != 0) CharViewScheduleFidget(this);
+            CharViewPlayIdle(this);
+        }
+    } else if (move != currentAction &&
+               (currentAction == CV_ACTION_NONE || g_animActions[move].priority >= g_animActions[currentAction].priority)) {
+        CharViewPlayAction(this, move);
     }
+    if (viewFlags & CVF_DEAD) return;
+    // The record (which the manager's step leaves to the view) and the copy
+    // advance side by side: the copy shows its own values between the
+    // effects that change it.
+    if (charData)
+        for (IAgentView::CMeter& m : charData->meters) CharDataMeterAdvance(&m, elapsed);
+    for (IAgentView::CMeter& m : charCopy.meters) CharDataMeterAdvance(&m, elapsed);
 }
 
 void CharView::Refresh() { CharViewFlush(this); }
@@ -149,10 +173,7 @@ int CharView::Animate(int culled, float elapsed, void* drawList) {
         // advanced at all.
         effective = 0.0f;
     }
-    if (viewFlags & (CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ)) {
-        viewFlags &= ~(CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ);
-        CharViewRestartSequence(this);
-    }
+    if (viewFlags & (CVF_RESTART_SEQ | CVF_RESCHEDULE_SEQ)) CharViewRestartSequence(this);
     if (!model) return 0;
     if (culled) {
         CharViewReleaseShadow(this);

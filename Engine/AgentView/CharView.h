@@ -10,6 +10,8 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
 
+struct AnimSet;
+
 enum : uint32_t {
     CVF_COMBAT = 0x1,
     CVF_QUEST_MARKER = 0x2,
@@ -59,8 +61,8 @@ public:
     List     releasedEffects;
     int32_t  currentAction = CV_ACTION_NONE;
     float    timeScale = 1.0f;
-    void*    animSet = nullptr;
-    void*    transformAnimSet = nullptr;
+    AnimSet* animSet = nullptr;
+    AnimSet* transformAnimSet = nullptr;
     float    attackDelay = 0.0f, attackSpeed = 1.0f;
     uint32_t characterId = 0;
     uint32_t transformId = 0;
@@ -90,6 +92,8 @@ public:
     uint8_t  stance = 0;
     uint8_t  mainHandType = 46, offHandType = 46;
     uint16_t mainHandItem = 0, offHandItem = 0;
+    // Actions started and waiting for their moment (through their view link).
+    List     inProgress;
 
 protected:
     ~CharView() override;
@@ -116,3 +120,6 @@ uint32_t CharViewRecordFlags(uint32_t characterId);
 // The character client's calls of the character views (bound while the
 // views run: on at the views' start, off at their shutdown).
 void CharViewInstallHooks(int on);
+
+#include "Engine/AgentView/CharViewPlay.h"
+#include "Engine/AgentView/CharViewQueue.h"

@@ -231,10 +231,12 @@ struct HModelRec {
     float    sizeFactor = 1.0f;
     std::vector<Child> children;
     int32_t  playing = -1;
+    ModelBlend lastBlend{-1, 0, 0, 0, 0, 0};
     uint32_t playFlags = 0;
     float    playTime = 0.0f;
     // Loading: the file still to read (empty once read or refused).
     std::u16string pendingFile;
+    std::u16string fileName;  // the model file's name (a description's `name` record)
     bool     ready = true;
     ~HModelRec();
 };
@@ -276,6 +278,11 @@ bool ParseLine(HModelRec* m, const Words& l) {
     const std::string& kw = l.w[0];
     if (kw == "flags") return l.w.size() == 2 && l.U32(1, &m->flags);
     if (kw == "linkkey") return l.w.size() == 2 && l.U32(1, &m->linkKey);
+    if (kw == "name") {
+        if (l.w.size() != 2 || l.w[1].size() > 255) return false;
+        m->fileName.assign(l.w[1].begin(), l.w[1].end());
+        return true;
+    }
     if (kw == "bounds") {
         uint32_t i;
         if (l.w.size() != 5 || !l.U32(1, &i) || i > 2) return false;
@@ -387,6 +394,25 @@ void ModelFindSequences(HModel model, uint32_t key, int32_t* first, uint32_t* co
         if (*first < 0) *first = int32_t(i);
         ++*count;
     }
+}
+
+uint32_t ModelGetSequenceIds(HModel model, uint32_t* ids, uint32_t capacity) {
+    const uint32_t n = uint32_t(model->seqs.size());
+    for (uint32_t i = 0; i < n && i < capacity; ++i) ids[i] = model->seqs[i].info.id;
+    return n;
+}
+
+uint32_t ModelGetAttachPoints(HModel model, uint32_t* ids, uint32_t capacity) {
+    const uint32_t n = uint32_t(model->links.size());
+    for (uint32_t i = 0; i < n && i < capacity; ++i) ids[i] = model->links[i].key;
+    return n;
+}
+
+void ModelGetFileName(HModel model, uint32_t capacity, char16_t* out) {
+    ASSERT_AT(capacity > 0, "Model", __LINE__);
+    const size_t n = std::min<size_t>(model->fileName.size(), capacity - 1);
+    std::memcpy(out, model->fileName.data(), n * sizeof(char16_t));
+    out[n] = 0;
 }
 
 void ModelGetSequence(HModel model, uint32_t index, ModelSequenceInfo* out) {
@@ -552,6 +578,7 @@ HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flag
     auto* m = new HModelRec;
     m->position = position;
     m->pendingFile = fileName;
+    m->fileName = fileName;
     m->ready = false;
     TryLoad(m);
     return m;
@@ -611,3 +638,25 @@ void ModelUnlinkChild(HModel parent, uint32_t key, HModel child) {
 }
 
 uint32_t ModelGetChildCount(HModel model) { return uint32_t(model->children.size()); }
+
+void ModelBlendSequence(HModel model, uint32_t index, float start, float length, float fade, float hold,
+                        float weight) {
+    ASSERT_AT(index < model->seqs.size() && weight > 0.0f && weight <= 1.0f, "Model", __LINE__);
+    model->lastBlend = {int32_t(index), start, length, fade, hold, weight};
+}
+
+int ModelGetLastBlend(HModel model, ModelBlend* out) {
+    *out = model->lastBlend;
+    return model->lastBlend.index >= 0;
+}
+
+namespace {
+void NoDeformers(HModel model, uint32_t sequenceId) {
+    std::string name(model->fileName.begin(), model->fileName.end());
+    LogMsgA(LOG_LEVEL_NOTICE, "model %s has no deformers for sequence 0x%x", name.c_str(), sequenceId);
+}
+}  // namespace
+
+void ModelDeformerPlay(HModel model, uint32_t sequenceId, float, uint32_t) { NoDeformers(model, sequenceId); }
+void ModelDeformerStop(HModel model, uint32_t sequenceId) { NoDeformers(model, sequenceId); }
+void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float) { NoDeformers(model, sequenceId); }

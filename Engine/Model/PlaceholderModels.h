@@ -58,6 +58,7 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
 // triples, the data's flag word and the kind it attaches with, read from a
 // small description text of our own (one record per line, '#' comments):
 //   flags <word>            linkkey <kind>
+//   name <file name>        (the model file's name; a model made from a file has its file's)
 //   bounds <0..2> <a> <b> <c>
 //   seq <key> <id> <seconds> [<event key> <seconds>]...
 //   link <kind> <x> <y> <z>
@@ -87,6 +88,13 @@ uint32_t ModelRefCount(HModel model);
 
 void ModelFindSequences(HModel model, uint32_t key, int32_t* first, uint32_t* count);
 void ModelGetSequence(HModel model, uint32_t index, ModelSequenceInfo* out);
+// The sequence ids in index order and the attach point kinds (up to
+// `capacity` written); each returns the full count.
+uint32_t ModelGetSequenceIds(HModel model, uint32_t* ids, uint32_t capacity);
+uint32_t ModelGetAttachPoints(HModel model, uint32_t* ids, uint32_t capacity);
+// The model file's name, cut to capacity - 1 units and terminated (empty
+// for a description without a name).
+void ModelGetFileName(HModel model, uint32_t capacity, char16_t* out);
 const ModelSequenceEvent* ModelGetSequenceEvents(HModel model, uint32_t index, uint32_t* count);
 void ModelGetLinkPoints(HModel model, uint32_t key, const Vec3** points, uint32_t* count);
 void ModelGetBounds(HModel model, uint32_t extent, float out[3]);
@@ -133,6 +141,20 @@ void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
 // The flags are kept as given (16 once, 18 looping; the previews pass
 // their own). Index 0 on a model without sequences plays nothing.
 void   ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
+// A sequence blended over the playing one for a while (hit reactions);
+// the placeholder keeps the last blend's arguments for checks.
+struct ModelBlend {
+    int32_t index;
+    float   start, length, fade, hold, weight;
+};
+void ModelBlendSequence(HModel model, uint32_t index, float start, float length, float fade, float hold,
+                        float weight);
+int  ModelGetLastBlend(HModel model, ModelBlend* out);  // 0 when none
+// Deformer sequences: the placeholder's models have none, so each call logs
+// "model %s has no deformers for sequence 0x%x" and does nothing.
+void ModelDeformerPlay(HModel model, uint32_t sequenceId, float weight, uint32_t flags);
+void ModelDeformerStop(HModel model, uint32_t sequenceId);
+void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float fraction);
 // The sequence playing (-1 for none), its flags and the seconds since it started.
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
 // A linked child is held (one reference) until it is unlinked or the

@@ -9,7 +9,6 @@
 #include "Client/State/MsCli.h"
 
 namespace {
-MissionDef s_missions[MISSION_MAP_COUNT];
 
 GameWorldGameTravel s_travel;
 int                 s_lastInstance;
@@ -41,20 +40,6 @@ struct LdState {
     LdFrameRecord record;
 };
 }  // namespace
-
-const MissionDef* ConstMissionGet(uint32_t mapId) {
-    ASSERT(mapId < MISSION_MAP_COUNT);
-    return &s_missions[mapId];
-}
-
-void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
-    ASSERT(mapId < MISSION_MAP_COUNT);
-    s_missions[mapId] = def;
-}
-
-void ConstMissionPlaceholderReset() {
-    for (MissionDef& m : s_missions) m = MissionDef{};
-}
 
 int  MsCliTestStateFlag1() { return 0; }
 void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }

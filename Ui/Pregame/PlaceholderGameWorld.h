@@ -10,30 +10,15 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 
 struct GcCharacterSummary;
 struct MsCliTravelRequest;
 
 // ---------------------------------------------------------------- mission table
-struct MissionDef {
-    uint32_t region;
-    uint32_t flags;    // 0x400: the map never becomes a character's stored location
-    uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
-    uint32_t nameTextId;
-};
-
-enum : uint32_t {
-    MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
-    MISSION_FLAG_NO_STORED_LOCATION = 0x400,
-};
-
-// Every map 0..876 has an all-zero record unless a test gives it one.
-// Asking for a map id above 876 is a caller error, as in the table it
-// stands for.
-const MissionDef* ConstMissionGet(uint32_t mapId);
-void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
-void ConstMissionPlaceholderReset();
+// The mission table (MissionDef, ConstMissionGet) is the game constants'
+// placeholder's, in Client/State/PlaceholderCharSvc.h.
 
 // ---------------------------------------------------------------- mission client
 // The least mission client has no observer mode, no locked state, no

@@ -25,12 +25,12 @@ protected:
     void SetUp() override {
         CharCliStores::SetUp();
         AvInit();
-        AvPlaceholderLaterRecord(true);
+        AvCharForwardRecord(true);
         AvCharAdapterRecord(true);
     }
     void TearDown() override {
         AvCharAdapterRecord(false);
-        AvPlaceholderLaterRecord(false);
+        AvCharForwardRecord(false);
         AvShutdown();
         CharCliStores::TearDown();
     }
@@ -42,7 +42,7 @@ protected:
     }
     static std::vector<std::string> Later() {
         std::vector<std::string> c;
-        c.swap(AvPlaceholderLaterCalls());
+        c.swap(AvCharForwardCalls());
         return c;
     }
     static std::vector<std::string> Adapter() {

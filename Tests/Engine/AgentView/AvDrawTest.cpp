@@ -16,6 +16,7 @@
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
+#include "Tests/Engine/AgentView/AvTestContext.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ public:
 
 class AvDrawTest : public agtest::AgWorldFixture {
 protected:
+    AvTestContext context_;
     AvDrawTest() : AgWorldFixture(-30000, -30000, 30000, 30000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();

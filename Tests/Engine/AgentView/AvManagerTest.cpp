@@ -14,6 +14,7 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvTestContext.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ public:
 
 class AvManagerTest : public agtest::AgWorldFixture {
 protected:
+    AvTestContext context_;
     AvManagerTest() : AgWorldFixture(-10000, -10000, 10000, 10000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();

@@ -19,10 +19,19 @@
 
 namespace {
 
+// The test's own triggers are of a kind the character views do not use
+// themselves (they keep timed events of their own beside them).
+constexpr uint32_t kTestKind = 11;
 std::set<uint32_t> g_delivered;
 std::set<uint32_t> g_deliveredWithoutView;
+uint32_t g_testDeliveries = 0;
 void Deliver(uint32_t agent, IAgentView::CTrigger* trigger) {
     AgentView* v = AvViewGet(agent);
+    if (trigger->type != kTestKind) {
+        if (v) v->HandleEvent(trigger);
+        return;
+    }
+    ++g_testDeliveries;
     if (!v) {
         g_deliveredWithoutView.insert(agent);
         return;
@@ -53,6 +62,7 @@ protected:
         AvTriggerSetAgentDelivery(Deliver);
         g_delivered.clear();
         g_deliveredWithoutView.clear();
+        g_testDeliveries = 0;
     }
     void TearDown() override {
         ArrayDestroy(&scene);
@@ -123,12 +133,15 @@ TEST_F(AvSession, FiveHundredCharactersComeWalkGetEventsAndHalfOfThemLeave) {
     EXPECT_EQ(count, drawn);
 
     // A timed event for every character; then the even ones leave.
-    for (uint32_t i = 0; i < kCount; ++i) AvTriggerAddForAgent(1, kFirst + i, 0.5f + 0.001f * float(i), i, 0);
+    const uint32_t pendingBefore = AvTriggerPending();
+    for (uint32_t i = 0; i < kCount; ++i)
+        AvTriggerAddForAgent(kTestKind, kFirst + i, 0.5f + 0.001f * float(i), i, 0);
+    EXPECT_EQ(AvTriggerPending(), pendingBefore + kCount);
     for (uint32_t i = 0; i < kCount; i += 2) AgRemoveAgent(kFirst + i);
     AgDeliverEvents();
     for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(AvViewGet(kFirst + i) != nullptr, i % 2 == 1) << kFirst + i;
-    for (int f = 0; f < 100 && AvTriggerPending() > 0; ++f) Frame(0.05f);
-    EXPECT_EQ(AvTriggerPending(), 0u);
+    for (int f = 0; f < 100 && g_testDeliveries < kCount; ++f) Frame(0.05f);
+    EXPECT_EQ(g_testDeliveries, kCount);
     EXPECT_EQ(g_delivered.size(), kCount / 2);
     for (uint32_t a : g_delivered) EXPECT_EQ((a - kFirst) % 2, 1u) << a;
     EXPECT_EQ(g_deliveredWithoutView.size(), kCount / 2);  // dropped at the door

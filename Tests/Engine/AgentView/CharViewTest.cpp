@@ -14,6 +14,7 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvTestContext.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void Sink(int32_t level, const char16_t* text) {
 
 class CharViewTest : public agtest::AgWorldFixture {
 protected:
+    AvTestContext context_;
     CharViewTest() : AgWorldFixture(-10000, -10000, 10000, 10000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();

@@ -27,7 +27,7 @@ protected:
         def.energyCostCode = 3;
         def.byte54 = 9;
         def.adrenaline = 75;
-        def.activation = 2.75f;
+        def.activationTime = 2.75f;
         def.recharge = 20;
         ConstPlaceholderSetSkill(kSkill, def);
         ConstPlaceholderSetEnergyCost(3, 15);
@@ -124,7 +124,7 @@ TEST_F(GmCtlSkStatTest, TheTimeShowsInQuartersOfASecond) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.seconds);
         ConstSkillDef def;
-        def.activation = c.seconds;
+        def.activationTime = c.seconds;
         ConstPlaceholderSetSkill(kSkill, def);
         EXPECT_EQ(Words(GmCtlSkStatValueText(kSkill, 5)), c.text);
     }
