@@ -60,13 +60,18 @@ void CpsPlaceholderSetManifest(uint32_t id, const std::vector<uint32_t>& files) 
 namespace {
 uint32_t s_updateRuns = 0;
 float    s_updateSeconds = 0;
+uint32_t s_flushes = 0;
 }  // namespace
 
 void CpsPlaceholderClear() {
     Manifests().clear();
     s_updateRuns = 0;
     s_updateSeconds = 0;
+    s_flushes = 0;
 }
+
+void     CpsFlushCaches() { ++s_flushes; }
+uint32_t CpsPlaceholderFlushCount() { return s_flushes; }
 
 void CpsUpdate(float elapsed) {
     ++s_updateRuns;
