@@ -71,6 +71,7 @@ void CpsPlaceholderSetItemGeometry(uint32_t compositeItem, uint32_t file) { Geom
 namespace {
 uint32_t s_updateRuns = 0;
 float    s_updateSeconds = 0;
+uint32_t s_flushes = 0;
 }  // namespace
 
 void CpsPlaceholderClear() {
@@ -78,7 +79,11 @@ void CpsPlaceholderClear() {
     Geometries().clear();
     s_updateRuns = 0;
     s_updateSeconds = 0;
+    s_flushes = 0;
 }
+
+void     CpsFlushCaches() { ++s_flushes; }
+uint32_t CpsPlaceholderFlushCount() { return s_flushes; }
 
 void CpsUpdate(float elapsed) {
     ++s_updateRuns;

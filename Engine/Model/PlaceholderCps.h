@@ -38,6 +38,12 @@ void CpsCollectManifestFiles(uint32_t count, const uint32_t* modelFileIds, std::
 void CpsPlaceholderSetManifest(uint32_t modelFileId, const std::vector<uint32_t>& files);
 void CpsPlaceholderClear();
 
+// Releases the composite module's cached shared objects. The placeholder
+// caches nothing: it counts the flushes, which a test reads (and resets
+// with CpsPlaceholderClear).
+void     CpsFlushCaches();
+uint32_t CpsPlaceholderFlushCount();
+
 // ---------------------------------------------------------------- composite players
 // A composite player until the models subsystem builds them: the appearance
 // word, the items equipped and the slot components, over one main model

@@ -2,7 +2,8 @@
 // (Tests/Integration/data/file-set.txt, written by
 // Tools/MkFileFixtures/mk_file_set.py): the announced dependency list and
 // executable, every file with its base id, checksum and bytes, the base ids
-// a client asks for, and the closure of {file id, base id} it must end with.
+// a client asks for, the closure of {file id, base id} it must end with, and
+// the character creation doll's pieces whose model files the set holds.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -23,11 +24,19 @@ inline bool SetFileIsMap(const SetFile& f) {
     return f.content.size() >= 5 && std::equal(head, head + 5, f.content.begin());
 }
 
+// A doll piece: the item, its equipment slot, its model file (a base id)
+// and, for a composite, the base ids its manifest names.
+struct SetDollPiece {
+    uint32_t              item = 0, equipSlot = 0, model = 0;
+    std::vector<uint32_t> manifest;
+};
+
 struct FileSet {
     uint32_t                                   depFileId = 0, exeFileId = 0;
     std::vector<SetFile>                       files;
     std::vector<uint32_t>                      want;
     std::vector<std::pair<uint32_t, uint32_t>> closure;  // {file id, base id}
+    std::vector<SetDollPiece>                  doll;
 };
 
 inline FileSet LoadFileSet() {
@@ -48,6 +57,11 @@ inline FileSet LoadFileSet() {
             s.files.push_back(std::move(f));
         } else if (kind == "want") {
             for (uint32_t b; ls >> std::hex >> b;) s.want.push_back(b);
+        } else if (kind == "doll") {
+            SetDollPiece d;
+            ls >> std::dec >> d.item >> d.equipSlot >> std::hex >> d.model;
+            for (uint32_t b; ls >> std::hex >> b;) d.manifest.push_back(b);
+            s.doll.push_back(std::move(d));
         } else if (kind == "closure") {
             for (std::string pair; ls >> pair;) {
                 const size_t colon = pair.find(':');

@@ -27,12 +27,21 @@ written from the file formats alone (the client's own writers are not used).
       relative to the list's folder. The archive is written whole, as if
       freshly committed; an existing OUT.dat is replaced.
 
+  mkdata.py images IMAGES.json OUTDIR
+      Image files from a list of sheet descriptions (imagefile.py):
+        {"images": [{"id": 157942, "size": [64, 64], "cell": [32, 32],
+                     "cells": ["#RRGGBBAA", ...], "rest": "#RRGGBBAA"}]}
+      each written as OUTDIR/ID.tga, an uncompressed 32-bit TGA of solid
+      cells laid out left to right, then top to bottom.
+
   mkdata.py client OUT.dat
       The client's data archive from the sources in client/ beside this
       program: the form file 96337 (forms-96337.json: the forms the UI's
       start-up and root frame apply, "SCREEN", "UiRoot" and "UiOptions", and
       the sign-in dialogs' "ActDlgLogin", "ActDlgAuth" and "ActCtlChangeEmail",
-      and the pre-game screens' ones, such as "CharCreate-PvpPvm").
+      and the pre-game screens' ones, such as "CharCreate-PvpPvm"), and the
+      icon sheets of images.json (the rule icons 157942, the message box and
+      reconnect icons 144535).
 
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.
@@ -46,6 +55,7 @@ sys.path.insert(0, HERE)
 
 import datarchive  # noqa: E402
 import formfile  # noqa: E402
+import imagefile  # noqa: E402
 import stringfile  # noqa: E402
 
 
@@ -112,6 +122,41 @@ def strings(texts_path, out_dir, packed=False):
         write_atomically(os.path.join(out_dir, "strings-%d.bin" % index), data)
 
 
+# ---------------------------------------------------------------- images
+def read_images(path):
+    """{file id: TGA bytes} of a sheet list."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            description = json.load(f)
+    except (OSError, ValueError) as e:
+        raise InputError("%s: %s" % (path, e))
+    images = description.get("images") if isinstance(description, dict) else None
+    if not isinstance(images, list):
+        raise InputError("%s: no \"images\" list" % path)
+    out = {}
+    for number, image in enumerate(images):
+        where = "%s: image %d" % (path, number)
+        if not isinstance(image, dict):
+            raise InputError("%s: not an object" % where)
+        fid = image.get("id")
+        if not isinstance(fid, int) or isinstance(fid, bool) or not 0 < fid < 0x80000000:
+            raise InputError("%s: id %r is not a file id" % (where, fid))
+        if fid in out:
+            raise InputError("%s: file %d is given twice" % (where, fid))
+        try:
+            out[fid] = imagefile.sheet(image, where)
+        except imagefile.ImageError as e:
+            raise InputError(str(e))
+    return out
+
+
+def images(list_path, out_dir):
+    sheets = read_images(list_path)
+    os.makedirs(out_dir, exist_ok=True)
+    for fid, data in sorted(sheets.items()):
+        write_atomically(os.path.join(out_dir, "%d.tga" % fid), data)
+
+
 # ---------------------------------------------------------------- pack
 def parse_name(name, where):
     fid, _, key = name.partition(":")
@@ -166,6 +211,7 @@ def pack(out_path, list_path, entries):
 
 # ---------------------------------------------------------------- client
 CLIENT_FORMS = {96337: "forms-96337.json"}
+CLIENT_IMAGES = "images.json"
 
 
 def client(out_path):
@@ -181,6 +227,10 @@ def client(out_path):
         except (KeyError, TypeError, IndexError) as e:
             raise InputError("%s: not a form description (%s %s)" % (path, type(e).__name__, e))
         files[(fid, 0)] = formfile.ini_text(sections)
+    for fid, data in read_images(os.path.join(HERE, "client", CLIENT_IMAGES)).items():
+        if (fid, 0) in files:
+            raise InputError("%s: file %d is also a form file" % (CLIENT_IMAGES, fid))
+        files[(fid, 0)] = data
     try:
         data = datarchive.build(files)
     except datarchive.ArchiveError as e:
@@ -195,6 +245,8 @@ def main(argv):
             forms(args[1], args[2])
         elif len(args) in (3, 4) and args[0] == "strings" and (len(args) == 3 or args[3] == "--packed"):
             strings(args[1], args[2], packed=len(args) == 4)
+        elif len(args) == 3 and args[0] == "images":
+            images(args[1], args[2])
         elif len(args) == 2 and args[0] == "client":
             client(args[1])
         elif len(args) >= 2 and args[0] == "pack":

@@ -4,13 +4,18 @@
 Built here from readable descriptions with struct and zlib only (nothing of
 the client's own writers): a dependency list, an executable image, the
 portal stand-in, a chunked file, a stripped client map, a terrain texture, plain files with
-dependencies and one large file that spans many data messages.
+dependencies and one large file that spans many data messages, and the model files of the
+character creation doll's pieces (a plain model with its texture, and a composite manifest's
+two part models).
 
 Output: Tests/Integration/data/file-set.txt, lines
   announce DEPFILEID EXEFILEID
   file FILEID BASEID CRC HEXBYTES        (CRC = zlib.crc32(data + le32(file id)))
   want BASEID...                         (what the client asks for)
   closure FILEID:BASEID...               (what it must end up holding)
+  doll ITEM EQUIPSLOT MODELBASEID [MANIFEST BASEID...]
+                                         (a doll piece: the item, its equipment slot, its
+                                          model file and, for a composite, the manifest's files)
 """
 import struct
 import sys
@@ -49,8 +54,20 @@ FILES = {
     0x3300: (0x3301, text_lines('large file', 1600), []),
     0x3400: (0x3403, stripped_map(), [0x3000, 0x2100]),
     0x3900: (0x3901, text_lines('never asked for', 5), []),
+    # The creation doll's pieces: a torso model needing its texture, and the
+    # legs' composite whose manifest names two part models.
+    0x5000: (0x5004, chunked(8, [(1, b'torso model'), (2, text_lines('torso mesh', 20))]), [0x5200]),
+    0x5100: (0x5101, chunked(8, [(1, b'legs composite'), (3, b'manifest')]), []),
+    0x5110: (0x5112, chunked(8, [(1, b'legs upper'), (2, text_lines('upper mesh', 12))]), []),
+    0x5111: (0x5113, chunked(8, [(1, b'legs lower'), (2, text_lines('lower mesh', 12))]), []),
+    0x5200: (0x5203, b'ATTX' + text_lines('torso texture', 30), []),
 }
 WANT = [0x3400]
+# item, equipment slot, model base id, manifest base ids
+DOLL = [
+    (701, 2, 0x5000, []),
+    (702, 3, 0x5100, [0x5110, 0x5111]),
+]
 
 
 def dep_list():
@@ -87,6 +104,8 @@ def main():
         lines.append('file %x %x %08x %s' % (fid, base, crc, content.hex()))
     lines.append('want ' + ' '.join('%x' % b for b in WANT))
     lines.append('closure ' + ' '.join('%x:%x' % (FILES[b][0], b) for b in closure(WANT)))
+    for item, equip, model, manifest in DOLL:
+        lines.append('doll %d %d %x%s' % (item, equip, model, ''.join(' %x' % b for b in manifest)))
     OUT.parent.mkdir(parents=True, exist_ok=True)
     OUT.write_text('\n'.join(lines) + '\n')
 

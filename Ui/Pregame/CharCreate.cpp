@@ -20,6 +20,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -45,7 +46,10 @@
 namespace {
 
 constexpr uint8_t kAll = 0x3F;
-constexpr uint32_t kStyleBack = 0x22000, kStyleNext = 0x24000, kStyleTitle = 0x24000;
+// Style bits the step buttons add to their own; the client text button adds
+// its face bit beneath them.
+constexpr uint32_t kStyleBack = 0x2000, kStyleNext = 0x4000, kStyleTitle = 0x24000;
+constexpr uint32_t kStyleTextButton = 0x20000;
 constexpr uint32_t kStyleCreateDisabled = 0x2;
 constexpr uint32_t kTextTitle = 348, kTextBack = 27, kTextNext = 28, kTextCreate = 447;
 constexpr uint32_t kPlayResultType = GC_APP_PLAY_CHARACTER;
@@ -68,11 +72,11 @@ const CharCreateSubFrame kCharCreateSubFrames[CHAR_CREATE_SUBFRAME_COUNT] = {
     {u"Profession", CrProfessionProc, 1 << 1, 0, false, 0, 0},
     {u"Sex", CrSexProc, 1 << 2, 0, true, 0, 0},
     {u"State", CrStateProc, kAll, 0, false, 0, 0},
-    {u"StateCancel", UiCtlBtnProc, 1 << 0, 2, false, kStyleBack, kTextBack},
-    {u"StateCreate", UiCtlBtnProc, 1 << 5, 2, false, kStyleNext, kTextCreate},
-    {u"StateNext", UiCtlBtnProc, 0x1F, 2, false, kStyleNext, kTextNext},
-    {u"StatePrev", UiCtlBtnProc, 0x3E, 2, false, kStyleBack, kTextBack},
-    {u"StateTitle", CtlTextProc, kAll, 1, false, kStyleTitle, kTextTitle},
+    {u"StateCancel", CharCreateStepButtonProc, 1 << 0, 2, false, kStyleBack, kTextBack},
+    {u"StateCreate", CharCreateStepButtonProc, 1 << 5, 2, false, kStyleNext, kTextCreate},
+    {u"StateNext", CharCreateStepButtonProc, 0x1F, 2, false, kStyleNext, kTextNext},
+    {u"StatePrev", CharCreateStepButtonProc, 0x3E, 2, false, kStyleBack, kTextBack},
+    {u"StateTitle", CharCreateTitleProc, kAll, 1, false, kStyleTitle, kTextTitle},
 };
 
 const CharCreateStateRow kCharCreateStates[6] = {
@@ -104,13 +108,13 @@ void CreateSubFrame(CharCreate* s, uint32_t row) {
     if (IsStepRow(row)) {
         f = FrameCreate(s->frame, 0, row, def.proc, reinterpret_cast<uintptr_t>(s->context), def.name);
     } else if (row == CHAR_CREATE_CHILD_STATE_TITLE) {
-        f = FrameCreate(s->frame, def.style, row, def.proc, 0, def.name);
-        if (f) CtlTextSetText(f, TextEncodeId(def.label));
+        f = FrameCreate(s->frame, 0, row, def.proc, 0, def.name);
     } else {
-        uint32_t style = def.style;
-        if (row == CHAR_CREATE_CHILD_STATE_CREATE && !s->context->CanCreate()) style |= kStyleCreateDisabled;
-        f = FrameCreate(s->frame, style, row, def.proc, reinterpret_cast<uintptr_t>(TextEncodeId(def.label)),
-                        def.name);
+        // The button takes its style bits and label itself, from its row.
+        CharCreateStepButton& b = s->buttons[row - CHAR_CREATE_CHILD_STATE_CANCEL];
+        b.screen = s;
+        b.row = row;
+        f = FrameCreate(s->frame, 0, row, def.proc, reinterpret_cast<uintptr_t>(&b), def.name);
     }
     if (!f) return;
     if (def.focus) FrameAddHandler(f, CtlFocusChromeProc, 0);
@@ -402,6 +406,9 @@ uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     case FRAME_MSG_DESTROY: {
         const uint32_t result = FrameCallNext(rec, wparam, lparam);
         if (s) {
+            // The steps' previews shared composite objects the game no
+            // longer needs once the screen goes.
+            CpsFlushCaches();
             UiIconShutdown();
             ASSERT(s->context != nullptr);
             delete s->context;
@@ -452,6 +459,36 @@ uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     case CR_MSG_CAN_CREATE_CHANGED: ShowCreateButton(s); break;
     case CR_MSG_STATE_CHANGED: UpdateSubFrames(s); break;
     default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+uint32_t CharCreateStepButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) {
+        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
+        const auto* b = reinterpret_cast<const CharCreateStepButton*>(info->createParam);
+        ASSERT(b && b->screen && b->row >= CHAR_CREATE_CHILD_STATE_CANCEL && b->row <= CHAR_CREATE_CHILD_STATE_PREV);
+        const CharCreateSubFrame& def = kCharCreateSubFrames[b->row];
+        uint32_t style = def.style;
+        if (b->row == CHAR_CREATE_CHILD_STATE_CREATE && !b->screen->context->CanCreate()) style |= kStyleCreateDisabled;
+        // Then as a text button with the row's label: the client button
+        // beneath, created with the label's text and its face bit.
+        *info->style |= style | kStyleTextButton;
+        *info->baseProc = UiCtlBtnProc;
+        *info->baseParam = reinterpret_cast<uintptr_t>(TextEncodeId(def.label));
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+uint32_t CharCreateTitleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) {
+        auto* info = reinterpret_cast<FrameClassInfo*>(wparam);
+        const CharCreateSubFrame& def = kCharCreateSubFrames[CHAR_CREATE_CHILD_STATE_TITLE];
+        *info->style |= def.style;
+        *info->baseProc = CtlTextProc;
+        *info->baseParam = reinterpret_cast<uintptr_t>(TextEncodeId(def.label));
+        return 0;
     }
     return FrameCallNext(rec, wparam, lparam);
 }

@@ -82,8 +82,9 @@ struct CharCreateParam {
 };
 
 // One row of the sub-frame table; the row is the child id. The step
-// buttons and the title are created with their style bits and label text
-// (0: a step frame, created with the context).
+// buttons and the title add `style` and take the `label` text through
+// their own procedures at the style query (label 0: a step frame, created
+// with the context).
 struct CharCreateSubFrame {
     const char16_t* name;
     FrameProc       proc;
@@ -102,6 +103,13 @@ struct CharCreateStateRow {
 };
 extern const CharCreateStateRow kCharCreateStates[6];
 
+struct CharCreate;
+// The creation parameter of a step button: its screen and its row.
+struct CharCreateStepButton {
+    const CharCreate* screen = nullptr;
+    uint32_t          row = 0;
+};
+
 // The screen object the procedure keeps.
 struct CharCreate {
     CrContext*              context = nullptr;
@@ -111,6 +119,7 @@ struct CharCreate {
     bool                    haveRecord = false; // `created` holds the server's record
     char16_t                name[CHAR_CREATE_NAME_UNITS + 1] = {};
     CharCreateCreatedRecord created{};
+    CharCreateStepButton    buttons[4];  // StateCancel .. StatePrev
 };
 
 // Where the create request goes: MsCliSendCreateCharacter unless a test
@@ -119,6 +128,13 @@ using CharCreateSendFn = int (*)(const char16_t* name, uint32_t appearance, uint
 void CharCreateSetSender(CharCreateSendFn send);
 
 uint32_t CharCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Step buttons (StateCancel, StateCreate, StateNext, StatePrev; created with
+// a CharCreateStepButton): at the style query each adds its row's style bits
+// (StateCreate also 0x2 while the character cannot be created) and goes on
+// as the client button with its label and face bit 0x20000.
+uint32_t CharCreateStepButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The step title: text 348 until a state sets its own, style 0x24000.
+uint32_t CharCreateTitleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t CharCreateCameraHelpProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
 // The frame tick: spaces out the context's profession and dye requests.

@@ -187,11 +187,11 @@ constexpr uint32_t kMsgValidate = 0xE002;
 
 class CUiChRenameBase : public CUiFrame {
 public:
-    // Both dialogs stack their rows from the top, half a line apart, at
-    // most kMaxWidth wide.
+    // Both dialogs stack their rows from the top of their client (inside
+    // the chrome's insets), half a line apart, at most kMaxWidth wide.
     void OnRect(uintptr_t w) override {
         const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
-        Stack s{frame, {info->left, info->bottom, info->right, info->top}, nullptr, FrameGetFontHeight(frame) / 2};
+        Stack s{frame, {0, 0, info->width, info->height}, nullptr, FrameGetFontHeight(frame) / 2};
         Lay(&s);
     }
     void OnQuerySize(uintptr_t w) override {
@@ -503,7 +503,8 @@ uint32_t UiChDeleteProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     }
     case FRAME_MSG_CLIENT_RECT: {
         const auto* info = reinterpret_cast<const FrameClientInfo*>(wparam);
-        DeleteLayout(frame, {info->left, info->bottom, info->right, info->top}, nullptr);
+        // The rows go inside the chrome's insets: the client rectangle.
+        DeleteLayout(frame, {0, 0, info->width, info->height}, nullptr);
         break;
     }
     case FRAME_MSG_SIZE_QUERY: {

@@ -27,6 +27,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrForm.h"
+#include "Engine/Img/ImgFile.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Tests/Engine/Frame/FrameHarness.h"
 #include "Tests/Shell/TextTestUtil.h"
@@ -252,6 +253,12 @@ TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
         << R"({"forms": [{"name": "F", "controls": [{"name": "A", "rect": [1, 2.5, 3, 4]}]}]})";
     std::ofstream(Path("broken.json")) << R"({"forms": [)";
     std::ofstream(Path("badlist.txt")) << "12\n";
+    std::ofstream(Path("bigcells.json"))
+        << R"({"images": [{"id": 7, "size": [64, 32], "cell": [32, 32], "cells": ["#000000FF", "#000000FF", "#000000FF"]}]})";
+    std::ofstream(Path("badcolour.json"))
+        << R"({"images": [{"id": 7, "size": [32, 32], "cell": [32, 32], "cells": ["#00GG00FF"]}]})";
+    std::ofstream(Path("hugesheet.json"))
+        << R"({"images": [{"id": 7, "size": [8192, 32], "cell": [32, 32], "cells": ["#000000FF"]}]})";
     const std::string a = Path("a.bin"), out = Path("out.dat");
     const struct {
         std::vector<std::string> args;
@@ -272,6 +279,10 @@ TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
         {{"forms", Path("halfform.json"), Path("f1.ini")}, Path("f1.ini"), "rect needs x, y, width and height"},
         {{"forms", Path("floatform.json"), Path("f2.ini")}, Path("f2.ini"), "2.5 is not a whole number"},
         {{"forms", Path("broken.json"), Path("f3.ini")}, Path("f3.ini"), "broken.json"},
+        {{"images", Path("bigcells.json"), Path("i1")}, Path("i1"), "image 0: 3 cells of 32 x 32 do not fit"},
+        {{"images", Path("badcolour.json"), Path("i2")}, Path("i2"), "cell 0: colour '#00GG00FF'"},
+        {{"images", Path("hugesheet.json"), Path("i3")}, Path("i3"), "size must be two whole numbers"},
+        {{"images", Path("broken.json"), Path("i4")}, Path("i4"), "broken.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -281,6 +292,59 @@ TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
         EXPECT_EQ(err.find("Traceback"), std::string::npos) << err;
         EXPECT_FALSE(std::filesystem::exists(c.output));
     }
+}
+
+// The client's archive holds the icon sheets the dialogs load by file id
+// (the rule icons and the message box icons), and the client's image
+// reader decodes each to the described cells: every pixel is checked.
+TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
+    Make({"client", Path("client.dat")});
+    HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    struct Sheet {
+        uint32_t              id, width, height, cell;
+        std::vector<uint32_t> cells;  // ARGB, left to right then down
+        uint32_t              rest;
+    };
+    const Sheet sheets[] = {
+        {157942, 64, 64, 32, {0xFFB0B0B0, 0xFF40C040, 0xFF707070, 0xFFD04040}, 0},
+        {144535, 256, 64, 64, {0xFF4080E0, 0xFFE0C040, 0xFFD04040}, 0x00000000},
+    };
+    for (const Sheet& sh : sheets) {
+        SCOPED_TRACE(sh.id);
+        uint32_t err = 0;
+        HFile h = FileOpenStream(a, sh.id, 0, FILE_FLAG_READ, &err);
+        ASSERT_NE(h, nullptr) << err;
+        const Bytes bytes = Content(h);
+        HandleClose(h);
+        ImgFormat format{};
+        ImgSize   size{};
+        uint32_t  levels = 0;
+        ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, &size, &levels);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(format, IMG_FMT_ARGB8888);
+        ASSERT_EQ(size.width, sh.width);
+        ASSERT_EQ(size.height, sh.height);
+        uint32_t wrong = 0, firstWrong = 0, firstAt = 0;
+        const uint32_t across = sh.width / sh.cell;
+        for (uint32_t y = 0; y < sh.height; ++y) {
+            // Level 0 holds the picture's top row first.
+            const auto* row = reinterpret_cast<const uint32_t*>(img[0] + size_t(y) * sh.width * 4);
+            for (uint32_t x = 0; x < sh.width; ++x) {
+                const uint32_t cell = (y / sh.cell) * across + x / sh.cell;
+                const uint32_t want = cell < sh.cells.size() ? sh.cells[cell] : sh.rest;
+                if (row[x] != want && !wrong++) {
+                    firstWrong = row[x];
+                    firstAt = y * sh.width + x;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "first at " << firstAt % sh.width << ", " << firstAt / sh.width << ": " << std::hex
+                             << firstWrong;
+        ImgMemFree(img);
+    }
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
 }
 
 // Forms from the JSON description, placed on a started layout.

@@ -16,6 +16,7 @@
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcTrans.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Shell/Options.h"
 #include "Tests/Ui/Pregame/CrFlowHarness.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -209,6 +210,58 @@ TEST_F(CharCreateTest, EachStateKeepsItsStepFramesActiveAndNextBackStopAtTheEnds
     FrameNotifyParent(Child(CHAR_CREATE_CHILD_STATE_PREV), 6, 0, 0);
     EXPECT_EQ(Active(), expected[0]);
     EXPECT_TRUE(told.empty());
+}
+
+// The step buttons and the title take their style bits and labels through
+// their own procedures: Back and Cancel the alternate keys, Next and Create
+// the dialog keys, each a faced client button with its label; Create starts
+// hidden while the name is still empty.
+TEST_F(CharCreateTest, TheStepButtonsTakeTheirStyleBitsAndLabelsThemselves) {
+    struct Case {
+        uint32_t row, state, style, label;
+        bool     hidden;
+    };
+    const Case cases[] = {
+        {CHAR_CREATE_CHILD_STATE_CANCEL, 0, 0x22000, 27, false},
+        {CHAR_CREATE_CHILD_STATE_NEXT, 0, 0x24000, 28, false},
+        {CHAR_CREATE_CHILD_STATE_TITLE, 0, 0x24000, 348, false},
+        {CHAR_CREATE_CHILD_STATE_PREV, 1, 0x22000, 27, false},
+        {CHAR_CREATE_CHILD_STATE_CREATE, 5, 0x24000, 447, true},
+    };
+    frtest::TextStub::Get().pending.clear();
+    const CharCreateParam p{0, scene};
+    screen = FrameCreate(host, 0x80, 3, CharCreateProc, reinterpret_cast<uintptr_t>(&p), u"CharCreate");
+    ASSERT_NE(screen, 0u);
+    uint32_t state = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        while (state < c.state) {
+            frtest::TextStub::Get().pending.clear();
+            Notify(CHAR_CREATE_CHILD_STATE_NEXT, 6);
+            ++state;
+        }
+        const FrameId b = Child(c.row);
+        ASSERT_NE(b, 0u);
+        EXPECT_EQ(FrameTestStyle(b, 0x7FFFFF), c.style | (c.hidden ? FRAME_STYLE_HIDDEN : 0u));
+        EXPECT_EQ(FrameIsShown(b), !c.hidden);
+        const uint16_t* encoded = TextEncodeId(c.label);
+        const std::u16string label(reinterpret_cast<const char16_t*>(encoded),
+                                   std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(encoded)));
+        bool asked = false;
+        for (const auto& pending : frtest::TextStub::Get().pending) asked |= pending.text == label;
+        EXPECT_TRUE(asked) << "label " << c.label;
+    }
+}
+
+// Destroying the screen releases the composites' cached objects, once.
+TEST_F(CharCreateTest, DestroyingTheScreenFlushesTheCompositeCaches) {
+    Open();
+    CpsPlaceholderClear();
+    ToNameStep();
+    EXPECT_EQ(CpsPlaceholderFlushCount(), 0u);
+    FrameDestroy(screen);
+    screen = 0;
+    EXPECT_EQ(CpsPlaceholderFlushCount(), 1u);
 }
 
 TEST_F(CharCreateTest, CancelTellsTheParentAndAnswersTheFinishedQuery) {
