@@ -1,5 +1,9 @@
 #include "Engine/AgentView/AvHelpers.h"
 
+#include <algorithm>
+
+#include "Engine/Frame/Frame.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <limits>
@@ -232,4 +236,10 @@ void AvLogTextf(int32_t level, const TextWord* text, const char16_t* format, ...
     va_end(ap);
     const TextWord* encoded = TextEncodeIdArgs(1864, TEXT_PARAM_SEG1, text, TEXT_PARAM_STR1, buf, TEXT_PARAM_END);
     TextDecodeAsync(encoded, LogDecoded, uintptr_t(uint32_t(level)));
+}
+
+void AvBroadcastWords(uint32_t msg, std::initializer_list<uint32_t> words) {
+    uint32_t record[6] = {};
+    std::copy(words.begin(), words.begin() + std::min<size_t>(words.size(), 6), record);
+    FrameBroadcast(msg, reinterpret_cast<uintptr_t>(record), 0);
 }

@@ -4,6 +4,7 @@
 // ray test of every view's Intersect, and two logging helpers.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "Base/rtl/RtlMath.h"
 #include "Shell/Text.h"
@@ -50,3 +51,7 @@ int AvIntersectCylinder(const Vec2& centre, const Vec3& origin, AvCylinderRay* r
 
 void AvLogf(int32_t level, const char16_t* format, ...);
 void AvLogTextf(int32_t level, const TextWord* text, const char16_t* format, ...);
+
+// Broadcasts a UI notification whose parameter is a record of six words,
+// the given ones first and the rest 0.
+void AvBroadcastWords(uint32_t msg, std::initializer_list<uint32_t> words);

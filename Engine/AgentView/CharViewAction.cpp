@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -57,22 +58,6 @@ QueueState& Q() {
     return q;
 }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float Float(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-void Broadcast(uint32_t msg, std::initializer_list<uint32_t> words) {
-    uint32_t record[6] = {};
-    std::copy(words.begin(), words.end(), record);
-    FrameBroadcast(msg, reinterpret_cast<uintptr_t>(record), 0);
-}
 
 double Age(const ActionChar* a) { return AvTriggerClock() - double(a->time); }
 
@@ -282,7 +267,7 @@ void HandleSkillSwing(CharView* v, ActionChar* a) {
         v->attackDamageType = uint8_t(a->p[1]);
         TargetEntersCombat(a->p[0]);
     }
-    Broadcast(0x10000027, {v->agentId, skill, Bits(t1), Bits(t2)});
+    AvBroadcastWords(0x10000027, {v->agentId, skill, std::bit_cast<uint32_t>(t1), std::bit_cast<uint32_t>(t2)});
 }
 
 void HandleSkillActivation(CharView* v, ActionChar* a) {
@@ -327,7 +312,7 @@ void HandleSkillActivation(CharView* v, ActionChar* a) {
         }
     }
     CharViewAddEvent(v, c, CV_EVENT_HIT, 0, 0);
-    Broadcast(0x10000027, {v->agentId, skill, Bits(c), Bits(c)});
+    AvBroadcastWords(0x10000027, {v->agentId, skill, std::bit_cast<uint32_t>(c), std::bit_cast<uint32_t>(c)});
 }
 
 void HandleStop(CharView* v, ActionChar* a) {
@@ -436,9 +421,9 @@ void LaunchMissile(CharView* v, ActionChar* a) {
     const float ground = MapGetAltitude(PathPoint{start.x, start.y, v->plane, 0}, 5.0f);
     if (start.z > ground - 1.0f) start.z = ground - 1.0f;  // up is -z
     CharViewRemoveLinkObjects(v, 0, 0);
-    const float tx = Float(a->p[3]), ty = Float(a->p[4]);
+    const float tx = std::bit_cast<float>(a->p[3]), ty = std::bit_cast<float>(a->p[4]);
     const Vec3 target{tx, ty, MapGetAltitude(PathPoint{tx, ty, a->p[5], 0}, 5.0f) - 24.0f};
-    const float flight = Float(a->p[1]);
+    const float flight = std::bit_cast<float>(a->p[1]);
     const bool itemModel = v->mainHandType == 36 && a->p[2] == 143;
     AvProjectileLaunch(v, itemModel ? v->mainHandItem : 0, itemModel ? 0 : a->p[2], start, target, flight,
                        v->attackDamageType);
@@ -501,7 +486,7 @@ void Handle(CharView* v, ActionChar* a) {
         HandleInterrupt(v);
         break;
     case CV_ACT_ACTIVATION_TIME:
-        Q().activationOverride = Float(a->p[0]);
+        Q().activationOverride = std::bit_cast<float>(a->p[0]);
         break;
     case CV_ACT_SKILL_ACTIVATION:
         HandleSkillActivation(v, a);
@@ -582,7 +567,7 @@ void CharViewQueueNamedSequenceB(CharView* v, uint32_t sequenceId, uint32_t rank
 void CharViewQueueEquip(CharView* v, uint32_t slot, uint32_t item) { Push(v, CV_ACT_EQUIP, {slot, item}); }
 void CharViewQueueMissile(CharView* v, const PathPoint& target, float flightTime, uint32_t effectId,
                           uint32_t missileId) {
-    Push(v, CV_ACT_MISSILE, {missileId, Bits(flightTime), effectId, Bits(target.x), Bits(target.y), target.plane});
+    Push(v, CV_ACT_MISSILE, {missileId, std::bit_cast<uint32_t>(flightTime), effectId, std::bit_cast<uint32_t>(target.x), std::bit_cast<uint32_t>(target.y), target.plane});
 }
 void CharViewQueueMissileHit(CharView* v, uint32_t missileId, uint32_t soundClass) {
     Push(v, CV_ACT_MISSILE_HIT, {missileId, soundClass});
@@ -598,7 +583,7 @@ void CharViewQueueSkillSwing(CharView* v, uint32_t target, uint32_t skill) {
 }
 void CharViewQueueSkillHitCause(CharView* v) { Push(v, CV_ACT_SKILL_HIT_CAUSE); }
 void CharViewQueueSkillInterrupt(CharView* v) { Push(v, CV_ACT_SKILL_INTERRUPT); }
-void CharViewQueueActivationTime(CharView* v, float seconds) { Push(v, CV_ACT_ACTIVATION_TIME, {Bits(seconds)}); }
+void CharViewQueueActivationTime(CharView* v, float seconds) { Push(v, CV_ACT_ACTIVATION_TIME, {std::bit_cast<uint32_t>(seconds)}); }
 void CharViewQueueSkillActivation(CharView* v, uint32_t target, uint32_t skill) {
     Push(v, CV_ACT_SKILL_ACTIVATION, {target, skill});
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewPlay.h"
+#include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Frame/Frame.h"
@@ -23,22 +25,6 @@ using IAgentView::EffectChar;
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float Float(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-void Broadcast(uint32_t msg, std::initializer_list<uint32_t> words) {
-    uint32_t record[6] = {};
-    std::copy(words.begin(), words.end(), record);
-    FrameBroadcast(msg, reinterpret_cast<uintptr_t>(record), 0);
-}
 
 CharView* ViewOf(uint32_t agent) {
     if (agent == 0) return CharViewGetDefault();
@@ -94,7 +80,7 @@ uint32_t EffectParameter(CharView* v, uint32_t source) {
 
 void ApplyHealth(CharView* v, EffectChar* e) {
     const uint32_t source = e->p[0], skill = e->p[3], flags = e->p[4];
-    const float delta = Float(e->p[1]), applied = Float(e->p[2]);
+    const float delta = std::bit_cast<float>(e->p[1]), applied = std::bit_cast<float>(e->p[2]);
     if (!(flags & 0x2)) {
         CharViewShowHealthChange(v, source, delta, applied, skill, flags);
         CharViewHitFlash(v, 1);
@@ -121,7 +107,7 @@ void ApplyHealth(CharView* v, EffectChar* e) {
 
 void ApplyMeterChange(CharView* v, EffectChar* e) {
     const uint32_t source = e->p[0], meter = e->p[1], skill = e->p[4], flags = e->p[5];
-    const float delta = Float(e->p[2]), applied = Float(e->p[3]);
+    const float delta = std::bit_cast<float>(e->p[2]), applied = std::bit_cast<float>(e->p[3]);
     if (meter == 1) {
         uint32_t file = 0, colourFlag = 0;
         if (delta > 0) {
@@ -166,7 +152,7 @@ void Apply(CharView* v, EffectChar* e) {
         CharViewAttachAura(v, e->p[0], e->p[1]);
         break;
     case CV_EFF_SHAKE:
-        Broadcast(0x10000072, {Bits(16.0f), Bits(0.25f), v->agentId});
+        AvBroadcastWords(0x10000072, {std::bit_cast<uint32_t>(16.0f), std::bit_cast<uint32_t>(0.25f), v->agentId});
         break;
     case CV_EFF_HEALTH:
         ApplyHealth(v, e);
@@ -199,7 +185,7 @@ void Apply(CharView* v, EffectChar* e) {
         CharViewShowEffect(v, e->p[1], e->p[0]);
         break;
     case CV_EFF_GROUND_EFFECT: {
-        const float x = Float(e->p[2]), y = Float(e->p[3]);
+        const float x = std::bit_cast<float>(e->p[2]), y = std::bit_cast<float>(e->p[3]);
         const float z = MapGetAltitude(PathPoint{x, y, e->p[4], 0}, 5.0f);
         CharViewShowGroundEffect(v, e->p[1], Vec3{x, y, z}, e->p[5] >> 8, e->p[5] & 0xFF);
         break;
@@ -208,8 +194,8 @@ void Apply(CharView* v, EffectChar* e) {
         ApplyMeterChange(v, e);
         break;
     case CV_EFF_METER_A:
-        meters[e->p[0]].valueA = Float(e->p[1]);
-        meters[e->p[0]].rateA = Float(e->p[2]);
+        meters[e->p[0]].valueA = std::bit_cast<float>(e->p[1]);
+        meters[e->p[0]].rateA = std::bit_cast<float>(e->p[2]);
         break;
     case CV_EFF_FLOAT_NUMBER:
         FloatNumber(v, int32_t(e->p[1]), e->p[0], 0);
@@ -218,11 +204,11 @@ void Apply(CharView* v, EffectChar* e) {
         CharDataMeterChangeMax(&meters[e->p[0]], e->p[1], v->charCopy.stateFlags);
         break;
     case CV_EFF_METER_RATE:
-        meters[e->p[0]].rateB = Float(e->p[1]);
+        meters[e->p[0]].rateB = std::bit_cast<float>(e->p[1]);
         break;
     case CV_EFF_ENERGY_CHANGE: {
         float ignored;
-        meters[0].valueB = CharDataClampedSum(Shown(meters[0]), Float(e->p[1]), &ignored);
+        meters[0].valueB = CharDataClampedSum(Shown(meters[0]), std::bit_cast<float>(e->p[1]), &ignored);
         break;
     }
     case CV_EFF_SET_STATE:
@@ -230,7 +216,7 @@ void Apply(CharView* v, EffectChar* e) {
         CharViewApplyStateFlags(v, e->p[0]);
         break;
     case CV_EFF_KNOCK_DOWN:
-        CharViewKnockDown(v, Float(e->p[0]));
+        CharViewKnockDown(v, std::bit_cast<float>(e->p[0]));
         break;
     default:
         ASSERT(!"effect kind without a handler");
@@ -251,7 +237,7 @@ void CharViewQueueShake(CharView* v) { Push(v, CV_EFF_SHAKE); }
 
 void CharViewQueueHealthChange(CharView* v, uint32_t source, float delta, uint32_t skill, uint32_t flags) {
     const float applied = v->agentId ? CharDataChangeHealth(v->agentId, delta, flags) : 0.0f;
-    Push(v, CV_EFF_HEALTH, {source, Bits(delta), Bits(applied), skill, flags});
+    Push(v, CV_EFF_HEALTH, {source, std::bit_cast<uint32_t>(delta), std::bit_cast<uint32_t>(applied), skill, flags});
 }
 
 void CharViewSetMark(CharView* v, uint32_t value) {
@@ -294,7 +280,7 @@ void CharViewQueueSkillEffect(CharView* v, uint32_t parameter, uint32_t effect) 
 void CharViewQueueGroundEffect(CharView* v, const PathPoint& point, uint32_t value, uint32_t effect, uint32_t time,
                                uint32_t flags) {
     const uint32_t packed = (std::min(time, 255u) << 8) | (flags & 0xFF);
-    EffectChar* e = Push(v, CV_EFF_GROUND_EFFECT, {value, effect, Bits(point.x), Bits(point.y), point.plane & 0xFFFF, packed});
+    EffectChar* e = Push(v, CV_EFF_GROUND_EFFECT, {value, effect, std::bit_cast<uint32_t>(point.x), std::bit_cast<uint32_t>(point.y), point.plane & 0xFFFF, packed});
     if (!e->cause && ListHead(&v->effects) == e) {
         Apply(v, e);
         AvEffectFree(e);
@@ -304,13 +290,13 @@ void CharViewQueueGroundEffect(CharView* v, const PathPoint& point, uint32_t val
 void CharViewQueueMeterChange(CharView* v, uint32_t source, uint32_t meter, float delta, uint32_t skill,
                               uint32_t flags) {
     const float applied = v->agentId && meter < 2 ? CharDataChangeMeter(v->agentId, meter, delta, flags) : 0.0f;
-    Push(v, CV_EFF_METER_CHANGE, {source, meter, Bits(delta), Bits(applied), skill, flags});
+    Push(v, CV_EFF_METER_CHANGE, {source, meter, std::bit_cast<uint32_t>(delta), std::bit_cast<uint32_t>(applied), skill, flags});
 }
 
 void CharViewQueueMeterA(CharView* v, uint32_t meter, float value, float rate) {
     ASSERT(meter < 2);
     if (v->agentId) CharDataSetMeterA(v->agentId, meter, value, rate);
-    Push(v, CV_EFF_METER_A, {meter, Bits(value), Bits(rate)});
+    Push(v, CV_EFF_METER_A, {meter, std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(rate)});
 }
 
 void CharViewQueueFloatNumber(CharView* v, uint32_t value, uint32_t kind) { Push(v, CV_EFF_FLOAT_NUMBER, {value, kind}); }
@@ -324,12 +310,12 @@ void CharViewQueueMeterMax(CharView* v, uint32_t meter, uint32_t maximum) {
 void CharViewQueueMeterRate(CharView* v, uint32_t meter, float rate) {
     ASSERT(meter < 2);
     if (v->agentId) CharDataSetMeterRate(v->agentId, meter, rate);
-    Push(v, CV_EFF_METER_RATE, {meter, Bits(rate)});
+    Push(v, CV_EFF_METER_RATE, {meter, std::bit_cast<uint32_t>(rate)});
 }
 
 void CharViewQueueEnergyChange(CharView* v, float delta) {
     if (v->agentId) CharDataChangeEnergy(v->agentId, delta);
-    Push(v, CV_EFF_ENERGY_CHANGE, {0, Bits(delta)});
+    Push(v, CV_EFF_ENERGY_CHANGE, {0, std::bit_cast<uint32_t>(delta)});
 }
 
 void CharViewSetStateFlags(CharView* v, uint32_t flags) {
@@ -347,7 +333,7 @@ void CharViewUpdateStateFlags(CharView* v, uint32_t flags) {
     Push(v, CV_EFF_UPDATE_STATE, {flags});
 }
 
-void CharViewQueueKnockDown(CharView* v, float seconds) { Push(v, CV_EFF_KNOCK_DOWN, {Bits(seconds)}); }
+void CharViewQueueKnockDown(CharView* v, float seconds) { Push(v, CV_EFF_KNOCK_DOWN, {std::bit_cast<uint32_t>(seconds)}); }
 
 // ---------------------------------------------------------------- applying
 void CharViewApplyEffects(CharView* v) {
@@ -399,7 +385,7 @@ void CharViewShowHealthChange(CharView* v, uint32_t source, float delta, float a
         const bool loss = n < 0 || (n == 0 && !(flags & 0x2));
         if (loss && (observer || colour == 0xFFFF8080u)) FrameBroadcast(0x1000000B, uint32_t(-n), skill);
         if (v->alpha == 0) {
-            if (!observer && colour == 0xFFFF8080u) Broadcast(0x1000001F, {colour, 1});
+            if (!observer && colour == 0xFFFF8080u) AvBroadcastWords(0x1000001F, {colour, 1});
         } else {
             FloatNumber(v, n, colour, skill);
         }

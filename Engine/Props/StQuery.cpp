@@ -80,15 +80,22 @@ void TestNode(Query* q, const uint8_t* node) {
     }
 }
 
+// Tests the blockers of the node at `at` and answers its split and children.
+struct Split {
+    float    at;
+    uint32_t child0, child1;
+};
+Split Visit(Query* q, uint32_t at) {
+    const uint8_t* node = q->layer->data->tree.data() + at;
+    TestNode(q, node);
+    return {Float(node + 8), Word(node), Word(node + 4)};
+}
+
 void TraceRay(Query* q, uint32_t at, Vec3 a, Vec3 b, uint32_t axis) {
-    const std::vector<uint8_t>& t = q->layer->data->tree;
     for (;;) {
-        const uint8_t* node = t.data() + at;
-        TestNode(q, node);
-        const float split = Float(node + 8);
+        const auto [split, child0, child1] = Visit(q, at);
         const float u = Axis(a, axis) - split, v = Axis(b, axis) - split;
         const uint32_t next = axis ^ 1;
-        const uint32_t child0 = Word(node), child1 = Word(node + 4);
         if (u > 0 && v > 0) {
             if (!child1) return;
             at = child1;
@@ -114,15 +121,11 @@ void TraceRay(Query* q, uint32_t at, Vec3 a, Vec3 b, uint32_t axis) {
 }
 
 void TraceSphere(Query* q, uint32_t at, Vec3 a, Vec3 b, uint32_t axis) {
-    const std::vector<uint8_t>& t = q->layer->data->tree;
     const float r = q->radius;
     for (;;) {
-        const uint8_t* node = t.data() + at;
-        TestNode(q, node);
-        const float split = Float(node + 8);
+        const auto [split, child0, child1] = Visit(q, at);
         const float u = Axis(a, axis) - split, v = Axis(b, axis) - split;
         const uint32_t next = axis ^ 1;
-        const uint32_t child0 = Word(node), child1 = Word(node + 4);
         if (u > r && v > r) {
             if (!child1) return;
             at = child1;
