@@ -33,7 +33,6 @@ std::vector<std::string> g_forwards;
 
 std::string ForwardArg(const CharView* v) { return std::to_string(v ? v->agentId : 0); }
 std::string ForwardArg(uint32_t x) { return std::to_string(x); }
-std::string ForwardArg(int32_t x) { return std::to_string(x); }
 std::string ForwardArg(float x) {
     char b[32];
     std::snprintf(b, sizeof b, "%g", double(x));
