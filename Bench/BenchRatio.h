@@ -81,6 +81,24 @@ private:
     std::map<std::string, std::vector<double>> own_;  // "name|counter"
 };
 
+// The middle of a series of times (the series is reordered).
+inline double BenchMedian(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// For a benchmark that times both sides in turns: the counters "ours" and
+// "peer" (per second at each side's median time) and "ratio" (ours over
+// the peer), which a pair with an empty peer reports.
+inline void BenchRatioSetTurns(benchmark::State& state, std::vector<double>& ours, std::vector<double>& peer) {
+    const double a = BenchMedian(ours), b = BenchMedian(peer);
+    if (a <= 0 || b <= 0) return;
+    state.counters["ours"] = 1 / a;
+    state.counters["peer"] = 1 / b;
+    state.counters["ratio"] = b / a;
+}
+
 inline int BenchRatioMain(int argc, char** argv, std::vector<BenchRatioPair> pairs) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -38,11 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 // ------------------------------------------------------------------ routes
 
 constexpr float kHalf = 49152.0f;      // the map is [-kHalf, kHalf] on both axes
@@ -254,10 +249,7 @@ void BM_RoutesOursAndDetour(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(oursLength);
-    const double tOurs = Median(ours), tPeer = Median(peer);
-    state.counters["ours"] = 1 / tOurs;
-    state.counters["peer"] = 1 / tPeer;
-    state.counters["ratio"] = tPeer / tOurs;
+    BenchRatioSetTurns(state, ours, peer);
     // How the routes compare: both sides reach every goal on this map. Detour
     // costs its search by the midpoints of the polygons' edges, which on
     // trapezoids as wide as the map lie far from any good route, so its routes

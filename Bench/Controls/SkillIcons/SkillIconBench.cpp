@@ -192,14 +192,7 @@ void BM_SkillIconsAgainstPeerInTurns(benchmark::State& state) {
         ours.push_back(std::chrono::duration<double>(t1 - t0).count());
         peer.push_back(std::chrono::duration<double>(t2 - t1).count());
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double a = median(ours), b = median(peer);
-    state.counters["ours"] = 1 / a;  // frames per second
-    state.counters["peer"] = 1 / b;
-    state.counters["ratio"] = b / a;
+    BenchRatioSetTurns(state, ours, peer);  // frames per second
 }
 
 BENCHMARK(BM_SkillIcons408Animating)->Unit(benchmark::kMillisecond);
