@@ -60,7 +60,7 @@ struct Sight {
 };
 
 Sight* StCreateEmpty(const uint32_t guid[4], const float rect[4]);
-// Null when the payload is not a sound "Sight" chunk of stage 2.
+// Null when the payload is not a well-formed "Sight" chunk of stage 2.
 Sight* StImport(const uint32_t guid[4], const float rect[4], uint32_t size, const void* payload);
 void   StDestroy(Sight* layer);
 
