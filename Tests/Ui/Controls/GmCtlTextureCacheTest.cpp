@@ -349,6 +349,10 @@ TEST_F(IconCache, TheProcessCacheServesTheUiRootWhileItHasUsers) {
 class IconCacheDeathTest : public IconCache {};
 
 TEST_F(IconCacheDeathTest, CallerErrorsAreFatal) {
+    // The child re-runs the binary: a forked child would inherit locks that
+    // worker threads of earlier tests hold (in the whole-binary run it
+    // waited for ever on the archive's lock).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             CIconTextureCache c;
