@@ -161,6 +161,12 @@ enum : uint32_t {
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
+// Game constants: the music presets of missions (mode and track key).
+struct MusicPreset {
+    uint32_t mode;
+    uint32_t trackKey;
+};
+const MusicPreset* MusicPresetTable(uint32_t* count);
 // Cinematic client: whether a cinematic runs (never unless a test says so).
 int      CiCliIsCinematicRunning();
 void     CiCliPlaceholderSetCinematicRunning(int on);

@@ -15,6 +15,7 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvMusic.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"

@@ -21,15 +21,12 @@ void AvItemViewsRefreshLabels() {}
 void AvSelectSuspend() {}
 void AvSelectResume() {}
 void AvSoundInit() {}
-void AvMusicInit() {}
 void PendingGhostUpdate() {}
-void AvMusicUpdate(float) {}
 void AvSelectUpdate(float) {}
 void AvShadowUpdate(float) {}
 void AvGhostShutdown() {}
 void AvStreakShutdown() {}
 void AvProjectileShutdown() {}
-void AvMusicShutdown() {}
 void AvSoundShutdown() {}
 void AvSelectShutdown() {}
 void AvFlagShutdown() {}
@@ -168,5 +165,4 @@ uint32_t AvSoundHitClassOfItem(uint32_t value) { return value; }
 void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&, const Vec3&, float t, uint32_t s) {
     Rec("ProjectileLaunch", AgentOf(v), "%u %u %.4f %u", item, effect, double(t), s);
 }
-void AvMusicResetQuietTime() { Rec("MusicResetQuietTime", 0); }
 void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }

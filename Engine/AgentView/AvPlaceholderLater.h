@@ -27,15 +27,12 @@ void AvItemViewsRefreshLabels();
 void AvSelectSuspend();
 void AvSelectResume();
 void AvSoundInit();
-void AvMusicInit();
 void PendingGhostUpdate();
-void AvMusicUpdate(float elapsed);
 void AvSelectUpdate(float elapsed);
 void AvShadowUpdate(float elapsed);
 void AvGhostShutdown();
 void AvStreakShutdown();
 void AvProjectileShutdown();
-void AvMusicShutdown();
 void AvSoundShutdown();
 void AvSelectShutdown();
 void AvFlagShutdown();
@@ -151,7 +148,6 @@ void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uin
 uint32_t AvSoundHitClassOfItem(uint32_t value);
 void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Vec3& start, const Vec3& target,
                         float flightTime, uint32_t streak);
-void AvMusicResetQuietTime();
 void AvSelectRefreshAgent(uint32_t agent);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();
