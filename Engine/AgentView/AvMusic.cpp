@@ -26,7 +26,7 @@ struct Music {
 };
 Music g_music;
 
-CharView* CharOf(uint32_t agent) { return static_cast<CharView*>(AvCharViewGet(agent)); }
+CharView* CharOf(uint32_t agent) { return dynamic_cast<CharView*>(AvCharViewGet(agent)); }
 
 uint32_t PartyStrength() {
     Array<uint32_t> agents;
