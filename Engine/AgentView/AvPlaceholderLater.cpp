@@ -58,8 +58,6 @@ int      CharViewRefreshPartyFlag(CharView*) { return 0; }
 void     CharViewReleaseSounds(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
-void     CharViewBarCreateShared() {}
-void     CharViewBarFreeShared() {}
 
 namespace {
 uint32_t g_shadowQuality = 3;
@@ -72,7 +70,6 @@ void AvFootprintDraw(Array<HandleRecord*>*) {}
 void AvGhostDraw(Array<HandleRecord*>*) {}
 void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
-void CharBarAdvancePhase(float) {}
 void MannequinDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;

@@ -57,8 +57,6 @@ int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party m
 void     CharViewReleaseSounds(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
-void     CharViewBarCreateShared();
-void     CharViewBarFreeShared();
 
 // The cinematic's companions: the shadow detail level, the scripted
 // animations and the held items of the character views.
@@ -75,7 +73,6 @@ void AvFootprintDraw(Array<HandleRecord*>* sceneList);
 void AvGhostDraw(Array<HandleRecord*>* sceneList);
 void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
-void CharBarAdvancePhase(float elapsed);
 void MannequinDraw(Array<HandleRecord*>* drawList);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
