@@ -234,20 +234,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
 }
 }  // namespace
 
-void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
-                      const uint32_t e[5]) {
-    std::string line = "MannequinBuild" + Words({slot, a, b});
-    for (const uint32_t* list : {c, d, e})
-        for (int i = 0; i < 5; ++i) line += " " + std::to_string(list[i]);
-    Line(line);
-}
-void AvMannequinRelease(uint32_t slot) { Call("MannequinRelease", slot); }
-void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]) {
-    std::string line = "MannequinPlace " + std::to_string(slot);
-    for (int i = 0; i < 12; ++i) line += " " + std::to_string(block12[i]);
-    for (int i = 0; i < 8; ++i) line += " " + std::to_string(block8[i]);
-    Line(line);
-}
 void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     Line("GadgetMoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
 }

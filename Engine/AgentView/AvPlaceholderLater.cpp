@@ -31,7 +31,6 @@ void AvSoundShutdown() {}
 void AvSelectShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
-void MannequinShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
@@ -70,7 +69,6 @@ void AvFootprintDraw(Array<HandleRecord*>*) {}
 void AvGhostDraw(Array<HandleRecord*>*) {}
 void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
-void MannequinDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }

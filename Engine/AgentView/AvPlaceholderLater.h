@@ -37,7 +37,6 @@ void AvSoundShutdown();
 void AvSelectShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
-void MannequinShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
@@ -73,7 +72,6 @@ void AvFootprintDraw(Array<HandleRecord*>* sceneList);
 void AvGhostDraw(Array<HandleRecord*>* sceneList);
 void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
-void MannequinDraw(Array<HandleRecord*>* drawList);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
