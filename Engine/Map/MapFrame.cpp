@@ -17,6 +17,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Path/Path.h"
+#include "Engine/Props/Occluders.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -62,7 +63,8 @@ float Length(const Vec3& v) {
 // The occluders near the stored eye, handed to the current view.
 void SetOccluders(MapObject* map) {
     Array<Vec3> points(21);
-    OccludersGather(map, Load(map->lastEye), &points);
+    uint32_t count = 0;
+    if (map->occluders) OccludersGather(map->occluders, Load(map->lastEye), &points, &count);
     GrTransSetOccluders(points.count, points.data);
 }
 

@@ -43,7 +43,7 @@ struct Sight;
 struct Terrain;
 struct EnvLayer;
 struct OverlaySet;
-struct OccluderLayer;
+struct Occluders;
 struct ShoreLayer;
 struct SoundLayer;
 struct VisData;
@@ -75,7 +75,7 @@ struct MapObject {
     OverlaySet*       overlays;
     uint32_t          drawFlags;     // bit 0 draw overlays; bit 1 water visible this frame
     Array<Handle>     reflection{64};
-    OccluderLayer*    occluders;
+    Occluders*        occluders;
     ShoreLayer*       shore;
     SoundLayer*       sound;
     VisData*          visData;

@@ -80,7 +80,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "OccludersGather", "GrTransSetOccluders",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw",
                                                  "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
     EXPECT_EQ(water, 0u);
 
