@@ -42,7 +42,7 @@ struct PropsLayer;
 struct Sight;
 struct Terrain;
 struct EnvLayer;
-struct OverlaySet;
+struct MapOverlaySet;
 struct Occluders;
 struct ShoreLayer;
 struct SoundLayer;
@@ -72,7 +72,7 @@ struct MapObject {
     uint32_t          pathTexture;
     EnvLayer*         environment;
     MapLightLayer*    light;
-    OverlaySet*       overlays;
+    MapOverlaySet*    overlays;
     uint32_t          drawFlags;     // bit 0 draw overlays; bit 1 water visible this frame
     Array<Handle>     reflection{64};
     Occluders*        occluders;

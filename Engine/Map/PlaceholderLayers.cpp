@@ -181,8 +181,6 @@ void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); 
 void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
 void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
 void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
-void OverlaysSetCameraMoved(MapObject*) { Record("OverlaysSetCameraMoved"); }
-void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
 void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {
