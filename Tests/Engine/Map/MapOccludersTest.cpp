@@ -158,3 +158,27 @@ TEST_F(MapOccluders, DISABLED_CullDump) {
     EXPECT_GT(culled, 200u);
     GrViewRelease(view);
 }
+
+TEST(MapOccludersLoad, TheMapsChunkIsReadAndADamagedOneRefusesTheMap) {
+    MsProgress p;
+    MsProgressInit(&p, nullptr, 0);
+    const auto good = maptest::Fixture("bloated.map");
+    MapObject* map = MapLoadData(0, u"bloated.map", good.data(), uint32_t(good.size()), &p);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->occluders);
+    ASSERT_EQ(map->occluders->occluders.count, 2u);
+    EXPECT_EQ(map->occluders->occluders[0]->reserved, 7u);
+    EXPECT_EQ(map->occluders->occluders[1]->reserved, 8u);
+    MapDestroy(map);
+
+    maptest::LogLines log;
+    const auto bad = maptest::Fixture("occluders-corrupt.map");
+    EXPECT_EQ(MapLoadData(0, u"occluders-corrupt.map", bad.data(), uint32_t(bad.size()), &p), nullptr);
+    EXPECT_EQ(log.Count("corrupt chunk 'Occluders Bloated Data'"), 1);
+
+    // A map made without a file has an empty layer.
+    map = MapCreate(0, 3072, 3072, &p);
+    ASSERT_TRUE(map->occluders);
+    EXPECT_EQ(map->occluders->occluders.count, 0u);
+    MapDestroy(map);
+}
