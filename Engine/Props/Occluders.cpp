@@ -86,15 +86,12 @@ void OccludersQuery(Occluders* layer, const Vec3& point, float radius, Array<con
     if (layer->rebuild) OccludersRebuildTree(layer);
     // The walk of the recursive form (item 0, the subtree under it, item 1,
     // the subtree under it) with the next slot of each open node on a stack.
-    struct Frame {
-        const OccluderTreeNode* node;
-        int slot;
-    };
-    Array<Frame> stack(32);
-    ArrayAdd(&stack, Frame{&layer->root, 0});
+    Array<OccluderWalkFrame>& stack = layer->walk;
+    ArrayTruncate(&stack, 0);
+    ArrayAdd(&stack, OccluderWalkFrame{&layer->root, 0});
     const float r2 = radius * radius;
     while (stack.count) {
-        Frame& f = stack[stack.count - 1];
+        OccluderWalkFrame& f = stack[stack.count - 1];
         if (f.slot == 2) {
             ArrayTruncate(&stack, stack.count - 1);
             continue;
@@ -106,6 +103,6 @@ void OccludersQuery(Occluders* layer, const Vec3& point, float radius, Array<con
         const float d2 = DistanceSq(item->centroid, point);
         if (r2 >= d2) ArrayAdd(out, item);
         if (node->children[i] && radius + node->radius[i] >= MathFastSqrtOf(d2))
-            ArrayAdd(&stack, Frame{node->children[i], 0});
+            ArrayAdd(&stack, OccluderWalkFrame{node->children[i], 0});
     }
 }

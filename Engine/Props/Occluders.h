@@ -29,11 +29,18 @@ struct OccluderTreeNode {
     OccluderTreeNode* children[2] = {};
 };
 
+// One open node of a tree walk and the next of its two slots.
+struct OccluderWalkFrame {
+    const OccluderTreeNode* node;
+    int                     slot;
+};
+
 struct Occluders {
     Array<Occluder*> occluders{64};  // owned, in file order
     OccluderTreeNode root;
     bool             rebuild = true;  // the tree must be rebuilt before the next query
     uint32_t         builds = 0;      // how many times the tree was built (for checks)
+    Array<OccluderWalkFrame> walk{32};  // the query's stack, kept between frames
 };
 
 Occluders* OccludersCreateEmpty();
