@@ -472,3 +472,20 @@ TEST_F(MapOverlayTest, OverlaysOutliveTheirMap) {
     HandleClose(h);
     EXPECT_DEATH(MapOverlayFromHandle(texture), "Handle");
 }
+
+// The scene pass draws the overlays into its list and binds them to its
+// view; a render from another camera leaves them out.
+TEST_F(MapOverlayTest, TheScenePassDrawsTheOverlaysIntoItsList) {
+    HMapOverlay h = Disc(120);
+    MapOverlayUpdate(h, At(0, 0), kNorth);
+    Array<Handle> scene;
+    MapDraw(&scene, nullptr, 0.5f, nullptr, nullptr);
+    bool found = false;
+    for (uint32_t i = 0; i < scene.count; ++i) found |= scene[i] == O(h)->model;
+    ASSERT_TRUE(found);
+    EXPECT_NE(GrModelFromHandle(O(h)->model)->view, nullptr);
+    EXPECT_DOUBLE_EQ(Map()->overlays->clock, 0.5);
+    MapRenderView({0, -500, -300}, kTarget, kUp, true);
+    EXPECT_DOUBLE_EQ(Map()->overlays->clock, 0.5) << "the render view does not draw the overlays";
+    HandleClose(h);
+}
