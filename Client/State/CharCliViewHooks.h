@@ -49,6 +49,8 @@ struct Vec3;
       (slot, appearance, count, items, dyes, classes))                                                             \
     X(void, MannequinClear, (uint32_t slot), (slot))                                                               \
     X(void, MannequinPlace, (uint32_t slot, const Vec3& position, const Vec2& facing), (slot, position, facing))    \
+    /* the observer's focus on a marker */                                                                         \
+    X(void, AvSetFocusMarker, (uint32_t marker), (marker))                                                         \
     /* the client's view calls without a facade operation */                                                      \
     X(void, AvCharSetAction3, (uint32_t agent, uint32_t value), (agent, value))                                     \
     X(void, AvCharSetStance, (uint32_t agent, uint32_t stance), (agent, stance))                                    \

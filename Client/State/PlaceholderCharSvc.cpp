@@ -93,7 +93,6 @@ void     AvSetTargetAgent(uint32_t agent) {
     s_target = agent;
     Call("SetTarget", agent);
 }
-void AvSetObserverMarkerFocus(uint32_t marker) { Call("ObserverMarker", marker); }
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     static std::vector<CommCliPlaceholderLine> lines;
     return lines;

@@ -21,11 +21,9 @@ void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
 int      FriendIsIgnored(const char16_t* name);
 void     FriendPlaceholderSetIgnored(const std::vector<std::u16string>& names);
 
-// Agent views: the target selection and the observer marker.
-// The current target (0 = none) and the observer's marker focus.
+// Agent views: the target selection: the current target (0 = none).
 uint32_t AvGetTargetAgent();
 void     AvSetTargetAgent(uint32_t agent);
-void     AvSetObserverMarkerFocus(uint32_t marker);
 
 // Chat client: the lines posted while a test records (AvPlaceholderRecord),
 // one per call, for checks.

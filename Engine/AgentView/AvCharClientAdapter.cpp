@@ -6,6 +6,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliViewHooks.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/Mannequin.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Path/PathPoint.h"
@@ -195,6 +196,7 @@ CharCliViewHooks MakeTable() {
     t.MannequinSet = MannequinSet;
     t.MannequinClear = MannequinClear;
     t.MannequinPlace = MannequinPlace;
+    t.AvSetFocusMarker = AvSetFocusMarker;
     return t;
 }
 
