@@ -30,6 +30,7 @@ struct KeyHash {
 };
 std::unordered_map<uint32_t, uint32_t, KeyHash> g_hitTable;
 AvSoundObserver                                 g_observer = nullptr;
+AvSoundParamObserver                            g_paramObserver = nullptr;
 // Models whose sound data was found faulty, logged once each.
 std::unordered_set<const void*> g_loggedModels;
 
@@ -57,6 +58,11 @@ std::u16string FileName(uint32_t id) {
 HSound Start(const char16_t* file, uint32_t flags, const Vec3& at, float volume) {
     if (g_observer) g_observer(file, flags, at);
     return SndPlayAt(file, flags, at, volume);
+}
+
+void Param(HSound s, uint32_t key, uint32_t value) {
+    if (g_paramObserver) g_paramObserver(key, value);
+    if (s) SndSetParam(s, key, value);
 }
 
 void Finish(HSound s) {
@@ -185,7 +191,10 @@ uint32_t AvSoundHitRate() {
     return total;
 }
 
-void AvSoundSetObserver(AvSoundObserver observer) { g_observer = observer; }
+void AvSoundSetObserver(AvSoundObserver observer, AvSoundParamObserver params) {
+    g_observer = observer;
+    g_paramObserver = params;
+}
 
 void AvSoundInit() {
     AvSoundLoadHitTable(kHitTableText, uint32_t(sizeof kHitTableText - 1));
@@ -228,9 +237,8 @@ void AvPlayHitSound(HModel attacker, uint32_t cls, uint32_t mask, const Vec3& at
         file = FileName(id);
     }
     HSound s = Start(file.c_str(), own ? kOwnParamFlags : kParamFlags, at, volume);
-    if (!s) return;
-    if (flagA) SndSetParam(s, 0xD2064289, 1);
-    if (flagB) SndSetParam(s, 0xD204D98E, 1);
+    if (flagA) Param(s, 0xD2064289, 1);
+    if (flagB) Param(s, 0xD204D98E, 1);
     Finish(s);
 }
 
@@ -267,9 +275,8 @@ void AvPlayWhoosh(const Vec3& start, const Vec3& end, float t, int own) {
                   start.z + (end.z - start.z) * 0.9f};
     const std::u16string name = FileName(301114);
     HSound s = Start(name.c_str(), own ? kOwnParamFlags : kParamFlags, at, 0.0f);
-    if (!s) return;
     const int32_t ms = int32_t((t - 0.22f) * 1000.0f);
-    SndSetParam(s, 0xF604410C, uint32_t(std::max(100, ms)));
+    Param(s, 0xF604410C, uint32_t(std::max(100, ms)));
     Finish(s);
 }
 
@@ -288,10 +295,9 @@ void AvPlaySoundAt(const char16_t* file, const Vec3& at, int own) {
 void AvPlayHitCue(uint32_t kindByte, uint32_t amount, uint32_t hitType, const Vec3& at, int own) {
     const std::u16string name = FileName(276806);
     HSound s = Start(name.c_str(), own ? kOwnParamFlags : kParamFlags, at, 0.0f);
-    if (!s) return;
-    SndSetParam(s, 0x590BA63D, kindByte);
-    SndSetParam(s, 0x590BC47E, hitType);
-    SndSetParam(s, 0x590BC668, amount ? uint32_t(std::bit_width(amount)) - 1 : 0);
+    Param(s, 0x590BA63D, kindByte);
+    Param(s, 0x590BC47E, hitType);
+    Param(s, 0x590BC668, amount ? uint32_t(std::bit_width(amount)) - 1 : 0);
     Finish(s);
 }
 

@@ -35,6 +35,8 @@ uint32_t AvSoundHitTableFile(uint32_t hitClass, uint32_t materialBit);
 uint32_t AvSoundHitRate();
 
 // Every sound the agent views start, as it starts (for tests): the file
-// name, the play flags and the position. Null stops it.
+// name, the play flags and the position, then each script parameter it is
+// given. Null stops them.
 using AvSoundObserver = void (*)(const char16_t* fileName, uint32_t flags, const Vec3& position);
-void AvSoundSetObserver(AvSoundObserver observer);
+using AvSoundParamObserver = void (*)(uint32_t key, uint32_t value);
+void AvSoundSetObserver(AvSoundObserver observer, AvSoundParamObserver params = nullptr);
