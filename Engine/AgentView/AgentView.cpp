@@ -337,7 +337,9 @@ int AgentViewRayTest(const AgentView* v, const Vec3& o, const Vec3& d, float tMa
     float w = t * widen;
     float cx = o.x + t * d.x - v->position.x, cy = o.y + t * d.y - v->position.y;
     float r = v->Radius() + w;
-    if (cx * cx + cy * cy > r * r) return 0;
+    // Behind the ray's start the widening is negative; a radius that it
+    // takes below 0 passes nothing (its square would pass a wide circle).
+    if (r < 0.0f || cx * cx + cy * cy > r * r) return 0;
     float z = o.z + t * d.z;
     return z >= v->position.z - v->Height() - w && z <= v->position.z + w;
 }

@@ -1,5 +1,6 @@
 #include "Engine/AgentView/AvPick.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -190,10 +191,24 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
 
     AgentView *cylinder = nullptr, *modelPick = nullptr;
     float      best = maxDist, bestModel = maxDist;
+    // The ray's ground track: a view whose column stays farther from it than
+    // its radius widened for the hover test can neither hover, nor be hit,
+    // nor (without models in the draw) be hit through its models; such a
+    // view is passed over before any of its tests.
+    const float hh = dir.x * dir.x + dir.y * dir.y;
+    const float trackLength = std::sqrt(hh) * maxDist, widen = 0.025f * maxDist;
+    const Vec2  track = hh > 0.0f ? Vec2{dir.x / std::sqrt(hh), dir.y / std::sqrt(hh)} : Vec2{0, 0};
     for (uint32_t id = 0; id < m->views.count; ++id) {
         AgentView* v = m->views.data[id];
         float      p = 0;
-        if (!v || !AvViewWasVisible(v) || !v->Match(query, &p)) continue;
+        if (!v) continue;
+        if (!(v->flags & AVF_HOVER_LIST) && v->drawCount == 0) {
+            const float px = v->position.x - start.x, py = v->position.y - start.y;
+            const float along = std::clamp(px * track.x + py * track.y, 0.0f, trackLength);
+            const float qx = px - along * track.x, qy = py - along * track.y, reach = v->Radius() + widen;
+            if (qx * qx + qy * qy > reach * reach) continue;
+        }
+        if (!AvViewWasVisible(v) || !v->Match(query, &p)) continue;
         if (!hidden) {
             if (v->flags & AVF_HOVER_LIST) {
                 ArrayAdd(&m->hoverList, v);

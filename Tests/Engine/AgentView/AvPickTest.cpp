@@ -156,6 +156,25 @@ TEST_F(PickTest, APenaltyOfOneCostsTwoHundredUnitsAndHitsInsideTheNearLimitAreIg
     EXPECT_EQ(AvPickAgentRay(AV_TYPE_CHAR, start, dir), 3u);
 }
 
+TEST_F(PickTest, TheHoverTestWidensWithDistanceAndPassesNothingBehindTheRaysStart) {
+    SceneView* v = Make(1, 0, 0, 0, 20, 80);
+    const Vec3 dir{1, 0, 0};
+    struct Case {
+        float startX, offset;  // the ray runs along +x at y = offset, at mid height
+        bool passes;
+    } cases[] = {
+        {-1000, 30, true},    // 20 + 1000 x 0.025 = 45
+        {-1000, 46, false},
+        {-200, 24, true},     // 20 + 5
+        {-200, 26, false},
+        {1000, 25, false},    // 1000 behind: the widening (-25) leaves no circle
+        {1200, 5, false},     // 1200 behind: the square of the radius -10 would have passed it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AgentViewRayTest(v, {c.startX, c.offset, -40}, dir, 5000, 0.025f) != 0, c.passes)
+            << c.startX << " " << c.offset;
+}
+
 TEST_F(PickTest, TheHoverListKeepsViewsNearTheRayAndEmptiesWhileTheViewsAreHidden) {
     SceneView* on = Make(1, 1000, 0);
     SceneView* near = Make(2, 1000, 60);    // 40 beyond its radius: inside the 0.125 widening, outside 0.025
