@@ -167,7 +167,7 @@ void AvSelectSet(uint32_t t, uint32_t c) {
     const uint32_t oldCandidate = g_sel.candidate, oldTarget = g_sel.target;
     g_sel.target = t;
     g_sel.candidate = c;
-    AvBroadcastWords(AV_MSG_AGENT_VIEW, {newShown, uint32_t(oldShown != newShown), c, uint32_t(oldCandidate != c), t,
+    AvBroadcastWords(UiMsgAgentView, {newShown, uint32_t(oldShown != newShown), c, uint32_t(oldCandidate != c), t,
                                          uint32_t(oldTarget != t)});
 }
 

@@ -1,7 +1,7 @@
 // The selection: the agent the player chose (target), the agent proposed
 // automatically (candidate) and the agent under the mouse (hover), shown on
 // the views by their flags and ground markers, and announced to the UI by
-// the broadcast AV_MSG_AGENT_VIEW. Targets, candidates and hovers arrive
+// the broadcast UiMsgAgentView. Targets, candidates and hovers arrive
 // from the server and from windows: an id without a view is refused with a
 // log line and changes nothing.
 #pragma once
@@ -12,7 +12,7 @@ using HMapOverlay = HandleRecord*;
 class AgentView;
 
 enum : uint32_t {
-    AV_MSG_AGENT_VIEW = 0x10000020,  // wparam: six words {shown, changed, candidate, changed, target, changed}
+    UiMsgAgentView = 0x10000020,  // wparam: six words {shown, changed, candidate, changed, target, changed}
 };
 
 void AvSelectInit();

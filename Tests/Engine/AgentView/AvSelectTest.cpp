@@ -23,7 +23,7 @@ using avscene::SceneView;
 std::vector<std::vector<uint32_t>> g_notes;
 
 uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
-    if (r->msg != AV_MSG_AGENT_VIEW) return FrameCallNext(r, w, l);
+    if (r->msg != UiMsgAgentView) return FrameCallNext(r, w, l);
     const auto* words = reinterpret_cast<const uint32_t*>(w);
     g_notes.emplace_back(words, words + 6);
     return 0;
@@ -35,7 +35,7 @@ protected:
         SceneFixture::SetUp();
         FrameId root = FrameRootCreate();
         FrameId f = FrameCreate(root, 0, 1, Listen, 0, nullptr);
-        FrameRegisterBroadcast(f, AV_MSG_AGENT_VIEW);
+        FrameRegisterBroadcast(f, UiMsgAgentView);
         g_notes.clear();
     }
     void TearDown() override {
