@@ -1,5 +1,5 @@
 // Operations of the agent-view companions that later work builds (the
-// selection's ground markers, and the rest of the manager's fixed orders).
+// manager's fixed orders and the character view's companions).
 // Each does nothing here; each is removed by the code that builds it.
 #pragma once
 #include <cstdint>
@@ -8,12 +8,10 @@
 
 class AgentView;
 
-
 // The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: pending ghosts, combat
-// music, selection and map flags, shadows, footprints, agent sounds, ghosts,
-// streaks, projectiles, the item and gadget views' lists, the character
-// views and mannequins.
+// fixed orders: pending ghosts, combat music, map flags, shadows,
+// footprints, ghosts, streaks, the item and gadget views' lists, the
+// character views and mannequins.
 void AvFootprintInit();
 void AvShadowInit();
 // Item views: their label condition depends on the focus agent.
