@@ -340,6 +340,40 @@ TEST_F(PickTest, DestroyingTheCurrentTargetMovesTheCycleToTheNextThatStillQualif
     EXPECT_EQ(AvTargetNext(AV_TYPE_CHAR), 0u);
 }
 
+TEST_F(PickTest, TiesGoToTheFirstViewForNearestAndToTheLaterOneForNextAndPrevious) {
+    SceneView* focus = Make(10, 0, 0, 0, 20, 80, AV_TYPE_GADGET);
+    focus->facingAngle = 0;
+    AvGetManager()->focusAgent = 10;
+    // Mirror images across the facing: the same score.
+    Make(3, 300, 200);
+    Make(5, 300, -200);
+    EXPECT_EQ(AvTargetNearest(AV_TYPE_CHAR), 3u);
+    AvTargetClear();
+    EXPECT_EQ(AvTargetNext(AV_TYPE_CHAR), 5u);
+    EXPECT_EQ(AvTargetNext(AV_TYPE_CHAR), 3u);
+    AvTargetClear();
+    EXPECT_EQ(AvTargetPrevious(AV_TYPE_CHAR), 5u);
+    EXPECT_EQ(AvTargetPrevious(AV_TYPE_CHAR), 3u);
+}
+
+TEST_F(PickTest, AScreenPointPicksAlongTheCamerasRay) {
+    GrTransResetAll();
+    GrTransLookAt(GR_STACK_VIEW, {0, 0, -300}, {1000, 0, -40}, {0, 0, -1});
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.2f, 10.0f, 1.0f);
+    Make(1, 1000, 0, 0, 30, 80);
+    Make(2, 1000, 600, 0, 30, 80);
+    EXPECT_EQ(AvPickAgent(AV_TYPE_CHAR, {0, 0}), 1u);
+    // Where the second one is on the screen.
+    Vec3 p{1000, 600, -40};
+    GrTransTransformPoints(GR_STACK_VIEW, false, 1, &p);
+    GrTransTransformPoints(GR_STACK_PROJECTION, false, 1, &p);
+    ASSERT_GT(p.z, 0.0f);
+    EXPECT_EQ(AvPickAgent(AV_TYPE_CHAR, {p.x / p.z, p.y / p.z}), 2u);
+    EXPECT_EQ(AvPickAgent(AV_TYPE_CHAR, {0.0f, 0.95f}), 0u);  // the sky
+    EXPECT_EQ(AvPickAgent(AV_TYPE_GADGET, {0, 0}), 0u);       // no gadget there
+    GrTransResetAll();
+}
+
 TEST_F(PickTest, RightAndLeftStepAcrossTheScreenAndWrapToTheFarSide) {
     // Camera at the origin looking along +x; screen x grows to the right (-y).
     GrTransResetAll();
