@@ -195,17 +195,27 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
     // its radius widened for the hover test can neither hover, nor be hit,
     // nor (without models in the draw) be hit through its models; such a
     // view is passed over before any of its tests.
-    const float hh = dir.x * dir.x + dir.y * dir.y;
-    const float trackLength = std::sqrt(hh) * maxDist, widen = 0.025f * maxDist;
-    const Vec2  track = hh > 0.0f ? Vec2{dir.x / std::sqrt(hh), dir.y / std::sqrt(hh)} : Vec2{0, 0};
+    // (The widening grows with the ray's parameter, which is the distance
+    // along the track over the track's share of the unit direction.)
+    const float hh = dir.x * dir.x + dir.y * dir.y, h = std::sqrt(hh);
+    const float trackLength = h * maxDist;
+    const float widenAlong = hh > 0.0f ? 0.025f / h : 0.0f, widenVertical = 0.025f * maxDist;
+    const Vec2  track = hh > 0.0f ? Vec2{dir.x / h, dir.y / h} : Vec2{0, 0};
     for (uint32_t id = 0; id < m->views.count; ++id) {
         AgentView* v = m->views.data[id];
         float      p = 0;
+        // The views lie apart in memory: fetch a few ahead.
+        if (id + 8 < m->views.count)
+            if (AgentView* ahead = m->views.data[id + 8]) {
+                __builtin_prefetch(&ahead->position);
+                __builtin_prefetch(&ahead->extents);
+            }
         if (!v) continue;
         if (!(v->flags & AVF_HOVER_LIST) && v->drawCount == 0) {
             const float px = v->position.x - start.x, py = v->position.y - start.y;
             const float along = std::clamp(px * track.x + py * track.y, 0.0f, trackLength);
-            const float qx = px - along * track.x, qy = py - along * track.y, reach = v->Radius() + widen;
+            const float qx = px - along * track.x, qy = py - along * track.y;
+            const float reach = v->Radius() + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
             if (qx * qx + qy * qy > reach * reach) continue;
         }
         if (!AvViewWasVisible(v) || !v->Match(query, &p)) continue;
