@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/rtl/Handle.h"
+#include "Client/State/CharCliViewHooks.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
@@ -92,6 +93,22 @@ TEST_F(SelectTest, IdsWithoutAViewAreRefusedWithALogLineAndChangeNothing) {
     EXPECT_EQ(ErrorsWith("refused: no view"), 4u);
     EXPECT_EQ(AvSelectCreateMarker(3, 20.0f), nullptr);
     EXPECT_EQ(ErrorsWith("marker kind 3 refused"), 1u);
+}
+
+// The character client sets and reads the target through its view hooks,
+// which the views install while they run; a target the server names that
+// has no view is refused there too.
+TEST_F(SelectTest, TheCharacterClientReachesTheTargetThroughItsViewHooks) {
+    Make(6, 0, 0);
+    ASSERT_TRUE(CharCliViewHooksBound());
+    CharCliViews().AvSetTargetAgent(6);
+    EXPECT_EQ(AvGetTargetAgent(), 6u);
+    EXPECT_EQ(CharCliViews().AvGetTargetAgent(), 6u);
+    CharCliViews().AvSetTargetAgent(4000);
+    EXPECT_EQ(CharCliViews().AvGetTargetAgent(), 6u);
+    EXPECT_EQ(ErrorsWith("target 4000 refused"), 1u);
+    CharCliViews().AvSetTargetAgent(0);
+    EXPECT_EQ(AvGetTargetAgent(), 0u);
 }
 
 TEST_F(SelectTest, HoverHighlightsAndShowsTheMarkerOfItsKind) {
