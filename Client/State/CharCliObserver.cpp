@@ -82,7 +82,7 @@ void CharCliObserverUpdate() {
     }
     // 3, 4. Score the characters near it.
     for (CharCliSideScore& e : s.sides) e.score = 0;
-    uint32_t target = AvGetTargetAgent();
+    uint32_t target = CharCliViews().AvGetTargetAgent();
     for (CharCliAgentState* r = c->records; r; r = r->next) {
         if (!IsPlayerCharacter(r->characterId) && !(r->roleFlags & (1u << 3 | 1u << 4 | 1u << 6))) continue;
         if (!AgIsAgentValid(r->agent)) continue;
@@ -123,7 +123,7 @@ namespace {
 Why Msg173(Rd& r) {
     uint32_t agent = r.U(), flag = (uint32_t)r.S8();
     if (agent > CHARCLI_MAX_AGENT) return "agent id above the table bound";
-    if (flag) AvSetTargetAgent(agent);
+    if (flag) CharCliViews().AvSetTargetAgent(agent);
     CharCliObserverSetFocusAgent(agent);
     return nullptr;
 }
@@ -131,7 +131,7 @@ Why Msg173(Rd& r) {
 Why Msg174(Rd& r) {
     uint32_t marker = r.U();
     r.S8();
-    AvSetTargetAgent(0);
+    CharCliViews().AvSetTargetAgent(0);
     CharCliObserverSetFocusMarker(marker);
     return nullptr;
 }

@@ -70,7 +70,10 @@ struct Vec3;
     X(void, AvCharValue168, (uint32_t agent, uint32_t a, uint32_t b), (agent, a, b))                                \
     X(void, AvEffectAtPoint, (const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c),          \
       (point, agent, a, b, c))                                                                                     \
-    X(int, AvCharTakeFacing, (uint32_t agent), (agent))
+    X(int, AvCharTakeFacing, (uint32_t agent), (agent))                                                            \
+    /* the selection's target (0 = none) */                                                                       \
+    X(uint32_t, AvGetTargetAgent, (), ())                                                                          \
+    X(void, AvSetTargetAgent, (uint32_t agent), (agent))
 
 struct CharCliViewHooks {
 #define CHARCLI_VIEW_HOOK_MEMBER(ret, name, params, args) ret(*name) params;

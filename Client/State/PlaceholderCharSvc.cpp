@@ -85,14 +85,6 @@ int64_t FBits(float f) {
 }
 }  // namespace
 void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
-namespace {
-uint32_t s_target = 0;
-}  // namespace
-uint32_t AvGetTargetAgent() { return s_target; }
-void     AvSetTargetAgent(uint32_t agent) {
-    s_target = agent;
-    Call("SetTarget", agent);
-}
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     static std::vector<CommCliPlaceholderLine> lines;
     return lines;

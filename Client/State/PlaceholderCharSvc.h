@@ -1,7 +1,7 @@
 // Placeholders of what the character client uses of the mission, party and
-// friends clients and of the agent views' target, observer, mannequin and
-// gadget operations, until those exist (the character views themselves are
-// reached through CharCliViewHooks). Each does the least the character
+// friends clients and of the agent views' observer, mannequin and gadget
+// operations, until those exist (the character views and the selection's
+// target are reached through CharCliViewHooks). Each does the least the character
 // client can rely on; the ignore list keeps what it was given, and the
 // operations record their calls when a test asks.
 #pragma once
@@ -21,9 +21,6 @@ void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
 int      FriendIsIgnored(const char16_t* name);
 void     FriendPlaceholderSetIgnored(const std::vector<std::u16string>& names);
 
-// Agent views: the target selection: the current target (0 = none).
-uint32_t AvGetTargetAgent();
-void     AvSetTargetAgent(uint32_t agent);
 
 // Chat client: the lines posted while a test records (AvPlaceholderRecord),
 // one per call, for checks.

@@ -1,5 +1,6 @@
 #include "Engine/AgentView/AgentView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Shell/Text.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapTerrainQuery.h"
@@ -317,22 +319,27 @@ void AgentViewGetVelocity(AgentView* v, Vec3* out) {
 int AgentViewRayTest(const AgentView* v, const Vec3& o, const Vec3& d, float tMax, float widen) {
     if (v->alpha == 0) return 0;
     float hh = d.x * d.x + d.y * d.y;
-    // A ray without a horizontal component passes near the agent when it
-    // runs through its widened column.
+    // A ray without a horizontal component (a camera looking straight down
+    // or up) passes near the agent when its point lies in the widened circle
+    // and the ray meets the column's height range within [0, tMax].
     float t;
     if (hh == 0.0f) {
-        float dx = o.x - v->position.x, dy = o.y - v->position.y;
-        if (d.z == 0.0f || dx * dx + dy * dy > v->Radius() * v->Radius()) return 0;
-        t = (v->position.z - o.z) / d.z;
-        if (t < 0 || t > tMax) return 0;
-        return 1;
+        if (d.z == 0.0f) return 0;
+        const float t0 = (v->position.z - v->Height() - o.z) / d.z, t1 = (v->position.z - o.z) / d.z;
+        const float nearT = std::max(0.0f, std::min(t0, t1)), farT = std::max(t0, t1);
+        if (farT < 0.0f || nearT > tMax) return 0;
+        const float dx = o.x - v->position.x, dy = o.y - v->position.y;
+        const float r = v->Radius() + nearT * widen;
+        return dx * dx + dy * dy <= r * r;
     }
     t = ((v->position.x - o.x) * d.x + (v->position.y - o.y) * d.y) / hh;
     if (t > tMax) return 0;
     float w = t * widen;
     float cx = o.x + t * d.x - v->position.x, cy = o.y + t * d.y - v->position.y;
     float r = v->Radius() + w;
-    if (cx * cx + cy * cy > r * r) return 0;
+    // Behind the ray's start the widening is negative; a radius that it
+    // takes below 0 passes nothing (its square would pass a wide circle).
+    if (r < 0.0f || cx * cx + cy * cy > r * r) return 0;
     float z = o.z + t * d.z;
     return z >= v->position.z - v->Height() - w && z <= v->position.z + w;
 }

@@ -16,6 +16,7 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Path/PathPoint.h"

@@ -8,6 +8,7 @@
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/Mannequin.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Path/PathPoint.h"
 
@@ -197,6 +198,8 @@ CharCliViewHooks MakeTable() {
     t.MannequinClear = MannequinClear;
     t.MannequinPlace = MannequinPlace;
     t.AvSetFocusMarker = AvSetFocusMarker;
+    t.AvGetTargetAgent = AvGetTargetAgent;
+    t.AvSetTargetAgent = AvSetTargetAgent;
     return t;
 }
 

@@ -19,7 +19,11 @@
 #include "Engine/AgentView/Mannequin.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AnimSet.h"
+#include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvProjectile.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Gr/GrDevice.h"
@@ -280,6 +284,8 @@ void AvViewRegister(AgentView* v) {
 
 void AvViewDestroy(AgentView* v) {
     ASSERT(v->agentId < g_av.views.count && g_av.views.data[v->agentId] == v);
+    AvSelectOnViewRemoved(v->agentId, 0);
+    if (ListLinkIsLinked(&v->cycleLink)) AvCycleRemove(v);
     if (v->flags & AVF_HOVER_LIST) {
         for (uint32_t i = 0; i < g_av.hoverList.count; ++i)
             if (g_av.hoverList.data[i] == v) {
@@ -338,7 +344,7 @@ void SetSuppressedOnEveryView(int on) {
 
 int32_t AvHideViewsPush() {
     if (g_av.hideDepth == 0) {
-        AvSelectSuspend();
+        AvSelectSuspend(1);
         SetSuppressedOnEveryView(1);
     }
     return --g_av.hideDepth;
@@ -347,7 +353,7 @@ int32_t AvHideViewsPush() {
 void AvHideViewsPop() {
     if (++g_av.hideDepth == 0) {
         SetSuppressedOnEveryView(0);
-        AvSelectResume();
+        AvSelectSuspend(0);
     }
 }
 void     AvActiveCountRaise() { ++g_av.activeCount; }

@@ -10,25 +10,14 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
 
-void* AvSelectionMakeMarker(AgentView*, uint32_t) { return nullptr; }
-void  AvSelectionMoveMarker(AgentView*, void*) {}
-void  AvSelectionRemoveMarker(void*) {}
 
 void AvFootprintInit() {}
 void AvShadowInit() {}
-void AvSelectInit() {}
 void AvItemViewsRefreshLabels() {}
-void AvSelectSuspend() {}
-void AvSelectResume() {}
-void AvSoundInit() {}
 void PendingGhostUpdate() {}
-void AvSelectUpdate(float) {}
 void AvShadowUpdate(float) {}
 void AvGhostShutdown() {}
 void AvStreakShutdown() {}
-void AvProjectileShutdown() {}
-void AvSoundShutdown() {}
-void AvSelectShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
 void AvGadgetReleasesShutdown() {}
@@ -67,7 +56,6 @@ void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
 void AvShadowAssign(uint32_t) {}
 void AvFootprintDraw(Array<HandleRecord*>*) {}
 void AvGhostDraw(Array<HandleRecord*>*) {}
-void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
@@ -87,7 +75,6 @@ int  CharViewFade(CharView*, float, uint32_t) { return 0; }
 int  CharViewPlaySound(CharView*, const char16_t*, uint32_t) { return 0; }
 void CharViewSetLoopSound(CharView*, HandleRecord*) {}
 void CharViewStopLoopSound(CharView*) {}
-void AvSelectOnCharacterView(uint32_t) {}
 
 // The global action list of the idle callbacks: never busy here, so a
 // callback runs at once.
@@ -139,6 +126,10 @@ void CharViewEquip(CharView* v, uint32_t s, uint32_t i) { Rec("Equip", AgentOf(v
 void CharViewHideWeapon(CharView* v, uint32_t h) { Rec("HideWeapon", AgentOf(v), "%u", h); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
 HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
+void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t out[4]) {
+    Rec("MissileFile", AgentOf(v), "%u %u", item, effect);
+    out[0] = 0;
+}
 uint32_t CharViewHitLocationClass(CharView*, uint32_t part) { return part; }
 void CharViewApplyStateFlags(CharView* v, uint32_t f) {
     Rec("ApplyStateFlags", AgentOf(v), "0x%x", f);
@@ -147,17 +138,6 @@ void CharViewApplyStateFlags(CharView* v, uint32_t f) {
 void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
 void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
-void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
-void AvPlayCue(CharView* v, uint32_t i) { Rec("PlayCue", AgentOf(v), "%u", i); }
-void AvPlayWhoosh(CharView* v) { Rec("PlayWhoosh", AgentOf(v)); }
-void AvPlayHitSound(CharView* a, uint32_t c, uint32_t l, const Vec3&, float d, uint32_t crit, int down, int ctl) {
-    Rec("PlayHitSound", AgentOf(a), "%u %u %g %u %d %d", c, l, double(d), crit, down, ctl);
+void AvStreakStart(HModelRec*, uint32_t kind, float seconds, uint32_t flags) {
+    Rec("StreakStart", 0, "%u %.4f %u", kind, double(seconds), flags);
 }
-void AvPlayHitCue(CharView* v, uint32_t c, uint32_t l, uint32_t r, const Vec3&) {
-    Rec("PlayHitCue", AgentOf(v), "%u %u %u", c, l, r);
-}
-uint32_t AvSoundHitClassOfItem(uint32_t value) { return value; }
-void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&, const Vec3&, float t, uint32_t s) {
-    Rec("ProjectileLaunch", AgentOf(v), "%u %u %.4f %u", item, effect, double(t), s);
-}
-void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }

@@ -1,5 +1,5 @@
 // Operations of the agent-view companions that later work builds (the
-// selection's ground markers, and the rest of the manager's fixed orders).
+// manager's fixed orders and the character view's companions).
 // Each does nothing here; each is removed by the code that builds it.
 #pragma once
 #include <cstdint>
@@ -8,33 +8,18 @@
 
 class AgentView;
 
-// Selection: a ground marker of the view in a style (1 selected, 0 hover),
-// shown at the view's point in the colour of its GetMarker; none here.
-void* AvSelectionMakeMarker(AgentView* view, uint32_t style);
-void  AvSelectionMoveMarker(AgentView* view, void* marker);
-void  AvSelectionRemoveMarker(void* marker);
-
 // The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: pending ghosts, combat
-// music, selection and map flags, shadows, footprints, agent sounds, ghosts,
-// streaks, projectiles, the item and gadget views' lists, the character
-// views and mannequins.
+// fixed orders: pending ghosts, combat music, map flags, shadows,
+// footprints, ghosts, streaks, the item and gadget views' lists, the
+// character views and mannequins.
 void AvFootprintInit();
 void AvShadowInit();
-void AvSelectInit();
 // Item views: their label condition depends on the focus agent.
 void AvItemViewsRefreshLabels();
-void AvSelectSuspend();
-void AvSelectResume();
-void AvSoundInit();
 void PendingGhostUpdate();
-void AvSelectUpdate(float elapsed);
 void AvShadowUpdate(float elapsed);
 void AvGhostShutdown();
 void AvStreakShutdown();
-void AvProjectileShutdown();
-void AvSoundShutdown();
-void AvSelectShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
 void AvGadgetReleasesShutdown();
@@ -70,8 +55,11 @@ struct HandleRecord;
 void AvShadowAssign(uint32_t focusAgent);
 void AvFootprintDraw(Array<HandleRecord*>* sceneList);
 void AvGhostDraw(Array<HandleRecord*>* sceneList);
-void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
+// A streak of a kind following a model for a while (recorded as
+// "StreakStart 0 <kind> <seconds> <flags>").
+struct HModelRec;
+void AvStreakStart(HModelRec* model, uint32_t kind, float seconds, uint32_t flags);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
@@ -94,7 +82,6 @@ int      CharViewFade(CharView* view, float targetAlpha, uint32_t durationMs);
 int      CharViewPlaySound(CharView* view, const char16_t* fileName, uint32_t flags);
 void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
 void     CharViewStopLoopSound(CharView* view);
-void     AvSelectOnCharacterView(uint32_t agent);
 
 // The global action list: 1 while any character view has a queued action
 // (never here), and the kind-16 action that calls a callback in its turn.
@@ -128,21 +115,15 @@ void CharViewEquip(CharView* view, uint32_t slot, uint32_t item);
 void CharViewHideWeapon(CharView* view, uint32_t hand);
 void CharViewRefreshComponents(CharView* view);
 HModelRec* CharViewMainHandModel(CharView* view);
+// The model file of a missile: the main-hand item's model when item is not
+// 0, else the effect's model; an empty name when it is not known (here:
+// always, recorded as "MissileFile <agent> <item> <effect>").
+void CharViewMissileFile(CharView* view, uint32_t item, uint32_t effect, char16_t out[4]);
 uint32_t CharViewHitLocationClass(CharView* view, uint32_t bodyPart);
 // The state flags applied: here only the copy takes the word.
 void CharViewApplyStateFlags(CharView* view, uint32_t flags);
 void CharViewSetDeadNow(CharView* view, int dead);
 void CharViewKnockDown(CharView* view, float seconds);
 void AvItemReleasePickUps(uint32_t agent);
-void AvPlayImpactSound(HModelRec* model, uint32_t kind);
-void AvPlayCue(CharView* view, uint32_t index);
-void AvPlayWhoosh(CharView* view);
-void AvPlayHitSound(CharView* attacker, uint32_t soundClass, uint32_t hitLocation, const Vec3& at, float distance,
-                    uint32_t critical, int targetDown, int controlled);
-void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uint32_t reason, const Vec3& at);
-uint32_t AvSoundHitClassOfItem(uint32_t value);
-void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Vec3& start, const Vec3& target,
-                        float flightTime, uint32_t streak);
-void AvSelectRefreshAgent(uint32_t agent);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

@@ -12,6 +12,8 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvProjectile.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewPlay.h"
@@ -340,7 +342,7 @@ void HandleInterrupt(CharView* v) {
     CharViewCancelFirstEvent(v, CV_EVENT_HIT);
     if (v->animState & ANIM_STATE_SKILL) CharViewPlayAction(v, CharViewDefaultAction(v));
     CharViewShowEffect(v, 22223, 0);
-    AvPlayCue(v, 0);
+    AvPlayCue(0, v->position, (v->viewFlags & CVF_CONTROLLED) != 0);
     FrameBroadcast(0x10000026, v->agentId, v->castingSkill);
     ClearCasting(v);
 }
@@ -425,9 +427,11 @@ void LaunchMissile(CharView* v, ActionChar* a) {
     const Vec3 target{tx, ty, MapGetAltitude(PathPoint{tx, ty, a->p[5], 0}, 5.0f) - 24.0f};
     const float flight = std::bit_cast<float>(a->p[1]);
     const bool itemModel = v->mainHandType == 36 && a->p[2] == 143;
-    AvProjectileLaunch(v, itemModel ? v->mainHandItem : 0, itemModel ? 0 : a->p[2], start, target, flight,
-                       v->attackDamageType);
-    if (v->stance == 4 && flight > 0.25f) AvPlayWhoosh(v);
+    char16_t file[4] = {};
+    CharViewMissileFile(v, itemModel ? v->mainHandItem : 0, itemModel ? 0 : a->p[2], file);
+    if (AvProjectile* missile = file[0] ? AvProjectileLaunch(file, start, target, flight, 0) : nullptr)
+        if (v->attackDamageType) AvProjectileSetStreak(missile, v->attackDamageType);
+    if (v->stance == 4 && flight > 0.25f) AvPlayWhoosh(start, target, flight, (v->viewFlags & CVF_CONTROLLED) != 0);
     CharViewAddEvent(v, flight, CV_EVENT_MISSILE_ARRIVAL, a->p[0], 0);
 }
 

@@ -11,6 +11,8 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvMusic.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewPlay.h"
 #include "Engine/AgentView/AvHelpers.h"
@@ -88,7 +90,8 @@ void ApplyHealth(CharView* v, EffectChar* e) {
     }
     CharViewEnterCombat(v);
     if (delta != 0.0f && RandFloat() < -2.0f * delta)
-        AvPlayImpactSound(v->model, delta > -0.25f ? 2 : delta > -0.5f ? 3 : 4);
+        AvPlayImpactSound(v->model, delta > -0.25f ? 2 : delta > -0.5f ? 3 : 4, v->position,
+                          (v->viewFlags & CVF_CONTROLLED) != 0);
     if (!e->cause) return;
     CharView* cv = ViewOf(e->cause->agentId);
     if (!cv) return;
@@ -137,7 +140,8 @@ void ApplyAvoid(CharView* v, EffectChar* e) {
     if (CharView* av = attacker ? ViewOf(attacker) : nullptr) CharViewEnterCombat(av);
     if (e->cause)
         if (CharView* cv = ViewOf(e->cause->agentId)) {
-            AvPlayHitCue(cv, cv->weaponSoundClass, CharViewHitLocationClass(v, 2 + RandGet() % 5), reason, v->position);
+            AvPlayHitCue(cv->weaponSoundClass, CharViewHitLocationClass(v, 2 + RandGet() % 5), reason, v->position,
+                         ((cv->viewFlags | v->viewFlags) & CVF_CONTROLLED) != 0);
             if (reason == 0) CharViewShowBlood(v, cv, 284021);
         }
     if (attacker == AvGetFocusAgent()) {
@@ -407,7 +411,7 @@ void CharViewShowImpact(CharView* attacker, CharView* target, uint32_t flags, ui
         static const uint32_t kParts[8] = {2, 2, 2, 3, 3, 4, 5, 6};
         const uint32_t part = kParts[RandGet() % 8];
         const bool either = controlled || (target->viewFlags & CVF_CONTROLLED);
-        AvPlayHitSound(attacker, cls, CharViewHitLocationClass(target, part), target->position, distance, flags & 0x1,
+        AvPlayHitSound(attacker->model, cls, CharViewHitLocationClass(target, part), target->position, distance, flags & 0x1,
                        std::min(target->charCopy.meters[1].valueA, target->charCopy.meters[1].valueB) <= 0.0f,
                        either);
     }

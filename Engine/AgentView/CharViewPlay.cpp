@@ -12,6 +12,7 @@
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvPools.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewQueue.h"
@@ -383,7 +384,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         break;
     case CV_EVENT_WEAPON_SOUND: {
         HModel hand = CharViewMainHandModel(v);
-        AvPlayImpactSound(hand ? hand : v->model, 5);
+        AvPlayImpactSound(hand ? hand : v->model, 5, v->position, (v->viewFlags & CVF_CONTROLLED) != 0);
         break;
     }
     case CV_EVENT_GET_UP:

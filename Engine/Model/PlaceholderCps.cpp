@@ -1,6 +1,9 @@
 #include "Engine/Model/PlaceholderCps.h"
 
 #include <atomic>
+
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include <cstring>
 #include <unordered_map>
 
@@ -25,11 +28,19 @@ std::vector<std::u16string>& ModelPlaceholderPreloads() {
     static std::vector<std::u16string> v;
     return v;
 }
-void ModelPreload(const char16_t* fileName) {
-    if (!s_recording.load(std::memory_order_relaxed)) return;
-    std::vector<std::u16string>& v = ModelPlaceholderPreloads();
-    if (v.size() >= kPreloadsKept) v.erase(v.begin());
-    v.emplace_back(fileName ? fileName : u"");
+uint32_t ModelPreload(const char16_t* fileName) {
+    if (s_recording.load(std::memory_order_relaxed)) {
+        std::vector<std::u16string>& v = ModelPlaceholderPreloads();
+        if (v.size() >= kPreloadsKept) v.erase(v.begin());
+        v.emplace_back(fileName ? fileName : u"");
+    }
+    if (!fileName || !*fileName) return 0;
+    uint32_t stream = 0;
+    if (FileIdDecodeName(fileName, &stream) && !FileHasDefaultArchive()) return 0;
+    HandleRecord* f = FileOpen(fileName, FILE_FLAG_READ, nullptr);
+    if (!f) return 0;
+    HandleClose(f);
+    return 1;
 }
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-void ModelPreload(const char16_t* fileName);
+// Non-zero when the model file is available now (in the archive).
+uint32_t ModelPreload(const char16_t* fileName);
 // Recording is off unless a test switches it on; the switch empties the list.
 void ModelPlaceholderRecord(bool on);
 std::vector<std::u16string>& ModelPlaceholderPreloads();

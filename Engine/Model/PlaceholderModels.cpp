@@ -210,6 +210,10 @@ struct HModelRec {
     float    bounds[3][3] = {};
     std::vector<Seq>  seqs;
     std::vector<Link> links;
+    struct Sound {
+        uint32_t tag, fileId;
+    };
+    std::vector<Sound> sounds;
     Vec3     position{0, 0, 0}, forward{1, 0, 0}, up{0, 0, -1};
     uint32_t variants = 0;  // bit n: variant n enabled (0..31)
 
@@ -308,6 +312,15 @@ bool ParseLine(HModelRec* m, const Words& l) {
             b.high.x < b.low.x || b.high.y < b.low.y || b.high.z < b.low.z)
             return false;
         m->boxes.push_back(b);
+        return true;
+    }
+    if (kw == "sound") {
+        uint32_t tag, file;
+        if (l.w.size() < 3 || !l.U32(1, &tag)) return false;
+        for (size_t i = 2; i < l.w.size(); ++i) {
+            if (!l.U32(i, &file) || file == 0) return false;
+            m->sounds.push_back({tag, file});
+        }
         return true;
     }
     if (kw == "link") {
@@ -660,3 +673,13 @@ void NoDeformers(HModel model, uint32_t sequenceId) {
 void ModelDeformerPlay(HModel model, uint32_t sequenceId, float, uint32_t) { NoDeformers(model, sequenceId); }
 void ModelDeformerStop(HModel model, uint32_t sequenceId) { NoDeformers(model, sequenceId); }
 void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float) { NoDeformers(model, sequenceId); }
+
+void ModelGetSounds(HModel model, uint32_t tag, std::vector<std::u16string>* out) {
+    if (!model) return;
+    for (const HModelRec::Sound& snd : model->sounds) {
+        if (snd.tag != tag) continue;
+        char16_t name[4];
+        FileNameFromId(snd.fileId, name);
+        out->emplace_back(name);
+    }
+}

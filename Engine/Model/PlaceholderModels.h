@@ -3,6 +3,8 @@
 // replaced, with its callers unchanged, by the models subsystem.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The models' global material mode (0 or 1), which the map sets from its
 // format level.
@@ -62,6 +64,7 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
 //   bounds <0..2> <a> <b> <c>
 //   seq <key> <id> <seconds> [<event key> <seconds>]...
 //   link <kind> <x> <y> <z>
+//   sound <tag> <file id>...  (the sound files the model offers under a tag)
 // Numbers are decimal or 0x hexadecimal. A malformed description is logged
 // and refused. Sequences keep their order within a key and are grouped by
 // key, so the sequences of one key have consecutive indices.
@@ -162,3 +165,5 @@ int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
 void     ModelLinkChild(HModel parent, uint32_t key, HModel child, uint32_t flags);
 void     ModelUnlinkChild(HModel parent, uint32_t key, HModel child);
 uint32_t ModelGetChildCount(HModel model);
+// Appends the names of the sound files the model offers under the tag.
+void     ModelGetSounds(HModel model, uint32_t tag, std::vector<std::u16string>* out);

@@ -12,6 +12,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -23,6 +24,14 @@
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+
+// Where the icon reads its target: the views' selection and character
+// facade, or a test's stand-in.
+namespace {
+const GmSkTargetSource kTargetViews{AvGetTargetOrCandidate, AvIsAgentValid, AvCharGetRelation, AvCharGetStatusCode,
+                                    AvCharGetStateFlags};
+const GmSkTargetSource* g_target = &kTargetViews;
+}  // namespace
 
 namespace {
 
@@ -244,7 +253,7 @@ Requirement Condition(const CSkImage* c) {
     const uint32_t bits = GmSkPlaceholderSkillGet(c->skill)->conditions & 0x1F;
     if (!bits) return {GM_SK_CONDITION_NONE, false};
     bool           unmet = false;
-    const uint32_t code = GmCtlSkImageConditionCode(bits, AvGetTargetOrHover(), &unmet);
+    const uint32_t code = GmCtlSkImageConditionCode(bits, g_target->target(), &unmet);
     return {code, unmet};
 }
 
@@ -490,7 +499,7 @@ void OnNotify(CSkImage* c, uint32_t msg, uintptr_t w) {
     switch (msg) {
     case GM_SK_NOTIFY_AGENT: {
         const uint32_t agent = w ? *reinterpret_cast<const uint32_t*>(w) : 0;
-        if (agent && agent == AvGetTargetOrCandidate()) EvaluateLive(c);
+        if (agent && agent == g_target->target()) EvaluateLive(c);
         return;
     }
     case GM_SK_NOTIFY_TARGET:
@@ -618,11 +627,6 @@ uint32_t GmCtlSkImageActivationColour(uint32_t skill, bool typed) {
     }
     return 0xFF000000u | rgb;
 }
-
-namespace {
-const GmSkTargetSource kTargetViews{AvIsAgentValid, AvCharGetRelation, AvCharGetStatusCode, AvCharGetStateFlags};
-const GmSkTargetSource* g_target = &kTargetViews;
-}  // namespace
 
 void GmCtlSkImageSetTargetSource(const GmSkTargetSource* source) { g_target = source ? source : &kTargetViews; }
 

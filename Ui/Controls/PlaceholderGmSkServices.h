@@ -23,8 +23,6 @@ void                             GmSkPlaceholderSkillReset();
 // ---- agent views' selection: target and hover. Tests describe an agent
 // (whether it is valid, its relation, status and state) here too, for the
 // icon's target source (GmSkPlaceholderTargetSource).
-uint32_t AvGetTargetOrHover();
-uint32_t AvGetTargetOrCandidate();
 struct GmSkPlaceholderAgent {
     uint32_t relation = 0, status = 0, stateFlags = 0;
 };

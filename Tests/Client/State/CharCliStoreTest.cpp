@@ -2,6 +2,8 @@
 // buffs, professions, scores and player groups, attributes, skill bars and
 // unlocked skills) and the controlled character's movement, fed through
 // their server messages on a channel of their own.
+#include "Client/State/CharCliViewHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1836,7 +1838,7 @@ TEST_F(CharCliStores, ObserverRanksSidesByCharactersNearTheFocusEveryFiveSeconds
         AgGet(AG_TABLE_CLIENT, agent)->allegiance = side;
         c->players.Grow(number)->agent = agent;
     };
-    AvSetTargetAgent(0);
+    CharCliViews().AvSetTargetAgent(0);
     // No focus yet: nothing is broadcast or scheduled.
     CharCliObserverUpdate();
     EXPECT_TRUE(ranks.empty());

@@ -483,7 +483,7 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     AgSetConnection(nullptr);
 }
 
-// The placeholders (target, mannequins, chat) stand in for the whole client run:
+// The placeholders (gadget values, chat) stand in for the whole client run:
 // nothing may pile up in them unless a test records, and a recording keeps
 // only the newest calls.
 TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
@@ -491,7 +491,6 @@ TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvItemPlaceholderRecord(false);
     const uint16_t hello[] = {'h', 'i', 0};
     for (uint32_t i = 0; i < 10000; ++i) {
-        AvSetTargetAgent(i);
         CommCliPostText(10, hello);
         AvItemAgentSetValue(i, 1);
     }
@@ -502,13 +501,13 @@ TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvPlaceholderRecord(true);
     AvItemPlaceholderRecord(true);
     for (uint32_t i = 0; i < 10000; ++i) {
-        AvSetTargetAgent(i);
+        AvGadgetValue168(i, 1, 2);
         CommCliPostText(i, hello);
         AvItemAgentSetValue(i, 1);
     }
     ASSERT_EQ(AvPlaceholderCalls().size(), 4096u);
-    EXPECT_EQ(AvPlaceholderCalls().front(), "SetTarget 5904");
-    EXPECT_EQ(AvPlaceholderCalls().back(), "SetTarget 9999");
+    EXPECT_EQ(AvPlaceholderCalls().front(), "GadgetValue168 5904 1 2");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "GadgetValue168 9999 1 2");
     ASSERT_EQ(CommCliPlaceholderLines().size(), 4096u);
     EXPECT_EQ(CommCliPlaceholderLines().back().channel, 9999u);
     ASSERT_EQ(AvItemPlaceholderCalls().size(), 4096u);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Engine/AgentView/AvPools.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Tests/Engine/AgentView/CharViewQueueFixture.h"
 
 namespace {
@@ -90,10 +91,17 @@ TEST_F(ActionTest, SwingTimingAgreesWithTheModelWithinAMillisecond) {
     EXPECT_EQ(checked, 200u);
 }
 
+// The hit sounds the agent views start (play flags 1 or 0x2001).
+uint32_t g_hitSounds = 0;
+void CountHitSounds(const char16_t*, uint32_t flags, const Vec3&) { g_hitSounds += (flags & ~0x2000u) == 1; }
+
 // The damage of a swing appears when the blade lands: the effect tied to the
 // strike waits for the hit moment, and so does the effect behind it.
 TEST_F(ActionTest, DamageIsShownAtTheHitMomentOfTheCausingSwing) {
     CharView* a = Make(1, Body("attacker"));
+    a->weaponSoundClass = 1;  // a class whose hit sounds are in the table
+    g_hitSounds = 0;
+    AvSoundSetObserver(CountHitSounds);
     CharView* b = Make(2, Body("target"));
     a->flags |= AVF_DRAWN;
     CharDataSetMeterMax(2, 1, 480);
@@ -107,7 +115,7 @@ TEST_F(ActionTest, DamageIsShownAtTheHitMomentOfTheCausingSwing) {
     double shownAt = -1, soundAt = -1;
     for (int ms = 1; ms <= 700; ++ms) {
         AvUpdate(0.001f);
-        if (soundAt < 0 && Calls("PlayHitSound 1") > 0) soundAt = AvTriggerClock() - start;
+        if (soundAt < 0 && g_hitSounds > 0) soundAt = AvTriggerClock() - start;
         if (shownAt < 0 && Health(b) < 1.0f) {
             shownAt = AvTriggerClock() - start;
             EXPECT_FLOAT_EQ(b->charCopy.meters[0].valueB, 0.5f);  // applied in the same step
@@ -117,7 +125,9 @@ TEST_F(ActionTest, DamageIsShownAtTheHitMomentOfTheCausingSwing) {
         }
     }
     EXPECT_NEAR(shownAt, 0.5, 0.0011);
+    AvSoundSetObserver(nullptr);
     EXPECT_NEAR(soundAt, 0.45, 0.0011);
+    EXPECT_EQ(g_hitSounds, 1u);
     EXPECT_FLOAT_EQ(Health(b), 0.75f);
     EXPECT_TRUE(ListIsEmpty(&a->actions));
     EXPECT_TRUE(ListIsEmpty(&a->inProgress));
@@ -226,7 +236,7 @@ TEST_F(ActionTest, AMissileFliesFromTheHitMomentAndItsHitReleasesTheDamage) {
     const double start = AvTriggerClock();
     for (int ms = 1; ms <= 1500 && hit < 0; ++ms) {
         AvUpdate(0.001f);
-        if (launched < 0 && Calls("ProjectileLaunch 1 0 55 0.7500") == 1) launched = AvTriggerClock() - start;
+        if (launched < 0 && Calls("MissileFile 1 0 55") == 1) launched = AvTriggerClock() - start;
         if (hit < 0 && Health(b) < 1.0f) hit = AvTriggerClock() - start;
     }
     EXPECT_NEAR(launched, 0.5, 0.0011);
