@@ -1,14 +1,16 @@
 // The creation road through the real creation screen, its requests going out
 // through the character, item and mission clients on a loopback game
 // connection and the server's answers coming back on it: a PvE character in
-// a free slot, campaign 2 from its card, the campaign's second profession
+// a free slot, campaign 2 from its card, the campaign's own profession
 // (each choice asks the server, which answers), the other sex, face, hair
-// and skin moved on their grids, three equipment pieces dyed, the height
-// raised, a name typed while its rule lines follow, and Create. What the
-// server reads is client message 102 for each profession choice, 138 for
-// each dye and 145 with the name and the appearance chosen on screen; its
-// created record sends the screen on to enter the game, and the login
-// layer's answer hands the new character to the screen's owner.
+// and skin moved on their grids, three equipment pieces dyed (each answered
+// by the piece's record), the doll waiting for its pieces' files until they
+// are delivered, the height raised, a name typed (Create shows once it
+// passes the rules), and Create. What the server reads is client message
+// 102 for each profession choice, 138 for each dye and 145 with the name and
+// the appearance chosen on screen; its created record sends the screen on
+// to enter the game, and the login layer's answer hands the new character
+// to the screen's owner.
 #include <gtest/gtest.h>
 
 #include "Base/rtl/Log.h"
