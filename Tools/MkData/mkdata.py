@@ -41,7 +41,9 @@ written from the file formats alone (the client's own writers are not used).
       the sign-in dialogs' "ActDlgLogin", "ActDlgAuth" and "ActCtlChangeEmail",
       and the pre-game screens' ones, such as "CharCreate-PvpPvm"), and the
       icon sheets of images.json (the rule icons 157942, the message box and
-      reconnect icons 144535).
+      reconnect icons 144535, the item slot's backgrounds 108152, borders
+      108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
+      197730 and download placeholder 257172, the skill stat icons 9131).
 
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.

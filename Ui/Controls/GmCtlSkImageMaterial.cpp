@@ -7,6 +7,8 @@
 //   dimmed: g = 0.25 s + 0.75 luminance(s); colour = lerp(g, grey.rgb,
 //           grey.a), textures {icon, border, grey}, the second sampler
 //           reading the third texture.
+// A device without the shader draws the stage list: the icon, then the
+// second texture blended over it by its own alpha.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -114,7 +116,10 @@ std::vector<uint8_t> Grsn(const std::vector<uint32_t>& textures) {
     Writer         s;
     s.U32(n);
     for (uint32_t a = 0; a < 5; ++a) s.U32(24 + a * 4 * n - (4 + 4 * a));
-    for (uint32_t k = 0; k < n; ++k) s.U32(0);                  // op: modulate
+    // Ops for a device that draws the stage list rather than the shader:
+    // the icon first, then each later texture blended over it by its own
+    // alpha (file op 6), the shader's lerp without the desaturation.
+    for (uint32_t k = 0; k < n; ++k) s.U32(k == 0 ? 0 : 6);
     for (uint32_t k = 0; k < n; ++k) s.U32(k == 0 ? 0 : 1);     // icon pair, border pair
     for (uint32_t k = 0; k < n; ++k) s.U32(0xFFFFFFFFu);        // no transform
     for (uint32_t k = 0; k < n; ++k) s.U32(0);                  // flags

@@ -294,21 +294,36 @@ TEST_F(MkDataInput, BadInputIsRefusedByNameAndNothingIsWritten) {
     }
 }
 
-// The client's archive holds the icon sheets the dialogs load by file id
-// (the rule icons and the message box icons), and the client's image
-// reader decodes each to the described cells: every pixel is checked.
+// The client's archive holds the icon sheets the dialogs and the icon
+// controls load by file id (the rule icons, the message box icons, the item
+// slot's images and the skill stat icons), and the client's image reader
+// decodes each to the described cells: every pixel is checked.
 TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
     Make({"client", Path("client.dat")});
     HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
     ASSERT_NE(a, nullptr);
     struct Sheet {
-        uint32_t              id, width, height, cell;
+        uint32_t              id, width, height, cellW, cellH;
         std::vector<uint32_t> cells;  // ARGB, left to right then down
         uint32_t              rest;
     };
+    const uint32_t key = 0xC0E0E0E0, fkey = 0xC0C0D0F0, digit = 0xFFF0F0F0;
     const Sheet sheets[] = {
-        {157942, 64, 64, 32, {0xFFB0B0B0, 0xFF40C040, 0xFF707070, 0xFFD04040}, 0},
-        {144535, 256, 64, 64, {0xFF4080E0, 0xFFE0C040, 0xFFD04040}, 0x00000000},
+        {157942, 64, 64, 32, 32, {0xFFB0B0B0, 0xFF40C040, 0xFF707070, 0xFFD04040}, 0},
+        {144535, 256, 64, 64, 64, {0xFF4080E0, 0xFFE0C040, 0xFFD04040}, 0x00000000},
+        // The item slot: 52 x 64 cells on 128 x 128 leave a strip on the
+        // right and none below.
+        {108152, 128, 128, 52, 64, {0xFF202830, 0xFF283040, 0xFF303030, 0xFF403820}, 0},
+        {108154, 128, 128, 52, 64, {0x40A08C60, 0x408CA0C0, 0x30606060, 0x70E0C040}, 0},
+        {143031, 128, 128, 24, 24, {key, key, key, key, key, key, key, key, key, key, fkey, fkey, fkey, fkey, fkey,
+                                    fkey, fkey, fkey, fkey, fkey, fkey, fkey}, 0},
+        {107278, 128, 64, 20, 20, {digit, digit, digit, digit, digit, digit, digit, digit, digit, digit, 0,
+                                   0xFF40C0F0}, 0},
+        {337391, 64, 64, 64, 64, {0x80F0A030}, 0},
+        {197730, 64, 64, 64, 64, {0xFF8080A0}, 0},
+        {257172, 64, 64, 56, 56, {0xFF505060}, 0},
+        {9131, 128, 32, 16, 16, {0xFFC0C0C0, 0xFF4080F0, 0xFFF0F0F0, 0xFFF0C040, 0xFFD04040, 0xFF40C040, 0xFFA060E0,
+                                 0xFFE08040, 0xFF60E0E0, 0xFF808080, 0xFFF060A0}, 0},
     };
     for (const Sheet& sh : sheets) {
         SCOPED_TRACE(sh.id);
@@ -326,13 +341,14 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
         ASSERT_EQ(size.width, sh.width);
         ASSERT_EQ(size.height, sh.height);
         uint32_t wrong = 0, firstWrong = 0, firstAt = 0;
-        const uint32_t across = sh.width / sh.cell;
+        const uint32_t across = sh.width / sh.cellW, down = sh.height / sh.cellH;
         for (uint32_t y = 0; y < sh.height; ++y) {
             // Level 0 holds the picture's top row first.
             const auto* row = reinterpret_cast<const uint32_t*>(img[0] + size_t(y) * sh.width * 4);
             for (uint32_t x = 0; x < sh.width; ++x) {
-                const uint32_t cell = (y / sh.cell) * across + x / sh.cell;
-                const uint32_t want = cell < sh.cells.size() ? sh.cells[cell] : sh.rest;
+                const bool     inCell = x / sh.cellW < across && y / sh.cellH < down;
+                const uint32_t cell = (y / sh.cellH) * across + x / sh.cellW;
+                const uint32_t want = inCell && cell < sh.cells.size() ? sh.cells[cell] : sh.rest;
                 if (row[x] != want && !wrong++) {
                     firstWrong = row[x];
                     firstAt = y * sh.width + x;

@@ -97,12 +97,15 @@ protected:
     }
 };
 
-// The dimmed look is its material's pixel shader: the Direct3D 8 face draws
-// the file's stage list instead, which only the normal look matches.
+// The dimmed look is its material's pixel shader on Direct3D 9; the Direct3D 8
+// face draws the file's stage list, where the grey lies over the icon itself
+// (texture stages cannot desaturate). Both faces blend the border by its
+// alpha: the border's clear middle has a colour of its own, which a stage
+// that took the border's colour would show.
 TEST_P(SkImageShot, DISABLED_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
+    const bool stages = GetParam() != DDI_BACKEND_DX9;
     for (const auto& [step, dimmed] : {std::pair<const char*, bool>{"normal", false}, {"dimmed", true}}) {
-        if (dimmed && GetParam() != DDI_BACKEND_DX9) continue;
-        const ShotResult r = Shot(step, dimmed);
+        const ShotResult r = Shot(dimmed && stages ? "dimmed-stages" : step, dimmed);
         EXPECT_EQ(r.wrong, 0u) << step << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
         EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10) << step;
     }
