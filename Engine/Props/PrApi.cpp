@@ -199,7 +199,8 @@ void PropsSetColorAdjust(Props* props, uint32_t index, const uint32_t values[5])
     if (!found) {
         PropColorAdjust c{hash, {}};
         std::memcpy(c.values, values, sizeof c.values);
-        found = ArrayAdd(&props->colors, c);
+        found = props->colors.count;
+        ArrayAdd(&props->colors, c);
     }
     ASSERT_AT(found <= 0xFFFF, kSource, __LINE__);
     if (prop->colorIndex == found) return;
@@ -213,7 +214,10 @@ void PropsSetTextureProc(Props* props, uint32_t index, uint32_t context, PropTex
     if (context) {
         for (uint32_t i = 1; i < props->procs.count && !found; ++i)
             if (props->procs.data[i]->context == context) found = i;
-        if (!found) found = ArrayAdd(&props->procs, new PropTextureProc{context, std::move(procedure)});
+        if (!found) {
+            found = props->procs.count;
+            ArrayAdd(&props->procs, new PropTextureProc{context, std::move(procedure)});
+        }
     }
     ASSERT_AT(found <= 0xFFFF, kSource, __LINE__);
     prop->procIndex = uint16_t(found);
