@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -443,6 +444,77 @@ TEST(PropsBloat, AModelMissingFromTheArchiveFailsTheBloat) {
     EXPECT_EQ(props->props.data[0]->entry.cells,
               PartitionRectToCells(&props->partition, std::array<float, 4>{1000 - r, 1000 - r, 1000 + r, 1000 + r}.data()));
     PropsDestroy(props);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the generator's payloads
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Props/data/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::u16string FixtureNames() {
+    const std::vector<uint8_t> text = ReadFile("props-names.txt");
+    std::u16string names;
+    for (uint8_t c : text) names += c == '\n' ? u'\0' : char16_t(c);
+    return names + u'\0';
+}
+
+TEST(PropsFixture, TheExpansionGivesTheGeneratorsPayload) {
+    const std::vector<uint8_t> stripped = ReadFile("props-stripped.chunk");
+    const std::vector<uint8_t> expected = ReadFile("props-bloated.chunk");
+    ASSERT_FALSE(stripped.empty());
+    ASSERT_FALSE(expected.empty());
+    const std::u16string names = FixtureNames();
+    Array<uint8_t> out(4096);
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    ASSERT_TRUE(PropsBloat(uint32_t(stripped.size()), stripped.data(), names.c_str(), &progress, &out));
+    ASSERT_EQ(out.count, expected.size());
+    // Byte for byte but for the orientation vectors, whose last bits the
+    // generator's double-precision sines may round otherwise.
+    Props* ours = PropsImport(kRect, out.count, out.data, names.c_str(), true);
+    Props* theirs = PropsImport(kRect, uint32_t(expected.size()), expected.data(), names.c_str(), true);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_EQ(PropsGetCount(ours), PropsGetCount(theirs));
+    ASSERT_EQ(PropsGetCount(ours), 40u);
+    for (uint32_t i = 0; i < PropsGetCount(ours); ++i) {
+        SCOPED_TRACE(i);
+        const IProps::Prop* a = ours->props.data[i];
+        const IProps::Prop* b = theirs->props.data[i];
+        EXPECT_EQ(std::memcmp(&a->position, &b->position, sizeof a->position), 0);
+        EXPECT_EQ(a->scale, b->scale);
+        EXPECT_EQ(a->flags, b->flags);
+        EXPECT_EQ(a->pointCount, b->pointCount);
+        EXPECT_EQ(a->idRecord ? a->idRecord->id : 0, b->idRecord ? b->idRecord->id : 0);
+        EXPECT_EQ(a->textureName == nullptr, b->textureName == nullptr);
+        EXPECT_EQ(std::u16string(a->file->name), std::u16string(b->file->name));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR((&a->forward.x)[k], (&b->forward.x)[k], 1e-6);
+            EXPECT_NEAR((&a->up.x)[k], (&b->up.x)[k], 1e-6);
+        }
+    }
+    ASSERT_EQ(ours->pointStore.points.count, theirs->pointStore.points.count);
+    EXPECT_EQ(std::memcmp(ours->pointStore.points.data, theirs->pointStore.points.data,
+                          ours->pointStore.points.count * sizeof(PropPoint)),
+              0);
+    ASSERT_EQ(ours->outline.count, theirs->outline.count);
+    EXPECT_EQ(std::memcmp(ours->outline.data, theirs->outline.data, ours->outline.count * sizeof(PropOutlinePoint)), 0);
+    // Outside the records the bytes are the same: the header and sub-chunk
+    // 0's header, then everything after sub-chunk 0.
+    EXPECT_EQ(std::memcmp(out.data, expected.data(), 10), 0);
+    uint32_t size0 = 0;
+    std::memcpy(&size0, expected.data() + 6, 4);
+    const size_t tail = 10 + size0;
+    ASSERT_LT(tail, expected.size());
+    EXPECT_EQ(std::memcmp(out.data + tail, expected.data() + tail, expected.size() - tail), 0);
+    PropsDestroy(ours);
+    PropsDestroy(theirs);
 }
 
 }  // namespace
