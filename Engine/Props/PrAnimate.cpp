@@ -35,7 +35,10 @@ void Props::UpdateOpacity(IProps::Prop* prop, float dt) {
         if (Vec2RayCircleIntersect(c, Vec2{eye.x, eye.y}, Vec2{toTarget.x, toTarget.y}, &t1, &t2)) {
             for (uint32_t i = 0; i < prop->objectCount && !occluding; ++i) {
                 float length = distance;
-                occluding = GrModelIntersectRay(objects.data[prop->firstObject + i], eye, view, 0.0f, &length, 0) != 0;
+                // Only a hit ahead of the eye counts (the graphics test may
+                // answer a plane met behind it).
+                occluding = GrModelIntersectRay(objects.data[prop->firstObject + i], eye, view, 0.0f, &length, 0) &&
+                            length >= 0.0f;
             }
         }
     }

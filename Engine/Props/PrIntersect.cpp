@@ -37,8 +37,15 @@ int PropsIntersectModel(const Props* props, uint32_t index, const Vec3& origin, 
     if (!prop->model || !prop->objectCount || prop->drawStamp != props->drawStamp) return 0;
     ASSERT_AT(prop->firstObject + prop->objectCount <= props->objects.count, kSource, __LINE__);
     int hit = 0;
-    for (uint32_t i = 0; i < prop->objectCount; ++i)
-        hit |= GrModelIntersectRay(props->objects.data[prop->firstObject + i], origin, dir, 0.0f, length, 0);
+    for (uint32_t i = 0; i < prop->objectCount; ++i) {
+        // The graphics test may answer a triangle plane met behind the
+        // origin; only hits on the segment count.
+        float l = *length;
+        if (GrModelIntersectRay(props->objects.data[prop->firstObject + i], origin, dir, 0.0f, &l, 0) && l >= 0.0f) {
+            *length = l;
+            hit = 1;
+        }
+    }
     return hit;
 }
 
