@@ -127,7 +127,8 @@ void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
     std::memset(light, 0, sizeof *light);
     *direction = Vec3{0, 0, 1};
 }
-float EnvGetFogDistance(MapObject*) { return 0; }
+// The empty environment has no fog: nothing is out of sight by distance.
+float EnvGetFogDistance(MapObject*) { return 1.0e9f; }
 uint32_t EnvGetFogColor(MapObject*) { return 0; }
 float EnvGetWindSway(MapObject*) { return 0; }
 bool EnvWantsReflection(MapObject*, uint32_t* reflectFlags) {
