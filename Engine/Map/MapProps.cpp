@@ -11,7 +11,10 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/Path.h"
+#include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnQueryBasic.h"
 #include "Engine/Services/MsProgress.h"
 
 namespace {
@@ -177,6 +180,26 @@ bool MapRayCast(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* 
     }
     *hit = Vec3{origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
     return true;
+}
+
+uint32_t MapGetSurfaceType(const PathPoint& point) {
+    MapObject* map = MapGetInstalled();
+    if (!map) return 0;
+    if (point.plane != 0) {
+        int32_t prop = -1, subMap = -1;
+        if (map->path) PathGetProp(map->path, point.plane, &prop, &subMap);
+        if (!map->props || prop < 0 || uint32_t(prop) >= PropsGetCount(map->props)) return 0;
+        HModel model = PropsGetModel(map->props, uint32_t(prop));
+        if (!model) return 0;
+        const uint32_t flags = ModelGetFileFlags(model);
+        ModelClose(model);
+        return (flags & 0x100) ? 28 : (flags & 0x10) ? 40 : (flags & 0x80) ? 12 : 0;
+    }
+    TrnSample s;
+    if (!map->terrain || map->terrain->kind != 0 || !TrnPointToSample(map->terrain, Vec2{point.x, point.y}, &s))
+        return 0;
+    const uint32_t bits = TrnGetSurfaceAt(map->terrain, uint32_t(s.i), uint32_t(s.j)) & 0x3C;
+    return bits ? bits : 4;
 }
 
 uint32_t MapGetPropCount() {

@@ -32,6 +32,10 @@ bool MapPickProp(const Vec3& a, const Vec3& b, float* fraction, int32_t* prop);
 // then the terrain. On a hit the point and the plane (the path map of the
 // prop surface hit, 0 for the terrain).
 bool MapRayCast(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* plane);
+// The surface code of a path point: from the prop model's file flags on a
+// prop plane (0x100: 28, 0x10: 40, 0x80: 12), from the terrain's surface
+// bits at the nearest sample on the ground (masked with 0x3C, 4 for none).
+uint32_t MapGetSurfaceType(const PathPoint& point);
 // The model file name of a prop (index below the count).
 const char16_t* MapGetPropName(uint32_t index);
 uint32_t MapGetPropCount();

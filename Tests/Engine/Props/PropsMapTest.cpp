@@ -14,6 +14,9 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapProps.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Path/PathPoint.h"
+#include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnMap.h"
 #include "Engine/Props/Props.h"
 #include "Engine/Services/MsProgress.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -138,6 +141,28 @@ TEST_F(PropsInTheMap, TheFacadeAnswersByIdAndAlongRays) {
     MapCyclePropDebug();
     EXPECT_EQ(map->props->debugView, MapGetPropDebug());
     EXPECT_EQ(ModelGetDebugOverlay(map->props->props.data[0]->model), 1u);
+}
+
+TEST_F(PropsInTheMap, SurfaceTypesOfTheGroundAndOfPropPlanes) {
+    ASSERT_NE(map->terrain, nullptr);
+    ASSERT_EQ(map->terrain->map.typeSurfaces.count, 1u);  // one type, every sample
+    struct Case {
+        const char* what;
+        uint32_t surface;
+        float x, y;
+        uint32_t plane, want;
+    } cases[] = {
+        {"surface bits kept by the mask", 0x1F3, 500, 500, 0, 0x30},
+        {"no bits in the mask: 4", 0x103, 500, 500, 0, 4},
+        {"beyond half a sample off the grid", 0x1F3, -49, 500, 0, 0},
+        {"within half a sample of the grid", 0x1F3, -48, 500, 0, 0x30},
+        {"a prop plane without a path layer", 0x1F3, 500, 500, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map->terrain->map.typeSurfaces[0] = c.surface;
+        EXPECT_EQ(MapGetSurfaceType(PathPoint{x0 + c.x, y0 + c.y, c.plane, 0}), c.want);
+    }
 }
 
 }  // namespace
