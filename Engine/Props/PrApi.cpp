@@ -55,12 +55,7 @@ void PropsDestroy(Props* props) {
     PartitionClear(&props->partition);
     for (IProps::Prop* prop : props->props) ReleaseProp(props, prop);
     ArrayTruncate(&props->props, 0);
-    while (auto* f = static_cast<PropModelFile*>(HashFirst(&props->files))) {
-        HashRemove(&props->files, f);
-        MemFree(f->name);
-        f->~PropModelFile();
-        MemFree(f);
-    }
+    HashDeleteAll<PropModelFile>(&props->files);
     for (PropTextureProc* p : props->procs) delete p;
     HashDestroy(&props->ids);
     HashDestroy(&props->files);

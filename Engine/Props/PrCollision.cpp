@@ -26,10 +26,11 @@ namespace {
 const char kSource[] = "PrCollision";
 
 struct PrCollisionModelInfo {
-    char16_t* name;  // the key, owned
-    uint32_t  first, count;
-    float     radius;
-    HashLink  link;
+    char16_t* name = nullptr;  // the key, owned
+    uint32_t  first = 0, count = 0;
+    float     radius = 0;
+    HashLink  link{};
+    ~PrCollisionModelInfo() { MemFree(name); }
 };
 
 struct PrCollisionBuilder {
@@ -48,12 +49,7 @@ struct PrCollisionBuilder {
         HashInit(&cache, offsetof(PrCollisionModelInfo, link), 16);
     }
     ~PrCollisionBuilder() {
-        while (auto* e = static_cast<PrCollisionModelInfo*>(HashFirst(&cache))) {
-            HashRemove(&cache, e);
-            MemFree(e->name);
-            e->~PrCollisionModelInfo();
-            MemFree(e);
-        }
+        HashDeleteAll<PrCollisionModelInfo>(&cache);
         HashDestroy(&cache);
     }
 };
@@ -68,7 +64,7 @@ bool GetModelInfo(PrCollisionBuilder* b, const char16_t* name, uint32_t* count, 
             LogMsgA(LOG_LEVEL_ERROR, "Prop FileExists: %08x", id);
             return false;
         }
-        info = new (MemAlloc(sizeof(PrCollisionModelInfo), MEM_FLAG_ZERO, kSource, __LINE__)) PrCollisionModelInfo;
+        info = new PrCollisionModelInfo;
         const uint32_t n = StrLen(name) + 1;
         info->name = static_cast<char16_t*>(MemAlloc(n * sizeof(char16_t), 0, kSource, __LINE__));
         std::memcpy(info->name, name, n * sizeof(char16_t));

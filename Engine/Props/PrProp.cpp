@@ -34,6 +34,8 @@ Vec3 Load(const void* field) {
 }
 }  // namespace
 
+PropModelFile::~PropModelFile() { MemFree(name); }
+
 uint32_t PropPointStoreAdd(PropPointStore* store, uint32_t n, const PropPoint* points) {
     ASSERT_AT(store && (n == 0 || points), kSource, __LINE__);
     const PropPoint* begin = store->points.data;
@@ -45,7 +47,7 @@ uint32_t PropPointStoreAdd(PropPointStore* store, uint32_t n, const PropPoint* p
 
 PropModelFile* PropsFindModelFile(Props* props, const char16_t* name) {
     if (auto* f = static_cast<PropModelFile*>(HashFindString(&props->files, name))) return f;
-    auto* f = new (MemAlloc(sizeof(PropModelFile), MEM_FLAG_ZERO, kSource, __LINE__)) PropModelFile;
+    auto* f = new PropModelFile;
     f->name = CopyName(name);
     HashAdd(&props->files, f, StrHashI(name));
     return f;

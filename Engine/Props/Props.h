@@ -86,10 +86,11 @@ static_assert(sizeof(PropIdEntry) == 4);
 #pragma pack(pop)
 
 struct PropModelFile {
-    char16_t* name;  // owned; the key
+    char16_t* name = nullptr;  // owned; the key
     float     e0 = 0, e1 = 0, e2 = 0;
     uint32_t  flags = 0;  // 1 extents read, 2 never fades
-    HashLink  link;
+    HashLink  link{};
+    ~PropModelFile();
 };
 constexpr uint32_t PROP_FILE_EXTENTS = 1;
 constexpr uint32_t PROP_FILE_NO_FADE = 2;
