@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Base/rtl/File.h"
+#include "Engine/Gr/GrProc.h"
+#include "Engine/Gr/PlaceholderPostProcTarget.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Props/Props.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -277,6 +279,53 @@ TEST_F(PropsFrame, BoundsModelRayAndAltitude) {
     EXPECT_EQ(altitude, -200.0f);
     EXPECT_EQ(PropsQueryAltitude(props, 1, 0, {40000, 40000, 0}, 0, &altitude), 0);  // no model yet
     EXPECT_EQ(altitude, 0.0f);
+}
+
+TEST_F(PropsFrame, CreationTexturesFlagsAndTheSecondList) {
+    Model("tower", kTower);
+    Load({{0, 1000, 1000, 0, PROP_CUBE_MAP}, {0, 1200, 1000, 0, PROP_POST_TARGET}, {0, 1400, 1000, 0, PROP_IMPOSTOR_SETUP}});
+    Handle cube = GrBuildColorTexture(0xFF0000FF, 0);
+    Handle target = GrBuildColorTexture(0xFF00FF00, 0);
+    Handle later = GrBuildColorTexture(0xFFFF0000, 0);
+    Vec3 asked{};
+    PropsSetCubeMapSource(props, [&](const Vec3& p) {
+        asked = p;
+        return cube;
+    });
+    PostProcSetTargetForTest(3, target);
+    PropsUpdate(props, {1200, 0, -300}, {1200, 900, 0}, 1e9f, nullptr, nullptr);
+    Array<Handle> list(16), second(16);
+    PropsDraw(props, 0, 0.1f, 1, &list, &second);
+    // The texture object in a model slot (the slots hold their own handles).
+    auto slot = [&](uint32_t prop, uint32_t s) -> HandleObject* {
+        Handle t = nullptr;
+        ModelGetTexture(P(prop)->model, s, &t, nullptr);
+        HandleObject* object = t ? t->object : nullptr;
+        if (t) HandleClose(t);
+        return object;
+    };
+    EXPECT_EQ(slot(0, 4), cube->object);  // the probe nearest the prop
+    EXPECT_EQ(asked.x, 1000.0f);
+    EXPECT_EQ(slot(0, 5), nullptr);
+    EXPECT_EQ(slot(1, 5), target->object);
+    EXPECT_EQ(slot(1, 4), nullptr);
+    EXPECT_EQ(ModelGetCreateFlags(P(2)->model), 0x40u);
+    EXPECT_EQ(ModelGetCreateFlags(P(0)->model), 0u);
+    // Only the prop of flag 0x40 goes to the second list too.
+    EXPECT_EQ(list.count, 3u);
+    ASSERT_EQ(second.count, 1u);
+    EXPECT_EQ(second.data[0], props->objects.data[P(1)->firstObject]);
+    // A new post-processing target reaches the slot on the next draw.
+    PostProcSetTargetForTest(3, later);
+    PropsDraw(props, 0, 0.1f, 2, &list, nullptr);
+    EXPECT_EQ(slot(1, 5), later->object);
+    EXPECT_EQ(slot(0, 5), nullptr);
+    PostProcSetTargetForTest(3, nullptr);
+    PropsDraw(props, 0, 0.1f, 3, &list, nullptr);
+    EXPECT_EQ(slot(1, 5), nullptr);
+    PropsDestroy(props);
+    props = nullptr;
+    for (Handle t : {cube, target, later}) HandleClose(t);
 }
 
 }  // namespace

@@ -269,11 +269,16 @@ std::vector<uint8_t> StrippedPayload(const std::vector<Stripped>& records, bool 
     return o.b;
 }
 
-// The bloated payload imported back with its path inputs.
+std::vector<float> gProgress;
+
+// The bloated payload imported back with its path inputs; the progress
+// values reported on the way in gProgress.
 Props* Bloat(const std::vector<uint8_t>& stripped, const std::u16string& names, bool* ok) {
     Array<uint8_t> out(256);
     MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
+    gProgress.clear();
+    MsProgressInit(&progress, [](uint32_t, uintptr_t, float v) { gProgress.push_back(v); }, 0);
+    MsProgressPush(&progress, 0.5f);
     *ok = PropsBloat(uint32_t(stripped.size()), stripped.data(), names.c_str(), &progress, &out);
     if (!*ok) return nullptr;
     return PropsImport(kRect, out.count, out.data, names.c_str(), true);
@@ -349,6 +354,9 @@ TEST(PropsBloat, CollisionOutlinesRegionsAndMerges) {
     Props* props = Bloat(StrippedPayload(records), names, &ok);
     ASSERT_TRUE(ok);
     ASSERT_NE(props, nullptr);
+    // A quarter of the step's share after each of the four records.
+    ASSERT_EQ(gProgress.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(gProgress[i], 0.125f * float(i + 1));
     uint32_t n = 0;
     const uint16_t* owners = PropsGetPathOwners(props, &n);
     EXPECT_EQ(std::vector<uint16_t>(owners, owners + n), (std::vector<uint16_t>{0, 0, 0, 1, 1}));
