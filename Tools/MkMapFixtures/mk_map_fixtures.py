@@ -37,6 +37,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
+import mk_occluder_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -188,6 +189,10 @@ def opaque(kind):
 
 
 PATH_OPEN = mk_path_fixtures.open_plane()
+OCCLUDERS_TWO = mk_occluder_fixtures.payload([
+    (7, mk_occluder_fixtures.quad(0, 500, -100, 400, 200, 0)),
+    (8, mk_occluder_fixtures.quad(-900, -700, -150, 300, 300, 1.0)),
+])
 PROPS_DEPS = [archive_name(0x301), archive_name(0x70000)]
 
 
@@ -207,6 +212,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
         PROPS: props(bloated),
+        # Two upright quads; the chunk is the same at both stages.
+        OCCLUDERS: OCCLUDERS_TWO,
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -264,6 +271,8 @@ def variants():
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
         # A map whose visibility data are refused loads without them.
+        # A map whose occluders are refused is refused with them.
+        'occluders-corrupt': (BLOATED, 3, dict(replace={OCCLUDERS: OCCLUDERS_TWO[:-1]})),
         'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
         'stripped-locations-bad-id': (STRIPPED, 5, dict(replace={LOCATIONS: locations_stripped()[:-1] + bytes([7])})),
     }
