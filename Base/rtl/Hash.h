@@ -146,3 +146,14 @@ inline void* HashFindKey8(const Hash* h, uint64_t key) {
     return HashFind<void>(h, HashBytes(&key, 8), [&](void* e) { return memcmp(e, &key, 8) == 0; });
 }
 void* HashFindString(const Hash* h, const char16_t* key);
+
+// Deletes every element (as a T, whose destructor releases what it owns) and
+// leaves the table empty. The keyed lookups need the key in the first word,
+// so elements carry no virtual table: the caller names their type.
+template <class T>
+void HashDeleteAll(Hash* h) {
+    while (void* e = HashFirst(h)) {
+        HashRemove(h, e);
+        delete static_cast<T*>(e);
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+#include "Engine/Props/Props.h"
 
 constexpr uint32_t kCollSignature = 0xFA9A8550;
 constexpr uint32_t kCollVersion = 0;
@@ -26,15 +27,6 @@ struct CollLayer {
     Array<CollPoint> points{21};
 };
 
-// The outline point the path build gathers (24 bytes).
-struct PropOutlinePoint {
-    float    x, y, z;
-    uint32_t region;
-    uint32_t flags;
-    uint16_t link;
-    uint16_t region2;
-};
-static_assert(sizeof(PropOutlinePoint) == 24);
 
 struct CollLinkPoint {
     float x, y;

@@ -50,7 +50,7 @@ constexpr uint32_t MapDependencyId(uint32_t type, uint32_t stage) {
 // The expansion's scratch: the layers later steps build from.
 struct MapBloatContext {
     MapParams   params;
-    PropsLayer* props;
+    Props*      props;
     ZonesLayer* zones;
     Terrain*    terrain;
     CollLayer*  collision;

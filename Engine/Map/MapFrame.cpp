@@ -16,6 +16,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapVis.h"
+#include "Engine/Map/MapProps.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Props/Occluders.h"

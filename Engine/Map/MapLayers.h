@@ -49,15 +49,17 @@ void TerrainDestroyContext(MapBloatContext* context);
 // The terrain's models of one pass (0 scene, 1 reflection) for the frame.
 void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list);
 
+// Props (MapProps.cpp).
+MAP_LAYER_DEFAULT(PropsDefault);
+MAP_LAYER_DESTROY(PropsDestroyLayer);
+MAP_LAYER_IMPORT(PropsImport);
+MAP_LAYER_BLOAT(PropsBloatStep);
+
 // Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);
 MAP_LAYER_DESTROY(ZonesDestroyLayer);
 MAP_LAYER_IMPORT(ZonesImport);
 MAP_LAYER_BLOAT(ZonesBloatStep);
-MAP_LAYER_DEFAULT(PropsDefault);
-MAP_LAYER_DESTROY(PropsDestroyLayer);
-MAP_LAYER_IMPORT(PropsImport);
-MAP_LAYER_BLOAT(PropsBloatStep);
 MAP_LAYER_DEFAULT(WaterDefault);
 MAP_LAYER_DESTROY(WaterDestroyLayer);
 MAP_LAYER_IMPORT(WaterImport);

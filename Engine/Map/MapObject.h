@@ -38,7 +38,7 @@ struct CubeMapLayer;
 struct MapLightLayer;
 struct PathWorld;
 struct PathEngineLayer;
-struct PropsLayer;
+struct Props;
 struct Sight;
 struct Terrain;
 struct EnvLayer;
@@ -57,7 +57,7 @@ struct MapObject {
     MapMission        mission;
     PathWorld*        path;
     PathEngineLayer*  pathEngine;
-    PropsLayer*       props;
+    Props*            props;
     Sight*            sight;
     Terrain*          terrain;
     CollLayer*        collision;

@@ -13,10 +13,10 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapTerrainQuery.h"
-#include "Engine/Map/PlaceholderPropModel.h"
 #include "Engine/Model/PlaceholderModelDecal.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/Path.h"
+#include "Engine/Props/Props.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnQueryGeo.h"
 
@@ -139,7 +139,8 @@ void BuildOnProp(MapOverlay* o, MapObject* map) {
     if (!map->path) return;
     int32_t prop = -1, subMap = -1;
     PathGetProp(map->path, o->position.plane, &prop, &subMap);
-    if (prop < 0 || subMap < 0) return;
+    // Path data may name a prop the props layer lacks: no surface then.
+    if (prop < 0 || subMap < 0 || !map->props || uint32_t(prop) >= PropsGetCount(map->props)) return;
     HModel model = PropsGetModel(map->props, uint32_t(prop));
     if (!model) return;
     float altitude = 0;

@@ -6,7 +6,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Map/Map.h"
-#include "Engine/Map/PlaceholderPropAltitude.h"
+#include "Engine/Map/MapProps.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Path/PathPoint.h"
 #include "Engine/Terrain/Trn.h"

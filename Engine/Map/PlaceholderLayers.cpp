@@ -1,5 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, environment, shore and sound. Each layer
+// water, environment, shore and sound. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -19,7 +19,6 @@
 #include <cstring>
 
 struct ZonesLayer { uint32_t empty; };
-struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
 struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
@@ -77,34 +76,6 @@ void ZonesDestroyContext(MapBloatContext* context) {
     context->zones = nullptr;
 }
 
-// Props.
-MAP_LAYER_DEFAULT(PropsDefault) {
-    (void)width, (void)height, (void)kind, (void)stage, (void)progress;
-    map->props = Make<PropsLayer>("PrApi");
-}
-MAP_LAYER_DESTROY(PropsDestroyLayer) {
-    (void)stage;
-    Free(&map->props);
-}
-MAP_LAYER_IMPORT(PropsImport) {
-    (void)name, (void)size, (void)payload, (void)deps, (void)progress;
-    RequireBloated(stage, "PrApi");
-    if (kind != 0) EdFatal("PrApi", __LINE__, "Only clients can bloat client maps");
-    map->props = Make<PropsLayer>("PrApi");
-    return true;
-}
-MAP_LAYER_BLOAT(PropsBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (kind == 2) EdFatal("PrApi", __LINE__, "Only servers can bloat server maps");
-    if (!context->props) context->props = Make<PropsLayer>("PrApi");
-    return true;
-}
-void PropsDestroyContext(MapBloatContext* context) {
-    MemFree(context->props);
-    context->props = nullptr;
-}
-
 // Path and sight are built from the props of the bloat context.
 MAP_LAYER_BLOAT(PathBloatStep) {
     (void)size, (void)payload, (void)deps, (void)progress, (void)out;
@@ -154,7 +125,8 @@ void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
     std::memset(light, 0, sizeof *light);
     *direction = Vec3{0, 0, 1};
 }
-float EnvGetFogDistance(MapObject*) { return 0; }
+// The empty environment has no fog: nothing is out of sight by distance.
+float EnvGetFogDistance(MapObject*) { return 1.0e9f; }
 uint32_t EnvGetFogColor(MapObject*) { return 0; }
 float EnvGetWindSway(MapObject*) { return 0; }
 bool EnvWantsReflection(MapObject*, uint32_t* reflectFlags) {
@@ -172,11 +144,6 @@ void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderRefl
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 
-void PropsUpdate(MapObject*, const Vec3&, const Vec3&, float) { Record("PropsUpdate"); }
-void PropsDraw(MapObject*, uint32_t, float, uint32_t, Array<Handle>*, Array<Handle>*) { Record("PropsDraw"); }
-void PropsSetOcclusionFade(bool) { Record("PropsSetOcclusionFade"); }
-void PropsSetViewFactor(float) { Record("PropsSetViewFactor"); }
-void PropsSetDebugView(MapObject*, uint32_t) { Record("PropsSetDebugView"); }
 void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); }
 void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
 void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }

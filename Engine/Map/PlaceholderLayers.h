@@ -48,12 +48,7 @@ void  WaterRenderReflection(MapObject* map, Array<Handle>* list);
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 
-// Props, zones, path.
-void PropsUpdate(MapObject* map, const Vec3& eye, const Vec3& target, float fogDistance);
-void PropsDraw(MapObject* map, uint32_t pass, float dt, uint32_t frame, Array<Handle>* list, Array<Handle>* second);
-void PropsSetOcclusionFade(bool on);
-void PropsSetViewFactor(float factor);
-void PropsSetDebugView(MapObject* map, uint32_t view);
+// Zones, path.
 void ZonesUpdate(MapObject* map, const Vec3& eye, const Vec3& target);
 void ZonesDraw(MapObject* map, uint32_t pass, float dt, float windSway, uint32_t frame, Array<Handle>* list);
 void ZonesSetOcclusionFade(bool on);

@@ -242,6 +242,12 @@ struct HModelRec {
     std::u16string pendingFile;
     std::u16string fileName;  // the model file's name (a description's `name` record)
     bool     ready = true;
+    // What the map's props set on their models, kept for checks.
+    Handle   textures[6] = {};  // instance textures by slot, owned
+    Handle   sources[6] = {};   // the textures the model was created with, owned
+    uint32_t debugOverlay = 0, materialDebug = 0, renderGroup = 0, createFlags = 0;
+    float    impostorRange = 0;
+    uint32_t sequenceId = 0, sequenceFlags = 0;
     ~HModelRec();
 };
 
@@ -511,6 +517,8 @@ int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 &&
 #include "Engine/Gr/GrProc.h"
 
 HModelRec::~HModelRec() {
+    for (Handle& t : textures) if (t) HandleClose(t);
+    for (Handle& t : sources) if (t) HandleClose(t);
     for (Handle g : graphics) HandleClose(g);
     for (Child& c : children) ModelClose(c.model);
 }
@@ -531,7 +539,19 @@ void TryLoad(HModelRec* m) {
     if (!f) return;
     uint32_t size = 0;
     void* data = FileReadAll(f, &size);
-    const bool ok = data && ParseDescription(m, static_cast<const char*>(data), size);
+    bool ok = false;
+    if (data && RiffGetType(size, data)) {
+        // A chunked model file carries its description in a chunk of its own.
+        Handle riff = RiffOpen(RIFF_MODE_BORROWED, size, data);
+        uint32_t textSize = 0;
+        if (const void* text = RiffGetChunk(riff, kModelDescriptionChunk, &textSize)) {
+            ok = ParseDescription(m, static_cast<const char*>(text), textSize);
+            RiffReleaseChunk(riff, kModelDescriptionChunk);
+        }
+        HandleClose(riff);
+    } else {
+        ok = data && ParseDescription(m, static_cast<const char*>(data), size);
+    }
     if (data) FileFreeData(f, data);
     HandleClose(f);
     m->pendingFile.clear();
@@ -682,4 +702,117 @@ void ModelGetSounds(HModel model, uint32_t tag, std::vector<std::u16string>* out
         FileNameFromId(snd.fileId, name);
         out->emplace_back(name);
     }
+}
+
+// ---------------------------------------------------------------- what the props use
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, const Handle textures[6]) {
+    HModel m = ModelCreate(fileName, position, flags);
+    m->createFlags = flags;
+    for (uint32_t i = 0; i < 6; ++i)
+        if (textures && textures[i]) {
+            m->sources[i] = HandleDuplicate(textures[i]);
+            m->textures[i] = HandleDuplicate(textures[i]);
+        }
+    return m;
+}
+
+void ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t flags) {
+    (void)flags;
+    ModelDraw(model, list, seconds);
+}
+
+uint32_t ModelGetFileFlags(HModel model) {
+    TryLoad(model);
+    return model->flags;
+}
+uint32_t ModelGetCreateFlags(HModel model) { return model->createFlags; }
+void     ModelSetImpostorRange(HModel model, float distance) { model->impostorRange = distance; }
+float    ModelGetImpostorRange(HModel model) { return model->impostorRange; }
+void     ModelSetRenderGroup(HModel model, uint32_t group) { model->renderGroup = group; }
+uint32_t ModelGetRenderGroup(HModel model) { return model->renderGroup; }
+void ModelPlaySequenceId(HModel model, uint32_t id, uint32_t flags) {
+    model->sequenceId = id;
+    model->sequenceFlags = flags;
+}
+uint32_t ModelGetSequenceId(HModel model, uint32_t* flags) {
+    if (flags) *flags = model->sequenceFlags;
+    return model->sequenceId;
+}
+
+void ModelGetTexture(HModel model, uint32_t slot, Handle* instance, Handle* source) {
+    ASSERT_AT(slot < 6 && instance, "Model", __LINE__);
+    *instance = model->textures[slot] ? HandleDuplicate(model->textures[slot]) : nullptr;
+    if (source) *source = model->sources[slot] ? HandleDuplicate(model->sources[slot]) : nullptr;
+}
+int ModelResetTexture(HModel model, uint32_t slot) {
+    ASSERT_AT(slot < 6, "Model", __LINE__);
+    if (!model->sources[slot]) return 0;
+    if (model->textures[slot]) HandleClose(model->textures[slot]);
+    model->textures[slot] = HandleDuplicate(model->sources[slot]);
+    return 1;
+}
+void ModelSetTextureSlot(HModel model, uint32_t slot, Handle texture) {
+    ASSERT_AT(slot < 6, "Model", __LINE__);
+    if (model->textures[slot]) HandleClose(model->textures[slot]);
+    model->textures[slot] = texture ? HandleDuplicate(texture) : nullptr;
+}
+
+void     ModelSetMaterialDebug(HModel model, uint32_t mode) { model->materialDebug = mode; }
+uint32_t ModelGetMaterialDebug(HModel model) { return model->materialDebug; }
+void ModelSetDebugOverlay(HModel model, uint32_t kind) {
+    ASSERT_AT(kind <= 10, "Model", __LINE__);
+    model->debugOverlay = kind;
+}
+uint32_t ModelGetDebugOverlay(HModel model) { return model->debugOverlay; }
+
+namespace {
+// The box of part `part` (0-based) in world units.
+void PartBox(const HModelRec* m, uint32_t part, Vec3* lo, Vec3* hi) {
+    const float s = m->scale * m->sizeFactor;
+    const HModelRec::Box& b = m->boxes[part];
+    *lo = Vec3{m->position.x + b.low.x * s, m->position.y + b.low.y * s, m->position.z + b.low.z * s};
+    *hi = Vec3{m->position.x + b.high.x * s, m->position.y + b.high.y * s, m->position.z + b.high.z * s};
+}
+}  // namespace
+
+int ModelIntersectRay(HModel model, const Vec3& origin, const Vec3& dir, float slope, float* length, uint32_t* part) {
+    ASSERT_AT(model && length && slope == 0.0f, "Model", __LINE__);
+    if (part) *part = 0;
+    if (!ModelIsReady(model)) return 0;
+    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+    for (uint32_t i = 0; i < model->boxes.size(); ++i) {
+        Vec3 lo, hi;
+        PartBox(model, i, &lo, &hi);
+        const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+        float t0 = 0.0f, t1 = *length;
+        bool hit = true;
+        for (int a = 0; a < 3 && hit; ++a) {
+            if (d[a] == 0.0f) {
+                hit = o[a] >= l[a] && o[a] <= h[a];
+                continue;
+            }
+            float ta = (l[a] - o[a]) / d[a], tb = (h[a] - o[a]) / d[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            hit = t0 <= t1;
+        }
+        if (hit) {
+            *length = t0;
+            if (part) *part = i + 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int ModelQueryPartAltitude(HModel model, const Vec3& point, uint32_t part, uint32_t flags, float* result) {
+    ASSERT_AT(model && result && part != 0, "Model", __LINE__);
+    (void)flags;
+    if (!ModelIsReady(model) || part > model->boxes.size()) return 0;
+    Vec3 lo, hi;
+    PartBox(model, part - 1, &lo, &hi);
+    if (point.x < lo.x || point.x > hi.x || point.y < lo.y || point.y > hi.y) return 0;
+    *result = lo.z;  // the top face: z grows downward
+    return 1;
 }

@@ -167,3 +167,36 @@ void     ModelUnlinkChild(HModel parent, uint32_t key, HModel child);
 uint32_t ModelGetChildCount(HModel model);
 // Appends the names of the sound files the model offers under the tag.
 void     ModelGetSounds(HModel model, uint32_t tag, std::vector<std::u16string>* out);
+
+// ---------------------------------------------------------------- what the props use
+// A chunked model file (the map's prop models) carries the description
+// above in this chunk beside its summary chunks.
+constexpr uint32_t kModelDescriptionChunk = 4100;
+// Created with six texture slots (each duplicated when given; null for none).
+HModel   ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, HandleRecord* const textures[6]);
+uint32_t ModelGetCreateFlags(HModel model);
+// flags 2 in the water reflection pass, 0 otherwise.
+void     ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t flags);
+// The model file's flags word (the description's `flags`).
+uint32_t ModelGetFileFlags(HModel model);
+void     ModelSetImpostorRange(HModel model, float distance);
+float    ModelGetImpostorRange(HModel model);
+void     ModelSetRenderGroup(HModel model, uint32_t group);
+uint32_t ModelGetRenderGroup(HModel model);
+void     ModelPlaySequenceId(HModel model, uint32_t id, uint32_t flags);
+uint32_t ModelGetSequenceId(HModel model, uint32_t* flags);
+// Duplicated handles of a slot (0..5), none for an empty slot.
+void     ModelGetTexture(HModel model, uint32_t slot, HandleRecord** instance, HandleRecord** source);
+// The slot's instance texture back to its source; 0 when it has none.
+int      ModelResetTexture(HModel model, uint32_t slot);
+void     ModelSetTextureSlot(HModel model, uint32_t slot, HandleRecord* texture);
+void     ModelSetMaterialDebug(HModel model, uint32_t mode);
+uint32_t ModelGetMaterialDebug(HModel model);
+void     ModelSetDebugOverlay(HModel model, uint32_t kind);
+uint32_t ModelGetDebugOverlay(HModel model);
+// The segment origin + t dir, t in [0, length], against the boxes in order:
+// on the first hit the 1-based part and the shortened length, result 1;
+// else part 0, result 0. A model not ready yet never hits.
+int ModelIntersectRay(HModel model, const Vec3& origin, const Vec3& dir, float slope, float* length, uint32_t* part);
+// The top of box `part` (1-based) over (x, y); 0 when outside it.
+int ModelQueryPartAltitude(HModel model, const Vec3& point, uint32_t part, uint32_t flags, float* result);

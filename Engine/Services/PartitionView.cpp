@@ -47,3 +47,29 @@ void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, co
             ArrayAdd(&p->result, &cell);
         }
 }
+
+void PartitionSetupView(Partition* p, const float rect[4], uint32_t n, uint32_t m, float viewDistance) {
+    ASSERT_AT(p && rect && m && n >= m, kSrc, __LINE__);
+    p->queryStamp = 0;
+    PartitionInit(p, rect, n);
+    p->viewRadius = MathCeilToUnsigned(std::max(viewDistance, 0.0f) * p->invCellSize);
+    p->viewLevel = MathHighBit(n) - MathHighBit(m);
+}
+
+void PartitionCollectTagged(Partition* p, Array<void*>* list1, Array<void*>* list2) {
+    ASSERT_AT(p && p->entryOf && list1 && list2, kSrc, __LINE__);
+    const uint32_t stamp = ++p->queryStamp;
+    for (PartitionCell* cell : p->result) {
+        for (IPartition::Tag* t = PartitionCellFirst(cell); t; t = PartitionCellNext(cell, t)) {
+            PartitionEntry* e = p->entryOf(t->object);
+            if ((cell->mark & 1) && e->stampA != stamp) {
+                e->stampA = stamp;
+                ArrayAdd(list1, t->object);
+            }
+            if ((cell->mark & 2) && e->stampB != stamp) {
+                e->stampB = stamp;
+                ArrayAdd(list2, t->object);
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
 #include "Base/rtl/RtlMath.h"
 
 struct Partition;
@@ -17,3 +18,12 @@ struct Partition;
 // 3072 units around the point's block. Cells outside the tables count as
 // unseen. Without tables (no map) every cell in range counts as seen in both.
 void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, const uint32_t* b);
+
+// Prepares a partition for gathering around a point: cells of n x 96 units
+// over the rectangle, a gather radius of ceil(view distance / cell size)
+// cells and the view level log2(n) - log2(m); the collect stamp restarts.
+void PartitionSetupView(Partition* p, const float rect[4], uint32_t n, uint32_t m, float viewDistance);
+// Appends every object filed in the gathered cells once per list: cells
+// marked 1 feed `list1`, cells marked 2 `list2` (both for 3), by the
+// per-object stamps of the object's entry.
+void PartitionCollectTagged(Partition* p, Array<void*>* list1, Array<void*>* list2);

@@ -171,6 +171,18 @@ def sight(bloated):
     return head + b''.join(struct.pack('<BI', i, 0) for i in (0, 1, 2, 255))
 
 
+def props(bloated):
+    # A layer without props. Stage 2: the header, sub-chunks 0 to 4 ({u8 id,
+    # u32 size}) each with a zero count, and the end; stage 1: the one-byte
+    # ids of sub-chunks 0 and 4 with their counts, and the end.
+    head = struct.pack('<IB', 0x39583392, 17)
+    if not bloated:
+        return head + struct.pack('<BHBHB', 0, 0, 4, 0, 255)
+    body = struct.pack('<BIH', 0, 2, 0)
+    body += b''.join(struct.pack('<BII', i, 4, 0) for i in (1, 2, 3))
+    return head + body + struct.pack('<BIH', 4, 2, 0) + struct.pack('<BI', 255, 0)
+
+
 def opaque(kind):
     # Payloads of layers read by their own modules; the container copies them.
     return struct.pack('<I', 0xC0DE0000 | kind) + bytes(range(kind, kind + 11))
@@ -199,6 +211,7 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         # One object record over the 3 x 2 blocks of the fixtures' rectangle.
         VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
+        PROPS: props(bloated),
         # Two upright quads; the chunk is the same at both stages.
         OCCLUDERS: OCCLUDERS_TWO,
     }
@@ -306,7 +319,8 @@ def main():
                 if (cid & 0xFFFFFF) in CLIENT_LIST and cid >> 28 == STRIPPED]
     expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
                 (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else
-                (cid, sight(True)) if cid == chunk_id(SIGHT, BLOATED) else (cid, data)
+                (cid, sight(True)) if cid == chunk_id(SIGHT, BLOATED) else
+                (cid, props(True)) if cid == chunk_id(PROPS, BLOATED) else (cid, data)
                 for cid, data in expected]
     write(out_dir, 'bloated.map', riff(3, expected))
     for name, (stage, type_byte, options) in variants().items():

@@ -518,6 +518,30 @@ TEST(HashOps, KeyedLookups) {
     EXPECT_NE(HashU32(7), HashU32(8));
 }
 
+// Deleting all elements runs each one's destructor once and leaves a table
+// that takes new elements.
+TEST(HashOps, DeleteAllRunsEachDestructorAndEmptiesTheTable) {
+    struct Counted {
+        uint32_t key;
+        HashLink link{};
+        int*     deleted;
+        ~Counted() { ++*deleted; }
+    };
+    int deleted = 0;
+    Hash h;
+    HashInit(&h, offsetof(Counted, link), 2);
+    for (uint32_t k = 0; k < 20; ++k) HashAdd(&h, new Counted{k, {}, &deleted}, HashU32(k));
+    HashDeleteAll<Counted>(&h);
+    EXPECT_EQ(deleted, 20);
+    EXPECT_EQ(HashCount(&h), 0u);
+    EXPECT_EQ(HashFindKey4(&h, 3), nullptr);
+    auto* again = new Counted{3, {}, &deleted};
+    HashAdd(&h, again, HashU32(3));
+    EXPECT_EQ(HashFindKey4(&h, 3), again);
+    HashDeleteAll<Counted>(&h);
+    EXPECT_EQ(deleted, 21);
+}
+
 // Table hash values are kept in files and compared across the program: they
 // were taken from the first implementation and must never change.
 TEST(HashOps, TableHashValuesStayTheSame) {

@@ -20,6 +20,7 @@
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Map/MapVis.h"
+#include "Engine/Props/Props.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Terrain/Trn.h"
 #include "Tests/Engine/Map/MapSoundRecorder.h"
@@ -69,7 +70,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate",
                            "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight",
-                           "PropsUpdate", "ZonesUpdate"}));
+                           "ZonesUpdate"}));
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
     // The first update after the load counts everything as visible.
@@ -82,7 +83,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesDraw",
                                                  "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
     EXPECT_EQ(water, 0u);
 
@@ -212,10 +213,12 @@ TEST_F(MapFrameTest, DisplayOptions) {
 TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     MapBeginCinematic();
     EXPECT_TRUE(MapIsCinematic());
+    // The props stop fading for the cinematic and fade again after it.
+    EXPECT_EQ(Map()->props->fadeOff, 1u);
     MapEndCinematic();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsSetOcclusionFade", "ZonesSetOcclusionFade",
-                                                 "SoundLayerSetChannels", "PropsSetOcclusionFade", "ZonesSetOcclusionFade",
-                                                 "SoundLayerSetChannels"}));
+    EXPECT_EQ(Map()->props->fadeOff, 0u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesSetOcclusionFade", "SoundLayerSetChannels",
+                                                 "ZonesSetOcclusionFade", "SoundLayerSetChannels"}));
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();
         EXPECT_EQ(MapGetPropDebug(), i % 7);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapTerrainQuery.h"
-#include "Engine/Map/PlaceholderPropModel.h"
+#include "Engine/Props/Props.h"
 #include "Engine/Model/PlaceholderModelDecal.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/Path.h"
@@ -36,6 +37,35 @@ const Vec3 kTarget{0, 0, 0};
 const Vec2 kNorth{0, 1};  // (c, s) = (0, 1): unrotated
 
 PathPoint At(float x, float y, uint32_t plane = 0) { return PathPoint{x, y, plane, 0}; }
+
+// A props layer of `count` props (no model made yet) in place of the map's.
+void PlaceProps(MapObject* map, uint16_t count) {
+    std::vector<uint8_t> p;
+    auto put = [&](const void* d, size_t n) { p.insert(p.end(), (const uint8_t*)d, (const uint8_t*)d + n); };
+    auto sub = [&](uint8_t id, const std::vector<uint8_t>& body) {
+        const uint32_t n = uint32_t(body.size());
+        put(&id, 1), put(&n, 4), put(body.data(), n);
+    };
+    const uint32_t sig = kPropsSignature;
+    const uint8_t ver = 17;
+    put(&sig, 4), put(&ver, 1);
+    std::vector<uint8_t> s0(2);
+    std::memcpy(s0.data(), &count, 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        PropRecord r{};
+        r.up[2] = -1, r.forward[1] = 1, r.scale = 1;
+        const auto* q = reinterpret_cast<const uint8_t*>(&r);
+        s0.insert(s0.end(), q, q + sizeof r);
+    }
+    sub(0, s0);
+    for (uint8_t id : {1, 2, 3}) sub(id, std::vector<uint8_t>(4, 0));
+    sub(4, std::vector<uint8_t>(2, 0));
+    sub(255, {});
+    const float rect[4] = {map->params.x0, map->params.y0, map->params.x1, map->params.y1};
+    PropsDestroy(map->props);
+    map->props = PropsImport(rect, uint32_t(p.size()), p.data(), u"absent/prop.mdl\0", false);
+    ASSERT_NE(map->props, nullptr);
+}
 
 class MapOverlayTest : public ::testing::Test {
 protected:
@@ -433,8 +463,11 @@ TEST_F(MapOverlayTest, OnAPropPlaneTheDecalLiesOnThePropsPart) {
 
     HMapOverlay h = Disc(40);
     MapOverlayUpdate(h, At(150, 50, 1), kNorth);
+    EXPECT_EQ(Draw(), 0u) << "the path names a prop the props layer lacks";
+    PlaceProps(map, 8);
+    MapOverlayUpdate(h, At(150, 51, 1), kNorth);
     EXPECT_EQ(Draw(), 0u) << "the prop has no model yet";
-    PlaceholderPropsSetModel(7, bridge);
+    map->props->props.data[7]->model = ModelAddRef(bridge);
     MapOverlayUpdate(h, At(151, 50, 1), kNorth);
     ASSERT_EQ(Draw(), 1u);
     const ModelDecalCall& call = ModelLastDecalCall();
@@ -447,8 +480,9 @@ TEST_F(MapOverlayTest, OnAPropPlaneTheDecalLiesOnThePropsPart) {
     MapOverlayUpdate(h, At(151, 50, 0), kNorth);
     ASSERT_EQ(Draw(), 1u);
     EXPECT_EQ(ModelLastDecalCall().point.x, 151.0f);
-    PlaceholderPropsSetModel(7, nullptr);
-    EXPECT_EQ(ModelRefCount(bridge), 1u) << "the overlay keeps no reference to the prop's model";
+    EXPECT_EQ(ModelRefCount(bridge), 2u) << "the overlay keeps no reference to the prop's model";
+    ModelClose(map->props->props.data[7]->model);
+    map->props->props.data[7]->model = nullptr;
     ModelClose(bridge);
     HandleClose(h);
 }
