@@ -471,3 +471,46 @@ TEST_F(TrnTexFileTest, AFileThatFailsGivesTheSolidTextureAndTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t ReadU32(std::istream& in) {
+    uint8_t b[4] = {};
+    in.read(reinterpret_cast<char*>(b), 4);
+    return Get32(b);
+}
+void WriteU32(std::ostream& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.write(reinterpret_cast<const char*>(b), 4);
+}
+
+}  // namespace
+
+// Expands the independent generator's pictures and dumps each input, its
+// expanded file and the chain's 64 x 64 and 1 x 1 levels for the model's
+// check (TrnTexModel.ExpansionsAreTheModels).
+TEST(TrnTexFileDump, DISABLED_DumpExpansions) {
+    const char* inputs = getenv("VY_TRN_TEX_INPUTS");
+    const char* dump = getenv("VY_TRN_TEX_DUMP");
+    ASSERT_TRUE(inputs && dump);
+    std::ifstream in(inputs, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::ofstream out(dump, std::ios::binary);
+    const uint32_t count = ReadU32(in);
+    WriteU32(out, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Bytes file(ReadU32(in));
+        in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+        ASSERT_TRUE(in);
+        const Bytes expanded = Bloat(file);
+        Expanded e;
+        Parse(expanded, &e);
+        for (const Bytes* b : {static_cast<const Bytes*>(&file), &expanded}) {
+            WriteU32(out, uint32_t(b->size()));
+            out.write(reinterpret_cast<const char*>(b->data()), std::streamsize(b->size()));
+        }
+        out.write(reinterpret_cast<const char*>(e.full[2]), 256 * 16);
+        out.write(reinterpret_cast<const char*>(e.full[8]), 16);
+    }
+    ASSERT_TRUE(out);
+}
