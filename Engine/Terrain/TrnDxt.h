@@ -24,6 +24,9 @@ void TrnDxtComposite(const uint8_t* const* first, const uint8_t* const* end, uin
 // The DXT1 block at `topLeft`, its right neighbour and the two blocks below
 // them (`blocksPerRow` blocks a source row) reduced into one block.
 void TrnDxtReduce(const uint8_t* topLeft, uint32_t blocksPerRow, uint8_t* out);
+// The same composition one texel at a time: the reference of the vector
+// path above, for its tests.
+void TrnDxtCompositeReference(const uint8_t* const* first, const uint8_t* const* end, uint8_t* out);
 // Encodes 16 texels (row by row, channels R 0..31, G 0..63, B 0..31) as a
 // DXT1 block.
 void TrnDxtEncode(const uint8_t r[16], const uint8_t g[16], const uint8_t b[16], uint8_t* out);

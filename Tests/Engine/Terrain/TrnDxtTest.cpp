@@ -209,6 +209,26 @@ TEST_F(TrnDxt, ReduceGivesEachSourceAQuadrant) {
     for (int k = 0; k < 16; ++k) EXPECT_EQ(Pack(TexelOf(out, k)), Pack({15, 31, 15})) << "texel " << k;
 }
 
+TEST_F(TrnDxt, VectorPathIsTheTexelByTexelOne) {
+    // The composition in 16-bit lanes against the one-texel-at-a-time path,
+    // on random blocks of every kind: any alpha, any colours, any indices.
+    std::mt19937 rng(124);
+    for (int n = 0; n < 20000; ++n) {
+        uint8_t layers[3][16];
+        for (auto& l : layers)
+            for (uint8_t& b : l) b = uint8_t(rng());
+        if (n % 7 == 0) memset(layers[1], 0, 8);
+        if (n % 5 == 0) memset(layers[2], 0, 8);
+        const uint8_t* stack[3] = {layers[0], layers[1], layers[2]};
+        for (int count = 1; count <= 3; ++count) {
+            uint8_t fast[8], slow[8];
+            TrnDxtComposite(stack, stack + count, fast);
+            TrnDxtCompositeReference(stack, stack + count, slow);
+            ASSERT_EQ(0, memcmp(fast, slow, 8)) << "stack " << n << " of " << count;
+        }
+    }
+}
+
 // Squared error of 16 decoded RGBA texels against a float model (0..255).
 double Error(const uint8_t rgba[64], const float model[16][3]) {
     double e = 0;
