@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "Base/rtl/Mem.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Terrain/Trn.h"
 
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
+    tex->light = TrnTexLightWork{};
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->option = 0;
@@ -25,6 +28,7 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
 }
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) { tex->quality = quality; }
 void TrnTexDestroy(TrnTexState* tex) {
+    TrnTexLightWorkFree(&tex->light);
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->textureFileCount = 0;
@@ -55,15 +59,23 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // the others come with the texturing module.
 void TrnTexPrepareChunk(TrnTexState*, Terrain*, uint32_t, uint32_t) {}
 void TrnTexBlendCell(TrnTexState*, uint32_t, uint32_t, const uint8_t*, uint8_t, TrnHighVertex*) {}
-bool TrnTexShadowStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-bool TrnTexLightMapStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
 bool TrnTexBlendStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
 bool TrnTexEncodeStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
 void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void TrnTexDropWork(TrnTexState*) {}
-void TrnTexIntensityRect(Terrain*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void TrnTexDropWork(TrnTexState* tex) {
+    if (tex->light.image) GrImageFreeBits(tex->light.image);
+    tex->light.image = nullptr;
+}
 
+// The light image becomes the chunk's light map (DXT5, its whole chain).
 Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk) {
+    if (TrnTexLightWork& w = terrain->tex.light; w.image) {
+        const ImgSize side{256u >> w.level, 256u >> w.level};
+        HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, side, GrImageCalcLevelCount(side), 1);
+        w.image = nullptr;
+        TrnChunkSetLightMap(chunk, lightMap);
+        HandleClose(lightMap);
+    }
     const uint32_t colour = (chunk->flags & kTrnChunkHighDetail) ? 0xFF608040u : 0xFF406030u;
     HGrTexture     texture = GrBuildColorTexture(colour, 0);
     const int32_t  op = 0;

@@ -9,6 +9,7 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Rand.h"
+#include "Engine/Terrain/TrnTexLight.h"
 
 struct Terrain;
 struct TerrainChunk;
@@ -30,6 +31,7 @@ struct TrnTexState {
     uint32_t        textureFileCount;
     RandLcg         random;  // seeded per chunk for the cell blending
     uint32_t        materialsBuilt;
+    TrnTexLightWork light;  // the light steps' buffers and the light image until stage 5
 };
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
@@ -47,11 +49,8 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 void   TrnTexPrepareChunk(TrnTexState* tex, Terrain* terrain, uint32_t column, uint32_t row);
 void   TrnTexBlendCell(TrnTexState* tex, uint32_t a, uint32_t b, const uint8_t types[4], uint8_t variant,
                        TrnHighVertex* vertices);
-bool   TrnTexShadowStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
-bool   TrnTexLightMapStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
 bool   TrnTexBlendStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
 bool   TrnTexEncodeStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
 Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
 void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
 void   TrnTexDropWork(TrnTexState* tex);
-void   TrnTexIntensityRect(Terrain* terrain, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1);

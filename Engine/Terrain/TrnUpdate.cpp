@@ -9,6 +9,7 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnTexIntensity.h"
 
 namespace {
 
@@ -488,9 +489,11 @@ uint32_t TextureStep(Terrain* t) {
         node->stage = 2;
         return 1;
     case 2:
-        if (!TrnTexLightMapStep(t, c, &node->progress)) return 0;
-        node->stage = (c->flags & kHigh) ? 5 : 3;
-        return 1;
+        switch (TrnTexLightStep(t, c, &node->progress)) {
+        case 0: return 0;
+        case 1: return 1;  // more light rows, or the encode
+        default: node->stage = (c->flags & kHigh) ? 5 : 3; return 1;
+        }
     case 3:
         if (!TrnTexBlendStep(t, c, &node->progress)) return 0;
         node->stage = 4;
