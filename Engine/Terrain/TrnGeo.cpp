@@ -7,6 +7,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnTexBlend.h"
 #include "Engine/Terrain/TrnTable.h"
 #include "Engine/Terrain/TrnUpdate.h"
 

@@ -8,10 +8,19 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnDxt.h"
+#include "Engine/Terrain/TrnTexFile.h"
 
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
+    tex->solid = nullptr;
+    tex->orderColumn = tex->orderRow = -1;
+    tex->bakeImage = nullptr;
+    tex->bakeLevel = 0;
+    tex->fourKeyCells = tex->missingLayers = 0;
+    TrnDxtInitTables();
+    TrnTexSetFiles(tex, 0, nullptr);
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->option = 0;
@@ -29,6 +38,13 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) { tex->quality = quality; }
 void TrnTexDestroy(TrnTexState* tex) {
     TrnTexLightWorkFree(&tex->light);
+    TrnTexDropWork(tex);
+    for (TrnTexFile* t : tex->loaded) delete t;
+    delete tex->solid;
+    tex->solid = nullptr;
+    ArrayDestroy(&tex->loaded);
+    ArrayDestroy(&tex->layers);
+    ArrayDestroy(&tex->layerColours);
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->textureFileCount = 0;
@@ -52,23 +68,49 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
     ArrayAdjustSize(&tex->textureFiles, units, units);
     for (uint32_t k = 0; k < units; ++k) tex->textureFiles[k] = names[k];
     tex->textureFileCount = count;
+    Array<const char16_t*> list;
+    for (uint32_t k = 0, at = 0; k < count; ++k) {
+        ArrayAdd(&list, static_cast<const char16_t*>(tex->textureFiles.data + at));
+        while (at < units && tex->textureFiles[at]) ++at;
+        ++at;
+    }
+    TrnTexSetFiles(tex, count, list.data);
+    ArrayDestroy(&list);
 }
 
 // The texturing steps finish at once and the chunk's material is one plain
 // colour: the shader path for high-detail chunks and the baked texture for
 // the others come with the texturing module.
-void TrnTexPrepareChunk(TrnTexState*, Terrain*, uint32_t, uint32_t) {}
 void TrnTexBlendCell(TrnTexState*, uint32_t, uint32_t, const uint8_t*, uint8_t, TrnHighVertex*) {}
-bool TrnTexBlendStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-bool TrnTexEncodeStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
 void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void TrnTexDropWork(TrnTexState* tex) {
     if (tex->light.image) GrImageFreeBits(tex->light.image);
     tex->light.image = nullptr;
+    if (tex->bakeImage) GrImageFreeBits(tex->bakeImage);
+    tex->bakeImage = nullptr;
 }
 
-// The light image becomes the chunk's light map (DXT5, its whole chain).
+// The light image becomes the chunk's light map (DXT5, its whole chain), and
+// the bake image the chunk texture of an ordinary chunk's one-stage
+// material.
 Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk) {
+    if (terrain->tex.bakeImage && !(chunk->flags & kTrnChunkHighDetail)) {
+        const ImgSize side{1024u >> terrain->tex.bakeLevel, 1024u >> terrain->tex.bakeLevel};
+        HGrTexture    texture = GrTextureCreate(terrain->tex.bakeImage, IMG_FMT_DXT1, side, GrImageCalcLevelCount(side), 17);
+        terrain->tex.bakeImage = nullptr;
+        if (TrnTexLightWork& w = terrain->tex.light; w.image) {
+            const ImgSize ls{256u >> w.level, 256u >> w.level};
+            HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, ls, GrImageCalcLevelCount(ls), 1);
+            w.image = nullptr;
+            TrnChunkSetLightMap(chunk, lightMap);
+            HandleClose(lightMap);
+        }
+        const int32_t op = 0;
+        HGrMaterial   material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+        HandleClose(texture);
+        ++terrain->tex.materialsBuilt;
+        return material;
+    }
     if (TrnTexLightWork& w = terrain->tex.light; w.image) {
         const ImgSize side{256u >> w.level, 256u >> w.level};
         HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, side, GrImageCalcLevelCount(side), 1);

@@ -13,6 +13,7 @@
 
 struct Terrain;
 struct TerrainChunk;
+struct TrnTexFile;
 struct TrnHighVertex;
 
 struct TrnTexState {
@@ -32,7 +33,26 @@ struct TrnTexState {
     RandLcg         random;  // seeded per chunk for the cell blending
     uint32_t        materialsBuilt;
     TrnTexLightWork light;  // the light steps' buffers and the light image until stage 5
+    // Texture layers by type, their colours, and every texture loaded by name
+    // (each once); the solid texture stands in for a type without a layer.
+    Array<TrnTexFile*> layers;
+    Array<uint16_t>    layerColours;
+    Array<TrnTexFile*> loaded;
+    TrnTexFile*        solid;
+    // Corner order bytes of one chunk, one per cell, rows first.
+    int32_t  orderColumn, orderRow;
+    uint8_t  orders[1024];
+    ImgLevels* bakeImage;      // DXT1 chunk texture being baked, until stage 5
+    uint32_t   bakeLevel;      // texture level of the bake image
+    uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped
+    uint32_t   missingLayers;  // cells drawn with the solid texture for a type past the layers
 };
+
+// Builds the texture layers from `count` terminated file names (each loaded
+// once; an archive entry is expanded in place when it is not yet, a disk
+// file only in memory); with none, one "SolidWhite" layer.
+void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* names);
+const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count);
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);
@@ -46,11 +66,8 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // The texturing steps of a chunk's Texture task. Each takes its place in
 // `progress` and returns false when the budget refuses it; the material is
 // none when refused.
-void   TrnTexPrepareChunk(TrnTexState* tex, Terrain* terrain, uint32_t column, uint32_t row);
 void   TrnTexBlendCell(TrnTexState* tex, uint32_t a, uint32_t b, const uint8_t types[4], uint8_t variant,
                        TrnHighVertex* vertices);
-bool   TrnTexBlendStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
-bool   TrnTexEncodeStep(Terrain* terrain, TerrainChunk* chunk, uint32_t* progress);
 Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
 void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
 void   TrnTexDropWork(TrnTexState* tex);

@@ -9,6 +9,7 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnTexBlend.h"
 #include "Engine/Terrain/TrnTexIntensity.h"
 
 namespace {
@@ -495,11 +496,13 @@ uint32_t TextureStep(Terrain* t) {
         default: node->stage = (c->flags & kHigh) ? 5 : 3; return 1;
         }
     case 3:
-        if (!TrnTexBlendStep(t, c, &node->progress)) return 0;
-        node->stage = 4;
-        return 1;
+        switch (TrnTexBakeStep(t, c, &node->progress)) {
+        case 0: return 0;
+        case 1: return 1;  // more cell rows or levels
+        default: node->stage = 4; return 1;
+        }
     case 4:
-        if (!TrnTexEncodeStep(t, c, &node->progress)) return 0;
+        if (!TrnTexBakeMips(t, c)) return 0;
         node->stage = 5;
         return 1;
     case 5: {
