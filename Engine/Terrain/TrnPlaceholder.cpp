@@ -14,6 +14,7 @@
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
+    tex->atlas = TrnTexAtlas{};
     tex->solid = nullptr;
     tex->orderColumn = tex->orderRow = -1;
     tex->bakeImage = nullptr;
@@ -38,6 +39,7 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) { tex->quality = quality; }
 void TrnTexDestroy(TrnTexState* tex) {
     TrnTexLightWorkFree(&tex->light);
+    TrnTexAtlasFree(&tex->atlas);
     TrnTexDropWork(tex);
     for (TrnTexFile* t : tex->loaded) delete t;
     delete tex->solid;
@@ -81,7 +83,6 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // The texturing steps finish at once and the chunk's material is one plain
 // colour: the shader path for high-detail chunks and the baked texture for
 // the others come with the texturing module.
-void TrnTexBlendCell(TrnTexState*, uint32_t, uint32_t, const uint8_t*, uint8_t, TrnHighVertex*) {}
 void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void TrnTexDropWork(TrnTexState* tex) {
     if (tex->light.image) GrImageFreeBits(tex->light.image);

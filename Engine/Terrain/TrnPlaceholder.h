@@ -9,6 +9,7 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Rand.h"
+#include "Engine/Terrain/TrnTexBlend.h"
 #include "Engine/Terrain/TrnTexLight.h"
 
 struct Terrain;
@@ -42,6 +43,7 @@ struct TrnTexState {
     // Corner order bytes of one chunk, one per cell, rows first.
     int32_t  orderColumn, orderRow;
     uint8_t  orders[1024];
+    TrnTexAtlas atlas;         // the shader path's blend atlas
     ImgLevels* bakeImage;      // DXT1 chunk texture being baked, until stage 5
     uint32_t   bakeLevel;      // texture level of the bake image
     uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped
@@ -66,8 +68,6 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // The texturing steps of a chunk's Texture task. Each takes its place in
 // `progress` and returns false when the budget refuses it; the material is
 // none when refused.
-void   TrnTexBlendCell(TrnTexState* tex, uint32_t a, uint32_t b, const uint8_t types[4], uint8_t variant,
-                       TrnHighVertex* vertices);
 Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
 void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
 void   TrnTexDropWork(TrnTexState* tex);

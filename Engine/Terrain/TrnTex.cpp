@@ -69,6 +69,17 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
         ArrayAdd(&tex->layers, tex->solid);
         ArrayAdd(&tex->layerColours, tex->solid->colour);
     }
+    // More textures than the atlas holds come from corrupt type tables: the
+    // types past them are drawn with the solid texture by the bake and with
+    // the empty cell by the shader path (both counted), and the client goes on.
+    if (tex->layers.count > kTrnTexAtlasMax) {
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: %u texture layers; the layers past %u are drawn with the solid texture",
+                tex->layers.count, kTrnTexAtlasMax);
+        ArrayTruncate(&tex->layers, kTrnTexAtlasMax);
+        ArrayTruncate(&tex->layerColours, kTrnTexAtlasMax);
+    }
+    TrnTexAtlasInit(tex, tex->layers.count);
+    for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
 }
 
 const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count) {

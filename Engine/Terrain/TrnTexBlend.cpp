@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnDxt.h"
+#include "Engine/Terrain/TrnGeo.h"
 #include "Engine/Terrain/TrnTexFile.h"
 
 namespace {
@@ -168,4 +169,98 @@ bool TrnTexBakeMips(Terrain* t, TerrainChunk* chunk) {
                 TrnDxtReduce(src + (size_t(2 * y) * srcBlocks + 2 * x) * 8, srcBlocks, dst + (size_t(y) * dstBlocks + x) * 8);
     }
     return true;
+}
+
+void TrnTexAtlasFree(TrnTexAtlas* atlas) {
+    if (atlas->image) GrImageFreeBits(atlas->image);
+    *atlas = TrnTexAtlas{};
+}
+
+void TrnTexAtlasInit(TrnTexState* tex, uint32_t count) {
+    ASSERT_AT(count <= kTrnTexAtlasMax, kSource, __LINE__);
+    TrnTexAtlas& a = tex->atlas;
+    TrnTexAtlasFree(&a);
+    uint32_t c = 0;
+    while ((1u << c) < count + 1) ++c;
+    a.columns = 1u << (c - c / 2);
+    a.rows = 1u << (c / 2);
+    a.cellU = 1.0f / float(a.columns), a.cellV = 1.0f / float(a.rows);
+    a.texelU = 1.0f / float(256 * a.columns), a.texelV = 1.0f / float(256 * a.rows);
+    a.su = 0.5f / float(a.columns) - 17.0f / float(256 * a.columns);
+    a.sv = 0.5f / float(a.rows) - 17.0f / float(256 * a.rows);
+    for (uint32_t q = 0; q < 4; ++q) {
+        a.offsetU[q] = 8.5f / float(256 * a.columns) + ((q & 1) ? 0.5f / float(a.columns) : 0.0f);
+        a.offsetV[q] = 8.5f / float(256 * a.rows) + ((q & 2) ? 0.5f / float(a.rows) : 0.0f);
+    }
+    const ImgSize size{256 * a.columns, 256 * a.rows};
+    a.image = GrImageAllocBits(IMG_FMT_DXT3, size, kTrnTexAtlasLevels, nullptr);
+    // the empty cell: fully transparent, both colours 0x8410, indices 0
+    static const uint8_t kEmpty[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
+    for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
+        const uint32_t row = (size.width >> l) / 4, side = (256u >> l) / 4;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) memcpy(a.image[l] + (size_t(y) * row + x) * 16, kEmpty, 16);
+    }
+    a.emptyU = a.emptyV = 0;
+    a.centreU = 0.5f * a.cellU, a.centreV = 0.5f * a.cellV;
+    a.column = 1 % a.columns, a.row = 1 / a.columns;
+    a.u = float(a.column) * a.cellU, a.v = float(a.row) * a.cellV;
+}
+
+void TrnTexAtlasAdd(TrnTexState* tex, TrnTexFile* texture) {
+    TrnTexAtlas& a = tex->atlas;
+    ASSERT_AT(a.image && a.row < a.rows && texture->full, kSource, __LINE__);
+    const ImgSize size{256 * a.columns, 256 * a.rows};
+    for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
+        const uint32_t row = (size.width >> l) / 4, side = (256u >> l) / 4;
+        for (uint32_t y = 0; y < side; ++y)
+            memcpy(a.image[l] + (size_t(a.row * side + y) * row + a.column * side) * 16,
+                   texture->full[l] + size_t(y) * side * 16, size_t(side) * 16);
+    }
+    texture->atlasU = a.u, texture->atlasV = a.v;
+    if (++a.column == a.columns) a.column = 0, ++a.row;
+    a.u = float(a.column) * a.cellU, a.v = float(a.row) * a.cellV;
+}
+
+void TrnTexBlendCellLayers(TrnTexState* tex, const uint8_t types[4], const uint16_t keys[4], uint8_t order,
+                           uint8_t variant, uint32_t drawn, TrnHighVertex* v) {
+    const TrnTexAtlas& a = tex->atlas;
+    TrnTexCellLayers cell;
+    TrnTexCellGroups(order, types, keys, variant, drawn, &cell);
+    if (cell.extra) ++tex->fourKeyCells;
+    struct Word {
+        uint32_t type;
+        uint16_t pattern;
+    } words[3];
+    uint32_t count = 0;
+    words[count++] = {cell.baseType, cell.baseVariant};
+    for (uint32_t g = 0; g < cell.groups; ++g) {
+        const TrnTexPattern& p = kTrnTexPatterns[cell.groupMask[g]];
+        for (uint16_t pattern : {p.first, p.second})
+            if (pattern != kTrnTexNoPattern && count < 3) words[count++] = {cell.groupType[g], pattern};
+    }
+    for (uint32_t w = 0; w < 3; ++w) {
+        float uv[4][2];
+        const TrnTexFile* texture = w < count && words[w].type < tex->layers.count ? tex->layers.data[words[w].type] : nullptr;
+        if (w < count && !texture) ++tex->missingLayers;
+        if (!texture) {
+            // none: the transparent empty cell
+            const float cu = a.centreU, cv = a.centreV;
+            uv[0][0] = cu, uv[0][1] = cv;
+            uv[1][0] = cu + a.texelU, uv[1][1] = cv;
+            uv[2][0] = cu, uv[2][1] = cv + a.texelV;
+            uv[3][0] = cu + a.texelU, uv[3][1] = cv + a.texelV;
+        } else {
+            const uint32_t q = words[w].pattern & 3;
+            const float ua = texture->atlasU + a.offsetU[q], va = texture->atlasV + a.offsetV[q];
+            uv[0][0] = ua, uv[0][1] = va;
+            uv[1][0] = ua + a.su, uv[1][1] = va;
+            uv[2][0] = ua, uv[2][1] = va + a.sv;
+            uv[3][0] = ua + a.su, uv[3][1] = va + a.sv;
+            if (words[w].pattern & kTrnTexTurned) {
+                for (int k = 0; k < 2; ++k) std::swap(uv[0][k], uv[3][k]), std::swap(uv[1][k], uv[2][k]);
+            }
+        }
+        for (uint32_t k = 0; k < 4; ++k) v[k].blend[w][0] = uv[k][0], v[k].blend[w][1] = uv[k][1];
+    }
 }

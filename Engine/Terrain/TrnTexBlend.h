@@ -12,9 +12,41 @@
 #pragma once
 #include <cstdint>
 
+#include "Engine/Img/ImgMem.h"
+
 struct Terrain;
 struct TerrainChunk;
 struct TrnTexState;
+struct TrnTexFile;
+struct TrnHighVertex;
+
+// The blend atlas of the shader path: every texture's 256 x 256 picture in
+// one cell of a grid, after a fully transparent empty cell.
+struct TrnTexAtlas {
+    ImgLevels* image = nullptr;  // DXT3, columns x 256 by rows x 256, 6 levels
+    float      u = 0, v = 0;     // next free cell
+    uint32_t   column = 0, row = 0;
+    float      emptyU = 0, emptyV = 0;
+    uint32_t   columns = 0, rows = 0;
+    float      cellU = 0, cellV = 0;
+    float      texelU = 0, texelV = 0;
+    float      centreU = 0, centreV = 0;  // of the empty cell
+    float      su = 0, sv = 0;            // quadrant extent
+    float      offsetU[4] = {}, offsetV[4] = {};
+};
+constexpr uint32_t kTrnTexAtlasLevels = 6;
+constexpr uint32_t kTrnTexAtlasMax = 63;
+
+void TrnTexAtlasFree(TrnTexAtlas* atlas);
+// A new atlas for n textures (at most 63) and the empty cell.
+void TrnTexAtlasInit(TrnTexState* tex, uint32_t count);
+// The texture's picture into the next cell; its origin goes to the texture.
+void TrnTexAtlasAdd(TrnTexState* tex, TrnTexFile* texture);
+// The three layer texture coordinates of a cell's four high-detail vertices
+// (top-left, top-right, bottom-left, bottom-right) from its corner types,
+// order byte and variant; `drawn` is the generator's value for the cell.
+void TrnTexBlendCellLayers(TrnTexState* tex, const uint8_t types[4], const uint16_t keys[4], uint8_t order,
+                           uint8_t variant, uint32_t drawn, TrnHighVertex* vertices);
 
 constexpr uint32_t kTrnTexBakeRowsDone = 0xFFFFFFFFu;
 

@@ -271,3 +271,110 @@ TEST(TrnTexBlend, CellsBeyondTheRulesAreCountedAndDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrnTexAtlas, SizesAndCells) {
+    struct Case {
+        uint32_t textures, columns, rows;
+    };
+    const Case cases[] = {{1, 2, 1}, {3, 2, 2}, {4, 4, 2}, {7, 4, 2}, {8, 4, 4}, {63, 8, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textures);
+        TrnTexState tex;
+        TrnTexAtlasInit(&tex, c.textures);
+        EXPECT_EQ(tex.atlas.columns, c.columns);
+        EXPECT_EQ(tex.atlas.rows, c.rows);
+        // the empty cell decodes transparent at every level
+        uint8_t rgba[64];
+        for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
+            squish::Decompress(rgba, tex.atlas.image[l], squish::kDxt3);
+            for (int k = 0; k < 16; ++k) ASSERT_EQ(rgba[4 * k + 3], 0);
+        }
+        EXPECT_FLOAT_EQ(tex.atlas.centreU, 0.5f / float(c.columns));
+        EXPECT_FLOAT_EQ(tex.atlas.centreV, 0.5f / float(c.rows));
+        TrnTexAtlasFree(&tex.atlas);
+    }
+}
+
+TEST(TrnTexAtlas, PicturesFillCellsRowByRow) {
+    TrnTexState tex;
+    TrnTexAtlasInit(&tex, 3);  // 2 x 2: empty, then three pictures
+    TrnTexFile* pictures[3];
+    for (uint32_t k = 0; k < 3; ++k) {
+        pictures[k] = new TrnTexFile;
+        TrnTexFileSolid(pictures[k]);
+        // mark each picture's first block of every level
+        for (uint32_t l = 0; l < 9; ++l) pictures[k]->full[l][15] = uint8_t(0xA0 + k);
+        TrnTexAtlasAdd(&tex, pictures[k]);
+    }
+    const float origins[3][2] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(pictures[k]->atlasU, origins[k][0]) << k;
+        EXPECT_FLOAT_EQ(pictures[k]->atlasV, origins[k][1]) << k;
+        for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
+            const uint32_t row = (512u >> l) / 4, side = (256u >> l) / 4;
+            const uint32_t x = (k + 1) % 2 * side, y = (k + 1) / 2 * side;
+            EXPECT_EQ(tex.atlas.image[l][(size_t(y) * row + x) * 16 + 15], 0xA0 + k) << k << " level " << l;
+        }
+        delete pictures[k];
+    }
+    TrnTexAtlasFree(&tex.atlas);
+}
+
+TEST(TrnTexAtlas, LayerCoordinatesOfACell) {
+    TrnTexState tex;
+    TrnTexAtlasInit(&tex, 3);
+    TrnTexFile pictures[3];
+    for (TrnTexFile& p : pictures) {
+        TrnTexFileSolid(&p);
+        TrnTexAtlasAdd(&tex, &p);
+        ArrayAdd(&tex.layers, &p);
+    }
+    const TrnTexAtlas& a = tex.atlas;
+    // texel 1/512, quadrant extent 0.25 - 17/512, offsets 8.5/512 and 0.25 + 8.5/512
+    const float tu = 1.0f / 512, su = 0.25f - 17.0f / 512, o0 = 8.5f / 512, o1 = 0.25f + 8.5f / 512;
+    EXPECT_FLOAT_EQ(a.su, su);
+    EXPECT_FLOAT_EQ(a.offsetU[1], o1);
+    struct Case {
+        const char* name;
+        uint8_t     types[4];
+        uint8_t     variant;
+        // expected top-left and bottom-right (u, v) of the three words; a
+        // negative u means the empty cell
+        float       tl[3][2], br[3][2];
+    };
+    const float e = -1;
+    const Case cases[] = {
+        {"one key: base word only", {1, 1, 1, 1}, 2, {{0 + o0, 0.5f + o1}, {e, e}, {e, e}}, {{o0 + su, 0.5f + o1 + su}, {e, e}, {e, e}}},
+        // top-right corner of type 2 (mask 2: pattern 0x0001, quadrant 1 unturned)
+        {"one corner over the base", {0, 2, 0, 0}, 0, {{0.5f + o0, o0}, {0.5f + o1, 0.5f + o0}, {e, e}}, {{0.5f + o0 + su, o0 + su}, {0.5f + o1 + su, 0.5f + o0 + su}, {e, e}}},
+        // top-left corner of type 2 (mask 1: pattern 0x8003, quadrant 3 turned: corners exchanged)
+        {"a turned pattern", {2, 0, 0, 0}, 0, {{0.5f + o0, o0}, {0.5f + o1 + su, 0.5f + o1 + su}, {e, e}}, {{0.5f + o0 + su, o0 + su}, {0.5f + o1, 0.5f + o1}, {e, e}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t keys[4];
+        for (int k = 0; k < 4; ++k) keys[k] = TrnTexCornerKey(c.types[k], c.types[k]);
+        TrnHighVertex v[4] = {};
+        // drawn value 0: variant 0 gives quadrant 0
+        TrnTexBlendCellLayers(&tex, c.types, keys, TrnTexCornerOrder(keys), c.variant, 0, v);
+        for (uint32_t w = 0; w < 3; ++w) {
+            SCOPED_TRACE(w);
+            if (c.tl[w][0] < 0) {
+                EXPECT_FLOAT_EQ(v[0].blend[w][0], a.centreU);
+                EXPECT_FLOAT_EQ(v[3].blend[w][0], a.centreU + tu);
+                EXPECT_FLOAT_EQ(v[3].blend[w][1], a.centreV + 1.0f / 512);
+                continue;
+            }
+            EXPECT_FLOAT_EQ(v[0].blend[w][0], c.tl[w][0]);
+            EXPECT_FLOAT_EQ(v[0].blend[w][1], c.tl[w][1]);
+            EXPECT_FLOAT_EQ(v[3].blend[w][0], c.br[w][0]);
+            EXPECT_FLOAT_EQ(v[3].blend[w][1], c.br[w][1]);
+        }
+    }
+    ArrayDestroy(&tex.layers);
+    TrnTexAtlasFree(&tex.atlas);
+}
+
+}  // namespace
