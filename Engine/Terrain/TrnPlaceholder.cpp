@@ -15,6 +15,7 @@
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
     tex->atlas = TrnTexAtlas{};
+    tex->atlasTexture = nullptr;
     tex->solid = nullptr;
     tex->orderColumn = tex->orderRow = -1;
     tex->bakeImage = nullptr;
@@ -29,17 +30,18 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->shadowColor = 0;
     tex->shinyStrength = tex->shinyScale = tex->normalScale = tex->shinyHeight = 0;
     tex->textureFileCount = 0;
-    tex->quality = quality;
+    TrnTexSetQuality(tex, quality);
     tex->ambient = 0.55f;
     tex->diffuse = 0.7f;
     tex->sunElevation = 0.6981317f;
     tex->sunCos = std::cos(tex->sunElevation);
     tex->sunSin = std::sin(tex->sunElevation);
 }
-void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) { tex->quality = quality; }
 void TrnTexDestroy(TrnTexState* tex) {
     TrnTexLightWorkFree(&tex->light);
     TrnTexAtlasFree(&tex->atlas);
+    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
+    tex->atlasTexture = nullptr;
     TrnTexDropWork(tex);
     for (TrnTexFile* t : tex->loaded) delete t;
     delete tex->solid;
@@ -91,39 +93,3 @@ void TrnTexDropWork(TrnTexState* tex) {
     tex->bakeImage = nullptr;
 }
 
-// The light image becomes the chunk's light map (DXT5, its whole chain), and
-// the bake image the chunk texture of an ordinary chunk's one-stage
-// material.
-Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk) {
-    if (terrain->tex.bakeImage && !(chunk->flags & kTrnChunkHighDetail)) {
-        const ImgSize side{1024u >> terrain->tex.bakeLevel, 1024u >> terrain->tex.bakeLevel};
-        HGrTexture    texture = GrTextureCreate(terrain->tex.bakeImage, IMG_FMT_DXT1, side, GrImageCalcLevelCount(side), 17);
-        terrain->tex.bakeImage = nullptr;
-        if (TrnTexLightWork& w = terrain->tex.light; w.image) {
-            const ImgSize ls{256u >> w.level, 256u >> w.level};
-            HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, ls, GrImageCalcLevelCount(ls), 1);
-            w.image = nullptr;
-            TrnChunkSetLightMap(chunk, lightMap);
-            HandleClose(lightMap);
-        }
-        const int32_t op = 0;
-        HGrMaterial   material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-        HandleClose(texture);
-        ++terrain->tex.materialsBuilt;
-        return material;
-    }
-    if (TrnTexLightWork& w = terrain->tex.light; w.image) {
-        const ImgSize side{256u >> w.level, 256u >> w.level};
-        HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, side, GrImageCalcLevelCount(side), 1);
-        w.image = nullptr;
-        TrnChunkSetLightMap(chunk, lightMap);
-        HandleClose(lightMap);
-    }
-    const uint32_t colour = (chunk->flags & kTrnChunkHighDetail) ? 0xFF608040u : 0xFF406030u;
-    HGrTexture     texture = GrBuildColorTexture(colour, 0);
-    const int32_t  op = 0;
-    HGrMaterial    material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-    HandleClose(texture);
-    ++terrain->tex.materialsBuilt;
-    return material;
-}

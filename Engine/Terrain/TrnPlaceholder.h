@@ -44,6 +44,7 @@ struct TrnTexState {
     int32_t  orderColumn, orderRow;
     uint8_t  orders[1024];
     TrnTexAtlas atlas;         // the shader path's blend atlas
+    Handle      atlasTexture;  // its texture, made at the first high-detail chunk
     ImgLevels* bakeImage;      // DXT1 chunk texture being baked, until stage 5
     uint32_t   bakeLevel;      // texture level of the bake image
     uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped
@@ -68,6 +69,22 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // The texturing steps of a chunk's Texture task. Each takes its place in
 // `progress` and returns false when the budget refuses it; the material is
 // none when refused.
-Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk);
+// Texture stage 5: the light map, the chunk texture and the material of a
+// high-detail (500 units) or an ordinary chunk (1300, 900, 90 or 50 by its
+// texture level; refused below the lesser of that and 1000); none when
+// refused. The materials are the fixed-function forms: the atlas in three
+// stages, or the chunk texture in one.
+Handle TrnTexEndDetail(Terrain* terrain, TerrainChunk* chunk);
+Handle TrnTexEndBaked(Terrain* terrain, TerrainChunk* chunk);
+// The process-wide stage sampling word: 0x180 below texture quality 3,
+// 0x2180 from 3 on.
+uint32_t TrnTexStageSampling();
+void     TrnTexSetShadowColour(Terrain* terrain, uint16_t colour);
+void     TrnTexSetShadowRgb(Terrain* terrain, const uint8_t bgr[3]);
+void     TrnTexSetSunElevation(Terrain* terrain, float elevation);
+void     TrnTexSetAmbient(Terrain* terrain, float level);
+void     TrnTexSetDiffuse(Terrain* terrain, float level);
+void     TrnTexSetMode(Terrain* terrain, uint32_t mode);
+void     TrnTexSetOption(Terrain* terrain, uint32_t option);
 void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
 void   TrnTexDropWork(TrnTexState* tex);

@@ -1,16 +1,43 @@
 // The texturing state's texture layers: one terrain texture per file name,
 // shared by every type that names it.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
+#include "Base/rtl/AssertAt.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnDxt.h"
 #include "Engine/Terrain/TrnTexFile.h"
 
 namespace {
+
+constexpr const char* kSource = "TrnTex";
+constexpr uint32_t kBakedCost[4] = {1300, 900, 90, 50};
+constexpr uint32_t kDetailCost = 500;
+constexpr uint32_t kAtlasTextureFlags = 848;
+constexpr uint32_t kAtlasStageOps = 0x62;
+
+uint32_t g_stageSampling = 0x180;
+
+void Refresh(Terrain* t, uint32_t flags) { TrnUpdateRefreshRect(t, t->update.window, flags); }
+
+// The light image becomes the chunk's light map (DXT5, its whole chain).
+void HandOverLightMap(TrnTexState* tex, TerrainChunk* chunk) {
+    TrnTexLightWork& w = tex->light;
+    if (!w.image) return;
+    const ImgSize side{256u >> w.level, 256u >> w.level};
+    HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, side, GrImageCalcLevelCount(side), GR_TEXTURE_ADOPT);
+    w.image = nullptr;
+    TrnChunkSetLightMap(chunk, lightMap);
+    HandleClose(lightMap);
+}
 
 bool SameName(const char16_t* a, const char16_t* b) {
     if (!a || !b) return false;
@@ -85,4 +112,99 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
 const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count) {
     if (count) *count = tex->layerColours.count;
     return tex->layerColours.data;
+}
+
+uint32_t TrnTexStageSampling() { return g_stageSampling; }
+
+void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) {
+    tex->quality = quality;
+    g_stageSampling = quality < 3 ? 0x180u : 0x2180u;
+}
+
+void TrnTexSetShadowColour(Terrain* t, uint16_t colour) {
+    t->tex.shadowColor = uint32_t(colour) | uint32_t(colour) << 16;
+    Refresh(t, 2);
+}
+
+void TrnTexSetShadowRgb(Terrain* t, const uint8_t bgr[3]) {
+    uint32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    const uint32_t top = std::max(r, std::max(g, b));
+    const double limit = 0.15 * 255;
+    if (top > limit) {
+        const double scale = limit / top;
+        r = uint32_t(std::lround(r * scale)), g = uint32_t(std::lround(g * scale)), b = uint32_t(std::lround(b * scale));
+    }
+    const uint32_t packed = ((r * 31 + 128) / 255) << 11 | ((g * 63 + 128) / 255) << 5 | ((b * 31 + 128) / 255);
+    TrnTexSetShadowColour(t, uint16_t(packed));
+}
+
+void TrnTexSetSunElevation(Terrain* t, float e) {
+    t->tex.sunElevation = e;
+    t->tex.sunCos = std::cos(e);
+    t->tex.sunSin = std::sin(e);
+    Refresh(t, 2);
+}
+
+void TrnTexSetAmbient(Terrain* t, float level) {
+    t->tex.ambient = level;
+    Refresh(t, 2);
+}
+
+void TrnTexSetDiffuse(Terrain* t, float level) {
+    t->tex.diffuse = level;
+    Refresh(t, 2);
+}
+
+void TrnTexSetMode(Terrain* t, uint32_t mode) {
+    ASSERT_AT(mode <= 4, kSource, __LINE__);
+    if (t->tex.mode == mode) return;
+    TrnUpdateFlush(t);
+    t->tex.mode = mode;
+    Refresh(t, 1);
+    TrnUpdateFlush(t);
+}
+
+void TrnTexSetOption(Terrain* t, uint32_t option) {
+    if (t->tex.option == option) return;
+    TrnUpdateFlush(t);
+    t->tex.option = option;
+    Refresh(t, 1);
+    TrnUpdateFlush(t);
+}
+
+Handle TrnTexEndDetail(Terrain* t, TerrainChunk* chunk) {
+    ASSERT_AT(chunk && chunk->textureLevel == 0, kSource, __LINE__);
+    if (!TrnUpdateCharge(t, kDetailCost)) return nullptr;
+    TrnTexState* tex = &t->tex;
+    HandOverLightMap(tex, chunk);
+    if (!tex->atlasTexture) {
+        const ImgSize size{256 * tex->atlas.columns, 256 * tex->atlas.rows};
+        tex->atlasTexture = GrTextureCreate(tex->atlas.image, IMG_FMT_DXT3, size, kTrnTexAtlasLevels, kAtlasTextureFlags);
+    }
+    // the atlas sampled three times, one stage per layer
+    const HGrTexture textures[3] = {tex->atlasTexture, tex->atlasTexture, tex->atlasTexture};
+    const int32_t    ops[3] = {0, 0, 0};
+    const uint32_t   stage = g_stageSampling | kAtlasStageOps;
+    const uint32_t   flags[3] = {stage, stage, stage};
+    ++tex->materialsBuilt;
+    return GrMaterialCreate(3, textures, ops, flags, nullptr, nullptr, 0, 0);
+}
+
+Handle TrnTexEndBaked(Terrain* t, TerrainChunk* chunk) {
+    ASSERT_AT(chunk && chunk->textureLevel >= 0 && chunk->textureLevel <= 3, kSource, __LINE__);
+    const uint32_t cost = kBakedCost[chunk->textureLevel];
+    if (t->update.budget < int32_t(std::min(cost, 1000u))) return nullptr;
+    t->update.budget -= int32_t(cost);  // may go below zero, which ends the run
+    TrnTexState* tex = &t->tex;
+    ASSERT_AT(tex->bakeImage, kSource, __LINE__);
+    const ImgSize side{1024u >> tex->bakeLevel, 1024u >> tex->bakeLevel};
+    HGrTexture    texture = GrTextureCreate(tex->bakeImage, IMG_FMT_DXT1, side, GrImageCalcLevelCount(side), 17);
+    tex->bakeImage = nullptr;
+    HandOverLightMap(tex, chunk);
+    const int32_t  op = 0;
+    const uint32_t stage = g_stageSampling;
+    HGrMaterial    material = GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, 0, 0);
+    HandleClose(texture);
+    ++tex->materialsBuilt;
+    return material;
 }

@@ -507,7 +507,8 @@ uint32_t TextureStep(Terrain* t) {
         return 1;
     case 5: {
         ASSERT_AT(c, kSource, __LINE__);
-        Handle material = TrnTexBuildMaterial(t, c);
+        // the path the task took: a chunk that was baked ends baked
+        Handle material = t->tex.bakeImage ? TrnTexEndBaked(t, c) : TrnTexEndDetail(t, c);
         if (!material) return 0;
         TrnChunkSetPendingMaterial(c, material);
         HandleClose(material);
