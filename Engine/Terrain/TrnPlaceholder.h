@@ -86,5 +86,11 @@ void     TrnTexSetAmbient(Terrain* terrain, float level);
 void     TrnTexSetDiffuse(Terrain* terrain, float level);
 void     TrnTexSetMode(Terrain* terrain, uint32_t mode);
 void     TrnTexSetOption(Terrain* terrain, uint32_t option);
+// The per-frame light constants from the environment's light (colour bytes
+// blue, green, red): "lightAmbient" and "lightDiffusePlusAmbient", given to
+// the default device when there is one, and returned.
+void TrnTexSetLightConstants(const uint8_t diffuse[3], float diffuseIntensity, const uint8_t ambient[3],
+                             float ambientIntensity, const float sunDirection[3], float lightAmbient[4],
+                             float lightDiffusePlusAmbient[4]);
 void   TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1);
 void   TrnTexDropWork(TrnTexState* tex);

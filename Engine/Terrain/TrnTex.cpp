@@ -9,7 +9,9 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Base/rtl/AssertAt.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Terrain/Trn.h"
@@ -207,4 +209,22 @@ Handle TrnTexEndBaked(Terrain* t, TerrainChunk* chunk) {
     HandleClose(texture);
     ++tex->materialsBuilt;
     return material;
+}
+
+void TrnTexSetLightConstants(const uint8_t diffuse[3], float diffuseIntensity, const uint8_t ambient[3],
+                             float ambientIntensity, const float sunDirection[3], float lightAmbient[4],
+                             float lightDiffusePlusAmbient[4]) {
+    // colour bytes are blue, green, red; the constants red, green, blue, 1
+    const float d = diffuseIntensity * sunDirection[2];
+    for (int ch = 0; ch < 3; ++ch) {
+        const float a = float(ambient[2 - ch]) * ambientIntensity / 255.0f;
+        lightAmbient[ch] = a;
+        lightDiffusePlusAmbient[ch] = std::min(d * float(diffuse[2 - ch]) / 255.0f + a, 1.0f);
+    }
+    lightAmbient[3] = lightDiffusePlusAmbient[3] = 1;
+    static const uint32_t ambientIndex = GrMatConstLookup("lightAmbient");
+    static const uint32_t sumIndex = GrMatConstLookup("lightDiffusePlusAmbient");
+    if (GrDeviceGetDefaultId() == 0xFFFFFFFFu) return;
+    GrDeviceSetConstant(nullptr, ambientIndex, lightAmbient);
+    GrDeviceSetConstant(nullptr, sumIndex, lightDiffusePlusAmbient);
 }

@@ -4,7 +4,9 @@
 // the texture quality changes.
 #include <gtest/gtest.h>
 
+#include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrProgram.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnPrefs.h"
 #include "TrnLiveHarness.h"
@@ -72,6 +74,40 @@ TEST(TrnTex, LastStageCosts) {
     ASSERT_TRUE(material);
     EXPECT_EQ(live->update.budget, 0);
     HandleClose(material);
+}
+
+TEST(TrnTex, LightConstants) {
+    trnlive::Live live(2, 2);  // with the default device
+    struct Case {
+        uint8_t diffuse[3];
+        float   di;
+        uint8_t ambient[3];
+        float   ai;
+        float   sunZ;
+        float   ambientRgb[3], sumRgb[3];
+    };
+    const Case cases[] = {
+        // blue, green, red bytes; constants red, green, blue
+        {{255, 0, 0}, 1.0f, {0, 0, 255}, 0.5f, 0.5f, {0.5f, 0, 0}, {0.5f, 0, 0.5f}},
+        {{255, 255, 255}, 2.0f, {255, 255, 255}, 0.6f, 0.8f, {0.6f, 0.6f, 0.6f}, {1, 1, 1}},  // held at 1
+        {{0, 51, 0}, 1.0f, {0, 0, 0}, 1.0f, 1.0f, {0, 0, 0}, {0, 0.2f, 0}},
+    };
+    const uint32_t ambientIndex = GrMatConstLookup("lightAmbient"), sumIndex = GrMatConstLookup("lightDiffusePlusAmbient");
+    for (const Case& c : cases) {
+        const float sun[3] = {0, 0, c.sunZ};
+        float a[4], s[4];
+        TrnTexSetLightConstants(c.diffuse, c.di, c.ambient, c.ai, sun, a, s);
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(a[ch], c.ambientRgb[ch], 1e-6f) << ch;
+            EXPECT_NEAR(s[ch], c.sumRgb[ch], 1e-6f) << ch;
+        }
+        EXPECT_EQ(a[3], 1.0f);
+        EXPECT_EQ(s[3], 1.0f);
+        const GrDevice* d = GrDeviceGet(nullptr);
+        ASSERT_GT(d->constants.count, std::max(ambientIndex, sumIndex));
+        EXPECT_EQ(0, memcmp(d->constants.data[ambientIndex].v, a, 16));
+        EXPECT_EQ(0, memcmp(d->constants.data[sumIndex].v, s, 16));
+    }
 }
 
 TEST(TrnTex, DisplayModeRebuildsOnlyOnAChange) {
