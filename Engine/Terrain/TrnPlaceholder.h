@@ -53,7 +53,10 @@ struct TrnTexState {
 
 // Builds the texture layers from `count` terminated file names (each loaded
 // once; an archive entry is expanded in place when it is not yet, a disk
-// file only in memory); with none, one "SolidWhite" layer.
+// file only in memory); with none, one "SolidWhite" layer. Names that are
+// not archive entries are refused (solid texture) unless disk paths are
+// allowed, a developer setting the map passes on.
+void TrnTexSetDiskPathsAllowed(bool allowed);
 void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* names);
 const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count);
 

@@ -27,6 +27,7 @@ constexpr uint32_t kAtlasTextureFlags = 848;
 constexpr uint32_t kAtlasStageOps = 0x62;
 
 uint32_t g_stageSampling = 0x180;
+bool     g_diskPaths = false;
 
 void Refresh(Terrain* t, uint32_t flags) { TrnUpdateRefreshRect(t, t->update.window, flags); }
 
@@ -55,6 +56,11 @@ bool SameName(const char16_t* a, const char16_t* b) {
 TrnTexFile* Load(const char16_t* name) {
     uint32_t stream = 0;
     const bool archive = FileIdDecodeName(name, &stream) != 0;
+    if (!archive && !g_diskPaths) {
+        // names come from the map's data: only archive entries are opened
+        LogMsg(LOG_LEVEL_ERROR, u"Terrain texture '%s' is not an archive entry; refused", name);
+        return TrnTexFileCreate(name, nullptr);
+    }
     // An archive entry is opened for writing too, so that its expanded form
     // replaces it; a disk file is only read, and never written.
     HFile file = FileOpen(name, archive ? FILE_FLAG_READ | FILE_FLAG_WRITE : FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
@@ -117,6 +123,8 @@ const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count) {
 }
 
 uint32_t TrnTexStageSampling() { return g_stageSampling; }
+
+void TrnTexSetDiskPathsAllowed(bool allowed) { g_diskPaths = allowed; }
 
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) {
     tex->quality = quality;

@@ -21,6 +21,7 @@
 #include "Engine/Map/Map.h"
 #include "Tests/Engine/Map/MapTestUtil.h"
 #include "Tests/Support/TestScratch.h"
+#include "TrnLiveHarness.h"
 
 namespace {
 
@@ -514,3 +515,34 @@ TEST(TrnTexFileDump, DISABLED_DumpExpansions) {
     }
     ASSERT_TRUE(out);
 }
+
+namespace {
+
+// The texture layers open archive entries only; a disk path from the map's
+// data is refused unless disk paths are allowed, and then only read.
+TEST(TrnTexLayers, DiskPathsAreRefusedUnlessAllowed) {
+    TestScratch scratch("trntexlayers");
+    const Bytes plain = MakeFile(51, 1);
+    const std::string path = scratch.Path("ground.attx");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(plain.data()), std::streamsize(plain.size()));
+    }
+    const std::u16string wpath = scratch.WPath("ground.attx");
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        TrnTexSetDiskPathsAllowed(allowed);
+        maptest::LogLines log;
+        trnlive::Live live(2, 2);
+        const char16_t* names[1] = {wpath.c_str()};
+        TrnTexSetFiles(&live->tex, 1, names);
+        ASSERT_EQ(live->tex.layers.count, 1u);
+        EXPECT_EQ(log.Count("is not an archive entry; refused"), allowed ? 0 : 1);
+        EXPECT_EQ(live->tex.layers[0]->colour == 0xFFFF, !allowed);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), plain);
+    }
+    TrnTexSetDiskPathsAllowed(false);
+}
+
+}  // namespace
