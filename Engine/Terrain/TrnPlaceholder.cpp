@@ -16,11 +16,12 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
     tex->atlas = TrnTexAtlas{};
     tex->atlasTexture = nullptr;
+    tex->overlay = nullptr;
     tex->solid = nullptr;
     tex->orderColumn = tex->orderRow = -1;
     tex->bakeImage = nullptr;
     tex->bakeLevel = 0;
-    tex->fourKeyCells = tex->missingLayers = 0;
+    tex->fourKeyCells = tex->missingLayers = tex->bakeMissing = 0;
     TrnDxtInitTables();
     TrnTexSetFiles(tex, 0, nullptr);
     ArrayDestroy(&tex->shinyName);
@@ -42,6 +43,8 @@ void TrnTexDestroy(TrnTexState* tex) {
     TrnTexAtlasFree(&tex->atlas);
     if (tex->atlasTexture) HandleClose(tex->atlasTexture);
     tex->atlasTexture = nullptr;
+    if (tex->overlay) HandleClose(tex->overlay);
+    tex->overlay = nullptr;
     TrnTexDropWork(tex);
     for (TrnTexFile* t : tex->loaded) delete t;
     delete tex->solid;

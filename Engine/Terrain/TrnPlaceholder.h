@@ -49,6 +49,8 @@ struct TrnTexState {
     uint32_t   bakeLevel;      // texture level of the bake image
     uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped
     uint32_t   missingLayers;  // cells drawn with the solid texture for a type past the layers
+    uint32_t   bakeMissing;    // missingLayers when the running bake began
+    Handle     overlay;        // display mode 1's overlay texture, or none
 };
 
 // Builds the texture layers from `count` terminated file names (each loaded
@@ -89,6 +91,8 @@ void     TrnTexSetAmbient(Terrain* terrain, float level);
 void     TrnTexSetDiffuse(Terrain* terrain, float level);
 void     TrnTexSetMode(Terrain* terrain, uint32_t mode);
 void     TrnTexSetOption(Terrain* terrain, uint32_t option);
+// Keeps a new handle to the overlay texture (none allowed) and rebuilds.
+void     TrnTexSetOverlay(Terrain* terrain, Handle texture);
 // The per-frame light constants from the environment's light (colour bytes
 // blue, green, red): "lightAmbient" and "lightDiffusePlusAmbient", given to
 // the default device when there is one, and returned.

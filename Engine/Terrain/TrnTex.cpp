@@ -113,6 +113,9 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
         ArrayTruncate(&tex->layers, kTrnTexAtlasMax);
         ArrayTruncate(&tex->layerColours, kTrnTexAtlasMax);
     }
+    // a new atlas: its texture is made again at the next high-detail chunk
+    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
+    tex->atlasTexture = nullptr;
     TrnTexAtlasInit(tex, tex->layers.count);
     for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
 }
@@ -180,6 +183,12 @@ void TrnTexSetOption(Terrain* t, uint32_t option) {
     t->tex.option = option;
     Refresh(t, 1);
     TrnUpdateFlush(t);
+}
+
+void TrnTexSetOverlay(Terrain* t, Handle texture) {
+    if (t->tex.overlay) HandleClose(t->tex.overlay);
+    t->tex.overlay = texture ? HandleDuplicate(texture) : nullptr;
+    Refresh(t, 1);
 }
 
 Handle TrnTexEndDetail(Terrain* t, TerrainChunk* chunk) {

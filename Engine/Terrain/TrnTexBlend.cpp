@@ -100,6 +100,7 @@ uint32_t TrnTexBakeStep(Terrain* t, TerrainChunk* chunk, uint32_t* progress) {
     if (!TrnUpdateCharge(t, cost)) return 0;
     TrnTexPrepareChunk(tex, t, chunk->column, chunk->row);
     if (*progress == 0) {
+        tex->bakeMissing = tex->missingLayers;
         TrnChunkSeedRandom(&tex->random, chunk->column, chunk->row);
         ASSERT_AT(!tex->bakeImage, kSource, __LINE__);
         const ImgSize side{1024u >> l0, 1024u >> l0};
@@ -141,6 +142,9 @@ uint32_t TrnTexBakeStep(Terrain* t, TerrainChunk* chunk, uint32_t* progress) {
     // every level draws the same variants
     TrnChunkSeedRandom(&tex->random, chunk->column, chunk->row);
     if (level == 3) {
+        if (tex->missingLayers != tex->bakeMissing)
+            LogMsgA(LOG_LEVEL_ERROR, "Terrain: chunk (%u, %u) has corners of types without a texture layer; drawn white",
+                    chunk->column, chunk->row);
         *progress = 0;
         return 2;
     }

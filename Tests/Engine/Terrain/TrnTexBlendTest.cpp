@@ -17,6 +17,7 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnTexFile.h"
+#include "Tests/Engine/Map/MapTestUtil.h"
 #include "TrnLiveHarness.h"
 
 namespace {
@@ -264,9 +265,11 @@ TEST(TrnTexBlend, CellsBeyondTheRulesAreCountedAndDrawn) {
     ArrayAdd(&f.live->map.typeTextures, uint8_t(9));
     for (uint32_t k = 0; k < 4; ++k) *SampleBlockGridAt(&f.live->map.types, 32 + (k & 1), k >> 1) = uint8_t(k);
     f.live->tex.fourKeyCells = f.live->tex.missingLayers = 0;
+    maptest::LogLines log;
     f.Bake(3);
     EXPECT_EQ(f.live->tex.fourKeyCells, 1u);
     EXPECT_GE(f.live->tex.missingLayers, 1u);
+    EXPECT_EQ(log.Count("has corners of types without a texture layer; drawn white"), 1);
     TrnTexDropWork(&f.live->tex);
 }
 
