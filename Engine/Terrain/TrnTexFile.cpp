@@ -290,10 +290,16 @@ bool TrnTexFileLoadBytes(TrnTexFile* tex, const void* data, uint32_t size, HFile
         TrnTexFileSolid(tex);
         return false;
     }
-    // Not expanded (or expanded into pictures of other sizes): expand it once.
+    // Not expanded (or expanded into pictures of other sizes): expand it once,
+    // from the first part alone when a sound trailer says where that ends.
     LogName(LOG_LEVEL_NOTICE, tex->name, "Bloating terrain texture: '%s'", u"Bloating terrain texture: '%s'");
+    uint32_t source = size;
+    if (bytes && TrnTexFileHasTrailer(bytes, size)) {
+        const uint32_t offset = Load32(bytes + size - kTrnTexTrailerBytes);
+        if (offset && offset <= size - kTrnTexTrailerBytes) source = offset;
+    }
     Array<uint8_t> expanded(256);
-    if (!TrnTexFileBloat(data, size, &expanded) || !LoadExpanded(tex, expanded.data, expanded.count, &colourBad)) {
+    if (!TrnTexFileBloat(data, source, &expanded) || !LoadExpanded(tex, expanded.data, expanded.count, &colourBad)) {
         TrnTexFileSolid(tex);
         return false;
     }

@@ -364,6 +364,26 @@ TEST_F(TrnTexFileTest, LoadCases) {
     Bytes badTrailerWord9 = expanded9;
     badTrailerWord9[badTrailerWord9.size() - 8] = 1;
     Bytes truncated(expanded9.begin(), expanded9.end() - 5);
+    // an expanded file whose tile picture is 64 x 64: taken as not expanded
+    Bytes otherTiles(expanded.begin(), expanded.begin() + e.offset);
+    {
+        ImgLevels* small = GrImageAllocBits(IMG_FMT_DXT3, ImgSize{64, 64}, 1, nullptr);
+        memset(small[0], 0x33, 16 * 16 * 16);
+        const Bytes dds = Encode(u"dds", small, IMG_FMT_DXT3, 64, 1);
+        GrImageFreeBits(small);
+        Handle riff = RiffCreate(7);
+        memcpy(ArrayAppend(RiffBeginChunk(riff, 1), uint32_t(dds.size())), dds.data(), dds.size());
+        RiffEndChunk(riff, 1);
+        memcpy(ArrayAppend(RiffBeginChunk(riff, 2), 2), e.colour.data(), 2);
+        RiffEndChunk(riff, 2);
+        Array<uint8_t> out;
+        RiffWrite(riff, &out);
+        HandleClose(riff);
+        otherTiles.insert(otherTiles.end(), out.data, out.data + out.count);
+        const uint8_t trailer[12] = {uint8_t(e.offset), uint8_t(e.offset >> 8), uint8_t(e.offset >> 16), 0, 0, 0, 0, 0,
+                                     'X', 'T', 'T', 'A'};
+        otherTiles.insert(otherTiles.end(), trailer, trailer + 12);
+    }
     struct Case {
         const char* name;
         const Bytes* bytes;
@@ -377,6 +397,7 @@ TEST_F(TrnTexFileTest, LoadCases) {
         {"trailer offset past the end, whole chain", &badOffset9, true, true},
         {"trailer word not 0, whole chain", &badTrailerWord9, true, true},
         {"trailer cut short, whole chain", &truncated, true, true},
+        {"tile picture of another size: expanded again from the first part", &otherTiles, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
