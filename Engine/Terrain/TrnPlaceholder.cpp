@@ -17,6 +17,7 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->atlas = TrnTexAtlas{};
     tex->atlasTexture = nullptr;
     tex->overlay = nullptr;
+    tex->shinyTexture = nullptr;
     tex->solid = nullptr;
     tex->orderColumn = tex->orderRow = -1;
     tex->bakeImage = nullptr;
@@ -45,6 +46,8 @@ void TrnTexDestroy(TrnTexState* tex) {
     tex->atlasTexture = nullptr;
     if (tex->overlay) HandleClose(tex->overlay);
     tex->overlay = nullptr;
+    if (tex->shinyTexture) HandleClose(tex->shinyTexture);
+    tex->shinyTexture = nullptr;
     TrnTexDropWork(tex);
     for (TrnTexFile* t : tex->loaded) delete t;
     delete tex->solid;
@@ -57,19 +60,6 @@ void TrnTexDestroy(TrnTexState* tex) {
     tex->textureFileCount = 0;
 }
 
-void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
-                    float height) {
-    if (name) {
-        uint32_t n = 0;
-        while (name[n]) ++n;
-        ArrayAdjustSize(&tex->shinyName, n + 1, n + 1);
-        for (uint32_t k = 0; k <= n; ++k) tex->shinyName[k] = name[k];
-    }
-    tex->shinyStrength = strength;
-    tex->shinyScale = scale;
-    tex->normalScale = normalScale;
-    tex->shinyHeight = height;
-}
 
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count) {
     ArrayAdjustSize(&tex->textureFiles, units, units);

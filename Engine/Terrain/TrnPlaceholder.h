@@ -51,6 +51,7 @@ struct TrnTexState {
     uint32_t   missingLayers;  // cells drawn with the solid texture for a type past the layers
     uint32_t   bakeMissing;    // missingLayers when the running bake began
     Handle     overlay;        // display mode 1's overlay texture, or none
+    Handle     shinyTexture;   // the shiny texture, or none
 };
 
 // Builds the texture layers from `count` terminated file names (each loaded
@@ -65,10 +66,17 @@ const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count);
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);
 void TrnTexDestroy(TrnTexState* tex);
-// The shiny texture (name may be null: only the parameters change) and the
-// terrain's texture file names (a list of terminated names, `count` of them).
+// The shiny texture (name may be null: only the parameters change; loaded
+// through the graphics engine's texture files when a device exists, archive
+// entries only unless disk paths are allowed) and its parameters; with a
+// device the shiny constants are set. Then the terrain's texture file names
+// (a list of terminated names, `count` of them).
 void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
                     float height);
+// The six shiny constants (four floats each) in the order "trnShinyScale",
+// "trnShinyStrength", "trnShinyHeight", "trnNScale", "trnConst0",
+// "trnShinyStep".
+void TrnTexShinyConstants(const TrnTexState* tex, float out[6][4]);
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count);
 
 // The texturing steps of a chunk's Texture task. Each takes its place in

@@ -245,3 +245,43 @@ void TrnTexSetLightConstants(const uint8_t diffuse[3], float diffuseIntensity, c
     GrDeviceSetConstant(nullptr, ambientIndex, lightAmbient);
     GrDeviceSetConstant(nullptr, sumIndex, lightDiffusePlusAmbient);
 }
+
+void TrnTexShinyConstants(const TrnTexState* tex, float out[6][4]) {
+    const float scale = tex->shinyScale ? 1.0f / tex->shinyScale : 0.0f;
+    // a shiny height of 0 (the default) would divide by zero: no height fade
+    const float height = tex->shinyHeight ? -1.0f / (2.0f * tex->shinyHeight) : 0.0f;
+    const float values[6][4] = {{scale, scale, scale, scale},
+                                {tex->shinyStrength, tex->shinyStrength, tex->shinyStrength, tex->shinyStrength},
+                                {height, 0, 0, 0},
+                                {tex->normalScale, 0, 0, 0},
+                                {1, 0, 0, 0},
+                                {-0.472f, 17.857141f, -2, 3}};
+    memcpy(out, values, sizeof values);
+}
+
+void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
+                    float height) {
+    if (name) {
+        uint32_t n = 0;
+        while (name[n]) ++n;
+        ArrayAdjustSize(&tex->shinyName, n + 1, n + 1);
+        for (uint32_t k = 0; k <= n; ++k) tex->shinyName[k] = name[k];
+    }
+    tex->shinyStrength = strength;
+    tex->shinyScale = scale;
+    tex->normalScale = normalScale;
+    tex->shinyHeight = height;
+    if (GrDeviceGetDefaultId() == 0xFFFFFFFFu) return;
+    if (name) {
+        if (tex->shinyTexture) HandleClose(tex->shinyTexture);
+        tex->shinyTexture = nullptr;
+        uint32_t stream = 0;
+        if (*name && (FileIdDecodeName(name, &stream) || g_diskPaths)) tex->shinyTexture = GrTextureCreateFromFile(name, 0);
+        else if (*name) LogMsg(LOG_LEVEL_ERROR, u"Shiny texture '%s' is not an archive entry; refused", name);
+    }
+    static const char* const kNames[6] = {"trnShinyScale", "trnShinyStrength", "trnShinyHeight", "trnNScale", "trnConst0",
+                                          "trnShinyStep"};
+    float values[6][4];
+    TrnTexShinyConstants(tex, values);
+    for (uint32_t k = 0; k < 6; ++k) GrDeviceSetConstant(nullptr, GrMatConstLookup(kNames[k]), values[k]);
+}

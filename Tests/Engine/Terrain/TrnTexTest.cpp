@@ -110,6 +110,28 @@ TEST(TrnTex, LightConstants) {
     }
 }
 
+TEST(TrnTex, ShinyConstants) {
+    trnlive::Live live(2, 2);
+    struct Case {
+        float strength, scale, normalScale, height;
+        float expect[6][4];
+    };
+    const Case cases[] = {
+        {0.5f, 4, 1.5f, 100, {{0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, {-0.005f, 0, 0, 0}, {1.5f, 0, 0, 0}, {1, 0, 0, 0}, {-0.472f, 17.857141f, -2, 3}}},
+        {0, 0, 1, 0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {-0.472f, 17.857141f, -2, 3}}},
+    };
+    const char* const names[6] = {"trnShinyScale", "trnShinyStrength", "trnShinyHeight", "trnNScale", "trnConst0", "trnShinyStep"};
+    for (const Case& c : cases) {
+        TrnTexSetShiny(&live->tex, nullptr, c.strength, c.scale, c.normalScale, c.height);
+        const GrDevice* d = GrDeviceGet(nullptr);
+        for (uint32_t k = 0; k < 6; ++k) {
+            const uint32_t index = GrMatConstLookup(names[k]);
+            ASSERT_LT(index, d->constants.count) << names[k];
+            for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(d->constants.data[index].v[i], c.expect[k][i]) << names[k] << " " << i;
+        }
+    }
+}
+
 TEST(TrnTex, DisplayModeRebuildsOnlyOnAChange) {
     trnlive::Live live(2, 2);
     const uint32_t generation = live->update.generation;
