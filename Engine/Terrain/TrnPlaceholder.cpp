@@ -78,7 +78,12 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // The texturing steps finish at once and the chunk's material is one plain
 // colour: the shader path for high-detail chunks and the baked texture for
 // the others come with the texturing module.
-void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+// Released chunks in [c0, c1) x [r0, r1) lose the cached corner orders.
+void TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) {
+    if (tex->orderColumn >= int32_t(c0) && tex->orderColumn < int32_t(c1) && tex->orderRow >= int32_t(r0) &&
+        tex->orderRow < int32_t(r1))
+        tex->orderColumn = tex->orderRow = -1;
+}
 void TrnTexDropWork(TrnTexState* tex) {
     if (tex->light.image) GrImageFreeBits(tex->light.image);
     tex->light.image = nullptr;
