@@ -227,7 +227,7 @@ bool TrnTexFileBloat(const void* data, uint32_t size, Array<uint8_t>* out) {
     RebuildMips(full, kTrnTexSide, kTrnTexLevels);
     const ImgSize side{kTrnTexSide, kTrnTexSide};
 
-    // Part 1: the picture with its rebuilt chain. When the input is an
+    // The first part: the picture with its rebuilt chain. When the input is an
     // "attx" image whose stored levels are those of the rebuilt chain (a
     // top level alone, or the whole chain as the expansion builds it), its
     // own bytes are kept, so the expanded file begins with what was
