@@ -148,5 +148,6 @@ BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv, {{"height decode 1024 x 1024 samples", "HeightDecode", "ZlibInflate"},
-                                       {"100000 terrain segments", "TerrainSegments", "EmbreeSegments"}});
+                                       {"100000 terrain segments", "TerrainSegments", "EmbreeSegments"},
+                                       {"1024 x 1024 chunk texture bake", "BakeOurs", "BakeSquish"}});
 }

@@ -54,7 +54,11 @@ void DnBloatFile(uint32_t fileId, uint32_t size, const void* data, uint32_t* fai
         ok = MdlBloatFile(fileId, size, data, continuation);
         break;
     case DN_TYPE_TERRAIN_TEXTURE:
-        TrnBloatTextureFile(size, data, output);
+        // A picture the expansion refuses is kept as it came; loading it
+        // later gives the solid texture.
+        if (!MapBloatTerrainTextureFile(data, size, output))
+            LogMsgA(LOG_LEVEL_ERROR, "DnBloat: Terrain texture %#x is not a 256 x 256 DXT3 picture; kept as it is",
+                    fileId);
         ok = 1;
         break;
     default:

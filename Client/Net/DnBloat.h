@@ -33,4 +33,3 @@ void DnBloatFile(uint32_t fileId, uint32_t size, const void* data, uint32_t* fai
 
 // The expansions of the subsystems that own those formats (DnBloatParts.cpp).
 uint32_t MdlBloatFile(uint32_t fileId, uint32_t size, const void* data, void** continuation);
-uint32_t TrnBloatTextureFile(uint32_t size, const void* data, Array<uint8_t>* output);

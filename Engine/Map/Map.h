@@ -35,6 +35,10 @@ bool MapLoad(const char16_t* name, MsProgressFunc report, uintptr_t user);
 // archive entry's second stream.
 bool MapBloatFile(uint32_t fileId, const void* image, uint32_t size, Array<uint8_t>* out, MsProgressFunc report,
                   uintptr_t user);
+// Expands a downloaded terrain texture file into `out` (the terrain's
+// texture file expansion); false when it is not a 256 x 256 DXT3 picture.
+// Touches no map or terrain state, so it runs on any thread.
+bool MapBloatTerrainTextureFile(const void* data, uint32_t size, Array<uint8_t>* out);
 // Stops the sounds (500 ms fade) and installs none.
 void MapUnload();
 

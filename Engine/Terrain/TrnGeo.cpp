@@ -7,6 +7,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnTexBlend.h"
 #include "Engine/Terrain/TrnTable.h"
 #include "Engine/Terrain/TrnUpdate.h"
 
@@ -91,7 +92,10 @@ void TrnGeoFillHighDetail(TerrainUpdate* u, Terrain* t, uint32_t c, uint32_t r) 
             }
             const uint32_t byte = j * (t->width / 4) + i / 4;
             const uint8_t  variant = byte < t->map.variants.count ? uint8_t((t->map.variants[byte] >> (2 * (i % 4))) & 3) : 0;
-            TrnTexBlendCell(&t->tex, a, b, types, variant, v);
+            uint16_t keys[4];
+            for (uint32_t k = 0; k < 4; ++k)
+                keys[k] = TrnTexCornerKey(types[k] < t->map.typeTextures.count ? t->map.typeTextures[types[k]] : 0, types[k]);
+            TrnTexBlendCellLayers(&t->tex, types, keys, t->tex.orders[32 * b + a], variant, RandLcgNext(&t->tex.random), v);
         }
     }
 }

@@ -3,12 +3,28 @@
 #include <cmath>
 
 #include "Base/rtl/Mem.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnDxt.h"
+#include "Engine/Terrain/TrnTexFile.h"
 
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
+    tex->light = TrnTexLightWork{};
+    tex->atlas = TrnTexAtlas{};
+    tex->atlasTexture = nullptr;
+    tex->overlay = nullptr;
+    tex->shinyTexture = nullptr;
+    tex->solid = nullptr;
+    tex->orderColumn = tex->orderRow = -1;
+    tex->bakeImage = nullptr;
+    tex->bakeLevel = 0;
+    tex->fourKeyCells = tex->missingLayers = tex->bakeMissing = 0;
+    TrnDxtInitTables();
+    TrnTexSetFiles(tex, 0, nullptr);
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->option = 0;
@@ -16,59 +32,62 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->shadowColor = 0;
     tex->shinyStrength = tex->shinyScale = tex->normalScale = tex->shinyHeight = 0;
     tex->textureFileCount = 0;
-    tex->quality = quality;
+    TrnTexSetQuality(tex, quality);
     tex->ambient = 0.55f;
     tex->diffuse = 0.7f;
     tex->sunElevation = 0.6981317f;
     tex->sunCos = std::cos(tex->sunElevation);
     tex->sunSin = std::sin(tex->sunElevation);
 }
-void TrnTexSetQuality(TrnTexState* tex, uint32_t quality) { tex->quality = quality; }
 void TrnTexDestroy(TrnTexState* tex) {
+    TrnTexLightWorkFree(&tex->light);
+    TrnTexAtlasFree(&tex->atlas);
+    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
+    tex->atlasTexture = nullptr;
+    if (tex->overlay) HandleClose(tex->overlay);
+    tex->overlay = nullptr;
+    if (tex->shinyTexture) HandleClose(tex->shinyTexture);
+    tex->shinyTexture = nullptr;
+    TrnTexDropWork(tex);
+    for (TrnTexFile* t : tex->loaded) delete t;
+    delete tex->solid;
+    tex->solid = nullptr;
+    ArrayDestroy(&tex->loaded);
+    ArrayDestroy(&tex->layers);
+    ArrayDestroy(&tex->layerColours);
     ArrayDestroy(&tex->shinyName);
     ArrayDestroy(&tex->textureFiles);
     tex->textureFileCount = 0;
 }
 
-void TrnTexSetShiny(TrnTexState* tex, const char16_t* name, float strength, float scale, float normalScale,
-                    float height) {
-    if (name) {
-        uint32_t n = 0;
-        while (name[n]) ++n;
-        ArrayAdjustSize(&tex->shinyName, n + 1, n + 1);
-        for (uint32_t k = 0; k <= n; ++k) tex->shinyName[k] = name[k];
-    }
-    tex->shinyStrength = strength;
-    tex->shinyScale = scale;
-    tex->normalScale = normalScale;
-    tex->shinyHeight = height;
-}
 
 void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t units, uint32_t count) {
     ArrayAdjustSize(&tex->textureFiles, units, units);
     for (uint32_t k = 0; k < units; ++k) tex->textureFiles[k] = names[k];
     tex->textureFileCount = count;
+    Array<const char16_t*> list;
+    for (uint32_t k = 0, at = 0; k < count; ++k) {
+        ArrayAdd(&list, static_cast<const char16_t*>(tex->textureFiles.data + at));
+        while (at < units && tex->textureFiles[at]) ++at;
+        ++at;
+    }
+    TrnTexSetFiles(tex, count, list.data);
+    ArrayDestroy(&list);
 }
 
 // The texturing steps finish at once and the chunk's material is one plain
 // colour: the shader path for high-detail chunks and the baked texture for
 // the others come with the texturing module.
-void TrnTexPrepareChunk(TrnTexState*, Terrain*, uint32_t, uint32_t) {}
-void TrnTexBlendCell(TrnTexState*, uint32_t, uint32_t, const uint8_t*, uint8_t, TrnHighVertex*) {}
-bool TrnTexShadowStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-bool TrnTexLightMapStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-bool TrnTexBlendStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-bool TrnTexEncodeStep(Terrain*, TerrainChunk*, uint32_t*) { return true; }
-void TrnTexForgetChunk(TrnTexState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void TrnTexDropWork(TrnTexState*) {}
-void TrnTexIntensityRect(Terrain*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-
-Handle TrnTexBuildMaterial(Terrain* terrain, TerrainChunk* chunk) {
-    const uint32_t colour = (chunk->flags & kTrnChunkHighDetail) ? 0xFF608040u : 0xFF406030u;
-    HGrTexture     texture = GrBuildColorTexture(colour, 0);
-    const int32_t  op = 0;
-    HGrMaterial    material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-    HandleClose(texture);
-    ++terrain->tex.materialsBuilt;
-    return material;
+// Released chunks in [c0, c1) x [r0, r1) lose the cached corner orders.
+void TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) {
+    if (tex->orderColumn >= int32_t(c0) && tex->orderColumn < int32_t(c1) && tex->orderRow >= int32_t(r0) &&
+        tex->orderRow < int32_t(r1))
+        tex->orderColumn = tex->orderRow = -1;
 }
+void TrnTexDropWork(TrnTexState* tex) {
+    if (tex->light.image) GrImageFreeBits(tex->light.image);
+    tex->light.image = nullptr;
+    if (tex->bakeImage) GrImageFreeBits(tex->bakeImage);
+    tex->bakeImage = nullptr;
+}
+

@@ -4,7 +4,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Gr/GrTexture.h"
-#include "Engine/Terrain/PlaceholderTrnTexLight.h"
+#include "Engine/Terrain/TrnTexLight.h"
 #include "Engine/Terrain/Trn.h"
 
 namespace {

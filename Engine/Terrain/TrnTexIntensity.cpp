@@ -5,6 +5,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Terrain/TrnCodecHeight.h"
+#include "Engine/Terrain/Trn.h"
 
 namespace {
 
@@ -63,4 +64,19 @@ void TrnTexIntensityAll(uint32_t w, uint32_t h, const TrnSunDirection& sun, cons
         for (uint32_t tc = 0; tc < w / 32; ++tc)
             for (uint32_t r = 0; r < 32; ++r, dst += 32)
                 for (uint32_t k = 0; k < 32; ++k) dst[k] = value[size_t(tr * 32 + r) * w + tc * 32 + k];
+}
+
+void TrnTexIntensityRect(Terrain* t, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1) {
+    ASSERT_AT(t, kSource, __LINE__);
+    const TrnSunDirection sun{t->tex.sunCos, 0, t->tex.sunSin};
+    i1 = i1 < t->width + 1 ? i1 : t->width + 1;
+    j1 = j1 < t->height + 1 ? j1 : t->height + 1;
+    auto h = [&](uint32_t i, uint32_t j) { return SampleBlockGridGet(&t->map.heights, i, j); };
+    for (uint32_t j = j0; j < j1; ++j)
+        for (uint32_t i = i0; i < i1; ++i) {
+            const float c = h(i, j);
+            *SampleBlockGridAt(&t->map.intensities, i, j) =
+                TrnTexIntensitySample(c, i ? h(i - 1, j) : c, i < t->width ? h(i + 1, j) : c, j ? h(i, j - 1) : c,
+                                      j < t->height ? h(i, j + 1) : c, sun);
+        }
 }

@@ -1,9 +1,11 @@
 // Sample intensities from the height field and the sun direction: 255 is
-// full sun. The light map builder completes this module.
+// full sun.
 #pragma once
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
+
+struct Terrain;
 
 struct TrnSunDirection {
     float x, y, z;
@@ -16,3 +18,7 @@ void TrnTexIntensityAll(uint32_t width, uint32_t height, const TrnSunDirection& 
 // One sample from itself and its four neighbours (left, right, up = the row
 // above, down); a missing neighbour at the edge is the sample itself.
 uint8_t TrnTexIntensitySample(float centre, float left, float right, float up, float down, const TrnSunDirection& sun);
+// Recomputes the terrain's intensities of the sample rectangle
+// [i0, i1) x [j0, j1) (clipped to the W + 1 by H + 1 samples) with the
+// texturing state's sun direction; the neighbours just outside are read.
+void TrnTexIntensityRect(Terrain* terrain, uint32_t i0, uint32_t j0, uint32_t i1, uint32_t j1);

@@ -9,6 +9,8 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnTexBlend.h"
+#include "Engine/Terrain/TrnTexIntensity.h"
 
 namespace {
 
@@ -488,20 +490,25 @@ uint32_t TextureStep(Terrain* t) {
         node->stage = 2;
         return 1;
     case 2:
-        if (!TrnTexLightMapStep(t, c, &node->progress)) return 0;
-        node->stage = (c->flags & kHigh) ? 5 : 3;
-        return 1;
+        switch (TrnTexLightStep(t, c, &node->progress)) {
+        case 0: return 0;
+        case 1: return 1;  // more light rows, or the encode
+        default: node->stage = (c->flags & kHigh) ? 5 : 3; return 1;
+        }
     case 3:
-        if (!TrnTexBlendStep(t, c, &node->progress)) return 0;
-        node->stage = 4;
-        return 1;
+        switch (TrnTexBakeStep(t, c, &node->progress)) {
+        case 0: return 0;
+        case 1: return 1;  // more cell rows or levels
+        default: node->stage = 4; return 1;
+        }
     case 4:
-        if (!TrnTexEncodeStep(t, c, &node->progress)) return 0;
+        if (!TrnTexBakeMips(t, c)) return 0;
         node->stage = 5;
         return 1;
     case 5: {
         ASSERT_AT(c, kSource, __LINE__);
-        Handle material = TrnTexBuildMaterial(t, c);
+        // the path the task took: a chunk that was baked ends baked
+        Handle material = t->tex.bakeImage ? TrnTexEndBaked(t, c) : TrnTexEndDetail(t, c);
         if (!material) return 0;
         TrnChunkSetPendingMaterial(c, material);
         HandleClose(material);

@@ -225,7 +225,7 @@ std::string RunChild(const std::string& archivePath) {
         if (files.empty()) files.push_back(p.model);
         for (uint32_t base : files)
             for (const SetFile& f : set.files)
-                if (f.baseId == base && ArchiveFileText(archive, base) != std::string(f.content.begin(), f.content.end()))
+                if (f.baseId == base && !SetStoredMatches(f, ArchiveFileText(archive, base)))
                     out += "base id " + std::to_string(base) + " not as the server holds it; ";
     }
     if (ExeFileCommitWait(archive)) out += "commit failed; ";

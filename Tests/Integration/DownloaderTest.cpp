@@ -180,8 +180,10 @@ std::string RunChild(const std::string& archivePath, Road road) {
     for (auto [fileId, baseId] : set.closure) {
         for (const SetFile& f : set.files) {
             if (f.fileId != fileId) continue;
-            if (Read(archive, baseId) != std::string(f.content.begin(), f.content.end()))
-                out += "base id " + std::to_string(baseId) + " missing; ";
+            const std::string stored = Read(archive, baseId);
+            if (!SetStoredMatches(f, stored)) out += "base id " + std::to_string(baseId) + " missing; ";
+            if (SetFileIsTerrainTexture(f) && !SetStoredIsExpandedTexture(stored))
+                out += "terrain texture " + std::to_string(fileId) + " was not expanded; ";
             if (SetFileIsMap(f) && !ExeFileHasStream(archive, fileId, 1))
                 out += "map " + std::to_string(fileId) + " lost its expanded copy; ";
         }

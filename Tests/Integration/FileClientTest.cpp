@@ -253,9 +253,10 @@ std::string Verify(const std::string& path) {
     out << std::hex;
     for (auto [fileId, baseId] : set.closure) {
         const SetFile& f = *byId.at(fileId);
-        const std::string want(f.content.begin(), f.content.end());
-        if (Read(a, baseId) != want) out << "base id " << baseId << " does not hold its content; ";
-        if (Read(a, fileId) != want) out << "file id " << fileId << " does not hold its content; ";
+        if (!SetStoredMatches(f, Read(a, baseId))) out << "base id " << baseId << " does not hold its content; ";
+        if (!SetStoredMatches(f, Read(a, fileId))) out << "file id " << fileId << " does not hold its content; ";
+        if (SetFileIsTerrainTexture(f) && !SetStoredIsExpandedTexture(Read(a, fileId)))
+            out << "terrain texture " << fileId << " was not expanded; ";
         uint32_t lo = 0, hi = 0;
         if (!ExeFileGetAliasRange(a, baseId, &lo, &hi) || lo != baseId || hi != fileId)
             out << "names of " << baseId << ": " << lo << "-" << hi << "; ";

@@ -24,6 +24,23 @@ inline bool SetFileIsMap(const SetFile& f) {
     return f.content.size() >= 5 && std::equal(head, head + 5, f.content.begin());
 }
 
+inline bool SetFileIsTerrainTexture(const SetFile& f) {
+    return f.content.size() >= 4 && std::equal(f.content.begin(), f.content.begin() + 4, "ATTX");
+}
+
+// Whether the stored bytes carry the trailer of an expanded terrain texture.
+inline bool SetStoredIsExpandedTexture(const std::string& stored) {
+    return stored.size() >= 12 && stored.compare(stored.size() - 4, 4, "XTTA") == 0;
+}
+
+// Whether what the archive holds for a file is its content: the content
+// itself, or for a terrain texture its expanded form, which begins with it.
+inline bool SetStoredMatches(const SetFile& f, const std::string& stored) {
+    const std::string want(f.content.begin(), f.content.end());
+    if (stored == want) return true;
+    return SetFileIsTerrainTexture(f) && stored.compare(0, want.size(), want) == 0 && SetStoredIsExpandedTexture(stored);
+}
+
 // A doll piece: the item, its equipment slot, its model file (a base id)
 // and, for a composite, the base ids its manifest names.
 struct SetDollPiece {

@@ -3,7 +3,7 @@
 
 Built here from readable descriptions with struct and zlib only (nothing of
 the client's own writers): a dependency list, an executable image, the
-portal stand-in, a chunked file, a stripped client map, a terrain texture, plain files with
+portal stand-in, a chunked file, a stripped client map, a 256 x 256 DXT3 terrain texture, plain files with
 dependencies and one large file that spans many data messages, and the model files of the
 character creation doll's pieces (a plain model with its texture, and a composite manifest's
 two part models).
@@ -39,6 +39,14 @@ def stripped_map():
     return maps.riff(5, maps.client_chunks(maps.STRIPPED))
 
 
+def terrain_texture():
+    """A 256 x 256 DXT3 terrain texture as a one-level "attx" picture (the
+    terrain texture model's generator, Tools/MkMapFixtures)."""
+    sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'MkMapFixtures'))
+    import trn_tex_model as tex
+    return tex.attx(tex.picture(0x3200))
+
+
 def text_lines(title, n):
     return ''.join('%s line %d: the quick brown fox jumps over the lazy dog\n' % (title, i)
                    for i in range(n)).encode()
@@ -50,7 +58,7 @@ FILES = {
     0x2100: (0x2105, b'\x7fELF' + text_lines('portal stand-in', 12), []),
     0x3000: (0x3007, chunked(8, [(1, b'model header'), (2, text_lines('chunk', 30))]), [0x3100, 0x3200]),
     0x3100: (0x3101, text_lines('needed by the model', 40), [0x3300]),
-    0x3200: (0x3202, b'ATTX' + text_lines('terrain texture', 10), []),
+    0x3200: (0x3202, terrain_texture(), []),
     0x3300: (0x3301, text_lines('large file', 1600), []),
     0x3400: (0x3403, stripped_map(), [0x3000, 0x2100]),
     0x3900: (0x3901, text_lines('never asked for', 5), []),

@@ -138,3 +138,70 @@ TEST(DnBloat, TextureGetsItsFullChainInSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 256 x 256 DXT3 terrain texture as a one-level "attx" file, or text
+// behind the "ATTX" bytes.
+std::vector<uint8_t> TerrainTexture(bool picture) {
+    if (!picture) return Text("ATTX not a picture");
+    const ImgSize size{256, 256};
+    ImgLevels* levels = ImgMemAlloc(IMG_FMT_DXT3, size, 1, nullptr);
+    for (uint32_t i = 0; i < 64 * 64 * 16; ++i) levels[0][i] = uint8_t(i * 2654435761u >> 11);
+    Array<uint8_t> file;
+    EXPECT_TRUE(ImgFileEncode(&file, u"attx", levels, nullptr, IMG_FMT_DXT3, size, 1));
+    ImgMemFree(levels);
+    return std::vector<uint8_t>(file.data, file.data + file.count);
+}
+
+struct LogCount {
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Sink(int32_t, const char16_t* text) {
+        std::string s;
+        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
+        Lines().push_back(s);
+    }
+    LogCount() {
+        Lines().clear();
+        LogAddSink(&Sink);
+    }
+    ~LogCount() { LogRemoveSink(&Sink); }
+    int Count(const char* text) const {
+        int n = 0;
+        for (const auto& l : Lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(DnBloat, TerrainTexturesAreExpandedBehindWhatArrived) {
+    struct Case {
+        const char* name;
+        bool        picture;
+        bool        expanded;
+    };
+    const Case cases[] = {{"a 256 x 256 DXT3 picture", true, true}, {"not a picture: kept as it came", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> in = TerrainTexture(c.picture);
+        ASSERT_EQ(DnBloatGetType(uint32_t(in.size()), in.data()), DN_TYPE_TERRAIN_TEXTURE);
+        LogCount log;
+        Array<uint8_t> out;
+        uint32_t failed = 9;
+        DnBloatFile(0x3202, uint32_t(in.size()), in.data(), &failed, &out, nullptr);
+        EXPECT_EQ(failed, 0u);
+        EXPECT_EQ(log.Count("Bloating mismatch"), 0);
+        if (!c.expanded) {
+            EXPECT_EQ(out.count, 0u);
+            EXPECT_EQ(log.Count("is not a 256 x 256 DXT3 picture; kept as it is"), 1);
+            continue;
+        }
+        ASSERT_GT(out.count, in.size() + 12);
+        EXPECT_EQ(std::memcmp(out.data, in.data(), in.size()), 0);
+        EXPECT_EQ(std::memcmp(out.data + out.count - 4, "XTTA", 4), 0);
+    }
+}
