@@ -49,6 +49,11 @@ void TerrainDestroyContext(MapBloatContext* context);
 // The terrain's models of one pass (0 scene, 1 reflection) for the frame.
 void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list);
 
+// Environment (MapEnv.cpp).
+MAP_LAYER_DEFAULT(EnvDefault);
+MAP_LAYER_DESTROY(EnvDestroyLayer);
+MAP_LAYER_IMPORT(EnvImport);
+
 // Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);
 MAP_LAYER_DESTROY(ZonesDestroyLayer);
@@ -65,9 +70,6 @@ MAP_LAYER_DEFAULT(PathDefault);
 MAP_LAYER_DESTROY(PathDestroyLayer);
 MAP_LAYER_IMPORT(PathImport);
 MAP_LAYER_BLOAT(PathBloatStep);
-MAP_LAYER_DEFAULT(EnvDefault);
-MAP_LAYER_DESTROY(EnvDestroyLayer);
-MAP_LAYER_IMPORT(EnvImport);
 MAP_LAYER_DEFAULT(ShoreDefault);
 MAP_LAYER_DESTROY(ShoreDestroyLayer);
 MAP_LAYER_IMPORT(ShoreImport);

@@ -36,6 +36,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
+import mk_env_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
@@ -194,6 +195,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         # One object record over the 3 x 2 blocks of the fixtures' rectangle.
         VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
+        # Overlapping circle and polygon areas without names.
+        ENV: mk_env_fixtures.map_payload(),
     }
     chunks = []
     for kind in CLIENT_LIST:
