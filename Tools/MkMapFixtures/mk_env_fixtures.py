@@ -130,8 +130,9 @@ def areas_fixture(sky16=False, named=True, **changes):
         area(block(cloud=1, post=1, fog=1, light=1, sky=1, water=1, wind=1), 0, 0, 500, 1500),
         # 1: a second circle overlapping the first.
         area(block(post=2, fog=2, light=2, sky=2, water=2, extra=1), 800, 200, 300, 1200),
-        # 2: a polygon with a fade band of 200 units (its radii are recomputed).
-        area(block(fog=2, light=1), 0, 0, 200, 1),
+        # 2: a polygon with a fade band of 200 units (its centre and outer radius
+        # are recomputed; without the polygons it is a circle).
+        area(block(fog=2, light=1), 0, 0, 200, 250),
         # 3: a circle with equal radii.
         area(block(fog=1), 2000, -1000, 400, 400),
         # 4: a circle whose tag is disabled.
@@ -139,7 +140,7 @@ def areas_fixture(sky16=False, named=True, **changes):
         # 5: a concave polygon without a fade band.
         area(block(post=2, fog=1, wind=1), 0, 0, 0, 0),
         # 6: a polygon overlapping circle 0 and the pentagon.
-        area(block(fog=1, sky=2, water=2), 0, 0, 300, 0),
+        area(block(fog=1, sky=2, water=2), 0, 0, 300, 400),
     ]
     tags = [(5, 1, 0), (7, 0, 0), (9, NONE, 0), (11, 4, 1), (13, 6, 0)]
     polygons = [(2, PENTAGON), (5, ELL[:3]), (5, ELL[3:]),
