@@ -6,7 +6,8 @@ A fixture file is one byte n, the number of dependency names the payload may
 refer to (the tests and the fuzz target call them "tex0" .. "tex<n-1>"),
 followed by the payload.
 
-usage: mk_env_fixtures.py [DATA_DIR [CORPUS_DIR]]"""
+usage: mk_env_fixtures.py [DATA_DIR [CORPUS_DIR]]
+       mk_env_fixtures.py --check    compare the committed files with what it writes"""
 import math
 import struct
 import sys
@@ -196,15 +197,24 @@ def variants():
 
 def main():
     top = Path(__file__).resolve().parents[2]
-    data_dir = Path(sys.argv[1]) if len(sys.argv) > 1 else top / 'Tests/Engine/Env/data'
-    corpus_dir = Path(sys.argv[2]) if len(sys.argv) > 2 else top / 'Tests/Fuzz/EnvData/corpus'
+    args = [a for a in sys.argv[1:] if a != '--check']
+    data_dir = Path(args[0]) if args else top / 'Tests/Engine/Env/data'
+    corpus_dir = Path(args[1]) if len(args) > 1 else top / 'Tests/Fuzz/EnvData/corpus'
+    files = {}
+    for name, data in variants().items():
+        files[data_dir / (name + '.env')] = data
+        files[corpus_dir / name] = data
+    if '--check' in sys.argv:
+        stale = [str(p) for p, d in files.items() if not p.exists() or p.read_bytes() != d]
+        if stale:
+            sys.exit('stale fixtures (run Tools/MkMapFixtures/mk_env_fixtures.py): ' + ', '.join(stale))
+        return
     for d in (data_dir, corpus_dir):
         d.mkdir(parents=True, exist_ok=True)
     for old in corpus_dir.iterdir():
         old.unlink()
-    for name, data in variants().items():
-        (data_dir / (name + '.env')).write_bytes(data)
-        (corpus_dir / name).write_bytes(data)
+    for p, d in files.items():
+        p.write_bytes(d)
 
 
 if __name__ == '__main__':

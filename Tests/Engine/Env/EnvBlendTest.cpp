@@ -3,6 +3,8 @@
 // water; fading tagged sets, the fog scale and the fireworks' night values.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -407,4 +409,42 @@ TEST_F(EnvBlendTest, FireworksPutNightValuesIntoTheDefaultSetAndRestoreIt) {
     EXPECT_EQ(EnvNameRefCount(saved.sunTexture), 1u);
     EXPECT_EQ(env->sky.comboKey, -2);
     EnvEndFireworks(env);  // nothing when none run
+}
+
+// ------------------------------------------------------------ model check
+
+// The blended set at random points over the areas fixture, for the numpy
+// model of the blend (Tools/MkMapFixtures/env_blend_model.py).
+TEST_F(EnvBlendTest, DISABLED_BlendDump) {
+    const char* path = std::getenv("VY_ENV_BLEND");
+    ASSERT_NE(path, nullptr);
+    EnvDestroy(env);
+    env = Load(Fixture("areas"));
+    ASSERT_NE(env, nullptr);
+    FILE* out = std::fopen(path, "w");
+    ASSERT_NE(out, nullptr);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) & 0xFFFF) / 65536.0f;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const float x = std::floor(-3000 + 6000 * next()) + 0.25f, y = std::floor(-3000 + 5000 * next()) + 0.25f;
+        EnvUpdate(env, nullptr, 0.01f, Vec3{x, y, 0}, kDown);
+        const EnvSet& s = env->currentSet;
+        std::fprintf(out, "%.9g %.9g", x, y);
+        const float floats[] = {s.bloomBase, s.tintSaturation, s.tintAmount, s.fogStart, s.fogEnd, s.hazeStart,
+                                s.hazeEnd, s.ambientIntensity, s.diffuseIntensity, s.cloudDomeSize, s.hazeOffset,
+                                s.hazeHeight, s.cloudScroll1, s.cloudScroll2, s.sunSize, s.waveHeight,
+                                s.detailScale, s.bumpScale, s.detailSpeed, s.baseScale, s.baseSpeed, s.fresnel,
+                                s.specular, s.glowSize, s.windAzimuth, s.windElevation, s.gustiness,
+                                s.windStrength, s.waterLevel};
+        for (float f : floats) std::fprintf(out, " %.9g", f);
+        const uint8_t* colours[] = {s.tintColour, s.fogColour, s.ambientColour, s.diffuseColour};
+        for (const uint8_t* c : colours) std::fprintf(out, " %u %u %u", c[0], c[1], c[2]);
+        for (uint32_t word : {s.absorptionColour, s.patternColour})
+            for (int b = 0; b < 4; ++b) std::fprintf(out, " %u", (word >> (8 * b)) & 0xFF);
+        std::fprintf(out, " %u %u\n", s.waterKind, s.reflectFlags);
+    }
+    std::fclose(out);
 }
