@@ -88,7 +88,7 @@ constexpr size_t kEnvSetGroupsBegin = offsetof(EnvSet, cloudOpacity);
 constexpr size_t kEnvSetGroupsEnd = sizeof(EnvSet);
 
 struct EnvArea {
-    EnvSet         set;
+    EnvSet         set{};
     int32_t        index = -1;  // position in the areas array; -1 for the default
     PartitionEntry partition;
     EnvTag*        tag = nullptr;

@@ -152,9 +152,13 @@ def areas_fixture(sky16=False, named=True, **changes):
     return payload(**args)
 
 
-def map_payload():
-    """The fixture maps' Environment chunk: the same areas without names."""
-    return areas_fixture(named=False)
+def map_payload(water_kind=None):
+    """The fixture maps' Environment chunk: the same areas without names (a
+    refused one with a water kind)."""
+    if water_kind is None:
+        return areas_fixture(named=False)
+    t = tables(named=False)
+    return areas_fixture(named=False, tables=t[:WATER] + [[water_row(), water_row(kind=water_kind)]] + t[WATER + 1:])
 
 
 def fixture(n, data):

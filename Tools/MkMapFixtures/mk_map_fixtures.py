@@ -255,6 +255,8 @@ def variants():
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
         # A map whose visibility data are refused loads without them.
         'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
+        # A map whose environment is refused does not load.
+        'env-water-kind-4': (BLOATED, 3, dict(replace={ENV: mk_env_fixtures.map_payload(water_kind=4)})),
         'stripped-locations-bad-id': (STRIPPED, 5, dict(replace={LOCATIONS: locations_stripped()[:-1] + bytes([7])})),
     }
     for name, rect in bad_rects.items():
