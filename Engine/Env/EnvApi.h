@@ -111,7 +111,7 @@ using EnvBlendList = Array<EnvBlendEntry>;
 // The cloud-layer object: its blend list and the state the cloud layers keep.
 struct EnvCloud {
     EnvBlendList  blend{8};
-    int32_t       comboKey = -2;  // -2: stale
+    int64_t       comboKey = -2;  // -2: stale
     EnvCloudLayer layer;
 };
 

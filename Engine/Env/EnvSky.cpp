@@ -215,6 +215,16 @@ void EnvSkyBuildSun(const Vec3& light, float domeRadius, float sunSize, EnvSkyVe
     }
 }
 
+int64_t EnvSkyComboKey(uint32_t count, const EnvBlendEntry* entries) {
+    // Area indices are below 65535, so index + 1 takes 16 bits. Folding
+    // the indices into 8-bit steps of one word would give the default set's
+    // all-ones index the whole key: every combination ending in it would
+    // look the same and keep the first one's textures.
+    int64_t key = count;
+    for (uint32_t i = 0; i < count; ++i) key = key << 17 | int64_t(entries[i].area + 1);
+    return key;
+}
+
 void EnvSkyInit(EnvSky* sky) {
     sky->comboKey = -2;
     sky->hasCloudTexture = true;
@@ -289,8 +299,7 @@ void EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& s) {
         list[1].weight /= sum;
     }
 
-    int32_t key = 0;
-    for (uint32_t i = 0; i < list.count; ++i) key = int32_t(uint32_t(key) << 8 | uint32_t(list[i].area));
+    const int64_t key = EnvSkyComboKey(list.count, list.data);
     if (key != sky->comboKey) {
         RebuildMaterials(sky, env, list.count);
         sky->comboKey = key;

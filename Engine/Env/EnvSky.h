@@ -23,7 +23,7 @@ struct EnvSkyCacheEntry {
 
 struct EnvSky {
     uint32_t    constBlendWeights = 0, constCloudScroll1 = 0, constCloudScroll2 = 0, constHazeScale = 0;
-    int32_t     comboKey = -2;  // -2: stale
+    int64_t     comboKey = -2;  // the blended environments the materials were built for; -2: stale
     bool        hasCloudTexture = true;
     Environment* environment = nullptr;
     float       domeRadius = 0;
@@ -62,3 +62,6 @@ void   EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& blend
 void   EnvSkyDraw(EnvSky* sky, const EnvSet& current, Array<Handle>* list);
 Handle EnvSkyLoadTexture(EnvSky* sky, const char16_t* name);
 void   EnvSkyDestroy(EnvSky* sky);
+// The key of a combination of one or two environments (area indices, -1
+// the default set): different for every combination, never -2.
+int64_t EnvSkyComboKey(uint32_t count, const EnvBlendEntry* entries);

@@ -1,6 +1,9 @@
 // The environment's lights and its sky: light zones, the sun and fill
 // directions, the dome and sun geometry, the two-environment blend.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -154,20 +157,44 @@ TEST_F(EnvSkyTest, TheTwoStrongestEnvironmentsBlendByWeight) {
     Blend({{-1, 1}});
     ASSERT_TRUE(env->sky.built);
     ASSERT_NE(env->sky.dome, nullptr);
-    EXPECT_EQ(env->sky.comboKey, -1);
+    EXPECT_EQ(env->sky.comboKey, EnvSkyComboKey(1, env->sky.blend.data));
     const uint32_t single = DomeColour();
     Blend({{0, 0.2f}, {1, 0.5f}, {2, 0.3f}});
     ASSERT_EQ(env->sky.blend.count, 2u);
     EXPECT_EQ(env->sky.blend[0].area, 1);
     EXPECT_FLOAT_EQ(env->sky.blend[0].weight, 0.625f);
     EXPECT_FLOAT_EQ(env->sky.blend[1].weight, 0.375f);
-    EXPECT_EQ(env->sky.comboKey, 1 << 8 | 2);
+    const EnvBlendEntry pair[2] = {{1, 0}, {2, 0}};
+    EXPECT_EQ(env->sky.comboKey, EnvSkyComboKey(2, pair));
     // 255 - floor(0.625 x 255) in all four bytes.
     EXPECT_EQ(DomeColour(), 0x60606060u);
     // One environment sends no blend weight.
     GrModelSetColor(env->sky.dome, &single);
     Blend({{2, 1}});
     EXPECT_EQ(DomeColour(), single);
+}
+
+TEST_F(EnvSkyTest, EveryCombinationOfEnvironmentsHasItsOwnKey) {
+    // Combinations that end in the default set, or share a low byte, must
+    // not look alike: the materials follow the key.
+    const EnvBlendEntry combos[][2] = {{{-1, 1}, {0, 0}}, {{0, 1}, {0, 0}}, {{0, 1}, {-1, 0}}, {{1, 1}, {-1, 0}},
+                                       {{-1, 1}, {1, 0}}, {{256, 1}, {-1, 0}}, {{0, 1}, {255, 0}}, {{1, 1}, {0, 0}},
+                                       {{65534, 1}, {65533, 0}}};
+    const uint32_t counts[] = {1, 1, 2, 2, 2, 2, 2, 2, 2};
+    std::vector<int64_t> keys;
+    for (size_t i = 0; i < std::size(counts); ++i) {
+        const int64_t k = EnvSkyComboKey(counts[i], combos[i]);
+        EXPECT_NE(k, -2);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), k), 0) << "combination " << i;
+        keys.push_back(k);
+    }
+    // Walking from one area into another, each with the default set's fill,
+    // rebuilds the materials.
+    Make(2);
+    Blend({{0, 0.7f}, {-1, 0.3f}});
+    const int64_t first = env->sky.comboKey;
+    Blend({{1, 0.7f}, {-1, 0.3f}});
+    EXPECT_NE(env->sky.comboKey, first);
 }
 
 TEST_F(EnvSkyTest, TheSunStandsOppositeTheMainLight) {
