@@ -141,7 +141,8 @@ const char16_t* EnvNameIntern(const char16_t* name);
 void            EnvNameRelease(const char16_t* name);
 uint32_t        EnvNamePoolCount();
 uint32_t        EnvNameRefCount(const char16_t* name);  // 0 when not pooled
-// Frees the pool at map-system shutdown; every name must have been released.
+// Frees the pool's table at map-system shutdown; names still held (a live
+// environment) are kept and logged.
 void            EnvNamePoolShutdown();
 // The eight names of a set.
 void EnvSetInternNames(EnvSet* set);

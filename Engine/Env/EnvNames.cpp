@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/Mem.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Env/EnvApi.h"
@@ -75,9 +76,11 @@ uint32_t EnvNameRefCount(const char16_t* name) {
 
 void EnvNamePoolShutdown() {
     Hash& pool = NamePool();
-    while (void* e = HashFirst(&pool)) {
-        HashRemove(&pool, e);
-        MemFree(e);
+    // Entries leave at their last release: names still pooled belong to an
+    // environment that is alive, whose releases must still find them.
+    if (HashCount(&pool)) {
+        LogMsgA(2, "Environment names still in use at shutdown: %u", HashCount(&pool));
+        return;
     }
     HashDestroy(&pool);
 }

@@ -84,6 +84,9 @@ struct MapEnvLight;
 void     MapGetEnvLight(uint32_t mode, MapEnvLight* light);  // 0 current set, 1 default set
 uint32_t MapGetWaterKind();
 float    MapGetWaterHeight();
+// Releases the map world's process-wide pools (the environment's names) at
+// program exit, after the last map went with its context.
+void     MapShutdown();
 // Replaces the set bound to the from tag by the to tag's (the seconds are not used).
 void     MapEnvFade(uint32_t fromTag, uint32_t toTag, float seconds);
 // Four particle textures, the sky texture, the sound and the colour scheme (0 or 1).

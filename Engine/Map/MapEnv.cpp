@@ -93,3 +93,5 @@ void EnvBeginFireworks(MapObject* map, const char16_t* const particles[4], const
 }
 
 void EnvEndFireworks(MapObject* map) { EnvEndFireworks(map->environment); }
+
+void MapShutdown() { EnvNamePoolShutdown(); }

@@ -172,3 +172,23 @@ TEST_F(EnvDataTest, ADefaultEnvironmentHasTheBuiltInSet) {
     EXPECT_EQ(env->sky.domeRadius, 33941.0f);
     EnvDestroy(env);
 }
+
+TEST_F(EnvDataTest, ThePoolShutsDownOnlyWhenNoNameIsHeld) {
+    Environment* env = Load(Fixture("areas"));
+    ASSERT_NE(env, nullptr);
+    const char16_t* held = env->areas[0]->set.cloudTexture;
+    {
+        LogLines log;
+        EnvNamePoolShutdown();
+        EXPECT_EQ(log.Count("Environment names still in use at shutdown"), 1);
+    }
+    EXPECT_EQ(EnvNameRefCount(held), 1u);
+    EnvDestroy(env);  // every release still finds its name
+    EnvNamePoolShutdown();
+    EXPECT_EQ(EnvNamePoolCount(), 0u);
+    // A new map after a shutdown pools again.
+    const char16_t* again = EnvNameIntern(u"tex0");
+    EXPECT_EQ(EnvNameRefCount(again), 1u);
+    EnvNameRelease(again);
+    EXPECT_DEATH(EnvNameRelease(u"never pooled"), "EnvApi");
+}
