@@ -150,6 +150,8 @@ HArchive FileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* error, 
     return NewHandle(new FileObject, archive, nullptr, flags, error);
 }
 
+int FileHasDefaultArchive() { return s_defaultArchive != nullptr; }
+
 void FileSetDefaultArchive(HArchive archive) {
     FILE_ASSERT(ExeGetContext() == nullptr, 261);
     if (!archive) {

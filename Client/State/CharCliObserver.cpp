@@ -51,7 +51,7 @@ void CharCliObserverSetFocusMarker(uint32_t marker) {
     CharCliObserverStore& s = Store();
     s.focusAgent = 0;
     s.focusMarker = marker;
-    AvSetObserverMarkerFocus(marker);
+    CharCliViews().AvSetFocusMarker(marker);
     CharCliObserverUpdate();
 }
 

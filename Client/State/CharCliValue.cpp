@@ -285,19 +285,21 @@ Why Msg135(Rd& r) {
     for (uint32_t& w : c) w = r.U();
     for (uint32_t& w : d) w = r.U16();
     for (uint32_t& w : e) w = r.U() & 0xFF;
-    AvMannequinBuild(slot, a, b, c, d, e);
+    CharCliViews().MannequinSet(slot, a, b, c, d, e);
     return nullptr;
 }
 Why Msg136(Rd& r) {
-    AvMannequinRelease(r.U() & 0xFF);
+    CharCliViews().MannequinClear(r.U() & 0xFF);
     return nullptr;
 }
 Why Msg137(Rd& r) {
     const uint32_t slot = r.U() & 0xFF;
-    uint8_t block12[12], block8[8];
-    std::memcpy(block12, r.p, 12);
-    std::memcpy(block8, r.p + 12, 8);
-    AvMannequinPlace(slot, block12, block8);
+    // Twelve bytes of position, eight of facing.
+    Vec3 position;
+    Vec2 facing;
+    std::memcpy(&position, r.p, 12);
+    std::memcpy(&facing, r.p + 12, 8);
+    CharCliViews().MannequinPlace(slot, position, facing);
     return nullptr;
 }
 Why Msg162(Rd& r) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 struct PathPoint;
+struct Vec2;
+struct Vec3;
 
 // X(return type, name, (parameters), (arguments))
 #define CHARCLI_VIEW_HOOKS(X)                                                                                      \
@@ -40,6 +42,15 @@ struct PathPoint;
     X(void, AvCharQueueFloatValue, (uint32_t agent, uint32_t style, int32_t amount), (agent, style, amount))        \
     X(int, AvCharPlaySound, (uint32_t agent, const char16_t* fileName, uint32_t flags), (agent, fileName, flags))   \
     X(void, AvCharRunWhenIdle, (void (*callback)()), (callback))                                                    \
+    /* mannequins: five items, dye records and item classes each */                                              \
+    X(void, MannequinSet,                                                                                          \
+      (uint32_t slot, uint32_t appearance, uint32_t count, const uint32_t* items, const uint32_t* dyes,             \
+       const uint32_t* classes),                                                                                   \
+      (slot, appearance, count, items, dyes, classes))                                                             \
+    X(void, MannequinClear, (uint32_t slot), (slot))                                                               \
+    X(void, MannequinPlace, (uint32_t slot, const Vec3& position, const Vec2& facing), (slot, position, facing))    \
+    /* the observer's focus on a marker */                                                                         \
+    X(void, AvSetFocusMarker, (uint32_t marker), (marker))                                                         \
     /* the client's view calls without a facade operation */                                                      \
     X(void, AvCharSetAction3, (uint32_t agent, uint32_t value), (agent, value))                                     \
     X(void, AvCharSetStance, (uint32_t agent, uint32_t stance), (agent, stance))                                    \

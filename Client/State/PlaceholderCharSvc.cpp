@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -92,7 +93,6 @@ void     AvSetTargetAgent(uint32_t agent) {
     s_target = agent;
     Call("SetTarget", agent);
 }
-void AvSetObserverMarkerFocus(uint32_t marker) { Call("ObserverMarker", marker); }
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     static std::vector<CommCliPlaceholderLine> lines;
     return lines;
@@ -233,20 +233,6 @@ std::string Words(std::initializer_list<uint32_t> words) {
 }
 }  // namespace
 
-void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
-                      const uint32_t e[5]) {
-    std::string line = "MannequinBuild" + Words({slot, a, b});
-    for (const uint32_t* list : {c, d, e})
-        for (int i = 0; i < 5; ++i) line += " " + std::to_string(list[i]);
-    Line(line);
-}
-void AvMannequinRelease(uint32_t slot) { Call("MannequinRelease", slot); }
-void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]) {
-    std::string line = "MannequinPlace " + std::to_string(slot);
-    for (int i = 0; i < 12; ++i) line += " " + std::to_string(block12[i]);
-    for (int i = 0; i < 8; ++i) line += " " + std::to_string(block8[i]);
-    Line(line);
-}
 void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     Line("GadgetMoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
 }
@@ -291,6 +277,17 @@ void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
 }
 void ConstMissionPlaceholderReset() {
     for (MissionDef& m : s_missions) m = MissionDef{};
+}
+// Presets 0-21 name a track (mode 4); preset 22 is the normal music.
+const MusicPreset* MusicPresetTable(uint32_t* count) {
+    static constexpr MusicPreset kRows[] = {
+        {4, 0x3060A72D}, {4, 0x30000644}, {4, 0xDEC204ED}, {4, 0x301455B5}, {4, 0x8F9F524F}, {4, 0x38971ACC},
+        {4, 0x38AD32DA}, {4, 0x746F4345}, {4, 0x8F7126FE}, {4, 0x9CF5CEBB}, {4, 0x30028B4E}, {4, 0xF87CE8BA},
+        {4, 0x36E8942E}, {4, 0x30034C44}, {4, 0x30079165}, {4, 0x300BD686}, {4, 0x36F128D3}, {4, 0x3FC40204},
+        {4, 0x4896DB35}, {4, 0x5169B466}, {4, 0x5A3C8D97}, {4, 0x5443E1CD}, {0, 0x3000074B},
+    };
+    *count = uint32_t(std::size(kRows));
+    return kRows;
 }
 int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
 void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }

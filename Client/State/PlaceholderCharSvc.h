@@ -21,11 +21,9 @@ void     PyCliRemoveTeamAgent(void* team, uint32_t agent);
 int      FriendIsIgnored(const char16_t* name);
 void     FriendPlaceholderSetIgnored(const std::vector<std::u16string>& names);
 
-// Agent views: the target selection and the observer marker.
-// The current target (0 = none) and the observer's marker focus.
+// Agent views: the target selection: the current target (0 = none).
 uint32_t AvGetTargetAgent();
 void     AvSetTargetAgent(uint32_t agent);
-void     AvSetObserverMarkerFocus(uint32_t marker);
 
 // Chat client: the lines posted while a test records (AvPlaceholderRecord),
 // one per call, for checks.
@@ -118,13 +116,8 @@ void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint3
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 
-// Agent views of the mannequins and the gadgets' view-only messages (each
-// recorded as one line: the name without "Av", then the arguments; floats
-// as their bits, blocks as their bytes).
-void AvMannequinBuild(uint32_t slot, uint32_t a, uint32_t b, const uint32_t c[5], const uint32_t d[5],
-                      const uint32_t e[5]);
-void AvMannequinRelease(uint32_t slot);
-void AvMannequinPlace(uint32_t slot, const uint8_t block12[12], const uint8_t block8[8]);
+// Agent views of the gadgets' view-only messages (each recorded as one
+// line: the name without "Av", then the arguments; floats as their bits).
 void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
 
@@ -161,6 +154,12 @@ enum : uint32_t {
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
+// Game constants: the music presets of missions (mode and track key).
+struct MusicPreset {
+    uint32_t mode;
+    uint32_t trackKey;
+};
+const MusicPreset* MusicPresetTable(uint32_t* count);
 // Cinematic client: whether a cinematic runs (never unless a test says so).
 int      CiCliIsCinematicRunning();
 void     CiCliPlaceholderSetCinematicRunning(int on);

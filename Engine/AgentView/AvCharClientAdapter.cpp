@@ -6,6 +6,8 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliViewHooks.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/Mannequin.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Path/PathPoint.h"
 
@@ -191,6 +193,10 @@ CharCliViewHooks MakeTable() {
     t.AvCharValue168 = Value168;
     t.AvEffectAtPoint = EffectAtPoint;
     t.AvCharTakeFacing = TakeFacing;
+    t.MannequinSet = MannequinSet;
+    t.MannequinClear = MannequinClear;
+    t.MannequinPlace = MannequinPlace;
+    t.AvSetFocusMarker = AvSetFocusMarker;
     return t;
 }
 

@@ -15,6 +15,8 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvMusic.h"
+#include "Engine/AgentView/Mannequin.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
@@ -515,7 +517,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
             GrModelSetViewMulti(g_av.drawList.count - noted, g_av.drawList.data + noted);
     }
     AnimateViews(g_av.otherOrder, elapsed);
-    MannequinDraw(&g_av.drawList);
+    MannequinDraw(g_av.cameraPosition, &g_av.drawList);
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) {
         g_av.drawList.data[i] = HandleDuplicate(g_av.drawList.data[i]);
         ArrayAdd(sceneList, g_av.drawList.data[i]);

@@ -21,20 +21,16 @@ void AvItemViewsRefreshLabels() {}
 void AvSelectSuspend() {}
 void AvSelectResume() {}
 void AvSoundInit() {}
-void AvMusicInit() {}
 void PendingGhostUpdate() {}
-void AvMusicUpdate(float) {}
 void AvSelectUpdate(float) {}
 void AvShadowUpdate(float) {}
 void AvGhostShutdown() {}
 void AvStreakShutdown() {}
 void AvProjectileShutdown() {}
-void AvMusicShutdown() {}
 void AvSoundShutdown() {}
 void AvSelectShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
-void MannequinShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
@@ -61,8 +57,6 @@ int      CharViewRefreshPartyFlag(CharView*) { return 0; }
 void     CharViewReleaseSounds(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
-void     CharViewBarCreateShared() {}
-void     CharViewBarFreeShared() {}
 
 namespace {
 uint32_t g_shadowQuality = 3;
@@ -75,8 +69,6 @@ void AvFootprintDraw(Array<HandleRecord*>*) {}
 void AvGhostDraw(Array<HandleRecord*>*) {}
 void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
-void CharBarAdvancePhase(float) {}
-void MannequinDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
@@ -168,5 +160,4 @@ uint32_t AvSoundHitClassOfItem(uint32_t value) { return value; }
 void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&, const Vec3&, float t, uint32_t s) {
     Rec("ProjectileLaunch", AgentOf(v), "%u %u %.4f %u", item, effect, double(t), s);
 }
-void AvMusicResetQuietTime() { Rec("MusicResetQuietTime", 0); }
 void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }

@@ -27,20 +27,16 @@ void AvItemViewsRefreshLabels();
 void AvSelectSuspend();
 void AvSelectResume();
 void AvSoundInit();
-void AvMusicInit();
 void PendingGhostUpdate();
-void AvMusicUpdate(float elapsed);
 void AvSelectUpdate(float elapsed);
 void AvShadowUpdate(float elapsed);
 void AvGhostShutdown();
 void AvStreakShutdown();
 void AvProjectileShutdown();
-void AvMusicShutdown();
 void AvSoundShutdown();
 void AvSelectShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
-void MannequinShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
@@ -60,8 +56,6 @@ int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party m
 void     CharViewReleaseSounds(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
-void     CharViewBarCreateShared();
-void     CharViewBarFreeShared();
 
 // The cinematic's companions: the shadow detail level, the scripted
 // animations and the held items of the character views.
@@ -78,8 +72,6 @@ void AvFootprintDraw(Array<HandleRecord*>* sceneList);
 void AvGhostDraw(Array<HandleRecord*>* sceneList);
 void AvProjectileUpdate(Array<HandleRecord*>* sceneList, float elapsed);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
-void CharBarAdvancePhase(float elapsed);
-void MannequinDraw(Array<HandleRecord*>* drawList);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
@@ -151,7 +143,6 @@ void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uin
 uint32_t AvSoundHitClassOfItem(uint32_t value);
 void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Vec3& start, const Vec3& target,
                         float flightTime, uint32_t streak);
-void AvMusicResetQuietTime();
 void AvSelectRefreshAgent(uint32_t agent);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

@@ -44,6 +44,11 @@ constexpr uint32_t kLiveExclude[7] = {0, 0x40000, 0x80000, 0x100000, 0x200000, 0
 
 bool RelationValid(uint8_t r) { return r >= 1 && r <= 6; }
 
+// Selected, hovered or a candidate: the bar shows however healthy.
+constexpr uint32_t kBarWide = AVF_HOVERED | AVF_SELECTED | AVF_SECONDARY;
+
+float ShownHealth(const CharView* v) { return std::fmin(v->charCopy.meters[1].valueA, v->charCopy.meters[1].valueB); }
+
 }  // namespace
 
 uint32_t CharViewRecordFlags(uint32_t characterId) {
@@ -63,6 +68,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
     playerNumber = info.playerNumber;
     charCopy.level = 255;
     if (agentId == 0) return;  // the default view
+    CharBarCreate(&bar);
     if (playerNumber != 0 && playerNumber == MsCliGetPlayerNumber()) viewFlags |= CVF_LOCAL_PLAYER;
     CharViewBuildComposite(this);
     if (const uint32_t* r = CharRecord(characterId); r && CharCliAppearanceGetField(6, r[2]) == 1)
@@ -78,6 +84,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
     castingSkill = 0;
     attackDamageType = 0;
     CharViewScheduleFidget(this);
+    CharBarSetColour(&bar, CharViewNameColour(this));
     const uint32_t state = charCopy.stateFlags;
     if ((state & 0x4) && model) ModelEnableVariant(model, 3);
     if (state & AV_CHAR_STATE_DEAD) {
@@ -107,6 +114,7 @@ CharView::~CharView() {
     composite = nullptr;
     ModelClose(transformComposite);
     transformComposite = nullptr;
+    CharBarDestroy(&bar);
 }
 
 void CharView::GetMarker(uint32_t selected, AvMarkerInfo* out) {
@@ -145,6 +153,8 @@ void CharView::Update(float elapsed) {
     if (charData)
         for (IAgentView::CMeter& m : charData->meters) CharDataMeterAdvance(&m, elapsed);
     for (IAgentView::CMeter& m : charCopy.meters) CharDataMeterAdvance(&m, elapsed);
+    const float health = ShownHealth(this);
+    if ((flags & kBarWide) || health < 1.0f) CharBarSetFraction(&bar, health);
 }
 
 void CharView::Refresh() { CharViewFlush(this); }
@@ -185,7 +195,21 @@ int CharView::Animate(int culled, float elapsed, void* drawList) {
         flags |= AVF_DRAWN;
         CharViewApplyColours(this);
     }
+    if (CharViewShowsBar(this)) {
+        const Vec3 anchor{position.x, position.y, position.z - Height()};  // up is -z
+        CharBarDraw(&bar, anchor, flags, static_cast<Array<HandleRecord*>*>(drawList));
+    }
     return 1;
+}
+
+bool CharViewShowsBar(const CharView* v) {
+    if (v->viewFlags & (CVF_LOCAL_PLAYER | CVF_DEAD)) return false;
+    if (AvMapGetInstanceType() == 0 || !AvViewsShown()) return false;  // not in outposts and towns
+    const Vec3  c = AvGetCameraPosition();
+    const float dx = v->position.x - c.x, dy = v->position.y - c.y, dz = v->position.z - c.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d >= 100.0f && d <= 3000.0f)) return false;
+    return (v->flags & kBarWide) || ShownHealth(v) < 1.0f;
 }
 
 uint32_t CharView::Match(uint32_t query, float* weight) {
@@ -216,7 +240,7 @@ void CharView::HandleEvent(IAgentView::CTrigger* trigger) { CharViewHandleTimedE
 
 void CharViewCreateDefault() {
     ASSERT(g_default == nullptr);
-    CharViewBarCreateShared();
+    CharBarResourcesCreate();
     g_default = new CharView(CharViewCreateInfo{0, AV_TYPE_CHAR, 0, 0, 0});
 }
 
@@ -238,7 +262,7 @@ CharView* CharViewCreate(const CharViewCreateInfo& info) {
 }
 
 void CharViewDestroyAll() {
-    CharViewBarFreeShared();
+    CharBarResourcesFree();
     if (g_default) {
         g_default->Delete(1);
         g_default = nullptr;

@@ -9,6 +9,7 @@
 #include "Base/rtl/List.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvCharData.h"
+#include "Engine/AgentView/CharBar.h"
 
 struct AnimSet;
 
@@ -74,7 +75,7 @@ public:
     float    charAlpha = 1.0f, alphaRate = 0.0f, alphaTarget = 1.0f;
     uint32_t animState = 0;
     uint32_t viewFlags = 0;
-    void*    bar = nullptr;
+    CharBar  bar;  // the overhead health bar and selection marker
     List     linkObjects;
     void*    loopSound = nullptr;
     uint32_t playerNumber = 0;
@@ -106,6 +107,10 @@ CharView* CharViewGetDefault();
 // (and logged) when the agent is unknown to the agent world or already has
 // a view.
 CharView* CharViewCreate(const CharViewCreateInfo& info);
+// Whether the overhead bar shows this frame: another character than the
+// local player's, alive, outside outposts and towns, 100 to 3000 units from
+// the camera, and selected, hovered, a candidate or hurt.
+bool CharViewShowsBar(const CharView* view);
 // Shutdown of the character views' statics (the default view among them).
 void CharViewDestroyAll();
 // The manager's focus handling: the controlled character follows the focus.

@@ -9,6 +9,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvMusic.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewPlay.h"

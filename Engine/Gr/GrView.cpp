@@ -524,6 +524,12 @@ void GrViewSetClipQuads(uint32_t n, const Vec3 (*quads)[4]) {
     }
 }
 
+void GrTransSetOccluders(uint32_t count, const Vec3* points) {
+    ASSERT(count == 0 || points);
+    static_assert(sizeof(Vec3[4]) == 4 * sizeof(Vec3));
+    GrViewSetClipQuads(count / 4, reinterpret_cast<const Vec3(*)[4]>(points));
+}
+
 void GrViewGetPlanes(const GrView* view, const GrPlane4** planes, const Vec3** corners) {
     *planes = view->planes;
     *corners = view->corners;

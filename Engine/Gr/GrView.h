@@ -86,6 +86,9 @@ GrView* GrTransGetView();
 void    GrViewAddRef(GrView* view);
 void    GrViewRelease(GrView* view);
 void    GrViewSetClipQuads(uint32_t n, const Vec3 (*quads)[4]);
+// Gives the current view count / 4 occluder quads (four points each): what
+// lies wholly behind one of them is culled. A count of 0 clears them.
+void    GrTransSetOccluders(uint32_t count, const Vec3* points);
 void    GrViewGetPlanes(const GrView* view, const GrPlane4** planes, const Vec3** corners);
 const GrTransMatrix* GrViewGetMatrix(const GrView* view);
 struct GrViewCullInfo {

@@ -11,6 +11,7 @@
 #include "Base/rtl/Str.h"
 #include "Base/util/Riff.h"
 #include "Engine/Map/MapLayers.h"
+#include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapParams.h"
 #include "Engine/Map/MapPath.h"
 #include "Engine/Services/MsProgress.h"
@@ -130,6 +131,7 @@ MapObject* NewMap(uint32_t kind) {
 
 // Releases the map object's own containers and the object.
 void FreeMap(MapObject* map) {
+    MapOverlaysDestroySet(map);
     map->~MapObject();
     MemFree(map);
 }

@@ -14,9 +14,11 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Path/Path.h"
+#include "Engine/Props/Occluders.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -62,7 +64,8 @@ float Length(const Vec3& v) {
 // The occluders near the stored eye, handed to the current view.
 void SetOccluders(MapObject* map) {
     Array<Vec3> points(21);
-    OccludersGather(map, Load(map->lastEye), &points);
+    uint32_t count = 0;
+    if (map->occluders) OccludersGather(map->occluders, Load(map->lastEye), &points, &count);
     GrTransSetOccluders(points.count, points.data);
 }
 
@@ -133,7 +136,7 @@ void MapUpdate(const Vec3& eye, const Vec3& target, float dt, const Vec3& up, Ve
     MapSound().setListener(listener, *direction);
     MapSound().update();
     if (!Same(map->lastEye, eye) || !Same(map->lastTarget, target) || !Same(map->lastUp, up)) {
-        OverlaysSetCameraMoved(map);
+        MapOverlaysSetCameraMoved(map);
         Store(map->lastEye, eye);
         Store(map->lastTarget, target);
         Store(map->lastUp, up);
@@ -184,7 +187,7 @@ void MapDraw(Array<Handle>* list, Array<Handle>* second, float dt, uint32_t* wat
     const bool water = (map->drawFlags & 2) != 0;
     PropsDraw(map, 0, dt, map->frame, list, second);
     ZonesDraw(map, 0, dt, EnvGetWindSway(map), map->frame, list);
-    if (map->drawFlags & 1) OverlaysDraw(map, dt);
+    if (map->drawFlags & 1) MapOverlaysDraw(map, dt, list);
     MapTerrainCollectModels(map, 0, list);
     if (water) ShoreAppendModels(map, list);
     if (gOptions.visDebug == 1) MapVisDebugAppendBoxes(map, list);

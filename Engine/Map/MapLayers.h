@@ -83,6 +83,7 @@ MAP_LAYER_IMPORT(SoundImport);
 MAP_LAYER_DEFAULT(VisDataDefault);
 MAP_LAYER_DESTROY(VisDataDestroyLayer);
 MAP_LAYER_IMPORT(VisDataImport);
+// The occluders (MapOccluders.cpp).
 MAP_LAYER_DEFAULT(OccludersDefault);
 MAP_LAYER_DESTROY(OccludersDestroyLayer);
 MAP_LAYER_IMPORT(OccludersImport);

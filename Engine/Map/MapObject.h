@@ -42,8 +42,8 @@ struct PropsLayer;
 struct Sight;
 struct Terrain;
 struct Environment;
-struct OverlaySet;
-struct OccluderLayer;
+struct MapOverlaySet;
+struct Occluders;
 struct ShoreLayer;
 struct SoundLayer;
 struct VisData;
@@ -72,10 +72,10 @@ struct MapObject {
     uint32_t          pathTexture;
     Environment*      environment;
     MapLightLayer*    light;
-    OverlaySet*       overlays;
+    MapOverlaySet*    overlays;
     uint32_t          drawFlags;     // bit 0 draw overlays; bit 1 water visible this frame
     Array<Handle>     reflection{64};
-    OccluderLayer*    occluders;
+    Occluders*        occluders;
     ShoreLayer*       shore;
     SoundLayer*       sound;
     VisData*          visData;

@@ -1,5 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// props, water, shore, sight, sound and occluders. Each layer
+// props, water, shore and sound. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -23,7 +23,6 @@ struct PropsLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
-struct OccluderLayer { uint32_t empty; };
 
 namespace {
 
@@ -63,7 +62,6 @@ MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
-MAP_EMPTY_LAYER(Occluders, OccluderLayer, occluders, "Occluders", false)
 
 // Zones: the bloat context gets an empty layer.
 MAP_LAYER_BLOAT(ZonesBloatStep) {
@@ -164,10 +162,6 @@ void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); 
 void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
 void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
 void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
-void OccludersGather(MapObject*, const Vec3&, Array<Vec3>*) { Record("OccludersGather"); }
-void GrTransSetOccluders(uint32_t, const Vec3*) { Record("GrTransSetOccluders"); }
-void OverlaysSetCameraMoved(MapObject*) { Record("OverlaysSetCameraMoved"); }
-void OverlaysDraw(MapObject*, float) { Record("OverlaysDraw"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
 

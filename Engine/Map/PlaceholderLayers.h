@@ -30,7 +30,7 @@ void  WaterRenderReflection(MapObject* map, Array<Handle>* list);
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 
-// Props, zones, occluders, overlays, path.
+// Props, zones, path.
 void PropsUpdate(MapObject* map, const Vec3& eye, const Vec3& target, float fogDistance);
 void PropsDraw(MapObject* map, uint32_t pass, float dt, uint32_t frame, Array<Handle>* list, Array<Handle>* second);
 void PropsSetOcclusionFade(bool on);
@@ -40,10 +40,6 @@ void ZonesUpdate(MapObject* map, const Vec3& eye, const Vec3& target);
 void ZonesDraw(MapObject* map, uint32_t pass, float dt, float windSway, uint32_t frame, Array<Handle>* list);
 void ZonesSetOcclusionFade(bool on);
 void ZonesSetQuality(uint32_t quality);
-void OccludersGather(MapObject* map, const Vec3& eye, Array<Vec3>* points);
-void GrTransSetOccluders(uint32_t count, const Vec3* points);
-void OverlaysSetCameraMoved(MapObject* map);
-void OverlaysDraw(MapObject* map, float dt);
 void PathToggleTexture(MapObject* map);
 
 // Recording, for tests: bounded, off until started.

@@ -142,7 +142,7 @@ void OnClose(HandleRecord* record) {
 
 HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,
                                  HModel* outModel, void* extra) {
-    ASSERT_AT(kind == 3 || kind == 6 || kind == 7, "Cps", __LINE__);
+    ASSERT_AT(kind == 0 || kind == 2 || kind == 3 || kind == 6 || kind == 7, "Cps", __LINE__);
     (void)flags;
     (void)extra;
     const std::string& d = PlayerDescription().empty() ? std::string(kDefaultPlayer) : PlayerDescription();

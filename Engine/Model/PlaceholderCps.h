@@ -60,7 +60,8 @@ struct CpsPlaceholderItem {
     uint32_t item, dye, flags;
 };
 
-// Kind 3 (pre-game previews), 6 or 7. The main model goes to *outModel with
+// Kind 0 or 2 (the world's characters and figures), 3 (pre-game previews),
+// 6 or 7. The main model goes to *outModel with
 // a reference of the caller's; the composite holds one of its own. Closed
 // with HandleClose.
 HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,

@@ -38,6 +38,7 @@ import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
 import mk_env_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
+import mk_occluder_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -177,6 +178,10 @@ def opaque(kind):
 
 
 PATH_OPEN = mk_path_fixtures.open_plane()
+OCCLUDERS_TWO = mk_occluder_fixtures.payload([
+    (7, mk_occluder_fixtures.quad(0, 500, -100, 400, 200, 0)),
+    (8, mk_occluder_fixtures.quad(-900, -700, -150, 300, 300, 1.0)),
+])
 PROPS_DEPS = [archive_name(0x301), archive_name(0x70000)]
 
 
@@ -197,6 +202,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         SIGHT: sight(bloated),
         # Overlapping circle and polygon areas without names.
         ENV: mk_env_fixtures.map_payload(),
+        # Two upright quads; the chunk is the same at both stages.
+        OCCLUDERS: OCCLUDERS_TWO,
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -254,6 +261,8 @@ def variants():
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
         # A map whose visibility data are refused loads without them.
+        # A map whose occluders are refused is refused with them.
+        'occluders-corrupt': (BLOATED, 3, dict(replace={OCCLUDERS: OCCLUDERS_TWO[:-1]})),
         'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
         # A map whose environment is refused does not load.
         'env-water-kind-4': (BLOATED, 3, dict(replace={ENV: mk_env_fixtures.map_payload(water_kind=4)})),

@@ -11,6 +11,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvFacade.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -619,7 +620,7 @@ uint32_t GmCtlSkImageActivationColour(uint32_t skill, bool typed) {
 }
 
 namespace {
-const GmSkTargetSource kTargetViews{AvCharGetRelation, AvCharGetStatusCode, AvCharGetStateFlags};
+const GmSkTargetSource kTargetViews{AvIsAgentValid, AvCharGetRelation, AvCharGetStatusCode, AvCharGetStateFlags};
 const GmSkTargetSource* g_target = &kTargetViews;
 }  // namespace
 
@@ -628,7 +629,7 @@ void GmCtlSkImageSetTargetSource(const GmSkTargetSource* source) { g_target = so
 uint32_t GmCtlSkImageConditionCode(uint32_t bits, uint32_t target, bool* unmet) {
     bits &= 0x1F;
     uint32_t satisfied = 0;
-    if (AvIsAgentValid(target)) {
+    if (g_target->valid(target)) {
         const uint32_t relation = g_target->relation(target);
         if (relation == 2 || relation == 3) {
             const uint32_t status = g_target->status(target), flags = g_target->stateFlags(target);

@@ -118,6 +118,7 @@ bool GmCtlSkImageGetInfo(FrameId frame, GmSkImageInfo* out);
 // What the live icon reads of its target: the agent views' relation, status
 // code and state flags, unless a test hands in its own (null: the views).
 struct GmSkTargetSource {
+    int (*valid)(uint32_t agent);
     uint32_t (*relation)(uint32_t agent);
     uint32_t (*status)(uint32_t agent);
     uint32_t (*stateFlags)(uint32_t agent);

@@ -42,14 +42,14 @@ void GmSkPlaceholderSkillReset() { Skills().clear(); }
 
 uint32_t AvGetTargetOrHover() { return g_targetOrHover; }
 uint32_t AvGetTargetOrCandidate() { return g_targetOrHover; }
-int      AvIsAgentValid(uint32_t agent) { return agent && Agents().count(agent) ? 1 : 0; }
 namespace {
 const GmSkPlaceholderAgent& Described(uint32_t agent) {
     static const GmSkPlaceholderAgent none{};
     const auto it = Agents().find(agent);
     return it == Agents().end() ? none : it->second;
 }
-const GmSkTargetSource kDescribed{[](uint32_t a) { return Described(a).relation; },
+const GmSkTargetSource kDescribed{[](uint32_t a) { return a && Agents().count(a) ? 1 : 0; },
+                                  [](uint32_t a) { return Described(a).relation; },
                                   [](uint32_t a) { return Described(a).status; },
                                   [](uint32_t a) { return Described(a).stateFlags; }};
 }  // namespace

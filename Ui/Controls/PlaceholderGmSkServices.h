@@ -20,12 +20,11 @@ const GmSkPlaceholderSkillBytes* GmSkPlaceholderSkillGet(uint32_t skill);
 void                             GmSkPlaceholderSkillSet(uint32_t skill, const GmSkPlaceholderSkillBytes& bytes);
 void                             GmSkPlaceholderSkillReset();
 
-// ---- agent views' selection: target and hover, validity. Tests describe
-// an agent's relation, status and state here too, for the icon's target
-// source (GmSkPlaceholderTargetSource).
+// ---- agent views' selection: target and hover. Tests describe an agent
+// (whether it is valid, its relation, status and state) here too, for the
+// icon's target source (GmSkPlaceholderTargetSource).
 uint32_t AvGetTargetOrHover();
 uint32_t AvGetTargetOrCandidate();
-int      AvIsAgentValid(uint32_t agent);
 struct GmSkPlaceholderAgent {
     uint32_t relation = 0, status = 0, stateFlags = 0;
 };

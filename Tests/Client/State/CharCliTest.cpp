@@ -492,7 +492,6 @@ TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     const uint16_t hello[] = {'h', 'i', 0};
     for (uint32_t i = 0; i < 10000; ++i) {
         AvSetTargetAgent(i);
-        AvMannequinRelease(i);
         CommCliPostText(10, hello);
         AvItemAgentSetValue(i, 1);
     }

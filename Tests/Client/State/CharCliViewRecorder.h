@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Client/State/CharCliViewHooks.h"
+#include "Base/rtl/RtlMath.h"
 #include "Engine/Path/PathPoint.h"
 
 namespace charclitest {
@@ -46,6 +47,14 @@ std::string ViewText(const Unit* text) {
 inline std::string ViewArg(const char16_t* text) { return ViewText(text); }
 inline std::string ViewArg(const uint16_t* text) { return ViewText(text); }
 inline std::string ViewArg(void (*)()) { return {}; }
+inline std::string ViewArg(const Vec3& v) { return ViewArg(v.x) + ViewArg(v.y) + ViewArg(v.z); }
+inline std::string ViewArg(const Vec2& v) { return ViewArg(v.x) + ViewArg(v.y); }
+// The mannequins' lists of five words.
+inline std::string ViewArg(const uint32_t* five) {
+    std::string s;
+    for (int i = 0; i < 5; ++i) s += ViewArg(five[i]);
+    return s;
+}
 
 inline void ViewLine(std::string line) {
     std::vector<std::string>* sink = g_viewRecorder.sink;

@@ -18,6 +18,8 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapOverlay.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Terrain/Trn.h"
@@ -68,7 +70,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SoundLayerUpdate", "ShoreUpdate",
                            "TrnTexSetLightConstants", "ShoreSetLight",
-                           "PropsUpdate", "ZonesUpdate", "OverlaysSetCameraMoved"}));
+                           "PropsUpdate", "ZonesUpdate"}));
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
     // The first update after the load counts everything as visible.
@@ -81,7 +83,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw", "OverlaysDraw", "OccludersGather", "GrTransSetOccluders"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"PropsDraw", "ZonesDraw"}));
     EXPECT_EQ(water, 0u);
     // The environment drew its sky dome and left the global light zone selected.
     const Handle dome = Map()->environment->sky.dome;
@@ -91,16 +93,17 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
 
     // The next frame with the same camera: everything counts as visible only
     // after a load or a render view, and the overlays keep their flag.
-    PlaceholderLayersRecordStart();
+    HGrTexture texture = GrTexCreateSolid(0xFFFFFFFFu);
+    HMapOverlay overlay = MapOverlayCreate(50, 1, &texture, nullptr);
+    ASSERT_TRUE(Map()->overlays);
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
-    const auto second = Calls();
     EXPECT_FALSE(EverythingVisible());
-    EXPECT_EQ(std::count(second.begin(), second.end(), "OverlaysSetCameraMoved"), 0);
-    PlaceholderLayersRecordStart();
+    EXPECT_FALSE(Map()->overlays->cameraMoved);
     MapUpdate({0, -1000, -400}, {0, 0, 0}, 0.25f, kUp, &direction);
-    const auto third = Calls();
-    EXPECT_EQ(std::count(third.begin(), third.end(), "OverlaysSetCameraMoved"), 1);
+    EXPECT_TRUE(Map()->overlays->cameraMoved);
     EXPECT_EQ(Map()->lastEye[2], -400.0f);
+    HandleClose(overlay);
+    HandleClose(texture);
 }
 
 // The listener stands on the line from the target to the eye, at most 360
