@@ -379,6 +379,7 @@ void MainCliInit(const EvtDispatchInfo*, const void* data) {
 void MainCliOnQuit(const EvtDispatchInfo*, const void*) {
     PrSaveNow();
     ShellUi().shutdown();
+    MapShutdown();  // the map went with the interface's context
     AgRemoveAllAgents(1);
     ShellNet().shutdown();
     CpsShutdown();

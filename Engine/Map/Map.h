@@ -88,8 +88,14 @@ struct MapEnvLight;
 void     MapGetEnvLight(uint32_t mode, MapEnvLight* light);  // 0 current set, 1 default set
 uint32_t MapGetWaterKind();
 float    MapGetWaterHeight();
-void     MapEnvFade(uint32_t set, float seconds);
-void     MapEnvBeginFireworks(uint32_t kind);
+// Releases the map world's process-wide pools (the environment's names) at
+// program exit, after the last map went with its context.
+void     MapShutdown();
+// Replaces the set bound to the from tag by the to tag's (the seconds are not used).
+void     MapEnvFade(uint32_t fromTag, uint32_t toTag, float seconds);
+// Four particle textures, the sky texture, the sound and the colour scheme (0 or 1).
+void     MapEnvBeginFireworks(const char16_t* const particles[4], const char16_t* skyTexture, const char16_t* sound,
+                              uint32_t scheme);
 void     MapEnvEndFireworks();
 void     MapEnvSelectLightZone(uint32_t zone);
 void     MapSetTerrainUpdateEnabled(bool enabled);

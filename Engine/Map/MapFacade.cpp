@@ -31,8 +31,11 @@ void MapGetEnvLight(uint32_t mode, MapEnvLight* light) {
 
 uint32_t MapGetWaterKind() { return EnvGetWaterKind(Installed()); }
 float MapGetWaterHeight() { return WaterGetHeight(Installed()); }
-void MapEnvFade(uint32_t set, float seconds) { EnvFade(Installed(), set, seconds); }
-void MapEnvBeginFireworks(uint32_t kind) { EnvBeginFireworks(Installed(), kind); }
+void MapEnvFade(uint32_t fromTag, uint32_t toTag, float seconds) { EnvFade(Installed(), fromTag, toTag, seconds); }
+void MapEnvBeginFireworks(const char16_t* const particles[4], const char16_t* skyTexture, const char16_t* sound,
+                          uint32_t scheme) {
+    EnvBeginFireworks(Installed(), particles, skyTexture, sound, scheme);
+}
 void MapEnvEndFireworks() { EnvEndFireworks(Installed()); }
 void MapEnvSelectLightZone(uint32_t zone) { EnvSelectLightZone(Installed(), zone); }
 void MapSetTerrainUpdateEnabled(bool enabled) {

@@ -54,6 +54,10 @@ MAP_LAYER_DEFAULT(PropsDefault);
 MAP_LAYER_DESTROY(PropsDestroyLayer);
 MAP_LAYER_IMPORT(PropsImport);
 MAP_LAYER_BLOAT(PropsBloatStep);
+// Environment (MapEnv.cpp).
+MAP_LAYER_DEFAULT(EnvDefault);
+MAP_LAYER_DESTROY(EnvDestroyLayer);
+MAP_LAYER_IMPORT(EnvImport);
 
 // Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);
@@ -67,9 +71,6 @@ MAP_LAYER_DEFAULT(PathDefault);
 MAP_LAYER_DESTROY(PathDestroyLayer);
 MAP_LAYER_IMPORT(PathImport);
 MAP_LAYER_BLOAT(PathBloatStep);
-MAP_LAYER_DEFAULT(EnvDefault);
-MAP_LAYER_DESTROY(EnvDestroyLayer);
-MAP_LAYER_IMPORT(EnvImport);
 MAP_LAYER_DEFAULT(ShoreDefault);
 MAP_LAYER_DESTROY(ShoreDestroyLayer);
 MAP_LAYER_IMPORT(ShoreImport);

@@ -41,7 +41,7 @@ struct PathEngineLayer;
 struct Props;
 struct Sight;
 struct Terrain;
-struct EnvLayer;
+struct Environment;
 struct MapOverlaySet;
 struct Occluders;
 struct ShoreLayer;
@@ -70,7 +70,7 @@ struct MapObject {
     uint32_t          updateFlags;   // bit 0 updated since load or render view; bit 1 presented once
     CubeMapLayer*     cubeMaps;
     uint32_t          pathTexture;
-    EnvLayer*         environment;
+    Environment*      environment;
     MapLightLayer*    light;
     MapOverlaySet*    overlays;
     uint32_t          drawFlags;     // bit 0 draw overlays; bit 1 water visible this frame

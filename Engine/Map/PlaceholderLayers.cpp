@@ -1,5 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// water, environment, shore and sound. Each layer
+// water, shore and sound. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -20,7 +20,6 @@
 
 struct ZonesLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
-struct EnvLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
 
@@ -60,7 +59,6 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
 
 MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
-MAP_EMPTY_LAYER(Env, EnvLayer, environment, "Env", false)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 
@@ -117,25 +115,7 @@ const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
 void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
 void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
-void EnvUpdate(MapObject*, float, const Vec3&, const Vec3&) { Record("EnvUpdate"); }
-float EnvGetWaterLevel(MapObject*) { return 0; }
 float WaterGetHeight(MapObject*) { return 0; }
-void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
-    Record("EnvGetLight");
-    std::memset(light, 0, sizeof *light);
-    *direction = Vec3{0, 0, 1};
-}
-// The empty environment has no fog: nothing is out of sight by distance.
-float EnvGetFogDistance(MapObject*) { return 1.0e9f; }
-uint32_t EnvGetFogColor(MapObject*) { return 0; }
-float EnvGetWindSway(MapObject*) { return 0; }
-bool EnvWantsReflection(MapObject*, uint32_t* reflectFlags) {
-    *reflectFlags = 0;
-    return false;  // the empty environment has no water reflection
-}
-void EnvDraw(MapObject*, uint32_t, Array<Handle>*) { Record("EnvDraw"); }
-void EnvSelectLightZone(MapObject*, uint32_t) { Record("EnvSelectLightZone"); }
-void EnvSetFogScale(MapObject*, float) { Record("EnvSetFogScale"); }
 void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
 void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
@@ -150,12 +130,4 @@ void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
 void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
-void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {
-    Record("EnvGetDefaultLight");
-    std::memset(light, 0, sizeof *light);
-}
-uint32_t EnvGetWaterKind(MapObject*) { return 0; }
-void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
-void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
-void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }
 

@@ -11,34 +11,16 @@
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Map/MapEnv.h"
 
 struct MapObject;
 
-// The environment's light block (20 bytes) and the main light direction.
-struct MapEnvLight {
-    uint8_t ambient[4];
-    uint8_t diffuse[4];
-    uint8_t shadow[4];
-    float   intensity;
-    float   shadowIntensity;
-};
-static_assert(sizeof(MapEnvLight) == 20);
 
 
-// Sound layer, environment, water, shore.
+// Sound layer, water, shore (the environment: MapEnv.h).
 void  SoundLayerUpdate(MapObject* map, const Vec3& listener);
 void  SoundLayerSetChannels(MapObject* map, bool exclusive, bool blended);
-void  EnvUpdate(MapObject* map, float dt, const Vec3& target, const Vec3& direction);
-float EnvGetWaterLevel(MapObject* map);
 float WaterGetHeight(MapObject* map);
-void  EnvGetLight(MapObject* map, MapEnvLight* light, Vec3* direction);
-float EnvGetFogDistance(MapObject* map);
-uint32_t EnvGetFogColor(MapObject* map);
-float EnvGetWindSway(MapObject* map);
-bool  EnvWantsReflection(MapObject* map, uint32_t* reflectFlags);
-void  EnvDraw(MapObject* map, uint32_t pass, Array<Handle>* list);
-void  EnvSelectLightZone(MapObject* map, uint32_t zone);
-void  EnvSetFogScale(MapObject* map, float scale);
 void  ShoreUpdate(MapObject* map, const Vec3& eye, float dt, float waterHeight);
 void  ShoreSetLight(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 void  ShoreAppendModels(MapObject* map, Array<Handle>* list);
@@ -59,10 +41,3 @@ void PathToggleTexture(MapObject* map);
 void PlaceholderLayersRecordStart();
 void PlaceholderLayersRecordStop();
 const std::vector<const char*>& PlaceholderLayersCalls();
-
-// Facade forwards to later layers.
-void     EnvGetDefaultLight(MapObject* map, MapEnvLight* light);
-uint32_t EnvGetWaterKind(MapObject* map);
-void     EnvFade(MapObject* map, uint32_t set, float seconds);
-void     EnvBeginFireworks(MapObject* map, uint32_t kind);
-void     EnvEndFireworks(MapObject* map);

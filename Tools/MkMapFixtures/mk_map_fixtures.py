@@ -36,6 +36,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
+import mk_env_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 import mk_occluder_fixtures  # noqa: E402
 
@@ -212,6 +213,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
         PROPS: props(bloated),
+        # Overlapping circle and polygon areas without names.
+        ENV: mk_env_fixtures.map_payload(),
         # Two upright quads; the chunk is the same at both stages.
         OCCLUDERS: OCCLUDERS_TWO,
     }
@@ -274,6 +277,8 @@ def variants():
         # A map whose occluders are refused is refused with them.
         'occluders-corrupt': (BLOATED, 3, dict(replace={OCCLUDERS: OCCLUDERS_TWO[:-1]})),
         'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
+        # A map whose environment is refused does not load.
+        'env-water-kind-4': (BLOATED, 3, dict(replace={ENV: mk_env_fixtures.map_payload(water_kind=4)})),
         'stripped-locations-bad-id': (STRIPPED, 5, dict(replace={LOCATIONS: locations_stripped()[:-1] + bytes([7])})),
     }
     for name, rect in bad_rects.items():

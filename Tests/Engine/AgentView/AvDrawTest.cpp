@@ -88,6 +88,7 @@ TEST_F(AvDrawTest, WithoutAMapTheViewRangeDecides) {
     // no ground visibility every cell in range counts as seen.
     AvShutdown();
     MapInstall(nullptr);
+    liveBefore = HandleLiveCount();  // the map's own objects (its environment's lights) went with it
     AvInit();
     AvSetCamera({0, 0, -500}, {100, 0, 0});
     // 768-unit cells, seen up to 7 cells from the camera's cell.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Env/EnvApi.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrView.h"
@@ -68,8 +69,8 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "SoundLayerUpdate", "EnvUpdate", "ShoreUpdate",
-                           "EnvGetLight", "TrnTexSetLightConstants", "ShoreSetLight",
+                           "SoundLayerUpdate", "ShoreUpdate",
+                           "TrnTexSetLightConstants", "ShoreSetLight",
                            "ZonesUpdate"}));
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
@@ -83,9 +84,13 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesDraw",
-                                                 "EnvDraw", "EnvSelectLightZone", "EnvSelectLightZone"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesDraw"}));
     EXPECT_EQ(water, 0u);
+    // The environment drew its sky dome and left the global light zone selected.
+    const Handle dome = Map()->environment->sky.dome;
+    ASSERT_NE(dome, nullptr);
+    EXPECT_NE(std::find(list.data, list.data + list.count, dome), list.data + list.count);
+    EXPECT_EQ(GrLightZoneGetCurrent(), GrLightZoneGetDefault());
 
     // The next frame with the same camera: everything counts as visible only
     // after a load or a render view, and the overlays keep their flag.
@@ -232,10 +237,18 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
 }
 
 TEST_F(MapFrameTest, EnvironmentLightByMode) {
+    // Fireworks put night values into the default set; the current set
+    // keeps the applied ones until the next update.
+    const char16_t* particles[4] = {u"p0", u"p1", u"p2", u"p3"};
+    MapEnvBeginFireworks(particles, nullptr, u"bang", 0);
     MapEnvLight light;
     MapGetEnvLight(0, &light);
+    EXPECT_EQ(light.ambientColour[1], 200);
+    EXPECT_FLOAT_EQ(light.diffuseIntensity, 0.8f);
     MapGetEnvLight(1, &light);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"EnvGetLight", "EnvGetDefaultLight"}));
+    EXPECT_EQ(light.ambientColour[1], 116);
+    EXPECT_FLOAT_EQ(light.ambientIntensity, 0.2f);
+    MapEnvEndFireworks();
     EXPECT_DEATH(MapGetEnvLight(2, &light), "Map");
     MapInstall(nullptr);
     EXPECT_DEATH(MapGetEnvLight(0, &light), "Map");

@@ -190,7 +190,8 @@ TEST(MapContext, EachContextHoldsItsOwnMapAndReleasesItAtItsEnd) {
     MsProgress p;
     MsProgressInit(&p, nullptr, 0);
     PropBlock* was = ExeGetContext();
-    PropBlock* block = PropCreate(PROP_FLAG_NO_CREATORS);
+    // The map world lives in the interactive context (its environment makes light zones).
+    PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE | PROP_FLAG_NO_CREATORS);
     ExeSetContext(block);
     MapInstall(MapCreate(0, 3072, 3072, &p));
     ExeSetContext(was);

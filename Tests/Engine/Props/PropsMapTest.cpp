@@ -3,6 +3,8 @@
 // services answer by prop id.
 #include <gtest/gtest.h>
 
+#include "Engine/Env/EnvApi.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -75,6 +77,11 @@ protected:
         const float rect[4] = {map->params.x0, map->params.y0, map->params.x1, map->params.y1};
         map->props = PropsImport(rect, uint32_t(p.size()), p.data(), names.c_str(), false);
         ASSERT_NE(map->props, nullptr);
+        // The map's environment fogs nothing out here: the props' own view
+        // distance decides what is made.
+        ASSERT_NE(map->environment, nullptr);
+        map->environment->defaultArea.set.fogEnd = 1.0e9f;
+        map->environment->currentSet.fogEnd = 1.0e9f;
     }
     void TearDown() override {
         MapInstall(nullptr);
