@@ -189,6 +189,9 @@ struct OsImeModule {
     uint32_t (*setEditRect)(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void     (*sendPageDown)();
     void     (*sendPageUp)();
+    // A block the filter built for the message it has just seen, carried
+    // by the queued message in `extra` (0: none). May be null.
+    uintptr_t (*takeAttachment)();
 };
 void OsInputSetImeModule(const OsImeModule* module);
 const OsImeModule* OsInputGetImeModule();
