@@ -102,7 +102,7 @@ std::u16string FromUtf8(const char* s) {
 int32_t Copy(const void* data, uint32_t size, void* buffer, uint32_t bytes) {
     if (!buffer || !bytes) return int32_t(size);
     const uint32_t n = size < bytes ? size : bytes;
-    memcpy(buffer, data, n);
+    if (n) memcpy(buffer, data, n);
     return int32_t(n);
 }
 
