@@ -6,9 +6,9 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
+#include "Engine/Ime/ImeCtf.h"
 #include "Engine/Ime/ImeImm.h"
 #include "Engine/Ime/ImePlatform.h"
-#include "Engine/Ime/PlaceholderImeTsf.h"
 
 namespace {
 
@@ -257,10 +257,13 @@ uint32_t ImeMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t
     return ImmMessage(window, message, wParam, lParam);
 }
 
-uint32_t ImePeekMessage(OsInputMsg* msg) { return OsInputPeekThreadMessage(msg); }
+uint32_t ImePeekMessage(OsInputMsg* msg) {
+    return g_state.textServices ? CtfPeekMessage(msg) : OsInputPeekThreadMessage(msg);
+}
 
 uint32_t ImeGetMessage(OsInputMsg* msg, uint32_t* eaten) {
     *eaten = 0;
+    if (g_state.textServices) return CtfGetMessage(msg, eaten);
     const uint32_t more = OsInputGetThreadMessage(msg);
     // Keys the IME processes that must still reach neither the game nor
     // the window procedure.

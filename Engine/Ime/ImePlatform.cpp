@@ -103,6 +103,14 @@ uint32_t ImeOsIsWin9x() { return g_platform->isWin9x ? g_platform->isWin9x() : 0
 char16_t ImeOsAnsiToWide(uint32_t codePage, const uint8_t* bytes, uint32_t count) {
     return IME_CALL(ansiToWide, char16_t(0), codePage, bytes, count);
 }
+int32_t CoInitialize() { return g_platform->coInitialize ? g_platform->coInitialize() : int32_t(0x80004005u); }
+void    CoUninitialize() {
+    if (g_platform->coUninitialize) g_platform->coUninitialize();
+}
+int32_t CoCreateInstance(const ImeGuid& clsid, const ImeGuid& iid, void** out) {
+    *out = nullptr;
+    return g_platform->coCreateInstance ? g_platform->coCreateInstance(clsid, iid, out) : int32_t(0x80040154u);
+}
 #undef IME_CALL
 
 void ImeDebugTrace(const char* format, ...) {

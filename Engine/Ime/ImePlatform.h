@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+struct ImeGuid;
+
 struct ImePlatform {
     // Keyboard and locale.
     uint32_t (*getKeyboardLayout)();
@@ -56,6 +58,11 @@ struct ImePlatform {
     uint32_t (*isWin9x)();
     // One character of a code page (one byte, or two for a lead byte).
     char16_t (*ansiToWide)(uint32_t codePage, const uint8_t* bytes, uint32_t count);
+    // The component services the text-services framework's objects come
+    // from: an object of the class with the interface, one reference.
+    int32_t (*coInitialize)();
+    void    (*coUninitialize)();
+    int32_t (*coCreateInstance)(const ImeGuid& clsid, const ImeGuid& iid, void** out);
 };
 
 // Installs the table (null: no services). The table must outlive its use.
@@ -101,6 +108,9 @@ uint32_t ImeOsGetWindowStyle(uint32_t window);
 uint32_t ImeOsReadUserValue(const char* key, const char* name, uint8_t* buffer, uint32_t bytes);
 uint32_t ImeOsIsWin9x();
 char16_t ImeOsAnsiToWide(uint32_t codePage, const uint8_t* bytes, uint32_t count);
+int32_t  CoInitialize();  // a failure code when missing
+void     CoUninitialize();
+int32_t  CoCreateInstance(const ImeGuid& clsid, const ImeGuid& iid, void** out);
 
 // Fills the table from the platform's input-method stand-in and installs it.
 void ImeUseStandIn();

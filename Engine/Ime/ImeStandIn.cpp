@@ -69,6 +69,10 @@ const ImePlatform kStandIn = {
     PlatImeReadUserValue,
     [] { return 0u; },
     AnsiToWide,
+    // No text-services framework exists on this system.
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace
