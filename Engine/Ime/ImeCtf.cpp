@@ -620,8 +620,10 @@ void CtfEndComposition() {
 
 void CtfSetOwnUi(uint32_t flag) { g_ctf.ownUi = flag != 0; }
 
+// The count includes the edit box's terminating 0, which the store keeps
+// itself.
 void CtfSetText(const char16_t* text, uint32_t count) {
-    if (g_ctf.store) g_ctf.store->SetDocumentText(text, count);
+    if (g_ctf.store) g_ctf.store->SetDocumentText(text, text && count ? count - 1 : 0);
 }
 
 void CtfSetSelection(uint32_t activeEnd, uint32_t start, uint32_t end) {
