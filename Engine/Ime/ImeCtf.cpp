@@ -525,6 +525,7 @@ void CtfCompartment::UnwatchAll() {
 uint32_t CtfStartup() {
     g_ctf = Ctf{};
     g_ctf.pageOptions = 1;
+    g_ctf.ownUi = true;  // until the device window says the game draws them
     if (CoInitialize() < 0) return 0;
     g_ctf.coInitialized = true;
     if (Start()) return 1;
@@ -618,7 +619,10 @@ void CtfEndComposition() {
     }
 }
 
-void CtfSetOwnUi(uint32_t flag) { g_ctf.ownUi = flag != 0; }
+// The front end's flag is 1 while the game draws the candidate and reading
+// windows; this client's own-UI flag is set while the text service shows
+// its own.
+void CtfSetOwnUi(uint32_t flag) { g_ctf.ownUi = flag == 0; }
 
 // The count includes the edit box's terminating 0, which the store keeps
 // itself.

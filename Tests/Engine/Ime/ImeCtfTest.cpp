@@ -510,8 +510,11 @@ protected:
         g_fw = nullptr;
         delete fw;
     }
+    // The device window starts the front end and, configured to draw the
+    // input-method windows itself, says so.
     void Start() {
         OsImeDeviceWindowCreated(7);
+        OsImeDeviceSetOwnUi(1);
         OsImeDeviceCommand(1, 0, 0);
     }
     static std::vector<Event> Events() {
@@ -735,7 +738,7 @@ TEST_F(TextServices, ListsCloseWhenTheLastEndsAndOwnUiShowsEverything) {
     EXPECT_EQ(u"\u3105", events[0].reading);
     EXPECT_EQ(1u, events[0].readingHeader.horizontal);
 
-    OsImeDeviceSetOwnUi(1);
+    OsImeDeviceSetOwnUi(0);  // the text service shows its own
     for (uint32_t id : {1u, 5u}) {
         show = 0;
         UiSink()->BeginUIElement(id, &show);
@@ -888,15 +891,17 @@ TEST_F(TextServices, KeysTheKeystrokeManagerTakesAreEaten) {
 
 TEST_F(TextServices, EndingACompositionTerminatesItAndAnOwnUiChangeEndsIt) {
     Start();
+    auto& terminated = Real().context.services.terminated;
+    terminated.clear();  // the first configuration ended the (empty) composition
     Compose(u"z");
     OsImeDeviceCommand(5, 0, 0);
-    EXPECT_EQ(1u, Real().context.services.terminated.size());
+    EXPECT_EQ(1u, terminated.size());
     EXPECT_FALSE(CtfTextStore()->composing);
     OsImeDeviceCommand(6, 0, 0);
-    EXPECT_EQ(2u, Real().context.services.terminated.size());
-    OsImeDeviceSetOwnUi(1);
-    OsImeDeviceSetOwnUi(1);  // no change: no end
-    EXPECT_EQ(3u, Real().context.services.terminated.size());
+    EXPECT_EQ(2u, terminated.size());
+    OsImeDeviceSetOwnUi(0);
+    OsImeDeviceSetOwnUi(0);  // no change: no end
+    EXPECT_EQ(3u, terminated.size());
     // Without a list shown, picking and aborting reach no list.
     CandidateList list;
     fw->elements.items[3] = &list;
