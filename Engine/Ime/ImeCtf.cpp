@@ -624,10 +624,12 @@ void CtfEndComposition() {
 // its own.
 void CtfSetOwnUi(uint32_t flag) { g_ctf.ownUi = flag == 0; }
 
-// The count includes the edit box's terminating 0, which the store keeps
-// itself.
+// The count may include the edit box's terminating 0 or not; the store
+// keeps its own.
 void CtfSetText(const char16_t* text, uint32_t count) {
-    if (g_ctf.store) g_ctf.store->SetDocumentText(text, text && count ? count - 1 : 0);
+    uint32_t n = 0;
+    while (text && n < count && text[n]) ++n;
+    if (g_ctf.store) g_ctf.store->SetDocumentText(text, n);
 }
 
 void CtfSetSelection(uint32_t activeEnd, uint32_t start, uint32_t end) {

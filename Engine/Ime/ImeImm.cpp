@@ -341,8 +341,18 @@ uint32_t ImmMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t
                 OsInputPostIme(&posted);
             }
             return 0;
-        case WM_IME_COMPOSITION: OnComposition(window, lParam); return 1;
-        case WM_INPUTLANGCHANGE: case WM_IME_STARTCOMPOSITION: case WM_IME_ENDCOMPOSITION: return 1;
+        // The snapshot is taken as the message is seen and travels with it:
+        // a later message may change the record before this one's event is
+        // made.
+        case WM_IME_COMPOSITION:
+            OnComposition(window, lParam);
+            Attach(ImeCompSnapshot());
+            return 1;
+        case WM_IME_ENDCOMPOSITION:
+            ImeCompEnd();
+            Attach(ImeCompSnapshot());
+            return 1;
+        case WM_INPUTLANGCHANGE: case WM_IME_STARTCOMPOSITION: return 1;
         case WM_IME_SETCONTEXT: return PopupOnly(window);
         case WM_IME_NOTIFY:
             switch (wParam) {
@@ -385,8 +395,13 @@ uint32_t ImmConvert(const OsInputMsg* msg, OsInputRecord* out) {
     };
     switch (msg->message) {
         case IME_POST_READING: return block(OS_INPUT_IME_D);
-        case WM_IME_COMPOSITION: return snapshot();
-        case WM_IME_ENDCOMPOSITION: ImeCompEnd(); return snapshot();
+        // A message that reached the queue without passing the hook carries
+        // no snapshot: it is taken now.
+        case WM_IME_COMPOSITION: return msg->extra ? block(OS_INPUT_IME_G) : snapshot();
+        case WM_IME_ENDCOMPOSITION:
+            if (msg->extra) return block(OS_INPUT_IME_G);
+            ImeCompEnd();
+            return snapshot();
         case WM_INPUTLANGCHANGE: {
             ImmLoadReadingExports(St().layout);
             ImeOsShowReadingWindow(GameContext(St().window), 0);

@@ -221,9 +221,11 @@ void ImeSetDocumentText(const char16_t* text, uint32_t count) {
     }
     ImeComposition* c = g_state.comp;
     if (!c) return;
-    // The count includes the terminating 0; the text stays terminated even
-    // when the caller's is not.
-    c->text.assign(text, text && count ? text + count - 1 : text);
+    // The count may include the terminating 0 or not: the text ends at its
+    // first 0 within the count, and stays terminated either way.
+    uint32_t n = 0;
+    while (text && n < count && text[n]) ++n;
+    c->text.assign(text, text + n);
     c->text.push_back(0);
     ClampRange(*c);
     if (c->cursor > Length(*c)) c->cursor = Length(*c);
@@ -346,7 +348,8 @@ uint32_t ImeConvertMessage(const OsInputMsg* msg, OsInputRecord* out) {
     }
     if (g_state.textServices || !g_state.comp) {
         // A block built before a switch to text services goes unread.
-        if (msg->extra && (msg->message == IME_POST_READING || msg->message == WM_IME_NOTIFY))
+        if (msg->extra && (msg->message == IME_POST_READING || msg->message == WM_IME_NOTIFY ||
+                           msg->message == WM_IME_COMPOSITION || msg->message == WM_IME_ENDCOMPOSITION))
             MemFree(reinterpret_cast<void*>(msg->extra));
         return 0;
     }

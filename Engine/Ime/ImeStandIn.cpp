@@ -1,5 +1,5 @@
 // The input-method platform table over the platform's stand-in: its
-// messages reach the game window's thread queue as the window system's would.
+// messages reach the game window's procedure as the window system's would.
 #include "Base/Os/OsInput.h"
 #include "Engine/Ime/ImePlatform.h"
 #include "Platform/Ime/PlatIme.h"
@@ -27,8 +27,10 @@ char16_t AnsiToWide(uint32_t, const uint8_t* bytes, uint32_t count) {
     return count == 1 && bytes[0] < 0x80 ? char16_t(bytes[0]) : u'\xFFFD';
 }
 
+// The input method's messages are sent: the client reads the IME's strings
+// while they are the ones the message announces.
 void Deliver(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
-    OsInputPostMessage(window, message, wParam, lParam);
+    OsInputSendMessage(window, message, wParam, lParam);
 }
 
 const ImePlatform kStandIn = {

@@ -8,8 +8,8 @@
 // text-editing events (an input method running under SDL) drive it through
 // PlatImeFeedEditing and PlatImeFeedCommit.
 //
-// Messages go to the sink set with PlatImeSetSink, in the window system's
-// numbers (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_NOTIFY, ...).
+// Messages go to the sink set with PlatImeSetSink at once (as the window
+// system sends them), in its numbers (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_NOTIFY, ...).
 // Everything runs on the window's thread.
 #pragma once
 #include <cstddef>
