@@ -49,6 +49,8 @@ struct State {
     std::map<std::string, std::vector<uint8_t>> values;
     std::map<uint32_t, uint32_t> keys, styles;
     std::map<uint32_t, uint32_t> association;  // window -> context (absent: its own)
+    std::map<uint32_t, uint32_t> own;          // window -> its own context
+    std::map<uint32_t, uint32_t> ownerOf;      // own context -> its window
     std::map<uint32_t, Context>  contexts;
     uint32_t    nextContext = 0x100000;
     std::map<uint32_t, std::vector<uint8_t>> blocks;
@@ -62,15 +64,31 @@ State& S() {
     return s;
 }
 
-uint32_t OwnContext(uint32_t window) { return window << 8 | 1; }
+// A window's own context exists from the window's first use.
+uint32_t OwnContext(uint32_t window) {
+    auto it = S().own.find(window);
+    if (it != S().own.end()) return it->second;
+    const uint32_t id = S().nextContext;
+    S().nextContext += 0x100;
+    S().contexts[id];
+    S().own[window] = id;
+    S().ownerOf[id] = window;
+    return id;
+}
 
 Context* Find(uint32_t context) {
     if (!context) return nullptr;
     auto it = S().contexts.find(context);
-    if (it != S().contexts.end()) return &it->second;
-    // A window's own context exists from the window's first use.
-    if ((context & 0xFF) == 1 && context < S().nextContext) return &S().contexts[context];
-    return nullptr;
+    return it == S().contexts.end() ? nullptr : &it->second;
+}
+
+// The window a context serves: the one it is associated with, else the
+// window owning it.
+uint32_t WindowOf(uint32_t context) {
+    for (auto& [w, ctx] : S().association)
+        if (ctx == context) return w;
+    auto it = S().ownerOf.find(context);
+    return it != S().ownerOf.end() && !S().association.count(it->second) ? it->second : 0;
 }
 
 void Send(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
@@ -205,9 +223,7 @@ uint32_t PlatImeGetCandidateList(uint32_t context, uint32_t index, void* buffer,
 uint32_t PlatImeNotify(uint32_t context, uint32_t action, uint32_t index, uint32_t value) {
     Context* c = Find(context);
     if (!c) return 0;
-    uint32_t window = 0;
-    for (auto& [w, ctx] : S().association)
-        if (ctx == context) window = w;
+    const uint32_t window = WindowOf(context);
     switch (action) {
         case 0x15:  // the composition
             if (index == 1 && c->composing && window) PlatImeCommit(window);
@@ -389,9 +405,10 @@ void PlatImeCommit(uint32_t window) {
 
 void PlatImeKeyDown(uint32_t virtualKey) {
     if (virtualKey != 0x21 && virtualKey != 0x22) return;
-    for (auto& [window, context] : S().association) {
-        Context* c = Find(context);
-        if (!c || !c->listOpen || !c->pageSize) continue;
+    for (auto& [context, state] : S().contexts) {
+        Context* c = &state;
+        const uint32_t window = WindowOf(context);
+        if (!window || !c->listOpen || !c->pageSize) continue;
         const uint32_t n = uint32_t(c->candidates.size());
         if (virtualKey == 0x22 && c->pageStart + c->pageSize < n) c->pageStart += c->pageSize;
         else if (virtualKey == 0x21 && c->pageStart >= c->pageSize) c->pageStart -= c->pageSize;
@@ -435,4 +452,16 @@ void PlatImeFeedCommit(uint32_t window, const char* utf8) {
     c->comp = text;
     c->listOpen = false;
     PlatImeCommit(window);
+}
+
+uint32_t PlatImeComposing(uint32_t window) {
+    const Context* c = Find(PlatImeGetContext(window));
+    return c && c->composing ? 1 : 0;
+}
+
+uint32_t PlatImeUtf8ToUtf16(const char* utf8, char16_t* out, uint32_t max) {
+    const std::u16string t = FromUtf8(utf8);
+    const uint32_t n = uint32_t(t.size()) < max ? uint32_t(t.size()) : max;
+    if (n) memcpy(out, t.data(), 2 * n);
+    return n;
 }

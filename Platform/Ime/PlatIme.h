@@ -18,7 +18,8 @@
 typedef void (*PlatImeSink)(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 
 // Starts the stand-in afresh: no contexts, no composition, layout 0x04090409,
-// every window owning context (window << 8 | 1). The sink stays.
+// every window owning a context of its own from its first use. The sink
+// stays.
 void PlatImeReset();
 void PlatImeSetSink(PlatImeSink sink);
 
@@ -112,3 +113,8 @@ void PlatImeNotifyPrivate(uint32_t window, uint32_t lParam);
 // with the caret at `cursor` code points), and text committed.
 void PlatImeFeedEditing(uint32_t window, const char* utf8, int32_t cursor);
 void PlatImeFeedCommit(uint32_t window, const char* utf8);
+// 1 while the input method composes on the window's context.
+uint32_t PlatImeComposing(uint32_t window);
+// UTF-8 as UTF-16 units (malformed sequences dropped), cut at `max`; the
+// count written.
+uint32_t PlatImeUtf8ToUtf16(const char* utf8, char16_t* out, uint32_t max);
