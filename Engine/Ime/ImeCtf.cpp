@@ -587,12 +587,13 @@ void CtfFocusDocument(uint32_t real) {
     if (real && g_ctf.docs) {
         g_ctf.threadMgr->SetFocus(g_ctf.docs);
         g_ctf.focused = true;
-        PostState(CurrentLanguage());
     } else {
         g_ctf.threadMgr->SetFocus(g_ctf.emptyDocs);
         g_ctf.focused = false;
     }
 }
+
+void CtfPostOpenState() { PostState(CurrentLanguage()); }
 
 void CtfAbortCandidates() {
     if (auto* b = ShownList()) {

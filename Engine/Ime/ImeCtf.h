@@ -16,6 +16,9 @@ uint32_t CtfStartup();  // 1 when the framework is available
 void     CtfShutdown();
 void     CtfAttachDocument(uint32_t window);
 void     CtfFocusDocument(uint32_t real);  // 1 the real document, 0 the empty one
+// Posts the open state for the current language (while the document has
+// the focus).
+void     CtfPostOpenState();
 void     CtfAbortCandidates();
 void     CtfSelectCandidate(uint32_t candidate);
 void     CtfEndComposition();

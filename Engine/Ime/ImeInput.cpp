@@ -152,9 +152,10 @@ void ImeSetOwnUi(uint32_t flag) {
 }
 
 void ImeEnable() {
-    if (g_state.textServices)
+    if (g_state.textServices) {
         CtfFocusDocument(1);
-    else if (g_state.window)
+        CtfPostOpenState();
+    } else if (g_state.window)
         ImmAssociateContext(g_state.window, g_state.gameContext);
     g_state.enabled = 1;
 }

@@ -827,6 +827,22 @@ TEST_F(TextServices, TheOpenStateFollowsTheCompartmentsAndProfiles) {
     EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(TextServices, EnablingPostsTheOpenStateAndRegainingTheFocusDoesNot) {
+    Start();
+    auto events = Events();
+    ASSERT_EQ(std::vector<uint32_t>{OS_INPUT_IME_STATE}, Kinds(events));  // from the enable
+    OsInputImeMessage(7, WM_KILLFOCUS, 0, 0);
+    OsInputImeMessage(7, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ((std::vector<uint32_t>{OS_INPUT_KILL_FOCUS, OS_INPUT_SET_FOCUS}), Kinds(Events()));
+    EXPECT_EQ(&Real(), fw->threadMgr.focus);
+    OsImeDeviceCommand(0, 0, 0);
+    OsInputImeMessage(7, WM_SETFOCUS, 0, 0);
+    Events();
+    EXPECT_EQ(&fw->documents[0], fw->threadMgr.focus);  // disabled: the empty document
+    OsImeDeviceCommand(1, 0, 0);
+    EXPECT_EQ(std::vector<uint32_t>{OS_INPUT_IME_STATE}, Kinds(Events()));
+}
+
 TEST_F(TextServices, ProfileActivationsPostTheStateAndSetThePageOptions) {
     Start();
     Events();
