@@ -1,8 +1,9 @@
-// An edit box with the input method: the stand-in's IME composes, lists
-// candidates, pages and commits; its messages go through the game window
-// thread's queue, the pump, the IMM32 client, the input layer, the event
-// layer's queue and the frame system to the focused edit box, whose text
-// and candidate window are checked.
+// An edit box with the input method, on both clients: the stand-in's IME
+// (the IMM32 client) or a text service of the tests' framework (the
+// text-services client) composes, lists candidates, pages and commits; what
+// the client makes of it goes through the input layer, the event layer's
+// queue and the frame system to the focused edit box, whose text and
+// candidate window are checked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "Shell/EvtInternal.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Engine/Ime/TsfFramework.h"
 
 using namespace frtest;
 
@@ -29,6 +31,8 @@ class ImeEditBox : public CycleTest {
 protected:
     FrameId box = 0;
     EvtQueue q;
+    tsftest::Framework* fw = nullptr;  // the text-services case's framework
+    tsftest::View       view;
     void SetUp() override {
         CycleTest::SetUp();
         TextStub::Bind();
@@ -49,6 +53,10 @@ protected:
     void TearDown() override {
         OsImeDeviceWindowDestroyed();
         Deliver();
+        if (fw) {
+            tsftest::g_fw = nullptr;
+            delete fw;
+        }
         EvtQueueDestroy(&q);
         ImeSetPlatform(nullptr);
         PlatImeSetSink(nullptr);
@@ -148,6 +156,46 @@ TEST_F(ImeEditBox, NothingIsTypedWhileTheInputMethodIsOff) {
     PlatImeFeedCommit(kWindow, "\xea\xb0\x80");
     Deliver();
     EXPECT_EQ(u"", Text());
+}
+
+TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
+    fw = tsftest::g_fw = new tsftest::Framework();
+    ImeSetPlatform(&tsftest::kPlatform);  // a system with the framework
+    Start(0x04110411);
+    ASSERT_EQ(1u, ImeGetState()->textServices);
+    Deliver();
+    tsftest::Range clause(0, 2, 101);
+    tsftest::Compose(fw, view, u"\u304b\u306a", {&clause});
+    Deliver();
+    EXPECT_EQ(u"\u304b\u306a", Text());
+    EXPECT_TRUE(CtlEditGetState(box)->composing);
+
+    tsftest::CandidateList list;
+    for (int i = 0; i < 12; ++i) list.strings.push_back(u"\u4eee" + std::u16string(1, char16_t(u'a' + i)));
+    list.pages = {0, 9};
+    fw->elements.items[3] = &list;
+    auto* sink = fw->Sink<ITfUIElementSink>(IID_ITfUIElementSink);
+    ASSERT_NE(nullptr, sink);
+    int32_t show = 1;
+    sink->BeginUIElement(3, &show);
+    EXPECT_EQ(0, show);
+    sink->UpdateUIElement(3);
+    Deliver();
+    EXPECT_TRUE(CandidatesShown());
+    OsSendPageDown();  // the text service turns its page
+    Deliver();
+    EXPECT_EQ(1u, list.page);
+    OsImeDeviceCommand(3, 0, 10);
+    ASSERT_EQ(std::vector<uint32_t>{10}, list.behaviour.picked);
+    // The text service takes the pick: its list ends, the pick replaces the
+    // composition, and the composition ends.
+    sink->EndUIElement(3);
+    tsftest::Compose(fw, view, list.strings[10]);
+    tsftest::Commit(fw, view);
+    Deliver();
+    EXPECT_EQ(list.strings[10], Text());
+    EXPECT_FALSE(CtlEditGetState(box)->composing);
+    EXPECT_FALSE(CandidatesShown());
 }
 
 }  // namespace
