@@ -98,12 +98,12 @@ protected:
     }
     Documents& Real() { return fw->documents[1]; }
     void Edit(std::function<void(CoTextStoreACP*)> work, std::vector<Range*> changed = {}) {
-        tsftest::Edit(fw, std::move(work), std::move(changed));
+        ASSERT_TRUE(tsftest::Edit(fw, std::move(work), std::move(changed)));
     }
     void Compose(const std::u16string& text, std::vector<Range*> changed = {}) {
-        tsftest::Compose(fw, view, text, std::move(changed));
+        ASSERT_TRUE(tsftest::Compose(fw, view, text, std::move(changed)));
     }
-    void Commit() { tsftest::Commit(fw, view); }
+    void Commit() { ASSERT_TRUE(tsftest::Commit(fw, view)); }
     ITfUIElementSink* UiSink() { return fw->Sink<ITfUIElementSink>(IID_ITfUIElementSink); }
     Framework* fw = nullptr;
     View       view;

@@ -6,8 +6,6 @@
 // the display attributes at the end of each edit. The objects are the
 // test's: their counts are checked, they are never freed by a release.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -481,11 +479,11 @@ inline const ImePlatform kPlatform = [] {
 
 // The text service's edit: its work under a read-write lock of the real
 // document's store, then the end of the edit with the attribute ranges it
-// changed.
-inline void Edit(Framework* fw, std::function<void(CoTextStoreACP*)> work, std::vector<Range*> changed = {}) {
+// changed. False when there is no store or no text edit sink to tell.
+inline bool Edit(Framework* fw, std::function<void(CoTextStoreACP*)> work, std::vector<Range*> changed = {}) {
     Documents&      real = fw->documents[1];
     CoTextStoreACP* store = real.store;
-    ASSERT_NE(nullptr, store);
+    if (!store) return false;
     real.sink.work = [&] { work(store); };
     ImeHresult r = IME_E_FAIL;
     store->RequestLock(TS_LF_READWRITE, &r);
@@ -493,13 +491,14 @@ inline void Edit(Framework* fw, std::function<void(CoTextStoreACP*)> work, std::
     EditRecord record;
     record.changed.items = changed;
     auto* sink = real.context.source.Sink<ITfTextEditSink>(IID_ITfTextEditSink);
-    ASSERT_NE(nullptr, sink);
+    if (!sink) return false;
     sink->OnEndEdit(&real.context, 5, &record);
+    return true;
 }
 
 // Composes `text` over the composition of `view` (or at the selection).
-inline void Compose(Framework* fw, View& view, const std::u16string& text, std::vector<Range*> changed = {}) {
-    Edit(
+inline bool Compose(Framework* fw, View& view, const std::u16string& text, std::vector<Range*> changed = {}) {
+    return Edit(
         fw,
         [&](CoTextStoreACP* s) {
             int32_t ok = 0;
@@ -520,8 +519,8 @@ inline void Compose(Framework* fw, View& view, const std::u16string& text, std::
         changed);
 }
 
-inline void Commit(Framework* fw, View& view) {
-    Edit(fw, [&](CoTextStoreACP* s) { s->OnEndComposition(&view); });
+inline bool Commit(Framework* fw, View& view) {
+    return Edit(fw, [&](CoTextStoreACP* s) { s->OnEndComposition(&view); });
 }
 
 }  // namespace tsftest

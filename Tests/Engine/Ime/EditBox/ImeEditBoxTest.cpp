@@ -165,7 +165,7 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
     ASSERT_EQ(1u, ImeGetState()->textServices);
     Deliver();
     tsftest::Range clause(0, 2, 101);
-    tsftest::Compose(fw, view, u"\u304b\u306a", {&clause});
+    ASSERT_TRUE(tsftest::Compose(fw, view, u"\u304b\u306a", {&clause}));
     Deliver();
     EXPECT_EQ(u"\u304b\u306a", Text());
     EXPECT_TRUE(CtlEditGetState(box)->composing);
@@ -190,8 +190,8 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
     // The text service takes the pick: its list ends, the pick replaces the
     // composition, and the composition ends.
     sink->EndUIElement(3);
-    tsftest::Compose(fw, view, list.strings[10]);
-    tsftest::Commit(fw, view);
+    ASSERT_TRUE(tsftest::Compose(fw, view, list.strings[10]));
+    ASSERT_TRUE(tsftest::Commit(fw, view));
     Deliver();
     EXPECT_EQ(list.strings[10], Text());
     EXPECT_FALSE(CtlEditGetState(box)->composing);
