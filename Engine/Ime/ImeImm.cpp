@@ -168,44 +168,104 @@ void Attach(void* block) {
     g_imm.attachment = reinterpret_cast<uintptr_t>(block);
 }
 
+// A composition string of the context as characters. On the 9x family the
+// ANSI form is read and converted in the layout's code page; `charOf` then
+// maps each byte position (and the end) to its character position, so that
+// byte offsets (cursor, clauses) and the per-byte attributes can be turned
+// into the characters' own.
+struct CompString {
+    char16_t text[kStringBytes / 2];
+    uint32_t count = 0;
+    bool     ansi = false;
+    uint8_t  bytes[kStringBytes];
+    uint32_t byteCount = 0;
+    uint32_t charOf[kStringBytes + 1];
+};
+
+void ReadCompString(uint32_t context, uint32_t index, CompString* c) {
+    c->ansi = ImeOsIsWin9x() != 0;
+    if (!c->ansi) {
+        const int32_t bytes = ImmGetCompositionStringW(context, index, c->text, kStringBytes);
+        c->count = bytes > 0 ? uint32_t(bytes) / 2 : 0;
+        if (c->count > kStringBytes / 2) c->count = kStringBytes / 2;
+        return;
+    }
+    const int32_t got = ImmGetCompositionStringA(context, index, c->bytes, kStringBytes);
+    c->byteCount = got > 0 ? (uint32_t(got) < kStringBytes ? uint32_t(got) : kStringBytes) : 0;
+    c->count = 0;
+    for (uint32_t at = 0; at < c->byteCount;) {
+        // A lead byte takes the next one with it, unless the string ends.
+        const uint32_t n = St().leadBytes[c->bytes[at]] && at + 1 < c->byteCount ? 2 : 1;
+        const char16_t ch = ImeOsAnsiToWide(St().codePage, c->bytes + at, n);
+        c->charOf[at] = c->count;
+        if (n == 2) c->charOf[at + 1] = c->count;
+        c->text[c->count++] = ch ? ch : u'?';
+        at += n;
+    }
+    c->charOf[c->byteCount] = c->count;
+}
+
+// A position the IME gives: characters, or on the 9x family bytes.
+uint32_t CharPosition(const CompString& c, int32_t position) {
+    if (position <= 0) return 0;
+    if (!c.ansi) return uint32_t(position);
+    return uint32_t(position) >= c.byteCount ? c.count : c.charOf[position];
+}
+
 void OnComposition(uint32_t window, uint32_t flags) {
     if (!(flags & (GCS_RESULTSTR | GCS_COMPSTR))) return;
     const uint32_t context = GameContext(window);
     if (!context) return;
-    char16_t text[kStringBytes / 2];
+    CompString c;
     if (flags & GCS_RESULTSTR) {
-        const int32_t bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, text, kStringBytes);
-        ImeCompReplaceResult(text, bytes > 0 ? uint32_t(bytes) / 2 : 0);
+        ReadCompString(context, GCS_RESULTSTR, &c);
+        ImeCompReplaceResult(c.text, c.count);
     }
     if (flags & GCS_COMPSTR) {
-        const int32_t bytes = ImmGetCompositionStringW(context, GCS_COMPSTR, text, kStringBytes);
-        const uint32_t count = bytes > 0 ? uint32_t(bytes) / 2 : 0;
+        ReadCompString(context, GCS_COMPSTR, &c);
+        const uint32_t count = c.count;
         const ImeInfo* info = ImmGetInfo(St().layout);
         if (St().mode == IME_MODE_CHINESE_TRADITIONAL && !info->recognised) {
             // The composition of an unknown Traditional Chinese IME is its
             // reading: the game shows it in the reading window.
             OsInputMsg posted = {window, IME_POST_READING, 0, 0,
-                                 reinterpret_cast<uintptr_t>(ImeMakeReading(1, text, count, 0xFFFFFFFFu))};
+                                 reinterpret_cast<uintptr_t>(ImeMakeReading(1, c.text, count, 0xFFFFFFFFu))};
             OsInputPostIme(&posted);
         } else {
-            const int32_t cursor = ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
-            ImeCompReplaceComposition(text, count, cursor > 0 ? uint32_t(cursor) : 0,
-                                      St().mode == IME_MODE_KOREAN ? 1 : 0);
+            const int32_t cursor = c.ansi ? ImmGetCompositionStringA(context, GCS_CURSORPOS, nullptr, 0)
+                                          : ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
+            ImeCompReplaceComposition(c.text, count, CharPosition(c, cursor), St().mode == IME_MODE_KOREAN ? 1 : 0);
             if (St().mode == IME_MODE_JAPANESE) {
-                uint8_t  attributes[kStringBytes / 2] = {};
+                uint8_t  raw[kStringBytes] = {};
                 uint32_t clauses[IME_RUN_MAX + 1];
-                const int32_t ab = ImmGetCompositionStringW(context, GCS_COMPATTR, attributes, sizeof attributes);
-                const int32_t cb = ImmGetCompositionStringW(context, GCS_COMPCLAUSE, clauses, sizeof clauses);
-                const uint32_t attributeCount = ab > 0 ? uint32_t(ab) : 0;
-                const uint32_t clauseCount = cb > 0 ? uint32_t(cb) / 4 : 0;
+                const int32_t ab = c.ansi ? ImmGetCompositionStringA(context, GCS_COMPATTR, raw, sizeof raw)
+                                          : ImmGetCompositionStringW(context, GCS_COMPATTR, raw, sizeof raw);
+                const int32_t cb = c.ansi ? ImmGetCompositionStringA(context, GCS_COMPCLAUSE, clauses, sizeof clauses)
+                                          : ImmGetCompositionStringW(context, GCS_COMPCLAUSE, clauses, sizeof clauses);
+                uint32_t rawCount = ab > 0 ? uint32_t(ab) : 0;
+                if (rawCount > sizeof raw) rawCount = sizeof raw;
+                // One attribute per character: the ANSI form has one per
+                // byte, and the second byte of a double-byte character is
+                // skipped. The string may be shorter than the text.
+                uint8_t  attributes[kStringBytes / 2];
+                uint32_t attributeCount = 0;
+                if (!c.ansi) {
+                    attributeCount = rawCount < count ? rawCount : count;
+                    memcpy(attributes, raw, attributeCount);
+                } else {
+                    for (uint32_t at = 0; at < c.byteCount && at < rawCount; ++at)
+                        if (at == 0 || c.charOf[at] != c.charOf[at - 1]) attributes[attributeCount++] = raw[at];
+                }
+                uint32_t clauseCount = cb > 0 ? uint32_t(cb) / 4 : 0;
+                if (clauseCount > IME_RUN_MAX + 1) clauseCount = IME_RUN_MAX + 1;
                 ImeRun   runs[IME_RUN_MAX];
                 uint32_t n = 0;
                 for (uint32_t i = 0; i + 1 < clauseCount && n < IME_RUN_MAX; ++i) {
-                    const uint32_t start = clauses[i];
+                    const uint32_t start = CharPosition(c, int32_t(clauses[i] > 0x7FFFFFFF ? 0x7FFFFFFF : clauses[i]));
                     if (start >= count) break;  // a clause at the text's end ends the list
-                    uint32_t end = clauses[i + 1] < count ? clauses[i + 1] : count;
+                    uint32_t end = CharPosition(c, int32_t(clauses[i + 1] > 0x7FFFFFFF ? 0x7FFFFFFF : clauses[i + 1]));
+                    if (end > count) end = count;
                     if (end < start) end = start;
-                    // The attribute string may be shorter than the text.
                     const uint32_t a = start < attributeCount ? attributes[start] : IME_ATTR_OTHER;
                     runs[n++] = {start, end, a > IME_ATTR_FIXED_CONVERTED ? IME_ATTR_OTHER : a};
                 }
@@ -221,12 +281,15 @@ uint32_t OnCandidates(uint32_t window, uint32_t lParam) {
     g_imm.candidatesOpen = 1;
     const uint32_t context = GameContext(window);
     if (!context) return 0;
-    const uint32_t bytes = ImmGetCandidateListW(context, 0, nullptr, 0);
+    const bool     ansi = ImeOsIsWin9x() != 0;
+    const uint32_t bytes = ansi ? ImmGetCandidateListA(context, 0, nullptr, 0) : ImmGetCandidateListW(context, 0, nullptr, 0);
     void* page = nullptr;
     if (bytes) {
         std::vector<uint8_t> list(bytes);
-        const uint32_t got = ImmGetCandidateListW(context, 0, list.data(), bytes);
-        page = ImmBuildCandidatePage(list.data(), got < bytes ? got : bytes);
+        uint32_t got = ansi ? ImmGetCandidateListA(context, 0, list.data(), bytes)
+                            : ImmGetCandidateListW(context, 0, list.data(), bytes);
+        if (got > bytes) got = bytes;
+        page = ansi ? ImmBuildCandidatePageAnsi(list.data(), got) : ImmBuildCandidatePage(list.data(), got);
     }
     ImmReleaseContext(window, context);
     if (!page) return 0;
@@ -472,19 +535,31 @@ void ImmFocusLost() {
     if (g_imm.toolbarHidden) CtfImmRestoreToolbarWnd(g_imm.toolbarKept);
 }
 
-void* ImmBuildCandidatePage(const uint8_t* list, uint32_t bytes) {
+namespace {
+
+void* BuildPage(const uint8_t* list, uint32_t bytes, bool ansi) {
     uint32_t head[6];
     if (!list || bytes < sizeof head) return nullptr;
     memcpy(head, list, sizeof head);
     const uint32_t size = head[0] < bytes ? head[0] : bytes;
     const uint32_t count = head[2], selection = head[3];
     if (size < sizeof head || count > (size - sizeof head) / 4) return nullptr;
-    // Every string starts inside the list and ends at its 0 or the list's end.
+    // Every string starts inside the list and ends at its 0 or the list's
+    // end; ANSI strings are converted character by character.
     std::vector<std::u16string> strings(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset;
         memcpy(&offset, list + sizeof head + 4 * i, 4);
         if (offset < sizeof head + 4 * count || offset >= size) return nullptr;
+        if (ansi) {
+            for (uint32_t p = offset; p < size && list[p] && strings[i].size() < IME_STRING_MAX;) {
+                const uint32_t n = St().leadBytes[list[p]] && p + 1 < size && list[p + 1] ? 2 : 1;
+                const char16_t ch = ImeOsAnsiToWide(St().codePage, list + p, n);
+                strings[i].push_back(ch ? ch : u'?');
+                p += n;
+            }
+            continue;
+        }
         for (uint32_t p = offset; p + 1 < size; p += 2) {
             char16_t ch;
             memcpy(&ch, list + p, 2);
@@ -525,6 +600,11 @@ void* ImmBuildCandidatePage(const uint8_t* list, uint32_t bytes) {
     return ImeMakeCandidatePage(St().vertical, count, St().pageOptions, shown, first, pageSize, ptrs.data(),
                                 lengths.data(), uint32_t(ptrs.size()));
 }
+
+}  // namespace
+
+void* ImmBuildCandidatePage(const uint8_t* list, uint32_t bytes) { return BuildPage(list, bytes, false); }
+void* ImmBuildCandidatePageAnsi(const uint8_t* list, uint32_t bytes) { return BuildPage(list, bytes, true); }
 
 void* ImmReadPrivateReading(uint32_t context) {
     const ImeInfo* info = ImmGetInfo(St().layout);

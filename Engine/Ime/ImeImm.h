@@ -68,6 +68,8 @@ void ImmFocusLost();
 // The candidate page of a list in the window system's layout, as the hook
 // builds it; a heap block (MemFree), or null when the list is malformed.
 void* ImmBuildCandidatePage(const uint8_t* list, uint32_t bytes);
+// The same of a list whose strings are in the layout's code page.
+void* ImmBuildCandidatePageAnsi(const uint8_t* list, uint32_t bytes);
 // The reading record from the IME's private context data; null when
 // nothing can be read.
 void* ImmReadPrivateReading(uint32_t context);

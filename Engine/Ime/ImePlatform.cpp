@@ -103,6 +103,12 @@ uint32_t ImeOsIsWin9x() { return g_platform->isWin9x ? g_platform->isWin9x() : 0
 char16_t ImeOsAnsiToWide(uint32_t codePage, const uint8_t* bytes, uint32_t count) {
     return IME_CALL(ansiToWide, char16_t(0), codePage, bytes, count);
 }
+int32_t ImmGetCompositionStringA(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCompositionStringA, 0, c, index, buffer, bytes);
+}
+uint32_t ImmGetCandidateListA(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCandidateListA, 0u, c, index, buffer, bytes);
+}
 int32_t CoInitialize() { return g_platform->coInitialize ? g_platform->coInitialize() : int32_t(0x80004005u); }
 void    CoUninitialize() {
     if (g_platform->coUninitialize) g_platform->coUninitialize();

@@ -63,6 +63,10 @@ struct ImePlatform {
     int32_t (*coInitialize)();
     void    (*coUninitialize)();
     int32_t (*coCreateInstance)(const ImeGuid& clsid, const ImeGuid& iid, void** out);
+    // The ANSI forms the client uses on the 9x family: strings and
+    // candidate strings in the layout's code page, positions in bytes.
+    int32_t  (*immGetCompositionStringA)(uint32_t context, uint32_t index, void* buffer, uint32_t bytes);
+    uint32_t (*immGetCandidateListA)(uint32_t context, uint32_t index, void* buffer, uint32_t bytes);
 };
 
 // Installs the table (null: no services). The table must outlive its use.
@@ -108,6 +112,8 @@ uint32_t ImeOsGetWindowStyle(uint32_t window);
 uint32_t ImeOsReadUserValue(const char* key, const char* name, uint8_t* buffer, uint32_t bytes);
 uint32_t ImeOsIsWin9x();
 char16_t ImeOsAnsiToWide(uint32_t codePage, const uint8_t* bytes, uint32_t count);
+int32_t  ImmGetCompositionStringA(uint32_t context, uint32_t index, void* buffer, uint32_t bytes);
+uint32_t ImmGetCandidateListA(uint32_t context, uint32_t index, void* buffer, uint32_t bytes);
 int32_t  CoInitialize();  // a failure code when missing
 void     CoUninitialize();
 int32_t  CoCreateInstance(const ImeGuid& clsid, const ImeGuid& iid, void** out);

@@ -71,7 +71,10 @@ const ImePlatform kStandIn = {
     PlatImeReadUserValue,
     [] { return 0u; },
     AnsiToWide,
-    // No text-services framework exists on this system.
+    // No text-services framework exists on this system, and it is of the
+    // NT family (no ANSI forms).
+    nullptr,
+    nullptr,
     nullptr,
     nullptr,
     nullptr,

@@ -670,3 +670,121 @@ TEST_F(ImmClient, TheLanguageBarIsHiddenWhileTheWindowHasTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system of the 9x family: the ANSI forms, in code page 932 where 0x82 is
+// a lead byte; a double-byte character {0x82, b} is U+3000 + b.
+struct Ansi {
+    std::vector<uint8_t>  comp, attributes, result, list;
+    std::vector<uint32_t> clauses;
+    int32_t               cursor = 0;
+} g_ansi;
+
+int32_t AnsiString(uint32_t, uint32_t index, void* buffer, uint32_t bytes) {
+    const std::vector<uint8_t>* from = nullptr;
+    std::vector<uint8_t>        clauseBytes;
+    switch (index) {
+        case GCS_COMPSTR: from = &g_ansi.comp; break;
+        case GCS_COMPATTR: from = &g_ansi.attributes; break;
+        case GCS_RESULTSTR: from = &g_ansi.result; break;
+        case GCS_CURSORPOS: return g_ansi.cursor;
+        case GCS_COMPCLAUSE:
+            clauseBytes.resize(4 * g_ansi.clauses.size());
+            if (!clauseBytes.empty()) memcpy(clauseBytes.data(), g_ansi.clauses.data(), clauseBytes.size());
+            from = &clauseBytes;
+            break;
+        default: return -1;
+    }
+    const uint32_t n = std::min<uint32_t>(uint32_t(from->size()), bytes);
+    if (buffer && n) memcpy(buffer, from->data(), n);
+    return int32_t(buffer ? n : from->size());
+}
+
+uint32_t AnsiList(uint32_t, uint32_t, void* buffer, uint32_t bytes) {
+    const uint32_t n = std::min<uint32_t>(uint32_t(g_ansi.list.size()), bytes);
+    if (buffer && n) memcpy(buffer, g_ansi.list.data(), n);
+    return buffer ? n : uint32_t(g_ansi.list.size());
+}
+
+class ImmAnsi : public ImmClient {
+protected:
+    void SetUp() override {
+        ImmClient::SetUp();
+        g_ansi = Ansi{};
+        table = *ImeGetPlatform();
+        table.isWin9x = [] { return 1u; };
+        table.immGetCompositionStringA = AnsiString;
+        table.immGetCandidateListA = AnsiList;
+        table.ansiToWide = [](uint32_t, const uint8_t* b, uint32_t n) -> char16_t {
+            return n == 2 ? char16_t(0x3000 + b[1]) : char16_t(b[0]);
+        };
+        ImeSetPlatform(&table);
+    }
+    ImePlatform table{};
+};
+
+TEST_F(ImmAnsi, CompositionsAreConvertedAndTheirAttributesAndClausesRealigned) {
+    Start(0xE0010411);
+    // "a", a double-byte character, "b": four bytes, three characters.
+    g_ansi.comp = {'a', 0x82, 0xA0, 'b'};
+    struct Case {
+        const char*           name;
+        std::vector<uint8_t>  attributes;
+        std::vector<uint32_t> clauses;  // byte offsets
+        std::vector<ImeRun>   runs;
+    } cases[] = {
+        {"an attribute a byte", {1, 2, 2, 3}, {0, 1, 3, 4}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}},
+        {"attributes shorter than the text", {1, 2}, {0, 1, 3, 4}, {{0, 1, 1}, {1, 2, 2}, {2, 3, IME_ATTR_OTHER}}},
+        {"a clause past the text", {4, 4, 4, 4}, {0, 9}, {{0, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OsImeSetDocumentText(u"", 1);
+        OsImeCall1(0, 0, 0);
+        g_ansi.attributes = c.attributes;
+        g_ansi.clauses = c.clauses;
+        g_ansi.cursor = 3;  // after the double-byte character
+        OsInputImeMessage(kWindow, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS);
+        auto events = Events();
+        ASSERT_EQ(std::vector<uint32_t>{OS_INPUT_IME_G}, Kinds(events));
+        EXPECT_EQ(u"a\u30A0b", events[0].snap.text);
+        EXPECT_EQ(2u, events[0].snap.h.cursor);
+        ASSERT_EQ(c.runs.size(), events[0].snap.runs.size());
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(c.runs[i].start, events[0].snap.runs[i].start) << i;
+            EXPECT_EQ(c.runs[i].end, events[0].snap.runs[i].end) << i;
+            EXPECT_EQ(c.runs[i].attribute, events[0].snap.runs[i].attribute) << i;
+        }
+        ImeCompEnd();
+    }
+    // A lead byte at the string's end stands alone.
+    g_ansi.result = {'x', 0x82};
+    OsInputImeMessage(kWindow, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+    auto events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(u"x\x82", events[0].snap.text.substr(events[0].snap.text.size() - 2));
+}
+
+TEST_F(ImmAnsi, CandidateStringsAreConverted) {
+    Start(0xE0010411);
+    // Two strings: "k" + a double-byte character, and one cut by the list's end.
+    std::vector<uint8_t> list(24 + 8);
+    const uint32_t first = uint32_t(list.size());
+    for (uint8_t b : {uint8_t('k'), uint8_t(0x82), uint8_t(0xA2), uint8_t(0)}) list.push_back(b);
+    const uint32_t second = uint32_t(list.size());
+    for (uint8_t b : {uint8_t('z'), uint8_t(0x82)}) list.push_back(b);
+    const uint32_t head[6] = {uint32_t(list.size()), 1, 2, 0, 0, 9};
+    memcpy(list.data(), head, sizeof head);
+    memcpy(list.data() + 24, &first, 4);
+    memcpy(list.data() + 28, &second, 4);
+    g_ansi.list = list;
+    PlatImeCompose(kWindow, u"k", 1, 1, nullptr, nullptr, 0);  // the composition the list belongs to
+    Events();
+    OsInputImeMessage(kWindow, WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    auto events = Events();
+    ASSERT_EQ(std::vector<uint32_t>{OS_INPUT_IME_B}, Kinds(events));
+    EXPECT_EQ((std::vector<std::u16string>{u"k\u30A2", u"z\x82"}), events[0].page.strings);
+}
+
+}  // namespace
