@@ -10,6 +10,9 @@
 #include "Engine/Controls/CtlView.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Shell/Text.h"
+#include "Engine/Controls/CtlText.h"
+#include "Base/rtl/Path.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/DlgOptions.h"
@@ -69,6 +72,16 @@ TEST_F(OptionsShell, EachVariantShowsItsPagesAndScrollsTheFirstThree) {
         SCOPED_TRACE(c.name);
         Make(c.style);
         ASSERT_NE(0u, FrameGetChild(dialog, 0));  // the build label
+        // Text 1346 with the build number and the short name, in that order.
+        std::u16string want;
+        for (const TextWord* w = TextEncodeIdArgs(DLG_OPTIONS_TEXT_BUILD, TEXT_PARAM_NUM1, 36859u, TEXT_PARAM_STR1,
+                                                  u"Vy", TEXT_PARAM_END);
+             *w; ++w)
+            want.push_back(char16_t(*w));
+        TextStub::CompleteAll();
+        Array<char16_t> label(16);
+        CtlTextGetSource(FrameGetChild(dialog, 0), &label);
+        EXPECT_EQ(want, label.count ? std::u16string(label.data) : std::u16string());
         ASSERT_NE(0u, Pages());
         std::vector<uint32_t> tabs;
         for (uint32_t i = 0; i < DLG_OPTIONS_PAGES; ++i) {
