@@ -30,6 +30,7 @@
 #include "Base/rtl/Time.h"
 #include "Shell/EvtInternal.h"
 #include "Engine/Ime/ImeInput.h"
+#include "Engine/Ime/ImePlatform.h"
 
 namespace {
 
@@ -170,6 +171,9 @@ EvtContext* EvtCreateContext(uint32_t flags, const EvtCreateArgs& args) {
                              args.initData);
     }
     if (flags & EVT_CTX_OS) {
+        // The input method: the front end over the platform's input-method
+        // service (the stand-in the window layer's text events drive).
+        ImeUseStandIn();
         ImeInstall();
         OsInputCatchQuitSignals();
     }

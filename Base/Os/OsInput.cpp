@@ -44,7 +44,7 @@ void NoImeSelection(uint32_t, uint32_t, uint32_t) {}
 void NoImeVoid() {}
 const OsImeModule kNoIme = {NoImeFilter, NoImeTranslate, OsInputPeekThreadMessage, NoImeGet,
                             NoImeWindow, NoImeWindow, NoImeText, NoImeSelection,
-                            NoImeEditRect, NoImeVoid, NoImeVoid};
+                            NoImeEditRect, NoImeVoid, NoImeVoid, nullptr};
 const OsImeModule* g_ime = &kNoIme;
 
 void RingPush(uint32_t size, const void* bytes, bool marked) {
@@ -160,6 +160,7 @@ void OsImeDeviceCommand(uint32_t request, uint32_t first, uint32_t second) {
 uint32_t OsInputImeMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     OsInputMsg msg = {window, message, wParam, lParam, 0};
     uint32_t consumed = g_ime->filterMessage(&msg);
+    if (g_ime->takeAttachment) msg.extra = g_ime->takeAttachment();
     RingPush(sizeof msg, &msg, message == WM_CLOSE);
     return consumed;
 }

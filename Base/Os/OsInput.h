@@ -174,6 +174,9 @@ void     OsInputCatchQuitSignals();
 // straight to OsInputImeMessage, as the back ends' window procedure does.
 typedef void (*OsWindowProc)(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 void OsInputSetWindowProc(OsWindowProc proc);
+// Sends a message to the window procedure at once, as the window system's
+// send does (the input method's messages arrive this way).
+void OsInputSendMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 
 // The input-method module (the UI controls' IME), reached only through this
 // table. `translateMessage` answers 1 when it filled the record.
@@ -189,6 +192,9 @@ struct OsImeModule {
     uint32_t (*setEditRect)(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void     (*sendPageDown)();
     void     (*sendPageUp)();
+    // A block the filter built for the message it has just seen, carried
+    // by the queued message in `extra` (0: none). May be null.
+    uintptr_t (*takeAttachment)();
 };
 void OsInputSetImeModule(const OsImeModule* module);
 const OsImeModule* OsInputGetImeModule();

@@ -93,6 +93,11 @@ void OsInputClearThreadQueue() {
 
 void OsInputSetWindowProc(OsWindowProc proc) { g_windowProc = proc; }
 
+void OsInputSendMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+    if (g_windowProc) g_windowProc(window, message, wParam, lParam);
+    else OsInputImeMessage(window, message, wParam, lParam);
+}
+
 uint32_t OsInputPumpMessage(uint32_t* quit) {
     const OsImeModule* ime = OsInputGetImeModule();
     OsInputMsg msg;

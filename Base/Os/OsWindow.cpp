@@ -8,6 +8,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Str.h"
+#include "Platform/Ime/PlatIme.h"
 #include "Platform/Window/PlatWindow.h"
 
 #include <algorithm>
@@ -183,6 +184,27 @@ bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
     }
     case PLAT_EVENT_FOCUS_GAINED: *msg = OsInputMsg{e.window, WM_SETFOCUS, 0, 0, 0}; return true;
     case PLAT_EVENT_FOCUS_LOST: *msg = OsInputMsg{e.window, WM_KILLFOCUS, 0, 0, 0}; return true;
+    // The game window's input method: a composition drives the input-method
+    // service, which sends the window its messages, and committed text ends
+    // it. Text typed with no composition is characters for the window; the
+    // simple windows take no compositions.
+    case PLAT_EVENT_TEXT_EDITING:
+        if (!RecordByHandle(e.window)) PlatImeFeedEditing(e.window, e.text, e.x);
+        return false;
+    case PLAT_EVENT_TEXT_INPUT: {
+        const bool simple = RecordByHandle(e.window) != nullptr;
+        if (!simple && PlatImeComposing(e.window)) {
+            PlatImeFeedCommit(e.window, e.text);
+            return false;
+        }
+        char16_t units[32];
+        const uint32_t n = PlatImeUtf8ToUtf16(e.text, units, 32);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (simple) s_posted.push_back(OsInputMsg{e.window, WM_CHAR, units[i], 1, 0});
+            else OsInputPostMessage(e.window, WM_CHAR, units[i], 1);
+        }
+        return false;
+    }
     default: return false;
     }
 }

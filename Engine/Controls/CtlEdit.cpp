@@ -393,7 +393,10 @@ void CtlEditState::SetComposition(const CtlEditComposition* c) {
     text.Assign(c->text ? c->text : u"", n);
     ArrayTruncate(&runs, 0);
     for (uint32_t i = 0; c->runs && i < c->runCount; ++i) {
-        CtlEditRun r = c->runs[i];
+        // The runs follow the text in the input method's record, so they
+        // may sit on any even address: each is copied out.
+        CtlEditRun r;
+        std::memcpy(&r, reinterpret_cast<const uint8_t*>(c->runs) + i * sizeof r, sizeof r);
         r.start = std::min(r.start, n);
         r.end = std::min(std::max(r.end, r.start), n);
         ArrayAdd(&runs, r);

@@ -396,6 +396,8 @@ uint32_t DxDeviceApplyChanges(DxDevice* d, uint32_t changes) {
     if ((d->adapter.compatFlags & DX_COMPAT_NO_WINDOWED) && d->windowMode == 2) d->windowMode = 0;
     if (Cb().DeviceSelectPropSet) Cb().DeviceSelectPropSet(d->deviceId, d->windowMode, 0);
     if (d->windowMode != 1) ++g_visibleWindows;
+    // The game draws the input-method windows itself while its window shows.
+    if (d->window) OsImeDeviceSetOwnUi(d->windowMode != 1 ? 1 : 0);
 
     if (changes & 0x10000) DxWindowSetTitle(d);
     if (changes & 0x10) {

@@ -287,6 +287,8 @@ uint32_t Dx9DeviceApplyChanges(Dx9Device* d, uint32_t mask) {
     if (cb->DeviceSelectPropSet) cb->DeviceSelectPropSet(d->deviceId, set, 0);
     d->activeSet = set;
     if (set != 1) ++g_dx9ShownDevices;
+    // The game draws the input-method windows itself while its window shows.
+    if (d->window) OsImeDeviceSetOwnUi(set != 1 ? 1 : 0);
 
     if (set == 2 || (mask & 0x880)) {
         Dx9DeviceReadDesktopMode(d);

@@ -6,8 +6,9 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Mem.h"
+#include "Engine/Ime/ImeCtf.h"
+#include "Engine/Ime/ImeImm.h"
 #include "Engine/Ime/ImePlatform.h"
-#include "Engine/Ime/PlaceholderImeTsf.h"
 
 namespace {
 
@@ -88,14 +89,16 @@ uint32_t ImeUpdateLayout(uint32_t layout) {
     g_state.layout = layout;
     g_state.pageOptions = 1;
     g_state.mode = ImeModeFromLayout(layout);
+    if (ImmLoaded()) ImmLoadReadingExports(layout);
     switch (g_state.mode) {
         case IME_MODE_CHINESE_TRADITIONAL:
             g_state.vertical = 1;
             if (((layout >> 16) & 0x1FFF) == 6) g_state.pageOptions = 0;
             break;
-        // The IMM32 client's recognised-IME table turns vertical lists off
-        // for the IMEs it knows; until it is consulted every one is vertical.
-        case IME_MODE_CHINESE_SIMPLIFIED: g_state.vertical = 1; break;
+        // The IMEs the IMM32 client recognises list their candidates across.
+        case IME_MODE_CHINESE_SIMPLIFIED:
+            g_state.vertical = ImmGetInfo(layout)->recognised ? 0 : 1;
+            break;
         case IME_MODE_JAPANESE: g_state.vertical = 1; break;
         default: g_state.vertical = 0; break;
     }
@@ -112,6 +115,8 @@ void ImeInit() {
         g_state.tsfAvailable = CtfStartup() == 1;
         g_state.textServices = g_state.tsfAvailable && ImeOsGetKeyboardLayout() < 0x20000000u;
     }
+    if (!g_state.textServices) ImmLoad(g_state.tsfAvailable);
+    g_state.layout = 0;
     ImeUpdateLayout(ImeOsGetKeyboardLayout());
     if (!g_state.comp) {
         g_state.comp = new ImeComposition{};
@@ -127,6 +132,7 @@ void ImeAttachWindow(uint32_t window) {
 
 void ImeShutdown() {
     GiveWindowContext();
+    ImmUnload();
     if (g_state.tsfAvailable) CtfShutdown();
     g_state.tsfAvailable = 0;
     g_state.textServices = 0;
@@ -146,9 +152,10 @@ void ImeSetOwnUi(uint32_t flag) {
 }
 
 void ImeEnable() {
-    if (g_state.textServices)
+    if (g_state.textServices) {
         CtfFocusDocument(1);
-    else if (g_state.window)
+        CtfPostOpenState();
+    } else if (g_state.window)
         ImmAssociateContext(g_state.window, g_state.gameContext);
     g_state.enabled = 1;
 }
@@ -215,9 +222,11 @@ void ImeSetDocumentText(const char16_t* text, uint32_t count) {
     }
     ImeComposition* c = g_state.comp;
     if (!c) return;
-    // The count includes the terminating 0; the text stays terminated even
-    // when the caller's is not.
-    c->text.assign(text, text && count ? text + count - 1 : text);
+    // The count may include the terminating 0 or not: the text ends at its
+    // first 0 within the count, and stays terminated either way.
+    uint32_t n = 0;
+    while (text && n < count && text[n]) ++n;
+    c->text.assign(text, text + n);
     c->text.push_back(0);
     ClampRange(*c);
     if (c->cursor > Length(*c)) c->cursor = Length(*c);
@@ -246,24 +255,35 @@ uint32_t ImeSetCompositionRect(int32_t left, int32_t top, int32_t right, int32_t
     return 1;
 }
 
-uint32_t ImeMessage(uint32_t, uint32_t, uint32_t, uint32_t) {
-    // The IMM32 client's window messages are not handled yet: every message
-    // goes on to the default window procedure.
-    return 0;
+uint32_t ImeMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+    if (g_state.textServices || !g_state.comp) return 0;
+    return ImmMessage(window, message, wParam, lParam);
 }
 
-uint32_t ImePeekMessage(OsInputMsg* msg) { return OsInputPeekThreadMessage(msg); }
+uint32_t ImePeekMessage(OsInputMsg* msg) {
+    return g_state.textServices ? CtfPeekMessage(msg) : OsInputPeekThreadMessage(msg);
+}
 
 uint32_t ImeGetMessage(OsInputMsg* msg, uint32_t* eaten) {
     *eaten = 0;
-    return OsInputGetThreadMessage(msg);
+    if (g_state.textServices) return CtfGetMessage(msg, eaten);
+    const uint32_t more = OsInputGetThreadMessage(msg);
+    // Keys the IME processes that must still reach neither the game nor
+    // the window procedure.
+    if (more && !g_state.textServices && ImmLoaded()) *eaten = ImmIsPassKey(msg);
+    return more;
 }
 
 void ImeSetFocus(uint32_t) {
-    if (g_state.textServices) CtfFocusDocument(g_state.enabled);
+    if (g_state.textServices)
+        CtfFocusDocument(g_state.enabled);
+    else
+        ImmFocusGained();
 }
 
-void ImeKillFocus(uint32_t) {}
+void ImeKillFocus(uint32_t) {
+    if (!g_state.textServices) ImmFocusLost();
+}
 
 void ImeSendPageDown() { ImeOsKeyDown(VK_NEXT); }
 void ImeSendPageUp() { ImeOsKeyDown(VK_PRIOR); }
@@ -314,25 +334,27 @@ uint32_t ImeConvertMessage(const OsInputMsg* msg, OsInputRecord* out) {
             if (layout < 0xE0000000u) {
                 if (!g_state.textServices) {
                     GiveWindowContext();
+                    ImmUnload();
                     g_state.textServices = 1;
                 }
                 CtfFocusDocument(g_state.enabled);
             } else {
                 g_state.textServices = 0;
+                ImmLoad(1);
                 TakeWindowContext();
                 if (g_state.window)
                     ImmAssociateContext(g_state.window, g_state.enabled ? g_state.gameContext : 0);
             }
         }
+    }
+    if (g_state.textServices || !g_state.comp) {
+        // A block built before a switch to text services goes unread.
+        if (msg->extra && (msg->message == IME_POST_READING || msg->message == WM_IME_NOTIFY ||
+                           msg->message == WM_IME_COMPOSITION || msg->message == WM_IME_ENDCOMPOSITION))
+            MemFree(reinterpret_cast<void*>(msg->extra));
         return 0;
     }
-    if (g_state.textServices || !g_state.comp) return 0;
-    if (msg->message == IME_POST_READING) {
-        if (!msg->extra) return 0;
-        Block(out, OS_INPUT_IME_D, msg->extra);
-        return 1;
-    }
-    return 0;
+    return ImmConvert(msg, out);
 }
 
 void ImeCompReplaceResult(const char16_t* text, uint32_t count) {
@@ -465,7 +487,7 @@ void SetText(const char16_t* text, uint32_t count) { ImeSetDocumentText(text, co
 const OsImeModule kModule = {
     FilterMessage, TranslateMessage, ImePeekMessage,  ImeGetMessage,         ImeSetFocus,
     ImeKillFocus,  SetText,          ImeSetSelection, ImeSetCompositionRect, ImeSendPageDown,
-    ImeSendPageUp,
+    ImeSendPageUp, ImmTakeAttachment,
 };
 
 const OsImeDevice kDevice = {ImeInit, ImeAttachWindow, ImeShutdown, ImeSetOwnUi, ImeDeviceCommand};

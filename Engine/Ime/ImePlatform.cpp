@@ -52,6 +52,73 @@ uint32_t ImeOsClientToScreen(uint32_t window, int32_t* x, int32_t* y) {
     return g_platform->clientToScreen ? g_platform->clientToScreen(window, x, y) : 0;
 }
 
+#define IME_CALL(entry, none, ...) (g_platform->entry ? g_platform->entry(__VA_ARGS__) : none)
+uint32_t ImmGetOpenStatus(uint32_t c) { return IME_CALL(immGetOpenStatus, 0u, c); }
+uint32_t ImmGetConversionStatus(uint32_t c, uint32_t* conversion, uint32_t* sentence) {
+    *conversion = 0;
+    if (sentence) *sentence = 0;
+    return IME_CALL(immGetConversionStatus, 0u, c, conversion, sentence);
+}
+int32_t ImmGetCompositionStringW(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCompositionStringW, 0, c, index, buffer, bytes);
+}
+uint32_t ImmGetCandidateListW(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCandidateListW, 0u, c, index, buffer, bytes);
+}
+uint32_t ImmGetIMEFileNameA(uint32_t layout, char* buffer, uint32_t bytes) {
+    if (bytes) buffer[0] = 0;
+    return IME_CALL(immGetIMEFileNameA, 0u, layout, buffer, bytes);
+}
+uint32_t ImmGetVirtualKey(uint32_t window) { return IME_CALL(immGetVirtualKey, 0u, window); }
+uint32_t ImmDisableTextFrameService(uint32_t thread) { return IME_CALL(immDisableTextFrameService, 0u, thread); }
+uint32_t CtfImmHideToolbarWnd() { return g_platform->ctfImmHideToolbarWnd ? g_platform->ctfImmHideToolbarWnd() : 0; }
+void CtfImmRestoreToolbarWnd(uint32_t kept) {
+    if (g_platform->ctfImmRestoreToolbarWnd) g_platform->ctfImmRestoreToolbarWnd(kept);
+}
+const uint8_t* ImmLockIMC(uint32_t c, uint32_t* bytes) {
+    *bytes = 0;
+    return IME_CALL(immLockIMC, nullptr, c, bytes);
+}
+uint32_t       ImmUnlockIMC(uint32_t c) { return IME_CALL(immUnlockIMC, 0u, c); }
+uint32_t       ImmGetIMCCSize(uint32_t block) { return IME_CALL(immGetIMCCSize, 0u, block); }
+const uint8_t* ImmLockIMCC(uint32_t block) { return IME_CALL(immLockIMCC, nullptr, block); }
+uint32_t       ImmUnlockIMCC(uint32_t block) { return IME_CALL(immUnlockIMCC, 0u, block); }
+uint32_t ImeOsGetFileVersionInfoSize(const char* file) { return IME_CALL(getFileVersionInfoSize, 0u, file); }
+uint32_t ImeOsGetFileVersion(const char* file, uint32_t* ms, uint32_t* ls) {
+    *ms = *ls = 0;
+    return IME_CALL(getFileVersion, 0u, file, ms, ls);
+}
+uint32_t ImeOsHasReadingString(const char* file) { return IME_CALL(imeHasReadingString, 0u, file); }
+uint32_t ImeOsGetReadingString(uint32_t c, uint32_t count, char16_t* buffer, int32_t* errorIndex,
+                               uint32_t* vertical, uint32_t* maxLength) {
+    return IME_CALL(getReadingString, 0u, c, count, buffer, errorIndex, vertical, maxLength);
+}
+uint32_t ImeOsShowReadingWindow(uint32_t c, uint32_t show) { return IME_CALL(showReadingWindow, 0u, c, show); }
+uint32_t ImeOsGetKeyState(uint32_t vk) { return IME_CALL(getKeyState, 0u, vk); }
+uint32_t ImeOsGetWindowStyle(uint32_t window) { return IME_CALL(getWindowStyle, 0u, window); }
+uint32_t ImeOsReadUserValue(const char* key, const char* name, uint8_t* buffer, uint32_t bytes) {
+    return IME_CALL(readUserValue, 0u, key, name, buffer, bytes);
+}
+uint32_t ImeOsIsWin9x() { return g_platform->isWin9x ? g_platform->isWin9x() : 0; }
+char16_t ImeOsAnsiToWide(uint32_t codePage, const uint8_t* bytes, uint32_t count) {
+    return IME_CALL(ansiToWide, char16_t(0), codePage, bytes, count);
+}
+int32_t ImmGetCompositionStringA(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCompositionStringA, 0, c, index, buffer, bytes);
+}
+uint32_t ImmGetCandidateListA(uint32_t c, uint32_t index, void* buffer, uint32_t bytes) {
+    return IME_CALL(immGetCandidateListA, 0u, c, index, buffer, bytes);
+}
+int32_t CoInitialize() { return g_platform->coInitialize ? g_platform->coInitialize() : int32_t(0x80004005u); }
+void    CoUninitialize() {
+    if (g_platform->coUninitialize) g_platform->coUninitialize();
+}
+int32_t CoCreateInstance(const ImeGuid& clsid, const ImeGuid& iid, void** out) {
+    *out = nullptr;
+    return g_platform->coCreateInstance ? g_platform->coCreateInstance(clsid, iid, out) : int32_t(0x80040154u);
+}
+#undef IME_CALL
+
 void ImeDebugTrace(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -190,8 +190,15 @@ public:
     virtual ImeHresult AdviseSink(const ImeGuid& iid, ImeUnknown* sink, uint32_t* cookie) = 0;
     virtual ImeHresult UnadviseSink(uint32_t cookie) = 0;
 };
+class ITfProperty;
 // A context; ITfSource and the composition services through QueryInterface.
-class ITfContext : public ImeUnknown {};
+class ITfContext : public ImeUnknown {
+public:
+    virtual ImeHresult GetProperty(const ImeGuid&, ITfProperty** out) {
+        *out = nullptr;
+        return IME_E_NOTIMPL;
+    }
+};
 class ITfDocumentMgr : public ImeUnknown {
 public:
     virtual ImeHresult CreateContext(uint32_t clientId, uint32_t flags, ImeUnknown* textStore, ITfContext** context,
@@ -249,4 +256,174 @@ public:
     virtual ImeHresult OnStartComposition(ITfCompositionView* composition, int32_t* ok) = 0;
     virtual ImeHresult OnUpdateComposition(ITfCompositionView* composition, ImeUnknown* newRange) = 0;
     virtual ImeHresult OnEndComposition(ITfCompositionView* composition) = 0;
+};
+
+// The text-services client's side of the framework.
+constexpr ImeGuid CLSID_TF_ThreadMgr = {0x529A9E6B, 0x6587, 0x4F23, {0xAB, 0x9E, 0x9C, 0x7D, 0x68, 0x3E, 0x3C, 0x50}};
+constexpr ImeGuid CLSID_TF_CategoryMgr = {0xA4B544A1, 0x438D, 0x4B41, {0x93, 0x25, 0x86, 0x95, 0x23, 0xE2, 0xD6, 0xC7}};
+constexpr ImeGuid CLSID_TF_DisplayAttributeMgr = {0x3CE74DE4, 0x53D3, 0x4D74,
+                                                  {0x8B, 0x83, 0x43, 0x1B, 0x38, 0x28, 0xBA, 0x53}};
+constexpr ImeGuid CLSID_TF_InputProcessorProfiles = {0x33C53A50, 0xF456, 0x4884,
+                                                     {0xB0, 0x49, 0x85, 0xFD, 0x64, 0x3E, 0xCF, 0xED}};
+constexpr ImeGuid IID_ITfThreadMgr = {0xAA80E801, 0x2021, 0x11D2, {0x93, 0xE0, 0x00, 0x60, 0xB0, 0x67, 0xB8, 0x6E}};
+constexpr ImeGuid IID_ITfThreadMgrEx = {0x3E90ADE3, 0x7594, 0x4CB0, {0xBB, 0x58, 0x69, 0x62, 0x8F, 0x5F, 0x45, 0x8C}};
+constexpr ImeGuid IID_ITfKeystrokeMgr = {0xAA80E7F0, 0x2021, 0x11D2, {0x93, 0xE0, 0x00, 0x60, 0xB0, 0x67, 0xB8, 0x6E}};
+constexpr ImeGuid IID_ITfMessagePump = {0x8F1B8AD8, 0x0B6B, 0x4874, {0x90, 0xC5, 0xBD, 0x76, 0x01, 0x1E, 0x8F, 0x7C}};
+constexpr ImeGuid IID_ITfCategoryMgr = {0xC3ACEFB5, 0xF69D, 0x4905, {0x93, 0x8F, 0xFC, 0xAD, 0xCF, 0x4B, 0xE8, 0x30}};
+constexpr ImeGuid IID_ITfDisplayAttributeMgr = {0x8DED7393, 0x5DB1, 0x475C,
+                                                {0x9E, 0x71, 0xA3, 0x91, 0x11, 0xB0, 0xFF, 0x67}};
+constexpr ImeGuid IID_ITfInputProcessorProfiles = {0x1F02B6C5, 0x7842, 0x4EE6,
+                                                   {0x8A, 0x0B, 0x9A, 0x24, 0x18, 0x3A, 0x95, 0xCA}};
+constexpr ImeGuid IID_ITfUIElementSink = {0xEA1EA136, 0x19DF, 0x11D7, {0xA6, 0xD2, 0x00, 0x06, 0x5B, 0x84, 0x43, 0x5C}};
+constexpr ImeGuid IID_ITfUIElementMgr = {0xEA1EA135, 0x19DF, 0x11D7, {0xA6, 0xD2, 0x00, 0x06, 0x5B, 0x84, 0x43, 0x5C}};
+constexpr ImeGuid IID_ITfCandidateListUIElement = {0xEA1EA138, 0x19DF, 0x11D7,
+                                                   {0xA6, 0xD2, 0x00, 0x06, 0x5B, 0x84, 0x43, 0x5C}};
+constexpr ImeGuid IID_ITfReadingInformationUIElement = {0xEA1EA139, 0x19DF, 0x11D7,
+                                                        {0xA6, 0xD2, 0x00, 0x06, 0x5B, 0x84, 0x43, 0x5C}};
+constexpr ImeGuid IID_ITfCandidateListUIElementBehavior = {0x85FAD185, 0x58CE, 0x497A,
+                                                           {0x94, 0x60, 0x35, 0x53, 0x66, 0xB6, 0x4B, 0x9A}};
+constexpr ImeGuid IID_ITfInputProcessorProfileActivationSink = {0x71C6E74E, 0x0F28, 0x11D8,
+                                                                {0xA8, 0x2A, 0x00, 0x06, 0x5B, 0x84, 0x43, 0x5C}};
+constexpr ImeGuid IID_ITfCompartmentMgr = {0x7DCF57AC, 0x18AD, 0x438B, {0x82, 0x4D, 0x97, 0x9B, 0xFF, 0xB7, 0x4B, 0x7C}};
+constexpr ImeGuid IID_ITfCompartmentEventSink = {0x743ABD5F, 0xF26D, 0x48DF,
+                                                 {0x8C, 0xC5, 0x23, 0x84, 0x92, 0x41, 0x9B, 0x64}};
+constexpr ImeGuid IID_ITfContextOwnerCompositionServices = {0x86462810, 0x593B, 0x4916,
+                                                            {0x97, 0x64, 0x19, 0xC0, 0x8E, 0x9C, 0xE1, 0x10}};
+constexpr ImeGuid GUID_COMPARTMENT_KEYBOARD_OPENCLOSE = {0x58273AAD, 0x01BB, 0x4164,
+                                                         {0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D}};
+// The compartment that decides the open state of Korean text services.
+constexpr ImeGuid IME_COMPARTMENT_KOREAN_OPEN = {0x91656349, 0x4BA9, 0x4143,
+                                                 {0xA1, 0xAE, 0x7F, 0xBC, 0x20, 0xB6, 0x31, 0xBC}};
+constexpr ImeGuid GUID_TFCAT_TIP_KEYBOARD = {0x34745C63, 0xB2F0, 0x4784, {0x8B, 0x67, 0x5E, 0x12, 0xC8, 0x70, 0x1A, 0x31}};
+// The keyboard profile whose candidate pages carry options 0.
+constexpr ImeGuid IME_PROFILE_NO_PAGE_OPTIONS = {0x037B2C25, 0x480C, 0x4D7F,
+                                                 {0xB0, 0x27, 0xD6, 0xCA, 0x6B, 0x69, 0x78, 0x8A}};
+// The Simplified Chinese candidate list shown across.
+constexpr ImeGuid IME_CANDIDATES_ACROSS = {0x414AC301, 0x8D95, 0x43C8, {0x99, 0xD0, 0x3F, 0x25, 0xE4, 0x07, 0x69, 0x45}};
+constexpr ImeGuid GUID_PROP_ATTRIBUTE = {0x34B45670, 0x7526, 0x11D2, {0xA1, 0x47, 0x00, 0x10, 0x5A, 0x27, 0x99, 0xB5}};
+
+constexpr uint32_t TF_TMAE_UIELEMENTENABLEDONLY = 4;
+constexpr uint32_t TF_POPF_ALL = 1;
+constexpr uint32_t TF_CLUIE_PAGEINDEX = 8;
+constexpr uint32_t TF_IPSINK_FLAG_ACTIVE = 1;
+constexpr uint32_t TF_PROFILETYPE_INPUTPROCESSOR = 1;
+
+struct OsInputMsg;
+
+class ITfThreadMgr : public ImeUnknown {
+public:
+    virtual ImeHresult Deactivate() = 0;
+    virtual ImeHresult CreateDocumentMgr(ITfDocumentMgr** out) = 0;
+    virtual ImeHresult SetFocus(ITfDocumentMgr* documents) = 0;
+};
+class ITfThreadMgrEx : public ImeUnknown {
+public:
+    virtual ImeHresult ActivateEx(uint32_t* clientId, uint32_t flags) = 0;
+};
+class ITfKeystrokeMgr : public ImeUnknown {
+public:
+    virtual ImeHresult TestKeyDown(uint32_t wParam, uint32_t lParam, int32_t* eaten) = 0;
+    virtual ImeHresult TestKeyUp(uint32_t wParam, uint32_t lParam, int32_t* eaten) = 0;
+    virtual ImeHresult KeyDown(uint32_t wParam, uint32_t lParam, int32_t* eaten) = 0;
+    virtual ImeHresult KeyUp(uint32_t wParam, uint32_t lParam, int32_t* eaten) = 0;
+};
+class ITfMessagePump : public ImeUnknown {
+public:
+    // `result` as the system's peek and get answer (get: 0 for WM_QUIT).
+    virtual ImeHresult PeekMessage(OsInputMsg* msg, uint32_t remove, int32_t* result) = 0;
+    virtual ImeHresult GetMessage(OsInputMsg* msg, int32_t* result) = 0;
+};
+class ITfCategoryMgr : public ImeUnknown {
+public:
+    virtual ImeHresult GetGUID(uint32_t atom, ImeGuid* out) = 0;
+};
+struct TfDisplayAttribute {
+    uint32_t attribute;  // 0 input to 5 fixed converted; others are other
+};
+class ITfDisplayAttributeInfo : public ImeUnknown {
+public:
+    virtual ImeHresult GetAttributeInfo(TfDisplayAttribute* out) = 0;
+};
+class ITfDisplayAttributeMgr : public ImeUnknown {
+public:
+    virtual ImeHresult GetDisplayAttributeInfo(const ImeGuid& id, ITfDisplayAttributeInfo** out, ImeGuid* clsid) = 0;
+};
+class ITfInputProcessorProfiles : public ImeUnknown {
+public:
+    virtual ImeHresult GetCurrentLanguage(uint16_t* language) = 0;
+};
+class ITfUIElement : public ImeUnknown {
+public:
+    virtual ImeHresult GetGUID(ImeGuid* out) = 0;
+};
+class ITfUIElementMgr : public ImeUnknown {
+public:
+    virtual ImeHresult GetUIElement(uint32_t id, ITfUIElement** out) = 0;
+};
+// Strings come as a copy into the caller's buffer of `size` units; `length`
+// is the string's whole length.
+class ITfCandidateListUIElement : public ITfUIElement {
+public:
+    virtual ImeHresult GetUpdatedFlags(uint32_t* flags) = 0;
+    virtual ImeHresult GetCount(uint32_t* count) = 0;
+    virtual ImeHresult GetSelection(uint32_t* index) = 0;
+    virtual ImeHresult GetString(uint32_t index, char16_t* buffer, uint32_t size, uint32_t* length) = 0;
+    virtual ImeHresult GetPageIndex(uint32_t* index, uint32_t size, uint32_t* pageCount) = 0;
+    virtual ImeHresult SetPageIndex(const uint32_t* index, uint32_t pageCount) = 0;
+    virtual ImeHresult GetCurrentPage(uint32_t* page) = 0;
+};
+class ITfReadingInformationUIElement : public ITfUIElement {
+public:
+    virtual ImeHresult GetString(char16_t* buffer, uint32_t size, uint32_t* length) = 0;
+    virtual ImeHresult GetErrorIndex(uint32_t* index) = 0;
+    virtual ImeHresult IsVerticalOrderPreferred(int32_t* vertical) = 0;
+};
+class ITfCandidateListUIElementBehavior : public ImeUnknown {
+public:
+    virtual ImeHresult SetSelection(uint32_t index) = 0;
+    virtual ImeHresult Finalize() = 0;
+    virtual ImeHresult Abort() = 0;
+};
+class ITfUIElementSink : public ImeUnknown {
+public:
+    virtual ImeHresult BeginUIElement(uint32_t id, int32_t* show) = 0;
+    virtual ImeHresult UpdateUIElement(uint32_t id) = 0;
+    virtual ImeHresult EndUIElement(uint32_t id) = 0;
+};
+class ITfInputProcessorProfileActivationSink : public ImeUnknown {
+public:
+    virtual ImeHresult OnActivated(uint32_t profileType, uint16_t language, const ImeGuid& clsid,
+                                   const ImeGuid& category, const ImeGuid& profile, uint32_t layout,
+                                   uint32_t flags) = 0;
+};
+class ITfCompartment : public ImeUnknown {  // ITfSource through QueryInterface
+public:
+    virtual ImeHresult GetValue(ImeVariant* out) = 0;
+};
+class ITfCompartmentMgr : public ImeUnknown {
+public:
+    virtual ImeHresult GetCompartment(const ImeGuid& id, ITfCompartment** out) = 0;
+};
+class ITfCompartmentEventSink : public ImeUnknown {
+public:
+    virtual ImeHresult OnChange(const ImeGuid& id) = 0;
+};
+class ITfContextOwnerCompositionServices : public ImeUnknown {
+public:
+    virtual ImeHresult TerminateComposition(ITfCompositionView* composition) = 0;
+};
+// Ranges are ImeUnknown objects that answer ITfRangeACP.
+class IEnumTfRanges : public ImeUnknown {
+public:
+    virtual ImeHresult Next(uint32_t count, ImeUnknown** ranges, uint32_t* fetched) = 0;
+};
+class ITfProperty : public ImeUnknown {
+public:
+    virtual ImeHresult EnumRanges(uint32_t editCookie, IEnumTfRanges** out, ImeUnknown* target) = 0;
+    virtual ImeHresult GetValue(uint32_t editCookie, ImeUnknown* range, ImeVariant* out) = 0;
+};
+class ITfEditRecord : public ImeUnknown {
+public:
+    virtual ImeHresult GetTextAndPropertyUpdates(uint32_t flags, const ImeGuid* const* properties, uint32_t count,
+                                                 IEnumTfRanges** out) = 0;
 };

@@ -53,7 +53,12 @@ bool PlatWindowInit() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
-        else s_wakeEvent = SDL_RegisterEvents(1);
+        else {
+            s_wakeEvent = SDL_RegisterEvents(1);
+            // Typed text and an input method's compositions arrive as text
+            // events.
+            SDL_StartTextInput();
+        }
     }
     return s_videoOk;
 }
@@ -240,12 +245,12 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             else continue;
             return true;
         case SDL_MOUSEMOTION:
-            *out = PlatEvent{PLAT_EVENT_MOUSE_MOVE, e.motion.windowID, e.motion.x, e.motion.y, 0, 0};
+            *out = PlatEvent{PLAT_EVENT_MOUSE_MOVE, e.motion.windowID, e.motion.x, e.motion.y, 0, 0, {}};
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             *out = PlatEvent{e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EVENT_BUTTON_DOWN : PLAT_EVENT_BUTTON_UP,
-                             e.button.windowID, e.button.x, e.button.y, e.button.button, 0};
+                             e.button.windowID, e.button.x, e.button.y, e.button.button, 0, {}};
             return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -260,9 +265,17 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             for (auto& k : kKeys)
                 if (k.sdl == e.key.keysym.scancode) key = k.set1;
             *out = PlatEvent{e.type == SDL_KEYDOWN ? PLAT_EVENT_KEY_DOWN : PLAT_EVENT_KEY_UP, e.key.windowID, 0, 0, 0,
-                             key};
+                             key, {}};
             return true;
         }
+        case SDL_TEXTEDITING:
+            *out = PlatEvent{PLAT_EVENT_TEXT_EDITING, e.edit.windowID, e.edit.start, 0, 0, 0, {}};
+            std::strncpy(out->text, e.edit.text, sizeof out->text - 1);
+            return true;
+        case SDL_TEXTINPUT:
+            *out = PlatEvent{PLAT_EVENT_TEXT_INPUT, e.text.windowID, 0, 0, 0, 0, {}};
+            std::strncpy(out->text, e.text.text, sizeof out->text - 1);
+            return true;
         default:
             if (e.type == s_wakeEvent) return false;
             if (waitMs) return false;  // something else woke us: let the caller look again

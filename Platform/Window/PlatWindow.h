@@ -68,6 +68,8 @@ enum PlatEventKind : uint32_t {
     PLAT_EVENT_KEY_UP,
     PLAT_EVENT_FOCUS_GAINED,
     PLAT_EVENT_FOCUS_LOST,
+    PLAT_EVENT_TEXT_EDITING,  // an input method's composition: text, caret in x (code points)
+    PLAT_EVENT_TEXT_INPUT,    // text typed or committed by an input method: text
 };
 struct PlatEvent {
     PlatEventKind kind;
@@ -75,6 +77,7 @@ struct PlatEvent {
     int32_t       x, y;
     uint32_t      button;
     uint32_t      key;
+    char          text[32];  // UTF-8, terminated
 };
 // Takes the next event; with waitMs it blocks up to that long for one.
 bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);

@@ -301,6 +301,7 @@ const OsImeModule kTestIme = {
         r->kind = OS_INPUT_IME_STATE;
         r->a = 1;
         r->b = 9;
+        r->c = m->extra;
         return 1;
     },
     OsInputPeekThreadMessage,
@@ -313,6 +314,8 @@ const OsImeModule kTestIme = {
     [](uint32_t, uint32_t, uint32_t) {},
     [](int32_t, int32_t, int32_t, int32_t) -> uint32_t { return 77; },
     [] {}, [] {},
+    // What the filter built for each message travels with it: its count.
+    []() -> uintptr_t { return 0x500 + g_filtered; },
 };
 
 TEST_F(OsInputTest, InputMethodHandOff) {
@@ -325,6 +328,7 @@ TEST_F(OsInputTest, InputMethodHandOff) {
     ASSERT_EQ(1u, OsInputGetRecord(&r));  // the composition message gives nothing
     EXPECT_EQ(OS_INPUT_IME_STATE, r.kind);
     EXPECT_EQ(9u, r.b);
+    EXPECT_EQ(0x502u, r.c);
     EXPECT_EQ(77u, OsImeCall2(0, 0, 1, 1));
 
     // The pump: an eaten key message never reaches the window procedure.

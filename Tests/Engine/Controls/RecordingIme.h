@@ -42,6 +42,7 @@ inline const OsImeModule* RecordingIme() {
         },
         [] { ImeCalls().push_back("page down"); },
         [] { ImeCalls().push_back("page up"); },
+        nullptr,
     };
     return &m;
 }

@@ -25,6 +25,8 @@ const OsImeDevice kRecordingIme = {
     [](uint32_t request, uint32_t first, uint32_t second) { g_imeHooks.calls.push_back({4, request, first, second}); },
 };
 
+// The configuration of a shown window says the game draws the input-method
+// windows itself ({3, 1}).
 TEST_F(DxWindow8, TheWindowStartsTheInputMethodAndPassesItsCommands) {
     g_imeHooks = {};
     OsInputSetImeDevice(&kRecordingIme);
@@ -36,7 +38,7 @@ TEST_F(DxWindow8, TheWindowStartsTheInputMethodAndPassesItsCommands) {
     ASSERT_EQ(Cmds().Words(DDI_DESTROY_WINDOW, {}).Exec(kId), DDI_OK);
     ASSERT_EQ(Cmds().Words(DDI_IME, {1, 0, 0}).Exec(kId), DDI_OK);  // no window: not passed on
     OsInputSetImeDevice(nullptr);
-    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {4, 3, 4, 5}, {4, 6, 0, 0}, {2}}), g_imeHooks.calls);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {3, 1}, {4, 3, 4, 5}, {4, 6, 0, 0}, {2}}), g_imeHooks.calls);
 }
 
 TEST_F(DxWindow8, CloseKeepsTheWindowAndTheLastDestroyPostsQuit) {

@@ -138,6 +138,8 @@ const OsImeDevice kRecordingIme = {
     [](uint32_t request, uint32_t first, uint32_t second) { g_imeHooks.calls.push_back({4, request, first, second}); },
 };
 
+// The configuration of a shown window says the game draws the input-method
+// windows itself ({3, 1}).
 TEST_F(Dx9WindowTest, TheWindowStartsTheInputMethodAndPassesItsCommands) {
     g_imeHooks = {};
     OsInputSetImeDevice(&kRecordingIme);
@@ -148,7 +150,7 @@ TEST_F(Dx9WindowTest, TheWindowStartsTheInputMethodAndPassesItsCommands) {
     EXPECT_EQ(Exec(Dx9Rec(DDI_DESTROY_WINDOW)), 0u);
     EXPECT_EQ(Exec(Dx9Rec(DDI_IME, {1, 0, 0})), 0u);  // no window: not passed on
     OsInputSetImeDevice(nullptr);
-    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {4, 4, 2, 9}, {4, 0, 0, 0}, {2}}), g_imeHooks.calls);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1, id}, {3, 1}, {4, 4, 2, 9}, {4, 0, 0, 0}, {2}}), g_imeHooks.calls);
 }
 
 TEST_F(Dx9WindowTest, WindowCommands) {

@@ -71,6 +71,10 @@ const ImePlatform kStandIn = {
     },
     nullptr,
     nullptr,
+    // The rest of the table: none.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 class ImeInputTest : public ::testing::Test {
@@ -424,7 +428,12 @@ TEST_F(ImeInputTest, ALayoutChangeUpdatesTheMode) {
     Start(u"");
     OsInputMsg    m = {7, WM_INPUTLANGCHANGE, 0, 0x04110411, 0};
     OsInputRecord r = {};
-    EXPECT_EQ(0u, ImeConvertMessage(&m, &r));
+    // The IMM32 client then reports the new layout's status (closed here:
+    // the stand-in answers no open state).
+    EXPECT_EQ(1u, ImeConvertMessage(&m, &r));
+    EXPECT_EQ(OS_INPUT_IME_STATE, r.kind);
+    EXPECT_EQ(0u, r.a);
+    EXPECT_EQ(IME_MODE_JAPANESE, r.b);
     EXPECT_EQ(IME_MODE_JAPANESE, ImeGetState()->mode);
     EXPECT_EQ(1u, ImeGetState()->vertical);
 }

@@ -1,0 +1,201 @@
+// An edit box with the input method, on both clients: the stand-in's IME
+// (the IMM32 client) or a text service of the tests' framework (the
+// text-services client) composes, lists candidates, pages and commits; what
+// the client makes of it goes through the input layer, the event layer's
+// queue and the frame system to the focused edit box, whose text and
+// candidate window are checked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Base/Os/OsInput.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlServices.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Ime/ImeInput.h"
+#include "Engine/Ime/ImePlatform.h"
+#include "Platform/Ime/PlatIme.h"
+#include "Shell/EvtInternal.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Engine/Ime/TsfFramework.h"
+
+using namespace frtest;
+
+namespace {
+
+constexpr uint32_t kWindow = 7;
+
+class ImeEditBox : public CycleTest {
+protected:
+    FrameId box = 0;
+    EvtQueue q;
+    tsftest::Framework* fw = nullptr;  // the text-services case's framework
+    tsftest::View       view;
+    void SetUp() override {
+        CycleTest::SetUp();
+        TextStub::Bind();
+        static const CtlServices services{};
+        CtlSetServices(&services);
+        OsInputReset();
+        OsInputClearThreadQueue();
+        EvtOsResetInput();
+        EvtQueueInit(&q);
+        PlatImeReset();
+        ImeUseStandIn();
+        ImeInstall();
+        const FrameId owner = Box("owner", root, 0, 0, 800, 600);
+        box = FrameCreate(owner, CTL_EDIT_IME, 1, CtlEditProc, 0, nullptr);
+        FrameSetRect(box, {10, 300}, {300, 24});
+        FrameSetFocus(box);
+    }
+    void TearDown() override {
+        OsImeDeviceWindowDestroyed();
+        Deliver();
+        if (fw) {
+            tsftest::g_fw = nullptr;
+            delete fw;
+        }
+        EvtQueueDestroy(&q);
+        ImeSetPlatform(nullptr);
+        PlatImeSetSink(nullptr);
+        OsInputSetImeModule(nullptr);
+        OsInputSetImeDevice(nullptr);
+        OsInputReset();
+        OsInputClearThreadQueue();
+        CtlSetServices(nullptr);
+        TextStub::Unbind();
+        CycleTest::TearDown();
+    }
+    // The device window of a game that draws the input-method windows, with
+    // the input method on, and the edit box told the input method is active.
+    void Start(uint32_t layout) {
+        PlatImeSetLayout(layout);
+        OsImeDeviceWindowCreated(kWindow);
+        OsImeDeviceSetOwnUi(1);
+        OsImeDeviceCommand(1, 0, 0);
+        const CtlEditImeMode active{0x40, 1};
+        FrameDispatch(box, 25, reinterpret_cast<uintptr_t>(&active), 0);
+    }
+    // The main context's turn: the pump, then every input event to the
+    // frame system.
+    void Deliver() {
+        uint32_t quit = 0;
+        while (OsInputPumpMessage(&quit) && !quit) {}
+        EvtOsPump(&q);
+        EvtQueueReader r;
+        EvtQueueReadBegin(&r, &q);
+        uint32_t type, size, input;
+        while (const void* p = EvtQueueReadNext(&r, &type, &size, &input)) {
+            EvtOsTrackInput(type, size, p);
+            if (type >= EVT_IME_RECORD_A && type <= EVT_IME_RECORD_E) Send(type, p, size);
+        }
+        EvtQueueReadEnd(&r);
+    }
+    std::u16string Text() const {
+        const CtlEditState* s = CtlEditGetState(box);
+        return std::u16string(s->text.Data(), s->text.Length());
+    }
+    bool CandidatesShown() const {
+        const FrameId c = FrameGetChild(box, CTL_EDIT_CHILD_CAND);
+        return c && FrameIsVisible(c);
+    }
+};
+
+TEST_F(ImeEditBox, AJapaneseCompositionIsPickedFromItsCandidatesAndCommitted) {
+    Start(0xE0010411);
+    const std::u16string kana = u"\u304b\u3093\u3058";
+    const uint8_t  attributes[3] = {0, 0, 0};
+    const uint32_t clauses[2] = {0, 3};
+    PlatImeCompose(kWindow, kana.data(), 3, 3, attributes, clauses, 2);
+    Deliver();
+    EXPECT_EQ(kana, Text());
+    EXPECT_TRUE(CtlEditGetState(box)->composing);
+
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 14; ++i) words.push_back(u"\u6f22" + std::u16string(1, char16_t(u'0' + i % 10)));
+    std::vector<const char16_t*> ptrs;
+    for (auto& w : words) ptrs.push_back(w.c_str());
+    PlatImeShowCandidates(kWindow, ptrs.data(), uint32_t(ptrs.size()), 9, 0);
+    Deliver();
+    EXPECT_TRUE(CandidatesShown());
+    OsSendPageDown();  // the second page
+    Deliver();
+    OsImeDeviceCommand(3, 0, 11);
+    OsImeDeviceCommand(6, 0, 0);
+    Deliver();
+    EXPECT_EQ(words[11], Text());
+    EXPECT_FALSE(CtlEditGetState(box)->composing);
+    EXPECT_FALSE(CandidatesShown());
+}
+
+TEST_F(ImeEditBox, KoreanSyllablesFromTheTextEditingFeedLandInTheBox) {
+    Start(0xE0010412);
+    PlatImeFeedEditing(kWindow, "\xe3\x84\xb1", 1);  // U+3131, the first jamo
+    PlatImeFeedEditing(kWindow, "\xea\xb0\x80", 1);  // U+AC00 as it grows
+    Deliver();
+    EXPECT_EQ(u"\uAC00", Text());
+    // Typed quickly: the syllable is committed and the next one composed
+    // before the box has seen either, so the box tells the input method a
+    // text and caret it has already left behind.
+    PlatImeFeedCommit(kWindow, "\xea\xb0\x80");
+    PlatImeFeedEditing(kWindow, "\xeb\x82\x98", 1);  // U+B098, the next syllable
+    Deliver();
+    EXPECT_EQ(u"\uAC00\uB098", Text());
+    PlatImeFeedCommit(kWindow, "\xeb\x82\x98");
+    Deliver();
+    EXPECT_EQ(u"\uAC00\uB098", Text());
+    EXPECT_FALSE(CtlEditGetState(box)->composing);
+}
+
+TEST_F(ImeEditBox, NothingIsTypedWhileTheInputMethodIsOff) {
+    Start(0xE0010412);
+    OsImeDeviceCommand(0, 0, 0);
+    PlatImeFeedEditing(kWindow, "\xea\xb0\x80", 1);
+    PlatImeFeedCommit(kWindow, "\xea\xb0\x80");
+    Deliver();
+    EXPECT_EQ(u"", Text());
+}
+
+TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
+    fw = tsftest::g_fw = new tsftest::Framework();
+    ImeSetPlatform(&tsftest::kPlatform);  // a system with the framework
+    Start(0x04110411);
+    ASSERT_EQ(1u, ImeGetState()->textServices);
+    Deliver();
+    tsftest::Range clause(0, 2, 101);
+    ASSERT_TRUE(tsftest::Compose(fw, view, u"\u304b\u306a", {&clause}));
+    Deliver();
+    EXPECT_EQ(u"\u304b\u306a", Text());
+    EXPECT_TRUE(CtlEditGetState(box)->composing);
+
+    tsftest::CandidateList list;
+    for (int i = 0; i < 12; ++i) list.strings.push_back(u"\u4eee" + std::u16string(1, char16_t(u'a' + i)));
+    list.pages = {0, 9};
+    fw->elements.items[3] = &list;
+    auto* sink = fw->Sink<ITfUIElementSink>(IID_ITfUIElementSink);
+    ASSERT_NE(nullptr, sink);
+    int32_t show = 1;
+    sink->BeginUIElement(3, &show);
+    EXPECT_EQ(0, show);
+    sink->UpdateUIElement(3);
+    Deliver();
+    EXPECT_TRUE(CandidatesShown());
+    OsSendPageDown();  // the text service turns its page
+    Deliver();
+    EXPECT_EQ(1u, list.page);
+    OsImeDeviceCommand(3, 0, 10);
+    ASSERT_EQ(std::vector<uint32_t>{10}, list.behaviour.picked);
+    // The text service takes the pick: its list ends, the pick replaces the
+    // composition, and the composition ends.
+    sink->EndUIElement(3);
+    ASSERT_TRUE(tsftest::Compose(fw, view, list.strings[10]));
+    ASSERT_TRUE(tsftest::Commit(fw, view));
+    Deliver();
+    EXPECT_EQ(list.strings[10], Text());
+    EXPECT_FALSE(CtlEditGetState(box)->composing);
+    EXPECT_FALSE(CandidatesShown());
+}
+
+}  // namespace
