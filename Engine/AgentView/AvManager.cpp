@@ -1,5 +1,7 @@
 #include "Engine/AgentView/AvManager.h"
 
+#include "Engine/AgentView/AvGhost.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -428,7 +430,7 @@ void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uin
     CpsUpdate(elapsed);
     AvShadowAssign(AvGetFocusAgent());
     AvFootprintDraw(sceneList);
-    AvGhostDraw(sceneList);
+    AvGhostDraw(sceneList, elapsed);
     *first = sceneList->count;
     AvManagerDraw(sceneList, elapsed);
     *count = sceneList->count - *first;

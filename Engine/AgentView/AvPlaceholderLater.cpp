@@ -26,7 +26,6 @@ void PendingGhostUpdate() {}
 void AvMusicUpdate(float) {}
 void AvSelectUpdate(float) {}
 void AvShadowUpdate(float) {}
-void AvGhostShutdown() {}
 void AvStreakShutdown() {}
 void AvProjectileShutdown() {}
 void AvMusicShutdown() {}
@@ -72,7 +71,6 @@ void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
 
 void AvShadowAssign(uint32_t) {}
 void AvFootprintDraw(Array<HandleRecord*>*) {}
-void AvGhostDraw(Array<HandleRecord*>*) {}
 void AvProjectileUpdate(Array<HandleRecord*>*, float) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 void CharBarAdvancePhase(float) {}

@@ -150,7 +150,15 @@ void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
 void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
 void EnvUpdate(MapObject*, float, const Vec3&, const Vec3&) { Record("EnvUpdate"); }
 float EnvGetWaterLevel(MapObject*) { return 0; }
-float WaterGetHeight(MapObject*) { return 0; }
+namespace {
+float    g_waterHeight = 0.0f;
+uint32_t g_waterKind = 0;
+}  // namespace
+void  PlaceholderLayersSetWater(float height, uint32_t kind) {
+    g_waterHeight = height;
+    g_waterKind = kind;
+}
+float WaterGetHeight(MapObject*) { return g_waterHeight; }
 void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
     Record("EnvGetLight");
     std::memset(light, 0, sizeof *light);
@@ -193,7 +201,7 @@ void EnvGetDefaultLight(MapObject*, MapEnvLight* light) {
     Record("EnvGetDefaultLight");
     std::memset(light, 0, sizeof *light);
 }
-uint32_t EnvGetWaterKind(MapObject*) { return 0; }
+uint32_t EnvGetWaterKind(MapObject*) { return g_waterKind; }
 void EnvFade(MapObject*, uint32_t, float) { Record("EnvFade"); }
 void EnvBeginFireworks(MapObject*, uint32_t) { Record("EnvBeginFireworks"); }
 void EnvEndFireworks(MapObject*) { Record("EnvEndFireworks"); }

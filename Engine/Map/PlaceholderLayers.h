@@ -68,6 +68,9 @@ void PathToggleTexture(MapObject* map);
 void PlaceholderLayersRecordStart();
 void PlaceholderLayersRecordStop();
 const std::vector<const char*>& PlaceholderLayersCalls();
+// The water surface altitude and water kind the placeholder answers for
+// every map (0 and 0 until a test sets them).
+void  PlaceholderLayersSetWater(float height, uint32_t kind);
 
 // Facade forwards to later layers.
 void     EnvGetDefaultLight(MapObject* map, MapEnvLight* light);

@@ -1,5 +1,8 @@
 #include "Engine/Model/PlaceholderCps.h"
 
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+
 #include <atomic>
 #include <cstring>
 #include <unordered_map>
@@ -25,11 +28,17 @@ std::vector<std::u16string>& ModelPlaceholderPreloads() {
     static std::vector<std::u16string> v;
     return v;
 }
-void ModelPreload(const char16_t* fileName) {
-    if (!s_recording.load(std::memory_order_relaxed)) return;
-    std::vector<std::u16string>& v = ModelPlaceholderPreloads();
-    if (v.size() >= kPreloadsKept) v.erase(v.begin());
-    v.emplace_back(fileName ? fileName : u"");
+int ModelPreload(const char16_t* fileName) {
+    if (s_recording.load(std::memory_order_relaxed)) {
+        std::vector<std::u16string>& v = ModelPlaceholderPreloads();
+        if (v.size() >= kPreloadsKept) v.erase(v.begin());
+        v.emplace_back(fileName ? fileName : u"");
+    }
+    if (!fileName || !*fileName) return 0;
+    HandleRecord* f = FileOpen(fileName, FILE_FLAG_READ, nullptr);
+    if (!f) return 0;
+    HandleClose(f);
+    return 1;
 }
 
 namespace {

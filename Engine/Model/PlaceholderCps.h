@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-void ModelPreload(const char16_t* fileName);
+// Non-zero when the model file is available now (its loading is the
+// archive's: nothing more starts here).
+int  ModelPreload(const char16_t* fileName);
 // Recording is off unless a test switches it on; the switch empties the list.
 void ModelPlaceholderRecord(bool on);
 std::vector<std::u16string>& ModelPlaceholderPreloads();

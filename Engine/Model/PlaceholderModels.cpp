@@ -234,6 +234,15 @@ struct HModelRec {
     ModelBlend lastBlend{-1, 0, 0, 0, 0, 0};
     uint32_t playFlags = 0;
     float    playTime = 0.0f;
+    // The file's flags, attachment scale and finishing time; the material
+    // vectors, render group, finishing state and last draw flags set on it.
+    uint32_t fileFlags = 0;
+    float    attachScale = 1.0f;
+    float    finishTime = 0.0f;
+    float    material[3][4] = {};
+    uint32_t renderGroup = 0;
+    bool     finishing = false;
+    uint32_t drawFlags = 0;
     // Loading: the file still to read (empty once read or refused).
     std::u16string pendingFile;
     std::u16string fileName;  // the model file's name (a description's `name` record)
@@ -278,6 +287,9 @@ bool ParseLine(HModelRec* m, const Words& l) {
     const std::string& kw = l.w[0];
     if (kw == "flags") return l.w.size() == 2 && l.U32(1, &m->flags);
     if (kw == "linkkey") return l.w.size() == 2 && l.U32(1, &m->linkKey);
+    if (kw == "fileflags") return l.w.size() == 2 && l.U32(1, &m->fileFlags);
+    if (kw == "attachscale") return l.w.size() == 2 && l.F32(1, &m->attachScale);
+    if (kw == "finish") return l.w.size() == 2 && l.F32(1, &m->finishTime) && m->finishTime >= 0.0f;
     if (kw == "name") {
         if (l.w.size() != 2 || l.w[1].size() > 255) return false;
         m->fileName.assign(l.w[1].begin(), l.w[1].end());
@@ -606,6 +618,47 @@ void ModelDraw(HModel model, Array<Handle>* list, float seconds) {
     Draw(model, list);
 }
 
+void ModelDraw(HModel model, Array<Handle>* list, float seconds, uint32_t drawFlags) {
+    model->drawFlags = drawFlags;
+    ModelDraw(model, list, seconds);
+}
+uint32_t ModelGetLastDrawFlags(HModel model) { return model->drawFlags; }
+
+uint32_t ModelGetFileFlags(HModel model) { return model->fileFlags; }
+float    ModelGetAttachScale(HModel model) { return model->attachScale > 0.0f ? model->attachScale : 1.0f; }
+
+float ModelFinish(HModel model, int finish) {
+    model->finishing = finish != 0;
+    float t = model->finishTime;
+    for (const HModelRec::Child& c : model->children) {
+        const float ct = ModelFinish(c.model, finish);
+        if (ct > t) t = ct;
+    }
+    return t;
+}
+int ModelIsFinishing(HModel model) { return model->finishing ? 1 : 0; }
+
+void ModelSetMaterialVector(HModel model, uint32_t index, const float value[4]) {
+    ASSERT_AT(index < 3, "Model", __LINE__);
+    for (int i = 0; i < 4; ++i) model->material[index][i] = value[i];
+}
+void ModelGetMaterialVector(HModel model, uint32_t index, float out[4]) {
+    ASSERT_AT(index < 3, "Model", __LINE__);
+    for (int i = 0; i < 4; ++i) out[i] = model->material[index][i];
+}
+void     ModelSetRenderGroup(HModel model, uint32_t group) { model->renderGroup = group; }
+uint32_t ModelGetRenderGroup(HModel model) { return model->renderGroup; }
+uint32_t ModelGetChildOn(HModel model, uint32_t key, HModel* out, uint32_t capacity) {
+    uint32_t n = 0;
+    for (const HModelRec::Child& c : model->children)
+        if (c.key == key) {
+            if (n < capacity) out[n] = c.model;
+            ++n;
+        }
+    return n;
+}
+const char16_t* ModelGetFileNameText(HModel model) { return model->fileName.c_str(); }
+
 void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags) {
     // Index 0 is the fallback of a model without the sequence asked for; it
     // names nothing on a model that has no sequences at all.
@@ -613,6 +666,14 @@ void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags) {
     model->playing = index < model->seqs.size() ? int32_t(index) : -1;
     model->playFlags = flags;
     model->playTime = 0.0f;
+}
+
+void ModelPlaySequenceId(HModel model, uint32_t sequenceId, uint32_t flags) {
+    for (size_t i = 0; i < model->seqs.size(); ++i)
+        if (model->seqs[i].info.id == sequenceId || model->seqs[i].key == sequenceId) {
+            ModelPlaySequence(model, uint32_t(i), flags);
+            return;
+        }
 }
 
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time) {

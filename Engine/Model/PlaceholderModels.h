@@ -62,6 +62,9 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
 //   bounds <0..2> <a> <b> <c>
 //   seq <key> <id> <seconds> [<event key> <seconds>]...
 //   link <kind> <x> <y> <z>
+//   fileflags <word>        (the file's flags: 0x20 no shadow, 0x200 beam effect)
+//   attachscale <scale>     (the attachment scale of the file; 1 when not positive)
+//   finish <seconds>        (how long its effects still need once told to finish)
 // Numbers are decimal or 0x hexadecimal. A malformed description is logged
 // and refused. Sequences keep their order within a key and are grouped by
 // key, so the sequences of one key have consecutive indices.
@@ -138,6 +141,24 @@ void   ModelSetSizeFactor(HModel model, float factor);
 // link point of their key) to `list` (may be null). The handles stay the
 // model's: a list that keeps them beyond the next draw duplicates them.
 void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
+// The same with draw flags (0x10: the model is finishing), kept for checks.
+void     ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t drawFlags);
+uint32_t ModelGetLastDrawFlags(HModel model);
+uint32_t ModelGetFileFlags(HModel model);
+float    ModelGetAttachScale(HModel model);
+// Marks the model (and its linked children) finishing and answers the
+// longest time any of them still needs.
+float    ModelFinish(HModel model, int finish);
+int      ModelIsFinishing(HModel model);
+// Four-float material constants: 0 the colour, 1 and 2 a beam's two ends.
+void     ModelSetMaterialVector(HModel model, uint32_t index, const float value[4]);
+void     ModelGetMaterialVector(HModel model, uint32_t index, float out[4]);
+void     ModelSetRenderGroup(HModel model, uint32_t group);
+uint32_t ModelGetRenderGroup(HModel model);
+// The children linked at a key (up to `capacity` written); the full count.
+uint32_t ModelGetChildOn(HModel model, uint32_t key, HModel* out, uint32_t capacity);
+// The model's file name (empty for a description without one).
+const char16_t* ModelGetFileNameText(HModel model);
 // The flags are kept as given (16 once, 18 looping; the previews pass
 // their own). Index 0 on a model without sequences plays nothing.
 void   ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
@@ -155,6 +176,8 @@ int  ModelGetLastBlend(HModel model, ModelBlend* out);  // 0 when none
 void ModelDeformerPlay(HModel model, uint32_t sequenceId, float weight, uint32_t flags);
 void ModelDeformerStop(HModel model, uint32_t sequenceId);
 void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float fraction);
+// The first sequence of that id (or name key); none plays nothing.
+void ModelPlaySequenceId(HModel model, uint32_t sequenceId, uint32_t flags);
 // The sequence playing (-1 for none), its flags and the seconds since it started.
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
 // A linked child is held (one reference) until it is unlinked or the
