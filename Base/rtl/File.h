@@ -44,6 +44,8 @@ HFile    FileOpenArchiveId(uint32_t id, uint32_t flags, uint32_t* error);
 HFile    FileOpenStream(HArchive archive, uint32_t id, uint32_t stream, uint32_t flags, uint32_t* error);
 HArchive FileOpenArchive(const char16_t* path, uint32_t flags, uint32_t* error, FileProgressProc progress);
 void     FileSetDefaultArchive(HArchive archive);
+// 1 while a default archive is set (file-id names can be opened).
+int      FileHasDefaultArchive();
 
 // Working with an open handle.
 void*     FileReadAll(HFile file, uint32_t* size);

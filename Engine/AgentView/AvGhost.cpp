@@ -359,3 +359,4 @@ void AvGhostGetInfo(const AvGhost* g, AvGhostInfo* out) {
 }
 
 uint32_t AvGhostActiveCount() { return uint32_t(g_gh.active.size()); }
+AvGhost* AvGhostAt(uint32_t index) { return index < g_gh.active.size() ? g_gh.active[index] : nullptr; }

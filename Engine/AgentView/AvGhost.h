@@ -78,4 +78,6 @@ struct AvGhostInfo {
 };
 void     AvGhostGetInfo(const AvGhost* ghost, AvGhostInfo* out);
 uint32_t AvGhostActiveCount();
+// The active ghosts in creation order.
+AvGhost* AvGhostAt(uint32_t index);
 uint32_t AvGhostTeamTint(const AvGhost* ghost);

@@ -1,6 +1,7 @@
 #include "Engine/AgentView/AvManager.h"
 
 #include "Engine/AgentView/AvGhost.h"
+#include "Engine/AgentView/CharViewLink.h"
 
 #include <bit>
 #include <cmath>
@@ -187,6 +188,7 @@ void AvShutdown() {
     // timed events, which those subsystems' shutdowns free under it.
     for (uint32_t i = 0; i < g_av.views.count; ++i)
         if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
+    CharViewLinkShutdown();
     AvHelpersShutdown();
     AvGhostShutdown();
     AvStreakShutdown();

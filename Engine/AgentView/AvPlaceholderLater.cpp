@@ -22,7 +22,6 @@ void AvSelectSuspend() {}
 void AvSelectResume() {}
 void AvSoundInit() {}
 void AvMusicInit() {}
-void PendingGhostUpdate() {}
 void AvMusicUpdate(float) {}
 void AvSelectUpdate(float) {}
 void AvShadowUpdate(float) {}
@@ -124,18 +123,10 @@ void AvLaterRecord(bool on) {
 }
 std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-void CharViewAttachLinkModel(CharView* v, uint32_t f, uint32_t k) { Rec("AttachLinkModel", AgentOf(v), "%u %u", f, k); }
-void CharViewRemoveLinkObjects(CharView* v, uint32_t k, uint32_t n) { Rec("RemoveLinkObjects", AgentOf(v), "%u %u", k, n); }
-void CharViewRemoveFadedLinks(CharView* v) { Rec("RemoveFadedLinks", AgentOf(v)); }
-void CharViewShowEffect(CharView* v, uint32_t f, uint32_t p) { Rec("ShowEffect", AgentOf(v), "%u %u", f, p); }
-void CharViewShowBlood(CharView* t, CharView* f, uint32_t file) { Rec("ShowBlood", AgentOf(t), "%u %u", AgentOf(f), file); }
 void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t, uint32_t f) {
     Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
 }
 void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
-void CharViewAttachEmoteProp(CharView* v) { Rec("AttachEmoteProp", AgentOf(v)); }
-void CharViewProfessionEffect(CharView* v) { Rec("ProfessionEffect", AgentOf(v)); }
-void CharViewPendingGhostRemove(CharView* v) { Rec("PendingGhostRemove", AgentOf(v)); }
 void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
 void CharViewHitFlash(CharView* v, int on) { Rec("HitFlash", AgentOf(v), "%d", on); }
 void CharViewGetUp(CharView* v) { Rec("GetUp", AgentOf(v)); }
@@ -153,6 +144,7 @@ void CharViewApplyStateFlags(CharView* v, uint32_t f) {
 void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
 void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
+void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
 void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
 void AvPlayCue(CharView* v, uint32_t i) { Rec("PlayCue", AgentOf(v), "%u", i); }
 void AvPlayWhoosh(CharView* v) { Rec("PlayWhoosh", AgentOf(v)); }

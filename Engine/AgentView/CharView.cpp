@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -58,6 +59,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
     ListSetLinkOffset(&releasedEffects, AvEffectCauseLinkOffset());
     ListSetLinkOffset(&effects, AvEffectViewLinkOffset());
     ListSetLinkOffset(&triggers, AvTriggerOwnerLinkOffset());
+    CharViewLinkInit(this);
     characterId = info.characterId;
     relation = info.relation;
     playerNumber = info.playerNumber;
@@ -93,6 +95,8 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
 
 CharView::~CharView() {
     CharViewReleaseSounds(this);
+    CharViewLinksRelease(this);
+    if ((viewFlags & CVF_DEAD) && agentId != 0) CarriedItemsDrop(agentId);
     if (!(viewFlags & CVF_PARTY) && agentId != 0) CharDataReset(agentId);
     CharViewFreeQueues(this);
     if (viewFlags & CVF_COMBAT) {

@@ -11,6 +11,7 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewPlay.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/CharViewQueue.h"

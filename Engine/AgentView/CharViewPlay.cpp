@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -356,7 +357,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         }
         break;
     case CV_EVENT_HAND_MISSILE:
-        CharViewAttachLinkModel(v, 8502, 0);
+        CharViewAttach(v, 0, 0, 8502, 1.0f, 0);
         break;
     case CV_EVENT_SEQUENCE_END:
         FollowUp(v, int32_t(t->data1));
@@ -390,7 +391,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         CharViewGetUp(v);
         break;
     case CV_EVENT_LINK_FADE:
-        CharViewRemoveFadedLinks(v);
+        CharViewDetachFaded(v, t->data1, t->data2);
         break;
     default:
         break;

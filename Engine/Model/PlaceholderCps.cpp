@@ -35,6 +35,8 @@ int ModelPreload(const char16_t* fileName) {
         v.emplace_back(fileName ? fileName : u"");
     }
     if (!fileName || !*fileName) return 0;
+    uint32_t stream = 0;
+    if (FileIdDecodeName(fileName, &stream) && !FileHasDefaultArchive()) return 0;
     HandleRecord* f = FileOpen(fileName, FILE_FLAG_READ, nullptr);
     if (!f) return 0;
     HandleClose(f);

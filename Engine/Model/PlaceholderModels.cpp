@@ -526,6 +526,8 @@ void DropGraphics(HModelRec* m) {
 // loading; a malformed one is refused (logged) and the model never gets ready.
 void TryLoad(HModelRec* m) {
     if (m->ready || m->pendingFile.empty()) return;
+    uint32_t stream = 0;
+    if (FileIdDecodeName(m->pendingFile.c_str(), &stream) && !FileHasDefaultArchive()) return;  // no archive yet
     HandleRecord* f = FileOpen(m->pendingFile.c_str(), FILE_FLAG_READ, nullptr);
     if (!f) return;
     uint32_t size = 0;

@@ -4,6 +4,7 @@
 // with the map context and the record pools.
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPools.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Tests/Engine/Agent/AgOpenPlane.h"
 #include "Tests/Engine/AgentView/CharViewQueueFixture.h"
 #include "Tests/Support/GroundFixture.h"
@@ -75,7 +76,8 @@ TEST_F(EffectTest, AKillShowsTheDamageWithoutAHitReaction) {
             EXPECT_FLOAT_EQ(blend.weight, 0.5f);  // a light reaction
             EXPECT_FLOAT_EQ(blend.length, 0.25f);
         }
-        EXPECT_EQ(Calls("ShowBlood " + std::to_string(target)), 1u) << c.kill;  // the impact is shown once
+        // The impact is shown once: its blood waits for its model file.
+        EXPECT_EQ(PendingGhostCount(b, 9172), 1u) << c.kill;
         EXPECT_NEAR(Health(b), c.kill ? 0.0f : 0.6f, 1e-5);  // the dead have empty meters
     }
 }
