@@ -53,9 +53,6 @@ void CharViewBuildComposite(CharView* v) {
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
-void     CharViewShowPose(CharView*) {}
-void     CharViewSetLying(CharView*) {}
-int      CharViewRefreshPartyFlag(CharView*) { return 0; }
 void     CharViewReleaseSounds(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
@@ -88,7 +85,6 @@ void CharViewUntransform(CharView* v) { v->transformId = 0; }
 void CharViewRebuildEquipment(CharView*) {}
 void CharViewShowQuestMarker(CharView* v) { v->viewFlags |= CVF_QUEST_MARKER; }
 void CharViewHideQuestMarker(CharView* v) { v->viewFlags &= ~CVF_QUEST_MARKER; }
-int  CharViewFade(CharView*, float, uint32_t) { return 0; }
 int  CharViewPlaySound(CharView*, const char16_t*, uint32_t) { return 0; }
 void CharViewSetLoopSound(CharView*, HandleRecord*) {}
 void CharViewStopLoopSound(CharView*) {}
@@ -128,21 +124,10 @@ void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t
 }
 void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
 void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
-void CharViewHitFlash(CharView* v, int on) { Rec("HitFlash", AgentOf(v), "%d", on); }
-void CharViewGetUp(CharView* v) { Rec("GetUp", AgentOf(v)); }
 void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
-void CharViewEquip(CharView* v, uint32_t s, uint32_t i) { Rec("Equip", AgentOf(v), "%u %u", s, i); }
-void CharViewHideWeapon(CharView* v, uint32_t h) { Rec("HideWeapon", AgentOf(v), "%u", h); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
 HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
-uint32_t CharViewHitLocationClass(CharView*, uint32_t part) { return part; }
-void CharViewApplyStateFlags(CharView* v, uint32_t f) {
-    Rec("ApplyStateFlags", AgentOf(v), "0x%x", f);
-    v->charCopy.stateFlags = f;
-}
-void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
-void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
 void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
 void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
@@ -160,3 +145,4 @@ void AvProjectileLaunch(CharView* v, uint32_t item, uint32_t effect, const Vec3&
 }
 void AvMusicResetQuietTime() { Rec("MusicResetQuietTime", 0); }
 void AvSelectRefreshAgent(uint32_t agent) { Rec("SelectRefreshAgent", agent); }
+void AvSelectOnViewRemoved(uint32_t agent) { Rec("SelectOnViewRemoved", agent); }

@@ -43,6 +43,9 @@ void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
 
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewState.h"
+
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
 // idle action, pose and lying state, party flag, queued actions, effects
@@ -52,9 +55,6 @@ class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
 uint32_t CharViewNameColour(CharView* view);
-void     CharViewShowPose(CharView* view);
-void     CharViewSetLying(CharView* view);
-int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party member
 void     CharViewReleaseSounds(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
@@ -95,7 +95,6 @@ void     CharViewUntransform(CharView* view);
 void     CharViewRebuildEquipment(CharView* view);
 void     CharViewShowQuestMarker(CharView* view);
 void     CharViewHideQuestMarker(CharView* view);
-int      CharViewFade(CharView* view, float targetAlpha, uint32_t durationMs);
 int      CharViewPlaySound(CharView* view, const char16_t* fileName, uint32_t flags);
 void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
 void     CharViewStopLoopSound(CharView* view);
@@ -117,19 +116,10 @@ struct HModelRec;
 void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
 void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
 void CharViewFootstep(CharView* view, uint32_t foot);
-void CharViewHitFlash(CharView* view, int on);
-void CharViewGetUp(CharView* view);
 void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
-void CharViewEquip(CharView* view, uint32_t slot, uint32_t item);
-void CharViewHideWeapon(CharView* view, uint32_t hand);
 void CharViewRefreshComponents(CharView* view);
 HModelRec* CharViewMainHandModel(CharView* view);
-uint32_t CharViewHitLocationClass(CharView* view, uint32_t bodyPart);
-// The state flags applied: here only the copy takes the word.
-void CharViewApplyStateFlags(CharView* view, uint32_t flags);
-void CharViewSetDeadNow(CharView* view, int dead);
-void CharViewKnockDown(CharView* view, float seconds);
 void AvItemReleasePickUps(uint32_t agent);
 // Item views: an item a character carried goes back to its own view.
 void AvItemViewDropCarried(uint32_t itemAgent);
@@ -144,5 +134,7 @@ void AvProjectileLaunch(CharView* view, uint32_t item, uint32_t effect, const Ve
                         float flightTime, uint32_t streak);
 void AvMusicResetQuietTime();
 void AvSelectRefreshAgent(uint32_t agent);
+// Selection: a character that dies leaves the selection slots.
+void AvSelectOnViewRemoved(uint32_t agent);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

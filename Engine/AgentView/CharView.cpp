@@ -142,6 +142,7 @@ void CharView::Update(float elapsed) {
                (currentAction == CV_ACTION_NONE || g_animActions[move].priority >= g_animActions[currentAction].priority)) {
         CharViewPlayAction(this, move);
     }
+    CharViewAdvanceFade(this, elapsed);
     if (viewFlags & CVF_DEAD) return;
     // The record (which the manager's step leaves to the view) and the copy
     // advance side by side: the copy shows its own values between the

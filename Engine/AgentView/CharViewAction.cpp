@@ -540,14 +540,6 @@ uint32_t ForAttached(CTrigger* t, Step step) {
     return n;
 }
 
-void PlayDeath(CharView* v) {
-    v->viewFlags &= ~CVF_DEATH_PENDING;
-    v->viewFlags |= CVF_DEAD;
-    CharViewFlush(v);
-    CharViewSetLying(v);
-    CharViewPlayAction(v, 62);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- queueing
@@ -608,7 +600,7 @@ void CharViewQueueStateReset() {
 
 // ---------------------------------------------------------------- running
 void CharViewRunQueue(CharView* v) {
-    if (v->viewFlags & CVF_DEATH_PENDING) PlayDeath(v);
+    if (v->viewFlags & CVF_DEATH_PENDING) CharViewPlayPendingDeath(v);
     ActionChar* h = Head(v);
     if (!h) return;
     if (v->animState & ANIM_STATE_BLOCKED) {

@@ -1,5 +1,6 @@
 #include "Engine/AgentView/CharViewPlay.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
@@ -377,7 +378,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         CharViewFootstep(v, t->data1);
         break;
     case CV_EVENT_HIT_FLASH_END:
-        CharViewHitFlash(v, 0);
+        CharViewSetHitFlash(v, 0);
         break;
     case CV_EVENT_PICK_UP:
         AvItemReleasePickUps(v->agentId);
@@ -388,7 +389,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         break;
     }
     case CV_EVENT_GET_UP:
-        CharViewGetUp(v);
+        CharViewGetUp(v, std::bit_cast<float>(t->data1));
         break;
     case CV_EVENT_LINK_FADE:
         CharViewDetachFaded(v, t->data1, t->data2);

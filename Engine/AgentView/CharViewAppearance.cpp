@@ -1,0 +1,242 @@
+#include "Engine/AgentView/CharViewAppearance.h"
+
+#include <cmath>
+
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/ItemCli.h"
+#include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
+#include "Engine/Model/PlaceholderCps.h"
+#include "Engine/Model/PlaceholderModels.h"
+
+namespace {
+
+constexpr uint32_t kEmpty = 46;
+constexpr uint32_t kHeldBits = 0x7FFF0000u;
+
+bool ItemsReady() { return PropGetSlot(ITEMCLI_SLOT) != nullptr; }
+
+// The item type of an item id: the type byte of its public record; none
+// (46) for no item or one the item client does not know.
+uint32_t TypeOf(uint32_t item) {
+    if (item == 0 || !ItemsReady()) return kEmpty;
+    const ItemClient::CItem* it = ItemCliFindItem(item);
+    return it ? it->info.type : kEmpty;
+}
+
+uint32_t Flag598(uint32_t item) { return item && ItemsReady() ? ItemCliGetModifierFlag598(item) : 0; }
+uint32_t Value587(uint32_t item) { return item && ItemsReady() ? ItemCliGetModifierValue587(item) : 14; }
+
+uint32_t SoundClassOf587(uint32_t value) {
+    switch (value) {
+    case 3: return 9;
+    case 4: return 12;
+    case 5: return 13;
+    case 6: return 8;
+    case 7:
+    case 13: return 10;
+    case 8: return 14;
+    case 11: return 11;
+    default: return 3;
+    }
+}
+
+void PlayDefaultIfIdle(CharView* v) {
+    if (v->currentAction == 2 || v->currentAction == 3) CharViewPlayAction(v, CharViewDefaultAction(v));
+}
+
+void SetStance(CharView* v, uint32_t stance) {
+    const uint8_t old = v->stance;
+    v->stance = uint8_t(stance);
+    if (old != v->stance) PlayDefaultIfIdle(v);
+}
+
+void RemoveHandModels(CharView* v) {
+    for (uint32_t kind : {7u, 8u, 9u, 10u}) CharViewDetach(v, kind, 0);
+}
+
+uint32_t HeldMode(const CharView* v) { return (v->charCopy.stateFlags >> 16) & 0xFF; }
+uint32_t HeldExtra(const CharView* v) { return (v->charCopy.stateFlags >> 24) & 0x7F; }
+
+// The sheathed model of a main-hand type: {file, link kind}; file 0: kept in hand.
+struct Sheath {
+    uint32_t type, file, kind;
+};
+constexpr Sheath kSheaths[] = {{2, 153621, 9},  {5, 153624, 8},  {15, 153627, 8},  {22, 153630, 9}, {26, 153633, 9},
+                               {27, 153636, 9}, {32, 164529, 7}, {35, 265607, 8}, {36, 265608, 9}};
+
+}  // namespace
+
+CvStance CharViewStanceOf(uint32_t mainType, uint32_t flag598, uint32_t value587) {
+    switch (mainType) {
+    case 2: return {2, 2};
+    case 5: return {4, 1};
+    case 6: return {uint8_t(flag598 ? 3 : 6), 0};
+    case 15: return {3, 3};
+    case 22: return {7, uint8_t(SoundClassOf587(value587))};
+    case 26: return {8, uint8_t(SoundClassOf587(value587))};
+    case 27: return {2, 7};
+    case 28:
+    case 42: return {5, 0};
+    case 32: return {9, 4};
+    case 35: return {10, 5};
+    case 36: return {11, 6};
+    default: return {0, 0};
+    }
+}
+
+uint32_t CharViewStanceFor(uint32_t mainType, uint32_t offType, uint32_t flag598) {
+    uint32_t stance = CharViewStanceOf(mainType, flag598, 14).stance;
+    if (offType == 24 && mainType != 22 && mainType != 36) stance = 1;
+    return stance;
+}
+
+void CharViewSetWeapons(CharView* v, uint32_t mainItem, uint32_t offItem) {
+    v->mainHandItem = uint16_t(mainItem);
+    v->offHandItem = uint16_t(offItem);
+    v->mainHandType = uint8_t(TypeOf(mainItem));
+    v->offHandType = uint8_t(TypeOf(offItem));
+    const CvStance s = CharViewStanceOf(v->mainHandType, Flag598(mainItem), Value587(mainItem));
+    v->weaponSoundClass = s.soundClass;
+    SetStance(v, CharViewStanceFor(v->mainHandType, v->offHandType, Flag598(mainItem)));
+}
+
+void CharViewSetComponent(CharView* v, uint32_t slot, uint32_t item) {
+    // The composite's slots belong to the composites, which are not built
+    // yet: the held items are what the views keep of them.
+    (void)v;
+    (void)slot;
+    (void)item;
+}
+
+void CharViewEquip(CharView* v, uint32_t slot, uint32_t item) {
+    if (item != 0 && (!ItemsReady() || !ItemCliFindItem(item))) {
+        LogMsgA(LOG_LEVEL_ERROR, "(AgentId=%d) equipped unreported item #%d", int(v->agentId), int(item));
+        return;
+    }
+    if (slot <= 1) {
+        if (slot == 0)
+            CharViewSetWeapons(v, item, v->offHandItem);
+        else
+            CharViewSetWeapons(v, v->mainHandItem, item);
+        if (v->charCopy.stateFlags & kHeldBits) {
+            CharViewRefreshHeldModes(v);
+            return;
+        }
+        if (slot == 0 && (v->charCopy.stateFlags & 0x8000)) {
+            CharViewRefreshSheathed(v);
+            return;
+        }
+    }
+    CharViewSetComponent(v, slot, item);
+}
+
+void CharViewHideWeapon(CharView* v, uint32_t hand) {
+    if (hand == 0 && v->mainHandItem)
+        CharViewSetWeapons(v, 0, v->offHandItem);
+    else if (hand == 1 && v->offHandItem)
+        CharViewSetWeapons(v, v->mainHandItem, 0);
+    if (hand <= 1 && (v->charCopy.stateFlags & kHeldBits)) {
+        CharViewRefreshHeldModes(v);
+        CharViewSetComponent(v, hand, 0);
+    } else if (hand == 0 && (v->charCopy.stateFlags & 0x8000)) {
+        CharViewRefreshSheathed(v);
+        if (!v->mainHandItem) CharViewSetComponent(v, 0, 0);
+    } else {
+        CharViewSetComponent(v, hand, 0);
+    }
+}
+
+void CharViewRefreshHeldModes(CharView* v) {
+    RemoveHandModels(v);
+    const uint32_t m = HeldMode(v), n = HeldExtra(v);
+    if (!v->mainHandItem && !v->offHandItem && m != 5) return;
+    if (v->mainHandType == 6 || !(v->charCopy.stateFlags & kHeldBits)) {
+        CharViewSetComponent(v, 0, v->mainHandItem);
+        CharViewSetComponent(v, 1, v->offHandItem);
+        CharViewSetWeapons(v, v->mainHandItem, v->offHandItem);
+        return;
+    }
+    struct Mode {
+        uint32_t stance, mainFile, offFile, offKind;
+    } mode{0xFFFFFFFFu, 0, 0, 0};
+    switch (m) {
+    case 1: mode = {11, 369360, 0, 0}; break;
+    case 2: mode = {1, 369359, 369356, 10}; break;
+    case 3:
+        if (v->mainHandType == 2 || v->mainHandType == 27) mode = {1, 14392, 0, 0};
+        break;
+    case 4: mode = {9, 14392, 158394, 8}; break;
+    case 5: mode = {2, 14392, 0, 0}; break;
+    default: break;
+    }
+    if (n == 1) {
+        mode.offFile = 175885;
+        mode.offKind = 8;
+    } else if (n == 2 && v->mainHandType == 2) {
+        mode.offFile = 230701;
+        mode.offKind = 8;
+        mode.stance = 9;
+    }
+    if (mode.mainFile) {
+        CharViewSetComponent(v, 0, 0);
+        CharViewAttach(v, 9, 0, mode.mainFile, 1.0f, CV_ATTACH_NO_WAIT);
+    } else {
+        CharViewSetComponent(v, 0, v->mainHandItem);
+    }
+    if (mode.offFile) {
+        CharViewSetComponent(v, 1, 0);
+        CharViewAttach(v, mode.offKind, 0, mode.offFile, 1.0f, CV_ATTACH_NO_WAIT);
+    } else {
+        CharViewSetComponent(v, 1, v->offHandItem);
+    }
+    if (mode.stance != 0xFFFFFFFFu) SetStance(v, mode.stance);
+}
+
+void CharViewRefreshSheathed(CharView* v) {
+    if (v->charCopy.stateFlags & kHeldBits) return;
+    RemoveHandModels(v);
+    if (!v->mainHandItem) return;
+    const Sheath* sheath = nullptr;
+    for (const Sheath& s : kSheaths)
+        if (s.type == v->mainHandType) sheath = &s;
+    if (v->mainHandType == 6 || !(v->charCopy.stateFlags & 0x8000) || !sheath) {
+        CharViewSetComponent(v, 0, v->mainHandItem);
+        return;
+    }
+    CharViewSetComponent(v, 0, 0);
+    CharViewAttach(v, sheath->kind, 0, sheath->file, 1.0f, CV_ATTACH_NO_WAIT);
+}
+
+void CharViewApplyMapMarker(CharView* v) {
+    const uint32_t region = AvMapGetRegion();
+    if (v->playerNumber != 0 && (region == 3 || region == 19)) CharViewAttach(v, 2, 0, 14930, 1.0f, CV_ATTACH_UNIQUE);
+}
+
+uint32_t CharViewHitClassOfFlags(uint32_t flags) {
+    static const uint32_t kMap[][2] = {{0x1, 0x1},     {0x10, 0x20},  {0x8, 0x40},    {0x80, 0x80},   {0x400, 0x4},
+                                       {0x800, 0x2},   {0x100, 0x100}, {0x2000, 0x10}, {0x4000, 0x200}};
+    uint32_t out = 0;
+    for (const auto& m : kMap)
+        if (flags & m[0]) out |= m[1];
+    if (!(flags & 0x4000) && out == 0) out = 8;
+    return out;
+}
+
+uint32_t CharViewHitClass(CharView* v, uint32_t part) {
+    // Without composites, every part of a character answers its model's flags.
+    (void)part;
+    return CharViewHitClassOfFlags(v->model ? ModelGetFlags(v->model) : 0);
+}
+
+float CharViewClampScale(CharView* v, float scale) {
+    if (scale > 0.05f && scale < 20.0f) return scale;
+    const float clamped = std::isnan(scale) || scale <= 0.05f ? 0.0501f : 19.99f;
+    LogMsgA(LOG_LEVEL_ERROR, "Agent views: model scale %g of agent %u clamped to %g", double(scale), v->agentId,
+            double(clamped));
+    return clamped;
+}
