@@ -50,6 +50,7 @@ void CharViewBuildComposite(CharView* v) {
     if (!m) return;
     AgentViewSetModel(v, m);
     ModelClose(m);
+    AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->model)), 1);
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
