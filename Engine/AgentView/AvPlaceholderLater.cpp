@@ -54,7 +54,6 @@ void CharViewBuildComposite(CharView* v) {
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
 uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
-void     CharViewReleaseSounds(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
 void     CharViewApplyColours(CharView*) {}
 void     CharViewBarCreateShared() {}
@@ -86,9 +85,6 @@ void CharViewUntransform(CharView* v) { v->transformId = 0; }
 void CharViewRebuildEquipment(CharView*) {}
 void CharViewShowQuestMarker(CharView* v) { v->viewFlags |= CVF_QUEST_MARKER; }
 void CharViewHideQuestMarker(CharView* v) { v->viewFlags &= ~CVF_QUEST_MARKER; }
-int  CharViewPlaySound(CharView*, const char16_t*, uint32_t) { return 0; }
-void CharViewSetLoopSound(CharView*, HandleRecord*) {}
-void CharViewStopLoopSound(CharView*) {}
 void AvSelectOnCharacterView(uint32_t) {}
 
 // The global action list of the idle callbacks: never busy here, so a
@@ -124,7 +120,6 @@ void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t
     Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
 }
 void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
-void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
 void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
@@ -134,6 +129,12 @@ void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
 void AvPlayImpactSound(HModelRec*, uint32_t kind) { Rec("PlayImpactSound", 0, "%u", kind); }
 void AvPlayCue(CharView* v, uint32_t i) { Rec("PlayCue", AgentOf(v), "%u", i); }
 void AvPlayWhoosh(CharView* v) { Rec("PlayWhoosh", AgentOf(v)); }
+void AvPlayFootstepSound(HModelRec*, uint32_t foot, uint32_t gait, uint32_t surface, const Vec3& at, int own) {
+    Rec("PlayFootstepSound", 0, "%u %u %u %g %g %d", foot, gait, surface, double(at.x), double(at.y), own);
+}
+void AvFootprintStamp(const Vec3& g, const Vec3&, const Vec2&, float scale, uint32_t kind) {
+    Rec("FootprintStamp", 0, "%g %g %g %g %u", double(g.x), double(g.y), double(g.z), double(scale), kind);
+}
 void AvPlayHitSound(CharView* a, uint32_t c, uint32_t l, const Vec3&, float d, uint32_t crit, int down, int ctl) {
     Rec("PlayHitSound", AgentOf(a), "%u %u %g %u %d %d", c, l, double(d), crit, down, ctl);
 }

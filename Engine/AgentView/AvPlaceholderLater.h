@@ -44,6 +44,7 @@ void AvShadowShutdown();
 void AvFootprintShutdown();
 
 #include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewSound.h"
 #include "Engine/AgentView/CharViewState.h"
 
 // The character view's companions: the composite model (a plain box model
@@ -55,7 +56,6 @@ class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
 uint32_t CharViewNameColour(CharView* view);
-void     CharViewReleaseSounds(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
 void     CharViewApplyColours(CharView* view);
 void     CharViewBarCreateShared();
@@ -95,9 +95,6 @@ void     CharViewUntransform(CharView* view);
 void     CharViewRebuildEquipment(CharView* view);
 void     CharViewShowQuestMarker(CharView* view);
 void     CharViewHideQuestMarker(CharView* view);
-int      CharViewPlaySound(CharView* view, const char16_t* fileName, uint32_t flags);
-void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
-void     CharViewStopLoopSound(CharView* view);
 void     AvSelectOnCharacterView(uint32_t agent);
 
 // The global action list: 1 while any character view has a queued action
@@ -115,7 +112,6 @@ struct Vec3;
 struct HModelRec;
 void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
 void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
-void CharViewFootstep(CharView* view, uint32_t foot);
 void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
 void CharViewRefreshComponents(CharView* view);
@@ -126,6 +122,12 @@ void AvItemViewDropCarried(uint32_t itemAgent);
 void AvPlayImpactSound(HModelRec* model, uint32_t kind);
 void AvPlayCue(CharView* view, uint32_t index);
 void AvPlayWhoosh(CharView* view);
+// Agent sounds: a footstep of the model's foot by gait and surface class.
+void AvPlayFootstepSound(HModelRec* model, uint32_t foot, uint32_t gait, uint32_t surfaceClass, const Vec3& at,
+                         int ownPlayer);
+// Footprints: a print of a kind at the ground point (x, y, plane) under the foot.
+struct Vec2;
+void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& facing, float scale, uint32_t kind);
 void AvPlayHitSound(CharView* attacker, uint32_t soundClass, uint32_t hitLocation, const Vec3& at, float distance,
                     uint32_t critical, int targetDown, int controlled);
 void AvPlayHitCue(CharView* view, uint32_t soundClass, uint32_t hitLocation, uint32_t reason, const Vec3& at);

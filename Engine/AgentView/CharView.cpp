@@ -15,6 +15,8 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharViewLink.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -130,17 +132,23 @@ void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) 
 void CharView::Update(float elapsed) {
     AgentView::Update(elapsed);
     if (viewFlags & CVF_CONTROLLED) AvSetFocusPosition(position);
+    CharViewCheckWater(this);
     CharViewApplyEffects(this);
     CharViewRunQueue(this);
+    CharViewUpdateSounds(this);
     const int32_t move = CharViewMovementAction(this);
     if (move == CV_ACTION_NONE) {
         if (animState & ANIM_STATE_MOVING) {
             if (playerNumber != 0) CharViewScheduleFidget(this);
             CharViewPlayIdle(this);
+            // The ripples change form when the character stops (asking for
+            // the same form every frame would restart it every frame).
+            CharViewWaterFollowMovement(this, 0);
         }
     } else if (move != currentAction &&
                (currentAction == CV_ACTION_NONE || g_animActions[move].priority >= g_animActions[currentAction].priority)) {
         CharViewPlayAction(this, move);
+        CharViewWaterFollowMovement(this, 1);
     }
     CharViewAdvanceFade(this, elapsed);
     if (viewFlags & CVF_DEAD) return;

@@ -159,6 +159,11 @@ void  PlaceholderLayersSetWater(float height, uint32_t kind) {
     g_waterKind = kind;
 }
 float WaterGetHeight(MapObject*) { return g_waterHeight; }
+namespace {
+uint32_t g_surface = 0;
+}  // namespace
+uint32_t MapGetSurfaceType(const PathPoint&) { return g_surface; }
+void     PlaceholderLayersSetSurface(uint32_t code) { g_surface = code; }
 void EnvGetLight(MapObject*, MapEnvLight* light, Vec3* direction) {
     Record("EnvGetLight");
     std::memset(light, 0, sizeof *light);

@@ -71,6 +71,10 @@ const std::vector<const char*>& PlaceholderLayersCalls();
 // The water surface altitude and water kind the placeholder answers for
 // every map (0 and 0 until a test sets them).
 void  PlaceholderLayersSetWater(float height, uint32_t kind);
+// The ground's surface code at a path point (0 everywhere until a test sets one).
+struct PathPoint;
+uint32_t MapGetSurfaceType(const PathPoint& point);
+void     PlaceholderLayersSetSurface(uint32_t code);
 
 // Facade forwards to later layers.
 void     EnvGetDefaultLight(MapObject* map, MapEnvLight* light);

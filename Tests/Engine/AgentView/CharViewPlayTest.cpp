@@ -188,7 +188,8 @@ TEST_F(PlayTest, PendingEventsHoldTheirKindsStateBits) {
     (void)a;
     AvTriggerUpdate(0.6);  // the footstep fires: its bit goes
     EXPECT_EQ(v->animState & 0x80, 0u);
-    EXPECT_EQ(Calls("Footstep 1 0"), 1u);
+    // The step of foot 0: bare ground on plane 0 is surface class 1.
+    EXPECT_EQ(Calls("PlayFootstepSound 0 0 0 1 "), 1u);
     CharViewCancelEvents(v, CV_EVENT_SEQUENCE_END);
     EXPECT_EQ(v->animState & 0x40, 0u);
     EXPECT_EQ(CharViewFindEvent(v, CV_EVENT_SEQUENCE_END), nullptr);
