@@ -161,7 +161,8 @@ void StartSequence(AvGhost* g, uint32_t sequenceId, float lifetime) {
 AvGhost* Make(HModel model, uint32_t sequenceId, float lifetime, const Vec3& position, uint32_t flags) {
     ASSERT((flags & (AV_GHOST_CHEST | AV_GHOST_WATER)) != (AV_GHOST_CHEST | AV_GHOST_WATER));
     AvGhost* g = NewRecord();
-    g->flags = flags;
+    // Placed at its first draw: a model the caller held may stand anywhere.
+    g->flags = flags | AV_GHOST_MOVED;
     g->model = model;
     g->position = position;
     ModelSetRenderGroup(model, 2);

@@ -496,10 +496,12 @@ void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up) {
 
 void ModelEnableVariant(HModel model, uint32_t variant) {
     ASSERT_AT(variant < 32, "Model", __LINE__);
+    if (!(model->variants >> variant & 1)) model->dirty = true;
     model->variants |= 1u << variant;
 }
 void ModelDisableVariant(HModel model, uint32_t variant) {
     ASSERT_AT(variant < 32, "Model", __LINE__);
+    if (model->variants >> variant & 1) model->dirty = true;
     model->variants &= ~(1u << variant);
 }
 int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }
@@ -549,7 +551,9 @@ void BuildGraphics(HModelRec* m) {
         const Vec3 hi{p.x + b.high.x * s, p.y + b.high.y * s, p.z + b.high.z * s};
         // One stage: the box's colour times the lit diffuse colour.
         Handle geoset = GrBuildBox(lo, hi);
-        HGrTexture texture = GrBuildColorTexture(b.argb | 0xFF000000u, 0);
+        // Variant 8 (a character's hit flash) shows the boxes white.
+        const uint32_t argb = (m->variants >> 8 & 1) ? 0xFFFFFFFFu : b.argb;
+        HGrTexture texture = GrBuildColorTexture(argb | 0xFF000000u, 0);
         const int32_t op = 0;
         const uint32_t litStage = 0x2 | 0x20;
         HGrMaterial material = GrMaterialCreate(1, &texture, &op, &litStage, nullptr, nullptr, 0, 2);

@@ -126,7 +126,8 @@ int  ModelVariantEnabled(HModel model, uint32_t variant);
 //   box <x0> <y0> <z0> <x1> <y1> <z1> <argb>
 // axis-aligned boxes in model units (up is -z), scaled about the model's
 // origin by its scale and size factor and moved to its position; the
-// forward direction is kept but turns nothing. Each box is one graphics
+// forward direction is kept but turns nothing. While variant 8 (a
+// character's hit flash) is enabled the boxes are drawn white. Each box is one graphics
 // model of one colour times the lit diffuse colour, owned by the model.
 // A model whose file is not in the archive yet is loading: it gets ready
 // when the file arrives (checked by `ModelIsReady` and `ModelDraw`). A file
