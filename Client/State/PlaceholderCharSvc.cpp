@@ -128,7 +128,35 @@ struct Look {
 std::map<uint32_t, Look> s_costumes, s_headpieces;
 }  // namespace
 
+namespace {
+std::map<uint32_t, ConstGlowDef> s_glows;
+uint32_t                         s_teamCount = 0;
+}  // namespace
+
+uint32_t ConstColorGetPartyColor(uint32_t index) {
+    static const uint32_t kParty[7] = {0xFF3C78FF, 0xFFFF4040, 0xFF40D040, 0xFFFFD040,
+                                       0xFFC060FF, 0xFF40E0E0, 0xFFFF9030};
+    ASSERT(index >= 1 && index <= 7);
+    return kParty[index - 1];
+}
+uint32_t ConstColorGetTeamColor(uint32_t index) {
+    static const uint32_t kTeam[7] = {0xFF2050C0, 0xFFC02020, 0xFF20A020, 0xFFC0A020,
+                                      0xFF9040C0, 0xFF20B0B0, 0xFFC06010};
+    ASSERT(index >= 1 && index <= 7);
+    return kTeam[index - 1];
+}
+const ConstGlowDef* ConstGlowGet(uint32_t glow) {
+    static const ConstGlowDef none{};
+    auto it = s_glows.find(glow);
+    return it == s_glows.end() ? &none : &it->second;
+}
+void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def) { s_glows[glow] = def; }
+uint32_t MsCliGetTeamCount() { return s_teamCount; }
+void     MsCliPlaceholderSetTeamCount(uint32_t count) { s_teamCount = count; }
+
 void ConstPlaceholderReset() {
+    s_glows.clear();
+    s_teamCount = 0;
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();

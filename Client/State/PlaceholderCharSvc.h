@@ -115,6 +115,21 @@ uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
 void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
 
+// Colour tables: the party and team colours of team indices 1..7 (a fixed
+// set of distinct colours here), glow records (all zero unless a test sets
+// one; bytes 4, 5 and 6 the glow's red, green and blue) and the mission
+// client's count of teams in the match (0 unless set). ConstPlaceholderReset
+// clears what tests set.
+uint32_t ConstColorGetPartyColor(uint32_t index);
+uint32_t ConstColorGetTeamColor(uint32_t index);
+struct ConstGlowDef {
+    uint8_t bytes[8];
+};
+const ConstGlowDef* ConstGlowGet(uint32_t glow);
+void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def);
+uint32_t MsCliGetTeamCount();
+void     MsCliPlaceholderSetTeamCount(uint32_t count);
+
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 

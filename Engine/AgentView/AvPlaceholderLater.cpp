@@ -49,13 +49,12 @@ void CharViewBuildComposite(CharView* v) {
     HModel m = ModelCreateFromDescription(kCharBox, uint32_t(std::strlen(kCharBox)));
     if (!m) return;
     AgentViewSetModel(v, m);
-    ModelClose(m);
+    ModelClose(v->composite);
+    v->composite = m;  // the character's own form, for coming back from a transformation
     AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->model)), 1);
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
-uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
 void     CharViewReleaseShadow(CharView*) {}
-void     CharViewApplyColours(CharView*) {}
 void     CharViewBarCreateShared() {}
 void     CharViewBarFreeShared() {}
 
@@ -75,13 +74,6 @@ uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
 void CharViewMakePortrait(CharView*, HModelRec**, HModelRec**) {}
-void CharViewSetGlow(CharView*, uint32_t) {}
-void CharViewSetTeam(CharView* v, uint32_t team) {
-    v->charCopy.teamIndex = uint8_t(team);
-    if (v->charData) v->charData->teamIndex = uint8_t(team);
-}
-void CharViewTransform(CharView* v, uint32_t characterId) { v->transformId = characterId; }
-void CharViewUntransform(CharView* v) { v->transformId = 0; }
 void CharViewRebuildEquipment(CharView*) {}
 void CharViewShowQuestMarker(CharView* v) { v->viewFlags |= CVF_QUEST_MARKER; }
 void CharViewHideQuestMarker(CharView* v) { v->viewFlags &= ~CVF_QUEST_MARKER; }

@@ -55,9 +55,7 @@ void AvFootprintShutdown();
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
-uint32_t CharViewNameColour(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
-void     CharViewApplyColours(CharView* view);
 void     CharViewBarCreateShared();
 void     CharViewBarFreeShared();
 
@@ -85,10 +83,6 @@ struct HModelRec;
 struct HandleRecord;
 uint32_t CharViewGetProfession(CharView* view, uint32_t which);
 void     CharViewMakePortrait(CharView* view, HModelRec** model, HModelRec** secondModel);
-void     CharViewSetGlow(CharView* view, uint32_t value);
-void     CharViewSetTeam(CharView* view, uint32_t team);
-void     CharViewTransform(CharView* view, uint32_t characterId);
-void     CharViewUntransform(CharView* view);
 // Reads the nine component items of the composite, clears the equipment,
 // applies the nine again, re-applies the appearance and plays the
 // equipment-refresh sequence.

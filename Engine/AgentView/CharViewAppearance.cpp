@@ -5,7 +5,11 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AnimSet.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
@@ -239,4 +243,159 @@ float CharViewClampScale(CharView* v, float scale) {
     LogMsgA(LOG_LEVEL_ERROR, "Agent views: model scale %g of agent %u clamped to %g", double(scale), v->agentId,
             double(clamped));
     return clamped;
+}
+
+// ---------------------------------------------------------------- colours
+
+namespace {
+
+bool TeamMap() { return (AvMapGetFlags() & 0x40000) != 0; }
+
+// A team index counts from 1 to 7; anything else from the server is none.
+uint32_t TeamOf(const CharView* v) {
+    const uint32_t t = v->charCopy.teamIndex;
+    return t >= 1 && t <= 7 ? t : 0;
+}
+
+uint32_t Darker(uint32_t argb) {
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift : {0, 8, 16}) out |= (((argb >> shift) & 0xFF) * 3 / 4) << shift;
+    return out;
+}
+
+// The second word of the player's linked record, when the character client
+// knows both.
+bool LinkedWord(uint32_t player, uint32_t* out) {
+    if (!PropGetSlot(CHARCLI_SLOT)) return false;
+    CharCliContext* c = CharCliGet();
+    const CharCliPlayerRecord* p = c->players.Find(player);
+    if (!p || !c->players.Find(p->linkedPlayer)) return false;
+    *out = CharCliPlayerGetLinkedData(player)->value;
+    return true;
+}
+
+void SetColour(CharView* v, uint32_t argb) {
+    if (!v->model) return;
+    const float c[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                        float(argb & 0xFF) / 255.0f, 1.0f};
+    ModelSetMaterialVector(v->model, 0, c);
+}
+
+}  // namespace
+
+uint32_t CharViewNameColourOf(CharView* v, int teamTable) {
+    const bool dead = (v->viewFlags & CVF_DEAD) != 0;
+    const uint32_t base = dead ? 0xFFA0A0A0u : v->relation == 3 ? 0xFFFF0000u : v->relation == 6 ? 0xFFA0FF00u : 0xFF00FF00u;
+    const bool town = AvMapGetInstanceType() == 0;
+    if (v->playerNumber == 0 || !town) {
+        if (AvMapGetInstanceType() == 1 && TeamMap()) {
+            if (const uint32_t t = TeamOf(v)) {
+                const uint32_t c = teamTable ? ConstColorGetTeamColor(t) : ConstColorGetPartyColor(t);
+                return dead ? Darker(c) : c;
+            }
+            if (MsCliGetTeamCount() > 1 && v->relation == 3) return 0xFFA0A0A0u;
+        }
+        return base;
+    }
+    if (v->viewFlags & CVF_LOCAL_PLAYER) return 0xFF40FF40u;
+    uint32_t word = 0;
+    if (LinkedWord(v->playerNumber, &word) && word < 2) return 0xFF9BBEFFu;
+    return 0xFF6060FFu;
+}
+
+uint32_t CharViewNameColour(CharView* v) { return CharViewNameColourOf(v, 0); }
+
+void CharViewApplyColours(CharView* v) {
+    if (!(v->flags & AVF_DRAWN) || !v->model) return;
+    const uint32_t t = TeamMap() ? TeamOf(v) : 0;
+    // Players wear their colours on their composites' emblems, which the
+    // composites (not built yet) apply.
+    if (v->playerNumber != 0) return;
+    if (t) {
+        if (!(v->viewFlags & CVF_TEAM_VARIANT)) {
+            v->viewFlags |= CVF_TEAM_VARIANT;
+            ModelEnableVariant(v->model, 10);
+        }
+        SetColour(v, ConstColorGetPartyColor(t));
+    } else if ((v->viewFlags & CVF_TEAM_VARIANT) && !(v->viewFlags & CVF_GLOW)) {
+        ModelDisableVariant(v->model, 10);
+        v->viewFlags &= ~CVF_TEAM_VARIANT;
+    }
+}
+
+void CharViewSetGlow(CharView* v, uint32_t glow) {
+    v->viewFlags |= CVF_TEAM_VARIANT | CVF_GLOW;
+    if (!v->model) return;
+    ModelEnableVariant(v->model, 10);
+    const ConstGlowDef* g = ConstGlowGet(glow);
+    SetColour(v, 0xFF000000u | uint32_t(g->bytes[4]) << 16 | uint32_t(g->bytes[5]) << 8 | g->bytes[6]);
+}
+
+void CharViewSetTeam(CharView* v, uint32_t team) {
+    v->charCopy.teamIndex = uint8_t(team);
+    if (v->charData) v->charData->teamIndex = uint8_t(team);
+    CharViewApplyColours(v);
+}
+
+void CharViewSetGuild(CharView* v, uint32_t guild) {
+    v->charCopy.guildIndex = uint16_t(guild);
+    if (v->charData) v->charData->guildIndex = uint16_t(guild);
+    CharViewApplyColours(v);
+}
+
+// ---------------------------------------------------------------- transformation
+
+namespace {
+void PlayIdleOrAction(CharView* v, int32_t action) {
+    AnimSet* set = CharViewCurrentSet(v);
+    uint32_t id = 0;
+    int32_t index = -1;
+    if (action >= 0 && set && AnimSetResolve(set, v->stance, uint32_t(action), &id, &index))
+        CharViewPlay(v, action, id, index, CV_NATURAL_SPEED);
+    else
+        CharViewPlayAction(v, CharViewIdleAction(v));
+}
+}  // namespace
+
+void CharViewTransform(CharView* v, uint32_t characterId) {
+    v->transformId = characterId;
+    CharViewDetachAllBut(v, 1, CV_LINK_ALL);
+    AnimSetRelease(v->transformAnimSet);
+    v->transformAnimSet = nullptr;
+    ModelClose(v->transformComposite);
+    v->transformComposite = nullptr;
+    CharViewSetHitFlash(v, 0);
+    float scale = 1.0f;
+    HModel m = CpsCreateForCharacter(v->agentId, characterId, v->position, &scale);
+    if (!m) return;
+    v->transformComposite = m;
+    AgentViewSetModel(v, m);
+    v->transformAnimSet = AnimSetAcquire(m, 0);
+    AgentViewSetScale(v, CharViewClampScale(v, scale), 1);
+    CharViewSetComponent(v, 0, v->mainHandItem);
+    CharViewSetComponent(v, 1, v->offHandItem);
+    PlayIdleOrAction(v, 15);
+    CharViewRefreshHeldModes(v);
+    CharViewRefreshSheathed(v);
+}
+
+void CharViewUntransform(CharView* v) {
+    CharViewDetachAllBut(v, 1, CV_LINK_ALL);
+    AnimSetRelease(v->transformAnimSet);
+    v->transformAnimSet = nullptr;
+    ModelClose(v->transformComposite);
+    v->transformComposite = nullptr;
+    if (v->composite) {
+        AgentViewSetModel(v, v->composite);
+        AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->composite)), 1);
+    } else {
+        // A character whose own composite was never built (no graphics
+        // device) shows nothing of its own until it is.
+        if (v->model) AgentViewDetachModel(v);
+    }
+    CharViewApplyMapMarker(v);
+    v->transformId = 0;
+    PlayIdleOrAction(v, -1);
+    CharViewRefreshHeldModes(v);
+    CharViewRefreshSheathed(v);
 }

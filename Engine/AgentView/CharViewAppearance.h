@@ -28,6 +28,18 @@ void     CharViewApplyMapMarker(CharView* v);
 uint32_t CharViewHitClass(CharView* v, uint32_t part);
 // The mapping of item class or model flags to a hit location class.
 uint32_t CharViewHitClassOfFlags(uint32_t flags);
+// The name colour; `teamTable` takes the team colour table in place of the
+// party colour table on team maps.
+uint32_t CharViewNameColour(CharView* v);
+uint32_t CharViewNameColourOf(CharView* v, int teamTable);
+// Team, guild and glow colours (once the model has been drawn).
+void     CharViewApplyColours(CharView* v);
+void     CharViewSetGlow(CharView* v, uint32_t glow);
+void     CharViewSetTeam(CharView* v, uint32_t team);
+void     CharViewSetGuild(CharView* v, uint32_t guild);
+// Into the form of another character definition and back.
+void     CharViewTransform(CharView* v, uint32_t characterId);
+void     CharViewUntransform(CharView* v);
 // A composite scale outside (0.05, 20) comes from character data: it is
 // clamped into the range and logged.
 float    CharViewClampScale(CharView* v, float scale);
