@@ -218,7 +218,7 @@ void CharViewRefreshSheathed(CharView* v) {
 
 void CharViewApplyMapMarker(CharView* v) {
     const uint32_t region = AvMapGetRegion();
-    if (v->playerNumber != 0 && (region == 3 || region == 19)) CharViewAttach(v, 2, 0, 14930, 1.0f, CV_ATTACH_UNIQUE);
+    if (v->playerNumber != 0 && (region == 3 || region == 19)) CharViewAttach(v, 2, 0, 14930, 1.0f, CV_ATTACH_UNIQUE | CV_ATTACH_NO_WAIT);
 }
 
 uint32_t CharViewHitClassOfFlags(uint32_t flags) {

@@ -4,6 +4,10 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Engine/AgentView/CharViewAppearance.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewState.h"
@@ -177,6 +181,141 @@ TEST_F(AppearanceTest, ACompositeScaleOutsideItsRangeIsClampedAndLogged) {
         }
         EXPECT_EQ(LogCount("clamped") - before, c.clamped ? 1u : 0u) << c.in;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+class LookTest : public QueueTest {
+protected:
+    void TearDown() override {
+        MsCliTestSetMap(0);
+        MsCliTestSetInstanceType(2);
+        ConstMissionPlaceholderReset();
+        CpsPlaceholderClear();
+        QueueTest::TearDown();
+    }
+    // The map the views see: its instance type and its mission flags.
+    static void Map(uint32_t instanceType, uint32_t flags, uint32_t region = 0) {
+        ConstMissionPlaceholderSet(7, MissionDef{region, flags, 0, 0});
+        MsCliTestSetMap(7);
+        MsCliTestSetInstanceType(instanceType);
+        AvMapContextInit();
+    }
+};
+
+TEST_F(LookTest, NameColoursFollowDeathRelationTeamsAndTowns) {
+    CharView* v = Make(1, Body("named"));
+    struct Case {
+        const char* what;
+        uint32_t    instance, flags;
+        uint8_t     relation, team;
+        bool        dead, player, local;
+        uint32_t    teams;
+        int         teamTable;
+        uint32_t    colour;
+    } cases[] = {
+        {"ally outside", 1, 0, 1, 0, false, false, false, 0, 0, 0xFF00FF00},
+        {"enemy", 1, 0, 3, 0, false, false, false, 0, 0, 0xFFFF0000},
+        {"relation 6", 1, 0, 6, 0, false, false, false, 0, 0, 0xFFA0FF00},
+        {"dead", 1, 0, 3, 0, true, false, false, 0, 0, 0xFFA0A0A0},
+        {"team map, party table", 1, 0x40000, 3, 2, false, false, false, 0, 0, ConstColorGetPartyColor(2)},
+        {"team map, team table", 1, 0x40000, 3, 2, false, false, false, 0, 1, ConstColorGetTeamColor(2)},
+        {"team map, dead", 1, 0x40000, 3, 4, true, false, false, 0, 0, 0xFFBF9C30},  // 0xFFFFD040 x 3/4
+        {"team map, no team, two teams", 1, 0x40000, 3, 0, false, false, false, 2, 0, 0xFFA0A0A0},
+        {"team map, no team, one team", 1, 0x40000, 3, 0, false, false, false, 1, 0, 0xFFFF0000},
+        {"team index out of range", 1, 0x40000, 3, 9, false, false, false, 0, 0, 0xFFFF0000},
+        {"team flags in a town", 0, 0x40000, 1, 2, false, false, false, 0, 0, 0xFF00FF00},
+        {"own character in town", 0, 0, 1, 0, false, true, true, 0, 0, 0xFF40FF40},
+        {"other player in town", 0, 0, 1, 0, false, true, false, 0, 0, 0xFF6060FF},
+        {"player outside", 1, 0, 1, 0, false, true, false, 0, 0, 0xFF00FF00},
+    };
+    for (const Case& c : cases) {
+        Map(c.instance, c.flags);
+        MsCliPlaceholderSetTeamCount(c.teams);
+        v->relation = c.relation;
+        v->charCopy.teamIndex = c.team;
+        v->playerNumber = c.player ? 5 : 0;
+        v->viewFlags = (v->viewFlags & ~(CVF_DEAD | CVF_LOCAL_PLAYER)) | (c.dead ? CVF_DEAD : 0u) |
+                       (c.local ? CVF_LOCAL_PLAYER : 0u);
+        EXPECT_EQ(CharViewNameColourOf(v, c.teamTable), c.colour) << c.what;
+    }
+    v->playerNumber = 0;
+}
+
+TEST_F(LookTest, TeamColoursWaitForTheFirstDrawAndAGlowKeepsTheVariant) {
+    Map(1, 0x40000);
+    CharView* v = Make(2, Body("teamed"));
+    CharViewSetTeam(v, 3);
+    EXPECT_EQ(v->charCopy.teamIndex, 3);
+    EXPECT_FALSE(ModelVariantEnabled(v->model, 10));  // not drawn yet
+    v->Animate(0, 0.0f, nullptr);                     // the first draw applies them
+    EXPECT_TRUE(ModelVariantEnabled(v->model, 10));
+    float c[4];
+    ModelGetMaterialVector(v->model, 0, c);
+    const uint32_t want = ConstColorGetPartyColor(3);
+    EXPECT_FLOAT_EQ(c[0], float((want >> 16) & 0xFF) / 255.0f);
+    EXPECT_FLOAT_EQ(c[2], float(want & 0xFF) / 255.0f);
+    EXPECT_FLOAT_EQ(c[3], 1.0f);
+    CharViewSetTeam(v, 0);
+    EXPECT_FALSE(ModelVariantEnabled(v->model, 10));
+
+    ConstPlaceholderSetGlow(4, ConstGlowDef{{0, 0, 0, 0, 51, 102, 255, 0}});
+    CharViewSetGlow(v, 4);
+    EXPECT_TRUE(ModelVariantEnabled(v->model, 10));
+    ModelGetMaterialVector(v->model, 0, c);
+    EXPECT_FLOAT_EQ(c[0], 0.2f);
+    EXPECT_FLOAT_EQ(c[1], 0.4f);
+    EXPECT_FLOAT_EQ(c[2], 1.0f);
+    CharViewSetTeam(v, 0);  // no team: the glow still holds the variant
+    EXPECT_TRUE(ModelVariantEnabled(v->model, 10));
+}
+
+TEST_F(LookTest, ATransformationTakesTheOtherFormAndComingBackRestoresTheOwnAtOnce) {
+    CharView* v = Make(3, Body("self"));
+    v->composite = ModelAddRef(v->model);  // the character's own form
+    HModel own = v->model;
+    const uint32_t form = 0x20000077;
+    CpsPlaceholderSetCharacter(form, "name beast\nbounds 1 50 150 0\n" + SeqLine(Seq(kIdle), 2.0f), 40.0f);
+    CharViewAttach(v, 1, 3, 9001, 1.0f, CV_ATTACH_NO_WAIT);
+    CharViewTransform(v, form);
+    EXPECT_EQ(v->transformId, form);
+    EXPECT_NE(v->model, own);
+    EXPECT_EQ(v->model, v->transformComposite);
+    EXPECT_EQ(CharViewLinkCount(v, CV_LINK_ALL), 0u);  // dropped at once
+    EXPECT_EQ(LogCount("model scale 40 of agent 3 clamped"), 1u);
+    EXPECT_GT(v->scale, 19.0f);
+    EXPECT_LT(v->scale, 20.0f);
+    EXPECT_NE(v->transformAnimSet, nullptr);
+    EXPECT_EQ(v->currentAction, CharViewIdleAction(v));  // the form has no action 15
+
+    CharViewUntransform(v);
+    EXPECT_EQ(v->transformId, 0u);
+    EXPECT_EQ(v->model, own);
+    EXPECT_EQ(v->transformComposite, nullptr);
+    EXPECT_EQ(v->transformAnimSet, nullptr);
+    EXPECT_FLOAT_EQ(v->scale, 1.0f);
+    EXPECT_EQ(v->currentAction, CharViewIdleAction(v));
+    EXPECT_EQ(v->seqName, Seq(kIdle));
+}
+
+TEST_F(LookTest, APlayerOnAMapOfRegionThreeOrNineteenWearsTheMapMarker) {
+    CharView* v = Make(4, Body("marked"));
+    struct Case {
+        uint32_t region, player, marked;
+    } cases[] = {{3, 5, 1}, {19, 5, 1}, {4, 5, 0}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        Map(1, 0, c.region);
+        CharViewDetachAllBut(v, 1, CV_LINK_ALL);
+        v->playerNumber = c.player;
+        CharViewApplyMapMarker(v);
+        CharViewApplyMapMarker(v);  // once only
+        EXPECT_EQ(CharViewLinkCount(v, 2), c.marked) << c.region << " " << c.player;
+    }
+    v->playerNumber = 0;
 }
 
 }  // namespace
