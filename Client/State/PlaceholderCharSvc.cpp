@@ -154,9 +154,37 @@ void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def) { s_glo
 uint32_t MsCliGetTeamCount() { return s_teamCount; }
 void     MsCliPlaceholderSetTeamCount(uint32_t count) { s_teamCount = count; }
 
+namespace {
+struct GuildEntry {
+    std::u16string tag;
+    uint32_t       flag, role;
+};
+std::map<uint32_t, GuildEntry> s_guilds;
+uint32_t                       s_myGuild = 0;
+}  // namespace
+const char16_t* GuCliGetGuildTag(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? nullptr : it->second.tag.c_str();
+}
+uint32_t GuCliGetGuildFlag(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? 0 : it->second.flag & 0x1;
+}
+uint32_t GuCliGetAllianceRole(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? 0 : it->second.role;
+}
+uint32_t GuCliGetMyGuildId() { return s_myGuild; }
+void GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role) {
+    s_guilds[guild] = {tag, flag, role};
+}
+void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
+
 void ConstPlaceholderReset() {
     s_glows.clear();
     s_teamCount = 0;
+    s_guilds.clear();
+    s_myGuild = 0;
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();

@@ -128,6 +128,14 @@ struct ConstGlowDef {
 const ConstGlowDef* ConstGlowGet(uint32_t glow);
 void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def);
 uint32_t MsCliGetTeamCount();
+// Guild client: the tags, flag bit 0x1 and alliance roles of guild indices
+// and the own guild (no guilds unless a test sets them).
+const char16_t* GuCliGetGuildTag(uint32_t guild);
+uint32_t        GuCliGetGuildFlag(uint32_t guild);
+uint32_t        GuCliGetAllianceRole(uint32_t guild);
+uint32_t        GuCliGetMyGuildId();
+void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
+void            GuCliPlaceholderSetMyGuild(uint32_t guild);
 void     MsCliPlaceholderSetTeamCount(uint32_t count);
 
 // Models: preloading an aura's model file.

@@ -11,6 +11,7 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/Controls/CtlTextMlQuote.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"
@@ -398,4 +399,47 @@ void CharViewUntransform(CharView* v) {
     PlayIdleOrAction(v, -1);
     CharViewRefreshHeldModes(v);
     CharViewRefreshSheathed(v);
+}
+
+// ---------------------------------------------------------------- names
+
+CvNameText CharViewNameText(CharView* v) {
+    CvNameText out{0, nullptr, nullptr};
+    const bool player = v->playerNumber != 0;
+    if (!player) {
+        if (v->viewFlags & CVF_DEAD) out.textId = 2027;
+        return out;
+    }
+    // Player numbers come from the server: one the client cannot hold has no name.
+    if (PropGetSlot(CHARCLI_SLOT) && v->playerNumber <= CHARCLI_MAX_PLAYER) out.name = CharCliPlayerGetName(v->playerNumber);
+    const uint32_t guild = v->charCopy.guildIndex;
+    const char16_t* tag = guild ? GuCliGetGuildTag(guild) : nullptr;
+    const bool own = (v->viewFlags & CVF_LOCAL_PLAYER) != 0;
+    if (!tag || (own && PropGetSlot(CHARCLI_SLOT) && CharCliIsOwnTagHidden())) return out;
+    out.tag = tag;
+    if (AvMapGetInstanceType() != 0)
+        out.textId = 2067;
+    else if (guild == GuCliGetMyGuildId())
+        out.textId = 2068;
+    else if (GuCliGetGuildFlag(guild) && GuCliGetAllianceRole(guild) > 1)
+        out.textId = 32577;
+    else
+        out.textId = 2067;
+    return out;
+}
+
+void CharViewNameMarkup(CharView* v, Array<char16_t>* out) {
+    const CvNameText t = CharViewNameText(v);
+    if (t.name) CtlTextMlAppendQuoted(out, t.name);
+    if (t.tag) {
+        static const char16_t kOpen[] = u" [", kClose[] = u"]";
+        auto literal = [&](const char16_t* s) {
+            if (out->count && out->data[out->count - 1] == 0) ArrayTruncate(out, out->count - 1);
+            for (; *s; ++s) ArrayAdd(out, *s);
+            ArrayAdd(out, char16_t(0));
+        };
+        literal(kOpen);
+        CtlTextMlAppendQuoted(out, t.tag);
+        literal(kClose);
+    }
 }

@@ -32,6 +32,20 @@ uint32_t CharViewHitClassOfFlags(uint32_t flags);
 // party colour table on team maps.
 uint32_t CharViewNameColour(CharView* v);
 uint32_t CharViewNameColourOf(CharView* v, int teamTable);
+// What is shown as the character's name: the text id that lays it out (0
+// the name alone; 2067, 2068 and 32577 name and guild tag; 2027 a dead
+// non-player's name), the player's own name and the guild tag (null when
+// none; a non-player's name is its encoded text of the character client).
+struct CvNameText {
+    uint32_t        textId;
+    const char16_t* name;
+    const char16_t* tag;
+};
+CvNameText CharViewNameText(CharView* v);
+// The name and tag for a markup control: both are outside text (players
+// choose them), so each goes in quoted and nothing in it opens a tag.
+template <class T> struct Array;
+void       CharViewNameMarkup(CharView* v, Array<char16_t>* out);
 // Team, guild and glow colours (once the model has been drawn).
 void     CharViewApplyColours(CharView* v);
 void     CharViewSetGlow(CharView* v, uint32_t glow);

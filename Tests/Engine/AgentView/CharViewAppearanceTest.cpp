@@ -3,6 +3,8 @@
 // hiding, the hit location classes and the composite scale's range.
 #include "Base/rtl/File.h"
 #include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -315,6 +317,99 @@ TEST_F(LookTest, APlayerOnAMapOfRegionThreeOrNineteenWearsTheMapMarker) {
         CharViewApplyMapMarker(v);  // once only
         EXPECT_EQ(CharViewLinkCount(v, 2), c.marked) << c.region << " " << c.player;
     }
+    v->playerNumber = 0;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+class NameTest : public QueueTest {
+protected:
+    void SetUp() override {
+        QueueTest::SetUp();
+        PropSetSlot(CHARCLI_SLOT, CharCliCreate());
+    }
+    void TearDown() override {
+        CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
+        PropSetSlot(CHARCLI_SLOT, nullptr);
+        MsCliTestSetInstanceType(2);
+        QueueTest::TearDown();
+    }
+    static void Player(uint32_t number, const std::u16string& name) {
+        CharCliPlayerRecord* p = CharCliGet()->players.Grow(number);
+        ASSERT_NE(p, nullptr);
+        p->plainName = {true, name};
+    }
+    static std::u16string Markup(CharView* v) {
+        Array<char16_t> out;
+        CharViewNameMarkup(v, &out);
+        std::u16string s(out.data ? out.data : u"");
+        ArrayDestroy(&out);
+        return s;
+    }
+};
+
+TEST_F(NameTest, ThePlayersNameAndGuildTagChooseTheirTextAndTheOwnTagMayBeHidden) {
+    CharView* v = Make(1, Body("named"));
+    Player(5, u"Ana");
+    GuCliPlaceholderSetGuild(3, u"TAG", 0, 0);
+    GuCliPlaceholderSetGuild(4, u"ALLY", 1, 2);
+    GuCliPlaceholderSetGuild(6, u"LOW", 1, 1);
+    GuCliPlaceholderSetMyGuild(3);
+    struct Case {
+        const char* what;
+        uint32_t    instance, guild;
+        bool        local, hidden;
+        uint32_t    textId;
+        bool        tag;
+    } cases[] = {
+        {"no guild", 1, 0, false, false, 0, false},
+        {"unknown guild", 1, 9, false, false, 0, false},
+        {"outside towns", 1, 3, false, false, 2067, true},
+        {"own guild in town", 0, 3, false, false, 2068, true},
+        {"allied guild in town", 0, 4, false, false, 32577, true},
+        {"low alliance role in town", 0, 6, false, false, 2067, true},
+        {"own tag shown", 1, 3, true, false, 2067, true},
+        {"own tag hidden", 1, 3, true, true, 0, false},
+        {"hiding is for the own name only", 1, 3, false, true, 2067, true},
+    };
+    v->playerNumber = 5;
+    for (const Case& c : cases) {
+        MsCliTestSetInstanceType(c.instance);
+        AvMapContextInit();
+        v->charCopy.guildIndex = uint16_t(c.guild);
+        v->viewFlags = (v->viewFlags & ~CVF_LOCAL_PLAYER) | (c.local ? CVF_LOCAL_PLAYER : 0u);
+        CharCliSetOwnTagHidden(c.hidden);
+        const CvNameText t = CharViewNameText(v);
+        EXPECT_EQ(t.textId, c.textId) << c.what;
+        ASSERT_NE(t.name, nullptr) << c.what;
+        EXPECT_EQ(std::u16string(t.name), u"Ana") << c.what;
+        EXPECT_EQ(t.tag != nullptr, c.tag) << c.what;
+    }
+    // A dead non-player's name is text 2027, in grey.
+    v->playerNumber = 0;
+    v->viewFlags |= CVF_DEAD;
+    EXPECT_EQ(CharViewNameText(v).textId, 2027u);
+    EXPECT_EQ(CharViewNameColour(v), 0xFFA0A0A0u);
+}
+
+TEST_F(NameTest, NamesAndTagsGoIntoMarkupQuotedSoThatTheyCannotOpenTags) {
+    CharView* v = Make(2, Body("quoted"));
+    Player(7, u"<b>Bo</b>");
+    GuCliPlaceholderSetGuild(8, u"<img=1>", 0, 0);
+    MsCliTestSetInstanceType(1);
+    AvMapContextInit();
+    v->playerNumber = 7;
+    EXPECT_EQ(Markup(v), u"<quote=9><b>Bo</b>");
+    v->charCopy.guildIndex = 8;
+    EXPECT_EQ(Markup(v), u"<quote=9><b>Bo</b> [<quote=7><img=1>]");
+    // A player number the client cannot hold has no name.
+    v->playerNumber = 0x10000;
+    v->charCopy.guildIndex = 0;
+    EXPECT_EQ(Markup(v), u"");
     v->playerNumber = 0;
 }
 
