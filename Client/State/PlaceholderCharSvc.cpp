@@ -180,11 +180,30 @@ void GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_
 }
 void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
 
+namespace {
+std::map<uint32_t, ConstAuraDef>   s_auras;
+std::map<uint32_t, ConstEffectDef> s_effects;
+}  // namespace
+const ConstAuraDef* ConstAuraGet(uint32_t aura) {
+    static const ConstAuraDef none{};
+    auto it = s_auras.find(aura);
+    return it == s_auras.end() ? &none : &it->second;
+}
+const ConstEffectDef* ConstEffectGet(uint32_t effect) {
+    static const ConstEffectDef none{};
+    auto it = s_effects.find(effect);
+    return it == s_effects.end() ? &none : &it->second;
+}
+void ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def) { s_auras[aura] = def; }
+void ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def) { s_effects[effect] = def; }
+
 void ConstPlaceholderReset() {
     s_glows.clear();
     s_teamCount = 0;
     s_guilds.clear();
     s_myGuild = 0;
+    s_auras.clear();
+    s_effects.clear();
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();

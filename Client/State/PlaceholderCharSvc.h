@@ -138,6 +138,20 @@ void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& t
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
 void     MsCliPlaceholderSetTeamCount(uint32_t count);
 
+// Aura and visual effect records: word 1 the aura's model file; words 1 and
+// 2 the effect's model file and its territory variant's (all zero unless a
+// test sets a record).
+struct ConstAuraDef {
+    uint32_t words[4];
+};
+struct ConstEffectDef {
+    uint32_t words[4];
+};
+const ConstAuraDef*   ConstAuraGet(uint32_t aura);
+const ConstEffectDef* ConstEffectGet(uint32_t effect);
+void                  ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def);
+void                  ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def);
+
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 

@@ -108,10 +108,6 @@ void AvLaterRecord(bool on) {
 }
 std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t, uint32_t f) {
-    Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
-}
-void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
 void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }

@@ -104,8 +104,6 @@ void CharViewQueueIdleCallback(void (*callback)());
 // or "Av", the agent, then its arguments.
 struct Vec3;
 struct HModelRec;
-void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
-void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
 void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
 void CharViewRefreshComponents(CharView* view);

@@ -9,6 +9,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
 #include "Engine/AgentView/AnimSet.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
@@ -308,6 +309,13 @@ uint32_t PendingGhostCount(const CharView* owner, uint32_t fileId) {
     return n;
 }
 
+const PendingGhost* PendingGhostFind(const CharView* owner, uint32_t fileId) {
+    List* w = Waiting();
+    for (auto* r = static_cast<PendingGhost*>(ListHead(w)); r; r = static_cast<PendingGhost*>(ListNext(w, r)))
+        if (r->owner == owner && r->fileId == fileId) return r;
+    return nullptr;
+}
+
 void PendingGhostDropOwner(CharView* owner) {
     List* w = Waiting();
     for (auto* r = static_cast<PendingGhost*>(ListHead(w)); r;) {
@@ -335,6 +343,32 @@ void CharViewShowEffectSeq(CharView* v, uint32_t fileId, uint32_t targetAgent, u
     r->targetAgent = targetAgent;
     r->ghostFlags = ghostFlags;
     PendingGhostStart(r);
+}
+
+uint32_t CharViewEffectFile(uint32_t effect) {
+    const ConstEffectDef* e = ConstEffectGet(effect);
+    return MsCliUseTerritoryVariant() && e->words[2] ? e->words[2] : e->words[1];
+}
+
+void CharViewShowGroundEffect(CharView* v, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags) {
+    const uint32_t file = CharViewEffectFile(effect);
+    if (!file) return;  // an effect without a model shows nothing
+    IAgentView::PendingGhost* r = PendingGhostCreate(v, file, 0, float(time), PG_PLACE_WORLD);
+    if (!r) return;
+    r->position = point;
+    // The flags come with a server message: a ghost may not both sit at
+    // chest height and float on the water.
+    if ((flags & (AV_GHOST_CHEST | AV_GHOST_WATER)) == (AV_GHOST_CHEST | AV_GHOST_WATER)) flags &= ~AV_GHOST_CHEST;
+    r->ghostFlags = flags & 0xFF;
+    PendingGhostStart(r);
+}
+
+void CharViewAttachAura(CharView* v, uint32_t aura, uint32_t on) {
+    if (!on) {
+        CharViewDetach(v, 1, aura);
+        return;
+    }
+    if (const uint32_t file = ConstAuraGet(aura)->words[1]) CharViewAttach(v, 1, aura, file, v->Radius() / 14.0f, 0);
 }
 
 void CharViewShowBlood(CharView* target, CharView* attacker, uint32_t fileId) {

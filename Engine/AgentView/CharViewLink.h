@@ -78,6 +78,15 @@ IAgentView::LinkObject* CharViewFindLink(CharView* v, uint32_t kind, uint32_t na
 void CharViewShowEffect(CharView* v, uint32_t fileId, uint32_t parameter);
 void CharViewShowEffectSeq(CharView* v, uint32_t fileId, uint32_t targetAgent, uint32_t sequenceId, float time,
                            uint32_t ghostFlags);
+// The model file of an effect id (its territory variant's when in use); 0
+// for an effect without one.
+uint32_t CharViewEffectFile(uint32_t effect);
+// An effect of the effect table on the ground at a point: a world ghost
+// with the time (seconds) and ghost flags the effect queue gives.
+void CharViewShowGroundEffect(CharView* v, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
+// An aura on (a link object named by the aura, scaled by the character's
+// radius / 14) or off.
+void CharViewAttachAura(CharView* v, uint32_t aura, uint32_t on);
 // A blood effect on the target, towards the attacker.
 void CharViewShowBlood(CharView* target, CharView* attacker, uint32_t fileId);
 
@@ -89,6 +98,8 @@ void     PendingGhostStart(IAgentView::PendingGhost* request);
 void     PendingGhostUpdate();
 // Waiting requests (of an owner and a file when given).
 uint32_t PendingGhostCount(const CharView* owner = nullptr, uint32_t fileId = 0);
+// The first waiting request of the owner for the file, or null.
+const IAgentView::PendingGhost* PendingGhostFind(const CharView* owner, uint32_t fileId);
 // The view's waiting requests are freed (the view goes).
 void     PendingGhostDropOwner(CharView* owner);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
@@ -193,6 +194,22 @@ TEST_F(CharViewLinkTest, ARealisedEffectIsAChildAGhostOnTheAgentABeamOrAWorldGho
     EXPECT_EQ(facing, 1u);
     EXPECT_EQ(worlds, 1u);
     EXPECT_EQ(chest, 1u);
+}
+
+TEST_F(CharViewLinkTest, AnAuraHangsNamedByItsIdScaledByTheBodyAndGoesByName) {
+    CharView* v = Char(16, 0, 0);
+    Put(8030, "linkkey 0x5F19EA9B\n");
+    ConstPlaceholderSetAura(5, ConstAuraDef{{0, 8030, 0, 0}});
+    ConstPlaceholderSetAura(6, ConstAuraDef{{0, 8030, 0, 0}});
+    CharViewAttachAura(v, 5, 1);
+    CharViewAttachAura(v, 6, 1);
+    CharViewAttachAura(v, 7, 1);  // no record: no model
+    ASSERT_EQ(CharViewLinkCount(v, 1), 2u);
+    EXPECT_FLOAT_EQ(ModelGetScale(CharViewFindLink(v, 1, 5)->models[0]), 30.0f / 14.0f);
+    CharViewAttachAura(v, 5, 0);
+    EXPECT_EQ(CharViewFindLink(v, 1, 5), nullptr);
+    EXPECT_NE(CharViewFindLink(v, 1, 6), nullptr);
+    ConstPlaceholderReset();
 }
 
 TEST_F(CharViewLinkTest, BloodStandsBetweenTheTwoAtTheTargetsBodyHeight) {
