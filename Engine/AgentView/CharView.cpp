@@ -151,6 +151,15 @@ void CharView::Update(float elapsed) {
         CharViewWaterFollowMovement(this, 1);
     }
     CharViewAdvanceFade(this, elapsed);
+    // An emote's props and profession looks last only while an emote plays.
+    if ((viewFlags & (CVF_EMOTE_PROP | CVF_GHOST_INDEXED)) && currentAction != 12 && currentAction != 13) {
+        if (viewFlags & CVF_EMOTE_PROP) {
+            CharViewDetach(this, 5, 0);
+            CharViewDetach(this, 1, 0);
+        }
+        if (viewFlags & CVF_GHOST_INDEXED) ProfessionEffectRemove(agentId);
+        viewFlags &= ~(CVF_EMOTE_PROP | CVF_GHOST_INDEXED);
+    }
     if (viewFlags & CVF_DEAD) return;
     // The record (which the manager's step leaves to the view) and the copy
     // advance side by side: the copy shows its own values between the

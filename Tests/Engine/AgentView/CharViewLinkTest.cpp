@@ -231,6 +231,23 @@ TEST_F(CharViewLinkTest, BloodStandsBetweenTheTwoAtTheTargetsBodyHeight) {
     }
 }
 
+TEST_F(CharViewLinkTest, EmotePropsLastOnlyWhileTheEmotePlays) {
+    CharView* v = Char(17, 0, 0);
+    v->charCopy.primaryProfession = 2;
+    v->currentAction = 12;
+    CharViewShowEmoteProp(v);
+    ASSERT_EQ(CharViewLinkCount(v, 5), 1u);
+    EXPECT_EQ(FileIdFromName(ModelGetFileNameText(CharViewFindLink(v, 5, 0)->models[0])), 144782u);
+    CharViewShowEmoteProp(v);  // one prop at a time
+    EXPECT_EQ(CharViewLinkCount(v, 5), 1u);
+    AvUpdate(0.01f);
+    EXPECT_EQ(CharViewLinkCount(v, 5), 1u);  // the emote plays on
+    v->currentAction = 2;
+    AvUpdate(0.01f);
+    EXPECT_EQ(CharViewLinkCount(v, 5), 0u);
+    EXPECT_FALSE(v->viewFlags & CVF_EMOTE_PROP);
+}
+
 TEST_F(CharViewLinkTest, ProfessionGhostsAreIndexedByAgentAndCarriedItemsGoBackOnTheirCarriersDeath) {
     CharView* v = Char(15, 0, 0);
     v->charCopy.primaryProfession = 7;
