@@ -124,6 +124,7 @@ HFile FileOpen(const char16_t* name, uint32_t flags, uint32_t* error) {
     return NewHandle(new FileObject, nullptr, disk, flags, error);
 }
 
+
 HFile FileOpenArchiveId(uint32_t id, uint32_t flags, uint32_t* error) {
     FILE_ASSERT(s_defaultArchive != nullptr, 734);
     return OpenEntry(s_defaultArchive, id, 0, flags, error);

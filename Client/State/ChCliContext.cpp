@@ -155,6 +155,7 @@ void CharCliReset() {
     c->serverMapX = c->serverMapY = kInf;
     c->serverMapWords[0] = c->serverMapWords[1] = 0;
     c->viewFlags = 0;
+    c->ownTagHidden = 0;
     ArrayAdjustSize(&c->trackedAgents.items, 0, 0);
     ArrayAdjustSize(&c->agentTags, 0, 0);
     c->lastReportedX = c->lastReportedY = kInf;

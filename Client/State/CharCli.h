@@ -186,6 +186,7 @@ struct CharCliContext {
     float                                serverMapX, serverMapY;
     uint32_t                             serverMapWords[2] = {};
     uint32_t                             viewFlags = 0;
+    uint32_t                             ownTagHidden = 0;
     CharCliSorted<uint32_t>              trackedAgents{64};
     Array<CharCliAgentTag>               agentTags{32};
     uint32_t                             playerNumber = 0;

@@ -73,6 +73,13 @@ AgentId CharCliGetControlledAgent() {
     uint32_t player = MsCliGetPlayerNumber();
     return player ? CharCliPlayerGetAgent(player) : 0;
 }
+int  CharCliIsOwnTagHidden() { return CharCliGet()->ownTagHidden != 0; }
+void CharCliSetOwnTagHidden(int hidden) { CharCliGet()->ownTagHidden = hidden ? 1 : 0; }
+bool CharCliIsPartyFollower(AgentId agent) {
+    const AgentId self = CharCliGetControlledAgent();
+    CharCliPetRecord pet;
+    return agent != 0 && self != 0 && agent != self && CharCliPetFind(agent, &pet) && pet.owner == self;
+}
 const CharCliCurrentCharacter* CharCliGetCurrentCharacter() { return CharCliGet()->current; }
 int CharCliIsPvpCharacter() {
     CharCliContext* c = CharCliGet();

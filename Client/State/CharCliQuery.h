@@ -26,6 +26,13 @@ struct CharCliQuestInfo {
 // The controlled character's agent (through the mission client's player
 // number), 0 when there is none.
 AgentId  CharCliGetControlledAgent();
+// The setting that hides the guild tag on the local player's own name
+// (kept by the client for the character views; off at start and reset).
+int      CharCliIsOwnTagHidden();
+void     CharCliSetOwnTagHidden(int hidden);
+// Whether the agent is counted among the own party's followers: a pet the
+// pet table gives to the controlled character.
+bool     CharCliIsPartyFollower(AgentId agent);
 const CharCliCurrentCharacter* CharCliGetCurrentCharacter();
 int      CharCliIsPvpCharacter();
 // The player table grows to cover the number (at most 0x0FFFFFFF).

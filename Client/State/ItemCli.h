@@ -302,6 +302,13 @@ uint32_t ItemCliItemGetSalvageKind(uint32_t item);
 uint32_t ItemCliItemGetUnlockId(uint32_t item);
 uint32_t ItemCliItemGetModifier587(uint32_t item);
 uint32_t ItemCliItemGetModifier598(uint32_t item);
+// The two modifier queries of the character views, for items named by
+// equipment words the server sends: an item the client does not know (or
+// knows only in part) answers the default instead of stopping.
+// Modifier 598's argument, 0 when absent.
+uint32_t ItemCliGetModifierFlag598(uint32_t item);
+// Modifier 587's argument, 14 when absent.
+uint32_t ItemCliGetModifierValue587(uint32_t item);
 uint32_t ItemCliItemGetBookId(uint32_t item);
 uint32_t ItemCliItemGetBookPage(uint32_t item);
 uint32_t ItemCliItemGetPvpItemId(uint32_t item);

@@ -161,6 +161,14 @@ uint32_t ItemCliItemGetSalvageKind(uint32_t item) { return ItemCliModifierGetArg
 uint32_t ItemCliItemGetUnlockId(uint32_t item) { return ItemCliModifierGetValue(Complete(item), 614, 0); }
 uint32_t ItemCliItemGetModifier587(uint32_t item) { return ItemCliModifierGetArg(Complete(item), 587, 14); }
 uint32_t ItemCliItemGetModifier598(uint32_t item) { return ItemCliModifierGetValue(Complete(item), 598, 0); }
+uint32_t ItemCliGetModifierFlag598(uint32_t item) {
+    const CItem* it = ItemCliFindItem(item);
+    return it ? ItemCliModifierGetArg(it, 598, 0) : 0;
+}
+uint32_t ItemCliGetModifierValue587(uint32_t item) {
+    const CItem* it = ItemCliFindItem(item);
+    return it ? ItemCliModifierGetArg(it, 587, 14) : 14;
+}
 uint32_t ItemCliItemGetBookId(uint32_t item) { return ItemCliModifierGetValue(Complete(item), 647, 33); }
 uint32_t ItemCliItemGetBookPage(uint32_t item) { return ItemCliModifierGetValue(Complete(item), 648, 0); }
 

@@ -120,7 +120,82 @@ struct Look {
 std::map<uint32_t, Look> s_costumes, s_headpieces;
 }  // namespace
 
+namespace {
+std::map<uint32_t, ConstGlowDef> s_glows;
+uint32_t                         s_teamCount = 0;
+}  // namespace
+
+uint32_t ConstColorGetPartyColor(uint32_t index) {
+    static const uint32_t kParty[7] = {0xFF3C78FF, 0xFFFF4040, 0xFF40D040, 0xFFFFD040,
+                                       0xFFC060FF, 0xFF40E0E0, 0xFFFF9030};
+    ASSERT(index >= 1 && index <= 7);
+    return kParty[index - 1];
+}
+uint32_t ConstColorGetTeamColor(uint32_t index) {
+    static const uint32_t kTeam[7] = {0xFF2050C0, 0xFFC02020, 0xFF20A020, 0xFFC0A020,
+                                      0xFF9040C0, 0xFF20B0B0, 0xFFC06010};
+    ASSERT(index >= 1 && index <= 7);
+    return kTeam[index - 1];
+}
+const ConstGlowDef* ConstGlowGet(uint32_t glow) {
+    static const ConstGlowDef none{};
+    auto it = s_glows.find(glow);
+    return it == s_glows.end() ? &none : &it->second;
+}
+void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def) { s_glows[glow] = def; }
+uint32_t MsCliGetTeamCount() { return s_teamCount; }
+void     MsCliPlaceholderSetTeamCount(uint32_t count) { s_teamCount = count; }
+
+namespace {
+struct GuildEntry {
+    std::u16string tag;
+    uint32_t       flag, role;
+};
+std::map<uint32_t, GuildEntry> s_guilds;
+uint32_t                       s_myGuild = 0;
+}  // namespace
+const char16_t* GuCliGetGuildTag(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? nullptr : it->second.tag.c_str();
+}
+uint32_t GuCliGetGuildFlag(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? 0 : it->second.flag & 0x1;
+}
+uint32_t GuCliGetAllianceRole(uint32_t guild) {
+    auto it = s_guilds.find(guild);
+    return it == s_guilds.end() ? 0 : it->second.role;
+}
+uint32_t GuCliGetMyGuildId() { return s_myGuild; }
+void GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role) {
+    s_guilds[guild] = {tag, flag, role};
+}
+void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
+
+namespace {
+std::map<uint32_t, ConstAuraDef>   s_auras;
+std::map<uint32_t, ConstEffectDef> s_effects;
+}  // namespace
+const ConstAuraDef* ConstAuraGet(uint32_t aura) {
+    static const ConstAuraDef none{};
+    auto it = s_auras.find(aura);
+    return it == s_auras.end() ? &none : &it->second;
+}
+const ConstEffectDef* ConstEffectGet(uint32_t effect) {
+    static const ConstEffectDef none{};
+    auto it = s_effects.find(effect);
+    return it == s_effects.end() ? &none : &it->second;
+}
+void ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def) { s_auras[aura] = def; }
+void ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def) { s_effects[effect] = def; }
+
 void ConstPlaceholderReset() {
+    s_glows.clear();
+    s_teamCount = 0;
+    s_guilds.clear();
+    s_myGuild = 0;
+    s_auras.clear();
+    s_effects.clear();
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();

@@ -110,6 +110,43 @@ uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
 void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
 
+// Colour tables: the party and team colours of team indices 1..7 (a fixed
+// set of distinct colours here), glow records (all zero unless a test sets
+// one; bytes 4, 5 and 6 the glow's red, green and blue) and the mission
+// client's count of teams in the match (0 unless set). ConstPlaceholderReset
+// clears what tests set.
+uint32_t ConstColorGetPartyColor(uint32_t index);
+uint32_t ConstColorGetTeamColor(uint32_t index);
+struct ConstGlowDef {
+    uint8_t bytes[8];
+};
+const ConstGlowDef* ConstGlowGet(uint32_t glow);
+void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def);
+uint32_t MsCliGetTeamCount();
+// Guild client: the tags, flag bit 0x1 and alliance roles of guild indices
+// and the own guild (no guilds unless a test sets them).
+const char16_t* GuCliGetGuildTag(uint32_t guild);
+uint32_t        GuCliGetGuildFlag(uint32_t guild);
+uint32_t        GuCliGetAllianceRole(uint32_t guild);
+uint32_t        GuCliGetMyGuildId();
+void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
+void            GuCliPlaceholderSetMyGuild(uint32_t guild);
+void     MsCliPlaceholderSetTeamCount(uint32_t count);
+
+// Aura and visual effect records: word 1 the aura's model file; words 1 and
+// 2 the effect's model file and its territory variant's (all zero unless a
+// test sets a record).
+struct ConstAuraDef {
+    uint32_t words[4];
+};
+struct ConstEffectDef {
+    uint32_t words[4];
+};
+const ConstAuraDef*   ConstAuraGet(uint32_t aura);
+const ConstEffectDef* ConstEffectGet(uint32_t effect);
+void                  ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def);
+void                  ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def);
+
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 

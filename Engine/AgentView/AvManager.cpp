@@ -1,5 +1,8 @@
 #include "Engine/AgentView/AvManager.h"
 
+#include "Engine/AgentView/AvGhost.h"
+#include "Engine/AgentView/CharViewLink.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -191,6 +194,7 @@ void AvShutdown() {
     // timed events, which those subsystems' shutdowns free under it.
     for (uint32_t i = 0; i < g_av.views.count; ++i)
         if (AgentView* v = g_av.views.data[i]) AvViewDestroy(v);
+    CharViewLinkShutdown();
     AvHelpersShutdown();
     AvGhostShutdown();
     AvStreakShutdown();
@@ -436,7 +440,7 @@ void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uin
     CpsUpdate(elapsed);
     AvShadowAssign(AvGetFocusAgent());
     AvFootprintDraw(sceneList);
-    AvGhostDraw(sceneList);
+    AvGhostDraw(sceneList, elapsed);
     *first = sceneList->count;
     AvManagerDraw(sceneList, elapsed);
     *count = sceneList->count - *first;

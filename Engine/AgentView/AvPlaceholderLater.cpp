@@ -14,9 +14,7 @@
 void AvFootprintInit() {}
 void AvShadowInit() {}
 void AvItemViewsRefreshLabels() {}
-void PendingGhostUpdate() {}
 void AvShadowUpdate(float) {}
-void AvGhostShutdown() {}
 void AvStreakShutdown() {}
 void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
@@ -36,16 +34,12 @@ void CharViewBuildComposite(CharView* v) {
     HModel m = ModelCreateFromDescription(kCharBox, uint32_t(std::strlen(kCharBox)));
     if (!m) return;
     AgentViewSetModel(v, m);
-    ModelClose(m);
+    ModelClose(v->composite);
+    v->composite = m;  // the character's own form, for coming back from a transformation
+    AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->model)), 1);
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
-uint32_t CharViewNameColour(CharView*) { return 0xFF00FF00u; }
-void     CharViewShowPose(CharView*) {}
-void     CharViewSetLying(CharView*) {}
-int      CharViewRefreshPartyFlag(CharView*) { return 0; }
-void     CharViewReleaseSounds(CharView*) {}
 void     CharViewReleaseShadow(CharView*) {}
-void     CharViewApplyColours(CharView*) {}
 
 namespace {
 uint32_t g_shadowQuality = 3;
@@ -55,26 +49,14 @@ void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
 
 void AvShadowAssign(uint32_t) {}
 void AvFootprintDraw(Array<HandleRecord*>*) {}
-void AvGhostDraw(Array<HandleRecord*>*) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
 void CharViewMakePortrait(CharView*, HModelRec**, HModelRec**) {}
-void CharViewSetGlow(CharView*, uint32_t) {}
-void CharViewSetTeam(CharView* v, uint32_t team) {
-    v->charCopy.teamIndex = uint8_t(team);
-    if (v->charData) v->charData->teamIndex = uint8_t(team);
-}
-void CharViewTransform(CharView* v, uint32_t characterId) { v->transformId = characterId; }
-void CharViewUntransform(CharView* v) { v->transformId = 0; }
 void CharViewRebuildEquipment(CharView*) {}
 void CharViewShowQuestMarker(CharView* v) { v->viewFlags |= CVF_QUEST_MARKER; }
 void CharViewHideQuestMarker(CharView* v) { v->viewFlags &= ~CVF_QUEST_MARKER; }
-int  CharViewFade(CharView*, float, uint32_t) { return 0; }
-int  CharViewPlaySound(CharView*, const char16_t*, uint32_t) { return 0; }
-void CharViewSetLoopSound(CharView*, HandleRecord*) {}
-void CharViewStopLoopSound(CharView*) {}
 
 // The global action list of the idle callbacks: never busy here, so a
 // callback runs at once.
@@ -105,39 +87,19 @@ void AvLaterRecord(bool on) {
 }
 std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-void CharViewAttachLinkModel(CharView* v, uint32_t f, uint32_t k) { Rec("AttachLinkModel", AgentOf(v), "%u %u", f, k); }
-void CharViewRemoveLinkObjects(CharView* v, uint32_t k, uint32_t n) { Rec("RemoveLinkObjects", AgentOf(v), "%u %u", k, n); }
-void CharViewRemoveFadedLinks(CharView* v) { Rec("RemoveFadedLinks", AgentOf(v)); }
-void CharViewShowEffect(CharView* v, uint32_t f, uint32_t p) { Rec("ShowEffect", AgentOf(v), "%u %u", f, p); }
-void CharViewShowBlood(CharView* t, CharView* f, uint32_t file) { Rec("ShowBlood", AgentOf(t), "%u %u", AgentOf(f), file); }
-void CharViewShowGroundEffect(CharView* v, uint32_t e, const Vec3& p, uint32_t t, uint32_t f) {
-    Rec("ShowGroundEffect", AgentOf(v), "%u %g %g %g %u %u", e, double(p.x), double(p.y), double(p.z), t, f);
-}
-void CharViewAttachAura(CharView* v, uint32_t a, uint32_t on) { Rec("AttachAura", AgentOf(v), "%u %u", a, on); }
-void CharViewAttachEmoteProp(CharView* v) { Rec("AttachEmoteProp", AgentOf(v)); }
-void CharViewProfessionEffect(CharView* v) { Rec("ProfessionEffect", AgentOf(v)); }
-void CharViewPendingGhostRemove(CharView* v) { Rec("PendingGhostRemove", AgentOf(v)); }
-void CharViewFootstep(CharView* v, uint32_t f) { Rec("Footstep", AgentOf(v), "%u", f); }
-void CharViewHitFlash(CharView* v, int on) { Rec("HitFlash", AgentOf(v), "%d", on); }
-void CharViewGetUp(CharView* v) { Rec("GetUp", AgentOf(v)); }
 void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
-void CharViewEquip(CharView* v, uint32_t s, uint32_t i) { Rec("Equip", AgentOf(v), "%u %u", s, i); }
-void CharViewHideWeapon(CharView* v, uint32_t h) { Rec("HideWeapon", AgentOf(v), "%u", h); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
 HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
 void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t out[4]) {
     Rec("MissileFile", AgentOf(v), "%u %u", item, effect);
     out[0] = 0;
 }
-uint32_t CharViewHitLocationClass(CharView*, uint32_t part) { return part; }
-void CharViewApplyStateFlags(CharView* v, uint32_t f) {
-    Rec("ApplyStateFlags", AgentOf(v), "0x%x", f);
-    v->charCopy.stateFlags = f;
-}
-void CharViewSetDeadNow(CharView* v, int d) { Rec("SetDeadNow", AgentOf(v), "%d", d); }
-void CharViewKnockDown(CharView* v, float s) { Rec("KnockDown", AgentOf(v), "%g", double(s)); }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
+void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
+void AvFootprintStamp(const Vec3& g, const Vec3&, const Vec2&, float scale, uint32_t kind) {
+    Rec("FootprintStamp", 0, "%g %g %g %g %u", double(g.x), double(g.y), double(g.z), double(scale), kind);
+}
 void AvStreakStart(HModelRec*, uint32_t kind, float seconds, uint32_t flags) {
     Rec("StreakStart", 0, "%u %.4f %u", kind, double(seconds), flags);
 }

@@ -16,15 +16,17 @@ void AvFootprintInit();
 void AvShadowInit();
 // Item views: their label condition depends on the focus agent.
 void AvItemViewsRefreshLabels();
-void PendingGhostUpdate();
 void AvShadowUpdate(float elapsed);
-void AvGhostShutdown();
 void AvStreakShutdown();
 void AvFlagShutdown();
 void AvItemListsShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
+
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
@@ -34,13 +36,7 @@ void AvFootprintShutdown();
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
-uint32_t CharViewNameColour(CharView* view);
-void     CharViewShowPose(CharView* view);
-void     CharViewSetLying(CharView* view);
-int      CharViewRefreshPartyFlag(CharView* view);  // 1 when shown as a party member
-void     CharViewReleaseSounds(CharView* view);
 void     CharViewReleaseShadow(CharView* view);
-void     CharViewApplyColours(CharView* view);
 
 // The cinematic's companions: the shadow detail level, the scripted
 // animations and the held items of the character views.
@@ -54,7 +50,6 @@ template <class T> struct Array;
 struct HandleRecord;
 void AvShadowAssign(uint32_t focusAgent);
 void AvFootprintDraw(Array<HandleRecord*>* sceneList);
-void AvGhostDraw(Array<HandleRecord*>* sceneList);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
 // A streak of a kind following a model for a while (recorded as
 // "StreakStart 0 <kind> <seconds> <flags>").
@@ -68,20 +63,12 @@ struct HModelRec;
 struct HandleRecord;
 uint32_t CharViewGetProfession(CharView* view, uint32_t which);
 void     CharViewMakePortrait(CharView* view, HModelRec** model, HModelRec** secondModel);
-void     CharViewSetGlow(CharView* view, uint32_t value);
-void     CharViewSetTeam(CharView* view, uint32_t team);
-void     CharViewTransform(CharView* view, uint32_t characterId);
-void     CharViewUntransform(CharView* view);
 // Reads the nine component items of the composite, clears the equipment,
 // applies the nine again, re-applies the appearance and plays the
 // equipment-refresh sequence.
 void     CharViewRebuildEquipment(CharView* view);
 void     CharViewShowQuestMarker(CharView* view);
 void     CharViewHideQuestMarker(CharView* view);
-int      CharViewFade(CharView* view, float targetAlpha, uint32_t durationMs);
-int      CharViewPlaySound(CharView* view, const char16_t* fileName, uint32_t flags);
-void     CharViewSetLoopSound(CharView* view, HandleRecord* sound);
-void     CharViewStopLoopSound(CharView* view);
 
 // The global action list: 1 while any character view has a queued action
 // (never here), and the kind-16 action that calls a callback in its turn.
@@ -96,34 +83,19 @@ void CharViewQueueIdleCallback(void (*callback)());
 // or "Av", the agent, then its arguments.
 struct Vec3;
 struct HModelRec;
-void CharViewAttachLinkModel(CharView* view, uint32_t fileId, uint32_t linkKind);
-void CharViewRemoveLinkObjects(CharView* view, uint32_t kind, uint32_t name);
-void CharViewRemoveFadedLinks(CharView* view);
-void CharViewShowEffect(CharView* view, uint32_t fileId, uint32_t parameter);
-void CharViewShowBlood(CharView* target, CharView* from, uint32_t fileId);
-void CharViewShowGroundEffect(CharView* view, uint32_t effect, const Vec3& point, uint32_t time, uint32_t flags);
-void CharViewAttachAura(CharView* view, uint32_t aura, uint32_t on);
-void CharViewAttachEmoteProp(CharView* view);
-void CharViewProfessionEffect(CharView* view);
-void CharViewPendingGhostRemove(CharView* view);
-void CharViewFootstep(CharView* view, uint32_t foot);
-void CharViewHitFlash(CharView* view, int on);
-void CharViewGetUp(CharView* view);
 void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
-void CharViewEquip(CharView* view, uint32_t slot, uint32_t item);
-void CharViewHideWeapon(CharView* view, uint32_t hand);
 void CharViewRefreshComponents(CharView* view);
 HModelRec* CharViewMainHandModel(CharView* view);
 // The model file of a missile: the main-hand item's model when item is not
 // 0, else the effect's model; an empty name when it is not known (here:
 // always, recorded as "MissileFile <agent> <item> <effect>").
 void CharViewMissileFile(CharView* view, uint32_t item, uint32_t effect, char16_t out[4]);
-uint32_t CharViewHitLocationClass(CharView* view, uint32_t bodyPart);
-// The state flags applied: here only the copy takes the word.
-void CharViewApplyStateFlags(CharView* view, uint32_t flags);
-void CharViewSetDeadNow(CharView* view, int dead);
-void CharViewKnockDown(CharView* view, float seconds);
 void AvItemReleasePickUps(uint32_t agent);
+// Item views: an item a character carried goes back to its own view.
+void AvItemViewDropCarried(uint32_t itemAgent);
+// Footprints: a print of a kind at the ground point (x, y, plane) under the foot.
+struct Vec2;
+void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& facing, float scale, uint32_t kind);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

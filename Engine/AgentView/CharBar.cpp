@@ -78,8 +78,10 @@ HGrMaterial BarMaterial(uint32_t file) {
 }
 
 void Place(Handle model, const Vec3& at, float scale) {
-    GrTransMatrix m;
+    // A turn and a uniform scale: the flags tell the engine so.
+    GrTransMatrix m{};
     CharBarPlacement(at, AvGetCameraDirection2d(), scale, m.m);
+    m.flags = GR_MATRIX_ROTATED | (scale != 1.0f ? GR_MATRIX_SCALED : 0u);
     GrTransLoad(GR_STACK_MODEL, m);
     GrModelSetTransform(model, 0);
     GrModelSetView(model);

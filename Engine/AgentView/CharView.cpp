@@ -14,6 +14,9 @@
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharViewLink.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -63,6 +66,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
     ListSetLinkOffset(&releasedEffects, AvEffectCauseLinkOffset());
     ListSetLinkOffset(&effects, AvEffectViewLinkOffset());
     ListSetLinkOffset(&triggers, AvTriggerOwnerLinkOffset());
+    CharViewLinkInit(this);
     characterId = info.characterId;
     relation = info.relation;
     playerNumber = info.playerNumber;
@@ -100,6 +104,8 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
 
 CharView::~CharView() {
     CharViewReleaseSounds(this);
+    CharViewLinksRelease(this);
+    if ((viewFlags & CVF_DEAD) && agentId != 0) CarriedItemsDrop(agentId);
     if (!(viewFlags & CVF_PARTY) && agentId != 0) CharDataReset(agentId);
     CharViewFreeQueues(this);
     if (viewFlags & CVF_COMBAT) {
@@ -134,17 +140,33 @@ void CharView::GetDisplayInfo(AvDisplayInfo* display, AvDisplayInfo* selection) 
 void CharView::Update(float elapsed) {
     AgentView::Update(elapsed);
     if (viewFlags & CVF_CONTROLLED) AvSetFocusPosition(position);
+    CharViewCheckWater(this);
     CharViewApplyEffects(this);
     CharViewRunQueue(this);
+    CharViewUpdateSounds(this);
     const int32_t move = CharViewMovementAction(this);
     if (move == CV_ACTION_NONE) {
         if (animState & ANIM_STATE_MOVING) {
             if (playerNumber != 0) CharViewScheduleFidget(this);
             CharViewPlayIdle(this);
+            // The ripples change form when the character stops (asking for
+            // the same form every frame would restart it every frame).
+            CharViewWaterFollowMovement(this, 0);
         }
     } else if (move != currentAction &&
                (currentAction == CV_ACTION_NONE || g_animActions[move].priority >= g_animActions[currentAction].priority)) {
         CharViewPlayAction(this, move);
+        CharViewWaterFollowMovement(this, 1);
+    }
+    CharViewAdvanceFade(this, elapsed);
+    // An emote's props and profession looks last only while an emote plays.
+    if ((viewFlags & (CVF_EMOTE_PROP | CVF_GHOST_INDEXED)) && currentAction != 12 && currentAction != 13) {
+        if (viewFlags & CVF_EMOTE_PROP) {
+            CharViewDetach(this, 5, 0);
+            CharViewDetach(this, 1, 0);
+        }
+        if (viewFlags & CVF_GHOST_INDEXED) ProfessionEffectRemove(agentId);
+        viewFlags &= ~(CVF_EMOTE_PROP | CVF_GHOST_INDEXED);
     }
     if (viewFlags & CVF_DEAD) return;
     // The record (which the manager's step leaves to the view) and the copy

@@ -16,6 +16,7 @@
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewPlay.h"
 #include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Map/MapTerrainQuery.h"
@@ -318,7 +319,7 @@ void HandleSkillActivation(CharView* v, ActionChar* a) {
 }
 
 void HandleStop(CharView* v, ActionChar* a) {
-    CharViewRemoveLinkObjects(v, 0, 0);
+    CharViewDetach(v, 0, 0);
     Q().activationOverride = kInf;
     if (v->animState & 0x100) CharViewCancelFirstEvent(v, CV_EVENT_SWING_START);
     for (uint32_t k : {CV_EVENT_HAND_MISSILE, CV_EVENT_WEAPON_SOUND, CV_EVENT_IMPACT, CV_EVENT_HIT,
@@ -336,7 +337,7 @@ void HandleStop(CharView* v, ActionChar* a) {
 }
 
 void HandleInterrupt(CharView* v) {
-    CharViewRemoveLinkObjects(v, 0, 0);
+    CharViewDetach(v, 0, 0);
     Q().activationOverride = kInf;
     if (v->animState & 0x200) CharViewCancelFirstEvent(v, CV_EVENT_ACTIVATION_START);
     CharViewCancelFirstEvent(v, CV_EVENT_HIT);
@@ -366,17 +367,20 @@ void HandleEmote(CharView* v, ActionChar* a) {
         action = 13;
         if (!(flags & 0x8)) v->viewFlags |= CVF_RESTART_SEQ;
     }
-    if (!(flags & 0x8) && (v->viewFlags & CVF_GHOST_INDEXED)) CharViewPendingGhostRemove(v);
+    if (!(flags & 0x8) && (v->viewFlags & CVF_GHOST_INDEXED)) {
+        ProfessionEffectRemove(v->agentId);
+        v->viewFlags &= ~CVF_GHOST_INDEXED;
+    }
     if (seq == 0x43394F1D) {
         const uint32_t prof = v->charCopy.primaryProfession;
         if ((flags & 0x2) && (prof == 8 || prof == 7))
-            CharViewProfessionEffect(v);
+            CharViewShowProfessionEffect(v);
         else if ((flags & 0x4) && (prof == 9 || prof == 10))
-            CharViewProfessionEffect(v);
+            CharViewShowProfessionAura(v);
         else
             seq = 0x31939CBB;
     }
-    if ((flags & 0x1) && seq != 0x43394F1D) CharViewAttachEmoteProp(v);
+    if ((flags & 0x1) && seq != 0x43394F1D) CharViewShowEmoteProp(v);
     if (!PlayNamed(v, seq, a->p[2], action)) CharViewPlayAction(v, CharViewDefaultAction(v));
 }
 
@@ -422,7 +426,7 @@ void LaunchMissile(CharView* v, ActionChar* a) {
     AgentViewGetPoint(v, set && AnimSetHasLinkKey(set, 0xAFF10225) ? 0xAFF10225 : 0x5F19EA9B, &start);
     const float ground = MapGetAltitude(PathPoint{start.x, start.y, v->plane, 0}, 5.0f);
     if (start.z > ground - 1.0f) start.z = ground - 1.0f;  // up is -z
-    CharViewRemoveLinkObjects(v, 0, 0);
+    CharViewDetach(v, 0, 0);
     const float tx = std::bit_cast<float>(a->p[3]), ty = std::bit_cast<float>(a->p[4]);
     const Vec3 target{tx, ty, MapGetAltitude(PathPoint{tx, ty, a->p[5], 0}, 5.0f) - 24.0f};
     const float flight = std::bit_cast<float>(a->p[1]);
@@ -540,14 +544,6 @@ uint32_t ForAttached(CTrigger* t, Step step) {
     return n;
 }
 
-void PlayDeath(CharView* v) {
-    v->viewFlags &= ~CVF_DEATH_PENDING;
-    v->viewFlags |= CVF_DEAD;
-    CharViewFlush(v);
-    CharViewSetLying(v);
-    CharViewPlayAction(v, 62);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- queueing
@@ -608,7 +604,7 @@ void CharViewQueueStateReset() {
 
 // ---------------------------------------------------------------- running
 void CharViewRunQueue(CharView* v) {
-    if (v->viewFlags & CVF_DEATH_PENDING) PlayDeath(v);
+    if (v->viewFlags & CVF_DEATH_PENDING) CharViewPlayPendingDeath(v);
     ActionChar* h = Head(v);
     if (!h) return;
     if (v->animState & ANIM_STATE_BLOCKED) {
@@ -725,7 +721,7 @@ void CharViewHandleQueueEvent(CharView* v, CTrigger* t) {
         const uint32_t n = ForAttached(t, [&](ActionChar* a) {
             switch (a->kind) {
             case CV_ACT_STRIKE_CAUSE:
-                CharViewRemoveLinkObjects(v, 0, 0);
+                CharViewDetach(v, 0, 0);
                 break;
             case CV_ACT_MISSILE:
                 LaunchMissile(v, a);

@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewPlay.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/CharViewQueue.h"
@@ -86,7 +87,7 @@ void ApplyHealth(CharView* v, EffectChar* e) {
     const float delta = std::bit_cast<float>(e->p[1]), applied = std::bit_cast<float>(e->p[2]);
     if (!(flags & 0x2)) {
         CharViewShowHealthChange(v, source, delta, applied, skill, flags);
-        CharViewHitFlash(v, 1);
+        CharViewSetHitFlash(v, 1);
     }
     CharViewEnterCombat(v);
     if (delta != 0.0f && RandFloat() < -2.0f * delta)
@@ -119,7 +120,7 @@ void ApplyMeterChange(CharView* v, EffectChar* e) {
             colourFlag = 0x2;
         } else if (delta < 0) {
             CharViewEnterCombat(v);
-            CharViewHitFlash(v, 1);
+            CharViewSetHitFlash(v, 1);
             file = 9182;
         }
         if (!(flags & 0x1)) CharViewShowHealthChange(v, source, delta, applied, skill, flags | colourFlag);
@@ -140,7 +141,7 @@ void ApplyAvoid(CharView* v, EffectChar* e) {
     if (CharView* av = attacker ? ViewOf(attacker) : nullptr) CharViewEnterCombat(av);
     if (e->cause)
         if (CharView* cv = ViewOf(e->cause->agentId)) {
-            AvPlayHitCue(cv->weaponSoundClass, CharViewHitLocationClass(v, 2 + RandGet() % 5), reason, v->position,
+            AvPlayHitCue(cv->weaponSoundClass, CharViewHitClass(v, 2 + RandGet() % 5), reason, v->position,
                          ((cv->viewFlags | v->viewFlags) & CVF_CONTROLLED) != 0);
             if (reason == 0) CharViewShowBlood(v, cv, 284021);
         }
@@ -411,7 +412,7 @@ void CharViewShowImpact(CharView* attacker, CharView* target, uint32_t flags, ui
         static const uint32_t kParts[8] = {2, 2, 2, 3, 3, 4, 5, 6};
         const uint32_t part = kParts[RandGet() % 8];
         const bool either = controlled || (target->viewFlags & CVF_CONTROLLED);
-        AvPlayHitSound(attacker->model, cls, CharViewHitLocationClass(target, part), target->position, distance, flags & 0x1,
+        AvPlayHitSound(attacker->model, cls, CharViewHitClass(target, part), target->position, distance, flags & 0x1,
                        std::min(target->charCopy.meters[1].valueA, target->charCopy.meters[1].valueB) <= 0.0f,
                        either);
     }

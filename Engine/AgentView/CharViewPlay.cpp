@@ -1,5 +1,6 @@
 #include "Engine/AgentView/CharViewPlay.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
@@ -15,6 +16,7 @@
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -357,7 +359,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         }
         break;
     case CV_EVENT_HAND_MISSILE:
-        CharViewAttachLinkModel(v, 8502, 0);
+        CharViewAttach(v, 0, 0, 8502, 1.0f, 0);
         break;
     case CV_EVENT_SEQUENCE_END:
         FollowUp(v, int32_t(t->data1));
@@ -377,7 +379,7 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         CharViewFootstep(v, t->data1);
         break;
     case CV_EVENT_HIT_FLASH_END:
-        CharViewHitFlash(v, 0);
+        CharViewSetHitFlash(v, 0);
         break;
     case CV_EVENT_PICK_UP:
         AvItemReleasePickUps(v->agentId);
@@ -388,10 +390,10 @@ void CharViewHandleTimedEvent(CharView* v, CTrigger* t) {
         break;
     }
     case CV_EVENT_GET_UP:
-        CharViewGetUp(v);
+        CharViewGetUp(v, std::bit_cast<float>(t->data1));
         break;
     case CV_EVENT_LINK_FADE:
-        CharViewRemoveFadedLinks(v);
+        CharViewDetachFaded(v, t->data1, t->data2);
         break;
     default:
         break;

@@ -182,7 +182,14 @@ bool MapRayCast(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* 
     return true;
 }
 
+namespace {
+int32_t g_testSurface = -1;
+}  // namespace
+
+void MapSetSurfaceTypeForTest(int32_t code) { g_testSurface = code; }
+
 uint32_t MapGetSurfaceType(const PathPoint& point) {
+    if (g_testSurface >= 0) return uint32_t(g_testSurface);
     MapObject* map = MapGetInstalled();
     if (!map) return 0;
     if (point.plane != 0) {

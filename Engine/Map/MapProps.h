@@ -36,6 +36,9 @@ bool MapRayCast(const Vec3& origin, const Vec3& direction, Vec3* hit, uint32_t* 
 // prop plane (0x100: 28, 0x10: 40, 0x80: 12), from the terrain's surface
 // bits at the nearest sample on the ground (masked with 0x3C, 4 for none).
 uint32_t MapGetSurfaceType(const PathPoint& point);
+// For tests of the ground's users: every point answers this surface code
+// (a negative code ends it).
+void     MapSetSurfaceTypeForTest(int32_t code);
 // The model file name of a prop (index below the count).
 const char16_t* MapGetPropName(uint32_t index);
 uint32_t MapGetPropCount();

@@ -115,7 +115,11 @@ const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
 void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
 void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
-float WaterGetHeight(MapObject*) { return 0; }
+namespace {
+float g_waterHeight = 0.0f;
+}  // namespace
+void  PlaceholderLayersSetWater(float height) { g_waterHeight = height; }
+float WaterGetHeight(MapObject*) { return g_waterHeight; }
 void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
 void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }

@@ -41,3 +41,6 @@ void PathToggleTexture(MapObject* map);
 void PlaceholderLayersRecordStart();
 void PlaceholderLayersRecordStop();
 const std::vector<const char*>& PlaceholderLayersCalls();
+// The water surface altitude the placeholder answers for every map (0
+// until a test sets it).
+void  PlaceholderLayersSetWater(float height);

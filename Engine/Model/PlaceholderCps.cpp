@@ -1,5 +1,8 @@
 #include "Engine/Model/PlaceholderCps.h"
 
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+
 #include <atomic>
 
 #include "Base/rtl/File.h"
@@ -8,6 +11,14 @@
 #include <unordered_map>
 
 namespace {
+struct CharacterLook {
+    std::string description;
+    float       scale;
+};
+std::unordered_map<uint32_t, CharacterLook>& CharacterLooks() {
+    static std::unordered_map<uint32_t, CharacterLook> m;
+    return m;
+}
 std::unordered_map<uint32_t, std::vector<uint32_t>>& Manifests() {
     static std::unordered_map<uint32_t, std::vector<uint32_t>> m;
     return m;
@@ -86,6 +97,7 @@ uint32_t s_flushes = 0;
 }  // namespace
 
 void CpsPlaceholderClear() {
+    CharacterLooks().clear();
     Manifests().clear();
     Geometries().clear();
     s_updateRuns = 0;
@@ -218,3 +230,16 @@ void CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint3
 }
 uint32_t CpsPlaceholderLiveCount() { return s_live; }
 void     CpsPlaceholderSetPlayerModel(const std::string& description) { PlayerDescription() = description; }
+
+HModel CpsCreateForCharacter(uint32_t, uint32_t characterId, const Vec3& position, float* outScale) {
+    auto it = CharacterLooks().find(characterId);
+    const std::string d = it != CharacterLooks().end() ? it->second.description : std::string(kDefaultPlayer);
+    HModel model = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
+    if (model) ModelSetPosition(model, position, Vec3{1, 0, 0});
+    if (outScale) *outScale = it != CharacterLooks().end() ? it->second.scale : 1.0f;
+    return model;
+}
+
+void CpsPlaceholderSetCharacter(uint32_t characterId, const std::string& description, float scale) {
+    CharacterLooks()[characterId] = {description, scale};
+}

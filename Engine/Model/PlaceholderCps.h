@@ -97,3 +97,12 @@ void CpsPlaceholderSetPlayerModel(const std::string& description);
 void     CpsUpdate(float elapsed);
 uint32_t CpsPlaceholderUpdateRuns();
 float    CpsPlaceholderUpdateSeconds();
+
+// ---------------------------------------------------------------- composites of character definitions
+// The composite of a character definition until the models subsystem builds
+// them: its main model (a reference of the caller's) at the position, built
+// from the description a test set for the character id (the default player
+// body otherwise), and its scale (1 unless a test set one, which may lie
+// outside any sane range: the scale comes with character data).
+HModelRec* CpsCreateForCharacter(uint32_t agent, uint32_t characterId, const Vec3& position, float* outScale);
+void       CpsPlaceholderSetCharacter(uint32_t characterId, const std::string& description, float scale);

@@ -238,6 +238,15 @@ struct HModelRec {
     ModelBlend lastBlend{-1, 0, 0, 0, 0, 0};
     uint32_t playFlags = 0;
     float    playTime = 0.0f;
+    // The file's flags, attachment scale and finishing time; the material
+    // vectors, render group, finishing state and last draw flags set on it.
+    uint32_t fileFlags = 0;
+    float    attachScale = 1.0f;
+    float    finishTime = 0.0f;
+    float    material[3][4] = {};
+    uint32_t renderGroup = 0;
+    bool     finishing = false;
+    uint32_t drawFlags = 0;
     // Loading: the file still to read (empty once read or refused).
     std::u16string pendingFile;
     std::u16string fileName;  // the model file's name (a description's `name` record)
@@ -245,7 +254,7 @@ struct HModelRec {
     // What the map's props set on their models, kept for checks.
     Handle   textures[6] = {};  // instance textures by slot, owned
     Handle   sources[6] = {};   // the textures the model was created with, owned
-    uint32_t debugOverlay = 0, materialDebug = 0, renderGroup = 0, createFlags = 0;
+    uint32_t debugOverlay = 0, materialDebug = 0, createFlags = 0;
     float    impostorRange = 0;
     uint32_t sequenceId = 0, sequenceFlags = 0;
     ~HModelRec();
@@ -288,6 +297,9 @@ bool ParseLine(HModelRec* m, const Words& l) {
     const std::string& kw = l.w[0];
     if (kw == "flags") return l.w.size() == 2 && l.U32(1, &m->flags);
     if (kw == "linkkey") return l.w.size() == 2 && l.U32(1, &m->linkKey);
+    if (kw == "fileflags") return l.w.size() == 2 && l.U32(1, &m->fileFlags);
+    if (kw == "attachscale") return l.w.size() == 2 && l.F32(1, &m->attachScale);
+    if (kw == "finish") return l.w.size() == 2 && l.F32(1, &m->finishTime) && m->finishTime >= 0.0f;
     if (kw == "name") {
         if (l.w.size() != 2 || l.w[1].size() > 255) return false;
         m->fileName.assign(l.w[1].begin(), l.w[1].end());
@@ -503,10 +515,12 @@ void ModelGetPlacement(HModel model, Vec3* position, Vec3* forward, Vec3* up) {
 
 void ModelEnableVariant(HModel model, uint32_t variant) {
     ASSERT_AT(variant < 32, "Model", __LINE__);
+    if (!(model->variants >> variant & 1)) model->dirty = true;
     model->variants |= 1u << variant;
 }
 void ModelDisableVariant(HModel model, uint32_t variant) {
     ASSERT_AT(variant < 32, "Model", __LINE__);
+    if (model->variants >> variant & 1) model->dirty = true;
     model->variants &= ~(1u << variant);
 }
 int ModelVariantEnabled(HModel model, uint32_t variant) { return variant < 32 && (model->variants >> variant & 1); }
@@ -535,6 +549,8 @@ void DropGraphics(HModelRec* m) {
 // loading; a malformed one is refused (logged) and the model never gets ready.
 void TryLoad(HModelRec* m) {
     if (m->ready || m->pendingFile.empty()) return;
+    uint32_t stream = 0;
+    if (FileIdDecodeName(m->pendingFile.c_str(), &stream) && !FileHasDefaultArchive()) return;  // no archive yet
     HandleRecord* f = FileOpen(m->pendingFile.c_str(), FILE_FLAG_READ, nullptr);
     if (!f) return;
     uint32_t size = 0;
@@ -568,7 +584,9 @@ void BuildGraphics(HModelRec* m) {
         const Vec3 hi{p.x + b.high.x * s, p.y + b.high.y * s, p.z + b.high.z * s};
         // One stage: the box's colour times the lit diffuse colour.
         Handle geoset = GrBuildBox(lo, hi);
-        HGrTexture texture = GrBuildColorTexture(b.argb | 0xFF000000u, 0);
+        // Variant 8 (a character's hit flash) shows the boxes white.
+        const uint32_t argb = (m->variants >> 8 & 1) ? 0xFFFFFFFFu : b.argb;
+        HGrTexture texture = GrBuildColorTexture(argb | 0xFF000000u, 0);
         const int32_t op = 0;
         const uint32_t litStage = 0x2 | 0x20;
         HGrMaterial material = GrMaterialCreate(1, &texture, &op, &litStage, nullptr, nullptr, 0, 2);
@@ -639,6 +657,51 @@ void ModelDraw(HModel model, Array<Handle>* list, float seconds) {
     Draw(model, list);
 }
 
+void ModelDraw(HModel model, Array<Handle>* list, float seconds, uint32_t drawFlags) {
+    model->drawFlags = drawFlags;
+    ModelDraw(model, list, seconds);
+}
+uint32_t ModelGetLastDrawFlags(HModel model) { return model->drawFlags; }
+
+// The file's flags: a description's `flags` and `fileflags` records both.
+uint32_t ModelGetFileFlags(HModel model) {
+    TryLoad(model);
+    return model->flags | model->fileFlags;
+}
+float    ModelGetAttachScale(HModel model) { return model->attachScale > 0.0f ? model->attachScale : 1.0f; }
+
+float ModelFinish(HModel model, int finish) {
+    model->finishing = finish != 0;
+    float t = model->finishTime;
+    for (const HModelRec::Child& c : model->children) {
+        const float ct = ModelFinish(c.model, finish);
+        if (ct > t) t = ct;
+    }
+    return t;
+}
+int ModelIsFinishing(HModel model) { return model->finishing ? 1 : 0; }
+
+void ModelSetMaterialVector(HModel model, uint32_t index, const float value[4]) {
+    ASSERT_AT(index < 3, "Model", __LINE__);
+    for (int i = 0; i < 4; ++i) model->material[index][i] = value[i];
+}
+void ModelGetMaterialVector(HModel model, uint32_t index, float out[4]) {
+    ASSERT_AT(index < 3, "Model", __LINE__);
+    for (int i = 0; i < 4; ++i) out[i] = model->material[index][i];
+}
+void     ModelSetRenderGroup(HModel model, uint32_t group) { model->renderGroup = group; }
+uint32_t ModelGetRenderGroup(HModel model) { return model->renderGroup; }
+uint32_t ModelGetChildOn(HModel model, uint32_t key, HModel* out, uint32_t capacity) {
+    uint32_t n = 0;
+    for (const HModelRec::Child& c : model->children)
+        if (c.key == key) {
+            if (n < capacity) out[n] = c.model;
+            ++n;
+        }
+    return n;
+}
+const char16_t* ModelGetFileNameText(HModel model) { return model->fileName.c_str(); }
+
 void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags) {
     // Index 0 is the fallback of a model without the sequence asked for; it
     // names nothing on a model that has no sequences at all.
@@ -646,6 +709,16 @@ void ModelPlaySequence(HModel model, uint32_t index, uint32_t flags) {
     model->playing = index < model->seqs.size() ? int32_t(index) : -1;
     model->playFlags = flags;
     model->playTime = 0.0f;
+}
+
+void ModelPlaySequenceId(HModel model, uint32_t sequenceId, uint32_t flags) {
+    model->sequenceId = sequenceId;
+    model->sequenceFlags = flags;
+    for (size_t i = 0; i < model->seqs.size(); ++i)
+        if (model->seqs[i].info.id == sequenceId || model->seqs[i].key == sequenceId) {
+            ModelPlaySequence(model, uint32_t(i), flags);
+            return;
+        }
 }
 
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time) {
@@ -716,24 +789,9 @@ HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flag
     return m;
 }
 
-void ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t flags) {
-    (void)flags;
-    ModelDraw(model, list, seconds);
-}
-
-uint32_t ModelGetFileFlags(HModel model) {
-    TryLoad(model);
-    return model->flags;
-}
 uint32_t ModelGetCreateFlags(HModel model) { return model->createFlags; }
 void     ModelSetImpostorRange(HModel model, float distance) { model->impostorRange = distance; }
 float    ModelGetImpostorRange(HModel model) { return model->impostorRange; }
-void     ModelSetRenderGroup(HModel model, uint32_t group) { model->renderGroup = group; }
-uint32_t ModelGetRenderGroup(HModel model) { return model->renderGroup; }
-void ModelPlaySequenceId(HModel model, uint32_t id, uint32_t flags) {
-    model->sequenceId = id;
-    model->sequenceFlags = flags;
-}
 uint32_t ModelGetSequenceId(HModel model, uint32_t* flags) {
     if (flags) *flags = model->sequenceFlags;
     return model->sequenceId;

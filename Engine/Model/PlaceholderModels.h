@@ -65,6 +65,9 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
 //   seq <key> <id> <seconds> [<event key> <seconds>]...
 //   link <kind> <x> <y> <z>
 //   sound <tag> <file id>...  (the sound files the model offers under a tag)
+//   fileflags <word>        (the file's flags: 0x20 no shadow, 0x200 beam effect)
+//   attachscale <scale>     (the attachment scale of the file; 1 when not positive)
+//   finish <seconds>        (how long its effects still need once told to finish)
 // Numbers are decimal or 0x hexadecimal. A malformed description is logged
 // and refused. Sequences keep their order within a key and are grouped by
 // key, so the sequences of one key have consecutive indices.
@@ -126,7 +129,8 @@ int  ModelVariantEnabled(HModel model, uint32_t variant);
 //   box <x0> <y0> <z0> <x1> <y1> <z1> <argb>
 // axis-aligned boxes in model units (up is -z), scaled about the model's
 // origin by its scale and size factor and moved to its position; the
-// forward direction is kept but turns nothing. Each box is one graphics
+// forward direction is kept but turns nothing. While variant 8 (a
+// character's hit flash) is enabled the boxes are drawn white. Each box is one graphics
 // model of one colour times the lit diffuse colour, owned by the model.
 // A model whose file is not in the archive yet is loading: it gets ready
 // when the file arrives (checked by `ModelIsReady` and `ModelDraw`). A file
@@ -141,6 +145,26 @@ void   ModelSetSizeFactor(HModel model, float factor);
 // link point of their key) to `list` (may be null). The handles stay the
 // model's: a list that keeps them beyond the next draw duplicates them.
 void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
+// The same with draw flags (0x10: the model is finishing; 2 in the water
+// reflection pass), kept for checks.
+void     ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t drawFlags);
+uint32_t ModelGetLastDrawFlags(HModel model);
+// The file's flags word (the description's `flags` and `fileflags`).
+uint32_t ModelGetFileFlags(HModel model);
+float    ModelGetAttachScale(HModel model);
+// Marks the model (and its linked children) finishing and answers the
+// longest time any of them still needs.
+float    ModelFinish(HModel model, int finish);
+int      ModelIsFinishing(HModel model);
+// Four-float material constants: 0 the colour, 1 and 2 a beam's two ends.
+void     ModelSetMaterialVector(HModel model, uint32_t index, const float value[4]);
+void     ModelGetMaterialVector(HModel model, uint32_t index, float out[4]);
+void     ModelSetRenderGroup(HModel model, uint32_t group);
+uint32_t ModelGetRenderGroup(HModel model);
+// The children linked at a key (up to `capacity` written); the full count.
+uint32_t ModelGetChildOn(HModel model, uint32_t key, HModel* out, uint32_t capacity);
+// The model's file name (empty for a description without one).
+const char16_t* ModelGetFileNameText(HModel model);
 // The flags are kept as given (16 once, 18 looping; the previews pass
 // their own). Index 0 on a model without sequences plays nothing.
 void   ModelPlaySequence(HModel model, uint32_t index, uint32_t flags);
@@ -158,6 +182,8 @@ int  ModelGetLastBlend(HModel model, ModelBlend* out);  // 0 when none
 void ModelDeformerPlay(HModel model, uint32_t sequenceId, float weight, uint32_t flags);
 void ModelDeformerStop(HModel model, uint32_t sequenceId);
 void ModelDeformerSetWeight(HModel model, uint32_t sequenceId, float fraction);
+// The first sequence of that id (or name key); none plays nothing.
+void ModelPlaySequenceId(HModel model, uint32_t sequenceId, uint32_t flags);
 // The sequence playing (-1 for none), its flags and the seconds since it started.
 int32_t ModelGetPlaying(HModel model, uint32_t* flags, float* time);
 // A linked child is held (one reference) until it is unlinked or the
@@ -175,15 +201,9 @@ constexpr uint32_t kModelDescriptionChunk = 4100;
 // Created with six texture slots (each duplicated when given; null for none).
 HModel   ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, HandleRecord* const textures[6]);
 uint32_t ModelGetCreateFlags(HModel model);
-// flags 2 in the water reflection pass, 0 otherwise.
-void     ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t flags);
-// The model file's flags word (the description's `flags`).
-uint32_t ModelGetFileFlags(HModel model);
 void     ModelSetImpostorRange(HModel model, float distance);
 float    ModelGetImpostorRange(HModel model);
-void     ModelSetRenderGroup(HModel model, uint32_t group);
-uint32_t ModelGetRenderGroup(HModel model);
-void     ModelPlaySequenceId(HModel model, uint32_t id, uint32_t flags);
+// The sequence id last asked for by ModelPlaySequenceId, and its flags.
 uint32_t ModelGetSequenceId(HModel model, uint32_t* flags);
 // Duplicated handles of a slot (0..5), none for an empty slot.
 void     ModelGetTexture(HModel model, uint32_t slot, HandleRecord** instance, HandleRecord** source);

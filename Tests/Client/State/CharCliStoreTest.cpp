@@ -2418,6 +2418,28 @@ TEST_F(CharCliQueries, PlayersGrowOnReadAndNamesAreFoundExactly) {
     EXPECT_EQ(std::u16string(CharCliPlayerGetPlainName(4)), u"Ana");
 }
 
+TEST_F(CharCliQueries, FollowersArePetsOfTheControlledCharacterAndTheOwnTagSettingResets) {
+    Send(R(89).U(9).U(30).U(0).U(0).U(0).U(0).S(u"Ana", 32));
+    Send(R(179).U(40).U(30).S(u"Rex", 32).U(1).U(2).U(1));  // Ana's pet
+    Send(R(179).U(41).U(31).S(u"Stray", 32).U(1).U(2).U(1));  // someone else's
+    // Without a controlled character nobody follows the own party.
+    EXPECT_FALSE(CharCliIsPartyFollower(40));
+    MsCliTestSetPlayerNumber(9);
+    struct Case {
+        AgentId agent;
+        bool    follower;
+    } cases[] = {{40, true}, {41, false}, {30, false}, {0, false}, {77, false}};
+    for (const Case& c : cases) EXPECT_EQ(CharCliIsPartyFollower(c.agent), c.follower) << c.agent;
+    Send(R(180).U(40));  // the pet goes
+    EXPECT_FALSE(CharCliIsPartyFollower(40));
+
+    EXPECT_EQ(CharCliIsOwnTagHidden(), 0);
+    CharCliSetOwnTagHidden(5);
+    EXPECT_EQ(CharCliIsOwnTagHidden(), 1);
+    CharCliReset();
+    EXPECT_EQ(CharCliIsOwnTagHidden(), 0);
+}
+
 TEST_F(CharCliQueries, AbsentValuesReadAsTheirDefaults) {
     uint32_t quest = 1, point[4] = {1, 1, 1, 1}, map = 0;
     EXPECT_EQ(CharCliQuestGetActive(&quest, point, &map), 0);

@@ -505,6 +505,20 @@ TEST_F(ItemCli, ModifierQueriesTakeTheFirstWordWithTheIdOrTheDefault) {
     EXPECT_EQ(ItemCliItemGetCollectValueAlt(1, &v), 0);
 }
 
+TEST_F(ItemCli, ViewModifierQueriesReadTheArgumentAndAnswerDefaultsForUnknownItems) {
+    Send(Named(1, 6, u"bow", {Mod(598, 2, 2 << 8), Mod(587, 5, 5 << 8)}));
+    Send(Named(2, 6, u"plain bow"));
+    // The value bits alone (no argument) do not count as the flag.
+    Send(Named(3, 6, u"odd bow", {Mod(598, 0, 7), Mod(587, 0, 9)}));
+    struct Case {
+        uint32_t item, flag598, value587;
+    } cases[] = {{1, 2, 5}, {2, 0, 14}, {3, 0, 0}, {4242, 0, 14}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ItemCliGetModifierFlag598(c.item), c.flag598) << c.item;
+        EXPECT_EQ(ItemCliGetModifierValue587(c.item), c.value587) << c.item;
+    }
+}
+
 std::vector<TextWord> Copy(const ItemCliText16* t) {
     std::vector<TextWord> w;
     if (t)

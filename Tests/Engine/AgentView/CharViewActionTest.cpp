@@ -153,7 +153,8 @@ TEST_F(ActionTest, AQueueBlockedForMoreThanSixSecondsIsLoggedOnceAndCatchesUp) {
     EXPECT_EQ(LogCount("ActionChar queue congestion"), 1u);
     EXPECT_TRUE(ListIsEmpty(&v->actions));
     EXPECT_TRUE(ListIsEmpty(&v->inProgress));  // the release's moment came at once
-    EXPECT_EQ(Calls("Equip 1 4 77"), 1u);
+    // The equipment change ran: the item client does not know item 77.
+    EXPECT_EQ(LogCount("(AgentId=1) equipped unreported item #77"), 1u);
     CharViewRunQueue(v);
     EXPECT_EQ(LogCount("ActionChar queue congestion"), 1u);
 }

@@ -4,6 +4,7 @@
 // with the map context and the record pools.
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvPools.h"
+#include "Engine/AgentView/CharViewLink.h"
 #include "Tests/Engine/Agent/AgOpenPlane.h"
 #include "Tests/Engine/AgentView/CharViewQueueFixture.h"
 #include "Tests/Support/GroundFixture.h"
@@ -75,7 +76,8 @@ TEST_F(EffectTest, AKillShowsTheDamageWithoutAHitReaction) {
             EXPECT_FLOAT_EQ(blend.weight, 0.5f);  // a light reaction
             EXPECT_FLOAT_EQ(blend.length, 0.25f);
         }
-        EXPECT_EQ(Calls("ShowBlood " + std::to_string(target)), 1u) << c.kill;  // the impact is shown once
+        // The impact is shown once: its blood waits for its model file.
+        EXPECT_EQ(PendingGhostCount(b, 9172), 1u) << c.kill;
         EXPECT_NEAR(Health(b), c.kill ? 0.0f : 0.6f, 1e-5);  // the dead have empty meters
     }
 }
@@ -123,9 +125,20 @@ TEST_F(EffectTest, ANewMarkReplacesTheQueuedOneAndZeroClearsAtOnce) {
 
 TEST_F(EffectTest, AGroundEffectWithoutACauseShowsAtOnceOnTheGround) {
     TestSetFlatGround(-12.5f);
+    ConstPlaceholderSetEffect(88, ConstEffectDef{{0, 5088, 0, 0}});
     CharView* d = CharViewGetDefault();
     CharViewQueueGroundEffect(d, PathPoint{30, 40, 2, 0}, 1, 88, 1000, 0x1FF);
-    EXPECT_EQ(Calls("ShowGroundEffect 0 88 30 40 -12.5 255 255"), 1u);
+    // Shown at once: its request waits for the effect's model file, on the
+    // ground at the point, with the time and flags bytes (the chest flag
+    // cannot go with the water flag and is dropped).
+    const IAgentView::PendingGhost* r = PendingGhostFind(d, 5088);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->placement, uint32_t(PG_PLACE_WORLD));
+    EXPECT_FLOAT_EQ(r->position.x, 30.0f);
+    EXPECT_FLOAT_EQ(r->position.y, 40.0f);
+    EXPECT_FLOAT_EQ(r->position.z, -12.5f);
+    EXPECT_FLOAT_EQ(r->time, 255.0f);
+    EXPECT_EQ(r->ghostFlags, 0xFEu);
     EXPECT_TRUE(ListIsEmpty(&d->effects));
     TestSetFlatGround(0.0f);
 }

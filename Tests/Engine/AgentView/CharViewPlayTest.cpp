@@ -178,7 +178,9 @@ TEST_F(PlayTest, ScriptedSequencesGiveWayOnlyToStrongerActions) {
 }
 
 TEST_F(PlayTest, PendingEventsHoldTheirKindsStateBits) {
-    CharView* v = Make(1, Body("events"));
+    CharView* v = Make(1, Body("events") + FootstepSounds());
+    Footsteps().clear();
+    AvSoundSetObserver(HearFootstep);
     IAgentView::CTrigger* a = CharViewAddEvent(v, 1.0f, CV_EVENT_SEQUENCE_END, 2, 0);
     CharViewAddEvent(v, 2.0f, CV_EVENT_SEQUENCE_END, 2, 0);
     CharViewAddEvent(v, 0.5f, CV_EVENT_FOOTSTEP, 0, 0);
@@ -188,7 +190,9 @@ TEST_F(PlayTest, PendingEventsHoldTheirKindsStateBits) {
     (void)a;
     AvTriggerUpdate(0.6);  // the footstep fires: its bit goes
     EXPECT_EQ(v->animState & 0x80, 0u);
-    EXPECT_EQ(Calls("Footstep 1 0"), 1u);
+    // The step of foot 0: bare ground on plane 0 is surface class 1.
+    AvSoundSetObserver(nullptr);
+    EXPECT_EQ(Footsteps(), std::vector<uint32_t>{10});
     CharViewCancelEvents(v, CV_EVENT_SEQUENCE_END);
     EXPECT_EQ(v->animState & 0x40, 0u);
     EXPECT_EQ(CharViewFindEvent(v, CV_EVENT_SEQUENCE_END), nullptr);

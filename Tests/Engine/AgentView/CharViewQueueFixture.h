@@ -14,7 +14,9 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Base/rtl/File.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -107,6 +109,29 @@ protected:
         return "name " + name + "\nbounds 1 30 100 0\n" + SeqLine(Seq(kIdle), 2.0f) + SeqLine(Seq(kCombatIdle), 1.0f) +
                SeqLine(Seq(kCombatIdle2), 1.0f) + SeqLine(Seq(kWalk), 1.0f) + SeqLine(Seq(kHit), 0.5f) +
                SeqLine(Seq(kSwing), 1.0f, {{1, hit}}) + SeqLine(Seq(kSecondSwing), 1.0f, {{1, hit}});
+    }
+    // Footstep sounds for every surface class 1..12 and foot at the walking
+    // gait: the file id names them, 50000 + 10 x class + foot.
+    static std::string FootstepSounds() {
+        std::string s;
+        char        buf[64];
+        for (uint32_t cls = 1; cls <= 12; ++cls)
+            for (uint32_t foot = 0; foot < 2; ++foot) {
+                std::snprintf(buf, sizeof buf, "sound 0x%08X %u\n", 0x46540000u | ((cls - 1) * 20 + 2 + foot),
+                              50000 + 10 * cls + foot);
+                s += buf;
+            }
+        return s;
+    }
+    // The footsteps heard since the last call, as 10 x class + foot.
+    static std::vector<uint32_t>& Footsteps() {
+        static std::vector<uint32_t> heard;
+        return heard;
+    }
+    static void HearFootstep(const char16_t* file, uint32_t, const Vec3&) {
+        uint32_t       stream = 0;
+        const uint32_t id = FileIdDecodeName(file, &stream);
+        if (id > 50000 && id < 50200) Footsteps().push_back(id - 50000);
     }
     // The view's pending timed events of the given kinds: (kind, seconds from now).
     static std::vector<std::pair<uint32_t, double>> Pending(CharView* v, std::vector<uint32_t> kinds) {

@@ -1,0 +1,167 @@
+// Ghosts and a hit flash drawn on headless OpenGL: a walk marker standing
+// in the world for its short life, a rider following a character that
+// moved, and a character flashing white when hit, each picture compared
+// with the one Tools/av-ghost-shots paints with numpy from the ground's
+// altitude (the test runs the painter into the folder VY_AV_GHOST_SHOTS
+// names). The scene here and the painter's must agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/AgentView/AvGhost.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewState.h"
+#include "Engine/Dx/Ddi.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapVis.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Platform/Gfx/GfxGl.h"
+#include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvTestContext.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Engine/Gr/GrPictureTestUtil.h"
+
+namespace {
+
+constexpr uint32_t kW = 160, kH = 120;
+constexpr uint32_t kClear = 0xFF102030;
+
+class AvGhostShot : public agtest::AgWorldFixture {
+protected:
+    AvTestContext context_;
+    AvGhostShot() : AgWorldFixture(-10000, -10000, 10000, 10000) {}
+    void SetUp() override {
+        AgWorldFixture::SetUp();
+        GfxSetMachine(GfxMachineUsual());
+        GfxSetExecution(GfxExecution::Headless);
+        GfxLog().SetEnabled(false);
+        device = grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(GrDeviceValidate(device), 1u);
+        AvInit();
+    }
+    void TearDown() override {
+        ArrayDestroy(&scene);
+        AvShutdown();
+        if (light) HandleClose(light);
+        GrLightResetAll();
+        if (device) HandleClose(device);
+        GrSelectBackendForget();
+        GfxClearExecutionSetting();
+        AgWorldFixture::TearDown();
+    }
+    static void Add(AgentId id, float x, float y) {
+        AgAddInfo i{};
+        i.id = id;
+        i.key = 1;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.radius = 30;
+        i.innerRadius = 10;
+        i.facingX = 1;
+        i.baseSpeed = 200;
+        i.position = PathPoint{x, y, 0, 0};
+        AgAddAgent(i);
+    }
+    static HModel Describe(const char* text) { return ModelCreateFromDescription(text, uint32_t(std::strlen(text))); }
+    void Frame(float seconds) {
+        AvUpdate(seconds);
+        AgDeliverEvents();
+        ArrayTruncate(&scene, 0);
+        uint32_t first = 0, count = 0;
+        AvDraw(&scene, &first, seconds, &count);
+    }
+    // Renders the scene list and compares it with the painter's step.
+    void Shot(const char* step) {
+        SCOPED_TRACE(step);
+        // The scene's models take the view, as the map's frame binds them.
+        if (scene.count) GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
+        std::vector<uint32_t> pixels;
+        ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW,
+                                            kH, pixels),
+                  1u);
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        const frtest::ShotResult r = frtest::CompareShot(dir, step, kW, kH, rgb);
+        EXPECT_GT(r.compared, kW * kH / 2);
+        EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
+    }
+    HGrDevice device = nullptr;
+    Handle light = nullptr;
+    Array<HandleRecord*> scene;
+    std::string dir;
+};
+
+TEST_F(AvGhostShot, DISABLED_AMarkerARiderAndAHitFlashShowWhereAndWhenTheyShould) {
+    const char* shots = std::getenv("VY_AV_GHOST_SHOTS");
+    ASSERT_NE(shots, nullptr) << "VY_AV_GHOST_SHOTS names the painter's folder";
+    dir = shots;
+    // The camera stands 600 above the origin of the map's plane; the
+    // painter counts from the ground the characters stand on.
+    const Vec3 eye{0, 0, -600}, target{0, 0, 0};
+    AvSetCamera(eye, target);
+    GrTransResetAll();
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
+    GrTransLookAt(GR_STACK_VIEW, eye, target, {0, 1, 0});
+    bool rebuilt = false, water = false;
+    MapVisUpdate(MapGetInstalled(), eye, 0, &rebuilt, &water);
+    const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    light = GrLightCreate(0, white, 1.0f);
+    GrLightSetAmbient(light, black, 0.0f);
+    GrLightSetDirection(light, {0, 0, 1}, 0);
+
+    // The character with the stand-in body, and a second one without a body
+    // of its own whom the rider follows.
+    Add(1, 0, 0);
+    CharView* hit = CharViewCreate({1, AV_TYPE_CHAR, 0, 3, 0});
+    ASSERT_NE(hit, nullptr);
+    ASSERT_NE(hit->model, nullptr);
+    Add(2, -150, 80);
+    CharView* carrier = CharViewCreate({2, AV_TYPE_CHAR, 0, 1, 0});
+    HModel body = Describe("bounds 1 30 100 0\n");
+    AgentViewSetModel(carrier, body);
+    ModelClose(body);
+    HModel riderModel = Describe("box -20 -20 -6 20 20 0 0xFF30C050\n");
+    AvGhost* rider = AvGhostCreateFromModel(riderModel, 0, AV_GHOST_FOREVER, Vec3{}, AV_GHOST_CHEST);
+    ModelClose(riderModel);
+    AvGhostAttach(rider, 2);
+    Frame(0.01f);
+    AgMoveAgent(2, PathPoint{-100, 100, 0, 0}, 1.0f, 0, 0);
+    for (int i = 0; i < 400 && !(carrier->position.x == -100.0f && carrier->position.y == 100.0f); ++i) Frame(0.01f);
+    ASSERT_FLOAT_EQ(carrier->position.x, -100.0f);
+    ASSERT_FLOAT_EQ(carrier->position.y, 100.0f);
+    const float ground = hit->position.z;
+    ASSERT_EQ(carrier->position.z, ground);
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-ghost-shots ") + dir + " " +
+                              std::to_string(ground);
+    ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
+
+    HModel markerModel = Describe("box -25 -25 -4 25 25 0 0xFFC03030\n");
+    AvGhostCreateFromModel(markerModel, 0, 0.1f, Vec3{150, -100, ground}, 0);
+    ModelClose(markerModel);
+    Frame(0.01f);
+    AvGhostInfo info;
+    AvGhostGetInfo(rider, &info);
+    ASSERT_FLOAT_EQ(info.position.z, ground - 50.0f);
+    Shot("ghosts");
+
+    CharViewSetHitFlash(hit, 1);
+    Frame(0.01f);
+    Shot("flash");
+
+    for (int i = 0; i < 20; ++i) Frame(0.01f);
+    EXPECT_FALSE(hit->viewFlags & CVF_HIT_FLASH);
+    EXPECT_EQ(AvGhostActiveCount(), 1u);
+    Shot("after");
+}
+
+}  // namespace
