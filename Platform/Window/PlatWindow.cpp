@@ -26,6 +26,14 @@ struct PlatFont {
 
 namespace {
 
+// Copies a text of the window system into a record's field, cut to fit and
+// always terminated.
+void CopyText(char* out, size_t size, const char* text) {
+    const size_t n = strnlen(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
 std::mutex s_initLock;
 bool       s_videoTried, s_videoOk;
 FT_Library s_ft;
@@ -270,11 +278,11 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
         }
         case SDL_TEXTEDITING:
             *out = PlatEvent{PLAT_EVENT_TEXT_EDITING, e.edit.windowID, e.edit.start, 0, 0, 0, {}};
-            std::strncpy(out->text, e.edit.text, sizeof out->text - 1);
+            CopyText(out->text, sizeof out->text, e.edit.text);
             return true;
         case SDL_TEXTINPUT:
             *out = PlatEvent{PLAT_EVENT_TEXT_INPUT, e.text.windowID, 0, 0, 0, 0, {}};
-            std::strncpy(out->text, e.text.text, sizeof out->text - 1);
+            CopyText(out->text, sizeof out->text, e.text.text);
             return true;
         default:
             if (e.type == s_wakeEvent) return false;

@@ -9,6 +9,7 @@
 // Tools/icon-window-shots paints with numpy, and the icon texture cache
 // holds one texture per icon file.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -265,13 +266,16 @@ protected:
         all.insert(all.end(), std::begin(list), std::end(list));
         all.insert(all.end(), std::begin(stats), std::end(stats));
         all.insert(all.end(), std::begin(page), std::end(page));
-        int frames = 0;
-        for (; frames < 500; ++frames) {
+        // Loads finish on other threads: frames run until they are in,
+        // within a generous bound for a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool       loaded = false;
+        while (!loaded && std::chrono::steady_clock::now() < deadline) {
             TextStub::CompleteAll();
             Tick(16);
-            if (std::all_of(all.begin(), all.end(), Loaded)) break;
+            loaded = std::all_of(all.begin(), all.end(), Loaded);
         }
-        EXPECT_LT(frames, 500) << "the textures never loaded";
+        EXPECT_TRUE(loaded) << "the textures never loaded";
         picture.clear();
         Tick(16);
     }

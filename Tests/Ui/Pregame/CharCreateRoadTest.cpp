@@ -13,6 +13,8 @@
 // to the screen's owner.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Base/rtl/Log.h"
 
 #include <algorithm>
@@ -380,9 +382,12 @@ TEST_F(CharCreateRoad, TheScreensChoicesReachTheServerAndTheCreatedCharacterEnte
             if (!CrItemFilesReady(item)) return false;
         return true;
     };
-    int frames = 0;
-    for (; frames < 500 && !allReady(); ++frames) frtest::Tick();
-    EXPECT_LT(frames, 500) << "the doll never took its delivered files";
+    // The pieces' records come over the loopback connection's own thread:
+    // the frames run until they and the files are in, within a generous
+    // bound for a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!allReady() && std::chrono::steady_clock::now() < deadline) frtest::Tick();
+    EXPECT_TRUE(allReady()) << "the doll never took its delivered files";
     // The height two steps up.
     const FrameId slider = FrameGetChild(Child(CHAR_CREATE_CHILD_BODY_SCALE), CR_BODY_CHILD_SLIDER);
     ASSERT_NE(slider, 0u);
