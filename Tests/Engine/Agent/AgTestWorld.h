@@ -21,6 +21,21 @@ inline void RecordingClient(AgentId, AgClientKey, uint32_t, AgListener* listener
     *record = 1;
 }
 
+// A character agent of the recording client (radius 30, inner radius 10,
+// speed 200, facing +x) standing at (x, y) on plane 0.
+inline void AddCharacterAgent(AgentId id, float x, float y) {
+    AgAddInfo i{};
+    i.id = id;
+    i.key = 1;
+    i.kind = AG_CLIENT_CHARACTER;
+    i.radius = 30;
+    i.innerRadius = 10;
+    i.facingX = 1;
+    i.baseSpeed = 200;
+    i.position = PathPoint{x, y, 0, 0};
+    AgAddAgent(i);
+}
+
 class AgWorldFixture : public ::testing::Test {
 protected:
     AgWorldFixture(float minX, float minY, float maxX, float maxY) : bounds_{minX, minY, maxX, maxY} {}

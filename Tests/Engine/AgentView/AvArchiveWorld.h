@@ -83,16 +83,7 @@ protected:
     // A character view at (x, y) standing 100 high, its model with a hand point.
     static CharView* Char(AgentId id, float x, float y,
                           const char* body = "bounds 1 30 100 0\nlink 0x5F19EA9B 10 0 -60\n") {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, y);
         CharView* v = CharViewCreate({id, AV_TYPE_CHAR, 0, 1, 0});
         HModel m = Describe(body);
         AgentViewSetModel(v, m);

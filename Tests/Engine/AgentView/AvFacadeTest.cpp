@@ -29,16 +29,7 @@ protected:
         AgWorldFixture::TearDown();
     }
     static AgentView* Add(uint32_t id, uint32_t type) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{float(id), 2.0f * float(id), 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, float(id), 2.0f * float(id));
         auto* v = new PlainView(id, type);
         v->position = {float(id), 2.0f * float(id), -3.0f};
         v->facingDir = {0.6f, 0.8f};

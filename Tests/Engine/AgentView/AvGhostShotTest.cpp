@@ -61,16 +61,7 @@ protected:
         AgWorldFixture::TearDown();
     }
     static void Add(AgentId id, float x, float y) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, y);
     }
     static HModel Describe(const char* text) { return ModelCreateFromDescription(text, uint32_t(std::strlen(text))); }
     void Frame(float seconds) {

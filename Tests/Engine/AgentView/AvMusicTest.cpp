@@ -42,16 +42,7 @@ protected:
     }
     CharView* Add(uint32_t id, uint8_t relation, uint32_t level, float x, float y, bool party = false,
                   uint32_t stateFlags = 0) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, y);
         CharView* v = CharViewCreate({id, AV_TYPE_CHAR, 0, relation, 0});
         EXPECT_NE(v, nullptr);
         v->position = {x, y, 0};

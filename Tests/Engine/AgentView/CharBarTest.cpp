@@ -153,16 +153,7 @@ protected:
         AgWorldFixture::TearDown();
     }
     CharView* Add(uint32_t id, float x) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, 0, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, 0);
         CharView* v = CharViewCreate({id, AV_TYPE_CHAR, 0, 3, 0});
         EXPECT_NE(v, nullptr);
         v->position = {x, 0, 0};

@@ -78,16 +78,7 @@ protected:
         AgWorldFixture::TearDown();
     }
     static void AddAgent(AgentId id, float x = 0, float y = 0) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, y);
     }
     // A character of the model, in stance 0 with attack timing 1 x 1.
     CharView* Make(AgentId id, const std::string& description, uint8_t relation = 3) {

@@ -42,16 +42,7 @@ protected:
         AgWorldFixture::TearDown();
     }
     static void Add(AgentId id, float x = 0, float y = 0) {
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CHARACTER;
-        i.radius = 30;
-        i.innerRadius = 10;
-        i.facingX = 1;
-        i.baseSpeed = 200;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
+        agtest::AddCharacterAgent(id, x, y);
     }
     static CharView* Make(AgentId id, uint8_t relation, uint32_t player = 0) {
         Add(id);
