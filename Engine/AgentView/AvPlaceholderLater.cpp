@@ -16,7 +16,6 @@ void AvShadowInit() {}
 void AvItemViewsRefreshLabels() {}
 void AvShadowUpdate(float) {}
 void AvStreakShutdown() {}
-void AvFlagShutdown() {}
 void AvItemListsShutdown() {}
 void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}

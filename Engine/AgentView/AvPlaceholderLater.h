@@ -18,7 +18,6 @@ void AvShadowInit();
 void AvItemViewsRefreshLabels();
 void AvShadowUpdate(float elapsed);
 void AvStreakShutdown();
-void AvFlagShutdown();
 void AvItemListsShutdown();
 void AvGadgetReleasesShutdown();
 void AvShadowShutdown();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
@@ -9,6 +10,8 @@
 #include "Base/rtl/Log.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvGhost.h"
+#include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/CharView.h"
@@ -30,8 +33,29 @@ struct SelectState {
     int32_t    countdown = 0;
     uint32_t   savedTarget = 0, savedHover = 0;
     HGrTexture ringA = nullptr, ringB = nullptr;
+    AvGhost*   walkMarker = nullptr;
 };
 SelectState g_sel;
+
+// The map flags by slot (null: empty); grown as slots are used.
+std::vector<AvGhost*> g_flags;
+
+constexpr uint32_t kWalkMarkerModel = 9097;
+constexpr uint32_t kFlagModels[AV_FLAG_SLOTS] = {254690, 254695, 254696, 254697, 254695, 254695, 254695, 254695};
+
+// A ghost of the model file on the ground of the point's plane.
+AvGhost* GroundGhost(uint32_t file, const PathPoint& p, float lifetime) {
+    Vec3 at;
+    AvGroundPoint(&at, p.x, p.y, p.plane);
+    char16_t name[4];
+    FileNameFromId(file, name);
+    return AvGhostCreate(name, 0, lifetime, at, AV_GHOST_LOADED);
+}
+
+void WalkMarkerExpired(AvGhost* ghost) {
+    ASSERT(ghost == g_sel.walkMarker);
+    g_sel.walkMarker = nullptr;
+}
 
 // The rings are textures of the graphics device read from the archive;
 // without either (a headless tool, a test) the markers take a plain white
@@ -143,6 +167,41 @@ void AvSelectInit() {
     g_sel.ringA = LoadRing(kRingA);
     g_sel.ringB = LoadRing(kRingB);
 }
+
+void AvShowWalkMarker(const PathPoint& point) {
+    if (g_sel.walkMarker) AvGhostRelease(g_sel.walkMarker);
+    g_sel.walkMarker = nullptr;
+    if (!AvViewsShown()) return;
+    g_sel.walkMarker = GroundGhost(kWalkMarkerModel, point, 0.0f);
+    if (g_sel.walkMarker) AvGhostSetExpiryCallback(g_sel.walkMarker, WalkMarkerExpired);
+}
+
+void AvFlagSet(uint32_t slot, const PathPoint& point) {
+    // Slots come from the compass window: one past the eight is refused.
+    if (slot >= AV_FLAG_SLOTS) {
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: map flag slot %u refused", slot);
+        return;
+    }
+    AvFlagClear(slot);
+    if (!AvViewsShown()) return;
+    if (g_flags.size() <= slot) g_flags.resize(slot + 1, nullptr);
+    g_flags[slot] = GroundGhost(kFlagModels[slot], point, AV_GHOST_FOREVER);
+    // The flag models are game data: one the archive lacks shows no flag.
+    if (!g_flags[slot]) LogMsgA(LOG_LEVEL_ERROR, "Agent views: map flag %u has no model", slot);
+}
+
+void AvFlagClear(uint32_t slot) {
+    if (slot >= g_flags.size() || !g_flags[slot]) return;
+    AvGhostRelease(g_flags[slot]);
+    g_flags[slot] = nullptr;
+}
+
+// The ghosts themselves went with the ghosts' shutdown.
+void AvFlagShutdown() { std::vector<AvGhost*>().swap(g_flags); }
+
+AvGhost* AvFlagGet(uint32_t slot) { return slot < g_flags.size() ? g_flags[slot] : nullptr; }
+uint32_t AvFlagSlotCount() { return uint32_t(g_flags.size()); }
+AvGhost* AvWalkMarkerGet() { return g_sel.walkMarker; }
 
 void AvSelectShutdown() {
     if (g_sel.ringA) HandleClose(g_sel.ringA);

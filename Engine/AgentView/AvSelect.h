@@ -10,6 +10,7 @@
 struct HandleRecord;
 using HMapOverlay = HandleRecord*;
 class AgentView;
+struct PathPoint;
 
 enum : uint32_t {
     UiMsgAgentView = 0x10000020,  // wparam: six words {shown, changed, candidate, changed, target, changed}
@@ -31,6 +32,19 @@ void AvSelectSuspend(int on);
 void AvSelectOnViewRemoved(uint32_t agent, int keepPending);
 void AvSelectOnCharacterView(uint32_t agent);
 void AvSelectRefreshAgent(uint32_t agent);
+
+// The walk marker where a click on the ground sends the player, and the
+// compass's map flags in slots 0 to 7; each a ghost on the ground of the
+// point's plane, made only while the views are shown.
+struct AvGhost;
+enum : uint32_t { AV_FLAG_SLOTS = 8 };
+void     AvShowWalkMarker(const PathPoint& point);
+void     AvFlagSet(uint32_t slot, const PathPoint& point);
+void     AvFlagClear(uint32_t slot);
+void     AvFlagShutdown();
+AvGhost* AvFlagGet(uint32_t slot);
+uint32_t AvFlagSlotCount();
+AvGhost* AvWalkMarkerGet();
 // A ground ring of kind 0 (rotating), 1 (two pulsing layers) or 2 (still)
 // of the size; a kind of 3 or more is refused with a log line (null).
 HMapOverlay AvSelectCreateMarker(uint32_t kind, float size);
