@@ -9,6 +9,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
+#include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/Controls/CtlTextMlQuote.h"
@@ -36,19 +37,6 @@ uint32_t TypeOf(uint32_t item) {
 uint32_t Flag598(uint32_t item) { return item && ItemsReady() ? ItemCliGetModifierFlag598(item) : 0; }
 uint32_t Value587(uint32_t item) { return item && ItemsReady() ? ItemCliGetModifierValue587(item) : 14; }
 
-uint32_t SoundClassOf587(uint32_t value) {
-    switch (value) {
-    case 3: return 9;
-    case 4: return 12;
-    case 5: return 13;
-    case 6: return 8;
-    case 7:
-    case 13: return 10;
-    case 8: return 14;
-    case 11: return 11;
-    default: return 3;
-    }
-}
 
 void PlayDefaultIfIdle(CharView* v) {
     if (v->currentAction == 2 || v->currentAction == 3) CharViewPlayAction(v, CharViewDefaultAction(v));
@@ -82,8 +70,8 @@ CvStance CharViewStanceOf(uint32_t mainType, uint32_t flag598, uint32_t value587
     case 5: return {4, 1};
     case 6: return {uint8_t(flag598 ? 3 : 6), 0};
     case 15: return {3, 3};
-    case 22: return {7, uint8_t(SoundClassOf587(value587))};
-    case 26: return {8, uint8_t(SoundClassOf587(value587))};
+    case 22: return {7, uint8_t(AvSoundHitClassOfItem(value587))};
+    case 26: return {8, uint8_t(AvSoundHitClassOfItem(value587))};
     case 27: return {2, 7};
     case 28:
     case 42: return {5, 0};

@@ -78,7 +78,7 @@ void MannequinSet(uint32_t slot, uint32_t appearance, uint32_t count, const uint
 void MannequinPlace(uint32_t slot, const Vec3& position, const Vec2& facing) {
     if (!SlotValid(slot, "placing")) return;
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) ||
-        !std::isfinite(facing.x) || !std::isfinite(facing.y)) {
+        !std::isfinite(facing.x) || !std::isfinite(facing.y) || (facing.x == 0.0f && facing.y == 0.0f)) {
         LogMsgA(LOG_LEVEL_ERROR, "Mannequins: placing of slot %u refused: not a finite position and facing", slot);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Base/rtl/AssertAt.h"
+#include "Engine/Props/PrInternal.h"
 #include "Engine/Props/Props.h"
 #include "Engine/Services/MsChunk.h"
 #include "Engine/Services/MsPathPack.h"
@@ -15,25 +16,13 @@ const char kSource[] = "PrDataBloat";
 constexpr uint32_t kStage = MAP_STAGE_STRIPPED;
 constexpr uint32_t kOut = MAP_STAGE_BLOATED;
 
-struct Cursor {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool Has(uint64_t n) const { return uint64_t(end - at) >= n; }
-    template <class T>
-    bool Read(T* out) {
-        if (!Has(sizeof(T))) return false;
-        std::memcpy(out, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
-};
 
 template <class T>
 void Put(Array<uint8_t>* out, const T& v) {
     std::memcpy(ArrayAppend(out, sizeof(T)), &v, sizeof(T));
 }
 
-bool Sub(Cursor* c, uint32_t id) { return c->at < c->end && MsChunkRead(kStage, &c->at, c->end, id, nullptr); }
+bool Sub(PrCursor* c, uint32_t id) { return c->at < c->end && MsChunkRead(kStage, &c->at, c->end, id, nullptr); }
 
 // Forward and up vectors from three angle bytes (steps of 2 pi / 256).
 void OrientFromAngles(uint8_t a, uint8_t b, uint8_t c, float forward[3], float up[3]) {
@@ -49,7 +38,7 @@ void OrientFromAngles(uint8_t a, uint8_t b, uint8_t c, float forward[3], float u
     up[2] = -ca * cb;
 }
 
-bool BloatProps(Cursor* c, const char16_t* names, MsProgress* progress, Array<uint8_t>* out,
+bool BloatProps(PrCursor* c, const char16_t* names, MsProgress* progress, Array<uint8_t>* out,
                 PrCollisionResult* paths) {
     if (!Sub(c, 0)) return false;
     uint32_t sizePos = 0;
@@ -96,7 +85,7 @@ void WriteArray(Array<uint8_t>* out, uint32_t id, const T* data, uint32_t count)
     MsChunkEnd(kOut, sizePos, out);
 }
 
-bool BloatIds(Cursor* c, Array<uint8_t>* out) {
+bool BloatIds(PrCursor* c, Array<uint8_t>* out) {
     if (!Sub(c, 4)) return false;
     uint16_t count = 0;
     if (!c->Read(&count) || !c->Has(uint64_t(count) * sizeof(PropIdEntry))) return false;
@@ -109,8 +98,8 @@ bool BloatIds(Cursor* c, Array<uint8_t>* out) {
     return true;
 }
 
-bool BloatTextures(Cursor* c, Array<uint8_t>* out) {
-    Cursor back = *c;
+bool BloatTextures(PrCursor* c, Array<uint8_t>* out) {
+    PrCursor back = *c;
     if (!Sub(c, 6)) {
         *c = back;
         return true;
@@ -128,7 +117,7 @@ bool BloatTextures(Cursor* c, Array<uint8_t>* out) {
     return true;
 }
 
-bool BloatPayload(Cursor* c, const char16_t* names, MsProgress* progress, Array<uint8_t>* out) {
+bool BloatPayload(PrCursor* c, const char16_t* names, MsProgress* progress, Array<uint8_t>* out) {
     uint32_t signature = 0;
     uint8_t version = 0;
     if (!c->Read(&signature) || !c->Read(&version)) return false;
@@ -152,7 +141,7 @@ bool PropsBloat(uint32_t size, const void* payload, const char16_t* names, MsPro
                 Array<uint8_t>* out) {
     ASSERT_AT(out, kSource, __LINE__);
     if (!payload || !size) return false;
-    Cursor c{static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size};
+    PrCursor c{static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size};
     Array<uint8_t> result(4096);
     if (!BloatPayload(&c, names, progress, &result)) return false;
     std::memcpy(ArrayAppend(out, result.count), result.data, result.count);

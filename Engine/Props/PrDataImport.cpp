@@ -14,20 +14,8 @@
 namespace {
 const char kSource[] = "PrDataImport";
 
-struct Cursor {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool Has(uint64_t n) const { return uint64_t(end - at) >= n; }
-    template <class T>
-    bool Read(T* out) {
-        if (!Has(sizeof(T))) return false;
-        std::memcpy(out, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
-};
 
-bool Sub(Cursor* c, uint32_t id) { return MsChunkRead(MAP_STAGE_BLOATED, &c->at, c->end, id, nullptr); }
+bool Sub(PrCursor* c, uint32_t id) { return MsChunkRead(MAP_STAGE_BLOATED, &c->at, c->end, id, nullptr); }
 
 bool Finite(const float* v, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i)
@@ -47,7 +35,7 @@ bool Sound(const PropRecord& r) {
            r.radius >= 0.0f && r.scale > 0.0f && r.scale < 10000.0f;
 }
 
-bool ImportProps(Props* props, Cursor* c, const char16_t* names) {
+bool ImportProps(Props* props, PrCursor* c, const char16_t* names) {
     if (!Sub(c, 0)) return false;
     uint16_t n = 0;
     if (!c->Read(&n)) return false;
@@ -75,7 +63,7 @@ bool ImportProps(Props* props, Cursor* c, const char16_t* names) {
 
 // Sub-chunks 1 to 3: a uint32 count of fixed-size elements, kept or skipped.
 template <class T>
-bool ImportArray(Cursor* c, uint32_t id, Array<T>* keep) {
+bool ImportArray(PrCursor* c, uint32_t id, Array<T>* keep) {
     if (!Sub(c, id)) return false;
     uint32_t count = 0;
     if (!c->Read(&count) || !c->Has(uint64_t(count) * sizeof(T))) return false;
@@ -87,7 +75,7 @@ bool ImportArray(Cursor* c, uint32_t id, Array<T>* keep) {
     return true;
 }
 
-bool ImportIds(Props* props, Cursor* c) {
+bool ImportIds(Props* props, PrCursor* c) {
     if (!Sub(c, 4)) return false;
     uint16_t count = 0;
     if (!c->Read(&count)) return false;
@@ -113,8 +101,8 @@ bool ImportIds(Props* props, Cursor* c) {
     return true;
 }
 
-bool ImportTextures(Props* props, Cursor* c, const char16_t* names) {
-    Cursor back = *c;
+bool ImportTextures(Props* props, PrCursor* c, const char16_t* names) {
+    PrCursor back = *c;
     if (!Sub(c, 6)) {
         *c = back;
         return true;
@@ -141,7 +129,7 @@ bool ImportTextures(Props* props, Cursor* c, const char16_t* names) {
     return true;
 }
 
-bool ImportPayload(Props* props, Cursor* c, const char16_t* names, bool keep) {
+bool ImportPayload(Props* props, PrCursor* c, const char16_t* names, bool keep) {
     uint32_t signature = 0;
     uint8_t version = 0;
     if (!c->Has(5) || !c->Read(&signature) || !c->Read(&version)) return false;
@@ -156,7 +144,7 @@ Props* PropsImport(const float rect[4], uint32_t size, const void* payload, cons
                    bool keepPathInputs) {
     ASSERT_AT(payload && size, kSource, __LINE__);
     Props* props = PropsCreateEmpty(rect);
-    Cursor c{static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size};
+    PrCursor c{static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size};
     if (ImportPayload(props, &c, names, keepPathInputs)) return props;
     PropsDestroy(props);
     return nullptr;

@@ -1,6 +1,23 @@
 // What the props modules share among themselves.
 #pragma once
+#include <cstdint>
+#include <cstring>
+
 #include "Engine/Props/Props.h"
+
+// A bounded reader over a Props chunk's payload (both stages).
+struct PrCursor {
+    const uint8_t* at;
+    const uint8_t* end;
+    bool Has(uint64_t n) const { return uint64_t(end - at) >= n; }
+    template <class T>
+    bool Read(T* out) {
+        if (!Has(sizeof(T))) return false;
+        std::memcpy(out, at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+};
 
 // The model file entry of a name, added when new.
 PropModelFile* PropsFindModelFile(Props* props, const char16_t* name);

@@ -133,6 +133,8 @@ TEST_F(MannequinTest, BadSlotsPlacesAndCountsFromTheServerAreRefused) {
         {"clearing of slot 70", [] { CharCliViews().MannequinClear(70); }, "Mannequins: clearing of slot 70 refused"},
         {"a position that is not a number",
          [] { CharCliViews().MannequinPlace(2, Vec3{NAN, 0, 0}, Vec2{1, 0}); }, "placing of slot 2 refused"},
+        {"a facing of no direction", [] { CharCliViews().MannequinPlace(2, Vec3{0, 0, 0}, Vec2{0, 0}); },
+         "placing of slot 2 refused"},
     };
     for (const auto& c : cases) {
         g_log.clear();
