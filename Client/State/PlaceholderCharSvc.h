@@ -180,6 +180,7 @@ struct MissionDef {
     uint32_t flags;    // 0x400: the map never becomes a character's stored location; 0x40000 team colours
     uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
     uint32_t nameTextId;
+    uint32_t imageFileId = 0;  // the mission's picture (0: none made)
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

@@ -50,6 +50,23 @@ uint32_t UiCtlPanelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
+uint32_t UiCtlBoxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    switch (rec->msg) {
+    case FRAME_MSG_PAINT: {
+        const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+        if (c->layers & Bit(0)) AddBorder(rec->frame, Outer(c), UI_ART_PANEL_1 + 1, {32, 32}, 0);
+        break;
+    }
+    case FRAME_MSG_INSETS_QUERY: {
+        const uint32_t r = FrameCallNext(rec, w, l);
+        SetInsets(w, 2, 2, 2, 2);
+        return r;
+    }
+    default: break;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
 uint32_t UiCtlLabelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     const FrameId frame = rec->frame;
     switch (rec->msg) {

@@ -17,6 +17,11 @@ enum UiCtlPanelFlag : uint32_t {
 // The panel background that windows push on their frames (FrameAddHandler
 // with flags); paints outside the client area and passes every message on.
 uint32_t UiCtlPanelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The boxed background that lists, views and pictures push on their frames
+// (FrameAddHandler; the flags value is the caller's and changes nothing):
+// the framed panel border around the frame on layer 0, and 2 units of
+// insets on every side.
+uint32_t UiCtlBoxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // A banner label: a text control (white, font flags 16, text style 8) with
 // a banner image behind it.
 uint32_t UiCtlLabelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

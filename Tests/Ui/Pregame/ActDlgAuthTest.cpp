@@ -12,6 +12,7 @@
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgAuth.h"
 #include "Ui/Pregame/UiError.h"
+#include "Ui/Pregame/UiReauth.h"
 
 using namespace frtest;
 using namespace logintest;
@@ -111,6 +112,40 @@ TEST_F(ActDlgAuthTest, EachFailedResultShowsItsBoxAndBringsTheDialogBackWithAnEm
     Press(ACT_DLG_AUTH_BTN_CANCEL);
     EXPECT_EQ(told, std::vector<uint32_t>{UI_ERROR_DISMISSED});
     EXPECT_FALSE(FrameIsValid(box));
+}
+
+// The prompt a window shows in place of content that needs the password:
+// its button opens the box, cancelling brings the button back, signing in
+// leaves it hidden; the text and the button keep their places in the panel.
+TEST_F(ActDlgAuthTest, ThePromptsButtonOpensTheBoxAndComesBackOnlyWhenItIsCancelled) {
+    const FrameId prompt = FrameCreate(owner, 0, 9, UiReauthProc, 0, nullptr);
+    FrameSetRect(prompt, {0, 0}, {400, 300});
+    Tick();
+    const FrameId button = FrameGetChild(prompt, UI_REAUTH_CHILD_BUTTON), text = FrameGetChild(prompt, UI_REAUTH_CHILD_TEXT);
+    ASSERT_NE(button, 0u);
+    ASSERT_NE(text, 0u);
+    const FrameRect t = FrameGetOuterRect(text), b = FrameGetOuterRect(button), p = FrameGetClientRect(prompt);
+    EXPECT_FLOAT_EQ(t.left - p.left, 50);
+    EXPECT_FLOAT_EQ(t.bottom - p.bottom, 135);
+    EXPECT_FLOAT_EQ(t.right - t.left, 300);
+    EXPECT_FLOAT_EQ(t.top - t.bottom, 150);
+    EXPECT_FLOAT_EQ(b.bottom - p.bottom, 75);
+    EXPECT_NEAR((b.left + b.right) / 2 - p.left, 200, 0.01);
+
+    for (const bool signIn : {false, true}) {
+        SCOPED_TRACE(signIn);
+        FrameNotifyParent(button, 6, 0, 0);
+        EXPECT_FALSE(FrameIsShown(button));
+        box = FrameGetChild(prompt, UI_REAUTH_CHILD_BOX);
+        ASSERT_NE(box, 0u);
+        dialog = FrameGetChild(box, 0);
+        if (signIn)
+            FrameNotifyParent(dialog, ACT_DLG_AUTH_DONE, 0, 0);
+        else
+            Press(ACT_DLG_AUTH_BTN_CANCEL);
+        EXPECT_FALSE(FrameIsValid(box));
+        EXPECT_EQ(FrameIsShown(button), !signIn);
+    }
 }
 
 TEST(ActDlgAuthName, TheSecurityNameIsTheCharacterNamesFirstWord) {
