@@ -1,12 +1,14 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
+#include "Shell/Text.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ int                 s_lastInstance;
 uint32_t            s_friendStatus;
 uint32_t            s_iconRefs;
 bool                s_storeActive;
+std::unordered_map<uint64_t, uint32_t> s_descriptions;  // skill << 1 | concise -> text id
 
 void LoginLogout() { GcLogout(); }
 void LoginSendSummary(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data) {
@@ -70,6 +73,13 @@ uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
 void     StoreSetActive(bool active) { s_storeActive = active; }
 bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}
+const uint16_t* GmSkillGetDescription(uint32_t skill, uint32_t concise) {
+    const auto it = s_descriptions.find(uint64_t(skill) << 1 | (concise ? 1 : 0));
+    return TextEncodeId(it != s_descriptions.end() ? it->second : ConstSkillGet(skill)->nameText);
+}
+void GmSkillPlaceholderSetDescription(uint32_t skill, uint32_t concise, uint32_t textId) {
+    s_descriptions[uint64_t(skill) << 1 | (concise ? 1 : 0)] = textId;
+}
 void     SndSetMapMusicKey(uint32_t) {}
 void     GameWorldSetMapExtents(const float*) {}
 void     GameWorldReleaseMapViews() {}
@@ -108,4 +118,3 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plai
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
-uint32_t ActDlgConciseSkillTextOfferProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

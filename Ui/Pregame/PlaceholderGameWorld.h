@@ -67,6 +67,10 @@ uint32_t GmCtlSkImageRefs();
 void     StoreSetActive(bool active);
 bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);
+// A skill's description, concise (1) or full (0): the text a test gave it,
+// else the skill's name.
+const uint16_t* GmSkillGetDescription(uint32_t skill, uint32_t concise);  // an encoded text
+void            GmSkillPlaceholderSetDescription(uint32_t skill, uint32_t concise, uint32_t textId);
 void     SndSetMapMusicKey(uint32_t mapId);
 // The map's extents for the agent world, the release of the agent views of
 // a map being left, the frame system's model cache and the one frame drawn
@@ -93,4 +97,3 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ActCreateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t ActDlgConciseSkillTextOfferProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

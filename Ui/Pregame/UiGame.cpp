@@ -27,6 +27,7 @@
 #include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
+#include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"
