@@ -3,6 +3,7 @@
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
@@ -109,6 +110,7 @@ bool                         s_constInit = [] {
 
 namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
+ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_cinematicRunning = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
 uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
@@ -341,6 +343,18 @@ const MissionDef* ConstMissionGet(uint32_t mapId) {
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def) {
     ASSERT(mapId < MISSION_MAP_COUNT);
     s_missions[mapId] = def;
+}
+const ConstStoreItem* ConstStoreGetItem(uint32_t item) {
+    static const ConstStoreItem kNone{};
+    if (item >= CONST_STORE_ITEM_COUNT) {
+        LogMsgA(LOG_LEVEL_ERROR, "Store: item %u is past the item table", item);
+        return &kNone;
+    }
+    return &s_storeItems[item];
+}
+void ConstStorePlaceholderSet(uint32_t item, const ConstStoreItem& record) {
+    ASSERT(item < CONST_STORE_ITEM_COUNT);
+    s_storeItems[item] = record;
 }
 void ConstMissionPlaceholderReset() {
     for (MissionDef& m : s_missions) m = MissionDef{};

@@ -189,6 +189,15 @@ enum : uint32_t {
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
+// Game constants' in-game store items: every item has name text 0 unless a
+// test gives it one.
+struct ConstStoreItem {
+    uint32_t nameText = 0;
+};
+constexpr uint32_t CONST_STORE_ITEM_COUNT = 128;
+// Items past the table answer the empty record (logged).
+const ConstStoreItem* ConstStoreGetItem(uint32_t item);
+void                  ConstStorePlaceholderSet(uint32_t item, const ConstStoreItem& record);
 // Game constants: the music presets of missions (mode and track key).
 struct MusicPreset {
     uint32_t mode;
