@@ -542,6 +542,26 @@ LoginCharacter* KeptCharacter(LoginWorld& w, const std::string& email, const std
     return nullptr;
 }
 
+// Appends "e-mail digest - -" to the account table, unless the e-mail is
+// in it already (an account is created once).
+void AddAccount(LoginWorld& w, const std::u16string& email, const std::vector<uint8_t>& digest) {
+    std::lock_guard<std::mutex> g(w.lock);
+    if (w.accountsPath.empty()) return;
+    std::string address;
+    for (char16_t c : email) {
+        if (c < 0x21 || c > 0x7E) return;  // the table holds plain ASCII addresses
+        address.push_back(char(c));
+    }
+    address = LowerAz(address);
+    for (const Account& a : ReadAccounts(w.accountsPath))
+        if (a.email == address) return;
+    static const char kHex[] = "0123456789abcdef";
+    std::string line = address + " ";
+    for (uint8_t b : digest) line += {kHex[b >> 4], kHex[b & 15]};
+    line += " - -\n";
+    std::ofstream(w.accountsPath, std::ios::app) << line;
+}
+
 void Answer(Session& s, const Request& q) {
     if (AnswerScripted(s, q)) return;
     LoginWorld& w = *s.world;
@@ -570,6 +590,9 @@ void Answer(Session& s, const Request& q) {
     }
     case 56: AnswerLogin(s, q); break;
     case 3: {
+        // A created account joins the portal stand-in's table (which both
+        // read at every sign-in), so that the next login finds it.
+        if (!q.texts.empty() && !q.bytes.empty() && q.bytes[0].size() == 20) AddAccount(w, q.texts[0], q.bytes[0]);
         const uint64_t zero = 0;
         s.Send({17, serial, 0, 0, Ptr(&zero), Ptr(&zero), Ptr(s_zero16), Ptr(s_zero16), 0, 0, Ptr(s_zero16), 0, 0});
         s.Send({3, serial, 0});
