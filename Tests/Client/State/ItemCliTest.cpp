@@ -14,6 +14,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/ItemCliViewHooks.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
@@ -37,6 +38,13 @@ struct Note {
     std::vector<uint32_t> words;
 };
 std::vector<Note> g_notes;
+
+// The item client's calls of the agent views, one line each ("SetOwner 3 4").
+std::vector<std::string> g_viewCalls;
+void RecordSetOwner(uint32_t agent, uint32_t owner) {
+    g_viewCalls.push_back("SetOwner " + std::to_string(agent) + " " + std::to_string(owner));
+}
+constexpr ItemCliViewHooks kRecordingViews{RecordSetOwner};
 
 // Payload words of each notification read here (0: no payload record).
 uint32_t PayloadWords(uint32_t code) {
@@ -124,13 +132,14 @@ protected:
         g_requested.clear();
         g_priorities.clear();
         g_callback = nullptr;
-        AvItemPlaceholderRecord(true);
+        g_viewCalls.clear();
+        ItemCliSetViewHooks(&kRecordingViews);
         CpsPlaceholderClear();
         LogAddSink(Sink);
     }
     void TearDown() override {
         LogRemoveSink(Sink);
-        AvItemPlaceholderRecord(false);
+        ItemCliSetViewHooks(nullptr);
         ItemCliSetConnection(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);
@@ -397,7 +406,7 @@ TEST_F(ItemCli, ShortMessagesBroadcastAsTheTableSays) {
     EXPECT_FALSE(ItemCliItemExists(7));
     // 364 reaches the agent views.
     Send(R(364).U(3).U(4));
-    EXPECT_EQ(AvItemPlaceholderCalls(), (std::vector<std::string>{"ItemAgentValue 3 4"}));
+    EXPECT_EQ(g_viewCalls, (std::vector<std::string>{"SetOwner 3 4"}));
 }
 
 TEST_F(ItemCli, FileTableAsksOnceAndTellsEachWaitingItemWhenTheBatchCompletes) {
