@@ -1,7 +1,7 @@
-// Placeholders of what the character client uses of the mission, party and
-// friends clients and of the agent views' observer, mannequin and gadget
-// operations, until those exist (the character views and the selection's
-// target are reached through CharCliViewHooks). Each does the least the character
+// Placeholders of what the character client and the agent views use of the
+// mission, party, friends, guild and gadget clients and of the game's
+// constant tables, until those exist (the agent views themselves are
+// reached through CharCliViewHooks and ItemCliViewHooks). Each does the least the character
 // client can rely on; the ignore list keeps what it was given, and the
 // operations record their calls when a test asks.
 #pragma once

@@ -341,7 +341,10 @@ TEST_F(GadgetViewTest, TeamsGiveTheCapeOrTheTeamTintAndAnUnknownTeamIsRefused) {
         EXPECT_EQ(CpsItemPlaceholderCalls(),
                   std::string(c.blit).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.blit})
             << c.team;
-        EXPECT_EQ(Logged(c.log), std::string(c.log).size() > 0) << c.team;
+        if (c.log[0])
+            EXPECT_TRUE(Logged(c.log)) << c.team;
+        else
+            EXPECT_TRUE(g_objectLog.empty()) << c.team;
     }
     // A colour index beyond the seven tints is refused; 0 takes the tint off.
     g_objectLog.clear();
