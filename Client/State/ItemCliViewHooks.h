@@ -9,6 +9,9 @@
 struct ItemCliViewHooks {
     // Re-owns the item lying in the world as that agent (0 = anyone).
     void (*AvItemSetOwner)(uint32_t agent, uint32_t ownerAgent);
+    // An item agent came into the world (its key is the item id) or left it.
+    void (*AvItemCreate)(uint32_t agent, uint32_t item);
+    void (*AvItemDestroy)(uint32_t agent);
 };
 
 // Installs a table; its null members (and every member, for a null table)

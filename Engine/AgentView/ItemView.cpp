@@ -159,7 +159,9 @@ void RemoveWaiting(uint32_t agent) {
 }
 
 void SetOwnerHook(uint32_t agent, uint32_t owner) { AvItemSetOwner(agent, owner); }
-constexpr ItemCliViewHooks kHooks{SetOwnerHook};
+void CreateHook(uint32_t agent, uint32_t item) { AvItemCreate(agent, item); }
+void DestroyHook(uint32_t agent) { AvItemDestroy(agent); }
+constexpr ItemCliViewHooks kHooks{SetOwnerHook, CreateHook, DestroyHook};
 
 }  // namespace
 

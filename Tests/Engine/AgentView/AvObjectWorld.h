@@ -67,10 +67,11 @@ protected:
         ASSERT_NE(it, nullptr);
         ItemCliItemSetName(it, 0, 1, name, {});
     }
-    // An item agent and its view, at (x, y).
+    // An item agent at (x, y) and its view, which the item client asks for
+    // when the agent world tells it of the agent.
     static ItemView* MakeItem(AgentId agent, uint32_t item, float x = 0, float y = 0) {
         AddObjectAgent(agent, AG_CLIENT_ITEM, x, y, item);
-        AvItemCreate(agent, item);
+        AgDeliverEvents();
         return static_cast<ItemView*>(AvItemViewGet(agent));
     }
     // A gadget kind whose model is the file (scale in percent).

@@ -62,7 +62,7 @@ protected:
     static ItemView* HeldItem(AgentId item, AgentId gadget) {
         avtest::AddObjectAgent(item, AG_CLIENT_ITEM, 30, 0, item);
         AvItemDropFrom(item, gadget);
-        AvItemCreate(item, item);
+        AgDeliverEvents();  // the item client asks for the view
         return static_cast<ItemView*>(AvItemViewGet(item));
     }
     static bool Shown(AgentId item) { return AvItemViewGet(item) && (AvItemViewGet(item)->flags & IVF_SHOWN); }
@@ -184,7 +184,7 @@ TEST_F(GadgetViewTest, ItemsHeldByAGadgetThatGoesBeforeItsMomentStillAppear) {
     AvGadgetOpen(41, 0);
     AvTriggerUpdate(0.5);
     EXPECT_TRUE(Shown(401));
-    AvItemCreate(402, 402);
+    AgDeliverEvents();
     EXPECT_TRUE(Shown(402));
     EXPECT_EQ(AvItemWaitingCount(), 0u);
 }

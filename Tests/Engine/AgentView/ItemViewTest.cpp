@@ -155,7 +155,7 @@ TEST_F(ItemViewTest, AHeldBackItemDropsThroughTheEffectAtItsCarriersDeath) {
     avtest::AddObjectAgent(31, AG_CLIENT_ITEM, 20, 0, 9);
     AvItemDropFrom(31, 30);
     EXPECT_EQ(AvItemWaitingCount(), 1u);
-    AvItemCreate(31, 9);
+    AgDeliverEvents();  // the item client asks for the view
     auto* v = static_cast<ItemView*>(AvItemViewGet(31));
     ASSERT_NE(v, nullptr);
     EXPECT_FALSE(v->flags & IVF_SHOWN);
@@ -197,11 +197,11 @@ TEST_F(ItemViewTest, NoHeldBackItemIsLostWhenItsSourceGoesFirst) {
         avtest::AddObjectAgent(item, AG_CLIENT_ITEM, 20, 0, 9);
         AvItemDropFrom(item, source);
         if (c.createFirst) {
-            AvItemCreate(item, 9);
+            AgDeliverEvents();
             EXPECT_FALSE(Shown(item)) << c.what;
         }
         if (c.sourceGoes) AvViewDestroy(AvViewGet(source));
-        if (!c.createFirst) AvItemCreate(item, 9);
+        if (!c.createFirst) AgDeliverEvents();
         EXPECT_TRUE(Shown(item)) << c.what;
         EXPECT_EQ(AvItemWaitingCount(), 0u) << c.what;
         AvTriggerUpdate(1.0);
@@ -255,6 +255,22 @@ TEST_F(ItemViewTest, APickedUpItemStaysUntilThePickersMoment) {
     AvItemCreate(agent, 9);  // replaced
     EXPECT_EQ(AvItemPendingPickUps(), 0u);
     EXPECT_NE(AvItemViewGet(agent), v);
+}
+
+TEST_F(ItemViewTest, AnItemAgentLeavingTakesItsViewUnlessAPickUpIsPending) {
+    KnowItem(9, kSword, 4);
+    Char(55, 0, 0);
+    MakeItem(550, 9);
+    MakeItem(551, 9);
+    AvItemPickUp(551, 55);
+    AgRemoveAgent(550);
+    AgRemoveAgent(551);
+    AgDeliverEvents();
+    EXPECT_EQ(AvItemViewGet(550), nullptr);
+    ASSERT_NE(AvItemViewGet(551), nullptr);  // until the picker's moment
+    AvUpdate(0.02f);                         // a view whose agent is gone stands still
+    AvItemReleasePickUps(55);
+    EXPECT_EQ(AvItemViewGet(551), nullptr);
 }
 
 TEST_F(ItemViewTest, AnItemReservedForAnotherAgentHasAGreyLabelAndIsNotFreeForTheFocus) {
