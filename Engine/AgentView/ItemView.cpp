@@ -258,7 +258,11 @@ uint32_t ItemView::Match(uint32_t query, float* penalty) {
 
 void ItemView::HandleEvent(IAgentView::CTrigger* t) {
     if (t->type != IV_EVENT_DROPPED || !dropEffect) return;
-    if (model) ModelUnlinkChild(dropEffect, IV_POINT_DROP, model);
+    if (model) {
+        // Off the effect's link point, the item lies where its agent is.
+        ModelUnlinkChild(dropEffect, IV_POINT_DROP, model);
+        PlaceModel();
+    }
     ModelClose(dropEffect);
     dropEffect = nullptr;
     Show(this);

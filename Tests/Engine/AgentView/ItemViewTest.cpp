@@ -174,6 +174,10 @@ TEST_F(ItemViewTest, AHeldBackItemDropsThroughTheEffectAtItsCarriersDeath) {
     EXPECT_NE(v->dropEffect, nullptr);
     AvTriggerUpdate(0.2);  // the effect's sequence of 0.5 s is over
     EXPECT_EQ(v->dropEffect, nullptr);
+    Vec3 at, forward, up;
+    ModelGetPlacement(v->model, &at, &forward, &up);  // back on the ground from the link point
+    EXPECT_EQ(at.x, v->position.x);
+    EXPECT_EQ(at.z, v->position.z);
     EXPECT_NE(v->glowModel, nullptr);
     EXPECT_EQ(g_heard, std::vector<uint32_t>{91604});
     EXPECT_EQ(CarriedItemsCount(), 0u);
