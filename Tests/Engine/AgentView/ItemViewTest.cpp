@@ -254,11 +254,14 @@ TEST_F(ItemViewTest, APickedUpItemStaysUntilThePickersMoment) {
         ++agent;
     }
     // An item that goes while its pick-up is pending leaves no pair behind.
-    ItemView* v = MakeItem(agent, 9);
+    MakeItem(agent, 9);
     AvItemPickUp(agent, 51);
     AvItemCreate(agent, 9);  // replaced
     EXPECT_EQ(AvItemPendingPickUps(), 0u);
-    EXPECT_NE(AvItemViewGet(agent), v);
+    ASSERT_NE(AvItemViewGet(agent), nullptr);
+    EXPECT_FALSE(AvItemViewGet(agent)->flags & IVF_PICK_UP_PENDING);
+    AvItemReleasePickUps(51);  // nothing of the old view's is left to release
+    EXPECT_NE(AvItemViewGet(agent), nullptr);
 }
 
 TEST_F(ItemViewTest, AnItemAgentLeavingTakesItsViewUnlessAPickUpIsPending) {
