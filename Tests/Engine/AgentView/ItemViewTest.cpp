@@ -324,6 +324,33 @@ TEST_F(ItemViewTest, AnItemReservedForAnotherAgentHasAGreyLabelAndIsNotFreeForTh
     EXPECT_EQ(s.w[0], 0u);
 }
 
+TEST_F(ItemViewTest, ARefreshedModelIsBuiltAgainAndRidesTheDropEffectIfOneRuns) {
+    KnowItem(9, kSword, 0);
+    ItemView* v = MakeItem(900, 9);
+    HModel old = ModelAddRef(v->model);
+    const uint32_t before = ModelRefCount(old);
+    AvItemRefreshModel(900);
+    ASSERT_NE(v->model, nullptr);
+    EXPECT_NE(v->model, old);
+    EXPECT_EQ(FileIdFromName(ModelGetFileNameText(v->model)), kSword);
+    EXPECT_EQ(ModelRefCount(old), before);  // the old one waits for the next frame's release
+    AvReleaseModels();
+    EXPECT_EQ(ModelRefCount(old), 1u);
+    ModelClose(old);
+    // During a drop the new model rides the effect in place of the old.
+    ItemViewAppear(v, 1);
+    ASSERT_NE(v->dropEffect, nullptr);
+    AvItemRefreshModel(900);
+    HModel child = nullptr;
+    ASSERT_EQ(ModelGetChildOn(v->dropEffect, IV_POINT_DROP, &child, 1), 1u);
+    EXPECT_EQ(child, v->model);
+    AvMarkerInfo m;
+    v->GetMarker(1, &m);
+    EXPECT_EQ(m.colour, 0xFF00FF00u);
+    EXPECT_EQ(m.kind, 1u);
+    AvItemRefreshModel(901);  // no item view: nothing
+}
+
 TEST_F(ItemViewTest, ACinematicDrawsOnlyItsTwoItemClasses) {
     struct Case {
         uint32_t itemClass;
