@@ -12,6 +12,7 @@
 #include "Client/State/ItemCliViewHooks.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvSound.h"
+#include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/Frame/FrSystem.h"
@@ -262,6 +263,21 @@ TEST_F(ItemViewTest, APickedUpItemStaysUntilThePickersMoment) {
     EXPECT_FALSE(AvItemViewGet(agent)->flags & IVF_PICK_UP_PENDING);
     AvItemReleasePickUps(51);  // nothing of the old view's is left to release
     EXPECT_NE(AvItemViewGet(agent), nullptr);
+}
+
+TEST_F(ItemViewTest, TheCharactersPickUpActionReachesItsMomentAndTakesTheItem) {
+    KnowItem(9, kSword, 4);
+    CharView* picker = Char(56, 0, 0);
+    SetFocus(56);
+    MakeItem(560, 9, 20, 0);
+    AvItemPickUp(560, 56);
+    CharViewQueuePickUp(picker, 560);
+    for (int f = 0; f < 50 && AvItemViewGet(560); ++f) AvUpdate(0.02f);
+    EXPECT_EQ(AvItemViewGet(560), nullptr);
+    EXPECT_EQ(AvItemPendingPickUps(), 0u);
+    ASSERT_EQ(g_notes.size(), 1u);
+    EXPECT_EQ(g_notes[0].a, 9u);
+    EXPECT_EQ(g_notes[0].b, 56u);
 }
 
 TEST_F(ItemViewTest, AnItemAgentLeavingTakesItsViewUnlessAPickUpIsPending) {
