@@ -318,7 +318,7 @@ Why Msg165(Rd& r) {
     const uint32_t kind = AgentKind(agent);
     if (!kind) return "agent does not exist";
     if (kind == AG_CLIENT_CHARACTER) CharCliViews().AvCharMoveEffect(agent, at, a, b, c, d);
-    else if (kind == AG_CLIENT_GADGET) AvGadgetMoveEffect(agent, at, a, b, c, d);
+    else if (kind == AG_CLIENT_GADGET) CharCliViews().AvGadgetMoveEffect(agent, at, a, b, c, d);
     return nullptr;
 }
 Why Msg166(Rd& r) {
@@ -345,7 +345,7 @@ Why Msg168(Rd& r) {
     const uint32_t a = r.U(), b = r.U();
     const uint32_t kind = AgentKind(agent);
     if (kind == AG_CLIENT_CHARACTER) CharCliViews().AvCharValue168(agent, a, b);
-    else if (kind == AG_CLIENT_GADGET) AvGadgetValue168(agent, a, b);
+    else if (kind == AG_CLIENT_GADGET) CharCliViews().AvGadgetValue168(agent, a, b);
     return nullptr;
 }
 // An archive file id as the file name that stands for it; 0 names no file.

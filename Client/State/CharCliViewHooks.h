@@ -68,6 +68,10 @@ struct Vec3;
       (uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d),                    \
       (agent, point, a, b, c, d))                                                                                  \
     X(void, AvCharValue168, (uint32_t agent, uint32_t a, uint32_t b), (agent, a, b))                                \
+    X(void, AvGadgetMoveEffect,                                                                                    \
+      (uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d),                    \
+      (agent, point, a, b, c, d))                                                                                  \
+    X(void, AvGadgetValue168, (uint32_t agent, uint32_t a, uint32_t b), (agent, a, b))                              \
     X(void, AvEffectAtPoint, (const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c),          \
       (point, agent, a, b, c))                                                                                     \
     X(int, AvCharTakeFacing, (uint32_t agent), (agent))                                                            \

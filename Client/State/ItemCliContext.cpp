@@ -10,6 +10,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/ItemCliViewHooks.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderCps.h"
@@ -39,9 +40,15 @@ void NoteInventory(const ItemCliInventory* inv, uint32_t index) {
     Broadcast(ITEMCLI_NOTE_INVENTORY, payload);
 }
 
+// An item agent's coming and going is shown by its item view.
 void AgentListener(const AgEvent& e) {
-    if (e.kind != AG_NOTIFY_REMOVED) return;
     auto* record = reinterpret_cast<ItemCliAgentRecord*>(e.recordA);
+    if (e.kind == AG_NOTIFY_ADDED) {
+        ItemCliViews().AvItemCreate(record->agent, record->item);
+        return;
+    }
+    if (e.kind != AG_NOTIFY_REMOVED) return;
+    ItemCliViews().AvItemDestroy(record->agent);
     if (auto* ctx = static_cast<ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT))) {
         ctx->itemAgents.erase(record->agent);
         if (CItem* item = ItemCliFindItem(record->item); item && item->agent == record->agent) item->agent = 0;

@@ -12,6 +12,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/ItemCliViewHooks.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -587,7 +588,7 @@ Why Release349(Rd& r) {
     NEED_ITEM(it, id);
     ItemCliAssignRelease(it);
     it->info.itemFlags &= ~0x2000u;
-    if (it->agent) AvItemAgentSetValue(it->agent, value);
+    if (it->agent) ItemCliViews().AvItemSetOwner(it->agent, value);
     return nullptr;
 }
 
@@ -751,9 +752,9 @@ Why One(Rd& r) {
     return nullptr;
 }
 
-Why Value364(Rd& r) {
+Why Owner364(Rd& r) {
     uint32_t agent = r.U(), value = r.U();
-    AvItemAgentSetValue(agent, value);
+    ItemCliViews().AvItemSetOwner(agent, value);
     return nullptr;
 }
 
@@ -855,7 +856,7 @@ const MsgRecvEntry kRecv[] = {
     E(350, Profession350), E(351, Note351),        E(352, EquipSet352),  E(353, Note353),
     E(354, Info354),       E(355, Info355),        E(356, Name356),      E(357, Info357),
     E(358, Info358),       E(359, Note359),        E(360, Empty<0x100000fb>), E(361, Empty<0x100000fc>),
-    E(362, Empty<0x100000fd>), E(363, One<0x100000fe>), E(364, Value364), E(365, Note365),
+    E(362, Empty<0x100000fd>), E(363, One<0x100000fe>), E(364, Owner364), E(365, Note365),
     E(366, Note366),       E(367, Empty<0x10000107>), E(368, Empty<0x10000108>), E(369, One<0x10000109>),
 };
 #undef E

@@ -351,7 +351,6 @@ void     MsCliGetGameServerAddress(uint8_t out[24]) { std::memcpy(out, s_state.s
 uint32_t MsCliGetChapterMask() { return s_state.mask; }
 uint32_t MsCliGetPvpChapterMask() { return s_state.pvpMask; }
 void     MsCliResetChapterMasks() { s_state.mask = s_state.pvpMask = 0xFFFFFFFF; }
-void*    MsCliFindTeam(uint32_t, uint32_t) { return nullptr; }
 
 int MsCliSendCreateCharacter(const char16_t* name, uint32_t appearance, uint32_t second) {
     MsgConn* conn = s_hooks && s_hooks->gameConn ? s_hooks->gameConn() : nullptr;

@@ -139,7 +139,8 @@ uint32_t MsCliGetChapterMask();
 uint32_t MsCliGetPvpChapterMask();
 // Opens every chapter again (both masks back to all bits).
 void     MsCliResetChapterMasks();
-// Teams of the current instance: none are kept by this client.
+// Teams of the current instance (the team placeholder answers them until
+// the match teams are kept here: PlaceholderCharSvc.h).
 void* MsCliFindTeam(uint32_t teamKey, uint32_t index);
 
 // Client message 145: {name as 20 UTF-16 units, appearance word, second

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -78,13 +80,6 @@ std::vector<std::string>& AvPlaceholderCalls() {
     static std::vector<std::string> calls;
     return calls;
 }
-namespace {
-int64_t FBits(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-}  // namespace
 void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
 std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
     static std::vector<CommCliPlaceholderLine> lines;
@@ -191,6 +186,10 @@ const ConstEffectDef* ConstEffectGet(uint32_t effect) {
 void ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def) { s_auras[aura] = def; }
 void ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def) { s_effects[effect] = def; }
 
+namespace {
+void GadgetAndTeamReset();
+}  // namespace
+
 void ConstPlaceholderReset() {
     s_glows.clear();
     s_teamCount = 0;
@@ -211,6 +210,7 @@ void ConstPlaceholderReset() {
     s_territoryVariant = 0;
     s_partyPlayers.clear();
     s_partyAgents.clear();
+    GadgetAndTeamReset();
 }
 const ConstSkillDef* ConstSkillGet(uint32_t skill) {
     static const ConstSkillDef plain;
@@ -291,21 +291,70 @@ void ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost) { s_adren
 void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
 
 namespace {
-std::string Point(const PathPoint& p) {
-    return " " + std::to_string(FBits(p.x)) + " " + std::to_string(FBits(p.y)) + " " + std::to_string(p.plane) + " " +
-           std::to_string(p.trapezoid);
-}
-std::string Words(std::initializer_list<uint32_t> words) {
-    std::string s;
-    for (uint32_t w : words) s += " " + std::to_string(w);
-    return s;
+std::map<uint32_t, GdCliKindDef>   s_gadgetKinds;
+std::map<uint32_t, std::u16string> s_gadgetNames;
+struct Team {
+    uint32_t                     key, colour;
+    std::optional<MsCliTeamCape> cape;
+};
+// Teams keep their addresses while they live (callers hold them).
+std::vector<std::unique_ptr<Team>> s_teams;
+void GadgetAndTeamReset() {
+    s_gadgetKinds.clear();
+    s_gadgetNames.clear();
+    s_teams.clear();
 }
 }  // namespace
 
-void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    Line("GadgetMoveEffect " + std::to_string(agent) + Point(point) + Words({a, b, c, d}));
+uint32_t GdCliGetKindCount() { return s_gadgetKinds.empty() ? 0 : s_gadgetKinds.rbegin()->first + 1; }
+const GdCliKindDef* GdCliGetKind(uint32_t kind) {
+    static const GdCliKindDef none{0, 0, 100, 0};
+    ASSERT(kind < GdCliGetKindCount());
+    auto it = s_gadgetKinds.find(kind);
+    return it == s_gadgetKinds.end() ? &none : &it->second;
 }
-void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Call("GadgetValue168", agent, a, b); }
+const uint16_t* GdCliGetName(uint32_t agent) {
+    auto it = s_gadgetNames.find(agent);
+    return it == s_gadgetNames.end() ? nullptr : reinterpret_cast<const uint16_t*>(it->second.c_str());
+}
+void GdCliPlaceholderSetKind(uint32_t kind, const GdCliKindDef& def) { s_gadgetKinds[kind] = def; }
+void GdCliPlaceholderSetName(uint32_t agent, const std::u16string& encoded) { s_gadgetNames[agent] = encoded; }
+
+void* MsCliFindTeam(uint32_t teamKey, uint32_t index) {
+    for (auto& t : s_teams)
+        if (t->key == teamKey && index-- == 0) return t.get();
+    return nullptr;
+}
+uint32_t MsCliTeamGetColor(void* team) {
+    ASSERT(team != nullptr);
+    return static_cast<Team*>(team)->colour;
+}
+const MsCliTeamCape* MsCliTeamGetCape(void* team) {
+    ASSERT(team != nullptr);
+    const Team* t = static_cast<Team*>(team);
+    return t->cape ? &*t->cape : nullptr;
+}
+void MsCliPlaceholderAddTeam(uint32_t teamKey, uint32_t colour, const MsCliTeamCape* cape) {
+    auto t = std::make_unique<Team>(Team{teamKey, colour, std::nullopt});
+    if (cape) t->cape = *cape;
+    s_teams.push_back(std::move(t));
+}
+
+const ConstColorTint* ConstColorGetTeamTint(uint32_t index) {
+    // Seven hues a seventh of the circle apart, slightly brightened.
+    static const ConstColorTint kTints[7] = {
+        {0.1f, 0.1f, 0.0f, 0.2f, 0.0f},          {0.1f, 0.1f, 1.0f / 7, 0.2f, 0.0f}, {0.1f, 0.1f, 2.0f / 7, 0.2f, 0.0f},
+        {0.1f, 0.1f, 3.0f / 7, 0.2f, 0.0f},      {0.1f, 0.1f, 4.0f / 7, 0.2f, 0.0f}, {0.1f, 0.1f, 5.0f / 7, 0.2f, 0.0f},
+        {0.1f, 0.1f, 6.0f / 7, 0.2f, 0.0f},
+    };
+    ASSERT(index >= 1 && index <= 7);
+    return &kTints[index - 1];
+}
+int ConstItemColorIsUndyed(uint32_t colourWord, uint32_t) { return colourWord == 0 ? 1 : 0; }
+void ConstItemColorGetTint(uint32_t colourWord, uint32_t flags, uint32_t colourByte, ConstColorTint* out) {
+    const float scheme = (flags & 0x20000000u) ? 0.5f : 0.0f;
+    *out = {0.0f, 0.0f, float(colourWord % 360) / 360.0f + scheme, float(colourByte & 0xFF) / 255.0f, 0.0f};
+}
 namespace {
 std::atomic<int>             s_instanceFlag8{0};
 std::map<uint32_t, uint32_t> s_districtKinds;

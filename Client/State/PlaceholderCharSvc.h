@@ -1,7 +1,7 @@
-// Placeholders of what the character client uses of the mission, party and
-// friends clients and of the agent views' observer, mannequin and gadget
-// operations, until those exist (the character views and the selection's
-// target are reached through CharCliViewHooks). Each does the least the character
+// Placeholders of what the character client and the agent views use of the
+// mission, party, friends, guild and gadget clients and of the game's
+// constant tables, until those exist (the agent views themselves are
+// reached through CharCliViewHooks and ItemCliViewHooks). Each does the least the character
 // client can rely on; the ignore list keeps what it was given, and the
 // operations record their calls when a test asks.
 #pragma once
@@ -150,10 +150,42 @@ void                  ConstPlaceholderSetEffect(uint32_t effect, const ConstEffe
 // Models: preloading an aura's model file.
 void ModelPreloadAura(uint32_t aura);
 
-// Agent views of the gadgets' view-only messages (each recorded as one
-// line: the name without "Av", then the arguments; floats as their bits).
-void AvGadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-void AvGadgetValue168(uint32_t agent, uint32_t a, uint32_t b);
+// Gadget client: the kind table (no kinds unless a test sets them; a kind
+// index at or beyond the count is a caller error) and the names of gadget
+// agents (encoded texts; none unless a test gives the agent one).
+struct GdCliKindDef {
+    uint32_t modelFile;     // archive file id of the kind's model
+    uint32_t flags;         // kind flags: 0x2 and 0x4 can be targeted
+    uint8_t  scalePercent;  // 100: as the model is
+    uint32_t nameText;      // text id of the kind's name
+};
+uint32_t            GdCliGetKindCount();
+const GdCliKindDef* GdCliGetKind(uint32_t kind);
+const uint16_t*     GdCliGetName(uint32_t agent);
+void                GdCliPlaceholderSetKind(uint32_t kind, const GdCliKindDef& def);
+void                GdCliPlaceholderSetName(uint32_t agent, const std::u16string& encoded);
+
+// Mission client: the match teams (MsCliFindTeam, MsCli.h) by team key,
+// each with a colour index (1..7) and an optional cape (the emblem words
+// the composites draw). None unless a test adds them; the teams live until
+// ConstPlaceholderReset.
+struct MsCliTeamCape {
+    uint32_t words[4];
+};
+uint32_t             MsCliTeamGetColor(void* team);
+const MsCliTeamCape* MsCliTeamGetCape(void* team);
+void                 MsCliPlaceholderAddTeam(uint32_t teamKey, uint32_t colour, const MsCliTeamCape* cape);
+
+// Tints (brightness, contrast, hue, saturation, value) applied to model
+// textures: the team tints of indices 1..7 (a fixed set here) and the tints
+// of item colour words (undyed: colour word 0; the tint a formula of the
+// word, the colour byte and flag 0x20000000 here).
+struct ConstColorTint {
+    float brightness, contrast, hue, saturation, value;
+};
+const ConstColorTint* ConstColorGetTeamTint(uint32_t index);
+int                   ConstItemColorIsUndyed(uint32_t colourWord, uint32_t flags);
+void ConstItemColorGetTint(uint32_t colourWord, uint32_t flags, uint32_t colourByte, ConstColorTint* out);
 
 // The calls made while a test records, one line each ("DropPending 5"), for
 // checks. Recording is off unless a test switches it on; on or off, the

@@ -2,8 +2,6 @@
 
 #include "Base/rtl/Assert.h"
 
-#include <atomic>
-
 namespace {
 ItemCliComposeArgs s_last{};
 uint32_t           s_calls = 0;
@@ -66,25 +64,4 @@ void ConstItemPvpPlaceholderSet(uint32_t id, const ConstPvpItem& item) {
 void ConstItemPvpPlaceholderSetUpgrade(uint32_t id, const ConstPvpUpgrade& upgrade) {
     ASSERT(id < 390);
     s_pvpUpgrades[id] = upgrade;
-}
-
-namespace {
-// Kept only while a test records them, and only the newest kItemCallsKept.
-constexpr size_t kItemCallsKept = 4096;
-std::atomic<bool> s_recordingItems{false};
-}  // namespace
-
-void AvItemPlaceholderRecord(bool on) {
-    s_recordingItems.store(on);
-    AvItemPlaceholderCalls().clear();
-}
-std::vector<std::string>& AvItemPlaceholderCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-void AvItemAgentSetValue(uint32_t agent, uint32_t value) {
-    if (!s_recordingItems.load(std::memory_order_relaxed)) return;
-    std::vector<std::string>& calls = AvItemPlaceholderCalls();
-    if (calls.size() >= kItemCallsKept) calls.erase(calls.begin());
-    calls.push_back("ItemAgentValue " + std::to_string(agent) + " " + std::to_string(value));
 }

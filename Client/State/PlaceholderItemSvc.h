@@ -1,7 +1,7 @@
-// Placeholders of what the item client uses of the item-name module, the
-// game's constant tables of item types and PvP items, and the agent views,
-// until those exist. Each does the least the item client relies on and keeps
-// what it was given, so the callers can be checked.
+// Placeholders of what the item client uses of the item-name module and the
+// game's constant tables of item types and PvP items, until those exist.
+// Each does the least the item client relies on and keeps what it was
+// given, so the callers can be checked.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,9 +50,3 @@ const ConstPvpItem&    ConstItemPvpGetItem(uint32_t id);     // id < 340
 const ConstPvpUpgrade& ConstItemPvpGetUpgrade(uint32_t id);  // id < 390
 void ConstItemPvpPlaceholderSet(uint32_t id, const ConstPvpItem& item);
 void ConstItemPvpPlaceholderSetUpgrade(uint32_t id, const ConstPvpUpgrade& upgrade);
-
-// Agent views: the item agent's value. While a test records (the switch
-// empties the list), the newest 4096 calls are kept ("ItemAgentValue 5 7").
-void AvItemAgentSetValue(uint32_t agent, uint32_t value);
-void AvItemPlaceholderRecord(bool on);
-std::vector<std::string>& AvItemPlaceholderCalls();

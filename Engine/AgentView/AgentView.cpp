@@ -209,8 +209,9 @@ void AgentViewFlagsChanged(AgentView* v, uint32_t oldFlags, uint32_t newFlags, i
     if (display.w[0] == 0) return;
     bool selected = newFlags & AVF_SELECTED;
     uint32_t show = (display.w[1] || !nowNear || selected) ? 1 : 0;
-    uint32_t record[11] = {
-        v->agentId,   show, show, display.w[0], uint32_t(newStyle), (nowNear && !selected) ? display.w[3] : display.w[2],
+    // Pointer-sized words: the third and the ninth are texts.
+    uintptr_t record[11] = {
+        v->agentId,   show, show, display.w[0], uintptr_t(newStyle), (nowNear && !selected) ? display.w[3] : display.w[2],
         display.w[4], (newFlags & AVF_HOVERED) ? 0x100u : 0u, selection.w[0], selection.w[2], selection.w[4],
     };
     FrameBroadcast(nowShown != wasShown ? AV_MSG_LABEL_SHOWN : AV_MSG_LABEL_CHANGED, reinterpret_cast<uintptr_t>(record),

@@ -46,8 +46,10 @@ enum : uint32_t {
     AV_MSG_LABEL_CHANGED = 0x1000001B,
 };
 
+// Words of a view's label or selection info: w[0] its text (an encoded
+// text, 0 none), then show-always, colour, near-only colour and extra.
 struct AvDisplayInfo {
-    uint32_t w[5];
+    uintptr_t w[5];
 };
 struct AvMarkerInfo {
     uint32_t colour, kind;

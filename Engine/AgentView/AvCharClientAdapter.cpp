@@ -141,6 +141,14 @@ void MoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, 
     Record(std::move(line));
 }
 void Value168(uint32_t agent, uint32_t a, uint32_t b) { Record("Value168", {agent, a, b}); }
+// The gadgets' counterparts: no gadget view operation takes them either.
+void GadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    if (!g_recording) return;
+    std::string line = "GadgetMoveEffect " + std::to_string(agent) + Point(point);
+    for (uint32_t w : {a, b, c, d}) line += " " + std::to_string(w);
+    Record(std::move(line));
+}
+void GadgetValue168(uint32_t agent, uint32_t a, uint32_t b) { Record("GadgetValue168", {agent, a, b}); }
 void EffectAtPoint(const PathPoint& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c) {
     if (!g_recording) return;
     std::string line = "EffectAtPoint" + Point(point);
@@ -192,6 +200,8 @@ CharCliViewHooks MakeTable() {
     t.AvCharSetShown = SetShown;
     t.AvCharMoveEffect = MoveEffect;
     t.AvCharValue168 = Value168;
+    t.AvGadgetMoveEffect = GadgetMoveEffect;
+    t.AvGadgetValue168 = GadgetValue168;
     t.AvEffectAtPoint = EffectAtPoint;
     t.AvCharTakeFacing = TakeFacing;
     t.MannequinSet = MannequinSet;

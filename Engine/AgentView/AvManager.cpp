@@ -29,6 +29,8 @@
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/GadgetView.h"
+#include "Engine/AgentView/ItemView.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Gr/GrModel.h"
@@ -183,11 +185,13 @@ void AvInit() {
     AvTriggerSetAgentDelivery(DeliverToView);
     AvTriggerShutdown();  // the trigger clock starts at 0
     CharViewInstallHooks(1);
+    ItemViewInstallHooks(1);
 }
 
 void AvShutdown() {
     ASSERT(g_av.partition != nullptr);
     CharViewInstallHooks(0);
+    ItemViewInstallHooks(0);
     AgRemoveAllAgents(1);
     // The views go before the subsystems they hold from: a character view
     // holds animation sets, queued actions and effects from the pools and

@@ -13,11 +13,8 @@
 
 void AvFootprintInit() {}
 void AvShadowInit() {}
-void AvItemViewsRefreshLabels() {}
 void AvShadowUpdate(float) {}
 void AvStreakShutdown() {}
-void AvItemListsShutdown() {}
-void AvGadgetReleasesShutdown() {}
 void AvShadowShutdown() {}
 void AvFootprintShutdown() {}
 
@@ -94,8 +91,6 @@ void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t o
     Rec("MissileFile", AgentOf(v), "%u %u", item, effect);
     out[0] = 0;
 }
-void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
-void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
 void AvFootprintStamp(const Vec3& g, const Vec3&, const Vec2&, float scale, uint32_t kind) {
     Rec("FootprintStamp", 0, "%g %g %g %g %u", double(g.x), double(g.y), double(g.z), double(scale), kind);
 }

@@ -10,16 +10,11 @@ class AgentView;
 
 // The view-side subsystems the manager starts, advances and stops in its
 // fixed orders: pending ghosts, combat music, map flags, shadows,
-// footprints, ghosts, streaks, the item and gadget views' lists, the
-// character views and mannequins.
+// footprints, ghosts, streaks, the character views and mannequins.
 void AvFootprintInit();
 void AvShadowInit();
-// Item views: their label condition depends on the focus agent.
-void AvItemViewsRefreshLabels();
 void AvShadowUpdate(float elapsed);
 void AvStreakShutdown();
-void AvItemListsShutdown();
-void AvGadgetReleasesShutdown();
 void AvShadowShutdown();
 void AvFootprintShutdown();
 
@@ -90,9 +85,6 @@ HModelRec* CharViewMainHandModel(CharView* view);
 // 0, else the effect's model; an empty name when it is not known (here:
 // always, recorded as "MissileFile <agent> <item> <effect>").
 void CharViewMissileFile(CharView* view, uint32_t item, uint32_t effect, char16_t out[4]);
-void AvItemReleasePickUps(uint32_t agent);
-// Item views: an item a character carried goes back to its own view.
-void AvItemViewDropCarried(uint32_t itemAgent);
 // Footprints: a print of a kind at the ground point (x, y, plane) under the foot.
 struct Vec2;
 void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& facing, float scale, uint32_t kind);

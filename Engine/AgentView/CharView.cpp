@@ -105,7 +105,9 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
 CharView::~CharView() {
     CharViewReleaseSounds(this);
     CharViewLinksRelease(this);
-    if ((viewFlags & CVF_DEAD) && agentId != 0) CarriedItemsDrop(agentId);
+    // Items the character held back come out with its view, dead or alive:
+    // left waiting they would never be shown.
+    if (agentId != 0) CarriedItemsDrop(agentId);
     if (!(viewFlags & CVF_PARTY) && agentId != 0) CharDataReset(agentId);
     CharViewFreeQueues(this);
     if (viewFlags & CVF_COMBAT) {

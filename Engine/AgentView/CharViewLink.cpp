@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/ItemView.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
 
@@ -424,7 +425,7 @@ void CarriedItemsDrop(uint32_t characterAgent) {
             const uint32_t item = c[i].first;
             c[i] = c.back();
             c.pop_back();
-            AvItemViewDropCarried(item);
+            ItemViewAppearFromSource(item);
         } else {
             ++i;
         }

@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvSound.h"
+#include "Engine/AgentView/ItemView.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"

@@ -483,41 +483,33 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     AgSetConnection(nullptr);
 }
 
-// The placeholders (gadget values, chat) stand in for the whole client run:
+// The placeholders (party calls, chat) stand in for the whole client run:
 // nothing may pile up in them unless a test records, and a recording keeps
 // only the newest calls.
 TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvPlaceholderRecord(false);
-    AvItemPlaceholderRecord(false);
     const uint16_t hello[] = {'h', 'i', 0};
     for (uint32_t i = 0; i < 10000; ++i) {
         CommCliPostText(10, hello);
-        AvItemAgentSetValue(i, 1);
+        PyCliSetPlayerAgent(i, 1);
     }
     EXPECT_TRUE(AvPlaceholderCalls().empty());
     EXPECT_TRUE(CommCliPlaceholderLines().empty());
-    EXPECT_TRUE(AvItemPlaceholderCalls().empty());
 
     AvPlaceholderRecord(true);
-    AvItemPlaceholderRecord(true);
     for (uint32_t i = 0; i < 10000; ++i) {
-        AvGadgetValue168(i, 1, 2);
+        PyCliSetPlayerAgent(i, 2);
         CommCliPostText(i, hello);
-        AvItemAgentSetValue(i, 1);
     }
     ASSERT_EQ(AvPlaceholderCalls().size(), 4096u);
-    EXPECT_EQ(AvPlaceholderCalls().front(), "GadgetValue168 5904 1 2");
-    EXPECT_EQ(AvPlaceholderCalls().back(), "GadgetValue168 9999 1 2");
+    EXPECT_EQ(AvPlaceholderCalls().front(), "PySetPlayerAgent 5904 2");
+    EXPECT_EQ(AvPlaceholderCalls().back(), "PySetPlayerAgent 9999 2");
     ASSERT_EQ(CommCliPlaceholderLines().size(), 4096u);
     EXPECT_EQ(CommCliPlaceholderLines().back().channel, 9999u);
-    ASSERT_EQ(AvItemPlaceholderCalls().size(), 4096u);
-    EXPECT_EQ(AvItemPlaceholderCalls().back(), "ItemAgentValue 9999 1");
     // Switching off empties them.
     AvPlaceholderRecord(false);
-    AvItemPlaceholderRecord(false);
     EXPECT_TRUE(AvPlaceholderCalls().empty());
     EXPECT_TRUE(CommCliPlaceholderLines().empty());
-    EXPECT_TRUE(AvItemPlaceholderCalls().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/ItemCliViewHooks.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Agent/agint.h"
 #include "Engine/Frame/FrSystem.h"
@@ -37,6 +38,17 @@ struct Note {
     std::vector<uint32_t> words;
 };
 std::vector<Note> g_notes;
+
+// The item client's calls of the agent views, one line each ("SetOwner 3 4").
+std::vector<std::string> g_viewCalls;
+void RecordSetOwner(uint32_t agent, uint32_t owner) {
+    g_viewCalls.push_back("SetOwner " + std::to_string(agent) + " " + std::to_string(owner));
+}
+void RecordCreate(uint32_t agent, uint32_t item) {
+    g_viewCalls.push_back("Create " + std::to_string(agent) + " " + std::to_string(item));
+}
+void RecordDestroy(uint32_t agent) { g_viewCalls.push_back("Destroy " + std::to_string(agent)); }
+constexpr ItemCliViewHooks kRecordingViews{RecordSetOwner, RecordCreate, RecordDestroy};
 
 // Payload words of each notification read here (0: no payload record).
 uint32_t PayloadWords(uint32_t code) {
@@ -124,13 +136,14 @@ protected:
         g_requested.clear();
         g_priorities.clear();
         g_callback = nullptr;
-        AvItemPlaceholderRecord(true);
+        g_viewCalls.clear();
+        ItemCliSetViewHooks(&kRecordingViews);
         CpsPlaceholderClear();
         LogAddSink(Sink);
     }
     void TearDown() override {
         LogRemoveSink(Sink);
-        AvItemPlaceholderRecord(false);
+        ItemCliSetViewHooks(nullptr);
         ItemCliSetConnection(nullptr);
         MsgChannelRelease(channel_);
         AgRemoveAllAgents(1);
@@ -397,7 +410,34 @@ TEST_F(ItemCli, ShortMessagesBroadcastAsTheTableSays) {
     EXPECT_FALSE(ItemCliItemExists(7));
     // 364 reaches the agent views.
     Send(R(364).U(3).U(4));
-    EXPECT_EQ(AvItemPlaceholderCalls(), (std::vector<std::string>{"ItemAgentValue 3 4"}));
+    EXPECT_EQ(g_viewCalls, (std::vector<std::string>{"SetOwner 3 4"}));
+}
+
+// An item lying in the world is an agent whose key is its item id: its view
+// comes and goes with it, and the end of its reservation re-owns the view.
+TEST_F(ItemCli, ItemAgentsComeAndGoWithTheirViews) {
+    Send(Named(7, 1, u"x"));
+    AgAddInfo i{};
+    i.id = 40;
+    i.key = 7;
+    i.kind = AG_CLIENT_ITEM;
+    i.radius = 10;
+    i.facingX = 1;
+    i.position = PathPoint{0, 0, 0, 0};
+    AgAddAgent(i);
+    AgDeliverEvents();
+    EXPECT_EQ(g_viewCalls, (std::vector<std::string>{"Create 40 7"}));
+    g_viewCalls.clear();
+    Send(R(349).U(7).U(12));
+    EXPECT_EQ(g_viewCalls, (std::vector<std::string>{"SetOwner 40 12"}));
+    g_viewCalls.clear();
+    AgRemoveAgent(40);
+    AgDeliverEvents();
+    EXPECT_EQ(g_viewCalls, (std::vector<std::string>{"Destroy 40"}));
+    // Without an agent the release reaches no view.
+    g_viewCalls.clear();
+    Send(R(349).U(7).U(13));
+    EXPECT_TRUE(g_viewCalls.empty());
 }
 
 TEST_F(ItemCli, FileTableAsksOnceAndTellsEachWaitingItemWhenTheBatchCompletes) {

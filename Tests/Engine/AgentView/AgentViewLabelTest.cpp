@@ -28,8 +28,9 @@ uint32_t Listen(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
     } else if (r->msg == AV_MSG_LABEL_HIDDEN) {
         n.words = {uint32_t(w)};
     } else {
-        const auto* rec = reinterpret_cast<const uint32_t*>(w);
-        n.words.assign(rec, rec + 11);
+        // The label record's words are pointer-sized (it carries texts).
+        const auto* rec = reinterpret_cast<const uintptr_t*>(w);
+        for (int i = 0; i < 11; ++i) n.words.push_back(uint32_t(rec[i]));
     }
     g_notes.push_back(n);
     return 0;

@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Tests/Engine/AgentView/AvArchiveWorld.h"
+#include "Tests/Engine/AgentView/AvObjectWorld.h"
 
 namespace {
 
@@ -262,14 +263,20 @@ TEST_F(CharViewLinkTest, ProfessionGhostsAreIndexedByAgentAndCarriedItemsGoBackO
     EXPECT_EQ(ProfessionEffectFind(15), nullptr);
     EXPECT_EQ(AvGhostActiveCount(), 0u);
 
-    AvLaterRecord(true);
-    CarriedItemAdd(101, 15);
-    CarriedItemAdd(102, 16);
-    CarriedItemAdd(103, 15);
+    // Items held back by characters 15 and 16: those of 15 come out at its
+    // death, the other waits on.
+    Char(16, 100, 0);
+    AgRegisterClient(AG_CLIENT_ITEM, agtest::RecordingClient);
+    for (AgentId item : {101u, 102u, 103u}) {
+        avtest::AddObjectAgent(item, AG_CLIENT_ITEM, 50, 0);
+        AvItemDropFrom(item, item == 102 ? 16 : 15);
+        AvItemCreate(item, 0);
+    }
+    EXPECT_EQ(CarriedItemsCount(), 3u);
     CarriedItemsDrop(15);
     EXPECT_EQ(CarriedItemsCount(), 1u);
-    EXPECT_EQ(AvLaterCalls(), (std::vector<std::string>{"ItemViewDropCarried 101", "ItemViewDropCarried 103"}));
-    AvLaterRecord(false);
+    for (AgentId item : {101u, 102u, 103u})
+        EXPECT_EQ(AvItemViewGet(item)->flags & IVF_SHOWN, item == 102 ? 0u : uint32_t(IVF_SHOWN)) << item;
 }
 
 }  // namespace
