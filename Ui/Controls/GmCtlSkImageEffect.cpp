@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/GmClock.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
 
@@ -252,7 +253,7 @@ const ListDef   kLoopList = {143774, 64, 64, 256, 256, 16, 21, 14, 0x100180};
 
 struct Clock {
     FrameId       frame;
-    GmClock       clock;
+    GmClock*      clock;
     HandleRecord* model;
     float         modelW, modelH;
 };
@@ -526,26 +527,26 @@ uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     Clock* c = Obj<Clock>(rec);
     switch (rec->msg) {
     case FRAME_MSG_CREATE:
-        c = NewObj(rec, Clock{rec->frame, GmClock{}, nullptr, 0, 0});
-        GmClockInit(&c->clock);
+        c = NewObj(rec, Clock{rec->frame, GmClockCreate(1), nullptr, 0, 0});
         return 0;
     case FRAME_MSG_DESTROY:
         ASSERT(c);
         if (c->model) HandleClose(c->model);
-        GmClockRelease(&c->clock);
+        GmClockDestroy(c->clock);
         FreeObj<Clock>(rec);
         return 0;
     case 70: {
         ASSERT(c && w);
         const auto* t = reinterpret_cast<const GmSkImageTimes*>(w);
         const float elapsed = t->total > t->remaining ? t->total - t->remaining : 0.0f;
-        GmClockStart(&c->clock, elapsed, t->total);
+        GmClockSet(c->clock, elapsed, t->total);
+        GmClockAdvance(c->clock, 0);
         FrameRegisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
         return 0;
     }
     case FRAME_MSG_TIME_ADVANCED:
         ASSERT(c);
-        if (GmClockAdvance(&c->clock, StepSeconds(w))) {
+        if (!GmClockAdvance(c->clock, StepSeconds(w))) {
             FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
             FrameNotifyParent(rec->frame, 6, 0, 0);
         }
@@ -561,7 +562,7 @@ uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
             c->model = nullptr;
         }
         if (!c->model) {
-            c->model = GmClockBuildModel(&c->clock, FrameRect{0, 0, content->width, content->height});
+            c->model = GmClockDraw(c->clock, FrameRect{0, 0, content->width, content->height});
             c->modelW = content->width;
             c->modelH = content->height;
         }

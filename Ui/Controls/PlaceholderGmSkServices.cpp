@@ -67,34 +67,3 @@ const void* GmItemGetAgentEquipment(uint32_t agent) {
     return agent ? &g_equipment[agent % kEquipmentRecords] : nullptr;
 }
 
-// ---------------------------------------------------------------- clock
-
-void GmClockInit(GmClock* clock) { *clock = GmClock{}; }
-
-HandleRecord* GmClockBuildModel(GmClock*, const FrameRect& rect) {
-    HGrTexture    grey = GrTexCreateSolid(0x80000000u);
-    const int32_t op = 0;
-    const uint32_t stageFlags = 0;
-    HGrMaterial   material = GrMaterialCreate(1, &grey, &op, &stageFlags, nullptr, nullptr, 0x3E0, 0);
-    HandleClose(grey);
-    const float   pos[4] = {rect.left, rect.bottom, rect.right, rect.top};
-    HandleRecord* model = GmCtlSkImageBuildQuad(pos, material, FramePoint{0, 0}, FramePoint{1, 1});
-    HandleClose(material);
-    return model;
-}
-
-void GmClockStart(GmClock* clock, float elapsed, float total) {
-    clock->elapsed = elapsed;
-    clock->total = total;
-    clock->running = true;
-}
-
-bool GmClockAdvance(GmClock* clock, float seconds) {
-    if (!clock->running) return false;
-    clock->elapsed += seconds;
-    if (clock->elapsed < clock->total) return false;
-    clock->running = false;
-    return true;
-}
-
-void GmClockRelease(GmClock* clock) { *clock = GmClock{}; }

@@ -38,14 +38,3 @@ const void* GmItemGetAgentEquipment(uint32_t agent);
 
 // ---- client controls: the recharge clock (the progress bar is
 // PlaceholderUiCtlProgress).
-// The clock sweeps from elapsed to total seconds; its model is a unit quad.
-struct GmClock {
-    float elapsed = 0, total = 0;
-    bool  running = false;
-};
-void         GmClockInit(GmClock* clock);
-HandleRecord* GmClockBuildModel(GmClock* clock, const FrameRect& rect);
-void         GmClockStart(GmClock* clock, float elapsed, float total);
-// true once the sweep has reached its total.
-bool         GmClockAdvance(GmClock* clock, float seconds);
-void         GmClockRelease(GmClock* clock);
