@@ -281,11 +281,12 @@ FILES = [
     ("baked, normal, option", baked_stages(ANISO), 2, 1),
     ("baked, shiny, four textures", baked_stages(0) + [cube_stage(2), (MODULATE, 0, 0, 3)], 4, 1),
     ("baked, shiny, three textures", baked_stages(0) + [cube_stage(2)], 3, 1),
-    # the alternative view: the base layer and the light map
-    ("shader path, alternative", [(SELECT, 0, 0, 0), (BLEND, 3, 0, 3)], 4, 4),
-    ("shader path, alternative, option", [(SELECT, 0, ANISO, 0), (BLEND, 3, 0, 3)], 4, 4),
-    ("baked, alternative", [(SELECT, 0, 0, 0), (BLEND, 0, 0, 1)], 2, 1),
-    ("baked, alternative, option", [(SELECT, 0, ANISO, 0), (BLEND, 0, 0, 1)], 2, 1),
+    # the alternative view: the base layer (or the chunk texture) times the
+    # light map's colour, the shadow colour it carries
+    ("shader path, alternative", [(SELECT, 0, 0, 0), (MODULATE, 3, 0, 3)], 4, 4),
+    ("shader path, alternative, option", [(SELECT, 0, ANISO, 0), (MODULATE, 3, 0, 3)], 4, 4),
+    ("baked, alternative", [(SELECT, 0, 0, 0), (MODULATE, 0, 0, 1)], 2, 1),
+    ("baked, alternative, option", [(SELECT, 0, ANISO, 0), (MODULATE, 0, 0, 1)], 2, 1),
 ]
 
 # ------------------------------------------------------------ output

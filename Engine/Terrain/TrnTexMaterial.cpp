@@ -175,7 +175,7 @@ HGrMaterial ShinyPrograms(TrnTexState* tex, const Choice& c, bool bumped, HGrTex
     const HGrMaterialProgram pixel[2] = {Program(tex, c.detail ? kTrnProgLayers : kTrnProgBaked),
                                          Program(tex, bumped ? kTrnProgBumped : kTrnProgReflect)};
     const HGrMaterialProgram vertex[2] = {nullptr, Program(tex, bumped ? kTrnProgBumpedVs : kTrnProgReflectVs)};
-    HGrTexture textures[7];
+    HGrTexture textures[8];
     uint32_t   n = 0;
     if (c.detail) textures[n++] = c.base, textures[n++] = c.base, textures[n++] = c.base;
     else textures[n++] = c.base;
@@ -190,8 +190,8 @@ HGrMaterial ShinyPrograms(TrnTexState* tex, const Choice& c, bool bumped, HGrTex
     }
     textures[n++] = c.cube;
     const uint32_t counts[2] = {first, n - first};
-    uint32_t       flags[7];
-    int32_t        coords[7];
+    uint32_t       flags[8];
+    int32_t        coords[8];
     for (uint32_t k = 0; k < n; ++k) {
         flags[k] = TrnTexStageSampling();
         coords[k] = k >= first ? int32_t(k - first) : c.detail ? int32_t(k) : 0;
