@@ -32,6 +32,9 @@ constexpr int32_t kOpSelect = 0, kOpBlendAlpha = 7;
 // ambient) and the shadowed level (ambient alone).
 constexpr uint32_t kLitFlags = 0x1000000 | 0x400;
 constexpr uint32_t kSortOpaque = 2;
+// The high-detail vertices carry the three layers' coordinates in sets 0
+// to 2 and the light map's in set 3.
+constexpr int32_t kDetailSets[4] = {0, 1, 2, 3};
 
 TrnTexCubeSource g_cubeSource = nullptr;
 
@@ -84,10 +87,10 @@ HGrMaterial Trial(TrnTexState* tex, uint32_t kind, HGrMaterial material) {
 // Whether a kind may still be built (on trial, or known to work).
 bool Open(const TrnTexState* tex, uint32_t kind) { return tex->trial[kind] & (kTrnTrialTry | kTrnTrialWorks); }
 
-HGrMaterial Stages(uint32_t n, const HGrTexture* textures, const int32_t* ops) {
+HGrMaterial Stages(uint32_t n, const HGrTexture* textures, const int32_t* ops, const int32_t* sets) {
     uint32_t stageFlags[4];
     for (uint32_t k = 0; k < n; ++k) stageFlags[k] = TrnTexStageSampling();
-    return GrMaterialCreate(n, textures, ops, stageFlags, nullptr, nullptr, 0, 0);
+    return GrMaterialCreate(n, textures, ops, stageFlags, sets, nullptr, 0, 0);
 }
 
 HGrMaterial AtlasStages(const HGrTexture atlas) {
@@ -95,7 +98,7 @@ HGrMaterial AtlasStages(const HGrTexture atlas) {
     const int32_t    ops[3] = {kOpSelect, kOpBlendAlpha, kOpBlendAlpha};
     const uint32_t   stage = TrnTexStageSampling() | kAtlasStageOps;
     const uint32_t   flags[3] = {stage, stage, stage};
-    return GrMaterialCreate(3, textures, ops, flags, nullptr, nullptr, 0, 0);
+    return GrMaterialCreate(3, textures, ops, flags, kDetailSets, nullptr, 0, 0);
 }
 
 HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
@@ -109,7 +112,7 @@ HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
             const uint32_t stage = TrnTexStageSampling();
             const uint32_t flags[4] = {stage, stage, stage, stage};
             HGrMaterial m = Trial(tex, kTrnTrialDetail,
-                                  GrMaterialCreateFromPrograms(1, &pixel, nullptr, &count, four, flags, nullptr, nullptr,
+                                  GrMaterialCreateFromPrograms(1, &pixel, nullptr, &count, four, flags, kDetailSets, nullptr,
                                                                &blend, kLitFlags, kSortOpaque));
             if (m) return m;
         }
@@ -125,7 +128,7 @@ HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
             const uint32_t flags[4] = {stage, stage, stage, stage};
             HGrMaterial m = Trial(tex, kTrnTrialDetailAlt,
                                   GrMaterialCreateFromProgramData(1, &blend, &count, 4, args, four, colour, alpha, flags,
-                                                                  nullptr, nullptr, 0, kSortOpaque));
+                                                                  kDetailSets, nullptr, 0, kSortOpaque));
             if (m) return m;
         }
         return AtlasStages(c.base);
@@ -145,7 +148,7 @@ HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
         if (m) return m;
     }
     const int32_t op = kOpSelect;
-    return Stages(1, &c.base, &op);
+    return Stages(1, &c.base, &op, nullptr);
 }
 
 // The layers (or the chunk texture) with the overlay or the solid texture
@@ -154,11 +157,11 @@ HGrMaterial WithOverlay(const Choice& c, HGrTexture over) {
     if (c.detail) {
         const HGrTexture textures[4] = {c.base, c.base, c.base, over};
         const int32_t    ops[4] = {kOpSelect, kOpBlendAlpha, kOpBlendAlpha, kOpBlendAlpha};
-        return Stages(4, textures, ops);
+        return Stages(4, textures, ops, kDetailSets);
     }
     const HGrTexture textures[2] = {c.base, over};
     const int32_t    ops[2] = {kOpSelect, kOpBlendAlpha};
-    return Stages(2, textures, ops);
+    return Stages(2, textures, ops, nullptr);
 }
 
 HGrTexture ShinyTexture(TrnTexState* tex, bool detail) {
