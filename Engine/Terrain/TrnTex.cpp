@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* kSource = "TrnTex";
-constexpr uint32_t kAtlasTextureFlags = 848;
 
 uint32_t g_stageSampling = 0x180;
 bool     g_diskPaths = false;
@@ -100,8 +99,6 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
         ArrayTruncate(&tex->layerColours, kTrnTexAtlasMax);
     }
     // a new atlas: its texture is made again at the next high-detail chunk
-    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
-    tex->atlasTexture = nullptr;
     TrnTexAtlasInit(tex, tex->layers.count);
     for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
 }
@@ -178,11 +175,8 @@ void TrnTexSetOverlay(Terrain* t, Handle texture) {
 }
 
 Handle TrnTexAtlasTexture(TrnTexState* tex) {
-    if (!tex->atlasTexture) {
-        const ImgSize size{256 * tex->atlas.columns, 256 * tex->atlas.rows};
-        tex->atlasTexture = GrTextureCreate(tex->atlas.image, IMG_FMT_DXT3, size, kTrnTexAtlasLevels, kAtlasTextureFlags);
-    }
-    return tex->atlasTexture;
+    ASSERT_AT(tex->atlas.texture, kSource, __LINE__);  // made with the atlas on this context
+    return tex->atlas.texture;
 }
 
 void TrnTexSetLightConstants(const uint8_t diffuse[3], float diffuseIntensity, const uint8_t ambient[3],

@@ -43,7 +43,6 @@ struct TrnTexState {
     int32_t  orderColumn, orderRow;
     uint8_t  orders[1024];
     TrnTexAtlas atlas;         // the shader path's blend atlas
-    Handle      atlasTexture;  // its texture, made at the first high-detail chunk
     ImgLevels* bakeImage;      // DXT1 chunk texture being baked, until stage 5
     uint32_t   bakeLevel;      // texture level of the bake image
     uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped

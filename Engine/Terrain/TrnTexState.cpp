@@ -16,7 +16,6 @@
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
     tex->atlas = TrnTexAtlas{};
-    tex->atlasTexture = nullptr;
     tex->overlay = nullptr;
     tex->shinyTexture = nullptr;
     tex->shinyStandIn[0] = tex->shinyStandIn[1] = nullptr;
@@ -48,8 +47,6 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
 void TrnTexDestroy(TrnTexState* tex) {
     TrnTexLightWorkFree(&tex->light);
     TrnTexAtlasFree(&tex->atlas);
-    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
-    tex->atlasTexture = nullptr;
     if (tex->overlay) HandleClose(tex->overlay);
     tex->overlay = nullptr;
     if (tex->shinyTexture) HandleClose(tex->shinyTexture);

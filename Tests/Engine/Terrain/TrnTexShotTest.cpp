@@ -107,8 +107,6 @@ protected:
             ArrayAdd(&tex->layers, f);
             ArrayAdd(&tex->layerColours, c);
         }
-        if (tex->atlasTexture) HandleClose(tex->atlasTexture);
-        tex->atlasTexture = nullptr;
         TrnTexAtlasInit(tex, 2);
         for (TrnTexFile* f : tex->layers) TrnTexAtlasAdd(tex, f);
         memcpy(tex->trial, p.trials, 3);
