@@ -22,12 +22,13 @@ namespace {
 constexpr const char* kSource = "TrnTexMaterial";
 constexpr uint32_t kBakedCost[4] = {1300, 900, 90, 50};
 constexpr uint32_t kDetailCost = 500;
-constexpr uint32_t kAtlasStageOps = 0x62;
+// Stage operation bits: the stage's result times the lit vertex colour.
+constexpr uint32_t kLitStageOps = 0x62;
 // Capability word bits (device property 19).
 constexpr uint32_t kCapPrograms = 0x200, kCapPixel = 0x8000, kCapVertex2 = 0x400000, kCapVertex = 0x800000;
 // Stage ops: the stage's texture alone, and the texture laid over the
 // stages before it by its alpha.
-constexpr int32_t kOpSelect = 0, kOpBlendAlpha = 7;
+constexpr int32_t kOpSelect = 0, kOpBlendAlpha = 7, kOpModulate = 13;
 // Lit by the engine with two vertex colours: the lit level (sun and
 // ambient) and the shadowed level (ambient alone).
 constexpr uint32_t kLitFlags = 0x1000000 | 0x400;
@@ -89,16 +90,16 @@ bool Open(const TrnTexState* tex, uint32_t kind) { return tex->trial[kind] & (kT
 
 HGrMaterial Stages(uint32_t n, const HGrTexture* textures, const int32_t* ops, const int32_t* sets) {
     uint32_t stageFlags[4];
-    for (uint32_t k = 0; k < n; ++k) stageFlags[k] = TrnTexStageSampling();
-    return GrMaterialCreate(n, textures, ops, stageFlags, sets, nullptr, 0, 0);
+    for (uint32_t k = 0; k < n; ++k) stageFlags[k] = TrnTexStageSampling() | kLitStageOps;
+    return GrMaterialCreate(n, textures, ops, stageFlags, sets, nullptr, kLitFlags, 0);
 }
 
 HGrMaterial AtlasStages(const HGrTexture atlas) {
     const HGrTexture textures[3] = {atlas, atlas, atlas};
     const int32_t    ops[3] = {kOpSelect, kOpBlendAlpha, kOpBlendAlpha};
-    const uint32_t   stage = TrnTexStageSampling() | kAtlasStageOps;
+    const uint32_t   stage = TrnTexStageSampling() | kLitStageOps;
     const uint32_t   flags[3] = {stage, stage, stage};
-    return GrMaterialCreate(3, textures, ops, flags, kDetailSets, nullptr, 0, 0);
+    return GrMaterialCreate(3, textures, ops, flags, kDetailSets, nullptr, kLitFlags, 0);
 }
 
 HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
@@ -117,18 +118,21 @@ HGrMaterial Normal(TrnTexState* tex, const Choice& c, uint32_t caps) {
             if (m) return m;
         }
         if (Open(tex, kTrnTrialDetailAlt)) {
-            // the layers over each other by their alphas, then the light
-            // map's darkness toward the shadow colour it carries
-            const int32_t  blend = 0;
-            const uint32_t count = 4;
-            const int32_t  args[4] = {0x3, 0x3, 0x3, 0x3};
-            const int32_t  colour[4] = {kOpSelect, kOpBlendAlpha, kOpBlendAlpha, kOpBlendAlpha};
-            const int32_t  alpha[4] = {16, 16, 16, 16};
-            const uint32_t stage = TrnTexStageSampling();
-            const uint32_t flags[4] = {stage, stage, stage, stage};
+            // the layers over each other by their alphas, times the lit
+            // vertex colour, then the light map's darkness toward the
+            // shadow colour it carries
+            const HGrTexture five[5] = {c.base, c.base, c.base, nullptr, c.lightMap};
+            const int32_t    blend = 0;
+            const uint32_t   count = 5;
+            const int32_t    args[5] = {0x3, 0x3, 0x3, 0x10, 0x3};
+            const int32_t    colour[5] = {kOpSelect, kOpBlendAlpha, kOpBlendAlpha, kOpModulate, kOpBlendAlpha};
+            const int32_t    alpha[5] = {16, 16, 16, 16, 16};
+            const uint32_t   stage = TrnTexStageSampling();
+            const uint32_t   flags[5] = {stage, stage, stage, stage, stage};
+            const int32_t    sets[5] = {0, 1, 2, 0, 3};
             HGrMaterial m = Trial(tex, kTrnTrialDetailAlt,
-                                  GrMaterialCreateFromProgramData(1, &blend, &count, 4, args, four, colour, alpha, flags,
-                                                                  kDetailSets, nullptr, 0, kSortOpaque));
+                                  GrMaterialCreateFromProgramData(1, &blend, &count, 5, args, five, colour, alpha, flags,
+                                                                  sets, nullptr, kLitFlags, kSortOpaque));
             if (m) return m;
         }
         return AtlasStages(c.base);

@@ -4,7 +4,8 @@
 // device's abilities choose (the layers or baked pixel program, the program
 // description, the atlas stages, the embedded files on the Direct3D 9 back
 // end), the inside of each half shows its texture's colour, lit by a white
-// ambient light; the light map darkens by at most its sunlit darkness.
+// ambient light at half strength where the material is lit; the light map
+// darkens by at most its sunlit darkness.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,6 +59,7 @@ struct Path {
     uint32_t    disableCaps;    // cleared on the device
     uint8_t     trials[3];      // the trial words the terrain starts with
     GrStageProgram::Variant variant;
+    double                  level;  // of a full channel: lit by the half ambient, or unlit
 };
 
 class TrnTexShot : public testing::Test {
@@ -88,7 +90,7 @@ protected:
         if (p.disableCaps) GrDeviceDisableCaps(device, p.disableCaps);
         const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
         light = GrLightCreate(0, black, 0.0f);
-        GrLightSetAmbient(light, white, 1.0f);
+        GrLightSetAmbient(light, white, 0.5f);
         GrLightSetDirection(light, {0, 0, 1}, 0);
 
         Terrain* t = TrnCreateDefault({0, 0, 2 * 3072.0f, 2 * 3072.0f}, 0);
@@ -132,9 +134,8 @@ protected:
         GrModelSetViewMulti(1, reinterpret_cast<const HGrModel*>(&model));
         std::vector<uint32_t> pixels;
         ASSERT_EQ(grtest::RenderThreeFrames(device, 1, &model, kClear, kW, kH, pixels), 1u);
-        // The view is about 8.5 cells across; the middle cell holds the seam
-        // (drawn either way), the cells left of it type 0 and right of it
-        // type 1 alone. Light map darkness in full sun is 4 of 255 at most.
+        // The view is about 8.5 cells across; the middle cell holds the seam,
+        // the cells left of it type 0 and right of it type 1 alone. Light map darkness in full sun is 4 of 255 at most.
         if (const char* dir = std::getenv("VY_TRN_SHOTS")) {
             // the picture, for a person to look at
             const std::string path = std::string(dir) + "/" + p.name + ".ppm";
@@ -147,8 +148,11 @@ protected:
         auto region = [&](uint32_t x0, uint32_t x1, const char* what, double r, double b) {
             grtest::ExpectRegion(pixels, kW, x0, x1, 4, 124, r, 0, b, what);
         };
-        region(4, 46, "left: type 0", 255, 0);
-        region(82, 124, "right: type 1", 0, 255);
+        region(4, 46, "left: type 0", p.level, 0);
+        region(82, 124, "right: type 1", 0, p.level);
+        // the seam cell's right corners are type 1, whose tiles are opaque:
+        // its transition layer covers the whole cell
+        region(60, 68, "the seam cell: type 1 laid over type 0", 0, p.level);
         TrnDestroy(t);
         if (light) HandleClose(light);
         light = nullptr;
@@ -165,13 +169,14 @@ protected:
 TEST_F(TrnTexShot, DISABLED_EveryMaterialPathDrawsTheTypesTextures) {
     using V = GrStageProgram;
     const Path paths[] = {
-        {"layers pixel program", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS},
-        {"baked pixel program", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS},
-        {"program description", DDI_BACKEND_DX8, 2, 0x400000, {1, 1, 1}, V::STAGES},
-        {"atlas stages", DDI_BACKEND_DX8, 2, 0, {0, 0, 1}, V::OPS},
-        {"chunk texture stage", DDI_BACKEND_DX8, 0, 0x400000, {1, 1, 1}, V::OPS},
-        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE},
-        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE},
+        {"layers pixel program", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128},
+        {"baked pixel program", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128},
+        {"program description", DDI_BACKEND_DX8, 2, 0x400000, {1, 1, 1}, V::STAGES, 128},
+        {"atlas stages", DDI_BACKEND_DX8, 2, 0, {0, 0, 1}, V::OPS, 128},
+        {"chunk texture stage", DDI_BACKEND_DX8, 0, 0x400000, {1, 1, 1}, V::OPS, 128},
+        // the material file format carries no lighting: drawn as they are
+        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 255},
+        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE, 255},
     };
     for (const Path& p : paths) Shoot(p);
 }
