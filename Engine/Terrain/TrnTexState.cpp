@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
@@ -19,7 +20,8 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->overlay = nullptr;
     tex->shinyTexture = nullptr;
     tex->shinyStandIn[0] = tex->shinyStandIn[1] = nullptr;
-    tex->solidTexture = nullptr;
+    // the solid texture exists only on the interactive context
+    tex->solidTexture = PropIsInteractive() ? GrTexCreateSolid(0) : nullptr;
     for (uint8_t& t : tex->trial) t = kTrnTrialTry;
     for (Handle& p : tex->programs) p = nullptr;
     tex->solid = nullptr;
