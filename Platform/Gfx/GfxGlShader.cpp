@@ -54,6 +54,7 @@ struct Tr {
     std::string why;
     GfxGlShaderOut* out = nullptr;
     uint32_t inputsUsed = 0;
+    uint32_t cubeUnits = 0;
     const uint32_t* p = nullptr;
     const uint32_t* end = nullptr;
 
@@ -314,8 +315,9 @@ struct Tr {
             uint32_t unit = 0;
             if (!TexReg(&unit)) return false;
             Dst d = DstParam();
-            out->samplers[unit] = 1;
-            Write(d, "texture(uTex" + std::to_string(unit) + ", vT[" + std::to_string(unit) + "].xy)");
+            const bool cube = (cubeUnits >> unit) & 1;
+            out->samplers[unit] = cube ? 2 : 1;
+            Write(d, "texture(uTex" + std::to_string(unit) + ", vT[" + std::to_string(unit) + "]" + (cube ? ".xyz)" : ".xy)"));
             return true;
         }
         case OTexBem: case OTexBemL: {
@@ -461,7 +463,7 @@ struct Tr {
 
 }  // namespace
 
-bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why) {
+bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why, uint32_t cubeUnits) {
     *out = GfxGlShaderOut{};
     memset(out->samplers, 0, sizeof out->samplers);
     if (!tokens || count < 2) {
@@ -470,6 +472,7 @@ bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, s
     }
     Tr t;
     t.out = out;
+    t.cubeUnits = cubeUnits;
     if (!t.Run(tokens, count)) {
         if (why) *why = t.why;
         return false;

@@ -227,7 +227,8 @@ TEST_F(GfxGlShaderTest, ColourOutputsAreSaturatedTextureCoordinatesAreNot) {
 // sample the cube map in the eye vector (the rows' fourth components)
 // reflected about it. With the identity frame and the normal (0, 0, 1), the
 // eye vector e reflects to (-ex, -ey, ez): the face of that direction's
-// largest component shows.
+// largest component shows. A plain ps 1.1 `tex` samples a stage's cube map
+// in three dimensions.
 TEST_F(GfxGlShaderTest, ReflectionThroughATextureFrameSamplesTheCubeFace) {
     GfxDevice* d = GlDevice9(1, 1, D3DFMT_UNKNOWN);
     ASSERT_NE(d, nullptr);
@@ -289,6 +290,35 @@ TEST_F(GfxGlShaderTest, ReflectionThroughATextureFrameSamplesTheCubeFace) {
         EXPECT_NEAR(got[1], float(want >> 8 & 255) / 255.f, 1e-3f) << c.why;
         EXPECT_NEAR(got[2], float(want & 255) / 255.f, 1e-3f) << c.why;
     }
+    // A plain ps 1.1 `tex` of a stage holding a cube map samples it in the
+    // coordinate's direction; the same program over a 2-D texture samples
+    // that texture.
+    const std::vector<uint32_t> plainTokens = {0xFFFF0101, 66, Dst(A, 0), 1, Dst(T, 0), Src(A, 0), 0x0000FFFF};
+    GfxShader* plain = nullptr;
+    ASSERT_EQ(d->CreatePixelShader(plainTokens.data(), &plain), D3D_OK);
+    ASSERT_EQ(d->SetPixelShader(plain), D3D_OK);
+    struct Plain {
+        bool        cube;
+        float       coord[3];
+        uint32_t    want;
+        const char* why;
+    } plains[] = {
+        {true, {0, 0, 1}, faces[4], "cube, +z"},
+        {true, {-1, 0.2f, 0.1f}, faces[1], "cube, -x"},
+        {false, {0.5f, 0.5f, 0}, 0xFF8080FF, "the 2-D texture"},
+        {true, {0, -1, 0}, faces[3], "cube again, -y"},
+    };
+    for (const Plain& c : plains) {
+        ASSERT_EQ(d->SetTexture(0, c.cube ? static_cast<GfxBaseTexture*>(cube) : normal), D3D_OK);
+        const float k[4] = {c.coord[0], c.coord[1], c.coord[2], 1};
+        ASSERT_EQ(d->SetVertexShaderConstantF(20, k, 1), D3D_OK);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, vertex, 16), D3D_OK);
+        ASSERT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
+        const float* got = reinterpret_cast<const float*>(copy->Bits());
+        EXPECT_NEAR(got[0], float(c.want >> 16 & 255) / 255.f, 2e-3f) << c.why;
+        EXPECT_NEAR(got[1], float(c.want >> 8 & 255) / 255.f, 2e-3f) << c.why;
+        EXPECT_NEAR(got[2], float(c.want & 255) / 255.f, 2e-3f) << c.why;
+    }
     ASSERT_EQ(d->EndScene(), D3D_OK);
     ASSERT_EQ(d->SetPixelShader(nullptr), D3D_OK);
     ASSERT_EQ(d->SetVertexShader(nullptr), D3D_OK);
@@ -296,6 +326,7 @@ TEST_F(GfxGlShaderTest, ReflectionThroughATextureFrameSamplesTheCubeFace) {
     vs->Release();
     cube->Release();
     normal->Release();
+    plain->Release();
     target->Release();
     copy->Release();
 }
