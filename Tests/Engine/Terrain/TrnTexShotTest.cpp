@@ -5,7 +5,8 @@
 // description, the atlas stages, the embedded files on the Direct3D 9 back
 // end), the inside of each half shows its texture's colour, lit by a white
 // ambient light at half strength where the material is lit; the light map
-// darkens by at most its sunlit darkness.
+// darkens by at most its sunlit darkness. Shiny chunks add the reflection
+// of a green cube map, scaled by the strength and the height fade.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Engine/Dx/Ddi.h"
+#include "Engine/Gr/GrCube.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -59,8 +61,13 @@ struct Path {
     uint32_t    disableCaps;    // cleared on the device
     uint8_t     trials[3];      // the trial words the terrain starts with
     GrStageProgram::Variant variant;
-    double                  level;  // of a full channel: lit by the half ambient, or unlit
+    double                  level;    // of a full channel: lit by the half ambient, or unlit
+    double                  shine;    // green added by the reflection of a green cube map, or none
+    float                   shinyHeight = 200;
 };
+
+Handle g_cube = nullptr;
+Handle Cube(const float*) { return g_cube; }
 
 class TrnTexShot : public testing::Test {
 protected:
@@ -112,6 +119,15 @@ protected:
         TrnTexAtlasInit(tex, 2);
         for (TrnTexFile* f : tex->layers) TrnTexAtlasAdd(tex, f);
         memcpy(tex->trial, p.trials, 3);
+        if (p.shine) {
+            // at half strength; the ground (z = -100) well below the shiny
+            // height 200 is not faded and the reflection adds half the
+            // cube's colour; at the height 100 the fade x = (0.5 - 0.472)
+            // 17.857 = 0.5 leaves 1 - x^2 (3 - 2 x) = 0.5 of it
+            g_cube = GrTexCreateSolidCube(0xFF00FF00u, 0);
+            TrnTexSetCubeMapSource(Cube);
+            TrnTexSetShiny(tex, nullptr, 0.5f, 4, 1, p.shinyHeight);
+        }
         TrnPrefsSet(2, p.quality);
         TrnPrefsApply(t);
 
@@ -146,7 +162,7 @@ protected:
             }
         }
         auto region = [&](uint32_t x0, uint32_t x1, const char* what, double r, double b) {
-            grtest::ExpectRegion(pixels, kW, x0, x1, 4, 124, r, 0, b, what);
+            grtest::ExpectRegion(pixels, kW, x0, x1, 4, 124, r, p.shine, b, what);
         };
         region(4, 46, "left: type 0", p.level, 0);
         region(82, 124, "right: type 1", 0, p.level);
@@ -154,6 +170,9 @@ protected:
         // its transition layer covers the whole cell
         region(60, 68, "the seam cell: type 1 laid over type 0", 0, p.level);
         TrnDestroy(t);
+        TrnTexSetCubeMapSource(nullptr);
+        if (g_cube) HandleClose(g_cube);
+        g_cube = nullptr;
         if (light) HandleClose(light);
         light = nullptr;
         GrLightResetAll();
@@ -169,14 +188,20 @@ protected:
 TEST_F(TrnTexShot, DISABLED_EveryMaterialPathDrawsTheTypesTextures) {
     using V = GrStageProgram;
     const Path paths[] = {
-        {"layers pixel program", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128},
-        {"baked pixel program", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128},
-        {"program description", DDI_BACKEND_DX8, 2, 0x400000, {1, 1, 1}, V::STAGES, 128},
-        {"atlas stages", DDI_BACKEND_DX8, 2, 0, {0, 0, 1}, V::OPS, 128},
-        {"chunk texture stage", DDI_BACKEND_DX8, 0, 0x400000, {1, 1, 1}, V::OPS, 128},
+        {"layers pixel program", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 0},
+        {"baked pixel program", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128, 0},
+        {"program description", DDI_BACKEND_DX8, 2, 0x400000, {1, 1, 1}, V::STAGES, 128, 0},
+        {"atlas stages", DDI_BACKEND_DX8, 2, 0, {0, 0, 1}, V::OPS, 128, 0},
+        {"chunk texture stage", DDI_BACKEND_DX8, 0, 0x400000, {1, 1, 1}, V::OPS, 128, 0},
         // the material file format carries no lighting: drawn as they are
-        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 255},
-        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE, 255},
+        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 255, 0},
+        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE, 255, 0},
+        // shiny: the layers (or baked) program, then the reflection added
+        {"plain reflection, shader path", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 128},
+        {"bumped reflection, shader path", DDI_BACKEND_DX8, 3, 0, {1, 1, 1}, V::SHADERS, 128, 128},
+        {"plain reflection, baked", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128, 128},
+        {"plain reflection, half faded", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
+        {"bumped reflection, half faded", DDI_BACKEND_DX8, 3, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
     };
     for (const Path& p : paths) Shoot(p);
 }
