@@ -64,6 +64,7 @@ struct Path {
     double                  level;    // of a full channel: lit by the half ambient, or unlit
     double                  shine;    // green added by the reflection of a green cube map, or none
     float                   shinyHeight = 200;
+    uint32_t                mode = 0;  // display mode
 };
 
 Handle g_cube = nullptr;
@@ -119,6 +120,12 @@ protected:
         TrnTexAtlasInit(tex, 2);
         for (TrnTexFile* f : tex->layers) TrnTexAtlasAdd(tex, f);
         memcpy(tex->trial, p.trials, 3);
+        if (p.mode) {
+            // the alternative view: the base layer times the light map's
+            // colour, the shadow colour (grey 0x8410: 132 of 255)
+            TrnTexSetShadowColour(t, 0x8410);
+            TrnTexSetMode(t, p.mode);
+        }
         if (p.shine) {
             // at half strength; the ground (z = -100) well below the shiny
             // height 200 is not faded and the reflection adds half the
@@ -167,8 +174,9 @@ protected:
         region(4, 46, "left: type 0", p.level, 0);
         region(82, 124, "right: type 1", 0, p.level);
         // the seam cell's right corners are type 1, whose tiles are opaque:
-        // its transition layer covers the whole cell
-        region(60, 68, "the seam cell: type 1 laid over type 0", 0, p.level);
+        // its transition layer covers the whole cell (the shader path's
+        // alternative view shows the base layer alone)
+        if (!(p.mode == 4 && p.quality >= 2)) region(60, 68, "the seam cell: type 1 laid over type 0", 0, p.level);
         TrnDestroy(t);
         TrnTexSetCubeMapSource(nullptr);
         if (g_cube) HandleClose(g_cube);
@@ -202,6 +210,10 @@ TEST_F(TrnTexShot, DISABLED_EveryMaterialPathDrawsTheTypesTextures) {
         {"plain reflection, baked", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128, 128},
         {"plain reflection, half faded", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
         {"bumped reflection, half faded", DDI_BACKEND_DX8, 3, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
+        // display mode 4: the alternative files, on both back ends
+        {"alternative file, shader path", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
+        {"alternative file, baked", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
+        {"alternative file, Direct3D 9", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
     };
     for (const Path& p : paths) Shoot(p);
 }
