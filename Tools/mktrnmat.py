@@ -28,8 +28,18 @@ lit level and the shadowed level; a light map's alpha is its darkness):
              normal and trnConst0 (x and y scaled by trnNScale.x), with the
              unit vector from p to the camera in their fourth components
 """
+import importlib.util
+import os
 import struct
 import sys
+
+# The "DX9S" chunk layout and the 2.0 assembler of the post-processing
+# generator.
+_spec = importlib.util.spec_from_file_location('mkpostfx', os.path.join(os.path.dirname(__file__), 'mkpostfx.py'))
+postfx = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(postfx)
+postfx.OP['dp4'] = 9
+postfx.SRC_COUNT['dp4'] = 2
 
 NAMES = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3",
          "grWorldT0", "grWorldT1", "grWorldT2", "trnShinyHeight", "trnShinyStep", "grZhot",
@@ -235,7 +245,101 @@ def chunk(tag, data):
     return tag + struct.pack("<I", len(data)) + data
 
 
-def amat(stages, textures, coord_sets):
+# The Direct3D 9 technique of the normal files: the layers (or baked) pixel
+# program, lit by the per-frame light constants, which a vertex shader 1.1
+# hands on as the two colours.
+LIGHT_CONSTS = [(0, 4, 'grWorldViewProj'), (4, 1, 'lightDiffusePlusAmbient'), (5, 1, 'lightAmbient')]
+MIPLINEAR = 7
+
+
+def vs_terrain(sets):
+    v = postfx.Shader(postfx.VS)
+    v.dcl('v0', 0x80000000)                            # position
+    for k in range(sets):
+        v.dcl('v%d' % (k + 1), 0x80000005 | k << 16)   # texture coordinate k
+    for k in range(4):
+        v.op('dp4', 'oPos.' + 'xyzw'[k], 'v0', 'c%d' % k)
+    for k in range(4 if sets == 4 else 2):
+        v.op('mov', 'oT%d' % k, 'v%d' % (min(k, sets - 1) + 1))
+    v.words += [postfx.OP['mov'], 0x80000000 | ATTROUT << 28 | 0xF << 16, postfx.src('c4')]      # oD0 = lit
+    v.words += [postfx.OP['mov'], 0x80000000 | ATTROUT << 28 | 0xF << 16 | 1, postfx.src('c5')]  # oD1 = shade
+    return v.end()
+
+
+def dx9s(textures, sets):
+    """One technique "high" (ps 1.1, vs 1.1) of one pass."""
+    shaders = [(ps_layers() if textures == 4 else ps_baked(), []), (vs_terrain(sets), LIGHT_CONSTS)]
+    c = postfx.Chunk()
+    c.raw(b'DX9S')
+    c.u32(0)
+    c.u32(textures); c.rel('samplers')
+    c.u32(len(shaders)); c.rel('shaders')
+    c.u32(1); c.rel('techs')
+    c.label('samplers')
+    for i in range(textures):
+        c.rel('sampler%d' % i)
+    for i in range(textures):
+        words = postfx.block({postfx.D3DSAMP_MAGFILTER: postfx.LINEAR, postfx.D3DSAMP_MINFILTER: postfx.LINEAR,
+                              MIPLINEAR: postfx.LINEAR}, 1)
+        c.label('sampler%d' % i)
+        c.u32(i); c.u32(len(words)); c.rel('sblock%d' % i)
+        c.label('sblock%d' % i)
+        for w in words:
+            c.u32(w)
+    c.label('shaders')
+    for i in range(len(shaders)):
+        c.rel('shader%d' % i)
+    for i, (toks, named) in enumerate(shaders):
+        c.label('shader%d' % i)
+        start = len(c.buf)
+        c.u32(0)
+        at = len(c.buf); c.u32(0)
+        c.u32(len(toks)); c.rel('tok%d' % i)
+        c.u32(len(named)); c.rel('cw%d' % i); c.rel('cn%d' % i)
+        c.label('tok%d' % i)
+        for t in toks:
+            c.u32(t)
+        c.label('cw%d' % i)
+        for reg, count, _ in named:
+            c.u32(reg | count << 16)
+        c.label('cn%d' % i)
+        for k in range(len(named)):
+            c.rel('cname%d_%d' % (i, k))
+        for k, (_, _, name) in enumerate(named):
+            c.label('cname%d_%d' % (i, k))
+            c.raw(name.encode() + b'\0')
+        struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+    c.label('techs')
+    c.rel('tech0')
+    c.label('tech0')
+    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
+    c.u32(1); c.rel('passes')
+    c.u32(0x0101 | 0x0101 << 16)                      # ps 1.1, vs 1.1
+    c.label('tname')
+    c.raw(b'high\0')
+    c.label('passes')
+    c.rel('pass0')
+    c.label('pass0')
+    render = postfx.block({postfx.D3DRS_ALPHABLENDENABLE: 0}, 2)
+    c.raw(b'PASS'); c.u32(0)
+    c.u32(len(render)); c.rel('rb')
+    c.u32(textures); c.rel('si')
+    c.u32(0); c.u32(1)                                # pixel shader 0, vertex shader 1
+    c.u32(0); c.rel('words'); c.rel('refs')           # no texture-stage words
+    c.u32(0)                                          # no lighting
+    c.u32(0x80)                                       # cull none, no fog colour
+    c.label('rb')
+    for w in render:
+        c.u32(w)
+    c.label('si')
+    for i in range(textures):
+        c.u32(i)
+    c.label('words')
+    c.label('refs')
+    return c.finish()
+
+
+def amat(stages, textures, coord_sets, technique=False):
     """stages: (file op, texture coordinate set, file flags, texture index)."""
     n = len(stages)
     head = b"AMAT" + struct.pack("<I", 4)
@@ -253,7 +357,10 @@ def amat(stages, textures, coord_sets):
     body += struct.pack("<%di" % n, *[-1] * n)
     body += struct.pack("<%dI" % n, *[s[2] for s in stages])
     body += struct.pack("<%di" % n, *[s[3] for s in stages])
-    return head + grmt + chunk(b"GRSN", body)
+    out = head + grmt + chunk(b"GRSN", body)
+    if technique:
+        out += dx9s(textures, coord_sets)
+    return out
 
 
 def layer_stages(flags):
@@ -273,12 +380,12 @@ def cube_stage(texture):
 
 
 FILES = [
-    ("shader path, normal", layer_stages(0), 4, 4),
-    ("shader path, normal, option", layer_stages(ANISO), 4, 4),
+    ("shader path, normal", layer_stages(0), 4, 4, True),
+    ("shader path, normal, option", layer_stages(ANISO), 4, 4, True),
     ("shader path, shiny, six textures", layer_stages(0) + [cube_stage(4), (MODULATE, 0, 0, 5)], 6, 4),
     ("shader path, shiny, five textures", layer_stages(0) + [cube_stage(4)], 5, 4),
-    ("baked, normal", baked_stages(0), 2, 1),
-    ("baked, normal, option", baked_stages(ANISO), 2, 1),
+    ("baked, normal", baked_stages(0), 2, 1, True),
+    ("baked, normal, option", baked_stages(ANISO), 2, 1, True),
     ("baked, shiny, four textures", baked_stages(0) + [cube_stage(2), (MODULATE, 0, 0, 3)], 4, 1),
     ("baked, shiny, three textures", baked_stages(0) + [cube_stage(2)], 3, 1),
     # the alternative view: the base layer (or the chunk texture) times the
@@ -315,9 +422,9 @@ def render():
     for k, (what, _, words) in enumerate(PROGRAMS):
         out.append("// " + what)
         out += words_text("kProgram%d" % k, words)
-    for k, (what, stages, textures, sets) in enumerate(FILES):
-        out.append("// " + what)
-        out += bytes_text("kFile%d" % k, amat(stages, textures, sets))
+    for k, f in enumerate(FILES):
+        out.append("// " + f[0])
+        out += bytes_text("kFile%d" % k, amat(*f[1:]))
     out += ["", "}  // namespace", ""]
     out.append("const char* const kTrnTexConstNames[kTrnTexConstCount] = {")
     for i in range(0, len(NAMES), 3):
@@ -328,8 +435,8 @@ def render():
         out.append("    {%d, %d, kProgram%d}," % (kind, 4 * len(words), k))
     out.append("};")
     out.append("const TrnTexFileData kTrnTexFiles[kTrnTexFileCount] = {")
-    for k, (_, stages, textures, sets) in enumerate(FILES):
-        out.append("    {%d, kFile%d, %d}," % (len(amat(stages, textures, sets)), k, textures))
+    for k, f in enumerate(FILES):
+        out.append("    {%d, kFile%d, %d}," % (len(amat(*f[1:])), k, f[2]))
     out.append("};")
     return "\n".join(out) + "\n"
 

@@ -100,6 +100,10 @@ protected:
         light = GrLightCreate(0, black, 0.0f);
         GrLightSetAmbient(light, white, 0.5f);
         GrLightSetDirection(light, {0, 0, 1}, 0);
+        // the same light as the per-frame constants the files' technique reads
+        float lightAmbient[4], lightSum[4];
+        const float sun[3] = {0, 0, 1};
+        TrnTexSetLightConstants(black, 0.0f, white, 0.5f, sun, lightAmbient, lightSum);
 
         Terrain* t = TrnCreateDefault({0, 0, 2 * 3072.0f, 2 * 3072.0f}, 0);
         // types: columns 0 to 15 of every row type 0, the rest type 1
@@ -201,16 +205,17 @@ TEST_F(TrnTexShot, DISABLED_EveryMaterialPathDrawsTheTypesTextures) {
         {"program description", DDI_BACKEND_DX8, 2, 0x400000, {1, 1, 1}, V::STAGES, 128, 0},
         {"atlas stages", DDI_BACKEND_DX8, 2, 0, {0, 0, 1}, V::OPS, 128, 0},
         {"chunk texture stage", DDI_BACKEND_DX8, 0, 0x400000, {1, 1, 1}, V::OPS, 128, 0},
-        // the material file format carries no lighting: drawn as they are
-        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 255, 0},
-        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE, 255, 0},
+        // the files' technique lit by the per-frame light constants
+        {"embedded file, shader path", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 128, 0},
+        {"embedded file, baked", DDI_BACKEND_DX9, 0, 0, {1, 1, 1}, V::FILE, 128, 0},
         // shiny: the layers (or baked) program, then the reflection added
         {"plain reflection, shader path", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 128},
         {"bumped reflection, shader path", DDI_BACKEND_DX8, 3, 0, {1, 1, 1}, V::SHADERS, 128, 128},
         {"plain reflection, baked", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::SHADERS, 128, 128},
         {"plain reflection, half faded", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
         {"bumped reflection, half faded", DDI_BACKEND_DX8, 3, 0, {1, 1, 1}, V::SHADERS, 128, 63.75, 100},
-        // display mode 4: the alternative files, on both back ends
+        // display mode 4: the alternative files (stage lists only, unlit),
+        // on both back ends
         {"alternative file, shader path", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
         {"alternative file, baked", DDI_BACKEND_DX8, 0, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
         {"alternative file, Direct3D 9", DDI_BACKEND_DX9, 2, 0, {1, 1, 1}, V::FILE, 132, 0, 200, 4},
