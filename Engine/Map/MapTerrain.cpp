@@ -2,6 +2,7 @@
 // services that read the installed map's terrain.
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
+#include "Engine/Map/CubeMapApi.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapObject.h"
@@ -34,6 +35,8 @@ MAP_LAYER_DEFAULT(TerrainDefault) {
     (void)width, (void)height, (void)stage, (void)progress;
     if (kind != 0) EdFatal("Terrain", __LINE__, "Client cannot create server maps");
     map->terrain = TrnCreateDefault({map->params.x0, map->params.y0, map->params.x1, map->params.y1}, 0);
+    // shiny chunks reflect the installed map's cube maps
+    TrnTexSetCubeMapSource(MapGetCubeMapTexture);
 }
 
 MAP_LAYER_DESTROY(TerrainDestroyLayer) {
@@ -49,6 +52,7 @@ MAP_LAYER_IMPORT(TerrainImport) {
     if (kind != 0 || !payload || !size) return false;
     map->terrain = TrnImport({map->params.x0, map->params.y0, map->params.x1, map->params.y1}, 0, payload, size,
                              deps ? deps : u"", progress);
+    TrnTexSetCubeMapSource(MapGetCubeMapTexture);
     return map->terrain != nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "Engine/Services/MsProgress.h"
 #include "Engine/Terrain/TrnChunk.h"
 #include "Engine/Terrain/TrnMap.h"
-#include "Engine/Terrain/TrnPlaceholder.h"
+#include "Engine/Terrain/TrnTex.h"
 #include "Engine/Terrain/TrnUpdate.h"
 
 constexpr float    kTrnSampleSpacing = 96.0f;

@@ -21,26 +21,11 @@
 namespace {
 
 constexpr const char* kSource = "TrnTex";
-constexpr uint32_t kBakedCost[4] = {1300, 900, 90, 50};
-constexpr uint32_t kDetailCost = 500;
-constexpr uint32_t kAtlasTextureFlags = 848;
-constexpr uint32_t kAtlasStageOps = 0x62;
 
 uint32_t g_stageSampling = 0x180;
 bool     g_diskPaths = false;
 
 void Refresh(Terrain* t, uint32_t flags) { TrnUpdateRefreshRect(t, t->update.window, flags); }
-
-// The light image becomes the chunk's light map (DXT5, its whole chain).
-void HandOverLightMap(TrnTexState* tex, TerrainChunk* chunk) {
-    TrnTexLightWork& w = tex->light;
-    if (!w.image) return;
-    const ImgSize side{256u >> w.level, 256u >> w.level};
-    HGrTexture    lightMap = GrTextureCreate(w.image, IMG_FMT_DXT5, side, GrImageCalcLevelCount(side), GR_TEXTURE_ADOPT);
-    w.image = nullptr;
-    TrnChunkSetLightMap(chunk, lightMap);
-    HandleClose(lightMap);
-}
 
 bool SameName(const char16_t* a, const char16_t* b) {
     if (!a || !b) return false;
@@ -114,8 +99,6 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
         ArrayTruncate(&tex->layerColours, kTrnTexAtlasMax);
     }
     // a new atlas: its texture is made again at the next high-detail chunk
-    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
-    tex->atlasTexture = nullptr;
     TrnTexAtlasInit(tex, tex->layers.count);
     for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
 }
@@ -191,41 +174,9 @@ void TrnTexSetOverlay(Terrain* t, Handle texture) {
     Refresh(t, 1);
 }
 
-Handle TrnTexEndDetail(Terrain* t, TerrainChunk* chunk) {
-    ASSERT_AT(chunk && chunk->textureLevel == 0, kSource, __LINE__);
-    if (!TrnUpdateCharge(t, kDetailCost)) return nullptr;
-    TrnTexState* tex = &t->tex;
-    HandOverLightMap(tex, chunk);
-    if (!tex->atlasTexture) {
-        const ImgSize size{256 * tex->atlas.columns, 256 * tex->atlas.rows};
-        tex->atlasTexture = GrTextureCreate(tex->atlas.image, IMG_FMT_DXT3, size, kTrnTexAtlasLevels, kAtlasTextureFlags);
-    }
-    // the atlas sampled three times, one stage per layer
-    const HGrTexture textures[3] = {tex->atlasTexture, tex->atlasTexture, tex->atlasTexture};
-    const int32_t    ops[3] = {0, 0, 0};
-    const uint32_t   stage = g_stageSampling | kAtlasStageOps;
-    const uint32_t   flags[3] = {stage, stage, stage};
-    ++tex->materialsBuilt;
-    return GrMaterialCreate(3, textures, ops, flags, nullptr, nullptr, 0, 0);
-}
-
-Handle TrnTexEndBaked(Terrain* t, TerrainChunk* chunk) {
-    ASSERT_AT(chunk && chunk->textureLevel >= 0 && chunk->textureLevel <= 3, kSource, __LINE__);
-    const uint32_t cost = kBakedCost[chunk->textureLevel];
-    if (t->update.budget < int32_t(std::min(cost, 1000u))) return nullptr;
-    t->update.budget -= int32_t(cost);  // may go below zero, which ends the run
-    TrnTexState* tex = &t->tex;
-    ASSERT_AT(tex->bakeImage, kSource, __LINE__);
-    const ImgSize side{1024u >> tex->bakeLevel, 1024u >> tex->bakeLevel};
-    HGrTexture    texture = GrTextureCreate(tex->bakeImage, IMG_FMT_DXT1, side, GrImageCalcLevelCount(side), 17);
-    tex->bakeImage = nullptr;
-    HandOverLightMap(tex, chunk);
-    const int32_t  op = 0;
-    const uint32_t stage = g_stageSampling;
-    HGrMaterial    material = GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, 0, 0);
-    HandleClose(texture);
-    ++tex->materialsBuilt;
-    return material;
+Handle TrnTexAtlasTexture(TrnTexState* tex) {
+    ASSERT_AT(tex->atlas.texture, kSource, __LINE__);  // made with the atlas on this context
+    return tex->atlas.texture;
 }
 
 void TrnTexSetLightConstants(const uint8_t diffuse[3], float diffuseIntensity, const uint8_t ambient[3],

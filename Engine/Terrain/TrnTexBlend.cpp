@@ -6,6 +6,9 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Img/ImgCalc.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnDxt.h"
@@ -34,6 +37,16 @@ const TrnTexFile* LayerOf(TrnTexState* tex, uint32_t type) {
     ++tex->missingLayers;
     if (!tex->solid) tex->solid = TrnTexFileCreateSolid();
     return tex->solid;
+}
+
+constexpr uint32_t kAtlasTextureFlags = 848;
+
+// A 256 x 256 picture (taken over) into the atlas texture at a cell's corner.
+void Blit(const TrnTexAtlas& a, ImgLevels* picture, uint32_t x, uint32_t y) {
+    HGrTexture source = GrTextureCreate(picture, IMG_FMT_DXT3, ImgSize{256, 256}, kTrnTexAtlasLevels,
+                                        GR_TEXTURE_ADOPT | GR_TEXTURE_HONOUR_LEVELS);
+    GrTextureBlt(a.texture, ImgPoint{x, y}, source, 0);
+    HandleClose(source);
 }
 
 }  // namespace
@@ -176,7 +189,7 @@ bool TrnTexBakeMips(Terrain* t, TerrainChunk* chunk) {
 }
 
 void TrnTexAtlasFree(TrnTexAtlas* atlas) {
-    if (atlas->image) GrImageFreeBits(atlas->image);
+    if (atlas->texture) HandleClose(atlas->texture);
     *atlas = TrnTexAtlas{};
 }
 
@@ -196,14 +209,18 @@ void TrnTexAtlasInit(TrnTexState* tex, uint32_t count) {
         a.offsetU[q] = 8.5f / float(256 * a.columns) + ((q & 1) ? 0.5f / float(a.columns) : 0.0f);
         a.offsetV[q] = 8.5f / float(256 * a.rows) + ((q & 2) ? 0.5f / float(a.rows) : 0.0f);
     }
-    const ImgSize size{256 * a.columns, 256 * a.rows};
-    a.image = GrImageAllocBits(IMG_FMT_DXT3, size, kTrnTexAtlasLevels, nullptr);
-    // the empty cell: fully transparent, both colours 0x8410, indices 0
-    static const uint8_t kEmpty[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
-    for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
-        const uint32_t row = (size.width >> l) / 4, side = (256u >> l) / 4;
-        for (uint32_t y = 0; y < side; ++y)
-            for (uint32_t x = 0; x < side; ++x) memcpy(a.image[l] + (size_t(y) * row + x) * 16, kEmpty, 16);
+    if (PropIsInteractive()) {
+        const ImgSize size{256 * a.columns, 256 * a.rows};
+        a.texture = GrTextureCreateEmpty(IMG_FMT_DXT3, size, kTrnTexAtlasLevels, kAtlasTextureFlags);
+        // the empty cell: fully transparent, both colours 0x8410, indices 0
+        static const uint8_t kEmpty[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
+        const ImgSize cell{256, 256};
+        ImgLevels*    empty = GrImageAllocBits(IMG_FMT_DXT3, cell, kTrnTexAtlasLevels, nullptr);
+        for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
+            const uint32_t side = (256u >> l) / 4;
+            for (uint32_t b = 0; b < side * side; ++b) memcpy(empty[l] + size_t(b) * 16, kEmpty, 16);
+        }
+        Blit(a, empty, 0, 0);
     }
     a.emptyU = a.emptyV = 0;
     a.centreU = 0.5f * a.cellU, a.centreV = 0.5f * a.cellV;
@@ -213,13 +230,12 @@ void TrnTexAtlasInit(TrnTexState* tex, uint32_t count) {
 
 void TrnTexAtlasAdd(TrnTexState* tex, TrnTexFile* texture) {
     TrnTexAtlas& a = tex->atlas;
-    ASSERT_AT(a.image && a.row < a.rows && texture->full, kSource, __LINE__);
-    const ImgSize size{256 * a.columns, 256 * a.rows};
-    for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
-        const uint32_t row = (size.width >> l) / 4, side = (256u >> l) / 4;
-        for (uint32_t y = 0; y < side; ++y)
-            memcpy(a.image[l] + (size_t(a.row * side + y) * row + a.column * side) * 16,
-                   texture->full[l] + size_t(y) * side * 16, size_t(side) * 16);
+    ASSERT_AT(a.columns && a.row < a.rows && texture->full, kSource, __LINE__);
+    if (a.texture) {
+        const ImgSize cell{256, 256};
+        ImgLevels*    copy = GrImageAllocBits(IMG_FMT_DXT3, cell, kTrnTexAtlasLevels, nullptr);
+        for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) memcpy(copy[l], texture->full[l], ImgCalcLevelBytes(IMG_FMT_DXT3, cell, l));
+        Blit(a, copy, 256 * a.column, 256 * a.row);
     }
     texture->atlasU = a.u, texture->atlasV = a.v;
     if (++a.column == a.columns) a.column = 0, ++a.row;

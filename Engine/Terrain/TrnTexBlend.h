@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Handle.h"
 #include "Engine/Img/ImgMem.h"
 
 struct Terrain;
@@ -23,7 +24,9 @@ struct TrnHighVertex;
 // The blend atlas of the shader path: every texture's 256 x 256 picture in
 // one cell of a grid, after a fully transparent empty cell.
 struct TrnTexAtlas {
-    ImgLevels* image = nullptr;  // DXT3, columns x 256 by rows x 256, 6 levels
+    // DXT3, columns x 256 by rows x 256, 6 levels; made only on the
+    // interactive context
+    Handle     texture = nullptr;
     float      u = 0, v = 0;     // next free cell
     uint32_t   column = 0, row = 0;
     float      emptyU = 0, emptyV = 0;
@@ -40,7 +43,8 @@ constexpr uint32_t kTrnTexAtlasMax = 63;
 void TrnTexAtlasFree(TrnTexAtlas* atlas);
 // A new atlas for n textures (at most 63) and the empty cell.
 void TrnTexAtlasInit(TrnTexState* tex, uint32_t count);
-// The texture's picture into the next cell; its origin goes to the texture.
+// The texture's picture into the next cell (the texture keeps its own, for a
+// later atlas that reuses it); its origin goes to the texture.
 void TrnTexAtlasAdd(TrnTexState* tex, TrnTexFile* texture);
 // The three layer texture coordinates of a cell's four high-detail vertices
 // (top-left, top-right, bottom-left, bottom-right) from its corner types,

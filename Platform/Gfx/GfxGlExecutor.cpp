@@ -287,7 +287,7 @@ private:
     GLuint ProgramOf(const GfxFfKey& key, const Translated* vsh, const Translated* psh);
     void DrawWith(GfxState& s, const GfxDrawCall& call, const GfxFfKey& key, const Translated* vsh,
                   const std::vector<GfxGlInput>& inputs);
-    const Translated* Translate(GfxShader* sh);
+    const Translated* Translate(GfxShader* sh, uint32_t cubeUnits = 0);
     template <class Make>
     GLuint ProgramFor(const std::string& key, Make&& make);
     void ReadInto(GfxSurface* s, const Attach& a, const GfxGlFormat* fmt);
@@ -795,15 +795,18 @@ void GlExecutor::FillFfBlock(const GfxState& s, uint32_t blend, bool transforms)
     m_ringOffset += step;
 }
 
-const Translated* GlExecutor::Translate(GfxShader* sh) {
+const Translated* GlExecutor::Translate(GfxShader* sh, uint32_t cubeUnits) {
     const std::vector<uint32_t>& t = sh->Tokens();
-    const uint64_t h = Fnv(t.data(), t.size() * 4);
+    // A ps 1.x program samples by the kinds of the textures bound to it: one
+    // translation per set of cube-map stages.
+    if (t.empty() || t[0] >= 0xFFFF0200u || (t[0] >> 16) != 0xFFFF) cubeUnits = 0;
+    const uint64_t h = Fnv(t.data(), t.size() * 4) ^ (uint64_t(cubeUnits) * 0x9E3779B97F4A7C15ull);
     auto it = m_translated.find(h);
     if (it != m_translated.end()) return &it->second;
     Translated& tr = m_translated[h];
     tr.hash = h;
     std::string why;
-    tr.ok = GfxGlTranslate(t.data(), t.size(), &tr.out, &why);
+    tr.ok = GfxGlTranslate(t.data(), t.size(), &tr.out, &why, cubeUnits);
     if (!tr.ok)
         LogMsgA(LOG_LEVEL_ERROR, "Gfx: shader 0x%08x cannot be translated: %s.", t.empty() ? 0u : t[0], why.c_str());
     return &tr;
@@ -893,7 +896,10 @@ void GlExecutor::Draw(GfxDevice& d, const GfxDrawCall& call) {
     for (const GfxGlInput& e : inputs)
         if (e.usage == D3DDECLUSAGE_POSITIONT) rhw = true;
     const Translated* vsh = s.vertexShader ? Translate(s.vertexShader) : nullptr;
-    const Translated* psh = s.pixelShader ? Translate(s.pixelShader) : nullptr;
+    uint32_t cubeUnits = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        if (s.textures[i] && s.textures[i]->Type() == D3DRTYPE_CUBETEXTURE) cubeUnits |= 1u << i;
+    const Translated* psh = s.pixelShader ? Translate(s.pixelShader, cubeUnits) : nullptr;
     if ((vsh && !vsh->ok) || (psh && !psh->ok)) {
         ++stats.skippedDraws;
         return;

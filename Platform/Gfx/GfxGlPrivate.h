@@ -128,6 +128,9 @@ struct GfxGlShaderOut {
     // Vertex shader outputs written (bit 0 oD0, 1 oD1, 2.. oT0.., 10 fog, 11 point size).
     uint32_t outputs;
 };
-bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why);
+// `cubeUnits`: the texture stages holding cube maps, which a ps 1.x `tex`
+// samples in three dimensions (those programs name no sampler kinds).
+bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why,
+                    uint32_t cubeUnits = 0);
 
 void GfxGlRecordSource(bool vertex, const std::string& text);

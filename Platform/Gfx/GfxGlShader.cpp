@@ -22,7 +22,7 @@ enum Op : uint32_t {
     OMax = 11, OSlt = 12, OSge = 13, OExp = 14, OLog = 15, OLit = 16, ODst = 17, OLrp = 18, OFrc = 19, OM4x4 = 20,
     OM4x3 = 21, OM3x4 = 22, OM3x3 = 23, OM3x2 = 24, ODcl = 31, OPow = 32, OCrs = 33, OSgn = 34, OAbs = 35, ONrm = 36,
     OSinCos = 37, OMova = 46, ODefB = 47, ODefI = 48, OTexCoord = 64, OTexKill = 65, OTex = 66, OTexBem = 67,
-    OTexBemL = 68, OExpp = 78, OLogp = 79, OCnd = 80, ODef = 81, OCmp = 88, ODp2Add = 90, OPhase = 0xFFFD,
+    OTexBemL = 68, OTexM3x3Pad = 73, OTexM3x3VSpec = 77, OExpp = 78, OLogp = 79, OCnd = 80, ODef = 81, OCmp = 88, ODp2Add = 90, OPhase = 0xFFFD,
     OComment = 0xFFFE, OEnd = 0xFFFF,
 };
 
@@ -41,7 +41,7 @@ int Params1x(uint32_t op, bool pixel, uint32_t minor) {
     case ODef: return 5;
     case OTexCoord: case OTexKill: return pixel && minor >= 4 && op == OTexCoord ? 2 : 1;
     case OTex: return pixel && minor >= 4 ? 2 : 1;
-    case OTexBem: case OTexBemL: return 2;
+    case OTexBem: case OTexBemL: case OTexM3x3Pad: case OTexM3x3VSpec: return 2;
     default: return -1;
     }
 }
@@ -54,6 +54,7 @@ struct Tr {
     std::string why;
     GfxGlShaderOut* out = nullptr;
     uint32_t inputsUsed = 0;
+    uint32_t cubeUnits = 0;
     const uint32_t* p = nullptr;
     const uint32_t* end = nullptr;
 
@@ -245,6 +246,13 @@ struct Tr {
         return true;
     }
 
+    struct PadRow {
+        uint32_t    unit;
+        std::string row;
+    };
+    PadRow   pad[2];
+    uint32_t padRows = 0;
+
     bool Instruction(uint32_t op, uint32_t ins) {
         switch (op) {
         case ONop: return true;
@@ -307,8 +315,9 @@ struct Tr {
             uint32_t unit = 0;
             if (!TexReg(&unit)) return false;
             Dst d = DstParam();
-            out->samplers[unit] = 1;
-            Write(d, "texture(uTex" + std::to_string(unit) + ", vT[" + std::to_string(unit) + "].xy)");
+            const bool cube = (cubeUnits >> unit) & 1;
+            out->samplers[unit] = cube ? 2 : 1;
+            Write(d, "texture(uTex" + std::to_string(unit) + ", vT[" + std::to_string(unit) + "]" + (cube ? ".xyz)" : ".xy)"));
             return true;
         }
         case OTexBem: case OTexBemL: {
@@ -325,6 +334,34 @@ struct Tr {
                 v = "(" + v + " * vec4(vec3(clamp((" + src + ").z * bumpLum[" + u + "].x + bumpLum[" + u +
                     "].y, 0.0, 1.0)), 1.0))";
             Write(d, v);
+            return true;
+        }
+        case OTexM3x3Pad: case OTexM3x3VSpec: {
+            // Rows of a 3 x 3 matrix in the texture coordinates of three
+            // registers: two pads, then the row that samples the cube map in
+            // the eye vector (the rows' fourth components) reflected about
+            // the transformed normal.
+            uint32_t unit = 0;
+            if (!TexReg(&unit)) return false;
+            Dst d = DstParam();
+            const std::string n = Src();
+            const std::string row = "dot(vT[" + std::to_string(unit) + "].xyz, (" + n + ").xyz)";
+            if (op == OTexM3x3Pad) {
+                if (padRows >= 2) return why = "texm3x3pad without its texm3x3vspec", false;
+                pad[padRows++] = {unit, row};
+                return true;
+            }
+            if (padRows != 2 || pad[0].unit + 1 != pad[1].unit || pad[1].unit + 1 != unit)
+                return why = "texm3x3vspec without its two pads", false;
+            padRows = 0;
+            const std::string u = std::to_string(unit);
+            const std::string nv = "vec3(" + pad[0].row + ", " + pad[1].row + ", " + row + ")";
+            const std::string ev = "vec3(vT[" + std::to_string(pad[0].unit) + "].w, vT[" + std::to_string(pad[1].unit) +
+                                   "].w, vT[" + u + "].w)";
+            body += "    { vec3 nn = " + nv + "; vec3 ee = " + ev + ";\n";
+            body += "      vec3 rr = 2.0 * nn * dot(nn, ee) / max(dot(nn, nn), 1e-20) - ee;\n";
+            out->samplers[unit] = 2;
+            body += "      " + d.name + " = texture(uTex" + u + ", rr); }\n";
             return true;
         }
         default: break;
@@ -426,7 +463,7 @@ struct Tr {
 
 }  // namespace
 
-bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why) {
+bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, std::string* why, uint32_t cubeUnits) {
     *out = GfxGlShaderOut{};
     memset(out->samplers, 0, sizeof out->samplers);
     if (!tokens || count < 2) {
@@ -435,6 +472,7 @@ bool GfxGlTranslate(const uint32_t* tokens, size_t count, GfxGlShaderOut* out, s
     }
     Tr t;
     t.out = out;
+    t.cubeUnits = cubeUnits;
     if (!t.Run(tokens, count)) {
         if (why) *why = t.why;
         return false;

@@ -15,6 +15,8 @@
 
 #include "Base/rtl/Array.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrTexInternal.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnTexFile.h"
 #include "Tests/Engine/Map/MapTestUtil.h"
@@ -277,6 +279,16 @@ TEST(TrnTexBlend, CellsBeyondTheRulesAreCountedAndDrawn) {
 
 namespace {
 
+// The atlas texture's pixels once its blits have run.
+const ImgLevels* AtlasLevels(const TrnTexAtlas& atlas) {
+    GrTextureSetThrottle(0);
+    GrTextureUpdate();
+    GrTextureSetThrottle(1);
+    auto* t = static_cast<CIGrTexture2dData*>(GrTextureFromHandle(atlas.texture));
+    EXPECT_NE(t->storage, nullptr);
+    return t->storage;
+}
+
 TEST(TrnTexAtlas, SizesAndCells) {
     struct Case {
         uint32_t textures, columns, rows;
@@ -290,8 +302,10 @@ TEST(TrnTexAtlas, SizesAndCells) {
         EXPECT_EQ(tex.atlas.rows, c.rows);
         // the empty cell decodes transparent at every level
         uint8_t rgba[64];
+        const ImgLevels* image = AtlasLevels(tex.atlas);
+        ASSERT_TRUE(image);
         for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
-            squish::Decompress(rgba, tex.atlas.image[l], squish::kDxt3);
+            squish::Decompress(rgba, image[l], squish::kDxt3);
             for (int k = 0; k < 16; ++k) ASSERT_EQ(rgba[4 * k + 3], 0);
         }
         EXPECT_FLOAT_EQ(tex.atlas.centreU, 0.5f / float(c.columns));
@@ -312,13 +326,15 @@ TEST(TrnTexAtlas, PicturesFillCellsRowByRow) {
         TrnTexAtlasAdd(&tex, pictures[k]);
     }
     const float origins[3][2] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}};
+    const ImgLevels* image = AtlasLevels(tex.atlas);
+    ASSERT_TRUE(image);
     for (uint32_t k = 0; k < 3; ++k) {
         EXPECT_FLOAT_EQ(pictures[k]->atlasU, origins[k][0]) << k;
         EXPECT_FLOAT_EQ(pictures[k]->atlasV, origins[k][1]) << k;
         for (uint32_t l = 0; l < kTrnTexAtlasLevels; ++l) {
             const uint32_t row = (512u >> l) / 4, side = (256u >> l) / 4;
             const uint32_t x = (k + 1) % 2 * side, y = (k + 1) / 2 * side;
-            EXPECT_EQ(tex.atlas.image[l][(size_t(y) * row + x) * 16 + 15], 0xA0 + k) << k << " level " << l;
+            EXPECT_EQ(image[l][(size_t(y) * row + x) * 16 + 15], 0xA0 + k) << k << " level " << l;
         }
         delete pictures[k];
     }

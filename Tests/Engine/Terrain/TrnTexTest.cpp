@@ -162,7 +162,7 @@ TEST(TrnTex, QualityMovesChunksBetweenTheShaderPathAndTheBake) {
     count(&high, &textured);
     EXPECT_GT(high, 0u);
     EXPECT_GT(textured, high);
-    EXPECT_TRUE(live->tex.atlasTexture);
+    EXPECT_TRUE(live->tex.atlas.texture);
     const uint32_t built = live->tex.materialsBuilt;
     // quality 0: every chunk is baked, and the window is textured again
     TrnPrefsSet(2, 0);

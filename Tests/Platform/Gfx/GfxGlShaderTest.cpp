@@ -222,6 +222,115 @@ TEST_F(GfxGlShaderTest, ColourOutputsAreSaturatedTextureCoordinatesAreNot) {
     copy->Release();
 }
 
+// The ps 1.1 reflection through a 3 x 3 frame: two texm3x3pad rows and a
+// texm3x3vspec row transform the normal map's texel (biased and doubled) and
+// sample the cube map in the eye vector (the rows' fourth components)
+// reflected about it. With the identity frame and the normal (0, 0, 1), the
+// eye vector e reflects to (-ex, -ey, ez): the face of that direction's
+// largest component shows. A plain ps 1.1 `tex` samples a stage's cube map
+// in three dimensions.
+TEST_F(GfxGlShaderTest, ReflectionThroughATextureFrameSamplesTheCubeFace) {
+    GfxDevice* d = GlDevice9(1, 1, D3DFMT_UNKNOWN);
+    ASSERT_NE(d, nullptr);
+    GfxSurface* target = nullptr;
+    GfxSurface* copy = nullptr;
+    ASSERT_TRUE(FloatRowTarget(d, 1, &target, &copy));
+    GfxTexture* normal = Texture(d, 1, 1, {0xFF8080FF});
+    GfxCubeTexture* cube = nullptr;
+    ASSERT_EQ(d->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    // +x red, -x green, +y blue, -y yellow, +z cyan, -z magenta
+    const uint32_t faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (uint32_t f = 0; f < 6; ++f) {
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &r, nullptr, 0), D3D_OK);
+        memcpy(r.pBits, &faces[f], 4);
+        ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACES(f), 0), D3D_OK);
+    }
+    ASSERT_EQ(d->SetTexture(0, normal), D3D_OK);
+    ASSERT_EQ(d->SetTexture(3, cube), D3D_OK);
+    ASSERT_EQ(d->SetFVF(D3DFVF_XYZW), D3D_OK);
+    // vs 1.1: oPos = v0; oT0 the normal map's texel; oT1..oT3 the frame rows
+    // (c21..c23) with the eye vector in their w
+    const std::vector<uint32_t> vsTokens = {0xFFFE0101, 31, 0x80000000u, Dst(I, 0), 1, Dst(RO, 0), Src(I, 0),
+                                            1, Dst(TO, 0), Src(C, 20), 1, Dst(TO, 1), Src(C, 21),
+                                            1, Dst(TO, 2), Src(C, 22), 1, Dst(TO, 3), Src(C, 23), 0x0000FFFF};
+    // ps 1.1: tex t0; texm3x3pad t1, t0_bx2; texm3x3pad t2, t0_bx2;
+    // texm3x3vspec t3, t0_bx2; mov r0, t3
+    const uint32_t bx2 = 4u << 24;
+    const std::vector<uint32_t> psTokens = {0xFFFF0101, 66, Dst(A, 0), 73, Dst(A, 1), Src(A, 0) | bx2,
+                                            73, Dst(A, 2), Src(A, 0) | bx2, 77, Dst(A, 3), Src(A, 0) | bx2,
+                                            1, Dst(T, 0), Src(A, 3), 0x0000FFFF};
+    GfxShader* vs = nullptr;
+    GfxShader* ps = nullptr;
+    ASSERT_EQ(d->CreateVertexShader(vsTokens.data(), &vs), D3D_OK);
+    ASSERT_EQ(d->CreatePixelShader(psTokens.data(), &ps), D3D_OK);
+    ASSERT_EQ(d->SetVertexShader(vs), D3D_OK);
+    ASSERT_EQ(d->SetPixelShader(ps), D3D_OK);
+    struct Case {
+        float       eye[3];
+        uint32_t    face;
+        const char* why;
+    } cases[] = {
+        {{0, 0, 1}, 4, "straight back: +z"},
+        {{1, 0, 0}, 1, "along the surface: -x"},
+        {{0.8f, 0, 0.6f}, 1, "steep: -x"},
+        {{0, 0.6f, 0.8f}, 4, "flat: +z"},
+        {{0, -0.8f, 0.6f}, 2, "steep the other way: +y"},
+    };
+    const float vertex[4] = {0, 0, 0.5f, 1};
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    for (const Case& c : cases) {
+        float k[4][4] = {{0.5f, 0.5f, 0, 1}, {1, 0, 0, c.eye[0]}, {0, 1, 0, c.eye[1]}, {0, 0, 1, c.eye[2]}};
+        ASSERT_EQ(d->SetVertexShaderConstantF(20, &k[0][0], 4), D3D_OK);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, vertex, 16), D3D_OK);
+        ASSERT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
+        const float* got = reinterpret_cast<const float*>(copy->Bits());
+        const uint32_t want = faces[c.face];
+        EXPECT_NEAR(got[0], float(want >> 16 & 255) / 255.f, 1e-3f) << c.why;
+        EXPECT_NEAR(got[1], float(want >> 8 & 255) / 255.f, 1e-3f) << c.why;
+        EXPECT_NEAR(got[2], float(want & 255) / 255.f, 1e-3f) << c.why;
+    }
+    // A plain ps 1.1 `tex` of a stage holding a cube map samples it in the
+    // coordinate's direction; the same program over a 2-D texture samples
+    // that texture.
+    const std::vector<uint32_t> plainTokens = {0xFFFF0101, 66, Dst(A, 0), 1, Dst(T, 0), Src(A, 0), 0x0000FFFF};
+    GfxShader* plain = nullptr;
+    ASSERT_EQ(d->CreatePixelShader(plainTokens.data(), &plain), D3D_OK);
+    ASSERT_EQ(d->SetPixelShader(plain), D3D_OK);
+    struct Plain {
+        bool        cube;
+        float       coord[3];
+        uint32_t    want;
+        const char* why;
+    } plains[] = {
+        {true, {0, 0, 1}, faces[4], "cube, +z"},
+        {true, {-1, 0.2f, 0.1f}, faces[1], "cube, -x"},
+        {false, {0.5f, 0.5f, 0}, 0xFF8080FF, "the 2-D texture"},
+        {true, {0, -1, 0}, faces[3], "cube again, -y"},
+    };
+    for (const Plain& c : plains) {
+        ASSERT_EQ(d->SetTexture(0, c.cube ? static_cast<GfxBaseTexture*>(cube) : normal), D3D_OK);
+        const float k[4] = {c.coord[0], c.coord[1], c.coord[2], 1};
+        ASSERT_EQ(d->SetVertexShaderConstantF(20, k, 1), D3D_OK);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, vertex, 16), D3D_OK);
+        ASSERT_EQ(d->GetRenderTargetData(target, copy), D3D_OK);
+        const float* got = reinterpret_cast<const float*>(copy->Bits());
+        EXPECT_NEAR(got[0], float(c.want >> 16 & 255) / 255.f, 2e-3f) << c.why;
+        EXPECT_NEAR(got[1], float(c.want >> 8 & 255) / 255.f, 2e-3f) << c.why;
+        EXPECT_NEAR(got[2], float(c.want & 255) / 255.f, 2e-3f) << c.why;
+    }
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    ASSERT_EQ(d->SetPixelShader(nullptr), D3D_OK);
+    ASSERT_EQ(d->SetVertexShader(nullptr), D3D_OK);
+    ps->Release();
+    vs->Release();
+    cube->Release();
+    normal->Release();
+    plain->Release();
+    target->Release();
+    copy->Release();
+}
+
 // Streams the translator does not handle are refused with the reason.
 TEST(GfxGlTranslate, RefusesWhatItCannotTranslate) {
     struct Case {
@@ -234,6 +343,9 @@ TEST(GfxGlTranslate, RefusesWhatItCannotTranslate) {
         {{0xFFFE0101, 0x00000077, 0x0000FFFF}, "instruction"},
         {{0xFFFF0101, 0x00000040, Dst(T, 0), 0x0000FFFF}, "texture register"},
         {{0xFFFF0101, 0x00000042}, "ends inside"},
+        {{0xFFFF0101, 77, Dst(A, 3), Src(A, 0), 0x0000FFFF}, "without its two pads"},
+        {{0xFFFF0101, 73, Dst(A, 1), Src(A, 0), 73, Dst(A, 2), Src(A, 0), 73, Dst(A, 3), Src(A, 0), 0x0000FFFF},
+         "without its texm3x3vspec"},
     };
     for (const Case& c : cases) {
         std::string glsl, why;

@@ -1,8 +1,10 @@
-#include "Engine/Terrain/TrnPlaceholder.h"
+// Creation and destruction of the texturing state, and the work it drops.
+#include "Engine/Terrain/TrnTex.h"
 
 #include <cmath>
 
 #include "Base/rtl/Mem.h"
+#include "Base/rtl/Prop.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
@@ -15,9 +17,13 @@
 void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->light = TrnTexLightWork{};
     tex->atlas = TrnTexAtlas{};
-    tex->atlasTexture = nullptr;
     tex->overlay = nullptr;
     tex->shinyTexture = nullptr;
+    tex->shinyStandIn[0] = tex->shinyStandIn[1] = nullptr;
+    // the solid texture exists only on the interactive context
+    tex->solidTexture = PropIsInteractive() ? GrTexCreateSolid(0) : nullptr;
+    for (uint8_t& t : tex->trial) t = kTrnTrialTry;
+    for (Handle& p : tex->programs) p = nullptr;
     tex->solid = nullptr;
     tex->orderColumn = tex->orderRow = -1;
     tex->bakeImage = nullptr;
@@ -30,7 +36,8 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
     tex->option = 0;
     tex->mode = 0;
     tex->shadowColor = 0;
-    tex->shinyStrength = tex->shinyScale = tex->normalScale = tex->shinyHeight = 0;
+    tex->shinyStrength = tex->shinyScale = tex->shinyHeight = 0;
+    tex->normalScale = 1.0f;
     tex->textureFileCount = 0;
     TrnTexSetQuality(tex, quality);
     tex->ambient = 0.55f;
@@ -42,12 +49,20 @@ void TrnTexInit(TrnTexState* tex, uint32_t quality) {
 void TrnTexDestroy(TrnTexState* tex) {
     TrnTexLightWorkFree(&tex->light);
     TrnTexAtlasFree(&tex->atlas);
-    if (tex->atlasTexture) HandleClose(tex->atlasTexture);
-    tex->atlasTexture = nullptr;
     if (tex->overlay) HandleClose(tex->overlay);
     tex->overlay = nullptr;
     if (tex->shinyTexture) HandleClose(tex->shinyTexture);
     tex->shinyTexture = nullptr;
+    if (tex->solidTexture) HandleClose(tex->solidTexture);
+    tex->solidTexture = nullptr;
+    for (Handle& h : tex->shinyStandIn) {
+        if (h) HandleClose(h);
+        h = nullptr;
+    }
+    for (Handle& p : tex->programs) {
+        if (p) HandleClose(p);
+        p = nullptr;
+    }
     TrnTexDropWork(tex);
     for (TrnTexFile* t : tex->loaded) delete t;
     delete tex->solid;
@@ -75,9 +90,6 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
     ArrayDestroy(&list);
 }
 
-// The texturing steps finish at once and the chunk's material is one plain
-// colour: the shader path for high-detail chunks and the baked texture for
-// the others come with the texturing module.
 // Released chunks in [c0, c1) x [r0, r1) lose the cached corner orders.
 void TrnTexForgetChunk(TrnTexState* tex, uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) {
     if (tex->orderColumn >= int32_t(c0) && tex->orderColumn < int32_t(c1) && tex->orderRow >= int32_t(r0) &&

@@ -1,8 +1,7 @@
-// Placeholder for the terrain's state that later work builds: the task lists, the update state and the texturing state. Each
-// holds the fields the terrain object sets or reads at creation and
-// destruction, and the calls do no more than record what was asked, so the
-// terrain's own operations can be checked. Each subsystem's module replaces
-// its part of this file.
+// The texturing state of a terrain: the light parameters, the texture layers
+// and the blend atlas, the work buffers of the Texture task, and the choice
+// of material for each chunk by the device's abilities and the texture
+// quality. Interactive thread only.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +18,7 @@ struct TrnHighVertex;
 
 struct TrnTexState {
     uint32_t option;
-    uint32_t mode;  // 1: chunks address one light texture over the whole terrain
+    uint32_t mode;  // display mode 0 to 4
     uint32_t quality;
     float    ambient;
     float    diffuse;
@@ -44,7 +43,6 @@ struct TrnTexState {
     int32_t  orderColumn, orderRow;
     uint8_t  orders[1024];
     TrnTexAtlas atlas;         // the shader path's blend atlas
-    Handle      atlasTexture;  // its texture, made at the first high-detail chunk
     ImgLevels* bakeImage;      // DXT1 chunk texture being baked, until stage 5
     uint32_t   bakeLevel;      // texture level of the bake image
     uint32_t   fourKeyCells;   // cells whose fourth corner group was dropped
@@ -52,7 +50,19 @@ struct TrnTexState {
     uint32_t   bakeMissing;    // missingLayers when the running bake began
     Handle     overlay;        // display mode 1's overlay texture, or none
     Handle     shinyTexture;   // the shiny texture, or none
+    Handle     solidTexture;   // 4 x 4 of colour 0 (fully transparent black), made at first use
+    // Stand-ins for a missing shiny texture, made once: the shader path's
+    // and the bake's.
+    Handle     shinyStandIn[2];
+    // One word per program-built material kind (the shader path's normal
+    // and alternative, the bake's normal): kTrnTrialTry while the device
+    // has not been asked, kTrnTrialWorks once it accepted one.
+    uint8_t    trial[3];
+    // The material programs and embedded material data, made at first use.
+    Handle     programs[6];
 };
+enum : uint8_t { kTrnTrialTry = 1, kTrnTrialWorks = 2 };
+enum : uint32_t { kTrnTrialDetail = 0, kTrnTrialDetailAlt = 1, kTrnTrialBaked = 2 };
 
 // Builds the texture layers from `count` terminated file names (each loaded
 // once; an archive entry is expanded in place when it is not yet, a disk
@@ -85,13 +95,20 @@ void TrnTexSetTextureFiles(TrnTexState* tex, const char16_t* names, uint32_t uni
 // Texture stage 5: the light map, the chunk texture and the material of a
 // high-detail (500 units) or an ordinary chunk (1300, 900, 90 or 50 by its
 // texture level; refused below the lesser of that and 1000); none when
-// refused. The materials are the fixed-function forms: the atlas in three
-// stages, or the chunk texture in one.
+// refused. The material follows the display mode, the device's capability
+// word and the texture quality.
 Handle TrnTexEndDetail(Terrain* terrain, TerrainChunk* chunk);
 Handle TrnTexEndBaked(Terrain* terrain, TerrainChunk* chunk);
 // The process-wide stage sampling word: 0x180 below texture quality 3,
 // 0x2180 from 3 on.
 uint32_t TrnTexStageSampling();
+// The source of a shiny chunk's cube map: the map's cube-map layer at a
+// point (a texture the caller does not close), set by the map that owns the
+// terrain; without one no chunk is drawn shiny.
+using TrnTexCubeSource = Handle (*)(const float point[3]);
+void     TrnTexSetCubeMapSource(TrnTexCubeSource source);
+// The atlas's device texture.
+Handle   TrnTexAtlasTexture(TrnTexState* tex);
 void     TrnTexSetShadowColour(Terrain* terrain, uint16_t colour);
 void     TrnTexSetShadowRgb(Terrain* terrain, const uint8_t bgr[3]);
 void     TrnTexSetSunElevation(Terrain* terrain, float elevation);
