@@ -11,15 +11,10 @@
 #include "Engine/Path/PathPoint.h"
 
 
-void AvFootprintInit() {}
-void AvShadowInit() {}
 void AvItemViewsRefreshLabels() {}
-void AvShadowUpdate(float) {}
 void AvStreakShutdown() {}
 void AvItemListsShutdown() {}
 void AvGadgetReleasesShutdown() {}
-void AvShadowShutdown() {}
-void AvFootprintShutdown() {}
 
 namespace {
 // A standing box the size of a character, drawn in one colour.
@@ -38,16 +33,8 @@ void CharViewBuildComposite(CharView* v) {
     AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->model)), 1);
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
-void     CharViewReleaseShadow(CharView*) {}
 
-namespace {
-uint32_t g_shadowQuality = 3;
-}  // namespace
-uint32_t AvShadowGetQuality() { return g_shadowQuality; }
-void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
 
-void AvShadowAssign(uint32_t) {}
-void AvFootprintDraw(Array<HandleRecord*>*) {}
 void AvStreakDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
@@ -86,7 +73,6 @@ void AvLaterRecord(bool on) {
 }
 std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
 HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
@@ -96,9 +82,6 @@ void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t o
 }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
 void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
-void AvFootprintStamp(const Vec3& g, const Vec3&, const Vec2&, float scale, uint32_t kind) {
-    Rec("FootprintStamp", 0, "%g %g %g %g %u", double(g.x), double(g.y), double(g.z), double(scale), kind);
-}
 void AvStreakStart(HModelRec*, uint32_t kind, float seconds, uint32_t flags) {
     Rec("StreakStart", 0, "%u %.4f %u", kind, double(seconds), flags);
 }

@@ -12,16 +12,11 @@ class AgentView;
 // fixed orders: pending ghosts, combat music, map flags, shadows,
 // footprints, ghosts, streaks, the item and gadget views' lists, the
 // character views and mannequins.
-void AvFootprintInit();
-void AvShadowInit();
 // Item views: their label condition depends on the focus agent.
 void AvItemViewsRefreshLabels();
-void AvShadowUpdate(float elapsed);
 void AvStreakShutdown();
 void AvItemListsShutdown();
 void AvGadgetReleasesShutdown();
-void AvShadowShutdown();
-void AvFootprintShutdown();
 
 #include "Engine/AgentView/CharViewAppearance.h"
 #include "Engine/AgentView/CharViewSound.h"
@@ -35,20 +30,13 @@ void AvFootprintShutdown();
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
-void     CharViewReleaseShadow(CharView* view);
 
-// The cinematic's companions: the shadow detail level, the scripted
-// animations and the held items of the character views.
-uint32_t AvShadowGetQuality();
-void     AvShadowSetQuality(uint32_t level);
 
 // The scene building's companions: shadows around the focus agent,
 // footprints, ghosts, projectiles, streaks, the overhead bars' phase and
 // the mannequins.
 template <class T> struct Array;
 struct HandleRecord;
-void AvShadowAssign(uint32_t focusAgent);
-void AvFootprintDraw(Array<HandleRecord*>* sceneList);
 void AvStreakDraw(Array<HandleRecord*>* sceneList);
 // A streak of a kind following a model for a while (recorded as
 // "StreakStart 0 <kind> <seconds> <flags>").
@@ -82,7 +70,6 @@ void CharViewQueueIdleCallback(void (*callback)());
 // or "Av", the agent, then its arguments.
 struct Vec3;
 struct HModelRec;
-void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
 void CharViewRefreshComponents(CharView* view);
 HModelRec* CharViewMainHandModel(CharView* view);
@@ -93,8 +80,5 @@ void CharViewMissileFile(CharView* view, uint32_t item, uint32_t effect, char16_
 void AvItemReleasePickUps(uint32_t agent);
 // Item views: an item a character carried goes back to its own view.
 void AvItemViewDropCarried(uint32_t itemAgent);
-// Footprints: a print of a kind at the ground point (x, y, plane) under the foot.
-struct Vec2;
-void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& facing, float scale, uint32_t kind);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();
