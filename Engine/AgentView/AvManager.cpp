@@ -26,6 +26,7 @@
 #include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvShadow.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvProjectile.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/AvSound.h"
@@ -447,7 +448,7 @@ void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uin
     AvManagerDraw(sceneList, elapsed);
     *count = sceneList->count - *first;
     AvProjectileUpdate(sceneList, elapsed);
-    AvStreakDraw(sceneList);
+    AvStreakDraw(sceneList, elapsed);
 }
 
 namespace {

@@ -12,7 +12,6 @@
 
 
 void AvItemViewsRefreshLabels() {}
-void AvStreakShutdown() {}
 void AvItemListsShutdown() {}
 void AvGadgetReleasesShutdown() {}
 
@@ -35,7 +34,6 @@ void CharViewBuildComposite(CharView* v) {
 }
 
 
-void AvStreakDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
@@ -82,6 +80,3 @@ void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t o
 }
 void AvItemReleasePickUps(uint32_t agent) { Rec("ItemReleasePickUps", agent); }
 void AvItemViewDropCarried(uint32_t item) { Rec("ItemViewDropCarried", item); }
-void AvStreakStart(HModelRec*, uint32_t kind, float seconds, uint32_t flags) {
-    Rec("StreakStart", 0, "%u %.4f %u", kind, double(seconds), flags);
-}

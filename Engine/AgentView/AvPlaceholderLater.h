@@ -9,12 +9,9 @@
 class AgentView;
 
 // The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: pending ghosts, combat music, map flags, shadows,
-// footprints, ghosts, streaks, the item and gadget views' lists, the
-// character views and mannequins.
+// fixed orders: the item and gadget views' lists.
 // Item views: their label condition depends on the focus agent.
 void AvItemViewsRefreshLabels();
-void AvStreakShutdown();
 void AvItemListsShutdown();
 void AvGadgetReleasesShutdown();
 
@@ -25,23 +22,12 @@ void AvGadgetReleasesShutdown();
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
 // idle action, pose and lying state, party flag, queued actions, effects
-// and timed events, sounds, shadow, colours and the overhead bar's shared
+// and timed events, sounds, colours and the overhead bar's shared
 // resources.
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
 
-
-// The scene building's companions: shadows around the focus agent,
-// footprints, ghosts, projectiles, streaks, the overhead bars' phase and
-// the mannequins.
-template <class T> struct Array;
-struct HandleRecord;
-void AvStreakDraw(Array<HandleRecord*>* sceneList);
-// A streak of a kind following a model for a while (recorded as
-// "StreakStart 0 <kind> <seconds> <flags>").
-struct HModelRec;
-void AvStreakStart(HModelRec* model, uint32_t kind, float seconds, uint32_t flags);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
