@@ -33,7 +33,7 @@ constexpr uint32_t kBlobFile = 9087;
 constexpr uint32_t kLayerFlags = MAP_OVERLAY_STAGE_BIT | MAP_OVERLAY_ADDITIVE;  // darkens what lies under it
 constexpr float    kChangeFadeRate = 4.0f;  // 0.25 s
 constexpr uint32_t kShrinkFrames = 500;
-constexpr uint32_t kScratchSize = 256;
+constexpr Vec2     kUnrotated{0, 1};  // the overlay's x along the map's x
 
 const AvShadowClass kLevel2[] = {{1, 128, 128}};
 const AvShadowClass kLevel3[] = {{9, 128, 128}};
@@ -55,9 +55,7 @@ struct State {
     const AvShadowClass* table = kLevel3;
     uint32_t             tableCount = 1;
     Pool                 pool;
-    HGrTexture           scratch = nullptr;
-    HGrMaterial          quadMaterial = nullptr;
-    HGrModel             quad = nullptr;
+    bool                 resources = false;  // the projected shadows may render
     HGrTexture           blob = nullptr;
     float                sinE = 0, cosE = 1, stretch = 0, elevation = 0;
     std::vector<ShadowRec*> sortable, change;
@@ -292,7 +290,7 @@ void DrawBlob(ShadowRec* s, const PathPoint& at) {
         }
         s->rebuild = false;
     }
-    MapOverlayUpdate(s->overlay, at, Vec2{1, 0});
+    MapOverlayUpdate(s->overlay, at, kUnrotated);
 }
 
 void MeasureBounds(ShadowRec* s) {
@@ -326,8 +324,7 @@ void MeasureBounds(ShadowRec* s) {
     }
 }
 
-// Renders the white silhouette seen from the sun into the scratch target and
-// copies it into the slot's texture.
+// Renders the white silhouette seen from the sun into the slot's texture.
 void RenderSlot(ShadowRec* s) {
     const float h = s->height, r = s->radius;
     const float half = g.cosE * h / 2.0f + g.sinE * r;
@@ -343,26 +340,26 @@ void RenderSlot(ShadowRec* s) {
     GrTransPop(GR_STACK_VIEW, 1);
     GrTransPop(GR_STACK_PROJECTION, 1);
 
+    // The silhouette goes straight into the slot's texture, framed by the
+    // viewport's inset edge.
+    HGrTexture slot = MapOverlayGetLayerTexture(s->overlay, 0);
     if (GrDeviceInScene(nullptr)) GrDeviceEndScene(nullptr);
-    GrDeviceSetRenderTarget(nullptr, g.scratch, 1);
+    GrDevicePushFog(nullptr);
+    GrDeviceSetFog(nullptr, 0xFFFFFFFFu, 1.0f / 1024.0f, 1.0009766f);  // everything drawn is white
+    GrDeviceSetRenderTarget(nullptr, slot, 1);
     GrDeviceClear(nullptr, 3, 0);
     GrDeviceSetViewport(nullptr, GrViewport{0.01015625f, 0.01015625f, 0.9898437f, 0.9898437f});
     GrDeviceRender(nullptr, g.scratchList.count, reinterpret_cast<const HGrModel*>(g.scratchList.data), 0);
     GrDeviceEndScene(nullptr);
     GrDeviceSetViewport(nullptr, GrViewport{0, 0, 1, 1});
-    HGrTexture slot = MapOverlayGetLayerTexture(s->overlay, 0);
-    GrDeviceSetRenderTarget(nullptr, slot, 0);
-    GrDeviceRender(nullptr, 1, &g.quad, 0);
-    GrDeviceEndScene(nullptr);
+    GrDevicePopFog(nullptr);
     GrDeviceSetRenderTarget(nullptr, nullptr, 1);
     if (slot) HandleClose(slot);
 }
 
 void DrawSlot(ShadowRec* s, HModel model, const PathPoint& at, float time) {
-    if (s->overlay) MapOverlayUpdate(s->overlay, at, Vec2{1, 0});
+    if (s->overlay) MapOverlayUpdate(s->overlay, at, kUnrotated);
     ArrayTruncate(&g.scratchList, 0);
-    GrDevicePushFog(nullptr);
-    GrDeviceSetFog(nullptr, 0xFFFFFFFFu, 1.0f / 1024.0f, 1.0009766f);  // everything drawn is white
     ModelDraw(model, &g.scratchList, time, 6);
     MeasureBounds(s);
     const float x0 = -s->radius, y0 = -s->radius, x1 = g.stretch * s->height + s->radius, y1 = s->radius;
@@ -373,21 +370,15 @@ void DrawSlot(ShadowRec* s, HModel model, const PathPoint& at, float time) {
             const uint32_t flags = kLayerFlags;
             HGrTexture     t = SlotTexture(s->slot);
             s->overlay = MapOverlayCreateRect(x0, y0, x1, y1, 1, &t, &flags);
-            MapOverlayUpdate(s->overlay, at, Vec2{1, 0});
+            MapOverlayUpdate(s->overlay, at, kUnrotated);
         }
-        if (g.scratchList.count && g.quad && g.scratch) RenderSlot(s);
+        if (g.scratchList.count && g.resources) RenderSlot(s);
     }
-    GrDevicePopFog(nullptr);
 }
 
-void FreeResources() {
-    if (g.quad) HandleClose(g.quad);
-    if (g.quadMaterial) HandleClose(g.quadMaterial);
-    if (g.scratch) HandleClose(g.scratch);
-    g.quad = nullptr;
-    g.quadMaterial = nullptr;
-    g.scratch = nullptr;
-}
+// Around device changes the projected shadows are not rendered: the slot
+// textures keep their last picture until the resources are back.
+void FreeResources() { g.resources = false; }
 
 void TableOfLevel(uint32_t level, const AvShadowClass** table, uint32_t* count) {
     *table = level == 2 ? kLevel2 : level == 3 ? kLevel3 : level == 4 ? kLevel4 : nullptr;
@@ -434,26 +425,8 @@ void AvShadowShutdown() {
 }
 
 void AvShadowCreateResources() {
-    if (g.scratch || !HasRenderTargets()) return;
-    g.scratch = GrTextureCreateRenderTarget(ImgSize{kScratchSize, kScratchSize}, 0);
-    const int32_t  op = 0;                  // the texture as it is
-    const uint32_t stageFlags = 0x80 | 0x100;  // clamped on both axes
-    g.quadMaterial = GrMaterialCreate(1, &g.scratch, &op, &stageFlags, nullptr, nullptr, 0x3E0, 15);
-    GrTransPush(GR_STACK_PROJECTION);
-    GrTransPush(GR_STACK_VIEW);
-    GrTransPush(GR_STACK_MODEL);
-    GrTransIdentity(GR_STACK_PROJECTION);
-    GrTransIdentity(GR_STACK_VIEW);
-    GrTransIdentity(GR_STACK_MODEL);
-    // The whole target, texel for texel.
-    const float rect[4] = {-1, -1, 1, 1};
-    g.quad = GrBuildQuadModel(rect, 1, 1.0f / 1024.0f, g.quadMaterial);
-    GrModelSetView(g.quad);
-    GrModelSetTransform(g.quad, 0);
-    GrModelSetLayer(g.quad, 1);
-    GrTransPop(GR_STACK_MODEL, 1);
-    GrTransPop(GR_STACK_VIEW, 1);
-    GrTransPop(GR_STACK_PROJECTION, 1);
+    if (!HasRenderTargets()) return;
+    g.resources = true;
 }
 
 void AvShadowFreeResources() { FreeResources(); }
@@ -466,7 +439,7 @@ void AvShadowSetQuality(uint32_t level) {
     g.quality = level;
     if (level <= 1)
         FreeResources();
-    else if (g.ready && !g.scratch)
+    else if (g.ready && !g.resources)
         AvShadowCreateResources();
     const AvShadowClass* table;
     uint32_t             count;
