@@ -112,7 +112,8 @@ HGrMaterial MakeMaterial() {
     const int32_t  op = 14;  // the ground doubled by the print
     const uint32_t stageFlags = 384;
     // Sort order 0: the engine picks the queue from the blend.
-    HGrMaterial    m = GrMaterialCreate(1, &texture, &op, &stageFlags, nullptr, nullptr, 4, 0);
+    const int32_t  texCoords = 0;
+    HGrMaterial    m = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 0, 0);
     HandleClose(texture);
     return m;
 }
@@ -253,6 +254,7 @@ void Write(Tile* t, const std::vector<Piece>& pieces) {
                 }
             }
         }
+        // A fan from the first corner.
         for (size_t i = 1; i + 1 < p.size(); ++i) {
             t->indices.push_back(uint16_t((t->ring + base) % kRing));
             t->indices.push_back(uint16_t((t->ring + base + uint32_t(i)) % kRing));

@@ -233,7 +233,8 @@ HStreak AvStreakCreate(uint32_t style, HModel model, float duration, uint32_t fl
     HGrTexture     texture = StreakTexture(s->style->textureFile);
     const int32_t  op = 7;
     const uint32_t stageFlags = 66;
-    s->material = GrMaterialCreate(1, &texture, &op, &stageFlags, nullptr, nullptr, 194, 0);
+    const int32_t  texCoords = 0;
+    s->material = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
     HandleClose(texture);
     s->grModel = GrModelCreate(1, &s->dynaset, &s->material, nullptr, nullptr);
     GrTransPush(GR_STACK_MODEL);

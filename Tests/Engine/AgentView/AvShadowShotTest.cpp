@@ -1,9 +1,10 @@
-// Shadows on headless OpenGL, where the device has render targets: the
-// projected slots go to the characters nearest the followed one and change
-// hands only after the leaving shadow's fade, large characters keep blobs,
-// and the pictures of a projected shadow and a blob match the ones
-// Tools/av-shadow-shots paints with numpy (the test runs the painter into
-// the folder VY_AV_SHADOW_SHOTS names).
+// Shadows and footprints on headless OpenGL, where the device has render
+// targets: the projected slots go to the characters nearest the followed
+// one and change hands only after the leaving shadow's fade, large
+// characters keep blobs, and the pictures of a projected shadow and a blob,
+// and of footprints, match the ones Tools/av-shadow-shots and
+// Tools/av-footprint-shots paint with numpy (the test runs the painters
+// into the folder VY_AV_SHADOW_SHOTS names).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,16 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapOverlay.h"
+#include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Map/MapProps.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Platform/Gfx/GfxGl.h"
@@ -93,6 +98,22 @@ protected:
         ArrayTruncate(&scene, 0);
         uint32_t first = 0, count = 0;
         AvDraw(&scene, &first, seconds, &count);
+    }
+    // Renders the scene and compares it with the painter's step.
+    void Shot(const char* dir, const char* step, int tolerance = 3) {
+        GrTransResetAll();
+        GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
+        GrTransLookAt(GR_STACK_VIEW, eye, centre, {0, 1, 0});
+        GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
+        std::vector<uint32_t> pixels;
+        ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW,
+                                            kH, pixels),
+                  1u);
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        const frtest::ShotResult r = frtest::CompareShot(dir, step, kW, kH, rgb, nullptr, tolerance);
+        EXPECT_GT(r.compared, kW * kH / 2);
+        EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
     }
     static AvShadowInfo Info(const CharView* v) {
         AvShadowInfo i{};
@@ -200,19 +221,34 @@ TEST_F(AvShadowShot, DISABLED_AProjectedShadowAndABlobFallWhereTheSunCastsThem) 
     const uint32_t before = scene.count;
     MapOverlaysDraw(MapGetInstalled(), 0.0f, reinterpret_cast<Array<Handle>*>(&scene));
     ASSERT_EQ(scene.count, before + 2);
-    GrTransResetAll();
-    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
-    GrTransLookAt(GR_STACK_VIEW, eye, centre, {0, 1, 0});
-    GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
-    std::vector<uint32_t> pixels;
-    ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW, kH,
-                                        pixels),
-              1u);
-    std::vector<uint8_t> rgb;
-    for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    const frtest::ShotResult r = frtest::CompareShot(shots, "shadows", kW, kH, rgb);
-    EXPECT_GT(r.compared, kW * kH / 2);
-    EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
+    Shot(shots, "shadows");
+}
+
+TEST_F(AvShadowShot, DISABLED_FootprintsLieOnTheGroundWhereTheStepsWere) {
+    const char* shots = std::getenv("VY_AV_SHADOW_SHOTS");
+    ASSERT_NE(shots, nullptr) << "VY_AV_SHADOW_SHOTS names the painter's folder";
+    struct Step {
+        float x, y, dx, dy;
+    } steps[] = {{-150, 60, 1, 0}, {-60, -80, 0, 1}, {60, 70, 0.6f, 0.8f}, {160, -40, -0.8f, 0.6f}};
+    const float scale = 8.0f;
+    std::string args;
+    char        one[200];
+    for (const Step& s : steps) {
+        const Vec3 foot{kCx + s.x, kCy + s.y, 0};
+        AvFootprintStamp(Vec3{foot.x, foot.y, 0}, foot, Vec2{s.dx, s.dy}, scale, 0);
+        std::snprintf(one, sizeof one, " %g %g %g %g", double(s.x), double(s.y), double(s.dx), double(s.dy));
+        args += one;
+    }
+    const float ground = MapGetAltitude(PathPoint{kCx, kCy, 0, 0}, 0);
+    std::snprintf(one, sizeof one, " %s %.6f %g", shots, double(ground), double(scale));
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-footprint-shots") + one + args;
+    ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
+    ArrayTruncate(&scene, 0);
+    AvFootprintDraw(&scene);
+    ASSERT_EQ(scene.count, 1u);  // one tile
+    // The doubling blend of the back end lands the soles a few steps above
+    // the exact product (132 for 125).
+    Shot(shots, "footprints", 8);
 }
 
 }  // namespace
