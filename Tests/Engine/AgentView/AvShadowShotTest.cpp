@@ -17,6 +17,7 @@
 #include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvShadow.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Gr/GrDevice.h"
@@ -249,6 +250,51 @@ TEST_F(AvShadowShot, DISABLED_FootprintsLieOnTheGroundWhereTheStepsWere) {
     // The doubling blend of the back end lands the soles a few steps above
     // the exact product (132 for 125).
     Shot(shots, "footprints", 8);
+}
+
+TEST_F(AvShadowShot, DISABLED_AStreakShowsWhereItsModelWent) {
+    // A blade 40 units across (along y) swept along x from -150 to 150 about
+    // the middle of the screen; a streak of style 10 follows it.
+    HModel blade = Describe("link 0x5D820664 0 -20 -1\nlink 0x5D820664 0 20 -1\n");
+    const float ground = MapGetAltitude(PathPoint{kCx, kCy, 0, 0}, 0);
+    auto        place = [&](float x) { ModelSetPosition(blade, Vec3{kCx + x, kCy, ground - 20}, Vec3{1, 0, 0}); };
+    place(-150);
+    HStreak h = AvStreakCreate(10, blade, 0.5f, 0);
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i <= 30; ++i) {
+        place(-150.0f + 10.0f * float(i));
+        ArrayTruncate(&scene, 0);
+        AvStreakDraw(&scene, 0.01f);
+    }
+    ASSERT_EQ(scene.count, 1u);
+    GrTransResetAll();
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
+    GrTransLookAt(GR_STACK_VIEW, eye, centre, {0, 1, 0});
+    GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW, kH,
+                                        pixels),
+              1u);
+    // Screen x of a map x at the blade's depth (the camera looks straight
+    // down; 1.0 radian across 160 pixels).
+    const float depth = ground - 20 - eye.z, perPixel = 2.0f * depth * std::tan(0.5f) / float(kW);
+    auto        pixel = [&](float x, float y) {
+        const int px = int(float(kW) / 2 + x / perPixel), py = int(float(kH) / 2 - y / perPixel);
+        return pixels[uint32_t(py) * kW + uint32_t(px)] & 0xFFFFFFu;
+    };
+    // Along the swept band the ground shows through the ribbon's colour;
+    // beyond the sweep and beside the blade nothing is drawn.
+    for (float x : {-100.0f, -20.0f, 60.0f, 130.0f}) {
+        EXPECT_NE(pixel(x, 0), kClear & 0xFFFFFFu) << x;
+        EXPECT_NE(pixel(x, 12), kClear & 0xFFFFFFu) << x;
+    }
+    for (float x : {-200.0f, 200.0f}) EXPECT_EQ(pixel(x, 0), kClear & 0xFFFFFFu) << x;
+    for (float y : {-40.0f, 40.0f}) EXPECT_EQ(pixel(0, y), kClear & 0xFFFFFFu) << y;
+    // The newest part is the strongest.
+    const uint32_t old = pixel(-100, 0), young = pixel(130, 0);
+    EXPECT_GT(std::abs(int(young & 255) - int(kClear & 255)), std::abs(int(old & 255) - int(kClear & 255)));
+    HandleClose(h);
+    ModelClose(blade);
 }
 
 }  // namespace
