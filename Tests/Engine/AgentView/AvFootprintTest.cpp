@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Array.h"
@@ -221,6 +224,67 @@ TEST_F(FootprintTest, AStraightWalkLeavesOneTrailPointPerElevenHundredFiftyTwoUn
             EXPECT_GE(std::sqrt(dx * dx + dy * dy), 1152.0f - 2 * 1152.0f / 63.0f);
         }
     }
+}
+
+// The scripted walk of Tools/av-footprint-model (its own output, committed):
+// each step printed or not as the model says, and at the end the tiles in
+// the model's order of use, on a map of 24 x 24 blocks.
+TEST(FootprintWalk, TheStepsOfAScriptedWalkMatchTheModelOfSpacingTilesAndEviction) {
+    AvTestContext context;
+    MsProgress    progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapInstall(MapCreate(0, 24 * kTile, 24 * kTile, &progress));
+    AvFootprintInit();
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/AgentView/footprint-walk.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    uint32_t    steps = 0, printed = 0;
+    std::string tiles;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string        kind;
+        w >> kind;
+        if (kind == "map") {
+            float want[4], rect[4];
+            w >> want[0] >> want[1] >> want[2] >> want[3];
+            MapGetExtents(rect);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(rect[i], want[i]);
+        } else if (kind == "S") {
+            float    x, y, z;
+            uint32_t plane, surface, expect;
+            w >> x >> y >> z >> plane >> surface >> expect;
+            MapSetSurfaceTypeForTest(int32_t(surface));
+            const int32_t       tx = int32_t(std::floor(x / kTile)), ty = int32_t(std::floor(y / kTile));
+            AvFootprintTileInfo before{}, after{};
+            const bool          had = AvFootprintGetTile(tx, ty, &before);
+            AvFootprintStamp(Vec3{x, y, float(plane)}, Vec3{x, y, z}, Vec2{0.6f, 0.8f}, 1.0f, steps & 3);
+            const bool has = AvFootprintGetTile(tx, ty, &after);
+            // A print moves its tile's ring on (a print has 4 to 511 vertices).
+            const bool made = has && (!had || after.ringPosition != before.ringPosition);
+            EXPECT_EQ(made, expect != 0) << "step " << steps << ": " << line;
+            ++steps;
+            printed += made ? 1u : 0u;
+        } else if (kind == "D") {
+            float x, y;
+            w >> x >> y;
+            AvSetCamera(Vec3{x, y, -600}, Vec3{x, y + 1, 0});
+            Array<HandleRecord*> list;
+            AvFootprintDraw(&list);
+            ArrayDestroy(&list);
+        } else if (kind == "T") {
+            std::getline(w, tiles);
+        }
+    }
+    EXPECT_EQ(steps, 1500u);
+    EXPECT_GT(printed, 900u);
+    std::vector<int32_t> order(2 * AvFootprintTileCount());
+    AvFootprintGetTileOrder(order.data(), AvFootprintTileCount());
+    std::string got;
+    for (size_t i = 0; i < order.size(); i += 2) got += " " + std::to_string(order[i]) + "," + std::to_string(order[i + 1]);
+    EXPECT_EQ(got, tiles);
+    AvFootprintShutdown();
+    MapSetSurfaceTypeForTest(-1);
+    MapInstall(nullptr);
 }
 
 }  // namespace
