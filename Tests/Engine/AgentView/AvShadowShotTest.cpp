@@ -182,6 +182,25 @@ TEST_F(AvShadowShot, DISABLED_TheNineNearestTheFollowedCharacterGetProjectedShad
     EXPECT_EQ(held, 9u);
     EXPECT_EQ(Info(views[8]).slotClass, -1);  // now tenth
 
+    // The followed character's shadow, far off, takes a slot at once and
+    // the last slot holder gives its own up without a fade; when it goes it
+    // gets its slot back after the usual fade.
+    HModel  small = Describe("bounds 1 30 100 0\n");
+    HShadow followed = AvShadowCreate(small, Vec3{kCx + 1400, kCy + 900, 0}, 1);
+    AvShadowInfo f{};
+    AvShadowGetInfo(followed, &f);
+    EXPECT_EQ(f.slotClass, 0);
+    EXPECT_TRUE(f.priority);
+    EXPECT_EQ(Info(views[9]).slotClass, -1);
+    EXPECT_EQ(AvShadowChangeCount(), 0u);
+    HandleClose(followed);
+    ModelClose(small);
+    Frame(0.02f);
+    EXPECT_EQ(AvShadowChangeCount(), 1u);
+    EXPECT_EQ(Info(views[9]).pendingClass, 0);
+    for (int i = 0; i < 40; ++i) Frame(0.02f);
+    EXPECT_EQ(Info(views[9]).slotClass, 0);
+
     // Detail 2 leaves one slot, for the nearest.
     AvShadowSetQuality(2);
     EXPECT_EQ(AvShadowSlotTexturesLive(), 1u);
