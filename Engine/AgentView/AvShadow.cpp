@@ -449,6 +449,11 @@ void AvShadowSetQuality(uint32_t level) {
 
 uint32_t AvShadowGetQuality() { return g.quality; }
 
+void AvPrefsSetShadowQuality(uint32_t, uint32_t quality) {
+    if (quality != g.quality) AvShadowSetQuality(quality);
+}
+uint32_t AvPrefsGetShadowQuality(uint32_t) { return g.quality; }
+
 void AvShadowSetDetail(uint32_t classCount, const AvShadowClass* classes) {
     if (!HasRenderTargets()) return;
     if (classCount == g.tableCount && classes == g.table) return;

@@ -30,6 +30,9 @@ void AvShadowFreeResources();
 void     AvShadowSetQuality(uint32_t level);
 uint32_t AvShadowGetQuality();
 void     AvShadowSetDetail(uint32_t classCount, const AvShadowClass* classes);
+// The preferences' side (view 0): the same level as AvShadowSetQuality.
+void     AvPrefsSetShadowQuality(uint32_t view, uint32_t quality);
+uint32_t AvPrefsGetShadowQuality(uint32_t view);
 HShadow  AvShadowCreate(HModelRec* model, const Vec3& position, int priority);
 // Once a frame per visible character view; *drawn is 1 when the model was
 // drawn (and advanced by `time`) for a projected shadow.

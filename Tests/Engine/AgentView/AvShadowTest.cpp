@@ -174,6 +174,13 @@ TEST_F(ShadowTest, TheSunIsKeptBetweenFortyAndEightyFiveDegreesAndTheDetailAtFou
     AvShadowSetQuality(2);
     EXPECT_EQ(AvShadowGetQuality(), 2u);
     EXPECT_EQ(g_logged.size(), 1u);
+    // The preferences' side sets the same level, within the same range.
+    AvPrefsSetShadowQuality(0, 12);
+    EXPECT_EQ(AvPrefsGetShadowQuality(0), 4u);
+    EXPECT_EQ(AvShadowGetQuality(), 4u);
+    EXPECT_EQ(g_logged.size(), 2u);
+    AvPrefsSetShadowQuality(0, 1);
+    EXPECT_EQ(AvShadowGetQuality(), 1u);
 }
 
 TEST_F(ShadowTest, ACharacterHasAShadowWithinTheShadowChoicesDistance) {
