@@ -184,10 +184,13 @@ BENCHMARK(BruteForceCull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+BenchRatioPair CompanionPair();
+
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"},
                            {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"},
                            {"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
-                           {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"}});
+                           {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
+                           CompanionPair()});
 }

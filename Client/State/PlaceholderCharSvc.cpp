@@ -141,6 +141,18 @@ const ConstGlowDef* ConstGlowGet(uint32_t glow) {
 }
 void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def) { s_glows[glow] = def; }
 uint32_t MsCliGetTeamCount() { return s_teamCount; }
+
+const ConstStreakDef* ConstStreak(uint32_t style) {
+    static const ConstStreakDef rows[12] = {
+        {0, 0.0f, 0, {0x00, 0x00, 0x00}, 0},        {128, 0.1f, 0, {0x00, 0x9C, 0x64}, 32},
+        {128, 0.1f, 0, {0x00, 0x9C, 0x64}, 64},     {128, 0.3f, 0, {0x13, 0x00, 0xF6}, 128},
+        {128, 0.3f, 0, {0x06, 0x32, 0x0A}, 128},    {128, 0.2f, 9192, {0x23, 0x0A, 0x1E}, 192},
+        {128, 0.2f, 9192, {0x00, 0x00, 0x00}, 192}, {128, 0.2f, 85014, {0x5B, 0x04, 0xF9}, 192},
+        {128, 0.2f, 85014, {0x27, 0x62, 0x00}, 192}, {128, 1.5f, 9192, {0x88, 0x88, 0x88}, 200},
+        {128, 0.5f, 0, {0x2E, 0x14, 0x7D}, 100},    {128, 1.0f, 9192, {0xFE, 0x78, 0x78}, 128},
+    };
+    return style < 12 ? &rows[style] : nullptr;
+}
 void     MsCliPlaceholderSetTeamCount(uint32_t count) { s_teamCount = count; }
 
 namespace {

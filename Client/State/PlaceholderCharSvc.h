@@ -123,6 +123,18 @@ struct ConstGlowDef {
 const ConstGlowDef* ConstGlowGet(uint32_t glow);
 void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def);
 uint32_t MsCliGetTeamCount();
+// Streak styles 0..11 (style 0 is empty): segment budget, fade time in
+// seconds, texture archive file (0 a plain colour), colour bytes and the
+// starting alpha. A style above 11 answers null.
+struct ConstStreakDef {
+    uint32_t segments;
+    float    fadeTime;
+    uint32_t textureFile;
+    uint8_t  colour[3];
+    uint8_t  alpha;
+};
+static_assert(sizeof(ConstStreakDef) == 16);
+const ConstStreakDef* ConstStreak(uint32_t style);
 // Guild client: the tags, flag bit 0x1 and alliance roles of guild indices
 // and the own guild (no guilds unless a test sets them).
 const char16_t* GuCliGetGuildTag(uint32_t guild);

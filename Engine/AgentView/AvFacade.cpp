@@ -6,6 +6,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvShadow.h"
 
 namespace {
 AgentView* Required(uint32_t agent) {

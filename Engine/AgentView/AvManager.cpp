@@ -23,7 +23,10 @@
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPick.h"
+#include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvShadow.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvProjectile.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/AvSound.h"
@@ -449,7 +452,7 @@ void AvDraw(Array<HandleRecord*>* sceneList, uint32_t* first, float elapsed, uin
     AvManagerDraw(sceneList, elapsed);
     *count = sceneList->count - *first;
     AvProjectileUpdate(sceneList, elapsed);
-    AvStreakDraw(sceneList);
+    AvStreakDraw(sceneList, elapsed);
 }
 
 namespace {

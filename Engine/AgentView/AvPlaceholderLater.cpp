@@ -10,14 +10,6 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
 
-
-void AvFootprintInit() {}
-void AvShadowInit() {}
-void AvShadowUpdate(float) {}
-void AvStreakShutdown() {}
-void AvShadowShutdown() {}
-void AvFootprintShutdown() {}
-
 namespace {
 // A standing box the size of a character, drawn in one colour.
 constexpr char kCharBox[] =
@@ -35,17 +27,7 @@ void CharViewBuildComposite(CharView* v) {
     AgentViewSetScale(v, CharViewClampScale(v, ModelGetScale(v->model)), 1);
     v->animSet = AnimSetAcquire(v->model, (CharViewRecordFlags(v->characterId) & 0x200) != 0);
 }
-void     CharViewReleaseShadow(CharView*) {}
 
-namespace {
-uint32_t g_shadowQuality = 3;
-}  // namespace
-uint32_t AvShadowGetQuality() { return g_shadowQuality; }
-void     AvShadowSetQuality(uint32_t level) { g_shadowQuality = level; }
-
-void AvShadowAssign(uint32_t) {}
-void AvFootprintDraw(Array<HandleRecord*>*) {}
-void AvStreakDraw(Array<HandleRecord*>*) {}
 uint32_t CharViewGetProfession(CharView* v, uint32_t which) {
     return which == 0 ? v->charCopy.primaryProfession : v->charCopy.secondaryProfession;
 }
@@ -83,17 +65,10 @@ void AvLaterRecord(bool on) {
 }
 std::vector<std::string>& AvLaterCalls() { return g_calls; }
 
-void CharViewShadowFade(CharView* v, float s) { Rec("ShadowFade", AgentOf(v), "%g", double(s)); }
 void CharViewWeaponTrail(CharView* v, uint32_t t, float s) { Rec("WeaponTrail", AgentOf(v), "%u %.4f", t, double(s)); }
 void CharViewRefreshComponents(CharView* v) { Rec("RefreshComponents", AgentOf(v)); }
 HModelRec* CharViewMainHandModel(CharView*) { return nullptr; }
 void CharViewMissileFile(CharView* v, uint32_t item, uint32_t effect, char16_t out[4]) {
     Rec("MissileFile", AgentOf(v), "%u %u", item, effect);
     out[0] = 0;
-}
-void AvFootprintStamp(const Vec3& g, const Vec3&, const Vec2&, float scale, uint32_t kind) {
-    Rec("FootprintStamp", 0, "%g %g %g %g %u", double(g.x), double(g.y), double(g.z), double(scale), kind);
-}
-void AvStreakStart(HModelRec*, uint32_t kind, float seconds, uint32_t flags) {
-    Rec("StreakStart", 0, "%u %.4f %u", kind, double(seconds), flags);
 }

@@ -1,5 +1,5 @@
 // Operations of the agent-view companions that later work builds (the
-// manager's fixed orders and the character view's companions).
+// character view's companions).
 // Each does nothing here; each is removed by the code that builds it.
 #pragma once
 #include <cstdint>
@@ -8,16 +8,6 @@
 
 class AgentView;
 
-// The view-side subsystems the manager starts, advances and stops in its
-// fixed orders: pending ghosts, combat music, map flags, shadows,
-// footprints, ghosts, streaks, the character views and mannequins.
-void AvFootprintInit();
-void AvShadowInit();
-void AvShadowUpdate(float elapsed);
-void AvStreakShutdown();
-void AvShadowShutdown();
-void AvFootprintShutdown();
-
 #include "Engine/AgentView/CharViewAppearance.h"
 #include "Engine/AgentView/CharViewSound.h"
 #include "Engine/AgentView/CharViewState.h"
@@ -25,30 +15,12 @@ void AvFootprintShutdown();
 // The character view's companions: the composite model (a plain box model
 // on a graphics device, none without one), name colour, idle fidget and
 // idle action, pose and lying state, party flag, queued actions, effects
-// and timed events, sounds, shadow, colours and the overhead bar's shared
+// and timed events, sounds, colours and the overhead bar's shared
 // resources.
 class CharView;
 namespace IAgentView { class CTrigger; }
 void     CharViewBuildComposite(CharView* view);
-void     CharViewReleaseShadow(CharView* view);
 
-// The cinematic's companions: the shadow detail level, the scripted
-// animations and the held items of the character views.
-uint32_t AvShadowGetQuality();
-void     AvShadowSetQuality(uint32_t level);
-
-// The scene building's companions: shadows around the focus agent,
-// footprints, ghosts, projectiles, streaks, the overhead bars' phase and
-// the mannequins.
-template <class T> struct Array;
-struct HandleRecord;
-void AvShadowAssign(uint32_t focusAgent);
-void AvFootprintDraw(Array<HandleRecord*>* sceneList);
-void AvStreakDraw(Array<HandleRecord*>* sceneList);
-// A streak of a kind following a model for a while (recorded as
-// "StreakStart 0 <kind> <seconds> <flags>").
-struct HModelRec;
-void AvStreakStart(HModelRec* model, uint32_t kind, float seconds, uint32_t flags);
 // The character facade's calls into the appearance, link objects, state,
 // sounds and selection of the character views. The profession answers from
 // the view's copy; the team, quest marker and transformation store what the
@@ -77,7 +49,6 @@ void CharViewQueueIdleCallback(void (*callback)());
 // or "Av", the agent, then its arguments.
 struct Vec3;
 struct HModelRec;
-void CharViewShadowFade(CharView* view, float seconds);
 void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
 void CharViewRefreshComponents(CharView* view);
 HModelRec* CharViewMainHandModel(CharView* view);
@@ -85,8 +56,5 @@ HModelRec* CharViewMainHandModel(CharView* view);
 // 0, else the effect's model; an empty name when it is not known (here:
 // always, recorded as "MissileFile <agent> <item> <effect>").
 void CharViewMissileFile(CharView* view, uint32_t item, uint32_t effect, char16_t out[4]);
-// Footprints: a print of a kind at the ground point (x, y, plane) under the foot.
-struct Vec2;
-void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& facing, float scale, uint32_t kind);
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

@@ -1,3 +1,4 @@
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvProjectile.h"
 
 #include <algorithm>

@@ -8,10 +8,12 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharViewLink.h"
@@ -104,6 +106,7 @@ CharView::CharView(const CharViewCreateInfo& info) : AgentView(info.agentId, AV_
 
 CharView::~CharView() {
     CharViewReleaseSounds(this);
+    CharViewReleaseShadow(this);
     CharViewLinksRelease(this);
     // Items the character held back come out with its view, dead or alive:
     // left waiting they would never be shown.
@@ -160,6 +163,7 @@ void CharView::Update(float elapsed) {
         CharViewPlayAction(this, move);
         CharViewWaterFollowMovement(this, 1);
     }
+    if ((viewFlags & CVF_LOCAL_PLAYER) && !MsCliIsObserving()) AvFootprintMarkTrail(position);
     CharViewAdvanceFade(this, elapsed);
     // An emote's props and profession looks last only while an emote plays.
     if ((viewFlags & (CVF_EMOTE_PROP | CVF_GHOST_INDEXED)) && currentAction != 12 && currentAction != 13) {
@@ -214,7 +218,9 @@ int CharView::Animate(int culled, float elapsed, void* drawList) {
         ModelDraw(model, nullptr, effective);
         return 0;
     }
-    ModelDraw(model, static_cast<Array<HandleRecord*>*>(drawList), effective);
+    int advanced = 0;
+    CharViewUpdateShadow(this, 0, effective, &advanced);
+    ModelDraw(model, static_cast<Array<HandleRecord*>*>(drawList), advanced ? 0.0f : effective);
     if (!(flags & AVF_DRAWN)) {
         flags |= AVF_DRAWN;
         CharViewApplyColours(this);

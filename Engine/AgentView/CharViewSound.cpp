@@ -1,6 +1,7 @@
 #include "Engine/AgentView/CharViewSound.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
@@ -8,7 +9,10 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"
@@ -174,4 +178,30 @@ void CharViewCheckWater(CharView* v) {
 void CharViewWaterFollowMovement(CharView* v, int moving) {
     if (!(v->viewFlags & CVF_UNDER_WATER)) return;
     if (AvGhost* g = AvGhostFindAttached(v->agentId)) AvGhostPlaySequence(g, moving ? CV_WATER_MOVING : CV_WATER_STILL);
+}
+
+void CharViewUpdateShadow(CharView* v, int culled, float elapsed, int* advanced) {
+    *advanced = 0;
+    const Vec3  c = AvGetCameraPosition();
+    const float dx = v->position.x - c.x, dy = v->position.y - c.y, dz = v->position.z - c.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const bool  has = !culled && v->model && !(ModelGetFileFlags(v->model) & 0x20) && (v->flags & AVF_DRAWN) &&
+                     !(v->charCopy.stateFlags & 0x1000) && distance <= AvShadowFarDistance();
+    if (!has) {
+        CharViewReleaseShadow(v);
+        return;
+    }
+    if (!v->shadow)
+        v->shadow = AvShadowCreate(v->model, v->position, v->agentId != 0 && v->agentId == AvGetFocusAgent());
+    AvShadowDraw(static_cast<HShadow>(v->shadow), v->model, v->position, v->plane, elapsed, elapsed, distance,
+                 advanced);
+}
+
+void CharViewReleaseShadow(CharView* v) {
+    if (v->shadow) HandleClose(static_cast<HShadow>(v->shadow));
+    v->shadow = nullptr;
+}
+
+void CharViewShadowFade(CharView* v, float seconds) {
+    if (v->shadow) AvShadowFadeOut(static_cast<HShadow>(v->shadow), seconds);
 }

@@ -30,3 +30,11 @@ uint32_t CharViewGroundCode(CharView* v);
 void CharViewCheckWater(CharView* v);
 // The water effect anchored to the character plays the still or moving form.
 void CharViewWaterFollowMovement(CharView* v, int moving);
+// The character's shadow, each drawn frame: made on first need, drawn, and
+// released once the character no longer has one (culled, out of range,
+// hidden by its state or its model file). *advanced is 1 when the shadow's
+// drawing advanced the model by `elapsed`.
+void CharViewUpdateShadow(CharView* v, int culled, float elapsed, int* advanced);
+void CharViewReleaseShadow(CharView* v);
+// The shadow fades out over the seconds; 0 shows it at full strength at once.
+void CharViewShadowFade(CharView* v, float seconds);

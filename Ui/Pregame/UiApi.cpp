@@ -24,7 +24,7 @@
 #include "Client/Net/DnDlg.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
-#include "Engine/AgentView/PlaceholderAvPrefs.h"
+#include "Engine/AgentView/AvShadow.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrForm.h"

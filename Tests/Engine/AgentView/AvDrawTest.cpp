@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/rtl/Handle.h"
+#include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"

@@ -1,6 +1,7 @@
 // The facade's queries about any view, by agent id.
 #include <gtest/gtest.h>
 
+#include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"

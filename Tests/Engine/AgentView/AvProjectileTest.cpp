@@ -13,6 +13,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvProjectile.h"
 #include "Engine/AgentView/AvSound.h"
@@ -46,8 +47,10 @@ protected:
         archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        // The flying model: its flight sequence and its impact sound.
-        const std::string model = "seq 0 0xF60D3909 1.0\nsound 0x300F0AA8 7002\n";
+        // The flying model: its flight sequence, its impact sound and the
+        // two points a streak is spanned between.
+        const std::string model = "seq 0 0xF60D3909 1.0\nsound 0x300F0AA8 7002\n"
+                                  "link 0x5D820664 0 0 -2\nlink 0x5D820664 0 0 2\n";
         HFile f = FileOpen(Name(kModel).c_str(), FILE_FLAG_WRITE, nullptr);
         ASSERT_NE(f, nullptr);
         FileWrite(f, model.data(), uint32_t(model.size()));
@@ -60,6 +63,7 @@ protected:
     void TearDown() override {
         AvSoundSetObserver(nullptr);
         LogRemoveSink(Sink);
+        AvStreakShutdown();
         AvProjectileShutdown();
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
@@ -206,7 +210,6 @@ TEST_F(ProjectileTest, TheImpactSoundPlaysUnlessTheFrameStallsASecondPastTheEnd)
 }
 
 TEST_F(ProjectileTest, AStreakStartsOnTheFirstFrameForTheRestOfTheFlight) {
-    AvLaterRecord(true);
     AvProjectile* p = Launch({0, 0, -10}, {400, 0, -10}, 0.75f);
     ASSERT_NE(p, nullptr);
     AvProjectileSetStreak(p, 12);  // refused
@@ -214,9 +217,13 @@ TEST_F(ProjectileTest, AStreakStartsOnTheFirstFrameForTheRestOfTheFlight) {
     AvProjectileSetStreak(p, 3);
     AvProjectileUpdate(nullptr, 0.25f);
     AvProjectileUpdate(nullptr, 0.25f);
-    ASSERT_EQ(AvLaterCalls().size(), 1u);
-    EXPECT_EQ(AvLaterCalls()[0], "StreakStart 0 3 0.5000 1");
-    AvLaterRecord(false);
+    // One streak, owned by the list, growing for the 0.5 s left: 128
+    // segments in 0.5 s are 64 after a quarter of a second.
+    ASSERT_EQ(AvStreakActiveCount(), 1u);
+    AvStreakDraw(nullptr, 0.25f);
+    AvStreakInfo info{};
+    ASSERT_TRUE(AvStreakGetListed(0, &info));
+    EXPECT_EQ(info.segments, 64u);
 }
 
 TEST_F(ProjectileTest, ATargetBelowTheGroundEndsTheFlightOnTheGroundAndTheApexIsWhereTheModelSaysIt) {

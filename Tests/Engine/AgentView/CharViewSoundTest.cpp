@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Base/rtl/Handle.h"
+#include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewSound.h"
 #include "Engine/Map/PlaceholderLayers.h"
@@ -24,6 +25,10 @@
 namespace {
 
 using namespace cvtest;
+
+// The print kinds the footprints were asked for.
+std::vector<uint32_t> g_prints;
+void SeePrint(const Vec3&, const Vec3&, const Vec2&, float, uint32_t kind) { g_prints.push_back(kind); }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -169,6 +174,7 @@ TEST_F(SoundTest, AMeteredSoundBecomesTheLoopSoundAndTheViewLetsItGo) {
 TEST_F(SoundTest, FootstepsTakeTheGroundAndTheFootAndMarkTheControlledCharactersSteps) {
     CharView* v = Make(3, Body("walker") + FootstepSounds());
     AvSoundSetObserver(HearFootstep);
+    AvFootprintSetObserver(SeePrint);
     struct Case {
         uint32_t surface, viewFlags, plane, foot;
         bool     controlled;
@@ -187,22 +193,20 @@ TEST_F(SoundTest, FootstepsTakeTheGroundAndTheFootAndMarkTheControlledCharacters
         v->viewFlags = (v->viewFlags & ~(CVF_SEX_FIELD | CVF_UNDER_WATER | CVF_WADING | CVF_CONTROLLED)) | c.viewFlags |
                        (c.controlled ? uint32_t(CVF_CONTROLLED) : 0u);
         v->plane = c.plane;
-        AvLaterCalls().clear();
+        g_prints.clear();
         Footsteps().clear();
         const uint32_t before = PendingGhostCount(v), beforeFile = PendingGhostCount(v, c.effectFile);
         CharViewFootstep(v, c.foot);
         EXPECT_EQ(Footsteps(), std::vector<uint32_t>{10 * c.surfaceClass + c.foot}) << c.surface << " " << c.foot;
-        char want[64];
-        std::snprintf(want, sizeof want, " %u", c.print);
-        ASSERT_EQ(Calls("FootprintStamp"), 1u);
-        const std::string& print = AvLaterCalls().back();
-        EXPECT_EQ(print.substr(print.size() - std::strlen(want)), want) << c.surface << " " << c.foot;
+        ASSERT_EQ(g_prints.size(), 1u);
+        EXPECT_EQ(g_prints.back(), c.print) << c.surface << " " << c.foot;
         EXPECT_EQ(PendingGhostCount(v) - before, c.effectFile ? 1u : 0u) << c.surface;
         if (c.effectFile) {
             EXPECT_EQ(PendingGhostCount(v, c.effectFile) - beforeFile, 1u) << c.surface;
         }
     }
     AvSoundSetObserver(nullptr);
+    AvFootprintSetObserver(nullptr);
 }
 
 TEST_F(SoundTest, WadingInSplashesOnceAndDeepWaterStartsTwentyFourUnitsDown) {

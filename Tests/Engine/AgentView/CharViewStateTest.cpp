@@ -2,6 +2,7 @@
 // resurrection, posture bits, the state model, knock-down timing, the hit
 // flash, the fade and the party flag.
 #include "Engine/AgentView/AvSelect.h"
+#include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/CharViewAppearance.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewState.h"
@@ -46,14 +47,21 @@ TEST_F(StateTest, DyingStartsAtTheNextUpdateAndLeavesOnlyAurasOnTheCorpse) {
     EXPECT_FALSE(v->viewFlags & CVF_DEATH_PENDING);
     EXPECT_TRUE(v->flags & AVF_GROUND_ALIGNED);  // lying
 
-    // Resurrection with health already shown is logged and goes on.
+    // Resurrection with health already shown is logged and goes on; the
+    // corpse's fading shadow comes back at full strength at once.
+    ASSERT_NE(v->model, nullptr);
+    v->shadow = AvShadowCreate(v->model, v->position, 0);
+    AvShadowFadeOut(static_cast<HShadow>(v->shadow), 5.0f);
     v->charCopy.meters[1].valueA = v->charCopy.meters[1].valueB = 0.3f;
     CharViewApplyStateFlags(v, 0);
     EXPECT_EQ(v->currentAction, 34);
     EXPECT_FALSE(v->viewFlags & (CVF_DEAD | CVF_DEATH_PENDING));
     EXPECT_FALSE(v->flags & AVF_GROUND_ALIGNED);
     EXPECT_EQ(LogCount("Health non-zero on resurrect"), 1u);
-    EXPECT_EQ(Calls("ShadowFade 1 0"), 1u);  // back to full strength at once
+    AvShadowInfo shadow{};
+    AvShadowGetInfo(static_cast<HShadow>(v->shadow), &shadow);
+    EXPECT_EQ(shadow.fade, 1.0f);
+    EXPECT_EQ(shadow.fadeRate, 0.0f);
 }
 
 TEST_F(StateTest, EachBitPlaysItsActionAndTheStateModelComesAndGoes) {

@@ -1,0 +1,310 @@
+#include "Engine/AgentView/AvStreak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Base/rtl/Array.h"
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvHelpers.h"
+#include "Engine/Dx/DdiFvf.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Model/PlaceholderModels.h"
+
+namespace {
+
+constexpr Fvf      kFormat = 265;  // position, colour, one texture set
+constexpr float    kMaxDuration = 60.0f;
+constexpr uint32_t kPlainColour = 0xFF4040C0u;
+
+struct Vertex {
+    float    x, y, z;
+    uint32_t colour;  // alpha in the top byte
+    float    u, v;
+};
+static_assert(sizeof(Vertex) == 24 && DdiFvfSize(kFormat) == sizeof(Vertex));
+
+struct Segment {
+    Vec3     oldEdge[2], newEdge[2];
+    uint8_t  oldAlpha = 0, newAlpha = 0;
+    uint32_t number = 0;
+    bool     live = false;
+};
+
+class StreakRec : public HandleObject {
+public:
+    ~StreakRec() override;
+    float                 age = 0;
+    const ConstStreakDef* style = nullptr;
+    uint8_t               alpha = 0;
+    float                 rate = 0, fade = 0, fadeTime = 0;
+    HModel                model = nullptr;
+    HGrDynaset            dynaset = nullptr;
+    HGrModel              grModel = nullptr;
+    HGrMaterial           material = nullptr;
+    uint32_t              count = 0;
+    std::vector<Segment>  segments;  // the allocated slots
+    int32_t               last = -1;
+    Vec3                  edges[2][2]{};  // two samples back, the last sample
+    bool                  sampled = false;
+    float                 lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool                  inList = false;
+    std::vector<uint32_t> freeSlots;
+    std::vector<Vertex>   vertices;
+};
+
+std::vector<StreakRec*> g_list;
+
+StreakRec::~StreakRec() {
+    if (grModel) HandleClose(grModel);
+    if (dynaset) HandleClose(dynaset);
+    if (material) HandleClose(material);
+    if (model) ModelClose(model);
+}
+
+// The model's two streak points in the world: its link points lie about its
+// origin, at its scale.
+bool StreakPoints(HModel model, Vec3 out[2]) {
+    if (!AvGetAttachPoints(model, AV_STREAK_POINT, 2, out)) return false;
+    Vec3 at, forward, up;
+    ModelGetPlacement(model, &at, &forward, &up);
+    const float s = ModelGetScale(model);
+    for (int i = 0; i < 2; ++i) out[i] = {at.x + s * out[i].x, at.y + s * out[i].y, at.z + s * out[i].z};
+    return true;
+}
+
+HGrTexture StreakTexture(uint32_t file) {
+    if (file && GrDeviceIsCreated() && FileHasDefaultArchive()) {
+        char16_t name[4];
+        FileNameFromId(file, name);
+        return GrTextureCreateFromFile(name, 0x40);
+    }
+    return GrBuildColorTexture(kPlainColour, 0);
+}
+
+void Grow(StreakRec* s, const Vec3& p) {
+    for (int a = 0; a < 3; ++a) {
+        const float v = a == 0 ? p.x : a == 1 ? p.y : p.z;
+        s->lo[a] = std::min(s->lo[a], v);
+        s->hi[a] = std::max(s->hi[a], v);
+    }
+}
+
+Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
+    const float c = 0.75f * t * t - 0.25f * t * t * t;
+    const float a = c - 0.5f * t, b = 1.0f - 2.0f * c, d = 0.5f * t + c;
+    return {p0.x * a + p1.x * b + p2.x * d, p0.y * a + p1.y * b + p2.y * d, p0.z * a + p1.z * b + p2.z * d};
+}
+
+uint32_t Colour(const StreakRec* s, uint8_t alpha) {
+    const uint8_t* c = s->style->colour;
+    return uint32_t(alpha) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+}
+
+void WriteSegment(StreakRec* s, uint32_t slot) {
+    const Segment& g = s->segments[slot];
+    const float    u0 = 0.1f * float(g.number), u1 = u0 + 0.1f;
+    const Vertex   a{g.oldEdge[0].x, g.oldEdge[0].y, g.oldEdge[0].z, Colour(s, g.oldAlpha), u0, 0};
+    const Vertex   b{g.oldEdge[1].x, g.oldEdge[1].y, g.oldEdge[1].z, Colour(s, g.oldAlpha), u0, 1};
+    const Vertex   c{g.newEdge[0].x, g.newEdge[0].y, g.newEdge[0].z, Colour(s, g.newAlpha), u1, 0};
+    const Vertex   d{g.newEdge[1].x, g.newEdge[1].y, g.newEdge[1].z, Colour(s, g.newAlpha), u1, 1};
+    Vertex*        v = &s->vertices[size_t(slot) * 6];
+    v[0] = a, v[1] = b, v[2] = c, v[3] = c, v[4] = b, v[5] = d;
+}
+
+void Upload(StreakRec* s, bool grown) {
+    const uint32_t n = uint32_t(s->vertices.size());
+    if (!n) return;
+    void* dst = GrDynasetLockVertices(s->dynaset, n);
+    std::copy(s->vertices.begin(), s->vertices.end(), static_cast<Vertex*>(dst));
+    GrDynasetUnlock(s->dynaset, s->lo, s->hi);
+    if (grown) {
+        std::vector<uint16_t> idx(n);
+        for (uint32_t i = 0; i < n; ++i) idx[i] = uint16_t(i);
+        GrDynasetSetIndices(s->dynaset, n, idx.data());
+    }
+}
+
+// Fades, grows and uploads one streak; false once it has finished.
+bool Advance(StreakRec* s, float dt) {
+    const int lose = int(std::lround(double(dt) * s->fade));
+    bool      anyAlpha = false;
+    for (uint32_t i = 0; i < s->segments.size(); ++i) {
+        Segment& g = s->segments[i];
+        if (!g.live) continue;
+        g.oldAlpha = uint8_t(std::max(0, int(g.oldAlpha) - lose));
+        g.newAlpha = uint8_t(std::max(0, int(g.newAlpha) - lose));
+        if (g.oldAlpha == 0 && g.newAlpha == 0) {
+            g.live = false;
+            s->freeSlots.push_back(i);
+            if (s->last == int32_t(i)) s->last = -1;
+        } else {
+            anyAlpha = true;
+        }
+        WriteSegment(s, i);
+    }
+    s->age += dt;
+    const uint32_t budget = s->style->segments;
+    const uint32_t target = uint32_t(std::floor(std::min(double(s->age) * s->rate, double(budget))));
+    bool made = false, grown = false;
+    Vec3 now[2];
+    if (target > s->count && StreakPoints(s->model, now) && std::isfinite(now[1].x)) {
+        if (!s->sampled) {
+            s->edges[0][0] = s->edges[1][0] = now[0];
+            s->edges[0][1] = s->edges[1][1] = now[1];
+            s->sampled = true;
+        }
+        const uint32_t fresh = target - s->count;
+        const float    step = 1.0f / float(fresh);
+        for (uint32_t k = 1; k <= fresh; ++k) {
+            const float t = k == fresh ? 1.0f : step * float(k);
+            uint32_t    slot;
+            if (!s->freeSlots.empty()) {
+                slot = s->freeSlots.back();
+                s->freeSlots.pop_back();
+            } else {
+                slot = uint32_t(s->segments.size());
+                s->segments.emplace_back();
+                s->vertices.resize(s->vertices.size() + 6);
+                grown = true;
+            }
+            Segment& g = s->segments[slot];
+            if (s->last >= 0) {
+                const Segment& prev = s->segments[uint32_t(s->last)];
+                g.oldEdge[0] = prev.newEdge[0], g.oldEdge[1] = prev.newEdge[1];
+                g.oldAlpha = prev.newAlpha;
+            } else {
+                g.oldEdge[0] = s->edges[1][0], g.oldEdge[1] = s->edges[1][1];
+                g.oldAlpha = s->alpha;
+            }
+            if (t == 1.0f) {
+                g.newEdge[0] = now[0], g.newEdge[1] = now[1];
+                g.newAlpha = s->alpha;
+            } else {
+                for (int e = 0; e < 2; ++e) g.newEdge[e] = Blend(s->edges[0][e], s->edges[1][e], now[e], t);
+                g.newAlpha = uint8_t(std::lround(t * float(int(s->alpha) - int(g.oldAlpha)) + float(g.oldAlpha)));
+            }
+            g.number = s->count++;
+            g.live = true;
+            Grow(s, g.newEdge[0]);
+            Grow(s, g.newEdge[1]);
+            Grow(s, g.oldEdge[0]);
+            Grow(s, g.oldEdge[1]);
+            WriteSegment(s, slot);
+            s->last = int32_t(slot);
+            made = true;
+        }
+        s->edges[0][0] = s->edges[1][0], s->edges[0][1] = s->edges[1][1];
+        s->edges[1][0] = now[0], s->edges[1][1] = now[1];
+    }
+    Upload(s, grown);
+    return !(s->count >= 1 && !anyAlpha && !made);
+}
+
+}  // namespace
+
+HStreak AvStreakCreate(uint32_t style, HModel model, float duration, uint32_t flags) {
+    // Styles come from the streak table and durations from the actions'
+    // timing: a bad one is refused, not fatal.
+    if (style == 0 || style >= 12 || !(duration < kMaxDuration)) {
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: streak of style %u over %g s refused", style, double(duration));
+        return nullptr;
+    }
+    if (!model || !(duration > 0)) return nullptr;
+    Vec3 points[2];
+    if (!StreakPoints(model, points) || !std::isfinite(points[1].x)) return nullptr;
+    auto* s = new StreakRec;
+    s->style = ConstStreak(style);
+    s->alpha = s->style->alpha;
+    s->rate = float(s->style->segments) / duration;
+    s->fadeTime = s->style->fadeTime;
+    s->fade = float(s->alpha) / s->fadeTime;
+    s->model = ModelAddRef(model);
+    s->dynaset = GrDynasetCreate(kFormat, 0);
+    HGrTexture     texture = StreakTexture(s->style->textureFile);
+    const int32_t  op = 7;
+    const uint32_t stageFlags = 66;
+    const int32_t  texCoords = 0;
+    s->material = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
+    HandleClose(texture);
+    s->grModel = GrModelCreate(1, &s->dynaset, &s->material, nullptr, nullptr);
+    GrTransPush(GR_STACK_MODEL);
+    GrTransIdentity(GR_STACK_MODEL);
+    GrModelSetTransform(s->grModel, 0);
+    GrTransPop(GR_STACK_MODEL, 1);
+    GrModelSetLayer(s->grModel, 2);
+    HandleObjectAddRef(s);  // the list's
+    s->inList = true;
+    g_list.push_back(s);
+    if (flags & AV_STREAK_LIST_ONLY) return nullptr;
+    return HandleCreate(s, "HStreak", 0);
+}
+
+bool AvStreakDraw(Array<HandleRecord*>* list, float dt) {
+    if (!(dt >= 0) || !std::isfinite(dt)) {
+        // The clock only runs forward: a streak never ages backwards.
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: streak step of %g s refused", double(dt));
+        dt = 0;
+    }
+    bool drawn = false;
+    for (size_t i = 0; i < g_list.size();) {
+        StreakRec* s = g_list[i];
+        if (!Advance(s, dt)) {
+            g_list.erase(g_list.begin() + std::ptrdiff_t(i));
+            s->inList = false;
+            HandleObjectRelease(s);
+            continue;
+        }
+        if (list && !s->segments.empty()) {
+            *ArrayAppend(list, 1) = static_cast<HandleRecord*>(s->grModel);
+            drawn = true;
+        }
+        ++i;
+    }
+    return drawn;
+}
+
+void AvStreakShutdown() {
+    std::vector<StreakRec*> list;
+    list.swap(g_list);
+    for (StreakRec* s : list) {
+        s->inList = false;
+        HandleObjectRelease(s);
+    }
+}
+
+void AvStreakStart(HModel model, uint32_t style, float seconds, uint32_t flags) {
+    if (HStreak h = AvStreakCreate(style, model, seconds, flags)) HandleClose(h);
+}
+
+void AvStreakGetInfo(HStreak h, AvStreakInfo* out) {
+    const StreakRec* s = HandleGetAs<StreakRec>(h, 0);
+    *out = {s->age, s->count, uint32_t(s->segments.size()), s->last, s->inList};
+}
+
+bool AvStreakGetListed(uint32_t i, AvStreakInfo* out) {
+    if (i >= g_list.size()) return false;
+    const StreakRec* s = g_list[i];
+    *out = {s->age, s->count, uint32_t(s->segments.size()), s->last, s->inList};
+    return true;
+}
+
+uint32_t AvStreakActiveCount() { return uint32_t(g_list.size()); }
+
+void AvStreakGetSegment(HStreak h, uint32_t segment, Vec3 points[4], uint8_t alpha[2]) {
+    const StreakRec* s = HandleGetAs<StreakRec>(h, 0);
+    ASSERT(segment < s->segments.size());
+    const Segment& g = s->segments[segment];
+    points[0] = g.oldEdge[0], points[1] = g.oldEdge[1], points[2] = g.newEdge[0], points[3] = g.newEdge[1];
+    alpha[0] = g.oldAlpha;
+    alpha[1] = g.newAlpha;
+}
