@@ -1,4 +1,4 @@
-#include "Ui/Pregame/PlaceholderChNames.h"
+#include "Client/State/PlaceholderChNames.h"
 
 #include "Base/rtl/Assert.h"
 
