@@ -22,3 +22,13 @@ uint32_t ConstCharGetProfessionCardTextId(uint32_t profession) {
     static const uint32_t kCards[10] = {2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 31556, 34524};
     return kCards[profession - 1];
 }
+
+uint32_t ConstTitleGetNameId(uint32_t title) {
+    ASSERT(title < 48);
+    return 900300 + title;
+}
+
+uint32_t ConstAttribGetNameId(uint32_t attribute) {
+    ASSERT(attribute <= 50);
+    return 900400 + attribute;
+}
