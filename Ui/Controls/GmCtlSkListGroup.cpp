@@ -90,12 +90,7 @@ GmSkListEntryRecord SelectedRecord(FrameId list) {
 }
 
 // The grid of the icon looks: rows of equal cells centred in the width.
-FrameSize ItemSize(FrameId first) {
-    float answer[2] = {0, 0};
-    FrameSizeQuery q{0, 0, answer};
-    FrameSendMessage(first, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
-    return {answer[0], answer[1]};
-}
+FrameSize ItemSize(FrameId first) { return FrameMeasure(first, {0, 0}); }
 
 void GridLayout(const FrameId* items, uint32_t count, const FrameClientInfo* info) {
     if (!count) return;
@@ -138,7 +133,9 @@ void PlaceGroup(Group* g, FrameRect r, FrameSize* extent) {
         if (extent) FrameRectTrimAccum(4, &r, 10, extent);
         else FrameRectTrim(4, &r, 10);
     }
-    if (extent) FramePlaceMeasure(list, 0x60, &r, nullptr, extent);
+    // Lists measure their rows with no height to spare: the entries' own
+    // height is the group's, where the placement fills what it is given.
+    if (extent) FramePlaceMeasure(list, 0x130, &r, nullptr, extent);
     else FramePlace(list, 0x60, &r, nullptr);
 }
 

@@ -142,7 +142,9 @@ protected:
     }
     void Settle() {
         Texts::Settle();
-        FrameUpdateLayout(root);
+        Tick();
+        Texts::Settle();
+        Tick();
     }
 };
 
