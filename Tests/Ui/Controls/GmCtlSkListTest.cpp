@@ -301,4 +301,212 @@ TEST_F(GmCtlSkListTest, TheDetailedRowShowsStatisticsOrTheTagText) {
     EXPECT_DEATH(FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, GM_SKLIST_VIEW_NONE, 0), "");
 }
 
+// A drop target standing for a skill bar: it takes skill drags and keeps
+// the block of the last drop.
+GmSkDragBlock g_dropped{0, 0, 0};
+uint32_t BarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && (rec->msg == FRAME_MSG_DROP_QUERY || rec->msg == FRAME_MSG_DROPPED)) {
+        const auto* d = reinterpret_cast<const FrameDragRecord*>(wparam);
+        if (d->value != GM_SK_DRAG_TYPE) return 0;
+        if (rec->msg == FRAME_MSG_DROP_QUERY) *reinterpret_cast<uint32_t*>(d->result) = 1;
+        else g_dropped = *reinterpret_cast<const GmSkDragBlock*>(d->data);
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+// A host of the list: answers the drag questions and keeps the selections.
+uint32_t g_mayDrag = 1;
+std::vector<GmSkListEntryRecord> g_selections;
+uint32_t HostProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && rec->msg == FRAME_MSG_NOTIFY) {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
+        if (n->code == GM_SKLIST_NOTIFY_MAY_DRAG) *reinterpret_cast<uint32_t*>(n->wparam) = g_mayDrag;
+        if (n->code == GM_SKLIST_NOTIFY_SELECTION)
+            g_selections.push_back(*reinterpret_cast<const GmSkListEntryRecord*>(n->wparam));
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+class GmCtlSkListHostTest : public GmCtlSkListTest {
+protected:
+    FrameId host = 0, list = 0, bar = 0;
+    void SetUp() override {
+        GmCtlSkListTest::SetUp();
+        g_mayDrag = 1;
+        g_selections.clear();
+        g_dropped = {0, 0, 0};
+        host = FrameCreate(root, 0, 1, HostProc, 0, nullptr);
+        FrameSetRect(host, {0, 0}, {400, 600});
+        list = FrameCreate(host, 0, 7, GmCtlSkListProc, 0, nullptr);
+        FrameSetRect(list, {0, 0}, {400, 600});
+        bar = FrameCreate(root, 0, 2, BarProc, 0, nullptr);
+        FrameSetRect(bar, {500, 100}, {200, 50});
+        FrameSetMouseMask(bar, FRAME_MOUSE_DROP, 0);
+    }
+    // The middle of a frame in root coordinates.
+    static FramePoint Centre(FrameId f) {
+        const FrameRect r = FrameGetOuterRect(f);
+        return {(r.left + r.right) / 2 / FrameGetPixelSize(), (r.bottom + r.top) / 2 / FrameGetPixelSize()};
+    }
+};
+
+TEST_F(GmCtlSkListHostTest, AnEntryDragsItsSkillToABarWhenTheHostAllowsIt) {
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(3));
+    FrameSendMessage(list, GM_SKLIST_MSG_SET_OWNER, 77, 0);
+    Add(list, 11);
+    Add(list, 12);
+    Settle();
+    const FrameId inner = FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_LIST);
+    const FrameId entry = CtlFrameListGetItem(inner, 12);
+    ASSERT_NE(entry, 0u);
+    const FramePoint from = Centre(entry), to = Centre(bar);
+    g_mayDrag = 0;
+    Down(0, from.x, from.y, 1);
+    EXPECT_FALSE(FrameIsDragging()) << "the host said no";
+    Up(0, from.x, from.y, 0);
+    ASSERT_FALSE(g_selections.empty());
+    EXPECT_EQ(g_selections.back().skill, 12u) << "the press selected the entry";
+    g_mayDrag = 1;
+    Down(0, from.x, from.y, 1);
+    EXPECT_TRUE(FrameIsDragging());
+    Move(to.x, to.y, 1);
+    Up(0, to.x, to.y, 0);
+    EXPECT_FALSE(FrameIsDragging());
+    EXPECT_EQ(g_dropped.skill, 12u);
+    EXPECT_EQ(g_dropped.owner, 77u);
+    EXPECT_EQ(g_dropped.sourceSlot, uint32_t(GM_SK_DRAG_SLOT_LIST));
+    // The card shows the selected entry.
+    GmSkCardState card{};
+    ASSERT_TRUE(GmCtlSkCardGet(FrameGetChild(list, GM_SKLIST_CHILD_CARD), &card));
+    EXPECT_EQ(card.skill, 12u);
+    EXPECT_EQ(card.agent, 77u);
+    EXPECT_EQ(Selected(list).skill, 12u);
+}
+
+TEST_F(GmCtlSkListHostTest, TheCardShowsOnlyWithSixtyUnitsLeftForTheGroups) {
+    struct Case {
+        float height;
+        bool  card;
+    } const kCases[] = {{600, true}, {23 + 2 + 145 + 3 + 60, true}, {23 + 2 + 145 + 3 + 59, false}, {100, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.height);
+        FrameSetRect(list, {0, 0}, {400, c.height});
+        Settle();
+        const FrameId card = FrameGetChild(list, GM_SKLIST_CHILD_CARD);
+        EXPECT_EQ(FrameIsEnabled(card), c.card);
+        const FrameRect groups = RectOf(FrameGetChild(list, GM_SKLIST_CHILD_GROUPS));
+        EXPECT_EQ(groups.top, c.height - 23 - 2);
+        EXPECT_EQ(groups.bottom, c.card ? 145 + 3 : 0);
+    }
+    // A typed list has no card at all.
+    const FrameId typed = FrameCreate(host, GM_SKLIST_STYLE_TYPED, 8, GmCtlSkListProc, 0, nullptr);
+    EXPECT_EQ(FrameGetChild(typed, GM_SKLIST_CHILD_CARD), 0u);
+}
+
+TEST_F(GmCtlSkListHostTest, MenusShowTheChoicesAndStoreThePicksInThePreferences) {
+    Skill(11, u"Aegis", Def(3));
+    Add(list, 11);
+    const FrameId grouping = FrameGetChild(list, GM_SKLIST_CHILD_MENU_GROUPING);
+    const FrameId look = FrameGetChild(list, GM_SKLIST_CHILD_MENU_VIEW);
+    uint32_t mode = 0;
+    GmSkListMenuChoice choice{};
+    ASSERT_TRUE(GmCtlSkListMenuGet(grouping, &mode, &choice));
+    EXPECT_EQ(mode, 3u);
+    EXPECT_EQ(choice.icon, 5u);
+    ASSERT_TRUE(GmCtlSkListMenuGet(look, &mode, &choice));
+    EXPECT_EQ(mode, 4u);
+    EXPECT_EQ(choice.icon, 12u);
+    const FrameId drop = FrameGetChild(grouping, GM_SKLIST_MENU_CHILD_DROP);
+    UiCtlDropMenuPlaceholderOpen(drop);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(drop), (std::vector<uint32_t>{0, 4, 6, 2, 7, 5, 3, 1}));
+    UiCtlDropMenuPlaceholderPick(drop, 5);
+    EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_SORT), 5u);
+    ASSERT_TRUE(GmCtlSkListMenuGet(grouping, &mode, &choice));
+    EXPECT_EQ(choice.icon, 9u);
+    EXPECT_EQ(choice.text, 57823u);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderIcon(drop), 9u);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0})) << "regrouped by recharge";
+    const FrameId lookDrop = FrameGetChild(look, GM_SKLIST_MENU_CHILD_DROP);
+    UiCtlDropMenuPlaceholderOpen(lookDrop);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(lookDrop), (std::vector<uint32_t>{2, 1, 0}));
+    UiCtlDropMenuPlaceholderPick(lookDrop, 2);
+    EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_VIEW), 2u);
+    const FrameId entry = CtlFrameListGetItem(FrameGetChild(Group(list, 0), GM_SKLIST_GROUP_CHILD_LIST), 11);
+    EXPECT_NE(FrameGetChild(entry, GM_SKLIST_ENTRY_CHILD_NAME), 0u) << "detailed rows";
+    // Every mode's table, and the refusal of a value outside it.
+    struct Case {
+        uint32_t mode, value;
+        GmSkListMenuChoice choice;
+    } const kCases[] = {{1, 2, {2, 57742, 57743}}, {2, 9, {3, 57747, 57748}}, {2, 0, {4, 57749, 57750}},
+                        {3, 3, {2, 59867, 59868}}, {4, 1, {13, 57755, 57756}}, {5, 0, {16, 89072, 89073}}};
+    for (const Case& c : kCases) {
+        const GmSkListMenuChoice got = GmSkListMenuChoiceOf(c.mode, c.value);
+        EXPECT_EQ(got.icon, c.choice.icon) << c.mode << " " << c.value;
+        EXPECT_EQ(got.text, c.choice.text);
+        EXPECT_EQ(got.tooltip, c.choice.tooltip);
+    }
+    EXPECT_DEATH(GmSkListMenuChoiceOf(3, 8), "");
+}
+
+TEST_F(GmCtlSkListHostTest, OutOfRangePreferencesReadAsTheDefaults) {
+    struct Case {
+        uint32_t sort, view, grouping, look;
+    } const kCases[] = {{7, 2, 7, 2}, {8, 3, 0, 0}, {0xFFFFFFFF, 99, 0, 0}};
+    for (const Case& c : kCases) {
+        Prefs()[PR_VALUE_SKILL_LIST_SORT] = c.sort;
+        Prefs()[PR_VALUE_SKILL_LIST_VIEW] = c.view;
+        const FrameId l = FrameCreate(host, 0, 9, GmCtlSkListProc, 0, nullptr);
+        uint32_t mode = 0;
+        GmSkListMenuChoice choice{};
+        ASSERT_TRUE(GmCtlSkListMenuGet(FrameGetChild(l, GM_SKLIST_CHILD_MENU_GROUPING), &mode, &choice));
+        EXPECT_EQ(choice.icon, GmSkListMenuChoiceOf(3, c.grouping).icon) << c.sort;
+        ASSERT_TRUE(GmCtlSkListMenuGet(FrameGetChild(l, GM_SKLIST_CHILD_MENU_VIEW), &mode, &choice));
+        EXPECT_EQ(choice.icon, GmSkListMenuChoiceOf(4, c.look).icon) << c.view;
+        // A broadcast change out of range is read the same way.
+        const uint32_t words[2] = {PR_VALUE_SKILL_LIST_SORT, 12};
+        FrameBroadcast(PR_MSG_VALUE, reinterpret_cast<uintptr_t>(words), 0);
+        FrameDestroy(l);
+    }
+}
+
+TEST_F(GmCtlSkListHostTest, ListsOfOneOwnerFollowEachOthersOpenGroups) {
+    CharCliGet()->players.Grow(7)->agent = 77;
+    MsCliTestSetPlayerNumber(7);
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(51));
+    const FrameId second = FrameCreate(host, 0, 9, GmCtlSkListProc, 0, nullptr);
+    for (FrameId l : {list, second}) {
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_OWNER, 77, 0);
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_LIST_KIND, 1, 0);
+        Add(l, 11);
+        Add(l, 12);
+    }
+    Settle();
+    EXPECT_FALSE(Expanded(Group(list, 3))) << "attribute groups of kind 1 start closed";
+    EXPECT_TRUE(Expanded(Group(list, 51)));
+    // A click on the header toggles the memory; both lists follow.
+    const FrameId header = FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_HEADER);
+    const FramePoint at = Centre(header);
+    Click(0, at.x, at.y);
+    EXPECT_TRUE(Expanded(Group(list, 3)));
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    // Another grouping, then back: the group stays open, also after a rebuild.
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_CAMPAIGN);
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+    Settle();
+    EXPECT_TRUE(Expanded(Group(list, 3)));
+    // A list of another kind keeps its own memory.
+    FrameSendMessage(second, GM_SKLIST_MSG_SET_LIST_KIND, 2, 0);
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    // An owner the memory does not know sees its groups open and toggles
+    // them without a memory.
+    FrameSendMessage(second, GM_SKLIST_MSG_SET_OWNER, 4242, 0);
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    MsCliTestSetPlayerNumber(0);
+}
+
 }  // namespace
