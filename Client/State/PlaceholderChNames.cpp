@@ -32,3 +32,10 @@ uint32_t ConstAttribGetNameId(uint32_t attribute) {
     ASSERT(attribute <= 50);
     return 900400 + attribute;
 }
+
+ConstTint ConstColorGetDyeTint(uint32_t dye) { return {0.0f, 1.0f, float(dye % 16) / 16.0f, 1.0f, 1.0f}; }
+
+ConstTint ConstItemColorGetTint(uint32_t colour, uint32_t) {
+    return {0.0f, 1.0f, float((colour >> 16) & 0xFF) / 256.0f, float((colour >> 8) & 0xFF) / 128.0f,
+            float(colour & 0xFF) / 128.0f};
+}

@@ -16,3 +16,14 @@ uint32_t ConstAttribGetNameId(uint32_t attribute);
 // The caption of a profession's creation card (1..10): texts 2059..2066,
 // 31556 and 34524.
 uint32_t ConstCharGetProfessionCardTextId(uint32_t profession);
+
+// Colour tints of the dye and item colour tables: the five adjustment words
+// of GrTextureAdjustColors (brightness, contrast, hue, saturation, value).
+// Dye d: its hue d / 16 of the circle at full saturation; an item colour
+// word: hue from its bits 16-23, saturation from 8-15 and value from 0-7
+// (both in 128ths). Tables of our own until the constants exist.
+struct ConstTint {
+    float brightness, contrast, hue, saturation, value;
+};
+ConstTint ConstColorGetDyeTint(uint32_t dye);
+ConstTint ConstItemColorGetTint(uint32_t colour, uint32_t flags);
