@@ -33,9 +33,13 @@ uint32_t ConstAttribGetNameId(uint32_t attribute) {
     return 900400 + attribute;
 }
 
-ConstTint ConstColorGetDyeTint(uint32_t dye) { return {0.0f, 1.0f, float(dye % 16) / 16.0f, 1.0f, 1.0f}; }
+namespace {
+constexpr float kTurn = 6.2831855f;
+}  // namespace
+
+ConstTint ConstColorGetDyeTint(uint32_t dye) { return {0.0f, 1.0f, kTurn * float(dye % 16) / 16.0f, 1.0f, 1.0f}; }
 
 ConstTint ConstItemColorGetTint(uint32_t colour, uint32_t) {
-    return {0.0f, 1.0f, float((colour >> 16) & 0xFF) / 256.0f, float((colour >> 8) & 0xFF) / 128.0f,
+    return {0.0f, 1.0f, kTurn * float((colour >> 16) & 0xFF) / 256.0f, float((colour >> 8) & 0xFF) / 128.0f,
             float(colour & 0xFF) / 128.0f};
 }

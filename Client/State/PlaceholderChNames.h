@@ -19,9 +19,9 @@ uint32_t ConstCharGetProfessionCardTextId(uint32_t profession);
 
 // Colour tints of the dye and item colour tables: the five adjustment words
 // of GrTextureAdjustColors (brightness, contrast, hue, saturation, value).
-// Dye d: its hue d / 16 of the circle at full saturation; an item colour
-// word: hue from its bits 16-23, saturation from 8-15 and value from 0-7
-// (both in 128ths). Tables of our own until the constants exist.
+// Dye d: a hue turn of d / 16 (in radians) at full saturation; an item
+// colour word: the turn from its bits 16-23 (in 256ths), saturation from
+// 8-15 and value from 0-7 (both in 128ths). Tables of our own until the constants exist.
 struct ConstTint {
     float brightness, contrast, hue, saturation, value;
 };
