@@ -3,10 +3,12 @@
 #include "Base/rtl/Assert.h"
 #include "Shell/PrInternal.h"
 
-// Until the skill list and tournament windows exist, their settings offer
-// small lists whose stored codes equal the values: the two orders of the
-// tournament parties' sort menu (1 first), and four entries for each of the
-// skill list's settings.
+namespace {
+PrValueListSource s_skillList = nullptr;
+}  // namespace
+
+// Until the tournament window exists, its setting offers the two orders of
+// the parties' sort menu (1 first); the skill list's settings are its own.
 void PrValueListProvider(uint32_t row, const PrValueCodePair** pairs, uint32_t* count) {
     static const PrValueCodePair kSort[] = {{1, 1}, {0, 0}};
     static const PrValueCodePair kSkillList[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
@@ -15,7 +17,16 @@ void PrValueListProvider(uint32_t row, const PrValueCodePair** pairs, uint32_t* 
         case 0: *pairs = kSort; *count = 2; return;
         case 16:
         case 17:
-        case 18: *pairs = kSkillList; *count = 4; return;
+        case 18:
+            if (s_skillList) {
+                s_skillList(row, pairs, count);
+                return;
+            }
+            *pairs = kSkillList;
+            *count = 4;
+            return;
         default: ASSERT(!"no value list for this row");
     }
 }
+
+void PrSetSkillListValueLists(PrValueListSource source) { s_skillList = source; }

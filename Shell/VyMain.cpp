@@ -21,7 +21,9 @@
 #include "Shell/ClientStateBind.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
+#include "Shell/PlaceholderPrValueLists.h"
 #include "Shell/UiHooks.h"
+#include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Pregame/UiApi.h"
 
 namespace {
@@ -83,6 +85,8 @@ int main(int, char**) {
     TimerPeriodScope timerPeriod;
     ShellSetNetHooks(&kLoginLayer);
     ShellSetUiHooks(&kUi);
+    // The skill list's settings take the values of its own tables.
+    PrSetSkillListValueLists(GmSkListPrefValueList);
     ShellSetDnHooks(DnGetShellHooks());
     MsCliSetLoginHooks(GcMissionHooks());
     // The worker pool, and with it the exit signal the main thread waits

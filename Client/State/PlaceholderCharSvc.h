@@ -65,6 +65,9 @@ struct ConstSkillDef {
     uint32_t type = 1;
     uint32_t flags = 0;
     uint8_t  byte40 = 0;
+    uint8_t  attribute = 51;  // byte 41: the governing attribute (51 none)
+    uint8_t  title = 48;      // byte 42: the title track (48 none)
+    uint8_t  profession = 0;  // 0 none
     uint8_t  byte51 = 0;
     uint32_t nameText = 0;  // the text id of the skill's name
     uint32_t iconFile = 0;     // archive file of the skill's icon (0 none)
@@ -75,6 +78,7 @@ struct ConstSkillDef {
     uint8_t  byte54 = 0;
     uint16_t adrenaline = 0;      // byte 56
     float    activationTime = 0;  // byte 60: seconds
+    uint32_t word68 = 0;          // byte 68: 0x20000 for skills whose cost is an upkeep
     uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
     // What the views play the skill with: two weapon-specific sequence
     // numbers (0 none), the weapon trail kind of a skill swing, effect ids

@@ -32,6 +32,7 @@ void SetBit(CSelection* s, uint32_t bit, bool on) {
 }  // namespace
 
 void GmCtlSelectionSetArt(GmCtlSelectionArtProc proc) { g_art = proc; }
+GmCtlSelectionArtProc GmCtlSelectionGetArt() { return g_art; }
 
 uint32_t GmCtlSelectionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;

@@ -20,6 +20,9 @@ enum : uint32_t {
 using GmCtlSelectionArtProc = void (*)(FrameId frame, const FrameRect& rect, uint32_t layer, uint32_t first,
                                        uint32_t second, HandleRecord** model);
 void GmCtlSelectionSetArt(GmCtlSelectionArtProc proc);
+// The installed art (null until the pre-game screens start); the list and
+// candidate skins draw their selections with it.
+GmCtlSelectionArtProc GmCtlSelectionGetArt();
 
 uint32_t GmCtlSelectionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The state word of a frame made with the procedure (0 for any other frame).

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/Array.h"
+#include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrProc.h"
 #include "Ui/Controls/GmCtlSkImage.h"
@@ -67,3 +71,174 @@ const void* GmItemGetAgentEquipment(uint32_t agent) {
     return agent ? &g_equipment[agent % kEquipmentRecords] : nullptr;
 }
 
+// ---------------------------------------------------------------- group header and drop menus
+
+namespace {
+
+struct Header {
+    uint32_t expanded = 0;
+};
+std::map<FrameId, Header>& Headers() {
+    static std::map<FrameId, Header> m;
+    return m;
+}
+
+struct Menu {
+    std::vector<UiCtlDropMenuItem> items;  // texts are not kept
+    uint32_t                       icon = 0;
+    bool                           open = false;
+};
+std::map<FrameId, Menu>& Menus() {
+    static std::map<FrameId, Menu> m;
+    return m;
+}
+
+uint32_t MenuFaceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_SIZE_QUERY) {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        q->answer[0] = q->answer[1] = 23;
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+void CloseMenu(FrameId menu, Menu& m) {
+    m.open = false;
+    for (uint32_t i = 0; i < m.items.size(); ++i)
+        if (const FrameId f = FrameGetChild(menu, 1 + i)) FrameDestroy(f);
+}
+
+}  // namespace
+
+uint32_t UiCtlGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    const FrameId frame = rec->frame;
+    if (!frame) return FrameCallNext(rec, wparam, lparam);
+    switch (rec->msg) {
+    case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlTextProc; break;
+    case FRAME_MSG_CREATE: Headers()[frame] = Header{}; break;
+    case FRAME_MSG_DESTROY: Headers().erase(frame); break;
+    case FRAME_MSG_MOUSE_DOWN: {
+        const auto* m = reinterpret_cast<const FrameMouseRecord*>(wparam);
+        if (!m || m->button == FRAME_BUTTON_LEFT) FrameNotifyParent(frame, 6, 0, 0);
+        return 0;
+    }
+    case FRAME_MSG_SIZE_QUERY: {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        q->answer[0] = q->availWidth;
+        q->answer[1] = 20;
+        return 0;
+    }
+    case 71: {
+        Array<char16_t> source(16);
+        CtlTextGetSource(frame, &source);
+        *reinterpret_cast<std::u16string*>(wparam) = source.count ? source.data : u"";
+        return 0;
+    }
+    case 72: Headers()[frame].expanded = uint32_t(wparam); return 0;
+    case 73: CtlTextSetText(frame, reinterpret_cast<const uint16_t*>(wparam)); return 0;
+    default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+bool UiCtlGroupHeaderPlaceholderExpanded(FrameId header) {
+    const auto it = Headers().find(header);
+    return it != Headers().end() && it->second.expanded;
+}
+
+uint32_t UiCtlDropMenuButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    const FrameId frame = rec->frame;
+    if (!frame) return FrameCallNext(rec, wparam, lparam);
+    switch (rec->msg) {
+    case FRAME_MSG_CREATE:
+        Menus()[frame] = Menu{};
+        FrameCreate(frame, 0x300, 0, MenuFaceProc, 0, nullptr);
+        break;
+    case FRAME_MSG_DESTROY: Menus().erase(frame); break;
+    case FRAME_MSG_MOUSE_DOWN: UiCtlDropMenuPlaceholderOpen(frame); return 0;
+    case FRAME_MSG_SIZE_QUERY: {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        q->answer[0] = q->answer[1] = 23;
+        return 0;
+    }
+    case FRAME_MSG_CLIENT_RECT: {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(wparam);
+        if (const FrameId face = FrameGetChild(frame, 0)) FrameSetRect(face, {0, 0}, {info->width, info->height});
+        // An open menu's items hang below the face, one per row.
+        const Menu& m = Menus()[frame];
+        for (uint32_t i = 0; i < m.items.size(); ++i)
+            if (const FrameId f = FrameGetChild(frame, 1 + i))
+                FrameSetRect(f, {0, -23.0f * float(i + 1)}, {160, 23});
+        return 0;
+    }
+    case 70: {
+        ASSERT(wparam);
+        Menu& m = Menus()[frame];
+        ASSERT(m.items.size() < 64);
+        UiCtlDropMenuItem item = *reinterpret_cast<const UiCtlDropMenuItem*>(wparam);
+        item.text = nullptr;
+        m.items.push_back(item);
+        return 0;
+    }
+    case 73: *reinterpret_cast<FrameId*>(wparam) = FrameGetChild(frame, 0); return 0;
+    case 74: {
+        Menu& m = Menus()[frame];
+        CloseMenu(frame, m);
+        m.items.clear();
+        return 0;
+    }
+    case 75: Menus()[frame].icon = uint32_t(wparam); FrameInvalidate(frame); return 0;
+    default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+void UiCtlDropMenuPlaceholderOpen(FrameId menu) {
+    auto it = Menus().find(menu);
+    ASSERT(it != Menus().end());
+    CloseMenu(menu, it->second);
+    it->second.items.clear();
+    FrameNotifyParent(menu, 6, 0, 0);
+    it = Menus().find(menu);
+    if (it == Menus().end()) return;
+    it->second.open = true;
+    for (uint32_t i = 0; i < it->second.items.size(); ++i) {
+        const UiCtlDropMenuItem& item = it->second.items[i];
+        if (item.proc) FrameCreate(menu, 0, 1 + i, item.proc, item.icon, nullptr);
+    }
+    FrameInvalidateLayout(menu);
+}
+
+void UiCtlDropMenuPlaceholderPick(FrameId menu, uint32_t value) {
+    auto it = Menus().find(menu);
+    ASSERT(it != Menus().end());
+    CloseMenu(menu, it->second);
+    FrameNotifyParent(menu, 7, value, 0);
+}
+
+bool UiCtlDropMenuPlaceholderIsOpen(FrameId menu) {
+    const auto it = Menus().find(menu);
+    return it != Menus().end() && it->second.open;
+}
+
+std::vector<uint32_t> UiCtlDropMenuPlaceholderValues(FrameId menu) {
+    std::vector<uint32_t> v;
+    const auto it = Menus().find(menu);
+    if (it != Menus().end())
+        for (const UiCtlDropMenuItem& item : it->second.items) v.push_back(item.value);
+    return v;
+}
+
+uint32_t UiCtlDropMenuPlaceholderIcon(FrameId menu) {
+    const auto it = Menus().find(menu);
+    return it == Menus().end() ? 0 : it->second.icon;
+}
+
+uint32_t UiCtlDropMenuEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlTextProc;
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+void UiCtlDropMenuSetChrome(FrameClassInfo* info) {
+    if (!*info->baseProc) *info->baseProc = CtlDefProc;
+}

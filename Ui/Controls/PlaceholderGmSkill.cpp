@@ -2,10 +2,20 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/RtlMath.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Client/State/PlaceholderChNames.h"
+#include "Engine/Controls/CtlServices.h"
 #include "Shell/Text.h"
+
+#include <set>
 
 namespace {
 bool s_record = false;
+std::set<uint32_t>& Unavailable() {
+    static std::set<uint32_t> s;
+    return s;
+}
 std::vector<GmTipSkillData>& Tips() {
     static std::vector<GmTipSkillData> v;
     return v;
@@ -35,3 +45,45 @@ void PlaceholderGmSkillRecord(bool on) {
     Tips().clear();
 }
 const std::vector<GmTipSkillData>& PlaceholderGmSkillTips() { return Tips(); }
+
+const uint16_t* GmSkAttributeNameText(uint32_t skill) {
+    const uint32_t attribute = ConstSkillGet(skill)->attribute;
+    return attribute <= 50 ? TextEncodeId(ConstAttribGetNameId(attribute)) : TextEncodeId(1);
+}
+
+const uint16_t* GmSkTypeNameText(uint32_t skill) {
+    const uint32_t type = ConstSkillGet(skill)->type;
+    ASSERT(type < 100);
+    return TextEncodeId(900500 + type);
+}
+
+const uint16_t* GmSkDescriptionText(uint32_t skill) {
+    const uint32_t id = CtlGetServices().prGetFlag(50) ? 900702 : 900700;
+    return TextEncodeIdArgs(id, TEXT_PARAM_NUM1, skill, TEXT_PARAM_END);
+}
+
+const uint16_t* GmSkDescriptionAtRank(uint32_t skill, uint32_t rank) {
+    const uint32_t id = CtlGetServices().prGetFlag(50) ? 900703 : 900701;
+    return TextEncodeIdArgs(id, TEXT_PARAM_NUM1, skill, TEXT_PARAM_NUM2, rank, TEXT_PARAM_END);
+}
+
+float GmSkGetActivationTime(uint32_t skill) { return ConstSkillGet(skill)->activationTime; }
+
+uint32_t GmSkGetAttributeRank(uint32_t skill, uint32_t agent) {
+    const uint32_t attribute = ConstSkillGet(skill)->attribute;
+    if (attribute > 50 || !CharCliGet()->attribs || !CharCliGet()->attribs->Find(agent)) return 0;
+    const int32_t rank = CharCliAttribGet(agent, attribute)->rank;
+    return rank > 0 ? uint32_t(rank) : 0;
+}
+
+uint32_t GmSkIsAvailable(uint32_t skill) { return skill && Unavailable().count(skill) ? 0 : 1; }
+void GmSkPlaceholderSetUnavailable(uint32_t skill, bool unavailable) {
+    ASSERT(skill <= CONST_SKILL_MAX_ID);
+    if (unavailable) Unavailable().insert(skill);
+    else Unavailable().erase(skill);
+}
+
+void UiCtlSizeAccept(FrameSizeQuery* query) {
+    query->answer[0] = query->availWidth;
+    query->answer[1] = query->availHeight;
+}

@@ -9,7 +9,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/PlaceholderCreditsCategory.h"
-#include "Ui/Controls/PlaceholderUiCtlDropListSkin.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlPage.h"
 
 namespace {

@@ -43,6 +43,26 @@ enum UiCtlArtId : uint32_t {
     UI_ART_PAGE_BODY = 120051,
     UI_ART_TAB_SELECTED = 120052,
     UI_ART_TAB = 120053,
+    // Edit boxes: 32 x 16 borders, and the input-method indicator: 24 cells
+    // of 17 x 17 on a 128 x 128 sheet.
+    UI_ART_EDIT_FOCUSED = 120061,
+    UI_ART_EDIT = 120062,
+    UI_ART_IME_INDICATOR = 120063,
+    // Drop lists: 128 x 32 borders (open, active, inactive), the 32 x 32
+    // highlight under the pointer and the drop-down body's 32 x 32 border.
+    UI_ART_DROPLIST_OPEN = 120064,
+    UI_ART_DROPLIST_ACTIVE = 120065,
+    UI_ART_DROPLIST_INACTIVE = 120066,
+    UI_ART_DROPLIST_HIGHLIGHT = 120067,
+    UI_ART_DROPLIST_BODY = 120068,
+    // Scroll bars, vertical then horizontal: 64 x 16 sheets of four 16 x 16
+    // arrow cells, 16 x 16 tracks and 16 x 16 thumb borders.
+    UI_ART_SCROLL_ARROWS_V = 120069,
+    UI_ART_SCROLL_ARROWS_H = 120070,
+    UI_ART_SCROLL_TRACK_V = 120071,
+    UI_ART_SCROLL_TRACK_H = 120072,
+    UI_ART_SCROLL_THUMB_V = 120073,
+    UI_ART_SCROLL_THUMB_H = 120074,
 };
 
 // The archive name of an image (four units: the encoded id and a terminator).

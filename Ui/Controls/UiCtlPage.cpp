@@ -7,7 +7,7 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Frame/FrText.h"
-#include "Ui/Controls/PlaceholderUiCtlScrollSkin.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlArt.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlChrome.h"

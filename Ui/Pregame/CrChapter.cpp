@@ -18,7 +18,7 @@
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/CrContext.h"
-#include "Ui/Pregame/PlaceholderChNames.h"
+#include "Client/State/PlaceholderChNames.h"
 #include "Ui/Controls/UiCtlUrl.h"
 #include "Ui/Pregame/UiCardSelect.h"
 

@@ -48,6 +48,7 @@ void PlaySound() {
 struct Picker {
     FrameId  frame;
     uint32_t slot;
+    bool     selecting = false;  // while the window selects a swatch itself
 };
 std::unordered_map<FrameId, Picker*>& Pickers() {
     static std::unordered_map<FrameId, Picker*> m;
@@ -142,7 +143,7 @@ uint32_t CrItemColorPickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
         FrameSetInputExempt(icon, true);  // the clicks go to the picker's controls
         uint32_t                   count = 0;
         const uint32_t*            dyes  = CrItemColorDyes(&count);
-        const GmCtlColorPickParams cp{dyes, 0, 0, count, 2, -1};
+        const GmCtlColorPickParams cp{dyes, GM_COLOR_PICK_MODE_DYE, 0, count, 2, -1};
         FrameCreate(frame, 0x100, CR_PICK_COLORS, GmCtlColorPickProc, reinterpret_cast<uintptr_t>(&cp), u"Colors");
         if (slot == 0) {
             const FrameId toggle = FrameCreate(frame, CTL_BTN_CHECKBOX, CR_PICK_SHOW_HEAD, UiCtlBtnProc,
@@ -163,9 +164,14 @@ uint32_t CrItemColorPickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     switch (rec->msg) {
     case CR_ITEM_PICK_MSG_DYE: {
         const int32_t index = CrItemColorDyeIndex(uint32_t(wparam));
+        // A dye from the server selects its swatch only when the list holds
+        // it; the picker's own notification of that selection is not a pick.
         if (index >= 0)
-            if (const FrameId c = FrameGetChild(frame, CR_PICK_COLORS))
+            if (const FrameId c = FrameGetChild(frame, CR_PICK_COLORS)) {
+                p->selecting = true;
                 FrameSendMessage(c, GM_COLOR_PICK_MSG_SELECT, uintptr_t(index), 0);
+                if (Pickers().count(frame)) p->selecting = false;
+            }
         return 0;
     }
     case CR_ITEM_PICK_MSG_ITEM: ShowItem(frame, p->slot, uint32_t(wparam)); return 0;
@@ -178,6 +184,7 @@ uint32_t CrItemColorPickProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
         const auto*    n    = reinterpret_cast<const FrameNotifyRecord*>(wparam);
         const uint32_t slot = p->slot;
         if (n->childId == CR_PICK_COLORS && n->code == GM_COLOR_PICK_NOTIFY_CHOSEN) {
+            if (p->selecting) return 0;
             FrameNotifyParent(frame, CR_ITEM_NOTIFY_DYE, slot, n->wparam);
             if (!FrameIsValid(frame)) return 0;
             // Dyeing the head shows the helm.

@@ -10,7 +10,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
 #include "Ui/Controls/UiCtlInstance.h"
-#include "Ui/Pregame/PlaceholderChNames.h"
+#include "Client/State/PlaceholderChNames.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiChSummary.h"
 

@@ -26,7 +26,7 @@
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Pregame/DlgNetCancel.h"
-#include "Ui/Pregame/PlaceholderChNames.h"
+#include "Client/State/PlaceholderChNames.h"
 #include "Ui/Pregame/PlaceholderUiPurchasePanel.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChInfo.h"

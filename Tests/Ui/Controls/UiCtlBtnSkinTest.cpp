@@ -13,7 +13,7 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
-#include "Ui/Controls/PlaceholderUiCtlScrollSkin.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlPage.h"
 

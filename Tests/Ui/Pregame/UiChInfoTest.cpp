@@ -13,7 +13,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Engine/Controls/CtlText.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/PlaceholderChNames.h"
+#include "Client/State/PlaceholderChNames.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiChInfo.h"
 #include "Ui/Pregame/UiChSummary.h"

@@ -1,0 +1,512 @@
+// The skill list, its groups and entries on a started frame system: the
+// groupings' keys and orders, the rows' looks, adding and removing, the
+// remembered open groups, the menus and the preferences they set, the card
+// beside the list, the drag of a skill and the refusals of bad input.
+#include "Client/State/CharCliHero.h"
+#include "Engine/Controls/CtlText.h"
+#include "Client/State/CharCliProfession.h"
+#include "Client/State/MsCli.h"
+#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Controls/GmCtlSkCard.h"
+#include "Ui/Controls/PlaceholderGmSkServices.h"
+
+using namespace skilllisttest;
+
+namespace {
+
+ConstSkillDef Def(uint8_t attribute, uint8_t title = 48) {
+    ConstSkillDef d;
+    d.attribute = attribute;
+    d.title = title;
+    return d;
+}
+
+class GmCtlSkListTest : public SkListTest {};
+
+TEST_F(GmCtlSkListTest, AddingToAnEmptyListSelectsTheFirstGroupAndAttributesComeBeforeTitlesAndTheRest) {
+    Skill(11, u"Aegis", Def(51));           // neither: group 51
+    Skill(12, u"Bolt", Def(7));             // attribute 7 ("Zeal")
+    Skill(13, u"Chant", Def(51, 3));        // title 3: group 55
+    Skill(14, u"Dash", Def(2));             // attribute 2 ("Might")
+    Texts::Name(900407, u"Zeal");
+    Texts::Name(900402, u"Might");
+    const FrameId list = List();
+    for (uint32_t s : {11, 12, 13, 14}) Add(list, s);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{2, 7, 55, 51}));
+    uint32_t selected = 0;
+    ASSERT_TRUE(CtlFrameListGetSelection(GroupList(list), &selected));
+    EXPECT_EQ(selected, 51u) << "the first group made is selected";
+    // A skill with both an attribute and a title groups by its attribute.
+    Skill(15, u"Echo", Def(2, 5));
+    Add(list, 15);
+    Settle();
+    EXPECT_EQ(Skills(Group(list, 2)), (std::vector<uint32_t>{14, 15})) << "Dash before Echo";
+}
+
+TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
+    ConstPlaceholderSetEnergyCost(2, 5);
+    ConstPlaceholderSetEnergyCost(3, 10);
+    struct Case {
+        uint32_t skill;
+        uint8_t  code;
+        uint16_t adrenaline;
+        uint32_t key;
+    } const kCases[] = {
+        {21, 3, 0, 0x20000 + 10}, {22, 0, 100, 0x10000 + 4}, {23, 0, 0, 0}, {24, 2, 0, 0x20000 + 5},
+        {25, 0, 26, 0x10000 + 2},  // 26 points make two strikes
+        {26, 0, 75, 0x10000 + 3},  // 75 x 0.04 is exactly 3 in single precision
+        {27, 2, 50, 0x20000 + 5},  // both costs: the energy cost groups it
+    };
+    const FrameId list = List();
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+    for (const Case& c : kCases) {
+        ConstSkillDef d;
+        d.energyCostCode = c.code;
+        d.adrenaline = c.adrenaline;
+        Skill(c.skill, u"S" + std::u16string(1, char16_t('a' + c.skill - 21)), d);
+        EXPECT_EQ(GmSkListGroupOf(GM_SKLIST_BY_COST, c.skill, 0).key, c.key) << c.skill;
+        Add(list, c.skill);
+    }
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 0x10002, 0x10003, 0x10004, 0x20005, 0x2000A}));
+    EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{24, 27}));
+}
+
+TEST_F(GmCtlSkListTest, TypeAndActivationKeysFollowTheirRules) {
+    struct Case {
+        uint32_t type, flags, profession;
+        uint8_t  kind;
+        uint32_t weapons, key;
+    } const kCases[] = {
+        {16, 0, 0, 0, 0, ((10u + (4u << 20)) << 8) | 11},
+        {6, 1u << 23, 0, 0, 0, ((6u + (4u << 20) + 256) << 8) | 11},
+        {6, 0, 0, 0, 0, ((6u + (4u << 20)) << 8) | 11},
+        {14, 0, 0, 3, 0x12, ((14u + (3u << 20) + 0x12 * 256) << 8) | 11},
+        {22, 0, 5, 0, 0, ((22u + (4u << 20)) << 8) | 5},
+        {3, 0, 5, 0, 0, ((3u + (4u << 20)) << 8) | 11},
+    };
+    uint32_t skill = 40;
+    for (const Case& c : kCases) {
+        ConstSkillDef d;
+        d.type = c.type;
+        d.flags = c.flags;
+        d.profession = uint8_t(c.profession);
+        Skill(++skill, u"T", d);
+        GmSkPlaceholderSkillSet(skill, GmSkPlaceholderSkillBytes{c.kind, 0, c.weapons});
+        const GmSkListGroupInfo info = GmSkListGroupOf(GM_SKLIST_BY_TYPE, skill, 0);
+        EXPECT_EQ(info.key, c.key) << c.type;
+        EXPECT_EQ(info.sortKey, 0);
+    }
+    struct Time {
+        float    seconds;
+        uint32_t key;
+    } const kTimes[] = {{0, 0}, {0.25f, 250}, {0.75f, 750}, {1, 1000}, {59.5f, 59500}, {3600, 3600000}};
+    for (const Time& t : kTimes) {
+        ConstSkillDef d;
+        d.activationTime = t.seconds;
+        Skill(50, u"A", d);
+        const GmSkListGroupInfo info = GmSkListGroupOf(GM_SKLIST_BY_ACTIVATION, 50, 0);
+        EXPECT_EQ(info.key, t.key);
+        EXPECT_EQ(info.sortKey, int32_t(t.key));
+        const std::u16string label = Words(info.label);
+        const std::u16string expected =
+            t.key ? Words(TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmSkFormatSeconds(t.seconds), TEXT_PARAM_END))
+                  : Words(TextEncodeId(58920));
+        EXPECT_EQ(label, expected) << t.seconds;
+    }
+}
+
+TEST_F(GmCtlSkListTest, ProfessionGroupsFollowTheOwnersProfessions) {
+    const AgentId owner = 77, other = 78;
+    CharCliProfessionSet(owner, 3, 5, 0);
+    CharCliProfessionSet(other, 5, 1, 0);
+    for (uint32_t p : {0u, 1u, 3u, 5u}) {
+        ConstSkillDef d;
+        d.profession = uint8_t(p);
+        Skill(60 + p, u"P", d);
+    }
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_PROFESSION);
+    const FrameId list = List();
+    FrameSendMessage(list, GM_SKLIST_MSG_SET_OWNER, owner, 0);
+    for (uint32_t p : {0u, 1u, 3u, 5u}) Add(list, 60 + p);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 3, 5, 1}));
+    // Another owner regroups: its primary 5 first, then its secondary 1.
+    FrameSendMessage(list, GM_SKLIST_MSG_SET_OWNER, other, 0);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 5, 1, 3}));
+    // So does a change of the owner's professions.
+    CharCliProfessionSet(other, 3, 1, 0);
+    const uint32_t words[2] = {other, 0};
+    FrameBroadcast(GM_SKLIST_NOTIFY_PROFESSIONS, reinterpret_cast<uintptr_t>(words), 0);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 3, 1, 5}));
+    CharCliProfessionClear();
+}
+
+TEST_F(GmCtlSkListTest, RemovingSkillsRemovesEmptyGroupsAndRefusesSkillsItDoesNotShow) {
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(4));
+    const FrameId list = List();
+    Add(list, 11);
+    Add(list, 11, GM_SKLIST_ENTRY_FLAG_DIMMED);
+    Add(list, 12);
+    Settle();
+    const FrameId g3 = Group(list, 3);
+    ASSERT_NE(FrameGetChild(GroupList(list), 3), 0u);
+    const FrameId inner = FrameGetChild(g3, GM_SKLIST_GROUP_CHILD_LIST);
+    EXPECT_NE(CtlFrameListGetItem(inner, 11), 0u);
+    EXPECT_NE(CtlFrameListGetItem(inner, 11 + 0x10000), 0u) << "the second entry of a skill";
+    uint32_t count = 0;
+    FrameSendMessage(list, GM_SKLIST_MSG_COUNT_SKILL, 11, reinterpret_cast<uintptr_t>(&count));
+    EXPECT_EQ(count, 2u);
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 11, 0);
+    EXPECT_EQ(CtlFrameListGetItem(inner, 11 + 0x10000), 0u) << "the later entry goes first";
+    EXPECT_NE(CtlFrameListGetItem(inner, 11), 0u);
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{3, 4}));
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 11, 0);
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{4}));
+    // What a host might pass on from the server: refused, logged, nothing lost.
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 11, 0);
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 0, 0);
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 0x12345, 0);
+    Add(list, 0);
+    Add(list, CONST_SKILL_MAX_ID + 1);
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(Skills(Group(list, 4)), (std::vector<uint32_t>{12}));
+    uint32_t empty = 0;
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 12, 0);
+    FrameSendMessage(list, GM_SKLIST_MSG_IS_EMPTY, reinterpret_cast<uintptr_t>(&empty), 0);
+    EXPECT_EQ(empty, 1u);
+}
+
+TEST_F(GmCtlSkListTest, GroupsWithoutALabelHaveNoHeaderAndCollapsedGroupsShrinkToTheirHeader) {
+    Skill(11, u"Aegis", Def(3));
+    const GmSkListGroupParams unlabelled{0, nullptr, GmCtlSkListEntryCompare};
+    const FrameId plain = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&unlabelled), nullptr);
+    const GmSkListGroupParams labelled{0, TextEncodeId(886), GmCtlSkListEntryCompare};
+    const FrameId headed = FrameCreate(root, 0, 2, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&labelled), nullptr);
+    EXPECT_EQ(FrameGetChild(plain, GM_SKLIST_GROUP_CHILD_HEADER), 0u);
+    ASSERT_NE(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER), 0u);
+    const GmSkListEntryRecord r{11, 0};
+    for (FrameId g : {plain, headed}) {
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, GM_SKLIST_VIEW_DETAILED, 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
+        FrameSetRect(g, {0, 0}, {300, 200});
+    }
+    Settle();
+    const FrameRect plainList = RectOf(FrameGetChild(plain, GM_SKLIST_GROUP_CHILD_LIST));
+    const FrameRect headedList = RectOf(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_LIST));
+    EXPECT_EQ(plainList.left, 0) << "no header, no indent";
+    EXPECT_EQ(headedList.left, 10);
+    EXPECT_EQ(Query(headed).height, 20 + 26) << "header and one detailed row";
+    FrameSendMessage(headed, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 0, 0);
+    EXPECT_FALSE(Expanded(headed));
+    EXPECT_FALSE(UiCtlGroupHeaderPlaceholderExpanded(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER)));
+    EXPECT_EQ(Query(headed).height, 20) << "just the header";
+}
+
+TEST_F(GmCtlSkListTest, IconLooksFillCentredRowsOfTheirSize) {
+    struct Case {
+        uint32_t view;
+        float    side;
+    } const kCases[] = {{GM_SKLIST_VIEW_LARGE, 84}, {GM_SKLIST_VIEW_SMALL, 44}};
+    for (uint32_t s = 11; s <= 15; ++s) Skill(s, std::u16string(1, char16_t('a' + s - 11)), Def(51));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.view);
+        const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
+        const FrameId g = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, c.view, 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
+        for (uint32_t s = 11; s <= 15; ++s) {
+            const GmSkListEntryRecord r{s, 0};
+            FrameSendMessage(g, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+        }
+        // 2.5 cells wide: two columns centred, three rows.
+        const float width = c.side * 2.5f;
+        FrameSetRect(g, {0, 0}, {width, 400});
+        Settle();
+        const FrameId inner = FrameGetChild(g, GM_SKLIST_GROUP_CHILD_LIST);
+        const FrameSize measured = FrameMeasure(inner, {width, 0});
+        EXPECT_EQ(measured.width, 2 * c.side);
+        EXPECT_EQ(measured.height, 3 * c.side);
+        const FrameRect first = RectOf(CtlFrameListGetItem(inner, 11));
+        const FrameRect second = RectOf(CtlFrameListGetItem(inner, 12));
+        const FrameRect third = RectOf(CtlFrameListGetItem(inner, 13));
+        EXPECT_EQ(first.right - first.left, c.side);
+        EXPECT_EQ(first.top - first.bottom, c.side);
+        EXPECT_FLOAT_EQ(first.left, (RectOf(inner).right - RectOf(inner).left - 2 * c.side) / 2);
+        EXPECT_EQ(second.left, first.right);
+        EXPECT_EQ(second.top, first.top);
+        EXPECT_EQ(third.left, first.left);
+        EXPECT_EQ(third.top, first.bottom);
+        FrameDestroy(g);
+    }
+}
+
+TEST_F(GmCtlSkListTest, TheDetailedRowShowsStatisticsOrTheTagText) {
+    ConstPlaceholderSetEnergyCost(3, 10);
+    ConstSkillDef d = Def(3);
+    d.energyCostCode = 3;
+    d.activationTime = 1.5f;
+    d.recharge = 0x7FFFFFFF;
+    d.byte54 = 4;
+    Skill(11, u"Aegis", d);
+    struct Case {
+        uint32_t value;
+        bool     stats, tagChild;
+    } const kCases[] = {
+        {0, true, false},
+        {GM_SKLIST_ENTRY_FLAG_TAG903 | GM_SKLIST_ENTRY_FLAG_DIMMED, false, true},
+        {GM_SKLIST_ENTRY_FLAG_TAG903, true, false},
+        {GM_SKLIST_ENTRY_FLAG_DIMMED, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        const GmSkListEntryRecord r{11, c.value};
+        const FrameId e = FrameCreate(root, 0, 1, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r), nullptr);
+        FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, GM_SKLIST_VIEW_DETAILED, 0);
+        Settle();
+        EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_STAT_COST) != 0, c.stats);
+        EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_STAT_ACTIVATION) != 0, c.stats);
+        EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_STAT_RECHARGE), 0u) << "no recharge";
+        EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_STAT_OTHER) != 0, c.stats);
+        EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_TAG) != 0, c.tagChild);
+        Array<char16_t> source(16);
+        CtlTextGetSource(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_NAME), &source);
+        const std::u16string name = source.count ? source.data : u"";
+        if (c.value == GM_SKLIST_ENTRY_FLAG_TAG903)
+            EXPECT_EQ(name, Words(TextEncodeIdArgs(31485, TEXT_PARAM_STR1, u"Aegis", TEXT_PARAM_SEG2,
+                                                   TextEncodeId(903), TEXT_PARAM_END)));
+        else
+            EXPECT_EQ(name, u"Aegis");
+        float answer[2] = {0, 0};
+        FrameSizeQuery q{300, 100, answer};
+        FrameDispatch(e, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
+        EXPECT_EQ(answer[0], 300);
+        EXPECT_EQ(answer[1], 26);
+        FrameDestroy(e);
+    }
+    // Switching the look rebuilds the children: the icon alone.
+    const GmSkListEntryRecord r{11, 0};
+    const FrameId e = FrameCreate(root, 0, 1, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r), nullptr);
+    FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, GM_SKLIST_VIEW_DETAILED, 0);
+    FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, GM_SKLIST_VIEW_SMALL, 0);
+    EXPECT_NE(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_ICON), 0u);
+    EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_NAME), 0u);
+    EXPECT_EQ(FrameGetChild(e, GM_SKLIST_ENTRY_CHILD_HIGHLIGHT), 0u);
+    EXPECT_DEATH(FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, GM_SKLIST_VIEW_NONE, 0), "");
+}
+
+// A drop target standing for a skill bar: it takes skill drags and keeps
+// the block of the last drop.
+GmSkDragBlock g_dropped{0, 0, 0};
+uint32_t BarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && (rec->msg == FRAME_MSG_DROP_QUERY || rec->msg == FRAME_MSG_DROPPED)) {
+        const auto* d = reinterpret_cast<const FrameDragRecord*>(wparam);
+        if (d->value != GM_SK_DRAG_TYPE) return 0;
+        if (rec->msg == FRAME_MSG_DROP_QUERY) *reinterpret_cast<uint32_t*>(d->result) = 1;
+        else g_dropped = *reinterpret_cast<const GmSkDragBlock*>(d->data);
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+// A host of the list: answers the drag questions and keeps the selections.
+uint32_t g_mayDrag = 1;
+std::vector<GmSkListEntryRecord> g_selections;
+uint32_t HostProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && rec->msg == FRAME_MSG_NOTIFY) {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wparam);
+        if (n->code == GM_SKLIST_NOTIFY_MAY_DRAG) *reinterpret_cast<uint32_t*>(n->wparam) = g_mayDrag;
+        if (n->code == GM_SKLIST_NOTIFY_SELECTION)
+            g_selections.push_back(*reinterpret_cast<const GmSkListEntryRecord*>(n->wparam));
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+class GmCtlSkListHostTest : public GmCtlSkListTest {
+protected:
+    FrameId host = 0, list = 0, bar = 0;
+    void SetUp() override {
+        GmCtlSkListTest::SetUp();
+        g_mayDrag = 1;
+        g_selections.clear();
+        g_dropped = {0, 0, 0};
+        host = FrameCreate(root, 0, 1, HostProc, 0, nullptr);
+        FrameSetRect(host, {0, 0}, {400, 600});
+        list = FrameCreate(host, 0, 7, GmCtlSkListProc, 0, nullptr);
+        FrameSetRect(list, {0, 0}, {400, 600});
+        bar = FrameCreate(root, 0, 2, BarProc, 0, nullptr);
+        FrameSetRect(bar, {500, 100}, {200, 50});
+        FrameSetMouseMask(bar, FRAME_MOUSE_DROP, 0);
+    }
+    // The middle of a frame in root coordinates.
+    static FramePoint Centre(FrameId f) {
+        const FrameRect r = FrameGetOuterRect(f);
+        return {(r.left + r.right) / 2 / FrameGetPixelSize(), (r.bottom + r.top) / 2 / FrameGetPixelSize()};
+    }
+};
+
+TEST_F(GmCtlSkListHostTest, AnEntryDragsItsSkillToABarWhenTheHostAllowsIt) {
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(3));
+    FrameSendMessage(list, GM_SKLIST_MSG_SET_OWNER, 77, 0);
+    Add(list, 11);
+    Add(list, 12);
+    Settle();
+    const FrameId inner = FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_LIST);
+    const FrameId entry = CtlFrameListGetItem(inner, 12);
+    ASSERT_NE(entry, 0u);
+    const FramePoint from = Centre(entry), to = Centre(bar);
+    g_mayDrag = 0;
+    Down(0, from.x, from.y, 1);
+    EXPECT_FALSE(FrameIsDragging()) << "the host said no";
+    Up(0, from.x, from.y, 0);
+    ASSERT_FALSE(g_selections.empty());
+    EXPECT_EQ(g_selections.back().skill, 12u) << "the press selected the entry";
+    g_mayDrag = 1;
+    Down(0, from.x, from.y, 1);
+    EXPECT_TRUE(FrameIsDragging());
+    Move(to.x, to.y, 1);
+    Up(0, to.x, to.y, 0);
+    EXPECT_FALSE(FrameIsDragging());
+    EXPECT_EQ(g_dropped.skill, 12u);
+    EXPECT_EQ(g_dropped.owner, 77u);
+    EXPECT_EQ(g_dropped.sourceSlot, uint32_t(GM_SK_DRAG_SLOT_LIST));
+    // The card shows the selected entry.
+    GmSkCardState card{};
+    ASSERT_TRUE(GmCtlSkCardGet(FrameGetChild(list, GM_SKLIST_CHILD_CARD), &card));
+    EXPECT_EQ(card.skill, 12u);
+    EXPECT_EQ(card.agent, 77u);
+    EXPECT_EQ(Selected(list).skill, 12u);
+}
+
+TEST_F(GmCtlSkListHostTest, TheCardShowsOnlyWithSixtyUnitsLeftForTheGroups) {
+    struct Case {
+        float height;
+        bool  card;
+    } const kCases[] = {{600, true}, {23 + 2 + 145 + 3 + 60, true}, {23 + 2 + 145 + 3 + 59, false}, {100, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.height);
+        FrameSetRect(list, {0, 0}, {400, c.height});
+        Settle();
+        const FrameId card = FrameGetChild(list, GM_SKLIST_CHILD_CARD);
+        EXPECT_EQ(FrameIsEnabled(card), c.card);
+        const FrameRect groups = RectOf(FrameGetChild(list, GM_SKLIST_CHILD_GROUPS));
+        EXPECT_EQ(groups.top, c.height - 23 - 2);
+        EXPECT_EQ(groups.bottom, c.card ? 145 + 3 : 0);
+    }
+    // A typed list has no card at all.
+    const FrameId typed = FrameCreate(host, GM_SKLIST_STYLE_TYPED, 8, GmCtlSkListProc, 0, nullptr);
+    EXPECT_EQ(FrameGetChild(typed, GM_SKLIST_CHILD_CARD), 0u);
+}
+
+TEST_F(GmCtlSkListHostTest, MenusShowTheChoicesAndStoreThePicksInThePreferences) {
+    Skill(11, u"Aegis", Def(3));
+    Add(list, 11);
+    const FrameId grouping = FrameGetChild(list, GM_SKLIST_CHILD_MENU_GROUPING);
+    const FrameId look = FrameGetChild(list, GM_SKLIST_CHILD_MENU_VIEW);
+    uint32_t mode = 0;
+    GmSkListMenuChoice choice{};
+    ASSERT_TRUE(GmCtlSkListMenuGet(grouping, &mode, &choice));
+    EXPECT_EQ(mode, 3u);
+    EXPECT_EQ(choice.icon, 5u);
+    ASSERT_TRUE(GmCtlSkListMenuGet(look, &mode, &choice));
+    EXPECT_EQ(mode, 4u);
+    EXPECT_EQ(choice.icon, 12u);
+    const FrameId drop = FrameGetChild(grouping, GM_SKLIST_MENU_CHILD_DROP);
+    UiCtlDropMenuPlaceholderOpen(drop);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(drop), (std::vector<uint32_t>{0, 4, 6, 2, 7, 5, 3, 1}));
+    UiCtlDropMenuPlaceholderPick(drop, 5);
+    EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_SORT), 5u);
+    ASSERT_TRUE(GmCtlSkListMenuGet(grouping, &mode, &choice));
+    EXPECT_EQ(choice.icon, 9u);
+    EXPECT_EQ(choice.text, 57823u);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderIcon(drop), 9u);
+    Settle();
+    EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0})) << "regrouped by recharge";
+    const FrameId lookDrop = FrameGetChild(look, GM_SKLIST_MENU_CHILD_DROP);
+    UiCtlDropMenuPlaceholderOpen(lookDrop);
+    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(lookDrop), (std::vector<uint32_t>{2, 1, 0}));
+    UiCtlDropMenuPlaceholderPick(lookDrop, 2);
+    EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_VIEW), 2u);
+    const FrameId entry = CtlFrameListGetItem(FrameGetChild(Group(list, 0), GM_SKLIST_GROUP_CHILD_LIST), 11);
+    EXPECT_NE(FrameGetChild(entry, GM_SKLIST_ENTRY_CHILD_NAME), 0u) << "detailed rows";
+    // Every mode's table, and the refusal of a value outside it.
+    struct Case {
+        uint32_t mode, value;
+        GmSkListMenuChoice choice;
+    } const kCases[] = {{1, 2, {2, 57742, 57743}}, {2, 9, {3, 57747, 57748}}, {2, 0, {4, 57749, 57750}},
+                        {3, 3, {2, 59867, 59868}}, {4, 1, {13, 57755, 57756}}, {5, 0, {16, 89072, 89073}}};
+    for (const Case& c : kCases) {
+        const GmSkListMenuChoice got = GmSkListMenuChoiceOf(c.mode, c.value);
+        EXPECT_EQ(got.icon, c.choice.icon) << c.mode << " " << c.value;
+        EXPECT_EQ(got.text, c.choice.text);
+        EXPECT_EQ(got.tooltip, c.choice.tooltip);
+    }
+    EXPECT_DEATH(GmSkListMenuChoiceOf(3, 8), "");
+}
+
+TEST_F(GmCtlSkListHostTest, OutOfRangePreferencesReadAsTheDefaults) {
+    struct Case {
+        uint32_t sort, view, grouping, look;
+    } const kCases[] = {{7, 2, 7, 2}, {8, 3, 0, 0}, {0xFFFFFFFF, 99, 0, 0}};
+    for (const Case& c : kCases) {
+        Prefs()[PR_VALUE_SKILL_LIST_SORT] = c.sort;
+        Prefs()[PR_VALUE_SKILL_LIST_VIEW] = c.view;
+        const FrameId l = FrameCreate(host, 0, 9, GmCtlSkListProc, 0, nullptr);
+        uint32_t mode = 0;
+        GmSkListMenuChoice choice{};
+        ASSERT_TRUE(GmCtlSkListMenuGet(FrameGetChild(l, GM_SKLIST_CHILD_MENU_GROUPING), &mode, &choice));
+        EXPECT_EQ(choice.icon, GmSkListMenuChoiceOf(3, c.grouping).icon) << c.sort;
+        ASSERT_TRUE(GmCtlSkListMenuGet(FrameGetChild(l, GM_SKLIST_CHILD_MENU_VIEW), &mode, &choice));
+        EXPECT_EQ(choice.icon, GmSkListMenuChoiceOf(4, c.look).icon) << c.view;
+        // A broadcast change out of range is read the same way.
+        const uint32_t words[2] = {PR_VALUE_SKILL_LIST_SORT, 12};
+        FrameBroadcast(PR_MSG_VALUE, reinterpret_cast<uintptr_t>(words), 0);
+        FrameDestroy(l);
+    }
+}
+
+TEST_F(GmCtlSkListHostTest, ListsOfOneOwnerFollowEachOthersOpenGroups) {
+    CharCliGet()->players.Grow(7)->agent = 77;
+    MsCliTestSetPlayerNumber(7);
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(51));
+    const FrameId second = FrameCreate(host, 0, 9, GmCtlSkListProc, 0, nullptr);
+    for (FrameId l : {list, second}) {
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_OWNER, 77, 0);
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_LIST_KIND, 1, 0);
+        Add(l, 11);
+        Add(l, 12);
+    }
+    Settle();
+    EXPECT_FALSE(Expanded(Group(list, 3))) << "attribute groups of kind 1 start closed";
+    EXPECT_TRUE(Expanded(Group(list, 51)));
+    // A click on the header toggles the memory; both lists follow.
+    const FrameId header = FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_HEADER);
+    const FramePoint at = Centre(header);
+    Click(0, at.x, at.y);
+    EXPECT_TRUE(Expanded(Group(list, 3)));
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    // Another grouping, then back: the group stays open, also after a rebuild.
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_CAMPAIGN);
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+    Settle();
+    EXPECT_TRUE(Expanded(Group(list, 3)));
+    // A list of another kind keeps its own memory.
+    FrameSendMessage(second, GM_SKLIST_MSG_SET_LIST_KIND, 2, 0);
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    // An owner the memory does not know sees its groups open and toggles
+    // them without a memory.
+    FrameSendMessage(second, GM_SKLIST_MSG_SET_OWNER, 4242, 0);
+    EXPECT_TRUE(Expanded(Group(second, 3)));
+    MsCliTestSetPlayerNumber(0);
+}
+
+}  // namespace

@@ -1,0 +1,605 @@
+// The rows of a skill list: a group (a header with its label and count over
+// its own selection list of entries) and an entry (one skill in one of the
+// three looks).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrText.h"
+#include "Shell/Text.h"
+#include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/GmCtlSkList.h"
+#include "Ui/Controls/GmCtlSkStat.h"
+#include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Ui/Controls/PlaceholderGmSkill.h"
+
+namespace {
+
+constexpr uint32_t kHeaderText = 59833;
+constexpr uint32_t kNameWithTag = 31485;
+constexpr uint32_t kGridLayoutStyle = 0x94;
+
+// ---------------------------------------------------------------- groups
+
+struct Group {
+    FrameId         frame;
+    uint32_t        owner = 0;
+    std::u16string  label;    // encoded; empty for none
+    std::u16string  decoded;  // the label as shown, once decoded
+    uint32_t        count = 0;
+    uint32_t        expanded = 0;
+    int32_t         sortKey = -1;
+    uint32_t        view = GM_SKLIST_VIEW_NONE;
+};
+
+Group* GroupOf(const FrameMsgRecord* rec) { return reinterpret_cast<Group*>(FrameGetUserData(rec->frame)); }
+
+FrameId ListOf(FrameId group) { return FrameGetChild(group, GM_SKLIST_GROUP_CHILD_LIST); }
+
+void SetHeaderText(const Group* g) {
+    const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER);
+    if (!header) return;
+    const auto* label = reinterpret_cast<const uint16_t*>(g->label.c_str());
+    FrameSendMessage(header, 73,
+                     reinterpret_cast<uintptr_t>(TextEncodeIdArgs(kHeaderText, TEXT_PARAM_SEG1, label, TEXT_PARAM_NUM1,
+                                                                  g->count, TEXT_PARAM_END)),
+                     0);
+}
+
+// The entries of the list in order.
+template <class F>
+void ForEachEntry(FrameId list, F f) {
+    FrameId  item = 0;
+    uint32_t id = 0;
+    CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &item, &id);
+    while (item) {
+        const uint32_t at = id;
+        const FrameId  now = item;
+        item = 0;
+        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, at, &item, &id);
+        f(now, at);
+    }
+}
+
+uint32_t CountOf(FrameId list, uint32_t skill) {
+    uint32_t n = 0;
+    while (n < 0x10000 && CtlFrameListGetItem(list, GmSkListEntryChildId(skill, n))) ++n;
+    return n;
+}
+
+GmSkListEntryRecord RecordOf(FrameId entry) {
+    GmSkListEntryRecord r{0, 0};
+    FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_GET_RECORD, reinterpret_cast<uintptr_t>(&r), 0);
+    return r;
+}
+
+GmSkListEntryRecord SelectedRecord(FrameId list) {
+    uint32_t id = 0;
+    if (!CtlFrameListGetSelection(list, &id)) return {0, 0};
+    const FrameId e = CtlFrameListGetItem(list, id);
+    return e ? RecordOf(e) : GmSkListEntryRecord{0, 0};
+}
+
+// The grid of the icon looks: rows of equal cells centred in the width.
+FrameSize ItemSize(FrameId first) { return FrameMeasure(first, {0, 0}); }
+
+void GridLayout(const FrameId* items, uint32_t count, const FrameClientInfo* info) {
+    if (!count) return;
+    const FrameSize item = ItemSize(items[0]);
+    if (item.width <= 0 || item.height <= 0) return;
+    const uint32_t columns = std::max(1u, uint32_t(std::floor(info->width / item.width)));
+    FrameRect r{0, 0, info->width, info->height};
+    for (uint32_t i = 0; i < count; i += columns) {
+        FrameRect row = r;
+        row.left = (info->width - float(columns) * item.width) / 2;
+        for (uint32_t j = i; j < std::min(count, i + columns); ++j) {
+            FramePlaceRequest req{0x9, item.width, item.height, 0, 0, 0, 0};
+            FramePlace(items[j], kGridLayoutStyle, &row, &req);
+        }
+        FrameRectTrim(0x10, &r, item.height);
+    }
+}
+
+void GridMeasure(const FrameId* items, uint32_t count, FrameSizeQuery* query) {
+    if (!count) {
+        query->answer[0] = query->answer[1] = 0;
+        return;
+    }
+    const FrameSize item = ItemSize(items[0]);
+    if (item.width <= 0 || item.height <= 0) return;
+    const uint32_t columns = std::max(1u, uint32_t(std::floor(query->availWidth / item.width)));
+    query->answer[0] = float(columns) * item.width;
+    query->answer[1] = float((count + columns - 1) / columns) * item.height;
+}
+
+void PlaceGroup(Group* g, FrameRect r, FrameSize* extent) {
+    const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER);
+    const FrameId list = ListOf(g->frame);
+    if (header) {
+        if (extent) FramePlaceMeasure(header, 0x130, &r, nullptr, extent);
+        else FramePlace(header, 0x130, &r, nullptr);
+    }
+    if (!list || !FrameIsEnabled(list)) return;
+    if (header) {
+        if (extent) FrameRectTrimAccum(4, &r, 10, extent);
+        else FrameRectTrim(4, &r, 10);
+    }
+    // Lists measure their rows with no height to spare: the entries' own
+    // height is the group's, where the placement fills what it is given.
+    if (extent) FramePlaceMeasure(list, 0x130, &r, nullptr, extent);
+    else FramePlace(list, 0x60, &r, nullptr);
+}
+
+void GroupNotify(Group* g, const FrameNotifyRecord* n) {
+    const FrameId frame = g->frame;
+    if (n->childId == GM_SKLIST_GROUP_CHILD_HEADER) {
+        if (n->code == 6) FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_TOGGLE, 0, 0);
+        else if (n->code == 7 && n->wparam == 0) FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_RESORT, 0, 0);
+        return;
+    }
+    if (n->childId != GM_SKLIST_GROUP_CHILD_LIST) return;
+    switch (n->code) {
+    case CTL_FRAMELIST_NOTIFY_ITEM: {
+        const auto* e = reinterpret_cast<const FrameNotifyRecord*>(n->wparam);
+        if (e->code == GM_SKLIST_ENTRY_NOTIFY_ICON_SIZE)
+            FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_ICON_SIZE, e->wparam, e->lparam);
+        else if (e->code == GM_SKLIST_ENTRY_NOTIFY_MAY_DRAG)
+            FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_MAY_DRAG, e->wparam, e->lparam);
+        else if (e->code == GM_SKLIST_ENTRY_NOTIFY_NAMED)
+            CtlFrameListSortItem(n->frame, e->childId);
+        return;
+    }
+    case CTL_FRAMELIST_NOTIFY_UNSELECTED: FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_UNSELECTED, 0, 0); return;
+    case CTL_FRAMELIST_NOTIFY_SELECTED: {
+        FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTED, 0, 0);
+        if (!FrameIsValid(frame) || FrameIsDestroying(frame)) return;
+        const GmSkListEntryRecord r = SelectedRecord(ListOf(frame));
+        FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTION, reinterpret_cast<uintptr_t>(&r), 0);
+        return;
+    }
+    default: return;
+    }
+}
+
+void AddEntry(Group* g, const GmSkListEntryRecord& r) {
+    const FrameId list = ListOf(g->frame);
+    const uint32_t n = CountOf(list, r.skill);
+    const uint32_t id = GmSkListEntryChildId(r.skill, n);
+    const uint32_t style = FrameTestStyle(g->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
+    const FrameId entry = CtlFrameListAddItem(list, style, id, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r));
+    if (!entry) return;
+    FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_OWNER, g->owner, 0);
+    FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_VIEW, g->view, 0);
+    ++g->count;
+    SetHeaderText(g);
+}
+
+void RemoveEntry(Group* g, uint32_t skill) {
+    const FrameId list = ListOf(g->frame);
+    const uint32_t n = CountOf(list, skill);
+    ASSERT(n > 0);
+    ASSERT(g->count > 0);
+    CtlFrameListRemoveItem(list, GmSkListEntryChildId(skill, n - 1));
+    --g->count;
+    SetHeaderText(g);
+}
+
+void SetView(Group* g, uint32_t view) {
+    if (view == g->view) return;
+    g->view = view;
+    const FrameId list = ListOf(g->frame);
+    ForEachEntry(list, [&](FrameId e, uint32_t) { FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, view, 0); });
+    const bool grid = view == GM_SKLIST_VIEW_LARGE || view == GM_SKLIST_VIEW_SMALL;
+    CtlSet82(list, grid ? reinterpret_cast<uintptr_t>(&GridLayout) : 0);
+    CtlSet83(list, grid ? reinterpret_cast<uintptr_t>(&GridMeasure) : 0);
+}
+
+void SetExpanded(Group* g, uint32_t expanded) {
+    expanded = expanded ? 1 : 0;
+    if (expanded == g->expanded) return;
+    g->expanded = expanded;
+    if (const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER))
+        FrameSendMessage(header, 72, expanded, 0);
+    FrameEnable(ListOf(g->frame), expanded != 0);
+    FrameInvalidateLayout(g->frame);
+    FrameUpdateLayout(g->frame);
+}
+
+}  // namespace
+
+uint32_t GmSkListEntryChildId(uint32_t skill, uint32_t n) {
+    ASSERT(skill < 0x10000);
+    ASSERT(n < 0x10000);
+    return skill + (n << 16);
+}
+
+uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    const FrameId frame = rec->frame;
+    if (!frame) return FrameCallNext(rec, wparam, lparam);
+    Group* g = GroupOf(rec);
+    switch (rec->msg) {
+    case FRAME_MSG_CREATE: {
+        const auto* p = reinterpret_cast<const GmSkListGroupParams*>(wparam);
+        ASSERT(p != nullptr);
+        g = new Group;
+        g->frame = frame;
+        FrameSetUserData(frame, reinterpret_cast<uintptr_t>(g));
+        for (const uint16_t* t = p->label; t && *t; ++t) g->label.push_back(char16_t(*t));
+        g->sortKey = p->sortKey;
+        if (!g->label.empty()) {
+            const FrameId header = FrameCreate(frame, 768, GM_SKLIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, 0, nullptr);
+            FrameSendMessage(header, 72, g->expanded, 0);
+            // The label as shown orders the groups of one sort key.
+            FrameDecodeText(frame, reinterpret_cast<const uint16_t*>(g->label.c_str()), 0);
+        }
+        const FrameId list = FrameCreate(frame, 0x8300, GM_SKLIST_GROUP_CHILD_LIST, CtlSelFrameListProc, 0, nullptr);
+        CtlSet84(list, reinterpret_cast<uintptr_t>(p->compare));
+        FrameEnable(list, false);
+        SetHeaderText(g);
+        return 0;
+    }
+    case FRAME_MSG_DESTROY:
+        FrameSetUserData(frame, 0);
+        delete g;
+        return 0;
+    case FRAME_MSG_TEXT_DECODED: {
+        const auto* d = reinterpret_cast<const FrameDecodedTextRecord*>(wparam);
+        if (!g || d->cookie != 0) break;
+        g->decoded = d->text ? d->text : u"";
+        if (const FrameId parent = FrameGetParent(frame)) CtlFrameListSortItem(parent, FrameGetChildId(frame));
+        return 0;
+    }
+    default: break;
+    }
+    if (!g) return FrameCallNext(rec, wparam, lparam);
+    switch (rec->msg) {
+    case FRAME_MSG_NOTIFY: GroupNotify(g, reinterpret_cast<const FrameNotifyRecord*>(wparam)); return 0;
+    case FRAME_MSG_CLIENT_RECT: {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(wparam);
+        if (info->width <= 0 || info->height <= 0) return 0;
+        PlaceGroup(g, {0, 0, info->width, info->height}, nullptr);
+        return 0;
+    }
+    case FRAME_MSG_SIZE_QUERY: {
+        auto*     q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        FrameSize extent{0, 0};
+        PlaceGroup(g, {0, 0, q->availWidth, q->availHeight}, &extent);
+        q->answer[0] = extent.width;
+        q->answer[1] = extent.height;
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_CLEAR_SELECTION: CtlCmd86(ListOf(frame)); return 0;
+    case GM_SKLIST_GROUP_MSG_SELECT_FIRST: {
+        const FrameId list = ListOf(frame);
+        uint32_t      id = 0;
+        if (CtlFrameListGetSelection(list, &id)) return 0;
+        FrameId first = 0;
+        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &first, &id);
+        if (first) CtlSet88(list, id);
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_ADD: {
+        const auto* r = reinterpret_cast<const GmSkListEntryRecord*>(wparam);
+        ASSERT(r != nullptr);
+        AddEntry(g, *r);
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_REMOVE: RemoveEntry(g, uint32_t(wparam)); return 0;
+    case GM_SKLIST_GROUP_MSG_IS_EMPTY:
+        *reinterpret_cast<uint32_t*>(wparam) = g->count == 0 ? 1 : 0;
+        return 0;
+    case GM_SKLIST_GROUP_MSG_GET_LABEL:
+        ASSERT(wparam != 0);
+        *reinterpret_cast<std::u16string*>(wparam) = g->decoded;
+        return 0;
+    case GM_SKLIST_GROUP_MSG_GET_SELECTED:
+        *reinterpret_cast<GmSkListEntryRecord*>(wparam) = SelectedRecord(ListOf(frame));
+        return 0;
+    case GM_SKLIST_GROUP_MSG_COUNT_SKILL:
+        *reinterpret_cast<uint32_t*>(lparam) = uint32_t(wparam) < 0x10000 ? CountOf(ListOf(frame), uint32_t(wparam)) : 0;
+        return 0;
+    case GM_SKLIST_GROUP_MSG_GET_ENTRIES: {
+        auto* out = reinterpret_cast<std::vector<GmSkListEntryRecord>*>(wparam);
+        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) { out->push_back(RecordOf(e)); });
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_GET_SORT_KEY: *reinterpret_cast<int32_t*>(wparam) = g->sortKey; return 0;
+    case GM_SKLIST_GROUP_MSG_SELECT_SKILL: {
+        const uint32_t skill = uint32_t(wparam);
+        const FrameId  list = ListOf(frame);
+        if (skill >= 0x10000 || !CtlFrameListGetItem(list, GmSkListEntryChildId(skill, 0))) return 0;
+        CtlSet88(list, GmSkListEntryChildId(skill, 0));
+        if (FrameIsValid(frame)) FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTED, 0, 0);
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_SET_OWNER: {
+        const uint32_t owner = uint32_t(wparam);
+        if (owner == g->owner) return 0;
+        g->owner = owner;
+        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) { FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_OWNER, owner, 0); });
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_SET_VIEW: SetView(g, uint32_t(wparam)); return 0;
+    case GM_SKLIST_GROUP_MSG_SET_EXPANDED: SetExpanded(g, uint32_t(wparam)); return 0;
+    default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+uint32_t GmCtlSkListEntryCompare(FrameId first, FrameId second) {
+    std::u16string a, b;
+    FrameSendMessage(first, GM_SKLIST_ENTRY_MSG_GET_NAME, reinterpret_cast<uintptr_t>(&a), 0);
+    FrameSendMessage(second, GM_SKLIST_ENTRY_MSG_GET_NAME, reinterpret_cast<uintptr_t>(&b), 0);
+    return StrCompareN(a.c_str(), b.c_str(), 0xFFFFFFFFu) > 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- entries
+
+namespace {
+
+struct Entry {
+    FrameId        frame;
+    uint32_t       skill = 0;
+    uint32_t       value = 0xFFFFFFFFu;
+    uint32_t       owner = 0;
+    std::u16string name;
+    uint32_t       view = GM_SKLIST_VIEW_NONE;
+};
+
+Entry* EntryOf(const FrameMsgRecord* rec) { return reinterpret_cast<Entry*>(FrameGetUserData(rec->frame)); }
+
+bool HasTag(const Entry* e) { return (e->value & (GM_SKLIST_ENTRY_FLAG_TAG903 | GM_SKLIST_ENTRY_FLAG_TAG904)) != 0; }
+bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) != 0; }
+uint32_t TagText(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_TAG903) ? 903 : 904; }
+
+void SetTooltip(const Entry* e) {
+    const GmTipSkillData d = e->owner ? GmTipSkillData{e->skill, 0, 0, e->owner, 0} : GmTipSkillData{e->skill, 0, 1, 0, 0};
+    FrameSetTooltip(e->frame, 0, GmTipSkillProc, &d, sizeof d);
+}
+
+void SetTooltipPlacement(const Entry* e) {
+    if (e->view != GM_SKLIST_VIEW_DETAILED) {
+        FrameSetTooltipPlacement(e->frame, 12, 3, {0, 0});
+        return;
+    }
+    FramePoint p{}; FrameSize s{};
+    FrameGetGeometry(e->frame, &p, &s, nullptr, nullptr);
+    const FramePoint centre = FrameMapPoint(e->frame, {s.width / 2, s.height / 2}, 0);
+    const bool right = centre.x > FrameGetScreenSize().width / 2;
+    FrameSetTooltipPlacement(e->frame, right ? 3 : 5, right ? 12 : 10, {0, 0});
+}
+
+void RefreshName(const Entry* e) {
+    const FrameId name = FrameGetChild(e->frame, GM_SKLIST_ENTRY_CHILD_NAME);
+    if (!name) return;
+    if (HasTag(e) && !Dimmed(e)) {
+        CtlTextSetText(name, TextEncodeIdArgs(kNameWithTag, TEXT_PARAM_STR1, e->name.c_str(), TEXT_PARAM_SEG2,
+                                              TextEncodeId(TagText(e)), TEXT_PARAM_END));
+    } else {
+        CtlTextSetLiteral(name, e->name.c_str());
+    }
+}
+
+void MakeStat(FrameId entry, uint32_t childId, uint32_t skill, uint32_t type) {
+    const GmCtlSkStatParams p{skill, type};
+    const FrameId f = FrameCreate(entry, 256, childId, GmCtlSkStatProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+    if (f) FrameSetMouseMask(f, 0, 0xFFFFFFFFu);
+}
+
+FrameId MakeIcon(FrameId entry) {
+    const FrameId icon = FrameCreate(entry, 0, GM_SKLIST_ENTRY_CHILD_ICON, GmCtlSkImageProc, 0, nullptr);
+    if (icon) FrameSetMouseMask(icon, 0, 0xFFFFFFFFu);
+    return icon;
+}
+
+void BuildChildren(Entry* e) {
+    const FrameId frame = e->frame;
+    const FrameId icon = MakeIcon(frame);
+    if (e->view == GM_SKLIST_VIEW_DETAILED) {
+        const FrameId hl = FrameCreate(frame, 0, GM_SKLIST_ENTRY_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr);
+        FrameSetLayer(hl, -1);
+        const FrameId name = FrameCreate(frame, 0x80100, GM_SKLIST_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr);
+        FrameSendMessage(name, CTL_TEXT_SET_STYLE, 0, 0);
+        const ConstSkillDef* def = ConstSkillGet(e->skill);
+        uint32_t colour = 0;
+        if (def->flags & 0x2000000u) colour = 0xFFB932E6u;
+        else if (def->flags & 4u) colour = 0xFFE6B932u;
+        if (colour) FrameSendMessage(name, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
+        if (!HasTag(e) || !Dimmed(e)) {
+            const bool energy = ConstSkillGetEnergyCost(def->energyCostCode) != 0;
+            if (energy && def->adrenaline) {
+                static bool logged = false;
+                if (!logged) LogMsgA(2, "GmCtlSkList: skill %u has an energy and an adrenaline cost; the energy cost is shown", e->skill);
+                logged = true;
+            }
+            if (energy) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_COST, e->skill, 3);
+            else if (def->adrenaline) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_COST, e->skill, 1);
+            if (def->activationTime != 0) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_ACTIVATION, e->skill, 5);
+            if (def->recharge != 0 && def->recharge != 0x7FFFFFFFu)
+                MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_RECHARGE, e->skill, 6);
+            if (def->word68 == 0x20000u) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 7);
+            else if (def->byte54) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 4);
+            else if (def->byte52 && (def->flags & 1u)) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 9);
+        } else {
+            const FrameId tag = FrameCreate(frame, 0x88100, GM_SKLIST_ENTRY_CHILD_TAG, CtlTextProc, 0, nullptr);
+            FrameSendMessage(tag, CTL_TEXT_SET_STYLE, 2, 0);
+            CtlTextSetText(tag, TextEncodeId(TagText(e)));
+        }
+        RefreshName(e);
+    }
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
+}
+
+void EntryLayout(const Entry* e, float w, float h) {
+    FrameRect r{0, 0, w, h};
+    const FrameId frame = e->frame;
+    const FrameId icon = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_ICON);
+    if (e->view == GM_SKLIST_VIEW_LARGE || e->view == GM_SKLIST_VIEW_SMALL) {
+        FrameRectTrim(0x1D, &r, 2);
+        if (icon) FramePlace(icon, 0x60, &r, nullptr);
+        return;
+    }
+    if (e->view != GM_SKLIST_VIEW_DETAILED) return;
+    FrameRectTrim(1, &r, 1);
+    if (const FrameId hl = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_HIGHLIGHT)) FramePlace(hl, 0x60, &r, nullptr);
+    FrameRectTrim(4, &r, 1);
+    if (icon) {
+        const float side = std::max(h - r.bottom - 2, 0.0f);
+        FramePlaceRequest req{9, side, side, 0, 0, 0, 0};
+        FramePlace(icon, 0x86, &r, &req);
+    }
+    FrameRectTrim(8, &r, 2);
+    if (const FrameId tag = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_TAG)) {
+        FrameRect t = r;
+        FrameRectTrim(0x10, &t, 8);
+        FramePlace(tag, 0x98, &t, nullptr);
+    } else {
+        for (uint32_t id : {GM_SKLIST_ENTRY_CHILD_STAT_RECHARGE, GM_SKLIST_ENTRY_CHILD_STAT_ACTIVATION,
+                            GM_SKLIST_ENTRY_CHILD_STAT_COST, GM_SKLIST_ENTRY_CHILD_STAT_OTHER}) {
+            const FrameId stat = FrameGetChild(frame, id);
+            if (stat) {
+                FramePlaceRequest req{4, 35, 0, 0, 0, 0, 0};
+                FramePlace(stat, 0x8A, &r, &req);
+            } else if (id != GM_SKLIST_ENTRY_CHILD_STAT_OTHER) {
+                FrameRectTrim(8, &r, 35);
+            }
+        }
+    }
+    FrameRectTrim(4, &r, 3);
+    FrameRectTrim(8, &r, 5);
+    FrameRectTrim(0x10, &r, 8);
+    if (const FrameId name = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_NAME)) FramePlace(name, 0x94, &r, nullptr);
+}
+
+void DragStart(Entry* e, const FrameMouseRecord* m) {
+    const FrameId frame = e->frame;
+    if (!m || m->button != 0) return;
+    FrameNotifyParent(frame, CTL_FRAMELIST_ITEM_SELECT, 0, 0);
+    if (!FrameIsValid(frame) || FrameIsDestroying(frame)) return;
+    uint32_t allowed = 1;
+    FrameNotifyParent(frame, GM_SKLIST_ENTRY_NOTIFY_MAY_DRAG, reinterpret_cast<uintptr_t>(&allowed), 0);
+    if (!FrameIsValid(frame) || FrameIsDestroying(frame) || !allowed) return;
+    FrameSize size{56, 56};
+    FrameNotifyParent(frame, GM_SKLIST_ENTRY_NOTIFY_ICON_SIZE, reinterpret_cast<uintptr_t>(&size), 0);
+    if (!FrameIsValid(frame) || FrameIsDestroying(frame)) return;
+    const FrameId cursor = FrameAttachCursorFrame(0, GmCtlSkImageProc, 0, size.width, size.height, size.width / 2,
+                                                  size.height / 2);
+    if (cursor) {
+        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
+        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
+    }
+    const GmSkDragBlock block{e->skill, e->owner, GM_SK_DRAG_SLOT_LIST};
+    FrameBeginDrag(frame, m->button, 0, GM_SK_DRAG_TYPE, &block, sizeof block);
+}
+
+}  // namespace
+
+uint32_t GmCtlSkListEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    const FrameId frame = rec->frame;
+    if (!frame) return FrameCallNext(rec, wparam, lparam);
+    Entry* e = EntryOf(rec);
+    if (rec->msg == FRAME_MSG_CREATE) {
+        const auto* r = reinterpret_cast<const GmSkListEntryRecord*>(wparam);
+        ASSERT(r != nullptr && r->skill != 0);
+        e = new Entry;
+        e->frame = frame;
+        FrameSetUserData(frame, reinterpret_cast<uintptr_t>(e));
+        e->skill = r->skill;
+        e->value = r->value;
+        FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), 0);
+        SetTooltip(e);
+        FrameRegisterBroadcast(frame, FRAME_MSG_FONT_SET);
+        return 0;
+    }
+    if (!e) return FrameCallNext(rec, wparam, lparam);
+    switch (rec->msg) {
+    case FRAME_MSG_DESTROY:
+        FrameSetUserData(frame, 0);
+        delete e;
+        return 0;
+    case FRAME_MSG_MOUSE_DOWN: DragStart(e, reinterpret_cast<const FrameMouseRecord*>(wparam)); return 0;
+    case FRAME_MSG_HOVER: {
+        const bool grid = e->view == GM_SKLIST_VIEW_LARGE || e->view == GM_SKLIST_VIEW_SMALL;
+        if (grid) FrameSendMessage(FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_ICON), GM_SK_IMAGE_MSG_OVERLAY8, wparam, 0);
+        else if (const FrameId hl = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_HIGHLIGHT))
+            FrameSendMessage(hl, GM_CTL_SELECTION_MSG_SET_BIT1, wparam, 0);
+        return 0;
+    }
+    case FRAME_MSG_DRAG_END: FrameDetachCursorFrame(); return 0;
+    case FRAME_MSG_MOVED: SetTooltipPlacement(e); break;
+    case FRAME_MSG_CLIENT_RECT: {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(wparam);
+        EntryLayout(e, info->width, info->height);
+        return 0;
+    }
+    case FRAME_MSG_SIZE_QUERY: {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        switch (e->view) {
+        case GM_SKLIST_VIEW_LARGE: q->answer[0] = q->answer[1] = 84; break;
+        case GM_SKLIST_VIEW_SMALL: q->answer[0] = q->answer[1] = 44; break;
+        case GM_SKLIST_VIEW_DETAILED: q->answer[0] = q->availWidth; q->answer[1] = 26; break;
+        default: q->answer[0] = q->answer[1] = 0; break;
+        }
+        return 0;
+    }
+    case FRAME_MSG_TEXT_DECODED: {
+        const auto* d = reinterpret_cast<const FrameDecodedTextRecord*>(wparam);
+        e->name = d->text ? d->text : u"";
+        RefreshName(e);
+        if (d->cookie == 0) FrameNotifyParent(frame, GM_SKLIST_ENTRY_NOTIFY_NAMED, 0, 0);
+        return 0;
+    }
+    case FRAME_MSG_FONT_SET: {
+        const auto* f = reinterpret_cast<const FrameFontSetRecord*>(wparam);
+        FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), f ? f->flagBit1 : 0);
+        break;
+    }
+    case CTL_FRAMELIST_ITEM_MSG_UNSELECTED:
+    case CTL_FRAMELIST_ITEM_MSG_SELECTED: {
+        const bool on = rec->msg == CTL_FRAMELIST_ITEM_MSG_SELECTED;
+        if (on && FrameTestStyle(frame, GM_SKLIST_STYLE_TYPED)) return 0;
+        if (e->view == GM_SKLIST_VIEW_DETAILED) {
+            if (const FrameId hl = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_HIGHLIGHT))
+                FrameSendMessage(hl, GM_CTL_SELECTION_MSG_SET_BIT2, on, 0);
+        } else if (const FrameId icon = FrameGetChild(frame, GM_SKLIST_ENTRY_CHILD_ICON)) {
+            FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY14, on, 0);
+        }
+        return 0;
+    }
+    case GM_SKLIST_ENTRY_MSG_GET_NAME: *reinterpret_cast<std::u16string*>(wparam) = e->name; return 0;
+    case GM_SKLIST_ENTRY_MSG_GET_RECORD:
+        *reinterpret_cast<GmSkListEntryRecord*>(wparam) = {e->skill, e->value};
+        return 0;
+    case GM_SKLIST_ENTRY_MSG_SET_OWNER:
+        if (uint32_t(wparam) != e->owner) {
+            e->owner = uint32_t(wparam);
+            SetTooltip(e);
+        }
+        return 0;
+    case GM_SKLIST_ENTRY_MSG_SET_VIEW: {
+        const uint32_t view = uint32_t(wparam);
+        ASSERT(view <= GM_SKLIST_VIEW_DETAILED);
+        if (view == e->view) return 0;
+        e->view = view;
+        FrameDestroyChildren(frame);
+        BuildChildren(e);
+        SetTooltipPlacement(e);
+        FrameInvalidateLayout(frame);
+        return 0;
+    }
+    default: break;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
