@@ -3,6 +3,7 @@
 // the languages, the start-up settings, the form file, and the root frame.
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/UiCtlUrl.h"
+#include "Ui/Controls/UiCtlWebLink.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
@@ -421,6 +422,8 @@ void UiStart() {
     GmCtlSelectionSetArt(UiArtDrawSelection);
     // The web link buttons open their links through the root's opener.
     UiCtlUrlSetOpener(UiOpenUrlById);
+    static const UiCtlWebLinkServices kWebLinks{UiOpenUrl, UiUrlIsWiki};
+    UiCtlWebLinkSetServices(&kWebLinks);
     // Skill icons take their icon files from the pre-game rule (the
     // alternative icons of some maps).
     GmCtlSkImageSetIconFileProc(UiSkillIconFile);
