@@ -104,6 +104,8 @@ bool Refuse(const char* what) {
 
 HandleRecord* ModelOpenBloatedFile(const char16_t* name, void* reserved) {
     ASSERT_AT(name && !reserved, "Model", __LINE__);
+    uint32_t stream = 0;
+    if (FileIdDecodeName(name, &stream) && !FileHasDefaultArchive()) return nullptr;  // no archive yet: missing
     return FileOpen(name, FILE_FLAG_READ, nullptr);
 }
 

@@ -13,7 +13,7 @@ inline float Side(const ZnBspNode& n, Vec2 p) { return (p.x - n.x) * n.dy - (p.y
 
 int32_t NewNode(ZnZoneSet* set, Vec2 o, Vec2 d) {
     ZnBspNode node{o.x, o.y, d.x, d.y, -1, -1};
-    return int32_t(ArrayAdd(&set->nodes, node));
+    return int32_t(ArrayAdd(&set->nodes, node)) - 1;
 }
 
 // Splits s at t; the part whose origin lies on the front side (on the line

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Zones/ZnInternal.h"
+
 #include "Engine/Env/EnvApi.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatrix.h"
@@ -70,8 +72,11 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SoundLayerUpdate", "ShoreUpdate",
-                           "TrnTexSetLightConstants", "ShoreSetLight",
-                           "ZonesUpdate"}));
+                           "TrnTexSetLightConstants", "ShoreSetLight"}));
+    // The ground cover's windows moved onto the map around the eye.
+    ASSERT_TRUE(Map()->zones);
+    EXPECT_LT(Map()->zones->grid.levels[4].winX0, Map()->zones->grid.levels[4].winX1);
+    EXPECT_FALSE(Map()->zones->grid.dirty);
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
     // The first update after the load counts everything as visible.
@@ -84,7 +89,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesDraw"}));
+    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(water, 0u);
     // The environment drew its sky dome and left the global light zone selected.
     const Handle dome = Map()->environment->sky.dome;
@@ -220,10 +225,11 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     EXPECT_TRUE(MapIsCinematic());
     // The props stop fading for the cinematic and fade again after it.
     EXPECT_EQ(Map()->props->fadeOff, 1u);
+    EXPECT_TRUE(Map()->zones->grid.occlusionFadeOff);
     MapEndCinematic();
     EXPECT_EQ(Map()->props->fadeOff, 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesSetOcclusionFade", "SoundLayerSetChannels",
-                                                 "ZonesSetOcclusionFade", "SoundLayerSetChannels"}));
+    EXPECT_FALSE(Map()->zones->grid.occlusionFadeOff);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SoundLayerSetChannels", "SoundLayerSetChannels"}));
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();
         EXPECT_EQ(MapGetPropDebug(), i % 7);
