@@ -159,9 +159,13 @@ def main():
     files = {'map-stored.bin': map_stored(MAP_RECT), 'map-raw.bin': map_raw()}
     for name, payload in corrupt_variants(MAP_RECT).items():
         files['corrupt-%s.bin' % name] = payload
+    for old in corpus.iterdir():
+        old.unlink()
     for name, payload in files.items():
         (data / name).write_bytes(payload)
-        (corpus / name).write_bytes(payload)
+        # The fuzz target's first byte: 1 for a raw payload, 0 for a stored one.
+        (corpus / name).write_bytes(bytes([1 if 'raw' in name else 0]) + payload)
+    (corpus / 'raw-vertices-2.bin').write_bytes(bytes([1]) + raw([(1, 'g', [GRASS])], [(1, 0, 0, [(0.0, 0.0), (5.0, 5.0)])]))
 
 
 if __name__ == '__main__':
