@@ -148,6 +148,38 @@ def corrupt_variants(rect):
 MAP_RECT = (-3072.0, -3072.0, 6144.0, 3072.0)
 
 
+def entry(band, rs, rl, dens, scale, noise, weights, flags):
+    return dict(band=band, rs=rs, rl=rl, dens=dens, scale=scale, noise=noise, weights=weights, flags=flags)
+
+
+# The population fixture: four rectangles over the map, three definitions
+# with entries at every level, every noise kind, the scale and slope and
+# water flags; zone 4 has no definition.
+POP_DEFS = [
+    (1, [entry(2, 100.0, 150.0, 0.9, 0.3, 0, [0.5, 1.0], [0, 0x800]),
+         entry(1, 50.0, 60.0, 0.7, 0.0, 1, [1.0], [0x4]),
+         entry(1, 25.0, 30.0, 0.8, 0.5, 2, [0.3, 1.0], [0x20, 0]),
+         entry(0, 12.0, 14.0, 1.0, 0.1, 3, [1.0], [0]),
+         entry(1, 4.0, 5.0, 0.9, 0.0, 0, [1.0], [0])]),
+    (2, [entry(1, 10.0, 10.0, 1.0, 0.2, 4, [1.0], [0x40]),
+         entry(1, 3.0, 3.0, 1.0, 0.0, 4, [1.0], [0x80]),
+         entry(1, 20.0, 20.0, 1.0, 0.0, 0, [1.0], [0x100])]),
+    (3, [entry(1, 15.0, 15.0, 1.0, 0.25, 0, [0.5, 1.0], [0x8, 0x10])]),
+]
+POP_ZONES = [
+    (1, 7, 0.0, (-2900.0, -2800.0, 2950.0, 2700.0)),
+    (2, 200, -200.0, (-700.0, -650.0, 900.0, 800.0)),
+    (3, 33, 0.0, (1500.0, -2500.0, 2800.0, -1400.0)),
+    (0, 5, 0.0, (-1500.0, 1000.0, -500.0, 2000.0)),
+]
+# The level-0 models: name indices 6 (definition 1) and 8 (definition 2).
+POP_LEVEL0 = [(6, 4), (8, 6)]
+
+
+def pop_stored():
+    return stored(POP_DEFS, POP_ZONES, MAP_RECT, level0=POP_LEVEL0)
+
+
 def main():
     import sys
     from pathlib import Path
@@ -156,7 +188,7 @@ def main():
     corpus = root / 'Tests/Fuzz/ZnData/corpus'
     data.mkdir(parents=True, exist_ok=True)
     corpus.mkdir(parents=True, exist_ok=True)
-    files = {'map-stored.bin': map_stored(MAP_RECT), 'map-raw.bin': map_raw()}
+    files = {'map-stored.bin': map_stored(MAP_RECT), 'map-raw.bin': map_raw(), 'pop-stored.bin': pop_stored()}
     for name, payload in corrupt_variants(MAP_RECT).items():
         files['corrupt-%s.bin' % name] = payload
     for old in corpus.iterdir():
