@@ -177,7 +177,7 @@ TEST(ZnPop, DISABLED_DumpForTheModel) {
     ASSERT_TRUE(path);
     PopWorld w;
     ASSERT_TRUE(w.zn);
-    const Vec3 view{130, -70, -200};
+    const Vec3 view{-2500, 2000, -200};  // near a corner: instances in every fade band
     ZnUpdate(w.zn, view, Vec3{0, 500, 0});
     std::vector<uint8_t> out;
     auto put = [&](const void* p, size_t k) {
