@@ -283,6 +283,7 @@ ZnZones* ZnDataRead(const float rect[4], uint32_t mapFlags, uint32_t size, const
         ZnZonesFree(zn);
         return nullptr;
     }
+    ZnClusterBuildAtlas(zn);
     ZnGridRepopulate(zn);
     return zn;
 }

@@ -195,6 +195,7 @@ struct ZnClusterModel {
     const char16_t* name;
     uint32_t        index;
     uint32_t        width, height;
+    uint32_t        entry;  // its entry in the grid's cluster-model table, 0 before the atlas is built
 };
 
 struct ZnModelTables {
@@ -234,6 +235,33 @@ struct ZnGridLevel {
 };
 
 
+struct ZnAtlasSize {
+    uint32_t width = 0, height = 0;
+};
+
+// One level-0 model in the cluster table: its geoset and the rows that map
+// its texture coordinates into its rectangle of the atlas.
+struct ZnClusterModelEntry {
+    Handle   geoset = nullptr;
+    float    u[3] = {0, 0, 0};
+    float    v[3] = {0, 0, 0};
+    uint32_t flags = 0;
+};
+
+struct ZnCluster {
+    float    centreX = 0, centreY = 0;
+    float    meanHeight = 0;
+    float    lightU = 0, lightV = 0;
+    Handle   model = nullptr;
+    uint8_t  opacity = 255;
+    uint32_t flags = 0;
+};
+
+// The light-map texture of the terrain chunk holding sample (i, j) (columns
+// from the map's left edge, rows from its top), a new handle or null; the
+// map object answers it.
+using ZnLightTextureFn = Handle (*)(int32_t i, int32_t j);
+
 struct ZnGrid {
     float       rect[4] = {0, 0, 0, 0};
     uint32_t    mapFlags = 0;
@@ -249,7 +277,13 @@ struct ZnGrid {
     float       windPhase = 0;
     bool        built = false;
     Array<ZnInstance*> viewList{64}, reflList{64};
+    Array<ZnCluster*>  viewClusters{64}, reflClusters{64};
     ZnVisTableFn visTable = nullptr;
+    ZnLightTextureFn lightTexture = nullptr;
+    Handle       atlas = nullptr;
+    ZnAtlasSize  atlasSize;
+    Array<ZnClusterModelEntry> clusterModels{8};
+    Array<ZnCluster>           clusters{64};
 };
 
 struct ZnZones {
@@ -281,6 +315,21 @@ float    ZnGridRange(uint32_t quality, uint32_t level);
 void     ZnVisRebase(const int32_t rect[4], const int32_t viewChunk[2], uint32_t k, int32_t out[4]);
 float    ZnInstanceInitFade(const ZnGrid* g, const ZnInstance* inst);
 void     ZnInstanceUpdateFade(ZnZones* zn, ZnInstance* inst, float dt, const Handle* models, uint32_t count);
+
+// ---------------------------------------------------------------- clusters
+// Packs n textures of sizes (w, h) into one atlas: positions out, atlas size back.
+ZnAtlasSize ZnAtlasPack(uint32_t n, const uint32_t (*sizes)[2], uint32_t (*positions)[2]);
+Handle      ZnClusterPlaceholderGeoset();
+void        ZnClusterBuildAtlas(ZnZones* zn);
+void        ZnClusterBuild(ZnZones* zn, int32_t bx, int32_t by, ZnCluster* cluster);
+Handle      ZnClusterMaterial(ZnZones* zn, Handle light, ZnCluster* cluster, bool animated);
+void        ZnClusterRelease(ZnCluster* cluster);
+void        ZnClusterUpdateFade(const ZnGrid* g, ZnCluster* cluster);
+void        ZnClusterLightTransform(ZnCluster* cluster);
+void        ZnWindAdvance(ZnGrid* g, float dt, float rate);
+void        ZnClusterReleaseAll(ZnZones* zn);
+// The cluster of the level-0 block whose first cell is (x, y).
+ZnCluster*  ZnGridClusterAt(ZnGrid* g, int32_t x, int32_t y);
 
 // ---------------------------------------------------------------- population
 void  ZnPopulateCell(ZnZones* zn, uint32_t level, int32_t cx, int32_t cy);

@@ -142,6 +142,19 @@ void ZnGridInit(ZnZones* zn, const float rect[4], uint32_t mapFlags, bool build)
         lv.winX0 = lv.winY0 = lv.winX1 = lv.winY1 = 0;
         ResetRing(lv, 0, 0);
     }
+    const ZnGridLevel& l0 = g->levels[0];
+    ArrayTruncate(&g->clusters, 0);
+    const uint32_t blocks = uint32_t((l0.width / 4) * (l0.height / 4));
+    for (uint32_t i = 0; i < blocks; ++i) ArrayAdd(&g->clusters, ZnCluster{});
+}
+
+ZnCluster* ZnGridClusterAt(ZnGrid* g, int32_t x, int32_t y) {
+    const ZnGridLevel& lv = g->levels[0];
+    const uint32_t at = uint32_t(WordAt(g, 0, x, y) - lv.ring.data);
+    const uint32_t rx = at % uint32_t(lv.width), ry = at / uint32_t(lv.width);
+    const uint32_t index = uint32_t(lv.width / 4) * (ry / 4) + rx / 4;
+    ASSERT_AT(index < g->clusters.count, kSource, __LINE__);
+    return &g->clusters.data[index];
 }
 
 void ZnGridDestroy(ZnZones* zn) {
@@ -152,10 +165,14 @@ void ZnGridDestroy(ZnZones* zn) {
             if (lv.winX0 < lv.winX1 && lv.winY0 < lv.winY1)
                 ZnGridClearRect(zn, L, lv.winX0, lv.winY0, lv.winX1, lv.winY1);
         }
+    ZnClusterReleaseAll(zn);
     for (uint32_t L = 0; L < kZnLevels; ++L) ArrayDestroy(&g->levels[L].ring);
     for (auto& pool : g->pools) ArrayDestroy(&pool);
     ArrayDestroy(&g->viewList);
     ArrayDestroy(&g->reflList);
+    ArrayDestroy(&g->viewClusters);
+    ArrayDestroy(&g->reflClusters);
+    ArrayDestroy(&g->clusters);
 }
 
 uint32_t ZnGridAllocBlock(ZnGrid* g, uint32_t n) {
@@ -199,9 +216,15 @@ const ZnInstance* ZnGridCellInstances(const ZnGrid* g, uint32_t level, int32_t x
 void ZnGridPopulateRect(ZnZones* zn, uint32_t level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) ZnPopulateCell(zn, level, x, y);
+    if (level == 0 && !zn->set.collector)
+        for (int32_t by = y0; by < y1; by += 4)
+            for (int32_t bx = x0; bx < x1; bx += 4) ZnClusterBuild(zn, bx, by, ZnGridClusterAt(&zn->grid, bx, by));
 }
 
 void ZnGridClearRect(ZnZones* zn, uint32_t level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (level == 0)
+        for (int32_t by = y0; by < y1; by += 4)
+            for (int32_t bx = x0; bx < x1; bx += 4) ZnClusterRelease(ZnGridClusterAt(&zn->grid, bx, by));
     for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) ClearCell(&zn->grid, level, x, y);
 }
@@ -279,6 +302,29 @@ void ZnGridBuildVisibleSets(ZnZones* zn) {
                               int32_t(std::floor((M[3] - vy) / 96.0f)) >> 5};
     ArrayTruncate(&g->viewList, 0);
     ArrayTruncate(&g->reflList, 0);
+    ArrayTruncate(&g->viewClusters, 0);
+    ArrayTruncate(&g->reflClusters, 0);
+    if (g->built) {
+        // Level 0: 4 x 4 blocks (384-unit squares) against the tables of index 1.
+        const ZnGridLevel& l0 = g->levels[0];
+        if (l0.winX0 < l0.winX1 && l0.winY0 < l0.winY1) {
+            const int32_t top[4] = {(l0.winX0 - l0.mapX0) >> 2, (l0.mapY1 - l0.winY1) >> 2,
+                                    (l0.winX1 - l0.mapX0 + 3) >> 2, (l0.mapY1 - l0.winY0 + 3) >> 2};
+            int32_t vis[4];
+            ZnVisRebase(top, chunk, 1, vis);
+            const uint32_t* t0 = g->visTable ? g->visTable(0, 1) : nullptr;
+            const uint32_t* t1 = g->visTable ? g->visTable(1, 1) : nullptr;
+            for (int32_t by = l0.winY0; by < l0.winY1; by += 4)
+                for (int32_t bx = l0.winX0; bx < l0.winX1; bx += 4) {
+                    ZnCluster* c = ZnGridClusterAt(g, bx, by);
+                    if (!c->model) continue;
+                    const int32_t tx = vis[0] + ((bx - l0.winX0) >> 2);
+                    const int32_t ty = vis[1] + ((l0.winY1 - 1 - by) >> 2);
+                    if (VisBit(t0, 1, tx, ty)) ArrayAdd(&g->viewClusters, c);
+                    if (VisBit(t1, 1, tx, ty)) ArrayAdd(&g->reflClusters, c);
+                }
+        }
+    }
     if (g->built)
         for (uint32_t L = 1; L < kZnLevels; ++L) {
             const ZnGridLevel& lv = g->levels[L];
@@ -421,7 +467,12 @@ void ZnGridDraw(ZnZones* zn, uint32_t pass, float dt, float rate, uint32_t frame
         if (pass == 0) ZnInstanceUpdateFade(zn, inst, dt, list->data + before, list->count - before);
         inst->frame = frame;
     }
-    g->windPhase = std::fmod(g->windPhase + dt * rate, 6.2831855f);
+    for (ZnCluster* c : pass == 1 ? g->reflClusters : g->viewClusters) {
+        ZnClusterUpdateFade(g, c);
+        if (c->flags & 2) ZnClusterLightTransform(c);
+        if (c->opacity) ArrayAdd(list, c->model);
+    }
+    ZnWindAdvance(g, dt, rate);
 }
 
 void ZnGridCollect(ZnZones* zn, uint32_t n, bool flag, Array<ZnCollectRecord>* out) {
