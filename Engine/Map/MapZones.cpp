@@ -6,12 +6,25 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Services/MapStage.h"
+#include "Engine/Terrain/Trn.h"
+#include "Engine/Terrain/TrnQueryBasic.h"
+#include "Engine/Terrain/TrnTexLight.h"
 #include "Engine/Zones/Zones.h"
 
 namespace {
 const char kSource[] = "ZnApi";
 
 const uint32_t* VisTable(uint32_t plane, uint32_t level) { return MapGetIndexTable(plane, level, nullptr); }
+
+// The light map of the installed map's terrain chunk holding the sample.
+Handle LightTexture(int32_t i, int32_t j) {
+    MapObject* map = MapGetInstalled();
+    if (!map || !map->terrain || i < 0 || j < 0 || uint32_t(i) >= map->terrain->width ||
+        uint32_t(j) >= map->terrain->height)
+        return nullptr;
+    int32_t level = 0;
+    return TrnTexLightGetMap(map->terrain, TrnSample{i, j}, &level);
+}
 
 void Rect(const MapParams& p, float out[4]) {
     out[0] = p.x0;
@@ -23,6 +36,7 @@ void Rect(const MapParams& p, float out[4]) {
 ZnZones* Prepare(ZnZones* zones, MapObject* map) {
     if (zones) {
         ZnSetVisibility(zones, VisTable);
+        ZnSetLightTexture(zones, LightTexture);
         if (map) ZnSetTerrain(zones, map->terrain);
     }
     return zones;

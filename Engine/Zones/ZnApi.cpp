@@ -61,6 +61,8 @@ void ZnDraw(ZnZones* zones, uint32_t pass, float dt, float rate, uint32_t frame,
     ZnGridDraw(zones, pass, dt, rate, frame, list);
 }
 
+void ZnSetLightTexture(ZnZones* zones, ZnLightTextureFn fn) { zones->grid.lightTexture = fn; }
+
 void ZnSetOcclusionFade(ZnZones* zones, bool on) { zones->grid.occlusionFadeOff = !on; }
 
 void ZnCollect(ZnZones* zones, uint32_t firstLevel, bool scaledRadiusOnly, Array<ZnCollectRecord>* out) {

@@ -257,11 +257,6 @@ struct ZnCluster {
     uint32_t flags = 0;
 };
 
-// The light-map texture of the terrain chunk holding sample (i, j) (columns
-// from the map's left edge, rows from its top), a new handle or null; the
-// map object answers it.
-using ZnLightTextureFn = Handle (*)(int32_t i, int32_t j);
-
 struct ZnGrid {
     float       rect[4] = {0, 0, 0, 0};
     uint32_t    mapFlags = 0;

@@ -43,3 +43,8 @@ void ZnCollect(ZnZones* zones, uint32_t firstLevel, bool scaledRadiusOnly, Array
 // whole 32-bit words. Without them nothing is drawn.
 using ZnVisTableFn = const uint32_t* (*)(uint32_t plane, uint32_t level);
 void ZnSetVisibility(ZnZones* zones, ZnVisTableFn fn);
+
+// The light-map texture of the terrain chunk holding sample (i, j) (columns
+// from the map's left edge, rows from its top), a new handle or null.
+using ZnLightTextureFn = HandleRecord* (*)(int32_t i, int32_t j);
+void ZnSetLightTexture(ZnZones* zones, ZnLightTextureFn fn);
