@@ -153,7 +153,12 @@ TEST(ZnPop, CollectGivesTheSameRecordsEveryRunAndLeavesTheWindows) {
     ZnCollect(w.zn, 1, false, &b);
     ASSERT_GT(a.count, 100u);
     ASSERT_EQ(a.count, b.count);
-    EXPECT_EQ(0, memcmp(a.data, b.data, a.count * sizeof(ZnCollectRecord)));
+    // Field by field: the record has padding after its name pointer's words.
+    for (uint32_t i = 0; i < a.count; ++i) {
+        const ZnCollectRecord &x = a[i], &y = b[i];
+        ASSERT_EQ(x.name, y.name) << i;
+        EXPECT_EQ(0, memcmp(x.position, y.position, 44)) << i;  // position to scale, 11 floats
+    }
     EXPECT_EQ(Snapshot(w.zn), before);
     // First level 2 reports a subset: nothing of level 1's radius.
     Array<ZnCollectRecord> c;
