@@ -15,9 +15,9 @@ namespace {
 
 const float kRect[4] = {-3072.0f, -3072.0f, 6144.0f, 3072.0f};
 
-std::vector<Vec2> Star(uint32_t seed) {
+std::vector<Vec2> Star(uint32_t seed, float lo = 300.0f, float hi = 1000.0f) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> radius(300.0f, 1000.0f);
+    std::uniform_real_distribution<float> radius(lo, hi);
     std::vector<Vec2> v(100);
     for (uint32_t i = 0; i < 100; ++i) {
         const double a = -2.0 * M_PI * i / 100;
@@ -87,7 +87,8 @@ void BM_GeosPreparedCoversDisc(benchmark::State& state) {
 }
 
 // One level-0 window (48 x 48 cells at quality 1) around the view over the
-// 100-vertex zone with a level-0 entry, no terrain: milliseconds per window.
+// 100-vertex zone covering it with a level-0 entry, no terrain:
+// milliseconds per window.
 void BM_ZnPopulateLevel0Window(benchmark::State& state) {
     ZnZones* zn = ZnCreate(kRect, 0);
     uint32_t band = 1, noise = 0, count = 1, flag = 0;
@@ -95,7 +96,7 @@ void BM_ZnPopulateLevel0Window(benchmark::State& state) {
     const char16_t* names[1] = {u"tuft.mdl"};
     const ZnDefInput in{1, &band, &rs, &rl, &dens, &scale, &noise, &count, &weight, &flag, names};
     ZnDefAdd(&zn->defs, 1, nullptr, in);
-    const std::vector<Vec2> poly = Star(77);
+    const std::vector<Vec2> poly = Star(77, 2400.0f, 3000.0f);  // covers the whole window
     IZones::Zone* z = ZnZoneCreate(&zn->set, &zn->defs, 1, 100, poly.data(), 9, 0.0f, kZnComputeMask, nullptr);
     ZnZoneAddToPartition(&zn->set, z);
     ZnUpdate(zn, Vec3{0, 0, -200}, Vec3{0, 100, 0});
@@ -104,6 +105,11 @@ void BM_ZnPopulateLevel0Window(benchmark::State& state) {
         ZnGridClearRect(zn, 0, lv.winX0, lv.winY0, lv.winX1, lv.winY1);
         ZnGridPopulateRect(zn, 0, lv.winX0, lv.winY0, lv.winX1, lv.winY1);
     }
+    uint32_t placed = 0;
+    for (int32_t y = lv.winY0; y < lv.winY1; ++y)
+        for (int32_t x = lv.winX0; x < lv.winX1; ++x) placed += ZnGridCellWord(&zn->grid, 0, x, y) >> 29;
+    state.counters["cells"] = double((lv.winX1 - lv.winX0) * (lv.winY1 - lv.winY0));
+    state.counters["instances"] = double(placed);
     ZnDestroy(zn);
 }
 
