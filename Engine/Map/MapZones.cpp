@@ -37,7 +37,10 @@ ZnZones* Prepare(ZnZones* zones, MapObject* map) {
     if (zones) {
         ZnSetVisibility(zones, VisTable);
         ZnSetLightTexture(zones, LightTexture);
-        if (map) ZnSetTerrain(zones, map->terrain);
+        if (map) {
+            ZnSetTerrain(zones, map->terrain);
+            ZnSetEnvironment(zones, map->environment);
+        }
     }
     return zones;
 }
