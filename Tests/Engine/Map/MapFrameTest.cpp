@@ -259,3 +259,38 @@ TEST_F(MapFrameTest, EnvironmentLightByMode) {
     MapInstall(nullptr);
     EXPECT_DEATH(MapGetEnvLight(0, &light), "Map");
 }
+
+// The fixture map's zone grows its ground cover around the eye: the frame
+// lists it for both passes and the passes draw it.
+TEST(MapFrameZones, TheFixtureMapsGroundCoverIsListedForBothPasses) {
+    grtest::TestDevice device;
+    GrLightResetAll();
+    const std::vector<uint8_t> image = maptest::Fixture("bloated.map");
+    MsProgress p;
+    MsProgressInit(&p, nullptr, 0);
+    MapObject* map = MapLoadData(0, u"maps/test.map", image.data(), uint32_t(image.size()), &p);
+    ASSERT_TRUE(map);
+    MapInstall(map);
+    Vec3 direction{};
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    const ZnGrid& g = map->zones->grid;
+    EXPECT_GT(g.viewList.count, 10u);
+    EXPECT_GT(g.reflList.count, 10u);
+    for (const ZnInstance* i : g.viewList) EXPECT_EQ(i->level, 2);
+    Array<Handle> list;
+    uint32_t water = 0, fog = 0;
+    MapDrawReflection(0, nullptr, 0.25f);
+    MapDraw(&list, nullptr, 0.25f, &water, &fog);
+    uint32_t stamped = 0;
+    for (const ZnInstance* i : g.viewList) stamped += i->frame == map->frame;
+    EXPECT_GT(stamped, 10u);
+    // Walking the eye across the map streams the windows and keeps drawing.
+    for (int i = 1; i <= 20; ++i) {
+        MapUpdate({float(i) * 150.0f, -1000.0f + float(i) * 60.0f, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+        MapDraw(&list, nullptr, 0.25f, &water, &fog);
+    }
+    EXPECT_EQ(g.levels[0].winX0, 28 - 24);  // the eye at cell 31: its block starts at 28
+    MapInstall(nullptr);
+    MapResetOptionsForTest();
+    GrLightResetAll();
+}
