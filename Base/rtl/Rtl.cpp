@@ -21,3 +21,10 @@ void PtrFreeOwned(void** pointer) {
         *pointer = nullptr;
     }
 }
+
+const uint8_t* BufReadTake(const uint8_t** cursor, const uint8_t* end, uint32_t n) {
+    const uint8_t* at = *cursor;
+    if (at > end || uint64_t(end - at) < n) return nullptr;
+    *cursor = at + n;
+    return at;
+}

@@ -34,3 +34,7 @@ template <class T>
 uint32_t ArrayCountInRecord(const void* record, uint32_t offset) {
     return reinterpret_cast<const ArrayFixed<T>*>(static_cast<const uint8_t*>(record) + offset)->count;
 }
+
+// The cursor's old value, advanced by n, when n bytes remain before the end;
+// else null with the cursor unchanged.
+const uint8_t* BufReadTake(const uint8_t** cursor, const uint8_t* end, uint32_t n);

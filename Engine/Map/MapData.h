@@ -48,10 +48,11 @@ constexpr uint32_t MapDependencyId(uint32_t type, uint32_t stage) {
 }
 
 // The expansion's scratch: the layers later steps build from.
+struct ZnZones;
 struct MapBloatContext {
     MapParams   params;
     Props*      props;
-    ZonesLayer* zones;
+    ZnZones*    zones;
     Terrain*    terrain;
     CollLayer*  collision;
 };

@@ -59,11 +59,12 @@ MAP_LAYER_DEFAULT(EnvDefault);
 MAP_LAYER_DESTROY(EnvDestroyLayer);
 MAP_LAYER_IMPORT(EnvImport);
 
-// Layers built by later work (PlaceholderLayers.cpp).
+// Zones (MapZones.cpp).
 MAP_LAYER_DEFAULT(ZonesDefault);
 MAP_LAYER_DESTROY(ZonesDestroyLayer);
 MAP_LAYER_IMPORT(ZonesImport);
 MAP_LAYER_BLOAT(ZonesBloatStep);
+// Layers built by later work (PlaceholderLayers.cpp).
 MAP_LAYER_DEFAULT(WaterDefault);
 MAP_LAYER_DESTROY(WaterDestroyLayer);
 MAP_LAYER_IMPORT(WaterImport);

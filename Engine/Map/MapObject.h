@@ -48,7 +48,7 @@ struct ShoreLayer;
 struct SoundLayer;
 struct VisData;
 struct WaterLayer;
-struct ZonesLayer;
+struct ZnZones;
 
 struct MapObject {
     uint32_t          kind;
@@ -80,5 +80,5 @@ struct MapObject {
     SoundLayer*       sound;
     VisData*          visData;
     WaterLayer*       water;
-    ZonesLayer*       zones;
+    ZnZones*          zones;
 };

@@ -1,5 +1,5 @@
-// Placeholder for the map layers that later work builds: terrain, zones,
-// water, shore and sound. Each layer
+// Placeholder for the map layers that later work builds: water, shore and
+// sound. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstring>
 
-struct ZonesLayer { uint32_t empty; };
 struct WaterLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
@@ -57,22 +56,10 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
         return true;                                                    \
     }
 
-MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 
-// Zones: the bloat context gets an empty layer.
-MAP_LAYER_BLOAT(ZonesBloatStep) {
-    (void)kind, (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (!context->zones) context->zones = Make<ZonesLayer>("ZnApi");
-    return true;
-}
-void ZonesDestroyContext(MapBloatContext* context) {
-    MemFree(context->zones);
-    context->zones = nullptr;
-}
 
 // Path and sight are built from the props of the bloat context.
 MAP_LAYER_BLOAT(PathBloatStep) {
@@ -128,10 +115,6 @@ void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderRefl
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 
-void ZonesUpdate(MapObject*, const Vec3&, const Vec3&) { Record("ZonesUpdate"); }
-void ZonesDraw(MapObject*, uint32_t, float, float, uint32_t, Array<Handle>*) { Record("ZonesDraw"); }
-void ZonesSetOcclusionFade(bool) { Record("ZonesSetOcclusionFade"); }
-void ZonesSetQuality(uint32_t) { Record("ZonesSetQuality"); }
 void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
 

@@ -30,7 +30,7 @@ void  WaterRenderReflection(MapObject* map, Array<Handle>* list);
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 
-// Zones, path.
+// Zones (MapZones.cpp), path.
 void ZonesUpdate(MapObject* map, const Vec3& eye, const Vec3& target);
 void ZonesDraw(MapObject* map, uint32_t pass, float dt, float windSway, uint32_t frame, Array<Handle>* list);
 void ZonesSetOcclusionFade(bool on);

@@ -104,7 +104,20 @@ bool Refuse(const char* what) {
 
 HandleRecord* ModelOpenBloatedFile(const char16_t* name, void* reserved) {
     ASSERT_AT(name && !reserved, "Model", __LINE__);
+    uint32_t stream = 0;
+    if (FileIdDecodeName(name, &stream) && !FileHasDefaultArchive()) return nullptr;  // no archive yet: missing
     return FileOpen(name, FILE_FLAG_READ, nullptr);
+}
+
+void MdlClusterLoad(uint32_t count, const char16_t* const* names, Handle* geosets, uint32_t* textureCount,
+                    uint32_t* textureIndex, Array<Handle>* textures, uint32_t* flags) {
+    (void)names, (void)textures;
+    for (uint32_t i = 0; i < count; ++i) {
+        geosets[i] = nullptr;
+        textureIndex[i] = 0;
+        flags[i] = 0;
+    }
+    *textureCount = 0;
 }
 
 bool ModelFileReadInfo(HandleRecord* file, uint32_t* first, uint32_t* second, Array<ModelCollElement>* elements,

@@ -3,6 +3,8 @@
 // replaced, with its callers unchanged, by the models subsystem.
 #pragma once
 #include <cstdint>
+
+#include "Base/rtl/Handle.h"
 #include <string>
 #include <vector>
 
@@ -49,6 +51,13 @@ HandleRecord* ModelOpenBloatedFile(const char16_t* name, void* reserved);
 // 4007 (version 1, a non-zero count) to `records`. Absent chunks add nothing.
 bool ModelFileReadInfo(HandleRecord* file, uint32_t* first, uint32_t* second, Array<ModelCollElement>* elements,
                        Array<ModelInfoRecord>* records);
+// The models of a ground-cover cluster: per name its merged geoset (null
+// when it cannot be loaded), the index of its texture (one index per shared
+// texture, the handles appended to `textures`, their number in
+// *textureCount) and its flags (bit 0 the animated variant, bit 1 blending).
+// Until the models subsystem exists no model loads.
+void MdlClusterLoad(uint32_t count, const char16_t* const* names, Handle* geosets, uint32_t* textureCount,
+                    uint32_t* textureIndex, Array<Handle>* textures, uint32_t* flags);
 // Chunk 4011 (version 1): per volume one flags word (type 0 0xC, 1 0xD,
 // 2 0xE, 3 0x4, 4 0x8), its plane count and its planes.
 bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32_t>* planeCounts,

@@ -39,6 +39,7 @@ import mk_path_fixtures  # noqa: E402
 import mk_env_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 import mk_occluder_fixtures  # noqa: E402
+import mk_zones_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -195,6 +196,8 @@ OCCLUDERS_TWO = mk_occluder_fixtures.payload([
     (8, mk_occluder_fixtures.quad(-900, -700, -150, 300, 300, 1.0)),
 ])
 PROPS_DEPS = [archive_name(0x301), archive_name(0x70000)]
+ZONES_DEPS = [archive_name(0x302)]
+MAP_RECT = (-3072.0, -3072.0, 6144.0, 3072.0)
 
 
 def client_chunks(stage, skip=(), replace=None, extra=None):
@@ -217,6 +220,9 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         ENV: mk_env_fixtures.map_payload(),
         # Two upright quads; the chunk is the same at both stages.
         OCCLUDERS: OCCLUDERS_TWO,
+        # One rectangle zone growing one model: raw in the distributed stage,
+        # with its placement mask in the expanded one.
+        ZONES: mk_zones_fixtures.map_stored(MAP_RECT) if bloated else mk_zones_fixtures.map_raw(),
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -226,6 +232,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         chunks.append((chunk_id(kind, stage), data))
         if kind == PROPS:
             chunks.append((chunk_id(PROPS, stage, True), replace.get('props-deps', deps_payload(PROPS_DEPS))))
+        if kind == ZONES:
+            chunks.append((chunk_id(ZONES, stage, True), deps_payload(ZONES_DEPS)))
         if kind == SOUND:
             # A dependency list without names.
             chunks.append((chunk_id(SOUND, stage, True), deps_payload([])))
@@ -325,7 +333,8 @@ def main():
     expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
                 (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else
                 (cid, sight(True)) if cid == chunk_id(SIGHT, BLOATED) else
-                (cid, props(True)) if cid == chunk_id(PROPS, BLOATED) else (cid, data)
+                (cid, props(True)) if cid == chunk_id(PROPS, BLOATED) else
+                (cid, mk_zones_fixtures.map_stored(MAP_RECT)) if cid == chunk_id(ZONES, BLOATED) else (cid, data)
                 for cid, data in expected]
     write(out_dir, 'bloated.map', riff(3, expected))
     for name, (stage, type_byte, options) in variants().items():

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Zones/ZnInternal.h"
+
 #include "Base/rtl/Crc.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Rand.h"
@@ -168,6 +170,12 @@ TEST_F(MapDataTest, LoadedLayersHoldThePayloads) {
     MapObject* map = Load(Fixture("bloated.map"));
     ASSERT_TRUE(map);
     EXPECT_EQ(map->params.x0, -3072.0f);
+    // The Zones chunk's one zone, its definition and model name from the
+    // chunk's dependency list.
+    ASSERT_TRUE(map->zones);
+    ASSERT_EQ(map->zones->set.zones.count, 1u);
+    ASSERT_TRUE(map->zones->set.zones[0]->def);
+    EXPECT_EQ(map->zones->set.zones[0]->def->entries[0].names[0][0], char16_t(0x401));
     EXPECT_EQ(map->params.x1, 6144.0f);
     EXPECT_EQ(MapParamsGetLevel(&map->params), 2u);
     EXPECT_EQ(ModelGetPreviewMode(), 0u);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Zones/ZnInternal.h"
+
 #include "Engine/Env/EnvApi.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatrix.h"
@@ -70,8 +72,11 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "SoundLayerUpdate", "ShoreUpdate",
-                           "TrnTexSetLightConstants", "ShoreSetLight",
-                           "ZonesUpdate"}));
+                           "TrnTexSetLightConstants", "ShoreSetLight"}));
+    // The ground cover's windows moved onto the map around the eye.
+    ASSERT_TRUE(Map()->zones);
+    EXPECT_LT(Map()->zones->grid.levels[4].winX0, Map()->zones->grid.levels[4].winX1);
+    EXPECT_FALSE(Map()->zones->grid.dirty);
     EXPECT_EQ(Map()->frame, 1u);
     EXPECT_EQ(Map()->updateFlags, 3u);
     // The first update after the load counts everything as visible.
@@ -84,7 +89,7 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesDraw"}));
+    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(water, 0u);
     // The environment drew its sky dome and left the global light zone selected.
     const Handle dome = Map()->environment->sky.dome;
@@ -220,10 +225,11 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     EXPECT_TRUE(MapIsCinematic());
     // The props stop fading for the cinematic and fade again after it.
     EXPECT_EQ(Map()->props->fadeOff, 1u);
+    EXPECT_TRUE(Map()->zones->grid.occlusionFadeOff);
     MapEndCinematic();
     EXPECT_EQ(Map()->props->fadeOff, 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ZonesSetOcclusionFade", "SoundLayerSetChannels",
-                                                 "ZonesSetOcclusionFade", "SoundLayerSetChannels"}));
+    EXPECT_FALSE(Map()->zones->grid.occlusionFadeOff);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SoundLayerSetChannels", "SoundLayerSetChannels"}));
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();
         EXPECT_EQ(MapGetPropDebug(), i % 7);
@@ -252,4 +258,39 @@ TEST_F(MapFrameTest, EnvironmentLightByMode) {
     EXPECT_DEATH(MapGetEnvLight(2, &light), "Map");
     MapInstall(nullptr);
     EXPECT_DEATH(MapGetEnvLight(0, &light), "Map");
+}
+
+// The fixture map's zone grows its ground cover around the eye: the frame
+// lists it for both passes and the passes draw it.
+TEST(MapFrameZones, TheFixtureMapsGroundCoverIsListedForBothPasses) {
+    grtest::TestDevice device;
+    GrLightResetAll();
+    const std::vector<uint8_t> image = maptest::Fixture("bloated.map");
+    MsProgress p;
+    MsProgressInit(&p, nullptr, 0);
+    MapObject* map = MapLoadData(0, u"maps/test.map", image.data(), uint32_t(image.size()), &p);
+    ASSERT_TRUE(map);
+    MapInstall(map);
+    Vec3 direction{};
+    MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+    const ZnGrid& g = map->zones->grid;
+    EXPECT_GT(g.viewList.count, 10u);
+    EXPECT_GT(g.reflList.count, 10u);
+    for (const ZnInstance* i : g.viewList) EXPECT_EQ(i->level, 2);
+    Array<Handle> list;
+    uint32_t water = 0, fog = 0;
+    MapDrawReflection(0, nullptr, 0.25f);
+    MapDraw(&list, nullptr, 0.25f, &water, &fog);
+    uint32_t stamped = 0;
+    for (const ZnInstance* i : g.viewList) stamped += i->frame == map->frame;
+    EXPECT_GT(stamped, 10u);
+    // Walking the eye across the map streams the windows and keeps drawing.
+    for (int i = 1; i <= 20; ++i) {
+        MapUpdate({float(i) * 150.0f, -1000.0f + float(i) * 60.0f, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
+        MapDraw(&list, nullptr, 0.25f, &water, &fog);
+    }
+    EXPECT_EQ(g.levels[0].winX0, 28 - 24);  // the eye at cell 31: its block starts at 28
+    MapInstall(nullptr);
+    MapResetOptionsForTest();
+    GrLightResetAll();
 }
