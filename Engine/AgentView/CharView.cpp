@@ -120,6 +120,7 @@ CharView::~CharView() {
     composite = nullptr;
     ModelClose(transformComposite);
     transformComposite = nullptr;
+    CharViewReleaseComposite(this);
     CharBarDestroy(&bar);
 }
 
