@@ -371,8 +371,8 @@ void CharViewTransform(CharView* v, uint32_t characterId) {
     AgentViewSetModel(v, m);
     v->transformAnimSet = AnimSetAcquire(m, 0);
     AgentViewSetScale(v, CharViewClampScale(v, scale), 1);
-    CharViewSetComponent(v, 0, v->mainHandItem);
-    CharViewSetComponent(v, 1, v->offHandItem);
+    // The form's composite is a definition's: it shows the hands its
+    // definition gives, so the held items stay with the own composite.
     PlayIdleOrAction(v, 15);
     CharViewRefreshHeldModes(v);
     CharViewRefreshSheathed(v);

@@ -197,7 +197,8 @@ void CharViewShowQuestMarker(CharView* v, uint32_t marker) {
     const ConstNpcMarkerDef* m = ConstNpcMarkerGet(marker);
     const uint32_t flags = CharViewRecordFlags(v->characterId);
     const uint32_t file = (flags & 0x40) ? m->words[2] : (flags & 0x80) ? m->words[3] : m->words[1];
-    if (file) CharViewAttach(v, 3, marker, file, 1.0f, CV_ATTACH_UNIQUE);
+    // The marker shows once its file arrives, however late.
+    if (file) CharViewAttach(v, 3, marker, file, 1.0f, CV_ATTACH_UNIQUE | CV_ATTACH_NO_WAIT);
     v->viewFlags |= CVF_QUEST_MARKER;
     AgentViewFlagsChanged(v, v->flags, v->flags, 1);
 }

@@ -149,7 +149,7 @@ public:
         ModelClose(model);
         --s_live;
     }
-    uint32_t kind = 0, appearance = 0;
+    uint32_t kind = 0, flags = 0, appearance = 0;
     uint32_t rebuilds = 0, tabardWord = 0, team = 0;
     bool     tabard = false;
     HModel   model = nullptr;
@@ -172,7 +172,6 @@ void OnClose(HandleRecord* record) {
 HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,
                                  HModel* outModel, void* extra) {
     ASSERT_AT(kind == 0 || kind == 2 || kind == 3 || kind == 6 || kind == 7, "Cps", __LINE__);
-    (void)flags;
     (void)extra;
     const std::string& d = PlayerDescription().empty() ? std::string(kDefaultPlayer) : PlayerDescription();
     HModel model = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
@@ -180,6 +179,7 @@ HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appeara
     auto* p = new CpsPlayer;
     ++s_live;
     p->kind = kind;
+    p->flags = flags;
     p->appearance = appearance;
     p->model = model;
     ModelSetPosition(model, position, Vec3{0, 1, 0});
@@ -290,6 +290,10 @@ void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, u
 }
 
 uint32_t CpsPlaceholderGetAppearance(HCompositePlayer composite) { return Player(composite)->appearance; }
+void CpsPlaceholderGetBuild(HCompositePlayer composite, uint32_t* kind, uint32_t* flags) {
+    *kind = Player(composite)->kind;
+    *flags = Player(composite)->flags;
+}
 const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite) {
     return Player(composite)->items;
 }

@@ -108,6 +108,8 @@ uint32_t CpsPlaceholderRefreshCount();
 // 32 are kept, the oldest going first), a slot's component {item, dye}, the
 // number of composites alive.
 uint32_t                               CpsPlaceholderGetAppearance(HCompositePlayer composite);
+// The kind and flags the composite was created with.
+void     CpsPlaceholderGetBuild(HCompositePlayer composite, uint32_t* kind, uint32_t* flags);
 const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite);
 void     CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint32_t* item, uint32_t* dye);
 uint32_t CpsPlaceholderLiveCount();
