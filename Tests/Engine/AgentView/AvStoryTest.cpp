@@ -1,0 +1,252 @@
+// A fight told by the server's messages through the character client to
+// the agent views: characters equip weapons and change stance, one turns
+// into a beast and back, an archer's missile flies over open ground and
+// whooshes, the target is picked under the pointer and by cycling, dies,
+// lies dead and is resurrected; NaN positions, unknown targets and bad
+// flag slots are refused and the views keep running.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Tests/Client/State/CharCliFixture.h"
+#include "Tests/Engine/AgentView/AvVisibility.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
+#include "Tests/Support/TestScratch.h"
+
+#include "Client/State/ItemCli.h"
+#include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvHelpers.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPick.h"
+#include "Engine/AgentView/AvProjectile.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Engine/AgentView/AvSound.h"
+#include "Engine/AgentView/AvTrigger.h"
+#include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Model/PlaceholderCps.h"
+#include "Engine/Model/PlaceholderModels.h"
+
+namespace {
+
+constexpr uint32_t kIdle = 0x33E46F23, kCombatIdle = 0x3712868A, kSwing = 0x337C96C1, kWalk = 0x365BE353,
+                   kHit = 0x338019B5, kCombatIdle2 = 0x37128598;
+constexpr uint32_t kEnemy = 7;  // an allegiance other than the player's
+constexpr AgentId  kArcher = 10, kKnight = 11, kPlayer = 5;
+constexpr uint32_t kBow = 70, kSword = 71, kShield = 72;
+constexpr uint32_t kArrowEffect = 55, kArrowModel = 9055, kWhoosh = 301114;
+
+std::string SeqLine(uint32_t base, float seconds, bool hitEvent = false) {
+    const uint32_t id = AvSeqStanceId(base, 'u');
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "seq 0x%08X 0x%08X %.3f%s\n", id, id, double(seconds), hitEvent ? " 1 0.2" : "");
+    return buf;
+}
+// A body that can stand, walk, flinch and swing (its hit at 0.2 s).
+std::string Body(const std::string& name, uint32_t height) {
+    return "name " + name + "\nbounds 1 30 " + std::to_string(height) + " 0\n" + SeqLine(kIdle, 2.0f) +
+           SeqLine(kCombatIdle, 1.0f) + SeqLine(kCombatIdle2, 1.0f) + SeqLine(kWalk, 1.0f) + SeqLine(kHit, 0.5f) +
+           SeqLine(kSwing, 1.0f, true) + "box -20 -20 -" + std::to_string(height) + " 20 20 0 0xFF3070C0\n";
+}
+
+struct Heard {
+    uint32_t file;
+    double   at;  // the views' trigger clock
+};
+std::vector<Heard> g_heard;
+void Hear(const char16_t* file, uint32_t, const Vec3&) {
+    uint32_t stream = 0;
+    g_heard.push_back({FileIdDecodeName(file, &stream), AvTriggerClock()});
+}
+
+class AvStory : public CharCliStores {
+protected:
+    TestScratch scratch_{"avstory"};
+    HArchive    archive_ = nullptr;
+    grtest::TestDevice device_;  // the recording device the bodies are built on
+    bool        ownItems_ = false;
+    void SetUp() override {
+        // The archive opens outside any event context.
+        archive_ = FileOpenArchive(scratch_.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
+                                   nullptr);
+        ASSERT_NE(archive_, nullptr);
+        FileSetDefaultArchive(archive_);
+        CharCliStores::SetUp();
+        if (!PropGetSlot(ITEMCLI_SLOT)) {
+            PropSetSlot(ITEMCLI_SLOT, ItemCliCreate());
+            ownItems_ = true;
+        }
+        MsCliTestSetInstanceType(1);
+        AvInit();
+        g_heard.clear();
+        AvSoundSetObserver(Hear);
+    }
+    void TearDown() override {
+        AvSoundSetObserver(nullptr);
+        ArrayDestroy(&scene_);
+        AvShutdown();
+        if (ownItems_) {
+            ItemCliDestroy(PropGetSlot(ITEMCLI_SLOT));
+            PropSetSlot(ITEMCLI_SLOT, nullptr);
+        }
+        CpsPlaceholderClear();
+        MsCliTestSetInstanceType(2);
+        CharCliStores::TearDown();
+        FileSetDefaultArchive(nullptr);
+        HandleClose(archive_);
+    }
+    static void Put(uint32_t id, const std::string& text) {
+        char16_t name[4];
+        FileNameFromId(id, name);
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+        ASSERT_NE(f, nullptr);
+        FileWrite(f, text.data(), uint32_t(text.size()));
+        HandleClose(f);
+    }
+    static void Item(uint32_t id, uint32_t type) {
+        bool existed = false;
+        ItemCliItemSetInfo(id, 0x1000 + id, type, 0, 0, 1, 0, 0, 0, &existed);
+    }
+    void Frame(float seconds) {
+        AvUpdate(seconds);
+        AgDeliverEvents();
+        avtest::SeeFromCamera();
+        ArrayTruncate(&scene_, 0);
+        uint32_t first = 0, count = 0;
+        AvDraw(&scene_, &first, seconds, &count);
+    }
+    // Frames of 10 ms until the condition holds, at most `seconds` of them.
+    template <class F>
+    bool FramesUntil(F done, float seconds) {
+        for (int i = 0; i < int(seconds * 100.0f); ++i) {
+            if (done()) return true;
+            Frame(0.01f);
+        }
+        return done();
+    }
+    static CharView* View(AgentId id) { return dynamic_cast<CharView*>(AvCharViewGet(id)); }
+    static size_t Logged(const std::string& part) {
+        size_t n = 0;
+        for (const std::string& l : g_log) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    Array<HandleRecord*> scene_;
+};
+
+TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
+    // The definitions: an archer and a knight of the enemy, and the beast
+    // the knight turns into.
+    for (uint32_t n = 1; n <= 3; ++n) Send(R(86).U(n).U(0).U(0).U(0).U(0).U(0).U(0).U(0).S(u"", 8));
+    CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 1, Body("archer", 100), 1.0f);
+    CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 2, Body("knight", 100), 1.0f);
+    CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 3, Body("beast", 150), 1.0f);
+    AddControlled(kPlayer, -400, 0);
+    AddAgent(kArcher, CHARCLI_NPC_ID_BASE + 1, 0, 0, kEnemy);
+    AddAgent(kKnight, CHARCLI_NPC_ID_BASE + 2, 600, 0, kEnemy);
+    AgDeliverEvents();
+    AvSetFocusAgent(kPlayer);
+    AvSetCamera({-900, 0, -300}, {600, 0, -50});
+    Frame(0.01f);
+    CharView *archer = View(kArcher), *knight = View(kKnight);
+    ASSERT_NE(archer, nullptr);
+    ASSERT_NE(knight, nullptr);
+    ASSERT_NE(View(kPlayer), nullptr);
+    EXPECT_NE(View(kPlayer)->compositePlayer, nullptr);  // a player wears a composite of its own
+    EXPECT_EQ(archer->relation, 3);
+
+    // Weapons from the equipment messages: a bow, then a sword and shield.
+    Item(kBow, 5);
+    Item(kSword, 2);
+    Item(kShield, 24);
+    Send(R(109).U(kArcher).U(kBow).U(0));
+    Send(R(109).U(kKnight).U(kSword).U(kShield));
+    ASSERT_TRUE(FramesUntil([&] { return archer->stance == 4 && knight->stance == 1; }, 2.0f))
+        << unsigned(archer->stance) << " " << unsigned(knight->stance);
+    EXPECT_EQ(archer->weaponSoundClass, 1);
+
+    // The knight turns into the beast and back, idle at once in its stance.
+    HModel own = knight->model;
+    Send(R(175).U(kKnight).U(3));
+    EXPECT_EQ(knight->transformId, CHARCLI_NPC_ID_BASE + 3);
+    EXPECT_NE(knight->model, own);
+    EXPECT_FLOAT_EQ(knight->Height(), 150.0f);
+    Send(R(175).U(kKnight).U(0));
+    EXPECT_EQ(knight->transformId, 0u);
+    EXPECT_EQ(knight->model, own);
+    EXPECT_EQ(knight->currentAction, CharViewIdleAction(knight));
+
+    // The archer looses an arrow at the knight: it flies from the swing's
+    // hit moment for 0.75 s over open ground, whooshing, and lands.
+    ConstPlaceholderSetEffect(kArrowEffect, ConstEffectDef{{0, kArrowModel, 0, 0}});
+    Put(kArrowModel, "name arrow\nbox -2 -2 -2 2 2 2 0xFFFFFFFF\n");
+    AvCharSetAttackTiming(kArcher, 1.0f, 1.0f);
+    AvCharQueueSwing(kArcher, kKnight, 0);
+    AvCharQueueMissile(kArcher, PathPoint{600, 0, 0, 0}, 0.75f, kArrowEffect, 9);
+    AvCharQueueMissileHit(kArcher, 9, 1);
+    AvCharChangeHealth(kKnight, kArcher, -0.25f, 0, 0);
+    ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 1; }, 3.0f));
+    const double launched = AvTriggerClock();
+    ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 0; }, 2.0f));
+    EXPECT_NEAR(AvTriggerClock() - launched, 0.75, 0.021);
+    auto health = [&] { return std::min(knight->charCopy.meters[1].valueA, knight->charCopy.meters[1].valueB); };
+    ASSERT_TRUE(FramesUntil([&] { return health() < 1.0f; }, 1.0f));
+    EXPECT_NEAR(health(), 0.75f, 1e-6);
+    EXPECT_NEAR(AvTriggerClock() - launched, 0.75, 0.021);  // the damage lands with the arrow
+    size_t whooshes = 0;
+    for (const Heard& h : g_heard)
+        if (h.file == kWhoosh) {
+            ++whooshes;
+            EXPECT_NEAR(h.at, launched, 0.011);
+        }
+    EXPECT_EQ(whooshes, 1u);
+
+    // A missile at a point that is not a number flies nowhere.
+    AvCharQueueSwing(kArcher, kKnight, 0);
+    AvCharQueueMissile(kArcher, PathPoint{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, 0.75f, kArrowEffect,
+                       10);
+    ASSERT_TRUE(FramesUntil([&] { return Logged("Projectile refused") == 1; }, 3.0f));
+    EXPECT_EQ(AvProjectileActiveCount(), 0u);
+
+    // The knight under the pointer is picked and targeted; cycling through
+    // the enemies from the player's character goes to the nearest first,
+    // then to the next.
+    Frame(0.01f);
+    Vec3 at{knight->position.x, knight->position.y, knight->position.z - 50.0f};
+    GrTransTransformPoints(GR_STACK_VIEW, false, 1, &at);
+    Vec4 clip{at.x, at.y, at.z, 1};
+    GrTransTransformVec4s(1, &clip);
+    ASSERT_GT(clip.w, 0.0f);
+    const uint32_t picked = AvPickAgent(AV_TYPE_CHAR, Vec2{clip.x / clip.w, clip.y / clip.w});
+    EXPECT_EQ(picked, kKnight);
+    AvSetTargetAgent(picked);
+    EXPECT_EQ(AvGetTargetAgent(), kKnight);
+    constexpr uint32_t kEnemies = 0x8;  // the filter of characters of relation 3
+    EXPECT_EQ(AvTargetNearest(kEnemies), kArcher);
+    EXPECT_EQ(AvGetTargetAgent(), kArcher);
+    EXPECT_EQ(AvTargetNext(kEnemies), kKnight);
+    EXPECT_EQ(AvGetTargetAgent(), kKnight);
+
+    // The server names a target that has no view, and the compass a ninth
+    // flag: both are refused and nothing changes.
+    Send(R(173).U(999).U(1));
+    EXPECT_EQ(AvGetTargetAgent(), kKnight);
+    EXPECT_GE(Logged("999"), 1u);
+    AvFlagSet(9, PathPoint{0, 0, 0, 0});
+    EXPECT_EQ(Logged("map flag slot 9 refused"), 1u);
+
+    // The knight dies, lies dead, and is resurrected.
+    Send(R(241).U(kKnight).U(0x10));
+    ASSERT_TRUE(FramesUntil([&] { return (knight->viewFlags & CVF_DEAD) != 0; }, 1.0f));
+    for (int i = 0; i < 50; ++i) Frame(0.01f);
+    EXPECT_TRUE(knight->viewFlags & CVF_DEAD);
+    Send(R(241).U(kKnight).U(0));
+    ASSERT_TRUE(FramesUntil([&] { return (knight->viewFlags & CVF_DEAD) == 0; }, 1.0f));
+    Frame(0.01f);
+    EXPECT_NE(AvCharViewGet(kKnight), nullptr);
+}
+
+}  // namespace
