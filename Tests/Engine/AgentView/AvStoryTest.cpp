@@ -1,13 +1,18 @@
 // A fight told by the server's messages through the character client to
 // the agent views: characters equip weapons and change stance, one turns
-// into a beast and back, an archer's missile flies over open ground and
-// whooshes, the target is picked under the pointer and by cycling, dies,
-// lies dead and is resurrected; NaN positions, unknown targets and bad
-// flag slots are refused and the views keep running.
+// into a beast and back, an archer's missile flies over open ground,
+// whooshing and hitting at the predicted moments (read back from the
+// mixer's WAV sink), the target is picked under the pointer and by
+// cycling, dies, lies dead and is resurrected; NaN positions, unknown
+// targets and bad flag slots are refused and the views keep running.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,12 @@
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndCache.h"
+#include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndInternal.h"
+#include "Platform/Audio/PlatAudio.h"
+#include "Tests/Platform/Audio/TestWav.h"
 
 namespace {
 
@@ -39,6 +50,9 @@ constexpr uint32_t kEnemy = 7;  // an allegiance other than the player's
 constexpr AgentId  kArcher = 10, kKnight = 11, kPlayer = 5;
 constexpr uint32_t kBow = 70, kSword = 71, kShield = 72;
 constexpr uint32_t kArrowEffect = 55, kArrowModel = 9055, kWhoosh = 301114;
+// A missile of sound class 4 hits with class 12's single sound.
+constexpr uint32_t kArrowSoundClass = 4, kArrowHit = 111861;
+
 
 std::string SeqLine(uint32_t base, float seconds, bool hitEvent = false) {
     const uint32_t id = AvSeqStanceId(base, 'u');
@@ -53,14 +67,41 @@ std::string Body(const std::string& name, uint32_t height) {
            SeqLine(kSwing, 1.0f, true) + "box -20 -20 -" + std::to_string(height) + " 20 20 0 0xFF3070C0\n";
 }
 
+// A mono 16-bit tone of `ms` milliseconds at 22050 Hz, written here from
+// the file format.
+std::string Tone(uint32_t ms) {
+    const uint32_t rate = 22050, frames = rate * ms / 1000, bytes = frames * 2;
+    std::string f;
+    auto u32 = [&](uint32_t v) { f.append({char(v), char(v >> 8), char(v >> 16), char(v >> 24)}); };
+    auto u16 = [&](uint32_t v) { f.append({char(v), char(v >> 8)}); };
+    f += "RIFF";
+    u32(36 + bytes);
+    f += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f += "data";
+    u32(bytes);
+    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate))));
+    return f;
+}
+
+uint32_t g_sndNow = 50000;
+uint32_t SndClock() { return g_sndNow; }
+
 struct Heard {
     uint32_t file;
-    double   at;  // the views' trigger clock
+    double   at;     // the views' trigger clock
+    uint32_t sound;  // the sound system's clock, ms
 };
 std::vector<Heard> g_heard;
 void Hear(const char16_t* file, uint32_t, const Vec3&) {
     uint32_t stream = 0;
-    g_heard.push_back({FileIdDecodeName(file, &stream), AvTriggerClock()});
+    g_heard.push_back({FileIdDecodeName(file, &stream), AvTriggerClock(), g_sndNow});
 }
 
 class AvStory : public CharCliStores {
@@ -81,6 +122,22 @@ protected:
             ownItems_ = true;
         }
         MsCliTestSetInstanceType(1);
+        // The sound system mixes into a WAV file on its own clock, one that
+        // the frames advance.
+        unsetenv("VY_AUDIO_SINK");
+        g_sndNow = 50000;
+        SndSetClockForTests(SndClock);
+        SndSetMixerSink(PLAT_AUDIO_SINK_WAV, Wav().c_str());
+        const std::string cat = scratch_.Path("cat.ini");
+        std::ofstream f(cat, std::ios::binary);
+        const std::u16string text = u"\uFEFF[music]\nMinSounds=64\nMaxSounds=64\n";
+        for (char16_t c : text) f.put(char(c & 0xFF)).put(char(c >> 8));
+        f.close();
+        const std::u16string wide(cat.begin(), cat.end());
+        SndLoadCategories(wide.c_str());
+        SndSetDevice(SND_DEVICE_DSOUND);
+        SndInit(1);
+        SndUpdate();
         AvInit();
         g_heard.clear();
         AvSoundSetObserver(Hear);
@@ -89,6 +146,11 @@ protected:
         AvSoundSetObserver(nullptr);
         ArrayDestroy(&scene_);
         AvShutdown();
+        SndShutdown();
+        SndSetClockForTests(nullptr);
+        SndSetMixerSink(PLAT_AUDIO_SINK_SILENCE, nullptr);
+        SndSetDevice(SND_DEVICE_AUTO);
+        SndCategoryResetForTests();
         if (ownItems_) {
             ItemCliDestroy(PropGetSlot(ITEMCLI_SLOT));
             PropSetSlot(ITEMCLI_SLOT, nullptr);
@@ -111,8 +173,31 @@ protected:
         bool existed = false;
         ItemCliItemSetInfo(id, 0x1000 + id, type, 0, 0, 1, 0, 0, 0, &existed);
     }
+    std::string Wav() { return scratch_.Path("out.wav"); }
+    // Updates without moving the clock until the sound cache has its files:
+    // the disk layer reads them on its own thread.
+    static void Settle() {
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (SndCacheLoadingCount()) {
+            SndUpdate();
+            std::this_thread::yield();
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 20) {
+                ADD_FAILURE() << "a sound file did not arrive";
+                return;
+            }
+        }
+    }
+    // One frame: the sound clock and the context clock (the agents' server
+    // time) move on with the views.
     void Frame(float seconds) {
+        const uint32_t ms = uint32_t(std::lround(seconds * 1000.0f));
+        g_sndNow += ms;
+        TimeAdvance(ms);
         AvUpdate(seconds);
+        SndUpdate();
+        Settle();
         AgDeliverEvents();
         avtest::SeeFromCamera();
         ArrayTruncate(&scene_, 0);
@@ -144,6 +229,7 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 1, Body("archer", 100), 1.0f);
     CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 2, Body("knight", 100), 1.0f);
     CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 3, Body("beast", 150), 1.0f);
+    for (uint32_t file : {kWhoosh, kArrowHit}) Put(file, Tone(200));
     AddControlled(kPlayer, -400, 0);
     AddAgent(kArcher, CHARCLI_NPC_ID_BASE + 1, 0, 0, kEnemy);
     AddAgent(kKnight, CHARCLI_NPC_ID_BASE + 2, 600, 0, kEnemy);
@@ -186,7 +272,8 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     AvCharSetAttackTiming(kArcher, 1.0f, 1.0f);
     AvCharQueueSwing(kArcher, kKnight, 0);
     AvCharQueueMissile(kArcher, PathPoint{600, 0, 0, 0}, 0.75f, kArrowEffect, 9);
-    AvCharQueueMissileHit(kArcher, 9, 1);
+    AvCharQueueMissileHit(kArcher, 9, kArrowSoundClass);
+    SndSetListener(Vec3{570, 0, 0}, Vec3{0, 1, 0});
     AvCharChangeHealth(kKnight, kArcher, -0.25f, 0, 0);
     ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 1; }, 3.0f));
     const double launched = AvTriggerClock();
@@ -196,13 +283,16 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     ASSERT_TRUE(FramesUntil([&] { return health() < 1.0f; }, 1.0f));
     EXPECT_NEAR(health(), 0.75f, 1e-6);
     EXPECT_NEAR(AvTriggerClock() - launched, 0.75, 0.021);  // the damage lands with the arrow
-    size_t whooshes = 0;
-    for (const Heard& h : g_heard)
-        if (h.file == kWhoosh) {
-            ++whooshes;
-            EXPECT_NEAR(h.at, launched, 0.011);
-        }
-    EXPECT_EQ(whooshes, 1u);
+    // The whoosh starts with the flight, the hit sound with the arrival.
+    std::vector<Heard> whooshes, hits;
+    for (const Heard& h : g_heard) {
+        if (h.file == kWhoosh) whooshes.push_back(h);
+        if (h.file == kArrowHit) hits.push_back(h);
+    }
+    ASSERT_EQ(whooshes.size(), 1u);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(whooshes[0].at, launched, 0.011);
+    EXPECT_NEAR(hits[0].at, launched + 0.75, 0.021);
 
     // A missile at a point that is not a number flies nowhere.
     AvCharQueueSwing(kArcher, kKnight, 0);
@@ -247,6 +337,28 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     ASSERT_TRUE(FramesUntil([&] { return (knight->viewFlags & CVF_DEAD) == 0; }, 1.0f));
     Frame(0.01f);
     EXPECT_NE(AvCharViewGet(kKnight), nullptr);
+
+    // The mixer's output holds each of them at its moment (the WAV starts
+    // with the sound clock at 50000 ms): the whoosh, quiet during the
+    // flight, then the hit.
+    SndShutdown();
+    const ::Wav w = ReadWav(Wav());
+    ASSERT_EQ(w.rate, 44100u);
+    auto energy = [&](uint32_t fromMs, uint32_t toMs) {
+        double e = 0;
+        for (uint32_t f = fromMs * 441 / 10; f < toMs * 441 / 10 && f < w.Frames(); ++f)
+            for (uint32_t c = 0; c < w.channels; ++c) {
+                const double x = w.samples[size_t(f) * w.channels + c];
+                e += x * x;
+            }
+        return e;
+    };
+    const uint32_t whoosh = whooshes[0].sound - 50000, hit = hits[0].sound - 50000;
+    const double loud = energy(whoosh + 30, whoosh + 170);
+    EXPECT_GT(loud, 1e8);
+    EXPECT_LT(energy(whoosh - 200, whoosh), loud * 1e-3);
+    EXPECT_LT(energy(whoosh + 260, hit), loud * 1e-3);
+    EXPECT_GT(energy(hit + 30, hit + 170), 1e8);
 }
 
 }  // namespace
