@@ -52,6 +52,9 @@ constexpr uint32_t kBow = 70, kSword = 71, kShield = 72;
 constexpr uint32_t kArrowEffect = 55, kArrowModel = 9055, kWhoosh = 301114;
 // A missile of sound class 4 hits with class 12's single sound.
 constexpr uint32_t kArrowSoundClass = 4, kArrowHit = 111861;
+// The hero's steps, foot 0 and foot 1.
+constexpr uint32_t kStep0 = 50012, kStep1 = 50013;
+constexpr AgentId  kHero = 12;
 
 
 std::string SeqLine(uint32_t base, float seconds, bool hitEvent = false) {
@@ -65,6 +68,20 @@ std::string Body(const std::string& name, uint32_t height) {
     return "name " + name + "\nbounds 1 30 " + std::to_string(height) + " 0\n" + SeqLine(kIdle, 2.0f) +
            SeqLine(kCombatIdle, 1.0f) + SeqLine(kCombatIdle2, 1.0f) + SeqLine(kWalk, 1.0f) + SeqLine(kHit, 0.5f) +
            SeqLine(kSwing, 1.0f, true) + "box -20 -20 -" + std::to_string(height) + " 20 20 0 0xFF3070C0\n";
+}
+
+// The hero: the same body whose walk marks foot 0 at 0.25 s and foot 1 at
+// 0.75 s, with a step sound for each foot on bare ground at the walking
+// gait.
+std::string Hero() {
+    const uint32_t walk = AvSeqStanceId(kWalk, 'u');
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "seq 0x%08X 0x%08X 1.000 2 0.25 6 0.75\nsound 0x46540002 %u\nsound 0x46540003 %u\n",
+                  walk, walk, kStep0, kStep1);
+    std::string body = Body("hero", 100);
+    const std::string plain = SeqLine(kWalk, 1.0f);
+    body.replace(body.find(plain), plain.size(), buf);
+    return body;
 }
 
 // A mono 16-bit tone of `ms` milliseconds at 22050 Hz, written here from
@@ -151,6 +168,7 @@ protected:
         SndSetMixerSink(PLAT_AUDIO_SINK_SILENCE, nullptr);
         SndSetDevice(SND_DEVICE_AUTO);
         SndCategoryResetForTests();
+        PyCliPlaceholderSetOwnParty({}, {});
         if (ownItems_) {
             ItemCliDestroy(PropGetSlot(ITEMCLI_SLOT));
             PropSetSlot(ITEMCLI_SLOT, nullptr);
@@ -189,12 +207,13 @@ protected:
             }
         }
     }
-    // One frame: the sound clock and the context clock (the agents' server
-    // time) move on with the views.
+    // One frame: the server's tick, the context clock and the sound clock
+    // move on with the views.
     void Frame(float seconds) {
         const uint32_t ms = uint32_t(std::lround(seconds * 1000.0f));
         g_sndNow += ms;
         TimeAdvance(ms);
+        Send(R(31).U(ms));
         AvUpdate(seconds);
         SndUpdate();
         Settle();
@@ -230,6 +249,7 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 2, Body("knight", 100), 1.0f);
     CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 3, Body("beast", 150), 1.0f);
     for (uint32_t file : {kWhoosh, kArrowHit}) Put(file, Tone(200));
+    for (uint32_t file : {kStep0, kStep1}) Put(file, Tone(60));
     AddControlled(kPlayer, -400, 0);
     AddAgent(kArcher, CHARCLI_NPC_ID_BASE + 1, 0, 0, kEnemy);
     AddAgent(kKnight, CHARCLI_NPC_ID_BASE + 2, 600, 0, kEnemy);
@@ -338,9 +358,44 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     Frame(0.01f);
     EXPECT_NE(AvCharViewGet(kKnight), nullptr);
 
+    // A hero of the player's party arrives walking north (the server's
+    // record carries the walk): foot 0 and foot 1 step in turn, half a walk
+    // cycle apart.
+    Send(R(86).U(4).U(0).U(0).U(0).U(0).U(0x20).U(0).U(0).S(u"", 8));
+    CpsPlaceholderSetCharacter(CHARCLI_NPC_ID_BASE + 4, Hero(), 1.0f);
+    PyCliPlaceholderSetOwnParty({}, {kHero});
+    const uint32_t now = AgGetServerTime();
+    R walker(33);
+    walker.U(kHero).U(CHARCLI_NPC_ID_BASE + 4).U(AG_CLIENT_CHARACTER).U(AGF_SOLID).F(-800).F(-800).U(0).F(0).F(1)
+        .U(0).F(100).F(1).F(20).U(AgGetAgentAllegiance(kPlayer)).F(10).U(now + 3000).U(0).U(now).U(0).F(0).F(100);
+    walker.F(-800).F(-500).U(0).U(0).F(-800).F(-500).U(0);
+    Send(walker);
+    AgDeliverEvents();
+    Frame(0.01f);
+    CharView* hero = View(kHero);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(hero->viewFlags & CVF_PARTY);
+    SndSetListener(hero->position, Vec3{0, 1, 0});
+    std::vector<Heard> steps;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            steps.clear();
+            for (const Heard& h : g_heard)
+                if (h.file == kStep0 || h.file == kStep1) steps.push_back(h);
+            return steps.size() >= 3;
+        },
+        3.0f))
+        << hero->position.y << " " << hero->currentAction;
+    const float scale = hero->timeScale == 0.0f ? 1.0f : hero->timeScale;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_NE(steps[i].file, steps[i - 1].file) << i;
+        EXPECT_NEAR(steps[i].at - steps[i - 1].at, 0.5 / scale, 0.021) << i;
+    }
+
     // The mixer's output holds each of them at its moment (the WAV starts
     // with the sound clock at 50000 ms): the whoosh, quiet during the
-    // flight, then the hit.
+    // flight, the hit, then the steps.
+    for (int i = 0; i < 10; ++i) Frame(0.01f);  // the last step is mixed
     SndShutdown();
     const ::Wav w = ReadWav(Wav());
     ASSERT_EQ(w.rate, 44100u);
@@ -359,6 +414,7 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_LT(energy(whoosh - 200, whoosh), loud * 1e-3);
     EXPECT_LT(energy(whoosh + 260, hit), loud * 1e-3);
     EXPECT_GT(energy(hit + 30, hit + 170), 1e8);
+    for (const Heard& h : steps) EXPECT_GT(energy(h.sound - 50000 + 15, h.sound - 50000 + 45), 1e7) << h.sound;
 }
 
 }  // namespace
