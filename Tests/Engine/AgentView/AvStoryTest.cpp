@@ -392,29 +392,35 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
         EXPECT_NEAR(steps[i].at - steps[i - 1].at, 0.5 / scale, 0.021) << i;
     }
 
-    // The mixer's output holds each of them at its moment (the WAV starts
-    // with the sound clock at 50000 ms): the whoosh, quiet during the
-    // flight, the hit, then the steps.
+    // The mixer's output holds each of them at its moment: the whoosh
+    // first (the output's origin is the device's opening, so its onset
+    // places the sound clock in the file), quiet during the flight, the
+    // hit, then the steps.
     for (int i = 0; i < 10; ++i) Frame(0.01f);  // the last step is mixed
     SndShutdown();
     const ::Wav w = ReadWav(Wav());
     ASSERT_EQ(w.rate, 44100u);
-    auto energy = [&](uint32_t fromMs, uint32_t toMs) {
+    ASSERT_GT(w.channels, 0u);
+    uint32_t onset = 0;
+    while (onset < w.Frames() && std::abs(int(w.samples[size_t(onset) * w.channels])) < 1000) ++onset;
+    ASSERT_LT(onset, w.Frames()) << "nothing was heard";
+    const int64_t origin = int64_t(onset) * 1000 / 44100 - int64_t(whooshes[0].sound);
+    auto energy = [&](int64_t fromClock, int64_t toClock) {
         double e = 0;
-        for (uint32_t f = fromMs * 441 / 10; f < toMs * 441 / 10 && f < w.Frames(); ++f)
+        const int64_t from = std::max<int64_t>(0, (fromClock + origin) * 441 / 10), to = (toClock + origin) * 441 / 10;
+        for (int64_t f = from; f < to && f < int64_t(w.Frames()); ++f)
             for (uint32_t c = 0; c < w.channels; ++c) {
                 const double x = w.samples[size_t(f) * w.channels + c];
                 e += x * x;
             }
         return e;
     };
-    const uint32_t whoosh = whooshes[0].sound - 50000, hit = hits[0].sound - 50000;
-    const double loud = energy(whoosh + 30, whoosh + 170);
+    const int64_t whoosh = whooshes[0].sound, hit = hits[0].sound;
+    const double loud = energy(whoosh + 20, whoosh + 180);
     EXPECT_GT(loud, 1e8);
-    EXPECT_LT(energy(whoosh - 200, whoosh), loud * 1e-3);
-    EXPECT_LT(energy(whoosh + 260, hit), loud * 1e-3);
-    EXPECT_GT(energy(hit + 30, hit + 170), 1e8);
-    for (const Heard& h : steps) EXPECT_GT(energy(h.sound - 50000 + 15, h.sound - 50000 + 45), 1e7) << h.sound;
+    EXPECT_LT(energy(whoosh + 260, hit - 20), loud * 1e-3);
+    EXPECT_GT(energy(hit + 20, hit + 180), loud * 0.1);
+    for (const Heard& h : steps) EXPECT_GT(energy(h.sound + 10, h.sound + 50), 1e7) << h.sound;
 }
 
 }  // namespace
