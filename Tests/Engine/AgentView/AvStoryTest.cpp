@@ -314,12 +314,15 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_NEAR(whooshes[0].at, launched, 0.011);
     EXPECT_NEAR(hits[0].at, launched + 0.75, 0.021);
 
-    // A missile at a point that is not a number flies nowhere.
+    // A missile at a point that is not a number flies nowhere and makes no
+    // whoosh.
+    const size_t heardBefore = g_heard.size();
     AvCharQueueSwing(kArcher, kKnight, 0);
     AvCharQueueMissile(kArcher, PathPoint{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, 0.75f, kArrowEffect,
                        10);
     ASSERT_TRUE(FramesUntil([&] { return Logged("Projectile refused") == 1; }, 3.0f));
     EXPECT_EQ(AvProjectileActiveCount(), 0u);
+    for (size_t i = heardBefore; i < g_heard.size(); ++i) EXPECT_NE(g_heard[i].file, kWhoosh);
 
     // The knight under the pointer is picked and targeted; cycling through
     // the enemies from the player's character goes to the nearest first,
