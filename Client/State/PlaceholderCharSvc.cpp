@@ -182,6 +182,22 @@ void GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_
 void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
 
 namespace {
+std::map<uint32_t, GuildTabard>       s_tabards;
+std::map<uint32_t, ConstNpcMarkerDef> s_npcMarkers;
+}  // namespace
+const GuildTabard* GuildCliGetTabard(uint32_t guild) {
+    auto it = s_tabards.find(guild);
+    return it == s_tabards.end() ? nullptr : &it->second;
+}
+void GuCliPlaceholderSetTabard(uint32_t guild, const GuildTabard& tabard) { s_tabards[guild] = tabard; }
+const ConstNpcMarkerDef* ConstNpcMarkerGet(uint32_t marker) {
+    static const ConstNpcMarkerDef none{};
+    auto it = s_npcMarkers.find(marker);
+    return it == s_npcMarkers.end() ? &none : &it->second;
+}
+void ConstPlaceholderSetNpcMarker(uint32_t marker, const ConstNpcMarkerDef& def) { s_npcMarkers[marker] = def; }
+
+namespace {
 std::map<uint32_t, ConstAuraDef>   s_auras;
 std::map<uint32_t, ConstEffectDef> s_effects;
 }  // namespace
@@ -207,6 +223,8 @@ void ConstPlaceholderReset() {
     s_teamCount = 0;
     s_guilds.clear();
     s_myGuild = 0;
+    s_tabards.clear();
+    s_npcMarkers.clear();
     s_auras.clear();
     s_effects.clear();
     for (uint32_t& p : s_attribProf) p = 11;

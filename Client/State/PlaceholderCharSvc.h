@@ -148,6 +148,21 @@ uint32_t        GuCliGetMyGuildId();
 void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
 void     MsCliPlaceholderSetTeamCount(uint32_t count);
+// Guild client: the 28-byte tabard design of a guild index (0: the own
+// guild), null when the guild client knows none (none unless a test sets one).
+struct GuildTabard {
+    uint8_t bytes[28];
+};
+const GuildTabard* GuildCliGetTabard(uint32_t guild);
+void               GuCliPlaceholderSetTabard(uint32_t guild, const GuildTabard& tabard);
+// Quest marker records of non-player characters: word 1 the default marker
+// model file, word 2 the one for characters of record flag 0x40, word 3 for
+// flag 0x80 (all zero unless a test sets a record).
+struct ConstNpcMarkerDef {
+    uint32_t words[4];
+};
+const ConstNpcMarkerDef* ConstNpcMarkerGet(uint32_t marker);
+void                     ConstPlaceholderSetNpcMarker(uint32_t marker, const ConstNpcMarkerDef& def);
 
 // Aura and visual effect records: word 1 the aura's model file; words 1 and
 // 2 the effect's model file and its territory variant's (all zero unless a

@@ -72,15 +72,19 @@ public:
     virtual uint32_t Match(uint32_t query, float* penalty);
     virtual void HandleEvent(IAgentView::CTrigger* trigger);
 
+    // What a pick reads of every view lies together at the front, so that
+    // passing over a view far from the ray touches one cache line.
+    uint32_t flags = 0;
+    uint16_t drawCount = 0, drawFirst = 0;
+    Vec3     position{0, 0, 0};
+    float    extents[3][2] = {};  // pair 1: radius, height
     PartitionEntry partitionEntry;  // in the manager's partition
     ListLink managerLink;
     ListLink cycleLink;
     uint32_t agentId;
     float    groundAltitude = 0.0f;
-    float    extents[3][2] = {};  // pair 1: radius, height
     float    facingAngle = 0.0f;
     Vec2     facingDir{1, 0};
-    uint32_t flags = 0;
     uint32_t plane = 0;
     HModel   model = nullptr;
     Vec3     groundNormal{0, 0, 0};
@@ -88,8 +92,6 @@ public:
     float    cacheX, cacheY;
     uint32_t cachePlane = 0xFFFFFFFFu;
     uint32_t cacheNode = 0;
-    Vec3     position{0, 0, 0};
-    uint16_t drawCount = 0, drawFirst = 0;
     float    scale = 1.0f;
     void*    marker = nullptr;
     uint32_t type;

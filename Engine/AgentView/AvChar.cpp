@@ -192,10 +192,10 @@ int AvCharHasDefFlag10(uint32_t agent) {
     const CharView* v = AvCharFind(agent);
     return v && (CharViewRecordFlags(v->characterId) & 0x10) ? 1 : 0;
 }
-void AvCharMakePortrait(uint32_t agent, HModel* model, HModel* secondModel) {
+void AvCharMakePortrait(uint32_t agent, HModel* model, HandleRecord** composite) {
     *model = nullptr;
-    *secondModel = nullptr;
-    if (CharView* v = AvCharFind(agent)) CharViewMakePortrait(v, model, secondModel);
+    *composite = nullptr;
+    if (CharView* v = AvCharFind(agent)) CharViewMakePortrait(v, model, composite);
 }
 int AvCharRefreshPartyFlag(uint32_t agent) {
     if (AvMapGetInstanceType() == 0) return 0;
@@ -319,8 +319,8 @@ int AvCharFade(uint32_t agent, uint32_t durationMs, float targetAlpha) {
 }
 void AvCharTransform(uint32_t agent, uint32_t characterId) { CharViewTransform(Required(agent), characterId); }
 void AvCharUntransform(uint32_t agent) { CharViewUntransform(Required(agent)); }
-void AvCharShowQuestMarker(uint32_t agent) {
-    if (CharView* v = AvCharFind(agent)) CharViewShowQuestMarker(v);
+void AvCharShowQuestMarker(uint32_t agent, uint32_t marker) {
+    if (CharView* v = AvCharFind(agent)) CharViewShowQuestMarker(v, marker);
 }
 void AvCharHideQuestMarker(uint32_t agent) {
     if (CharView* v = AvCharFind(agent)) CharViewHideQuestMarker(v);

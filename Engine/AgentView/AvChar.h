@@ -55,7 +55,7 @@ uint32_t AvCharGetStatusCode(uint32_t agent);  // asserts
 uint32_t* AvCharGetNameColour(uint32_t* out, uint32_t agent, uint32_t kind);
 int      AvCharHasDefFlag10(uint32_t agent);
 // Both outs are nulled first; both stay null without a view.
-void     AvCharMakePortrait(uint32_t agent, HModel* model, HModel* secondModel);
+void     AvCharMakePortrait(uint32_t agent, HModel* model, HandleRecord** composite);
 // 0 in a town or outpost and without a view.
 int      AvCharRefreshPartyFlag(uint32_t agent);
 void     AvCharRefreshAllPartyFlags();
@@ -86,7 +86,7 @@ void AvCharSetGlow(uint32_t agent, uint32_t value);
 int  AvCharFade(uint32_t agent, uint32_t durationMs, float targetAlpha);
 void AvCharTransform(uint32_t agent, uint32_t characterId);  // asserts
 void AvCharUntransform(uint32_t agent);                      // asserts
-void AvCharShowQuestMarker(uint32_t agent);
+void AvCharShowQuestMarker(uint32_t agent, uint32_t marker);
 void AvCharHideQuestMarker(uint32_t agent);
 void AvCharSetMark(uint32_t agent, uint32_t value);
 

@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647f;
 constexpr float kPi = 3.14159265358979323f;
+constexpr uint32_t kPickAhead = 16;
 
 // ---------------------------------------------------------------- picking
 
@@ -201,23 +202,33 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
     const float trackLength = h * maxDist;
     const float widenAlong = hh > 0.0f ? 0.025f / h : 0.0f, widenVertical = 0.025f * maxDist;
     const Vec2  track = hh > 0.0f ? Vec2{dir.x / h, dir.y / h} : Vec2{0, 0};
-    for (uint32_t id = 0; id < m->views.count; ++id) {
-        AgentView* v = m->views.data[id];
-        float      p = 0;
-        // The views lie apart in memory: fetch a few ahead.
-        if (id + 8 < m->views.count)
-            if (AgentView* ahead = m->views.data[id + 8]) {
-                __builtin_prefetch(&ahead->position);
-                __builtin_prefetch(&ahead->extents);
-            }
+    // First the pass over every view, without calls, so that it runs from
+    // registers; it keeps (in order) the views the tests below must see.
+    const uint32_t    count = m->views.count;
+    AgentView* const* views = m->views.data;
+    static std::vector<AgentView*> nearTrack;
+    nearTrack.resize(count);
+    uint32_t kept = 0;
+    for (uint32_t id = 0; id < count; ++id) {
+        AgentView* v = views[id];
+        // The views lie apart in memory: fetch ahead what the pass over a
+        // view reads (one line, see AgentView).
+        if (id + kPickAhead < count)
+            if (AgentView* ahead = views[id + kPickAhead]) __builtin_prefetch(&ahead->flags);
         if (!v) continue;
         if (!(v->flags & AVF_HOVER_LIST) && v->drawCount == 0) {
             const float px = v->position.x - start.x, py = v->position.y - start.y;
-            const float along = std::clamp(px * track.x + py * track.y, 0.0f, trackLength);
+            // Clamped without branches: half the views lie behind the start.
+            const float along = std::min(std::max(px * track.x + py * track.y, 0.0f), trackLength);
             const float qx = px - along * track.x, qy = py - along * track.y;
             const float reach = v->Radius() + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
             if (qx * qx + qy * qy > reach * reach) continue;
         }
+        nearTrack[kept++] = v;
+    }
+    for (uint32_t i = 0; i < kept; ++i) {
+        AgentView* v = nearTrack[i];
+        float      p = 0;
         if (!AvViewWasVisible(v) || !v->Match(query, &p)) continue;
         if (!hidden) {
             if (v->flags & AVF_HOVER_LIST) {

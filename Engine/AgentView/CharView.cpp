@@ -125,6 +125,7 @@ CharView::~CharView() {
     composite = nullptr;
     ModelClose(transformComposite);
     transformComposite = nullptr;
+    CharViewReleaseComposite(this);
     CharBarDestroy(&bar);
 }
 

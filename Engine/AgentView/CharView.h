@@ -12,6 +12,7 @@
 #include "Engine/AgentView/CharBar.h"
 
 struct AnimSet;
+struct HandleRecord;
 
 enum : uint32_t {
     CVF_COMBAT = 0x1,
@@ -70,6 +71,9 @@ public:
     uint32_t transformId = 0;
     HModel   composite = nullptr;
     HModel   transformComposite = nullptr;
+    // A player's or hero's composite player (null for a character built
+    // from its definition); `composite` is its model.
+    HandleRecord* compositePlayer = nullptr;
     IAgentView::CCharData* charData = nullptr;
     IAgentView::CCharData  charCopy;
     List     effects;

@@ -435,7 +435,11 @@ void LaunchMissile(CharView* v, ActionChar* a) {
     CharViewMissileFile(v, itemModel ? v->mainHandItem : 0, itemModel ? 0 : a->p[2], file);
     if (AvProjectile* missile = file[0] ? AvProjectileLaunch(file, start, target, flight, 0) : nullptr)
         if (v->attackDamageType) AvProjectileSetStreak(missile, v->attackDamageType);
-    if (v->stance == 4 && flight > 0.25f) AvPlayWhoosh(start, target, flight, (v->viewFlags & CVF_CONTROLLED) != 0);
+    // The target point comes from the server: one that is not a number has
+    // no place for the whoosh either.
+    const bool placed = std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z);
+    if (v->stance == 4 && flight > 0.25f && placed)
+        AvPlayWhoosh(start, target, flight, (v->viewFlags & CVF_CONTROLLED) != 0);
     CharViewAddEvent(v, flight, CV_EVENT_MISSILE_ARRIVAL, a->p[0], 0);
 }
 

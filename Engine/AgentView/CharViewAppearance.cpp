@@ -99,11 +99,9 @@ void CharViewSetWeapons(CharView* v, uint32_t mainItem, uint32_t offItem) {
 }
 
 void CharViewSetComponent(CharView* v, uint32_t slot, uint32_t item) {
-    // The composite's slots belong to the composites, which are not built
-    // yet: the held items are what the views keep of them.
-    (void)v;
-    (void)slot;
-    (void)item;
+    // Only a composite player has slots of its own; a definition's composite
+    // (the transformation form among them) shows what its definition gives.
+    if (slot < 9 && v->compositePlayer) CpsSetComponent(v->compositePlayer, slot, item, 0);
 }
 
 void CharViewEquip(CharView* v, uint32_t slot, uint32_t item) {
@@ -221,8 +219,9 @@ uint32_t CharViewHitClassOfFlags(uint32_t flags) {
 }
 
 uint32_t CharViewHitClass(CharView* v, uint32_t part) {
-    // Without composites, every part of a character answers its model's flags.
-    (void)part;
+    // A player's parts answer the item class flags of their slots; any other
+    // character (and a part beyond the nine slots) its model's flags.
+    if (v->compositePlayer && part < 9) return CharViewHitClassOfFlags(CpsGetItemClassFlags(v->compositePlayer, part));
     return CharViewHitClassOfFlags(v->model ? ModelGetFlags(v->model) : 0);
 }
 
@@ -296,10 +295,21 @@ uint32_t CharViewNameColour(CharView* v) { return CharViewNameColourOf(v, 0); }
 
 void CharViewApplyColours(CharView* v) {
     if (!(v->flags & AVF_DRAWN) || !v->model) return;
-    const uint32_t t = TeamMap() ? TeamOf(v) : 0;
-    // Players wear their colours on their composites' emblems, which the
-    // composites (not built yet) apply.
-    if (v->playerNumber != 0) return;
+    const bool counts = TeamMap();
+    const uint32_t t = counts ? TeamOf(v) : 0;
+    // With the team colour suppressed and no team colour that counts, no
+    // colour is applied at all.
+    const bool apply = !((v->viewFlags & CVF_TEAM_COLOUR_OFF) && !counts);
+    if (v->compositePlayer) {
+        // Players wear their colours on their composites' emblems.
+        CpsPlayerRebuild(v->compositePlayer);
+        const GuildTabard* tabard = apply && v->charCopy.guildIndex ? GuildCliGetTabard(v->charCopy.guildIndex) : nullptr;
+        if (tabard)
+            CpsPlayerApplyEmblem(v->compositePlayer, tabard, t);
+        else if (t)
+            CpsPlayerApplyTeamEmblem(v->compositePlayer, t);
+        return;
+    }
     if (t) {
         if (!(v->viewFlags & CVF_TEAM_VARIANT)) {
             v->viewFlags |= CVF_TEAM_VARIANT;
@@ -361,8 +371,8 @@ void CharViewTransform(CharView* v, uint32_t characterId) {
     AgentViewSetModel(v, m);
     v->transformAnimSet = AnimSetAcquire(m, 0);
     AgentViewSetScale(v, CharViewClampScale(v, scale), 1);
-    CharViewSetComponent(v, 0, v->mainHandItem);
-    CharViewSetComponent(v, 1, v->offHandItem);
+    // The form's composite is a definition's: it shows the hands its
+    // definition gives, so the held items stay with the own composite.
     PlayIdleOrAction(v, 15);
     CharViewRefreshHeldModes(v);
     CharViewRefreshSheathed(v);

@@ -141,6 +141,9 @@ void CharViewFootstep(CharView* v, uint32_t foot) {
     }
     if (g == 0) g = v->plane != 0 ? 12 : 4;
     if (v->model) AvPlayFootstepSound(v->model, foot, CharViewGetProfession(v, 0), g / 4, v->position, Controlled(v));
+    // The armour of the legs and the chest rattles with the step: the step
+    // status sound of their hit location classes.
+    AvPlayStatusSound(CharViewHitClass(v, 3) | CharViewHitClass(v, 2), v->position, Controlled(v));
     Vec3 at = v->position;
     if (v->model && (v->flags & AVF_DRAWN)) {
         Vec3 p;

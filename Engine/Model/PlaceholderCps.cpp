@@ -96,7 +96,9 @@ float    s_updateSeconds = 0;
 uint32_t s_flushes = 0;
 }  // namespace
 
+void CpsPlaceholderClearItemSlots();
 void CpsPlaceholderClear() {
+    CpsPlaceholderClearItemSlots();
     CharacterLooks().clear();
     Manifests().clear();
     Geometries().clear();
@@ -124,6 +126,8 @@ float    CpsPlaceholderUpdateSeconds() { return s_updateSeconds; }
 namespace {
 
 constexpr char kDefaultPlayer[] = "box -12 -8 -72 12 8 0 0x8899AA\n";
+// A standing box the size of a character, drawn in one colour.
+constexpr char kDefaultCharacter[] = "bounds 1 30 100 0\nbox -20 -20 -100 20 20 0 0xFF3070C0\n";
 
 std::string& PlayerDescription() {
     static std::string d;
@@ -145,7 +149,9 @@ public:
         ModelClose(model);
         --s_live;
     }
-    uint32_t kind = 0, appearance = 0;
+    uint32_t kind = 0, flags = 0, appearance = 0;
+    uint32_t rebuilds = 0, tabardWord = 0, team = 0;
+    bool     tabard = false;
     HModel   model = nullptr;
     std::vector<CpsPlaceholderItem> items;
     CpsPlaceholderItem components[9] = {};
@@ -166,7 +172,6 @@ void OnClose(HandleRecord* record) {
 HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appearance, const Vec3& position,
                                  HModel* outModel, void* extra) {
     ASSERT_AT(kind == 0 || kind == 2 || kind == 3 || kind == 6 || kind == 7, "Cps", __LINE__);
-    (void)flags;
     (void)extra;
     const std::string& d = PlayerDescription().empty() ? std::string(kDefaultPlayer) : PlayerDescription();
     HModel model = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
@@ -174,6 +179,7 @@ HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appeara
     auto* p = new CpsPlayer;
     ++s_live;
     p->kind = kind;
+    p->flags = flags;
     p->appearance = appearance;
     p->model = model;
     ModelSetPosition(model, position, Vec3{0, 1, 0});
@@ -191,7 +197,71 @@ int CpsPlayerUpdateAppearance(HCompositePlayer composite, uint32_t appearance, f
     return 0;
 }
 
+namespace {
+struct ItemSlot {
+    uint32_t slot, classFlags;
+};
+std::unordered_map<uint32_t, ItemSlot>& ItemSlots() {
+    static std::unordered_map<uint32_t, ItemSlot> m;
+    return m;
+}
+uint32_t s_refreshes = 0;
+}  // namespace
+
+void CpsPlaceholderClearItemSlots() {
+    ItemSlots().clear();
+    s_refreshes = 0;
+}
+
+void CpsPlaceholderSetItemSlot(uint32_t item, uint32_t slot, uint32_t classFlags) {
+    ASSERT_AT(slot < 9, "Cps", __LINE__);
+    ItemSlots()[item] = {slot, classFlags};
+}
+
+uint32_t CpsGetComponentItem(HCompositePlayer composite, uint32_t slot) {
+    ASSERT_AT(slot < 9, "Cps", __LINE__);
+    return Player(composite)->components[slot].item;
+}
+
+uint32_t CpsGetItemClassFlags(HCompositePlayer composite, uint32_t slot) {
+    const uint32_t item = CpsGetComponentItem(composite, slot);
+    const auto it = ItemSlots().find(item);
+    return item && it != ItemSlots().end() ? it->second.classFlags : 0;
+}
+
+HModel CpsGetComponentModel(HCompositePlayer composite, uint32_t slot) {
+    CpsGetComponentItem(composite, slot);
+    return nullptr;
+}
+
+void CpsPlayerRebuild(HCompositePlayer composite) {
+    CpsPlayer* p = Player(composite);
+    ++p->rebuilds;
+    p->tabard = false;
+    p->tabardWord = 0;
+    p->team = 0;
+}
+
+void CpsPlayerApplyEmblem(HCompositePlayer composite, const void* tabard, uint32_t team) {
+    CpsPlayer* p = Player(composite);
+    p->tabard = tabard != nullptr;
+    if (tabard) std::memcpy(&p->tabardWord, tabard, sizeof p->tabardWord);
+    p->team = team;
+}
+
+void CpsPlayerApplyTeamEmblem(HCompositePlayer composite, uint32_t team) { Player(composite)->team = team; }
+
+CpsPlaceholderEmblem CpsPlaceholderGetEmblem(HCompositePlayer composite) {
+    const CpsPlayer* p = Player(composite);
+    return {p->rebuilds, p->tabardWord, p->team, p->tabard};
+}
+
+void CpsRefreshForAgent(const void*, uint32_t) { ++s_refreshes; }
+uint32_t CpsPlaceholderRefreshCount() { return s_refreshes; }
+
 void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags) {
+    if (const auto it = ItemSlots().find(item); it != ItemSlots().end())
+        Player(composite)->components[it->second.slot] = {item, dye, flags};
     std::vector<CpsPlaceholderItem>& items = Player(composite)->items;
     for (CpsPlaceholderItem& i : items)
         if (i.item == item) {
@@ -220,6 +290,10 @@ void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, u
 }
 
 uint32_t CpsPlaceholderGetAppearance(HCompositePlayer composite) { return Player(composite)->appearance; }
+void CpsPlaceholderGetBuild(HCompositePlayer composite, uint32_t* kind, uint32_t* flags) {
+    *kind = Player(composite)->kind;
+    *flags = Player(composite)->flags;
+}
 const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite) {
     return Player(composite)->items;
 }
@@ -233,7 +307,7 @@ void     CpsPlaceholderSetPlayerModel(const std::string& description) { PlayerDe
 
 HModel CpsCreateForCharacter(uint32_t, uint32_t characterId, const Vec3& position, float* outScale) {
     auto it = CharacterLooks().find(characterId);
-    const std::string d = it != CharacterLooks().end() ? it->second.description : std::string(kDefaultPlayer);
+    const std::string d = it != CharacterLooks().end() ? it->second.description : std::string(kDefaultCharacter);
     HModel model = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
     if (model) ModelSetPosition(model, position, Vec3{1, 0, 0});
     if (outScale) *outScale = it != CharacterLooks().end() ? it->second.scale : 1.0f;

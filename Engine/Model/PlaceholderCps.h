@@ -78,12 +78,38 @@ void CpsPlayerClearItems(HCompositePlayer composite);
 void             CpsSetCurrent(HCompositePlayer composite);
 HCompositePlayer CpsGetCurrent();
 void CpsSetComponent(HCompositePlayer composite, uint32_t slot, uint32_t item, uint32_t dye);
+// The item of a component slot 0..8, the item class flags of the item there
+// (the flags a test gave the item, else 0) and the model of the slot (the
+// placeholder draws no parts of its own: none). An item equipped with
+// CpsPlayerSetItem lands in the slot a test gave it (none otherwise).
+uint32_t   CpsGetComponentItem(HCompositePlayer composite, uint32_t slot);
+uint32_t   CpsGetItemClassFlags(HCompositePlayer composite, uint32_t slot);
+HModelRec* CpsGetComponentModel(HCompositePlayer composite, uint32_t slot);
+void       CpsPlaceholderSetItemSlot(uint32_t item, uint32_t slot, uint32_t classFlags);
+// Team and guild emblems: a rebuild clears them; the emblem of a guild's
+// tabard (its 28-byte design) or a team's emblem is applied over it. A test
+// reads the rebuilds, the tabard's first word and the team colour index.
+void     CpsPlayerRebuild(HCompositePlayer composite);
+void     CpsPlayerApplyEmblem(HCompositePlayer composite, const void* tabard, uint32_t team);
+void     CpsPlayerApplyTeamEmblem(HCompositePlayer composite, uint32_t team);
+struct CpsPlaceholderEmblem {
+    uint32_t rebuilds, tabardWord, team;
+    bool     tabard;
+};
+CpsPlaceholderEmblem CpsPlaceholderGetEmblem(HCompositePlayer composite);
+// The composite's refresh of an agent's components (equipment the character
+// client changed): the placeholder applies everything at once and counts
+// the calls.
+void     CpsRefreshForAgent(const void* composite, uint32_t agent);
+uint32_t CpsPlaceholderRefreshCount();
 
 // What a test looks at: the appearance, the items in the order equipped
 // (an item equipped again takes its new dye and flags in its place; at most
 // 32 are kept, the oldest going first), a slot's component {item, dye}, the
 // number of composites alive.
 uint32_t                               CpsPlaceholderGetAppearance(HCompositePlayer composite);
+// The kind and flags the composite was created with.
+void     CpsPlaceholderGetBuild(HCompositePlayer composite, uint32_t* kind, uint32_t* flags);
 const std::vector<CpsPlaceholderItem>& CpsPlaceholderGetItems(HCompositePlayer composite);
 void     CpsPlaceholderGetComponent(HCompositePlayer composite, uint32_t slot, uint32_t* item, uint32_t* dye);
 uint32_t CpsPlaceholderLiveCount();
@@ -101,8 +127,8 @@ float    CpsPlaceholderUpdateSeconds();
 // ---------------------------------------------------------------- composites of character definitions
 // The composite of a character definition until the models subsystem builds
 // them: its main model (a reference of the caller's) at the position, built
-// from the description a test set for the character id (the default player
-// body otherwise), and its scale (1 unless a test set one, which may lie
+// from the description a test set for the character id (otherwise a
+// standing body box 40 x 40 x 100 units of colour 0x3070C0), and its scale (1 unless a test set one, which may lie
 // outside any sane range: the scale comes with character data).
 HModelRec* CpsCreateForCharacter(uint32_t agent, uint32_t characterId, const Vec3& position, float* outScale);
 void       CpsPlaceholderSetCharacter(uint32_t characterId, const std::string& description, float scale);

@@ -2,6 +2,7 @@
 // model files can be put into (and arrive in later), for the views'
 // companions that load models: ghosts, link objects and effects.
 #pragma once
+#include "Tests/Engine/AgentView/CharViewBody.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,13 +81,14 @@ protected:
         EXPECT_NE(m, nullptr);
         return m;
     }
-    // A character view at (x, y) standing 100 high, its model with a hand point.
+    // A character view at (x, y) standing 100 high, its model with a hand
+    // point, without an animation set.
     static CharView* Char(AgentId id, float x, float y,
                           const char* body = "bounds 1 30 100 0\nlink 0x5F19EA9B 10 0 -60\n") {
         agtest::AddCharacterAgent(id, x, y);
         CharView* v = CharViewCreate({id, AV_TYPE_CHAR, 0, 1, 0});
         HModel m = Describe(body);
-        AgentViewSetModel(v, m);
+        avtest::GiveBody(v, m, false);
         ModelClose(m);
         v->position = {x, y, 0};
         return v;

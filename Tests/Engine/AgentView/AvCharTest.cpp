@@ -76,7 +76,8 @@ TEST_F(AvCharFacade, AgentsWithoutViewsAnswerTheDefaultsAndQueueNothing) {
     AvCharGetProfessions(kNoView, &primary, &secondary);
     EXPECT_EQ(primary, 0u);
     EXPECT_EQ(secondary, 0u);
-    HModel a = reinterpret_cast<HModel>(uintptr_t(1)), b = a;
+    HModel a = reinterpret_cast<HModel>(uintptr_t(1));
+    HandleRecord* b = reinterpret_cast<HandleRecord*>(uintptr_t(1));
     AvCharMakePortrait(kNoView, &a, &b);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);

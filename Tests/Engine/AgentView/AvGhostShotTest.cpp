@@ -3,7 +3,8 @@
 // moved, and a character flashing white when hit, each picture compared
 // with the one Tools/av-ghost-shots paints with numpy from the ground's
 // altitude (the test runs the painter into the folder VY_AV_GHOST_SHOTS
-// names). The scene here and the painter's must agree.
+// names); then the map flags and the walk marker the same way. The scene
+// here and the painter's must agree.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "Engine/AgentView/AvGhost.h"
+#include "Base/rtl/File.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvMapCtx.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/Dx/Ddi.h"
@@ -30,6 +34,7 @@
 #include "Tests/Engine/AgentView/AvTestContext.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Gr/GrPictureTestUtil.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -153,6 +158,87 @@ TEST_F(AvGhostShot, DISABLED_AMarkerARiderAndAHitFlashShowWhereAndWhenTheyShould
     EXPECT_FALSE(hit->viewFlags & CVF_HIT_FLASH);
     EXPECT_EQ(AvGhostActiveCount(), 1u);
     Shot("after");
+}
+
+// The flag and walk-marker models come from an archive opened once the
+// views run (the selection's rings stay plain white textures).
+class AvFlagShot : public AvGhostShot {
+protected:
+    TestScratch scratch_{"avflagshot"};
+    HArchive    archive_ = nullptr;
+    void SetUp() override {
+        AvGhostShot::SetUp();
+        // The archive opens outside any event context.
+        ExeSetContext(nullptr);
+        archive_ = FileOpenArchive(scratch_.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
+                                   nullptr);
+        if (archive_) FileSetDefaultArchive(archive_);
+        ExeSetContext(context_.block);
+        ASSERT_NE(archive_, nullptr);
+    }
+    void TearDown() override {
+        AvGhostShot::TearDown();
+        ExeSetContext(nullptr);
+        FileSetDefaultArchive(nullptr);
+        if (archive_) HandleClose(archive_);
+        ExeSetContext(context_.block);
+    }
+    static void Put(uint32_t id, const std::string& text) {
+        char16_t name[4];
+        FileNameFromId(id, name);
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+        ASSERT_NE(f, nullptr);
+        FileWrite(f, text.data(), uint32_t(text.size()));
+        HandleClose(f);
+    }
+};
+
+TEST_F(AvFlagShot, DISABLED_MapFlagsStandAtTheirPointsUntilClearedAndTheWalkMarkerGoesWithItsSequence) {
+    const char* shots = std::getenv("VY_AV_GHOST_SHOTS");
+    ASSERT_NE(shots, nullptr) << "VY_AV_GHOST_SHOTS names the painter's folder";
+    dir = shots;
+    const Vec3 eye{0, 0, -600}, target{0, 0, 0};
+    AvSetCamera(eye, target);
+    GrTransResetAll();
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
+    GrTransLookAt(GR_STACK_VIEW, eye, target, {0, 1, 0});
+    bool rebuilt = false, water = false;
+    MapVisUpdate(MapGetInstalled(), eye, 0, &rebuilt, &water);
+    const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    light = GrLightCreate(0, white, 1.0f);
+    GrLightSetAmbient(light, black, 0.0f);
+    GrLightSetDirection(light, {0, 0, 1}, 0);
+
+    Put(254690, "box -10 -10 -8 10 10 0 0xFFE04040\n");
+    Put(254695, "box -10 -10 -6 10 10 0 0xFF40E040\n");
+    Put(254697, "box -12 -12 -5 12 12 0 0xFFE0E040\n");
+    Put(9097, "seq 0 0 0.3\nbox -25 -25 -4 25 25 0 0xFF4040E0\n");
+    Vec3 ground;
+    AvGroundPoint(&ground, 0, 0, 0);
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-ghost-shots ") + dir + " " +
+                              std::to_string(ground.z);
+    ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
+
+    AvFlagSet(0, PathPoint{-200, -150, 0, 0});
+    AvFlagSet(1, PathPoint{-100, -150, 0, 0});
+    AvFlagSet(4, PathPoint{0, -150, 0, 0});
+    AvFlagSet(3, PathPoint{100, -150, 0, 0});
+    AvShowWalkMarker(PathPoint{200, 120, 0, 0});
+    EXPECT_EQ(AvFlagSlotCount(), 5u);
+    Frame(0.01f);
+    Shot("flags");
+
+    AvFlagClear(1);
+    AvFlagSet(3, PathPoint{150, 60, 0, 0});
+    AvFlagSet(8, PathPoint{0, 0, 0, 0});  // no ninth slot
+    AvHideViewsPush();
+    AvFlagSet(5, PathPoint{-150, 100, 0, 0});  // nothing while the views are hidden
+    AvHideViewsPop();
+    EXPECT_EQ(AvFlagGet(5), nullptr);
+    for (int i = 0; i < 40 && AvWalkMarkerGet(); ++i) Frame(0.01f);
+    EXPECT_EQ(AvWalkMarkerGet(), nullptr);
+    Frame(0.01f);
+    Shot("flags-moved");
 }
 
 }  // namespace

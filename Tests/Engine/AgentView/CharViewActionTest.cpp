@@ -6,6 +6,7 @@
 
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvSound.h"
+#include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/AgentView/CharViewQueueFixture.h"
 
 namespace {
@@ -229,6 +230,15 @@ TEST_F(ActionTest, AFlushFinishesEverythingAndAppliesTheCausedEffects) {
 TEST_F(ActionTest, AMissileFliesFromTheHitMomentAndItsHitReleasesTheDamage) {
     CharView* a = Make(1, Body("archer"));
     CharView* b = Make(2, Body("mark"));
+    // The missile is the model of effect 55; the launch asks for its file.
+    ConstPlaceholderSetEffect(55, ConstEffectDef{{0, 9055, 0, 0}});
+    char16_t file[4];
+    FileNameFromId(9055, file);
+    ModelPlaceholderRecord(true);
+    auto asked = [&] {
+        const std::vector<std::u16string>& p = ModelPlaceholderPreloads();
+        return std::count(p.begin(), p.end(), std::u16string(file));
+    };
     CharViewQueueSwing(a, 2, 0);
     CharViewQueueMissile(a, PathPoint{400, 0, 0, 0}, 0.75f, 55, 9);
     CharViewQueueMissileHit(a, 9, 3);
@@ -237,9 +247,10 @@ TEST_F(ActionTest, AMissileFliesFromTheHitMomentAndItsHitReleasesTheDamage) {
     const double start = AvTriggerClock();
     for (int ms = 1; ms <= 1500 && hit < 0; ++ms) {
         AvUpdate(0.001f);
-        if (launched < 0 && Calls("MissileFile 1 0 55") == 1) launched = AvTriggerClock() - start;
+        if (launched < 0 && asked() == 1) launched = AvTriggerClock() - start;
         if (hit < 0 && Health(b) < 1.0f) hit = AvTriggerClock() - start;
     }
+    ModelPlaceholderRecord(false);
     EXPECT_NEAR(launched, 0.5, 0.0011);
     EXPECT_NEAR(hit, 1.25, 0.0011);
     EXPECT_NEAR(Health(b), 0.7f, 1e-6);

@@ -278,8 +278,8 @@ TEST_F(LookTest, TeamColoursWaitForTheFirstDrawAndAGlowKeepsTheVariant) {
 
 TEST_F(LookTest, ATransformationTakesTheOtherFormAndComingBackRestoresTheOwnAtOnce) {
     CharView* v = Make(3, Body("self"));
-    v->composite = ModelAddRef(v->model);  // the character's own form
     HModel own = v->model;
+    ASSERT_EQ(v->composite, own);  // the character's own form
     const uint32_t form = 0x20000077;
     CpsPlaceholderSetCharacter(form, "name beast\nbounds 1 50 150 0\n" + SeqLine(Seq(kIdle), 2.0f), 40.0f);
     CharViewAttach(v, 1, 3, 9001, 1.0f, CV_ATTACH_NO_WAIT);

@@ -22,6 +22,7 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"
+#include "Tests/Engine/AgentView/CharViewBody.h"
 
 namespace cvtest {
 
@@ -88,9 +89,8 @@ protected:
         if (!v) return nullptr;
         HModel m = ModelCreateFromDescription(description.data(), uint32_t(description.size()));
         EXPECT_NE(m, nullptr);
-        AgentViewSetModel(v, m);
+        avtest::GiveBody(v, m);
         ModelClose(m);
-        v->animSet = AnimSetAcquire(v->model, 0);
         CharViewSetAttackTiming(v, 1.0f, 1.0f);
         return v;
     }

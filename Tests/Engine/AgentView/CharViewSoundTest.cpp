@@ -209,6 +209,48 @@ TEST_F(SoundTest, FootstepsTakeTheGroundAndTheFootAndMarkTheControlledCharacters
     AvFootprintSetObserver(nullptr);
 }
 
+TEST_F(SoundTest, EveryStepRattlesTheArmourOfTheLegsAndTheChest) {
+    // A character of its definition wears its model's flags on every part.
+    struct Case {
+        uint32_t modelFlags;
+        int      quality;
+        bool     controlled;
+        uint32_t file;  // 0: no armour sound
+    } cases[] = {
+        {0x10, 2, false, 230139},     // class 0x20
+        {0x800, 2, false, 230040},    // class 0x2
+        {0x4000, 2, false, 230106},   // class 0x200
+        {0x8, 2, false, 230073},      // class 0x40
+        {0x818, 2, false, 230139},    // 0x20 before 0x2 and 0x40
+        {0x0, 2, false, 0},           // class 8: no sound of its own
+        {0x1, 2, false, 0},           // class 1
+        {0x10, 1, false, 0},          // others only from quality 2
+        {0x10, 1, true, 230139},      // the controlled character from quality 1
+        {0x10, 0, true, 0},
+    };
+    static std::vector<uint32_t> heard;
+    AvSoundSetObserver([](const char16_t* file, uint32_t, const Vec3&) {
+        uint32_t stream = 0;
+        const uint32_t id = FileIdDecodeName(file, &stream);
+        if (id >= 230000 && id < 231000) heard.push_back(id);
+    });
+    const int quality = SndGetQuality();
+    AgentId id = 20;
+    for (const Case& c : cases) {
+        char flags[32];
+        std::snprintf(flags, sizeof flags, "flags 0x%X\n", c.modelFlags);
+        CharView* v = Make(++id, Body("armoured") + flags);
+        if (c.controlled) v->viewFlags |= CVF_CONTROLLED;
+        SndSetQuality(c.quality);
+        heard.clear();
+        CharViewFootstep(v, 0);
+        EXPECT_EQ(heard, c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{})
+            << std::hex << c.modelFlags << " quality " << c.quality;
+    }
+    SndSetQuality(quality);
+    AvSoundSetObserver(nullptr);
+}
+
 TEST_F(SoundTest, WadingInSplashesOnceAndDeepWaterStartsTwentyFourUnitsDown) {
     CharView* v = Make(4, Body("swimmer"));
     v->viewFlags |= CVF_CONTROLLED;

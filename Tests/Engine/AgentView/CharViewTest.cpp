@@ -12,6 +12,7 @@
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/CharView.h"
+#include "Tests/Engine/AgentView/CharViewBody.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"
@@ -53,7 +54,7 @@ protected:
         static const char kDesc[] = "bounds 1 30 100 0\n";
         HModel m = ModelCreateFromDescription(kDesc, uint32_t(std::strlen(kDesc)));
         ASSERT_NE(m, nullptr);
-        AgentViewSetModel(v, m);
+        avtest::GiveBody(v, m);
         ModelClose(m);
     }
 };
