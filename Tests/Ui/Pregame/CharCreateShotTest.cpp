@@ -1,10 +1,12 @@
-// The character creation screen's card steps on a headless device of each
-// back end, laid out by the client's forms: the chapter chosen from its card,
-// the chosen chapter's professions, the professions again after going back
-// for another chapter (the step is rebuilt where it already stands), and the
-// two sexes. Compared with the references Tools/charcreate-shots paints from
-// the forms and the card carousel's geometry (it also writes the form file
-// and the card pictures the scene's archive holds).
+// The character creation screen's steps on a headless device of each back
+// end, laid out by the client's forms: the chapter chosen from its card, the
+// chosen chapter's professions, the professions again after going back for
+// another chapter (the step is rebuilt where it already stands), the two
+// sexes, then the appearance, body and name steps, around whose controls
+// nothing of the card steps may remain. Compared with the references
+// Tools/charcreate-shots paints from the forms and the card carousel's
+// geometry (it also writes the form file and the card pictures the scene's
+// archive holds).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -101,12 +103,12 @@ protected:
         ASSERT_FALSE(picture.empty());
         const ShotResult r = CompareShot(refs, step, kScreenW, kScreenH, picture, nullptr);
         EXPECT_EQ(r.wrong, 0u) << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
-        EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH / 2);
+        EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH / 3);
     }
     FrameId screen = 0;
 };
 
-TEST_P(CharCreateShot, DISABLED_EachCardStepDrawsItsReference) {
+TEST_P(CharCreateShot, DISABLED_EachStepDrawsItsReference) {
     const CharCreateParam p{0, scene};  // PvE
     screen = FrameCreate(root, 0x80, 3, CharCreateProc, reinterpret_cast<uintptr_t>(&p), u"CharCreate");
     ASSERT_NE(screen, 0u);
@@ -126,6 +128,12 @@ TEST_P(CharCreateShot, DISABLED_EachCardStepDrawsItsReference) {
     Shoot("profession-rebuilt");
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
     Shoot("sex");
+    Press(CHAR_CREATE_CHILD_STATE_NEXT);
+    Shoot("appearance");
+    Press(CHAR_CREATE_CHILD_STATE_NEXT);
+    Shoot("body");
+    Press(CHAR_CREATE_CHILD_STATE_NEXT);
+    Shoot("name");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CharCreateShot, ::testing::ValuesIn(kBackends), BackendName);

@@ -261,7 +261,7 @@ TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
     };
     const auto type = [](const std::string& keys) {
         const std::string command =
-            "xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
+            "timeout 30 xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
         return std::system(command.c_str());
     };
     ASSERT_EQ(0, type("shift+space g k s"));
