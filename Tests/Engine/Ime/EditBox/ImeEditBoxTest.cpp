@@ -233,8 +233,8 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
 // as SDL's text events, and the window layer hands them to the stand-in,
 // whose messages take the IMM32 client's road to the edit box. The keys are
 // the standard two-set layout's: g k s compose the syllable U+D55C and r m f
-// the syllable U+AE00; shift+space first turns the engine from Latin to
-// Hangul (its start mode). The engine shows no candidates through SDL, whose
+// the syllable U+AE00, and space commits; shift+space first turns the
+// engine from Latin to Hangul (its start mode). The engine shows no candidates through SDL, whose
 // text events carry compositions and commits only.
 class SimplePump : public OsSimpleWindow {};
 
@@ -264,12 +264,27 @@ TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
             "timeout 30 xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
         return std::system(command.c_str());
     };
+    // The box's text as code points, for a failure's message.
+    const auto shown = [this] {
+        std::string out;
+        for (char16_t u : Text()) out += " U+" + std::to_string(uint32_t(u));
+        return out.empty() ? std::string(" nothing") : out;
+    };
     ASSERT_EQ(0, type("shift+space g k s"));
     EXPECT_TRUE(until([this] { return Text() == u"\uD55C" && CtlEditGetState(box)->composing; }))
-        << "the box holds " << Text().size() << " units";
-    ASSERT_EQ(0, type("r m f space"));
-    EXPECT_TRUE(until([this] { return Text() == u"\uD55C\uAE00" && !CtlEditGetState(box)->composing; }))
-        << "the box holds " << Text().size() << " units";
+        << "the box holds" << shown();
+    // The next consonant cannot close the syllable: the engine commits it
+    // and composes the next one.
+    ASSERT_EQ(0, type("r m f"));
+    EXPECT_TRUE(until([this] { return Text() == u"\uD55C\uAE00" && CtlEditGetState(box)->composing; }))
+        << "the box holds" << shown();
+    // Space commits the last syllable; the engine may pass the space on as
+    // a typed character after it.
+    ASSERT_EQ(0, type("space"));
+    EXPECT_TRUE(until([this] {
+        const std::u16string t = Text();
+        return !CtlEditGetState(box)->composing && (t == u"\uD55C\uAE00" || t == u"\uD55C\uAE00 ");
+    })) << "the box holds" << shown();
     PlatWindowDestroy(game);
     OsWindowFree(&pump);
 }
