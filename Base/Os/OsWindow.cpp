@@ -160,6 +160,12 @@ bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
         }
     PlatEvent e;
     if (!PlatWindowPollEvent(&e, waitMs)) return false;
+    // A composition the input method emptied without a commit is dropped
+    // once a key it passed on, a button or the focus going comes for the
+    // game window.
+    if ((e.kind == PLAT_EVENT_KEY_DOWN || e.kind == PLAT_EVENT_BUTTON_DOWN || e.kind == PLAT_EVENT_FOCUS_LOST) &&
+        !RecordByHandle(e.window))
+        PlatImeFeedSettle(e.window);
     const uint32_t pos = uint32_t(uint16_t(e.x)) | uint32_t(uint16_t(e.y)) << 16;
     switch (e.kind) {
     case PLAT_EVENT_CLOSE: *msg = OsInputMsg{e.window, WM_CLOSE, 0, 0, 0}; return true;

@@ -26,6 +26,7 @@ constexpr uint32_t kProcessKey = 0xE5;
 struct Context {
     uint32_t              open = 1, conversion = 1;
     bool                  composing = false;
+    bool                  emptied = false;  // the feed emptied the composition; a commit may follow
     std::u16string        comp, result;
     std::vector<uint8_t>  attributes;
     std::vector<uint32_t> clauses;
@@ -428,10 +429,14 @@ void PlatImeFeedEditing(uint32_t window, const char* utf8, int32_t cursor) {
     if (!c) return;
     const std::u16string text = FromUtf8(utf8);
     if (text.empty()) {
-        // The input method emptied its composition without a result.
-        if (c->composing) PlatImeNotify(PlatImeGetContext(window), 0x15, 4, 0);
+        // An input method empties its composition before it commits the
+        // result as well as when it drops the composition: wait for what
+        // comes next (a commit, more composition, or anything else, which
+        // settles it as dropped).
+        if (c->composing) c->emptied = true;
         return;
     }
+    c->emptied = false;
     // The caret comes in code points; the composition counts UTF-16 units.
     uint32_t units = 0;
     for (int32_t k = 0; k < cursor && units < text.size(); ++k)
@@ -445,6 +450,7 @@ void PlatImeFeedCommit(uint32_t window, const char* utf8) {
     if (!c) return;
     const std::u16string text = FromUtf8(utf8);
     if (text.empty()) return;
+    c->emptied = false;
     if (!c->composing) {
         c->composing = true;
         Send(window, kStartComposition, 0, 0);
@@ -452,6 +458,13 @@ void PlatImeFeedCommit(uint32_t window, const char* utf8) {
     c->comp = text;
     c->listOpen = false;
     PlatImeCommit(window);
+}
+
+void PlatImeFeedSettle(uint32_t window) {
+    Context* c = Find(PlatImeGetContext(window));
+    if (!c || !c->emptied) return;
+    c->emptied = false;
+    if (c->composing) PlatImeNotify(PlatImeGetContext(window), 0x15, 4, 0);
 }
 
 uint32_t PlatImeComposing(uint32_t window) {

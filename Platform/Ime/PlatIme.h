@@ -113,6 +113,11 @@ void PlatImeNotifyPrivate(uint32_t window, uint32_t lParam);
 // with the caret at `cursor` code points), and text committed.
 void PlatImeFeedEditing(uint32_t window, const char* utf8, int32_t cursor);
 void PlatImeFeedCommit(uint32_t window, const char* utf8);
+// An emptied composition (an empty editing text) stays open until the next
+// feed: a commit ends it with its result, more text goes on composing. Any
+// other event of the window (a key the input method passed on, a button,
+// the focus going) settles it first: the composition is cancelled.
+void PlatImeFeedSettle(uint32_t window);
 // 1 while the input method composes on the window's context.
 uint32_t PlatImeComposing(uint32_t window);
 // UTF-8 as UTF-16 units (malformed sequences dropped), cut at `max`; the

@@ -223,9 +223,11 @@ TEST_F(ImmClient, TheSdlTextEditingFeedComposesAndCommits) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(u"\uAC01\xD83D\xDE00", events.back().snap.text);
     EXPECT_EQ(0u, events.back().snap.h.composing);
-    // An emptied composition ends without a result.
+    // An emptied composition ends without a result once the window layer
+    // settles it (no commit came).
     PlatImeFeedEditing(kWindow, "x", 1);
     PlatImeFeedEditing(kWindow, "", 0);
+    PlatImeFeedSettle(kWindow);
     events = Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(u"\uAC01\xD83D\xDE00", events.back().snap.text);

@@ -180,4 +180,49 @@ TEST_F(PlatImeTest, TheWindowLayersTextEventsDriveTheGameWindowsInputMethod) {
     OsInputClearThreadQueue();
 }
 
+// The order an ibus engine sends its texts in under SDL: the composition
+// emptied, then the result committed, then the next composition. The
+// commit ends the composition with its result (no characters are posted);
+// a composition emptied and followed by a key instead is cancelled.
+TEST_F(PlatImeTest, AnEmptiedCompositionEndsWithTheCommitThatFollowsOrIsCancelledByAKey) {
+    if (!PlatWindowInit()) GTEST_SKIP() << "no video driver";
+    OsInputClearThreadQueue();
+    Simple dialog;
+    OsWindowCreate(&dialog, "t", 64, 64, 0);
+    const uint32_t game = 0xFFFF1u;
+    Push(SDL_TEXTEDITING, game, "\xea\xb0\x80", 1);
+    Push(SDL_TEXTEDITING, game, "", 0);
+    Push(SDL_TEXTINPUT, game, "\xea\xb0\x80");
+    Push(SDL_TEXTEDITING, game, "\xeb\x82\x98", 1);
+    Push(SDL_TEXTEDITING, game, "", 0);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = game;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    ASSERT_EQ(1, SDL_PushEvent(&key));
+    for (int i = 0; i < 64 && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); ++i) OsWindowPump(0);
+    std::vector<Sent> composition;
+    for (const Sent& m : g_sent)
+        if (m.message == kStart || m.message == kComp || m.message == kEnd) composition.push_back(m);
+    EXPECT_EQ((std::vector<Sent>{{game, kStart, 0, 0},
+                                 {game, kComp, 0xAC00, kCompFlags},
+                                 {game, kComp, 0xAC00, 0x800},
+                                 {game, kEnd, 0, 0},
+                                 {game, kStart, 0, 0},
+                                 {game, kComp, 0xB098, kCompFlags},
+                                 {game, kComp, 0, kCompFlags},
+                                 {game, kEnd, 0, 0}}),
+              composition);
+    EXPECT_FALSE(PlatImeComposing(game));
+    OsInputMsg m;
+    bool chars = false;
+    while (OsInputPeekThreadMessage(&m)) {
+        OsInputGetThreadMessage(&m);
+        chars |= m.message == WM_CHAR;
+    }
+    EXPECT_FALSE(chars) << "the committed syllable came as characters";
+    OsWindowFree(&dialog);
+    OsInputClearThreadQueue();
+}
+
 }  // namespace

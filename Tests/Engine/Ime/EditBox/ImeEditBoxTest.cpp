@@ -6,16 +6,20 @@
 // candidate window are checked.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsWindow.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Ime/ImeInput.h"
 #include "Engine/Ime/ImePlatform.h"
 #include "Platform/Ime/PlatIme.h"
+#include "Platform/Window/PlatWindow.h"
 #include "Shell/EvtInternal.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
@@ -70,9 +74,9 @@ protected:
     }
     // The device window of a game that draws the input-method windows, with
     // the input method on, and the edit box told the input method is active.
-    void Start(uint32_t layout) {
+    void Start(uint32_t layout, uint32_t window = kWindow) {
         PlatImeSetLayout(layout);
-        OsImeDeviceWindowCreated(kWindow);
+        OsImeDeviceWindowCreated(window);
         OsImeDeviceSetOwnUi(1);
         OsImeDeviceCommand(1, 0, 0);
         const CtlEditImeMode active{0x40, 1};
@@ -149,6 +153,31 @@ TEST_F(ImeEditBox, KoreanSyllablesFromTheTextEditingFeedLandInTheBox) {
     EXPECT_FALSE(CtlEditGetState(box)->composing);
 }
 
+// An input method under SDL empties its composition before it commits the
+// result (the ibus engines do): the empty text is no cancel when the commit
+// follows; when something else follows, the emptied composition is dropped.
+TEST_F(ImeEditBox, AnEmptiedCompositionIsCommittedByTheCommitThatFollowsOrDroppedByAKey) {
+    Start(0xE0010412);
+    PlatImeFeedEditing(kWindow, "\xea\xb0\x80", 1);  // U+AC00
+    PlatImeFeedEditing(kWindow, "", 0);
+    PlatImeFeedCommit(kWindow, "\xea\xb0\x80");
+    PlatImeFeedEditing(kWindow, "\xeb\x82\x98", 1);  // U+B098
+    Deliver();
+    EXPECT_EQ(u"\uAC00\uB098", Text());
+    EXPECT_TRUE(CtlEditGetState(box)->composing);
+    // The next syllable emptied (its jamo deleted), then a key passed on.
+    PlatImeFeedEditing(kWindow, "", 0);
+    Deliver();
+    EXPECT_TRUE(CtlEditGetState(box)->composing);
+    PlatImeFeedSettle(kWindow);
+    Deliver();
+    EXPECT_EQ(u"\uAC00", Text());
+    EXPECT_FALSE(CtlEditGetState(box)->composing);
+    PlatImeFeedSettle(kWindow);  // nothing left to settle
+    Deliver();
+    EXPECT_EQ(u"\uAC00", Text());
+}
+
 TEST_F(ImeEditBox, NothingIsTypedWhileTheInputMethodIsOff) {
     Start(0xE0010412);
     OsImeDeviceCommand(0, 0, 0);
@@ -196,6 +225,68 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
     EXPECT_EQ(list.strings[10], Text());
     EXPECT_FALSE(CtlEditGetState(box)->composing);
     EXPECT_FALSE(CandidatesShown());
+}
+
+// A real input method: the ibus daemon with its Hangul engine on a virtual
+// display (Tools/ibus-session sets the scene up), keys typed into an SDL
+// window by xdotool. The engine's compositions and commits come to the window
+// as SDL's text events, and the window layer hands them to the stand-in,
+// whose messages take the IMM32 client's road to the edit box. The keys are
+// the standard two-set layout's: g k s compose the syllable U+D55C and r m f
+// the syllable U+AE00, and space commits; shift+space first turns the
+// engine from Latin to Hangul (its start mode). The engine shows no candidates through SDL, whose
+// text events carry compositions and commits only.
+class SimplePump : public OsSimpleWindow {};
+
+TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
+    if (!std::getenv("VY_IBUS_DAEMON"))
+        GTEST_SKIP() << "no ibus daemon: VY_IBUS_DAEMON is set by Tools/ibus-session once ibus-daemon answers with "
+                        "the Hangul engine (CTest entry Ime.RealInputMethod)";
+    ASSERT_TRUE(PlatWindowInit()) << "no video device on the virtual display";
+    // The window layer reads SDL's events while a simple window is open.
+    SimplePump pump;
+    OsWindowCreate(&pump, "pump", 32, 32, 0);
+    PlatWindow* game = PlatWindowCreate("VyImeRealInput", 40, 40, 320, 200, 0);
+    ASSERT_NE(game, nullptr);
+    Start(0xE0010412, PlatWindowId(game));
+    // Runs the window layer and the main context until `done` holds, for
+    // at most 30 seconds.
+    const auto until = [this](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            OsWindowPump(0);
+            Deliver();
+        }
+        return done();
+    };
+    const auto type = [](const std::string& keys) {
+        const std::string command =
+            "timeout 30 xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
+        return std::system(command.c_str());
+    };
+    // The box's text as code points, for a failure's message.
+    const auto shown = [this] {
+        std::string out;
+        for (char16_t u : Text()) out += " U+" + std::to_string(uint32_t(u));
+        return out.empty() ? std::string(" nothing") : out;
+    };
+    ASSERT_EQ(0, type("shift+space g k s"));
+    EXPECT_TRUE(until([this] { return Text() == u"\uD55C" && CtlEditGetState(box)->composing; }))
+        << "the box holds" << shown();
+    // The next consonant cannot close the syllable: the engine commits it
+    // and composes the next one.
+    ASSERT_EQ(0, type("r m f"));
+    EXPECT_TRUE(until([this] { return Text() == u"\uD55C\uAE00" && CtlEditGetState(box)->composing; }))
+        << "the box holds" << shown();
+    // Space commits the last syllable; the engine may pass the space on as
+    // a typed character after it.
+    ASSERT_EQ(0, type("space"));
+    EXPECT_TRUE(until([this] {
+        const std::u16string t = Text();
+        return !CtlEditGetState(box)->composing && (t == u"\uD55C\uAE00" || t == u"\uD55C\uAE00 ");
+    })) << "the box holds" << shown();
+    PlatWindowDestroy(game);
+    OsWindowFree(&pump);
 }
 
 }  // namespace
