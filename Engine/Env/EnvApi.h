@@ -21,11 +21,11 @@
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Env/EnvLight.h"
 #include "Engine/Env/EnvSky.h"
+#include "Engine/Env/MapWater.h"
 #include "Engine/Env/PlaceholderEnvLater.h"
 #include "Engine/Services/Partition.h"
 
 struct Terrain;
-struct MapWater;
 struct EnvTag;
 
 // Bits of EnvSet::present: the groups a set overrides (bit 4 belongs to no group).

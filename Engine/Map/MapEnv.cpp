@@ -16,8 +16,7 @@ void Extents(const MapObject* map, float out[4]) {
     out[0] = map->params.x0, out[1] = map->params.y0, out[2] = map->params.x1, out[3] = map->params.y1;
 }
 
-// The water layer has no per-frame module yet: the environment runs without one.
-MapWater* WaterOf(MapObject*) { return nullptr; }
+MapWater* WaterOf(MapObject* map) { return map->water; }
 }  // namespace
 
 MAP_LAYER_DEFAULT(EnvDefault) {

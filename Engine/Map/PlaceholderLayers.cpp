@@ -1,5 +1,5 @@
 // Placeholder for the map layers that later work builds: terrain, zones,
-// water, shore and sound. Each layer
+// shore and sound. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -19,7 +19,6 @@
 #include <cstring>
 
 struct ZonesLayer { uint32_t empty; };
-struct WaterLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
 struct SoundLayer { uint32_t empty; };
 
@@ -58,7 +57,6 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
     }
 
 MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
-MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
 MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 
@@ -115,16 +113,9 @@ const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
 void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
 void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
-namespace {
-float g_waterHeight = 0.0f;
-}  // namespace
-void  PlaceholderLayersSetWater(float height) { g_waterHeight = height; }
-float WaterGetHeight(MapObject*) { return g_waterHeight; }
 void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
 void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
-void WaterAppendModel(MapObject*, Array<Handle>*) { Record("WaterAppendModel"); }
-void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderReflection"); }
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 
