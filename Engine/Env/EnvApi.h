@@ -19,6 +19,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Env/EnvCloud.h"
 #include "Engine/Env/EnvLight.h"
 #include "Engine/Env/EnvSky.h"
 #include "Engine/Env/MapWater.h"
@@ -107,13 +108,6 @@ struct EnvBlendEntry {
     float   weight;
 };
 using EnvBlendList = Array<EnvBlendEntry>;
-
-// The cloud-layer object: its blend list and the state the cloud layers keep.
-struct EnvCloud {
-    EnvBlendList  blend{8};
-    int64_t       comboKey = -2;  // -2: stale
-    EnvCloudLayer layer;
-};
 
 struct Environment {
     EnvCloud      cloud;

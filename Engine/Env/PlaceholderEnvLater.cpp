@@ -1,15 +1,9 @@
-// Placeholder for the cloud layers and the fireworks show (see
-// PlaceholderEnvLater.h).
+// Placeholder for the fireworks show (see PlaceholderEnvLater.h).
 #include "Engine/Env/PlaceholderEnvLater.h"
 
 #include <new>
 
 #include "Base/rtl/Mem.h"
-
-void EnvCloudBuildAlpha(Environment*, Terrain*) {}
-void EnvCloudUpdate(Environment*, const Vec3&, float) {}
-void EnvCloudDraw(Environment*, const Vec3&, Array<Handle>*) {}
-void EnvCloudFree(Environment*) {}
 
 EnvFireworks* EnvFireworksCreate(const char16_t* const*, const char16_t*, uint32_t scheme) {
     auto* fw = new (MemAlloc(sizeof(EnvFireworks), 0, "EnvFireworks", __LINE__)) EnvFireworks{};

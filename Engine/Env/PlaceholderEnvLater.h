@@ -1,7 +1,6 @@
-// Placeholder for the environment's parts that later work builds: the cloud
-// layers and the fireworks show. Each does the least the environment needs
-// (the cloud layers draw nothing, the fireworks keep only their start
-// arguments). Each part's own module replaces its piece of this file
+// Placeholder for the environment's part that later work builds: the
+// fireworks show. It does the least the environment needs (the fireworks
+// keep only their start arguments). Its own module replaces this file
 // (PlaceholderEnvLater.cpp).
 #pragma once
 #include <cstdint>
@@ -12,14 +11,6 @@
 
 struct Environment;
 struct Terrain;
-
-struct EnvCloudLayer {
-    uint32_t alphaBuilt = 0;
-};
-void EnvCloudBuildAlpha(Environment* env, Terrain* terrain);
-void EnvCloudUpdate(Environment* env, const Vec3& windBase, float dt);
-void EnvCloudDraw(Environment* env, const Vec3& eye, Array<Handle>* list);
-void EnvCloudFree(Environment* env);
 
 struct EnvFireworks {
     uint32_t scheme = 0;
