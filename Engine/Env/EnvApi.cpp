@@ -297,7 +297,7 @@ EnvTag* EnvFindTag(const Environment* env, uint32_t tag) {
 // ---------------------------------------------------------------- per frame
 
 void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& p, const Vec3& viewDirection) {
-    if (env->fireworks) EnvFireworksUpdate(env->fireworks, p, dt, viewDirection);
+    if (env->fireworks) EnvFireworksUpdate(env->fireworks, dt, p, viewDirection);
 
     const EnvSet& def = env->defaultArea.set;
     EnvBlendList* cloudList = &env->cloud.blend;
@@ -450,7 +450,7 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& p, const
 void EnvDraw(Environment* env, const Vec3& eye, Array<Handle>* list) {
     EnvCloudDraw(&env->cloud, eye, list);
     EnvSkyDraw(&env->sky, env->currentSet, list);
-    if (env->fireworks) EnvFireworksDraw(env->fireworks, list);
+    if (env->fireworks) EnvFireworksAddModel(env->fireworks, list);
 }
 
 // ---------------------------------------------------------------- fading

@@ -20,10 +20,10 @@
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Env/EnvCloud.h"
+#include "Engine/Env/EnvFireworks.h"
 #include "Engine/Env/EnvLight.h"
 #include "Engine/Env/EnvSky.h"
 #include "Engine/Env/MapWater.h"
-#include "Engine/Env/PlaceholderEnvLater.h"
 #include "Engine/Services/Partition.h"
 
 struct Terrain;
