@@ -8,6 +8,7 @@
 #include "Engine/Env/EnvDataImport.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Props/SoundLayer.h"
 
 namespace {
 const char kSource[] = "Env";
@@ -93,4 +94,7 @@ void EnvBeginFireworks(MapObject* map, const char16_t* const particles[4], const
 
 void EnvEndFireworks(MapObject* map) { EnvEndFireworks(map->environment); }
 
-void MapShutdown() { EnvNamePoolShutdown(); }
+void MapShutdown() {
+    EnvNamePoolShutdown();
+    SoundNamePoolShutdown();
+}

@@ -1,5 +1,5 @@
-// Placeholder for the map layers that later work builds: terrain, zones,
-// shore and sound. Each layer
+// Placeholder for the map layers that later work builds: terrain, zones
+// and shore. Each layer
 // here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
@@ -20,7 +20,6 @@
 
 struct ZonesLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
-struct SoundLayer { uint32_t empty; };
 
 namespace {
 
@@ -58,7 +57,6 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
 
 MAP_EMPTY_LAYER(Zones, ZonesLayer, zones, "ZnApi", false)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
-MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 
 // Zones: the bloat context gets an empty layer.
 MAP_LAYER_BLOAT(ZonesBloatStep) {
@@ -111,8 +109,6 @@ void PlaceholderLayersRecordStop() {
 }
 const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
-void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
-void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
 void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
 void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }

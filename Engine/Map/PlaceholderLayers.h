@@ -17,9 +17,8 @@ struct MapObject;
 
 
 
-// Sound layer, shore (the environment: MapEnv.h; the water: MapWaterLayer.h).
-void  SoundLayerUpdate(MapObject* map, const Vec3& listener);
-void  SoundLayerSetChannels(MapObject* map, bool exclusive, bool blended);
+// Shore (the environment: MapEnv.h; the water: MapWaterLayer.h; the sound
+// layer: MapSoundLayer.h).
 void  ShoreUpdate(MapObject* map, const Vec3& eye, float dt, float waterHeight);
 void  ShoreSetLight(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 void  ShoreAppendModels(MapObject* map, Array<Handle>* list);

@@ -37,6 +37,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
 import mk_env_fixtures  # noqa: E402
+import mk_sound_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 import mk_occluder_fixtures  # noqa: E402
 
@@ -217,6 +218,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         ENV: mk_env_fixtures.map_payload(),
         # Two upright quads; the chunk is the same at both stages.
         OCCLUDERS: OCCLUDERS_TWO,
+        # Two usable emitters and one of inner radius 0, without sound names.
+        SOUND: mk_sound_fixtures.unnamed_payload(),
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -227,7 +230,7 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         if kind == PROPS:
             chunks.append((chunk_id(PROPS, stage, True), replace.get('props-deps', deps_payload(PROPS_DEPS))))
         if kind == SOUND:
-            # A dependency list without names.
+            # A dependency list without names (the emitters name no sounds).
             chunks.append((chunk_id(SOUND, stage, True), deps_payload([])))
     # Chunks of types outside the client list, and of another stage, are never read.
     for kind in (EDITOR_OLD, OBSOLETE1, OBSOLETE2, EDITOR):
