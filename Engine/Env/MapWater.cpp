@@ -660,7 +660,7 @@ void WaterDraw(MapWater* w, Array<Handle>* list) {
 
 void WaterRenderReflection(MapWater* w, uint32_t layerMask, Array<Handle>* models) {
     if (!w->reflectionTarget) return;
-    GrDeviceSetRenderTarget(nullptr, w->reflectionTarget, 0);
+    GrDeviceSetRenderTarget(nullptr, w->reflectionTarget, 1);
     const DdiPlane plane{0, 0, -1, w->height + 1};
     GrDeviceSetClipPlanes(nullptr, 1, &plane);
     GrDeviceClear(nullptr, 2, 0);

@@ -1,0 +1,82 @@
+// The water on the headless OpenGL devices of both back ends: the richest
+// technique each device accepts (its programs and passes prepared by the
+// device), its reflection pass, and frames drawn with it.
+// Run by CTest as Env.WaterGl.UnderLeakCheck (see CMakeLists.txt): the leak
+// checker cannot walk the thread-local storage the OpenGL driver leaves.
+#include <gtest/gtest.h>
+
+#include "Engine/Env/MapWater.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrView.h"
+#include "Tests/Engine/Gr/GrPictureTestUtil.h"
+
+namespace {
+
+EnvWaterParams Wish(float fresnel, float specular, float bump) {
+    EnvWaterParams r{};
+    r.radius = 33941;
+    const float p[9] = {0, 1, bump, 1, 1, 1, fresnel, specular, 0.5f};
+    for (int i = 0; i < 9; ++i) r.params[i] = p[i];
+    r.windX = 1;
+    r.absorptionColour = 0xC0204060u;
+    r.patternColour = 0x60A08040u;
+    return r;
+}
+
+}  // namespace
+
+TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
+    constexpr uint32_t kW = 64, kH = 48, kClear = 0xFFFF00FFu;
+    for (const int32_t backend : {DDI_BACKEND_DX9, DDI_BACKEND_DX8}) {
+        SCOPED_TRACE(backend);
+        HGrDevice device = grtest::TargetDevice(backend, kW, kH);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(GrDeviceValidate(device), 1u);
+        GrTransResetAll();
+        const uint32_t caps = GrDeviceGetActiveProp(nullptr, 19);
+        // The Direct3D 9 device takes the shader techniques from the embedded
+        // material file, the Direct3D 8 device from the water's own programs.
+        const uint32_t all = WATER_CAP_PIXEL | WATER_CAP_REFLECTION | WATER_CAP_VERTEX;
+        ASSERT_EQ(caps & all, all) << std::hex << caps;
+        EXPECT_EQ((caps & WATER_CAP_PROGRAMS) != 0, backend == DDI_BACKEND_DX8) << std::hex << caps;
+        // Wishes for each technique, richest first.
+        const struct {
+            float fresnel, specular, bump;
+            uint32_t wished;
+        } wishes[] = {{0.5f, 64, 1, 4}, {0.5f, 0, 1, 3}, {0, 0, 1, 2}, {0, 0, 0, 1}};
+        for (const auto& w : wishes) {
+            SCOPED_TRACE(w.wished);
+            WaterResetClocks();
+            MapWater* water = WaterCreateDefault();
+            GrTransPush(GR_STACK_PROJECTION);
+            GrTransPush(GR_STACK_VIEW);
+            GrTransIdentity(GR_STACK_PROJECTION);
+            GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.2f, 20000, float(kW) / kH);
+            GrTransIdentity(GR_STACK_VIEW);
+            GrTransLookAt(GR_STACK_VIEW, Vec3{0, -400, -200}, Vec3{0, 0, 0}, Vec3{0, 0, -1});
+            const uint8_t light[3] = {255, 255, 255};
+            const int32_t reflect = WaterUpdate(water, Vec3{0, 0, 0}, 0.1f, Vec3{0, 0.6f, 0.8f}, light,
+                                                Wish(w.fresnel, w.specular, w.bump));
+            const uint32_t t = water->technique;
+            RecordProperty("technique", int(t));
+            // Both devices can do everything: each wish is met, no material refused.
+            EXPECT_EQ(t, w.wished);
+            for (uint32_t k = 1; k <= 4; ++k) EXPECT_EQ(water->available[k], 1) << k;
+            EXPECT_EQ(reflect, t >= 1 ? 1 : 0);
+            if (reflect) {
+                Array<Handle> none(1);
+                WaterRenderReflection(water, 0, &none);
+                ArrayDestroy(&none);
+            }
+            GrModelSetView(water->model);
+            // The device draws it: its programs, passes and textures resolve on OpenGL.
+            std::vector<uint32_t> pixels;
+            ASSERT_EQ(grtest::RenderThreeFrames(device, 1, &water->model, kClear, kW, kH, pixels), 1u);
+            GrTransPop(GR_STACK_VIEW, 1);
+            GrTransPop(GR_STACK_PROJECTION, 1);
+            WaterDestroy(water);
+        }
+        HandleClose(device);
+    }
+}
