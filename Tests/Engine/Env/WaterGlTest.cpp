@@ -5,7 +5,13 @@
 // checker cannot walk the thread-local storage the OpenGL driver leaves.
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "Base/rtl/Mem.h"
+#include "Engine/Env/EnvApi.h"
 #include "Engine/Env/MapWater.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
@@ -77,6 +83,42 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
             GrTransPop(GR_STACK_PROJECTION, 1);
             WaterDestroy(water);
         }
+        HandleClose(device);
+    }
+}
+
+// The sky's shader path on both OpenGL devices: the dome and the cloud dome
+// take program materials (the programs on one, the material files on the
+// other) for one and for two environments, without falling back.
+TEST(SkyGl, DISABLED_TheDomesTakeTheirProgramMaterials) {
+    for (const int32_t backend : {DDI_BACKEND_DX9, DDI_BACKEND_DX8}) {
+        SCOPED_TRACE(backend);
+        HGrDevice device = grtest::TargetDevice(backend, 64, 48);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(GrDeviceValidate(device), 1u);
+        GrTransResetAll();
+        Environment* env = EnvAllocate();
+        EnvSetBuiltInDefault(&env->defaultArea.set);
+        env->defaultArea.set.skyTexture3 = EnvNameIntern(u"clouds.dds");
+        auto* a = new (MemAlloc(sizeof(EnvArea), 0, "SkyGl", __LINE__)) EnvArea{};
+        a->set = env->defaultArea.set;
+        EnvSetInternNames(&a->set);
+        a->set.present = ENV_GROUP_SKY;
+        a->set.outerRadiusSq = 1;
+        ArrayAdd(&env->areas, a);
+        const float extents[4] = {-3072, -3072, 3072, 3072};
+        EnvBind(env, extents, nullptr, nullptr);
+        for (uint32_t n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            ArrayTruncate(&env->sky.blend, 0);
+            ArrayAdd(&env->sky.blend, EnvBlendEntry{-1, n == 1 ? 1.0f : 0.6f});
+            if (n == 2) ArrayAdd(&env->sky.blend, EnvBlendEntry{0, 0.4f});
+            EnvSkyUpdate(&env->sky, 0.1f, env, env->currentSet);
+            ASSERT_TRUE(env->sky.shaderPath);
+            EXPECT_NE(GrModelFromHandle(env->sky.dome)->parts[0]->material->program->variant, GrStageProgram::OPS);
+            EXPECT_TRUE(env->sky.hasCloudTexture) << "the cloud dome's material was refused";
+        }
+        EnvDestroy(env);
         HandleClose(device);
     }
 }
