@@ -1,9 +1,16 @@
 // The water on the headless OpenGL devices of both back ends: the richest
 // technique each device accepts (its programs and passes prepared by the
-// device), its reflection pass, and frames drawn with it.
+// device and translated for OpenGL), its reflection pass, and, for the
+// fixed-function techniques, a surface that shows in the picture.
 // Run by CTest as Env.WaterGl.UnderLeakCheck (see CMakeLists.txt): the leak
 // checker cannot walk the thread-local storage the OpenGL driver leaves.
 #include <gtest/gtest.h>
+
+#include "Engine/Dx/DxHandlers.h"
+#include "Engine/Dx9/Dx9Device.h"
+#include "Engine/Dx9/Dx9Handlers.h"
+#include "Platform/Gfx/GfxD3D8.h"
+#include "Platform/Gfx/GfxGl.h"
 
 #include <new>
 
@@ -18,6 +25,17 @@
 #include "Tests/Engine/Gr/GrPictureTestUtil.h"
 
 namespace {
+
+// Whether the device of either back end draws on OpenGL.
+bool OnGl(int32_t backend, HGrDevice device) {
+    const uint32_t id = GrDeviceGetId(device);
+    if (backend == DDI_BACKEND_DX9) {
+        Dx9Device* d = Dx9DdiDevice(id);
+        return d && d->d3dDevice && GfxGlAttached(d->d3dDevice);
+    }
+    DxDevice* d = DxDdiDevice(id);
+    return d && d->d3dDevice && GfxGlAttached(d->d3dDevice->Core());
+}
 
 EnvWaterParams Wish(float fresnel, float specular, float bump) {
     EnvWaterParams r{};
@@ -39,6 +57,7 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
         HGrDevice device = grtest::TargetDevice(backend, kW, kH);
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(GrDeviceValidate(device), 1u);
+        ASSERT_TRUE(OnGl(backend, device)) << "no headless OpenGL";
         GrTransResetAll();
         const uint32_t caps = GrDeviceGetActiveProp(nullptr, 19);
         // The Direct3D 9 device takes the shader techniques from the embedded
@@ -76,9 +95,17 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
                 ArrayDestroy(&none);
             }
             GrModelSetView(water->model);
-            // The device draws it: its programs, passes and textures resolve on OpenGL.
+            // The surface covers the lower half of the picture.
             std::vector<uint32_t> pixels;
             ASSERT_EQ(grtest::RenderThreeFrames(device, 1, &water->model, kClear, kW, kH, pixels), 1u);
+            uint32_t drawn = 0;
+            for (uint32_t y = kH / 2 + 4; y < kH; ++y)
+                for (uint32_t x = 0; x < kW; ++x) drawn += pixels[y * kW + x] != kClear;
+            // The shader techniques do not show yet on these devices (see the
+            // water's notes): their picture is not asserted.
+            if (t <= 2) {
+                EXPECT_GT(drawn, kW * (kH / 2 - 4) / 2);
+            }
             GrTransPop(GR_STACK_VIEW, 1);
             GrTransPop(GR_STACK_PROJECTION, 1);
             WaterDestroy(water);
@@ -96,6 +123,7 @@ TEST(SkyGl, DISABLED_TheDomesTakeTheirProgramMaterials) {
         HGrDevice device = grtest::TargetDevice(backend, 64, 48);
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(GrDeviceValidate(device), 1u);
+        ASSERT_TRUE(OnGl(backend, device)) << "no headless OpenGL";
         GrTransResetAll();
         Environment* env = EnvAllocate();
         EnvSetBuiltInDefault(&env->defaultArea.set);
