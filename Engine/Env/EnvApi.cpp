@@ -180,6 +180,7 @@ const EnvSet* EnvSetOfIndex(const Environment* env, int32_t index) {
 
 Environment* EnvAllocate() {
     auto* env = new (MemAlloc(sizeof(Environment), 0, "EnvApi", __LINE__)) Environment{};
+    EnvCloudInit(&env->cloud, env);
     EnvSkyInit(&env->sky);
     EnvLightInit(&env->light);
     PartitionConstruct(&env->partition, EntryOf);
@@ -193,7 +194,7 @@ void EnvFreeUnbound(Environment* env) {
     FreeTags(env);
     EnvSkyDestroy(&env->sky);
     EnvLightFree(&env->light);
-    EnvCloudFree(env);
+    EnvCloudFree(&env->cloud);
     env->~Environment();
     MemFree(env);
 }
@@ -217,7 +218,8 @@ void EnvBind(Environment* env, const float extents[4], Terrain* terrain, MapWate
     env->sky.environment = env;
     env->sky.domeRadius = kDomeRadius;
 
-    if (terrain) EnvCloudBuildAlpha(env, terrain);
+    for (int i = 0; i < 4; ++i) env->cloud.extents[i] = extents[i];
+    if (terrain) EnvCloudBuildAlpha(&env->cloud, terrain);
 
     PartitionInit(&env->partition, extents, 16);
     for (uint32_t i = 0; i < env->areas.count; ++i) {
@@ -246,7 +248,7 @@ void EnvDestroy(Environment* env) {
     FreeAreas(env);
     EnvSkyDestroy(&env->sky);
     EnvLightFree(&env->light);
-    EnvCloudFree(env);
+    EnvCloudFree(&env->cloud);
     env->~Environment();
     MemFree(env);
     if (GrDeviceIsCreated()) {
@@ -295,7 +297,7 @@ EnvTag* EnvFindTag(const Environment* env, uint32_t tag) {
 // ---------------------------------------------------------------- per frame
 
 void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& p, const Vec3& viewDirection) {
-    if (env->fireworks) EnvFireworksUpdate(env->fireworks, p, dt, viewDirection);
+    if (env->fireworks) EnvFireworksUpdate(env->fireworks, dt, p, viewDirection);
 
     const EnvSet& def = env->defaultArea.set;
     EnvBlendList* cloudList = &env->cloud.blend;
@@ -417,7 +419,7 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& p, const
         ModelSetWind(w);
     }
 
-    EnvCloudUpdate(env, env->windBase, dt);
+    EnvCloudUpdate(&env->cloud, dt, env->windBase);
     EnvLightUpdate(&env->light, viewDirection, LightBlockOf(cur), LightBlockOf(n));
     EnvSkyUpdate(&env->sky, dt, env, n);
 
@@ -446,9 +448,9 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& p, const
 }
 
 void EnvDraw(Environment* env, const Vec3& eye, Array<Handle>* list) {
-    EnvCloudDraw(env, eye, list);
+    EnvCloudDraw(&env->cloud, eye, list);
     EnvSkyDraw(&env->sky, env->currentSet, list);
-    if (env->fireworks) EnvFireworksDraw(env->fireworks, list);
+    if (env->fireworks) EnvFireworksAddModel(env->fireworks, list);
 }
 
 // ---------------------------------------------------------------- fading

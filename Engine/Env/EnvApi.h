@@ -19,13 +19,14 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Env/EnvCloud.h"
+#include "Engine/Env/EnvFireworks.h"
 #include "Engine/Env/EnvLight.h"
 #include "Engine/Env/EnvSky.h"
-#include "Engine/Env/PlaceholderEnvLater.h"
+#include "Engine/Env/MapWater.h"
 #include "Engine/Services/Partition.h"
 
 struct Terrain;
-struct MapWater;
 struct EnvTag;
 
 // Bits of EnvSet::present: the groups a set overrides (bit 4 belongs to no group).
@@ -107,13 +108,6 @@ struct EnvBlendEntry {
     float   weight;
 };
 using EnvBlendList = Array<EnvBlendEntry>;
-
-// The cloud-layer object: its blend list and the state the cloud layers keep.
-struct EnvCloud {
-    EnvBlendList  blend{8};
-    int64_t       comboKey = -2;  // -2: stale
-    EnvCloudLayer layer;
-};
 
 struct Environment {
     EnvCloud      cloud;

@@ -108,6 +108,30 @@ Handle MaterialTexture(EnvSky* sky, const char16_t* name, bool cached, bool* isP
     return GrTextureCreateFromFile(name, 0);
 }
 
+constexpr uint32_t kCapPrograms = 0x200;
+constexpr uint32_t kShaderMaterialFlags = 192, kCloudMaterialFlags = 449;
+
+// The program material of the dome or the cloud dome, from the programs or
+// from the material files; null when the device refuses it.
+Handle ShaderMaterial(EnvSky* sky, bool cloud, uint32_t n, const Handle* textures, uint32_t count) {
+    Handle m;
+    if (GrDeviceGetActiveProp(nullptr, 19) & kCapPrograms) {
+        const Handle   pixel = sky->pixelPrograms[(cloud ? 2 : 0) + n - 1];
+        const Handle   vertex = sky->vertexPrograms[cloud ? 0 : 1];
+        const uint32_t counts[1] = {count};
+        uint32_t sf[4] = {768, 768, 768, 768};
+        const int32_t blend[1] = {cloud ? 11 : 0};
+        m = GrMaterialCreateFromPrograms(1, &pixel, &vertex, counts, textures, sf, nullptr, nullptr, blend,
+                                         cloud ? kCloudMaterialFlags : kShaderMaterialFlags, cloud ? 7 : 3);
+    } else {
+        const EnvSkyProgramData file = EnvSkyMaterialFile((cloud ? 2 : 0) + n - 1);
+        m = GrMaterialCreateFromData(file.bytes, file.tokens, count, textures, 0, nullptr,
+                                     cloud ? kCloudMaterialFlags : kShaderMaterialFlags);
+    }
+    if (m && !GrDevicePrepareMaterial(nullptr, m)) Close(&m);
+    return m;
+}
+
 void RebuildMaterials(EnvSky* sky, Environment* env, uint32_t n) {
     ASSERT(n == 1 || n == 2);
     Handle t1[2] = {}, t2[2] = {}, t3[2] = {};
@@ -121,7 +145,28 @@ void RebuildMaterials(EnvSky* sky, Environment* env, uint32_t n) {
         if (s->skyTexture3) sky->hasCloudTexture = true;
     }
 
-    // The fixed-function dome material.
+    if (sky->shaderPath) {
+        const Handle dome[4] = {t1[0], t2[0], t1[1], t2[1]};
+        Handle material = ShaderMaterial(sky, false, n, dome, 2 * n);
+        const Handle clouds[2] = {t3[0], t3[1]};
+        Handle cloud = ShaderMaterial(sky, true, n, clouds, n);
+        // A cloud dome the device cannot draw stays hidden.
+        if (cloud) GrModelSetMaterialAll(sky->cloudDome, cloud);
+        else sky->hasCloudTexture = false;
+        if (cloud) HandleClose(cloud);
+        if (material) {
+            GrModelSetMaterialAll(sky->dome, material);
+            HandleClose(material);
+            for (uint32_t k = 0; k < n; ++k) {
+                Close(&t1[k]);
+                Close(&t2[k]);
+                Close(&t3[k]);
+            }
+            return;
+        }
+    }
+
+    // The fixed-function dome material (and the fallback of the shader path).
     Handle   textures[4];
     int32_t  ops[4];
     uint32_t args[4];
@@ -267,10 +312,26 @@ void EnvSkyBuild(EnvSky* sky, float radius, const EnvSet& blended, const Vec3& l
     ASSERT(radius != 0);
     sky->radius = radius;
     if (!sky->placeholder) sky->placeholder = GrTexCreateSolid(0);
-    // The shader programs of the sky are not part of this build: every
-    // device draws the fixed-function dome, without the cloud dome.
-    sky->shaderPath = false;
+    const uint32_t caps = GrDeviceIsCreated() ? GrDeviceGetActiveProp(nullptr, 19) : 0;
+    sky->shaderPath = (caps & 0x800000) && (caps & 0x8000);
     sky->dome = MakeDome(radius);
+    if (sky->shaderPath) {
+        sky->cloudDome = MakeDome(radius);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const EnvSkyProgramData d = EnvSkyPixelProgram(i);
+            sky->pixelPrograms[i] =
+                GrMaterialProgramCreate(0, d.bytes, d.tokens, kEnvSkyConstantCount, EnvSkyConstantNames());
+        }
+        for (uint32_t i = 0; i < 2; ++i) {
+            const EnvSkyProgramData d = EnvSkyVertexProgram(i);
+            sky->vertexPrograms[i] =
+                GrMaterialProgramCreate(1, d.bytes, d.tokens, kEnvSkyConstantCount, EnvSkyConstantNames());
+        }
+        sky->constBlendWeights = GrMatConstLookup("skyBlendWeights0");
+        sky->constCloudScroll1 = GrMatConstLookup("skyCloudScroll1");
+        sky->constCloudScroll2 = GrMatConstLookup("skyCloudScroll2");
+        sky->constHazeScale = GrMatConstLookup("skyHazeScale");
+    }
     BuildSunModel(sky, blended, lightDirection);
     const Environment* env = sky->environment;
     EnvSkyLoadTexture(sky, env->defaultArea.set.skyTexture1);
@@ -306,9 +367,14 @@ void EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& s) {
     }
 
     if (list.count == 2) {
-        const uint32_t b = 255 - uint32_t(std::floor(list[0].weight * 255.0f));
-        const uint32_t colour = (b & 0xFF) * 0x01010101u;
-        GrModelSetColor(sky->dome, &colour);
+        if (sky->shaderPath) {
+            const float w[4] = {0, 0, 0, list[0].weight};
+            GrDeviceSetConstant(nullptr, sky->constBlendWeights, w);
+        } else {
+            const uint32_t b = 255 - uint32_t(std::floor(list[0].weight * 255.0f));
+            const uint32_t colour = (b & 0xFF) * 0x01010101u;
+            GrModelSetColor(sky->dome, &colour);
+        }
     }
 
     sky->phase1 += cur.cloudScroll1 * 0.03125f * dt;
@@ -316,14 +382,33 @@ void EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& s) {
 }
 
 void EnvSkyDraw(EnvSky* sky, const EnvSet& current, Array<Handle>* list) {
-    (void)current;
     if (!sky->built) return;
-    GrTransPush(3);
-    GrTransIdentity(3);
-    GrTransTranslate(3, Vec3{Frac(sky->phase1 / kTwoPi), 0, 0});
-    GrModelSetTexTransform(sky->dome, 0);
-    GrTransPop(3, 1);
+    if (sky->shaderPath) {
+        const float h = current.hazeHeight;
+        const float haze[4] = {h != 0 ? 1 / (h * h) : 1e8f, -current.hazeOffset, 0, 0};
+        GrDeviceSetConstant(nullptr, sky->constHazeScale, haze);
+        const float s1[4] = {Frac(sky->phase1 / kTwoPi), 0, 0, 0};
+        GrDeviceSetConstant(nullptr, sky->constCloudScroll1, s1);
+        if (sky->cloudDome) {
+            const float s2[4] = {Frac(sky->phase2 / kTwoPi), 0, 0, 0};
+            GrDeviceSetConstant(nullptr, sky->constCloudScroll2, s2);
+        }
+    } else {
+        GrTransPush(3);
+        GrTransIdentity(3);
+        GrTransTranslate(3, Vec3{Frac(sky->phase1 / kTwoPi), 0, 0});
+        GrModelSetTexTransform(sky->dome, 0);
+        GrTransPop(3, 1);
+    }
     ArrayAdd(list, sky->dome);
+    if (sky->cloudDome && sky->hasCloudTexture) {
+        GrTransPush(2);
+        GrTransIdentity(2);
+        GrTransScale(2, (std::min(current.cloudDomeSize, 0.95f) + 1) * 0.5f);
+        GrModelSetTransform(sky->cloudDome, 0);
+        GrTransPop(2, 1);
+        ArrayAdd(list, sky->cloudDome);
+    }
     if (sky->sun) ArrayAdd(list, sky->sun);
 }
 

@@ -62,6 +62,20 @@ void   EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& blend
 void   EnvSkyDraw(EnvSky* sky, const EnvSet& current, Array<Handle>* list);
 Handle EnvSkyLoadTexture(EnvSky* sky, const char16_t* name);
 void   EnvSkyDestroy(EnvSky* sky);
+// The programs of the shader path (pixel: dome for one and two
+// environments, cloud dome for one and two; vertex: cloud dome, dome), the
+// material files of devices without programs of their own (dome 1, dome 2,
+// cloud 1, cloud 2) and the programs' constant names in register order.
+struct EnvSkyProgramData {
+    const uint32_t* tokens;
+    uint32_t        bytes;
+};
+constexpr uint32_t kEnvSkyConstantCount = 8;
+EnvSkyProgramData  EnvSkyPixelProgram(uint32_t i);
+EnvSkyProgramData  EnvSkyVertexProgram(uint32_t i);
+EnvSkyProgramData  EnvSkyMaterialFile(uint32_t i);
+const char* const* EnvSkyConstantNames();
+
 // The key of a combination of one or two environments (area indices, -1
 // the default set): different for every combination, never -2.
 int64_t EnvSkyComboKey(uint32_t count, const EnvBlendEntry* entries);

@@ -432,6 +432,23 @@ void GrTransGetProjectionSlopes(float out[2]) {
     out[1] = p[2][2] / p[1][1];
 }
 
+void GrTransSetProjectiveTexture(uint32_t s, const float slopes[2], const GrRect& r, const Vec2& offset,
+                                 const Vec2& scale) {
+    ASSERT(s != GR_STACK_VIEW && s != GR_STACK_PROJECTION && slopes[0] != 0.0f && slopes[1] != 0.0f);
+    // Screen x = x / (z * slope x), screen y = y / (z * slope y); screen
+    // (-1, 1) is the rectangle's first corner, (1, -1) its second.
+    const float hx = (r.x1 - r.x0) * 0.5f * scale.x, hy = (r.y1 - r.y0) * 0.5f * scale.y;
+    const float cx = (r.x0 + r.x1) * 0.5f + offset.x, cy = (r.y0 + r.y1) * 0.5f + offset.y;
+    GrTransMatrix m{};
+    m.m[0][0] = hx / slopes[0];
+    m.m[0][2] = cx;
+    m.m[1][1] = -hy / slopes[1];
+    m.m[1][2] = cy;
+    m.m[2][2] = 1.0f;
+    m.flags = GR_MATRIX_SCALED | GR_MATRIX_NONUNIFORM | GR_MATRIX_PROJECTIVE;
+    GrTransLoad(s, m);
+}
+
 // ---------------------------------------------------------------- snapshots
 namespace {
 Vec3 DeviceToWorld(const GrTransMatrix& v, const GrTransMatrix& pinv, const Vec3& d) {

@@ -78,6 +78,13 @@ void GrTransTransformPoints(uint32_t s, bool inverse, uint32_t n, Vec3* points);
 void GrTransTransformVectors(uint32_t s, bool inverse, uint32_t n, Vec3* vectors);
 void GrTransTransformVec4s(uint32_t n, Vec4* v);
 void GrTransGetProjectionSlopes(float out[2]);
+// Loads a texture matrix on stack s for view-space positions: a position's
+// place on the screen of a projection with the given slopes
+// (GrTransGetProjectionSlopes), the screen rectangle (-1, 1)-(1, -1) mapped
+// onto the texture rectangle, then scaled about the rectangle's centre and
+// offset. The result is projective: divide by its third coordinate.
+void GrTransSetProjectiveTexture(uint32_t s, const float slopes[2], const GrRect& textureRect, const Vec2& offset,
+                                 const Vec2& scale);
 // Puts all six stacks back to their start state (tests and shutdown).
 void GrTransResetAll();
 

@@ -44,7 +44,7 @@ const MapChunkTypeDef kTypes[MAP_CHUNK_TYPES] = {
     {MapLightDefault, MapLightDestroyLayer, MapLightImport, nullptr, "Light"},
     {ShoreDefault, ShoreDestroyLayer, ShoreImport, nullptr, "Shore"},
     {SightDefault, SightDestroyLayer, SightImport, SightBloatStep, "Sight"},
-    {SoundDefault, SoundDestroyLayer, SoundImport, nullptr, "Sound"},
+    {SoundLayerDefault, SoundLayerDestroy, SoundLayerImport, nullptr, "Sound"},
     {CubeMapDefault, CubeMapDestroyLayer, CubeMapImport, nullptr, "CubeMap"},
     {VisDataDefault, VisDataDestroyLayer, VisDataImport, nullptr, "VisData"},
     {OccludersDefault, OccludersDestroyLayer, OccludersImport, nullptr, "Occluders"},

@@ -8,6 +8,7 @@
 #include "Engine/Env/EnvDataImport.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Props/SoundLayer.h"
 
 namespace {
 const char kSource[] = "Env";
@@ -16,8 +17,7 @@ void Extents(const MapObject* map, float out[4]) {
     out[0] = map->params.x0, out[1] = map->params.y0, out[2] = map->params.x1, out[3] = map->params.y1;
 }
 
-// The water layer has no per-frame module yet: the environment runs without one.
-MapWater* WaterOf(MapObject*) { return nullptr; }
+MapWater* WaterOf(MapObject* map) { return map->water; }
 }  // namespace
 
 MAP_LAYER_DEFAULT(EnvDefault) {
@@ -94,4 +94,7 @@ void EnvBeginFireworks(MapObject* map, const char16_t* const particles[4], const
 
 void EnvEndFireworks(MapObject* map) { EnvEndFireworks(map->environment); }
 
-void MapShutdown() { EnvNamePoolShutdown(); }
+void MapShutdown() {
+    EnvNamePoolShutdown();
+    SoundNamePoolShutdown();
+}

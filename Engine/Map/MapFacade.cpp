@@ -2,6 +2,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapWaterLayer.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Terrain/Trn.h"
 

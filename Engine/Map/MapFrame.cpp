@@ -17,6 +17,8 @@
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/MapProps.h"
+#include "Engine/Map/MapSoundLayer.h"
+#include "Engine/Map/MapWaterLayer.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Props/Occluders.h"

@@ -47,7 +47,7 @@ struct Occluders;
 struct ShoreLayer;
 struct SoundLayer;
 struct VisData;
-struct WaterLayer;
+struct MapWater;
 struct ZnZones;
 
 struct MapObject {
@@ -79,6 +79,6 @@ struct MapObject {
     ShoreLayer*       shore;
     SoundLayer*       sound;
     VisData*          visData;
-    WaterLayer*       water;
+    MapWater*         water;
     ZnZones*          zones;
 };

@@ -1,6 +1,5 @@
-// Placeholder for the map layers that later work builds: water, shore and
-// sound. Each layer
-// here is an empty object: its default and import make one (an import
+// Placeholder for the map layers that later work builds: the shore. Each
+// layer here is an empty object: its default and import make one (an import
 // accepts any payload without reading it), its destroy frees it, and its
 // bloat step copies the source data. The steps that read other layers from
 // the bloat context require them, and the client-only restrictions of the
@@ -18,9 +17,7 @@
 #include <cstddef>
 #include <cstring>
 
-struct WaterLayer { uint32_t empty; };
 struct ShoreLayer { uint32_t empty; };
-struct SoundLayer { uint32_t empty; };
 
 namespace {
 
@@ -56,9 +53,7 @@ void RequireBloated(uint32_t stage, const char* source) { ASSERT_AT(stage == MAP
         return true;                                                    \
     }
 
-MAP_EMPTY_LAYER(Water, WaterLayer, water, "Water", true)
 MAP_EMPTY_LAYER(Shore, ShoreLayer, shore, "Shore", false)
-MAP_EMPTY_LAYER(Sound, SoundLayer, sound, "Sound", false)
 
 
 // Path and sight are built from the props of the bloat context.
@@ -100,18 +95,9 @@ void PlaceholderLayersRecordStop() {
 }
 const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
-void SoundLayerUpdate(MapObject*, const Vec3&) { Record("SoundLayerUpdate"); }
-void SoundLayerSetChannels(MapObject*, bool, bool) { Record("SoundLayerSetChannels"); }
-namespace {
-float g_waterHeight = 0.0f;
-}  // namespace
-void  PlaceholderLayersSetWater(float height) { g_waterHeight = height; }
-float WaterGetHeight(MapObject*) { return g_waterHeight; }
 void ShoreUpdate(MapObject*, const Vec3&, float, float) { Record("ShoreUpdate"); }
 void ShoreSetLight(MapObject*, const MapEnvLight&, const Vec3&) { Record("ShoreSetLight"); }
 void ShoreAppendModels(MapObject*, Array<Handle>*) { Record("ShoreAppendModels"); }
-void WaterAppendModel(MapObject*, Array<Handle>*) { Record("WaterAppendModel"); }
-void WaterRenderReflection(MapObject*, Array<Handle>*) { Record("WaterRenderReflection"); }
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 

@@ -17,15 +17,11 @@ struct MapObject;
 
 
 
-// Sound layer, water, shore (the environment: MapEnv.h).
-void  SoundLayerUpdate(MapObject* map, const Vec3& listener);
-void  SoundLayerSetChannels(MapObject* map, bool exclusive, bool blended);
-float WaterGetHeight(MapObject* map);
+// Shore (the environment: MapEnv.h; the water: MapWaterLayer.h; the sound
+// layer: MapSoundLayer.h).
 void  ShoreUpdate(MapObject* map, const Vec3& eye, float dt, float waterHeight);
 void  ShoreSetLight(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 void  ShoreAppendModels(MapObject* map, Array<Handle>* list);
-void  WaterAppendModel(MapObject* map, Array<Handle>* list);
-void  WaterRenderReflection(MapObject* map, Array<Handle>* list);
 
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
@@ -41,6 +37,3 @@ void PathToggleTexture(MapObject* map);
 void PlaceholderLayersRecordStart();
 void PlaceholderLayersRecordStop();
 const std::vector<const char*>& PlaceholderLayersCalls();
-// The water surface altitude the placeholder answers for every map (0
-// until a test sets it).
-void  PlaceholderLayersSetWater(float height);

@@ -37,6 +37,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
 import mk_env_fixtures  # noqa: E402
+import mk_sound_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 import mk_occluder_fixtures  # noqa: E402
 import mk_zones_fixtures  # noqa: E402
@@ -223,6 +224,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         # One rectangle zone growing one model: raw in the distributed stage,
         # with its placement mask in the expanded one.
         ZONES: mk_zones_fixtures.map_stored(MAP_RECT) if bloated else mk_zones_fixtures.map_raw(),
+        # Two usable emitters and one of inner radius 0, without sound names.
+        SOUND: mk_sound_fixtures.unnamed_payload(),
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -235,7 +238,7 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         if kind == ZONES:
             chunks.append((chunk_id(ZONES, stage, True), deps_payload(ZONES_DEPS)))
         if kind == SOUND:
-            # A dependency list without names.
+            # A dependency list without names (the emitters name no sounds).
             chunks.append((chunk_id(SOUND, stage, True), deps_payload([])))
     # Chunks of types outside the client list, and of another stage, are never read.
     for kind in (EDITOR_OLD, OBSOLETE1, OBSOLETE2, EDITOR):

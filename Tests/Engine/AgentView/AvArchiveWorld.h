@@ -29,13 +29,18 @@
 
 namespace avtest {
 
-// The water the map answers: its surface altitude (the water layer's
-// placeholder) and its kind (the installed map's environment).
+// The water the map answers: its surface altitude (the water layer's, kept
+// by a still rest level in the environment's default set) and its kind.
 inline void SetWater(float height, uint32_t kind) {
-    PlaceholderLayersSetWater(height);
-    if (MapObject* map = MapGetInstalled(); map && map->environment) {
-        map->environment->currentSet.waterKind = kind;
-        map->environment->defaultArea.set.waterKind = kind;
+    MapObject* map = MapGetInstalled();
+    if (!map) return;
+    if (map->water) map->water->height = height;
+    if (Environment* env = map->environment) {
+        for (EnvSet* s : {&env->currentSet, &env->defaultArea.set}) {
+            s->waterKind = kind;
+            s->waterLevel = -height;
+            s->waveHeight = 0;
+        }
     }
 }
 

@@ -9,7 +9,8 @@
 #include <new>
 
 #include "Base/rtl/Mem.h"
-#include "Engine/Env/PlaceholderEnvLater.h"
+#include "Engine/Env/MapWater.h"
+#include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Model/PlaceholderModelWind.h"
 #include "Tests/Engine/Env/EnvTestUtil.h"
@@ -248,28 +249,38 @@ TEST_F(EnvBlendTest, TheWaterGetsItsRecordTheLightColourAndChangedNames) {
     EnvArea* a = NewArea(env, 0, 0, 500, 600, ENV_GROUP_WATER);
     a->set.waterTexture = EnvNameIntern(u"sea.dds");
     a->set.waterLevel = -33;
+    // Still water with a glowing sun on every device capability, so that the
+    // light colour shows in the specular constant.
+    a->set.waveHeight = 0, a->set.specular = 255, a->set.baseSpeed = 100;
     Bind();
-    MapWater* water = reinterpret_cast<MapWater*>(&d);  // the water is not looked into
-    PlaceholderEnvWaterRecordStart();
+    GrDeviceSetProp(nullptr, 0, 10, 800);
+    GrDeviceSetProp(nullptr, 0, 11, 600);
+    GrDeviceSetProp(nullptr, 0, 19, 0x200 | 0x8000 | 0x80000 | 0x800000);
+    GrDeviceSetActivePropSet(nullptr, 0);
+    WaterResetClocks();
+    MapWater* water = WaterCreateDefault();
+    auto name = [&] { return std::u16string(water->textureName.data); };
     EnvUpdate(env, water, 0.1f, Vec3{0, 0, 0}, kDown);
+    EXPECT_EQ(name(), u"sea.dds");
+    EXPECT_EQ(WaterGetHeight(water), 33.0f);  // the rest level, up positive
+    EXPECT_EQ(water->meshRadius, 33941.0f);
+    ASSERT_EQ(water->technique, 4u);
+    const float* s = GrDeviceGet(nullptr)->constants.data[GrMatConstLookup("waterSpecularColor")].v;
+    // Light bytes (255, 100, 1) x 0.5: 127.5 and 0.5 round up; red first.
+    EXPECT_FLOAT_EQ(s[0], 1 / 255.0f);
+    EXPECT_FLOAT_EQ(s[1], 50 / 255.0f);
+    EXPECT_FLOAT_EQ(s[2], 128 / 255.0f);
+    float base[2], detail[2];
+    WaterGetScrolls(base, detail);
+    EXPECT_NEAR(base[0], 0.1f, 3e-4f);  // the base wind (1, 0, 0), fast-normalised, x 0.1 s x 100 x 0.01
+    EXPECT_EQ(base[1], 0.0f);
+    const Handle model = water->model;
     EnvUpdate(env, water, 0.1f, Vec3{0, 0, 0}, kDown);
+    EXPECT_EQ(water->model, model);  // same name: not handed again, nothing rebuilt
     EnvUpdate(env, water, 0.1f, Vec3{5000, 0, 0}, kDown);
-    const auto& calls = PlaceholderEnvWaterCalls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].name, "WaterSetTextureName");
-    EXPECT_EQ(calls[0].text, u"sea.dds");
-    EXPECT_EQ(calls[1].name, "WaterUpdate");
-    EXPECT_EQ(calls[1].params.waterLevel, -33.0f);
-    EXPECT_EQ(calls[1].params.radius, 33941.0f);
-    // 255 x 0.5 = 127.5 and 1 x 0.5 round up.
-    EXPECT_EQ(calls[1].lightColour[0], 128);
-    EXPECT_EQ(calls[1].lightColour[1], 50);
-    EXPECT_EQ(calls[1].lightColour[2], 1);
-    EXPECT_NEAR(calls[1].params.windX, 1, 3e-3f);  // the base wind (1, 0, 0), fast-normalised
-    EXPECT_EQ(calls[2].name, "WaterUpdate");        // same name: not handed again
-    EXPECT_EQ(calls[3].name, "WaterSetTextureName");
-    EXPECT_EQ(calls[3].text, u"");                  // the default has none
-    PlaceholderEnvWaterRecordStop();
+    EXPECT_EQ(name(), u"");  // the default has none
+    WaterDestroy(water);
+    grtest::answer[DDI_PREPARE_PROGRAM] = DDI_OK;
 }
 
 TEST_F(EnvBlendTest, TheLightsFollowTheBlendedLightGroup) {

@@ -119,3 +119,37 @@ TEST(MapEnvLoad, AMapWhoseEnvironmentIsRefusedDoesNotLoad) {
     EXPECT_EQ(EnvNamePoolCount(), 0u);
     GrLightResetAll();
 }
+
+TEST_F(MapEnvTest, TheWaterAnswersItsHeightAndDrawsWithItsReflection) {
+    MapObject* map = MapGetInstalled();
+    ASSERT_NE(map->water, nullptr);
+    // A device that can draw every technique.
+    GrDeviceSetProp(nullptr, 0, 10, 800);
+    GrDeviceSetProp(nullptr, 0, 11, 600);
+    GrDeviceSetProp(nullptr, 0, 19, 0x200 | 0x8000 | 0x80000 | 0x800000);
+    GrDeviceSetProp(nullptr, 0, 25, 0x8000000u);
+    GrDeviceSetActivePropSet(nullptr, 0);
+    // A sea above every hill, outside the areas: water in sight everywhere.
+    map->environment->defaultArea.set.waterLevel = 5000;
+    Walk(-3000, 300);
+    Walk(-3000, 300);
+    EXPECT_EQ(MapGetWaterHeight(), map->water->height);
+    EXPECT_TRUE(std::isfinite(MapGetWaterHeight()));
+    ASSERT_NE(map->water->model, nullptr);
+    ASSERT_TRUE(map->drawFlags & 2) << "the fixture's water is in sight";
+    ASSERT_EQ(EnvNeedsWaterReflection(map->environment), 1);
+    // The reflection pass renders into the water's target, clipped at its surface.
+    const size_t from = grtest::executed.size();
+    MapDrawReflection(0, nullptr, 1 / 60.0f);
+    GrDeviceEndFrame(nullptr);
+    bool target = false, clip = false;
+    for (size_t i = from; i < grtest::executed.size(); ++i) {
+        target = target || grtest::executed[i].opcode == DDI_RENDER_TARGET;
+        clip = clip || (target && grtest::executed[i].opcode == DDI_CLIP_PLANES);
+    }
+    EXPECT_TRUE(target && clip);
+    Array<Handle> list(64);
+    MapDraw(&list, nullptr, 1 / 60.0f, nullptr, nullptr);
+    EXPECT_NE(std::find(list.data, list.data + list.count, map->water->model), list.data + list.count);
+    ArrayDestroy(&list);
+}

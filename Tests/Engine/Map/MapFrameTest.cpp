@@ -25,6 +25,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Props/Props.h"
 #include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Props/SoundLayer.h"
 #include "Engine/Terrain/Trn.h"
 #include "Tests/Engine/Map/MapSoundRecorder.h"
 #include "Engine/Model/Model.h"
@@ -71,13 +72,14 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "SoundLayerUpdate", "ShoreUpdate",
+                           "ShoreUpdate",
                            "TrnTexSetLightConstants", "ShoreSetLight"}));
     // The ground cover's windows moved onto the map around the eye.
     ASSERT_TRUE(Map()->zones);
     EXPECT_LT(Map()->zones->grid.levels[4].winX0, Map()->zones->grid.levels[4].winX1);
     EXPECT_FALSE(Map()->zones->grid.dirty);
     EXPECT_EQ(Map()->frame, 1u);
+    EXPECT_EQ(Map()->sound->blended.stamp, 1u);  // the sound layer ran its frame
     EXPECT_EQ(Map()->updateFlags, 3u);
     // The first update after the load counts everything as visible.
     EXPECT_TRUE(EverythingVisible());
@@ -223,13 +225,17 @@ TEST_F(MapFrameTest, DisplayOptions) {
 TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     MapBeginCinematic();
     EXPECT_TRUE(MapIsCinematic());
+    // The cinematic keeps the blended ambient sounds alone.
+    EXPECT_EQ(Map()->sound->exclusive.enabled, 0);
+    EXPECT_EQ(Map()->sound->blended.enabled, 1);
     // The props stop fading for the cinematic and fade again after it.
     EXPECT_EQ(Map()->props->fadeOff, 1u);
     EXPECT_TRUE(Map()->zones->grid.occlusionFadeOff);
     MapEndCinematic();
     EXPECT_EQ(Map()->props->fadeOff, 0u);
     EXPECT_FALSE(Map()->zones->grid.occlusionFadeOff);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SoundLayerSetChannels", "SoundLayerSetChannels"}));
+    EXPECT_EQ(Map()->sound->exclusive.enabled, 1);
+    EXPECT_TRUE(Calls().empty());
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();
         EXPECT_EQ(MapGetPropDebug(), i % 7);

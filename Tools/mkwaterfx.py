@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Writes the programs of the water's shader techniques and its material file.
+
+Four shader model 1.1 programs, with their constants in registers c0-c24 in
+the order of the water's name table (NAMES below), and the engine's fog
+macro token (0xF000, a temporaries mask, the destination) where a vertex
+program wants the vertex's fog factor f:
+
+  pass 1 vertex   clip position; V = view-space position, w = grZhot.z;
+                  oD0.a = f; oFog = grZhot.z; oT0 = grTexTrans0 V (bump);
+                  oT1 = grTexTrans1 V, projective (reflection target);
+                  oT3 = grTexTrans3 V (environment); oT2 = (D.z, D.z) *
+                  waterFresnel.x with D the unit vector from grCamera to the
+                  world position (falloff)
+  pass 1 pixel    the bump offsets the reflection lookup (texbem);
+                  R = reflection * waterAbsorption, R.a = falloff.a *
+                  waterAbsorption.a, R.rgb *= R.a; E = environment *
+                  waterPattern; colour = lerp(R, E, E.a); a = (1 - E.a)(1 - R.a);
+                  out.rgb = lerp(grFogColor, colour, f); out.a = grOne.w - a f
+  pass 2 vertex   as pass 1 without oT3; oD0 = f in all four channels
+  pass 2 pixel    the bump offsets the glow lookup; out = glow *
+                  waterSpecularColor * f
+
+The material file ("AMAT" version 4, a "GRMT" chunk and a "DX9S" chunk,
+technique "high", one pass) carries the effect of pass 1 for devices without
+programs of their own: haze from grHazeHeight and grHazeParams in place of f,
+the environment lookup offset by the bump as well, grHazeColor in place of
+the fog colour.
+
+    python3 Tools/mkwaterfx.py Engine/Env/WaterPrograms.cpp
+    python3 Tools/mkwaterfx.py --check Engine/Env/WaterPrograms.cpp
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mkpostfx as fx  # noqa: E402  (the token assembler and chunk writer)
+
+NAMES = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3",
+         "grWorldViewT0", "grWorldViewT1", "grWorldViewT2", "grZhot", "grTexTrans0T0", "grTexTrans0T1",
+         "grTexTrans1T0", "grTexTrans1T1", "grTexTrans1T2", "grTexTrans3T0", "grTexTrans3T1", "grWorldT0",
+         "grWorldT1", "grWorldT2", "grCamera", "waterFresnel", "waterPattern", "waterAbsorption", "grFogColor",
+         "grOne", "waterSpecularColor"]
+C = {n: 'c%d' % i for i, n in enumerate(NAMES)}
+
+VS11 = 0xFFFE0101
+PS11 = 0xFFFF0101
+fx.OP.update(dict(dp4=9, rsq=7, max=11, texbem=67))
+fx.SRC_COUNT.update(dict(dp4=2, rsq=1, max=2, texbem=1))
+ATTROUT = 5
+_parse_reg = fx.parse_reg
+
+
+def parse_reg(text):
+    """The vertex outputs beyond mkpostfx's: oFog and the colours oD0, oD1."""
+    if text == 'oFog':
+        return fx.RASTOUT, 1
+    if text.startswith('oD'):
+        return ATTROUT, int(text[2:])
+    return _parse_reg(text)
+
+
+fx.parse_reg = parse_reg
+COMP = 6 << 24  # source modifier 1 - x
+
+
+def tex(s, reg):
+    s.ins('tex', [fx.dst(reg)])
+
+
+def fog_macro(s, dest, temps):
+    s.words += [0xF000, temps, fx.dst(dest)]
+
+
+def vs_common(s):
+    s.dcl('v0', 0x80000000)
+    for i, row in enumerate(('x', 'y', 'z', 'w')):
+        s.op('dp4', 'oPos.' + row, 'v0', C['grWorldViewProjT%d' % i])
+    for i, row in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r0.' + row, 'v0', C['grWorldViewT%d' % i])
+    s.op('mov', 'r0.w', C['grZhot'] + '.z')
+
+
+def vs_tail(s, glow_coords):
+    s.op('mov', 'oFog.x', C['grZhot'] + '.z')
+    s.op('dp4', 'oT0.x', 'r0', C['grTexTrans0T0'])
+    s.op('dp4', 'oT0.y', 'r0', C['grTexTrans0T1'])
+    s.op('dp4', 'oT1.x', 'r0', C['grTexTrans1T0'])
+    s.op('dp4', 'oT1.y', 'r0', C['grTexTrans1T1'])
+    s.op('dp4', 'oT1.z', 'r0', C['grTexTrans1T2'])
+    s.op('dp4', 'oT1.w', 'r0', C['grTexTrans1T2'])
+    if glow_coords:
+        s.op('dp4', 'oT3.x', 'r0', C['grTexTrans3T0'])
+        s.op('dp4', 'oT3.y', 'r0', C['grTexTrans3T1'])
+    for i, row in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r1.' + row, 'v0', C['grWorldT%d' % i])
+    s.op('add', 'r1.xyz', 'r1', '-' + C['grCamera'])
+    s.op('dp3', 'r1.w', 'r1', 'r1')
+    s.op('rsq', 'r1.w', 'r1.w')
+    s.op('mul', 'r1.z', 'r1.z', 'r1.w')
+    s.op('mul', 'oT2.xy', 'r1.z', C['waterFresnel'] + '.x')
+
+
+def vs_pass1():
+    s = fx.Shader(VS11)
+    vs_common(s)
+    fog_macro(s, 'oD0.w', 0x3)
+    vs_tail(s, True)
+    return s.end()
+
+
+def vs_pass2():
+    s = fx.Shader(VS11)
+    vs_common(s)
+    fog_macro(s, 'oD0', 0x3)
+    vs_tail(s, False)
+    return s.end()
+
+
+def ps_pass1(fog='grFogColor', factor='v0.w', one='grOne'):
+    s = fx.Shader(PS11)
+    tex(s, 't0')
+    s.ins('texbem', [fx.dst('t1'), fx.src('t0')])
+    tex(s, 't2')
+    tex(s, 't3')
+    s.op('mul', 'r0', 't1', C['waterAbsorption'])
+    s.op('mul', 'r0.w', 't2.w', C['waterAbsorption'] + '.w')
+    s.op('mul', 'r0.xyz', 'r0', 'r0.w')
+    s.op('mul', 'r1', 't3', C['waterPattern'])
+    s.op('lrp', 'r0.xyz', 'r1.w', 'r1', 'r0')
+    s.ins('mul', [fx.dst('r0.w'), fx.src('r1.w') | COMP, fx.src('r0.w') | COMP])
+    s.op('lrp', 'r0.xyz', factor, 'r0', C[fog] if fog in C else fog)
+    s.op('mad', 'r0.w', '-r0.w', factor, (C[one] if one in C else one) + '.w')
+    return s.end()
+
+
+def ps_pass2():
+    s = fx.Shader(PS11)
+    tex(s, 't0')
+    s.ins('texbem', [fx.dst('t1'), fx.src('t0')])
+    s.op('mul', 'r0', 't1', C['waterSpecularColor'])
+    s.op('mul', 'r0', 'r0', 'v0')
+    return s.end()
+
+
+# ------------------------------------------------------------ material file
+
+def file_vs():
+    """Pass 1 for the material file: constants c0.. by the chunk's own names;
+    the haze factor h in oD0.w."""
+    names = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3",
+             "grWorldViewT0", "grWorldViewT1", "grWorldViewT2", "grTexTrans0T0", "grTexTrans0T1",
+             "grTexTrans1T0", "grTexTrans1T1", "grTexTrans1T2", "grTexTrans3T0", "grTexTrans3T1",
+             "grWorldT0", "grWorldT1", "grWorldT2", "grCamera", "waterFresnel", "grHazeHeight", "grHazeParams",
+             "grOne"]
+    r = {n: 'c%d' % i for i, n in enumerate(names)}
+    s = fx.Shader(VS11)
+    s.dcl('v0', 0x80000000)
+    for i, row in enumerate(('x', 'y', 'z', 'w')):
+        s.op('dp4', 'oPos.' + row, 'v0', r['grWorldViewProjT%d' % i])
+    for i, row in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r0.' + row, 'v0', r['grWorldViewT%d' % i])
+    s.op('mov', 'r0.w', r['grOne'] + '.x')
+    for i, row in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r1.' + row, 'v0', r['grWorldT%d' % i])
+    # Haze: 1 - saturate(depth * params.y) limited by the height band.
+    s.op('mul', 'r2.x', 'r0.z', r['grHazeParams'] + '.y')
+    s.op('add', 'r2.x', '-r2.x', r['grOne'] + '.x')
+    s.op('mad', 'r2.y', '-r1.z', r['grHazeHeight'] + '.z', r['grHazeHeight'] + '.w')
+    s.op('max', 'r2.x', 'r2.x', 'r2.y')
+    s.op('mov', 'oD0', 'r2.x')
+    s.op('dp4', 'oT0.x', 'r0', r['grTexTrans0T0'])
+    s.op('dp4', 'oT0.y', 'r0', r['grTexTrans0T1'])
+    s.op('dp4', 'oT1.x', 'r0', r['grTexTrans1T0'])
+    s.op('dp4', 'oT1.y', 'r0', r['grTexTrans1T1'])
+    s.op('dp4', 'oT1.z', 'r0', r['grTexTrans1T2'])
+    s.op('dp4', 'oT1.w', 'r0', r['grTexTrans1T2'])
+    s.op('dp4', 'oT3.x', 'r0', r['grTexTrans3T0'])
+    s.op('dp4', 'oT3.y', 'r0', r['grTexTrans3T1'])
+    s.op('add', 'r1.xyz', 'r1', '-' + r['grCamera'])
+    s.op('dp3', 'r1.w', 'r1', 'r1')
+    s.op('rsq', 'r1.w', 'r1.w')
+    s.op('mul', 'r1.z', 'r1.z', 'r1.w')
+    s.op('mul', 'oT2.xy', 'r1.z', r['waterFresnel'] + '.x')
+    return s.end(), names
+
+
+def file_ps():
+    names = ["waterAbsorption", "waterPattern", "grHazeColor", "grOne"]
+    r = {n: 'c%d' % i for i, n in enumerate(names)}
+    s = fx.Shader(PS11)
+    tex(s, 't0')
+    s.ins('texbem', [fx.dst('t1'), fx.src('t0')])
+    tex(s, 't2')
+    s.ins('texbem', [fx.dst('t3'), fx.src('t0')])
+    s.op('mul', 'r0', 't1', r['waterAbsorption'])
+    s.op('mul', 'r0.w', 't2.w', r['waterAbsorption'] + '.w')
+    s.op('mul', 'r0.xyz', 'r0', 'r0.w')
+    s.op('mul', 'r1', 't3', r['waterPattern'])
+    s.op('lrp', 'r0.xyz', 'r1.w', 'r1', 'r0')
+    s.ins('mul', [fx.dst('r0.w'), fx.src('r1.w') | COMP, fx.src('r0.w') | COMP])
+    s.op('lrp', 'r0.xyz', 'v0.w', 'r0', r['grHazeColor'])
+    s.op('mad', 'r0.w', '-r0.w', 'v0.w', r['grOne'] + '.w')
+    return s.end(), names
+
+
+def dx9s_chunk():
+    ps, ps_names = file_ps()
+    vs, vs_names = file_vs()
+    shaders = [(ps, ps_names), (vs, vs_names)]
+    c = fx.Chunk()
+    c.raw(b'DX9S')
+    c.u32(0)
+    c.u32(4); c.rel('samplers')
+    c.u32(len(shaders)); c.rel('shaders')
+    c.u32(1); c.rel('techs')
+    c.label('samplers')
+    for i in range(4):
+        c.rel('sampler%d' % i)
+    for i in range(4):
+        address = fx.CLAMP if i == 2 else 1  # wrap, the falloff clamped
+        words = fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
+                          fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
+        c.label('sampler%d' % i)
+        c.u32(i); c.u32(len(words)); c.rel('sblock%d' % i)
+        c.label('sblock%d' % i)
+        for w in words:
+            c.u32(w)
+    c.label('shaders')
+    for i in range(len(shaders)):
+        c.rel('shader%d' % i)
+    for i, (toks, names) in enumerate(shaders):
+        c.label('shader%d' % i)
+        start = len(c.buf)
+        c.u32(0)
+        at = len(c.buf); c.u32(0)
+        c.u32(len(toks)); c.rel('tok%d' % i)
+        c.u32(len(names)); c.rel('cw%d' % i); c.rel('cn%d' % i)
+        c.label('tok%d' % i)
+        for t in toks:
+            c.u32(t)
+        c.label('cw%d' % i)
+        for reg in range(len(names)):
+            c.u32(reg | 1 << 16)
+        c.label('cn%d' % i)
+        for k in range(len(names)):
+            c.rel('cname%d_%d' % (i, k))
+        for k, name in enumerate(names):
+            c.label('cname%d_%d' % (i, k))
+            c.raw(name.encode() + b'\0')
+        struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+    c.label('techs')
+    c.rel('tech0')
+    c.label('tech0')
+    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
+    c.u32(1); c.rel('passes')
+    c.u32(0x0101 | 0x0101 << 16)                  # ps 1.1, vs 1.1
+    c.label('tname')
+    c.raw(b'high\0')
+    c.label('passes')
+    c.rel('pass0')
+    c.label('pass0')
+    render = fx.block({fx.D3DRS_ALPHABLENDENABLE: 1, fx.D3DRS_SRCBLEND: fx.SRCALPHA,
+                       fx.D3DRS_DESTBLEND: fx.INVSRCALPHA}, 2)
+    c.raw(b'PASS'); c.u32(0)
+    c.u32(len(render)); c.rel('rb')
+    c.u32(4); c.rel('si')
+    c.u32(0); c.u32(1)                            # pixel shader 0, vertex shader 1
+    c.u32(0); c.rel('words'); c.rel('refs')       # no texture-stage words
+    c.u32(0)                                      # no lighting
+    c.u32(0x80)                                   # cull none, no fog colour
+    c.label('rb')
+    for w in render:
+        c.u32(w)
+    c.label('si')
+    for i in range(4):
+        c.u32(i)
+    c.label('words')
+    c.label('refs')
+    return c.finish()
+
+
+def material_file():
+    grmt = bytearray(24)
+    grmt[0] = 1       # one texture coordinate array
+    grmt[1] = 4       # four textures
+    grmt[3] = 5       # sort code: translucent
+    struct.pack_into('<4I', grmt, 8, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+    body = b'GRMT' + struct.pack('<I', len(grmt)) + bytes(grmt) + dx9s_chunk()
+    return b'AMAT' + struct.pack('<I', 4) + body
+
+
+def words_array(name, words):
+    out = ['const uint32_t %s[%d] = {' % (name, len(words))]
+    for k in range(0, len(words), 8):
+        out.append('    ' + ', '.join('0x%08x' % w for w in words[k:k + 8]) + ',')
+    out.append('};')
+    return out
+
+
+def source():
+    out = ['// Generated by Tools/mkwaterfx.py: the programs of the water\'s shader',
+           '// techniques and its material file. Edit the generator, not this file.',
+           '#include "Engine/Env/MapWater.h"', '', 'namespace {', '']
+    out += words_array('kPixel1', ps_pass1())
+    out += words_array('kVertex1', vs_pass1())
+    out += words_array('kPixel2', ps_pass2())
+    out += words_array('kVertex2', vs_pass2())
+    data = material_file()
+    data += b'\0' * (-len(data) % 4)
+    out += words_array('kFile', list(struct.unpack('<%dI' % (len(data) // 4), data)))
+    out += ['', 'const char* const kNames[kWaterConstantCount] = {']
+    for k in range(0, len(NAMES), 4):
+        out.append('    ' + ' '.join('"%s",' % n for n in NAMES[k:k + 4]))
+    out += ['};', '', '}  // namespace', '',
+            'WaterProgramData WaterPixelProgram(uint32_t pass) {',
+            '    return pass == 0 ? WaterProgramData{kPixel1, sizeof kPixel1} : WaterProgramData{kPixel2, sizeof kPixel2};',
+            '}',
+            'WaterProgramData WaterVertexProgram(uint32_t pass) {',
+            '    return pass == 0 ? WaterProgramData{kVertex1, sizeof kVertex1}',
+            '                     : WaterProgramData{kVertex2, sizeof kVertex2};',
+            '}',
+            'const char* const* WaterConstantNames() { return kNames; }',
+            'WaterProgramData WaterMaterialFile() { return WaterProgramData{kFile, sizeof kFile}; }', '']
+    return '\n'.join(out)
+
+
+if __name__ == '__main__':
+    args = sys.argv[1:]
+    check = args and args[0] == '--check'
+    if check:
+        args = args[1:]
+    text = source()
+    if check:
+        with open(args[0]) as f:
+            if f.read() != text:
+                sys.exit('%s is not the output of mkwaterfx.py' % args[0])
+    else:
+        with open(args[0], 'w') as f:
+            f.write(text)
