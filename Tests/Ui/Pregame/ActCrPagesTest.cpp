@@ -162,6 +162,24 @@ TEST_F(ActCrPagesTest, RuleTextPressFocusesItsBox) {
     }
 }
 
+TEST_F(ActCrPagesTest, MaskedPasswordBoxesNeverHandTheirTextToTheClipboard) {
+    page = FrameCreate(owner, 0, 5, ActCrEmailProc, 0, u"ActCrEmail");
+    for (uint32_t id : {ACT_CR_PASSWORD_EDIT, ACT_CR_PASSWORD_VERIFY_EDIT, ACT_CR_EMAIL_EDIT}) {
+        OsClipboardSetText(u"before");
+        Set(id, u"secret77");
+        for (uint32_t key : {CTL_EDIT_KEY_A, CTL_EDIT_KEY_C, CTL_EDIT_KEY_X}) {
+            const FrameKeyRecord k{key, 0, CTL_EDIT_MOD_CTRL};
+            FrameDispatch(Child(id), FRAME_MSG_KEY_DOWN, reinterpret_cast<uintptr_t>(&k), 0);
+        }
+        Array<char16_t> got(16);
+        OsClipboardGetText(64, &got);
+        const std::u16string clip = got.count ? std::u16string(got.data) : std::u16string();
+        // The e-mail box, unmasked, is the control: copying works there.
+        EXPECT_EQ(clip, id == ACT_CR_EMAIL_EDIT ? u"secret77" : u"before") << id;
+    }
+    OsClipboardSetText(u"");
+}
+
 class ActCrAddressTest : public ActCrPagesTest {
 protected:
     void SetUp() override {
