@@ -26,6 +26,7 @@ constexpr uint32_t kStates = 11;  // 0 .. 10, the last being "ready to create"
 constexpr uint32_t kTextSuccess = 298;
 constexpr uint32_t kRequestCreate = 0;
 constexpr float    kCloseFadeSeconds = 0.25f;
+constexpr uint32_t kFadeThenDestroy = 1;  // the frame goes when the fade ends
 
 const ActCreateGc kLoginLayer = {GcCreateAccount, GcSendAccountAddress, GcCancelRequest, GcLogout};
 const ActCreateGc* g_gc = &kLoginLayer;
@@ -135,7 +136,7 @@ void OnCreated(State* s, const FrameAppMsgRecord* m) {
 }
 
 void Close(State* s) {
-    FrameFade(s->frame, 1.0f, 0.0f, kCloseFadeSeconds, 0);
+    FrameFade(s->frame, 1.0f, 0.0f, kCloseFadeSeconds, kFadeThenDestroy);
     FrameNotifyParent(s->frame, ACT_CREATE_CLOSED, 0, 0);
     g_gc->logout();
 }
