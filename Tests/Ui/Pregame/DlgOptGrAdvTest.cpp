@@ -22,6 +22,9 @@
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
+#include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
+#include "Ui/Controls/UiCtlSlider.h"
 #include "Ui/Pregame/DlgOptGrAdv.h"
 #include "Ui/Pregame/UiApi.h"
 
@@ -207,6 +210,40 @@ TEST_F(DlgOptGrAdvTest, AutoDetectRestoresTheDefaultsAndRewritesEverything) {
         EXPECT_EQ(GrDeviceGetProp(nullptr, set, kTextureLod), d[5]) << set;
         EXPECT_EQ(GrDeviceGetProp(nullptr, set, kTexFilter), d[0]) << set;
     }
+}
+
+TEST_F(DlgOptGrAdvTest, ChildrenByBackEndAndAStoredGammaOutsideTheSlider) {
+    // The recording device is a first-kind (2) back end: no post-processing
+    // switch, and the interface line names that kind. A full-screen gamma
+    // far above 3.5 opens the panel with the slider at its end.
+    GrDeviceSetProp(nullptr, kFull, kGamma, 0x400000);
+    ASSERT_EQ(GrDeviceGetBackend(nullptr), 2);
+    Open();
+    struct Case {
+        uint32_t  id;
+        FrameProc proc;
+        bool      shown;
+    };
+    const Case cases[] = {
+        {DLG_OPT_GR_ADV_GAMMA, UiCtlSliderProc, true},       {DLG_OPT_GR_ADV_INTERFACE, UiCtlHeadingTextProc, true},
+        {DLG_OPT_GR_ADV_POST_PROCESS, UiCtlBtnProc, false},   {DLG_OPT_GR_ADV_VSYNC, UiCtlBtnProc, true},
+        {DLG_OPT_GR_ADV_AUTO_DETECT, UiCtlBtnProc, true},     {DLG_OPT_GR_ADV_SHADOW, UiCtlDropListSkinProc, true},
+    };
+    for (const Case& c : cases) {
+        const FrameId f = Child(c.id);
+        ASSERT_NE(f, 0u) << c.id;
+        EXPECT_TRUE(FrameHasHandler(f, c.proc)) << c.id;
+        EXPECT_EQ(FrameIsVisible(f), c.shown) << c.id;
+    }
+    EXPECT_EQ(int32_t(CtlGet72(Child(DLG_OPT_GR_ADV_GAMMA))), 1000);
+    // The seven labels stand in one column, left of their controls.
+    const FrameRect label = FrameGetClientRect(Child(DLG_OPT_GR_ADV_TXT_SHADOW));
+    const FrameRect list = FrameGetClientRect(Child(DLG_OPT_GR_ADV_SHADOW));
+    EXPECT_GT(label.right, label.left);
+    EXPECT_GT(list.right, list.left);
+    EXPECT_LE(label.right, list.left);
+    EXPECT_GT(list.left, FrameGetClientRect(panel).left + 5);
+    EXPECT_EQ(FrameGetClientRect(Child(DLG_OPT_GR_ADV_TXT_TERRAIN)).left, label.left);
 }
 
 }  // namespace
