@@ -63,6 +63,12 @@ enum UiCtlArtId : uint32_t {
     UI_ART_SCROLL_TRACK_H = 120072,
     UI_ART_SCROLL_THUMB_V = 120073,
     UI_ART_SCROLL_THUMB_H = 120074,
+    // Sliders: 32 x 16 track borders and 32 x 32 thumbs, for a shown slider
+    // and for a hidden one.
+    UI_ART_SLIDER_TRACK = 134729,
+    UI_ART_SLIDER_THUMB = 134730,
+    UI_ART_SLIDER_TRACK_HIDDEN = 205451,
+    UI_ART_SLIDER_THUMB_HIDDEN = 205452,
 };
 
 // The archive name of an image (four units: the encoded id and a terminator).

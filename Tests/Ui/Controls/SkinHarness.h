@@ -43,6 +43,9 @@ inline const std::vector<uint32_t>& AllArt() {
     static const std::vector<uint32_t> ids = [] {
         std::vector<uint32_t> v;
         for (uint32_t id = 120001; id <= 120060; ++id) v.push_back(id);
+        for (uint32_t id : {UI_ART_SLIDER_TRACK, UI_ART_SLIDER_THUMB, UI_ART_SLIDER_TRACK_HIDDEN,
+                            UI_ART_SLIDER_THUMB_HIDDEN})
+            v.push_back(id);
         return v;
     }();
     return ids;
@@ -59,6 +62,7 @@ inline FrameImageSize ArtSize(uint32_t id) {
     case UI_ART_LABEL_BANNER: return {512, 32};
     case UI_ART_BTN_CHECK: return {128, 32};
     case UI_ART_TOGGLE_MARK: return {64, 64};
+    case UI_ART_SLIDER_TRACK: case UI_ART_SLIDER_TRACK_HIDDEN: return {32, 16};
     default: return {32, 32};
     }
 }
