@@ -279,33 +279,27 @@ class Chunk:
         return bytes(self.buf)
 
 
-def chunk(pixel, filters, blend):
-    """One technique "high" (ps 2.0, vs 1.1) of one pass; `filters` gives
-    each sampler's (material texture, filter)."""
-    tokens, consts = pixel
-    shaders = [tokens, screen_vs()]
-    c = Chunk()
-    c.raw(b'DX9S')
-    c.u32(0)
-    c.u32(len(filters)); c.rel('samplers')
-    c.u32(len(shaders)); c.rel('shaders')
-    c.u32(1); c.rel('techs')
+
+def sampler_records(c, samplers):
+    """The sampler list of a DX9S chunk: (texture index, state words) each."""
     c.label('samplers')
-    for i in range(len(filters)):
+    for i in range(len(samplers)):
         c.rel('sampler%d' % i)
-    for i, (texture, filt) in enumerate(filters):
-        words = block({D3DSAMP_ADDRESSU: CLAMP, D3DSAMP_ADDRESSV: CLAMP, D3DSAMP_MAGFILTER: filt,
-                       D3DSAMP_MINFILTER: filt}, 1)
+    for i, (texture, words) in enumerate(samplers):
         c.label('sampler%d' % i)
         c.u32(texture); c.u32(len(words)); c.rel('sblock%d' % i)
         c.label('sblock%d' % i)
         for w in words:
             c.u32(w)
+
+
+def shader_records(c, shaders):
+    """The shader list of a DX9S chunk: (tokens, named constants) each, a
+    named constant being (register, count, name)."""
     c.label('shaders')
     for i in range(len(shaders)):
         c.rel('shader%d' % i)
-    for i, toks in enumerate(shaders):
-        named = consts if i == 0 else []
+    for i, (toks, named) in enumerate(shaders):
         c.label('shader%d' % i)
         start = len(c.buf)
         c.u32(0)
@@ -325,6 +319,21 @@ def chunk(pixel, filters, blend):
             c.label('cname%d_%d' % (i, k))
             c.raw(name.encode() + b'\0')
         struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+
+def chunk(pixel, filters, blend):
+    """One technique "high" (ps 2.0, vs 1.1) of one pass; `filters` gives
+    each sampler's (material texture, filter)."""
+    tokens, consts = pixel
+    shaders = [tokens, screen_vs()]
+    c = Chunk()
+    c.raw(b'DX9S')
+    c.u32(0)
+    c.u32(len(filters)); c.rel('samplers')
+    c.u32(len(shaders)); c.rel('shaders')
+    c.u32(1); c.rel('techs')
+    sampler_records(c, [(texture, block({D3DSAMP_ADDRESSU: CLAMP, D3DSAMP_ADDRESSV: CLAMP, D3DSAMP_MAGFILTER: filt,
+                                          D3DSAMP_MINFILTER: filt}, 1)) for texture, filt in filters])
+    shader_records(c, [(toks, consts if i == 0 else []) for i, toks in enumerate(shaders)])
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')

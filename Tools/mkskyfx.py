@@ -165,40 +165,10 @@ def dx9s_chunk(kind, n):
     c.u32(samplers); c.rel('samplers')
     c.u32(len(shaders)); c.rel('shaders')
     c.u32(1); c.rel('techs')
-    c.label('samplers')
-    for i in range(samplers):
-        c.rel('sampler%d' % i)
-    for i in range(samplers):
-        words = fx.block({fx.D3DSAMP_ADDRESSU: 1, fx.D3DSAMP_ADDRESSV: fx.CLAMP, fx.D3DSAMP_MAGFILTER: fx.LINEAR,
-                          fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
-        c.label('sampler%d' % i)
-        c.u32(i); c.u32(len(words)); c.rel('sblock%d' % i)
-        c.label('sblock%d' % i)
-        for w in words:
-            c.u32(w)
-    c.label('shaders')
-    for i in range(len(shaders)):
-        c.rel('shader%d' % i)
-    for i, (toks, consts) in enumerate(shaders):
-        c.label('shader%d' % i)
-        start = len(c.buf)
-        c.u32(0)
-        at = len(c.buf); c.u32(0)
-        c.u32(len(toks)); c.rel('tok%d' % i)
-        c.u32(len(consts)); c.rel('cw%d' % i); c.rel('cn%d' % i)
-        c.label('tok%d' % i)
-        for t in toks:
-            c.u32(t)
-        c.label('cw%d' % i)
-        for reg, count, _ in consts:
-            c.u32(reg | count << 16)
-        c.label('cn%d' % i)
-        for k in range(len(consts)):
-            c.rel('cname%d_%d' % (i, k))
-        for k, (_, _, name) in enumerate(consts):
-            c.label('cname%d_%d' % (i, k))
-            c.raw(name.encode() + b'\0')
-        struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+    sampler_words = fx.block({fx.D3DSAMP_ADDRESSU: 1, fx.D3DSAMP_ADDRESSV: fx.CLAMP, fx.D3DSAMP_MAGFILTER: fx.LINEAR,
+                              fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
+    fx.sampler_records(c, [(i, sampler_words) for i in range(samplers)])
+    fx.shader_records(c, shaders)
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')

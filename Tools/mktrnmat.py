@@ -275,40 +275,10 @@ def dx9s(textures, sets):
     c.u32(textures); c.rel('samplers')
     c.u32(len(shaders)); c.rel('shaders')
     c.u32(1); c.rel('techs')
-    c.label('samplers')
-    for i in range(textures):
-        c.rel('sampler%d' % i)
-    for i in range(textures):
-        words = postfx.block({postfx.D3DSAMP_MAGFILTER: postfx.LINEAR, postfx.D3DSAMP_MINFILTER: postfx.LINEAR,
-                              MIPLINEAR: postfx.LINEAR}, 1)
-        c.label('sampler%d' % i)
-        c.u32(i); c.u32(len(words)); c.rel('sblock%d' % i)
-        c.label('sblock%d' % i)
-        for w in words:
-            c.u32(w)
-    c.label('shaders')
-    for i in range(len(shaders)):
-        c.rel('shader%d' % i)
-    for i, (toks, named) in enumerate(shaders):
-        c.label('shader%d' % i)
-        start = len(c.buf)
-        c.u32(0)
-        at = len(c.buf); c.u32(0)
-        c.u32(len(toks)); c.rel('tok%d' % i)
-        c.u32(len(named)); c.rel('cw%d' % i); c.rel('cn%d' % i)
-        c.label('tok%d' % i)
-        for t in toks:
-            c.u32(t)
-        c.label('cw%d' % i)
-        for reg, count, _ in named:
-            c.u32(reg | count << 16)
-        c.label('cn%d' % i)
-        for k in range(len(named)):
-            c.rel('cname%d_%d' % (i, k))
-        for k, (_, _, name) in enumerate(named):
-            c.label('cname%d_%d' % (i, k))
-            c.raw(name.encode() + b'\0')
-        struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+    sampler_words = postfx.block({postfx.D3DSAMP_MAGFILTER: postfx.LINEAR, postfx.D3DSAMP_MINFILTER: postfx.LINEAR,
+                                  MIPLINEAR: postfx.LINEAR}, 1)
+    postfx.sampler_records(c, [(i, sampler_words) for i in range(textures)])
+    postfx.shader_records(c, shaders)
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')

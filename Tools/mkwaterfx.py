@@ -241,41 +241,14 @@ def dx9s_chunk():
     c.u32(4); c.rel('samplers')
     c.u32(len(shaders)); c.rel('shaders')
     c.u32(1); c.rel('techs')
-    c.label('samplers')
-    for i in range(4):
-        c.rel('sampler%d' % i)
+    samplers = []
     for i in range(4):
         address = fx.CLAMP if i == 2 else 1  # wrap, the falloff clamped
-        words = fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
-                          fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
-        c.label('sampler%d' % i)
-        c.u32(i); c.u32(len(words)); c.rel('sblock%d' % i)
-        c.label('sblock%d' % i)
-        for w in words:
-            c.u32(w)
-    c.label('shaders')
-    for i in range(len(shaders)):
-        c.rel('shader%d' % i)
-    for i, (toks, consts) in enumerate(shaders):
-        c.label('shader%d' % i)
-        start = len(c.buf)
-        c.u32(0)
-        at = len(c.buf); c.u32(0)
-        c.u32(len(toks)); c.rel('tok%d' % i)
-        c.u32(len(consts)); c.rel('cw%d' % i); c.rel('cn%d' % i)
-        c.label('tok%d' % i)
-        for t in toks:
-            c.u32(t)
-        c.label('cw%d' % i)
-        for reg, count, _ in consts:
-            c.u32(reg | count << 16)
-        c.label('cn%d' % i)
-        for k in range(len(consts)):
-            c.rel('cname%d_%d' % (i, k))
-        for k, (_, _, name) in enumerate(consts):
-            c.label('cname%d_%d' % (i, k))
-            c.raw(name.encode() + b'\0')
-        struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
+        samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
+                                      fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
+    fx.sampler_records(c, samplers)
+    # The constants as (register, count, name): a matrix takes four.
+    fx.shader_records(c, shaders)
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')

@@ -61,3 +61,8 @@ const ConstEula* ConstEulaGet(uint32_t territory);
 // entries), by the minutes since 2001-01-01 of the current time.
 uint32_t ConstWeeklyEventA();
 uint32_t ConstWeeklyEventB();
+
+// The address countries by index: the name text and the two-letter code;
+// 0 and null past the end of the table.
+uint32_t        ConstCountryGetNameId(uint32_t index);
+const char16_t* ConstCountryGetCode(uint32_t index);

@@ -28,6 +28,7 @@
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
+#include "Ui/Pregame/ActCreate.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"

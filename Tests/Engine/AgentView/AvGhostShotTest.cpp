@@ -31,6 +31,7 @@
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxMachine.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvShotKit.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Gr/GrPictureTestUtil.h"
@@ -47,12 +48,8 @@ protected:
     AvGhostShot() : AgWorldFixture(-10000, -10000, 10000, 10000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();
-        GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
-        GfxLog().SetEnabled(false);
-        device = grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH);
+        device = avshot::OpenDevice(kW, kH);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(GrDeviceValidate(device), 1u);
         AvInit();
     }
     void TearDown() override {
@@ -60,37 +57,16 @@ protected:
         AvShutdown();
         if (light) HandleClose(light);
         GrLightResetAll();
-        if (device) HandleClose(device);
-        GrSelectBackendForget();
-        GfxClearExecutionSetting();
+        avshot::CloseDevice(device);
         AgWorldFixture::TearDown();
     }
     static void Add(AgentId id, float x, float y) {
         agtest::AddCharacterAgent(id, x, y);
     }
     static HModel Describe(const char* text) { return ModelCreateFromDescription(text, uint32_t(std::strlen(text))); }
-    void Frame(float seconds) {
-        AvUpdate(seconds);
-        AgDeliverEvents();
-        ArrayTruncate(&scene, 0);
-        uint32_t first = 0, count = 0;
-        AvDraw(&scene, &first, seconds, &count);
-    }
+    void Frame(float seconds) { avshot::Frame(&scene, seconds); }
     // Renders the scene list and compares it with the painter's step.
-    void Shot(const char* step) {
-        SCOPED_TRACE(step);
-        // The scene's models take the view, as the map's frame binds them.
-        if (scene.count) GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
-        std::vector<uint32_t> pixels;
-        ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW,
-                                            kH, pixels),
-                  1u);
-        std::vector<uint8_t> rgb;
-        for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-        const frtest::ShotResult r = frtest::CompareShot(dir, step, kW, kH, rgb);
-        EXPECT_GT(r.compared, kW * kH / 2);
-        EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
-    }
+    void Shot(const char* step) { avshot::CompareScene(device, scene, kClear, kW, kH, dir, step); }
     HGrDevice device = nullptr;
     Handle light = nullptr;
     Array<HandleRecord*> scene;

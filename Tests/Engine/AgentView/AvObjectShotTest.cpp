@@ -32,6 +32,7 @@
 #include "Platform/Gfx/GfxMachine.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvObjectWorld.h"
+#include "Tests/Engine/AgentView/AvShotKit.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Gr/GrPictureTestUtil.h"
 
@@ -59,12 +60,8 @@ class AvObjectShot : public avtest::ObjectWorld {
 protected:
     void SetUp() override {
         ObjectWorld::SetUp();
-        GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
-        GfxLog().SetEnabled(false);
-        device = grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH);
+        device = avshot::OpenDevice(kW, kH);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(GrDeviceValidate(device), 1u);
         root = FrameRootCreate();
         FrameId f = FrameCreate(root, 0, 1, Listen, 0, nullptr);
         FrameRegisterBroadcast(f, AV_MSG_LABEL_SHOWN);
@@ -78,30 +75,10 @@ protected:
         ObjectWorld::TearDown();
         if (light) HandleClose(light);
         GrLightResetAll();
-        if (device) HandleClose(device);
-        GrSelectBackendForget();
-        GfxClearExecutionSetting();
+        avshot::CloseDevice(device);
     }
-    void Frame(float seconds) {
-        AvUpdate(seconds);
-        AgDeliverEvents();
-        ArrayTruncate(&scene, 0);
-        uint32_t first = 0, count = 0;
-        AvDraw(&scene, &first, seconds, &count);
-    }
-    void Shot(const char* step) {
-        SCOPED_TRACE(step);
-        if (scene.count) GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
-        std::vector<uint32_t> pixels;
-        ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW,
-                                            kH, pixels),
-                  1u);
-        std::vector<uint8_t> rgb;
-        for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-        const frtest::ShotResult r = frtest::CompareShot(dir, step, kW, kH, rgb);
-        EXPECT_GT(r.compared, kW * kH / 2);
-        EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
-    }
+    void Frame(float seconds) { avshot::Frame(&scene, seconds); }
+    void Shot(const char* step) { avshot::CompareScene(device, scene, kClear, kW, kH, dir, step); }
     HGrDevice device = nullptr;
     Handle light = nullptr;
     FrameId root = 0;

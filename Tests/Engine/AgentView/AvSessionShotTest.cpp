@@ -29,6 +29,7 @@
 #include "Engine/Services/MsProgress.h"
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Engine/AgentView/AvShotKit.h"
 
 namespace {
 
@@ -85,12 +86,8 @@ class AvSessionShot : public CharCliStores {
 protected:
     void SetUp() override {
         CharCliStores::SetUp();
-        GfxSetMachine(GfxMachineUsual());
-        GfxSetExecution(GfxExecution::Headless);
-        GfxLog().SetEnabled(false);
-        device = grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH);
+        device = avshot::OpenDevice(kW, kH);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(GrDeviceValidate(device), 1u);
         // A map as wide as the grid of characters (12288 units a side, four
         // blocks), so that the views' partition and the ground visibility
         // cover every one of them.
@@ -106,9 +103,7 @@ protected:
         AvShutdown();
         if (light) HandleClose(light);
         GrLightResetAll();
-        if (device) HandleClose(device);
-        GrSelectBackendForget();
-        GfxClearExecutionSetting();
+        avshot::CloseDevice(device);
         CharCliStores::TearDown();
     }
     void Frame(float seconds) {
