@@ -25,7 +25,10 @@ The material file ("AMAT" version 4, a "GRMT" chunk and a "DX9S" chunk,
 technique "high", one pass) carries the effect of pass 1 for devices without
 programs of their own: haze from grHazeHeight and grHazeParams in place of f,
 the environment lookup offset by the bump as well, grHazeColor in place of
-the fog colour.
+the fog colour. Its programs read only the constants such a device supplies
+itself (whole matrices grWorldViewProj, grWorldView, grWorld, grTexTrans0/1/3,
+grCameraPosition, the haze) and the water's own; the ones come from the
+position's w and a `def` in place of grOne, which that device does not know.
 
     python3 Tools/mkwaterfx.py Engine/Env/WaterPrograms.cpp
     python3 Tools/mkwaterfx.py --check Engine/Env/WaterPrograms.cpp
@@ -146,50 +149,73 @@ def ps_pass2():
 
 # ------------------------------------------------------------ material file
 
+FILE_COUNTS = {'grWorldViewProj': 4, 'grWorldView': 4, 'grWorld': 4, 'grTexTrans0': 4, 'grTexTrans1': 4,
+               'grTexTrans3': 4}
+
+
+def file_consts(names):
+    """Register of each name (c0 onwards, a matrix taking four) and the
+    (register, count, name) list of the chunk."""
+    regs, out, at = {}, [], 0
+    for n in names:
+        regs[n] = at
+        out.append((at, FILE_COUNTS.get(n, 1), n))
+        at += FILE_COUNTS.get(n, 1)
+    return regs, out
+
+
 def file_vs():
-    """Pass 1 for the material file: constants c0.. by the chunk's own names;
-    the haze factor h in oD0.w."""
-    names = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3",
-             "grWorldViewT0", "grWorldViewT1", "grWorldViewT2", "grTexTrans0T0", "grTexTrans0T1",
-             "grTexTrans1T0", "grTexTrans1T1", "grTexTrans1T2", "grTexTrans3T0", "grTexTrans3T1",
-             "grWorldT0", "grWorldT1", "grWorldT2", "grCamera", "waterFresnel", "grHazeHeight", "grHazeParams",
-             "grOne"]
-    r = {n: 'c%d' % i for i, n in enumerate(names)}
+    """Pass 1 for the material file, against the device's own constants (the
+    whole matrices, the camera position, the haze); the haze factor h in
+    oD0.w. The position's w (1) stands in for a constant one."""
+    names = ["grWorldViewProj", "grWorldView", "grWorld", "grTexTrans0", "grTexTrans1", "grTexTrans3",
+             "grCameraPosition", "waterFresnel", "grHazeHeight", "grHazeParams"]
+    at, consts = file_consts(names)
+
+    def row(name, k):
+        return 'c%d' % (at[name] + k)
+
+    def one(n):
+        return 'c%d' % at[n]
+
     s = fx.Shader(VS11)
     s.dcl('v0', 0x80000000)
-    for i, row in enumerate(('x', 'y', 'z', 'w')):
-        s.op('dp4', 'oPos.' + row, 'v0', r['grWorldViewProjT%d' % i])
-    for i, row in enumerate(('x', 'y', 'z')):
-        s.op('dp4', 'r0.' + row, 'v0', r['grWorldViewT%d' % i])
-    s.op('mov', 'r0.w', r['grOne'] + '.x')
-    for i, row in enumerate(('x', 'y', 'z')):
-        s.op('dp4', 'r1.' + row, 'v0', r['grWorldT%d' % i])
+    for i, r in enumerate(('x', 'y', 'z', 'w')):
+        s.op('dp4', 'oPos.' + r, 'v0', row('grWorldViewProj', i))
+    for i, r in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r0.' + r, 'v0', row('grWorldView', i))
+    s.op('mov', 'r0.w', 'v0.w')
+    for i, r in enumerate(('x', 'y', 'z')):
+        s.op('dp4', 'r1.' + r, 'v0', row('grWorld', i))
     # Haze: 1 - saturate(depth * params.y) limited by the height band.
-    s.op('mul', 'r2.x', 'r0.z', r['grHazeParams'] + '.y')
-    s.op('add', 'r2.x', '-r2.x', r['grOne'] + '.x')
-    s.op('mad', 'r2.y', '-r1.z', r['grHazeHeight'] + '.z', r['grHazeHeight'] + '.w')
+    s.op('mul', 'r2.x', 'r0.z', one('grHazeParams') + '.y')
+    s.op('add', 'r2.x', '-r2.x', 'v0.w')
+    s.op('mad', 'r2.y', '-r1.z', one('grHazeHeight') + '.z', one('grHazeHeight') + '.w')
     s.op('max', 'r2.x', 'r2.x', 'r2.y')
     s.op('mov', 'oD0', 'r2.x')
-    s.op('dp4', 'oT0.x', 'r0', r['grTexTrans0T0'])
-    s.op('dp4', 'oT0.y', 'r0', r['grTexTrans0T1'])
-    s.op('dp4', 'oT1.x', 'r0', r['grTexTrans1T0'])
-    s.op('dp4', 'oT1.y', 'r0', r['grTexTrans1T1'])
-    s.op('dp4', 'oT1.z', 'r0', r['grTexTrans1T2'])
-    s.op('dp4', 'oT1.w', 'r0', r['grTexTrans1T2'])
-    s.op('dp4', 'oT3.x', 'r0', r['grTexTrans3T0'])
-    s.op('dp4', 'oT3.y', 'r0', r['grTexTrans3T1'])
-    s.op('add', 'r1.xyz', 'r1', '-' + r['grCamera'])
+    s.op('dp4', 'oT0.x', 'r0', row('grTexTrans0', 0))
+    s.op('dp4', 'oT0.y', 'r0', row('grTexTrans0', 1))
+    s.op('dp4', 'oT1.x', 'r0', row('grTexTrans1', 0))
+    s.op('dp4', 'oT1.y', 'r0', row('grTexTrans1', 1))
+    s.op('dp4', 'oT1.z', 'r0', row('grTexTrans1', 2))
+    s.op('dp4', 'oT1.w', 'r0', row('grTexTrans1', 2))
+    s.op('dp4', 'oT3.x', 'r0', row('grTexTrans3', 0))
+    s.op('dp4', 'oT3.y', 'r0', row('grTexTrans3', 1))
+    s.op('add', 'r1.xyz', 'r1', '-' + one('grCameraPosition'))
     s.op('dp3', 'r1.w', 'r1', 'r1')
     s.op('rsq', 'r1.w', 'r1.w')
     s.op('mul', 'r1.z', 'r1.z', 'r1.w')
-    s.op('mul', 'oT2.xy', 'r1.z', r['waterFresnel'] + '.x')
-    return s.end(), names
+    s.op('mul', 'oT2.xy', 'r1.z', one('waterFresnel') + '.x')
+    return s.end(), consts
 
 
 def file_ps():
-    names = ["waterAbsorption", "waterPattern", "grHazeColor", "grOne"]
-    r = {n: 'c%d' % i for i, n in enumerate(names)}
+    names = ["waterAbsorption", "waterPattern", "grHazeColor"]
+    at, consts = file_consts(names)
+    r = {n: 'c%d' % at[n] for n in names}
+    one = 'c%d' % len(names)
     s = fx.Shader(PS11)
+    s.defc(one, (1.0, 1.0, 1.0, 1.0))
     tex(s, 't0')
     s.ins('texbem', [fx.dst('t1'), fx.src('t0')])
     tex(s, 't2')
@@ -201,8 +227,8 @@ def file_ps():
     s.op('lrp', 'r0.xyz', 'r1.w', 'r1', 'r0')
     s.ins('mul', [fx.dst('r0.w'), fx.src('r1.w') | COMP, fx.src('r0.w') | COMP])
     s.op('lrp', 'r0.xyz', 'v0.w', 'r0', r['grHazeColor'])
-    s.op('mad', 'r0.w', '-r0.w', 'v0.w', r['grOne'] + '.w')
-    return s.end(), names
+    s.op('mad', 'r0.w', '-r0.w', 'v0.w', one + '.w')
+    return s.end(), consts
 
 
 def dx9s_chunk():
@@ -221,8 +247,8 @@ def dx9s_chunk():
         samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
                                       fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
     fx.sampler_records(c, samplers)
-    # Each named constant takes one register, in the order of the names.
-    fx.shader_records(c, [(toks, [(reg, 1, name) for reg, name in enumerate(names)]) for toks, names in shaders])
+    # The constants as (register, count, name): a matrix takes four.
+    fx.shader_records(c, shaders)
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')
@@ -258,6 +284,7 @@ def material_file():
     grmt = bytearray(24)
     grmt[0] = 1       # one texture coordinate array
     grmt[1] = 4       # four textures
+    grmt[2] = 3       # three texture transforms (the index map)
     grmt[3] = 5       # sort code: translucent
     struct.pack_into('<4I', grmt, 8, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
     body = b'GRMT' + struct.pack('<I', len(grmt)) + bytes(grmt) + dx9s_chunk()

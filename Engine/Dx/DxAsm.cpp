@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kSrc = "DxAsm";
-constexpr uint32_t kVsVersion = 0xFFFE0101, kPsVersion = 0xFFFF0101, kEnd = 0x0000FFFF;
+constexpr uint32_t kVsVersion = 0xFFFE0101, kPsVersion = 0xFFFF0101, kEnd = 0x0000FFFF, kDcl = 0x0000001F;
 
 // Register types of the token format.
 enum : uint32_t { R_TEMP = 0, R_INPUT = 1, R_CONST = 2, R_ADDR = 3, R_RAST = 4, R_ATTR = 5, R_TEXOUT = 6 };
@@ -411,6 +411,15 @@ uint32_t ProgramShader(DxShadAsm& a, const DxShadKey& key, bool wantTex) {
     for (uint32_t i = 1; i < count; ++i) {
         const uint32_t t = tok[i];
         if (t == kEnd && i + 1 == count) break;  // the program's own end token
+        // A program written for both faces may declare its inputs in the
+        // stream; this face takes them from the separate declaration and
+        // refuses a stream holding them, so the declarations are left out.
+        if (t == kDcl) {
+            if (i + 2 >= count || !(tok[i + 1] & 0x80000000u) || !(tok[i + 2] & 0x80000000u))
+                return Refuse("vertex program", key.vertexProgram, "declaration cut short");
+            i += 2;
+            continue;
+        }
         if (t >= 0xF000 && t <= 0xF003) {
             if (i + 2 + (t != 0xF001) > count) return Refuse("vertex program", key.vertexProgram, "macro cut short");
             a.tempMask = tok[i + 1];

@@ -336,7 +336,12 @@ void EnvFireworksDestroy(EnvFireworks* fw) {
     Close(&fw->model);
     for (Handle& d : fw->dynasets) Close(&d);
     Close(&fw->flashLight);
-    if (fw->sound) EnvSound().close(fw->sound);
+    // Closing a handle lets its sound play on to the end of the file: the
+    // show's sound ends with the show.
+    if (fw->sound) {
+        EnvSound().stop(fw->sound, 0);
+        EnvSound().close(fw->sound);
+    }
     fw->sound = nullptr;
     for (auto& a : fw->particles) ArrayDestroy(&a);
     fw->~EnvFireworks();

@@ -266,6 +266,43 @@ TEST_F(DxAsm, VertexProgramsExpandMacrosAndRelocate) {
     EXPECT_EQ(DxShadAsmBuild(0, k, true, &t, &list, &usage, &cb), 0u);
 }
 
+// A program written for both faces declares its inputs in the stream; this
+// face takes them from the separate declaration, so the built stream holds
+// none, and a declaration cut short is refused.
+TEST_F(DxAsm, VertexProgramDeclarationsAreLeftOut) {
+    const uint32_t dcl[3] = {31, 0x80000000u, 0x80000000u | 1u << 28 | 0xFu << 16};  // dcl_position v0
+    const uint32_t movPos[3] = {1, 0x80000000u | 4u << 28 | 0xFu << 16, 0x80000000u | 1u << 28 | 0xE4u << 16};
+    cb.VertexProgramGetData = VertexProgramGetData;
+    DxShadKey k{};
+    k.fvf = 0x2;
+    k.hazeMode = 2;
+    for (uint32_t s = 0; s < 7; ++s) k.texSource[s] = s;
+    k.vertexProgram = 5;
+    const struct {
+        const char* what;
+        std::vector<uint32_t> program;
+        uint32_t built;
+    } cases[] = {
+        {"declaration first", {0xFFFE0101, dcl[0], dcl[1], dcl[2], movPos[0], movPos[1], movPos[2], 0x0000FFFF}, 1},
+        {"two declarations", {0xFFFE0101, dcl[0], dcl[1], dcl[2], dcl[0], 0x80000003u, 0x80000000u | 1u << 28 | 0xFu << 16 | 3,
+                              movPos[0], movPos[1], movPos[2], 0x0000FFFF}, 1},
+        {"declaration cut short", {0xFFFE0101, movPos[0], movPos[1], movPos[2], dcl[0], dcl[1]}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_program = c.program;
+        std::vector<uint32_t> t;
+        DxShadConstList list;
+        uint32_t usage = 0;
+        ASSERT_EQ(DxShadAsmBuild(0, k, true, &t, &list, &usage, &cb), c.built);
+        if (!c.built) continue;
+        std::string why;
+        EXPECT_TRUE(Valid(t, true, &why)) << why;
+        for (size_t p = 1; p + 2 < t.size(); ++p)
+            EXPECT_FALSE(t[p] == 31 && (t[p + 1] & 0x80000000u) && (t[p + 2] & 0x80000000u)) << "declaration at " << p;
+    }
+}
+
 TEST(DxAsmTemps, AllocatesLowestAndChecksFrees) {
     DxShadAsm a;
     DxShadAsmReset(&a);

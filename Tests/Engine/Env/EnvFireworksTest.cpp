@@ -32,6 +32,9 @@ protected:
             gSounds.push_back({"play", f, flags});
             return kSound;
         };
+        EnvSound().stop = [](HandleRecord* s, uint32_t fadeMs) {
+            gSounds.push_back({"stop", s == kSound ? u"ours" : u"", fadeMs});
+        };
         EnvSound().close = [](HandleRecord* s) { gSounds.push_back({"close", s == kSound ? u"ours" : u"", 0}); };
         EnvFireworksSeed(12345);
         const char16_t* const tex[4] = {u"spark.dds", u"star.dds", u"trail.dds", u"flash.dds"};
@@ -75,9 +78,12 @@ TEST_F(EnvFireworksTest, TheShowStartsItsSoundAndAllThreeTimersFireAtOnce) {
     for (float t : fw->timers) EXPECT_GT(t, 0.0f);
     EnvFireworksDestroy(fw);
     fw = nullptr;
-    ASSERT_EQ(gSounds.size(), 2u);
-    EXPECT_EQ(gSounds[1].name, "close");
+    // The show's sound is stopped, then its handle closed.
+    ASSERT_EQ(gSounds.size(), 3u);
+    EXPECT_EQ(gSounds[1].name, "stop");
     EXPECT_EQ(gSounds[1].file, u"ours");
+    EXPECT_EQ(gSounds[2].name, "close");
+    EXPECT_EQ(gSounds[2].file, u"ours");
 }
 
 TEST_F(EnvFireworksTest, TheTwentiethLiveLauncherIsDropped) {

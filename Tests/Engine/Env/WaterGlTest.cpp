@@ -1,7 +1,7 @@
 // The water on the headless OpenGL devices of both back ends: the richest
 // technique each device accepts (its programs and passes prepared by the
-// device and translated for OpenGL), its reflection pass, and, for the
-// fixed-function techniques, a surface that shows in the picture.
+// device and translated for OpenGL), its reflection pass, and a surface
+// that shows in the picture for every technique.
 // Run by CTest as Env.WaterGl.UnderLeakCheck (see CMakeLists.txt): the leak
 // checker cannot walk the thread-local storage the OpenGL driver leaves.
 #include <gtest/gtest.h>
@@ -101,11 +101,7 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
             uint32_t drawn = 0;
             for (uint32_t y = kH / 2 + 4; y < kH; ++y)
                 for (uint32_t x = 0; x < kW; ++x) drawn += pixels[y * kW + x] != kClear;
-            // The shader techniques do not show yet on these devices (see the
-            // water's notes): their picture is not asserted.
-            if (t <= 2) {
-                EXPECT_GT(drawn, kW * (kH / 2 - 4) / 2);
-            }
+            EXPECT_GT(drawn, kW * (kH / 2 - 4) / 2);
             GrTransPop(GR_STACK_VIEW, 1);
             GrTransPop(GR_STACK_PROJECTION, 1);
             WaterDestroy(water);
