@@ -1,0 +1,75 @@
+// What the client's progress skins share: the textured fill of a colour
+// record (a cell holding, left to right, the filled look, the leading edge
+// and the empty look), the plain two-colour fill, the regeneration arrows,
+// the smooth step of their fades, and the meter's choice of cell from a
+// colour type and a team.
+#pragma once
+#include <cstdint>
+
+#include "Base/rtl/Handle.h"
+#include "Engine/Frame/Frame.h"
+
+// One fill colour: the sheet material of an image-list cell, the cell's
+// texture rectangle, its size in texels and the columns of its leading edge.
+struct UiProgressColor {
+    HandleRecord* material = nullptr;
+    float         u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    uint32_t      cellWidth = 16, cellHeight = 16;
+    uint32_t      start = 0, end = 0;
+};
+
+// A horizontal piece of a fill: x0..x1 shows u0..u1 of the cell.
+struct UiProgressStrip {
+    float x0, x1, u0, u1;
+};
+
+// Colour types of the meter (9 none) and teams (8 none).
+constexpr uint32_t UI_PROGRESS_COLOR_TYPES = 10, UI_PROGRESS_TEAMS = 9;
+constexpr uint32_t UI_PROGRESS_COLOR_NONE = 9, UI_PROGRESS_TEAM_NONE = 8;
+// The meter's cell without a texture: the plain fill.
+constexpr uint32_t UI_PROGRESS_CELL_PLAIN = 18;
+
+// s(x) = 3x^2 - 2x^3 with x held to 0..1.
+float UiProgressSmoothStep(float x);
+
+// The fraction value / maximum a fill shows: 0 for an empty range, and 0 for
+// a value that is not a number, negative or infinite, so a bad value never
+// draws a strip outside its rectangle.
+float UiProgressFraction(float value, float maximum);
+
+// The pieces of a textured fill over x0..x1 (one to three, left to right,
+// each clipped to x0..x1); returns their count.
+uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
+                              UiProgressStrip out[3]);
+
+// The textured fill as one model (render layer 6) added to the frame's
+// content layer; the model is returned with a reference when `model` is
+// given, else the layer keeps the only one.
+void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
+                            const FrameRect& rect, uint32_t layer, HandleRecord** model);
+// Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080.
+void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,
+                         HandleRecord** models /* [2] or null */);
+
+// Regeneration arrows: the left edges of at most |count| arrows of width w
+// placed about the rectangle's centre (right of it pointing right for a
+// positive count, left of it pointing left for a negative one), only while
+// an arrow lies wholly within x0..x1. Returns how many were placed.
+uint32_t UiProgressArrowLefts(float x0, float x1, int32_t count, float w, float spacing, float* lefts,
+                              uint32_t capacity);
+
+// The meter's cell for a colour type (0..9) and a team (0..8).
+uint32_t UiProgressMeterCell(uint32_t colorType, uint32_t team);
+// Agent data may carry any number: a colour type above 9 becomes 9 and a
+// team above 8 becomes 8, each with a logged error.
+uint32_t UiProgressClampColorType(uint32_t colorType);
+uint32_t UiProgressClampTeam(uint32_t team);
+
+// A colour gliding over 0.5 s: `to` at 0 left, `from` at 0.5, each channel
+// between along the smooth step (rounded down).
+struct UiProgressGlide {
+    float    timeLeft = 0;
+    uint32_t from = 0xFFFFFFFFu, to = 0xFFFFFFFFu;
+};
+uint32_t UiProgressGlideColor(const UiProgressGlide& g);
+void     UiProgressGlideStart(UiProgressGlide& g, uint32_t colour);
