@@ -53,8 +53,10 @@ uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maxim
     return n;
 }
 
+FrameRect UiProgressTurnBack(const FrameRect& r) { return {-r.top, r.left, -r.bottom, r.right}; }
+
 void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
-                            const FrameRect& rect, uint32_t layer, HandleRecord** model) {
+                            const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical) {
     UiProgressStrip strips[3];
     const uint32_t  n = UiProgressFillStrips(c, value, maximum, rect.left, rect.right, strips);
     if (model) *model = nullptr;
@@ -71,6 +73,8 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
         const uint16_t q[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
         std::copy(q, q + 6, idx + 6 * k);
     }
+    if (vertical)
+        for (uint32_t i = 0; i < 4 * n; ++i) v[i] = {-v[i].y, v[i].x, v[i].z, v[i].u, v[i].v};
     HGrGeoset g = GrGeosetCreate(4 * n, 0x101, v, 6 * n, idx, 0);
     ASSERT(g != nullptr);
     HGrMaterial m = c.material;
@@ -84,13 +88,14 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
 }
 
 void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,
-                         HandleRecord** models) {
+                         HandleRecord** models, bool vertical) {
     const float split = rect.left + UiProgressFraction(value, maximum) * (rect.right - rect.left);
     const float xs[3] = {rect.left, std::min(split, rect.right), rect.right};
     const uint32_t colours[2] = {kPlainFilled, kPlainEmpty};
     for (uint32_t k = 0; k < 2; ++k) {
         HGrMaterial m = GrBuildColorMaterial(colours[k], kSolidMaterialFlags, 0);
-        FrameAddImage(frame, {xs[k], rect.bottom, xs[k + 1], rect.top}, m, {1, 1}, {0, 0}, layer,
+        const FrameRect part{xs[k], rect.bottom, xs[k + 1], rect.top};
+        FrameAddImage(frame, vertical ? UiProgressTurnBack(part) : part, m, {1, 1}, {0, 0}, layer,
                       models ? &models[k] : nullptr);
         HandleClose(m);
     }

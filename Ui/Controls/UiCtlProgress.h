@@ -5,8 +5,10 @@
 // colour type and a team.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Base/rtl/Handle.h"
+#include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/Frame.h"
 
 // One fill colour: the sheet material of an image-list cell, the cell's
@@ -42,14 +44,21 @@ float UiProgressFraction(float value, float maximum);
 uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
                               UiProgressStrip out[3]);
 
+// A vertical bar is drawn as a horizontal one in turned coordinates
+// (y0, -x1, y1, -x0): the point (x, y) of the turned bar lies at (-y, x), so
+// it fills from its bottom edge upwards.
+FrameRect UiProgressTurnBack(const FrameRect& turned);
+
 // The textured fill as one model (render layer 6) added to the frame's
 // content layer; the model is returned with a reference when `model` is
-// given, else the layer keeps the only one.
+// given, else the layer keeps the only one. With `vertical` the rectangle
+// is the turned one.
 void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
-                            const FrameRect& rect, uint32_t layer, HandleRecord** model);
-// Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080.
+                            const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical = false);
+// Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080 (an
+// empty part is still a quad, of no width).
 void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,
-                         HandleRecord** models /* [2] or null */);
+                         HandleRecord** models /* [2] or null */, bool vertical = false);
 
 // Regeneration arrows: the left edges of at most |count| arrows of width w
 // placed about the rectangle's centre (right of it pointing right for a
@@ -73,3 +82,51 @@ struct UiProgressGlide {
 };
 uint32_t UiProgressGlideColor(const UiProgressGlide& g);
 void     UiProgressGlideStart(UiProgressGlide& g, uint32_t colour);
+
+// ---------------------------------------------------------------- the meter
+// The colour-coded bar of health, energy, experience and attributes over the
+// engine progress bar (its messages 70 to 79 pass on).
+constexpr uint32_t UI_METER_STYLE_TEXT_ALWAYS = 0x8000;  // text drawn even on a thin bar, never clipped
+constexpr uint32_t UI_METER_STYLE_WIDE_BORDER = 0x10000;
+constexpr uint32_t UI_METER_STYLE_DIM = 0x20000;  // no crossfade; every model at alpha 60
+
+constexpr uint32_t UI_METER_MSG_REDRAW = 79;        // wParam bits
+constexpr uint32_t UI_METER_MSG_HIGHLIGHT = 80;     // wParam flag: highlight bit 0
+constexpr uint32_t UI_METER_MSG_SECOND_VALUE = 81;  // wParam the second value (-1 none)
+constexpr uint32_t UI_METER_MSG_ARROWS = 82;        // wParam int32_t count
+constexpr uint32_t UI_METER_MSG_HIGHLIGHT2 = 83;    // wParam flag: highlight bit 1
+constexpr uint32_t UI_METER_MSG_COLOR_TYPE = 84;    // wParam 0..9 (clamp outside data first)
+constexpr uint32_t UI_METER_MSG_TEAM = 85;          // wParam 0..8 (clamp outside data first)
+
+// File ids of the meter's images.
+constexpr uint32_t UI_METER_CELL_FILE_FIRST = 205426;  // cells 0..8
+constexpr uint32_t UI_METER_CELL9_FILE = 205436;
+constexpr uint32_t UI_METER_TEAM_FILE = 205435;
+constexpr uint32_t UI_METER_BORDER_WIDE_FILE = 205437, UI_METER_BORDER_FILE = 205438;
+constexpr uint32_t UI_METER_HIGHLIGHT_BOTH_FILE = 205441, UI_METER_HIGHLIGHT1_FILE = 205440,
+                   UI_METER_HIGHLIGHT0_FILE = 205439;
+constexpr uint32_t UI_PROGRESS_ARROWS_FILE = 31522;
+// The leading-edge columns of the meter's 16-wide cells.
+constexpr uint32_t UI_METER_EDGE_START = 6, UI_METER_EDGE_END = 10;
+
+uint32_t UiCtlMeterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The regeneration arrows' image list, shared by the skins that draw arrows
+// (a reference per skin in use); null while no skin holds one.
+void            UiProgressArrowsAcquire();
+void            UiProgressArrowsRelease();
+HFrameImageList UiProgressArrows();
+// Draws the arrows of arrow cell `cell` (below 10) about the rectangle's
+// centre, h high; their models are appended to `models` when given.
+void UiProgressDrawArrows(FrameId frame, uint32_t cell, const FrameRect& rect, int32_t count, float h,
+                          float spacing, uint32_t layer, std::vector<HandleRecord*>* models);
+
+// Inspection for tests: the meter's current and previous cell, the
+// crossfade time left and its model (null while none runs).
+struct UiMeterState {
+    uint32_t      cell, previousCell;
+    float         fadeLeft;
+    HandleRecord* fadeModel;
+    float         widestText;
+};
+bool UiMeterGetState(FrameId frame, UiMeterState* out);
