@@ -130,3 +130,50 @@ struct UiMeterState {
     float         widestText;
 };
 bool UiMeterGetState(FrameId frame, UiMeterState* out);
+
+// ------------------------------------------ progress bar, mission, recharge
+// The progress bar: one of four colours (4 none: the plain fill) with a
+// flash on a colour change, a pulse highlight, text and a border.
+constexpr uint32_t UI_PROGRESS_BAR_MSG_PULSE = 80;   // pulse, image of mode 0
+constexpr uint32_t UI_PROGRESS_BAR_MSG_PULSE2 = 81;  // pulse, image of mode 1
+constexpr uint32_t UI_PROGRESS_BAR_MSG_COLOR = 82;   // wParam colour 0..4
+constexpr uint32_t UI_PROGRESS_BAR_FILE_FIRST = 205419;  // colours 0..3
+constexpr uint32_t UI_PROGRESS_BAR_BORDER_FILE = 205424, UI_PROGRESS_BAR_PULSE0_FILE = 205423,
+                   UI_PROGRESS_BAR_PULSE1_FILE = 205425;
+uint32_t UiCtlProgressBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The mission progress: fill and border colours glide to new colours.
+constexpr uint32_t UI_MISSION_MSG_FILL_COLOR = 80;    // wParam const uint32_t* ARGB (mandatory)
+constexpr uint32_t UI_MISSION_MSG_BORDER_COLOR = 81;  // wParam const uint32_t* ARGB (mandatory)
+constexpr uint32_t UI_MISSION_MSG_ARROWS = 82;        // wParam int32_t count
+constexpr uint32_t UI_MISSION_FILL_FILE = 198581, UI_MISSION_FLASH_FILE = 198582, UI_MISSION_BORDER_FILE = 198583;
+uint32_t UiCtlMissionProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The recharge bar: a thin two-quad bar that flashes white and fades back.
+constexpr uint32_t UI_RECHARGE_MSG_FLASH = 80;
+constexpr uint32_t UI_RECHARGE_MSG_COLOR = 81;  // wParam const uint8_t[4] (the colour word's bytes)
+uint32_t UiCtlRechargeBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// Inspection for tests.
+struct UiProgressBarState {
+    uint32_t      colour, previousColour, pulseMode;
+    float         flashLeft, pulseFactor, opacity;
+    HandleRecord* flashModel;
+    HandleRecord* pulseModel;
+};
+bool UiProgressBarGetState(FrameId frame, UiProgressBarState* out);
+struct UiMissionState {
+    UiProgressGlide fill, border;
+    HandleRecord*   fillModel;
+    HandleRecord*   borderModel;
+};
+bool UiMissionGetState(FrameId frame, UiMissionState* out);
+struct UiRechargeState {
+    float         position, velocity, opacity;
+    uint32_t      colour;
+    HandleRecord* background;
+    HandleRecord* fill;
+};
+bool UiRechargeGetState(FrameId frame, UiRechargeState* out);
+// One step of the recharge flash's critically damped spring toward 0.
+void UiRechargeSpring(float* position, float* velocity, float elapsed);
