@@ -1,0 +1,213 @@
+// The meter skin on a started frame system: its fills at the ends and the
+// middle, the crossfade between colours, the second value, the highlight
+// borders, the arrows, vertical bars and the dim style.
+#include <gtest/gtest.h>
+
+#include "Engine/Controls/CtlProgress.h"
+#include "Engine/Frame/FrFont.h"
+#include "Tests/Ui/Controls/SkinHarness.h"
+#include "Ui/Controls/UiCtlProgress.h"
+
+namespace {
+
+using namespace skintest;
+
+class UiCtlMeterTest : public SkinTest {
+protected:
+    void SetUp() override {
+        SkinTest::SetUp();
+        // The meter's own images: its cells, borders, highlights and arrows.
+        for (uint32_t id = 205426; id <= 205436; ++id) art->Put(id, SolidTga(16, 16, 0x400000u + id));
+        art->Put(UI_METER_BORDER_WIDE_FILE, SolidTga(32, 32, 0x202020));
+        for (uint32_t id : {UI_METER_BORDER_FILE, UI_METER_HIGHLIGHT0_FILE, UI_METER_HIGHLIGHT1_FILE,
+                            UI_METER_HIGHLIGHT_BOTH_FILE})
+            art->Put(id, SolidTga(16, 16, 0x303030));
+        art->Put(UI_PROGRESS_ARROWS_FILE, SolidTga(32, 16, 0x00FF00));
+    }
+    FrameId Meter(float w, float h, uint32_t style = 0) {
+        const FrameId f = FrameCreate(root, style, 1, UiCtlMeterProc, 0, nullptr);
+        FrameSetRect(f, {10, 10}, {w, h});
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_MAXIMUM, 100, 0);
+        Tick();
+        return f;
+    }
+    static UiMeterState State(FrameId f) {
+        UiMeterState s{};
+        EXPECT_TRUE(UiMeterGetState(f, &s));
+        return s;
+    }
+    static uint32_t Alpha(HandleRecord* m) { return ColourOf(m) >> 24; }
+};
+
+TEST_F(UiCtlMeterTest, StacksOnTheEngineBarAndAnswersItsSizeAndInsets) {
+    const FrameId f = Meter(200, 12);
+    EXPECT_TRUE(FrameHasHandler(f, CtlProgressProc));
+    const FrameRect in = Insets(f);
+    EXPECT_EQ(in.left, 2);
+    EXPECT_EQ(in.top, 2);
+    EXPECT_EQ(Insets(Meter(200, 12, UI_METER_STYLE_WIDE_BORDER)).left, 0);
+    const FrameSize q = Query(f);
+    EXPECT_EQ(q.width, 1000);
+    EXPECT_FLOAT_EQ(q.height, FrameGetFontHeight(f) + 2);
+    uint32_t v = 7;
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 40, 0);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&v));
+    EXPECT_EQ(v, 40u) << "the engine bar's messages pass on";
+}
+
+TEST_F(UiCtlMeterTest, TexturedFillCoversTheBarAtEveryValueAndPlainFillSplitsAtTheValue) {
+    const FrameId f = Meter(200, 12);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 0, 0);  // health
+    struct Case {
+        uint32_t value;
+        size_t   vertices;  // two pieces at the ends, three between
+    };
+    for (const Case k : {Case{0, 8}, Case{50, 12}, Case{100, 8}}) {
+        SCOPED_TRACE(k.value);
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, k.value, 0);
+        Repaint(f);
+        const auto fill = Models(f, 4);
+        ASSERT_EQ(fill.size(), 1u);
+        EXPECT_EQ(VerticesOf(fill[0]).size(), k.vertices);
+        const FrameRect b = BoundsOf(fill[0]);
+        EXPECT_NEAR(b.right - b.left, 196, 0.01) << "the client rectangle, inside the insets of 2";
+        EXPECT_NEAR(b.top - b.bottom, 8, 0.01);
+    }
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 9, 0);  // none: the plain fill
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 25, 0);
+    Repaint(f);
+    const auto plain = Models(f, 4);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_NEAR(BoundsOf(plain[0]).right - BoundsOf(plain[0]).left, 49, 0.01);
+    EXPECT_NEAR(BoundsOf(plain[1]).right - BoundsOf(plain[1]).left, 147, 0.01);
+}
+
+TEST_F(UiCtlMeterTest, ColourChangesCrossfadeOverAFifthOfASecondButNotToThePlainFill) {
+    const FrameId f = Meter(200, 12);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 60, 0);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    EXPECT_EQ(State(f).fadeLeft, 0) << "from the plain fill there is nothing to fade";
+    Tick();
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 2, 0);
+    EXPECT_FLOAT_EQ(State(f).fadeLeft, 0.2f);
+    EXPECT_EQ(State(f).previousCell, 0u);
+    EXPECT_EQ(State(f).cell, 2u);
+    Tick();
+    HandleRecord* fade = State(f).fadeModel;
+    ASSERT_NE(fade, nullptr);
+    ASSERT_EQ(Models(f, 5).size(), 1u);
+    uint32_t last = Alpha(fade);
+    EXPECT_GT(last, 240u) << "the old colour starts nearly opaque";
+    int      ticks = 0;
+    while (State(f).fadeLeft > 0 && ticks < 100) {
+        Tick(20);
+        ++ticks;
+        if (State(f).fadeModel) {
+            const uint32_t a = Alpha(State(f).fadeModel);
+            EXPECT_LE(a, last);
+            last = a;
+        }
+    }
+    EXPECT_GE(ticks, 9);
+    EXPECT_LE(ticks, 11);
+    EXPECT_LT(last, 128u);
+    Tick();
+    EXPECT_TRUE(Models(f, 5).empty()) << "the fade is gone when it ends";
+    EXPECT_EQ(State(f).fadeModel, nullptr);
+
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 9, 0);
+    EXPECT_EQ(State(f).fadeLeft, 0) << "the plain fill comes at once";
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 3, 0);
+    const FrameId dim = Meter(200, 12, UI_METER_STYLE_DIM);
+    FrameSendMessage(dim, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    FrameSendMessage(dim, UI_METER_MSG_COLOR_TYPE, 3, 0);
+    EXPECT_EQ(State(dim).fadeLeft, 0) << "a dim meter switches without a fade";
+    Repaint(dim);
+    for (uint32_t layer : {4u, 6u}) {
+        ASSERT_FALSE(Models(dim, layer).empty()) << layer;
+        for (HandleRecord* m : Models(dim, layer)) EXPECT_EQ(Alpha(m), 60u) << layer;
+    }
+}
+
+TEST_F(UiCtlMeterTest, TeamsSelectTheirTintedCellOnlyForColourTypeFive) {
+    const FrameId f = Meter(200, 12);
+    FrameSendMessage(f, UI_METER_MSG_TEAM, 3, 0);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 5, 0);
+    EXPECT_EQ(State(f).cell, 13u);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 1, 0);
+    EXPECT_EQ(State(f).cell, UI_PROGRESS_CELL_PLAIN);
+    EXPECT_DEATH(FrameSendMessage(f, UI_METER_MSG_TEAM, 9, 0), "");
+    EXPECT_DEATH(FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 10, 0), "");
+}
+
+TEST_F(UiCtlMeterTest, SecondValueHighlightsAndArrows) {
+    const FrameId f = Meter(200, 12);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 30, 0);
+    FrameSendMessage(f, UI_METER_MSG_SECOND_VALUE, 70, 0);
+    Repaint(f);
+    ASSERT_EQ(Models(f, 5).size(), 1u) << "the second value's fill";
+    FrameSendMessage(f, UI_METER_MSG_SECOND_VALUE, 0xFFFFFFFFu, 0);
+    Tick();
+    EXPECT_TRUE(Models(f, 5).empty());
+
+    EXPECT_TRUE(Models(f, 9).empty());
+    FrameSendMessage(f, UI_METER_MSG_HIGHLIGHT, 1, 0);
+    Tick();
+    EXPECT_EQ(Models(f, 9).size(), 1u);
+    FrameSendMessage(f, UI_METER_MSG_HIGHLIGHT2, 1, 0);
+    FrameSendMessage(f, UI_METER_MSG_HIGHLIGHT, 0, 0);
+    Tick();
+    EXPECT_EQ(Models(f, 9).size(), 1u);
+    FrameSendMessage(f, UI_METER_MSG_HIGHLIGHT2, 0, 0);
+    Tick();
+    EXPECT_TRUE(Models(f, 9).empty());
+
+    // Arrows about the centre of the client rectangle (98), pointing left
+    // for a negative count, half the gap of three widths off it (snapped to
+    // whole pixels).
+    const float w = 10.0f / 16.0f * FrameGetFontHeight(f);
+    struct Case {
+        int32_t count;
+        bool    right;
+    };
+    for (const Case k : {Case{-3, false}, Case{3, true}}) {
+        SCOPED_TRACE(k.count);
+        FrameSendMessage(f, UI_METER_MSG_ARROWS, uint32_t(k.count), 0);
+        Tick();
+        const auto arrows = Models(f, 8);
+        ASSERT_EQ(arrows.size(), 3u);
+        for (HandleRecord* m : arrows) {
+            const FrameRect b = BoundsOf(m);
+            EXPECT_NEAR(b.right - b.left, w, 1);
+            if (k.right) EXPECT_GE(b.left, 98 + 1.5f * w - 1);
+            else EXPECT_LE(b.right, 98 - 1.5f * w + 1);
+        }
+    }
+    FrameSendMessage(f, UI_METER_MSG_ARROWS, uint32_t(-40), 0);
+    Tick();
+    EXPECT_TRUE(Models(f, 8).empty()) << "arrows that would leave the bar are not drawn";
+}
+
+TEST_F(UiCtlMeterTest, AVerticalBarFillsUpwardsWithinItsRectangle) {
+    const FrameId f = Meter(12, 120, UI_METER_STYLE_WIDE_BORDER);  // no insets
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 50, 0);
+    Repaint(f);
+    const auto plain = Models(f, 4);
+    ASSERT_EQ(plain.size(), 2u);
+    const FrameRect filled = BoundsOf(plain[0]), empty = BoundsOf(plain[1]);
+    EXPECT_NEAR(filled.right - filled.left, 12, 0.01);
+    EXPECT_NEAR(filled.top - filled.bottom, 60, 0.01);
+    EXPECT_NEAR(empty.bottom, filled.top, 0.01);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 1, 0);
+    Repaint(f);
+    const auto tex = Models(f, 4);
+    ASSERT_EQ(tex.size(), 1u);
+    const FrameRect b = BoundsOf(tex[0]);
+    EXPECT_NEAR(b.right - b.left, 12, 0.01);
+    EXPECT_NEAR(b.top - b.bottom, 120, 0.01);
+    EXPECT_NEAR(b.left, filled.left, 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "Ui/Controls/UiCtlProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
+
+namespace {
+constexpr uint32_t kFillRenderLayer = 6, kSolidMaterialFlags = 992;
+constexpr uint32_t kPlainFilled = 0xFFFF00FFu, kPlainEmpty = 0xFF800080u;
+constexpr float    kGlideSeconds = 0.5f;
+
+struct Vertex {
+    float x, y, z, u, v;
+};
+}  // namespace
+
+float UiProgressSmoothStep(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3 - 2 * x);
+}
+
+float UiProgressFraction(float value, float maximum) {
+    if (!(maximum != 0) || !std::isfinite(maximum)) return 0;
+    const float f = value / maximum;
+    return std::isfinite(f) && f > 0 ? f : 0;
+}
+
+uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
+                              UiProgressStrip out[3]) {
+    ASSERT(x0 <= x1);
+    const float edge = float(int32_t(c.end) - int32_t(c.start));
+    const float f = UiProgressFraction(value, maximum);
+    float a = std::round(x0 + f * (x1 - x0 - edge));
+    float b = a + edge;
+    if (b < a) std::swap(a, b);
+    const float L = a - float(c.start);
+    const float R = b + (float(c.cellWidth) - float(c.end));
+    uint32_t n = 0;
+    // The first column stretched from the left end to the strip.
+    if (L > x0) out[n++] = {x0, std::min(L, x1), c.u0, c.u0};
+    const float s0 = std::max(L, x0), s1 = std::min(R, x1);
+    if (s1 > s0) {
+        const auto u = [&](float x) { return c.u0 + (c.u1 - c.u0) * (x - L) / (R - L); };
+        out[n++] = {s0, s1, u(s0), u(s1)};
+    }
+    // The last column stretched from the strip to the right end.
+    if (R < x1) out[n++] = {std::max(R, x0), x1, c.u1, c.u1};
+    return n;
+}
+
+FrameRect UiProgressTurnBack(const FrameRect& r) { return {-r.top, r.left, -r.bottom, r.right}; }
+
+void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
+                            const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical) {
+    UiProgressStrip strips[3];
+    const uint32_t  n = UiProgressFillStrips(c, value, maximum, rect.left, rect.right, strips);
+    if (model) *model = nullptr;
+    if (!n) return;
+    Vertex   v[12];
+    uint16_t idx[18];
+    for (uint32_t k = 0; k < n; ++k) {
+        const UiProgressStrip& s = strips[k];
+        v[4 * k + 0] = {s.x0, rect.top, 0, s.u0, c.v0};
+        v[4 * k + 1] = {s.x0, rect.bottom, 0, s.u0, c.v1};
+        v[4 * k + 2] = {s.x1, rect.top, 0, s.u1, c.v0};
+        v[4 * k + 3] = {s.x1, rect.bottom, 0, s.u1, c.v1};
+        const uint16_t b = uint16_t(4 * k);
+        const uint16_t q[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+        std::copy(q, q + 6, idx + 6 * k);
+    }
+    if (vertical)
+        for (uint32_t i = 0; i < 4 * n; ++i) v[i] = {-v[i].y, v[i].x, v[i].z, v[i].u, v[i].v};
+    HGrGeoset g = GrGeosetCreate(4 * n, 0x101, v, 6 * n, idx, 0);
+    ASSERT(g != nullptr);
+    HGrMaterial m = c.material;
+    HGrModel    fill = GrModelCreate(1, &g, &m, nullptr, nullptr);
+    ASSERT(fill != nullptr);
+    HandleClose(g);
+    GrModelSetLayer(fill, kFillRenderLayer);
+    FrameAddModels(frame, 1, &fill, layer);
+    if (model) *model = fill;
+    else HandleClose(fill);  // the layer holds its own reference
+}
+
+void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,
+                         HandleRecord** models, bool vertical) {
+    const float split = rect.left + UiProgressFraction(value, maximum) * (rect.right - rect.left);
+    const float xs[3] = {rect.left, std::min(split, rect.right), rect.right};
+    const uint32_t colours[2] = {kPlainFilled, kPlainEmpty};
+    for (uint32_t k = 0; k < 2; ++k) {
+        HGrMaterial m = GrBuildColorMaterial(colours[k], kSolidMaterialFlags, 0);
+        const FrameRect part{xs[k], rect.bottom, xs[k + 1], rect.top};
+        FrameAddImage(frame, vertical ? UiProgressTurnBack(part) : part, m, {1, 1}, {0, 0}, layer,
+                      models ? &models[k] : nullptr);
+        HandleClose(m);
+    }
+}
+
+uint32_t UiProgressArrowLefts(float x0, float x1, int32_t count, float w, float spacing, float* lefts,
+                              uint32_t capacity) {
+    ASSERT(count != 0 && w > 0 && spacing >= 0);
+    const float    g = spacing > 0 ? spacing + 2 * w : 3 * w;
+    const float    c = (x0 + x1) / 2;
+    const uint32_t n = count > 0 ? uint32_t(count) : uint32_t(-int64_t(count));
+    float          left = count > 0 ? std::min(c + g / 2, x1 - float(n + 1) * w)
+                                    : std::max(c - g / 2, x0 + float(n + 1) * w) - w;
+    const float    step = count > 0 ? w : -w;
+    uint32_t       placed = 0;
+    for (uint32_t k = 0; k < n && placed < capacity; ++k, left += step) {
+        if (left < x0 || left + w > x1) break;
+        lefts[placed++] = left;
+    }
+    return placed;
+}
+
+uint32_t UiProgressMeterCell(uint32_t colorType, uint32_t team) {
+    ASSERT(colorType < UI_PROGRESS_COLOR_TYPES && team < UI_PROGRESS_TEAMS);
+    if (team == UI_PROGRESS_TEAM_NONE) {
+        if (colorType <= 6) return colorType;
+        if (colorType == 7) return 8;
+        if (colorType == 8) return 9;
+        return UI_PROGRESS_CELL_PLAIN;
+    }
+    return colorType == 5 ? 10 + team : UI_PROGRESS_CELL_PLAIN;
+}
+
+uint32_t UiProgressClampColorType(uint32_t colorType) {
+    if (colorType < UI_PROGRESS_COLOR_TYPES) return colorType;
+    LogMsgA(LOG_LEVEL_ERROR, "Meter: colour type %u is out of range; shown as none", colorType);
+    return UI_PROGRESS_COLOR_NONE;
+}
+
+uint32_t UiProgressClampTeam(uint32_t team) {
+    if (team < UI_PROGRESS_TEAMS) return team;
+    LogMsgA(LOG_LEVEL_ERROR, "Meter: team %u is out of range; shown as none", team);
+    return UI_PROGRESS_TEAM_NONE;
+}
+
+uint32_t UiProgressGlideColor(const UiProgressGlide& g) {
+    if (g.timeLeft <= 0) return g.to;
+    if (g.timeLeft >= kGlideSeconds) return g.from;
+    const float s = UiProgressSmoothStep(1 - g.timeLeft / kGlideSeconds);
+    uint32_t    out = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const float from = float((g.from >> shift) & 0xFF), to = float((g.to >> shift) & 0xFF);
+        const float ch = std::floor(from + (to - from) * s);
+        out |= uint32_t(std::clamp(ch, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+void UiProgressGlideStart(UiProgressGlide& g, uint32_t colour) {
+    g.from = UiProgressGlideColor(g);
+    g.to = colour;
+    g.timeLeft = kGlideSeconds;
+}
