@@ -71,17 +71,9 @@ const void* GmItemGetAgentEquipment(uint32_t agent) {
     return agent ? &g_equipment[agent % kEquipmentRecords] : nullptr;
 }
 
-// ---------------------------------------------------------------- group header and drop menus
+// ---------------------------------------------------------------- drop menus
 
 namespace {
-
-struct Header {
-    uint32_t expanded = 0;
-};
-std::map<FrameId, Header>& Headers() {
-    static std::map<FrameId, Header> m;
-    return m;
-}
 
 struct Menu {
     std::vector<UiCtlDropMenuItem> items;  // texts are not kept
@@ -109,42 +101,6 @@ void CloseMenu(FrameId menu, Menu& m) {
 }
 
 }  // namespace
-
-uint32_t UiCtlGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    const FrameId frame = rec->frame;
-    if (!frame) return FrameCallNext(rec, wparam, lparam);
-    switch (rec->msg) {
-    case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlTextProc; break;
-    case FRAME_MSG_CREATE: Headers()[frame] = Header{}; break;
-    case FRAME_MSG_DESTROY: Headers().erase(frame); break;
-    case FRAME_MSG_MOUSE_DOWN: {
-        const auto* m = reinterpret_cast<const FrameMouseRecord*>(wparam);
-        if (!m || m->button == FRAME_BUTTON_LEFT) FrameNotifyParent(frame, 6, 0, 0);
-        return 0;
-    }
-    case FRAME_MSG_SIZE_QUERY: {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
-        q->answer[0] = q->availWidth;
-        q->answer[1] = 20;
-        return 0;
-    }
-    case 71: {
-        Array<char16_t> source(16);
-        CtlTextGetSource(frame, &source);
-        *reinterpret_cast<std::u16string*>(wparam) = source.count ? source.data : u"";
-        return 0;
-    }
-    case 72: Headers()[frame].expanded = uint32_t(wparam); return 0;
-    case 73: CtlTextSetText(frame, reinterpret_cast<const uint16_t*>(wparam)); return 0;
-    default: break;
-    }
-    return FrameCallNext(rec, wparam, lparam);
-}
-
-bool UiCtlGroupHeaderPlaceholderExpanded(FrameId header) {
-    const auto it = Headers().find(header);
-    return it != Headers().end() && it->second.expanded;
-}
 
 uint32_t UiCtlDropMenuButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;

@@ -37,13 +37,7 @@ void AvPlaceholderResetAgents();
 // the icon compares).
 const void* GmItemGetAgentEquipment(uint32_t agent);
 
-// ---- client controls: the group header and the drop menus of the skill
-// lists.
-// The group header: a text line (message 73 sets its encoded text, 72 its
-// expanded flag, 71 copies the shown source into a std::u16string*) that
-// tells its parent code 6 when clicked.
-uint32_t UiCtlGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-bool     UiCtlGroupHeaderPlaceholderExpanded(FrameId header);
+// ---- client controls: the drop menus of the skill lists.
 // The drop-menu button: message 70 adds an item (const UiCtlDropMenuItem*),
 // 73 answers its face frame (FrameId* out), 74 empties the items, 75 sets
 // the face's icon id. A click opens it: the items go, the parent hears

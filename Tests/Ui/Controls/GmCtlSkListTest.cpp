@@ -10,6 +10,7 @@
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Ui/Controls/UiCtlGroupHeader.h"
 
 using namespace skilllisttest;
 
@@ -205,7 +206,10 @@ TEST_F(GmCtlSkListTest, GroupsWithoutALabelHaveNoHeaderAndCollapsedGroupsShrinkT
     EXPECT_EQ(Query(headed).height, 20 + 26) << "header and one detailed row";
     FrameSendMessage(headed, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 0, 0);
     EXPECT_FALSE(Expanded(headed));
-    EXPECT_FALSE(UiCtlGroupHeaderPlaceholderExpanded(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER)));
+    uint32_t headerOpen = 1;
+    FrameSendMessage(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER), UI_GROUP_HEADER_GET_OPEN,
+                     reinterpret_cast<uintptr_t>(&headerOpen), 0);
+    EXPECT_EQ(headerOpen, 0u);
     EXPECT_EQ(Query(headed).height, 20) << "just the header";
 }
 
