@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Frame/FrFont.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/UiCtlDropMenu.h"
@@ -145,6 +146,69 @@ TEST_F(DropMenu, TheArrowButtonStaysSquareAndAtMost24Units) {
     FrameId button = 0;
     FrameSendMessage(menu, UI_DROPMENU_GET_BUTTON, reinterpret_cast<uintptr_t>(&button), 0);
     EXPECT_EQ(button, Button(menu));
+}
+
+}  // namespace
+
+namespace {
+
+class DropMenuRows : public SkinTest {
+protected:
+    FrameId owner = 0;
+    void SetUp() override {
+        SkinTest::SetUp();
+        owner = Box("owner", root, 0, 0, 800, 600);
+    }
+    static constexpr uint16_t kText[] = {'R', 'o', 'w', 0};
+};
+
+// An icon that asks for 16 x 16.
+uint32_t SixteenIconProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_SIZE_QUERY) {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        q->answer[0] = q->answer[1] = 16;
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+TEST_F(DropMenuRows, AnEntryPutsItsIconLeftAndItsTextAfterIt) {
+    const UiCtlDropMenuEntryData d{SixteenIconProc, 0, kText};
+    const FrameId e = FrameCreate(owner, 0, 1, UiCtlDropMenuEntryProc, reinterpret_cast<uintptr_t>(&d), nullptr);
+    FrameSetRect(e, {100, 100}, {200, 24});
+    TextStub::CompleteAll();
+    Tick();
+    const FrameRect in = Insets(e);
+    EXPECT_FLOAT_EQ(in.left, 0);
+    EXPECT_FLOAT_EQ(in.bottom, 2);
+    EXPECT_FLOAT_EQ(in.right, 0);
+    EXPECT_FLOAT_EQ(in.top, 2);
+    const FrameRect client = FrameGetClientRect(e);
+    const FrameRect icon = FrameGetClientRect(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_ICON));
+    const FrameRect text = FrameGetClientRect(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_TEXT));
+    EXPECT_FLOAT_EQ(icon.left - client.left, 2);
+    EXPECT_FLOAT_EQ(icon.right - icon.left, 16);
+    EXPECT_FLOAT_EQ((icon.bottom + icon.top) / 2, (client.bottom + client.top) / 2) << "centred";
+    EXPECT_FLOAT_EQ(text.left - icon.right, 4);
+    EXPECT_FLOAT_EQ(client.right - text.right, 2);
+    // The icon is a transparent arrow-button style frame.
+    EXPECT_TRUE(FrameTestStyle(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_ICON), 0x1000));
+}
+
+TEST_F(DropMenuRows, TheLabelAndTheFooterPanelKeepTheirSpace) {
+    const FrameId plain = FrameCreate(owner, 0, 1, UiCtlDropMenuLabelProc, reinterpret_cast<uintptr_t>(kText), nullptr);
+    const FrameId spaced = FrameCreate(owner, UI_DROPMENU_LABEL_SPACED, 2, UiCtlDropMenuLabelProc,
+                                       reinterpret_cast<uintptr_t>(kText), nullptr);
+    const float half = FrameGetFontHeight(spaced) / 2;
+    ASSERT_GT(half, 0);
+    EXPECT_FLOAT_EQ(Insets(plain).top, 0);
+    EXPECT_FLOAT_EQ(Insets(plain).bottom, 0);
+    EXPECT_FLOAT_EQ(Insets(spaced).top, half);
+    EXPECT_FLOAT_EQ(Insets(spaced).bottom, half);
+    const FrameId footer = FrameCreate(owner, 0, 3, UiCtlFooterPanelProc, 0, nullptr);
+    FrameSetRect(footer, {100, 300}, {200, 100});
+    EXPECT_FLOAT_EQ(Insets(footer).bottom, 20);
+    EXPECT_FLOAT_EQ(Insets(footer).top, 0);
 }
 
 }  // namespace
