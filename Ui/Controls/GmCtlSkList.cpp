@@ -28,6 +28,8 @@
 #include "Ui/Controls/GmCtlSkListContext.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/UiCtlDropMenu.h"
+#include "Ui/Controls/UiCtlDropMenuEntry.h"
 #include "Ui/Controls/UiCtlPage.h"
 #include "Ui/Controls/UiCtlPanel.h"
 #include "Ui/Controls/UiTip.h"
@@ -215,9 +217,9 @@ FrameId DropOf(const MenuButton* m) { return FrameGetChild(m->frame, GM_SKLIST_M
 void RefreshMenu(MenuButton* m) {
     const FrameId drop = DropOf(m);
     if (!drop) return;
-    FrameSendMessage(drop, 75, m->choice.icon, 0);
+    FrameSendMessage(drop, UI_DROPMENU_SET_ARROW, m->choice.icon, 0);
     FrameId face = 0;
-    FrameSendMessage(drop, 73, reinterpret_cast<uintptr_t>(&face), 0);
+    FrameSendMessage(drop, UI_DROPMENU_GET_BUTTON, reinterpret_cast<uintptr_t>(&face), 0);
     ASSERT(face != 0);
     const uint32_t text = FrameIsShown(drop) ? m->choice.tooltip : (m->mode == 1 || m->mode == 2) ? 58762 : 3;
     UiTipSetText(face, 0, TextEncodeId(text));
@@ -227,7 +229,7 @@ void SetMode(MenuButton* m, uint32_t mode, uint32_t value) {
     if (mode == 5) value = 0;
     if (mode != m->mode) {
         m->mode = mode;
-        if (const FrameId drop = DropOf(m)) FrameSendMessage(drop, 74, 0, 0);
+        if (const FrameId drop = DropOf(m)) FrameSendMessage(drop, UI_DROPMENU_REBUILD, 0, 0);
     }
     m->value = value;
     m->choice = GmSkListMenuChoiceOf(mode, value);
@@ -255,7 +257,9 @@ uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_CREATE:
         m = new MenuButton{frame};
         FrameSetUserData(frame, reinterpret_cast<uintptr_t>(m));
-        FrameCreate(frame, 640, GM_SKLIST_MENU_CHILD_DROP, UiCtlDropMenuButtonProc, 0, nullptr);
+        static const UiCtlDropMenuCreate kDrop{GmCtlSkListMenuItemProc, 0};
+        FrameCreate(frame, 640, GM_SKLIST_MENU_CHILD_DROP, UiCtlDropMenuProc, reinterpret_cast<uintptr_t>(&kDrop),
+                    nullptr);
         return 0;
     case FRAME_MSG_DESTROY:
         FrameSetUserData(frame, 0);
@@ -275,8 +279,9 @@ uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
         if (n->code == 6) {
             for (uint32_t v : TableOf(m->mode).listed) {
                 const GmSkListMenuChoice c = GmSkListMenuChoiceOf(m->mode, v);
-                const UiCtlDropMenuItem item{v, GmCtlSkListMenuItemProc, c.icon, TextEncodeId(c.text)};
-                FrameSendMessage(n->frame, 70, reinterpret_cast<uintptr_t>(&item), 0);
+                // Each entry: the choice's icon drawn by the painter, and its text.
+                const UiCtlDropMenuAddRec item{v, nullptr, {GmCtlSkListMenuItemProc, c.icon, TextEncodeId(c.text)}};
+                FrameSendMessage(n->frame, UI_DROPMENU_ADD, reinterpret_cast<uintptr_t>(&item), 0);
             }
         } else if (n->code == 7) {
             const uint32_t v = uint32_t(n->wparam);
@@ -385,19 +390,18 @@ uint32_t GmCtlSkListMenuItemProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_
         q->answer[0] = q->answer[1] = 23;
         return 0;
     }
-    case FRAME_MSG_PAINT: {
-        // The placeholder menus make one frame per item with its icon id as
-        // the creation value; the face paints kind 4 with it.
-        const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
-        if (!rec->frame || !(c->layers & 1u)) break;
+    case FRAME_MSG_PAINT_LAYER: {
+        // The arrow button's parts: its face, its icon (the button's arrow
+        // value) and its highlight, each in the part's layer.
+        auto* p = reinterpret_cast<FramePaintRecord*>(wparam);
+        if (!rec->frame || p->layer < 1 || p->layer > 5) return 0;
         uint32_t list = 0, cell = 0;
-        GmSkListMenuItemCell(4, uint32_t(FrameGetUserData(rec->frame)), FrameIsShown(rec->frame), &list, &cell);
-        if (s_itemLists[list]) FrameAddImageListCell(rec->frame, {0, 0, c->width, c->height}, s_itemLists[list], cell, 0, nullptr);
-        break;
-    }
-    case FRAME_MSG_CREATE:
-        if (rec->frame) FrameSetUserData(rec->frame, wparam);
+        GmSkListMenuItemCell(p->layer, UiCtlDropMenuButtonGetArrow(rec->frame), FrameIsShown(rec->frame), &list, &cell);
+        if (s_itemLists[list])
+            FrameAddImageListCell(rec->frame, {p->left, p->bottom, p->right, p->top}, s_itemLists[list], cell,
+                                  UiCtlDropMenuPartLayer(p->layer), nullptr);
         return 0;
+    }
     default: break;
     }
     return FrameCallNext(rec, wparam, lparam);
@@ -659,7 +663,7 @@ void Create(FrameId frame) {
     FrameCreate(frame, 0, GM_SKLIST_CHILD_MENU_GROUPING, GmCtlSkListMenuProc, 0, nullptr);
     FrameCreate(frame, 0, GM_SKLIST_CHILD_MENU_VIEW, GmCtlSkListMenuProc, 0, nullptr);
     if (!FrameTestStyle(frame, GM_SKLIST_STYLE_TYPED)) FrameCreate(frame, 0, GM_SKLIST_CHILD_CARD, GmCtlSkCardProc, 0, nullptr);
-    FrameCreate(frame, 0x80100, GM_SKLIST_CHILD_CAPTION, UiCtlDropMenuEntryProc, 0, nullptr);
+    FrameCreate(frame, 0x80100, GM_SKLIST_CHILD_CAPTION, UiCtlDropMenuLabelProc, 0, nullptr);
     SetGrouping(l, GmSkListGroupingFromPreference(CtlGetServices().prGetValue(PR_VALUE_SKILL_LIST_SORT)));
     SetView(l, GmSkListViewFromPreference(CtlGetServices().prGetValue(PR_VALUE_SKILL_LIST_VIEW)));
     FrameRegisterBroadcast(frame, GM_SKLIST_NOTIFY_PROFESSIONS);

@@ -21,6 +21,7 @@
 #include "Ui/Controls/GmCtlSkStat.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/UiCtlGroupHeader.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void SetHeaderText(const Group* g) {
     const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER);
     if (!header) return;
     const auto* label = reinterpret_cast<const uint16_t*>(g->label.c_str());
-    FrameSendMessage(header, 73,
+    FrameSendMessage(header, UI_GROUP_HEADER_SET_NAME,
                      reinterpret_cast<uintptr_t>(TextEncodeIdArgs(kHeaderText, TEXT_PARAM_SEG1, label, TEXT_PARAM_NUM1,
                                                                   g->count, TEXT_PARAM_END)),
                      0);
@@ -208,7 +209,7 @@ void SetExpanded(Group* g, uint32_t expanded) {
     if (expanded == g->expanded) return;
     g->expanded = expanded;
     if (const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER))
-        FrameSendMessage(header, 72, expanded, 0);
+        FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, expanded, 0);
     FrameEnable(ListOf(g->frame), expanded != 0);
     FrameInvalidateLayout(g->frame);
     FrameUpdateLayout(g->frame);
@@ -237,7 +238,7 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         g->sortKey = p->sortKey;
         if (!g->label.empty()) {
             const FrameId header = FrameCreate(frame, 768, GM_SKLIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, 0, nullptr);
-            FrameSendMessage(header, 72, g->expanded, 0);
+            FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, g->expanded, 0);
             // The label as shown orders the groups of one sort key.
             FrameDecodeText(frame, reinterpret_cast<const uint16_t*>(g->label.c_str()), 0);
         }

@@ -36,34 +36,3 @@ void AvPlaceholderResetAgents();
 // ---- inventory windows: an agent's equipment record (its address is all
 // the icon compares).
 const void* GmItemGetAgentEquipment(uint32_t agent);
-
-// ---- client controls: the group header and the drop menus of the skill
-// lists.
-// The group header: a text line (message 73 sets its encoded text, 72 its
-// expanded flag, 71 copies the shown source into a std::u16string*) that
-// tells its parent code 6 when clicked.
-uint32_t UiCtlGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-bool     UiCtlGroupHeaderPlaceholderExpanded(FrameId header);
-// The drop-menu button: message 70 adds an item (const UiCtlDropMenuItem*),
-// 73 answers its face frame (FrameId* out), 74 empties the items, 75 sets
-// the face's icon id. A click opens it: the items go, the parent hears
-// code 6 and fills it, and one frame per item is made with the item's
-// procedure (child id = its position). UiCtlDropMenuPlaceholderPick closes
-// it and tells the parent code 7 with the value.
-struct UiCtlDropMenuItem {
-    uint32_t        value;
-    FrameProc       proc;
-    uint32_t        icon;
-    const uint16_t* text;
-};
-uint32_t UiCtlDropMenuButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-void     UiCtlDropMenuPlaceholderOpen(FrameId menu);
-void     UiCtlDropMenuPlaceholderPick(FrameId menu, uint32_t value);
-bool     UiCtlDropMenuPlaceholderIsOpen(FrameId menu);
-// The values of the items, in order, and the face's icon id.
-std::vector<uint32_t> UiCtlDropMenuPlaceholderValues(FrameId menu);
-uint32_t              UiCtlDropMenuPlaceholderIcon(FrameId menu);
-// A menu caption: the engine's text control.
-uint32_t UiCtlDropMenuEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-// The drop menus' item chrome answering a style query (nothing of its own here).
-void     UiCtlDropMenuSetChrome(FrameClassInfo* info);

@@ -2,7 +2,9 @@
 #include "Ui/Controls/UiCtlTextShy.h"
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
 #include "Engine/Controls/CtlText.h"
+#include "Ui/Controls/UiCtlChrome.h"
 #include "Ui/Controls/UiCtlInstance.h"
 
 namespace {
@@ -48,4 +50,64 @@ private:
 
 uint32_t UiCtlTextShyProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     return UiCtlInstance<CUiCtlTextShy>::Proc(rec, wparam, lparam);
+}
+
+// ---------------------------------------------------------------- divider line
+
+namespace {
+
+uint32_t DividerArt(FrameId frame) {
+    if (FrameTestStyle(frame, UI_DIVIDER_STYLE_THICK)) return UI_DIVIDER_ART_THICK;
+    if (FrameTestStyle(frame, UI_DIVIDER_STYLE_ALT)) return UI_DIVIDER_ART_ALT;
+    return UI_DIVIDER_ART_THIN;
+}
+
+void DrawDivider(FrameId frame, const FrameContentRecord* c) {
+    FrameRect r{c->client[0], c->client[1], c->client[2], c->client[3]};
+    ASSERT(r.left <= r.right && r.bottom <= r.top);
+    char16_t name[4];
+    FileNameFromId(DividerArt(frame), name);
+    if (FrameTestStyle(frame, UI_DIVIDER_STYLE_THICK)) {
+        r.left -= 7.0f;
+        r.right += 8.0f;
+        static const float kBorders[4] = {5, 0, 5, 0};
+        FrameAddBorderImage(frame, r, kBorders, name, {32, 16}, uichrome::kImageOp, 0, 0, nullptr);
+        return;
+    }
+    static const uint32_t kLine[4] = {0, 0, 32, 1};
+    // A vertical line is drawn upright in its frame: the frame system
+    // places each model by its own transform, which leaves no room for a
+    // turn of the model.
+    FrameAddImageFile(frame, r, name, {32, 4}, kLine, uichrome::kImageOp, 0, 0, nullptr);
+}
+
+}  // namespace
+
+uint32_t UiCtlDividerProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t) {
+    const FrameId frame = rec->frame;
+    if (!frame) return 0;
+    const float p = FrameGetPixelSize();
+    switch (rec->msg) {
+    case FRAME_MSG_CREATE: FrameSetMouseMask(frame, 0, 0xFFFFFFFFu); break;
+    case FRAME_MSG_INSETS_QUERY:
+        if (FrameTestStyle(frame, UI_DIVIDER_STYLE_THICK)) uichrome::SetInsets(wparam, 0, 0, 0, 0);
+        else if (FrameTestStyle(frame, UI_DIVIDER_STYLE_VERTICAL)) uichrome::SetInsets(wparam, 3 * p, 0, 3 * p, 0);
+        else uichrome::SetInsets(wparam, 0, 4 * p, 0, 3 * p);
+        break;
+    case FRAME_MSG_SIZE_QUERY: {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(wparam);
+        const float thick = FrameTestStyle(frame, UI_DIVIDER_STYLE_THICK) ? 12 * p : p;
+        const bool vertical = FrameTestStyle(frame, UI_DIVIDER_STYLE_VERTICAL) != 0;
+        q->answer[0] = vertical ? thick : q->availWidth;
+        q->answer[1] = vertical ? q->availHeight : thick;
+        break;
+    }
+    case FRAME_MSG_PAINT: {
+        const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
+        if (c && (c->layers & uichrome::Bit(0))) DrawDivider(frame, c);
+        break;
+    }
+    default: break;
+    }
+    return 0;
 }

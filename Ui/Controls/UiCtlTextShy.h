@@ -14,3 +14,17 @@ enum : uint32_t {
 constexpr float UI_TEXT_SHY_FAINT = 0.2f, UI_TEXT_SHY_FADE_IN_SECONDS = 0.6f, UI_TEXT_SHY_FADE_OUT_SECONDS = 0.2f;
 
 uint32_t UiCtlTextShyProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The divider line: a separator drawn from an archive image, a thin
+// horizontal line by default, a vertical one with style 0x4000, a thick bar
+// with style 0x2000. It is transparent to the mouse and answers every
+// message itself.
+enum : uint32_t {
+    UI_DIVIDER_STYLE_ALT = 0x1000,       // the other thin line image
+    UI_DIVIDER_STYLE_THICK = 0x2000,
+    UI_DIVIDER_STYLE_VERTICAL = 0x4000,
+};
+// The archive images of the three forms.
+constexpr uint32_t UI_DIVIDER_ART_THICK = 294789, UI_DIVIDER_ART_ALT = 329728, UI_DIVIDER_ART_THIN = 143760;
+
+uint32_t UiCtlDividerProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

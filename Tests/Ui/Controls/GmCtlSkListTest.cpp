@@ -6,10 +6,12 @@
 #include "Engine/Controls/CtlText.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/MsCli.h"
+#include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Ui/Controls/UiCtlGroupHeader.h"
 
 using namespace skilllisttest;
 
@@ -205,7 +207,10 @@ TEST_F(GmCtlSkListTest, GroupsWithoutALabelHaveNoHeaderAndCollapsedGroupsShrinkT
     EXPECT_EQ(Query(headed).height, 20 + 26) << "header and one detailed row";
     FrameSendMessage(headed, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 0, 0);
     EXPECT_FALSE(Expanded(headed));
-    EXPECT_FALSE(UiCtlGroupHeaderPlaceholderExpanded(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER)));
+    uint32_t headerOpen = 1;
+    FrameSendMessage(FrameGetChild(headed, GM_SKLIST_GROUP_CHILD_HEADER), UI_GROUP_HEADER_GET_OPEN,
+                     reinterpret_cast<uintptr_t>(&headerOpen), 0);
+    EXPECT_EQ(headerOpen, 0u);
     EXPECT_EQ(Query(headed).height, 20) << "just the header";
 }
 
@@ -420,20 +425,21 @@ TEST_F(GmCtlSkListHostTest, MenusShowTheChoicesAndStoreThePicksInThePreferences)
     EXPECT_EQ(mode, 4u);
     EXPECT_EQ(choice.icon, 12u);
     const FrameId drop = FrameGetChild(grouping, GM_SKLIST_MENU_CHILD_DROP);
-    UiCtlDropMenuPlaceholderOpen(drop);
-    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(drop), (std::vector<uint32_t>{0, 4, 6, 2, 7, 5, 3, 1}));
-    UiCtlDropMenuPlaceholderPick(drop, 5);
+    dropmenutest::PressButton(drop);
+    EXPECT_EQ(dropmenutest::Values(drop), (std::vector<uint32_t>{0, 4, 6, 2, 7, 5, 3, 1}));
+    EXPECT_TRUE(dropmenutest::Pick(drop, 5));
+    EXPECT_FALSE(dropmenutest::IsOpen(drop)) << "closed by the choice";
     EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_SORT), 5u);
     ASSERT_TRUE(GmCtlSkListMenuGet(grouping, &mode, &choice));
     EXPECT_EQ(choice.icon, 9u);
     EXPECT_EQ(choice.text, 57823u);
-    EXPECT_EQ(UiCtlDropMenuPlaceholderIcon(drop), 9u);
+    EXPECT_EQ(UiCtlDropMenuButtonGetArrow(dropmenutest::Button(drop)), 9u);
     Settle();
     EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0})) << "regrouped by recharge";
     const FrameId lookDrop = FrameGetChild(look, GM_SKLIST_MENU_CHILD_DROP);
-    UiCtlDropMenuPlaceholderOpen(lookDrop);
-    EXPECT_EQ(UiCtlDropMenuPlaceholderValues(lookDrop), (std::vector<uint32_t>{2, 1, 0}));
-    UiCtlDropMenuPlaceholderPick(lookDrop, 2);
+    dropmenutest::PressButton(lookDrop);
+    EXPECT_EQ(dropmenutest::Values(lookDrop), (std::vector<uint32_t>{2, 1, 0}));
+    EXPECT_TRUE(dropmenutest::Pick(lookDrop, 2));
     EXPECT_EQ(PrefValue(PR_VALUE_SKILL_LIST_VIEW), 2u);
     const FrameId entry = CtlFrameListGetItem(FrameGetChild(Group(list, 0), GM_SKLIST_GROUP_CHILD_LIST), 11);
     EXPECT_NE(FrameGetChild(entry, GM_SKLIST_ENTRY_CHILD_NAME), 0u) << "detailed rows";

@@ -12,6 +12,7 @@
 #include "Client/State/MsCli.h"
 #include "Engine/Frame/FrForm.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlColorPick.h"
 #include "Ui/Controls/GmCtlSkCard.h"
@@ -166,8 +167,7 @@ TEST_F(SkillWindowTest, GroupingsLooksMemoryDragCardAndDye) {
     const FrameId lookMenu = FrameGetChild(FrameGetChild(list, GM_SKLIST_CHILD_MENU_VIEW), 0);
     for (uint32_t g : {4u, 6u, 2u, 7u, 5u, 3u, 1u, 0u}) {
         SCOPED_TRACE(g);
-        UiCtlDropMenuPlaceholderOpen(groupingMenu);
-        UiCtlDropMenuPlaceholderPick(groupingMenu, g);
+        ASSERT_TRUE(dropmenutest::Pick(groupingMenu, g));
         Settle();
         ASSERT_FALSE(W().stored.empty());
         EXPECT_EQ(W().stored.back(), (std::pair<uint32_t, uint32_t>{PR_VALUE_SKILL_LIST_SORT, g}));
@@ -176,8 +176,7 @@ TEST_F(SkillWindowTest, GroupingsLooksMemoryDragCardAndDye) {
         EXPECT_EQ(shown, ExpectedKeys(kSelf, g));
     }
     for (uint32_t look : {2u, 1u, 0u}) {
-        UiCtlDropMenuPlaceholderOpen(lookMenu);
-        UiCtlDropMenuPlaceholderPick(lookMenu, look);
+        ASSERT_TRUE(dropmenutest::Pick(lookMenu, look));
         Settle();
         EXPECT_EQ(W().stored.back(), (std::pair<uint32_t, uint32_t>{PR_VALUE_SKILL_LIST_VIEW, look}));
         const FrameId group = Group(list, GroupKeys(list)[0]);
@@ -186,8 +185,7 @@ TEST_F(SkillWindowTest, GroupingsLooksMemoryDragCardAndDye) {
         EXPECT_EQ(size.height, look == 2 ? 26 : look == 1 ? 44 : 84) << look;
     }
     // Open groups per owner: attribute groups of this list kind start closed.
-    UiCtlDropMenuPlaceholderOpen(groupingMenu);
-    UiCtlDropMenuPlaceholderPick(groupingMenu, GM_SKLIST_BY_ATTRIBUTE);
+    ASSERT_TRUE(dropmenutest::Pick(groupingMenu, GM_SKLIST_BY_ATTRIBUTE));
     Show(kSelf);
     const uint32_t selfKey = GroupKeys(list)[0];
     EXPECT_FALSE(Expanded(Group(list, selfKey)));
