@@ -29,8 +29,9 @@ constexpr uint32_t kMagic = 0x53484F52u;  // "ROHS" read little-endian
 constexpr uint32_t kVersion = 3;
 constexpr uint32_t kEndId = 255;
 constexpr uint32_t kChainHeader = 20;     // flags, lift, opacity, waveRate, point count
-constexpr uint32_t kSortValue = 64;
-constexpr uint32_t kMaterialFlags = 6;
+// The material flag word 64 and the render queue 6 (queues run 0 to 16).
+constexpr uint32_t kMaterialFlags = 64;
+constexpr uint32_t kSortValue = 6;
 constexpr int32_t  kWindowBefore = 5, kWindowAfter = 5;
 constexpr int32_t  kVisSide = 25, kVisCentre = 12;
 
@@ -224,13 +225,15 @@ bool ShrBuildStrip(const ShoreChain& c, const float rect[4], uint32_t tw, uint32
         }
     }
     // Where the strip folds over itself (a sharp inner bend), the outer
-    // vertices of a quad cross: exchanging them turns the quad back up.
+    // vertices of a quad cross and its second triangle turns over: with the
+    // outer side on the left, an unfolded quad's (A, B, D) has a normal with
+    // z > 0. Exchanging the outer vertices of a turned quad unfolds it.
     for (uint32_t t = 0; t + 6 <= indices->count; t += 6) {
         const uint16_t a = (*indices)[t + 3], b = (*indices)[t + 4], d = (*indices)[t + 5];
         const Vec3 pa = Pos((*vertices)[a]), pb = Pos((*vertices)[b]), pd = Pos((*vertices)[d]);
         Vec3 n;
         Vec3NormalizeFast(&n, Vec3Cross(Vec3Sub(pa, pb), Vec3Sub(pd, pb)));
-        if (n.z >= 0) {
+        if (n.z < 0) {
             const ShrVertex tmp = (*vertices)[a];
             (*vertices)[a] = (*vertices)[b];
             (*vertices)[b] = tmp;
