@@ -128,6 +128,9 @@ ShoreChain* ReadChain(Reader* r, const char16_t* names, const char** fault) {
 // ------------------------------------------------------------ textures
 
 bool FileTextureSize(const char16_t* name, uint32_t* width, uint32_t* height) {
+    // A file-id name needs the archive; without one the size is unknown.
+    uint32_t stream = 0;
+    if (FileIdDecodeName(name, &stream) && !FileHasDefaultArchive()) return false;
     HFile file = FileOpen(name, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
     if (!file) return false;
     uint32_t bytes = 0;

@@ -37,6 +37,12 @@ ISLAND = [(1000, 1000), (1400, 900), (1800, 1100), (1900, 1500), (1700, 1900), (
 ROCK = [(200, 200), (260, 210), (280, 260), (230, 300), (190, 250)]
 
 
+def map_payload():
+    """The map fixtures' Shore chunk: a well-formed payload without chains
+    (the fixture maps carry no texture files for strips to name)."""
+    return payload([])
+
+
 def variants():
     good = [chain(BAY), chain(ISLAND, closed=True, name=1, rate=0), chain(ROCK, closed=True, opacity=1.0)]
     names = bytes([2])
