@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Dx/Ddi.h"
 #include "Engine/Env/MapShore.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/GrModel.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
 namespace {
@@ -342,6 +345,62 @@ TEST_F(ShoreTest, OnlyTheCellsTheVisibilityRowsShowAreDrawn) {
     ShrDraw(shore, rows, &list);
     EXPECT_EQ(list.count, 8u);
     EXPECT_EQ(shore->drawList.count, 4u);
+}
+
+// Two chains in one chunk: waves at 0.25 per second and standing waves.
+TEST_F(ShoreTest, TheTwoWaveLayersRunHalfAPeriodApart) {
+    Chain moving;
+    moving.points = {{100, 100}, {400, 150}};
+    Chain standing = moving;
+    standing.waveRate = 0;
+    shore = Load({moving, standing});
+    ASSERT_NE(shore, nullptr);
+    const uint8_t white[3] = {255, 255, 255}, none[3] = {0, 0, 0};
+    ShrSetLighting(shore, Vec3{0, 0, 1}, white, 0.5f, none, 0);  // colour 127 grey
+    ShrUpdate(shore, Vec3{100, 100, 0}, 1.0f, 5);
+    ShrCell* cell = ShrCellAt(shore, 1, 1);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->partCount, 2u);
+    GrModel* model = GrModelFromHandle(cell->model);
+    GrModel* clone = GrModelFromHandle(cell->clone);
+    // Clock 1, period 4: the model at phase 0.25, the clone at 0.75.
+    struct Case {
+        GrModel* m;
+        uint32_t part;
+        uint32_t alpha;
+        float    u, offset;
+    } cases[] = {
+        {model, 0, 127, 0, -0.2486990f},
+        {clone, 0, 162, -0.65f, -0.0183780f},
+        {model, 1, 229, 0, 0.0625f},
+        {clone, 1, 229, -0.65f, 0.0625f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.m->texTransforms.count, c.part);
+        const GrTransMatrix& t = c.m->texTransforms[c.part];
+        EXPECT_NEAR(t.m[0][3], c.u, 1e-6) << c.part;
+        EXPECT_NEAR(t.m[1][3], c.offset, 1e-5) << c.part;
+        EXPECT_EQ(c.m->parts[c.part]->colour, c.alpha << 24 | 0x7F7F7Fu) << c.part;
+    }
+}
+
+// The program material is tried once per shore: kept when the device takes
+// it, never asked again when it does not.
+TEST_F(ShoreTest, TheProgramMaterialIsTestedOnce) {
+    Chain row;
+    row.points = {{100, 100}, {400, 150}};
+    for (const bool accepts : {true, false}) {
+        grtest::answer[DDI_PREPARE_PROGRAM] = accepts ? DDI_OK : DDI_OK + 1;
+        shore = Load({row});
+        ASSERT_NE(shore, nullptr);
+        EXPECT_EQ(shore->flags, uint32_t(SHR_TRY_PROGRAM));
+        ShrUpdate(shore, Vec3{100, 100, 0}, 0.1f, 0);
+        EXPECT_EQ(shore->flags, accepts ? uint32_t(SHR_PROGRAM_WORKS) : 0u) << accepts;
+        ASSERT_NE(ShrCellAt(shore, 1, 1)->model, nullptr);
+        ShrDestroy(shore);
+        shore = nullptr;
+    }
+    grtest::answer[DDI_PREPARE_PROGRAM] = DDI_OK;
 }
 
 TEST_F(ShoreTest, AnUnreadableTextureIsTakenAs128Square) {
