@@ -18,6 +18,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/MapProps.h"
 #include "Engine/Map/MapSoundLayer.h"
+#include "Engine/Map/MapShoreLayer.h"
 #include "Engine/Map/MapWaterLayer.h"
 #include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Path/Path.h"

@@ -44,7 +44,7 @@ struct Terrain;
 struct Environment;
 struct MapOverlaySet;
 struct Occluders;
-struct ShoreLayer;
+struct MapShore;
 struct SoundLayer;
 struct VisData;
 struct MapWater;
@@ -76,7 +76,7 @@ struct MapObject {
     uint32_t          drawFlags;     // bit 0 draw overlays; bit 1 water visible this frame
     Array<Handle>     reflection{64};
     Occluders*        occluders;
-    ShoreLayer*       shore;
+    MapShore*         shore;
     SoundLayer*       sound;
     VisData*          visData;
     MapWater*         water;

@@ -17,12 +17,6 @@ struct MapObject;
 
 
 
-// Shore (the environment: MapEnv.h; the water: MapWaterLayer.h; the sound
-// layer: MapSoundLayer.h).
-void  ShoreUpdate(MapObject* map, const Vec3& eye, float dt, float waterHeight);
-void  ShoreSetLight(MapObject* map, const MapEnvLight& light, const Vec3& direction);
-void  ShoreAppendModels(MapObject* map, Array<Handle>* list);
-
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 

@@ -41,6 +41,7 @@ import mk_sound_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
 import mk_occluder_fixtures  # noqa: E402
 import mk_zones_fixtures  # noqa: E402
+import mk_shore_fixtures  # noqa: E402
 
 # The flat terrain over the fixtures' 9216 x 6144 map rectangle, stripped and
 # as its expansion writes it.
@@ -226,6 +227,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         ZONES: mk_zones_fixtures.map_stored(MAP_RECT) if bloated else mk_zones_fixtures.map_raw(),
         # Two usable emitters and one of inner radius 0, without sound names.
         SOUND: mk_sound_fixtures.unnamed_payload(),
+        # A Shore chunk without chains, the same at both stages.
+        SHORE: mk_shore_fixtures.map_payload(),
     }
     chunks = []
     for kind in CLIENT_LIST:

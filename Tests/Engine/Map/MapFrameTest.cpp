@@ -15,6 +15,7 @@
 #include "Engine/Zones/ZnInternal.h"
 
 #include "Engine/Env/EnvApi.h"
+#include "Engine/Env/MapShore.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrView.h"
@@ -71,9 +72,12 @@ bool EverythingVisible() { return MapGetIndexTable(0, 0, nullptr)[12] == ~0u; }
 TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "ShoreUpdate",
-                           "TrnTexSetLightConstants", "ShoreSetLight"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnTexSetLightConstants"}));
+    // The shore moved its window onto the map around the eye and ran its clock.
+    ASSERT_TRUE(Map()->shore);
+    EXPECT_LT(Map()->shore->wx0, Map()->shore->wx1);
+    EXPECT_LT(Map()->shore->wy0, Map()->shore->wy1);
+    EXPECT_FLOAT_EQ(Map()->shore->clock, 0.25f);
     // The ground cover's windows moved onto the map around the eye.
     ASSERT_TRUE(Map()->zones);
     EXPECT_LT(Map()->zones->grid.levels[4].winX0, Map()->zones->grid.levels[4].winX1);
