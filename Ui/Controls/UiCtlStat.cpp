@@ -15,11 +15,13 @@ constexpr uint32_t kLabelColour = 0xFFFFEAB8u, kValueColour = 0xFFF0F0F0u, kValu
 constexpr uint32_t kPlaceValue = 0x8A, kPlaceLabel = 0x86;
 constexpr uint32_t kTextNumber = 4, kTextMinusNumber = 5;
 
-FrameSize Measure(FrameId f, uint32_t place, float minWidth) {
+// The size a placement would give the child, without moving it.
+FrameSize Measure(FrameId f, uint32_t place, float minWidth, float availWidth, float availHeight) {
     if (!f) return {0, 0};
-    FrameRect r{0, 0, 10000, 10000};
+    FrameRect r{0, 0, availWidth, availHeight};
     FramePlaceRequest req{minWidth > 0 ? 0x4u : 0u, minWidth, 0, 0, 0, 0, 0};
-    FramePlace(f, place, &r, &req);
+    FrameSize extent{0, 0};
+    FramePlaceMeasure(f, place, &r, &req, &extent);
     return {req.outWidth, req.outHeight};
 }
 
@@ -78,8 +80,8 @@ uint32_t UiCtlStatProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         FrameRect r{0, 0, info->width, info->height};
         if (const FrameId value = FrameGetChild(frame, UI_STAT_CHILD_VALUE)) {
             FramePlaceRequest req{0x4, UI_STAT_VALUE_MIN_WIDTH, 0, 0, 0, 0, 0};
-            FramePlace(value, kPlaceValue, &r, &req);
-            r.right -= req.outWidth + UI_STAT_SPACING;
+            FramePlace(value, kPlaceValue, &r, &req);  // takes its width off the right
+            r.right -= UI_STAT_SPACING;
         }
         if (const FrameId label = FrameGetChild(frame, UI_STAT_CHILD_LABEL)) FramePlace(label, kPlaceLabel, &r, nullptr);
         break;
@@ -87,8 +89,9 @@ uint32_t UiCtlStatProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case FRAME_MSG_SIZE_QUERY: {
         const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
         if (!q || !q->answer) break;
-        const FrameSize v = Measure(FrameGetChild(frame, UI_STAT_CHILD_VALUE), kPlaceValue, UI_STAT_VALUE_MIN_WIDTH);
-        const FrameSize t = Measure(FrameGetChild(frame, UI_STAT_CHILD_LABEL), kPlaceLabel, 0);
+        const FrameSize v = Measure(FrameGetChild(frame, UI_STAT_CHILD_VALUE), kPlaceValue, UI_STAT_VALUE_MIN_WIDTH,
+                                    q->availWidth, q->availHeight);
+        const FrameSize t = Measure(FrameGetChild(frame, UI_STAT_CHILD_LABEL), kPlaceLabel, 0, q->availWidth, q->availHeight);
         q->answer[0] = v.width + UI_STAT_SPACING + t.width;
         q->answer[1] = std::max(v.height, t.height);
         return 0;
