@@ -108,6 +108,10 @@ struct EnvBlendEntry {
     float   weight;
 };
 using EnvBlendList = Array<EnvBlendEntry>;
+// The sky and the clouds blend their two strongest environments: the list
+// sorted by weight (ties keep their order), cut to two, the two weights
+// scaled to add up to 1 (EnvSky.cpp).
+void EnvBlendKeepStrongest(EnvBlendList* list);
 
 struct Environment {
     EnvCloud      cloud;

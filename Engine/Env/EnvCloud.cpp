@@ -217,15 +217,7 @@ void EnvCloudBuildAlpha(EnvCloud* cloud, Terrain* terrain) {
 
 void EnvCloudUpdate(EnvCloud* cloud, float dt, const Vec3& w) {
     EnvBlendList& list = cloud->blend;
-    if (list.count >= 2)
-        std::stable_sort(list.data, list.data + list.count,
-                         [](const EnvBlendEntry& a, const EnvBlendEntry& b) { return a.weight > b.weight; });
-    if (list.count > 2) {
-        ArrayTruncate(&list, 2);
-        const float sum = list[0].weight + list[1].weight;
-        list[0].weight /= sum;
-        list[1].weight /= sum;
-    }
+    EnvBlendKeepStrongest(&list);
     const int64_t key = EnvSkyComboKey(list.count, list.data);
     if (key != cloud->comboKey) {
         cloud->comboKey = key;

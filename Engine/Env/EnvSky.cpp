@@ -260,6 +260,18 @@ void EnvSkyBuildSun(const Vec3& light, float domeRadius, float sunSize, EnvSkyVe
     }
 }
 
+void EnvBlendKeepStrongest(EnvBlendList* list) {
+    if (list->count >= 2)
+        std::stable_sort(list->data, list->data + list->count,
+                         [](const EnvBlendEntry& a, const EnvBlendEntry& b) { return a.weight > b.weight; });
+    if (list->count > 2) {
+        ArrayTruncate(list, 2);
+        const float sum = (*list)[0].weight + (*list)[1].weight;
+        (*list)[0].weight /= sum;
+        (*list)[1].weight /= sum;
+    }
+}
+
 int64_t EnvSkyComboKey(uint32_t count, const EnvBlendEntry* entries) {
     // Area indices are below 65535, so index + 1 takes 16 bits. Folding
     // the indices into 8-bit steps of one word would give the default set's
@@ -350,15 +362,7 @@ void EnvSkyUpdate(EnvSky* sky, float dt, Environment* env, const EnvSet& s) {
 
     EnvBlendList& list = sky->blend;
     ASSERT(list.count > 0);
-    if (list.count >= 2)
-        std::stable_sort(list.data, list.data + list.count,
-                         [](const EnvBlendEntry& a, const EnvBlendEntry& b) { return a.weight > b.weight; });
-    if (list.count > 2) {
-        ArrayTruncate(&list, 2);
-        const float sum = list[0].weight + list[1].weight;
-        list[0].weight /= sum;
-        list[1].weight /= sum;
-    }
+    EnvBlendKeepStrongest(&list);
 
     const int64_t key = EnvSkyComboKey(list.count, list.data);
     if (key != sky->comboKey) {
