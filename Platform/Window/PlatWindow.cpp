@@ -59,6 +59,12 @@ bool PlatWindowInit() {
     if (!s_videoTried) {
         s_videoTried = true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A window's picture goes straight to the display's own framebuffer.
+        // Otherwise SDL draws it through an OpenGL renderer, and to get one it
+        // re-creates the window on its first present: the window vanishes and
+        // comes back, and with no window manager it takes the keyboard focus
+        // (and an input method's composition) from the window that had it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
         else {

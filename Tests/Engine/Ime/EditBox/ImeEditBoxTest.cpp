@@ -259,9 +259,17 @@ TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
         }
         return done();
     };
-    const auto type = [](const std::string& keys) {
+    // The window is focused once, before the first keys; later keys go to
+    // whatever has the focus. So the case also shows that nothing takes the
+    // focus from the game window: the pump window's first picture once
+    // re-created that window, which then took the focus (keys and
+    // compositions went to it, or were lost while the focus moved back).
+    bool focused = false;
+    const auto type = [&focused](const std::string& keys) {
         const std::string command =
-            "timeout 30 xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
+            focused ? "timeout 30 xdotool key --delay 60 " + keys
+                    : "timeout 30 xdotool search --sync --name VyImeRealInput windowfocus --sync key --delay 60 " + keys;
+        focused = true;
         return std::system(command.c_str());
     };
     // The box's text as code points, for a failure's message.
