@@ -277,6 +277,11 @@ struct ZnGrid {
     ZnLightTextureFn lightTexture = nullptr;
     Handle       atlas = nullptr;
     ZnAtlasSize  atlasSize;
+    // The clusters' shader programs: 1 before they were tried on the device,
+    // 2 once prepared, 0 after the device refused them.
+    uint32_t     programState = 1;
+    Handle       pixelProgram = nullptr, vertexProgram = nullptr;
+    uint32_t     afsIndex = 0xFFFFFFFFu;  // "znAfs", looked up on the first wind step
     Array<ZnClusterModelEntry> clusterModels{8};
     Array<ZnCluster>           clusters{64};
 };
@@ -322,6 +327,7 @@ void        ZnClusterRelease(ZnCluster* cluster);
 void        ZnClusterUpdateFade(const ZnGrid* g, ZnCluster* cluster);
 void        ZnClusterLightTransform(ZnCluster* cluster);
 void        ZnWindAdvance(ZnGrid* g, float dt, float rate);
+void        ZnClusterReleasePrograms(ZnGrid* g);
 void        ZnClusterReleaseAll(ZnZones* zn);
 // The cluster of the level-0 block whose first cell is (x, y).
 ZnCluster*  ZnGridClusterAt(ZnGrid* g, int32_t x, int32_t y);

@@ -166,6 +166,7 @@ void ZnGridDestroy(ZnZones* zn) {
                 ZnGridClearRect(zn, L, lv.winX0, lv.winY0, lv.winX1, lv.winY1);
         }
     ZnClusterReleaseAll(zn);
+    ZnClusterReleasePrograms(g);
     for (uint32_t L = 0; L < kZnLevels; ++L) ArrayDestroy(&g->levels[L].ring);
     for (auto& pool : g->pools) ArrayDestroy(&pool);
     ArrayDestroy(&g->viewList);

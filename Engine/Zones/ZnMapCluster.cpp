@@ -10,17 +10,27 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Zones/ZnClusterData.h"
 #include "Engine/Zones/ZnInternal.h"
 
 namespace {
 const char kSource[] = "ZnMapCluster";
+
+// Device capability bits (property 19): the device takes the engine's own
+// programs (without it, techniques of material files), pixel and vertex
+// shader programs.
+constexpr uint32_t kCapPrograms = 0x200;
+constexpr uint32_t kCapPixelPrograms = 0x8000;
+constexpr uint32_t kCapVertexPrograms = 0x800000;
 
 uint32_t Log2Floor(uint32_t v) { return 31u - uint32_t(__builtin_clz(v)); }
 
@@ -259,16 +269,67 @@ void ZnClusterBuild(ZnZones* zn, int32_t bx, int32_t by, ZnCluster* cluster) {
 }
 
 HGrMaterial ZnClusterMaterial(ZnZones* zn, Handle light, ZnCluster* cluster, bool animated) {
-    (void)light, (void)animated;
+    ZnGrid* g = &zn->grid;
     cluster->flags &= ~3u;
-    // The lit and animated variants need the device's shader programs; until
-    // they are prepared (program state 2) every cluster takes the one-stage
-    // material over the atlas.
-    HGrTexture atlas = zn->grid.atlas;
+    HGrTexture atlas = g->atlas;
     if (!atlas) return nullptr;
-    const int32_t op = 7;
+    const uint32_t caps = GrDeviceGetDefaultId() == 0xFFFFFFFFu ? 0 : GrDeviceGetActiveProp(nullptr, 19);
+    const bool     shaders = (caps & kCapPixelPrograms) && (caps & kCapVertexPrograms);
+    const HGrTexture textures[2] = {light, atlas};
+    // A device drawing techniques takes the embedded material files.
+    if (!(caps & kCapPrograms) && shaders && light) {
+        cluster->flags |= 2;
+        if (animated) cluster->flags |= 1;
+        const ZnClusterBlob& f = kZnClusterFiles[(animated ? 2 : 0) + ((g->mapFlags & 0x20) ? 1 : 0)];
+        return GrMaterialCreateFromData(f.bytes, f.data, 2, textures, 0, nullptr, 0);
+    }
+    if (g->programState != 0 && light && shaders) {
+        if (!g->pixelProgram)
+            g->pixelProgram = GrMaterialProgramCreate(0, kZnClusterPixelProgram.bytes, kZnClusterPixelProgram.data,
+                                                      kZnClusterConstCount, kZnClusterConstNames);
+        if (animated && !g->vertexProgram)
+            g->vertexProgram = GrMaterialProgramCreate(1, kZnClusterVertexProgram.bytes, kZnClusterVertexProgram.data,
+                                                       kZnClusterConstCount, kZnClusterConstNames);
+        const HGrMaterialProgram vertex = animated ? g->vertexProgram : nullptr;
+        const uint32_t count = 2;
+        // The light texture from the view-space position through texture
+        // transform 0, the atlas from the vertex's first set.
+        const uint32_t stageFlags[2] = {0x980, 0};
+        const int32_t  sets[2] = {-1, 0};
+        const int32_t  pass = 7;
+        HGrMaterial m = GrMaterialCreateFromPrograms(1, &g->pixelProgram, &vertex, &count, textures, stageFlags, sets,
+                                                     nullptr, &pass, 0x810080, 10);
+        if (m && g->programState == 1) {
+            if (GrDevicePrepareMaterial(nullptr, m)) {
+                g->programState = 2;
+                static const float kZero[4] = {0, 0, 0, 0};
+                GrDeviceSetConstant(nullptr, GrMatConstLookup("znConst1"), kZnClusterConst1);
+                GrDeviceSetConstant(nullptr, GrMatConstLookup("znConst2"), kZnClusterConst2);
+                GrDeviceSetConstant(nullptr, GrMatConstLookup("znConst3"), kZnClusterConst3);
+                GrDeviceSetConstant(nullptr, GrMatConstLookup("znAfs"), kZero);
+            } else {
+                LogMsgA(LOG_LEVEL_NOTICE, "Zones: the device refused the clusters' programs; they draw with one stage");
+                HandleClose(m);
+                m = nullptr;
+                g->programState = 0;
+            }
+        }
+        if (m) {
+            cluster->flags |= 2;
+            if (vertex) cluster->flags |= 1;
+            return m;
+        }
+    }
+    // One stage over the atlas.
+    const int32_t  op = 7;
     const uint32_t stage = 18;
     return GrMaterialCreate(1, &atlas, &op, &stage, nullptr, nullptr, 0x10080, 10);
+}
+
+void ZnClusterReleasePrograms(ZnGrid* g) {
+    if (g->pixelProgram) HandleClose(g->pixelProgram);
+    if (g->vertexProgram) HandleClose(g->vertexProgram);
+    g->pixelProgram = g->vertexProgram = nullptr;
 }
 
 void ZnClusterRelease(ZnCluster* cluster) {
@@ -309,6 +370,10 @@ void ZnClusterLightTransform(ZnCluster* cluster) {
 
 void ZnWindAdvance(ZnGrid* g, float dt, float rate) {
     g->windPhase = std::fmod(g->windPhase + dt * rate, 6.2831855f);
+    if (g->afsIndex == 0xFFFFFFFFu) g->afsIndex = GrMatConstLookup("znAfs");
+    if (GrDeviceGetDefaultId() == 0xFFFFFFFFu) return;
+    const float afs[4] = {16.0f, 0.2f, 0.0f, g->windPhase};
+    GrDeviceSetConstant(nullptr, g->afsIndex, afs);
 }
 
 void ZnClusterReleaseAll(ZnZones* zn) {
