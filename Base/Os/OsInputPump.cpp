@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsWindow.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void OsInputSendMessage(uint32_t window, uint32_t message, uint32_t wParam, uint
 }
 
 uint32_t OsInputPumpMessage(uint32_t* quit) {
+    OsWindowPollDesktop();
     const OsImeModule* ime = OsInputGetImeModule();
     OsInputMsg msg;
     if (!ime->peekMessage(&msg)) return 0;

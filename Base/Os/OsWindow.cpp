@@ -144,6 +144,80 @@ void Dispatch(const OsInputMsg& msg) {
     if (OsInputTranslate(&msg, &record)) r->owner->OnInput(&record);
 }
 
+// One desktop event as a window message. A simple window's comes back for
+// its dialog's pump; the game window's goes to the input layer's ring, which
+// the main loop reads, and false comes back, as for events that make no
+// message.
+bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
+    const bool simple = RecordByHandle(e.window) != nullptr;
+    // A composition the input method emptied without a commit is dropped
+    // once a key it passed on, a button or the focus going comes for the
+    // game window.
+    if ((e.kind == PLAT_EVENT_KEY_DOWN || e.kind == PLAT_EVENT_BUTTON_DOWN || e.kind == PLAT_EVENT_FOCUS_LOST) && !simple)
+        PlatImeFeedSettle(e.window);
+    const uint32_t pos = uint32_t(uint16_t(e.x)) | uint32_t(uint16_t(e.y)) << 16;
+    OsInputMsg m{e.window, 0, 0, 0, 0};
+    switch (e.kind) {
+    case PLAT_EVENT_CLOSE: m.message = WM_CLOSE; break;
+    case PLAT_EVENT_EXPOSE: m.message = 0x000F; break;
+    case PLAT_EVENT_MOUSE_MOVE: m = OsInputMsg{e.window, WM_MOUSEMOVE, 0, pos, 0}; break;
+    case PLAT_EVENT_BUTTON_DOWN:
+    case PLAT_EVENT_BUTTON_UP: {
+        const bool down = e.kind == PLAT_EVENT_BUTTON_DOWN;
+        const uint32_t b = e.button == 3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                         : e.button == 2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                         : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+        m = OsInputMsg{e.window, b, down ? 1u : 0u, pos, 0};
+        break;
+    }
+    case PLAT_EVENT_KEY_DOWN:
+    case PLAT_EVENT_KEY_UP: {
+        if (!e.key) return false;
+        // The scan code and the 0xE0 prefix (bit 24) in the message word.
+        const uint32_t vk = OsInputUsVkFromScan(e.key & 0xFF);
+        const uint32_t l = 1 | (e.key & 0x1FF) << 16 | (e.kind == PLAT_EVENT_KEY_UP ? 0xC0000000u : 0);
+        m = OsInputMsg{e.window, e.kind == PLAT_EVENT_KEY_DOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, 0};
+        break;
+    }
+    case PLAT_EVENT_FOCUS_GAINED: m.message = WM_SETFOCUS; break;
+    case PLAT_EVENT_FOCUS_LOST: m.message = WM_KILLFOCUS; break;
+    // The game window's input method: a composition drives the input-method
+    // service, which sends the window its messages, and committed text ends
+    // it. Text typed with no composition is characters for the window; the
+    // simple windows take no compositions.
+    case PLAT_EVENT_TEXT_EDITING:
+        if (!simple) PlatImeFeedEditing(e.window, e.text, e.x);
+        return false;
+    case PLAT_EVENT_TEXT_INPUT: {
+        if (!simple && PlatImeComposing(e.window)) {
+            PlatImeFeedCommit(e.window, e.text);
+            return false;
+        }
+        char16_t units[32];
+        const uint32_t n = PlatImeUtf8ToUtf16(e.text, units, 32);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (simple) s_posted.push_back(OsInputMsg{e.window, WM_CHAR, units[i], 1, 0});
+            else OsInputPostMessage(e.window, WM_CHAR, units[i], 1);
+        }
+        return false;
+    }
+    default: return false;
+    }
+    if (simple) {
+        *msg = m;
+        return true;
+    }
+    // The game window draws every frame; closing it asks the client to
+    // quit, as the quit signals do.
+    if (m.message == 0x000F) return false;
+    if (m.message == WM_CLOSE) {
+        OsInputRequestClose();
+        return false;
+    }
+    OsInputPostMessage(m.window, m.message, m.wParam, m.lParam);
+    return false;
+}
+
 bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
     if (!s_posted.empty()) {
         *msg = s_posted.front();
@@ -160,59 +234,7 @@ bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
         }
     PlatEvent e;
     if (!PlatWindowPollEvent(&e, waitMs)) return false;
-    // A composition the input method emptied without a commit is dropped
-    // once a key it passed on, a button or the focus going comes for the
-    // game window.
-    if ((e.kind == PLAT_EVENT_KEY_DOWN || e.kind == PLAT_EVENT_BUTTON_DOWN || e.kind == PLAT_EVENT_FOCUS_LOST) &&
-        !RecordByHandle(e.window))
-        PlatImeFeedSettle(e.window);
-    const uint32_t pos = uint32_t(uint16_t(e.x)) | uint32_t(uint16_t(e.y)) << 16;
-    switch (e.kind) {
-    case PLAT_EVENT_CLOSE: *msg = OsInputMsg{e.window, WM_CLOSE, 0, 0, 0}; return true;
-    case PLAT_EVENT_EXPOSE: *msg = OsInputMsg{e.window, 0x000F, 0, 0, 0}; return true;
-    case PLAT_EVENT_MOUSE_MOVE: *msg = OsInputMsg{e.window, WM_MOUSEMOVE, 0, pos, 0}; return true;
-    case PLAT_EVENT_BUTTON_DOWN:
-    case PLAT_EVENT_BUTTON_UP: {
-        const bool down = e.kind == PLAT_EVENT_BUTTON_DOWN;
-        const uint32_t m = e.button == 3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                         : e.button == 2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                         : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
-        *msg = OsInputMsg{e.window, m, down ? 1u : 0u, pos, 0};
-        return true;
-    }
-    case PLAT_EVENT_KEY_DOWN:
-    case PLAT_EVENT_KEY_UP: {
-        if (!e.key) return false;
-        const uint32_t vk = OsInputUsVkFromScan(e.key);
-        const uint32_t l = 1 | e.key << 16 | (e.kind == PLAT_EVENT_KEY_UP ? 0xC0000000u : 0);
-        *msg = OsInputMsg{e.window, e.kind == PLAT_EVENT_KEY_DOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, 0};
-        return true;
-    }
-    case PLAT_EVENT_FOCUS_GAINED: *msg = OsInputMsg{e.window, WM_SETFOCUS, 0, 0, 0}; return true;
-    case PLAT_EVENT_FOCUS_LOST: *msg = OsInputMsg{e.window, WM_KILLFOCUS, 0, 0, 0}; return true;
-    // The game window's input method: a composition drives the input-method
-    // service, which sends the window its messages, and committed text ends
-    // it. Text typed with no composition is characters for the window; the
-    // simple windows take no compositions.
-    case PLAT_EVENT_TEXT_EDITING:
-        if (!RecordByHandle(e.window)) PlatImeFeedEditing(e.window, e.text, e.x);
-        return false;
-    case PLAT_EVENT_TEXT_INPUT: {
-        const bool simple = RecordByHandle(e.window) != nullptr;
-        if (!simple && PlatImeComposing(e.window)) {
-            PlatImeFeedCommit(e.window, e.text);
-            return false;
-        }
-        char16_t units[32];
-        const uint32_t n = PlatImeUtf8ToUtf16(e.text, units, 32);
-        for (uint32_t i = 0; i < n; ++i) {
-            if (simple) s_posted.push_back(OsInputMsg{e.window, WM_CHAR, units[i], 1, 0});
-            else OsInputPostMessage(e.window, WM_CHAR, units[i], 1);
-        }
-        return false;
-    }
-    default: return false;
-    }
+    return FromDesktop(e, msg);
 }
 
 }  // namespace
@@ -266,6 +288,14 @@ uint32_t OsWindowDestroy(OsSimpleWindow* self) {
     if (!r->window) return 0;
     DestroyRecordWindow(r);
     return 1;
+}
+
+void OsWindowPollDesktop() {
+    if (!PlatWindowAnyOpen()) return;
+    PlatEvent e;
+    OsInputMsg msg;
+    while (PlatWindowPollEvent(&e, 0))
+        if (FromDesktop(e, &msg)) s_posted.push_back(msg);
 }
 
 uint32_t OsWindowPump(uint32_t wait) {

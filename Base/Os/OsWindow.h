@@ -46,6 +46,10 @@ void     OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width,
 void     OsWindowFree(OsSimpleWindow* self);
 uint32_t OsWindowDestroy(OsSimpleWindow* self);
 uint32_t OsWindowPump(uint32_t wait);
+// Takes the desktop's pending events without waiting: the game window's
+// become messages in the input layer's ring, a simple window's wait for its
+// dialog's pump. The main loop's message pump calls it.
+void     OsWindowPollDesktop();
 void     OsWindowSetTimer(OsSimpleWindow* self, uint32_t ms);
 void     OsWindowKillTimer(OsSimpleWindow* self);
 uint32_t OsWindowRefresh(OsSimpleWindow* self);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 struct PlatWindow {
@@ -39,6 +40,7 @@ bool       s_videoTried, s_videoOk;
 FT_Library s_ft;
 bool       s_ftTried;
 uint32_t   s_wakeEvent;
+std::atomic<int> s_open{0};  // windows made and not destroyed
 
 // The faces the program names and the DejaVu files that stand for them.
 struct FaceFile {
@@ -107,6 +109,7 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
     (void)flags;  // SDL always offers the close button; a window without one ignores the request
     auto* p = new PlatWindow;
     p->window = w;
+    ++s_open;
     return p;
 }
 
@@ -131,6 +134,7 @@ PlatWindow* PlatWindowCreateGl(const char* title, int width, int height) {
     auto* p = new PlatWindow;
     p->window = w;
     p->gl = gl;
+    ++s_open;
     return p;
 }
 
@@ -152,11 +156,14 @@ void PlatWindowDestroy(PlatWindow* window) {
     if (window->gl) SDL_GL_DeleteContext(window->gl);
     SDL_DestroyWindow(window->window);
     delete window;
+    --s_open;
     // SDL keeps per-thread data (its error text) for a thread it did not
     // start and never frees it when that thread ends: a window's thread lets
     // it go with the window (SDL makes it again when needed).
     SDL_TLSCleanup();
 }
+
+bool PlatWindowAnyOpen() { return s_open.load() > 0; }
 
 uint32_t PlatWindowId(PlatWindow* window) { return window ? SDL_GetWindowID(window->window) : 0; }
 
@@ -242,6 +249,34 @@ void PlatWindowRestore(PlatWindow* window) {
     if (window) SDL_RestoreWindow(window->window);
 }
 
+uint32_t PlatWindowScanFromUsb(uint32_t usage) {
+    // USB keyboard usages (SDL's scan codes) to set-1 scan codes; 0x100
+    // marks the keys that come with the 0xE0 prefix.
+    static const uint16_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                          0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    // 0x1E to 0x38: digits 1..0, enter, escape, backspace, tab, space,
+    // - = [ ] \ (0x32, the non-US hash, as \) ; ' ` , . /
+    static const uint16_t kMain[27] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x1C, 0x01, 0x0E, 0x0F,
+                                       0x39, 0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x2B, 0x27, 0x28, 0x29, 0x33, 0x34, 0x35};
+    // 0x39 to 0x63: caps lock, F1..F12, print screen, scroll lock, pause,
+    // insert, home, page up, delete, end, page down, right, left, down, up,
+    // num lock, keypad / * - + enter 1..9 0 .
+    static const uint16_t kRest[43] = {0x3A,  0x3B,  0x3C,  0x3D,  0x3E,  0x3F,  0x40,  0x41,  0x42,  0x43,  0x44,
+                                       0x57,  0x58,  0x137, 0x46,  0x45,  0x152, 0x147, 0x149, 0x153, 0x14F, 0x151,
+                                       0x14D, 0x14B, 0x150, 0x148, 0x145, 0x135, 0x37,  0x4A,  0x4E,  0x11C, 0x4F,
+                                       0x50,  0x51,  0x4B,  0x4C,  0x4D,  0x47,  0x48,  0x49,  0x52,  0x53};
+    // 0xE0 to 0xE7: left control, shift, alt, system; right control,
+    // shift, alt, system.
+    static const uint16_t kModifiers[8] = {0x1D, 0x2A, 0x38, 0x15B, 0x11D, 0x36, 0x138, 0x15C};
+    if (usage >= 0x04 && usage <= 0x1D) return kLetters[usage - 0x04];
+    if (usage >= 0x1E && usage <= 0x38) return kMain[usage - 0x1E];
+    if (usage >= 0x39 && usage <= 0x63) return kRest[usage - 0x39];
+    if (usage == 0x64) return 0x56;   // the key beside left shift on non-US keyboards
+    if (usage == 0x65) return 0x15D;  // application (menu)
+    if (usage >= 0xE0 && usage <= 0xE7) return kModifiers[usage - 0xE0];
+    return 0;
+}
+
 bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
     *out = PlatEvent{};
     if (!PlatWindowInit()) return false;
@@ -268,16 +303,8 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            // SDL's scan codes are USB usages; the few the dialogs need map
-            // to set-1 codes (enter, escape, space, tab, letters, digits).
-            static const struct { SDL_Scancode sdl; uint32_t set1; } kKeys[] = {
-                {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39},
-                {SDL_SCANCODE_TAB, 0x0F},    {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_LEFT, 0x4B},
-                {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_UP, 0x48},       {SDL_SCANCODE_DOWN, 0x50},
-            };
-            uint32_t key = 0;
-            for (auto& k : kKeys)
-                if (k.sdl == e.key.keysym.scancode) key = k.set1;
+            const uint32_t key = PlatWindowScanFromUsb(uint32_t(e.key.keysym.scancode));
+            if (!key) continue;  // a key the keyboard layer has no code for
             *out = PlatEvent{e.type == SDL_KEYDOWN ? PLAT_EVENT_KEY_DOWN : PLAT_EVENT_KEY_UP, e.key.windowID, 0, 0, 0,
                              key, {}};
             return true;

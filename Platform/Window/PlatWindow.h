@@ -64,7 +64,7 @@ enum PlatEventKind : uint32_t {
     PLAT_EVENT_MOUSE_MOVE,
     PLAT_EVENT_BUTTON_DOWN,  // button: 1 left, 2 middle, 3 right
     PLAT_EVENT_BUTTON_UP,
-    PLAT_EVENT_KEY_DOWN,     // key: scan code (set 1)
+    PLAT_EVENT_KEY_DOWN,     // key: scan code (set 1), 0x100 for the keys with the 0xE0 prefix
     PLAT_EVENT_KEY_UP,
     PLAT_EVENT_FOCUS_GAINED,
     PLAT_EVENT_FOCUS_LOST,
@@ -79,6 +79,11 @@ struct PlatEvent {
     uint32_t      key;
     char          text[32];  // UTF-8, terminated
 };
+// Whether any window is open (events can only come for one).
+bool PlatWindowAnyOpen();
+// The set-1 scan code of a USB keyboard usage (0x100: the 0xE0 prefix), 0
+// for a key without one.
+uint32_t PlatWindowScanFromUsb(uint32_t usage);
 // Takes the next event; with waitMs it blocks up to that long for one.
 bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);
 // Wakes a PlatWindowPollEvent that waits (any thread).

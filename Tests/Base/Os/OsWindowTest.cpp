@@ -1,13 +1,15 @@
 // Simple windows, headless under SDL's dummy video driver: the pictures of a
 // splash window and an error box against committed references, pixel for
 // pixel; size, placement, text layout and wrapping, the pump, input,
-// timers and the module's storage.
+// timers and the module's storage; and the game window's desktop input
+// reaching the main loop's pump with no dialog open.
 #include "Base/Os/OsDialog.h"
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsWindow.h"
 #include "Platform/Window/PlatWindow.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -290,4 +292,63 @@ TEST(OsWindow, OnlyAWindowOnARealDisplayCountsAsSeen) {
     // nobody sees them.
     EXPECT_EQ(OsWindowAvailable(), 1u);
     EXPECT_EQ(OsWindowOnDisplay(), 0u);
+}
+
+// The game window (any window that is not a simple one) takes the desktop's
+// keys, buttons and close through the main loop's pump alone: the keys as
+// their set-1 scan codes with the 0xE0 prefix in bit 24 and the US virtual
+// keys, the close as the client's close request (the thread's WM_CLOSE).
+TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
+    ASSERT_TRUE(PlatWindowInit());
+    OsInputClearThreadQueue();
+    PlatWindow* game = PlatWindowCreate("game", 0, 0, 64, 64, 0);
+    ASSERT_NE(game, nullptr);
+    const uint32_t id = PlatWindowId(game);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // its own showing
+    auto key = [id](SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = id;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(1, SDL_PushEvent(&e));
+    };
+    key(SDL_SCANCODE_W, true);
+    key(SDL_SCANCODE_LEFT, true);
+    key(SDL_SCANCODE_RCTRL, true);
+    key(SDL_SCANCODE_F12, true);
+    key(SDL_SCANCODE_W, false);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.windowID = id;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.x = 30;
+    b.button.y = 40;
+    ASSERT_EQ(1, SDL_PushEvent(&b));
+    struct Got {
+        uint32_t message, wParam, lParam;
+        bool operator==(const Got&) const = default;
+    };
+    static std::vector<Got> got;
+    got.clear();
+    OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
+    uint32_t quit = 0;
+    for (int i = 0; i < 64 && got.size() < 6 && OsInputPumpMessage(&quit); ++i) {}
+    EXPECT_EQ((std::vector<Got>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
+                                {WM_KEYDOWN, 0x25, 1u | 0x14Bu << 16},  // left arrow: prefixed
+                                {WM_KEYDOWN, 0x11, 1u | 0x11Du << 16},  // right control
+                                {WM_KEYDOWN, 0x7B, 1u | 0x58u << 16},
+                                {WM_KEYUP, 'W', 1u | 0x11u << 16 | 0xC0000000u},
+                                {WM_LBUTTONDOWN, 1, 30u | 40u << 16}}),
+              got);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(1, SDL_PushEvent(&close));
+    got.clear();
+    for (int i = 0; i < 64 && got.empty() && OsInputPumpMessage(&quit); ++i) {}
+    EXPECT_EQ((std::vector<Got>{{WM_CLOSE, 0, 0}}), got) << "closing the game window asks the client to close";
+    OsInputSetWindowProc(nullptr);
+    PlatWindowDestroy(game);
+    OsInputClearThreadQueue();
 }

@@ -236,16 +236,12 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
 // the syllable U+AE00, and space commits; shift+space first turns the
 // engine from Latin to Hangul (its start mode). The engine shows no candidates through SDL, whose
 // text events carry compositions and commits only.
-class SimplePump : public OsSimpleWindow {};
-
 TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
     if (!std::getenv("VY_IBUS_DAEMON"))
         GTEST_SKIP() << "no ibus daemon: VY_IBUS_DAEMON is set by Tools/ibus-session once ibus-daemon answers with "
                         "the Hangul engine (CTest entry Ime.RealInputMethod)";
     ASSERT_TRUE(PlatWindowInit()) << "no video device on the virtual display";
-    // The window layer reads SDL's events while a simple window is open.
-    SimplePump pump;
-    OsWindowCreate(&pump, "pump", 32, 32, 0);
+    // The game window alone: the main loop's pump reads the desktop's events.
     PlatWindow* game = PlatWindowCreate("VyImeRealInput", 40, 40, 320, 200, 0);
     ASSERT_NE(game, nullptr);
     Start(0xE0010412, PlatWindowId(game));
@@ -253,16 +249,13 @@ TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
     // at most 30 seconds.
     const auto until = [this](auto done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            OsWindowPump(0);
-            Deliver();
-        }
+        while (!done() && std::chrono::steady_clock::now() < deadline) Deliver();
         return done();
     };
     // The window is focused once, before the first keys; later keys go to
-    // whatever has the focus. So the case also shows that nothing takes the
-    // focus from the game window: the pump window's first picture once
-    // re-created that window, which then took the focus (keys and
+    // whatever has the focus, so the case also shows that nothing takes the
+    // focus from the game window (a dialog window's first picture once
+    // re-created that window, which then took the focus: keys and
     // compositions went to it, or were lost while the focus moved back).
     bool focused = false;
     const auto type = [&focused](const std::string& keys) {
@@ -294,7 +287,6 @@ TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
         return !CtlEditGetState(box)->composing && (t == u"\uD55C\uAE00" || t == u"\uD55C\uAE00 ");
     })) << "the box holds" << shown();
     PlatWindowDestroy(game);
-    OsWindowFree(&pump);
 }
 
 }  // namespace
