@@ -320,36 +320,34 @@ def shader_records(c, shaders):
             c.raw(name.encode() + b'\0')
         struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
 
-def chunk(pixel, filters, blend):
-    """One technique "high" (ps 2.0, vs 1.1) of one pass; `filters` gives
-    each sampler's (material texture, filter)."""
-    tokens, consts = pixel
-    shaders = [tokens, screen_vs()]
+def dx9s_chunk(samplers, shaders, versions, render):
+    """A "DX9S" chunk: the samplers ((texture index, state words) each), the
+    shaders (the pixel shader, then the vertex shader, see shader_records)
+    and one technique "high" of one pass drawing with them: `versions` the
+    pixel and vertex versions (pixel | vertex << 16), `render` the pass's
+    render-state block."""
     c = Chunk()
     c.raw(b'DX9S')
     c.u32(0)
-    c.u32(len(filters)); c.rel('samplers')
+    c.u32(len(samplers)); c.rel('samplers')
     c.u32(len(shaders)); c.rel('shaders')
     c.u32(1); c.rel('techs')
-    sampler_records(c, [(texture, block({D3DSAMP_ADDRESSU: CLAMP, D3DSAMP_ADDRESSV: CLAMP, D3DSAMP_MAGFILTER: filt,
-                                          D3DSAMP_MINFILTER: filt}, 1)) for texture, filt in filters])
-    shader_records(c, [(toks, consts if i == 0 else []) for i, toks in enumerate(shaders)])
+    sampler_records(c, samplers)
+    shader_records(c, shaders)
     c.label('techs')
     c.rel('tech0')
     c.label('tech0')
     c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
     c.u32(1); c.rel('passes')
-    c.u32(0x0200 | 0x0101 << 16)                  # ps 2.0, vs 1.1
+    c.u32(versions)
     c.label('tname')
     c.raw(b'high\0')
     c.label('passes')
     c.rel('pass0')
     c.label('pass0')
-    render = block({D3DRS_ALPHABLENDENABLE: 1, D3DRS_SRCBLEND: SRCALPHA, D3DRS_DESTBLEND: INVSRCALPHA}
-                   if blend else {D3DRS_ALPHABLENDENABLE: 0}, 2)
     c.raw(b'PASS'); c.u32(0)
     c.u32(len(render)); c.rel('rb')
-    c.u32(len(filters)); c.rel('si')
+    c.u32(len(samplers)); c.rel('si')
     c.u32(0); c.u32(1)                            # pixel shader 0, vertex shader 1
     c.u32(0); c.rel('words'); c.rel('refs')       # no texture-stage words
     c.u32(0)                                      # no lighting
@@ -358,11 +356,47 @@ def chunk(pixel, filters, blend):
     for w in render:
         c.u32(w)
     c.label('si')
-    for i in range(len(filters)):
+    for i in range(len(samplers)):
         c.u32(i)
     c.label('words')
     c.label('refs')
     return c.finish()
+
+
+def blend_block(blend):
+    """The render states of a pass drawn over what is there by source alpha,
+    or drawn opaque."""
+    return block({D3DRS_ALPHABLENDENABLE: 1, D3DRS_SRCBLEND: SRCALPHA, D3DRS_DESTBLEND: INVSRCALPHA}
+                 if blend else {D3DRS_ALPHABLENDENABLE: 0}, 2)
+
+
+def generator_main(source, tool):
+    """A generator's command line: TOOL [--check] OUT writes the source, or
+    checks that OUT is what it writes."""
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == '--check'
+    if check:
+        args = args[1:]
+    if len(args) != 1:
+        sys.exit('usage: %s [--check] OUT' % tool)
+    text = source()
+    if check:
+        with open(args[0]) as f:
+            if f.read() != text:
+                sys.exit('%s is not the output of %s' % (args[0], tool))
+    else:
+        with open(args[0], 'w') as f:
+            f.write(text)
+
+
+def chunk(pixel, filters, blend):
+    """One technique "high" (ps 2.0, vs 1.1) of one pass; `filters` gives
+    each sampler's (material texture, filter)."""
+    tokens, consts = pixel
+    samplers = [(texture, block({D3DSAMP_ADDRESSU: CLAMP, D3DSAMP_ADDRESSV: CLAMP, D3DSAMP_MAGFILTER: filt,
+                                 D3DSAMP_MINFILTER: filt}, 1)) for texture, filt in filters]
+    shaders = [(tokens, consts), (screen_vs(), [])]
+    return dx9s_chunk(samplers, shaders, 0x0200 | 0x0101 << 16, blend_block(blend))
 
 
 # In the order of the pass table.
@@ -404,15 +438,4 @@ def source():
 
 
 if __name__ == '__main__':
-    args = sys.argv[1:]
-    check = args and args[0] == '--check'
-    if check:
-        args = args[1:]
-    text = source()
-    if check:
-        with open(args[0]) as f:
-            if f.read() != text:
-                sys.exit('%s is not the output of mkpostfx.py' % args[0])
-    else:
-        with open(args[0], 'w') as f:
-            f.write(text)
+    generator_main(source, 'mkpostfx.py')

@@ -158,47 +158,10 @@ def file_programs(kind, n):
 def dx9s_chunk(kind, n):
     (ps, pconsts), (vs, vconsts) = file_programs(kind, n)
     samplers = 2 * n if kind == 'dome' else n
-    shaders = [(ps, pconsts), (vs, vconsts)]
-    c = fx.Chunk()
-    c.raw(b'DX9S')
-    c.u32(0)
-    c.u32(samplers); c.rel('samplers')
-    c.u32(len(shaders)); c.rel('shaders')
-    c.u32(1); c.rel('techs')
     sampler_words = fx.block({fx.D3DSAMP_ADDRESSU: 1, fx.D3DSAMP_ADDRESSV: fx.CLAMP, fx.D3DSAMP_MAGFILTER: fx.LINEAR,
                               fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
-    fx.sampler_records(c, [(i, sampler_words) for i in range(samplers)])
-    fx.shader_records(c, shaders)
-    c.label('techs')
-    c.rel('tech0')
-    c.label('tech0')
-    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
-    c.u32(1); c.rel('passes')
-    c.u32(0x0101 | 0x0101 << 16)
-    c.label('tname')
-    c.raw(b'high\0')
-    c.label('passes')
-    c.rel('pass0')
-    c.label('pass0')
-    render = fx.block({fx.D3DRS_ALPHABLENDENABLE: 1, fx.D3DRS_SRCBLEND: fx.SRCALPHA,
-                       fx.D3DRS_DESTBLEND: fx.INVSRCALPHA} if kind == 'cloud' else
-                      {fx.D3DRS_ALPHABLENDENABLE: 0}, 2)
-    c.raw(b'PASS'); c.u32(0)
-    c.u32(len(render)); c.rel('rb')
-    c.u32(samplers); c.rel('si')
-    c.u32(0); c.u32(1)
-    c.u32(0); c.rel('words'); c.rel('refs')
-    c.u32(0)
-    c.u32(0x80)
-    c.label('rb')
-    for w in render:
-        c.u32(w)
-    c.label('si')
-    for i in range(samplers):
-        c.u32(i)
-    c.label('words')
-    c.label('refs')
-    return c.finish()
+    return fx.dx9s_chunk([(i, sampler_words) for i in range(samplers)], [(ps, pconsts), (vs, vconsts)],
+                         0x0101 | 0x0101 << 16, fx.blend_block(kind == 'cloud'))
 
 
 def material_file(kind, n):
@@ -242,15 +205,4 @@ def source():
 
 
 if __name__ == '__main__':
-    args = sys.argv[1:]
-    check = args and args[0] == '--check'
-    if check:
-        args = args[1:]
-    text = source()
-    if check:
-        with open(args[0]) as f:
-            if f.read() != text:
-                sys.exit('%s is not the output of mkskyfx.py' % args[0])
-    else:
-        with open(args[0], 'w') as f:
-            f.write(text)
+    fx.generator_main(source, 'mkskyfx.py')

@@ -269,44 +269,10 @@ def vs_terrain(sets):
 def dx9s(textures, sets):
     """One technique "high" (ps 1.1, vs 1.1) of one pass."""
     shaders = [(ps_layers() if textures == 4 else ps_baked(), []), (vs_terrain(sets), LIGHT_CONSTS)]
-    c = postfx.Chunk()
-    c.raw(b'DX9S')
-    c.u32(0)
-    c.u32(textures); c.rel('samplers')
-    c.u32(len(shaders)); c.rel('shaders')
-    c.u32(1); c.rel('techs')
     sampler_words = postfx.block({postfx.D3DSAMP_MAGFILTER: postfx.LINEAR, postfx.D3DSAMP_MINFILTER: postfx.LINEAR,
                                   MIPLINEAR: postfx.LINEAR}, 1)
-    postfx.sampler_records(c, [(i, sampler_words) for i in range(textures)])
-    postfx.shader_records(c, shaders)
-    c.label('techs')
-    c.rel('tech0')
-    c.label('tech0')
-    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
-    c.u32(1); c.rel('passes')
-    c.u32(0x0101 | 0x0101 << 16)                      # ps 1.1, vs 1.1
-    c.label('tname')
-    c.raw(b'high\0')
-    c.label('passes')
-    c.rel('pass0')
-    c.label('pass0')
-    render = postfx.block({postfx.D3DRS_ALPHABLENDENABLE: 0}, 2)
-    c.raw(b'PASS'); c.u32(0)
-    c.u32(len(render)); c.rel('rb')
-    c.u32(textures); c.rel('si')
-    c.u32(0); c.u32(1)                                # pixel shader 0, vertex shader 1
-    c.u32(0); c.rel('words'); c.rel('refs')           # no texture-stage words
-    c.u32(0)                                          # no lighting
-    c.u32(0x80)                                       # cull none, no fog colour
-    c.label('rb')
-    for w in render:
-        c.u32(w)
-    c.label('si')
-    for i in range(textures):
-        c.u32(i)
-    c.label('words')
-    c.label('refs')
-    return c.finish()
+    return postfx.dx9s_chunk([(i, sampler_words) for i in range(textures)], shaders, 0x0101 | 0x0101 << 16,
+                             postfx.blend_block(False))
 
 
 def amat(stages, textures, coord_sets, technique=False):
@@ -411,21 +377,5 @@ def render():
     return "\n".join(out) + "\n"
 
 
-def main(args):
-    check = args and args[0] == '--check'
-    if check:
-        args = args[1:]
-    if len(args) != 1:
-        sys.exit("usage: mktrnmat.py [--check] OUT.cpp")
-    text = render()
-    if check:
-        with open(args[0]) as f:
-            if f.read() != text:
-                sys.exit('%s is not the output of mktrnmat.py' % args[0])
-    else:
-        with open(args[0], 'w') as f:
-            f.write(text)
-
-
 if __name__ == '__main__':
-    main(sys.argv[1:])
+    postfx.generator_main(render, 'mktrnmat.py')

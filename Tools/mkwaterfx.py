@@ -234,50 +234,13 @@ def file_ps():
 def dx9s_chunk():
     ps, ps_names = file_ps()
     vs, vs_names = file_vs()
-    shaders = [(ps, ps_names), (vs, vs_names)]
-    c = fx.Chunk()
-    c.raw(b'DX9S')
-    c.u32(0)
-    c.u32(4); c.rel('samplers')
-    c.u32(len(shaders)); c.rel('shaders')
-    c.u32(1); c.rel('techs')
     samplers = []
     for i in range(4):
         address = fx.CLAMP if i == 2 else 1  # wrap, the falloff clamped
         samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
                                       fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
-    fx.sampler_records(c, samplers)
     # The constants as (register, count, name): a matrix takes four.
-    fx.shader_records(c, shaders)
-    c.label('techs')
-    c.rel('tech0')
-    c.label('tech0')
-    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
-    c.u32(1); c.rel('passes')
-    c.u32(0x0101 | 0x0101 << 16)                  # ps 1.1, vs 1.1
-    c.label('tname')
-    c.raw(b'high\0')
-    c.label('passes')
-    c.rel('pass0')
-    c.label('pass0')
-    render = fx.block({fx.D3DRS_ALPHABLENDENABLE: 1, fx.D3DRS_SRCBLEND: fx.SRCALPHA,
-                       fx.D3DRS_DESTBLEND: fx.INVSRCALPHA}, 2)
-    c.raw(b'PASS'); c.u32(0)
-    c.u32(len(render)); c.rel('rb')
-    c.u32(4); c.rel('si')
-    c.u32(0); c.u32(1)                            # pixel shader 0, vertex shader 1
-    c.u32(0); c.rel('words'); c.rel('refs')       # no texture-stage words
-    c.u32(0)                                      # no lighting
-    c.u32(0x80)                                   # cull none, no fog colour
-    c.label('rb')
-    for w in render:
-        c.u32(w)
-    c.label('si')
-    for i in range(4):
-        c.u32(i)
-    c.label('words')
-    c.label('refs')
-    return c.finish()
+    return fx.dx9s_chunk(samplers, [(ps, ps_names), (vs, vs_names)], 0x0101 | 0x0101 << 16, fx.blend_block(True))
 
 
 def material_file():
@@ -327,15 +290,4 @@ def source():
 
 
 if __name__ == '__main__':
-    args = sys.argv[1:]
-    check = args and args[0] == '--check'
-    if check:
-        args = args[1:]
-    text = source()
-    if check:
-        with open(args[0]) as f:
-            if f.read() != text:
-                sys.exit('%s is not the output of mkwaterfx.py' % args[0])
-    else:
-        with open(args[0], 'w') as f:
-            f.write(text)
+    fx.generator_main(source, 'mkwaterfx.py')

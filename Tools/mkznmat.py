@@ -205,49 +205,12 @@ def file_ps(doubled):
 
 
 def dx9s_chunk(animated, doubled):
-    shaders = [file_ps(doubled), file_vs(animated)]
-    c = fx.Chunk()
-    c.raw(b'DX9S')
-    c.u32(0)
-    c.u32(2); c.rel('samplers')
-    c.u32(len(shaders)); c.rel('shaders')
-    c.u32(1); c.rel('techs')
     samplers = []
     for i in range(2):
         address = fx.CLAMP if i == 0 else 1           # the light texture clamped, the atlas wrapped
         samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
                                       fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
-    fx.sampler_records(c, samplers)
-    fx.shader_records(c, shaders)
-    c.label('techs')
-    c.rel('tech0')
-    c.label('tech0')
-    c.raw(b'TECH'); c.u32(0); c.rel('tname'); c.u32(0)
-    c.u32(1); c.rel('passes')
-    c.u32(0x0101 | 0x0101 << 16)                      # ps 1.1, vs 1.1
-    c.label('tname')
-    c.raw(b'high\0')
-    c.label('passes')
-    c.rel('pass0')
-    c.label('pass0')
-    render = fx.block({fx.D3DRS_ALPHABLENDENABLE: 1, fx.D3DRS_SRCBLEND: fx.SRCALPHA,
-                       fx.D3DRS_DESTBLEND: fx.INVSRCALPHA}, 2)
-    c.raw(b'PASS'); c.u32(0)
-    c.u32(len(render)); c.rel('rb')
-    c.u32(2); c.rel('si')
-    c.u32(0); c.u32(1)                                # pixel shader 0, vertex shader 1
-    c.u32(0); c.rel('words'); c.rel('refs')           # no texture-stage words
-    c.u32(0)                                          # no lighting
-    c.u32(0x80)                                       # cull none, no fog colour
-    c.label('rb')
-    for w in render:
-        c.u32(w)
-    c.label('si')
-    for i in range(2):
-        c.u32(i)
-    c.label('words')
-    c.label('refs')
-    return c.finish()
+    return fx.dx9s_chunk(samplers, [file_ps(doubled), file_vs(animated)], 0x0101 | 0x0101 << 16, fx.blend_block(True))
 
 
 def material_file(animated, doubled):
@@ -316,17 +279,4 @@ def source():
 
 
 if __name__ == '__main__':
-    args = sys.argv[1:]
-    check = args and args[0] == '--check'
-    if check:
-        args = args[1:]
-    if len(args) != 1:
-        sys.exit('usage: mkznmat.py [--check] OUT.cpp')
-    text = source()
-    if check:
-        with open(args[0]) as f:
-            if f.read() != text:
-                sys.exit('%s is not the output of mkznmat.py' % args[0])
-    else:
-        with open(args[0], 'w') as f:
-            f.write(text)
+    fx.generator_main(source, 'mkznmat.py')
