@@ -307,6 +307,33 @@ TEST_F(DlgOptGrTest, OpeningListsTheMachinesModesAndSelectsTheDevicesState) {
     EXPECT_TRUE(FrameIsValid(Child(DLG_OPT_GR_ADVANCED)));
 }
 
+TEST_F(DlgOptGrTest, TheLayoutStacksTheRowsWithTheirLeftCellsAndTheAdvancedPanelLast) {
+    Open();
+    for (int i = 0; i < 3; ++i) Tick();  // the one-shot relayout
+    auto rect = [this](uint32_t id) { return FrameGetOuterRect(Child(id)); };
+    const FrameRect page = FrameGetOuterRect(this->page);
+    // Top to bottom (y grows upwards): the two list rows, the slider and
+    // the panel, each wholly below the one before.
+    const uint32_t column[] = {DLG_OPT_GR_RESOLUTION, DLG_OPT_GR_SCALE, DLG_OPT_GR_QUALITY, DLG_OPT_GR_ADVANCED};
+    for (size_t i = 1; i < std::size(column); ++i) {
+        EXPECT_LE(rect(column[i]).top, rect(column[i - 1]).bottom) << "child " << column[i];
+        EXPECT_GT(rect(column[i]).top, rect(column[i]).bottom) << "child " << column[i];
+    }
+    EXPECT_GT(rect(DLG_OPT_GR_RESOLUTION).top, page.top - 60);
+    // Left cells 300 wide, the right ones filling the rest of their row.
+    const uint32_t rows[][2] = {{DLG_OPT_GR_RESOLUTION, DLG_OPT_GR_REFRESH}, {DLG_OPT_GR_SCALE, DLG_OPT_GR_MULTI_SAMPLE}};
+    for (const auto& r : rows) {
+        const FrameRect left = rect(r[0]), right = rect(r[1]);
+        EXPECT_FLOAT_EQ(left.right - left.left, 300) << "row of " << r[0];
+        EXPECT_FLOAT_EQ(right.left, left.right) << "row of " << r[0];
+        EXPECT_FLOAT_EQ(right.right, page.right) << "row of " << r[0];
+        EXPECT_FLOAT_EQ(right.bottom, left.bottom) << "row of " << r[0];
+    }
+    // The slider and the panel take the page's width.
+    for (uint32_t id : {DLG_OPT_GR_QUALITY, DLG_OPT_GR_ADVANCED})
+        EXPECT_FLOAT_EQ(rect(id).right - rect(id).left, page.right - page.left) << id;
+}
+
 TEST_F(DlgOptGrTest, TheTextSizeListIsHiddenAt800x600AndStoresTheChosenTier) {
     Open();
     Pick(DLG_OPT_GR_SCALE, 3);
