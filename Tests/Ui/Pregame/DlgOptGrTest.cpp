@@ -7,6 +7,7 @@
 // their countdown, revert, refusal and the mode that cannot be restored.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -513,6 +514,9 @@ TEST_F(DlgOptGrTest, AModeThatCannotBeRestoredEndsTheClientWithAnAlert) {
     Open();
     EXPECT_EXIT(
         {
+            // No display to open the alert on, even where one exists.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             LogCapture log;
             g_refuseAll = true;
             Pick(DLG_OPT_GR_RESOLUTION, Entry(1280, 1024));
