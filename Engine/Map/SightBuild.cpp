@@ -118,7 +118,13 @@ public:
                 continue;
             }
             uint64_t total = 0;
-            for (uint32_t n : counts) total += n;
+            uint32_t most = 0;
+            for (uint32_t n : counts) total += n, most = n > most ? n : most;
+            if (most > kSightBuildMaxPlanes) {
+                LogMsgA(LOG_LEVEL_ERROR, "StBuild: model %s: a sight volume of %u planes; it blocks no sight",
+                        Narrow(m->name).c_str(), most);
+                continue;
+            }
             if (flags.count != counts.count || total != planes.count) {
                 LogMsgA(LOG_LEVEL_ERROR,
                         "StBuild: model %s: %u volume flags, %u plane lists, %u of %llu planes; it blocks no sight",

@@ -24,6 +24,10 @@ struct ZnCollectRecord;
 // quarter of any node, cannot split nodes without end.
 constexpr uint32_t kSightBuildMaxDepth = 32;
 constexpr uint32_t kSightBuildMaxNodes = 65536;
+// A sight volume is a small convex solid; finding its corners takes time
+// growing with the fourth power of its plane count, so a model file with a
+// volume of more planes than this is refused (logged) like a malformed one.
+constexpr uint32_t kSightBuildMaxPlanes = 64;
 
 // Appends the bloated payload built from the stripped one and the context's
 // props and zones layers; false when the stripped payload's header or end is

@@ -333,6 +333,7 @@ TEST_F(SightBuildTest, BrokenModelFilesBlockNothingAndAreLogged) {
         {"planes past the chunk", ModelBytes({{0, Box(10, 10, 10)}}, -1, 8), "sight volumes refused"},
         {"one volume without corners", ModelBytes({{0, Box(10, 10, 10)}, {0, slab}}), "has no corners"},
         {"corners out of range", ModelBytes({{0, nan}}), "out of range"},
+        {"a volume of too many planes", ModelBytes({{0, Box(10, 10, 10)}, {0, Planes(kSightBuildMaxPlanes + 1, Box(5, 5, 5)[0])}}), "planes; it blocks"},
         {"no sight chunk", {'f', 'f', 'c', 'v', 2}, nullptr},
         {"not a chunked file", {'t', 'e', 'x', 't'}, "sight volumes refused"},
     };
