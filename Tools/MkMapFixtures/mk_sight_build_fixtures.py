@@ -24,6 +24,8 @@ world transform, with R = F x U, has the rows (-s R.x, s R.y, -s R.z, p.x),
 (-s F.x, s F.y, -s F.z, p.y), (-s U.x, s U.y, -s U.z, p.z); the answers
 use its inverse in double precision. No code is shared with the client.
 
+zone-model.mdl is the fixture map's zone model with a sight volume.
+
 props.txt lines:  prop <model> x y z fx fy fz ux uy uz scale id flags
                   zone <model> x y z fx fy fz ux uy uz scale
 cases.txt lines:  as sight-cases.txt of mk_sight_fixtures.py
@@ -50,6 +52,16 @@ def model_file(volumes, count=None, cut=0):
     if cut:
         body = body[:-cut]
     return b'ffcv' + bytes([2]) + struct.pack('<II', 4011, len(body)) + body
+
+
+def zone_model():
+    """The fixture map's zone model (archive file 0x302 in the map tests):
+    chunk 4007 (version 1, one record {kind 1, collision radius 12, bounding
+    radius 40, 0}), so that the zones report it, and one sight volume of
+    type 0, a box 24 wide and 200 high about the origin."""
+    info = struct.pack('<IIIfff', 1, 1, 1, 12.0, 40.0, 0.0)
+    sight = model_file([(0, sf.box(12, 12, 100))])[5:]
+    return b'ffcv' + bytes([2]) + struct.pack('<II', 4007, len(info)) + info + sight
 
 
 def rounded(planes):
@@ -184,6 +196,7 @@ def main():
     files = {data / 'props.txt': props_text(places).encode(),
              data / 'cases.txt': sf.cases(blockers(places), rng).encode().replace(
                  b'mk_sight_fixtures.py', b'mk_sight_build_fixtures.py')}
+    files[data / 'zone-model.mdl'] = zone_model()
     for name, volumes in GOOD.items():
         files[data / 'models' / name] = model_file(volumes)
     for name, raw in BROKEN.items():
