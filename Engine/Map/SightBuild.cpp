@@ -86,13 +86,10 @@ void SetU32(Array<uint8_t>* out, uint32_t at, uint32_t v) {
 
 float Area(const float r[4]) { return (r[2] - r[0]) * (r[3] - r[1]); }
 
-class Builder {
+class StBuild {
 public:
-    explicit Builder(const float rect[4]) {
-        SightBuildNode* root = NewNode(rect);
-        root->split = (rect[0] + rect[2]) / 2;
-    }
-    ~Builder() {
+    explicit StBuild(const float rect[4]) { StBuildRootInit(rect); }
+    ~StBuild() {
         for (auto& m : models_)
             if (m->file) HandleClose(m->file);
     }
@@ -106,8 +103,24 @@ public:
         blockers_.push_back(std::move(b));
     }
 
+    // Every prop without flag 0x80 is a blocker of its model.
+    void StBuildBlockersFromProps(const Array<PropSightInput>& props) {
+        for (const PropSightInput& p : props) {
+            if (p.flags & kPropNoSight) continue;
+            AddBlocker(p.name, Vec3{p.x, p.y, p.z}, Vec3{p.forward[0], p.forward[1], p.forward[2]},
+                       Vec3{p.up[0], p.up[1], p.up[2]}, p.scale, p.id);
+        }
+    }
+    // Zone models stand with forward (0, 1, 0) whatever the record says, and
+    // have no id.
+    void StBuildBlockersFromZones(const Array<ZnCollectRecord>& zones) {
+        for (const ZnCollectRecord& z : zones)
+            AddBlocker(z.name, Vec3{z.position[0], z.position[1], z.position[2]}, Vec3{0, 1, 0},
+                       Vec3{z.up[0], z.up[1], z.up[2]}, z.scale, -1);
+    }
+
     // Every model with an open file gets one part per sight volume.
-    void ReadParts() {
+    void StBuildReadParts() {
         for (auto& m : models_) {
             if (!m->file) continue;
             Array<uint32_t> flags, counts;
@@ -146,16 +159,16 @@ public:
 
     void File() {
         for (auto& b : blockers_)
-            if (!b->model->parts.empty() && Bounds(b.get())) Insert(b.get(), nodes_[0].get(), 0, 0);
+            if (!b->model->parts.empty() && StBuildBlockerBounds(b.get())) StBuildInsert(b.get(), nodes_[0].get(), 0, 0);
     }
 
-    void Serialize(Array<uint8_t>* tree, Array<uint8_t>* blockers, Array<uint8_t>* shapes) {
+    void StBuildSerialize(Array<uint8_t>* tree, Array<uint8_t>* blockers, Array<uint8_t>* shapes) {
         const std::vector<SightBuildNode*> walk = Walk();
         for (SightBuildNode* n : walk)
-            for (SightBuildBlocker* b : n->listed) WriteShapes(b->model, shapes);
+            for (SightBuildBlocker* b : n->listed) StBuildWriteShapes(b->model, shapes);
         for (SightBuildNode* n : walk)
             for (SightBuildBlocker* b : n->listed)
-                if (b->index == kNone) WriteBlocker(b, blockers);
+                if (b->index == kNone) StBuildWriteBlocker(b, blockers);
         for (SightBuildNode* n : walk) {
             ASSERT_AT(n->offset == kNone, kSource, __LINE__);
             n->offset = tree->count;
@@ -186,7 +199,7 @@ private:
         return raw;
     }
 
-    bool Corners(SightModel* m) {
+    bool StBuildModelCorners(SightModel* m) {
         if (m->cornerState == SightModel::CORNERS_UNKNOWN) {
             m->cornerState = SightModel::CORNERS_READY;
             for (const SightPart& part : m->parts) {
@@ -209,8 +222,8 @@ private:
         return m->cornerState == SightModel::CORNERS_READY;
     }
 
-    bool Bounds(SightBuildBlocker* b) {
-        if (!Corners(b->model)) return false;
+    bool StBuildBlockerBounds(SightBuildBlocker* b) {
+        if (!StBuildModelCorners(b->model)) return false;
         float r0[4], r1[4], r2[4];
         ModelComputeTransform(b->position, b->forward, b->up, b->scale, r0, r1, r2);
         for (const Vec3& v : b->model->corners) {
@@ -233,6 +246,9 @@ private:
         return true;
     }
 
+    // The root covers the map and splits it in x at its middle.
+    void StBuildRootInit(const float rect[4]) { NewNode(rect)->split = (rect[0] + rect[2]) / 2; }
+
     SightBuildNode* NewNode(const float rect[4]) {
         auto n = std::make_unique<SightBuildNode>();
         std::memcpy(n->rect, rect, sizeof n->rect);
@@ -240,34 +256,34 @@ private:
         return nodes_.back().get();
     }
 
-    void Insert(SightBuildBlocker* b, SightBuildNode* node, uint32_t axis, uint32_t depth) {
+    void StBuildInsert(SightBuildBlocker* b, SightBuildNode* node, uint32_t axis, uint32_t depth) {
         ASSERT_AT(node->rect[0] <= node->rect[2] && node->rect[1] <= node->rect[3], kMath, __LINE__);
         ASSERT_AT(b->bounds[0] <= b->bounds[2] && b->bounds[1] <= b->bounds[3], kMath, __LINE__);
         const bool full = node->child[0] || node->listed.count >= kSplitAt;
         if (full && Area(b->bounds) <= Area(node->rect) / 4) {
             if (!node->child[0] && depth + 1 < kSightBuildMaxDepth && nodes_.size() + 2 <= kSightBuildMaxNodes)
-                Split(node, axis, depth);
+                StBuildSplit(node, axis, depth);
             if (node->child[0]) {
-                PushDown(b, node, axis, depth);
+                StBuildPushDown(b, node, axis, depth);
                 return;
             }
         }
         ArrayAdd(&node->listed, b);
     }
 
-    void PushDown(SightBuildBlocker* b, SightBuildNode* node, uint32_t axis, uint32_t depth) {
+    void StBuildPushDown(SightBuildBlocker* b, SightBuildNode* node, uint32_t axis, uint32_t depth) {
         const float low = b->bounds[axis], high = b->bounds[axis + 2];
         if (low >= node->split) {
-            Insert(b, node->child[1], axis ^ 1, depth + 1);
+            StBuildInsert(b, node->child[1], axis ^ 1, depth + 1);
         } else if (high <= node->split) {
-            Insert(b, node->child[0], axis ^ 1, depth + 1);
+            StBuildInsert(b, node->child[0], axis ^ 1, depth + 1);
         } else {
-            Insert(b, node->child[0], axis ^ 1, depth + 1);
-            Insert(b, node->child[1], axis ^ 1, depth + 1);
+            StBuildInsert(b, node->child[0], axis ^ 1, depth + 1);
+            StBuildInsert(b, node->child[1], axis ^ 1, depth + 1);
         }
     }
 
-    void Split(SightBuildNode* node, uint32_t axis, uint32_t depth) {
+    void StBuildSplit(SightBuildNode* node, uint32_t axis, uint32_t depth) {
         const float* r = node->rect;
         const float s = node->split;
         float lo[4] = {r[0], r[1], r[2], r[3]}, hi[4] = {r[0], r[1], r[2], r[3]};
@@ -281,7 +297,7 @@ private:
         node->child[1]->split = (hi[next] + hi[next + 2]) / 2;
         Array<SightBuildBlocker*> listed = node->listed;
         ArrayTruncate(&node->listed, 0);
-        for (SightBuildBlocker* b : listed) PushDown(b, node, axis, depth);
+        for (SightBuildBlocker* b : listed) StBuildPushDown(b, node, axis, depth);
     }
 
     std::vector<SightBuildNode*> Walk() {
@@ -296,7 +312,7 @@ private:
         return order;
     }
 
-    static void WriteShapes(SightModel* m, Array<uint8_t>* shapes) {
+    static void StBuildWriteShapes(SightModel* m, Array<uint8_t>* shapes) {
         if (m->shapeOffset != kNone) return;
         ASSERT_AT(!m->parts.empty(), kSource, __LINE__);
         m->shapeOffset = shapes->count;
@@ -314,7 +330,7 @@ private:
 
     // The world-to-model rows: the affine inverse of the placement by
     // cofactors, or the placement itself when it cannot be inverted.
-    static void WriteBlocker(SightBuildBlocker* b, Array<uint8_t>* blockers) {
+    static void StBuildWriteBlocker(SightBuildBlocker* b, Array<uint8_t>* blockers) {
         ASSERT_AT(blockers->count % kSightBlockerSize == 0, kSource, __LINE__);
         ASSERT_AT(b->model->shapeOffset != kNone, kSource, __LINE__);
         b->index = blockers->count / kSightBlockerSize;
@@ -384,29 +400,44 @@ void StBuildCorners(const float* planes, uint32_t count, Array<Vec3>* out) {
 void StBuildData(const float rect[4], const Array<PropSightInput>* props, const Array<ZnCollectRecord>* zones,
                  Array<uint8_t>* tree, Array<uint8_t>* blockers, Array<uint8_t>* shapes) {
     ASSERT_AT(rect && tree && blockers && shapes, kSource, __LINE__);
-    Builder build(rect);
-    if (props)
-        for (const PropSightInput& p : *props) {
-            if (p.flags & kPropNoSight) continue;
-            build.AddBlocker(p.name, Vec3{p.x, p.y, p.z}, Vec3{p.forward[0], p.forward[1], p.forward[2]},
-                             Vec3{p.up[0], p.up[1], p.up[2]}, p.scale, p.id);
-        }
-    if (zones)
-        for (const ZnCollectRecord& z : *zones)
-            build.AddBlocker(z.name, Vec3{z.position[0], z.position[1], z.position[2]}, Vec3{0, 1, 0},
-                             Vec3{z.up[0], z.up[1], z.up[2]}, z.scale, -1);
-    build.ReadParts();
+    StBuild build(rect);
+    if (props) build.StBuildBlockersFromProps(*props);
+    if (zones) build.StBuildBlockersFromZones(*zones);
+    build.StBuildReadParts();
     build.File();
-    build.Serialize(tree, blockers, shapes);
+    build.StBuildSerialize(tree, blockers, shapes);
 }
 
-bool StBloatRecords(uint32_t size, const void* payload, const float rect[4], const Array<PropSightInput>* props,
+namespace {
+
+// The stripped header: 8 bytes, the signature and version 2.
+bool StBuildHeader(const uint8_t* in, uint32_t size) {
+    uint32_t header[2] = {0, 0};
+    if (size >= 8) std::memcpy(header, in, 8);
+    return size >= 8 && header[0] == kSightSignature && header[1] == kSightVersion;
+}
+
+// Sub-chunks 0 (tree), 1 (blockers) and 2 (shapes), each with a stage-2
+// header {u8 id, u32 size}.
+void StBuildWrite(const float rect[4], const Array<PropSightInput>* props, const Array<ZnCollectRecord>* zones,
+                  Array<uint8_t>* out) {
+    Array<uint8_t> parts[3];
+    StBuildData(rect, props, zones, &parts[0], &parts[1], &parts[2]);
+    for (uint8_t id = 0; id < 3; ++id) {
+        Put(out, &id, 1);
+        PutU32(out, parts[id].count);
+        Put(out, parts[id].data, parts[id].count);
+    }
+}
+
+}  // namespace
+
+bool StBloatPayload(uint32_t size, const void* payload, const float rect[4], const Array<PropSightInput>* props,
                     const Array<ZnCollectRecord>* zones, Array<uint8_t>* out) {
     ASSERT_AT((payload || !size) && out && rect, kSource, __LINE__);
     const uint8_t* in = static_cast<const uint8_t*>(payload);
-    uint32_t header[2] = {0, 0};
-    if (size >= 8) std::memcpy(header, in, 8);
-    if (size < 8 || header[0] != kSightSignature || header[1] != kSightVersion) {
+    // Nothing is appended unless the whole stripped payload is good.
+    if (!StBuildHeader(in, size)) {
         LogMsgA(LOG_LEVEL_ERROR, "StBuild: the stripped Sight chunk has no valid header");
         return false;
     }
@@ -418,14 +449,9 @@ bool StBloatRecords(uint32_t size, const void* payload, const float rect[4], con
         LogMsgA(LOG_LEVEL_ERROR, "StBuild: the map rectangle is not usable");
         return false;
     }
-    Array<uint8_t> parts[3];
-    StBuildData(rect, props, zones, &parts[0], &parts[1], &parts[2]);
-    Put(out, header, 8);
-    for (uint8_t id = 0; id < 3; ++id) {
-        Put(out, &id, 1);
-        PutU32(out, parts[id].count);
-        Put(out, parts[id].data, parts[id].count);
-    }
+    Put(out, in, 8);
+    StBuildWrite(rect, props, zones, out);
+    // The stripped end (one byte) becomes a stage-2 end sub-chunk.
     const uint8_t end = 255;
     Put(out, &end, 1);
     PutU32(out, 0);
@@ -443,5 +469,5 @@ bool StBloat(uint32_t size, const void* payload, const MapBloatContext* context,
     Array<ZnCollectRecord> zones;
     if (context->zones) ZnCollect(context->zones, 1, true, &zones);
     const float rect[4] = {context->params.x0, context->params.y0, context->params.x1, context->params.y1};
-    return StBloatRecords(size, payload, rect, &props, context->zones ? &zones : nullptr, out);
+    return StBloatPayload(size, payload, rect, &props, context->zones ? &zones : nullptr, out);
 }

@@ -35,8 +35,9 @@ constexpr uint32_t kSightBuildMaxPlanes = 64;
 // (logged).
 bool StBloat(uint32_t size, const void* payload, const MapBloatContext* context, Array<uint8_t>* out);
 
-// The same over input records already gathered (either may be null).
-bool StBloatRecords(uint32_t size, const void* payload, const float rect[4], const Array<PropSightInput>* props,
+// The same over input records already gathered (either may be null): the
+// stripped header, the three sub-chunks, the end.
+bool StBloatPayload(uint32_t size, const void* payload, const float rect[4], const Array<PropSightInput>* props,
                     const Array<ZnCollectRecord>* zones, Array<uint8_t>* out);
 
 // The three sub-chunks' bytes: the tree, the 56-byte blockers, the shapes.

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float rect[4] = {0, 0, 4096, 4096};
     Array<uint8_t> out;
     if (data[0] == 0) {
-        StBloatRecords(uint32_t(size - 1), data + 1, rect, nullptr, nullptr, &out);
+        StBloatPayload(uint32_t(size - 1), data + 1, rect, nullptr, nullptr, &out);
         return 0;
     }
     {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Array<ZnCollectRecord> zones;
     ZnCollectRecord z{name.c_str(), {1000, 3000, -20}, {1, 0, 0}, {0, 0.6f, -0.8f}, 5, 2};
     ArrayAdd(&zones, z);
-    if (!StBloatRecords(sizeof kStripped, kStripped, rect, &props, &zones, &out)) Fail("a good stripped chunk failed");
+    if (!StBloatPayload(sizeof kStripped, kStripped, rect, &props, &zones, &out)) Fail("a good stripped chunk failed");
     const uint32_t guid[4] = {1, 2, 3, 4};
     Sight* layer = StImport(guid, rect, out.count, out.data);
     if (!layer) Fail("the built chunk does not import");

@@ -148,7 +148,7 @@ protected:
     Built Build() {
         Array<uint8_t> out;
         const std::vector<uint8_t> in = Stripped();
-        EXPECT_TRUE(StBloatRecords(uint32_t(in.size()), in.data(), rect, &props, &zones, &out));
+        EXPECT_TRUE(StBloatPayload(uint32_t(in.size()), in.data(), rect, &props, &zones, &out));
         return Built(std::vector<uint8_t>(out.begin(), out.end()));
     }
     Sight* Import(const Built& b) { return StImport(kGuid, rect, uint32_t(b.payload.size()), b.payload.data()); }
@@ -398,14 +398,14 @@ TEST_F(SightBuildTest, StrippedChunksAreCheckedAndBuildsRepeat) {
     for (const Case& c : cases) {
         Array<uint8_t> out;
         ArrayAdd(&out, uint8_t(0xAB));
-        EXPECT_EQ(StBloatRecords(uint32_t(c.bytes.size()), c.bytes.data(), rect, nullptr, nullptr, &out), c.ok) << c.what;
+        EXPECT_EQ(StBloatPayload(uint32_t(c.bytes.size()), c.bytes.data(), rect, nullptr, nullptr, &out), c.ok) << c.what;
         EXPECT_EQ(out.count, c.ok ? 1u + 8 + 5 + 16 + 5 + 5 + 5 : 1u) << c.what;
     }
     const float bad[][4] = {{10, 0, 0, 10}, {0, NAN, 10, 10}, {0, 0, INFINITY, 10}};
     for (const auto& r : bad) {
         Array<uint8_t> out;
         const std::vector<uint8_t> s = Stripped();
-        EXPECT_FALSE(StBloatRecords(uint32_t(s.size()), s.data(), r, nullptr, nullptr, &out));
+        EXPECT_FALSE(StBloatPayload(uint32_t(s.size()), s.data(), r, nullptr, nullptr, &out));
     }
 
     const char16_t* crate = Model("crate.mdl", ModelBytes({{0, Box(10, 10, 10)}}));
