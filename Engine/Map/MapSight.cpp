@@ -2,6 +2,7 @@
 // the map's "Sight" chunk, with the map's GUID and rectangle.
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Map/MapLayers.h"
+#include "Engine/Map/SightBuild.h"
 #include "Engine/Props/Sight.h"
 
 namespace {
@@ -32,4 +33,13 @@ MAP_LAYER_IMPORT(SightImport) {
     Rect(map, rect);
     map->sight = StImport(map->params.guid, rect, size, payload);
     return map->sight != nullptr;
+}
+
+// The expansion builds the layer's tree, blockers and shapes from the props
+// and zone models of the bloat context (SightBuild.cpp).
+MAP_LAYER_BLOAT(SightBloatStep) {
+    (void)deps, (void)progress;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind == 2) EdFatal("Sight", __LINE__, "Only servers can bloat server maps");
+    return StBloat(size, payload, context, out);
 }

@@ -198,6 +198,20 @@ bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32
     return ok;
 }
 
+void ModelComputeTransform(const Vec3& p, const Vec3& f, const Vec3& u, float s, float row0[4], float row1[4],
+                           float row2[4]) {
+    const Vec3 r{f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x};
+    const Vec3* axes[3] = {&r, &f, &u};
+    float* rows[3] = {row0, row1, row2};
+    const float at[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i) {
+        rows[i][0] = -s * axes[i]->x;
+        rows[i][1] = s * axes[i]->y;
+        rows[i][2] = -s * axes[i]->z;
+        rows[i][3] = at[i];
+    }
+}
+
 // ---------------------------------------------------------------- model instances
 #include <algorithm>
 #include <cerrno>

@@ -62,6 +62,12 @@ void MdlClusterLoad(uint32_t count, const char16_t* const* names, Handle* geoset
 // 2 0xE, 3 0x4, 4 0x8), its plane count and its planes.
 bool ModelFileReadSight(HandleRecord* file, Array<uint32_t>* flags, Array<uint32_t>* planeCounts,
                         Array<ModelSightPlane>* planes);
+// The model-to-world transform of a placement: with R = forward x up, rows
+// (-s R.x, s R.y, -s R.z, p.x), (-s F.x, s F.y, -s F.z, p.y) and
+// (-s U.x, s U.y, -s U.z, p.z); forward (0, 1, 0) and up (0, 0, -1) give s
+// times the identity.
+void ModelComputeTransform(const Vec3& position, const Vec3& forward, const Vec3& up, float scale, float row0[4],
+                           float row1[4], float row2[4]);
 
 // ---------------------------------------------------------------- model instances
 // A model instance until the models subsystem exists: sequences (name key,

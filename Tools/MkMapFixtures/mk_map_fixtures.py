@@ -175,6 +175,16 @@ def sight(bloated):
     return head + b''.join(struct.pack('<BI', i, 0) for i in (0, 1, 2, 255))
 
 
+def sight_expanded(rect):
+    # What the expansion writes for a map whose props and zone models define
+    # no sight volumes: the kd tree's root alone (no children, split at the
+    # middle of the map in x, no blockers), empty blocker and shape
+    # sub-chunks, and the end.
+    root = struct.pack('<IIfI', 0, 0, f32((rect[0] + rect[2]) / 2), 0)
+    return (struct.pack('<II', 0x53474854, 2) + struct.pack('<BI', 0, len(root)) + root +
+            b''.join(struct.pack('<BI', i, 0) for i in (1, 2, 255)))
+
+
 def props(bloated):
     # A layer without props. Stage 2: the header, sub-chunks 0 to 4 ({u8 id,
     # u32 size}) each with a zero count, and the end; stage 1: the one-byte
@@ -338,7 +348,7 @@ def main():
                 if (cid & 0xFFFFFF) in CLIENT_LIST and cid >> 28 == STRIPPED]
     expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
                 (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else
-                (cid, sight(True)) if cid == chunk_id(SIGHT, BLOATED) else
+                (cid, sight_expanded(MAP_RECT)) if cid == chunk_id(SIGHT, BLOATED) else
                 (cid, props(True)) if cid == chunk_id(PROPS, BLOATED) else
                 (cid, mk_zones_fixtures.map_stored(MAP_RECT)) if cid == chunk_id(ZONES, BLOATED) else (cid, data)
                 for cid, data in expected]
