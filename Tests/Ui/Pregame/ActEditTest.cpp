@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,76 @@ TEST_F(ActEditTest, ContentListsFollowTheAccountsMasksTerritoryAndFeatures) {
     FrameNotifyParent(FrameGetChild(Child(ACT_EDIT_CONTENT), ACT_ED_CONTENT_TEXT_STORE), 7, 1, 0);
     EXPECT_EQ(told, V{ACT_EDIT_STORE});
 }
+
+#ifdef VY_GM_PYTHON
+// For 500 random accounts the screen's two lists hold the lines that
+// Tools/act-content-model finds, its table 1 from the design tables and the
+// rows left to the game constants from the client's own dump (which the
+// model checks against what the design says of them).
+TEST_F(ActEditTest, ContentListsMatchThePythonModelForRandomAccounts) {
+    const std::string dump = scratch->Path("client-tables.txt");
+    {
+        std::ofstream o(dump);
+        for (uint32_t t : {0u, 3u}) {
+            uint32_t count = 0;
+            const ActContentRow* rows = ActContentTable(t, &count);
+            for (uint32_t i = 0; i < count; ++i) {
+                const ActContentRow& r = rows[i];
+                o << "row " << t << " territory " << r.territoryMask << " type " << r.typeMask << " content "
+                  << r.content << " feature " << r.feature << " alternative " << r.alternative << " chapter "
+                  << r.chapter << " text " << r.textId << " alt " << r.altTextId << "\n";
+            }
+        }
+        for (uint32_t id = 1; id <= ACT_FEATURE_LAST; ++id) {
+            const ActFeature* f = ActFeatureGet(id);
+            o << "feature " << f->id << " " << f->textId << " " << f->counted << "\n";
+        }
+    }
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/act-content-model " VY_SOURCE_DIR
+                            "/Tests/Ui/Pregame/data/act-design-tables.txt " + dump + " 72 500";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char        buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << out;
+    std::istringstream in(out);
+    auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& x : v) s += (s.empty() ? "" : "|") + x;
+        return s;
+    };
+    uint32_t accounts = 0, withMajor = 0, withFeatures = 0;
+    for (std::string line, major, minor; std::getline(in, line) && std::getline(in, major) && std::getline(in, minor);) {
+        std::istringstream a(line);
+        std::string        word, content, feature, held;
+        Acct               acct{};
+        a >> word >> acct.territory >> acct.type >> content >> feature >> held;
+        ASSERT_EQ(word, "account") << line;
+        acct.content = std::stoull(content, nullptr, 16);
+        acct.feature = std::stoull(feature, nullptr, 16);
+        G().account = acct;
+        G().features.clear();
+        if (held != "-") {
+            std::istringstream h(held);
+            for (std::string kv; std::getline(h, kv, ',');) {
+                const size_t eq = kv.find('=');
+                G().features[uint32_t(std::stoul(kv.substr(0, eq)))] = uint32_t(std::stoul(kv.substr(eq + 1)));
+            }
+        }
+        Open(ACT_EDIT_STYLE_CONTENT);
+        EXPECT_EQ("major " + join(Lines(ACT_ED_CONTENT_LIST_MAJOR)), major) << line;
+        EXPECT_EQ("minor " + join(Lines(ACT_ED_CONTENT_LIST_MINOR)), minor) << line;
+        ++accounts;
+        withMajor += major.find(" c") != std::string::npos;
+        withFeatures += minor.find("|120 ") != std::string::npos || minor.rfind("minor 120 ", 0) == 0;
+    }
+    EXPECT_EQ(accounts, 500u);
+    // The draw reaches the cases that matter: campaign lines and counted features.
+    EXPECT_GT(withMajor, 50u);
+    EXPECT_GT(withFeatures, 10u);
+}
+#endif
 
 TEST(ActContent, FeatureListAndRowRulesAtTheirEdges) {
     EXPECT_EQ(ActFeatureGet(0), nullptr);
