@@ -35,6 +35,8 @@ void GcCreateAccount(const char16_t* email, const char16_t* password);
 void GcChangeEmail(const char16_t* newEmail, const char16_t* password);
 void GcRequestValidation();
 void GcSubmitEmail(const char16_t* email);
+// The account management screen's name for it: asks for a password-reset mail.
+inline void GcRequestPasswordReset(const char16_t* email) { GcSubmitEmail(email); }
 void GcChangePassword(const char16_t* oldPassword, const char16_t* newPassword);
 void GcSendAccountAddress(const char16_t* first, const char16_t* last, const char16_t* line1,
                           const char16_t* line2, const char16_t* postal, const char16_t* city,

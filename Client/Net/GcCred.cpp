@@ -4,19 +4,32 @@
 #include "Base/Crypt/CptApi.h"
 #include "Base/rtl/Str.h"
 
+#include <string.h>
+
 #include <cstring>
 
-void GcPasswordDigest(const char16_t* email, const char16_t* password, uint8_t out[20]) {
-    char16_t buf[100 + 63];
+int GcPasswordWithinLimit(const char16_t* password) {
+    uint32_t n = 0;
+    while (password && n <= GC_PASSWORD_MAX && password[n]) ++n;
+    return n <= GC_PASSWORD_MAX ? 1 : 0;
+}
+
+int GcPasswordDigest(const char16_t* email, const char16_t* password, uint8_t out[20]) {
+    if (!GcPasswordWithinLimit(password)) {
+        std::memset(out, 0, 20);
+        return 0;
+    }
+    char16_t buf[GC_PASSWORD_MAX + 63];
     uint32_t p = 0;
-    for (; p < 100 && password[p]; ++p) buf[p] = password[p];
+    for (; p < GC_PASSWORD_MAX && password[p]; ++p) buf[p] = password[p];
     uint32_t e = 0;
     for (; e < 63 && email[e]; ++e) {
         char16_t c = email[e];
         buf[p + e] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
     }
     CptHashBuffer(CPT_KIND_SHA1, out, buf, 2 * (p + e));
-    std::memset(buf, 0, sizeof buf);
+    explicit_bzero(buf, sizeof buf);
+    return 1;
 }
 
 void GcLoginProof(uint32_t nonce, uint32_t serverValue, const uint8_t digest[20], uint8_t out[20]) {

@@ -4,6 +4,7 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcAuth.h"
+#include "Client/Net/GcCred.h"
 #include "Client/Net/GcReq.h"
 #include "Client/Net/GcTrans.h"
 #include "Base/Crypt/CptSha.h"
@@ -222,6 +223,12 @@ void GcPortalLogin(const char16_t* email, const char16_t* password, const char16
     GcTextCopy(c->requestedCharacter, 20, character);
     if (!email || !password) {
         s_x.requestGameToken(kKind, c->portalAccount);
+        return;
+    }
+    if (!GcPasswordWithinLimit(password)) {
+        // The account could not have been made with it: refused, never cut.
+        LogMsgA(LOG_LEVEL_ERROR, "GcApi: a password over %u characters is refused, not sent", GC_PASSWORD_MAX);
+        Post14(GC_RESULT_PASSWORD_TOO_LONG, nullptr);
         return;
     }
     GcTextCopy(c->portalEmail, 64, email);

@@ -826,17 +826,22 @@ void GcReqExpiry(const char16_t* expiry, char16_t out[8]) {
 
 // ------------------------------------------------------------ operations
 namespace {
-void Digest(const char16_t* email, const char16_t* password, char16_t lowered[64], uint8_t out[20]) {
+// False when the password is over the limit: the request then ends with
+// GC_RESULT_PASSWORD_TOO_LONG without being sent.
+bool Digest(GcReq* r, const char16_t* email, const char16_t* password, char16_t lowered[64], uint8_t out[20]) {
     GcTextCopy(lowered, 64, email);
     LowerAz(lowered);
-    GcPasswordDigest(lowered, password, out);
+    if (GcPasswordDigest(lowered, password, out)) return true;
+    LogMsgA(LOG_LEVEL_ERROR, "GcApi: a password over %u characters is refused, not sent", GC_PASSWORD_MAX);
+    r->base.result = GC_RESULT_PASSWORD_TOO_LONG;
+    return false;
 }
 }  // namespace
 
 void GcCreateAccount(const char16_t* email, const char16_t* password) {
     GcCancelTransactions(0xFFFFFFFFu);
     GcReq* r = New(GC_KIND_CREATE_ACCOUNT, 3, GC_APP_CREATE_ACCOUNT, sizeof(GcCreateAccountResult));
-    Digest(email, password, r->email, r->digest);
+    Digest(r, email, password, r->email, r->digest);
     P(r, r->email);
     P(r, r->digest);
     GcTextCopy(Payload<GcCreateAccountResult>(r)->email, 64, r->email);
@@ -845,8 +850,8 @@ void GcCreateAccount(const char16_t* email, const char16_t* password) {
 
 void GcChangeEmail(const char16_t* newEmail, const char16_t* password) {
     GcReq* r = New(GC_KIND_CHANGE_EMAIL, ~0u, GC_APP_CHANGE_EMAIL, sizeof(GcChangeEmailResult));
-    Digest(GcApiCache()->email, password, r->email, r->digest);
-    Digest(newEmail, password, r->email2, r->digest2);
+    if (Digest(r, GcApiCache()->email, password, r->email, r->digest))
+        Digest(r, newEmail, password, r->email2, r->digest2);
     auto* p = Payload<GcChangeEmailResult>(r);
     GcTextCopy(p->oldEmail, 64, r->email);
     GcTextCopy(p->newEmail, 64, r->email2);
@@ -864,8 +869,8 @@ void GcSubmitEmail(const char16_t* email) {
 
 void GcChangePassword(const char16_t* oldPassword, const char16_t* newPassword) {
     GcReq* r = New(GC_KIND_CHANGE_PASSWORD, ~0u, GC_APP_CHANGE_PASSWORD, sizeof(GcResultEmail));
-    Digest(GcApiCache()->email, oldPassword, r->email, r->digest);
-    Digest(GcApiCache()->email, newPassword, r->email, r->digest2);
+    if (Digest(r, GcApiCache()->email, oldPassword, r->email, r->digest))
+        Digest(r, GcApiCache()->email, newPassword, r->email, r->digest2);
     GcTextCopy(Payload<GcResultEmail>(r)->email, 64, GcApiCache()->email);
     Run(r);
 }

@@ -14,6 +14,7 @@
 #include "Platform/Portal/PortalApi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <openssl/evp.h>
 
 #include <chrono>
@@ -542,7 +543,7 @@ LoginCharacter* KeptCharacter(LoginWorld& w, const std::string& email, const std
     return nullptr;
 }
 
-// Appends "e-mail digest - -" to the account table, unless the e-mail is
+// Appends "e-mail digest game -" to the account table, unless the e-mail is
 // in it already (an account is created once).
 void AddAccount(LoginWorld& w, const std::u16string& email, const std::vector<uint8_t>& digest) {
     std::lock_guard<std::mutex> g(w.lock);
@@ -555,10 +556,20 @@ void AddAccount(LoginWorld& w, const std::u16string& email, const std::vector<ui
     address = LowerAz(address);
     for (const Account& a : ReadAccounts(w.accountsPath))
         if (a.email == address) return;
+    // The request carries the digest as five host-order words; the table
+    // keeps the SHA-1 bytes in their standard order, as the portal computes them.
     static const char kHex[] = "0123456789abcdef";
     std::string line = address + " ";
-    for (uint8_t b : digest) line += {kHex[b >> 4], kHex[b & 15]};
-    line += " - -\n";
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const uint8_t b = digest[i - i % 4 + 3 - i % 4];
+        line += {kHex[b >> 4], kHex[b & 15]};
+    }
+    // One game account, named after the address's letters and digits before
+    // the "@", so that the portal signs the new account in; no characters yet.
+    std::string game;
+    for (char c : address.substr(0, address.find('@')))
+        if (std::isalnum(static_cast<unsigned char>(c))) game.push_back(c);
+    line += " " + (game.empty() ? std::string("game") : game) + " -\n";
     std::ofstream(w.accountsPath, std::ios::app) << line;
 }
 

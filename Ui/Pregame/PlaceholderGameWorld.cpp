@@ -116,4 +116,3 @@ LdFrameRecord LdFrameGetRecord(FrameId frame) {
 
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
-uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

@@ -95,4 +95,3 @@ LdFrameRecord LdFrameGetRecord(FrameId frame);
 
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t ActEditProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -29,6 +29,7 @@
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Pregame/ActCreate.h"
+#include "Ui/Pregame/ActEdit.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"

@@ -37,6 +37,23 @@ TEST(GcCred, PasswordDigestFoldsOnlyTheEmail) {
     EXPECT_EQ(StandardBytes(a), OpenSslSha1(u"Secret9player@example.com"));
 }
 
+TEST(GcCred, PasswordOverTheLimitIsRefusedNeverCut) {
+    // One unit over the limit must not give the digest of its first 100
+    // units: an account made that way could never log in again.
+    const std::u16string at(GC_PASSWORD_MAX, u'p');
+    const std::u16string over = at + u'q';
+    uint8_t a[20], b[20];
+    EXPECT_EQ(GcPasswordDigest(u"a@b.c", at.c_str(), a), 1);
+    EXPECT_EQ(StandardBytes(a), OpenSslSha1(at + u"a@b.c"));
+    std::memset(b, 0xAA, sizeof b);
+    EXPECT_EQ(GcPasswordDigest(u"a@b.c", over.c_str(), b), 0);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 20), std::vector<uint8_t>(20, 0)) << "nothing of the password is left";
+    struct Case { std::u16string password; int within; } cases[] = {
+        {u"", 1}, {at, 1}, {over, 0}, {at + at, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GcPasswordWithinLimit(c.password.c_str()), c.within) << c.password.size();
+}
+
 TEST(GcCred, LoginProofHashesNonceServerValueAndDigest) {
     uint8_t digest[20];
     for (int i = 0; i < 20; ++i) digest[i] = uint8_t(i * 11);
@@ -122,7 +139,7 @@ TEST(GcCred, DigestAndProofMatchPythonHashlib) {
     ASSERT_EQ(digests.size(), 3u);
     ASSERT_EQ(proofs.size(), 3u);
     for (size_t k = 0; k < digests.size(); ++k) {
-        // Long passwords are cut at 100 units, as Python's side does.
+        // The second account's password is exactly at the limit.
         const std::u16string email = Utf16(FixtureHex(digests[k][0]));
         const std::u16string password = Utf16(FixtureHex(digests[k][1]));
         uint8_t d[20];
