@@ -18,6 +18,14 @@ const char*     ConstTxtEmbGetVariant(uint32_t index, uint32_t variant);
 const uint32_t* ConstTxtEncryptedIdBits();
 // 117 key codes, one per physical key: the logical code it starts bound to.
 const uint32_t* ConstKeyGetDefaultMap();
+// Key codes 0..116 and input actions.
+constexpr uint32_t CONST_KEY_ACTION_FIRST   = 128;
+constexpr uint32_t CONST_KEY_ACTION_LAST    = 306;
+// The encoded name of a key code 0..116 or an action 128..306 ("?" for any
+// other code); the text lives as long as the process.
+const uint16_t* ConstKeyGetName(uint32_t code);
+// The encoded description of an action 128..306 ("?" for any other code).
+const uint16_t* ConstKeyGetDescription(uint32_t action);
 
 // String files of the localised texts: 99 archive files of 1024 strings per
 // language row (rows 0..10 and 17 hold files), named by archive file id.
