@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
 
 namespace {
@@ -124,4 +125,21 @@ const uint16_t* ConstKeyGetDescription(uint32_t action) {
     if (action >= kActionFirst && action <= kActionLast)
         return reinterpret_cast<const uint16_t*>(kTables.descriptions[action - kActionFirst].c_str());
     return reinterpret_cast<const uint16_t*>(kTables.unknown.c_str());
+}
+
+uint32_t ConstKeyRepairTable(uint32_t table[CONST_KEY_MAP_COUNT]) {
+    const uint32_t* defaults = ConstKeyGetDefaultMap();
+    uint32_t repaired = 0;
+    for (uint32_t k = 0; k < CONST_KEY_MAP_COUNT; ++k) {
+        const uint32_t v = table[k];
+        const bool bindable = v >= CONST_KEY_BINDABLE_FIRST && v <= CONST_KEY_BINDABLE_LAST;
+        const uint32_t fallback = k == CONST_KEY_NEVER_BOUND ? k : defaults[k];
+        const bool ok = k == CONST_KEY_NEVER_BOUND ? v == k : (v == k || bindable || v == defaults[k]);
+        if (ok) continue;
+        LogMsg(LOG_LEVEL_ERROR, u"Keys: key %u bound to %u, which is no action; its default %u is restored.", k, v,
+               fallback);
+        table[k] = fallback;
+        ++repaired;
+    }
+    return repaired;
 }

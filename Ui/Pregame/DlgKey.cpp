@@ -55,25 +55,6 @@ void    Show(uint32_t id, bool show) {
 
 bool IsAction(uint32_t v) { return v >= DLG_KEY_ACTION_FIRST && v <= DLG_KEY_ACTION_LAST; }
 
-// A stored table is outside data: an entry that is neither its own slot, an
-// action of the list nor its default would reach the name table out of its
-// range; such an entry (and any action on the slot that can never be bound)
-// gets its default back.
-bool Repair(uint32_t table[DLG_KEY_SLOTS]) {
-    const uint32_t* defaults = ConstKeyGetDefaultMap();
-    bool repaired = false;
-    for (uint32_t k = 0; k < DLG_KEY_SLOTS; ++k) {
-        const uint32_t v = table[k];
-        const bool ok = k == DLG_KEY_NEVER_BOUND ? v == k : (v == k || IsAction(v) || v == defaults[k]);
-        if (ok) continue;
-        LogMsg(LOG_LEVEL_ERROR, u"DlgKey: key %u bound to %u, which is no action; its default %u is restored.", k, v,
-               k == DLG_KEY_NEVER_BOUND ? k : defaults[k]);
-        table[k] = k == DLG_KEY_NEVER_BOUND ? k : defaults[k];
-        repaired = true;
-    }
-    return repaired;
-}
-
 void Store(const Page& p) { PrSetKeyBindings(DLG_KEY_SLOTS, p.working); }
 
 void RefreshButtons(const Page& p) {
@@ -209,7 +190,8 @@ void Open(FrameId frame) {
     Page& p = *g_page;
     p.frame = frame;
     std::memcpy(p.working, PrGetKeyBindings(), sizeof p.working);
-    if (Repair(p.working)) Store(p);
+    // The stored table is outside data; the page shows only what it can name.
+    if (ConstKeyRepairTable(p.working)) Store(p);
     std::memcpy(p.saved, p.working, sizeof p.saved);
     Build(p);
 }

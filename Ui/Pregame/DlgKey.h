@@ -10,9 +10,11 @@
 
 #include "Engine/Frame/Frame.h"
 
-constexpr uint32_t DLG_KEY_SLOTS = 117;
-constexpr uint32_t DLG_KEY_NEVER_BOUND = 116;  // the slot no action can take
-constexpr uint32_t DLG_KEY_ACTION_FIRST = 128, DLG_KEY_ACTION_LAST = 297;
+#include "Client/Const/Const.h"
+
+constexpr uint32_t DLG_KEY_SLOTS = CONST_KEY_MAP_COUNT;
+constexpr uint32_t DLG_KEY_NEVER_BOUND = CONST_KEY_NEVER_BOUND;  // the slot no action can take
+constexpr uint32_t DLG_KEY_ACTION_FIRST = CONST_KEY_BINDABLE_FIRST, DLG_KEY_ACTION_LAST = CONST_KEY_BINDABLE_LAST;
 
 enum DlgKeyChild : uint32_t {
     DLG_KEY_HEADER = 0, DLG_KEY_TEXT_ACTIONS = 1, DLG_KEY_ACTIONS = 2, DLG_KEY_DESCRIPTION = 3,

@@ -276,6 +276,16 @@ TEST_F(KeyPage, AStoredEntryThatIsNoActionGetsItsDefaultBack) {
     EXPECT_FALSE(Shown(DLG_KEY_UNDO));
 }
 
+TEST_F(KeyPage, EveryKeyAndActionNameIsAValidText) {
+    for (uint32_t code = 0; code <= 306; ++code) {
+        if (code >= 117 && code < 128) continue;
+        EXPECT_TRUE(TextIsValid(ConstKeyGetName(code))) << code;
+        if (code >= 128) {
+            EXPECT_TRUE(TextIsValid(ConstKeyGetDescription(code))) << code;
+        }
+    }
+}
+
 TEST_F(KeyPage, TheOptionsWindowOpenedAgainAndAgainHasOneKeyPage) {
     UiOptionsRegisterPages();
     for (int i = 0; i < 3; ++i) {
