@@ -86,6 +86,12 @@ struct PrWindowRecord {
 };
 static_assert(sizeof(PrWindowRecord) == 20, "window records are 20 bytes");
 
+// The payload of PR_MSG_WINDOW: the window index and its stored record.
+struct PrWindowMessage {
+    uint32_t              index;
+    const PrWindowRecord* record;
+};
+
 // The frame system's placement record, as the window conversions fill it.
 struct PrFramePlacement {
     uint32_t flags;

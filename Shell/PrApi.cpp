@@ -36,11 +36,6 @@ struct PrMessage {
     uint32_t index;
     uint32_t value;
 };
-struct PrWindowMessage {
-    uint32_t              index;
-    const PrWindowRecord* record;
-};
-
 void Broadcast(uint32_t code, uint32_t index, uint32_t value) {
     const PrMessage m = {index, value};
     FrameBroadcast(code, reinterpret_cast<uintptr_t>(&m), 0);

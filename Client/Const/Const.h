@@ -18,6 +18,23 @@ const char*     ConstTxtEmbGetVariant(uint32_t index, uint32_t variant);
 const uint32_t* ConstTxtEncryptedIdBits();
 // 117 key codes, one per physical key: the logical code it starts bound to.
 const uint32_t* ConstKeyGetDefaultMap();
+// Key codes 0..116 and input actions.
+constexpr uint32_t CONST_KEY_ACTION_FIRST   = 128;
+constexpr uint32_t CONST_KEY_ACTION_LAST    = 306;
+// The encoded name of a key code 0..116 or an action 128..306 ("?" for any
+// other code); the text lives as long as the process.
+const uint16_t* ConstKeyGetName(uint32_t code);
+// The encoded description of an action 128..306 ("?" for any other code).
+const uint16_t* ConstKeyGetDescription(uint32_t action);
+// The actions a player may bind; the key slot no action may take.
+constexpr uint32_t CONST_KEY_BINDABLE_FIRST = 128;
+constexpr uint32_t CONST_KEY_BINDABLE_LAST  = 297;
+constexpr uint32_t CONST_KEY_NEVER_BOUND    = 116;
+// A key table read from outside: every entry that is neither its own slot,
+// a bindable action nor its default (and any action on the slot that can
+// never be bound) gets its default back, each with a logged error. Returns
+// the number of entries repaired.
+uint32_t ConstKeyRepairTable(uint32_t table[CONST_KEY_MAP_COUNT]);
 
 // String files of the localised texts: 99 archive files of 1024 strings per
 // language row (rows 0..10 and 17 hold files), named by archive file id.

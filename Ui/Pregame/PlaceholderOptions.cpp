@@ -22,12 +22,6 @@ std::u16string Number(uint32_t n) {
 }
 }  // namespace
 
-uint32_t UiOptionsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    return FrameCallNext(rec, wparam, lparam);
-}
-
-const uint16_t* ConstKeyGetName(uint32_t code) { return Literal(u"Key " + Number(code)); }
-
 const uint16_t* ConstTimeFormatSpan(uint32_t seconds, uint32_t) {
     struct Unit {
         uint32_t       seconds;

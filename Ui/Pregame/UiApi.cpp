@@ -8,6 +8,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiOptions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -363,6 +364,7 @@ uint32_t UiInit(const StartupBlock* block) {
     s_context = new UiContext{};
     s_context->playStartMinute = s_context->lastNoticeMinute = TimeGetMinutes2001();
     UiDistrictCountsContextCreate();
+    UiOptionsRegisterPages();
     // The window contexts that live as long as the UI.
     GmContextCreate();
     GmHelpGuideContextCreate();

@@ -32,7 +32,9 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Shell/Url.h"
+#include "Client/Const/Const.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/DlgOptions.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
@@ -559,7 +561,7 @@ void OnOptionsAction(FrameId root, uint32_t action) {
         FrameDestroy(open);
         return;
     }
-    const FrameId options = FrameCreate(root, style, UI_ROOT_CHILD_OPTIONS, UiOptionsProc, 0, u"Options");
+    const FrameId options = FrameCreate(root, style, UI_ROOT_CHILD_OPTIONS, DlgOptionsProc, 0, u"Options");
     if (!FrameIsValid(options)) return;
     FrameAddHandler(options, UiCtlDlgProc, kOptionsChrome);
     FrameSetTitle(options, TextEncodeId(kTextOptionsTitle));

@@ -6,7 +6,10 @@
 // Whatever the blob, applying it must stay inside it and never fail an
 // assertion. The store it leaves is then written (an account blob must stay
 // within the login server's 2048 bytes), that blob applied to a fresh store,
-// and written again: the two writes must be equal.
+// and written again: the two writes must be equal. The key table an account
+// blob leaves is what the key bindings page opens on: once repaired, every
+// entry is its own slot or an action the key names cover, and a second
+// repair changes nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
+#include "Client/Const/Const.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Support/TestScratch.h"
@@ -62,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreshStore();
     Apply(kind, length, blob);
     free(blob);
+    if (kind == PR_GROUP_ACCOUNT) {
+        uint32_t keys[CONST_KEY_MAP_COUNT];
+        memcpy(keys, PrGetKeyBindings(), sizeof keys);
+        ConstKeyRepairTable(keys);
+        for (uint32_t k = 0; k < CONST_KEY_MAP_COUNT; ++k)
+            if (keys[k] != k && (keys[k] < CONST_KEY_ACTION_FIRST || keys[k] > CONST_KEY_ACTION_LAST)) abort();
+        if (ConstKeyRepairTable(keys) != 0) abort();
+    }
     const std::vector<uint8_t> first = Write(kind);
     if (kind == PR_GROUP_ACCOUNT && first.size() > 2048) abort();
 

@@ -25,7 +25,10 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
+#include "Ui/Controls/DlgOptions.h"
+#include "Ui/Pregame/DlgKey.h"
 #include "Ui/Pregame/PlaceholderOptions.h"
+#include "Ui/Pregame/UiOptions.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiRoot.h"
 
@@ -267,6 +270,24 @@ void KeysInit(const EvtDispatchInfo*, const void*) {
         Press(c.key, 2);  // with any modifiers
         if (Options(root)) Fail(what + ": the key did not close the window");
     }
+    // In the world the window holds the key bindings page, of which only
+    // one may exist: opening and closing by key and by button in turn never
+    // makes a second.
+    UiOptionsRegisterPages();
+    g_screen = 8;
+    for (int i = 0; i < 3; ++i) {
+        Press(kKeyOptions, 0);
+        FrameBroadcast(UI_MSG_OPTIONS_ACTION, 0, 0);
+        FrameBroadcast(UI_MSG_OPTIONS_ACTION, 0, 0);
+        Press(kKeyOptions, 0);
+    }
+    if (Options(root) || DlgKeyIsOpen()) Fail("the options window or its key page stayed after an even count");
+    FrameBroadcast(UI_MSG_OPTIONS_ACTION, 0, 0);
+    if (!Options(root) || !DlgKeyIsOpen()) Fail("no key bindings page in the world's options window");
+    Press(kKeyOptions, 0);
+    if (DlgKeyIsOpen()) Fail("the key bindings page outlived its window");
+    for (uint32_t i = 0; i < DLG_OPTIONS_PAGES; ++i) DlgOptionsSetPage(i, nullptr);
+
     // The options broadcast opens it as action 141; the close broadcast
     // takes it away.
     g_screen = 1;
