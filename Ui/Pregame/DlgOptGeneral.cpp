@@ -208,7 +208,7 @@ private:
         const uint32_t name = LangGetNameTextId(language);
         if (language != TextLanguage() && language >= 0 && uint32_t(language) < DLG_OPT_GENERAL_NATIVE_NAMES &&
             !native_[language].empty())
-            return TextEncodeIdArgs(kTextLabelWithNative, TEXT_PARAM_SEG1, TextEncodeId(name), TEXT_PARAM_STR1,
+            return TextEncodeIdArgs(kTextLabelWithNative, TEXT_PARAM_SEG1, TextEncodeId(name), TEXT_PARAM_STR2,
                                     native_[language].c_str(), TEXT_PARAM_END);
         return TextEncodeId(name);
     }

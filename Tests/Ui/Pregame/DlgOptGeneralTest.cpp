@@ -6,6 +6,9 @@
 // refusals, and stored values outside the controls' ranges.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/InTestInit.h"
+#include "Tests/Shell/TextTestUtil.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/LangApi.h"
@@ -327,6 +331,97 @@ TEST_F(DlgOptGeneralTest, CameraValuesAtTheEndsOpenThePage) {
     Open();
     EXPECT_EQ(int32_t(CtlGet72(Child(DLG_OPT_GENERAL_FOV))), 50);
     EXPECT_EQ(int32_t(CtlGet72(Child(DLG_OPT_GENERAL_ROTATE))), int32_t(PrGetValue(37)));
+}
+
+
+// The real text service over string files of eleven languages, where each
+// language writes every language's name its own way: the native name of
+// language n is its name in language n's files, which only holds when each
+// request keeps the language it was queued with (the page switches the text
+// service to each language and straight back, and decoding finishes later).
+class DlgOptGeneralNames : public DlgOptGeneralTest {
+protected:
+    static constexpr uint32_t kPerFile = 8192, kFiles = 13;  // every id the page uses
+    static std::u16string Name(uint32_t in, int32_t of) {
+        return texttest::Wide("L" + std::to_string(in) + "-name" + std::to_string(of));
+    }
+    void SetUp() override {
+        DlgOptGeneralTest::SetUp();
+        static const FrameTextServices real{TextDecodeAsync, TextCancelDecode};
+        FrameSetTextServices(&real);
+        TextSetCacheCallback([](uint32_t) {}, kPerFile);
+        for (uint32_t l = 0; l < DLG_OPT_GENERAL_NATIVE_NAMES; ++l) {
+            std::vector<std::vector<std::u16string>> texts(kFiles, std::vector<std::u16string>(kPerFile));
+            for (uint32_t m = 0; m < LANG_LISTED_COUNT; ++m) {
+                const int32_t of = int32_t(LangGetListed(m));
+                const uint32_t id = LangGetNameTextId(of);
+                texts[id / kPerFile][id % kPerFile] = Name(l, of);
+            }
+            texts[71289 / kPerFile][71289 % kPerFile] = u"%str1% (%str2%)";
+            auto& names = paths[l];
+            for (uint32_t f = 0; f < kFiles; ++f) {
+                const std::string path = scratch->Path("l" + std::to_string(l) + "f" + std::to_string(f));
+                std::vector<uint8_t> bytes;
+                for (const std::u16string& t : texts[f]) {
+                    const auto r = texttest::PlainRecord(t);
+                    bytes.insert(bytes.end(), r.begin(), r.end());
+                }
+                FILE* out = fopen(path.c_str(), "wb");
+                ASSERT_TRUE(out);
+                fwrite(bytes.data(), 1, bytes.size(), out);
+                fclose(out);
+                names.push_back(texttest::Wide(path));
+            }
+            for (const std::u16string& n : names) pointers[l].push_back(n.c_str());
+            TextSetLanguageFiles(l, kFiles, pointers[l].data());
+        }
+    }
+    // Steps the text service and the frames until `done` holds (the file
+    // layer reads on its own threads); gives up after 20 s.
+    template <class Done>
+    void StepUntil(Done done) {
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (!done()) {
+            TextUpdate(16);
+            frtest::Tick();
+            sched_yield();
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 20) break;
+        }
+    }
+    std::u16string ItemText(uint32_t list, uint32_t index) const {
+        char16_t buffer[128] = {};
+        CtlDropListGetItemText(Child(list), index, buffer, 128);
+        return buffer;
+    }
+    std::vector<std::u16string> paths[DLG_OPT_GENERAL_NATIVE_NAMES];
+    std::vector<const char16_t*> pointers[DLG_OPT_GENERAL_NATIVE_NAMES];
+};
+
+TEST_F(DlgOptGeneralNames, EachNativeNameComesOutInItsOwnLanguage) {
+    UiLanguageSet(3, UI_LANGUAGE_TEXT);
+    Open();
+    const std::vector<uint32_t> values = [&] {
+        StepUntil([&] { return FrameIsVisible(Child(DLG_OPT_GENERAL_LANGUAGES)); });
+        return Values(DLG_OPT_GENERAL_LANGUAGES);
+    }();
+    ASSERT_TRUE(FrameIsVisible(Child(DLG_OPT_GENERAL_LANGUAGES)));
+    ASSERT_FALSE(values.empty());
+    StepUntil([&] {
+        for (uint32_t i = 0; i < values.size(); ++i)
+            if (ItemText(DLG_OPT_GENERAL_LANGUAGES, i).empty()) return false;
+        return true;
+    });
+    EXPECT_EQ(TextGetLanguage(), 3u) << "the text service went back to the current language";
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        const int32_t l = int32_t(values[i]);
+        // In the current language's words, with the native name beside it
+        // for every other language 0..10.
+        const std::u16string expected =
+            l == 3 || l > 10 ? Name(3, l) : Name(3, l) + u" (" + Name(uint32_t(l), l) + u")";
+        EXPECT_EQ(ItemText(DLG_OPT_GENERAL_LANGUAGES, i), expected) << "language " << l;
+    }
 }
 
 }  // namespace
