@@ -144,6 +144,18 @@ void    SndSetOptimizeStereo(bool on);
 bool    SndGetOptimizeStereo();
 void    SndSetAppActive(bool active);
 void    SndResetSettings();
+// What the options offer for the current output. The project's mixer has
+// neither hardware 3D voices nor an environment-effects extension, so both
+// answer 0: the switches are shown disabled and their stored values kept.
+int     SndSupportsHardware3d();
+int     SndSupportsEax();
+// The output in use: 1 the kit device, 2 the DirectSound-shaped device, 3
+// the mute device, 4 no output (also before start-up).
+uint32_t SndGetOutputKind();
+// The 3D distance model of the tuning dialog: roll-off 0..10 (outside it is
+// a caller error), the minimum and maximum distance factors and the default
+// distance the factors scale.
+void    SndSetRolloff(float rolloff, float minFactor, float maxFactor, float defaultDistance);
 int     SndCanUseHardware3d();
 int     SndGetEaxSupported();
 int     SndGetSpeakerMode();

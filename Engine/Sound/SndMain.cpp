@@ -640,6 +640,22 @@ void SndResetSettings() {
     for (uint32_t c = 0; c < SND_CAT_COUNT; ++c) SndSetCategoryVolume(c, 0.8f);
 }
 
+int SndSupportsHardware3d() { return 0; }
+int SndSupportsEax() { return 0; }
+
+uint32_t SndGetOutputKind() {
+    const SndDevice* d = S().device;
+    if (d == SndGetKitDevice()) return 1;
+    if (d == SndGetDsDevice()) return 2;
+    if (d == SndGetMuteDevice()) return 3;
+    return 4;
+}
+
+void SndSetRolloff(float rolloff, float minFactor, float maxFactor, float defaultDistance) {
+    ASSERT(rolloff >= 0.0f && rolloff <= 10.0f);
+    SndSet3dSettings(rolloff, minFactor, maxFactor, defaultDistance);
+}
+
 int   SndCanUseHardware3d() { return S().device->GetHardwareChannels3d() > 15 ? 1 : 0; }
 int   SndGetEaxSupported() { return S().device->GetEaxLevel() != 0 ? 1 : 0; }
 int   SndGetSpeakerMode() { return S().device->GetSpeakerMode(); }

@@ -342,6 +342,49 @@ TEST_F(SndSystemTest, DistanceScaleSetsTheVoiceDistances) {
     }
 }
 
+// The tuning dialog's distance model: the minimum distance is the factor
+// times the default distance, and the roll-off scales the fall beyond it.
+TEST_F(SndSystemTest, RolloffSetsTheMinimumDistanceAndTheFall) {
+    struct Case {
+        float  rolloff, minFactor, defaultDistance;
+        double gain;  // at 10 units, against the default settings' full gain
+    };
+    const Case cases[] = {
+        {1.0f, 0.05f, 12.0f, 0.6 / 10.0},
+        {2.0f, 0.05f, 12.0f, 0.6 / (0.6 + 2 * 9.4)},
+        {0.0f, 0.05f, 12.0f, 1.0},
+        {1.0f, 0.3f, 1080.0f, 1.0},
+    };
+    Start(SND_DEVICE_DSOUND);
+    EXPECT_EQ(SndGetOutputKind(), 2u);
+    HSound full = PlayAt(File("mono1s.wav"), SND_CAT_EFFECTS, {0, 10, 0}, 0.0f);
+    const double reference = Rms();
+    SndStop(full, 0);
+    HandleClose(full);
+    for (const Case& c : cases) {
+        SndSetRolloff(c.rolloff, c.minFactor, 12.0f, c.defaultDistance);
+        HSound h = PlayAt(File("mono1s.wav"), SND_CAT_EFFECTS, {0, 10, 0}, 0.0f);
+        EXPECT_NEAR(Rms() / reference, c.gain, 0.002) << c.rolloff << " " << c.minFactor;
+        SndStop(h, 0);
+        HandleClose(h);
+    }
+    SndShutdown();
+}
+
+// The options page's capability queries: the mixer offers neither hardware
+// 3D nor EAX on any output, and the kind names the device in use.
+TEST_F(SndSystemTest, OutputKindAndCapabilities) {
+    EXPECT_EQ(SndGetOutputKind(), 4u) << "before start-up";
+    for (uint32_t device : {SND_DEVICE_KIT, SND_DEVICE_DSOUND, SND_DEVICE_MUTE}) {
+        Start(device);
+        EXPECT_EQ(SndGetOutputKind(), device);
+        EXPECT_EQ(SndSupportsHardware3d(), 0);
+        EXPECT_EQ(SndSupportsEax(), 0);
+        SndShutdown();
+        EXPECT_EQ(SndGetOutputKind(), 4u);
+    }
+}
+
 TEST_F(SndSystemTest, InactiveWindowSilencesUnlessGlobalFocus) {
     Start(SND_DEVICE_KIT);
     HSound h = Play(File("square.wav"), SND_CAT_EFFECTS | SND_FLAG_LOOP);
