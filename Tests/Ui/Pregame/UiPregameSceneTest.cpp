@@ -4,6 +4,8 @@
 // was drawn) and binds them to the zone, the scene models taken from the
 // archive (a missing one logged and drawn once it arrives), and the
 // drawing cleared to the fog colour.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -181,7 +183,10 @@ TEST_F(PregameScene, EveryFrameDrawsTheFiguresLitByTheZoneAndFramesTheShownOneOn
     EXPECT_GT(CpsPlaceholderUpdateRuns(), runs);
     // The model clock takes the frame's seconds, as the drawing does.
     EXPECT_GT(ModelGetClock() - clock, 0.0f);
-    EXPECT_NEAR(ModelGetClock() - clock, UiPregameGetWindClock() - wind, 1e-6f);
+    // Both clocks run on in floats across the binary's tests: their steps
+    // agree to the rounding of the larger clock.
+    const float roundOff = 4 * FLT_EPSILON * std::max(std::fabs(ModelGetClock()), std::fabs(UiPregameGetWindClock()));
+    EXPECT_NEAR(ModelGetClock() - clock, UiPregameGetWindClock() - wind, 1e-6f + roundOff);
     for (CUiChModel* m : {tall, small}) {
         ASSERT_EQ(m->graphics.count, 1u);
         EXPECT_EQ(GrModelFromHandle(m->graphics[0])->lightZone, GrLightZoneFromHandle(Scene().zone));
