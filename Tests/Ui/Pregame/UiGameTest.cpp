@@ -35,7 +35,7 @@
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiChSummary.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiPregame.h"
