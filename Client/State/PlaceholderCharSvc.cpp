@@ -190,6 +190,7 @@ const GuildTabard* GuildCliGetTabard(uint32_t guild) {
     return it == s_tabards.end() ? nullptr : &it->second;
 }
 void GuCliPlaceholderSetTabard(uint32_t guild, const GuildTabard& tabard) { s_tabards[guild] = tabard; }
+void GuCliPlaceholderClearTabards() { s_tabards.clear(); }
 const ConstNpcMarkerDef* ConstNpcMarkerGet(uint32_t marker) {
     static const ConstNpcMarkerDef none{};
     auto it = s_npcMarkers.find(marker);

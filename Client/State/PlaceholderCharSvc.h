@@ -155,6 +155,7 @@ struct GuildTabard {
 };
 const GuildTabard* GuildCliGetTabard(uint32_t guild);
 void               GuCliPlaceholderSetTabard(uint32_t guild, const GuildTabard& tabard);
+void               GuCliPlaceholderClearTabards();  // no guild knows a tabard again
 // Quest marker records of non-player characters: word 1 the default marker
 // model file, word 2 the one for characters of record flag 0x40, word 3 for
 // flag 0x80 (all zero unless a test sets a record).

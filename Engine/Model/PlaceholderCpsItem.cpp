@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Img/ImgFmt.h"
 #include "Engine/Model/PlaceholderModels.h"
 
 namespace {
@@ -24,6 +27,13 @@ HModelRec* CpsCreateItemModel(uint32_t item, const Vec3& position) {
     HModel m = ModelCreateFromDescription(kItemBox, uint32_t(std::strlen(kItemBox)));
     if (m) ModelSetPosition(m, position, Vec3{1, 0, 0});
     return m;
+}
+
+HandleRecord* CpsEmblemTextureCreate(uint32_t level) {
+    ASSERT(level <= 1);
+    const uint32_t side = level == 0 ? 128 : 64;
+    Line("EmblemTexture " + std::to_string(level));
+    return GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{side, side}, 0, 0);
 }
 
 void CpsBlitEmblem(HandleRecord*, uint32_t, const void* cape, uint32_t colour) {

@@ -12,7 +12,7 @@
 #include "Tests/Support/LoginLoopback.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 
 #include <gtest/gtest.h>
 

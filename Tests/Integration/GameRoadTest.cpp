@@ -43,7 +43,7 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiCharSelect.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiServices.h"

@@ -1,8 +1,8 @@
 // Checks on what players type before the client sends it: character names,
 // guild names and guild tags under the naming rule set of the account's
 // territory, e-mail addresses, and the name normalisation of the rename,
-// delete and friends dialogs; plus the small district region and language
-// rules the district choice and the travel code share.
+// delete and friends dialogs. The district region and language rules live
+// beside the district choice (Ui/Controls/UiDistrictRules.h).
 //
 // Every check is a pure function over UTF-16 text that copies its input to
 // an output buffer of the given capacity (characters, terminator included),
@@ -116,11 +116,3 @@ uint32_t GmNameCheckEmail(char16_t* out, const char16_t* address, uint32_t capac
 // Whether c (ASCII capitals taken in lower case, as the check reads them)
 // may stand in an address at all.
 bool     GmNameIsEmailChar(char16_t c, uint32_t mode);
-
-// District regions: 0..6, -2 for any region. Whether districts of region b
-// may be offered to an account of territory a.
-bool           DistrictRegionCompatible(int32_t a, int32_t b);
-// The languages of a district region's districts, and the language a
-// district of that region takes for the wanted language.
-const int32_t* DistrictLanguageList(int32_t kind, uint32_t* count);
-int32_t        DistrictLanguageForKind(int32_t kind, int32_t language);

@@ -41,7 +41,7 @@
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiIcon.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"

@@ -1,14 +1,19 @@
 // The stat row on a started frame system: the number's text by its sign,
 // the value box's least width, where both children go, and the boxed
-// value's insets.
+// value's insets; the labelled edit box's messages, notices and layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Base/rtl/Array.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlStat.h"
 
 using namespace skintest;
@@ -72,6 +77,94 @@ TEST_F(StatRow, TheValueBoxStaysAtLeast23WideAtTheRightAndTheLabelTakesTheLeft) 
     EXPECT_EQ(vi.left, 2.0f);
     EXPECT_EQ(vi.bottom, 2.0f);
     EXPECT_EQ(vi.top, 0.0f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- labelled edit box
+
+namespace {
+
+struct Noticed {
+    uint32_t code;
+    uintptr_t value;
+};
+std::vector<Noticed>& Notes() {
+    static std::vector<Noticed> v;
+    return v;
+}
+uint32_t NoteOwner(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_NOTIFY) {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        if (n->code >= 6) Notes().push_back({n->code, n->wparam});
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+class LabelledEdit : public SkinTest {
+protected:
+    FrameId box = 0;
+    void SetUp() override {
+        SkinTest::SetUp();
+        Notes().clear();
+        const FrameId owner = FrameCreate(root, 0, 3, NoteOwner, 0, nullptr);
+        FrameSetRect(owner, {0, 0}, {800, 600});
+        const UiCtlLabelledEditCreate c{0, TextEncodeId(21)};
+        box = FrameCreate(owner, 0, 1, UiCtlLabelledEditProc, reinterpret_cast<uintptr_t>(&c), nullptr);
+        FrameSetRect(box, {10, 10}, {300, 40});
+        TextStub::CompleteAll();
+        Tick();
+    }
+    FrameId Edit() const { return FrameGetChild(box, UI_LABELLED_EDIT_CHILD_EDIT); }
+    FrameId Label() const { return FrameGetChild(box, UI_LABELLED_EDIT_CHILD_LABEL); }
+    std::u16string EditText() const {
+        char16_t buffer[64] = {};
+        FrameSendMessage(Edit(), CTL_EDIT_GET_TEXT, 64, reinterpret_cast<uintptr_t>(buffer));
+        return buffer;
+    }
+};
+
+TEST_F(LabelledEdit, EditMessagesGoToTheBoxAndItsNoticesToTheParent) {
+    EXPECT_TRUE(FrameTestStyle(Edit(), 0x300));
+    EXPECT_TRUE(FrameHasHandler(Edit(), UiCtlEditSkinProc));
+    // 70..81 reach the edit box: a text set through the labelled box.
+    FrameSendMessage(box, CTL_EDIT_SET_TEXT, reinterpret_cast<uintptr_t>(u"Tyria"), 0);
+    EXPECT_EQ(EditText(), u"Tyria");
+    uintptr_t length = 0;
+    FrameSendMessage(box, CTL_EDIT_GET_LENGTH, 0, reinterpret_cast<uintptr_t>(&length));
+    EXPECT_EQ(length, 5u);
+    // Typing notifies "changed" (6) through the labelled box to its parent.
+    Notes().clear();
+    FrameSetFocus(Edit());
+    const uint32_t ch[3] = {u'x', 0, 0};
+    FrameDispatch(Edit(), FRAME_MSG_CHAR, reinterpret_cast<uintptr_t>(ch), 0);
+    bool changed = false;
+    for (const Noticed& n : Notes()) changed |= n.code == CTL_EDIT_CHANGED;
+    EXPECT_TRUE(changed);
+    // Hidden and shown with its frame.
+    FrameShow(box, false);
+    EXPECT_FALSE(FrameIsShown(Edit()));
+    FrameShow(box, true);
+    EXPECT_TRUE(FrameIsShown(Edit()));
+}
+
+TEST_F(LabelledEdit, TheLabelSitsLeftLevelWithTheEditBoxWhichTakesTheRest) {
+    const FrameSize size = UiCtlLabelledEditGetLabelSize(box);
+    EXPECT_GT(size.width, 0.0f);
+    EXPECT_GT(size.height, 0.0f);
+    const FrameRect c = FrameGetClientRect(box), e = FrameGetOuterRect(Edit()), t = FrameGetOuterRect(Label());
+    EXPECT_NEAR(t.left, c.left, 0.51f);
+    EXPECT_LE(t.right, e.left);
+    EXPECT_NEAR(e.right, c.right, 0.51f);
+    // Half the font height between them.
+    EXPECT_NEAR(e.left - t.right, FrameGetFontHeight(box) / 2, 0.51f);
+    // The size answer: the proposed width, the taller child's height.
+    float answer[2] = {0, 0};
+    FrameSizeQuery q{250, 1000, answer};
+    FrameDispatch(box, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
+    EXPECT_EQ(answer[0], 250.0f);
+    EXPECT_NEAR(answer[1], std::max(e.top - e.bottom, t.top - t.bottom), 0.51f);
 }
 
 }  // namespace

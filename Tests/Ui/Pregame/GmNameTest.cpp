@@ -3,6 +3,7 @@
 // unicodedata and the results against Tools/gm-name-model on generated
 // names.
 #include "Ui/Pregame/GmName.h"
+#include "Ui/Controls/UiDistrictRules.h"
 
 #include <algorithm>
 #include <cstdio>

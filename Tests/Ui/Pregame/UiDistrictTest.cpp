@@ -19,7 +19,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 
 namespace {
 

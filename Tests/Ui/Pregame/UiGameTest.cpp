@@ -35,7 +35,10 @@
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiChSummary.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiPregame.h"
@@ -314,6 +317,30 @@ TEST_F(UiGameTest, TravelGoesToTheGameServerOnlyWhenConnectedInAMap) {
     EXPECT_EQ(g_requests.size(), 1u);
     EXPECT_EQ(Child(UI_GAME_CHILD_WAIT_TRAVEL), 0u);
     EXPECT_EQ(UiGameGetLastRequest().mapId, 549u);
+}
+
+TEST_F(UiGameTest, ADistrictPickedInTravelModeAndConfirmedTravelsThere) {
+    StartGame();
+    // The game view's "District" selector: the player is in map 12, Europe,
+    // German, district 1, and picks "any district" of the same region.
+    const FrameId selector = FrameCreate(game, UI_DISTRICT_TRAVEL, 900, UiCtlDistrictProc, 0, u"District");
+    const DistrictChoice here{12, 2, 3, 1};
+    FrameSendMessage(selector, UI_DISTRICT_SET, reinterpret_cast<uintptr_t>(&here), 0);
+    const FrameId list = FrameGetChild(selector, UI_DISTRICT_CHILD_LIST);
+    const uint32_t any = UiCtlDistrictEntryValue({2, 3, UI_DISTRICT_ENTRY_ANY, 0});
+    ASSERT_EQ(CtlDropListGetItemValue(list, 0), any);
+    FrameNotifyParent(list, CTL_DROPLIST_CHANGED, 0, 0);
+    const FrameId confirm = FrameGetChild(selector, UI_DISTRICT_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    EXPECT_TRUE(g_requests.empty());
+    FrameNotifyParent(confirm, DLG_MSG_RESULT_BUTTON6, 0, 0);
+    ASSERT_EQ(g_requests.size(), 1u);
+    EXPECT_EQ(g_requests[0].map, 12u);
+    EXPECT_EQ(g_requests[0].region, 2);
+    EXPECT_EQ(g_requests[0].language, 3u);
+    EXPECT_EQ(g_requests[0].district, 0u);
+    EXPECT_EQ(UiCtlDistrictGetHideBits(selector), UI_DISTRICT_HIDE_TRAVEL);
+    FrameDestroy(selector);
 }
 
 TEST_F(UiGameTest, EnteringLandsInMapZeroWhenTheMapMayNotBeTravelledTo) {

@@ -17,7 +17,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiApi.h"
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiPregame.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Ui/Pregame/UiDistrict.h"
+#include "Ui/Controls/UiDistrict.h"
 
 #include <cstring>
 #include <vector>
@@ -90,6 +90,16 @@ UiDistrictState UiDistrictCountsGetState(uint32_t mapId, uint32_t districtKey) {
     if (!e) return UI_DISTRICT_NONE;
     if (!e->known || AgeS(e->answerTime) <= UI_DISTRICT_FRESH_S) return UI_DISTRICT_FRESH;
     return UI_DISTRICT_STALE;
+}
+
+bool UiDistrictCountsKnown(uint32_t mapId, uint32_t districtKey) {
+    const Entry* e = Find(mapId, districtKey);
+    return e && e->known;
+}
+
+bool UiDistrictCountsPending(uint32_t mapId, uint32_t districtKey) {
+    const Entry* e = Find(mapId, districtKey);
+    return e && e->pending;
 }
 
 uint32_t UiDistrictCountsGet(uint32_t mapId, uint32_t districtKey, uint32_t index) {

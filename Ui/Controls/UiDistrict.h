@@ -51,6 +51,10 @@ uint32_t UiDistrictCountsContextExists();
 // most 30 s old or the last query failed at most 30 s ago.
 void            UiDistrictCountsRequest(uint32_t mapId, uint32_t districtKey);
 UiDistrictState UiDistrictCountsGetState(uint32_t mapId, uint32_t districtKey);
+// Whether the pair holds an answer (its counters mean something), and
+// whether a query of it is out and not answered yet.
+bool            UiDistrictCountsKnown(uint32_t mapId, uint32_t districtKey);
+bool            UiDistrictCountsPending(uint32_t mapId, uint32_t districtKey);
 // Counter `index` (0..10) of the pair; 0 when the pair has no entry (it may
 // have been pruned since the caller looked).
 uint32_t        UiDistrictCountsGet(uint32_t mapId, uint32_t districtKey, uint32_t index);
