@@ -76,8 +76,11 @@ TEST(ConstKeyNames, ATableEntryThatIsNoActionGetsItsDefaultBack) {
         table[c.slot] = c.entry;
         EXPECT_EQ(c.entry == c.after ? 0u : 1u, ConstKeyRepairTable(table));
         EXPECT_EQ(c.after, table[c.slot]);
-        for (uint32_t k = 0; k < CONST_KEY_MAP_COUNT; ++k)
-            if (k != c.slot) EXPECT_EQ(defaults[k], table[k]) << k;
+        for (uint32_t k = 0; k < CONST_KEY_MAP_COUNT; ++k) {
+            if (k != c.slot) {
+                EXPECT_EQ(defaults[k], table[k]) << k;
+            }
+        }
     }
 }
 
