@@ -77,6 +77,14 @@ PathBspHit PathBspIntersect(const PathBuildSegment& s, const BspNode& n) {
         hit.cross = true;
         hit.s = (n.dx * wy - n.dy * wx) / c;
         hit.u = (s.dx * wy - s.dy * wx) / c;
+        // An endpoint that lies on the other line (by the same exact side
+        // test the tree walks with) meets it at that endpoint: the quotients
+        // above can miss 0 or 1 by a rounding step there, which would cut a
+        // piece a rounding step long off the segment.
+        if ((s.ux - n.x0) * n.dy - (s.uy - n.y0) * n.dx == 0) hit.s = 0;
+        if ((s.lx - n.x0) * n.dy - (s.ly - n.y0) * n.dx == 0) hit.s = 1;
+        if ((n.x0 - s.ux) * s.dy - (n.y0 - s.uy) * s.dx == 0) hit.u = 0;
+        if ((n.x1 - s.ux) * s.dy - (n.y1 - s.uy) * s.dx == 0) hit.u = 1;
     } else {
         hit.collinear = (n.x1 - s.ux) * s.dy == (n.y1 - s.uy) * s.dx;
     }
@@ -257,8 +265,8 @@ void PathBspInsert(PathBspTree* tree, const PathBuildSegment& s, PathBuildSegmen
     const double t0 = result->data[0].t, t1 = result->data[result->count - 1].t;
     clipped->ux = s.ux + t0 * s.dx;
     clipped->uy = s.uy + t0 * s.dy;
-    clipped->lx = s.ux + t1 * s.dx;
-    clipped->ly = s.uy + t1 * s.dy;
+    clipped->lx = t1 == 1 ? s.lx : s.ux + t1 * s.dx;
+    clipped->ly = t1 == 1 ? s.ly : s.uy + t1 * s.dy;
     clipped->dx = clipped->lx - clipped->ux;
     clipped->dy = clipped->ly - clipped->uy;
     for (uint32_t i = 0; i < tree->open.count; ++i) *tree->open.data[i] = NewNode(tree, *clipped, portal);
