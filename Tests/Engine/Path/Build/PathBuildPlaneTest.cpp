@@ -255,3 +255,57 @@ TEST(PathBuildPlane, TheSameInputWritesTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+using namespace buildtest;
+
+// A field of rotated four-sided outlines in a grid of 100-unit cells, some
+// close enough to cross their neighbours, seeded in the open ground. The
+// corners' y values are multiples of 0.02, so two of them either share a y
+// or lie further apart than the build's tolerance.
+TEST(PathBuildPlane, AFieldOfOutlinesBuildsAndReadsBack) {
+    std::mt19937 rng(11126);
+    std::uniform_real_distribution<double> jitter(-8, 8), angle(0, 6.283185307179586), radius(15, 45);
+    constexpr int kCells = 60;
+    PlaneInput p;
+    AddPolygon(&p.segments, Box(0, 0, 100.0 * kCells, 100.0 * kCells));
+    for (int r = 0; r < kCells; ++r)
+        for (int c = 0; c < kCells; ++c) {
+            const double cx = 100.0 * c + 50 + jitter(rng), cy = 100.0 * r + 50 + jitter(rng), a = angle(rng);
+            Poly q;
+            for (int k = 0; k < 4; ++k) {
+                const double rad = radius(rng);
+                const double y = cy + rad * std::sin(a + k * 1.5707963267948966);
+                q.push_back({cx + rad * std::cos(a + k * 1.5707963267948966), std::round(y / 0.02) * 0.02});
+            }
+            AddPolygon(&p.segments, q);
+        }
+    p.seeds = {{1, 1, 0}};
+    ErrorLog log;
+    Array<uint8_t> bytes(64);
+    ASSERT_TRUE(Build(p, 0, nullptr, &bytes)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+    PathWorld* world = Import(Wrap(bytes, 1));
+    ASSERT_TRUE(world);
+    EXPECT_TRUE(FindTrapezoid(world, PathPoint{1, 99, 0, 0}));
+    PathWorldDestroy(world);
+}
+}  // namespace
+
+namespace {
+using namespace buildtest;
+
+// Two wall ends less than the tolerance apart in y but far apart in x can
+// leave the trapezoid map without a way up; the plane then fails with the
+// wall named, and the process goes on.
+TEST(PathBuildPlane, WallEndsWithinTheToleranceFailThePlaneCleanly) {
+    PlaneInput p = Room(3800, 1900, 4200, 2200);
+    p.segments.push_back(Seg(3971.8542874796321, 2087.7189584136354, 3911.1819579218595, 2087.0920146551784));
+    p.segments.push_back(Seg(4030.0354011642012, 2087.7090985429945, 4079.2239471151279, 2072.883912503698));
+    p.segments.push_back(Seg(4030.0354011642012, 2087.7090985429945, 4031.8915033791172, 2043.5388865041587));
+    p.seeds = {{3810, 1910, 0}};
+    ErrorLog log;
+    Array<uint8_t> bytes(64);
+    EXPECT_FALSE(Build(p, 0, nullptr, &bytes));
+    EXPECT_TRUE(log.Has("Failure: Wall at (4030.035401, 2087.709099) leaves the trapezoid map"));
+}
+}  // namespace
