@@ -26,9 +26,9 @@
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Support/FreshChild.h"
 #include "Ui/Controls/DlgOptions.h"
+#include "Ui/Pregame/DlgCustomize.h"
 #include "Ui/Pregame/DlgKey.h"
 #include "Ui/Pregame/PlaceholderOptions.h"
-#include "Ui/Pregame/UiOptions.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiRoot.h"
 
@@ -272,8 +272,11 @@ void KeysInit(const EvtDispatchInfo*, const void*) {
     }
     // In the world the window holds the key bindings page, of which only
     // one may exist: opening and closing by key and by button in turn never
-    // makes a second.
-    UiOptionsRegisterPages();
+    // makes a second. (The world's two pages alone: the other pages read
+    // the device, which this fixture made on another thread than the
+    // main context's.)
+    DlgOptionsSetPage(DLG_OPTIONS_PAGE_KEYS, DlgKeyProc);
+    DlgOptionsSetPage(DLG_OPTIONS_PAGE_CUSTOMIZE, DlgCustomizeProc);
     g_screen = 8;
     for (int i = 0; i < 3; ++i) {
         Press(kKeyOptions, 0);
