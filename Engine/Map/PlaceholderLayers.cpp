@@ -1,5 +1,5 @@
-// Placeholder for the map steps that later work builds: the path and sight
-// bloat steps, and the per-frame calls recorded below. Each step's own
+// Placeholder for the map steps that later work builds: the sight bloat
+// step, and the per-frame calls recorded below. Each step's own
 // module replaces its part of this file.
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
@@ -9,13 +9,7 @@
 
 #include <cstddef>
 
-// Path and sight are built from the props of the bloat context.
-MAP_LAYER_BLOAT(PathBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (kind == 2) EdFatal("Path", __LINE__, "Only servers can bloat server maps");
-    return context->props != nullptr;
-}
+// The sight layer is built from the props of the bloat context.
 // Until the sight build exists, a map's sight layer holds no blockers.
 MAP_LAYER_BLOAT(SightBloatStep) {
     (void)size, (void)payload, (void)deps, (void)progress;
