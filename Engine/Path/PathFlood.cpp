@@ -185,15 +185,21 @@ bool Straight(const PathFlood* f, const PathFloodPoint* p, uint32_t q, uint32_t 
 
 bool Same(const PathFloodPoint& a, const PathFloodPoint& b) { return a.x == b.x && a.y == b.y; }
 
-void Emit(Array<PathFloodPoint>* out, const PathFloodPoint& e, bool* bad) {
+// Appends e to the simplified loop, or lets it replace the last point when
+// the last two points and e lie on one line. A replacement that would put e
+// back onto the point before (a spur one triangle wide, walked out and
+// back) drops the spur's tip instead, so no two points in a row are equal.
+void Emit(Array<PathFloodPoint>* out, const PathFloodPoint& e) {
     PathFloodPoint& last = (*out)[out->count - 1];
     if (Same(last, e)) return;
     if (out->count >= 2) {
         const PathFloodPoint& before = (*out)[out->count - 2];
         const float cross = (last.x - before.x) * (e.y - before.y) - (last.y - before.y) * (e.x - before.x);
         if (cross == 0) {
-            last = e;
-            if (Same(last, before)) *bad = true;
+            if (Same(before, e))
+                ArrayTruncate(out, out->count - 1);
+            else
+                last = e;
             return;
         }
     }
@@ -249,6 +255,7 @@ bool PathFloodPrepare(PathFlood* f, uint32_t buildWord, uint32_t nx, uint32_t ny
     ASSERT_AT(seeds || seedCount == 0, kSource, __LINE__);
     ASSERT_AT(links || linkCount == 0, kSource, __LINE__);
     f->failure = nullptr;
+    if (nx < 2 || ny < 2) return Fail(f, "terrain smaller than one cell");
     f->nx = nx, f->ny = ny;
     f->columns = nx + 2, f->rows = ny + 2;
     f->left = corner.x - kPathFloodCell;
@@ -342,16 +349,15 @@ bool PathFloodFill(PathFlood* f, Vec2 seed) {
     return true;
 }
 
-bool PathFloodSimplify(const PathFlood* f, Array<PathFloodPoint>* loop) {
+void PathFloodSimplify(const PathFlood* f, Array<PathFloodPoint>* loop) {
     const uint32_t n = loop->count;
     const PathFloodPoint* p = loop->data;
     Array<PathFloodPoint> out(64);
     if (n <= 2) {
         ArrayTruncate(loop, 0);
-        return true;
+        return;
     }
     ArrayAdd(&out, p[0]);
-    bool bad = false;
     for (uint32_t q = 0;;) {
         uint32_t e = 0, rejections = 0;
         bool any = false;
@@ -363,18 +369,16 @@ bool PathFloodSimplify(const PathFlood* f, Array<PathFloodPoint>* loop) {
             }
         }
         if (!any) e = q + 1;
-        Emit(&out, p[e], &bad);
-        if (bad) return false;
+        Emit(&out, p[e]);
         if (e + 1 >= n) break;
         q = e;
     }
     ArrayTruncate(loop, 0);
-    if (out.count <= 3) return true;
+    if (out.count <= 3) return;
     Blunt(&out);
     for (const PathFloodPoint& pt : out)
         if (loop->count == 0 || !Same((*loop)[loop->count - 1], pt)) ArrayAdd(loop, pt);
     if (loop->count < 4) ArrayTruncate(loop, 0);
-    return true;
 }
 
 bool PathFloodTrace(PathFlood* f, Array<PathBuildSegment>* out) {
@@ -441,7 +445,7 @@ bool PathFloodTrace(PathFlood* f, Array<PathBuildSegment>* out) {
             walked->removed = true;
         }
         // 5. Simplify and keep.
-        if (!PathFloodSimplify(f, &loop)) return Fail(f, "two equal points in a simplified loop");
+        PathFloodSimplify(f, &loop);
         if (loop.count >= 4) {
             for (const PathFloodPoint& p : loop) ArrayAdd(&f->loops, p);
             ArrayAdd(&f->loops, PathFloodPoint{0, 0, PATH_FLOOD_LOOP_END});
@@ -477,8 +481,7 @@ bool PathFloodRun(uint32_t buildWord, const uint32_t size[2], const float* heigh
                   const Vec2* seeds, uint32_t linkCount, const Vec2* links, Array<PathBuildSegment>* out) {
     ASSERT_AT(size && out, kSource, __LINE__);
     PathFlood flood;
-    bool ok = size[0] >= 2 && size[1] >= 2 ? true : Fail(&flood, "terrain smaller than one cell");
-    ok = ok && PathFloodPrepare(&flood, buildWord, size[0], size[1], heights, corner, seedCount, seeds, linkCount,
+    bool ok = PathFloodPrepare(&flood, buildWord, size[0], size[1], heights, corner, seedCount, seeds, linkCount,
                                 links);
     for (uint32_t i = 0; ok && i < seedCount; ++i)
         ok = PathFloodFill(&flood, seeds[i]) && PathFloodTrace(&flood, out);
@@ -515,15 +518,21 @@ bool PathRasterize(const PathWorld* world, uint32_t size[2], Array<uint8_t>* out
         const float height = z.topY - z.bottomY;
         const float stepL = 96.0f * (z.bottomLeftX - z.topLeftX) / height;
         const float stepR = 96.0f * (z.bottomRightX - z.topRightX) / height;
-        // Rows and columns outside the map rectangle are clipped.
-        for (; t < tb; t += 96.0f, L += stepL, R += stepR) {
+        // Rows and columns outside the map rectangle are clipped, so a
+        // trapezoid reaching far out costs no more than the grid.
+        if (t < 0) {
+            const float skip = std::ceil(-t * kPathFloodInvCell);
+            t += 96.0f * skip, L += stepL * skip, R += stepR * skip;
+        }
+        const float end = std::min(tb, 96.0f * float(rows));
+        // Bounded by the grid's rows, however far out the corners lie.
+        for (uint32_t n = 0; t < end && n < rows + 2; ++n, t += 96.0f, L += stepL, R += stepR) {
             const float row = std::floor(t * kPathFloodInvCell);
-            if (row < 0 || row >= float(rows)) continue;
-            float column = std::floor(L * kPathFloodInvCell);
-            for (float left = R - L; left >= 0; left -= 96.0f, column += 1) {
-                if (column < 0 || column >= float(columns)) continue;
+            if (row < 0 || row >= float(rows) || !(R - L >= 0)) continue;
+            const float first = std::floor(L * kPathFloodInvCell);
+            const float last = first + std::floor((R - L) * kPathFloodInvCell);
+            for (float column = std::max(first, 0.0f); column <= last && column < float(columns); column += 1)
                 grid[uint32_t(row) * columns + uint32_t(column)] = 0;
-            }
         }
     }
     return true;

@@ -84,8 +84,8 @@ bool PathFloodFill(PathFlood* flood, Vec2 seed);
 // flood->loops and appends their walls to `out`.
 bool PathFloodTrace(PathFlood* flood, Array<PathBuildSegment>* out);
 // Simplifies one closed loop (its last point repeats the first) in place;
-// false when a step leaves two equal points in a row.
-bool PathFloodSimplify(const PathFlood* flood, Array<PathFloodPoint>* loop);
+// a loop left with fewer than four points is emptied.
+void PathFloodSimplify(const PathFlood* flood, Array<PathFloodPoint>* loop);
 // The fixed shuffle of the finished wall list.
 void PathFloodShuffle(Array<PathBuildSegment>* segments);
 

@@ -294,6 +294,12 @@ def variants():
         'stripped-path-cut': (STRIPPED, 5, dict(replace={PATH: mk_path_stripped_fixtures.payload()[:-3]})),
         'stripped-path-odd-links': (STRIPPED, 5, dict(replace={COLLISION: collision(
             shapes=[[(0, 0, 1), (3072, 0, 0), (3072, 3072, 2)]])})),
+        # The procedural test terrain (2 x 3 chunks over (-6144, 0)..(0, 9216),
+        # trn_terrain.fixture) with a seed on it: the path expansion floods
+        # real slopes (the bloat benchmark and the expansion tests).
+        'procedural-stripped': (STRIPPED, 5, dict(replace={
+            PARAMS: params(rect=(-6144.0, 0.0, 0.0, 9216.0)), TERRAIN: trn_terrain.fixture()[0],
+            PATH: mk_path_stripped_fixtures.payload(seeds=((-3000.0, 4600.0), (-5000.0, 8000.0)))})),
         'path-walls': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()})),
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),

@@ -2,7 +2,8 @@
 """Checks of the Path chunk's expansion that run the test binary in
 processes of their own:
 
-1. The fixture map (Tests/Engine/Map/data/stripped.map) is expanded twice,
+1. The procedural fixture map (Tests/Engine/Map/data/procedural-stripped.map)
+   is expanded twice,
    each time in a new process; the two files must be byte for byte the same.
 2. The checksum: in each expanded Path chunk (the fixture map's, and that of
    the distributed payload good.stripped expanded alone) the CRC-32s of the
@@ -69,9 +70,9 @@ def main():
     a = expand(binary, work / 'first.map')
     b = expand(binary, work / 'second.map')
     if a != b:
-        raise SystemExit('two expansions of stripped.map differ')
+        raise SystemExit('two expansions of procedural-stripped.map differ')
     passed += 1
-    check_sum(riff_chunk(a, PATH_BLOATED), 'stripped.map')
+    check_sum(riff_chunk(a, PATH_BLOATED), 'procedural-stripped.map')
     passed += 1
     good = (ROOT / 'Tests/Engine/Path/Bloat/data/good.stripped').read_bytes()
     acc = check_sum(expand(binary, work / 'good.path', ROOT / 'Tests/Engine/Path/Bloat/data/good.stripped'), 'good')

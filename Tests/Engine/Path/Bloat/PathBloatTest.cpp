@@ -303,25 +303,34 @@ TEST(PathBloat, TheChecksumIsTheXorOfTheWrittenSubChunksCrcs) {
     EXPECT_EQ(Subs(out).at(14)[4], 1);
 }
 
-// Through the map file: the fixture map's expansion rebuilds its Path chunk,
-// the result loads, and the map reports the mismatch byte (the fixture's
+// Through the map file: the fixture maps' expansion rebuilds their Path
+// chunks (on level ground, and on the procedural terrain's slopes), the
+// result loads, and the map reports the mismatch byte (the fixtures'
 // checksum is 0, which no rebuild gives).
-TEST(PathBloat, TheFixtureMapExpandsAndReportsItsChecksumMismatch) {
-    const auto stripped = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/stripped.map");
-    ASSERT_FALSE(stripped.empty());
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    Array<uint8_t> out;
-    ASSERT_TRUE(MapBloat(u"maps/test.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,
-                         &progress, &out));
-    MapObject* map = MapLoadData(0, u"maps/test.map", out.data, out.count, &progress);
-    ASSERT_TRUE(map);
-    MapInstall(map);
-    EXPECT_FALSE(MapIsPathDataInSync());
-    MapInstall(nullptr);
+TEST(PathBloat, TheFixtureMapsExpandAndReportTheirChecksumMismatch) {
+    for (const char* name : {"stripped.map", "procedural-stripped.map"}) {
+        SCOPED_TRACE(name);
+        const auto stripped = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/" + name);
+        ASSERT_FALSE(stripped.empty());
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        Array<uint8_t> out;
+        LogLines log;
+        std::string lines;
+        const bool ok = MapBloat(u"maps/test.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,
+                                 &progress, &out);
+        for (const auto& l : LogLines::All()) lines += l + "\n";
+        ASSERT_TRUE(ok) << lines;
+        MapObject* map = MapLoadData(0, u"maps/test.map", out.data, out.count, &progress);
+        ASSERT_TRUE(map);
+        MapInstall(map);
+        EXPECT_FALSE(MapIsPathDataInSync());
+        MapInstall(nullptr);
+    }
 }
 
-// Writes the expansion of the fixture map (VY_PATH_BLOAT_OUT names the file),
+// Writes the expansion of the procedural fixture map (VY_PATH_BLOAT_OUT names
+// the file),
 // for the byte comparison of two runs in separate processes, and of the
 // distributed payload named by VY_PATH_BLOAT_IN, for the zlib check.
 TEST(PathBloat, DISABLED_WriteExpansion) {
@@ -337,7 +346,7 @@ TEST(PathBloat, DISABLED_WriteExpansion) {
         std::ofstream(outName, std::ios::binary).write(reinterpret_cast<const char*>(result.data()), result.size());
         return;
     }
-    const auto stripped = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/stripped.map");
+    const auto stripped = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/procedural-stripped.map");
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     ASSERT_TRUE(MapBloat(u"maps/test.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,

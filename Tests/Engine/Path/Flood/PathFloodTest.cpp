@@ -266,28 +266,34 @@ TEST(PathFlood, ALinkSegmentKeepsANarrowCrossingWalkable) {
 }
 
 // Loops the simplification keeps or drops: a loop of three points or fewer
-// gives nothing, a large square keeps its corners. A pit of one walkable
-// cell about its seed folds onto itself (the straight piece along its bottom
-// side passes the protection test, which sees the cells below that line):
-// the run fails with the reason logged instead of stopping.
-TEST(PathFlood, ShortLoopsGiveNoWallsAndALoopFoldingOntoItselfFailsTheRun) {
+// gives nothing, a large square keeps its corners, a spur one triangle wide
+// walked out and back loses its tip. A pit of one walkable cell about its
+// seed folds onto a line and adds no wall.
+TEST(PathFlood, ShortAndFoldedLoopsGiveNoWalls) {
     PathFlood f;
     ASSERT_TRUE(Prepare(&f, 0, Level(4, 4), {}));
     struct Case {
         const char* name;
         std::vector<PathFloodPoint> in;
-        size_t left;
+        std::vector<std::pair<float, float>> out;
     } cases[] = {
-        {"two points", {{0, 0, 0}, {96, 0, 0}}, 0},
-        {"a triangle", {{0, 0, 0}, {96, 0, 0}, {0, -96, 0}, {0, 0, 0}}, 0},
-        {"a square of side 960", {{0, 0, 0}, {960, 0, 0}, {960, -960, 0}, {0, -960, 0}, {0, 0, 0}}, 5},
+        {"two points", {{0, 0, 0}, {96, 0, 0}}, {}},
+        {"a triangle", {{0, 0, 0}, {96, 0, 0}, {0, -96, 0}, {0, 0, 0}}, {}},
+        {"a square of side 960",
+         {{0, 0, 0}, {960, 0, 0}, {960, -960, 0}, {0, -960, 0}, {0, 0, 0}},
+         {{0, 0}, {960, 0}, {960, -960}, {0, -960}, {0, 0}}},
+        {"a square with a spur out of its top side and back",
+         {{0, 0, 0}, {960, 0, 0}, {960, 960, 0}, {960, 0, 0}, {1920, 0, 0}, {1920, -960, 0}, {0, -960, 0}, {0, 0, 0}},
+         {{0, 0}, {1920, 0}, {1920, -960}, {0, -960}, {0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Array<PathFloodPoint> loop(16);
         for (const auto& p : c.in) ArrayAdd(&loop, p);
-        ASSERT_TRUE(PathFloodSimplify(&f, &loop));
-        EXPECT_EQ(loop.count, c.left);
+        PathFloodSimplify(&f, &loop);
+        std::vector<std::pair<float, float>> got;
+        for (const auto& p : loop) got.push_back({p.x, p.y});
+        EXPECT_EQ(got, c.out);
     }
     // A single walkable cell in a blocked field.
     Grid g = Level(9, 9, 0);
@@ -295,11 +301,9 @@ TEST(PathFlood, ShortLoopsGiveNoWallsAndALoopFoldingOntoItselfFailsTheRun) {
         for (uint32_t i = 0; i < 9; ++i) g.At(i, j) = float((i * 7 + j * 13) % 5) * 2000;
     for (uint32_t j = 3; j <= 4; ++j)
         for (uint32_t i = 3; i <= 4; ++i) g.At(i, j) = 0;
-    bool ok = true;
-    LogLines log;
-    Flood(0, g, {CellCentre(4, 4)}, {}, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(log.Count("PathFlood: two equal points in a simplified loop"), 1);
+    bool ok = false;
+    EXPECT_TRUE(Flood(0, g, {CellCentre(4, 4)}, {}, &ok).empty());
+    EXPECT_TRUE(ok);
 }
 
 // The fixed shuffle: the generator seeded with 0 (its default seed), each
@@ -354,15 +358,17 @@ TEST(PathRasterize, CellsUnderTheGroundPlaneAreClearedAndOutsidePartsClipped) {
         EXPECT_FALSE(PathRasterize(world, size, &grid));
         EXPECT_EQ(log.Count("no plane"), 1);
     }
-    PathTrapezoid t[3] = {};
+    PathTrapezoid t[4] = {};
     // Cells 2..4 of rows 1..2; a trapezoid reaching past the left, top and
     // bottom; a flat one that covers nothing.
     t[0] = {0, {}, {}, kPathNoPortal, kPathNoPortal, -96, 192, 480, -288, 192, 480};
     t[1] = {1, {}, {}, kPathNoPortal, kPathNoPortal, 500, -400, 100, -1500, -400, 100};
     t[2] = {2, {}, {}, kPathNoPortal, kPathNoPortal, -500, 0, 960, -500, 0, 960};
+    // Corners far out (finite): clipped to the grid without walking to them.
+    t[3] = {3, {}, {}, kPathNoPortal, kPathNoPortal, 1e30f, 1e30f, 2e30f, -1e30f, 1e30f, 2e30f};
     world->set->maps.emplace_back();
     world->set->maps[0].trapezoids = t;
-    world->set->maps[0].trapezoidCount = 3;
+    world->set->maps[0].trapezoidCount = 4;
     ASSERT_TRUE(PathRasterize(world, size, &grid));
     ASSERT_EQ(size[0], 10u);
     ASSERT_EQ(size[1], 10u);
