@@ -64,7 +64,8 @@ MAP_LAYER_DEFAULT(ZonesDefault);
 MAP_LAYER_DESTROY(ZonesDestroyLayer);
 MAP_LAYER_IMPORT(ZonesImport);
 MAP_LAYER_BLOAT(ZonesBloatStep);
-// Layers built by later work (PlaceholderLayers.cpp).
+// The water, path, shore, sight, ambient sound and visibility layers (each in
+// its own Map*.cpp).
 MAP_LAYER_DEFAULT(WaterDefault);
 MAP_LAYER_DESTROY(WaterDestroyLayer);
 MAP_LAYER_IMPORT(WaterImport);

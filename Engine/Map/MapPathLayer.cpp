@@ -1,17 +1,24 @@
-// The map's path layer (the Path chunk's create-default, import and
-// destroy) and the facade's path services on the installed map.
+// The map's path layer (the Path chunk's create-default, expansion, import
+// and destroy) and the facade's path services on the installed map.
 #include <algorithm>
 #include <cmath>
 
+#include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapPathEngine.h"
 #include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Map/CollApi.h"
 #include "Engine/Path/Path.h"
+#include "Engine/Path/PathData.h"
 #include "Engine/Path/PathObstacle.h"
 #include "Engine/Path/PeApi.h"
+#include "Engine/Path/ZnCollectRecord.h"
+#include "Engine/Props/Props.h"
+#include "Engine/Terrain/Trn.h"
+#include "Engine/Zones/Zones.h"
 
 namespace {
 
@@ -57,6 +64,43 @@ MAP_LAYER_DEFAULT(PathDefault) {
     const PathSeed seed{0, 0};
     map->path = PathWorldCreate(map->params.guid, 1, &seed);
     Bind(map);
+}
+
+// The expansion rebuilds the path maps from the layers the map bloat has
+// loaded before it: the terrain's heights, the collision layer's and the
+// props' outlines and links, the props' outline owners and the zones' models.
+MAP_LAYER_BLOAT(PathBloatStep) {
+    (void)deps;
+    if (target != MAP_STAGE_BLOATED) return true;
+    if (kind == 2) EdFatal("Path", __LINE__, "Only servers can bloat server maps");
+    if (!context->terrain || !context->props) return false;
+    Array<float> heights(1024);
+    uint32_t across = 0, down = 0;
+    TrnCopyHeights(context->terrain, &heights, &across, &down);
+    Array<PropOutlinePoint> outline(64);
+    Array<CollLinkPoint> collLinks(16);
+    Array<PropPoint> propLinks(16);
+    CollGatherEdges(context->collision, &outline, &collLinks);
+    PropsGetPathInputs(context->props, &outline, &propLinks);
+    Array<Vec2> links(32);
+    for (const CollLinkPoint& p : collLinks) ArrayAdd(&links, Vec2{p.x, p.y});
+    for (const PropPoint& p : propLinks) ArrayAdd(&links, Vec2{p.x, p.y});
+    uint32_t ownerCount = 0;
+    const uint16_t* owners = PropsGetPathOwners(context->props, &ownerCount);
+    Array<ZnCollectRecord> obstacles(64);
+    if (context->zones) {
+        ZnSetTerrain(context->zones, context->terrain);
+        ZnCollect(context->zones, 2, true, &obstacles);
+    }
+    PathBloatSources sources;
+    sources.heights = heights.data, sources.across = across, sources.down = down;
+    sources.outline = outline.data, sources.outlineCount = outline.count;
+    sources.links = links.data, sources.linkCount = links.count;
+    sources.owners = owners, sources.ownerCount = ownerCount;
+    sources.obstacles = obstacles.data, sources.obstacleCount = obstacles.count;
+    const MapParams& p = context->params;
+    const float rect[4] = {p.x0, p.y0, p.x1, p.y1};
+    return PathWorldBloat(p.format, rect, size, payload, sources, progress, out);
 }
 
 MAP_LAYER_DESTROY(PathDestroyLayer) {

@@ -1,20 +1,12 @@
-// Placeholder for the map steps that later work builds: the path bloat
-// step, and the per-frame calls recorded below. Each step's own
-// module replaces its part of this file.
+// Placeholder for the map calls that later work builds: the per-frame
+// calls recorded below. Each call's own module replaces its part of this
+// file.
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/PlaceholderLayers.h"
 
 #include <cstddef>
-
-// Path is built from the props of the bloat context.
-MAP_LAYER_BLOAT(PathBloatStep) {
-    (void)size, (void)payload, (void)deps, (void)progress, (void)out;
-    if (target != MAP_STAGE_BLOATED) return true;
-    if (kind == 2) EdFatal("Path", __LINE__, "Only servers can bloat server maps");
-    return context->props != nullptr;
-}
 
 // ---------------------------------------------------------------- per frame
 

@@ -36,6 +36,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trn_terrain  # noqa: E402
 import mk_path_fixtures  # noqa: E402
+import mk_path_stripped_fixtures  # noqa: E402
 import mk_env_fixtures  # noqa: E402
 import mk_sound_fixtures  # noqa: E402
 import mk_visdata_fixtures  # noqa: E402
@@ -151,7 +152,9 @@ def locations_bloated(lists=LOC_LISTS, end=True):
 
 
 def collision(shapes=None, total=None):
-    shapes = shapes if shapes is not None else [[(0, 0, 1), (3072, 0, 0), (3072, 3072, 2)], [(-10, -10, 0), (-20, -10, 0)]]
+    # The link of p0 closes at p1; the chain ends at p2, which opens no link
+    # (an open link at a chain's end leaves the path build an odd point count).
+    shapes = shapes if shapes is not None else [[(0, 0, 1), (3072, 0, 0), (3072, 3072, 0)], [(-10, -10, 0), (-20, -10, 0)]]
     total = total if total is not None else sum(len(s) for s in shapes)
     data = struct.pack('<IBHH', 0xFA9A8550, 0, len(shapes), total)
     for points in shapes:
@@ -221,9 +224,11 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         MISSION: mission(), LIGHT: light(),
         LOCATIONS: locations_bloated() if bloated else locations_stripped(),
         TERRAIN: TERRAIN_BLOATED if bloated else TERRAIN_STRIPPED,
-        # One open plane over the map rectangle, in its expanded form at both
-        # stages: the expansion copies the Path chunk as it stands.
-        PATH: PATH_OPEN,
+        # Distributed: one seed point and a checksum; expanded: one open plane
+        # over the map rectangle. The expansion rebuilds the Path chunk from
+        # the other layers, so bloated.map's Path chunk is not what expanding
+        # stripped.map gives (the tests compare every other chunk).
+        PATH: PATH_OPEN if bloated else mk_path_stripped_fixtures.payload(),
         # One object record over the 3 x 2 blocks of the fixtures' rectangle.
         VISDATA: mk_visdata_fixtures.good(3, 2),
         SIGHT: sight(bloated),
@@ -294,6 +299,17 @@ def variants():
         'collision-overflow': (STRIPPED, 5, dict(replace={COLLISION: collision(
             shapes=[[(i, i, 0) for i in range(6)], [(i, -i, 0) for i in range(5)]], total=10)})),
         'stripped-path-no-props': (STRIPPED, 5, dict(skip=(PROPS,))),
+        # A Path chunk cut short, and a collision chain that opens a link at
+        # its end (an odd link point count): the Path chunk is corrupt.
+        'stripped-path-cut': (STRIPPED, 5, dict(replace={PATH: mk_path_stripped_fixtures.payload()[:-3]})),
+        'stripped-path-odd-links': (STRIPPED, 5, dict(replace={COLLISION: collision(
+            shapes=[[(0, 0, 1), (3072, 0, 0), (3072, 3072, 2)]])})),
+        # The procedural test terrain (2 x 3 chunks over (-6144, 0)..(0, 9216),
+        # trn_terrain.fixture) with a seed on it: the path expansion floods
+        # real slopes (the bloat benchmark and the expansion tests).
+        'procedural-stripped': (STRIPPED, 5, dict(replace={
+            PARAMS: params(rect=(-6144.0, 0.0, 0.0, 9216.0)), TERRAIN: trn_terrain.fixture()[0],
+            PATH: mk_path_stripped_fixtures.payload(seeds=((-3000.0, 4600.0), (-5000.0, 8000.0)))})),
         'path-walls': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()})),
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
@@ -349,6 +365,7 @@ def main():
     expected = [(cid, locations_bloated()) if cid == chunk_id(LOCATIONS, BLOATED) else
                 (cid, TERRAIN_BLOATED) if cid == chunk_id(TERRAIN, BLOATED) else
                 (cid, sight_expanded(MAP_RECT)) if cid == chunk_id(SIGHT, BLOATED) else
+                (cid, PATH_OPEN) if cid == chunk_id(PATH, BLOATED) else
                 (cid, props(True)) if cid == chunk_id(PROPS, BLOATED) else
                 (cid, mk_zones_fixtures.map_stored(MAP_RECT)) if cid == chunk_id(ZONES, BLOATED) else (cid, data)
                 for cid, data in expected]

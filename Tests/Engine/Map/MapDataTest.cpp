@@ -23,6 +23,7 @@
 #include "Engine/Map/MapParams.h"
 #include "Engine/Map/MapPath.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Path/Path.h"
 #include "Engine/Services/MsProgress.h"
 #include "Engine/Terrain/Trn.h"
 #include "MapTestUtil.h"
@@ -106,6 +107,8 @@ TEST_F(MapDataTest, GeneratedFilesLoadOrFailWithTheirMessages) {
         // Expansions of stripped files.
         {"stripped.map", true, {}},
         {"stripped-path-no-props.map", false, {"Map 'maps/test.map' corrupt chunk 'Path Stripped Data'"}},
+        {"stripped-path-cut.map", false, {"PathData: checksum missing or cut short", "corrupt chunk 'Path Stripped Data'"}},
+        {"stripped-path-odd-links.map", false, {"PathFlood: odd number of link points", "corrupt chunk 'Path Stripped Data'"}},
         {"collision-overflow.map", false, {"corrupt chunk 'Collision Stripped Data'"}},
         {"stripped-locations-bad-id.map", false, {"corrupt chunk 'Locations Stripped Data'"}},
     };
@@ -140,8 +143,18 @@ TEST_F(MapDataTest, BloatOfTheStrippedMapMatchesTheGeneratedBloatedMap) {
     ASSERT_TRUE(Bloat(Fixture("stripped.map"), &out));
     ASSERT_GE(out.size(), 5u);
     EXPECT_EQ(out[4], 3);
-    const auto got = Chunks(out);
-    const auto want = Chunks(Fixture("bloated.map"));
+    auto got = Chunks(out);
+    auto want = Chunks(Fixture("bloated.map"));
+    // The Path chunk is rebuilt from the other layers (its own tests check
+    // it); here it must be there and import.
+    const uint32_t pathId = MapChunkId(MAP_CHUNK_PATH, MAP_STAGE_BLOATED);
+    ASSERT_TRUE(got.count(pathId));
+    const uint32_t guid[4] = {};
+    PathWorld* world = PathWorldImport(guid, uint32_t(got[pathId].size()), got[pathId].data(), nullptr);
+    ASSERT_TRUE(world);
+    PathWorldDestroy(world);
+    got.erase(pathId);
+    want.erase(pathId);
     ASSERT_EQ(got.size(), want.size());
     for (const auto& [id, data] : want) {
         SCOPED_TRACE(testing::Message() << std::hex << id);
@@ -394,9 +407,14 @@ TEST_F(MapDataTest, DisplayNamesShowArchiveIds) {
 }
 
 TEST_F(MapDataTest, CollisionEdgesMarkLinksAndChainEnds) {
-    const auto bloated = Chunks(Fixture("bloated.map"));
-    const auto& payload = bloated.at(MapChunkId(MAP_CHUNK_COLLISION, MAP_STAGE_BLOATED));
-    CollLayer* layer = CollLoad(uint32_t(payload.size()), payload.data(), true);
+    // Two shapes: (0, 0) flag 1, (3072, 0), (3072, 3072) flag 2; then
+    // (-10, -10), (-20, -10).
+    const uint8_t payload[] = {
+        0x50, 0x85, 0x9A, 0xFA, 0x00, 0x02, 0x00, 0x05, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00,
+        0x00, 0x0C, 0x00, 0x00, 0x02, 0x02, 0xF6, 0xFF, 0xFF, 0xFF, 0xF6, 0xFF, 0xFF, 0xFF, 0x00, 0xEC,
+        0xFF, 0xFF, 0xFF, 0xF6, 0xFF, 0xFF, 0xFF, 0x00};
+    CollLayer* layer = CollLoad(sizeof payload, payload, true);
     ASSERT_TRUE(layer);
     Array<PropOutlinePoint> outline;
     Array<CollLinkPoint> links;

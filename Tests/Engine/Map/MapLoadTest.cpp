@@ -20,6 +20,7 @@
 using maptest::Chunks;
 using maptest::Fixture;
 using maptest::LogLines;
+using maptest::WithoutPath;
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(MapLoadTest, ADownloadedMapIsExpandedIntoItsSecondStreamAndLoadsFromIt) {
     ASSERT_TRUE(MapBloatFile(kId, stripped.data(), uint32_t(stripped.size()), &out, nullptr, 0));
     const auto stored = ReadStream(1);
     EXPECT_EQ(stored, std::vector<uint8_t>(out.begin(), out.end()));
-    EXPECT_EQ(Chunks(stored), Chunks(Fixture("bloated.map")));
+    EXPECT_EQ(WithoutPath(Chunks(stored)), WithoutPath(Chunks(Fixture("bloated.map"))));
 
     LogLines log;
     ASSERT_TRUE(MapLoad(name, nullptr, 0));
@@ -103,7 +104,7 @@ TEST_F(MapLoadTest, ADamagedCopyIsExpandedAgainOnceThenTheDefaultMapStandsIn) {
         EXPECT_EQ(log.Count("Map file '0x003401' failed to load.  Attempting to re-bloat."), 1);
         EXPECT_EQ(log.Count("Creating default map"), 0);
         ExpectExtents(-3072, -3072, 6144, 3072);
-        EXPECT_EQ(Chunks(ReadStream(1)), Chunks(Fixture("bloated.map")));
+        EXPECT_EQ(WithoutPath(Chunks(ReadStream(1))), WithoutPath(Chunks(Fixture("bloated.map"))));
     }
     WriteStream(0, Fixture("stripped-path-no-props.map"));
     WriteStream(1, Fixture("no-header.map"));

@@ -33,6 +33,13 @@ inline std::map<uint32_t, std::vector<uint8_t>> Chunks(const std::vector<uint8_t
     return out;
 }
 
+// The chunks less the expanded Path chunk, which the expansion rebuilds from
+// the other layers rather than copies.
+inline std::map<uint32_t, std::vector<uint8_t>> WithoutPath(std::map<uint32_t, std::vector<uint8_t>> chunks) {
+    chunks.erase((2u << 28) | 8u);
+    return chunks;
+}
+
 // Collects the log lines written while it lives, as ASCII.
 class LogLines {
 public:
