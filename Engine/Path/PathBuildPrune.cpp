@@ -2,7 +2,10 @@
 // what the seeds reach through neighbour links stays. Walls stop the flood,
 // since trapezoids meet walls only with their sides, which carry no links.
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
 #include "Engine/Path/PathBuildInternal.h"
+
+#include <limits>
 
 namespace {
 using Trap = IPath::IBuild::Trapezoid;
@@ -77,21 +80,46 @@ bool PathBuildRemoveFlat(PathBuilder* b) {
     return true;
 }
 
+namespace {
+
+bool Unbounded(const Trap* t) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    return t->topLeftX == -kInf || t->bottomLeftX == -kInf || t->topRightX == kInf || t->bottomRightX == kInf ||
+           t->topY == kInf || t->bottomY == -kInf;
+}
+
+}  // namespace
+
+// What each seed reaches stays. A seed whose region is open to the outside
+// (no wall closes it: the terrain flood drops the loops round pockets too
+// small to walk) is left out with a log line; the plane is built from the
+// others.
 void PathBuildFlood(PathBuilder* b) {
     Array<Trap*> stack(1024);
+    Array<Trap*> reached(1024);
     for (const PathSeedRecord& seed : b->seeds) {
         Trap* start = PathBuildLocate(b, seed.x, seed.y);
         if (!start || (start->leaf->flags & NODE_REACHED)) continue;
         start->leaf->flags |= NODE_REACHED;
+        ArrayTruncate(&reached, 0);
+        ArrayAdd(&reached, start);
         ArrayAdd(&stack, start);
+        bool open = false;
         while (stack.count) {
             Trap* t = ArrayPopBack(&stack);
+            open |= Unbounded(t);
             Trap* links[4] = {t->upper[0], t->upper[1], t->lower[0], t->lower[1]};
             for (Trap* n : links) {
                 if (!n || !n->live || !n->leaf || (n->leaf->flags & NODE_REACHED)) continue;
                 n->leaf->flags |= NODE_REACHED;
+                ArrayAdd(&reached, n);
                 ArrayAdd(&stack, n);
             }
+        }
+        if (open) {
+            LogMsgA(LOG_LEVEL_NOTICE, "PathBuildPlane: the seed at (%g, %g) of plane %u lies outside every wall; left out",
+                    seed.x, seed.y, b->plane);
+            for (Trap* t : reached) t->leaf->flags &= uint8_t(~NODE_REACHED);
         }
     }
 }

@@ -233,7 +233,14 @@ TEST(PathBloat, OutlinePointsBecomeWallsPortalsAndSeeds) {
 // table no longer than the planes is fine; a longer one fails with the long
 // message; planes out of order fail.
 TEST(PathBloat, PlanesAreWrittenInOrderAndCountedAgainstThePropTable) {
-    auto seg = [](uint16_t plane) { return PathBuildSegment{10, 10, 0, 0, -10, -10, plane, -1}; };
+    // A square room on the plane, and a seed inside it.
+    auto room = [](uint16_t plane, Array<PathBuildSegment>* walls, Array<PathSeedRecord>* seeds) {
+        ArrayAdd(walls, PathBuildSegment{0, 100, 0, 0, 0, -100, plane, -1});
+        ArrayAdd(walls, PathBuildSegment{100, 100, 100, 0, 0, -100, plane, -1});
+        ArrayAdd(walls, PathBuildSegment{100, 100, 0, 100, -100, 0, plane, -1});
+        ArrayAdd(walls, PathBuildSegment{100, 0, 0, 0, -100, 0, plane, -1});
+        ArrayAdd(seeds, PathSeedRecord{50, 50, plane});
+    };
     struct Case {
         const char* name;
         std::vector<uint16_t> planes;
@@ -242,8 +249,8 @@ TEST(PathBloat, PlanesAreWrittenInOrderAndCountedAgainstThePropTable) {
         uint32_t built;
         const char* message;
     } cases[] = {
-        {"one plane, prop table of 1", {0, 0}, 1, true, 1, nullptr},
-        {"three planes", {0, 1, 1, 2}, 3, true, 3, nullptr},
+        {"one plane, prop table of 1", {0}, 1, true, 1, nullptr},
+        {"three planes", {0, 1, 2}, 3, true, 3, nullptr},
         {"one plane, prop table of 2", {0}, 2, false, 1,
          "This map has 2 pathable props but only 1 pathing maps were built. This can happen when there are props "
          "that have nothing but degenerate pathing segments. Check for props that have been placed in ways that "
@@ -254,10 +261,10 @@ TEST(PathBloat, PlanesAreWrittenInOrderAndCountedAgainstThePropTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Array<PathBuildSegment> segments(8);
-        for (uint16_t p : c.planes) ArrayAdd(&segments, seg(p));
+        Array<PathBuildSegment> segments(16);
         Array<PathBuildPortal> portals(4);
         Array<PathSeedRecord> seeds(4);
+        for (uint16_t p : c.planes) room(p, &segments, &seeds);
         Array<uint8_t> out(256);
         LogLines log;
         EXPECT_EQ(PathBloatWriteMaps(MAP_STAGE_BLOATED, c.props, segments, portals, seeds, nullptr, &out), c.ok);

@@ -70,9 +70,11 @@ TEST(PathBuildPlane, FailuresOfTheBuildAreLoggedAndRefused) {
     open.segments.pop_back();  // the triangle is left open
     open.seeds = {{8, 2, 0}};
     const Case cases[] = {
-        {"seed outside every room", outside, "Failure: Infinite trapezoid bounds"},
+        // A seed no wall closes in is left out: with no other seed the plane
+        // has nothing to keep.
+        {"seed outside every room", outside, "Failure: No seed reaches"},
         {"no seed", none, "Failure: No seed reaches"},
-        {"an open outline", open, "Failure: Infinite trapezoid bounds"},
+        {"an open outline", open, "Failure: No seed reaches"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

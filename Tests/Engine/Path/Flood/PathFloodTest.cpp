@@ -382,3 +382,50 @@ TEST(PathRasterize, CellsUnderTheGroundPlaneAreClearedAndOutsidePartsClipped) {
     world->set->maps[0].trapezoidCount = 0;
     PathWorldDestroy(world);
 }
+
+// The flood's walls over the procedural terrain make a plane the builder
+// takes, for every case: a seed whose pocket is too small for walls (the
+// second seed of "two-seeds") is left out with a log line, not the plane.
+TEST(PathFloodModel, TheWallsOfEveryCaseBuildAPlane) {
+    const auto terrain = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/terrain-expect.bin");
+    ASSERT_GE(terrain.size(), 8u);
+    uint32_t nx, ny;
+    std::memcpy(&nx, terrain.data(), 4);
+    std::memcpy(&ny, terrain.data() + 4, 4);
+    ASSERT_GE(terrain.size(), 8u + 4ull * nx * ny);
+    Grid g{nx, ny, std::vector<float>(nx * ny)};
+    std::memcpy(g.h.data(), terrain.data() + 8, 4ull * nx * ny);
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/Flood/data/flood-procedural.txt");
+    int cases = 0, leftOut = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream head(line.substr(0, line.find('|')));
+        std::string name, word;
+        float cx, cy;
+        head >> name >> word >> cx >> cy;
+        SCOPED_TRACE(name);
+        std::string seedText = line.substr(line.find('|') + 1);
+        seedText = seedText.substr(0, seedText.find('|'));
+        for (char& ch : seedText)
+            if (ch == ',') ch = ' ';
+        std::istringstream is(seedText);
+        std::vector<Vec2> seeds;
+        for (float x, y; is >> x >> y;) seeds.push_back({x, y});
+        Array<PathBuildSegment> walls(64);
+        const uint32_t size[2] = {nx, ny};
+        ASSERT_TRUE(PathFloodRun(uint32_t(std::stoul(word, nullptr, 16)), size, g.h.data(), Vec2{cx, cy},
+                                 uint32_t(seeds.size()), seeds.data(), 0, nullptr, &walls));
+        std::vector<PathSeedRecord> records;
+        for (const Vec2& v : seeds) records.push_back({v.x, v.y, 0});
+        PathPortalRegistry* registry = PathPortalRegistryCreate();
+        Array<uint8_t> bytes(64);
+        LogLines log;
+        EXPECT_TRUE(PathBuildPlane(2, 0, walls.count, walls.data, 0, nullptr, uint32_t(records.size()), records.data(),
+                                   nullptr, registry, &bytes));
+        PathPortalRegistryDestroy(registry);
+        leftOut += log.Count("lies outside every wall; left out");
+        ++cases;
+    }
+    EXPECT_EQ(cases, 4);
+    EXPECT_EQ(leftOut, 1);
+}
