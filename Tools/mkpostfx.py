@@ -35,8 +35,11 @@ import sys
 # ------------------------------------------------------------ token words
 
 TEMP, INPUT, CONST, TEX, RASTOUT, TEXCRDOUT, COLOROUT, SAMPLER = 0, 1, 2, 3, 4, 6, 8, 10
-OP = dict(mov=1, add=2, sub=3, mad=4, mul=5, dp3=8, frc=19, abs=35, lrp=18, dcl=31, tex=66, defc=81)
-SRC_COUNT = dict(mov=1, add=2, sub=2, mad=3, mul=2, dp3=2, frc=1, abs=1, lrp=3, tex=2)
+OP = dict(mov=1, add=2, sub=3, mad=4, mul=5, rsq=7, dp3=8, dp4=9, min=10, max=11, frc=19, abs=35, lrp=18, dcl=31,
+          tex=66, texbem=67, defc=81)
+SRC_COUNT = dict(mov=1, add=2, sub=2, mad=3, mul=2, rsq=1, dp3=2, dp4=2, min=2, max=2, frc=1, abs=1, lrp=3, tex=2,
+                 texbem=1)
+ATTROUT = 5
 SW = {'x': 0, 'y': 1, 'z': 2, 'w': 3}
 
 
@@ -45,9 +48,14 @@ def regbits(kind, n):
 
 
 def parse_reg(text):
-    """'r0', 'c3', 't0', 's1', 'v0', 'oPos', 'oT0', 'oC0' -> (kind, number)."""
+    """'r0', 'c3', 't0', 's1', 'v0', 'oPos', 'oFog', 'oD0', 'oT0', 'oC0' ->
+    (kind, number)."""
     if text == 'oPos':
         return RASTOUT, 0
+    if text == 'oFog':
+        return RASTOUT, 1
+    if text.startswith('oD'):
+        return ATTROUT, int(text[2:])
     if text.startswith('oT'):
         return TEXCRDOUT, int(text[2:])
     if text.startswith('oC'):
@@ -98,6 +106,17 @@ class Shader:
     def end(self):
         self.words.append(0x0000FFFF)
         return self.words
+
+
+def tex(s, reg):
+    """A shader-model 1.x texture load of its stage into `reg`."""
+    s.ins('tex', [dst(reg)])
+
+
+def fog_macro(s, dest, temps):
+    """The engine's fog macro token: the fog factor into `dest`, with the
+    temporaries mask of the registers the program itself uses."""
+    s.words += [0xF000, temps, dst(dest)]
 
 
 VS = 0xFFFE0101

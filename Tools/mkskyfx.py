@@ -34,7 +34,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkpostfx as fx  # noqa: E402
-import mkwaterfx as wfx  # noqa: E402  (the vertex outputs and ops it adds)
+import mkwaterfx as wfx  # noqa: E402  (the shader versions and the source writer)
 
 NAMES = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "skyCloudScroll1", "skyHazeScale",
          "skyCloudScroll2", "grFogColor", "skyBlendWeights0"]

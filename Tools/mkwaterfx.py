@@ -49,31 +49,9 @@ C = {n: 'c%d' % i for i, n in enumerate(NAMES)}
 
 VS11 = 0xFFFE0101
 PS11 = 0xFFFF0101
-fx.OP.update(dict(dp4=9, rsq=7, max=11, texbem=67))
-fx.SRC_COUNT.update(dict(dp4=2, rsq=1, max=2, texbem=1))
-ATTROUT = 5
-_parse_reg = fx.parse_reg
-
-
-def parse_reg(text):
-    """The vertex outputs beyond mkpostfx's: oFog and the colours oD0, oD1."""
-    if text == 'oFog':
-        return fx.RASTOUT, 1
-    if text.startswith('oD'):
-        return ATTROUT, int(text[2:])
-    return _parse_reg(text)
-
-
-fx.parse_reg = parse_reg
 COMP = 6 << 24  # source modifier 1 - x
 
-
-def tex(s, reg):
-    s.ins('tex', [fx.dst(reg)])
-
-
-def fog_macro(s, dest, temps):
-    s.words += [0xF000, temps, fx.dst(dest)]
+tex, fog_macro = fx.tex, fx.fog_macro
 
 
 def vs_common(s):

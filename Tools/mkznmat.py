@@ -49,30 +49,8 @@ CONST3 = (0.15915494, 0.25, 0.001, 0.0)
 
 VS11 = 0xFFFE0101
 PS11 = 0xFFFF0101
-fx.OP.update(dict(dp4=9, max=11, min=10))
-fx.SRC_COUNT.update(dict(dp4=2, max=2, min=2))
-ATTROUT = 5
-_parse_reg = fx.parse_reg
 
-
-def parse_reg(text):
-    """The vertex outputs beyond mkpostfx's: oFog and the colours oD0, oD1."""
-    if text == 'oFog':
-        return fx.RASTOUT, 1
-    if text.startswith('oD'):
-        return ATTROUT, int(text[2:])
-    return _parse_reg(text)
-
-
-fx.parse_reg = parse_reg
-
-
-def tex(s, reg):
-    s.ins('tex', [fx.dst(reg)])
-
-
-def fog_macro(s, dest, temps):
-    s.words += [0xF000, temps, fx.dst(dest)]
+tex, fog_macro = fx.tex, fx.fog_macro
 
 
 def sway(s, t2, t1, p, afs, k1, k2, k3):

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -16,6 +17,7 @@
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiInterfaceState.h"
+#include "Ui/Pregame/ActChildren.h"
 #include "Ui/Pregame/ActCrPages.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/UiError.h"
@@ -33,15 +35,7 @@ const ActCreateGc* g_gc = &kLoginLayer;
 
 uint32_t Bit(int32_t state) { return 1u << state; }
 
-struct ChildRow {
-    uint32_t        id;
-    uint32_t        states;  // mask of the states that show it
-    int32_t         layer;
-    bool            focus, withNext;
-    FrameProc       proc;
-    uint32_t        style, textId;
-    const char16_t* name;
-};
+using ChildRow = ActChildRow;
 
 const ChildRow kChildren[] = {
     {ACT_CREATE_ADDRESS, Bit(0) | Bit(3), 0, true, false, ActCrAddressProc, 0, 0, u"ActCrAddress"},
@@ -66,26 +60,7 @@ void Rebuild(State* s) {
     const FrameId frame = s->frame;
     const int32_t state = s->graph.Current();
     const bool    hasNext = s->graph.GetNext() >= 0;
-    FrameId       focus = 0;
-    for (const ChildRow& c : kChildren) {
-        FrameId    child = FrameGetChild(frame, c.id);
-        const bool in = state >= 0 && (c.states & Bit(state));
-        if (!in) {
-            if (child) {
-                FrameShow(child, false);
-                FrameEnable(child, false);
-            }
-            continue;
-        }
-        if (!child) {
-            const uintptr_t arg = c.textId ? reinterpret_cast<uintptr_t>(TextEncodeId(c.textId)) : 0;
-            child = FrameCreate(frame, c.style, c.id, c.proc, arg, c.name);
-            FrameSetLayer(child, c.layer);
-        }
-        FrameEnable(child, true);
-        FrameShow(child, !c.withNext || hasNext);
-        if (c.focus) focus = child;
-    }
+    const FrameId focus = ActShowStateChildren(frame, kChildren, std::size(kChildren), state, hasNext);
     if (const FrameId title = FrameGetChild(frame, ACT_CREATE_TITLE))
         CtlTextSetText(title, TextEncodeId(TitleText(state)));
     FrameApplyForm(frame, u"ActCreate-Base");

@@ -21,6 +21,7 @@
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiInterfaceState.h"
+#include "Ui/Pregame/ActChildren.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderActContent.h"
@@ -68,15 +69,7 @@ uint32_t Range(int32_t first, int32_t last) {
 }
 
 // ------------------------------------------------------------ the child table
-struct ChildRow {
-    uint32_t        id;
-    uint32_t        states;
-    int32_t         layer;
-    bool            focus, withNext;
-    FrameProc       proc;
-    uint32_t        style, textId;
-    const char16_t* name;
-};
+using ChildRow = ActChildRow;
 
 const uint32_t kAll = 0xFFFFFFu;
 const uint32_t kTypeStates = Bit(15) | Range(17, 21);
@@ -155,36 +148,7 @@ void Rebuild(State* s) {
     const FrameId frame = s->frame;
     const int32_t state = s->graph.Current();
     const bool    hasNext = s->graph.GetNext() >= 0;
-    FrameId       focus = 0;
-    for (const ChildRow& c : kChildren) {
-        FrameId    child = FrameGetChild(frame, c.id);
-        const bool in = state >= 0 && (c.states & Bit(state));
-        if (!in) {
-            if (child) {
-                FrameShow(child, false);
-                FrameEnable(child, false);
-            }
-            continue;
-        }
-        if (!child) {
-            const bool      button = c.proc == UiCtlBtnProc;
-            const uintptr_t arg = button && c.textId ? reinterpret_cast<uintptr_t>(TextEncodeId(c.textId)) : 0;
-            child = FrameCreate(frame, c.style, c.id, c.proc, arg, c.name);
-            if (!child) continue;
-            FrameSetLayer(child, c.layer);
-            if (c.proc == CtlTextProc && c.textId) {
-                CtlTextSetText(child, TextEncodeId(c.textId));
-                FrameSetTextStyle(child, kTextStyleCaption);
-            } else if (c.proc == CtlTextMlProc) {
-                CtlTextMlSetText(child, TextEncodeId(c.textId));
-            } else if (c.proc == CtlDefProc) {
-                FrameSetMouseMask(child, 0, 0xFFFFFFFFu);  // the bar and the border only show
-            }
-        }
-        FrameEnable(child, true);
-        FrameShow(child, !c.withNext || hasNext);
-        if (c.focus) focus = child;
-    }
+    const FrameId focus = ActShowStateChildren(frame, kChildren, std::size(kChildren), state, hasNext);
     if (const FrameId title = FrameGetChild(frame, ACT_EDIT_TITLE))
         if (const uint32_t text = TitleText(state)) CtlTextSetText(title, TextEncodeId(text));
     FrameApplyForm(frame, FormName(state));

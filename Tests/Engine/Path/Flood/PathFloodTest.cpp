@@ -70,20 +70,27 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The procedural fixture terrain's heights (Tests/Engine/Terrain/data).
+bool ProceduralTerrain(Grid* g) {
+    const auto terrain = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/terrain-expect.bin");
+    if (terrain.size() < 8) return false;
+    std::memcpy(&g->nx, terrain.data(), 4);
+    std::memcpy(&g->ny, terrain.data() + 4, 4);
+    if (terrain.size() < 8u + 4ull * g->nx * g->ny) return false;
+    g->h.resize(size_t(g->nx) * g->ny);
+    std::memcpy(g->h.data(), terrain.data() + 8, 4ull * g->nx * g->ny);
+    return true;
+}
+
 }  // namespace
 
 // The numpy model's flooded triangles over the procedural terrain, for every
 // case of its fixture: seeds in one and in several regions, both threshold
 // rows, the flat-above-zero option and link segments.
 TEST(PathFloodModel, TheFloodedTrianglesMatchTheNumpyModelOnTheProceduralTerrain) {
-    const auto terrain = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/terrain-expect.bin");
-    ASSERT_GE(terrain.size(), 8u);
-    uint32_t nx, ny;
-    std::memcpy(&nx, terrain.data(), 4);
-    std::memcpy(&ny, terrain.data() + 4, 4);
-    ASSERT_GE(terrain.size(), 8u + 4ull * nx * ny);
-    Grid g{nx, ny, std::vector<float>(nx * ny)};
-    std::memcpy(g.h.data(), terrain.data() + 8, 4ull * nx * ny);
+    Grid g;
+    ASSERT_TRUE(ProceduralTerrain(&g));
+    const uint32_t nx = g.nx, ny = g.ny;
 
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/Flood/data/flood-procedural.txt");
     std::string line;
@@ -387,14 +394,9 @@ TEST(PathRasterize, CellsUnderTheGroundPlaneAreClearedAndOutsidePartsClipped) {
 // takes, for every case: a seed whose pocket is too small for walls (the
 // second seed of "two-seeds") is left out with a log line, not the plane.
 TEST(PathFloodModel, TheWallsOfEveryCaseBuildAPlane) {
-    const auto terrain = ReadFile(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/terrain-expect.bin");
-    ASSERT_GE(terrain.size(), 8u);
-    uint32_t nx, ny;
-    std::memcpy(&nx, terrain.data(), 4);
-    std::memcpy(&ny, terrain.data() + 4, 4);
-    ASSERT_GE(terrain.size(), 8u + 4ull * nx * ny);
-    Grid g{nx, ny, std::vector<float>(nx * ny)};
-    std::memcpy(g.h.data(), terrain.data() + 8, 4ull * nx * ny);
+    Grid g;
+    ASSERT_TRUE(ProceduralTerrain(&g));
+    const uint32_t nx = g.nx, ny = g.ny;
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/Flood/data/flood-procedural.txt");
     int cases = 0, leftOut = 0;
     for (std::string line; std::getline(in, line);) {
