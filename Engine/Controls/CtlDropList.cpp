@@ -74,8 +74,10 @@ void Add(DropList* d, const uint16_t* text, uint32_t value, bool selectable) {
     it->value = value;
     it->selectable = selectable;
     it->seq = d->nextSeq++;
-    Queue(d, it.get());
+    // In the list before its text is asked for: a text the cache holds
+    // can come back before the request returns.
     d->items.push_back(std::move(it));
+    Queue(d, d->items.back().get());
 }
 
 // Sorts by the procedure, items the procedure finds equal in the order they

@@ -183,19 +183,30 @@ private:
 
     // Each language's name as that language writes it: the decode request
     // keeps the language the text service had when it was queued.
+    // A name already in the text cache can arrive while it is asked for,
+    // with the text service still switched to that name's language: the
+    // lists wait until the service is back, or their own texts would be
+    // asked for in that language.
     void AskNativeNames() {
         const uint32_t saved = TextGetLanguage();
+        asking_ = true;
         for (int32_t n = int32_t(DLG_OPT_GENERAL_NATIVE_NAMES) - 1; n >= 0; --n) {
             TextSetLanguage(uint32_t(n));
             FrameDecodeText(frame, TextEncodeId(LangGetNameTextId(n)), uint32_t(n));
         }
         TextSetLanguage(saved);
+        asking_ = false;
+        ShowListsOnceNamed();
     }
 
     void OnName(const FrameDecodedTextRecord& d) {
         ASSERT(d.cookie < DLG_OPT_GENERAL_NATIVE_NAMES);
         native_[d.cookie] = d.text ? d.text : u"";
-        if (namesKnown_) return;
+        ShowListsOnceNamed();
+    }
+
+    void ShowListsOnceNamed() {
+        if (namesKnown_ || asking_) return;
         for (const std::u16string& n : native_)
             if (n.empty()) return;
         namesKnown_ = true;
@@ -341,6 +352,7 @@ private:
     bool           namesKnown_ = false;
     bool           relaidOut_ = false;
     std::u16string native_[DLG_OPT_GENERAL_NATIVE_NAMES];
+    bool           asking_ = false;  // the names are being asked for
 };
 
 }  // namespace
