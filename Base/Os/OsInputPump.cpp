@@ -100,10 +100,14 @@ void OsInputSendMessage(uint32_t window, uint32_t message, uint32_t wParam, uint
 }
 
 uint32_t OsInputPumpMessage(uint32_t* quit) {
-    OsWindowPollDesktop();
     const OsImeModule* ime = OsInputGetImeModule();
     OsInputMsg msg;
-    if (!ime->peekMessage(&msg)) return 0;
+    // The desktop's events are taken once the queue runs dry, so that a
+    // turn of the main loop reads them once, after what was posted before.
+    if (!ime->peekMessage(&msg)) {
+        OsWindowPollDesktop();
+        if (!ime->peekMessage(&msg)) return 0;
+    }
     uint32_t eaten = 0;
     if (!ime->getMessage(&msg, &eaten)) {
         *quit = 1;

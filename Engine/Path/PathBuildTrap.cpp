@@ -134,7 +134,7 @@ Trap* FindTop(PathBuilder* b, const PathBuildSegment& p) {
         if (above) return t;
         t = next;
     }
-    return t ? nullptr : t;  // a cycle of links: the map is inconsistent
+    return nullptr;  // a cycle of links: the map is inconsistent
 }
 
 Trap* FindBottom(PathBuilder* b, const PathBuildSegment& p) {
@@ -157,7 +157,7 @@ Trap* FindBottom(PathBuilder* b, const PathBuildSegment& p) {
         if (!reaches) return t;
         t = next;
     }
-    return t ? nullptr : t;
+    return nullptr;  // a cycle of links: the map is inconsistent
 }
 
 bool Zero(double a, double b) { return std::fabs(a - b) <= TOL; }
