@@ -443,10 +443,13 @@ void OnMapLoad(const MsCliMapLoad& load) {
     s_game->ticking = false;
     UiGameSetPhase(4);
     SndStopAll(500);
+    const uint32_t file = load.mapFileName ? FileIdFromName(load.mapFileName) : 0;
+    // Without its file the map world loads the default map in its place.
+    const bool stored = file && FileHasStream(nullptr, file, 0);
     const bool ok = load.mapFileName && MapLoad(load.mapFileName, nullptr, 0);
     if (load.result) *load.result = ok ? 0 : 1;
-    UiSay("map %u %s (file %u)", load.mapId, ok ? "loaded" : "failed to load",
-          load.mapFileName ? FileIdFromName(load.mapFileName) : 0);
+    UiSay("map %u %s (file %u%s)", load.mapId, ok ? "loaded" : "failed to load", file,
+          stored ? "" : ", not in the archive: the default map");
     if (!ok) return;
     s_game->connectFlags = load.connectFlags;
     MapSetMapId(load.mapId);
