@@ -339,12 +339,13 @@ PATH_WALK_RAISED = ([(column, row) for column in (18, 19) for row in range(16) i
 
 def path_walk_terrain():
     """The stripped Terrain chunk of the walk test: level ground at -100,
-    raised by 600 on the blocks of PATH_WALK_RAISED (the flood blocks their
-    sides and tops)."""
+    raised by 600 (heights grow downwards) on the blocks of
+    PATH_WALK_RAISED: the flood blocks their steep sides, so their level
+    tops are never reached."""
     import numpy as np
     field = np.full((64, 96), -100.0)
     for column, row in PATH_WALK_RAISED:
-        field[row * 4:row * 4 + 4, column * 4:column * 4 + 4] = 500.0
+        field[row * 4:row * 4 + 4, column * 4:column * 4 + 4] = -700.0
     coeffs = trn_terrain.hc.coefficients_near(trn_terrain.hc.blocks_of(field))
     assert (trn_terrain.hc.heights_of(coeffs) == field.astype(np.float32)).all()
     types = np.zeros((64, 96), dtype=np.uint8)
