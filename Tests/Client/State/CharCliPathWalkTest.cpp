@@ -1,17 +1,18 @@
 // The player's character walking a map whose path maps exist only after the
-// map's expansion: the downloaded (stripped) fixture map is expanded as the
-// downloader does, loaded and installed as the map world, and the character
-// client's walk to a point plans through the path runtime and follows its
-// waypoints on the agent clock, paced by the server's ticks. The terrain of
-// the fixture rises in a wall with one gap and a square pillar
-// (Tools/MkMapFixtures, path_walk_variants): the straight way to every goal
-// is blocked, and the character reaches each one around them without ever
-// standing on raised ground.
+// map's expansion: the downloaded (stripped) fixture map is expanded into
+// its archive file as the downloader does and loaded by the client's map
+// load as the map world; the character client's walk to a point plans
+// through the path runtime and follows its waypoints on the agent clock,
+// paced by the server's ticks. The fixture's terrain rises in a wall with
+// one gap and a square pillar (Tools/MkMapFixtures, path_walk_variants): the
+// straight way to every goal is blocked, and the character reaches each one
+// around them, never further into raised ground than the walls'
+// simplification cuts its corners.
 #include "Tests/Client/State/CharCliFixture.h"
 
-#include "Base/rtl/Array.h"
-#include "Engine/Map/MapData.h"
-#include "Engine/Services/MsProgress.h"
+#include "Base/rtl/File.h"
+#include "Engine/Map/Map.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -34,25 +35,43 @@ float RaisedDepth(float x, float y) {
     return depth;
 }
 
+constexpr uint32_t kMapFileId = 0x3402;
+
 class CharCliPathWalk : public CharCliStores {
 protected:
+    // The downloaded map is stream 0 of its archive file; the downloader's
+    // expansion writes stream 1, and the client's load installs it.
+    // The archive is opened outside the fixture's context, as the client
+    // opens its data file before its contexts.
     void SetUp() override {
+        uint32_t err = 0;
+        archive_ = FileOpenArchive(scratch_.WPath("walk.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &err, nullptr);
+        ASSERT_TRUE(archive_) << err;
+        FileSetDefaultArchive(archive_);
         CharCliStores::SetUp();
         std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/path-walk-stripped.map",
                          std::ios::binary);
         const std::vector<uint8_t> stripped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(stripped.empty());
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        Array<uint8_t> bloated;
-        ASSERT_TRUE(MapBloat(u"maps/walk.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,
-                             &progress, &bloated));
-        MapObject* map = MapLoadData(0, u"maps/walk.map", bloated.data, bloated.count, &progress);
-        ASSERT_TRUE(map);
-        MapInstall(map);
+        HFile f = FileOpenStream(nullptr, kMapFileId, 0, FILE_FLAG_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        FileWrite(f, stripped.data(), uint32_t(stripped.size()));
+        HandleClose(f);
+        ASSERT_TRUE(MapBloatFile(kMapFileId, stripped.data(), uint32_t(stripped.size()), nullptr, nullptr, 0));
+        char16_t name[4];
+        FileNameFromId(kMapFileId, name);
+        ASSERT_TRUE(MapLoad(name, nullptr, 0));
+        // The map loaded is the expanded file, not the default map.
+        ASSERT_TRUE(g_log.empty()) << g_log.front();
         float rect[4];
         MapGetExtents(rect);
+        ASSERT_EQ(rect[2], 6144.0f);
         AgSetMapBounds(rect);
+    }
+    void TearDown() override {
+        CharCliStores::TearDown();
+        FileSetDefaultArchive(nullptr);
+        if (archive_) HandleClose(archive_);
     }
 
     // Whether the straight walk from `from` to `to` stops at a wall before it.
@@ -65,6 +84,8 @@ protected:
         const PathPoint& end = points[std::min(count, 4u) - 1];
         return std::hypot(end.x - to.x, end.y - to.y) > 1.0f;
     }
+    TestScratch scratch_{"charcliwalk"};
+    HArchive    archive_ = nullptr;
 };
 
 // Three legs of one walk, each with a blocker across its straight way: west
