@@ -152,3 +152,26 @@ TEST_F(MapPathTextureSwitch, TheOverlayShowsTheOpenGroundRedAndGoesWithTheSecond
 }
 
 }  // namespace
+
+namespace {
+
+// The default map's path world has no plane to rasterise: the switch shows
+// nothing, goes back off and says why.
+TEST(MapPathTexture, AMapWithoutAPlaneShowsNothing) {
+    GrLightResetAll();
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapObject* map = MapCreate(0, 3072, 3072, &progress);
+    ASSERT_TRUE(map && map->terrain && map->path);
+    MapInstall(map);
+    maptest::LogLines log;
+    MapTogglePathTexture();
+    EXPECT_EQ(map->pathTexture, 0u);
+    EXPECT_EQ(map->terrain->tex.mode, 0u);
+    EXPECT_FALSE(map->terrain->tex.overlay);
+    EXPECT_EQ(log.Count("PathFlood: no plane to rasterise"), 1);
+    MapInstall(nullptr);
+    GrLightResetAll();
+}
+
+}  // namespace
