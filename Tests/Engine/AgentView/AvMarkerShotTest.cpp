@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/Map.h"
@@ -93,12 +93,15 @@ protected:
     void Add(const Marker& m) {
         HMapOverlay o = AvSelectCreateMarker(m.kind, m.size);
         ASSERT_NE(o, nullptr);
-        const uint32_t layers = MapOverlayFromHandle(o)->layers.count;
-        for (uint32_t i = 0; i < layers; ++i) MapOverlaySetLayerTexture(o, i, m.kind == 0 ? halfRing : ring);
+        Wear(o, m.kind);
         MapOverlayUpdate(o, PathPoint{kCx + m.x, kCy + m.y, 0, 0}, Vec2{m.dx, m.dy});
         MapOverlaySetColor(o, m.colour);
         markers.push_back(o);
         placed.push_back(m);
+    }
+    void Wear(HMapOverlay o, uint32_t kind) {
+        const uint32_t layers = MapOverlayFromHandle(o)->layers.count;
+        for (uint32_t i = 0; i < layers; ++i) MapOverlaySetLayerTexture(o, i, kind == 0 ? halfRing : ring);
     }
     // Advances the overlay clock by `dt`, paints the step and compares.
     void Shot(const char* dir, const char* step, float dt, double clock) {
@@ -117,24 +120,9 @@ protected:
         View();
         MapOverlaysDraw(MapGetInstalled(), dt, reinterpret_cast<Array<Handle>*>(&scene));
         ASSERT_EQ(scene.count, placed.size());
+        // A picture that differs is kept beside the painter's (STEP.got.ppm).
         View();
-        SCOPED_TRACE(step);
-        GrModelSetViewMulti(scene.count, reinterpret_cast<const HGrModel*>(scene.data));
-        std::vector<uint32_t> pixels;
-        ASSERT_EQ(grtest::RenderThreeFrames(device, scene.count, reinterpret_cast<Handle*>(scene.data), kClear, kW,
-                                            kH, pixels),
-                  1u);
-        std::vector<uint8_t> rgb;
-        for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-        // The picture drawn, beside the painter's, for a look when they differ.
-        if (FILE* f = std::fopen((std::string(dir) + "/" + step + "-drawn.ppm").c_str(), "wb")) {
-            std::fprintf(f, "P6\n%u %u\n255\n", kW, kH);
-            std::fwrite(rgb.data(), 1, rgb.size(), f);
-            std::fclose(f);
-        }
-        const frtest::ShotResult r = frtest::CompareShot(dir, step, kW, kH, rgb, nullptr, 3);
-        EXPECT_GT(r.compared, kW * kH / 2);
-        EXPECT_EQ(r.wrong, 0u) << r.firstWrong;
+        avshot::CompareScene(device, scene, kClear, kW, kH, dir, step);
     }
     HGrDevice                device = nullptr;
     HGrTexture               ring = nullptr, halfRing = nullptr;
@@ -156,6 +144,67 @@ TEST_F(AvMarkerShot, DISABLED_TheThreeMarkerKindsSpinPulseAndStandStillOnTheGrou
     // A second later: the half ring has turned an eighth of a circle and
     // both layers of the pulsing marker have changed size.
     Shot(shots, "markers-1", 1.0f, 1.0);
+}
+
+// A view that asks for the marker of a given colour and kind.
+class MarkerView : public AgentView {
+public:
+    MarkerView(uint32_t id, AvMarkerInfo look) : AgentView(id, AV_TYPE_GADGET), look_(look) {}
+    void GetMarker(uint32_t, AvMarkerInfo* out) override { *out = look_; }
+    void Update(float) override {}
+    int  Animate(int, float, void*) override { return 0; }
+
+private:
+    AvMarkerInfo look_;
+};
+
+TEST_F(AvMarkerShot, DISABLED_TheTargetAndTheHoveredViewWearTheirMarkersWhereTheyStand) {
+    const char* shots = std::getenv("VY_AV_MARKER_SHOTS");
+    ASSERT_NE(shots, nullptr) << "VY_AV_MARKER_SHOTS names the painter's folder";
+    struct Placed {
+        uint32_t     id;
+        float        x, y, radius;
+        AvMarkerInfo look;
+    } views[] = {
+        {1, -170, -60, 50, {0xFF503020, 0}},
+        {2, 20, 50, 70, {0xFF205030, 1}},
+        {3, 180, -40, 40, {0xFF302050, 2}},
+    };
+    for (const Placed& p : views) {
+        agtest::AddCharacterAgent(p.id, kCx + p.x, kCy + p.y);
+        auto* v = new MarkerView(p.id, p.look);
+        v->position = {kCx + p.x, kCy + p.y, MapGetAltitude(PathPoint{kCx + p.x, kCy + p.y, 0, 0}, 0)};
+        v->extents[1][0] = p.radius;
+        v->extents[1][1] = 80;
+        AvViewRegister(v);
+    }
+    auto wear = [&](uint32_t id) {
+        AgentView* v = AvViewGet(id);
+        ASSERT_NE(v->marker, nullptr) << id;
+        AvMarkerInfo look{};
+        v->GetMarker(1, &look);
+        Wear(static_cast<HMapOverlay>(v->marker), look.kind);
+    };
+    auto expect = [&](uint32_t id) {
+        const Placed& p = views[id - 1];
+        placed.push_back({p.look.kind, p.x, p.y, p.radius, p.look.colour, 1, 0});
+    };
+    // The target and the view under the pointer.
+    AvSelectSet(1, 0);
+    AvSelectSetHover(2);
+    wear(1);
+    wear(2);
+    EXPECT_EQ(AvViewGet(3)->marker, nullptr);
+    expect(1);
+    expect(2);
+    Shot(shots, "selected-0", 0.0f, 0.0);
+    // The target moves to the third: the first's marker goes.
+    AvSelectSet(3, 0);
+    EXPECT_EQ(AvViewGet(1)->marker, nullptr);
+    wear(3);
+    placed.erase(placed.begin());
+    expect(3);
+    Shot(shots, "selected-1", 0.5f, 0.5);
 }
 
 }  // namespace
