@@ -1,7 +1,8 @@
 // The selection and target markers on headless OpenGL: the three kinds of
 // ground ring, cut from the test map's terrain, at two moments of the
 // map's overlay clock (the spinning ring turned, the pulsing layers
-// rescaled), match the pictures Tools/av-marker-shots paints with numpy (the
+// rescaled), and the markers the selection gives the target and the hovered
+// view, match the pictures Tools/av-marker-shots paints with numpy (the
 // test runs the painter into the folder VY_AV_MARKER_SHOTS names).
 #include <gtest/gtest.h>
 
