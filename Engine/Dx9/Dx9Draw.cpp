@@ -502,6 +502,15 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
     }
 }
 
+// The world matrix of an item and its place in the batch's table of world
+// products.
+inline const float* WorldSource(const Item& it) {
+    return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
+}
+inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
+    return (reinterpret_cast<uintptr_t>(worldOf) / 52 + viewId) & 127;
+}
+
 void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache* c, const Item& it,
                           const uint32_t* regs, bool bound, uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
@@ -511,8 +520,8 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
     // model find their products made.)
-    const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
-    const size_t slot = (reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127;
+    const float* worldOf = WorldSource(it);
+    const size_t slot = WorldSlot(worldOf, c->viewId);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
     if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
@@ -803,10 +812,21 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 Item& it = items[order ? order[k] : k];
                 // The next item and its record are asked for now: the
                 // device calls of this one take the time they need to come.
+                // Two items on, the item and its record; one item on, its
+                // world products (as the view stands now), whose three
+                // matrices the device calls of this item push out of the
+                // nearest cache.
+                if (k + 2 < runEnd) {
+                    const Item& after = items[order ? order[k + 2] : k + 2];
+                    __builtin_prefetch(&after);
+                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(after.draw) + kStateFrom);
+                }
                 if (k + 1 < runEnd) {
                     const Item& next = items[order ? order[k + 1] : k + 1];
-                    __builtin_prefetch(&next);
-                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(next.draw) + kStateFrom);
+                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(WorldSource(next), c->viewId)];
+                    __builtin_prefetch(w->worldT);
+                    __builtin_prefetch(w->wvT);
+                    __builtin_prefetch(w->wvpT);
                 }
                 if (!it.geo.vertices) continue;
                 const DdiCmdDraw* r = it.draw;
