@@ -137,24 +137,67 @@ void CmpEncoderFree(CmpEncoder* e) {
     if (e->deltas) MemFree(e->deltas);
 }
 
-void CmpWriteLength(CmpEncoder* e, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
+// The block's bits are gathered in a 64-bit register and stored a word at a
+// time: the same words, in the same places, as CmpBitWriterPut stores them
+// (a word past the end is dropped and marks the overflow), with the
+// writer's fields kept out of memory for the length of the block.
+struct CmpBlockBits {
+    uint64_t       acc;   // the pending bits from the top
+    uint32_t       n;     // how many, 0 to 31 between puts
+    uint8_t*       next;
+    uint8_t* const end;
+    bool           overflow;
+
+    explicit CmpBlockBits(const CmpBitWriter* w)
+        : acc(uint64_t(w->pending) << 32), n(32 - w->freeBits), next(w->next), end(w->end), overflow(w->overflow) {}
+    void Back(CmpBitWriter* w) const {
+        w->pending  = uint32_t(acc >> 32);
+        w->freeBits = 32 - n;
+        w->next     = next;
+        w->overflow = overflow;
+    }
+    // Up to 32 bits (value must fit).
+    inline void Put(uint32_t value, uint32_t bits) {
+        ASSERT(bits <= 32 && (bits == 32 || (value >> bits) == 0));
+        if (bits == 0) return;
+        n += bits;
+        acc |= uint64_t(value) << (64 - n);
+        if (n >= 32) {
+            if (next < end) {
+                CmpStoreWord(next, uint32_t(acc >> 32));
+                next += 4;
+            } else {
+                overflow = true;
+            }
+            acc <<= 32;
+            n -= 32;
+        }
+    }
+    inline void Symbol(const CmpHuffCode* code, uint32_t symbol) {
+        ASSERT(symbol < code->count);
+        const CmpHuffEntry& e = code->entries[symbol];
+        Put(e.code, e.length);
+    }
+};
+
+inline void CmpWriteLength(CmpBlockBits* b, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
     uint32_t k = CmpLenCode(x);
-    CmpHuffWriteSymbol(lit, e->writer, symbolBase + k);
-    CmpBitWriterPut(e->writer, x - kCmpLengthBase[k], kCmpLengthExtra[k]);
+    b->Symbol(lit, symbolBase + k);
+    b->Put(x - kCmpLengthBase[k], kCmpLengthExtra[k]);
 }
 
-void CmpWriteDistance(CmpEncoder* e, const CmpHuffCode* dist, uint32_t d) {
+inline void CmpWriteDistance(CmpBlockBits* b, const CmpHuffCode* dist, uint32_t d) {
     uint32_t c = CmpDistCode(d);
-    CmpHuffWriteSymbol(dist, e->writer, c);
-    CmpBitWriterPut(e->writer, d - CmpDistBase(c), CmpDistExtra(c));
+    b->Symbol(dist, c);
+    b->Put(d - CmpDistBase(c), CmpDistExtra(c));
 }
 
-void CmpWriteRefPos(CmpEncoder* e, const CmpHuffCode* ref, int32_t delta) {
+inline void CmpWriteRefPos(CmpBlockBits* b, const CmpHuffCode* ref, int32_t delta) {
     uint32_t v = CmpRefPosCode(delta);
     uint32_t c = v / 2;
     uint32_t magnitude = delta > 0 ? uint32_t(delta) : uint32_t(-int64_t(delta));
-    CmpHuffWriteSymbol(ref, e->writer, v);
-    CmpBitWriterPut(e->writer, magnitude - CmpDistBase(c), CmpDistExtra(c));
+    b->Symbol(ref, v);
+    b->Put(magnitude - CmpDistBase(c), CmpDistExtra(c));
 }
 
 void CmpWriteBlock(CmpEncoder* e) {
@@ -165,28 +208,32 @@ void CmpWriteBlock(CmpEncoder* e) {
     if (e->refMode) CmpHuffInitCode(&ref, CMP_REFPOS_SYMBOLS, e->refFreq, e->writer);
     uint32_t k = (e->tokenCount + CMP_BLOCK_UNIT - 1) / CMP_BLOCK_UNIT - 1;
     ASSERT(k <= 15);
-    CmpBitWriterPut(e->writer, k, 4);
+    CmpBlockBits b(e->writer);
+    b.Put(k, 4);
     uint32_t di = 0, ri = 0;
-    for (uint32_t i = 0; i < e->tokenCount; ++i) {
-        uint32_t t = e->tokens[i];
+    const uint16_t* tokens = e->tokens;
+    for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
+        uint32_t t = tokens[i];
         if (t < 256) {
-            CmpHuffWriteSymbol(&lit, e->writer, t);
+            b.Symbol(&lit, t);
         } else if (t < 512) {
-            CmpWriteLength(e, &lit, 256, t - 256);
-            CmpWriteDistance(e, &dist, e->distances[di++]);
+            CmpWriteLength(&b, &lit, 256, t - 256);
+            CmpWriteDistance(&b, &dist, e->distances[di++]);
         } else {
-            CmpWriteLength(e, &lit, CMP_LITLEN_SYMBOLS, t - 512);
-            CmpWriteRefPos(e, &ref, e->deltas[ri++]);
+            CmpWriteLength(&b, &lit, CMP_LITLEN_SYMBOLS, t - 512);
+            CmpWriteRefPos(&b, &ref, e->deltas[ri++]);
         }
     }
+    b.Back(e->writer);
     CmpHuffFreeCode(&lit);
     CmpHuffFreeCode(&dist);
     if (e->refMode) CmpHuffFreeCode(&ref);
     CmpEncoderReset(e);
 }
 
-void CmpCheckBlock(CmpEncoder* e) {
-    if (e->tokenCount % CMP_BLOCK_UNIT != 0) return;
+// The block test at a multiple of CMP_BLOCK_UNIT tokens (kept out of line:
+// the callers run once a token).
+[[gnu::noinline]] void CmpCheckBlockUnit(CmpEncoder* e) {
     if (e->tokenCount == CMP_BLOCK_MAX) {
         CmpWriteBlock(e);
         return;
@@ -196,6 +243,10 @@ void CmpCheckBlock(CmpEncoder* e) {
         CmpWriteBlock(e);
     else
         e->mPrev = m;
+}
+
+inline void CmpCheckBlock(CmpEncoder* e) {
+    if (e->tokenCount % CMP_BLOCK_UNIT == 0) CmpCheckBlockUnit(e);
 }
 
 inline void CmpAddLiteral(CmpEncoder* e, uint8_t byte) {

@@ -313,7 +313,9 @@ bool ReceiveLocked(FcServer* s, const uint8_t* data, uint32_t size, uint32_t* co
         }
         uint32_t len = m[2] | (uint32_t(m[3]) << 8);
         if (len < 4 || len > FCSRV_MAX_MESSAGE) return Refuse(s, "message size", len);
-        if (len > FCSRV_IN_PLACE) {
+        // A large message that came whole is read where it lies; only one
+        // split across reads is gathered in the connection's buffer.
+        if (len > FCSRV_IN_PLACE && size - at < len) {
             if (!s->big) s->big = static_cast<uint8_t*>(MemAlloc(FCSRV_MAX_MESSAGE, 0, __FILE__, __LINE__));
             s->bigPos = 0;
             s->bigEnd = len;

@@ -305,21 +305,23 @@ struct ItemMemo {
     uint32_t pixelCount = 0, pixelColor = 0, pixelModel = 0;
 };
 
-struct Item {
+// One cache line an item: the collection writes them and every pass of the
+// walk reads them again, so an item that straddled two lines cost two.
+struct alignas(64) Item {
     // Left unset: the collection writes every member (zeroing a new item
     // first costs more than the rest of its collection).
     Item() {}
     const DdiCmdDraw*         draw;
     const DdiCmdDrawProgram*  program;
     const DdiCmdDrawTextures* material;
+    // Null vertices: the item cannot be drawn.
     Dx9Geometry               geo;
     // The engine's matrices of the item's part (null without a model): they
     // stay as they are for the whole batch, so they are asked for once, in
     // the collection, where the next item's work waits on nothing.
     const float*              palette;
-    uint32_t                  programId;   // the program record's, read by the run walk
-    bool                      drawable;
 };
+static_assert(sizeof(Item) == 64, "an item is one cache line");
 
 // Shared by all devices; grown in chunks of 256 items.
 std::vector<Item>     g_items;
@@ -500,6 +502,15 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
     }
 }
 
+// The world matrix of an item and its place in the batch's table of world
+// products.
+inline const float* WorldSource(const Item& it) {
+    return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
+}
+inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
+    return (reinterpret_cast<uintptr_t>(worldOf) / 52 + viewId) & 127;
+}
+
 void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache* c, const Item& it,
                           const uint32_t* regs, bool bound, uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
@@ -509,8 +520,8 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
     // model find their products made.)
-    const float* worldOf = palette && !it.geo.cpuSkinned ? palette : kIdentity;
-    const size_t slot = (reinterpret_cast<uintptr_t>(worldOf) / 52 + c->viewId) & 127;
+    const float* worldOf = WorldSource(it);
+    const size_t slot = WorldSlot(worldOf, c->viewId);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
     if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
@@ -708,12 +719,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
-            if (g_items.size() && g_items.back().programId != program->programId)
+            if (g_items.size() && g_items.back().program->programId != program->programId)
                 g_runEnds.push_back(uint32_t(g_items.size()));
             Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
-            it.programId = program->programId;
             it.material = material;
             {
                 const DdiCmdDraw* r = it.draw;
@@ -728,11 +738,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
                     depthRows = reinterpret_cast<const Plane*>(
                         cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
-                it.drawable = Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo);
-            } else {
-                it.drawable = Dx9BufferGetDynamic(d, it.draw, &it.geo);
+                if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo)) it.geo.vertices = nullptr;
+            } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
+                it.geo.vertices = nullptr;
             }
-            it.drawable = it.drawable && it.geo.vertices;
             if (g_items.size() == 1)
                 firstFvf = it.geo.fvf;
             else
@@ -756,12 +765,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         // The regrouping moved items: the runs are found again.
         g_runEnds.clear();
         for (uint32_t k = 1; k < g_order.size(); ++k)
-            if (g_items[g_order[k]].programId != g_items[g_order[k - 1]].programId) g_runEnds.push_back(k);
-    } else {
-        g_order.resize(g_items.size());
-        for (uint32_t i = 0; i < g_order.size(); ++i) g_order[i] = i;
+            if (g_items[g_order[k]].program->programId != g_items[g_order[k - 1]].program->programId)
+                g_runEnds.push_back(k);
     }
-    g_runEnds.push_back(uint32_t(g_order.size()));
+    g_runEnds.push_back(uint32_t(g_items.size()));
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -777,12 +784,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
     // Plain pointers: the lists do not change during the walk, and the
     // compiler reloads a global vector's bounds after every outside call.
+    // Items of one format are drawn in their order: they are read in place,
+    // without an order list.
     Item* const items = g_items.data();
-    const uint32_t* const order = g_order.data();
-    const size_t itemCount = g_order.size();
+    const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
+    const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
-        const uint32_t programId = items[order[runStart]].programId;
+        const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
         for (uint32_t pass = 0; !d->needsReset; ++pass) {
             const Dx9PassOutputs* out = Dx9ShaderApplyProgramPass(s, programId, pass, &po);
@@ -800,15 +809,26 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // The item drawn before in this pass, all its steps taken.
             const Item* prev = nullptr;
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
-                Item& it = items[order[k]];
+                Item& it = items[order ? order[k] : k];
                 // The next item and its record are asked for now: the
                 // device calls of this one take the time they need to come.
-                if (k + 1 < runEnd) {
-                    const Item& next = items[order[k + 1]];
-                    __builtin_prefetch(&next);
-                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(next.draw) + kStateFrom);
+                // Two items on, the item and its record; one item on, its
+                // world products (as the view stands now), whose three
+                // matrices the device calls of this item push out of the
+                // nearest cache.
+                if (k + 2 < runEnd) {
+                    const Item& after = items[order ? order[k + 2] : k + 2];
+                    __builtin_prefetch(&after);
+                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(after.draw) + kStateFrom);
                 }
-                if (!it.drawable) continue;
+                if (k + 1 < runEnd) {
+                    const Item& next = items[order ? order[k + 1] : k + 1];
+                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(WorldSource(next), c->viewId)];
+                    __builtin_prefetch(w->worldT);
+                    __builtin_prefetch(w->wvT);
+                    __builtin_prefetch(w->wvpT);
+                }
+                if (!it.geo.vertices) continue;
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
                 bool bound = false;

@@ -2,6 +2,7 @@
 // rolling hash, and the tokens the compressor chooses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -274,4 +275,52 @@ TEST(CmpDict, BlocksHoldWholeUnitsAndEndWithTheTokens) {
     ASSERT_GE(q.blockK.size(), 2u);
     for (size_t b = 0; b + 1 < q.blockK.size(); ++b) EXPECT_EQ(q.blockTokens[b], (q.blockK[b] + 1) * 4096) << b;
     EXPECT_EQ(q.blockK.back(), (q.blockTokens.back() + 4095) / 4096 - 1);
+}
+
+TEST(CmpDict, AStreamPastItsOutputIsCutAtTheLastWholeWordAndMarked) {
+    // The whole stream of each input (written with room to spare), then the
+    // same input into outputs that end a little before, at and after the
+    // stream's end, each an exact heap buffer: the words that fit are the
+    // stream's own, nothing is written past the end, and the overflow is
+    // marked exactly when the stream is longer than the output. Cuts fall in
+    // the middle of a block's symbols and in its code tables.
+    struct Case {
+        const char* what;
+        uint32_t    randomBytes, zeroBytes;
+    };
+    const Case cases[] = {
+        {"random, one block", 3000, 0},
+        {"random then zeros", 20000, 4000},
+        {"random over several blocks", 140000, 0},
+        {"short zeros", 0, 600},
+    };
+    auto Stream = [](const std::vector<uint8_t>& in, uint8_t* out, uint32_t room, bool* overflow) {
+        CmpBitWriter w;
+        CmpBitWriterInit(&w, out, room);
+        CmpBitWriterPut(&w, 0, 4);
+        CmpDictCompressPlain(&w, in.data(), uint32_t(in.size()));
+        CmpBitWriterFlush(&w);
+        *overflow = w.overflow;
+        return CmpBitWriterBytes(&w);
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> in = RandomBytes(c.randomBytes, c.randomBytes + 7);
+        in.insert(in.end(), c.zeroBytes, 0);
+        std::vector<uint8_t> whole(in.size() * 2 + 64);
+        bool                 over = true;
+        const uint32_t       full = Stream(in, whole.data(), uint32_t(whole.size()), &over);
+        ASSERT_FALSE(over) << c.what;
+        for (int64_t delta : {-64, -8, -4, -1, 0, 3, 4, 12}) {
+            const int64_t room = int64_t(full) + delta;
+            if (room < 4) continue;
+            std::vector<uint8_t>       cut(size_t(room), 0xA5);
+            const uint32_t             stored = Stream(in, cut.data(), uint32_t(room), &over);
+            const uint32_t             fits   = uint32_t(room) & ~3u;
+            EXPECT_EQ(over, full > fits) << c.what << ", room " << room;
+            EXPECT_EQ(stored, std::min(full, fits)) << c.what << ", room " << room;
+            EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + stored, whole.begin())) << c.what << ", room " << room;
+            EXPECT_TRUE(std::all_of(cut.begin() + stored, cut.end(), [](uint8_t b) { return b == 0xA5; }))
+                << c.what << ", room " << room;
+        }
+    }
 }

@@ -5,10 +5,14 @@
 // pixel constants of precompiled programs item by item.
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
+#include "Engine/Dx/DdiFvf.h"
+#include "Engine/Dx9/Dx9Buffer.h"
 #include "Engine/Dx9/Dx9Draw.h"
 #include "Engine/Dx9/Dx9Shader.h"
 #include "Tests/Engine/Dx9/Dx9ShaderTestUtil.h"
@@ -36,13 +40,23 @@ struct Scene {
         *idx = Current()->indices.data();
         *referenced = 3;
     }
-    static void Vertices(uint32_t, uint32_t* count, const uint8_t** v, uint32_t* fvf) {
-        *count = 3;
+    // Vertex data ids listed here have their own count and format.
+    struct Form {
+        uint32_t count, fvf;
+    };
+    std::map<uint32_t, Form> forms;
+    static void Vertices(uint32_t id, uint32_t* count, const uint8_t** v, uint32_t* fvf) {
+        const auto it = Current()->forms.find(id);
+        *count = it == Current()->forms.end() ? 3 : it->second.count;
         *v = reinterpret_cast<const uint8_t*>(Current()->vertices.data());
-        *fvf = kFvf;
+        *fvf = it == Current()->forms.end() ? kFvf : it->second.fvf;
     }
-    static void Convert(void* dst, uint32_t, const void* src, uint32_t, uint32_t count, const GrTransMatrix*) {
-        memcpy(dst, src, size_t(count) * kStride);
+    static void Convert(void* dst, uint32_t dstFvf, const void* src, uint32_t srcFvf, uint32_t count,
+                        const GrTransMatrix*) {
+        const uint32_t to = DdiFvfSize(dstFvf), from = DdiFvfSize(srcFvf);
+        for (uint32_t i = 0; i < count; ++i)
+            memcpy(static_cast<uint8_t*>(dst) + size_t(i) * to, static_cast<const uint8_t*>(src) + size_t(i) * from,
+                   std::min(to, from));
     }
     static const uint32_t* Textures(uint32_t, uint32_t* count) {
         *count = uint32_t(Current()->textureSet.size());
@@ -609,4 +623,41 @@ TEST_F(Dx9BatchTest, FilterSettingsReachProgramsCompiledBeforeThem) {
         EXPECT_EQ(dev->d3dDevice->State().sampler[0][D3DSAMP_MIPFILTER], s.mipFilter)
             << "property " << s.prop << " = " << s.value;
     }
+}
+
+// Items of two vertex formats in one state group are drawn format by format,
+// each in its order, and the runs of one program are found again in that
+// order (a run of the two-pass program draws twice); an item whose geometry
+// cannot be drawn is passed over wherever it lands.
+TEST_F(Dx9BatchTest, ItemsOfTwoFormatsDrawFormatByFormatInRunsOfOneProgram) {
+    constexpr uint32_t kColoured = FvfPosition | FvfColor | FvfTexSet;   // with a colour in place of the normal
+    scene.forms[20] = {3, kColoured};
+    scene.forms[30] = {DX9_MAX_INDEXED_VERTICES + 1, kFvf};   // more than 16-bit indices reach
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    b.Geoset(1, 10, 5).Geoset(1, 20, 5).Geoset(1, 30, 5).Geoset(1, 10, 5);
+    b.Program(3, 0);
+    b.Geoset(1, 20, 5).Geoset(1, 10, 5);
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    // Draw order: the plain items 1, 4, 6, then the coloured 2, 5: runs of
+    // program 2 {1, 4}, 3 {6}, 2 {2}, 3 {5}; program 3 has two passes.
+    std::vector<std::string> seen;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        if (c.method == GfxMethod::SetStreamSource && c.arg[1]) seen.push_back("stream " + std::to_string(c.arg[3]));
+        if (c.method == GfxMethod::DrawIndexedPrimitive) seen.push_back("draw");
+        if (c.method == GfxMethod::SetVertexShader && c.arg[0]) seen.push_back("vs");
+    }
+    const uint32_t plain = DdiFvfSize(kFvf), coloured = DdiFvfSize(kColoured);
+    ASSERT_NE(plain, coloured);
+    const std::vector<std::string> expected = {
+        "vs", "stream " + std::to_string(plain), "draw", "draw",   // program 2: items 1 and 4
+        "vs", "draw", "draw",                                      // program 3, passes 0 and 1: item 6
+        "vs", "stream " + std::to_string(coloured), "draw",        // program 2: item 2
+        "vs", "draw", "draw",                                      // program 3: item 5
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Dx9DrawLastBatch().items, 6u);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 7u);
 }
