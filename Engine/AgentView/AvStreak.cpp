@@ -47,6 +47,7 @@ public:
     const ConstStreakDef* style = nullptr;
     uint8_t               alpha = 0;
     float                 rate = 0, fade = 0, fadeTime = 0;
+    float                 fadeOwed = 0;  // the fraction of alpha not yet taken (frames shorter than one step)
     HModel                model = nullptr;
     HGrDynaset            dynaset = nullptr;
     HGrModel              grModel = nullptr;
@@ -136,7 +137,12 @@ void Upload(StreakRec* s, bool grown) {
 
 // Fades, grows and uploads one streak; false once it has finished.
 bool Advance(StreakRec* s, float dt) {
-    const int lose = int(std::lround(double(dt) * s->fade));
+    // The alpha a frame loses is whole; what rounding leaves over is owed to
+    // the next frame, so short frames fade at the style's rate as well
+    // (at 1 ms a frame style 1 would otherwise lose 0.32, rounded to nothing).
+    const double owed = double(dt) * s->fade + double(s->fadeOwed);
+    const int    lose = int(std::lround(owed));
+    s->fadeOwed = float(owed - lose);
     bool      anyAlpha = false;
     for (uint32_t i = 0; i < s->segments.size(); ++i) {
         Segment& g = s->segments[i];
