@@ -46,7 +46,24 @@ static_assert(DdiFvfSize(kFormat) == kFloats * 4);
 struct Corner {
     double x, y, z, u, v;
 };
-using Piece = std::vector<Corner>;
+// A convex piece of a print: the quad cut by lines of three directions has
+// at most ten corners (the quad's four sides and two per direction); the
+// room beyond is never used.
+struct Piece {
+    static constexpr uint32_t kRoom = 16;
+    Corner   c[kRoom];
+    uint32_t n = 0;
+    size_t        size() const { return n; }
+    Corner&       operator[](size_t i) { return c[i]; }
+    const Corner& operator[](size_t i) const { return c[i]; }
+    void          push_back(const Corner& corner) {
+        if (n < kRoom) c[n++] = corner;
+    }
+    Corner*       begin() { return c; }
+    Corner*       end() { return c + n; }
+    const Corner* begin() const { return c; }
+    const Corner* end() const { return c + n; }
+};
 
 struct Print {
     uint32_t vertices, indices;
@@ -61,6 +78,7 @@ struct Tile {
     uint32_t              live = 0;  // vertices of the prints kept
     uint32_t              ring = 0;  // where the next vertex goes
     uint32_t              used = 0;  // vertices of the buffer ever written
+    bool                  dirty = false;  // prints made since the geometry was last filled
     std::vector<float>    vertices = std::vector<float>(kRing * kFloats, 0.0f);
     std::vector<uint16_t> indices;
     std::deque<Print>     prints;
@@ -138,6 +156,7 @@ Tile* MakeTile(int32_t x, int32_t y) {
     t->x = x;
     t->y = y;
     t->dynaset = GrDynasetCreate(kFormat, 0);
+    GrDynasetReserve(t->dynaset, kRing, 3 * kRing);
     t->model = GrModelCreate(1, &t->dynaset, &g.material, nullptr, nullptr);
     GrTransPush(GR_STACK_MODEL);
     GrTransIdentity(GR_STACK_MODEL);
@@ -161,20 +180,22 @@ double GroundZ(double x, double y) { return double(MapGetAltitude(PathPoint{floa
 // Splits every piece with corners strictly on both sides of the line
 // a x + b y = c; corners on the line go to both sides.
 void Split(std::vector<Piece>& pieces, double a, double b, double c) {
-    std::vector<Piece> out;
+    static std::vector<Piece> out;  // kept for its room: a crowd makes many prints a frame
+    out.clear();
     for (Piece& p : pieces) {
-        bool pos = false, neg = false;
-        std::vector<double> f(p.size());
+        bool   pos = false, neg = false;
+        double f[Piece::kRoom];
         for (size_t i = 0; i < p.size(); ++i) {
             f[i] = a * p[i].x + b * p[i].y - c;
             pos |= f[i] > kOnLine;
             neg |= f[i] < -kOnLine;
         }
         if (!(pos && neg)) {
-            out.push_back(std::move(p));
+            out.push_back(p);
             continue;
         }
-        Piece plus, minus;
+        Piece& plus = out.emplace_back();
+        Piece  minus;
         for (size_t i = 0; i < p.size(); ++i) {
             const size_t j = (i + 1) % p.size();
             const double fi = f[i], fj = f[j];
@@ -189,10 +210,10 @@ void Split(std::vector<Piece>& pieces, double a, double b, double c) {
                 minus.push_back(m);
             }
         }
-        if (plus.size() >= 3) out.push_back(std::move(plus));
-        if (minus.size() >= 3) out.push_back(std::move(minus));
+        if (plus.size() < 3) out.pop_back();
+        if (minus.size() >= 3) out.push_back(minus);
     }
-    pieces = std::move(out);
+    pieces.swap(out);
 }
 
 void Cut(std::vector<Piece>& pieces) {
@@ -275,7 +296,9 @@ void Write(Tile* t, const std::vector<Piece>& pieces) {
         t->zLow = std::min(t->zLow, zl - 7.0f);
         t->zHigh = std::max(t->zHigh, zh + 7.0f);
     }
-    Upload(t);
+    // The geometry is filled when the tile is next drawn: a crowd makes many
+    // prints in a tile between two frames.
+    t->dirty = true;
 }
 
 int32_t TileOf(float v) { return int32_t(std::floor(v / kTile)); }
@@ -350,12 +373,14 @@ void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& directio
     if (kind == 1 || kind == 3) std::swap(u0, u1);
     const double v0 = TextureHalf(surface) == 0 ? 0.0 : 0.5, v1 = v0 + 0.5;
     const double px = foot.x, py = foot.y;
-    Piece quad = {{px - lx - sx, py - ly - sy, 0, u0, v1},
-                  {px + lx - sx, py + ly - sy, 0, u0, v0},
-                  {px + lx + sx, py + ly + sy, 0, u1, v0},
-                  {px - lx + sx, py - ly + sy, 0, u1, v1}};
+    static std::vector<Piece> pieces;
+    pieces.clear();
+    Piece& quad = pieces.emplace_back();
+    quad.push_back({px - lx - sx, py - ly - sy, 0, u0, v1});
+    quad.push_back({px + lx - sx, py + ly - sy, 0, u0, v0});
+    quad.push_back({px + lx + sx, py + ly + sy, 0, u1, v0});
+    quad.push_back({px - lx + sx, py - ly + sy, 0, u1, v1});
     for (Corner& c : quad) c.z = GroundZ(c.x, c.y);
-    std::vector<Piece> pieces{quad};
     Cut(pieces);
     Write(t, pieces);
 }
@@ -368,6 +393,10 @@ void AvFootprintDraw(Array<HandleRecord*>* list) {
         for (int32_t x = cx - 1; x <= cx + 1; ++x)
             if (Tile* t = FindTile(x, y)) {
                 if (t->indices.empty()) continue;
+                if (t->dirty) {
+                    Upload(t);
+                    t->dirty = false;
+                }
                 *ArrayAppend(list, 1) = static_cast<HandleRecord*>(t->model);
                 Touch(t);
             }
