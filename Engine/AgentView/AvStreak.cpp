@@ -67,6 +67,9 @@ public:
 };
 
 std::vector<StreakRec*> g_list;
+// One material per style, made with the style's first streak: every streak
+// of a style draws the same texture the same way.
+HGrMaterial g_styleMaterials[12] = {};
 
 StreakRec::~StreakRec() {
     if (grModel) HandleClose(grModel);
@@ -254,12 +257,16 @@ HStreak AvStreakCreate(uint32_t style, HModel model, float duration, uint32_t fl
     s->model = ModelAddRef(model);
     s->dynaset = GrDynasetCreate(kFormat, 0);
     GrDynasetReserve(s->dynaset, s->style->segments * 6, s->style->segments * 6);
-    HGrTexture     texture = StreakTexture(s->style->textureFile);
-    const int32_t  op = 7;
-    const uint32_t stageFlags = 66;
-    const int32_t  texCoords = 0;
-    s->material = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
-    HandleClose(texture);
+    HGrMaterial& shared = g_styleMaterials[style];
+    if (!shared) {
+        HGrTexture     texture = StreakTexture(s->style->textureFile);
+        const int32_t  op = 7;
+        const uint32_t stageFlags = 66;
+        const int32_t  texCoords = 0;
+        shared = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
+        HandleClose(texture);
+    }
+    s->material = static_cast<HGrMaterial>(HandleDuplicate(shared));
     s->grModel = GrModelCreate(1, &s->dynaset, &s->material, nullptr, nullptr);
     GrTransPush(GR_STACK_MODEL);
     GrTransIdentity(GR_STACK_MODEL);
@@ -303,6 +310,10 @@ void AvStreakShutdown() {
     for (StreakRec* s : list) {
         s->inList = false;
         HandleObjectRelease(s);
+    }
+    for (HGrMaterial& m : g_styleMaterials) {
+        if (m) HandleClose(m);
+        m = nullptr;
     }
 }
 
