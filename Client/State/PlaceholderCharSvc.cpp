@@ -4,6 +4,7 @@
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
@@ -350,6 +351,43 @@ const uint16_t* GdCliGetName(uint32_t agent) {
 }
 void GdCliPlaceholderSetKind(uint32_t kind, const GdCliKindDef& def) { s_gadgetKinds[kind] = def; }
 void GdCliPlaceholderSetName(uint32_t agent, const std::u16string& encoded) { s_gadgetNames[agent] = encoded; }
+
+namespace {
+GdCliViewHooks s_gadgetViews{};
+
+// A gadget agent's record is its agent id and kind; the world hands it back
+// with every event of the agent.
+struct GadgetAgent {
+    uint32_t agent, kind;
+};
+void GadgetListener(const AgEvent& e) {
+    auto* g = reinterpret_cast<GadgetAgent*>(e.recordA);
+    if (e.kind == AG_NOTIFY_ADDED) {
+        if (s_gadgetViews.AvGadgetCreate) s_gadgetViews.AvGadgetCreate(g->agent, g->kind);
+        return;
+    }
+    if (e.kind != AG_NOTIFY_REMOVED) return;
+    if (s_gadgetViews.AvGadgetDestroy) s_gadgetViews.AvGadgetDestroy(g->agent);
+    delete g;
+}
+void GadgetFactory(AgentId id, AgClientKey key, uint32_t, AgListener* listener, uintptr_t* record, float*,
+                   uint32_t*) {
+    *listener = GadgetListener;
+    *record = reinterpret_cast<uintptr_t>(new GadgetAgent{id, key});
+}
+// The context holds nothing of its own yet: its making registers the
+// gadget agents' client kind with the context's agent world.
+void* GadgetClientCreate() {
+    AgRegisterClient(AG_CLIENT_GADGET, GadgetFactory);
+    static int context = 0;
+    return &context;
+}
+struct GadgetSlotRegistration {
+    GadgetSlotRegistration() { PropRegisterCreate(GDCLI_SLOT, GadgetClientCreate); }
+} s_gadgetSlotRegistration;
+}  // namespace
+
+void GdCliSetViewHooks(const GdCliViewHooks* hooks) { s_gadgetViews = hooks ? *hooks : GdCliViewHooks{}; }
 
 void* MsCliFindTeam(uint32_t teamKey, uint32_t index) {
     for (auto& t : s_teams)

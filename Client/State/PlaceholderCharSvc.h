@@ -196,6 +196,17 @@ const GdCliKindDef* GdCliGetKind(uint32_t kind);
 const uint16_t*     GdCliGetName(uint32_t agent);
 void                GdCliPlaceholderSetKind(uint32_t kind, const GdCliKindDef& def);
 void                GdCliPlaceholderSetName(uint32_t agent, const std::u16string& encoded);
+// The gadget client's context (slot 14) takes the gadget agents of the
+// world (client kind 2, the agent's key its gadget kind): each one's coming
+// and going is shown by its gadget view, reached through the table the
+// agent views install while they run (the views sit above the client).
+// Unbound, or for a null member, nothing happens.
+constexpr uint32_t GDCLI_SLOT = 14;
+struct GdCliViewHooks {
+    void (*AvGadgetCreate)(uint32_t agent, uint32_t kind);
+    void (*AvGadgetDestroy)(uint32_t agent);
+};
+void GdCliSetViewHooks(const GdCliViewHooks* hooks);
 
 // Mission client: the match teams (MsCliFindTeam, MsCli.h) by team key,
 // each with a colour index (1..7) and an optional cape (the emblem words

@@ -17,6 +17,8 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Dx/DdiFvf.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/AgentView/AvFootprintMat.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -38,15 +40,41 @@ constexpr float    kLength = 7.0f, kHalfWidth = 3.5f;
 constexpr float    kTrailCell = 1152.0f;
 constexpr float    kTrailSteps = 63.0f;
 constexpr double   kOnLine = 1e-8;
+// The fixed path: position, one texture set.
 constexpr uint32_t kPrintFile = 87548;
-constexpr Fvf      kFormat = 257;  // position, one texture set
+constexpr Fvf      kFormat = FvfPosition | FvfTexSet;
 constexpr uint32_t kFloats = 5;
-static_assert(DdiFvfSize(kFormat) == kFloats * 4);
+static_assert(kFormat == 257 && DdiFvfSize(kFormat) == kFloats * 4);
+// The shader path (devices with pixel and vertex programs that draw
+// techniques): position, ground normal, two tangents, one texture set.
+constexpr uint32_t kShaderPrintFile = 191423;
+constexpr Fvf      kShaderFormat = FvfPosition | FvfNormal | FvfTangent | FvfBinormal | FvfTexSet;
+constexpr uint32_t kShaderFloats = 14;
+static_assert(kShaderFormat == 309 && DdiFvfSize(kShaderFormat) == kShaderFloats * 4);
+// Capability word bits (device property 19).
+constexpr uint32_t kCapPrograms = 0x200, kCapPixelPrograms = 0x8000, kCapVertexPrograms = 0x800000;
 
 struct Corner {
     double x, y, z, u, v;
 };
-using Piece = std::vector<Corner>;
+// A convex piece of a print: the quad cut by lines of three directions has
+// at most ten corners (the quad's four sides and two per direction); the
+// room beyond is never used.
+struct Piece {
+    static constexpr uint32_t kRoom = 16;
+    Corner   c[kRoom];
+    uint32_t n = 0;
+    size_t        size() const { return n; }
+    Corner&       operator[](size_t i) { return c[i]; }
+    const Corner& operator[](size_t i) const { return c[i]; }
+    void          push_back(const Corner& corner) {
+        if (n < kRoom) c[n++] = corner;
+    }
+    Corner*       begin() { return c; }
+    Corner*       end() { return c + n; }
+    const Corner* begin() const { return c; }
+    const Corner* end() const { return c + n; }
+};
 
 struct Print {
     uint32_t vertices, indices;
@@ -61,7 +89,8 @@ struct Tile {
     uint32_t              live = 0;  // vertices of the prints kept
     uint32_t              ring = 0;  // where the next vertex goes
     uint32_t              used = 0;  // vertices of the buffer ever written
-    std::vector<float>    vertices = std::vector<float>(kRing * kFloats, 0.0f);
+    bool                  dirty = false;  // prints made since the geometry was last filled
+    std::vector<float>    vertices;  // the ring, of the path's vertex size
     std::vector<uint16_t> indices;
     std::deque<Print>     prints;
     std::list<Tile*>::iterator mru;
@@ -70,6 +99,8 @@ struct Tile {
 struct State {
     bool                                 ready = false;
     HGrMaterial                          material = nullptr;
+    bool                                 shaders = false;  // the shader path's material and vertices
+    uint32_t                             floats = kFloats;
     std::unordered_map<int64_t, Tile*>   tiles;
     std::list<Tile*>                     mru;  // most recent first
     Vec3                                 last{0, 0, 0};
@@ -100,15 +131,31 @@ HGrTexture MakePrintTexture() {
     return GrTextureCreate(levels, IMG_FMT_ARGB8888, ImgSize{w, h}, 1, 0);
 }
 
-HGrMaterial MakeMaterial() {
-    HGrTexture texture;
+bool DeviceDrawsTechniques() {
+    const uint32_t caps = GrDeviceGetDefaultId() == 0xFFFFFFFFu ? 0 : GrDeviceGetActiveProp(nullptr, 19);
+    return (caps & kCapPixelPrograms) && (caps & kCapVertexPrograms) && !(caps & kCapPrograms);
+}
+
+HGrTexture PrintTexture(uint32_t file, uint32_t flags) {
     if (GrDeviceIsCreated() && FileHasDefaultArchive()) {
         char16_t name[4];
-        FileNameFromId(kPrintFile, name);
-        texture = GrTextureCreateFromFile(name, 0);
-    } else {
-        texture = MakePrintTexture();
+        FileNameFromId(file, name);
+        return GrTextureCreateFromFile(name, flags);
     }
+    return MakePrintTexture();
+}
+
+HGrMaterial MakeMaterial() {
+    g.shaders = DeviceDrawsTechniques();
+    g.floats = g.shaders ? kShaderFloats : kFloats;
+    if (g.shaders) {
+        HGrTexture  texture = PrintTexture(kShaderPrintFile, 0x10);
+        HGrMaterial m = GrMaterialCreateFromData(kAvFootprintMaterialBytes, kAvFootprintMaterial, 1, &texture, 0,
+                                                 nullptr, 0);
+        HandleClose(texture);
+        return m;
+    }
+    HGrTexture texture = PrintTexture(kPrintFile, 0);
     const int32_t  op = 14;  // the ground doubled by the print
     const uint32_t stageFlags = 384;
     // Sort order 0: the engine picks the queue from the blend.
@@ -137,7 +184,9 @@ Tile* MakeTile(int32_t x, int32_t y) {
     auto* t = new Tile;
     t->x = x;
     t->y = y;
-    t->dynaset = GrDynasetCreate(kFormat, 0);
+    t->vertices.assign(size_t(kRing) * g.floats, 0.0f);
+    t->dynaset = GrDynasetCreate(g.shaders ? kShaderFormat : kFormat, 0);
+    GrDynasetReserve(t->dynaset, kRing, 3 * kRing);
     t->model = GrModelCreate(1, &t->dynaset, &g.material, nullptr, nullptr);
     GrTransPush(GR_STACK_MODEL);
     GrTransIdentity(GR_STACK_MODEL);
@@ -153,28 +202,41 @@ Tile* MakeTile(int32_t x, int32_t y) {
 
 bool Excluded(uint32_t surface) { return surface == 8 || surface == 12 || surface == 28 || surface == 40; }
 
-// The texture row of a surface: the lower half for 24, 44 and 48.
-uint32_t TextureHalf(uint32_t surface) { return surface == 24 || surface == 44 || surface == 48 ? 0u : 1u; }
+// The texture row of a surface and the depth its tangents are scaled by. The
+// fixed path: the lower half for 24, 44 and 48, the upper for the others.
+// The shader path by surface / 4; 52 and above: depth 1, lower half.
+struct SurfaceLook {
+    float    depth;
+    uint32_t half;
+};
+SurfaceLook LookOf(uint32_t surface) {
+    if (!g.shaders) return {1.0f, surface == 24 || surface == 44 || surface == 48 ? 0u : 1u};
+    static constexpr SurfaceLook kLooks[13] = {{0, 0},   {1, 0}, {1, 0}, {1, 0},    {4, 0}, {1, 0},   {0.1f, 0},
+                                               {1, 0},   {1, 0}, {1, 0}, {1, 0},    {0.15f, 0}, {4, 1}};
+    return surface / 4 < 13 ? kLooks[surface / 4] : SurfaceLook{1.0f, 0};
+}
 
 double GroundZ(double x, double y) { return double(MapGetAltitude(PathPoint{float(x), float(y), 0, 0}, 0)) - 1.0; }
 
 // Splits every piece with corners strictly on both sides of the line
 // a x + b y = c; corners on the line go to both sides.
 void Split(std::vector<Piece>& pieces, double a, double b, double c) {
-    std::vector<Piece> out;
+    static std::vector<Piece> out;  // kept for its room: a crowd makes many prints a frame
+    out.clear();
     for (Piece& p : pieces) {
-        bool pos = false, neg = false;
-        std::vector<double> f(p.size());
+        bool   pos = false, neg = false;
+        double f[Piece::kRoom];
         for (size_t i = 0; i < p.size(); ++i) {
             f[i] = a * p[i].x + b * p[i].y - c;
             pos |= f[i] > kOnLine;
             neg |= f[i] < -kOnLine;
         }
         if (!(pos && neg)) {
-            out.push_back(std::move(p));
+            out.push_back(p);
             continue;
         }
-        Piece plus, minus;
+        Piece& plus = out.emplace_back();
+        Piece  minus;
         for (size_t i = 0; i < p.size(); ++i) {
             const size_t j = (i + 1) % p.size();
             const double fi = f[i], fj = f[j];
@@ -189,10 +251,10 @@ void Split(std::vector<Piece>& pieces, double a, double b, double c) {
                 minus.push_back(m);
             }
         }
-        if (plus.size() >= 3) out.push_back(std::move(plus));
-        if (minus.size() >= 3) out.push_back(std::move(minus));
+        if (plus.size() < 3) out.pop_back();
+        if (minus.size() >= 3) out.push_back(minus);
     }
-    pieces = std::move(out);
+    pieces.swap(out);
 }
 
 void Cut(std::vector<Piece>& pieces) {
@@ -213,12 +275,18 @@ void Cut(std::vector<Piece>& pieces) {
 
 void Upload(Tile* t) {
     void* dst = GrDynasetLockVertices(t->dynaset, t->used);
-    std::memcpy(dst, t->vertices.data(), size_t(t->used) * kFloats * sizeof(float));
+    std::memcpy(dst, t->vertices.data(), size_t(t->used) * g.floats * sizeof(float));
     GrDynasetUnlock(t->dynaset, t->lo, t->hi);
     if (!t->indices.empty()) GrDynasetSetIndices(t->dynaset, uint32_t(t->indices.size()), t->indices.data());
 }
 
-void Write(Tile* t, const std::vector<Piece>& pieces) {
+// The frame every vertex of a print carries on the shader path: the ground
+// normal and the two tangents (scaled by the surface's depth).
+struct PrintFrame {
+    Vec3 normal, tangent, second;
+};
+
+void Write(Tile* t, const std::vector<Piece>& pieces, const PrintFrame& frame) {
     uint32_t n = 0, k = 0;
     for (const Piece& p : pieces) {
         n += uint32_t(p.size());
@@ -241,9 +309,13 @@ void Write(Tile* t, const std::vector<Piece>& pieces) {
     for (const Piece& p : pieces) {
         for (size_t i = 0; i < p.size(); ++i) {
             const uint32_t slot = (t->ring + base + uint32_t(i)) % kRing;
-            float*         v = &t->vertices[size_t(slot) * kFloats];
-            v[0] = float(p[i].x), v[1] = float(p[i].y), v[2] = float(p[i].z), v[3] = float(p[i].u),
-            v[4] = float(p[i].v);
+            float*         v = &t->vertices[size_t(slot) * g.floats];
+            v[0] = float(p[i].x), v[1] = float(p[i].y), v[2] = float(p[i].z);
+            float* uv = v + 3;
+            if (g.shaders) {
+                for (const Vec3* w : {&frame.normal, &frame.tangent, &frame.second}) *uv++ = w->x, *uv++ = w->y, *uv++ = w->z;
+            }
+            uv[0] = float(p[i].u), uv[1] = float(p[i].v);
             t->used = std::max(t->used, slot + 1);
             for (int a = 0; a < 3; ++a) {
                 if (first && base == 0 && i == 0) {
@@ -275,7 +347,9 @@ void Write(Tile* t, const std::vector<Piece>& pieces) {
         t->zLow = std::min(t->zLow, zl - 7.0f);
         t->zHigh = std::max(t->zHigh, zh + 7.0f);
     }
-    Upload(t);
+    // The geometry is filled when the tile is next drawn: a crowd makes many
+    // prints in a tile between two frames.
+    t->dirty = true;
 }
 
 int32_t TileOf(float v) { return int32_t(std::floor(v / kTile)); }
@@ -348,16 +422,31 @@ void AvFootprintStamp(const Vec3& ground, const Vec3& foot, const Vec2& directio
     const double lx = dx * kLength * scale, ly = dy * kLength * scale;
     double u0 = (kind < 2 ? 0.5 : 0.0) + 0.25 * double(RandGet() & 1), u1 = u0 + 0.25;
     if (kind == 1 || kind == 3) std::swap(u0, u1);
-    const double v0 = TextureHalf(surface) == 0 ? 0.0 : 0.5, v1 = v0 + 0.5;
+    const SurfaceLook look = LookOf(surface);
+    const double v0 = look.half == 0 ? 0.0 : 0.5, v1 = v0 + 0.5;
     const double px = foot.x, py = foot.y;
-    Piece quad = {{px - lx - sx, py - ly - sy, 0, u0, v1},
-                  {px + lx - sx, py + ly - sy, 0, u0, v0},
-                  {px + lx + sx, py + ly + sy, 0, u1, v0},
-                  {px - lx + sx, py - ly + sy, 0, u1, v1}};
+    static std::vector<Piece> pieces;
+    pieces.clear();
+    Piece& quad = pieces.emplace_back();
+    quad.push_back({px - lx - sx, py - ly - sy, 0, u0, v1});
+    quad.push_back({px + lx - sx, py + ly - sy, 0, u0, v0});
+    quad.push_back({px + lx + sx, py + ly + sy, 0, u1, v0});
+    quad.push_back({px - lx + sx, py - ly + sy, 0, u1, v1});
     for (Corner& c : quad) c.z = GroundZ(c.x, c.y);
-    std::vector<Piece> pieces{quad};
     Cut(pieces);
-    Write(t, pieces);
+    // The tangents: the normal's cross product with the step, and the
+    // normal's with that (the step laid on the ground), both of unit length.
+    PrintFrame frame{n, {}, {}};
+    auto unit = [](double x, double y, double z) {
+        const double l = std::sqrt(x * x + y * y + z * z);
+        return l > 0 ? Vec3{float(x / l), float(y / l), float(z / l)} : Vec3{0, 0, 0};
+    };
+    const Vec3 t1 = unit(n.y * 0.0 - n.z * dy, n.z * dx - n.x * 0.0, n.x * dy - n.y * dx);
+    const Vec3 t2 = unit(double(n.y) * t1.z - double(n.z) * t1.y, double(n.z) * t1.x - double(n.x) * t1.z,
+                         double(n.x) * t1.y - double(n.y) * t1.x);
+    frame.tangent = {t1.x * look.depth, t1.y * look.depth, t1.z * look.depth};
+    frame.second = {t2.x * look.depth, t2.y * look.depth, t2.z * look.depth};
+    Write(t, pieces, frame);
 }
 
 void AvFootprintDraw(Array<HandleRecord*>* list) {
@@ -368,6 +457,10 @@ void AvFootprintDraw(Array<HandleRecord*>* list) {
         for (int32_t x = cx - 1; x <= cx + 1; ++x)
             if (Tile* t = FindTile(x, y)) {
                 if (t->indices.empty()) continue;
+                if (t->dirty) {
+                    Upload(t);
+                    t->dirty = false;
+                }
                 *ArrayAppend(list, 1) = static_cast<HandleRecord*>(t->model);
                 Touch(t);
             }
@@ -435,3 +528,6 @@ void AvFootprintGetTileGeometry(int32_t x, int32_t y, const float** vertices, co
 }
 
 void AvFootprintSetObserver(AvFootprintObserver observer) { g.observer = observer; }
+
+uint32_t AvFootprintVertexFloats() { return g.floats; }
+bool     AvFootprintUsesShaders() { return g.shaders; }

@@ -37,9 +37,14 @@ struct AvFootprintTileInfo {
 uint32_t AvFootprintTileCount();
 bool     AvFootprintGetTile(int32_t x, int32_t y, AvFootprintTileInfo* out);
 void     AvFootprintGetTileOrder(int32_t* xy, uint32_t capacity);
-// The vertices (position, u, v: five floats each) of a tile's ring and its
-// indices, for the checks of the cut.
+// The vertices of a tile's ring and its indices, for the checks of the cut:
+// AvFootprintVertexFloats() floats each, the position first and u, v last
+// (the shader path has the ground normal and the two tangents between).
 void     AvFootprintGetTileGeometry(int32_t x, int32_t y, const float** vertices, const uint16_t** indices);
+uint32_t AvFootprintVertexFloats();
+// 1 when the prints are drawn by the built-in technique (devices with pixel
+// and vertex programs that draw techniques), 0 on the fixed path.
+bool     AvFootprintUsesShaders();
 // Every print call, for tests: called with the arguments before any check.
 using AvFootprintObserver = void (*)(const Vec3& ground, const Vec3& foot, const Vec2& direction, float scale,
                                      uint32_t kind);

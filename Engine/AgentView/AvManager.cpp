@@ -191,12 +191,14 @@ void AvInit() {
     AvTriggerShutdown();  // the trigger clock starts at 0
     CharViewInstallHooks(1);
     ItemViewInstallHooks(1);
+    GadgetViewInstallHooks(1);
 }
 
 void AvShutdown() {
     ASSERT(g_av.partition != nullptr);
     CharViewInstallHooks(0);
     ItemViewInstallHooks(0);
+    GadgetViewInstallHooks(0);
     AgRemoveAllAgents(1);
     // The views go before the subsystems they hold from: a character view
     // holds animation sets, queued actions and effects from the pools and

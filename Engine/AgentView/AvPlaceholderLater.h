@@ -18,13 +18,8 @@ class AgentView;
 int  CharViewsAnyActionQueued();
 void CharViewQueueIdleCallback(void (*callback)());
 
-// What the action and effect queues and the playback ask of the character
-// view's companions: link objects and effects shown at the character,
-// the weapon trail and projectiles, equipment, the state changes, the
-// agent sounds and the combat music, the selection. While a test records
-// (AvLaterRecord), each call adds one line: its name without "CharView"
-// or "Av", the agent, then its arguments.
-class CharView;
-void CharViewWeaponTrail(CharView* view, uint32_t trail, float seconds);
+// While a test records (AvLaterRecord), each call of a companion left here
+// adds one line: its name without "CharView" or "Av", the agent, then its
+// arguments.
 void AvLaterRecord(bool on);
 std::vector<std::string>& AvLaterCalls();

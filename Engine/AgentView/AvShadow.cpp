@@ -77,6 +77,7 @@ public:
     bool        fadingForChange = false, priority = false, sortable = false;
     float       modelRadius = 0;  // scale x radius of the model's bounds
     uint32_t    colour = 0;
+    bool        recolour = true;  // the overlay is new: it takes the colour whatever it is
     bool        hidden = false;
     bool        dimmed = false;  // faded out on its own (a death): stays so across slot changes
 };
@@ -176,9 +177,9 @@ void PoolBuild() {
 
 // Ascending by key: a quicksort on the middle element with a stack of its
 // own, as the set may be large.
-void SortByKey(std::vector<ShadowRec*>& v) {
-    ASSERT(!v.empty());
-    std::vector<std::pair<int32_t, int32_t>> stack{{0, int32_t(v.size()) - 1}};
+void SortByKey(std::vector<ShadowRec*>& v, size_t count) {
+    ASSERT(count > 0 && count <= v.size());
+    std::vector<std::pair<int32_t, int32_t>> stack{{0, int32_t(count) - 1}};
     while (!stack.empty()) {
         auto [lo, hi] = stack.back();
         stack.pop_back();
@@ -201,13 +202,21 @@ Vec3 FocusPosition(uint32_t focusAgent) {
 }
 
 // Gives every shadow of the sortable set its class for this pass; returns
-// the class of each shadow in the sorted order.
+// the class of each shadow in the sorted order. Only the nearest shadows, as
+// many as the classes have slots, are put in order: every one after them is
+// a blob whatever its place (with no slots at all nothing is sorted).
 void Classify(const Vec3& focus, std::vector<int32_t>* given) {
     for (ShadowRec* s : g.sortable) {
         const float dx = s->position.x - focus.x, dy = s->position.y - focus.y, dz = s->position.z - focus.z;
         s->sortKey = s->priority ? 0.0f : dx * dx + dy * dy + dz * dz + 0.0001f;
     }
-    SortByKey(g.sortable);
+    size_t slots = 0;
+    for (const auto& c : g.pool.classes) slots += c.count;
+    const size_t ordered = std::min(slots, g.sortable.size());
+    if (ordered > 0 && ordered < g.sortable.size())
+        std::nth_element(g.sortable.begin(), g.sortable.begin() + std::ptrdiff_t(ordered), g.sortable.end(),
+                         [](const ShadowRec* a, const ShadowRec* b) { return a->sortKey < b->sortKey; });
+    if (ordered > 0) SortByKey(g.sortable, ordered);
     std::fill(g.pool.reserved.begin(), g.pool.reserved.end(), 0u);
     uint32_t c = 0;
     given->clear();
@@ -267,6 +276,7 @@ uint8_t Channel(float k, uint8_t a, float v) {
 }
 
 void Tint(ShadowRec* s, float v) {
+    const uint32_t before = s->colour;
     MapEnvLight l{};
     if (MapIsLoaded()) MapGetEnvLight(0, &l);
     // Bytes 0, 1, 2 of a colour are blue, green, red.
@@ -275,7 +285,8 @@ void Tint(ShadowRec* s, float v) {
     const uint32_t b = Channel(k, l.ambientColour[0], v), gr = Channel(k, l.ambientColour[1], v),
                    r = Channel(k, l.ambientColour[2], v);
     s->colour = 0xFF000000u | r << 16 | gr << 8 | b;
-    MapOverlaySetColor(s->overlay, s->colour);
+    if (s->colour != before || s->recolour) MapOverlaySetColor(s->overlay, s->colour);
+    s->recolour = false;
 }
 
 void DrawBlob(ShadowRec* s, const PathPoint& at) {
@@ -285,6 +296,7 @@ void DrawBlob(ShadowRec* s, const PathPoint& at) {
         if (!s->overlay) {
             const uint32_t flags = kLayerFlags;
             s->overlay = MapOverlayCreate(size, 1, &g.blob, &flags);
+            s->recolour = true;
         } else {
             MapOverlaySetRadius(s->overlay, size);
         }
@@ -370,6 +382,7 @@ void DrawSlot(ShadowRec* s, HModel model, const PathPoint& at, float time) {
             const uint32_t flags = kLayerFlags;
             HGrTexture     t = SlotTexture(s->slot);
             s->overlay = MapOverlayCreateRect(x0, y0, x1, y1, 1, &t, &flags);
+            s->recolour = true;
             MapOverlayUpdate(s->overlay, at, kUnrotated);
         }
         if (g.scratchList.count && g.resources) RenderSlot(s);

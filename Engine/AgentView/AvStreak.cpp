@@ -38,6 +38,8 @@ struct Segment {
     uint8_t  oldAlpha = 0, newAlpha = 0;
     uint32_t number = 0;
     bool     live = false;
+    bool     rewrite = false;   // made this frame: its vertices are written in full
+    bool     recolour = false;  // faded this frame: its vertices' colours are written
 };
 
 class StreakRec : public HandleObject {
@@ -47,6 +49,7 @@ public:
     const ConstStreakDef* style = nullptr;
     uint8_t               alpha = 0;
     float                 rate = 0, fade = 0, fadeTime = 0;
+    float                 fadeOwed = 0;  // the fraction of alpha not yet taken (frames shorter than one step)
     HModel                model = nullptr;
     HGrDynaset            dynaset = nullptr;
     HGrModel              grModel = nullptr;
@@ -59,10 +62,14 @@ public:
     float                 lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     bool                  inList = false;
     std::vector<uint32_t> freeSlots;
-    std::vector<Vertex>   vertices;
+    uint32_t              indexed = 0;  // the vertices the geometry's index list covers
+    uint32_t              rgb = 0;      // the style's colour without its alpha
 };
 
 std::vector<StreakRec*> g_list;
+// One material per style, made with the style's first streak: every streak
+// of a style draws the same texture the same way.
+HGrMaterial g_styleMaterials[12] = {};
 
 StreakRec::~StreakRec() {
     if (grModel) HandleClose(grModel);
@@ -105,44 +112,62 @@ Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
     return {p0.x * a + p1.x * b + p2.x * d, p0.y * a + p1.y * b + p2.y * d, p0.z * a + p1.z * b + p2.z * d};
 }
 
-uint32_t Colour(const StreakRec* s, uint8_t alpha) {
-    const uint8_t* c = s->style->colour;
-    return uint32_t(alpha) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
-}
+uint32_t Colour(const StreakRec* s, uint8_t alpha) { return uint32_t(alpha) << 24 | s->rgb; }
 
-void WriteSegment(StreakRec* s, uint32_t slot) {
-    const Segment& g = s->segments[slot];
-    const float    u0 = 0.1f * float(g.number), u1 = u0 + 0.1f;
-    const Vertex   a{g.oldEdge[0].x, g.oldEdge[0].y, g.oldEdge[0].z, Colour(s, g.oldAlpha), u0, 0};
-    const Vertex   b{g.oldEdge[1].x, g.oldEdge[1].y, g.oldEdge[1].z, Colour(s, g.oldAlpha), u0, 1};
-    const Vertex   c{g.newEdge[0].x, g.newEdge[0].y, g.newEdge[0].z, Colour(s, g.newAlpha), u1, 0};
-    const Vertex   d{g.newEdge[1].x, g.newEdge[1].y, g.newEdge[1].z, Colour(s, g.newAlpha), u1, 1};
-    Vertex*        v = &s->vertices[size_t(slot) * 6];
+// A segment's two triangles: old edge, new edge (first point, second point).
+void WriteSegment(const StreakRec* s, const Segment& g, Vertex* v) {
+    const float  u0 = 0.1f * float(g.number), u1 = u0 + 0.1f;
+    const Vertex a{g.oldEdge[0].x, g.oldEdge[0].y, g.oldEdge[0].z, Colour(s, g.oldAlpha), u0, 0};
+    const Vertex b{g.oldEdge[1].x, g.oldEdge[1].y, g.oldEdge[1].z, Colour(s, g.oldAlpha), u0, 1};
+    const Vertex c{g.newEdge[0].x, g.newEdge[0].y, g.newEdge[0].z, Colour(s, g.newAlpha), u1, 0};
+    const Vertex d{g.newEdge[1].x, g.newEdge[1].y, g.newEdge[1].z, Colour(s, g.newAlpha), u1, 1};
     v[0] = a, v[1] = b, v[2] = c, v[3] = c, v[4] = b, v[5] = d;
 }
 
-void Upload(StreakRec* s, bool grown) {
-    const uint32_t n = uint32_t(s->vertices.size());
+void WriteColours(const StreakRec* s, const Segment& g, Vertex* v) {
+    const uint32_t o = Colour(s, g.oldAlpha), n = Colour(s, g.newAlpha);
+    v[0].colour = v[1].colour = v[4].colour = o;
+    v[2].colour = v[3].colour = v[5].colour = n;
+}
+
+// The geometry keeps its vertices between locks, so a frame writes only
+// what changed: the new segments in full and the colours of the faded ones.
+void Upload(StreakRec* s) {
+    const uint32_t n = uint32_t(s->segments.size()) * 6;
     if (!n) return;
-    void* dst = GrDynasetLockVertices(s->dynaset, n);
-    std::copy(s->vertices.begin(), s->vertices.end(), static_cast<Vertex*>(dst));
+    auto* v = static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, n));
+    for (uint32_t i = 0; i < s->segments.size(); ++i) {
+        Segment& g = s->segments[i];
+        if (g.rewrite) WriteSegment(s, g, v + size_t(i) * 6);
+        else if (g.recolour) WriteColours(s, g, v + size_t(i) * 6);
+        g.rewrite = g.recolour = false;
+    }
     GrDynasetUnlock(s->dynaset, s->lo, s->hi);
-    if (grown) {
-        std::vector<uint16_t> idx(n);
-        for (uint32_t i = 0; i < n; ++i) idx[i] = uint16_t(i);
-        GrDynasetSetIndices(s->dynaset, n, idx.data());
+    if (n > s->indexed) {
+        uint16_t* idx = GrDynasetLockIndices(s->dynaset, n);
+        for (uint32_t i = s->indexed; i < n; ++i) idx[i] = uint16_t(i);
+        GrDynasetUnlockIndices(s->dynaset);
+        s->indexed = n;
     }
 }
 
 // Fades, grows and uploads one streak; false once it has finished.
 bool Advance(StreakRec* s, float dt) {
-    const int lose = int(std::lround(double(dt) * s->fade));
+    // The alpha a frame loses is whole; what rounding leaves over is owed to
+    // the next frame, so short frames fade at the style's rate as well
+    // (at 1 ms a frame style 1 would otherwise lose 0.32, rounded to nothing).
+    const double owed = double(dt) * s->fade + double(s->fadeOwed);
+    const int    lose = int(std::lround(owed));
+    s->fadeOwed = float(owed - lose);
     bool      anyAlpha = false;
     for (uint32_t i = 0; i < s->segments.size(); ++i) {
         Segment& g = s->segments[i];
         if (!g.live) continue;
-        g.oldAlpha = uint8_t(std::max(0, int(g.oldAlpha) - lose));
-        g.newAlpha = uint8_t(std::max(0, int(g.newAlpha) - lose));
+        if (lose > 0) {
+            g.oldAlpha = uint8_t(std::max(0, int(g.oldAlpha) - lose));
+            g.newAlpha = uint8_t(std::max(0, int(g.newAlpha) - lose));
+            g.recolour = true;
+        }
         if (g.oldAlpha == 0 && g.newAlpha == 0) {
             g.live = false;
             s->freeSlots.push_back(i);
@@ -150,12 +175,11 @@ bool Advance(StreakRec* s, float dt) {
         } else {
             anyAlpha = true;
         }
-        WriteSegment(s, i);
     }
     s->age += dt;
     const uint32_t budget = s->style->segments;
     const uint32_t target = uint32_t(std::floor(std::min(double(s->age) * s->rate, double(budget))));
-    bool made = false, grown = false;
+    bool made = false;
     Vec3 now[2];
     if (target > s->count && StreakPoints(s->model, now) && std::isfinite(now[1].x)) {
         if (!s->sampled) {
@@ -174,8 +198,6 @@ bool Advance(StreakRec* s, float dt) {
             } else {
                 slot = uint32_t(s->segments.size());
                 s->segments.emplace_back();
-                s->vertices.resize(s->vertices.size() + 6);
-                grown = true;
             }
             Segment& g = s->segments[slot];
             if (s->last >= 0) {
@@ -199,14 +221,14 @@ bool Advance(StreakRec* s, float dt) {
             Grow(s, g.newEdge[1]);
             Grow(s, g.oldEdge[0]);
             Grow(s, g.oldEdge[1]);
-            WriteSegment(s, slot);
+            g.rewrite = true;
             s->last = int32_t(slot);
             made = true;
         }
         s->edges[0][0] = s->edges[1][0], s->edges[0][1] = s->edges[1][1];
         s->edges[1][0] = now[0], s->edges[1][1] = now[1];
     }
-    Upload(s, grown);
+    Upload(s);
     return !(s->count >= 1 && !anyAlpha && !made);
 }
 
@@ -225,17 +247,26 @@ HStreak AvStreakCreate(uint32_t style, HModel model, float duration, uint32_t fl
     auto* s = new StreakRec;
     s->style = ConstStreak(style);
     s->alpha = s->style->alpha;
+    {
+        const uint8_t* c = s->style->colour;
+        s->rgb = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    }
     s->rate = float(s->style->segments) / duration;
     s->fadeTime = s->style->fadeTime;
     s->fade = float(s->alpha) / s->fadeTime;
     s->model = ModelAddRef(model);
     s->dynaset = GrDynasetCreate(kFormat, 0);
-    HGrTexture     texture = StreakTexture(s->style->textureFile);
-    const int32_t  op = 7;
-    const uint32_t stageFlags = 66;
-    const int32_t  texCoords = 0;
-    s->material = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
-    HandleClose(texture);
+    GrDynasetReserve(s->dynaset, s->style->segments * 6, s->style->segments * 6);
+    HGrMaterial& shared = g_styleMaterials[style];
+    if (!shared) {
+        HGrTexture     texture = StreakTexture(s->style->textureFile);
+        const int32_t  op = 7;
+        const uint32_t stageFlags = 66;
+        const int32_t  texCoords = 0;
+        shared = GrMaterialCreate(1, &texture, &op, &stageFlags, &texCoords, nullptr, 194, 0);
+        HandleClose(texture);
+    }
+    s->material = static_cast<HGrMaterial>(HandleDuplicate(shared));
     s->grModel = GrModelCreate(1, &s->dynaset, &s->material, nullptr, nullptr);
     GrTransPush(GR_STACK_MODEL);
     GrTransIdentity(GR_STACK_MODEL);
@@ -279,6 +310,10 @@ void AvStreakShutdown() {
     for (StreakRec* s : list) {
         s->inList = false;
         HandleObjectRelease(s);
+    }
+    for (HGrMaterial& m : g_styleMaterials) {
+        if (m) HandleClose(m);
+        m = nullptr;
     }
 }
 

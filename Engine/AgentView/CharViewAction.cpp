@@ -14,6 +14,7 @@
 #include "Engine/AgentView/AvPlaceholderLater.h"
 #include "Engine/AgentView/AvProjectile.h"
 #include "Engine/AgentView/AvSound.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"
@@ -144,6 +145,13 @@ int32_t SequenceOf(CharView* v, uint32_t action, uint32_t* id) {
 
 float EventTime(CharView* v, int32_t index, uint32_t key) {
     return (v->model && index >= 0) ? AvSeqEventTime(v->model, index, key) : kInf;
+}
+
+// A swing's weapon trail: a streak of the trail's style between the model's
+// streak points, growing until the hit moment `seconds` from now. The list
+// owns it; it fades out on its own.
+void CharViewWeaponTrail(CharView* v, uint32_t trail, float seconds) {
+    AvStreakStart(v->model, trail, seconds, AV_STREAK_LIST_ONLY);
 }
 
 // The swing timing: the hit moment at 0.5 T (0.4 T for a second swing),

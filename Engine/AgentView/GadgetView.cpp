@@ -377,3 +377,8 @@ void GadgetViewHoldItem(uint32_t itemAgent, uint32_t gadgetAgent) {
 uint32_t GadgetViewHeldItems() { return uint32_t(g_releases.size()); }
 
 void AvGadgetReleasesShutdown() { std::vector<std::pair<uint32_t, uint32_t>>().swap(g_releases); }
+
+void GadgetViewInstallHooks(int on) {
+    static const GdCliViewHooks hooks{AvGadgetCreate, AvGadgetDestroy};
+    GdCliSetViewHooks(on ? &hooks : nullptr);
+}

@@ -82,3 +82,6 @@ void     GadgetViewHoldItem(uint32_t itemAgent, uint32_t gadgetAgent);
 uint32_t GadgetViewHeldItems();
 // Frees the list (at the views' shutdown).
 void     AvGadgetReleasesShutdown();
+// Binds the gadget client's view calls to these operations while the views
+// run (1), or unbinds them (0).
+void     GadgetViewInstallHooks(int on);

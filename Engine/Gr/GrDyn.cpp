@@ -105,6 +105,12 @@ uint16_t* GrDynasetLockIndices(HGrDynaset h, uint32_t n) {
     return d->indices.data;
 }
 
+void GrDynasetReserve(HGrDynaset h, uint32_t vertices, uint32_t indices) {
+    CIGrDynaset* d = GrDynasetFromHandle(h);
+    ArrayReserve(&d->vertices, vertices * d->vertexSize);
+    ArrayReserve(&d->indices, indices);
+}
+
 void GrDynasetUnlockIndices(HGrDynaset h) {
     CIGrDynaset* d = GrDynasetFromHandle(h);
     ASSERT_AT(d->indicesLocked, kSrc, 110);

@@ -64,6 +64,9 @@ void       GrDynasetUnlock(HGrDynaset dynaset, const float minimum[3], const flo
 uint16_t*  GrDynasetLockIndices(HGrDynaset dynaset, uint32_t count);
 void       GrDynasetUnlockIndices(HGrDynaset dynaset);
 void       GrDynasetSetIndices(HGrDynaset dynaset, uint32_t count, const uint16_t* indices);
+// Makes room for that many vertices and indices at once, so that a geometry
+// growing a little every frame is not moved each time.
+void       GrDynasetReserve(HGrDynaset dynaset, uint32_t vertices, uint32_t indices);
 CIGrDynaset* GrDynasetFromHandle(HGrDynaset dynaset);
 
 void GrGeometryGetGroups(const CIGrGeometry* g, const uint32_t** boneCounts, const uint32_t** bones);

@@ -52,7 +52,7 @@ protected:
     AvShadowShot() : AgWorldFixture(-10000, -10000, 10000, 10000) {}
     void SetUp() override {
         AgWorldFixture::SetUp();
-        device = avshot::OpenDevice(kW, kH);
+        device = avshot::OpenDevice(kW, kH, Backend());
         ASSERT_NE(device, nullptr);
         AvShadowSetQuality(3);
         AvInit();
@@ -95,6 +95,37 @@ protected:
         GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.0f, 8000.0f, float(kW) / float(kH));
         GrTransLookAt(GR_STACK_VIEW, eye, centre, {0, 1, 0});
         avshot::CompareScene(device, scene, kClear, kW, kH, dir, step, tolerance);
+    }
+    virtual int32_t Backend() const { return DDI_BACKEND_DX8; }
+    // Four prints of scale 8 about the middle, painted by Tools/av-footprint-shots
+    // with soles of the sheet's row the surface picks, against the tile drawn.
+    void FootprintShot(const char* step, int sole) {
+        const char* shots = std::getenv("VY_AV_SHADOW_SHOTS");
+        ASSERT_NE(shots, nullptr) << "VY_AV_SHADOW_SHOTS names the painter's folder";
+        struct Step {
+            float x, y, dx, dy;
+        } steps[] = {{-150, 60, 1, 0}, {-60, -80, 0, 1}, {60, 70, 0.6f, 0.8f}, {160, -40, -0.8f, 0.6f}};
+        const float scale = 8.0f;
+        std::string args;
+        char        one[240];
+        for (const Step& s : steps) {
+            const Vec3 foot{kCx + s.x, kCy + s.y, 0};
+            AvFootprintStamp(Vec3{foot.x, foot.y, 0}, foot, Vec2{s.dx, s.dy}, scale, 0);
+            std::snprintf(one, sizeof one, " %g %g %g %g", double(s.x), double(s.y), double(s.dx), double(s.dy));
+            args += one;
+        }
+        const float ground = MapGetAltitude(PathPoint{kCx, kCy, 0, 0}, 0);
+        std::snprintf(one, sizeof one, " --sole %d --step %s %s %.6f %g", sole, step, shots, double(ground),
+                      double(scale));
+        const std::string paint =
+            std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-footprint-shots") + one + args;
+        ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
+        ArrayTruncate(&scene, 0);
+        AvFootprintDraw(&scene);
+        ASSERT_EQ(scene.count, 1u);  // one tile
+        // The doubling blend of the back end lands the soles a few steps above
+        // the exact product (132 for 125).
+        Shot(shots, step, 8);
     }
     static AvShadowInfo Info(const CharView* v) {
         AvShadowInfo i{};
@@ -224,31 +255,12 @@ TEST_F(AvShadowShot, DISABLED_AProjectedShadowAndABlobFallWhereTheSunCastsThem) 
     Shot(shots, "shadows");
 }
 
+// The first back end has programs of its own: the prints take the fixed
+// path, whose surface rule picks the sheet's lower row (soles of 100).
 TEST_F(AvShadowShot, DISABLED_FootprintsLieOnTheGroundWhereTheStepsWere) {
-    const char* shots = std::getenv("VY_AV_SHADOW_SHOTS");
-    ASSERT_NE(shots, nullptr) << "VY_AV_SHADOW_SHOTS names the painter's folder";
-    struct Step {
-        float x, y, dx, dy;
-    } steps[] = {{-150, 60, 1, 0}, {-60, -80, 0, 1}, {60, 70, 0.6f, 0.8f}, {160, -40, -0.8f, 0.6f}};
-    const float scale = 8.0f;
-    std::string args;
-    char        one[200];
-    for (const Step& s : steps) {
-        const Vec3 foot{kCx + s.x, kCy + s.y, 0};
-        AvFootprintStamp(Vec3{foot.x, foot.y, 0}, foot, Vec2{s.dx, s.dy}, scale, 0);
-        std::snprintf(one, sizeof one, " %g %g %g %g", double(s.x), double(s.y), double(s.dx), double(s.dy));
-        args += one;
-    }
-    const float ground = MapGetAltitude(PathPoint{kCx, kCy, 0, 0}, 0);
-    std::snprintf(one, sizeof one, " %s %.6f %g", shots, double(ground), double(scale));
-    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-footprint-shots") + one + args;
-    ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
-    ArrayTruncate(&scene, 0);
-    AvFootprintDraw(&scene);
-    ASSERT_EQ(scene.count, 1u);  // one tile
-    // The doubling blend of the back end lands the soles a few steps above
-    // the exact product (132 for 125).
-    Shot(shots, "footprints", 8);
+    EXPECT_FALSE(AvFootprintUsesShaders());
+    EXPECT_EQ(AvFootprintVertexFloats(), 5u);
+    FootprintShot("footprints", 100);
 }
 
 TEST_F(AvShadowShot, DISABLED_AStreakShowsWhereItsModelWent) {
@@ -294,6 +306,20 @@ TEST_F(AvShadowShot, DISABLED_AStreakShowsWhereItsModelWent) {
     EXPECT_GT(std::abs(int(young & 255) - int(kClear & 255)), std::abs(int(old & 255) - int(kClear & 255)));
     HandleClose(h);
     ModelClose(blade);
+}
+
+// The second back end draws techniques: the prints take the built-in
+// material and the vertices with the ground frame, and the surface rule of
+// that path picks the sheet's upper row (soles of 80).
+class AvShadowShotTechniques : public AvShadowShot {
+protected:
+    int32_t Backend() const override { return DDI_BACKEND_DX9; }
+};
+
+TEST_F(AvShadowShotTechniques, DISABLED_FootprintsOfTheBuiltInMaterialLieWhereTheStepsWere) {
+    ASSERT_TRUE(AvFootprintUsesShaders());
+    EXPECT_EQ(AvFootprintVertexFloats(), 14u);
+    FootprintShot("footprints-techniques", 80);
 }
 
 }  // namespace

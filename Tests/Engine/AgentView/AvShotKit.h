@@ -21,11 +21,11 @@
 namespace avshot {
 
 // A w x h headless device (null, with a failure, when there is none).
-inline HGrDevice OpenDevice(uint32_t w, uint32_t h) {
+inline HGrDevice OpenDevice(uint32_t w, uint32_t h, int32_t backend = DDI_BACKEND_DX8) {
     GfxSetMachine(GfxMachineUsual());
     GfxSetExecution(GfxExecution::Headless);
     GfxLog().SetEnabled(false);
-    HGrDevice device = grtest::TargetDevice(DDI_BACKEND_DX8, w, h);
+    HGrDevice device = grtest::TargetDevice(backend, w, h);
     EXPECT_NE(device, nullptr);
     if (device) {
         EXPECT_EQ(GrDeviceValidate(device), 1u);

@@ -146,6 +146,29 @@ TEST_F(StreakTest, StyleOneSegmentsVanishATenthOfASecondAfterTheyWereMade) {
     HandleClose(h);
 }
 
+// Frames shorter than one alpha step still fade at the style's rate: the
+// streak finishes within its fade time of the last segment at any frame rate.
+TEST_F(StreakTest, ShortFramesFadeAtTheStylesRate) {
+    struct Case {
+        uint32_t style;
+        float    duration, dt, fadeTime;
+    } cases[] = {{1, 0.2f, 0.001f, 0.1f}, {9, 0.2f, 0.002f, 1.5f}, {3, 0.5f, 1.0f / 240.0f, 0.3f},
+                 {11, 0.3f, 1.0f / 60.0f, 1.0f}};
+    for (const Case& c : cases) {
+        HStreak h = AvStreakCreate(c.style, model, c.duration, 0);
+        ASSERT_NE(h, nullptr);
+        float t = 0;
+        while (Info(h).inList && t < 5.0f) {
+            t += c.dt;
+            MoveTo(100.0f * t, 0);
+            AvStreakDraw(nullptr, c.dt);
+        }
+        EXPECT_FALSE(Info(h).inList) << "style " << c.style;
+        EXPECT_NEAR(t, c.duration + c.fadeTime, 2.5f * c.dt + 0.001f) << "style " << c.style;
+        HandleClose(h);
+    }
+}
+
 TEST_F(StreakTest, AModelThatLeftTheWorldStopsTheStreakWhichFadesOut) {
     HStreak h = AvStreakCreate(3, model, 1.0f, 0);
     for (int i = 0; i < 10; ++i) {

@@ -6,6 +6,7 @@
 
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvSound.h"
+#include "Engine/AgentView/AvStreak.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/AgentView/CharViewQueueFixture.h"
 
@@ -279,6 +280,46 @@ TEST_F(ActionTest, TheCauseFollowsTheQueueingOperations) {
         }
     }
     CharViewFlush(v);
+}
+
+// A swing's weapon trail grows until the hit moment: from the swing's start
+// when the sequence is sped up, from the held start's end when it waits;
+// a body without streak points leaves none.
+TEST_F(ActionTest, TheWeaponTrailGrowsFromTheSwingsStartUntilItsHit) {
+    const std::string kBlade = "link 0x5D820664 0 0 -10\nlink 0x5D820664 0 0 -60\n";
+    struct Case {
+        const char* name;
+        float hit;
+        bool blade;
+        double appears, full;  // seconds after the queue ran; -1 never
+    } cases[] = {
+        {"sped-up", 0.6f, true, 0.0, 0.5},
+        {"held", 0.2f, true, 0.3, 0.5},
+        {"bladeless", 0.6f, false, -1, -1},
+    };
+    AgentId id = 40;
+    for (const Case& c : cases) {
+        CharView* v = Make(id, Body(std::string("trail-") + c.name, c.hit) + (c.blade ? kBlade : ""));
+        ++id;
+        CharViewQueueSwing(v, 0, 0);
+        CharViewRunQueue(v);
+        const double start = AvTriggerClock();
+        double appears = AvStreakActiveCount() ? 0.0 : -1, full = -1;
+        bool faded = false;
+        for (int ms = 1; ms <= 800; ++ms) {
+            AvUpdate(0.001f);
+            AvStreakDraw(nullptr, 0.001f);
+            AvStreakInfo info{};
+            const bool listed = AvStreakGetListed(0, &info);
+            if (appears < 0 && listed) appears = AvTriggerClock() - start;
+            if (full < 0 && listed && info.segments == 128) full = AvTriggerClock() - start;
+            if (appears >= 0 && !listed) faded = true;
+        }
+        EXPECT_NEAR(appears, c.appears, 0.0015) << c.name;
+        EXPECT_NEAR(full, c.full, 0.0015) << c.name;
+        EXPECT_EQ(faded, c.blade) << c.name;  // style 1 fades within 0.1 s of the hit
+        EXPECT_EQ(AvStreakActiveCount(), 0u) << c.name;
+    }
 }
 
 TEST_F(ActionTest, AViewWithoutAttackTimingRefusesItsSwingWithALogLine) {
