@@ -3,6 +3,7 @@
 // colours and constants, and the reflection pass.
 #include "Engine/Env/MapWater.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -599,8 +600,11 @@ int32_t WaterUpdate(MapWater* w, const Vec3& lookAt, float dt, const Vec3& light
         SetWorldTexture(w->model, 2, gClocks.detailScroll[0], gClocks.detailScroll[1],
                         R.params[WATER_DETAIL_SCALE] * 0.0005f);
         // Loaded whole: a bump scale of 0 or below (map data) is no perturbation,
-        // where a scale of the stack would be refused.
-        const float b = R.params[WATER_BUMP_SCALE] * 0.04f;
+        // where a scale of the stack would be refused. The devices take bump
+        // matrices within [-1, 1] only (a larger one is a fatal assertion
+        // there), and the map's scale is any finite value: it is held to that
+        // range, the strongest perturbation there is.
+        const float b = std::clamp(R.params[WATER_BUMP_SCALE] * 0.04f, -1.0f, 1.0f);
         GrTransMatrix bump{};
         bump.m[0][0] = bump.m[1][1] = bump.m[2][2] = b;
         bump.flags = b == 1 ? 0u : uint32_t(GR_MATRIX_SCALED);

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <new>
 #include <string>
@@ -298,4 +301,53 @@ TEST(DrawnGeometry, DISABLED_Dump) {
         DumpCloud(b, *cloud);
         DumpWater(c, d.water, d.waterRadius);
     }
+}
+
+// A map's water bump scale is any finite value; the devices take bump
+// matrices within [-1, 1] only, a larger one being a fatal assertion. Each
+// technique that perturbs (2 by stages, 3 and 4 by programs or the material
+// file) draws on both back ends, technique 2 with its matrix held to that
+// range.
+TEST(DrawnGeometry, AnyBumpScaleDrawsWithABumpMatrixTheDeviceTakes) {
+    struct Case {
+        float bumpScale;
+        float wantEntry;   // the largest |BUMPENVMAT| the device is given
+    } cases[] = {{1, 0.04f}, {25, 1}, {50, 1}, {1e30f, 1}};
+    const struct {
+        float fresnel, specular;
+        uint32_t technique;
+    } techniques[] = {{0, 0, 2}, {0.5f, 0, 3}, {0.5f, 64, 4}};
+    for (const int32_t backend : kBackends)
+        for (const auto& t : techniques)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << BackendName(backend) << ", technique " << t.technique
+                                                << ", bump scale " << c.bumpScale);
+                Scene scene(backend, Vec3{0, -400, -200}, Vec3{0, 0, 0});
+                ASSERT_TRUE(scene.ready);
+                WaterResetClocks();
+                MapWater* water = WaterCreateDefault();
+                const uint8_t light[3] = {255, 255, 255};
+                WaterUpdate(water, Vec3{0, 0, 0}, 0.1f, Vec3{0, 0.6f, 0.8f}, light,
+                            Wish(t.fresnel, t.specular, c.bumpScale));
+                EXPECT_EQ(water->technique, t.technique);
+                const uint32_t from = GfxLog().Size();
+                EXPECT_FALSE(scene.Draw(water->model).empty());
+                float largest = 0;
+                for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+                    const GfxCall& call = GfxLog().At(i);
+                    if (call.method != GfxMethod::SetTextureStageState || call.arg[1] < D3DTSS_BUMPENVMAT00 ||
+                        call.arg[1] > D3DTSS_BUMPENVMAT11)
+                        continue;
+                    float v;
+                    const uint32_t bits = uint32_t(call.arg[2]);
+                    memcpy(&v, &bits, 4);
+                    largest = std::max(largest, std::fabs(v));
+                }
+                // The stages of technique 2 take the model's bump matrices
+                // (the program techniques hand the devices none).
+                if (t.technique == 2) {
+                    EXPECT_FLOAT_EQ(largest, c.wantEntry);
+                }
+                WaterDestroy(water);
+            }
 }
