@@ -224,12 +224,15 @@ def dx9s_chunk():
     # scroll, reflection projection, base scroll), whole 4 x 4 matrices since
     # the program transforms the view-space position (x, y, z, 1); the
     # reflection's lookup is projected. The falloff's coordinates come from
-    # the program alone.
-    position, whole, projected = 12, 0x10000, 0x100
-    stages = [(position | whole, 0), (position | whole | projected, 1), (NONE_WORD, -1), (position | whole, 2)]
+    # the program alone. The two lookups the bump offsets (texbem) take the
+    # model's bump matrices of the same entries (pass flag 0x400, reference
+    # bit 0x100).
+    position, whole, projected, bumped = 12, 0x10000, 0x100, 0x100
+    stages = [(position | whole, 0), (position | whole | projected, 1 | bumped), (NONE_WORD, -1),
+              (position | whole, 2 | bumped)]
     # The constants as (register, count, name): a matrix takes four.
     return fx.dx9s_chunk(samplers, [(ps, ps_names), (vs, vs_names)], 0x0101 | 0x0101 << 16, fx.blend_block(True),
-                         stages, 0x80 | 0x800)
+                         stages, 0x80 | 0x800 | 0x400)
 
 
 def material_file():

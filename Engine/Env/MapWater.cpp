@@ -174,6 +174,8 @@ bool CheckReflectionTarget(MapWater* w) {
 constexpr int32_t  kViewPosition = -1;
 constexpr uint32_t kTransformed = 0x800;
 constexpr uint32_t kProjected = 0x800 | 0x1000;
+// A stage whose lookup a bump map offsets: its bump matrix is the model's.
+constexpr uint32_t kBumped = 0x800000;
 // Stage operations.
 constexpr int32_t kSelect = 0, kModulate = 13, kBlendTextureAlpha = 7, kBump = 23, kKeep = 16;
 // Argument bits: texture as the first colour / alpha argument.
@@ -223,7 +225,10 @@ Handle MaterialShader(MapWater* w, uint32_t technique) {
         const HGrTexture tex[7] = {w->bumpTexture, w->reflectionTarget, w->falloffTexture, w->environmentTexture,
                                    w->bumpTexture, w->glowTexture,      w->falloffTexture};
         const uint32_t counts[2] = {4, 3};
-        const uint32_t sf[7] = {kTransformed, kProjected, 0, kTransformed, kTransformed, kProjected, 0};
+        // The lookups the bump offsets (texbem: the reflection and the
+        // environment, the glow of pass 2) take the model's bump matrices.
+        const uint32_t sf[7] = {kTransformed, kProjected | kBumped, 0, kTransformed | kBumped, kTransformed,
+                                kProjected | kBumped, 0};
         const int32_t  src[7] = {kViewPosition, kViewPosition, 0, kViewPosition, kViewPosition, kViewPosition, 0};
         const int32_t  xf[7] = {2, 1, 0, 0, 2, 3, 0};
         const int32_t  blend[2] = {kAlphaBlend, kAdditive};

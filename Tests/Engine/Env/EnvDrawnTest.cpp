@@ -306,8 +306,7 @@ TEST(DrawnGeometry, DISABLED_Dump) {
 // A map's water bump scale is any finite value; the devices take bump
 // matrices within [-1, 1] only, a larger one being a fatal assertion. Each
 // technique that perturbs (2 by stages, 3 and 4 by programs or the material
-// file) draws on both back ends, technique 2 with its matrix held to that
-// range.
+// file) draws on both back ends with its matrix held to that range.
 TEST(DrawnGeometry, AnyBumpScaleDrawsWithABumpMatrixTheDeviceTakes) {
     struct Case {
         float bumpScale;
@@ -343,11 +342,8 @@ TEST(DrawnGeometry, AnyBumpScaleDrawsWithABumpMatrixTheDeviceTakes) {
                     memcpy(&v, &bits, 4);
                     largest = std::max(largest, std::fabs(v));
                 }
-                // The stages of technique 2 take the model's bump matrices
-                // (the program techniques hand the devices none).
-                if (t.technique == 2) {
-                    EXPECT_FLOAT_EQ(largest, c.wantEntry);
-                }
+                // The stages the bump offsets take the model's bump matrices.
+                EXPECT_FLOAT_EQ(largest, c.wantEntry);
                 WaterDestroy(water);
             }
 }
