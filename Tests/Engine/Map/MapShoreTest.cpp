@@ -1,7 +1,7 @@
 // The fixture map's coast: the Shore chunk's chains read with the shore
 // texture from the archive (or a stand-in before there is one), the strips
-// of each cell built around the eye, drawn with the map's first pass over
-// visible water, and animated by the frame.
+// of each cell built around the eye, drawn with the map's first pass while
+// water is in sight, and animated by the frame.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +17,6 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapObject.h"
-#include "Engine/Map/MapShoreLayer.h"
 #include "Engine/Services/MsProgress.h"
 #include "MapTestUtil.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -62,10 +61,11 @@ protected:
         MapInstall(map);
         return map ? map->shore : nullptr;
     }
-    // A frame looking at the bay from the sea.
+    // A frame looking at the sea area around (800, 200), whose rest level
+    // lies above the fixture's ground, towards the bay and the island.
     void Frame(float dt) {
         Vec3 direction;
-        MapUpdate(Vec3{2900, -400, -400}, Vec3{2900, 600, 0}, dt, kUp, &direction);
+        MapUpdate(Vec3{800, -600, -600}, Vec3{800, 200, 0}, dt, kUp, &direction);
     }
     static uint32_t Parts(MapShore* s, int32_t cx, int32_t cy) {
         const ShrCell* c = ShrCellAt(s, cx, cy);
@@ -123,18 +123,19 @@ TEST_F(MapShoreTest, TheCoastIsBuiltAroundTheEyeWithTheArchivesTexture) {
                     EXPECT_EQ(Parts(shore, cx, cy), 0u) << cx << " " << cy;
                 }
             }
-        // The layer hands the first pass each built cell's model and its
-        // clone (MapDraw asks for them while water is in sight, which the
-        // fixture's flat ground never shows).
-        Array<Handle> list(64);
-        ShoreAppendModels(MapGetInstalled(), &list);
-        EXPECT_EQ(list.count, 4u);
+        // The strips go with the map's first pass while water is in sight:
+        // each built cell's model and its clone.
+        ASSERT_TRUE(MapGetInstalled()->drawFlags & 2u) << "no water in sight";
+        Array<Handle> list(64), second(64);
+        uint32_t waterFlag = 0, fog = 0;
+        MapDraw(&list, &second, 0.1f, &waterFlag, &fog);
         for (const int32_t cx : {1, 2}) {
             const ShrCell* cell = ShrCellAt(shore, cx, 1);
             uint32_t seen = 0;
             for (Handle h : list) seen += (h == cell->model) + (h == cell->clone);
             EXPECT_EQ(seen, 2u) << cx;
         }
+        ArrayDestroy(&second);
         ArrayDestroy(&list);
         MapInstall(nullptr);
         FileSetDefaultArchive(nullptr);
