@@ -59,16 +59,17 @@ public:
         }
         if (device) HandleClose(device);
     }
-    // The draws of one frame of the model.
+    // The draws of one frame of the model; the call log holds that frame
+    // alone afterwards (it starts empty, so a full ring never hides it).
     std::vector<DrawnMesh> Draw(Handle model) {
         GrModelSetView(model);
         const uint32_t size[2] = {kW, kH};
         std::vector<uint32_t> pixels(kW * kH);
+        GfxLog().Clear();
         GrDeviceClear(device, 3, 0);
-        const uint32_t from = GfxLog().Size();
         GrDeviceRender(device, 1, &model, 0);
         GrDeviceReadPixels(device, IMG_FMT_ARGB8888, size, pixels.data());
-        std::vector<DrawnMesh> drawn = DrawnMeshes(from);
+        std::vector<DrawnMesh> drawn = DrawnMeshes(0);
         GrDeviceEndFrame(device);
         return drawn;
     }
@@ -329,10 +330,9 @@ TEST(DrawnGeometry, AnyBumpScaleDrawsWithABumpMatrixTheDeviceTakes) {
                 WaterUpdate(water, Vec3{0, 0, 0}, 0.1f, Vec3{0, 0.6f, 0.8f}, light,
                             Wish(t.fresnel, t.specular, c.bumpScale));
                 EXPECT_EQ(water->technique, t.technique);
-                const uint32_t from = GfxLog().Size();
                 EXPECT_FALSE(scene.Draw(water->model).empty());
                 float largest = 0;
-                for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+                for (uint32_t i = 0; i < GfxLog().Size(); ++i) {
                     const GfxCall& call = GfxLog().At(i);
                     if (call.method != GfxMethod::SetTextureStageState || call.arg[1] < D3DTSS_BUMPENVMAT00 ||
                         call.arg[1] > D3DTSS_BUMPENVMAT11)
