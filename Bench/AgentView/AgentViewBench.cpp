@@ -192,5 +192,6 @@ int main(int argc, char** argv) {
                            {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"},
                            {"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
                            {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
+                           {"Pick among 2,000 drawn views under a moving pointer", "PickOursDrawn", "PickBullet"},
                            CompanionPair()});
 }

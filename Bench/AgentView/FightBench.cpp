@@ -82,6 +82,9 @@ struct FightWorld {
             HModel m = ModelCreateFromDescription(body.data(), uint32_t(body.size()));
             AgentViewSetModel(v, m);
             ModelClose(m);
+            // The view's own set is for its first model: release it before
+            // taking the one of the model just set.
+            if (v->animSet) AnimSetRelease(v->animSet);
             v->animSet = AnimSetAcquire(v->model, 0);
             CharViewSetAttackTiming(v, 1.0f, 1.0f);
             views.push_back(v);

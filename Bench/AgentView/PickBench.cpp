@@ -1,12 +1,14 @@
 // Picking under a moving pointer: 2,000 views in a 4,000-unit field, one
 // pick per frame along the pointer's ray (the hover list and the cylinder
 // tests of every visible view), against Bullet's rayTest on cylinders of
-// the same radius and height for the same ray.
+// the same radius and height for the same ray; then the same views drawn
+// with box models of their columns, which the pick tests as well.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -16,16 +18,31 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPick.h"
+#include "Engine/Dx/Ddi.h"
+#include "Engine/Dx/DxDdiTestHook.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrView.h"
+#include "Engine/Model/PlaceholderModels.h"
 
 namespace {
 
 constexpr int kPickViews = 2000;
 
+// A view that draws a box model of its column once it has one.
 class PickView : public AgentView {
 public:
     explicit PickView(uint32_t id) : AgentView(id, AV_TYPE_CHAR) {}
-    int Animate(int, float, void*) override { return 0; }
+    ~PickView() override {
+        if (body) ModelClose(body);
+    }
+    int Animate(int culled, float seconds, void* list) override {
+        if (culled || !body) return 0;
+        ModelSetPosition(body, position, Vec3{1, 0, 0});
+        flags |= AVF_DRAWN;
+        ModelDraw(body, static_cast<Array<HandleRecord*>*>(list), seconds);
+        return 1;
+    }
+    HModel body = nullptr;
 };
 
 void NoPickEvents(const AgEvent&) {}
@@ -135,5 +152,48 @@ void PickBullet(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(n));
 }
 BENCHMARK(PickBullet)->Unit(benchmark::kMicrosecond);
+
+// The same views drawn, as in play: each with a box model of its column in
+// the last draw, which the pick also tests the ray against.
+// The models are built on a device whose commands do nothing.
+uint32_t NoDeviceWork(DxDevice*, const DdiCommand*) { return 0; }
+
+void PickOursDrawn(benchmark::State& state) {
+    PickWorld& w = World();
+    static HGrDevice device = [] {
+        for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxDdiTestSetHandler(op, NoDeviceWork);
+        return GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
+    }();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    AvManager* m = AvGetManager();
+    for (uint32_t i = 0; i < m->views.count; ++i) {
+        auto* v = static_cast<PickView*>(m->views.data[i]);
+        if (!v || v->body) continue;
+        char box[160];
+        const float r = v->Radius(), h = v->Height();
+        const int   n = std::snprintf(box, sizeof box, "box %g %g %g %g %g 0 0xFFFFFFFF\n", double(-r), double(-r),
+                                      double(-h), double(r), double(r));
+        v->body = ModelCreateFromDescription(box, uint32_t(n));
+    }
+    // Every view in the range of a camera in the middle of the field.
+    AvSetCamera({2000, 2000, -1200}, {2000, 2100, 0});
+    Array<HandleRecord*> scene;
+    uint32_t             first = 0, count = 0;
+    AvDraw(&scene, &first, 0.0f, &count);
+    GrTransResetAll();
+    GrTransLookAt(GR_STACK_VIEW, {2000, -1500, -1200}, {2000, 2000, 0}, {0, 0, -1});
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, 1.3f, 10.0f, 1.333f);
+    uint64_t n = 0, hits = 0;
+    for (auto _ : state) hits += AvPickAgent(AV_TYPE_CHAR, Pointer(n++)) != 0;
+    state.counters["hit%"] = 100.0 * double(hits) / double(n);
+    state.counters["drawn"] = double(count);
+    state.SetItemsProcessed(int64_t(n));
+    ArrayDestroy(&scene);
+    (void)w;
+}
+BENCHMARK(PickOursDrawn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

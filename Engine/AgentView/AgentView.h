@@ -78,6 +78,10 @@ public:
     uint16_t drawCount = 0, drawFirst = 0;
     Vec3     position{0, 0, 0};
     float    extents[3][2] = {};  // pair 1: radius, height
+    // How far from the position (across the ground) the models of the last
+    // draw reach, with room for their motion until the next: a pick passes
+    // over a drawn view whose column and models both lie farther from the ray.
+    float    drawReach = 0.0f;
     PartitionEntry partitionEntry;  // in the manager's partition
     ListLink managerLink;
     ListLink cycleLink;

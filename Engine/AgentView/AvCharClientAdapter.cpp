@@ -1,5 +1,6 @@
 #include "Engine/AgentView/AvCharClientAdapter.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -134,14 +135,28 @@ void SetSizeFactors(uint32_t agent, float a, float b) {
 // View flag 0x1000 (team colouring off) while hidden; the colours are
 // applied again on a change.
 void SetShown(uint32_t agent, uint32_t shown) { AvCharSetTeamColourShown(agent, shown); }
+// A character's missile: the message's values after the target point are
+// the flight time (the bits of a float, in seconds), the effect id and the
+// missile id, in the order the queue takes them; the last byte has no use
+// in the views. The flight time comes from the server: one that is not a
+// number, or below 0, would time the arrival nowhere, so the missile is
+// dropped with a log line.
 void MoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    if (!g_recording) return;
-    std::string line = "MoveEffect " + std::to_string(agent) + Point(point);
-    for (uint32_t w : {a, b, c, d}) line += " " + std::to_string(w);
-    Record(std::move(line));
+    (void)d;
+    float flight;
+    std::memcpy(&flight, &a, 4);
+    if (!(flight >= 0.0f) || !std::isfinite(flight)) {
+        LogMsgA(LOG_LEVEL_ERROR, "Agent views: missile %u of agent %u dropped: flight time %g", c, agent,
+                double(flight));
+        return;
+    }
+    if (Checked("AvCharQueueMissile", agent, true)) AvCharQueueMissile(agent, point, flight, b, c);
 }
-void Value168(uint32_t agent, uint32_t a, uint32_t b) { Record("Value168", {agent, a, b}); }
-// The gadgets' counterparts: no gadget view operation takes them either.
+// The arrival of a character's missile: the missile id and its sound class.
+void MissileHit(uint32_t agent, uint32_t missile, uint32_t soundClass) {
+    if (Checked("AvCharQueueMissileHit", agent, true)) AvCharQueueMissileHit(agent, missile, soundClass);
+}
+// The gadgets' counterparts of the two are recorded.
 void GadgetMoveEffect(uint32_t agent, const PathPoint& point, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     if (!g_recording) return;
     std::string line = "GadgetMoveEffect " + std::to_string(agent) + Point(point);
@@ -199,7 +214,7 @@ CharCliViewHooks MakeTable() {
     t.AvCharSetSizeFactors = SetSizeFactors;
     t.AvCharSetShown = SetShown;
     t.AvCharMoveEffect = MoveEffect;
-    t.AvCharValue168 = Value168;
+    t.AvCharValue168 = MissileHit;
     t.AvGadgetMoveEffect = GadgetMoveEffect;
     t.AvGadgetValue168 = GadgetValue168;
     t.AvEffectAtPoint = EffectAtPoint;

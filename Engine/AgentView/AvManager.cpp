@@ -3,9 +3,11 @@
 #include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/CharViewLink.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -467,12 +469,39 @@ inline bool SeenThisFrame(const AgentView* v) {
            (v->partitionEntry.stampA == g_av.drawStamp || v->partitionEntry.stampB == g_av.drawStamp);
 }
 
+// The ground distance from the view's position that the parts of its draws
+// reach (the graphics models' part spheres, combined for this frame's
+// placement), widened by a quarter and a unit for what the models do before
+// the next draw: a pick's model test cannot hit beyond it.
+float DrawReach(const AgentView* v, uint32_t first, uint32_t count) {
+    float reach = 0.0f;
+    for (uint32_t k = 0; k < count && first + k < g_av.drawList.count; ++k) {
+        // A draw that is not a graphics model has no parts to bound: the
+        // view keeps every test.
+        HandleRecord* h = g_av.drawList.data[first + k];
+        if (h->accessKey != GrIdTagTable[GR_ID_MODEL]) return std::numeric_limits<float>::infinity();
+        GrModel* m = GrModelFromHandle(h);
+        if (m->parts.count && m->combiner.dirty) {
+            uint32_t n = 0;
+            GrModelGetPartMatrices(m, 0, &n);  // runs the combiner: the part bounds follow the placement
+        }
+        for (uint32_t i = 0; i < m->parts.count; ++i) {
+            const GrModelPart* p = m->parts.data[i];
+            if (!p->geoset) continue;  // the ray test passes over such parts
+            const float dx = p->bounds.centre.x - v->position.x, dy = p->bounds.centre.y - v->position.y;
+            reach = std::max(reach, std::sqrt(dx * dx + dy * dy) + p->bounds.radius);
+        }
+    }
+    return reach * 1.25f + 1.0f;
+}
+
 void AnimateView(AgentView* v, float elapsed) {
     const int culled = !SeenThisFrame(v);
     const uint32_t before = g_av.drawList.count;
     if (v->Animate(culled, elapsed, &g_av.drawList)) {
         v->drawFirst = uint16_t(before);
         v->drawCount = uint16_t(g_av.drawList.count - before);
+        v->drawReach = DrawReach(v, before, v->drawCount);
     } else if (v->drawFirst | v->drawCount) {
         // Written only on a change: most views are culled frame after frame.
         v->drawFirst = v->drawCount = 0;

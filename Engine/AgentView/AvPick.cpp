@@ -193,9 +193,10 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
     AgentView *cylinder = nullptr, *modelPick = nullptr;
     float      best = maxDist, bestModel = maxDist;
     // The ray's ground track: a view whose column stays farther from it than
-    // its radius widened for the hover test can neither hover, nor be hit,
-    // nor (without models in the draw) be hit through its models; such a
-    // view is passed over before any of its tests.
+    // its radius widened for the hover test can neither hover nor be hit,
+    // and one whose drawn models all stay farther than their reach so
+    // widened (more than the model test's own widening) cannot be hit
+    // through them; such a view is passed over before any of its tests.
     // (The widening grows with the ray's parameter, which is the distance
     // along the track over the track's share of the unit direction.)
     const float hh = dir.x * dir.x + dir.y * dir.y, h = std::sqrt(hh);
@@ -216,12 +217,13 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
         if (id + kPickAhead < count)
             if (AgentView* ahead = views[id + kPickAhead]) __builtin_prefetch(&ahead->flags);
         if (!v) continue;
-        if (!(v->flags & AVF_HOVER_LIST) && v->drawCount == 0) {
+        if (!(v->flags & AVF_HOVER_LIST)) {
             const float px = v->position.x - start.x, py = v->position.y - start.y;
             // Clamped without branches: half the views lie behind the start.
             const float along = std::min(std::max(px * track.x + py * track.y, 0.0f), trackLength);
             const float qx = px - along * track.x, qy = py - along * track.y;
-            const float reach = v->Radius() + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
+            const float own = std::max(v->Radius(), v->drawCount ? v->drawReach : 0.0f);
+            const float reach = own + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
             if (qx * qx + qy * qy > reach * reach) continue;
         }
         nearTrack[kept++] = v;

@@ -371,8 +371,10 @@ void CharViewTransform(CharView* v, uint32_t characterId) {
     AgentViewSetModel(v, m);
     v->transformAnimSet = AnimSetAcquire(m, 0);
     AgentViewSetScale(v, CharViewClampScale(v, scale), 1);
-    // The form's composite is a definition's: it shows the hands its
-    // definition gives, so the held items stay with the own composite.
+    // The form holds what the character holds, in its own slots 0 and 1;
+    // the character's own composite keeps its hands as they are.
+    CpsSetCharacterComponent(m, 0, v->mainHandItem, 0);
+    CpsSetCharacterComponent(m, 1, v->offHandItem, 0);
     PlayIdleOrAction(v, 15);
     CharViewRefreshHeldModes(v);
     CharViewRefreshSheathed(v);

@@ -15,6 +15,7 @@
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapOverlay.h"
+#include "Engine/Map/MapPathTexture.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/MapProps.h"
 #include "Engine/Map/MapSoundLayer.h"

@@ -33,6 +33,5 @@ const std::vector<const char*>& PlaceholderLayersCalls() { return gCalls; }
 
 void TrnTexSetLightConstants(MapObject*, const MapEnvLight&, const Vec3&) { Record("TrnTexSetLightConstants"); }
 
-void PathToggleTexture(MapObject*) { Record("PathToggleTexture"); }
 
 

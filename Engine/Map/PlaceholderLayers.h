@@ -20,12 +20,11 @@ struct MapObject;
 // Terrain.
 void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 
-// Zones (MapZones.cpp), path.
+// Zones (MapZones.cpp).
 void ZonesUpdate(MapObject* map, const Vec3& eye, const Vec3& target);
 void ZonesDraw(MapObject* map, uint32_t pass, float dt, float windSway, uint32_t frame, Array<Handle>* list);
 void ZonesSetOcclusionFade(bool on);
 void ZonesSetQuality(uint32_t quality);
-void PathToggleTexture(MapObject* map);
 
 // Recording, for tests: bounded, off until started.
 void PlaceholderLayersRecordStart();

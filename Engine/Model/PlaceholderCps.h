@@ -132,3 +132,9 @@ float    CpsPlaceholderUpdateSeconds();
 // outside any sane range: the scale comes with character data).
 HModelRec* CpsCreateForCharacter(uint32_t agent, uint32_t characterId, const Vec3& position, float* outScale);
 void       CpsPlaceholderSetCharacter(uint32_t characterId, const std::string& description, float scale);
+// Its component slots: as many as the definition's description gives (its
+// "slots" record; none without one). An item put into a slot the composite
+// lacks is left out; such a slot holds item 0.
+void       CpsSetCharacterComponent(HModelRec* composite, uint32_t slot, uint32_t item, uint32_t dye);
+uint32_t   CpsGetCharacterComponent(HModelRec* composite, uint32_t slot);
+uint32_t   CpsGetCharacterSlotCount(HModelRec* composite);

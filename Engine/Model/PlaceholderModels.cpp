@@ -1,4 +1,5 @@
 #include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Model/PlaceholderCps.h"
 
 #include "Base/rtl/AssertAt.h"
 
@@ -284,6 +285,10 @@ struct HModelRec {
     uint32_t debugOverlay = 0, materialDebug = 0, createFlags = 0;
     float    impostorRange = 0;
     uint32_t sequenceId = 0, sequenceFlags = 0;
+    // The component slots of a definition's composite made from the model:
+    // how many there are and each one's {item, dye}.
+    uint32_t slotCount = 0;
+    uint32_t slotItems[9][2] = {};
     ~HModelRec();
 };
 
@@ -327,6 +332,7 @@ bool ParseLine(HModelRec* m, const Words& l) {
     if (kw == "fileflags") return l.w.size() == 2 && l.U32(1, &m->fileFlags);
     if (kw == "attachscale") return l.w.size() == 2 && l.F32(1, &m->attachScale);
     if (kw == "finish") return l.w.size() == 2 && l.F32(1, &m->finishTime) && m->finishTime >= 0.0f;
+    if (kw == "slots") return l.w.size() == 2 && l.U32(1, &m->slotCount) && m->slotCount <= 9;
     if (kw == "name") {
         if (l.w.size() != 2 || l.w[1].size() > 255) return false;
         m->fileName.assign(l.w[1].begin(), l.w[1].end());
@@ -901,3 +907,18 @@ int ModelQueryPartAltitude(HModel model, const Vec3& point, uint32_t part, uint3
     *result = lo.z;  // the top face: z grows downward
     return 1;
 }
+
+// ---------------------------------------------------------------- definition composites' slots
+// A definition's composite is its main model here (PlaceholderCps.h), so
+// the slots live on the model.
+void CpsSetCharacterComponent(HModel composite, uint32_t slot, uint32_t item, uint32_t dye) {
+    if (!composite || slot >= composite->slotCount) return;
+    composite->slotItems[slot][0] = item;
+    composite->slotItems[slot][1] = dye;
+}
+
+uint32_t CpsGetCharacterComponent(HModel composite, uint32_t slot) {
+    return composite && slot < composite->slotCount ? composite->slotItems[slot][0] : 0;
+}
+
+uint32_t CpsGetCharacterSlotCount(HModel composite) { return composite ? composite->slotCount : 0; }

@@ -83,6 +83,8 @@ void ModelComputeTransform(const Vec3& position, const Vec3& forward, const Vec3
 //   fileflags <word>        (the file's flags: 0x20 no shadow, 0x200 beam effect)
 //   attachscale <scale>     (the attachment scale of the file; 1 when not positive)
 //   finish <seconds>        (how long its effects still need once told to finish)
+//   slots <count>           (component slots 0 to count - 1 of a character definition's
+//                           composite made from it, at most 9; none without the record)
 // Numbers are decimal or 0x hexadecimal. A malformed description is logged
 // and refused. Sequences keep their order within a key and are grouped by
 // key, so the sequences of one key have consecutive indices.

@@ -101,6 +101,7 @@ struct PathBuilder {
 
     PathBspTree*                  bsp = nullptr;
     uint32_t                      failed = 0;
+    uint32_t                      insertFailed = 0;  // the walls' insertion failed (before pruning)
     Array<PathSeedRecord>         seeds{16};
     uint32_t                      plane = 0;
     uint32_t                      nodeCount = 0, nodeIds = 0;

@@ -573,6 +573,7 @@ bool PathBuilderRun(PathBuilder* b, uint32_t plane, uint32_t segmentCount, const
     b->registry = registry;
     if (progress) MsProgressPush(progress, 0.8f);
     PathBuildInsertAll(b, segmentCount, segments, progress);
+    b->insertFailed = b->failed;
     if (progress) MsProgressPop(progress);
     if (progress) MsProgressPush(progress, 0.1f);
     if (!b->failed) PathBuildPrune(b, seedCount, seeds);

@@ -1,8 +1,10 @@
 // Writing a built plane as its ten path sub-chunks, and the entry point that
 // builds one plane from its walls, seeds and portal descriptions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
@@ -220,6 +222,45 @@ bool PathBuildWrite(PathBuilder* b, Array<uint8_t>* out, uint32_t stage) {
     return !b->failed;
 }
 
+namespace {
+
+// The walls with every group of wall end y values that lie within the
+// build's tolerance of the group's lowest brought to that lowest value,
+// each wall's ends put back in order and walls that shrink to a point
+// dropped. False when no two ends differ in y by the tolerance or less
+// without being equal (the walls would not change).
+bool SnapNearY(uint32_t count, const PathBuildSegment* segments, std::vector<PathBuildSegment>* out) {
+    std::vector<double> ys;
+    ys.reserve(2 * size_t(count));
+    for (uint32_t i = 0; i < count; ++i) ys.push_back(segments[i].uy), ys.push_back(segments[i].ly);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // to[k] is the value ys[k] becomes.
+    std::vector<double> to(ys.size());
+    bool changed = false;
+    for (size_t k = 0, first = 0; k < ys.size(); ++k) {
+        if (ys[k] - ys[first] > kPathBuildTol) first = k;
+        to[k] = ys[first];
+        changed |= k != first;
+    }
+    if (!changed) return false;
+    auto snap = [&](double y) { return to[size_t(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin())]; };
+    out->clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        PathBuildSegment s = segments[i];
+        s.uy = snap(s.uy);
+        s.ly = snap(s.ly);
+        if (s.ly > s.uy || (s.ly == s.uy && s.lx > s.ux)) std::swap(s.ux, s.lx), std::swap(s.uy, s.ly);
+        if (s.ux == s.lx && s.uy == s.ly) continue;
+        s.dx = s.lx - s.ux;
+        s.dy = s.ly - s.uy;
+        out->push_back(s);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PathBuildPlane(uint32_t stage, uint32_t plane, uint32_t segmentCount, const PathBuildSegment* segments,
                     uint32_t portalCount, const PathBuildPortal* portals, uint32_t seedCount,
                     const PathSeedRecord* seeds, MsProgress* progress, PathPortalRegistry* registry,
@@ -229,7 +270,25 @@ bool PathBuildPlane(uint32_t stage, uint32_t plane, uint32_t segmentCount, const
     PathBuilder* b = PathBuilderInit(plane, registry);
     bool ok = PathBuilderRun(b, plane, segmentCount, segments, portalCount, portals, seedCount, seeds, progress,
                              registry);
+    // Wall ends that differ in y by less than the tolerance without being
+    // equal can leave the insertion without a way up through the map (the
+    // y comparisons see them level, the splits do not). Only then is the
+    // plane built once more from walls whose near-level ends share one y:
+    // every plane the walls as given build stays exactly as it was. A
+    // failed insertion registered no portal runs.
+    std::vector<PathBuildSegment> snapped;
+    if (!ok && b->insertFailed && SnapNearY(segmentCount, segments, &snapped)) {
+        LogMsgA(LOG_LEVEL_NOTICE, "PathBuild: plane %u is built again with wall ends within %g in y made level",
+                plane, kPathBuildTol);
+        PathBuilderDestroy(b);
+        b = nullptr;
+        if (CheckInput(plane, uint32_t(snapped.size()), snapped.data(), portalCount, portals, seedCount, seeds)) {
+            b = PathBuilderInit(plane, registry);
+            ok = PathBuilderRun(b, plane, uint32_t(snapped.size()), snapped.data(), portalCount, portals, seedCount,
+                                seeds, nullptr, registry);
+        }
+    }
     if (ok) ok = PathBuildWrite(b, out, stage);
-    PathBuilderDestroy(b);
+    if (b) PathBuilderDestroy(b);
     return ok;
 }

@@ -2,7 +2,7 @@
 // login and game servers, in a child process with its own main event
 // context and a headless frame system on the recording device. The Game
 // frame comes up with a start-up sign-in, the login frame signs in, the
-// character select screen plays one character; the Game frame sends the
+// character select screen plays the start-up character; the Game frame sends the
 // travel request behind its wait box, the game server's instance head
 // brings the load screen and the map load, the player's agent brings the
 // game view in place of the load screen. Logging out from the game view (an
@@ -153,10 +153,9 @@ void Frame(const EvtDispatchInfo*, const void*) {
     frtest::Tick();
     const FrameId select = SelectScreen();
     if (g_step == 0 && Alive(select) && UiCharSelectGetName(select)[0]) {
-        // The start-up character is the one selected.
+        // The start-up character is the one selected, and the automatic
+        // sign-in plays it at once.
         Note("select shows " + Narrow(UiCharSelectGetName(select)) + ": " + Screens());
-        FrameSendMessage(select, UI_CHAR_SELECT_MSG_SELECT, reinterpret_cast<uintptr_t>(u"Orla"), 0);
-        UiCharSelectPlay(select);
         g_step = 1;
     } else if (g_step == 1 && Alive(Child(UI_GAME_CHILD_VIEW)) && MsCliGetPlayerAgent()) {
         Note("in the map " + std::to_string(MsCliGetMapId()) + " as " + Narrow(MsCliGetCharacterName()) + ": " +
@@ -261,23 +260,23 @@ TEST(GameRoad, PlayLoadsTheMapStartsTheViewAndLogoutReturnsToAnEmptyPassword) {
         // The start-up sign-in went to the login frame, and its password
         // was wiped from the block at once.
         "game frame up: screen 1, pre-game shown, start-up password wiped yes",
-        "select shows Calder: screen 2, pre-game shown",
-        // Orla's summary names map 100: the request waits behind its box
-        // with the pre-game screens hidden.
-        "play answered 0: screen 2, travel wait, pre-game hidden, travel to 100 kind 1",
-        // The game server puts her in map 12.
+        // The start-up character is played as the screen comes up: it is
+        // the account's current character already, so no play request goes
+        // out, and the travel to its map waits behind its box with the
+        // pre-game screens hidden.
+        "select shows Calder: screen 2, travel wait, pre-game hidden",
+        // The game server puts him in map 12.
         "load screen asked for 12: screen 7, load screen 12, phase 3",
         "map load 12 result 0: screen 7, load screen 12",
         "first agent data 5: screen 7, load screen 12",
         "then: screen 8, game view",
-        "in the map 12 as Orla: screen 8, game view",
+        "in the map 12 as Calder: screen 8, game view",
         "exit asked: screen 9, game view",
         "game ended 1: screen 1, pre-game shown",
         "login frame: screen 1, pre-game shown, account 'select@example.com', password ''",
         "signed in no",
         "later: screen 1, pre-game shown, password ''",
         "travel result 0",
-        "request 10 Orla",
         "signed in 1 time(s)",
         "load acknowledged 12 0",
     };

@@ -43,7 +43,9 @@ written from the file formats alone (the client's own writers are not used).
       icon sheets of images.json (the rule icons 157942, the message box and
       reconnect icons 144535, the item slot's backgrounds 108152, borders
       108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
-      197730 and download placeholder 257172, the skill stat icons 9131).
+      197730 and download placeholder 257172, the skill stat icons 9131),
+      and the map file 65288 (the map tests' client fixture stripped.map, the
+      map the loopback game server sends a character to).
 
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.
@@ -214,6 +216,9 @@ def pack(out_path, list_path, entries):
 # ---------------------------------------------------------------- client
 CLIENT_FORMS = {96337: "forms-96337.json"}
 CLIENT_IMAGES = "images.json"
+# The map the loopback game server puts a new game link in: the map tests'
+# client fixture as downloaded (stage 1; the client expands it on load).
+CLIENT_MAPS = {65288: os.path.join(HERE, "..", "..", "Tests", "Engine", "Map", "data", "stripped.map")}
 
 
 def client(out_path):
@@ -233,6 +238,14 @@ def client(out_path):
         if (fid, 0) in files:
             raise InputError("%s: file %d is also a form file" % (CLIENT_IMAGES, fid))
         files[(fid, 0)] = data
+    for fid, path in CLIENT_MAPS.items():
+        if (fid, 0) in files:
+            raise InputError("map file %d is also a form or image file" % fid)
+        try:
+            with open(path, "rb") as f:
+                files[(fid, 0)] = f.read()
+        except OSError as e:
+            raise InputError("%s: %s" % (path, e))
     try:
         data = datarchive.build(files)
     except datarchive.ArchiveError as e:

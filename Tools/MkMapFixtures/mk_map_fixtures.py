@@ -339,7 +339,43 @@ def variants():
     }
     for name, rect in bad_rects.items():
         v[name] = (BLOATED, 3, dict(replace={PARAMS: params(rect=rect)}))
+    v.update(path_walk_variants())
     return v
+
+
+# Where the walk test's terrain rises: block columns and rows of 4 x 4
+# samples (384 units) over the fixtures' 96 x 64 samples, sample (i, j) at
+# x = -3072 + 96 i, y = 3072 - 96 j. A wall across the map over block
+# columns 18 and 19 (raised samples at x 3840..4512) with one gap over block
+# rows 12 and 13 (level samples at y -1536..-2208), and a square pillar
+# (raised samples at x 0..672, y 864..1536).
+PATH_WALK_RAISED = ([(column, row) for column in (18, 19) for row in range(16) if row not in (12, 13)] +
+                    [(8, 4), (9, 4), (8, 5), (9, 5)])
+
+
+def path_walk_terrain():
+    """The stripped Terrain chunk of the walk test: level ground at -100,
+    raised by 600 (heights grow downwards) on the blocks of
+    PATH_WALK_RAISED: the flood blocks their steep sides, so their level
+    tops are never reached."""
+    import numpy as np
+    field = np.full((64, 96), -100.0)
+    for column, row in PATH_WALK_RAISED:
+        field[row * 4:row * 4 + 4, column * 4:column * 4 + 4] = -700.0
+    coeffs = trn_terrain.hc.coefficients_near(trn_terrain.hc.blocks_of(field))
+    assert (trn_terrain.hc.heights_of(coeffs) == field.astype(np.float32)).all()
+    types = np.zeros((64, 96), dtype=np.uint8)
+    variants = np.zeros((64, 24), dtype=np.uint8)
+    return trn_terrain.stripped(3, 2, coeffs, types, [0], [0x11], variants)
+
+
+def path_walk_variants():
+    # The agents' walk: the path maps come from the expansion only (a
+    # stripped map); one seed west of the wall.
+    return {
+        'path-walk-stripped': (STRIPPED, 5, dict(replace={
+            TERRAIN: path_walk_terrain(), PATH: mk_path_stripped_fixtures.payload(seeds=((-2000.0, 0.0),))})),
+    }
 
 
 # ---------------------------------------------------------------- generator

@@ -172,6 +172,30 @@ def props_text(places):
     return '\n'.join(lines) + '\n'
 
 
+def sphere_cases(blocks, rng, count=400):
+    """Short swept spheres near the blockers' middles, after every blocker is
+    put back in state 0: most keep to one side of every split of the tree on
+    their way down, where the layer must give the model's answer exactly."""
+    ids = sorted({b['id'] for b in blocks if b['id'] != -1})
+    lines = ['# Short swept spheres, every blocker in state 0.'] + ['state %d 0' % i for i in ids]
+    made = 0
+    while made < count:
+        blk = rng.choice(blocks)
+        cx, cy = (blk['bounds'][0] + blk['bounds'][2]) / 2, (blk['bounds'][1] + blk['bounds'][3]) / 2
+        a = (f32(cx + rng.uniform(-250, 250)), f32(cy + rng.uniform(-250, 250)), f32(rng.uniform(-300, 20)))
+        turn, length = rng.uniform(0, 2 * math.pi), rng.uniform(20, 200)
+        b = (f32(a[0] + length * math.cos(turn)), f32(a[1] + length * math.sin(turn)),
+             f32(a[2] + rng.uniform(-60, 60)))
+        mask = rng.choice([0, 4, 8, 0xC, 0x10, 0x1C])
+        radius = f32(rng.uniform(1, sf.R_MAX))
+        t = sf.answer(blocks, {}, a, b, mask, radius)
+        if t is None:
+            continue
+        lines.append('trace %r %r %r %r %r %r %d %r > %d %.7f' % (*a, *b, mask, radius, 1 if t < 1.0 else 0, t))
+        made += 1
+    return '\n'.join(lines) + '\n'
+
+
 def stripped(signature=0x53474854, version=2, end=True):
     return struct.pack('<II', signature, version) + (bytes([255]) if end else b'')
 
@@ -194,7 +218,8 @@ def main():
     rng = random.Random(SEED)
     places = placements(rng)
     files = {data / 'props.txt': props_text(places).encode(),
-             data / 'cases.txt': sf.cases(blockers(places), rng).encode().replace(
+             data / 'cases.txt': (sf.cases(blockers(places), rng) +
+                                  sphere_cases(blockers(places), random.Random(SEED + 1))).encode().replace(
                  b'mk_sight_fixtures.py', b'mk_sight_build_fixtures.py')}
     files[data / 'zone-model.mdl'] = zone_model()
     for name, volumes in GOOD.items():

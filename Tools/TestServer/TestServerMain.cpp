@@ -1,10 +1,13 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
-//              [--accounts FILE [--fault NAME]] [--startup-files] [--message-timeout MS]
+//              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
+//              [--message-timeout MS]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
-// first sign-in when --fault names one. With --startup-files it is also a
+// first sign-in when --fault names one; a new game link is put in map 12
+// of the map file 65288 (the map fixture `Tools/MkData` puts in the
+// client's archive), or the instance --instance names (file 0: none). With --startup-files it is also a
 // file server announcing the client's own executable as current and serving
 // the start-up manifest's files (with their dependency list). Prints "port N" once it listens and
 // runs until standard input closes and the running scripts have ended; then
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
     long port = 0;
     uint32_t address = 0x7F000001;
     auto world = std::make_shared<ts::LoginWorld>();
+    world->instanceMap = 12;
+    world->instanceMapFile = 65288;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--startup-files") {
@@ -100,6 +105,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             world->accountsPath = v;
+        } else if (a == "--instance") {
+            unsigned long map = 0, file = 0;
+            char rest = 0;
+            if (std::sscanf(v.c_str(), "%lu:%lu%c", &map, &file, &rest) != 2 || map > 0xFFFF || file > 0xFFFFFF) {
+                std::fprintf(stderr, "TestServer: --instance wants MAP:FILE, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+            world->instanceMap = uint32_t(map);
+            world->instanceMapFile = uint32_t(file);
         } else if (a == "--fault") {
             if (!ts::LoginFaultFromName(v, &world->fault)) {
                 std::fprintf(stderr, "TestServer: unknown fault \"%s\"\n", v.c_str());

@@ -30,6 +30,7 @@
 #include "Ui/Pregame/ActCtlChangeEmail.h"
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgValidation.h"
+#include "Ui/Pregame/UiServices.h"
 #include "Ui/Controls/UiCtlHideUi.h"
 #include "Ui/Pregame/UiChooseAccount.h"
 #include "Ui/Pregame/UiError.h"
@@ -103,10 +104,6 @@ void EnsureMotd(FrameId login) {
     if (Live(login, ACT_FR_LOGIN_MOTD)) return;
     FrameCreate(login, 0, ACT_FR_LOGIN_MOTD, UiMotdProc, 0, u"Motd");
     FrameApplyForm(login, u"ActFrLogin");
-}
-
-void Say(const char* line) {
-    std::fprintf(stderr, "Vy: %s\n", line);
 }
 
 // ---------------------------------------------------------------- children drawn here
@@ -344,9 +341,7 @@ FrameId ActFrLoginOpenDialog(FrameId login, uint32_t kind, uint32_t style, uintp
     }
     char name[32] = "secondary question";
     if (row.name) StrToUtf8(name, sizeof name, row.name);
-    char line[96];
-    std::snprintf(line, sizeof line, "login frame shows its dialog of kind %u (\"%s\")", kind, name);
-    Say(line);
+    UiSay("login frame shows its dialog of kind %u (\"%s\")", kind, name);
     return d;
 }
 
@@ -415,10 +410,7 @@ void ActFrLoginCheckMatrixCard(FrameId login) {
 void ActFrLoginFinish(FrameId login) {
     ActFrLoginState* s = StateOf(login);
     FrameShow(login, false);
-    char line[96];
-    std::snprintf(line, sizeof line, "login frame: signed in, %u characters listed; handing over to character select",
-                  GcAccountCharacterCount());
-    Say(line);
+    UiSay("login frame: signed in, %u characters listed; handing over to character select", GcAccountCharacterCount());
     FrameNotifyParent(login, ACT_FR_LOGIN_LOGGED_IN, reinterpret_cast<uintptr_t>(&s->account), 0);
 }
 

@@ -7,7 +7,9 @@
 #include "Base/Exe/EdMail.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
@@ -217,6 +219,7 @@ void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     ASSERT(s_game);
     if (Child(UI_GAME_CHILD_PREGAME)) GameWorldReleaseFrameModels();
     s_game->last = request;
+    UiSay("travel to map %u requested (kind %u)", request.mapId, uint32_t(request.kind));
     if (MsCliIsGameConnected() && !MsCliIsObserving() && !MsCliTestStateFlag1()) {
         switch (request.kind) {
             case UI_GAME_TRAVEL_KEY: MsCliGameTravelToKey(&request, force); break;
@@ -407,6 +410,9 @@ void StartView() {
     const FrameId view = FrameCreate(s_game->frame, 128, UI_GAME_CHILD_VIEW, GmViewProc, s_game->connectFlags,
                                      u"GmView");
     FrameSetLayer(view, -1);
+    char name[64];
+    StrToUtf8(name, sizeof name, MsCliGetCharacterName());
+    UiSay("map %u entered as \"%s\"; the game view is up", MsCliGetMapId(), name);
     if (!(s_game->connectFlags & MSCLI_CONNECT_NO_LOAD_SCREEN)) {
         if (FrameId load = Child(UI_GAME_CHILD_LOAD)) {
             FrameSendMessage(load, FRAME_MSG_FIRST_USER, 0, 0);
@@ -437,8 +443,13 @@ void OnMapLoad(const MsCliMapLoad& load) {
     s_game->ticking = false;
     UiGameSetPhase(4);
     SndStopAll(500);
+    const uint32_t file = load.mapFileName ? FileIdFromName(load.mapFileName) : 0;
+    // Without its file the map world loads the default map in its place.
+    const bool stored = file && FileHasStream(nullptr, file, 0);
     const bool ok = load.mapFileName && MapLoad(load.mapFileName, nullptr, 0);
     if (load.result) *load.result = ok ? 0 : 1;
+    UiSay("map %u %s (file %u%s)", load.mapId, ok ? "loaded" : "failed to load", file,
+          stored ? "" : ", not in the archive: the default map");
     if (!ok) return;
     s_game->connectFlags = load.connectFlags;
     MapSetMapId(load.mapId);
@@ -463,6 +474,7 @@ void OnLoadScreen(const MsCliLoadScreen* record) {
                                      reinterpret_cast<uintptr_t>(&r), u"LdFrame");
     FrameSetLayer(load, 0);
     UiGameSetPhase(3);
+    UiSay("load screen up for map %u", r.mapId);
 }
 
 void OpenCreation() {
@@ -485,6 +497,7 @@ void OpenCreation() {
 bool LastInstanceIsOurs() { return MsCliIsLastInstance(MsCliGetCharacterId()) != 0; }
 
 void OnWorldEnded(uint32_t result) {
+    UiSay("the map world ended (result %u)", result);
     DestroyChild(UI_GAME_CHILD_VIEW);
     GmCtlSkImageReset();
     UiDistrictCountsPrune();

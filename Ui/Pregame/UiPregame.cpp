@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
+#include "Client/Net/GcAccount.h"
+#include "Shell/Options.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiPregameCamera.h"
 #include "Ui/Pregame/UiPregameScene.h"
@@ -26,6 +30,7 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiPvpChoice.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -70,6 +75,9 @@ struct Controller {
     std::vector<Slot> slots;
     std::vector<PendingSlot> pending;
     int32_t           creationSlot = -1, selectedSlot = -1, rememberedSlot = -1, chosenSlot = -1;
+    // The start-up block's character: played once when the automatic
+    // login's character list arrives.
+    std::u16string    autoPlay;
 };
 Controller* s_ctl;
 FrameId     s_pregame;
@@ -216,6 +224,24 @@ FrameId CreateLogin(FrameId frame, const char16_t* email) {
                        reinterpret_cast<uintptr_t>(email && email[0] ? email : nullptr), u"ActFrLogin");
 }
 
+// The automatic login's character is played as the Play button would, once,
+// and only when the account lists it; otherwise the player chooses.
+void PlayStartupCharacter(FrameId select) {
+    if (s_ctl->autoPlay.empty() || !select) return;
+    const std::u16string name = std::move(s_ctl->autoPlay);
+    s_ctl->autoPlay.clear();
+    GcCharacterSummary found;
+    GcFindCharacter(name.c_str(), &found);
+    char narrow[64];
+    StrToUtf8(narrow, sizeof narrow, name.c_str());
+    if (!found.name[0] || found.state != 0) {
+        UiSay("the start-up character \"%s\" is not on this account; character select waits for a choice", narrow);
+        return;
+    }
+    UiSay("character select plays the start-up character \"%s\"", narrow);
+    FrameSendMessage(select, UI_CHAR_SELECT_MSG_PLAY, reinterpret_cast<uintptr_t>(name.c_str()), 0);
+}
+
 // The account data arrived: character select replaces the login frame.
 void OnAccountData(FrameId frame) {
     if (FrameId select = Child(frame, UI_PREGAME_CHILD_SELECT)) FrameDestroy(select);
@@ -225,11 +251,13 @@ void OnAccountData(FrameId frame) {
     }
     FrameBroadcast(0x10000141, 0, 0);
     for (uint32_t key : {28u, 29u, 30u, 31u}) FrameBindKey(frame, key, 4);
-    FrameCreate(frame, kStyleScreen, UI_PREGAME_CHILD_SELECT, UiCharSelectProc, 0, u"UiCharSelect");
+    const FrameId select = FrameCreate(frame, kStyleScreen, UI_PREGAME_CHILD_SELECT, UiCharSelectProc, 0, u"UiCharSelect");
     UiPregameSetCameraMode(UI_PREGAME_CAMERA_SELECT);
+    PlayStartupCharacter(select);
 }
 
 void BackToLogin(FrameId frame) {
+    s_ctl->autoPlay.clear();
     FrameKillTimer(frame, kTimerDownloads);
     s_ctl->pending.clear();
     FrameUnbindAllKeys(frame);
@@ -569,8 +597,12 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             if (wparam) *reinterpret_cast<uint32_t*>(wparam) = ScreenAnswer(frame);
             return 0;
         case UI_PREGAME_MSG_AUTO_LOGIN:
-            if (FrameId login = Child(frame, UI_PREGAME_CHILD_LOGIN))
+            if (FrameId login = Child(frame, UI_PREGAME_CHILD_LOGIN)) {
+                const auto* a = reinterpret_cast<const UiPregameAutoLogin*>(wparam);
+                // Without the interface the command line plays by itself.
+                if (a && a->character && !ParamGetFlag(PARAM_NOUI)) s_ctl->autoPlay = a->character;
                 FrameSendMessage(login, ACT_FR_LOGIN_MSG_AUTO_LOGIN, wparam, 0);
+            }
             return 0;
         case UI_PREGAME_MSG_ACCOUNT_DATA: OnAccountData(frame); return 0;
         case UI_PREGAME_MSG_REFRESH_SELECT:

@@ -1,5 +1,7 @@
 #include "Ui/Pregame/UiServices.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Base/rtl/Assert.h"
@@ -69,4 +71,13 @@ uint32_t UiQueryScreen() {
     uint32_t reply = UI_SCREEN_NONE;
     FrameBroadcast(UI_MSG_QUERY_SCREEN, reinterpret_cast<uintptr_t>(&reply), 0);
     return reply;
+}
+
+void UiSay(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "Vy: %s\n", line);
 }

@@ -2,7 +2,7 @@
 // web-link requests, the icon file of a skill, the name text of a
 // territory, the anchor choice of a placed window (UiPlaceChooseAnchor, in
 // Ui/Controls/UiPlacementContainer.h so the client controls reach it too),
-// the start-up block and the screen query.
+// the start-up block, the screen query and the road's progress lines.
 #pragma once
 #include <cstdint>
 
@@ -52,3 +52,9 @@ uint32_t UiTerritoryTextId(int32_t territory);
 // word preset to UI_SCREEN_NONE, which the screen that is up overwrites,
 // and returns the reply.
 uint32_t UiQueryScreen();
+
+// One line of the player's road on standard error ("Vy: " and the text):
+// the login, the character list, the travel, the load screen and the map
+// entered, so that a player at a terminal and the road's tests see where the
+// client is.
+void UiSay(const char* format, ...) __attribute__((format(printf, 1, 2)));

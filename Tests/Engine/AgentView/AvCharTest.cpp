@@ -5,6 +5,8 @@
 // checked forms and the calls without a facade operation) take the adapter.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -15,7 +17,9 @@
 #include "Engine/AgentView/AvCharClientAdapter.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Path/PathPoint.h"
 
 namespace {
@@ -398,25 +402,71 @@ TEST_F(AvCharFacade, TheClientsCallsWithoutAFacadeOperationForwardOrAreRecorded)
     h.AvCharValueKind(9, 9, -1, -1);
     h.AvCharValueKind11(9, text);
     h.AvCharSetSizeFactors(9, 1.0f, 0.5f);
-    h.AvCharMoveEffect(9, at, 10, 11, 12, 13);
-    h.AvCharValue168(9, 4, 5);
     h.AvEffectAtPoint(at, 9, 1, 2, 3);
     EXPECT_EQ(h.AvCharTakeFacing(9), 0);
     const std::string p = " 1065353216 1073741824 3 0";
     EXPECT_EQ(Adapter(), (std::vector<std::string>{"AnimC 9 4 2", "AnimD 9 4 6", "AnimE 9 4 8", "ValueKind20 9 6 8",
                                                    "ValueKind9 9", "ValueKind11 9 104 105",
                                                    "SetSizeFactors 9 1065353216 1056964608",
-                                                   "MoveEffect 9" + p + " 10 11 12 13", "Value168 9 4 5",
                                                    "EffectAtPoint" + p + " 9 1 2 3", "TakeFacing 9"}));
     EXPECT_EQ(Later(), std::vector<std::string>{});
 
     // The record keeps only the newest calls, and nothing while off.
-    for (uint32_t i = 0; i < 5000; ++i) h.AvCharValue168(i, 0, 0);
+    for (uint32_t i = 0; i < 5000; ++i) h.AvGadgetValue168(i, 0, 0);
     ASSERT_EQ(AvCharAdapterCalls().size(), 4096u);
-    EXPECT_EQ(AvCharAdapterCalls().front(), "Value168 904 0 0");
+    EXPECT_EQ(AvCharAdapterCalls().front(), "GadgetValue168 904 0 0");
     AvCharAdapterRecord(false);
-    h.AvCharValue168(1, 0, 0);
+    h.AvGadgetValue168(1, 0, 0);
     EXPECT_TRUE(AvCharAdapterCalls().empty());
+}
+
+TEST_F(AvCharFacade, TheClientsMissilesQueueOnTheShooterOrAreDroppedWithALogLine) {
+    CharView* v = Npc(9);
+    ASSERT_NE(v, nullptr);
+    const CharCliViewHooks& h = AvCharClientHooks();
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    auto last = [&] { return static_cast<IAgentView::ActionChar*>(ListTail(&v->actions)); };
+    const uint32_t queued = ListCount(&v->actions);
+    // The launch: target point, flight time (float bits), effect id, missile
+    // id; then its arrival with the missile id and the sound class.
+    const PathPoint at{1.0f, 2.0f, 3, 0};
+    h.AvCharMoveEffect(9, at, bits(0.75f), 55, 12, 13);
+    ASSERT_EQ(ListCount(&v->actions), queued + 1);
+    const IAgentView::ActionChar* launch = last();
+    EXPECT_EQ(launch->kind, uint32_t(CV_ACT_MISSILE));
+    EXPECT_EQ(std::vector<uint32_t>(launch->p, launch->p + 6),
+              (std::vector<uint32_t>{12, bits(0.75f), 55, bits(1.0f), bits(2.0f), 3}));
+    h.AvCharValue168(9, 12, 4);
+    ASSERT_EQ(ListCount(&v->actions), queued + 2);
+    EXPECT_EQ(last()->kind, uint32_t(CV_ACT_MISSILE_HIT));
+    EXPECT_EQ(last()->p[0], 12u);
+    EXPECT_EQ(last()->p[1], 4u);
+    EXPECT_EQ(Adapter(), std::vector<std::string>{});
+
+    // Flight times that time no arrival, and agents without a view.
+    struct {
+        std::function<void()> call;
+        const char*           line;
+    } refused[] = {
+        {[&] { h.AvCharMoveEffect(9, at, bits(std::nanf("")), 55, 13, 0); },
+         "missile 13 of agent 9 dropped: flight time nan"},
+        {[&] { h.AvCharMoveEffect(9, at, bits(-0.5f), 55, 13, 0); },
+         "missile 13 of agent 9 dropped: flight time -0.5"},
+        {[&] { h.AvCharMoveEffect(9, at, bits(INFINITY), 55, 13, 0); },
+         "missile 13 of agent 9 dropped: flight time inf"},
+        {[&] { h.AvCharMoveEffect(40, at, bits(0.5f), 55, 13, 0); },
+         "AvCharQueueMissile for agent 40 dropped: no character view"},
+        {[&] { h.AvCharValue168(40, 13, 4); }, "AvCharQueueMissileHit for agent 40 dropped: no character view"},
+        {[&] { h.AvCharValue168(0, 13, 4); }, "AvCharQueueMissileHit for agent 0 dropped: agent 0"},
+    };
+    for (const auto& c : refused) {
+        g_log.clear();
+        c.call();
+        ASSERT_EQ(g_log.size(), 1u) << c.line;
+        EXPECT_NE(g_log[0].find(std::string("Agent views: ") + c.line), std::string::npos) << g_log[0];
+    }
+    EXPECT_EQ(ListCount(&v->actions), queued + 2);
+    EXPECT_EQ(ListCount(&CharViewGetDefault()->actions), 0u);
 }
 
 TEST_F(AvCharFacade, WorkForTheIdleViewsRunsAtOnceWhenNoActionIsQueued) {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
 #include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/Model/PlaceholderModels.h"
 #include "Engine/AgentView/CharView.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
@@ -207,6 +210,66 @@ TEST_F(AvDrawTest, ViewsDrawInTheOrderTheyCameEvenAsOthersGo) {
     g_order.clear();
     Draw();
     EXPECT_EQ(g_order, (std::vector<uint32_t>{9, 5, 7, 1}));
+}
+
+// A view drawing a model of boxes of its own, placed at the view.
+class ModelDrawView : public AgentView {
+public:
+    ModelDrawView(uint32_t id, const std::string& boxes) : AgentView(id, AV_TYPE_GADGET) {
+        body = ModelCreateFromDescription(boxes.data(), uint32_t(boxes.size()));
+    }
+    ~ModelDrawView() override { ModelClose(body); }
+    void Update(float) override {}
+    int  Animate(int culled, float seconds, void* list) override {
+        if (culled || !body) return 0;
+        ModelSetPosition(body, position, Vec3{1, 0, 0});
+        flags |= AVF_DRAWN;
+        ModelDraw(body, static_cast<Array<HandleRecord*>*>(list), seconds);
+        return 1;
+    }
+    HModel body = nullptr;
+};
+
+TEST_F(AvDrawTest, APickFindsADrawnModelBeyondTheColumnAndNothingBesideIt) {
+    // A column 20 wide and 80 high whose model holds a box far to its side
+    // (y 150 to 200, 40 to 80 above the ground), and a plain one far off.
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    struct Placed {
+        uint32_t    id;
+        float       x, y;
+        const char* boxes;
+    } placed[] = {
+        {1, 1000, 0, "box -15 150 -80 15 200 -40 0xFFFFFFFF\n"},
+        {2, 3000, -2000, "box -20 -20 -80 20 20 0 0xFFFFFFFF\n"},
+    };
+    for (const Placed& p : placed) {
+        AgAddInfo i{};
+        i.id = p.id;
+        i.key = 1;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.radius = 20;
+        i.facingX = 1;
+        i.position = PathPoint{p.x, p.y, 0, 0};
+        AgAddAgent(i);
+        auto* v = new ModelDrawView(p.id, p.boxes);
+        ASSERT_NE(v->body, nullptr);
+        v->position = {p.x, p.y, 0};
+        v->extents[1][0] = 20;
+        v->extents[1][1] = 80;
+        AvViewRegister(v);
+    }
+    Draw();
+    AgentView* side = AvViewGet(1);
+    ASSERT_EQ(side->drawCount, 1u);
+    EXPECT_GE(side->drawReach, 200.0f);
+    // Rays along +x at mid height of the box: through it, past its far
+    // side and past the column alone.
+    struct Case {
+        float    y;
+        uint32_t picked;
+    } cases[] = {{175, 1}, {155, 1}, {215, 0}, {100, 0}, {0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AvPickAgentRay(AV_TYPE_GADGET, Vec3{0, c.y, -60}, Vec3{1, 0, 0}), c.picked) << c.y;
 }
 
 TEST_F(AvDrawTest, ADestroyedViewLeavesTheHoverList) {

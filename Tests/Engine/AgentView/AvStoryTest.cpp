@@ -9,6 +9,7 @@
 
 #include <time.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -291,8 +292,10 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     Put(kArrowModel, "name arrow\nbox -2 -2 -2 2 2 2 0xFFFFFFFF\n");
     AvCharSetAttackTiming(kArcher, 1.0f, 1.0f);
     AvCharQueueSwing(kArcher, kKnight, 0);
-    AvCharQueueMissile(kArcher, PathPoint{600, 0, 0, 0}, 0.75f, kArrowEffect, 9);
-    AvCharQueueMissileHit(kArcher, 9, kArrowSoundClass);
+    // The server's launch: target point, flight time (float bits), effect
+    // and missile id; then the missile's arrival with its sound class.
+    Send(R(165).U(kArcher).F(600).F(0).U(0).U(std::bit_cast<uint32_t>(0.75f)).U(kArrowEffect).U(9).U(0));
+    Send(R(168).U(kArcher).U(9).U(kArrowSoundClass));
     SndSetListener(Vec3{570, 0, 0}, Vec3{0, 1, 0});
     AvCharChangeHealth(kKnight, kArcher, -0.25f, 0, 0);
     ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 1; }, 3.0f));
@@ -315,8 +318,16 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_NEAR(hits[0].at, launched + 0.75, 0.021);
 
     // A missile at a point that is not a number flies nowhere and makes no
-    // whoosh.
+    // whoosh: the client refuses the server's message, and the views refuse
+    // such a launch from anywhere else. A flight time that is not a number
+    // is dropped by the views' side of the client.
     const size_t heardBefore = g_heard.size();
+    const float  nan = std::numeric_limits<float>::quiet_NaN();
+    const size_t actions = ListCount(&View(kArcher)->actions);
+    Send(R(165).U(kArcher).F(nan).F(0).U(0).U(std::bit_cast<uint32_t>(0.75f)).U(kArrowEffect).U(10).U(0));
+    Send(R(165).U(kArcher).F(600).F(0).U(0).U(std::bit_cast<uint32_t>(nan)).U(kArrowEffect).U(10).U(0));
+    EXPECT_EQ(Logged("missile 10 of agent 10 dropped: flight time nan"), 1u);
+    EXPECT_EQ(ListCount(&View(kArcher)->actions), actions);
     AvCharQueueSwing(kArcher, kKnight, 0);
     AvCharQueueMissile(kArcher, PathPoint{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0}, 0.75f, kArrowEffect,
                        10);

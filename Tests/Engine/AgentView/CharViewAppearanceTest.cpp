@@ -156,6 +156,43 @@ TEST_F(AppearanceTest, EquippingAnUnknownItemIsLoggedAndIgnored) {
     EXPECT_EQ(LogCount("unreported"), 1u);
 }
 
+TEST_F(AppearanceTest, ATransformationPutsTheHeldItemsIntoSlotsZeroAndOneOfTheForm) {
+    CharView* v = Make(6, Body("holder"));
+    const uint32_t sword = Item(601, 2), shield = Item(602, 24);
+    CharViewSetWeapons(v, sword, shield);
+    HModel own = v->composite;
+    // Forms with two, one and no component slots of their own.
+    struct Case {
+        uint32_t    form;
+        const char* slots;
+        uint32_t    slot0, slot1;
+    } cases[] = {
+        {0x20000081, "slots 2\n", sword, shield},
+        {0x20000082, "slots 1\n", sword, 0},
+        {0x20000083, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        CpsPlaceholderSetCharacter(c.form, std::string("name beast\n") + c.slots, 1.0f);
+        CharViewTransform(v, c.form);
+        ASSERT_EQ(v->model, v->transformComposite) << c.form;
+        EXPECT_EQ(CpsGetCharacterComponent(v->transformComposite, 0), c.slot0) << c.form;
+        EXPECT_EQ(CpsGetCharacterComponent(v->transformComposite, 1), c.slot1) << c.form;
+        EXPECT_EQ(CpsGetCharacterComponent(v->transformComposite, 2), 0u) << c.form;
+        // The character keeps holding them, and its own form is untouched.
+        EXPECT_EQ(v->mainHandItem, sword);
+        EXPECT_EQ(v->offHandItem, shield);
+        EXPECT_EQ(CpsGetCharacterSlotCount(own), 0u);
+        CharViewUntransform(v);
+        EXPECT_EQ(v->model, own);
+    }
+    // Empty hands leave the form's slots empty.
+    CharViewSetWeapons(v, 0, 0);
+    CharViewTransform(v, 0x20000081);
+    EXPECT_EQ(CpsGetCharacterComponent(v->transformComposite, 0), 0u);
+    EXPECT_EQ(CpsGetCharacterComponent(v->transformComposite, 1), 0u);
+    CharViewUntransform(v);
+}
+
 TEST_F(AppearanceTest, HitLocationClassesMapBitByBitAndAnEmptyMaskIsClassEight) {
     struct Case {
         uint32_t flags, cls;

@@ -54,7 +54,7 @@ TEST(ModelDescription, RefusesMalformedText) {
     const char* bad[] = {
         "flags\n", "flags 1 2\n", "flags -1\n", "flags 0x1FFFFFFFF\n", "bounds 3 1 2 3\n", "bounds 0 1 2\n",
         "seq 1 2\n", "seq 1 2 -1\n", "seq 1 2 1 0x5\n", "seq 1 2 nan\n", "link 1 2 3\n", "link 1 a 2 3\n",
-        "colour 1\n", "flags 1\x01\n", "seq 1 2 1e40\n",
+        "colour 1\n", "flags 1\x01\n", "seq 1 2 1e40\n", "slots 10\n", "slots -1\n", "slots\n",
     };
     for (const char* t : bad) {
         SCOPED_TRACE(t);

@@ -323,6 +323,30 @@ TEST_F(UiPregameFrame, CreationOnASlotWithACharacterUsesTheFirstEmptySlot) {
     EXPECT_EQ(UiPregameGetSelectedSlot(), -1);
 }
 
+// The start-up block's character is played once when the automatic login's
+// character list arrives, and only when the account lists it.
+TEST_F(UiPregameFrame, TheAutomaticLoginPlaysItsCharacterOnceWhenTheAccountListsIt) {
+    struct Case {
+        const char16_t* character;
+        const char*     line;
+    };
+    const Case cases[] = {
+        {u"Ada", "Vy: character select plays the start-up character \"Ada\""},
+        {u"Nobody", "Vy: the start-up character \"Nobody\" is not on this account; character select waits for a choice"},
+    };
+    for (const Case& c : cases) {
+        const UiPregameAutoLogin login{u"ada@example.com", u"", c.character};
+        FrameSendMessage(pregame, UI_PREGAME_MSG_AUTO_LOGIN, reinterpret_cast<uintptr_t>(&login), 0);
+        testing::internal::CaptureStderr();
+        FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+        // A later character list (after a logout, or refreshed) plays nothing.
+        FrameSendMessage(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, 0, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_EQ(err.find("start-up character"), err.rfind("start-up character")) << err;
+    }
+}
+
 TEST_F(UiPregameFrame, TheWindFollowsTheDrawingClock) {
     float last = UiPregameGetWindClock();
     for (int i = 0; i < 5; ++i) {

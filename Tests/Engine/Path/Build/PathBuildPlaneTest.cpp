@@ -262,34 +262,42 @@ namespace {
 using namespace buildtest;
 
 // A field of rotated four-sided outlines in a grid of 100-unit cells, some
-// close enough to cross their neighbours, seeded in the open ground. The
-// corners' y values are multiples of 0.02, so two of them either share a y
-// or lie further apart than the build's tolerance.
+// close enough to cross their neighbours, seeded in the open ground: with
+// the corners' y values on multiples of 0.02 (two of them either share a y
+// or lie further apart than the build's tolerance), and with arbitrary
+// corners, some of whose y values lie within the tolerance of each other
+// (the plane is then built again with those made level).
 TEST(PathBuildPlane, AFieldOfOutlinesBuildsAndReadsBack) {
-    std::mt19937 rng(11126);
-    std::uniform_real_distribution<double> jitter(-8, 8), angle(0, 6.283185307179586), radius(15, 45);
-    constexpr int kCells = 60;
-    PlaneInput p;
-    AddPolygon(&p.segments, Box(0, 0, 100.0 * kCells, 100.0 * kCells));
-    for (int r = 0; r < kCells; ++r)
-        for (int c = 0; c < kCells; ++c) {
-            const double cx = 100.0 * c + 50 + jitter(rng), cy = 100.0 * r + 50 + jitter(rng), a = angle(rng);
-            Poly q;
-            for (int k = 0; k < 4; ++k) {
-                const double rad = radius(rng);
-                const double y = cy + rad * std::sin(a + k * 1.5707963267948966);
-                q.push_back({cx + rad * std::cos(a + k * 1.5707963267948966), std::round(y / 0.02) * 0.02});
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "corners' y on a 0.02 grid" : "arbitrary corners");
+        std::mt19937 rng(11126);
+        std::uniform_real_distribution<double> jitter(-8, 8), angle(0, 6.283185307179586), radius(15, 45);
+        constexpr int kCells = 60;
+        PlaneInput p;
+        AddPolygon(&p.segments, Box(0, 0, 100.0 * kCells, 100.0 * kCells));
+        for (int r = 0; r < kCells; ++r)
+            for (int c = 0; c < kCells; ++c) {
+                const double cx = 100.0 * c + 50 + jitter(rng), cy = 100.0 * r + 50 + jitter(rng), a = angle(rng);
+                Poly q;
+                for (int k = 0; k < 4; ++k) {
+                    const double rad = radius(rng);
+                    const double y = cy + rad * std::sin(a + k * 1.5707963267948966);
+                    q.push_back({cx + rad * std::cos(a + k * 1.5707963267948966), grid ? std::round(y / 0.02) * 0.02 : y});
+                }
+                AddPolygon(&p.segments, q);
             }
-            AddPolygon(&p.segments, q);
-        }
-    p.seeds = {{1, 1, 0}};
-    ErrorLog log;
-    Array<uint8_t> bytes(64);
-    ASSERT_TRUE(Build(p, 0, nullptr, &bytes)) << (log.Lines().empty() ? "" : log.Lines()[0]);
-    PathWorld* world = Import(Wrap(bytes, 1));
-    ASSERT_TRUE(world);
-    EXPECT_TRUE(FindTrapezoid(world, PathPoint{1, 99, 0, 0}));
-    PathWorldDestroy(world);
+        p.seeds = {{1, 1, 0}};
+        ErrorLog log;
+        Array<uint8_t> bytes(64);
+        ASSERT_TRUE(Build(p, 0, nullptr, &bytes)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        // On the grid the first build succeeds; the arbitrary corners' first
+        // build loses its way (logged), and the walls made level build.
+        EXPECT_EQ(log.Lines().empty(), grid);
+        PathWorld* world = Import(Wrap(bytes, 1));
+        ASSERT_TRUE(world);
+        EXPECT_TRUE(FindTrapezoid(world, PathPoint{1, 99, 0, 0}));
+        PathWorldDestroy(world);
+    }
 }
 }  // namespace
 
@@ -297,9 +305,11 @@ namespace {
 using namespace buildtest;
 
 // Two wall ends less than the tolerance apart in y but far apart in x can
-// leave the trapezoid map without a way up; the plane then fails with the
-// wall named, and the process goes on.
-TEST(PathBuildPlane, WallEndsWithinTheToleranceFailThePlaneCleanly) {
+// leave the insertion without a way up through the map. The plane is then
+// built again with those ends made level: it is written and read back, the
+// walls still bound the room (the snapped ends moved by less than 0.01), and
+// the log says what happened.
+TEST(PathBuildPlane, WallEndsWithinTheToleranceAreMadeLevelAndThePlaneBuilds) {
     PlaneInput p = Room(3800, 1900, 4200, 2200);
     p.segments.push_back(Seg(3971.8542874796321, 2087.7189584136354, 3911.1819579218595, 2087.0920146551784));
     p.segments.push_back(Seg(4030.0354011642012, 2087.7090985429945, 4079.2239471151279, 2072.883912503698));
@@ -307,7 +317,36 @@ TEST(PathBuildPlane, WallEndsWithinTheToleranceFailThePlaneCleanly) {
     p.seeds = {{3810, 1910, 0}};
     ErrorLog log;
     Array<uint8_t> bytes(64);
-    EXPECT_FALSE(Build(p, 0, nullptr, &bytes));
+    ASSERT_TRUE(Build(p, 0, nullptr, &bytes));
     EXPECT_TRUE(log.Has("Failure: Wall at (4030.035401, 2087.709099) leaves the trapezoid map"));
+    PathWorld* world = Import(Wrap(bytes, 1));
+    ASSERT_TRUE(world);
+    struct Probe {
+        float x, y;
+        bool  inside;
+    };
+    for (const Probe& q : {Probe{3810, 1910, true}, Probe{4190, 2190, true}, Probe{3950, 2087.4f, true},
+                           Probe{3790, 2000, false}, Probe{4000, 2210, false}})
+        EXPECT_EQ(FindTrapezoid(world, PathPoint{q.x, q.y, 0, 0}) != nullptr, q.inside) << q.x << ", " << q.y;
+    const PathMap& m = world->set->maps[0];
+    double area = 0;
+    for (uint32_t i = 0; i < m.trapezoidCount; ++i) {
+        const PathTrapezoid& t = m.trapezoids[i];
+        area += ((t.topRightX - t.topLeftX) + (t.bottomRightX - t.bottomLeftX)) / 2.0 * (t.topY - t.bottomY);
+    }
+    // The three walls inside enclose nothing: the room's whole area.
+    EXPECT_NEAR(area, 400.0 * 300.0, 1e-2);
+    PathWorldDestroy(world);
+    // Walls whose ends are level or further apart than the tolerance build
+    // at the first attempt, unchanged.
+    PlaneInput q = Room(3800, 1900, 4200, 2200);
+    q.segments.push_back(Seg(3971.8542874796321, 2087.7289584136354, 3911.1819579218595, 2087.0920146551784));
+    q.segments.push_back(Seg(4030.0354011642012, 2087.7090985429945, 4079.2239471151279, 2072.883912503698));
+    q.segments.push_back(Seg(4030.0354011642012, 2087.7090985429945, 4031.8915033791172, 2043.5388865041587));
+    q.seeds = p.seeds;
+    ErrorLog clean;
+    Array<uint8_t> first(64);
+    ASSERT_TRUE(Build(q, 0, nullptr, &first));
+    EXPECT_TRUE(clean.Lines().empty());
 }
 }  // namespace

@@ -85,6 +85,28 @@ struct Built {
         std::memcpy(&b, blockers.data() + i * kSightBlockerSize, sizeof b);
         return b;
     }
+    // Whether a swept sphere of radius r along a->c keeps to one side of
+    // every split on its way down (each node's split on the axis of its
+    // depth, x first): then the query visits every node whose blockers lie
+    // within r of the segment, since a blocker is filed in the deepest node
+    // whose side holds its whole rectangle.
+    bool SphereKeepsToOneSide(const Vec3& a, const Vec3& c, float r) const {
+        uint32_t at = 0;
+        for (uint32_t axis = 0;; axis ^= 1) {
+            const Node& n = nodes.at(at);
+            const float u = (axis ? a.y : a.x) - n.split, v = (axis ? c.y : c.x) - n.split;
+            uint32_t next;
+            if (u > r && v > r) {
+                next = n.child[1];
+            } else if (u <= -r && v <= -r) {
+                next = n.child[0];
+            } else {
+                return false;
+            }
+            if (!next) return true;
+            at = next;
+        }
+    }
     // How many nodes list blocker i.
     uint32_t Listings(uint32_t i) const {
         uint32_t n = 0;
@@ -444,7 +466,7 @@ TEST_F(SightBuildTest, TracesOnTheBuiltLayerAgreeWithTheBruteForceModel) {
     ASSERT_NE(layer, nullptr);
 
     std::ifstream cases(Data("cases.txt"));
-    uint32_t rays = 0, blocked = 0, spheres = 0;
+    uint32_t rays = 0, blocked = 0, spheres = 0, exactSpheres = 0, exactBlocked = 0;
     while (std::getline(cases, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream s(line);
@@ -469,6 +491,12 @@ TEST_F(SightBuildTest, TracesOnTheBuiltLayerAgreeWithTheBruteForceModel) {
             EXPECT_NEAR(fraction, want ? wantFraction : 1.0f, 1e-4) << line;
             ++rays;
             blocked += got;
+        } else if (b.SphereKeepsToOneSide(a, c, radius)) {
+            // Every blocker within reach is searched: the model's answer.
+            ASSERT_EQ(got, want) << line;
+            EXPECT_NEAR(fraction, want ? wantFraction : 1.0f, 1e-4) << line;
+            ++exactSpheres;
+            exactBlocked += got;
         } else {
             // A swept sphere looks only in the nodes its segment crosses
             // below the first split it straddles, so it finds no more than
@@ -481,5 +509,7 @@ TEST_F(SightBuildTest, TracesOnTheBuiltLayerAgreeWithTheBruteForceModel) {
     EXPECT_GT(rays, 400u);
     EXPECT_GT(blocked, 150u);
     EXPECT_GT(spheres, 150u);
+    EXPECT_GT(exactSpheres, 100u);
+    EXPECT_GT(exactBlocked, 30u);
     StDestroy(layer);
 }
