@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Engine/Dx/Ddi.h"
+#include "Engine/Dx9/Dx9Device.h"
+#include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -111,6 +113,23 @@ protected:
         Handle model = cluster.model;
         GrModelSetViewMulti(1, reinterpret_cast<const HGrModel*>(&model));
         EXPECT_EQ(grtest::RenderThreeFrames(device, 1, &model, kClear, kW, kH, pixels), 1u);
+        if (p.variant == GrStageProgram::FILE) {
+            // The material file's program reads the light texture's
+            // coordinates through grTexTrans0 (c8-c11, after the whole
+            // grWorldViewProj and grWorldView): the model's light transform
+            // in its whole form, transposed as the device uploads it.
+            const int32_t slot = 0;
+            const uint32_t whole = 1;
+            float m[16];
+            DdiTransGetStageMatrices(GrModelFromHandle(cluster.model)->id, 1, &slot, &whole, m);
+            std::vector<float> want(16), got(16);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) want[4 * r + c] = m[4 * c + r];
+            const GfxState& st = Dx9DdiDevice(GrDeviceGetId(device))->d3dDevice->State();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) got[4 * r + c] = st.vsConst[8 + r][c];
+            EXPECT_EQ(got, want) << "the light texture's transform";
+        }
         HandleClose(cluster.model);
         HandleClose(geo);
         HandleClose(light);
