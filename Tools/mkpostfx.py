@@ -339,12 +339,14 @@ def shader_records(c, shaders):
             c.raw(name.encode() + b'\0')
         struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
 
-def dx9s_chunk(samplers, shaders, versions, render):
+def dx9s_chunk(samplers, shaders, versions, render, stages=(), flags=0x80):
     """A "DX9S" chunk: the samplers ((texture index, state words) each), the
     shaders (the pixel shader, then the vertex shader, see shader_records)
     and one technique "high" of one pass drawing with them: `versions` the
     pixel and vertex versions (pixel | vertex << 16), `render` the pass's
-    render-state block."""
+    render-state block, `stages` the pass's (texture-coordinate word, stage
+    reference) pairs (none by default) and `flags` its pass flags (cull
+    none, no fog colour by default)."""
     c = Chunk()
     c.raw(b'DX9S')
     c.u32(0)
@@ -368,9 +370,9 @@ def dx9s_chunk(samplers, shaders, versions, render):
     c.u32(len(render)); c.rel('rb')
     c.u32(len(samplers)); c.rel('si')
     c.u32(0); c.u32(1)                            # pixel shader 0, vertex shader 1
-    c.u32(0); c.rel('words'); c.rel('refs')       # no texture-stage words
+    c.u32(len(stages)); c.rel('words'); c.rel('refs')
     c.u32(0)                                      # no lighting
-    c.u32(0x80)                                   # cull none, no fog colour
+    c.u32(flags)
     c.label('rb')
     for w in render:
         c.u32(w)
@@ -378,7 +380,11 @@ def dx9s_chunk(samplers, shaders, versions, render):
     for i in range(len(samplers)):
         c.u32(i)
     c.label('words')
+    for word, _ in stages:
+        c.u32(word)
     c.label('refs')
+    for _, ref in stages:
+        c.u32(ref & 0xFFFFFFFF)
     return c.finish()
 
 

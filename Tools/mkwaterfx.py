@@ -47,6 +47,8 @@ NAMES = ["grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorld
          "grOne", "waterSpecularColor"]
 C = {n: 'c%d' % i for i, n in enumerate(NAMES)}
 
+NONE_WORD = 0xFFFFFFFF  # a stage without a texture-coordinate word
+
 VS11 = 0xFFFE0101
 PS11 = 0xFFFF0101
 COMP = 6 << 24  # source modifier 1 - x
@@ -217,8 +219,20 @@ def dx9s_chunk():
         address = fx.CLAMP if i == 2 else 1  # wrap, the falloff clamped
         samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
                                       fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
+    # The stages' texture transforms come from the engine's model (pass flag
+    # 0x800): each stage names an entry of the material's index map (detail
+    # scroll, reflection projection, base scroll), whole 4 x 4 matrices since
+    # the program transforms the view-space position (x, y, z, 1); the
+    # reflection's lookup is projected. The falloff's coordinates come from
+    # the program alone. The two lookups the bump offsets (texbem) take the
+    # model's bump matrices of the same entries (pass flag 0x400, reference
+    # bit 0x100).
+    position, whole, projected, bumped = 12, 0x10000, 0x100, 0x100
+    stages = [(position | whole, 0), (position | whole | projected, 1 | bumped), (NONE_WORD, -1),
+              (position | whole, 2 | bumped)]
     # The constants as (register, count, name): a matrix takes four.
-    return fx.dx9s_chunk(samplers, [(ps, ps_names), (vs, vs_names)], 0x0101 | 0x0101 << 16, fx.blend_block(True))
+    return fx.dx9s_chunk(samplers, [(ps, ps_names), (vs, vs_names)], 0x0101 | 0x0101 << 16, fx.blend_block(True),
+                         stages, 0x80 | 0x800 | 0x400)
 
 
 def material_file():

@@ -188,14 +188,21 @@ def dx9s_chunk(animated, doubled):
         address = fx.CLAMP if i == 0 else 1           # the light texture clamped, the atlas wrapped
         samplers.append((i, fx.block({fx.D3DSAMP_ADDRESSU: address, fx.D3DSAMP_ADDRESSV: address,
                                       fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)))
-    return fx.dx9s_chunk(samplers, [file_ps(doubled), file_vs(animated)], 0x0101 | 0x0101 << 16, fx.blend_block(True))
+    # The light texture's coordinates come from the view-space position
+    # through the model's texture transform 0 (pass flag 0x800, the index
+    # map's one entry), a whole 4 x 4 matrix since the program transforms
+    # (x, y, z, 1); the atlas takes the vertex's own set.
+    position, whole = 12, 0x10000
+    stages = [(position | whole, 0), (0xFFFFFFFF, -1)]
+    return fx.dx9s_chunk(samplers, [file_ps(doubled), file_vs(animated)], 0x0101 | 0x0101 << 16, fx.blend_block(True),
+                         stages, 0x80 | 0x800)
 
 
 def material_file(animated, doubled):
     grmt = bytearray(24)
     grmt[0] = 3 if animated else 1   # texture coordinate arrays
     grmt[1] = 2                      # the light texture and the atlas
-    grmt[2] = 0                      # no texture transforms
+    grmt[2] = 1                      # one texture transform: the light texture's
     grmt[3] = 5                      # sort code: translucent (the fade)
     struct.pack_into('<4I', grmt, 8, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
     body = b'GRMT' + struct.pack('<I', len(grmt)) + bytes(grmt) + dx9s_chunk(animated, doubled)

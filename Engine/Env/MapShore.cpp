@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Img/ImgFile.h"
@@ -264,8 +265,17 @@ namespace {
 
 // ------------------------------------------------------------ cells
 
+// The chain's texture. A file-id name is read from the archive; before
+// there is one (a map opened outside the running client) the strips take a
+// white stand-in, the size query having already answered 128 x 128.
+Handle ShoreTexture(const char16_t* name) {
+    uint32_t stream = 0;
+    if (FileIdDecodeName(name, &stream) && !FileHasDefaultArchive()) return GrTexCreateSolid(0xFFFFFFFFu);
+    return GrTextureCreateFromFile(name, 0);
+}
+
 Handle MakeMaterial(MapShore* s, const ShoreChain& c, uint32_t slot) {
-    Handle texture = GrTextureCreateFromFile(c.texName.data, 0);
+    Handle texture = ShoreTexture(c.texName.data);
     Handle material = nullptr;
     const int32_t  src = 0, xf = int32_t(slot);
     if (s->flags & (SHR_TRY_PROGRAM | SHR_PROGRAM_WORKS)) {

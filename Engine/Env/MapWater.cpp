@@ -3,6 +3,7 @@
 // colours and constants, and the reflection pass.
 #include "Engine/Env/MapWater.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -173,6 +174,8 @@ bool CheckReflectionTarget(MapWater* w) {
 constexpr int32_t  kViewPosition = -1;
 constexpr uint32_t kTransformed = 0x800;
 constexpr uint32_t kProjected = 0x800 | 0x1000;
+// A stage whose lookup a bump map offsets: its bump matrix is the model's.
+constexpr uint32_t kBumped = 0x800000;
 // Stage operations.
 constexpr int32_t kSelect = 0, kModulate = 13, kBlendTextureAlpha = 7, kBump = 23, kKeep = 16;
 // Argument bits: texture as the first colour / alpha argument.
@@ -222,7 +225,10 @@ Handle MaterialShader(MapWater* w, uint32_t technique) {
         const HGrTexture tex[7] = {w->bumpTexture, w->reflectionTarget, w->falloffTexture, w->environmentTexture,
                                    w->bumpTexture, w->glowTexture,      w->falloffTexture};
         const uint32_t counts[2] = {4, 3};
-        const uint32_t sf[7] = {kTransformed, kProjected, 0, kTransformed, kTransformed, kProjected, 0};
+        // The lookups the bump offsets (texbem: the reflection and the
+        // environment, the glow of pass 2) take the model's bump matrices.
+        const uint32_t sf[7] = {kTransformed, kProjected | kBumped, 0, kTransformed | kBumped, kTransformed,
+                                kProjected | kBumped, 0};
         const int32_t  src[7] = {kViewPosition, kViewPosition, 0, kViewPosition, kViewPosition, kViewPosition, 0};
         const int32_t  xf[7] = {2, 1, 0, 0, 2, 3, 0};
         const int32_t  blend[2] = {kAlphaBlend, kAdditive};
@@ -599,8 +605,11 @@ int32_t WaterUpdate(MapWater* w, const Vec3& lookAt, float dt, const Vec3& light
         SetWorldTexture(w->model, 2, gClocks.detailScroll[0], gClocks.detailScroll[1],
                         R.params[WATER_DETAIL_SCALE] * 0.0005f);
         // Loaded whole: a bump scale of 0 or below (map data) is no perturbation,
-        // where a scale of the stack would be refused.
-        const float b = R.params[WATER_BUMP_SCALE] * 0.04f;
+        // where a scale of the stack would be refused. The devices take bump
+        // matrices within [-1, 1] only (a larger one is a fatal assertion
+        // there), and the map's scale is any finite value: it is held to that
+        // range, the strongest perturbation there is.
+        const float b = std::clamp(R.params[WATER_BUMP_SCALE] * 0.04f, -1.0f, 1.0f);
         GrTransMatrix bump{};
         bump.m[0][0] = bump.m[1][1] = bump.m[2][2] = b;
         bump.flags = b == 1 ? 0u : uint32_t(GR_MATRIX_SCALED);

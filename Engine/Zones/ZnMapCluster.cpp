@@ -281,7 +281,10 @@ HGrMaterial ZnClusterMaterial(ZnZones* zn, Handle light, ZnCluster* cluster, boo
         cluster->flags |= 2;
         if (animated) cluster->flags |= 1;
         const ZnClusterBlob& f = kZnClusterFiles[(animated ? 2 : 0) + ((g->mapFlags & 0x20) ? 1 : 0)];
-        return GrMaterialCreateFromData(f.bytes, f.data, 2, textures, 0, nullptr, 0);
+        // The light texture's transform is the model's slot 0 (set by
+        // ZnClusterLightTransform).
+        const int32_t transforms[1] = {0};
+        return GrMaterialCreateFromData(f.bytes, f.data, 2, textures, 1, transforms, 0);
     }
     if (g->programState != 0 && light && shaders) {
         if (!g->pixelProgram)

@@ -152,11 +152,25 @@ def areas_fixture(sky16=False, named=True, **changes):
     return payload(**args)
 
 
+# The fixture maps' ground lies 100 up (Tools/MkMapFixtures/trn_terrain.py).
+MAP_SEA_LEVEL = 250.0
+
+
+def map_tables():
+    """The tables of the fixture maps: the fixtures' own without names, the
+    third water row's rest level raised above the maps' ground, so that the
+    water shows (and the coast with it) around the area that uses it."""
+    t = tables(named=False)
+    t[WATER] = t[WATER][:2] + [water_row(kind=3, flags=2, level=MAP_SEA_LEVEL, params=(0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                         absorption=0x80808080, pattern=0x00000000)]
+    return t
+
+
 def map_payload(water_kind=None):
     """The fixture maps' Environment chunk: the same areas without names (a
     refused one with a water kind)."""
     if water_kind is None:
-        return areas_fixture(named=False)
+        return areas_fixture(named=False, tables=map_tables())
     t = tables(named=False)
     return areas_fixture(named=False, tables=t[:WATER] + [[water_row(), water_row(kind=water_kind)]] + t[WATER + 1:])
 

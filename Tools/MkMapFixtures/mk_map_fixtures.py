@@ -215,6 +215,20 @@ ZONES_DEPS = [archive_name(0x302)]
 MAP_RECT = (-3072.0, -3072.0, 6144.0, 3072.0)
 
 
+# The shore texture's archive file id: the one dependency of the Shore chunk.
+SHORE_TEXTURE_ID = 0x303
+
+
+def shore_deps_chunk(stage):
+    """The Shore chunk's dependency list: the shore texture by file id."""
+    return (chunk_id(SHORE, stage, True), deps_payload([archive_name(SHORE_TEXTURE_ID)]))
+
+
+def write_shore_texture(out_dir):
+    """The file the tests store under SHORE_TEXTURE_ID in their archive."""
+    write(out_dir, 'shore.tga', mk_shore_fixtures.shore_texture_tga())
+
+
 def client_chunks(stage, skip=(), replace=None, extra=None):
     """The chunks of a client map at the stage, in list order."""
     replace = replace or {}
@@ -242,8 +256,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
         ZONES: mk_zones_fixtures.map_stored(MAP_RECT) if bloated else mk_zones_fixtures.map_raw(),
         # Two usable emitters and one of inner radius 0, without sound names.
         SOUND: mk_sound_fixtures.unnamed_payload(),
-        # A Shore chunk without chains, the same at both stages.
-        SHORE: mk_shore_fixtures.map_payload(),
+        # The coast: two chains naming the shore texture, the same at both stages.
+        SHORE: mk_shore_fixtures.map_coast_payload(),
     }
     chunks = []
     for kind in CLIENT_LIST:
@@ -255,6 +269,8 @@ def client_chunks(stage, skip=(), replace=None, extra=None):
             chunks.append((chunk_id(PROPS, stage, True), replace.get('props-deps', deps_payload(PROPS_DEPS))))
         if kind == ZONES:
             chunks.append((chunk_id(ZONES, stage, True), deps_payload(ZONES_DEPS)))
+        if kind == SHORE:
+            chunks.append(shore_deps_chunk(stage))
         if kind == SOUND:
             # A dependency list without names (the emitters name no sounds).
             chunks.append((chunk_id(SOUND, stage, True), deps_payload([])))
@@ -414,6 +430,7 @@ def main():
                             for k in SERVER_LIST]
     write(out_dir, 'server-stripped.map', riff(1, server(STRIPPED)))
     write(out_dir, 'server-bloated.map', riff(1, server(BLOATED)))
+    write_shore_texture(out_dir)
     (out_dir / 'lcg.txt').write_text('\n'.join(lcg_lines()) + '\n')
     write_corpus(out_dir, Path(__file__).resolve().parents[2] / 'Tests/Fuzz/MapFile/corpus')
     mk_visdata_fixtures.main()

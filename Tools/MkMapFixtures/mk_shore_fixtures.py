@@ -38,9 +38,39 @@ ROCK = [(200, 200), (260, 210), (280, 260), (230, 300), (190, 250)]
 
 
 def map_payload():
-    """The map fixtures' Shore chunk: a well-formed payload without chains
-    (the fixture maps carry no texture files for strips to name)."""
+    """A well-formed Shore chunk without chains."""
     return payload([])
+
+
+# The fixture maps' shore texture: width and height.
+SHORE_TEXTURE = (64, 32)
+
+
+# The map fixtures' coast: the bay (open) and the island (closed, with its
+# own wave rate) of the corpus, both naming the chunk's one dependency, the
+# shore texture.
+COAST = [dict(points=BAY, closed=False, lift=3.0, opacity=0.8, rate=0.25),
+         dict(points=ISLAND, closed=True, lift=-2.0, opacity=1.0, rate=0.5)]
+
+
+def map_coast_payload():
+    """The map fixtures' Shore chunk: the chains of COAST."""
+    return payload([chain(c['points'], closed=c['closed'], lift=c['lift'], opacity=c['opacity'], rate=c['rate'])
+                    for c in COAST])
+
+
+def shore_texture_tga():
+    """The shore texture as an uncompressed 32-bit TGA (image type 2, bottom
+    row first, 8 alpha bits): white foam whose alpha falls from the water's
+    edge (row 0 of the texture, v = 0) to the beach."""
+    w, h = SHORE_TEXTURE
+    out = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 32, 8)
+    for row in range(h - 1, -1, -1):            # stored bottom row first
+        alpha = 255 - row * 255 // (h - 1)
+        for col in range(w):
+            grey = 200 + (col * 55) // (w - 1)
+            out += bytes([grey, grey, 255, alpha])   # B, G, R, A
+    return out
 
 
 def variants():

@@ -20,7 +20,11 @@ and a cell rectangle R, with a texture of Tw x Th:
 The segment lengths of the client come from a table square root: u is
 compared to 0.3 per cent.
 
-usage: shore_strip_model.py DUMP  (written by ShoreStrip.DISABLED_StripDump)"""
+usage: shore_strip_model.py DUMP  (written by ShoreStrip.DISABLED_StripDump)
+       shore_strip_model.py --cells DUMP  (written by MapShoreTest.DISABLED_CellDump)
+The second form checks the fixture map's coast cell by cell: each built
+cell's parts must be the non-empty strips of the generator's own chains
+(mk_shore_fixtures.COAST, in order) with its shore texture's size."""
 import sys
 
 import numpy as np
@@ -119,5 +123,55 @@ def main(path):
     return 1 if fails else 0
 
 
+def compare(label, got, got_idx, want, want_idx, fails):
+    if got.shape != want.shape or got_idx != want_idx:
+        fails.append('%s: %s vertices, model %s' % (label, got.shape, want.shape))
+        return
+    if not np.allclose(got[:, :3], want[:, :3], atol=0.02):
+        fails.append('%s: positions' % label)
+    if not np.array_equal(got[:, 3], want[:, 3]):
+        fails.append('%s: colours' % label)
+    if not np.allclose(got[:, 4], want[:, 4], rtol=3e-3, atol=1e-6):
+        fails.append('%s: u' % label)
+    if not np.array_equal(got[:, 5], want[:, 5]):
+        fails.append('%s: v' % label)
+
+
+def cells(path):
+    sys.path.insert(0, str(__import__('pathlib').Path(__file__).resolve().parent))
+    import mk_shore_fixtures as fx
+    tw, th = fx.SHORE_TEXTURE
+    chains = [(np.array(c['points'], dtype=f32), c['closed'], c['lift'], c['opacity']) for c in fx.COAST]
+    lines = [l.split() for l in open(path)]
+    fails, parts, n = [], 0, 0
+    while n < len(lines):
+        head = lines[n]
+        r = [float(x) for x in head[1:5]]
+        count = int(head[5])
+        want = []
+        for pts, closed, lift, opacity in chains:
+            v, idx = strip(pts, closed, lift, opacity, tw, th, r)
+            if len(v):
+                want.append((v, idx))
+        if count != len(want):
+            fails.append('cell %s: %d parts, model %d' % (r, count, len(want)))
+        for k in range(count):
+            vs, ix = lines[n + 1 + 2 * k], lines[n + 2 + 2 * k]
+            got = np.array([float(x) for x in vs[2:]]).reshape(-1, 6)
+            got_idx = [int(x) for x in ix[2:]]
+            if k < len(want):
+                compare('cell %s part %d' % (r, k), got, got_idx, want[k][0], want[k][1], fails)
+                parts += 1
+        n += 1 + 2 * count
+    if parts < 3:
+        fails.append('only %d parts' % parts)
+    for f in fails:
+        print(f)
+    print('%d cell parts, %d faults' % (parts, len(fails)))
+    return 1 if fails else 0
+
+
 if __name__ == '__main__':
+    if sys.argv[1] == '--cells':
+        sys.exit(cells(sys.argv[2]))
     sys.exit(main(sys.argv[1]))

@@ -10,7 +10,9 @@ formulas, recomputed here with numpy from the layer's definition:
   bump     u, v = round(k * sum of 24/32/24/32 cos / sin of a3, a2, a1, a4)
   glow     floor(clamp((1 - 1.6666666 d)^8 * 255, 0, 255))
 
-usage: water_model.py DUMP  (written by WaterTest.DISABLED_GeometryDump)"""
+The mesh radius R is 28072 unless the dump's "radius R" line gives another.
+usage: water_model.py DUMP  (written by WaterTest.DISABLED_GeometryDump and
+                             DrawnGeometry.DISABLED_Dump)"""
 import sys
 
 import numpy as np
@@ -19,16 +21,18 @@ import numpy as np
 def main(path):
     verts, idx, fails = [], [], []
     levels = {'falloff': [], 'bump': [], 'glow': []}
+    R = 28072.0
     for line in open(path):
         w = line.split()
-        if w[0] == 'v':
+        if w[0] == 'radius':
+            R = float(w[1])
+        elif w[0] == 'v':
             verts.append([float(x) for x in w[1:]])
         elif w[0] == 'i':
             idx.append(int(w[1]))
         else:
             levels[w[0]].append(w[1:])
     verts = np.array(verts)
-    R = 28072.0
     i = np.repeat(np.arange(16), 24)
     j = np.tile(np.arange(24), 16)
     r = (i / 15.0) ** 2 * R

@@ -13,6 +13,7 @@
 #include "Platform/Gfx/GfxGl.h"
 
 #include <new>
+#include <vector>
 
 #include "Base/rtl/Mem.h"
 #include "Engine/Env/EnvApi.h"
@@ -35,6 +36,30 @@ bool OnGl(int32_t backend, HGrDevice device) {
     }
     DxDevice* d = DxDdiDevice(id);
     return d && d->d3dDevice && GfxGlAttached(d->d3dDevice->Core());
+}
+
+// The Direct3D 9 device's vertex constants c20-c23, where the material
+// file's program reads grTexTrans3 (its matrices take four registers each,
+// after grWorldViewProj, grWorldView, grWorld, grTexTrans0 and grTexTrans1):
+// the environment stage's texture transform.
+std::vector<float> EnvironmentStageRows(HGrDevice device) {
+    const GfxState& s = Dx9DdiDevice(GrDeviceGetId(device))->d3dDevice->State();
+    return std::vector<float>(&s.vsConst[20][0], &s.vsConst[20][0] + 16);
+}
+
+// The same rows from the water model's slot 0 (the environment's drifting
+// world texture matrix) in its whole 4 x 4 form, since the program
+// transforms the view-space position, as the device uploads a stage matrix:
+// transposed.
+std::vector<float> ModelSlotRows(Handle model) {
+    const int32_t slot = 0;
+    const uint32_t whole = 1;
+    float m[16];
+    DdiTransGetStageMatrices(GrModelFromHandle(model)->id, 1, &slot, &whole, m);
+    std::vector<float> rows(16);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) rows[4 * r + c] = m[4 * c + r];
+    return rows;
 }
 
 EnvWaterParams Wish(float fresnel, float specular, float bump) {
@@ -102,6 +127,20 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
             for (uint32_t y = kH / 2 + 4; y < kH; ++y)
                 for (uint32_t x = 0; x < kW; ++x) drawn += pixels[y * kW + x] != kClear;
             EXPECT_GT(drawn, kW * (kH / 2 - 4) / 2);
+            if (backend == DDI_BACKEND_DX9 && t >= 3) {
+                // The environment stage of the material file's pass drifts
+                // with the base scroll: its transform is the model's slot 0,
+                // not the identity, and a later frame moves it on.
+                const std::vector<float> first = EnvironmentStageRows(device);
+                EXPECT_EQ(first, ModelSlotRows(water->model));
+                const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                EXPECT_NE(first, std::vector<float>(identity, identity + 16));
+                WaterUpdate(water, Vec3{0, 0, 0}, 0.5f, Vec3{0, 0.6f, 0.8f}, light, Wish(w.fresnel, w.specular, w.bump));
+                ASSERT_EQ(grtest::RenderThreeFrames(device, 1, &water->model, kClear, kW, kH, pixels), 1u);
+                const std::vector<float> later = EnvironmentStageRows(device);
+                EXPECT_EQ(later, ModelSlotRows(water->model));
+                EXPECT_NE(later, first);
+            }
             GrTransPop(GR_STACK_VIEW, 1);
             GrTransPop(GR_STACK_PROJECTION, 1);
             WaterDestroy(water);
