@@ -33,6 +33,11 @@ uint32_t ConstAttribGetNameId(uint32_t attribute) {
     return 900400 + attribute;
 }
 
+uint32_t ConstAttribGetDescId(uint32_t attribute) {
+    ASSERT(attribute <= 50);
+    return 900600 + attribute;
+}
+
 namespace {
 constexpr float kTurn = 6.2831855f;
 }  // namespace

@@ -13,6 +13,8 @@ uint32_t ConstCharGetProfessionShortNameId(uint32_t profession);
 // attribute (0..50; 900400 + attribute).
 uint32_t ConstTitleGetNameId(uint32_t title);
 uint32_t ConstAttribGetNameId(uint32_t attribute);
+// The description text of an attribute (0..50; 900600 + attribute).
+uint32_t ConstAttribGetDescId(uint32_t attribute);
 // The caption of a profession's creation card (1..10): texts 2059..2066,
 // 31556 and 34524.
 uint32_t ConstCharGetProfessionCardTextId(uint32_t profession);

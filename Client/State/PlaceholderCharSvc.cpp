@@ -108,6 +108,7 @@ namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
 ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_cinematicRunning = 0;
+int s_stateFlag1 = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
 uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
@@ -238,6 +239,7 @@ void ConstPlaceholderReset() {
     s_costumes.clear();
     s_headpieces.clear();
     s_cinematicRunning = 0;
+    s_stateFlag1 = 0;
     MsCliReset();
     s_territoryVariant = 0;
     s_partyPlayers.clear();
@@ -491,3 +493,6 @@ const MusicPreset* MusicPresetTable(uint32_t* count) {
 int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
 void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }
 void MsCliPlaceholderSetObserving(int on) { s_observing = on; }
+
+int  MsCliTestStateFlag1() { return s_stateFlag1; }
+void MsCliPlaceholderSetStateFlag1(int set) { s_stateFlag1 = set ? 1 : 0; }

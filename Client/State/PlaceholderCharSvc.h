@@ -285,6 +285,10 @@ void     CiCliPlaceholderSetCinematicRunning(int on);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);
+// Mission state flag 1 (clear unless a test sets it; ConstPlaceholderReset
+// clears it).
+int      MsCliTestStateFlag1();
+void     MsCliPlaceholderSetStateFlag1(int set);
 uint32_t MsCliGetDistrictQueryKind(uint32_t mapId, uint32_t flag);
 // Whether the alternative (territory) variants of skill icons and effect
 // models apply: off unless a test turns it on (ConstPlaceholderReset

@@ -103,12 +103,25 @@ void MarkSubtree(CFrame* f) {
     Mark(f, 0xFFFFFFFFu);
 }
 
+void DropOwnTransform(CContent& k, HandleRecord* m) {
+    auto& own = k.ownTransforms;
+    for (size_t i = own.size(); i-- > 0;)
+        if (own[i].model == m) own.erase(own.begin() + ptrdiff_t(i));
+}
+
+const float (*OwnRows(const CContent& k, HandleRecord* m))[4] {
+    for (const CContent::OwnTransform& t : k.ownTransforms)
+        if (t.model == m) return t.rows;
+    return nullptr;
+}
+
 void ReleaseLayer(CFrame* f, uint32_t layer) {
     auto& models = f->content.layers[layer];
     if (models.empty()) return;
     while (!models.empty()) {  // newest first
         HandleRecord* m = models.back();
         models.pop_back();
+        if (!f->content.ownTransforms.empty()) DropOwnTransform(f->content, m);
         HandleClose(m);
     }
     FrCacheDropCommands();
@@ -122,7 +135,8 @@ void ReleaseLayers(CFrame* f, uint32_t mask) {
 void ApplyTransforms(CFrame* f, uint32_t mask) {
     for (uint32_t n = 0; n < f->content.layers.size(); ++n) {
         if (!(mask & (1u << n))) continue;
-        for (HandleRecord* m : f->content.layers[n]) FrRectApplyDrawingTransform(f, InnerLayer(n), m);
+        for (HandleRecord* m : f->content.layers[n])
+            FrRectApplyDrawingTransform(f, InnerLayer(n), m, OwnRows(f->content, m));
     }
 }
 
@@ -339,6 +353,29 @@ void FramePaint(FrameId frame, const FrameRect& r, uint32_t layer, void** model)
     FramePaintRecord rec{layer, r.left, r.bottom, r.right, r.top, nullptr};
     FrDispatch(FrameFromId(frame), FRAME_MSG_PAINT_LAYER, reinterpret_cast<uintptr_t>(&rec), 0);
     if (model) *model = rec.model;
+}
+
+void FrameSetModelTransform(FrameId frame, HandleRecord* model, const float rows[3][4]) {
+    CFrame* f = FrameFromId(frame);
+    ASSERT(model != nullptr);
+    // The layer holds a handle of its own on the model.
+    const GrModel* object = GrModelFromHandle(model);
+    uint32_t       layer = 0;
+    HandleRecord*  held = nullptr;
+    for (; layer < f->content.layers.size() && !held; ++layer)
+        for (HandleRecord* m : f->content.layers[layer])
+            if (GrModelFromHandle(m) == object) held = m;
+    ASSERT(held != nullptr);  // a model of one of the frame's layers
+    --layer;
+    model = held;
+    DropOwnTransform(f->content, model);
+    if (rows) {
+        CContent::OwnTransform t{model, {}};
+        std::memcpy(t.rows, rows, sizeof t.rows);
+        f->content.ownTransforms.push_back(t);
+    }
+    FrRectApplyDrawingTransform(f, InnerLayer(layer), model, OwnRows(f->content, model));
+    FrCacheDropCommands();
 }
 
 void FrameAddModels(FrameId frame, uint32_t count, HandleRecord* const* models, uint32_t layer) {

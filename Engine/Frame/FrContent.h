@@ -17,3 +17,12 @@ void FrameContentPass(float seconds);
 // their number, or -1 when the frame has no such layer (nor any above it).
 // With no `models` the number is returned without copying.
 int32_t FrameContentCollectLayer(FrameId frame, uint32_t layer, HandleRecord** models, uint32_t room);
+
+// A model of one of the frame's layers drawn through rows of its own
+// (x' = r0 . (x, y, z, 1), and so on) before the frame places it: the frame
+// system sets a content model's placement itself, so a control that turns
+// or mirrors a model gives the frame the rows. They are kept while the
+// model is in its layer and applied again whenever the frame moves; null
+// rows drop them. The rows must form a rigid transform (a turn or mirror
+// and a move).
+void FrameSetModelTransform(FrameId frame, HandleRecord* model, const float rows[3][4]);

@@ -55,6 +55,13 @@ struct CContent {
     bool     backdrop = false;
     float    backdropAge = 0;
     HandleRecord* backdropModel = nullptr;  // the darkening quad over the root, or null
+    // Models drawn through rows of their own before the frame's placement
+    // (the model, then its three rows), each in one of the layers.
+    struct OwnTransform {
+        HandleRecord* model;
+        float         rows[3][4];
+    };
+    std::vector<OwnTransform> ownTransforms;
     ListLink dirtyLink, fadeLink, backdropLink;
     CFrame*  owner = nullptr;
 };
@@ -288,9 +295,10 @@ uint32_t FrRectHitTest(CFrame* f, float x, float y);
 // Gives a content model the frame's drawing transforms: an orthographic
 // projection of the parent's clip region (outer layers) or the frame's own
 // snapped clip (inner layers) onto the viewport, and the move from
-// frame-local units to the client origin on the pixel grid. Nothing is set
-// while that rectangle is empty.
-void     FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model);
+// frame-local units to the client origin on the pixel grid, after the
+// model's own rows when it has some. Nothing is set while that rectangle is
+// empty.
+void     FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model, const float (*rows)[4] = nullptr);
 // Screen point to the frame's local coordinates (normalised to -1..1 over
 // the client rectangle for style 0x40 when asked).
 void     FrRectToLocal(const CFrame* f, float x, float y, bool normalizeStyle, float* lx, float* ly);

@@ -775,7 +775,7 @@ FramePoint FrameSnapPoint(FramePoint p) {
 
 uint32_t FrameHitTest(FrameId frame, FramePoint p) { return FrRectHitTest(FrameFromId(frame), p.x, p.y); }
 
-void IFrame::FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model) {
+void IFrame::FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* model, const float (*rows)[4]) {
     float r[4];
     if (inner) {
         const float* s = FrRectSnappedClip(f);
@@ -794,6 +794,7 @@ void IFrame::FrRectApplyDrawingTransform(CFrame* f, bool inner, HandleRecord* mo
     }
     GrTransOrtho(GR_STACK_PROJECTION, GrRect{r[L], r[B], r[R], r[T]}, 1.0f);
     GrTransTranslate(GR_STACK_MODEL, origin);
+    if (rows) GrTransMultiplyRows(GR_STACK_MODEL, rows[0], rows[1], rows[2]);
     GrModelSetView(model);
     GrModelSetTransform(model, 0);
     for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(s, 1);

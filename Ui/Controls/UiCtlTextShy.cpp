@@ -3,7 +3,9 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrContent.h"
 #include "Ui/Controls/UiCtlChrome.h"
 #include "Ui/Controls/UiCtlInstance.h"
 
@@ -67,18 +69,25 @@ void DrawDivider(FrameId frame, const FrameContentRecord* c) {
     ASSERT(r.left <= r.right && r.bottom <= r.top);
     char16_t name[4];
     FileNameFromId(DividerArt(frame), name);
+    // A vertical divider is the horizontal one drawn in exchanged
+    // coordinates: its model is turned back by the rows that exchange x and
+    // y (shifted by half a unit), so the image runs along the line.
+    const bool vertical = FrameTestStyle(frame, UI_DIVIDER_STYLE_VERTICAL) != 0;
+    if (vertical) r = {r.bottom, r.left, r.top, r.right};
+    HandleRecord* model = nullptr;
     if (FrameTestStyle(frame, UI_DIVIDER_STYLE_THICK)) {
         r.left -= 7.0f;
         r.right += 8.0f;
         static const float kBorders[4] = {5, 0, 5, 0};
-        FrameAddBorderImage(frame, r, kBorders, name, {32, 16}, uichrome::kImageOp, 0, 0, nullptr);
-        return;
+        FrameAddBorderImage(frame, r, kBorders, name, {32, 16}, uichrome::kImageOp, 0, 0, vertical ? &model : nullptr);
+    } else {
+        static const uint32_t kLine[4] = {0, 0, 32, 1};
+        FrameAddImageFile(frame, r, name, {32, 4}, kLine, uichrome::kImageOp, 0, 0, vertical ? &model : nullptr);
     }
-    static const uint32_t kLine[4] = {0, 0, 32, 1};
-    // A vertical line is drawn upright in its frame: the frame system
-    // places each model by its own transform, which leaves no room for a
-    // turn of the model.
-    FrameAddImageFile(frame, r, name, {32, 4}, kLine, uichrome::kImageOp, 0, 0, nullptr);
+    if (!model) return;
+    static const float kExchange[3][4] = {{0, 1, 0, 0.5f}, {1, 0, 0, 0.5f}, {0, 0, 1, 0}};
+    FrameSetModelTransform(frame, model, kExchange);
+    HandleClose(model);
 }
 
 }  // namespace

@@ -138,12 +138,15 @@ void UiDistrictCountsOnAppMessage(const EvtDispatchInfo* info, const void* paylo
     Entry* e = Find(d.request[1], d.request[2]);
     if (d.result != 0) {
         LogMsg(LOG_LEVEL_ERROR, u"Query outpost instances failed (Err = %d)", int32_t(d.result));
-        // The pair may be asked again, 30 s on; the old counters stay.
-        if (e) {
-            e->pending = 0;
-            e->failed = 1;
-            e->failTime = TimeGetMs();
-        }
+        // The pair may be asked again, 30 s on; the old counters stay. The
+        // pair is still announced: a choice waiting for its answer stops
+        // waiting and shows what it has (without counts, any district).
+        if (!e) return;
+        e->pending = 0;
+        e->failed = 1;
+        e->failTime = TimeGetMs();
+        const UiDistrictPair pair{e->mapId, e->districtKey};
+        FrameBroadcast(UI_MSG_DISTRICT_COUNTS, reinterpret_cast<uintptr_t>(&pair), 0);
         return;
     }
     if (!e) return;  // pruned or cleared meanwhile

@@ -14,7 +14,8 @@ struct EvtDispatchInfo;
 
 enum : uint32_t {
     UI_DISTRICT_COUNTERS = 11,
-    // Broadcast after an answer was stored; wparam: const UiDistrictPair*.
+    // Broadcast after an answer was stored, and after a failed query of a
+    // pair (its counters unchanged); wparam: const UiDistrictPair*.
     UI_MSG_DISTRICT_COUNTS = 0x1000016D,
     UI_DISTRICT_FRESH_S = 30,
     UI_DISTRICT_KEEP_S = 300,

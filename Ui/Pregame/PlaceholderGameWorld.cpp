@@ -44,7 +44,6 @@ struct LdState {
 };
 }  // namespace
 
-int  MsCliTestStateFlag1() { return 0; }
 void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }
 void MsCliGameTravelToMap(uint32_t map, int32_t, uint32_t, int32_t, uint32_t force) { GameTravel(1, map, force); }
 void MsCliGameTravelKind2(uint32_t force) { GameTravel(2, MSCLI_NO_MAP, force); }

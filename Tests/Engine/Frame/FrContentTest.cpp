@@ -3,6 +3,8 @@
 // makes of the layers.
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrCache.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -92,6 +94,62 @@ TEST_F(FrContent, LayersOwnTheirModelsUntilRepaintedOrDestroyed) {
     EXPECT_EQ(HandleLiveCount(), before + 2);  // the old ones were released
     FrameDestroy(f);
     EXPECT_EQ(HandleLiveCount(), before);
+}
+
+TEST_F(FrContent, AModelsOwnRowsComeBeforeThePlacementAndGoWithTheModel) {
+    const FrameId f = Box("f", 0, 10, 20, 100, 100);
+    // Painted with rows that swap x and y and move by (3, 5), or without.
+    bool withRows = true;
+    std::vector<Handle> painted;
+    On(f, FRAME_MSG_PAINT, [&](FrameMsgRecord*, uintptr_t w, uintptr_t) -> uint32_t {
+        if (!(reinterpret_cast<FrameContentRecord*>(w)->layers & 1)) return 0;
+        Handle m = NewModel();
+        FrameAddModels(f, 1, &m, 0);
+        static const float kRows[3][4] = {{0, 1, 0, 3}, {1, 0, 0, 5}, {0, 0, 1, 0}};
+        if (withRows) FrameSetModelTransform(f, m, kRows);
+        painted.push_back(m);
+        return 0;
+    });
+    const auto matrix = [&](size_t i) {
+        const GrCombiner& c = Gm(painted[i]->object)->combiner;
+        return c.slotMatrices.data[c.boneSlot.data[0]];
+    };
+    Tick();
+    ASSERT_EQ(painted.size(), 1u);
+    GrTransMatrix t = matrix(0);
+    // The frame's move (10, 20) after the rows: x' = y + 3 + 10, y' = x + 5 + 20.
+    EXPECT_FLOAT_EQ(t.m[0][0], 0);
+    EXPECT_FLOAT_EQ(t.m[0][1], 1);
+    EXPECT_FLOAT_EQ(t.m[1][0], 1);
+    EXPECT_FLOAT_EQ(t.m[0][3], 13);
+    EXPECT_FLOAT_EQ(t.m[1][3], 25);
+    // A move places the model again through its rows.
+    FrameSetPos(f, {40, 60});
+    Tick();
+    t = matrix(0);
+    EXPECT_FLOAT_EQ(t.m[0][1], 1);
+    EXPECT_FLOAT_EQ(t.m[0][3], 43);
+    EXPECT_FLOAT_EQ(t.m[1][3], 65);
+    // Repainted without rows: the new model has the plain placement, even
+    // where it took the old one's place.
+    withRows = false;
+    for (Handle m : painted) HandleClose(m);
+    painted.clear();
+    FrameInvalidate(f);
+    Tick();
+    ASSERT_EQ(painted.size(), 1u);
+    t = matrix(0);
+    EXPECT_FLOAT_EQ(t.m[0][0], 1);
+    EXPECT_FLOAT_EQ(t.m[0][1], 0);
+    EXPECT_FLOAT_EQ(t.m[0][3], 40);
+    EXPECT_FLOAT_EQ(t.m[1][3], 60);
+    EXPECT_TRUE(IFrame::FrameFromId(f)->content.ownTransforms.empty());
+    // Only a model of the frame's layers takes rows.
+    Handle stray = NewModel();
+    static const float kIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    EXPECT_DEATH(FrameSetModelTransform(f, stray, kIdentity), "held != nullptr");
+    HandleClose(stray);
+    for (Handle m : painted) HandleClose(m);
 }
 
 TEST_F(FrContent, AddingOutsideThePaintedLayersIsFatal) {

@@ -80,8 +80,10 @@ void Query(uint32_t, uint32_t map, uint32_t key) {
 const UiDistrictLoginCalls kCalls = {Connected, SignIn, Query};
 
 // The login layer's answer with counter[language] = counts[language].
-void Answer(int32_t map, int32_t region, const std::vector<uint32_t>& counts) {
+// With `error` the query failed (the server's error code).
+void Answer(int32_t map, int32_t region, const std::vector<uint32_t>& counts, uint32_t error = 0) {
     GcDistrictCounts d{};
+    d.result = error;
     d.request[0] = 4;
     d.request[1] = uint32_t(map);
     d.request[2] = uint32_t(region);
@@ -438,6 +440,40 @@ TEST_F(DistrictDialog, TheDistrictListWaitsForCountsAndOffersThemOnArrival) {
     EXPECT_EQ(Notices().back().code, UI_DISTRICT_DIALOG_OK);
     EXPECT_EQ(Notices().back().choice, (DistrictChoice{kMap, 2, 3, 7}));
     EXPECT_FALSE(FrameIsValid(d));
+}
+
+TEST_F(DistrictDialog, AFailedQueryEndsTheWaitOfTheSelectorAndTheDialog) {
+    const FrameId s = Selector(0, {kMap, 2, 3, 0});
+    Tick();
+    FrameNotifyParent(ListOf(s), CTL_DROPLIST_OPENED, 0, 0);
+    ASSERT_EQ(UiCtlDistrictGetHideBits(s), UI_DISTRICT_HIDE_COUNTS);
+    // A failure of another pair changes nothing; the pair's own ends the wait.
+    Answer(kMap + 1, 2, {}, 17);
+    EXPECT_EQ(UiCtlDistrictGetHideBits(s), UI_DISTRICT_HIDE_COUNTS);
+    Answer(kMap, 2, {}, 17);
+    EXPECT_EQ(UiCtlDistrictGetHideBits(s), 0u);
+    EXPECT_TRUE(FrameIsVisible(ListOf(s)));
+    EXPECT_TRUE(CtlDropListIsOpen(ListOf(s)));
+    EXPECT_EQ(Entries(ListOf(s)), (std::vector<E>{Any(2, 3), One(2, 3, 1), Any(2, 0), Any(-2, 0), kChoose}));
+    EXPECT_EQ(SelectedOf(ListOf(s)), Any(2, 3));
+    // Not asked again at once: the list stays shown when opened again.
+    FrameSendMessage(ListOf(s), CTL_DROPLIST_MSG_CLOSE, 0, 0);
+    FrameNotifyParent(ListOf(s), CTL_DROPLIST_OPENED, 0, 0);
+    EXPECT_EQ(UiCtlDistrictGetHideBits(s), 0u);
+    EXPECT_EQ(Queries().size(), 1u);
+
+    // The dialog waiting on another pair: its failure shows the lists with
+    // any district chosen.
+    const FrameId d = Dialog({kMap, 0, 0, 0});
+    const FrameId districts = L(d, UI_DISTRICT_DLG_DISTRICTS);
+    FrameNotifyParent(districts, CTL_DROPLIST_OPENED, 0, 0);
+    EXPECT_EQ(Queries().size(), 2u);
+    ASSERT_FALSE(FrameIsShown(districts));
+    Answer(kMap, 0, {}, 17);
+    EXPECT_TRUE(FrameIsShown(districts));
+    EXPECT_TRUE(CtlDropListIsOpen(districts));
+    EXPECT_EQ(Values(districts), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(CtlDropListGetSelection(districts), 0);
 }
 
 TEST_F(DistrictDialog, AServerRegionNoTableKnowsIsRefusedAndAnUnusableTerritoryCannotConfirm) {

@@ -3,6 +3,7 @@
 // beyond its frame, the vertical form standing in its frame, and its
 // transparency to the mouse.
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,36 @@ protected:
         char16_t name[4];
         FileNameFromId(art, name);
         return GrTextureRefFromHandle(FrameImageFileCache(name)) == TextureOf(m);
+    }
+    // A model's corners where the frame places them, in the frame's client
+    // coordinates (its slot-0 transform less the frame's own move).
+    static FrameRect Placed(FrameId f, HandleRecord* m) {
+        const GrTransMatrix& t = *GrModelGetBoneMatrix(GrModelFromHandle(m), 0);
+        const FramePoint o = Origin(f, m);
+        FrameRect r{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const Vertex& v : VerticesOf(m)) {
+            const float x = t.m[0][0] * v.x + t.m[0][1] * v.y + t.m[0][2] * v.z + t.m[0][3] - o.x;
+            const float y = t.m[1][0] * v.x + t.m[1][1] * v.y + t.m[1][2] * v.z + t.m[1][3] - o.y;
+            r = {std::min(r.left, x), std::min(r.bottom, y), std::max(r.right, x), std::max(r.top, y)};
+        }
+        return r;
+    }
+    // The frame's own move: its client corner on the pixel grid.
+    static FramePoint Origin(FrameId f, HandleRecord*) {
+        const float* a = IFrame::FrameFromId(f)->rect.client;
+        const float p = FrameGetPixelSize();
+        return {std::round(a[0] / p) * p, std::round(a[1] / p) * p};
+    }
+    // Whether the texture's u grows along the placed y (else along x).
+    static bool UAlongY(FrameId f, HandleRecord* m) {
+        const GrTransMatrix& t = *GrModelGetBoneMatrix(GrModelFromHandle(m), 0);
+        (void)f;
+        const std::vector<Vertex> vs = VerticesOf(m);
+        const auto hi = std::max_element(vs.begin(), vs.end(), [](const Vertex& a, const Vertex& b) { return a.u < b.u; });
+        const auto lo = std::min_element(vs.begin(), vs.end(), [](const Vertex& a, const Vertex& b) { return a.u < b.u; });
+        const float dy = t.m[1][0] * (hi->x - lo->x) + t.m[1][1] * (hi->y - lo->y);
+        const float dx = t.m[0][0] * (hi->x - lo->x) + t.m[0][1] * (hi->y - lo->y);
+        return std::fabs(dy) > std::fabs(dx);
     }
     uint32_t count_ = 0;
 };
@@ -99,17 +130,41 @@ TEST_F(Divider, EachFormDrawsItsImageAndTheThickBarReachesBeyondItsFrame) {
     EXPECT_LE(t.right, 200.0f);
 }
 
-TEST_F(Divider, AVerticalLineFillsItsFrameUpright) {
-    const FrameId v = Make(UI_DIVIDER_STYLE_VERTICAL, 100, 100, 8, 300);
-    const FrameId h = Make(0, 100, 500, 300, 8);
-    Tick();
-    ASSERT_EQ(Models(v, 0).size(), 1u);
-    ASSERT_EQ(Models(h, 0).size(), 1u);
-    // The quad fills the frame upright, inside the insets.
-    const FrameRect in = Insets(v);
-    const FrameRect b = BoundsOf(Models(v, 0)[0]);
-    EXPECT_NEAR(b.right - b.left, 8.0f - in.left - in.right, 1.0f);
-    EXPECT_NEAR(b.top - b.bottom, 300.0f, 1.0f);
+TEST_F(Divider, AVerticalLineIsTheHorizontalOneTurnedIntoItsFrame) {
+    const float p = FrameGetPixelSize();
+    for (uint32_t style : {uint32_t(UI_DIVIDER_STYLE_VERTICAL), uint32_t(UI_DIVIDER_STYLE_VERTICAL | UI_DIVIDER_STYLE_ALT)}) {
+        SCOPED_TRACE(style);
+        const FrameId v = Make(style, 100, 100, 8, 300);
+        const FrameId h = Make(0, 100, 500, 300, 8);
+        Tick();
+        ASSERT_EQ(Models(v, 0).size(), 1u);
+        ASSERT_EQ(Models(h, 0).size(), 1u);
+        // Drawn lying (300 long, as thin as the frame's client), then placed
+        // upright through x and y exchanged and half a unit on.
+        const FrameRect in = Insets(v);
+        const float w = 8.0f - in.left - in.right;
+        ExpectRect(BoundsOf(Models(v, 0)[0]), {0, 0, 300, w}, "drawn");
+        const FrameRect r = Placed(v, Models(v, 0)[0]);
+        ExpectRect(r, {0.5f, 0.5f, w + 0.5f, 300.5f}, "placed");
+        // The image runs along the line: its u grows with the placed y.
+        EXPECT_TRUE(UAlongY(v, Models(v, 0)[0]));
+        EXPECT_FALSE(UAlongY(h, Models(h, 0)[0]));
+        ExpectRect(Placed(h, Models(h, 0)[0]), BoundsOf(Models(h, 0)[0]), "horizontal");
+        // Moved: placed again through the same rows.
+        FrameSetRect(v, {40, 60}, {8, 300});
+        Tick();
+        ASSERT_EQ(Models(v, 0).size(), 1u);
+        ExpectRect(Placed(v, Models(v, 0)[0]), r, "moved");
+        // The thick vertical bar reaches 7 units below and 8 above its frame.
+        const FrameId t = Make(style | UI_DIVIDER_STYLE_THICK, 300, 100, 12 * p, 300);
+        Tick();
+        ASSERT_FALSE(Models(t, 0).empty());
+        const FrameRect b = Placed(t, Models(t, 0)[0]);
+        EXPECT_NEAR(b.bottom, -7.0f + 0.5f, 0.01);
+        EXPECT_NEAR(b.top, 308.0f + 0.5f, 0.01);
+        for (FrameId f : {v, h, t}) FrameDestroy(f);
+        Tick();
+    }
 }
 
 TEST_F(Divider, ItTakesNoMouseButtons) {

@@ -151,7 +151,11 @@ TEST_F(UiDistrict, AFailedQueryMayBeAskedAgainAfterThirtySeconds) {
 
     Deliver(Answer(100, 7, 17));
     EXPECT_TRUE(Logged("Query outpost instances failed (Err = 17)"));
-    EXPECT_TRUE(g_broadcasts.empty());
+    // Announced all the same (a choice waiting for it stops waiting).
+    ASSERT_EQ(1u, g_broadcasts.size());
+    EXPECT_EQ(100u, g_broadcasts[0].mapId);
+    EXPECT_EQ(7u, g_broadcasts[0].districtKey);
+    g_broadcasts.clear();
     EXPECT_EQ(21u, UiDistrictCountsGet(100, 7, 2));  // the old counters stay
     // Not again at once ...
     UiDistrictCountsRequest(100, 7);
