@@ -2,9 +2,11 @@
 // client data of Tools/MkData, driven by desktop input: at the login screen
 // the options key opens the pre-game options window, a click on the sound
 // tab shows the sound page, the music and effect sliders' thumbs are dragged
-// to their left ends and the "background sound off" box is cleared. The client is
-// quit; the preference file in its data archive then holds the new values,
-// and a second run of the client shows them on the page again.
+// to their left ends and the "background sound off" box is cleared, then on
+// the graphics page the quality preset slider's thumb is dragged to the
+// lowest preset. The client is quit; the preference file in its data
+// archive then holds the new values, and a second run of the client shows
+// them on the pages again.
 //
 // The input is the desktop's own: SDL events pushed to the game window, which
 // the window layer, the event system and the frame system take as they take
@@ -34,6 +36,7 @@
 #include "Shell/Pr.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Ui/Controls/DlgOptions.h"
+#include "Ui/Pregame/DlgOptGr.h"
 #include "Ui/Pregame/DlgOptSound.h"
 #include "Ui/Pregame/UiApi.h"
 
@@ -109,11 +112,11 @@ void ClickFrame(FrameId f) {
     Button(x, y, false);
 }
 
-// Presses a slider's thumb (where its value puts it along the track), drags
-// it past the track's left end and lets go.
-void DragToLeftEnd(FrameId slider) {
+// Presses a slider of range 0 to `maximum` on its thumb (where its value
+// puts it along the track), drags it past the track's left end and lets go.
+void DragToLeftEnd(FrameId slider, int32_t maximum) {
     const FrameRect r = FrameGetOuterRect(slider);
-    const float fraction = float(CtlGet72(slider)) / 100.0f;
+    const float fraction = float(int32_t(CtlGet72(slider))) / float(maximum);
     const float x = r.left + (r.right - r.left) * fraction, y = (r.bottom + r.top) / 2;
     Motion(x, y, false);
     Button(x, y, true);
@@ -131,8 +134,32 @@ Script g_script;
 
 FrameId Options() { return Find(FrameGetRoot(), DlgOptionsProc); }
 FrameId SoundPage() { return Find(FrameGetRoot(), DlgOptSoundProc); }
+FrameId GraphicsPage() { return Find(FrameGetRoot(), DlgOptGrProc); }
 
 int32_t Value(uint32_t id) { return int32_t(CtlGet72(FrameGetChild(SoundPage(), id))); }
+int32_t Preset() { return int32_t(CtlGet72(FrameGetChild(GraphicsPage(), DLG_OPT_GR_QUALITY))); }
+
+// Clicks the tab of `page` until it is the current one; true once it is.
+bool ShowPage(Script& s, uint32_t page, FrameId (*content)()) {
+    const FrameId pages = FrameGetChild(Options(), kPagesChild);
+    uintptr_t current = ~uintptr_t(0);
+    FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, 0, reinterpret_cast<uintptr_t>(&current));
+    if (current == page && content()) return true;
+    if (s.frames - s.lastPress > 30) {
+        s.lastPress = s.frames;
+        ClickFrame(FrameGetChild(pages, CtlPageTabChildId(int32_t(page))));
+    }
+    return false;
+}
+
+void ReportGraphics(const char* when) {
+    fprintf(stderr, "options session %s: quality preset %d; stored terrain %d, reflections %d, shader %d, "
+            "shadow %d, texture detail %u, filter %u\n",
+            when, Preset(), PrGetChoice(PR_CHOICE_TERRAIN_QUALITY), PrGetChoice(PR_CHOICE_REFLECTIONS),
+            PrGetChoice(UI_PR_CHOICE_SHADER_QUALITY), PrGetChoice(PR_CHOICE_SHADOW_QUALITY),
+            PrGetValue(PR_VALUE_TEXTURE_LOD), PrGetValue(UI_PR_VALUE_TEX_FILTER_MODE));
+    fflush(stderr);
+}
 
 void Report(const char* when) {
     fprintf(stderr, "options session %s: music %d, effect %d, background off %d; stored music %u, effect %u, "
@@ -164,27 +191,17 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         }
         return;
     }
-    case 1: {  // the sound tab
-        const FrameId pages = FrameGetChild(Options(), kPagesChild);
-        uintptr_t current = ~uintptr_t(0);
-        FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, 0, reinterpret_cast<uintptr_t>(&current));
-        if (current == DLG_OPTIONS_PAGE_SOUND && SoundPage()) {
-            ++s.step;
-            if (s.checking) s.step = 9;
-        } else if (s.frames - s.lastPress > 30) {
-            s.lastPress = s.frames;
-            ClickFrame(FrameGetChild(pages, CtlPageTabChildId(DLG_OPTIONS_PAGE_SOUND)));
-        }
+    case 1:  // the sound tab
+        if (ShowPage(s, DLG_OPTIONS_PAGE_SOUND, SoundPage)) s.step = s.checking ? 6 : 2;
         return;
-    }
     case 2:
         Report("before");
-        DragToLeftEnd(FrameGetChild(SoundPage(), DLG_OPT_SOUND_MUSIC));
+        DragToLeftEnd(FrameGetChild(SoundPage(), DLG_OPT_SOUND_MUSIC), 100);
         ++s.step;
         return;
     case 3:
         if (PrGetValue(PR_VALUE_VOL_MUSIC) == 0 && Value(DLG_OPT_SOUND_MUSIC) == 0) {
-            DragToLeftEnd(FrameGetChild(SoundPage(), DLG_OPT_SOUND_EFFECT));
+            DragToLeftEnd(FrameGetChild(SoundPage(), DLG_OPT_SOUND_EFFECT), 100);
             ++s.step;
         }
         return;
@@ -195,10 +212,28 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         }
         return;
     case 5:
-        if (PrGetFlag(PR_FLAG_SOUND_GLOBAL_FOCUS) == 1 && Value(DLG_OPT_SOUND_BACKGROUND_OFF) == 0) s.step = 9;
+        if (PrGetFlag(PR_FLAG_SOUND_GLOBAL_FOCUS) == 1 && Value(DLG_OPT_SOUND_BACKGROUND_OFF) == 0) ++s.step;
+        return;
+    case 6:
+        Report(s.checking ? "after the restart" : "changed");
+        ++s.step;
+        return;
+    case 7:  // the graphics tab
+        if (ShowPage(s, DLG_OPTIONS_PAGE_GRAPHICS, GraphicsPage)) {
+            if (s.checking) {
+                s.step = 9;
+            } else {
+                ReportGraphics("before");
+                DragToLeftEnd(FrameGetChild(GraphicsPage(), DLG_OPT_GR_QUALITY), 3);
+                ++s.step;
+            }
+        }
+        return;
+    case 8:
+        if (Preset() == 0 && PrGetChoice(PR_CHOICE_TERRAIN_QUALITY) == 1) ++s.step;
         return;
     case 9:
-        Report(s.checking ? "after the restart" : "changed");
+        ReportGraphics(s.checking ? "after the restart" : "changed");
         s.done = true;
         EvtRequestQuit();
         return;
@@ -306,14 +341,25 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
                          "background sound 1"),
               std::string::npos)
         << first;
+    // The lowest quality preset sets its row of the table.
+    EXPECT_NE(first.find("options session changed: quality preset 0; stored terrain 1, reflections 0, shader 1, "
+                         "shadow 1, texture detail 1, filter 0"),
+              std::string::npos)
+        << first;
     const std::map<std::string, std::string> stored = StoredPrefs(archive);
     EXPECT_EQ(stored.count("VolMusic") ? stored.at("VolMusic") : "(none)", "0");
     EXPECT_EQ(stored.count("VolEffect") ? stored.at("VolEffect") : "(none)", "0");
     EXPECT_EQ(stored.count("SoundGlobalFocus") ? stored.at("SoundGlobalFocus") : "(none)", "1");
+    EXPECT_EQ(stored.count("TextureLod") ? stored.at("TextureLod") : "(none)", "1");
+    EXPECT_EQ(stored.count("PostProcess") ? stored.at("PostProcess") : "(none)", "0");
 
     const std::string second = run("check");
     EXPECT_NE(second.find("options session after the restart: music 0, effect 0, background off 0; stored music 0, "
                           "effect 0, background sound 1"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("options session after the restart: quality preset 0; stored terrain 1, reflections 0, "
+                          "shader 1, shadow 1, texture detail 1, filter 0"),
               std::string::npos)
         << second;
     childrun::RemoveTree(home);
