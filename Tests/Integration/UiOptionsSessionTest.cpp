@@ -4,9 +4,11 @@
 // tab shows the sound page, the music and effect sliders' thumbs are dragged
 // to their left ends and the "background sound off" box is cleared, then on
 // the graphics page the quality preset slider's thumb is dragged to the
-// lowest preset. The client is quit; the preference file in its data
-// archive then holds the new values, and a second run of the client shows
-// them on the pages again.
+// lowest preset, and in the display-mode list the first full-screen size is
+// chosen and kept by the countdown's button, the next one chosen and left
+// to run out (on the frame timers). The client is quit; the preference file
+// in its data archive then holds the new values, and a second run of the
+// client shows them on the pages again.
 //
 // The input is the desktop's own: SDL events pushed to the game window, which
 // the window layer, the event system and the frame system take as they take
@@ -29,12 +31,15 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Tests/Shell/ChildRun.h"
+#include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/DlgOptions.h"
 #include "Ui/Pregame/DlgOptGr.h"
 #include "Ui/Pregame/DlgOptSound.h"
@@ -44,7 +49,7 @@ namespace optsession {
 
 const char kPhaseVar[] = "VY_OPTIONS_SESSION";
 constexpr uint32_t kPagesChild = 1;
-constexpr uint32_t kFrameLimit = 60 * 60;  // a minute of frames at most
+constexpr uint32_t kFrameLimit = 60 * 90;  // a minute and a half of frames at most
 
 FrameId Find(FrameId parent, FrameProc proc) {
     for (FrameId c = FrameEnumChild(parent, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(parent, FRAME_REL_NEXT, c)) {
@@ -61,10 +66,12 @@ SDL_Window* Window() {
     return nullptr;
 }
 
-// A point in UI units (y up) as the window's pixel.
+// A point in UI units (y up) as the window's pixel, by the client size the
+// event system reads the desktop's pointer against (a display mode changes
+// it).
 void ToPixel(float x, float y, int* px, int* py) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(Window(), &w, &h);
+    uint32_t w = 0, h = 0;
+    EvtGetWindowSize(&w, &h);
     const FrameSize s = FrameGetScreenSize();
     *px = int(x / s.width * float(w));
     *py = int((1.0f - y / s.height) * float(h)) - 1;
@@ -152,6 +159,41 @@ bool ShowPage(Script& s, uint32_t page, FrameId (*content)()) {
     return false;
 }
 
+FrameId ModeList() { return FrameGetChild(GraphicsPage(), DLG_OPT_GR_RESOLUTION); }
+FrameId Countdown() { return FrameGetChild(GraphicsPage(), DLG_OPT_GR_COUNTDOWN); }
+int32_t ModeShown() {
+    int32_t selected = -1;
+    FrameSendMessage(ModeList(), CTL_DROPLIST_MSG_GET_SELECTION, reinterpret_cast<uintptr_t>(&selected), 0);
+    return selected;
+}
+
+// Clicks the row `row` of the open mode list's panel: the first point down
+// its middle that the panel's own hit test puts on that row.
+bool ClickModeRow(int32_t row) {
+    const FrameId panel = FrameGetChild(ModeList(), CTL_DROPLIST_CHILD_PANEL);
+    if (!panel) return false;
+    const FrameRect r = FrameGetClientRect(panel);
+    const float x = (r.right - r.left) / 2;
+    for (float y = r.top - r.bottom - 0.5f; y > 0; y -= 1.0f) {
+        CtlListHit hit{x, y, -1, -1};
+        FrameSendMessage(panel, CTL_LIST_MSG_HIT, reinterpret_cast<uintptr_t>(&hit), 0);
+        if (hit.row != row) continue;
+        const FramePoint at = FrameMapPoint(panel, {x, y - 2}, FrameGetRoot());
+        Motion(at.x, at.y, false);
+        Button(at.x, at.y, true);
+        Button(at.x, at.y, false);
+        return true;
+    }
+    return false;
+}
+
+void ReportMode(const char* when) {
+    fprintf(stderr, "options session %s: display mode %d shown; stored %u x %u, windowed %u\n", when, ModeShown(),
+            PrGetValue(UI_PR_VALUE_SCREEN_SIZE_X), PrGetValue(UI_PR_VALUE_SCREEN_SIZE_Y),
+            PrGetFlag(UI_PR_FLAG_WINDOWED));
+    fflush(stderr);
+}
+
 void ReportGraphics(const char* when) {
     fprintf(stderr, "options session %s: quality preset %d; stored terrain %d, reflections %d, shader %d, "
             "shadow %d, texture detail %u, filter %u\n",
@@ -221,6 +263,7 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
     case 7:  // the graphics tab
         if (ShowPage(s, DLG_OPTIONS_PAGE_GRAPHICS, GraphicsPage)) {
             if (s.checking) {
+                ReportMode("after the restart");
                 s.step = 9;
             } else {
                 ReportGraphics("before");
@@ -230,7 +273,53 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         }
         return;
     case 8:
-        if (Preset() == 0 && PrGetChoice(PR_CHOICE_TERRAIN_QUALITY) == 1) ++s.step;
+        if (Preset() == 0 && PrGetChoice(PR_CHOICE_TERRAIN_QUALITY) == 1) s.step = 20;
+        return;
+    // The display modes: the first full-screen size kept through the
+    // countdown's button, then the next one left to run out.
+    case 20:
+    case 24:
+        ReportMode(s.step == 20 ? "before the modes" : "kept");
+        ClickFrame(ModeList());
+        ++s.step;
+        return;
+    case 21:
+    case 25:
+        if (ClickModeRow(int32_t(DLG_OPT_GR_WINDOWED_ENTRIES) + (s.step == 21 ? 0 : 1))) {
+            s.waited = s.frames;
+            ++s.step;
+        }
+        return;
+    case 22:  // the question, once it is laid out and drawn
+        if (!Countdown()) {
+            s.waited = s.frames;
+        } else if (s.frames - s.waited > 10) {
+            fprintf(stderr, "options session: the countdown asks\n");
+            ClickFrame(FrameGetChild(Countdown(), DLG_MSG_CHILD_BUTTON6));
+            s.waited = s.frames;
+            ++s.step;
+        }
+        return;
+    case 23:
+        if (!Countdown()) {
+            fprintf(stderr, "options session: the mode is kept %s\n",
+                    s.frames - s.waited < 60 * DLG_OPT_GR_COUNTDOWN_SECONDS / 2 ? "at once" : "late");
+            ++s.step;
+        }
+        return;
+    case 26:
+        if (Countdown()) {
+            fprintf(stderr, "options session: the countdown asks again\n");
+            s.waited = s.frames;
+            ++s.step;
+        }
+        return;
+    case 27:
+        if (!Countdown()) {
+            fprintf(stderr, "options session: the countdown ran out after %u frames\n", s.frames - s.waited);
+            ReportMode("expired");
+            s.step = 9;
+        }
         return;
     case 9:
         ReportGraphics(s.checking ? "after the restart" : "changed");
@@ -346,16 +435,29 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
                          "shadow 1, texture detail 1, filter 0"),
               std::string::npos)
         << first;
+    // The first full-screen size kept through the countdown's button, the
+    // next one left to run out: the kept one is back and stays stored.
+    for (const char* line : {"options session before the modes: display mode 4 shown; stored 1024 x 768, windowed 0",
+                             "options session: the mode is kept at once",
+                             "options session kept: display mode 3 shown; stored 800 x 600, windowed 0",
+                             "options session: the countdown asks again",
+                             "options session expired: display mode 3 shown; stored 800 x 600, windowed 0"})
+        EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
     const std::map<std::string, std::string> stored = StoredPrefs(archive);
     EXPECT_EQ(stored.count("VolMusic") ? stored.at("VolMusic") : "(none)", "0");
     EXPECT_EQ(stored.count("VolEffect") ? stored.at("VolEffect") : "(none)", "0");
     EXPECT_EQ(stored.count("SoundGlobalFocus") ? stored.at("SoundGlobalFocus") : "(none)", "1");
     EXPECT_EQ(stored.count("TextureLod") ? stored.at("TextureLod") : "(none)", "1");
     EXPECT_EQ(stored.count("PostProcess") ? stored.at("PostProcess") : "(none)", "0");
+    EXPECT_EQ(stored.count("ScreenSizeX") ? stored.at("ScreenSizeX") : "(none)", "800");
+    EXPECT_EQ(stored.count("ScreenSizeY") ? stored.at("ScreenSizeY") : "(none)", "600");
 
     const std::string second = run("check");
     EXPECT_NE(second.find("options session after the restart: music 0, effect 0, background off 0; stored music 0, "
                           "effect 0, background sound 1"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("options session after the restart: display mode 3 shown; stored 800 x 600, windowed 0"),
               std::string::npos)
         << second;
     EXPECT_NE(second.find("options session after the restart: quality preset 0; stored terrain 1, reflections 0, "
