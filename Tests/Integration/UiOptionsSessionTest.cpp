@@ -6,7 +6,8 @@
 // the graphics page the quality preset slider's thumb is dragged to the
 // lowest preset, and in the display-mode list the first full-screen size is
 // chosen and kept by the countdown's button, the next one chosen and left
-// to run out (on the frame timers). The client is quit; the preference file
+// to run out (on the frame timers); on the general page the floating-number
+// size is dragged to its smallest. The client is quit; the preference file
 // in its data archive then holds the new values, and a second run of the
 // client shows them on the pages again.
 //
@@ -41,6 +42,7 @@
 #include "Tests/Shell/ChildRun.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/DlgOptions.h"
+#include "Ui/Pregame/DlgOptGeneral.h"
 #include "Ui/Pregame/DlgOptGr.h"
 #include "Ui/Pregame/DlgOptSound.h"
 #include "Ui/Pregame/UiApi.h"
@@ -49,6 +51,7 @@ namespace optsession {
 
 const char kPhaseVar[] = "VY_OPTIONS_SESSION";
 constexpr uint32_t kPagesChild = 1;
+constexpr uint32_t kFloaterScaleValue = 7;  // the "FloaterScale" row
 constexpr uint32_t kFrameLimit = 60 * 90;  // a minute and a half of frames at most
 
 FrameId Find(FrameId parent, FrameProc proc) {
@@ -142,6 +145,14 @@ Script g_script;
 FrameId Options() { return Find(FrameGetRoot(), DlgOptionsProc); }
 FrameId SoundPage() { return Find(FrameGetRoot(), DlgOptSoundProc); }
 FrameId GraphicsPage() { return Find(FrameGetRoot(), DlgOptGrProc); }
+FrameId GeneralPage() { return Find(FrameGetRoot(), DlgOptGeneralProc); }
+int32_t Floater() { return int32_t(CtlGet72(FrameGetChild(GeneralPage(), DLG_OPT_GENERAL_FLOATER))); }
+
+void ReportGeneral(const char* when) {
+    fprintf(stderr, "options session %s: floating numbers %d; stored %u\n", when, Floater(),
+            PrGetValue(kFloaterScaleValue));
+    fflush(stderr);
+}
 
 int32_t Value(uint32_t id) { return int32_t(CtlGet72(FrameGetChild(SoundPage(), id))); }
 int32_t Preset() { return int32_t(CtlGet72(FrameGetChild(GraphicsPage(), DLG_OPT_GR_QUALITY))); }
@@ -323,6 +334,27 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         return;
     case 9:
         ReportGraphics(s.checking ? "after the restart" : "changed");
+        s.step = 30;
+        return;
+    // The general page: the floating-number size to its smallest.
+    case 30:
+        // The page shows its controls once the languages' names are in.
+        if (ShowPage(s, DLG_OPTIONS_PAGE_GENERAL, GeneralPage) &&
+            FrameIsShown(FrameGetChild(GeneralPage(), DLG_OPT_GENERAL_FLOATER))) {
+            if (s.checking) {
+                s.step = 40;
+            } else {
+                ReportGeneral("before");
+                DragToLeftEnd(FrameGetChild(GeneralPage(), DLG_OPT_GENERAL_FLOATER), 100);
+                ++s.step;
+            }
+        }
+        return;
+    case 31:
+        if (Floater() == 0 && PrGetValue(kFloaterScaleValue) == 0) s.step = 40;
+        return;
+    case 40:
+        ReportGeneral(s.checking ? "after the restart" : "changed");
         s.done = true;
         EvtRequestQuit();
         return;
@@ -443,12 +475,16 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
                              "options session: the countdown asks again",
                              "options session expired: display mode 3 shown; stored 800 x 600, windowed 0"})
         EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+    for (const char* line : {"options session before: floating numbers 50; stored 50",
+                             "options session changed: floating numbers 0; stored 0"})
+        EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
     const std::map<std::string, std::string> stored = StoredPrefs(archive);
     EXPECT_EQ(stored.count("VolMusic") ? stored.at("VolMusic") : "(none)", "0");
     EXPECT_EQ(stored.count("VolEffect") ? stored.at("VolEffect") : "(none)", "0");
     EXPECT_EQ(stored.count("SoundGlobalFocus") ? stored.at("SoundGlobalFocus") : "(none)", "1");
     EXPECT_EQ(stored.count("TextureLod") ? stored.at("TextureLod") : "(none)", "1");
     EXPECT_EQ(stored.count("PostProcess") ? stored.at("PostProcess") : "(none)", "0");
+    EXPECT_EQ(stored.count("FloaterScale") ? stored.at("FloaterScale") : "(none)", "0");
     EXPECT_EQ(stored.count("ScreenSizeX") ? stored.at("ScreenSizeX") : "(none)", "800");
     EXPECT_EQ(stored.count("ScreenSizeY") ? stored.at("ScreenSizeY") : "(none)", "600");
 
@@ -456,6 +492,8 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
     EXPECT_NE(second.find("options session after the restart: music 0, effect 0, background off 0; stored music 0, "
                           "effect 0, background sound 1"),
               std::string::npos)
+        << second;
+    EXPECT_NE(second.find("options session after the restart: floating numbers 0; stored 0"), std::string::npos)
         << second;
     EXPECT_NE(second.find("options session after the restart: display mode 3 shown; stored 800 x 600, windowed 0"),
               std::string::npos)
