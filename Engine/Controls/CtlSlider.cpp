@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kLayerTrack = 4, kLayerThumb = 5;
+constexpr uint32_t kLayerTrack = CTL_SLIDER_LAYER_TRACK, kLayerThumb = CTL_SLIDER_LAYER_THUMB;
 constexpr uint32_t kMaskTrack = 1u << kLayerTrack, kMaskThumb = 1u << kLayerThumb;
 constexpr uint32_t kTrackColour = 0xFFC8C8C8u, kThumbColour = 0xFF808080u, kMaterialFlags = 992;
 constexpr uint32_t kTimerPaging = 0;

@@ -21,6 +21,13 @@ enum CtlSliderMsg : uint32_t {
 };
 
 enum CtlSliderElement : uint32_t { CTL_SLIDER_ELEM_TRACK = 1, CTL_SLIDER_ELEM_THUMB = 2 };
+// The content layers the elements are painted into; a move of the thumb
+// repaints only the thumb's layer, so a look over the slider paints each
+// element into its layer here, not into the layer of the element's number.
+enum CtlSliderLayer : uint32_t { CTL_SLIDER_LAYER_TRACK = 4, CTL_SLIDER_LAYER_THUMB = 5 };
+constexpr uint32_t CtlSliderElementLayer(uint32_t element) {
+    return element == CTL_SLIDER_ELEM_TRACK ? CTL_SLIDER_LAYER_TRACK : CTL_SLIDER_LAYER_THUMB;
+}
 
 // Notifications to the parent.
 enum CtlSliderNotify : uint32_t {

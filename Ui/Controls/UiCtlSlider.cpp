@@ -17,15 +17,17 @@ constexpr FrameImageSize kTrackImage{32, 16};
 constexpr FrameImageSize kThumbImage{32, 32};
 constexpr uint32_t       kThumbSource[4] = {0, 0, 32, 32};
 
-// Paints one element of the slider into the paint record's layer, handing
-// the model back when the record asks for it.
+// Paints the element the paint record names (its "layer" field) into the
+// slider's content layer of that element, handing the model back when the
+// record asks for it.
 void PaintElement(FrameId frame, FramePaintRecord* p) {
     const UiCtlArtName name(UiCtlSliderArt(p->layer, FrameIsVisible(frame)));
     const FrameRect r{p->left, p->bottom, p->right, p->top};
+    const uint32_t layer = CtlSliderElementLayer(p->layer);
     HandleRecord*  model = nullptr;
     HandleRecord** out = p->model ? &model : nullptr;
-    if (p->layer == CTL_SLIDER_ELEM_TRACK) FrameAddBorderImageThirds(frame, r, name, kTrackImage, kStageOp, 0, p->layer, out);
-    else FrameAddImageFile(frame, r, name, kThumbImage, kThumbSource, kStageOp, 0, p->layer, out);
+    if (p->layer == CTL_SLIDER_ELEM_TRACK) FrameAddBorderImageThirds(frame, r, name, kTrackImage, kStageOp, 0, layer, out);
+    else FrameAddImageFile(frame, r, name, kThumbImage, kThumbSource, kStageOp, 0, layer, out);
     if (p->model) {
         p->model = model;
         if (model) HandleClose(model);  // the layer holds its own reference

@@ -43,18 +43,18 @@ TEST_F(UiCtlSliderTest, TheSkinsMetricsReserveAThirtyTwoUnitThumbAndASixteenUnit
         CtlSet71(s, uintptr_t(c.value));
         Repaint(s);
         const std::string what = "value " + std::to_string(c.value);
-        ASSERT_EQ(Models(s, CTL_SLIDER_ELEM_THUMB).size(), 1u) << what;
-        ASSERT_EQ(Models(s, CTL_SLIDER_ELEM_TRACK).size(), 1u) << what;
-        ExpectRect(BoundsOf(Models(s, CTL_SLIDER_ELEM_THUMB)[0]), {c.left, 4, c.left + 32, 36}, what.c_str());
+        ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_THUMB).size(), 1u) << what;
+        ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_TRACK).size(), 1u) << what;
+        ExpectRect(BoundsOf(Models(s, CTL_SLIDER_LAYER_THUMB)[0]), {c.left, 4, c.left + 32, 36}, what.c_str());
     }
-    ExpectRect(BoundsOf(Models(s, CTL_SLIDER_ELEM_TRACK)[0]), {0, 12, 232, 28}, "track");
+    ExpectRect(BoundsOf(Models(s, CTL_SLIDER_LAYER_TRACK)[0]), {0, 12, 232, 28}, "track");
 }
 
 TEST_F(UiCtlSliderTest, TrackAndThumbImagesByWhetherTheSliderIsShown) {
     const FrameId s = Slider(0, 4, 200);
     Tick();
-    EXPECT_EQ(ArtOn(s, CTL_SLIDER_ELEM_TRACK), (std::vector<uint32_t>{UI_ART_SLIDER_TRACK}));
-    EXPECT_EQ(ArtOn(s, CTL_SLIDER_ELEM_THUMB), (std::vector<uint32_t>{UI_ART_SLIDER_THUMB}));
+    EXPECT_EQ(ArtOn(s, CTL_SLIDER_LAYER_TRACK), (std::vector<uint32_t>{UI_ART_SLIDER_TRACK}));
+    EXPECT_EQ(ArtOn(s, CTL_SLIDER_LAYER_THUMB), (std::vector<uint32_t>{UI_ART_SLIDER_THUMB}));
 
     // A hidden slider is not painted by the content pass: its pair is
     // checked on the skin's own choice.
@@ -71,14 +71,41 @@ TEST_F(UiCtlSliderTest, TrackAndThumbImagesByWhetherTheSliderIsShown) {
 
     // Hidden and shown again, the slider is painted anew on the next pass,
     // its models replaced (the frame was invalidated, not left as it was).
-    HandleRecord* before = Models(s, CTL_SLIDER_ELEM_THUMB)[0];
+    HandleRecord* before = Models(s, CTL_SLIDER_LAYER_THUMB)[0];
     FrameShow(s, false);
     Tick();
     FrameShow(s, true);
     Tick();
-    ASSERT_EQ(Models(s, CTL_SLIDER_ELEM_THUMB).size(), 1u);
-    EXPECT_NE(Models(s, CTL_SLIDER_ELEM_THUMB)[0], before);
-    EXPECT_EQ(ArtOn(s, CTL_SLIDER_ELEM_THUMB), (std::vector<uint32_t>{UI_ART_SLIDER_THUMB}));
+    ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_THUMB).size(), 1u);
+    EXPECT_NE(Models(s, CTL_SLIDER_LAYER_THUMB)[0], before);
+    EXPECT_EQ(ArtOn(s, CTL_SLIDER_LAYER_THUMB), (std::vector<uint32_t>{UI_ART_SLIDER_THUMB}));
+}
+
+// A value set after the first picture invalidates the thumb's layer alone:
+// the next pass repaints the thumb at its new place and leaves the track's
+// model as it was (the look once painted each element into the layer of the
+// element's number, outside what the pass repaints, and the frame system
+// stopped on it).
+TEST_F(UiCtlSliderTest, AMovedThumbIsRepaintedInItsOwnLayerAlone) {
+    const FrameId s = Slider(0, 10, 232);
+    Tick();
+    ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_TRACK).size(), 1u);
+    HandleRecord* track = Models(s, CTL_SLIDER_LAYER_TRACK)[0];
+    for (uint32_t element : {CTL_SLIDER_ELEM_TRACK, CTL_SLIDER_ELEM_THUMB})
+        EXPECT_TRUE(Models(s, element).empty()) << "nothing in the layer of element " << element;
+    struct Case {
+        int32_t value;
+        float   left;
+    };
+    for (const Case c : {Case{5, 100}, Case{10, 200}, Case{0, 0}}) {
+        const std::string what = "value " + std::to_string(c.value);
+        CtlSet71(s, uintptr_t(c.value));
+        Tick();
+        ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_THUMB).size(), 1u) << what;
+        ExpectRect(BoundsOf(Models(s, CTL_SLIDER_LAYER_THUMB)[0]), {c.left, 4, c.left + 32, 36}, what.c_str());
+        ASSERT_EQ(Models(s, CTL_SLIDER_LAYER_TRACK).size(), 1u) << what;
+        EXPECT_EQ(Models(s, CTL_SLIDER_LAYER_TRACK)[0], track) << what;
+    }
 }
 
 TEST_F(UiCtlSliderTest, TheHeadingLabelIsAPlainTextInStyleThree) {
