@@ -86,6 +86,24 @@ private:
     Impl* impl_;
 };
 
+// A file set as a list names it: one "ID PATH" a line, PATH relative to the
+// list's folder (or absolute), '#' starting a comment line; the form
+// `mkdata.py serve` writes. False with the line at fault in *error, and
+// nothing added, when a line or a file cannot be read or an id is given
+// twice.
+using FileSet = std::map<uint32_t, std::vector<uint8_t>>;
+bool ReadFileList(const std::string& listPath, FileSet* set, std::string* error);
+
+// The start-up files of a current client: every id of the start-up manifest
+// as its own version (file id = base id), the given set likewise, and the
+// dependency list (file 0x1101) naming them all, in which the first
+// start-up file needs every file of the set, so that the start-up update
+// fetches the set with it; the announced executable is the client's own
+// (`exeFileId`). `manifest` lists the start-up manifest's ids; a set file
+// with a manifest id serves its own content.
+void AddStartupFiles(FileService* files, const std::vector<uint32_t>& manifest, const FileSet& set,
+                     uint32_t exeFileId);
+
 // The checksum the client expects: CRC-32 of the content continued over the
 // file id's four bytes (little-endian), computed with zlib.
 uint32_t FileChecksum(const std::vector<uint8_t>& content, uint32_t fileId);
