@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr uint32_t kPortalFileId = 376457, kFormFileId = 96337, kMapFileId = 65288, kDepFileId = 0x1101;
+constexpr uint32_t kPortalFileId = 376457, kFormFileId = 96337, kMapFileId = 65288, kDepBaseId = 0x1001;
 constexpr uint32_t kKeptFileId = 4242;  // a file the archive held before the run
 const char kKept[] = "stored before the update\n";
 
@@ -103,11 +104,12 @@ protected:
     }
     void TearDown() override { childrun::RemoveTree(home); }
 
-    // The set as the loopback server program serves it.
+    // The set as the loopback server program serves it; the file ids of
+    // its versions by base id land in `served`.
     void Serve(ts::FileService* files) {
         uint32_t count = 0;
         const uint32_t* ids = ConstManifestGet(0, &count);
-        ts::AddStartupFiles(files, std::vector<uint32_t>(ids, ids + count), set, CONST_EXE_FILE_ID);
+        served = ts::AddStartupFiles(files, std::vector<uint32_t>(ids, ids + count), set, CONST_EXE_FILE_ID);
     }
 
     // The login and game servers (and the file server when `files` is
@@ -197,6 +199,7 @@ protected:
 
     std::string home, client;
     ts::FileSet set;
+    std::map<uint32_t, uint32_t> served;
     std::shared_ptr<ts::LoginWorld> world;
 };
 
@@ -212,7 +215,7 @@ TEST_F(ClientUpdateRoad, TheFirstStartFetchesTheDataSetAndTheSecondFindsItCurren
         EXPECT_NE(r.err.find("Vy: update: Downloading "), std::string::npos) << r.err;
         const ts::FileStats stats = files.Stats();
         for (const auto& [id, content] : set)
-            EXPECT_EQ(std::count(stats.sent.begin(), stats.sent.end(), id), 1) << "file " << id << " sent";
+            EXPECT_EQ(std::count(stats.sent.begin(), stats.sent.end(), served[id]), 1) << "file " << id << " sent";
         EXPECT_EQ(stats.protocolErrors, "");
         ExpectTheSetStored(true);
     }
@@ -223,8 +226,23 @@ TEST_F(ClientUpdateRoad, TheFirstStartFetchesTheDataSetAndTheSecondFindsItCurren
         ExpectTheMap(r);
         EXPECT_EQ(r.err.find("Vy: update: Downloading "), std::string::npos) << r.err;
         const ts::FileStats stats = files.Stats();
-        for (const auto& [id, content] : set) EXPECT_EQ(Requests(stats, id), 0u) << "file " << id << " asked again";
+        for (const auto& [id, content] : set)
+            EXPECT_EQ(Requests(stats, served[id]), 0u) << "file " << id << " asked again";
         EXPECT_EQ(stats.protocolErrors, "");
+        ExpectTheSetStored(true);
+    }
+    {
+        // A new version of the form file: it alone is fetched, and replaces
+        // the old one.
+        const std::string more = "\n";
+        set[kFormFileId].insert(set[kFormFileId].end(), more.begin(), more.end());
+        ts::FileService files;
+        Serve(&files);
+        const Outcome r = Run(&files);
+        ExpectTheMap(r);
+        const ts::FileStats stats = files.Stats();
+        for (const auto& [id, content] : set)
+            EXPECT_EQ(Requests(stats, served[id]), id == kFormFileId ? 1u : 0u) << "file " << id;
         ExpectTheSetStored(true);
     }
 }
@@ -267,20 +285,21 @@ TEST_F(ClientUpdateRoad, ADamagedDownloadIsFetchedAgain) {
         {"the form file", kFormFileId},
         {"the map", kMapFileId},
         {"the portal stand-in", kPortalFileId},
-        {"the dependency list", kDepFileId},
+        {"the dependency list", kDepBaseId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink((client + ".dat").c_str());
         ts::FileService files;
         Serve(&files);
-        files.SetFault(ts::FileFault::BadChecksum, 1, ~0u, c.fileId);
+        const uint32_t fileId = served.at(c.fileId);
+        files.SetFault(ts::FileFault::BadChecksum, 1, ~0u, fileId);
         const Outcome r = Run(&files);
         ExpectTheMap(r);
         const ts::FileStats stats = files.Stats();
         EXPECT_EQ(stats.faultsDone, 1u);
-        EXPECT_EQ(Requests(stats, c.fileId), 2u) << "the damaged file is asked for again, once";
-        EXPECT_EQ(std::count(stats.sent.begin(), stats.sent.end(), c.fileId), 2);
+        EXPECT_EQ(Requests(stats, fileId), 2u) << "the damaged file is asked for again, once";
+        EXPECT_EQ(std::count(stats.sent.begin(), stats.sent.end(), fileId), 2);
         ExpectTheSetStored(false);
     }
 }

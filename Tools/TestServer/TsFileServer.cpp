@@ -85,36 +85,46 @@ bool ReadFileList(const std::string& listPath, FileSet* set, std::string* error)
     return true;
 }
 
-void AddStartupFiles(FileService* files, const std::vector<uint32_t>& manifest, const FileSet& set,
-                     uint32_t exeFileId) {
-    constexpr uint32_t kDepFileId = 0x1101;
+uint32_t FileVersionId(const std::vector<uint8_t>& content, uint32_t baseId) {
+    return 0x40000000u | (FileChecksum(content, baseId) & 0x3FFFFFFFu);
+}
+
+std::map<uint32_t, uint32_t> AddStartupFiles(FileService* files, const std::vector<uint32_t>& manifest,
+                                             const FileSet& set, uint32_t exeFileId) {
+    constexpr uint32_t kDepBaseId = 0x1001;
     auto put = [](std::vector<uint8_t>* b, uint32_t v) {
         for (int i = 0; i < 4; ++i) b->push_back(uint8_t(v >> (8 * i)));
     };
+    FileSet all = set;
+    for (uint32_t id : manifest)
+        if (!all.count(id)) {
+            const std::string text = "start-up data file " + std::to_string(id) + "\n";
+            all[id] = std::vector<uint8_t>(text.begin(), text.end());
+        }
+    std::map<uint32_t, uint32_t> served;
+    for (const auto& [id, content] : all) {
+        served[id] = FileVersionId(content, id);
+        files->AddFile(served[id], content);
+    }
     std::vector<uint8_t> dep;
     put(&dep, 0);
-    for (size_t i = 0; i < manifest.size(); ++i) {
-        const uint32_t id = manifest[i];
+    auto record = [&](uint32_t id, bool needsSet) {
+        put(&dep, served[id]);
         put(&dep, id);
-        put(&dep, id);
-        if (i == 0)
+        if (needsSet)
             for (const auto& [setId, content] : set)
                 if (setId != id) put(&dep, setId);
         put(&dep, 0);
-        if (!set.count(id)) {
-            const std::string text = "start-up data file " + std::to_string(id) + "\n";
-            files->AddFile(id, std::vector<uint8_t>(text.begin(), text.end()));
-        }
-    }
-    for (const auto& [id, content] : set) {
-        files->AddFile(id, content);
-        if (std::find(manifest.begin(), manifest.end(), id) != manifest.end()) continue;
-        put(&dep, id);
-        put(&dep, id);
-        put(&dep, 0);
-    }
-    files->AddFile(kDepFileId, dep);
-    files->SetAnnouncement(kDepFileId, exeFileId);
+    };
+    for (size_t i = 0; i < manifest.size(); ++i) record(manifest[i], i == 0);
+    for (const auto& [id, content] : set)
+        if (std::find(manifest.begin(), manifest.end(), id) == manifest.end()) record(id, false);
+    // The list is a version too: a client that holds an older one fetches
+    // this one, and through it the files that changed.
+    served[kDepBaseId] = FileVersionId(dep, kDepBaseId);
+    files->AddFile(served[kDepBaseId], dep);
+    files->SetAnnouncement(served[kDepBaseId], exeFileId);
+    return served;
 }
 
 namespace {
