@@ -511,8 +511,8 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         // its own, so a server that comes up later is still reached.
         if (const uint32_t failed = FcSrvFailedConnects(); failed != failedConnects) {
             failedConnects = failed;
-            LogMsgA(LOG_LEVEL_ERROR, "Update: no file server answered (%u attempts); trying again", failed);
-            std::fprintf(stderr, "Vy: update: no file server answered (%u attempts); trying again\n", failed);
+            LogMsgA(LOG_LEVEL_ERROR, "Update: no file server answered (attempt %u); trying again", failed);
+            std::fprintf(stderr, "Vy: update: no file server answered (attempt %u); trying again\n", failed);
         }
         if (step == 0) {
             DnFc().poll();

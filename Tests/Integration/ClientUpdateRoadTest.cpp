@@ -247,33 +247,59 @@ TEST_F(ClientUpdateRoad, TheFirstStartFetchesTheDataSetAndTheSecondFindsItCurren
     }
 }
 
-TEST_F(ClientUpdateRoad, AFileServerDownAtTheStartIsTriedAgainUntilItAnswers) {
-    PutKeptFile();
-    // Only the login and game servers at first.
-    ts::TestServer first;
-    const uint32_t host = Listen(&first, nullptr);
-    ASSERT_NE(host, 0u);
-    int errFd = -1;
-    const pid_t pid = Start(host, &errFd);
-    ASSERT_NE(pid, 0);
-    std::string err;
-    ReadUntil(errFd, err, 60000, [](const std::string& e) {
-        return e.find("Vy: update: no file server answered") != std::string::npos;
-    });
-    ASSERT_NE(err.find("Vy: update: no file server answered (1 attempts); trying again"), std::string::npos) << err;
-    EXPECT_EQ(err.find("Vy: update: Loading"), std::string::npos) << err;
-    // Then all three on the same address.
-    first.Stop();
-    ts::FileService files;
-    Serve(&files);
-    ts::TestServer second;
-    ASSERT_EQ(Listen(&second, &files, host), host);
-    Outcome r = Finish(pid, errFd);
-    second.Stop();
-    r.err = err + r.err;
-    ExpectTheMap(r);
-    EXPECT_NE(r.err.find("Vy: update: Loading (100%) 0 files remaining"), std::string::npos) << r.err;
-    ExpectTheSetStored(true);
+TEST_F(ClientUpdateRoad, AFileServerThatIsDownIsTriedAgainUntilItAnswers) {
+    struct Case {
+        const char* name;
+        size_t      sentBefore;  // files the server sends whole before it goes down (0: down from the start)
+    };
+    const Case cases[] = {
+        {"down at the start", 0},
+        {"down in the middle of the download", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink((client + ".dat").c_str());
+        PutKeptFile();
+        // The login and game servers, and at first the file server only
+        // when it goes down later; a slow one, so that it goes down in the
+        // middle.
+        ts::FileService early;
+        Serve(&early);
+        early.SetChunk(2048);
+        early.SetDelays(0, 10);
+        ts::TestServer first;
+        const uint32_t host = Listen(&first, c.sentBefore ? &early : nullptr);
+        ASSERT_NE(host, 0u);
+        int errFd = -1;
+        const pid_t pid = Start(host, &errFd);
+        ASSERT_NE(pid, 0);
+        std::string err;
+        if (c.sentBefore) {
+            ASSERT_TRUE(early.WaitFor([&](const ts::FileStats& st) { return st.sent.size() >= c.sentBefore; }, 60000));
+            first.Stop();
+        }
+        ReadUntil(errFd, err, 60000, [](const std::string& e) {
+            return e.find("Vy: update: no file server answered") != std::string::npos;
+        });
+        EXPECT_NE(err.find("Vy: update: no file server answered (attempt 1); trying again"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Vy: update: Loading"), std::string::npos) << err;
+        // Then all three on the same address.
+        first.Stop();
+        ts::FileService files;
+        Serve(&files);
+        ts::TestServer second;
+        ASSERT_EQ(Listen(&second, &files, host), host);
+        Outcome r = Finish(pid, errFd);
+        second.Stop();
+        r.err = err + r.err;
+        ExpectTheMap(r);
+        EXPECT_NE(r.err.find("Vy: update: Loading (100%) 0 files remaining"), std::string::npos) << r.err;
+        ExpectTheSetStored(true);
+        // What arrived whole before the server went down is not fetched
+        // again.
+        const ts::FileStats before = early.Stats(), after = files.Stats();
+        for (uint32_t fileId : before.sent) EXPECT_EQ(Requests(after, fileId), 0u) << "file " << fileId;
+    }
 }
 
 TEST_F(ClientUpdateRoad, ADamagedDownloadIsFetchedAgain) {
