@@ -137,8 +137,9 @@ protected:
                                errFd);
     }
 
-    // Until the game view is up in the downloaded map (or the client ends,
-    // or 90 s pass); `seen` runs on every piece of output until then.
+    // The client's output until the game view is up in the downloaded map
+    // (then it is asked to quit), the client ends, or 90 s pass; and how it
+    // ended.
     Outcome Finish(pid_t pid, int errFd) {
         Outcome out;
         out.err = childrun::ReadAndStopWhen(pid, errFd, 90000, [](const std::string& e) {
