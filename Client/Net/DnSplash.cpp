@@ -493,6 +493,7 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
     InFolderGetDefault(OS_PATH_MAX, folder);
 
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
+    uint32_t failedConnects = FcSrvFailedConnects();
     for (;;) {
         // A quit request (SIGTERM, Ctrl-C, the terminal gone) ends the
         // update at once, whatever it waits for: the game window that would
@@ -504,6 +505,14 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
             std::fprintf(stderr, "Vy: update: quit requested; stopping\n");
             DnCloseUpdateWindow();
             return 0;
+        }
+        // Each connection the file servers refused is said once: the window
+        // keeps showing "Connecting", and the file client tries again on
+        // its own, so a server that comes up later is still reached.
+        if (const uint32_t failed = FcSrvFailedConnects(); failed != failedConnects) {
+            failedConnects = failed;
+            LogMsgA(LOG_LEVEL_ERROR, "Update: no file server answered (attempt %u); trying again", failed);
+            std::fprintf(stderr, "Vy: update: no file server answered (attempt %u); trying again\n", failed);
         }
         if (step == 0) {
             DnFc().poll();

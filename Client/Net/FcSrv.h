@@ -191,4 +191,8 @@ bool     FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** server
 void     FcSrvOnClosed(FcServer* server, SocketRecord* socket = nullptr);
 void     FcSrvSelect();
 uint32_t FcSrvServerCount();
+// Connection attempts that failed (refused, unreachable, or closed before
+// the server announced itself) since the program started: the start-up
+// update reports each while it waits.
+uint32_t FcSrvFailedConnects();
 FcServer* FcSrvFindServer(const SockAddr* addr);

@@ -37,6 +37,7 @@ struct Sel {
     uint32_t port = FCSRV_DEFAULT_PORT;
     uint32_t saveCountdown = 0;
     uint32_t nextContext = 1;
+    uint32_t failedConnects = 0;
     Pool     pool;
     Hash     table;
     List     group[3];
@@ -372,6 +373,11 @@ uint32_t FcGetPort() {
     return X().port;
 }
 
+uint32_t FcSrvFailedConnects() {
+    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
+    return X().failedConnects;
+}
+
 uint32_t FcSrvServerCount() {
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     return HashCount(&X().table);
@@ -420,6 +426,8 @@ void FcSrvOnConnectFailed(uint32_t context) {
         if (!s) return;
         s->flags |= FCSRV_CONNECT_FAILED;
         s->pendingSocket = 0;
+        ++x.failedConnects;
+        LogMsgA(LOG_LEVEL_NOTICE, "FcSrv: a file server did not take the connection; it is tried again later");
         --x.pendingConnects;
         --x.inUse[s->group];
         Plan(int(s->group));
@@ -454,7 +462,10 @@ void FcSrvOnClosed(FcServer* s, SocketRecord* socket) {
         if (socket && s->socket != socket) return;
         s->socket = nullptr;
         // A connection the client shut down itself did not fail: its port stays.
-        if (!(s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT)) && s->connection) s->flags |= FCSRV_CONNECT_FAILED;
+        if (!(s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT)) && s->connection) {
+            s->flags |= FCSRV_CONNECT_FAILED;
+            ++x.failedConnects;
+        }
         s->flags &= ~FCSRV_SHUT_BY_CLIENT;
         --x.inUse[s->group];
         if (s->connection) Lost(s);

@@ -47,6 +47,12 @@ written from the file formats alone (the client's own writers are not used).
       and the map file 65288 (the map tests' client fixture stripped.map, the
       map the loopback game server sends a character to).
 
+  mkdata.py serve OUTDIR
+      The same game data as the loopback file server serves it to the
+      client's start-up update: each file as OUTDIR/ID.bin, and
+      OUTDIR/files.list holding one "ID ID.bin" a line (the list form of
+      pack). Files of an earlier run in OUTDIR are replaced.
+
 Errors in a description or a list are reported with their place, and the
 program ends with status 1 without writing the output.
 """
@@ -221,7 +227,8 @@ CLIENT_IMAGES = "images.json"
 CLIENT_MAPS = {65288: os.path.join(HERE, "..", "..", "Tests", "Engine", "Map", "data", "stripped.map")}
 
 
-def client(out_path):
+def client_files():
+    """{(file id, stream key): bytes} of the client's game data."""
     files = {}
     for fid, name in CLIENT_FORMS.items():
         path = os.path.join(HERE, "client", name)
@@ -246,11 +253,33 @@ def client(out_path):
                 files[(fid, 0)] = f.read()
         except OSError as e:
             raise InputError("%s: %s" % (path, e))
+    return files
+
+
+def client(out_path):
     try:
-        data = datarchive.build(files)
+        data = datarchive.build(client_files())
     except datarchive.ArchiveError as e:
         raise InputError(str(e))
     write_atomically(out_path, data)
+
+
+FILE_LIST = "files.list"
+
+
+def serve(out_dir):
+    """The client's game data as the loopback file server serves it: each
+    file as OUT_DIR/ID.bin and the list OUT_DIR/files.list naming them."""
+    files = client_files()
+    os.makedirs(out_dir, exist_ok=True)
+    lines = ["# The client's game data, one \"ID FILE\" a line (FILE in this folder)."]
+    for (fid, key), data in sorted(files.items()):
+        assert key == 0
+        name = "%d.bin" % fid
+        write_atomically(os.path.join(out_dir, name), data)
+        lines.append("%d %s" % (fid, name))
+    # The list goes last: a reader that finds it finds every file it names.
+    write_atomically(os.path.join(out_dir, FILE_LIST), ("\n".join(lines) + "\n").encode("utf-8"))
 
 
 def main(argv):
@@ -264,6 +293,8 @@ def main(argv):
             images(args[1], args[2])
         elif len(args) == 2 and args[0] == "client":
             client(args[1])
+        elif len(args) == 2 and args[0] == "serve":
+            serve(args[1])
         elif len(args) >= 2 and args[0] == "pack":
             rest, list_path = args[2:], None
             if rest[:1] == ["--list"]:

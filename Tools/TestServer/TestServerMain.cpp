@@ -1,19 +1,23 @@
 // The loopback test server as a program:
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
-//              [--message-timeout MS]
+//              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
 // first sign-in when --fault names one; a new game link is put in map 12
-// of the map file 65288 (the map fixture `Tools/MkData` puts in the
-// client's archive), or the instance --instance names (file 0: none). With --startup-files it is also a
-// file server announcing the client's own executable as current and serving
-// the start-up manifest's files (with their dependency list). Prints "port N" once it listens and
-// runs until standard input closes and the running scripts have ended; then
-// prints each connection's result. A connection whose preamble or later
-// message takes longer than the message time (5000 ms unless given) to
-// arrive whole is dropped.
+// of the map file 65288 (the map fixture of the `Tools/MkData` file set),
+// or the instance --instance names (file 0: none). With --startup-files it
+// is also a file server announcing the client's own executable as current
+// and serving the start-up manifest's files (with their dependency list);
+// the files of each --files list (`mkdata.py serve` writes one) and each
+// --file come with them (and imply --startup-files), the first start-up
+// file needing them all, so that the client's start-up update fetches them
+// into its archive. Prints "port N" once it listens and runs until
+// standard input closes and the running scripts have ended; then prints
+// each connection's result. A connection whose preamble or later message
+// takes longer than the message time (5000 ms unless given) to arrive
+// whole is dropped.
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsFileServer.h"
 #include "Tools/TestServer/TsLogin.h"
@@ -23,43 +27,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-void Put32(std::vector<uint8_t>* b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b->push_back(uint8_t(v >> (8 * i)));
-}
-
-// The start-up manifest's files, each its own version (file id = base id),
-// and the dependency list naming them; the announced executable is the
-// client's own, so a current client fetches only the manifest.
-void AddStartupFiles(ts::FileService* files) {
-    constexpr uint32_t kDepFileId = 0x1101;
-    std::vector<uint8_t> dep;
-    Put32(&dep, 0);
-    uint32_t count = 0;
-    const uint32_t* ids = ConstManifestGet(0, &count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Put32(&dep, ids[i]);
-        Put32(&dep, ids[i]);
-        Put32(&dep, 0);
-        const std::string text = "start-up data file " + std::to_string(ids[i]) + "\n";
-        files->AddFile(ids[i], std::vector<uint8_t>(text.begin(), text.end()));
-    }
-    files->AddFile(kDepFileId, dep);
-    files->SetAnnouncement(kDepFileId, CONST_EXE_FILE_ID);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // Outlives the server, whose connections use its handler.
     ts::FileService files;
     bool startupFiles = false;
+    ts::FileSet set;
     ts::TestServer server;
     long port = 0;
     uint32_t address = 0x7F000001;
@@ -114,6 +92,23 @@ int main(int argc, char** argv) {
             }
             world->instanceMap = uint32_t(map);
             world->instanceMapFile = uint32_t(file);
+        } else if (a == "--files") {
+            std::string error;
+            if (!ts::ReadFileList(v, &set, &error)) {
+                std::fprintf(stderr, "TestServer: %s\n", error.c_str());
+                return 2;
+            }
+        } else if (a == "--file") {
+            const size_t eq = v.find('=');
+            const std::string idText = v.substr(0, eq);
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(idText.c_str(), &end, 0);
+            std::ifstream in(eq == std::string::npos ? std::string() : v.substr(eq + 1), std::ios::binary);
+            if (eq == std::string::npos || idText.empty() || *end || !id || id > 0xFFFFFFFFul || v[0] == '-' || !in) {
+                std::fprintf(stderr, "TestServer: --file wants ID=PATH of a readable file, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+            set[uint32_t(id)] = std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         } else if (a == "--fault") {
             if (!ts::LoginFaultFromName(v, &world->fault)) {
                 std::fprintf(stderr, "TestServer: unknown fault \"%s\"\n", v.c_str());
@@ -140,8 +135,10 @@ int main(int argc, char** argv) {
         server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
         server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
     }
-    if (startupFiles) {
-        AddStartupFiles(&files);
+    if (startupFiles || !set.empty()) {
+        uint32_t count = 0;
+        const uint32_t* ids = ConstManifestGet(0, &count);
+        ts::AddStartupFiles(&files, std::vector<uint32_t>(ids, ids + count), set, CONST_EXE_FILE_ID);
         server.SetHandler(ts::Kind::File, files.MakeHandler(0));
     }
     if (!server.Start(uint16_t(port), address)) {

@@ -3,10 +3,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "Base/compress/CmpIo.h"
@@ -37,6 +41,90 @@ uint32_t FileChecksum(const std::vector<uint8_t>& content, uint32_t fileId) {
     c = crc32(c, content.data(), uInt(content.size()));
     const uint8_t id[4] = {uint8_t(fileId), uint8_t(fileId >> 8), uint8_t(fileId >> 16), uint8_t(fileId >> 24)};
     return uint32_t(crc32(c, id, 4));
+}
+
+bool ReadFileList(const std::string& listPath, FileSet* set, std::string* error) {
+    std::ifstream list(listPath);
+    if (!list) {
+        *error = listPath + ": cannot read the file list";
+        return false;
+    }
+    const size_t slash = listPath.rfind('/');
+    const std::string base = slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1);
+    FileSet read;
+    std::string line;
+    for (uint32_t number = 1; std::getline(list, line); ++number) {
+        const std::string where = listPath + ":" + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string idText, path, rest;
+        if (!(words >> idText) || idText[0] == '#') continue;
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(idText.c_str(), &end, 0);
+        if (*end || !id || id > 0xFFFFFFFFul || idText[0] == '-') {
+            *error = where + "\"" + idText + "\" is not a file id";
+            return false;
+        }
+        if (!(words >> path) || (words >> rest)) {
+            *error = where + "expected ID PATH";
+            return false;
+        }
+        if (read.count(uint32_t(id))) {
+            *error = where + "file " + std::to_string(id) + " is listed twice";
+            return false;
+        }
+        const std::string full = path[0] == '/' ? path : base + path;
+        std::ifstream in(full, std::ios::binary);
+        std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) {
+            *error = where + "cannot read " + full;
+            return false;
+        }
+        read[uint32_t(id)] = std::move(content);
+    }
+    for (auto& [id, content] : read) (*set)[id] = std::move(content);
+    return true;
+}
+
+uint32_t FileVersionId(const std::vector<uint8_t>& content, uint32_t baseId) {
+    return 0x40000000u | (FileChecksum(content, baseId) & 0x3FFFFFFFu);
+}
+
+std::map<uint32_t, uint32_t> AddStartupFiles(FileService* files, const std::vector<uint32_t>& manifest,
+                                             const FileSet& set, uint32_t exeFileId) {
+    constexpr uint32_t kDepBaseId = 0x1001;
+    auto put = [](std::vector<uint8_t>* b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b->push_back(uint8_t(v >> (8 * i)));
+    };
+    FileSet all = set;
+    for (uint32_t id : manifest)
+        if (!all.count(id)) {
+            const std::string text = "start-up data file " + std::to_string(id) + "\n";
+            all[id] = std::vector<uint8_t>(text.begin(), text.end());
+        }
+    std::map<uint32_t, uint32_t> served;
+    for (const auto& [id, content] : all) {
+        served[id] = FileVersionId(content, id);
+        files->AddFile(served[id], content);
+    }
+    std::vector<uint8_t> dep;
+    put(&dep, 0);
+    auto record = [&](uint32_t id, bool needsSet) {
+        put(&dep, served[id]);
+        put(&dep, id);
+        if (needsSet)
+            for (const auto& [setId, content] : set)
+                if (setId != id) put(&dep, setId);
+        put(&dep, 0);
+    };
+    for (size_t i = 0; i < manifest.size(); ++i) record(manifest[i], i == 0);
+    for (const auto& [id, content] : set)
+        if (std::find(manifest.begin(), manifest.end(), id) == manifest.end()) record(id, false);
+    // The list is a version too: a client that holds an older one fetches
+    // this one, and through it the files that changed.
+    served[kDepBaseId] = FileVersionId(dep, kDepBaseId);
+    files->AddFile(served[kDepBaseId], dep);
+    files->SetAnnouncement(served[kDepBaseId], exeFileId);
+    return served;
 }
 
 namespace {

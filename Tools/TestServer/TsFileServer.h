@@ -86,6 +86,30 @@ private:
     Impl* impl_;
 };
 
+// A file set as a list names it: one "ID PATH" a line, PATH relative to the
+// list's folder (or absolute), '#' starting a comment line; the form
+// `mkdata.py serve` writes. False with the line at fault in *error, and
+// nothing added, when a line or a file cannot be read or an id is given
+// twice.
+using FileSet = std::map<uint32_t, std::vector<uint8_t>>;
+bool ReadFileList(const std::string& listPath, FileSet* set, std::string* error);
+
+// The start-up files of a current client: every id of the start-up manifest
+// and of the given set as a base id, and the dependency list naming them all, in which the first start-up file needs every file of
+// the set, so that the start-up update fetches the set with it (the list
+// is announced as the version its content names); the announced executable is the client's own (`exeFileId`). Each base id is
+// served as the version its content names, `FileVersionId`, so a file
+// whose content changed is fetched anew by a client that holds the old
+// one. `manifest` lists the start-up manifest's ids (a set file with such
+// an id serves its own content, the others a line of text). Returns the
+// served file id of every base id, the list's (0x1001) among them.
+std::map<uint32_t, uint32_t> AddStartupFiles(FileService* files, const std::vector<uint32_t>& manifest,
+                                             const FileSet& set, uint32_t exeFileId);
+
+// The file id of a content's version: 0x40000000 and up, above every base
+// id of the loopback set, and the same for the same content.
+uint32_t FileVersionId(const std::vector<uint8_t>& content, uint32_t baseId);
+
 // The checksum the client expects: CRC-32 of the content continued over the
 // file id's four bytes (little-endian), computed with zlib.
 uint32_t FileChecksum(const std::vector<uint8_t>& content, uint32_t fileId);
