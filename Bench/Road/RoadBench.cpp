@@ -57,6 +57,9 @@ std::string g_home, g_client, g_authsrv, g_failure;
 // Every figure of every start, by name, for the summary.
 std::map<std::string, std::vector<double>> g_figures;
 
+// The test accounts of the portal stand-in and the login server.
+std::string Accounts() { return std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt"; }
+
 double Median(std::vector<double> v) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
@@ -104,9 +107,8 @@ public:
         std::vector<std::string> args = {g_client, "-nosound", "-fps", "60", "-authsrv", g_authsrv,
                                          "-filesrv", g_authsrv};
         args.insert(args.end(), extra.begin(), extra.end());
-        const std::vector<std::string> env = childrun::Environment(
-            g_home, {"VELMORA_GFX=headless",
-                     std::string("VELMORA_PORTAL_ACCOUNTS=") + VY_SOURCE_DIR + "/Tests/Integration/data/portal-accounts.txt"});
+        const std::vector<std::string> env =
+            childrun::Environment(g_home, {"VELMORA_GFX=headless", "VELMORA_PORTAL_ACCOUNTS=" + Accounts()});
         start_ = NowMs();
         pid_ = childrun::Spawn(args, env, &fd_, g_home + "/bin");
     }
@@ -273,9 +275,8 @@ struct Servers {
             posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
             posix_spawn_file_actions_addclose(&actions, toServer[1]);
             posix_spawn_file_actions_addclose(&actions, fromServer[0]);
-            std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
             std::vector<std::string> args = {VY_TEST_SERVER, "--address", addr, "--port", "6112", "--accounts",
-                                             accounts, "--startup-files"};
+                                             Accounts(), "--startup-files"};
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -323,8 +324,10 @@ struct Servers {
 bool SetUp(Servers* servers) {
     if (!childrun::MakeHome(VY_CLIENT_PATH, "road", &g_home, &g_client)) return g_failure = "no home", false;
     const std::string archive = g_home + "/bin/Vy.dat";
-    if (std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "' >/dev/null").c_str()) ||
-        std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()))
+    const std::string mkdata = std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "' >/dev/null";
+    const std::string portal =
+        "'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'";
+    if (std::system(mkdata.c_str()) || std::system(portal.c_str()))
         return g_failure = "the archive could not be built", false;
     if (!WriteInstallRecord()) return g_failure = "the install record could not be written", false;
     if (!servers->Start()) return g_failure = "the loopback servers did not start", false;

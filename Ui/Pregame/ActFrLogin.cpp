@@ -543,7 +543,8 @@ uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         FrameUnregisterBroadcast(frame, FRAME_MSG_AFTER_RENDER);
         // A sign-in that finished before the first frame hid the login frame:
         // its screen was never drawn.
-        if (FrameIsShown(frame) && Dialog(frame, ACT_FR_LOGIN_KIND_LOGIN)) UiSay("login frame drawn with its login dialog");
+        if (FrameIsShown(frame) && Dialog(frame, ACT_FR_LOGIN_KIND_LOGIN))
+            UiSay("login frame drawn with its login dialog");
         break;
     case FRAME_MSG_APP_MESSAGE: ActFrLoginOnResult(frame, reinterpret_cast<const FrameAppMsgRecord*>(wparam)); break;
     case ACT_FR_LOGIN_MSG_AUTO_LOGIN: {
