@@ -14,10 +14,12 @@
 #include "Platform/Gfx/GfxVertex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -265,6 +267,7 @@ public:
     bool Clear(GfxDevice& d, uint32_t count, const GfxRect* rects, uint32_t flags, D3DCOLOR colour, float z,
                uint32_t stencil) override;
     void Present(GfxDevice& d) override;
+    void WaitForRefresh(const GfxDevice& d);
     void ResourceGone(GfxDevice& d, GfxUnknown& r) override;
     void Sync(GfxDevice& d, GfxSurface& s) override;
     bool OwnsFrontBuffer() const override { return true; }
@@ -324,6 +327,10 @@ private:
     const Translated* m_lastPsh = nullptr;
     GLuint m_lastProg = 0, m_usedProg = 0;
     bool m_rasterValid = false, m_rasterShader = false;
+    // The first present without a window: the refreshes it waits for are
+    // counted from it.
+    std::chrono::steady_clock::time_point m_refreshEpoch{};
+    bool m_refreshStarted = false;
     uint32_t m_rasterRender[GfxRenderStateSlots]{};
     D3DVIEWPORT9 m_rasterViewport{};
     GfxRect m_rasterScissor{};
@@ -1185,7 +1192,26 @@ void GlExecutor::Present(GfxDevice& d) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, fbos);
     m_boundFbo = ~0u;
+    if (!m_ctx->Windowed() && d.Params().PresentationInterval == D3DPRESENT_INTERVAL_ONE) WaitForRefresh(d);
     // The front buffer's memory lags until someone reads it.
+}
+
+// Without a window no display waits for its vertical blank: a present of
+// interval one waits for the next refresh of the mode's rate on the clock
+// instead, so that a caller relying on the display to pace its frames does
+// not draw as fast as the processor allows.
+void GlExecutor::WaitForRefresh(const GfxDevice& d) {
+    using Clock = std::chrono::steady_clock;
+    const uint32_t hz = d.Params().FullScreen_RefreshRateInHz ? d.Params().FullScreen_RefreshRateInHz : 60;
+    const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+    const Clock::time_point now = Clock::now();
+    if (!m_refreshStarted) {
+        m_refreshStarted = true;
+        m_refreshEpoch = now;
+        return;
+    }
+    const auto refreshes = (now - m_refreshEpoch) / period + 1;
+    std::this_thread::sleep_until(m_refreshEpoch + refreshes * period);
 }
 
 void GlExecutor::ReadInto(GfxSurface* s, const Attach& a, const GfxGlFormat* fmt) {

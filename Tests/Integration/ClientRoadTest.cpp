@@ -26,6 +26,7 @@ namespace {
 std::vector<std::string> RoadLines(const std::string& err) {
     static const char* const kSteps[] = {
         "Vy: login frame shows its dialog of kind 1",
+        "Vy: login frame drawn with its login dialog",
         "Vy: login frame: signed in",
         "Vy: character select plays",
         "Vy: the start-up character",
@@ -58,6 +59,7 @@ TEST(ClientRoad, TheStartUpSignInPlaysTheCharacterIntoTheArchivesMap) {
     const Case cases[] = {
         {"the account's character", "AdaPrime", "the game view is up",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")",
+          "Vy: login frame drawn with its login dialog",
           "Vy: login frame: signed in, 2 characters listed; handing over to character select",
           "Vy: character select plays the start-up character \"AdaPrime\"",
           "Vy: travel to map 0 requested (kind 1)",
@@ -67,6 +69,7 @@ TEST(ClientRoad, TheStartUpSignInPlaysTheCharacterIntoTheArchivesMap) {
           "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped"}},
         {"a character the account lacks", "Nobody", "waits for a choice",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")",
+          "Vy: login frame drawn with its login dialog",
           "Vy: login frame: signed in, 2 characters listed; handing over to character select",
           "Vy: the start-up character \"Nobody\" is not on this account; character select waits for a choice",
           "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped"}},

@@ -489,6 +489,9 @@ void ActFrLoginCreate(FrameId login, uintptr_t createParam) {
     EnsureMotd(login);
     FrameApplyForm(login, u"ActFrLogin");
     FrameRegisterBroadcast(login, FRAME_MSG_FONT_SET);
+    // The first frame drawn with the login dialog is said once: it marks the
+    // login screen on screen for whoever watches the client's road.
+    FrameRegisterBroadcast(login, FRAME_MSG_AFTER_RENDER);
 }
 
 uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
@@ -536,6 +539,13 @@ uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         if (wparam && !OtherDialogUp(frame)) ActFrLoginBackToLogin(frame);
         break;
     case FRAME_MSG_FONT_SET: FrameInvalidate(frame); break;
+    case FRAME_MSG_AFTER_RENDER:
+        FrameUnregisterBroadcast(frame, FRAME_MSG_AFTER_RENDER);
+        // A sign-in that finished before the first frame hid the login frame:
+        // its screen was never drawn.
+        if (FrameIsShown(frame) && Dialog(frame, ACT_FR_LOGIN_KIND_LOGIN))
+            UiSay("login frame drawn with its login dialog");
+        break;
     case FRAME_MSG_APP_MESSAGE: ActFrLoginOnResult(frame, reinterpret_cast<const FrameAppMsgRecord*>(wparam)); break;
     case ACT_FR_LOGIN_MSG_AUTO_LOGIN: {
         const auto* a = reinterpret_cast<const UiPregameAutoLogin*>(wparam);
