@@ -283,7 +283,9 @@ TEST_F(ClientUpdateRoad, AFileServerThatIsDownIsTriedAgainUntilItAnswers) {
             return e.find("Vy: update: no file server answered") != std::string::npos;
         });
         EXPECT_NE(err.find("Vy: update: no file server answered (attempt 1); trying again"), std::string::npos) << err;
-        EXPECT_EQ(err.find("Vy: update: Loading"), std::string::npos) << err;
+        // The update has not finished: the loading stage may have begun
+        // (its manifest came whole), but files remain.
+        EXPECT_EQ(err.find("Vy: update: Loading (100%) 0 files remaining"), std::string::npos) << err;
         // Then all three on the same address.
         first.Stop();
         ts::FileService files;
