@@ -7,6 +7,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
 
 namespace {
 constexpr uint32_t kTextStyleCaption = 8;
@@ -26,8 +27,11 @@ FrameId ActShowStateChildren(FrameId frame, const ActChildRow* rows, size_t coun
             continue;
         }
         if (!child) {
-            const bool      button = c.proc == UiCtlBtnProc;
-            const uintptr_t arg = button && c.textId ? reinterpret_cast<uintptr_t>(TextEncodeId(c.textId)) : 0;
+            // A label button takes its text id itself; a client button is
+            // handed the encoded label.
+            uintptr_t arg = 0;
+            if (c.proc == UiTextButtonProc) arg = c.textId;
+            else if (c.proc == UiCtlBtnProc && c.textId) arg = reinterpret_cast<uintptr_t>(TextEncodeId(c.textId));
             child = FrameCreate(frame, c.style, c.id, c.proc, arg, c.name);
             if (!child) continue;
             FrameSetLayer(child, c.layer);

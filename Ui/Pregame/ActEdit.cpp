@@ -22,6 +22,7 @@
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiInterfaceState.h"
 #include "Ui/Pregame/ActChildren.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderActContent.h"
@@ -76,9 +77,9 @@ const uint32_t kTypeStates = Bit(15) | Range(17, 21);
 
 const ChildRow kChildren[] = {
     {ACT_EDIT_BOTTOM_BAR, kAll, -1, false, false, CtlDefProc, 0, 0, u"BottomBar"},
-    {ACT_EDIT_NEXT, Bit(14) | kTypeStates, 1, false, true, UiCtlBtnProc, 0, 28, u"BtnNext"},
-    {ACT_EDIT_BACK, kAll, 1, false, false, UiCtlBtnProc, kBackStyle, 27, u"BtnBack"},
-    {ACT_EDIT_RESET, Bit(13), 1, false, true, UiCtlBtnProc, 0, 31, u"BtnReset"},
+    {ACT_EDIT_NEXT, Bit(14) | kTypeStates, 1, false, true, UiTextButtonProc, 0, 28, u"BtnNext"},
+    {ACT_EDIT_BACK, kAll, 1, false, false, UiTextButtonProc, kBackStyle, 27, u"BtnBack"},
+    {ACT_EDIT_RESET, Bit(13), 1, false, true, UiTextButtonProc, 0, 31, u"BtnReset"},
     {ACT_EDIT_TITLE, kAll, 1, false, false, CtlTextProc, 0, 0, u"TopBarText"},
     {ACT_EDIT_PASSWORD_RESET, Bit(13) | Bit(14), 0, true, false, ActEditWebProc, 0, 0, u"PasswordReset"},
     {ACT_EDIT_TYPE_EXPLAIN, kTypeStates, -1, false, false, CtlTextProc, 0, 136, u"TypeExplainText"},
