@@ -7,7 +7,9 @@
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/CharCreateTextButton.h"
+#include "Ui/Pregame/UiPregame.h"
 
 namespace {
 constexpr uint32_t kTextStyleCaption = 8;
@@ -35,12 +37,13 @@ FrameId ActShowStateChildren(FrameId frame, const ActChildRow* rows, size_t coun
             child = FrameCreate(frame, c.style, c.id, c.proc, arg, c.name);
             if (!child) continue;
             FrameSetLayer(child, c.layer);
+            if (c.border) FrameAddHandler(child, UiPregamePanelProc, 0);
             if (c.proc == CtlTextProc && c.textId) {
                 CtlTextSetText(child, TextEncodeId(c.textId));
                 FrameSetTextStyle(child, kTextStyleCaption);
             } else if (c.proc == CtlTextMlProc) {
                 CtlTextMlSetText(child, TextEncodeId(c.textId));
-            } else if (c.proc == CtlDefProc) {
+            } else if (c.proc == CtlDefProc || c.proc == ActFrLoginBottomBarProc) {
                 FrameSetMouseMask(child, 0, 0xFFFFFFFFu);  // the bar and the border only show
             }
         }
