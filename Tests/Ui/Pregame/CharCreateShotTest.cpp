@@ -33,7 +33,7 @@ using namespace msgboxshot;
 // The card pictures, the step bar and panel art and the camera help picture
 // of the scene's archive, as Tools/charcreate-shots writes them.
 constexpr uint32_t kPictures[] = {164429, 164431, 205456, 164455, 164451, 164447, 164449, 164445,
-                                  164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120};
+                                  164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120, 164439, 164435};
 
 class CharCreateShot : public crflow::StepTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
 protected:
