@@ -7,6 +7,9 @@
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Pregame/ActFrLogin.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
+#include "Ui/Pregame/UiPregame.h"
 
 namespace {
 constexpr uint32_t kTextStyleCaption = 8;
@@ -26,17 +29,21 @@ FrameId ActShowStateChildren(FrameId frame, const ActChildRow* rows, size_t coun
             continue;
         }
         if (!child) {
-            const bool      button = c.proc == UiCtlBtnProc;
-            const uintptr_t arg = button && c.textId ? reinterpret_cast<uintptr_t>(TextEncodeId(c.textId)) : 0;
+            // A label button takes its text id itself; a client button is
+            // handed the encoded label.
+            uintptr_t arg = 0;
+            if (c.proc == UiTextButtonProc) arg = c.textId;
+            else if (c.proc == UiCtlBtnProc && c.textId) arg = reinterpret_cast<uintptr_t>(TextEncodeId(c.textId));
             child = FrameCreate(frame, c.style, c.id, c.proc, arg, c.name);
             if (!child) continue;
             FrameSetLayer(child, c.layer);
+            if (c.border) FrameAddHandler(child, UiPregamePanelProc, 0);
             if (c.proc == CtlTextProc && c.textId) {
                 CtlTextSetText(child, TextEncodeId(c.textId));
                 FrameSetTextStyle(child, kTextStyleCaption);
             } else if (c.proc == CtlTextMlProc) {
                 CtlTextMlSetText(child, TextEncodeId(c.textId));
-            } else if (c.proc == CtlDefProc) {
+            } else if (c.proc == CtlDefProc || c.proc == ActFrLoginBottomBarProc) {
                 FrameSetMouseMask(child, 0, 0xFFFFFFFFu);  // the bar and the border only show
             }
         }

@@ -15,6 +15,7 @@ struct ActChildRow {
     FrameProc       proc;
     uint32_t        style, textId;    // a button's label, a text's or a markup text's content
     const char16_t* name;
+    bool            border = false;  // the pre-game panel background under it
 };
 
 constexpr uint32_t ActStateBit(int32_t state) { return 1u << state; }

@@ -19,6 +19,8 @@
 #include "Ui/Controls/UiInterfaceState.h"
 #include "Ui/Pregame/ActChildren.h"
 #include "Ui/Pregame/ActCrPages.h"
+#include "Ui/Pregame/ActFrLogin.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/UiError.h"
 
@@ -38,13 +40,13 @@ uint32_t Bit(int32_t state) { return 1u << state; }
 using ChildRow = ActChildRow;
 
 const ChildRow kChildren[] = {
-    {ACT_CREATE_ADDRESS, Bit(0) | Bit(3), 0, true, false, ActCrAddressProc, 0, 0, u"ActCrAddress"},
-    {ACT_CREATE_BOTTOM_BAR, 0xFFFFFFFFu, -1, false, false, CtlDefProc, 0, 0, u"BottomBar"},
-    {ACT_CREATE_EMAIL, Bit(4) | Bit(5), 0, true, false, ActCrEmailProc, 0, 0, u"ActCrEmail"},
-    {ACT_CREATE_CONTINUE, Bit(0), 1, false, true, UiCtlBtnProc, 0x4000, 31433, u"BtnContinue"},
-    {ACT_CREATE_CREATE, Bit(4) | Bit(5), 1, false, true, UiCtlBtnProc, 0, 447, u"BtnCreate"},
-    {ACT_CREATE_NEXT, Bit(3), 1, false, true, UiCtlBtnProc, 0, 28, u"BtnNext"},
-    {ACT_CREATE_BACK, Bit(0) | Bit(3) | Bit(4) | Bit(5), 1, false, false, UiCtlBtnProc, 0x2000, 27, u"BtnBack"},
+    {ACT_CREATE_ADDRESS, Bit(0) | Bit(3), 0, true, false, ActCrAddressProc, 0, 0, u"ActCrAddress", true},
+    {ACT_CREATE_BOTTOM_BAR, 0xFFFFFFFFu, -1, false, false, ActFrLoginBottomBarProc, 0, 0, u"BottomBar"},
+    {ACT_CREATE_EMAIL, Bit(4) | Bit(5), 0, true, false, ActCrEmailProc, 0, 0, u"ActCrEmail", true},
+    {ACT_CREATE_CONTINUE, Bit(0), 1, false, true, UiTextButtonProc, 0x4000, 31433, u"BtnContinue"},
+    {ACT_CREATE_CREATE, Bit(4) | Bit(5), 1, false, true, UiTextButtonProc, 0, 447, u"BtnCreate"},
+    {ACT_CREATE_NEXT, Bit(3), 1, false, true, UiTextButtonProc, 0, 28, u"BtnNext"},
+    {ACT_CREATE_BACK, Bit(0) | Bit(3) | Bit(4) | Bit(5), 1, false, false, UiTextButtonProc, 0x2000, 27, u"BtnBack"},
     {ACT_CREATE_TITLE, 0xFFFFFFFFu, 1, false, false, CtlTextProc, 0, 0, u"TxtTitle"},
 };
 

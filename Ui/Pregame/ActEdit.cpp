@@ -22,6 +22,8 @@
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiInterfaceState.h"
 #include "Ui/Pregame/ActChildren.h"
+#include "Ui/Pregame/ActFrLogin.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
 #include "Ui/Pregame/DlgNetCancel.h"
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/PlaceholderActContent.h"
@@ -75,20 +77,20 @@ const uint32_t kAll = 0xFFFFFFu;
 const uint32_t kTypeStates = Bit(15) | Range(17, 21);
 
 const ChildRow kChildren[] = {
-    {ACT_EDIT_BOTTOM_BAR, kAll, -1, false, false, CtlDefProc, 0, 0, u"BottomBar"},
-    {ACT_EDIT_NEXT, Bit(14) | kTypeStates, 1, false, true, UiCtlBtnProc, 0, 28, u"BtnNext"},
-    {ACT_EDIT_BACK, kAll, 1, false, false, UiCtlBtnProc, kBackStyle, 27, u"BtnBack"},
-    {ACT_EDIT_RESET, Bit(13), 1, false, true, UiCtlBtnProc, 0, 31, u"BtnReset"},
+    {ACT_EDIT_BOTTOM_BAR, kAll, -1, false, false, ActFrLoginBottomBarProc, 0, 0, u"BottomBar"},
+    {ACT_EDIT_NEXT, Bit(14) | kTypeStates, 1, false, true, UiTextButtonProc, 0, 28, u"BtnNext"},
+    {ACT_EDIT_BACK, kAll, 1, false, false, UiTextButtonProc, kBackStyle, 27, u"BtnBack"},
+    {ACT_EDIT_RESET, Bit(13), 1, false, true, UiTextButtonProc, 0, 31, u"BtnReset"},
     {ACT_EDIT_TITLE, kAll, 1, false, false, CtlTextProc, 0, 0, u"TopBarText"},
-    {ACT_EDIT_PASSWORD_RESET, Bit(13) | Bit(14), 0, true, false, ActEditWebProc, 0, 0, u"PasswordReset"},
-    {ACT_EDIT_TYPE_EXPLAIN, kTypeStates, -1, false, false, CtlTextProc, 0, 136, u"TypeExplainText"},
+    {ACT_EDIT_PASSWORD_RESET, Bit(13) | Bit(14), 0, true, false, ActEditWebProc, 0, 0, u"PasswordReset", true},
+    {ACT_EDIT_TYPE_EXPLAIN, kTypeStates, -1, false, false, CtlTextProc, 0, 136, u"TypeExplainText", true},
     {ACT_EDIT_TYPE_ACCOUNT_NAME, Bit(15) | Bit(17), 0, false, false, UiCtlBtnProc, kClientButtonStyle, 137,
      u"TypeAccountNameBtn"},
     {ACT_EDIT_TYPE_PASSWORD, kTypeStates, 0, false, false, UiCtlBtnProc, kClientButtonStyle, 140, u"TypePasswordBtn"},
     {ACT_EDIT_TYPE_ADDRESS, kTypeStates, 0, false, false, UiCtlBtnProc, kClientButtonStyle, 138, u"TypeAddressBtn"},
     {ACT_EDIT_BORDER, Range(15, 21), 0, false, false, CtlDefProc, 0, 0, u"Border"},
     {ACT_EDIT_HALVORN_EXPLAIN, kTypeStates, 1, false, false, CtlTextMlProc, 0, 41047, u"HalvornExplain"},
-    {ACT_EDIT_CONTENT, Bit(16) | Bit(23), 0, false, false, ActEdContentProc, 0, 0, u"Content"},
+    {ACT_EDIT_CONTENT, Bit(16) | Bit(23), 0, false, false, ActEdContentProc, 0, 0, u"Content", true},
 };
 
 uint32_t TitleText(int32_t state) {

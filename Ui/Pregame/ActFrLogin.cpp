@@ -57,7 +57,7 @@ constexpr uint32_t kOptionsStyle = 0x20000, kRatingTextStyle = 0x4000;
 constexpr uint32_t kRatingTextFont = 8, kRatingTextStyleNumber = 7;
 constexpr uint32_t kPrefAutoHideUi = 20;
 constexpr uint32_t kBroadcastOpenOptions = 0x1000016C;
-constexpr uint32_t kBottomBarImage = 164426, kRatingImage = 106033;
+constexpr uint32_t kBottomBarImage = ACT_FR_LOGIN_BOTTOM_BAR_IMAGE, kRatingImage = 106033;
 constexpr float    kBottomBarHeight = 64;
 constexpr uint32_t kRequestLogin = 1;
 constexpr int32_t  kRegionKorea = 1;
@@ -107,20 +107,6 @@ void EnsureMotd(FrameId login) {
 }
 
 // ---------------------------------------------------------------- children drawn here
-
-uint32_t BottomBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
-    if (rec->frame && rec->msg == FRAME_MSG_PAINT) {
-        const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
-        if (c->layers & 1u) {
-            char16_t name[4];
-            FileNameFromId(kBottomBarImage, name);
-            const uint32_t source[4] = {0, 0, 256, 64};
-            FrameAddImageFile(rec->frame, {0, 0, c->width, kBottomBarHeight}, name, {256, 64}, source, 0, 0, 0,
-                              nullptr);
-        }
-    }
-    return FrameCallNext(rec, wparam, lparam);
-}
 
 // The reason picture: the left 167 x 128 texels of the rating sheet in a
 // bordered frame grown by 3, 5, 3 and 12 units (left, bottom, right, top).
@@ -306,6 +292,20 @@ void OnChildNotify(FrameId login, const FrameNotifyRecord* n) {
 
 }  // namespace
 
+uint32_t ActFrLoginBottomBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && rec->msg == FRAME_MSG_PAINT) {
+        const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
+        if (c->layers & 1u) {
+            char16_t name[4];
+            FileNameFromId(kBottomBarImage, name);
+            const uint32_t source[4] = {0, 0, 256, 64};
+            FrameAddImageFile(rec->frame, {0, 0, c->width, kBottomBarHeight}, name, {256, 64}, source, 0, 0, 0,
+                              nullptr);
+        }
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
 void ActFrLoginGcSet(const ActFrLoginGc* gc) { s_gc = gc ? gc : &kRealGc; }
 
 const ActFrLoginState* ActFrLoginGetState(FrameId login) { return StateOf(login); }
@@ -475,7 +475,7 @@ void ActFrLoginCreate(FrameId login, uintptr_t createParam) {
     }
     FrameCreate(login, kOptionsStyle, ACT_FR_LOGIN_OPTIONS, UiCtlBtnProc,
                 reinterpret_cast<uintptr_t>(TextEncodeId(kTextOptions)), u"OptionsBtn");
-    const FrameId bar = FrameCreate(login, 0, ACT_FR_LOGIN_BOTTOM_BAR, BottomBarProc, 0, u"BottomBar");
+    const FrameId bar = FrameCreate(login, 0, ACT_FR_LOGIN_BOTTOM_BAR, ActFrLoginBottomBarProc, 0, u"BottomBar");
     FrameSetLayer(bar, -1);
     s->region = -1;
     const int32_t country = OsGetUserCountryClass();

@@ -94,6 +94,10 @@ struct ActFrLoginGc {
 void ActFrLoginGcSet(const ActFrLoginGc* gc);
 
 uint32_t ActFrLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The pre-game screens' bottom bar: the bar image (archive file 164426)
+// across the frame's width, 64 units high from its lower edge.
+uint32_t ActFrLoginBottomBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+constexpr uint32_t ACT_FR_LOGIN_BOTTOM_BAR_IMAGE = 164426;
 void     ActFrLoginCreate(FrameId login, uintptr_t createParam);
 // Sends the login dialog (when it exists) message 70 with the password: it
 // signs in with the typed account and that password.

@@ -24,8 +24,8 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
-#include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Pregame/ActCtlLogin.h"
+#include "Ui/Pregame/CharCreateTextButton.h"
 #include "Ui/Pregame/CrAppearance.h"
 #include "Ui/Pregame/CrAppearanceDoll.h"
 #include "Ui/Pregame/CrBodyScale.h"
@@ -46,10 +46,9 @@
 namespace {
 
 constexpr uint8_t kAll = 0x3F;
-// Style bits the step buttons add to their own; the client text button adds
-// its face bit beneath them.
+// Style bits the step buttons add to their own; the label button adds its
+// face bit beneath them.
 constexpr uint32_t kStyleBack = 0x2000, kStyleNext = 0x4000, kStyleTitle = 0x24000;
-constexpr uint32_t kStyleTextButton = 0x20000;
 constexpr uint32_t kStyleCreateDisabled = 0x2;
 constexpr uint32_t kTextTitle = 348, kTextBack = 27, kTextNext = 28, kTextCreate = 447;
 constexpr uint32_t kPlayResultType = GC_APP_PLAY_CHARACTER;
@@ -471,11 +470,9 @@ uint32_t CharCreateStepButtonProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr
         const CharCreateSubFrame& def = kCharCreateSubFrames[b->row];
         uint32_t style = def.style;
         if (b->row == CHAR_CREATE_CHILD_STATE_CREATE && !b->screen->context->CanCreate()) style |= kStyleCreateDisabled;
-        // Then as a text button with the row's label: the client button
-        // beneath, created with the label's text and its face bit.
-        *info->style |= style | kStyleTextButton;
-        *info->baseProc = UiCtlBtnProc;
-        *info->baseParam = reinterpret_cast<uintptr_t>(TextEncodeId(def.label));
+        // Then as a label button with the row's label.
+        *info->style |= style;
+        UiTextButtonAnswerQuery(info, def.label);
         return 0;
     }
     return FrameCallNext(rec, wparam, lparam);

@@ -170,6 +170,31 @@ TEST_F(ActCreateTest, EachResultFindsItsWayOn) {
     EXPECT_EQ(G().logouts, 0u);
 }
 
+// Every button of the frame is a faced label button with its row's bits.
+TEST_F(ActCreateTest, ButtonsAreFacedLabelButtons) {
+    FrameDestroy(frame);
+    TextStub::Get().pending.clear();
+    frame = FrameCreate(owner, 0, 1, ActCreateProc, 0, u"ActCreate");
+    struct Case {
+        uint32_t button, bits, label;
+    };
+    const Case onAddress[] = {{ACT_CREATE_CONTINUE, 0x24000, 31433}, {ACT_CREATE_BACK, 0x22000, 27}};
+    for (const Case& c : onAddress) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NE(Child(c.button), 0u);
+        EXPECT_EQ(FrameTestStyle(Child(c.button), 0x76000), c.bits);
+        EXPECT_TRUE(TextAsked(c.label)) << "label " << c.label;
+    }
+    TextStub::CompleteAll();
+    FillAddress();
+    Click(ACT_CREATE_NEXT);
+    FillEmail(u"secret77", u"secret77");
+    ASSERT_NE(Child(ACT_CREATE_CREATE), 0u);
+    EXPECT_EQ(FrameTestStyle(Child(ACT_CREATE_CREATE), 0x76000), 0x20000u);
+    EXPECT_TRUE(TextAsked(447));
+    TextStub::CompleteAll();
+}
+
 TEST_F(ActCreateTest, CancellingTheWaitCancelsTheCreateRequest) {
     ToCreate(u"secret77");
     FrameNotifyParent(Child(ACT_CREATE_WAIT), DLG_MSG_RESULT_BUTTON2, 0, 0);

@@ -135,6 +135,31 @@ TEST_F(ActEditTest, ChoosingADetailAndPressingNextOpensTheWebsiteAndStays) {
     EXPECT_EQ(told, V{ACT_EDIT_CLOSED});
 }
 
+// The label buttons are faced client buttons with their labels and their
+// rows' own bits; the type choice's client buttons carry no face.
+TEST_F(ActEditTest, LabelButtonsAreFacedAndTheTypeButtonsAreNot) {
+    struct Case {
+        uint32_t entry, button, bits, label;
+    } const cases[] = {
+        {0, ACT_EDIT_NEXT, 0x20000, 28},
+        {0, ACT_EDIT_BACK, 0x22000, 27},
+        {ACT_EDIT_STYLE_PASSWORD_RESET, ACT_EDIT_RESET, 0x20000, 31},
+        {0, ACT_EDIT_TYPE_PASSWORD, 0x40000, 140},
+        {0, ACT_EDIT_TYPE_ADDRESS, 0x40000, 138},
+    };
+    G().account.type = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (frame && FrameIsValid(frame)) FrameDestroy(frame);
+        TextStub::Get().pending.clear();
+        frame = FrameCreate(owner, c.entry, 2, ActEditProc, 0, u"ActEdit");
+        ASSERT_NE(Child(c.button), 0u);
+        EXPECT_EQ(FrameTestStyle(Child(c.button), 0x76000), c.bits);
+        EXPECT_TRUE(TextAsked(c.label)) << "label " << c.label;
+        TextStub::CompleteAll();
+    }
+}
+
 TEST_F(ActEditTest, PasswordResetGoesOutLowerCasedAndEachResultFindsItsWay) {
     C().accountEmail = u"Player@Example.COM";
     Open(ACT_EDIT_STYLE_PASSWORD_RESET);

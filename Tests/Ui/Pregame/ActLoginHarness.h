@@ -22,6 +22,8 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Shell/Text.h"
+#include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -49,6 +51,15 @@ inline Calls& C() {
 }
 
 inline std::u16string Or(const char16_t* s) { return s ? s : u""; }
+
+// Whether the text stub holds a request for text `id` (a label asked for).
+inline bool TextAsked(uint32_t id) {
+    const auto*          encoded = reinterpret_cast<const char16_t*>(TextEncodeId(id));
+    const std::u16string want(encoded, std::char_traits<char16_t>::length(encoded));
+    for (const auto& p : frtest::TextStub::Get().pending)
+        if (p.text == want) return true;
+    return false;
+}
 
 inline const ActLoginGc& Recorder() {
     static const ActLoginGc gc = {

@@ -2,11 +2,12 @@
 // end, laid out by the client's forms: the chapter chosen from its card, the
 // chosen chapter's professions, the professions again after going back for
 // another chapter (the step is rebuilt where it already stands), the two
-// sexes, then the appearance, body and name steps, around whose controls
-// nothing of the card steps may remain. Compared with the references
-// Tools/charcreate-shots paints from the forms and the card carousel's
-// geometry (it also writes the form file and the card pictures the scene's
-// archive holds).
+// sexes, then the appearance grids, the equipment colours and height slider,
+// and the name and camera help panels, each step with the step bar showing
+// where the player stands. Compared with the references
+// Tools/charcreate-shots paints from the forms, the card carousel's geometry
+// and the steps' placement rules (it also writes the form file, the card
+// pictures and the client data's art the scene's archive holds).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,10 +31,11 @@ namespace {
 
 using namespace msgboxshot;
 
-// The card pictures of the scene's archive, as Tools/charcreate-shots
-// writes them.
+// The card pictures, the step bar and panel art and the camera help picture
+// of the scene's archive, as Tools/charcreate-shots writes them.
 constexpr uint32_t kPictures[] = {164429, 164431, 205456, 164455, 164451, 164447, 164449, 164445,
-                                  164443, 164441, 164453, 205464, 205462};
+                                  164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120, 164439, 164435,
+                                  164461, 164463};
 
 class CharCreateShot : public crflow::StepTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
 protected:
