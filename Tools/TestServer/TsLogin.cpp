@@ -778,6 +778,13 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 return why == "closed" ? "" : why;
             }
             ReleaseHeld(s);
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                if (world->dropLogin) {
+                    ++world->loginDropped;
+                    return "dropped";
+                }
+            }
             if (n == 0) {
                 ++idle;
                 continue;
@@ -812,6 +819,29 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
     };
 }
 
+namespace {
+
+// An agent as the server adds it: id and key, kind 1, no flags, at (x, y)
+// on plane 0 facing +y, standing, radius 20, walking at `speed` units a
+// second.
+std::vector<uint8_t> AgentAdd(uint32_t id, float x, float y, float speed) {
+    return Encode(GC_CHANNEL_GAME,
+                  {33,         id,         id,         1,          0,          Bits(x),    Bits(y),
+                   0,          Bits(0.0f), Bits(1.0f), 0,          Bits(speed), Bits(1.0f),
+                   Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
+                   0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
+                   0,          Bits(0.0f), Bits(0.0f), 0});
+}
+
+// Where walker k (0 up) stands and the far end of its walk.
+void WalkerEnds(uint32_t k, float* x, float* y0, float* y1) {
+    *x = 150.0f + 120.0f * float(k);
+    *y0 = -150.0f;
+    *y1 = 150.0f;
+}
+
+}  // namespace
+
 Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {
         const std::vector<uint8_t> pre = conn.Preamble();
@@ -826,36 +856,73 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         if (!good) return "preamble does not match what the login server handed out";
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        const std::string ended = [&]() -> std::string {
         // The frame-rate query first; the ping once its answer is back, so
         // the client has taken the link over before the ping arrives.
         const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
         const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
+        using Clock = std::chrono::steady_clock;
+        auto queried = Clock::now();
         if (!conn.Write(query.data(), query.size())) return "cannot send";
         bool pinged = false;
-        uint32_t map, mapFile, flags, agent;
+        uint32_t map, mapFile, flags, agent, walkers, idleMs, queryMs;
         {
             std::lock_guard<std::mutex> g(world->lock);
+            ++world->frameQueries;
             map = world->instanceMap;
             mapFile = world->instanceMapFile;
             flags = world->connectFlags;
             agent = world->playerAgent;
+            walkers = world->walkers;
+            idleMs = world->gameIdleMs;
+            queryMs = world->frameQueryMs;
         }
         // With an instance to describe: its head, then (once the client has
-        // acknowledged the load) the player's agent and its id.
+        // acknowledged the load) the agents and the player's agent id.
         if (mapFile) {
             const std::vector<uint8_t> head =
                 Encode(GC_CHANNEL_GAME, {460, map, mapFile, 1, 2, 0, flags, Bits(100.0f), Bits(200.0f), Bits(0.5f)});
             if (!conn.Write(head.data(), head.size())) return "cannot send";
         }
         Reader in(conn, GC_CHANNEL_GAME);
-        for (int idle = 0; idle < 600;) {
+        // In the map: the server clock ticks and the walkers walk.
+        bool inMap = false;
+        uint32_t leg = 0;
+        auto heard = Clock::now(), ticked = heard, walked = heard;
+        for (;;) {
             const int n = in.Step(&why);
             if (n < 0) return why == "closed" ? "" : why;
-            if (n == 0) {
-                ++idle;
-                continue;
+            const auto now = Clock::now();
+            if (n > 0) heard = now;
+            if (now - heard >= std::chrono::milliseconds(idleMs)) return "idle for a minute";
+            if (now - queried >= std::chrono::milliseconds(queryMs)) {
+                queried = now;
+                if (!conn.Write(query.data(), query.size())) return "cannot send";
+                std::lock_guard<std::mutex> g(world->lock);
+                ++world->frameQueries;
             }
-            idle = 0;
+            if (inMap && now - ticked >= std::chrono::milliseconds(100)) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - ticked).count();
+                ticked += std::chrono::milliseconds(ms);
+                const std::vector<uint8_t> tick = Encode(GC_CHANNEL_GAME, {31, uint32_t(ms)});
+                if (!conn.Write(tick.data(), tick.size())) return "cannot send";
+                std::lock_guard<std::mutex> g(world->lock);
+                ++world->gameTicks;
+            }
+            if (inMap && walkers && now - walked >= std::chrono::seconds(2)) {
+                walked = now;
+                ++leg;
+                for (uint32_t k = 0; k < walkers; ++k) {
+                    float x, y0, y1;
+                    WalkerEnds(k, &x, &y0, &y1);
+                    const std::vector<uint8_t> move =
+                        Encode(GC_CHANNEL_GAME, {42, agent + 1 + k, Bits(x), Bits(leg % 2 ? y1 : y0), 0, 0});
+                    if (!conn.Write(move.data(), move.size())) return "cannot send";
+                }
+                std::lock_guard<std::mutex> g(world->lock);
+                world->walks += walkers;
+            }
+            if (n == 0) continue;
             bool answered = false, loaded = false;
             std::vector<std::u16string> creates;
             uint32_t                    refusal = 0;
@@ -881,24 +948,31 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
                             : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
                 if (!conn.Write(answer.data(), answer.size())) return "cannot send";
             }
-            if (loaded && mapFile) {
-                // The agent: id, key, kind 1, no flags, at (0, 0) on plane 0
-                // facing +y, standing, radius 20.
-                const std::vector<uint8_t> add = Encode(
-                    GC_CHANNEL_GAME, {33,         agent,      agent,      1,          0,          Bits(0.0f), Bits(0.0f),
-                                      0,          Bits(0.0f), Bits(1.0f), 0,          Bits(0.0f), Bits(1.0f),
-                                      Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
-                                      0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
-                                      0,          Bits(0.0f), Bits(0.0f), 0});
+            if (loaded && mapFile && !inMap) {
+                // The player's agent at the origin, the walkers at the near
+                // ends of their walks, then the player's agent id.
+                std::vector<uint8_t> out = AgentAdd(agent, 0.0f, 0.0f, 0.0f);
+                for (uint32_t k = 0; k < walkers; ++k) {
+                    float x, y0, y1;
+                    WalkerEnds(k, &x, &y0, &y1);
+                    const std::vector<uint8_t> add = AgentAdd(agent + 1 + k, x, y0, 150.0f);
+                    out.insert(out.end(), add.begin(), add.end());
+                }
                 const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
-                if (!conn.Write(add.data(), add.size()) || !conn.Write(me.data(), me.size())) return "cannot send";
+                out.insert(out.end(), me.begin(), me.end());
+                if (!conn.Write(out.data(), out.size())) return "cannot send";
+                inMap = true;
+                ticked = walked = Clock::now();
             }
             if (answered && !pinged) {
                 pinged = true;
                 if (!conn.Write(ping.data(), ping.size())) return "cannot send";
             }
         }
-        return "idle for a minute";
+        }();
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameEnded = ended;
+        return ended;
     };
 }
 
