@@ -4,6 +4,7 @@
 // address of the run's own on port 6112, and the client's standard error.
 #pragma once
 #include "Tests/Shell/ChildRun.h"
+#include "Tests/Support/ArchiveText.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
 
@@ -98,15 +99,20 @@ inline size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The bytes of a file ("" when it cannot be read).
-inline std::string FileBytes(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
+// The preferences profile the client keeps in its archive (file 3), as
+// plain text ("<none>" when the archive or the file is missing).
+inline std::string Profile(const std::string& archivePath) {
+    uint32_t error = 0;
+    const std::u16string path(archivePath.begin(), archivePath.end());
+    ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr);
+    if (!archive) return "<none>";
+    const std::string utf16 = ArchiveFileText(archive, 3);
+    ExeFileCloseArchive(archive);
+    if (utf16 == "<none>") return utf16;
+    std::string text;
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2)
+        text.push_back(utf16[i + 1] ? '?' : utf16[i]);
+    return text;
 }
 
 }  // namespace clientgame
