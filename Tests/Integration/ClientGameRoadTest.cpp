@@ -16,8 +16,9 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
         uint32_t    frameQueryMs;
         bool        linkKept;
     };
-    // The server drops a link without client data for 3 s; the client
-    // speaks on it only when asked.
+    // The server drops a link without client data for 5 s (time enough
+    // for the map to load under a sanitizer); the client speaks on it only
+    // when asked.
     const Case cases[] = {
         {"queried every second: the link outlives the idle limit", 1000, true},
         {"never queried again: the server drops the idle link", 600000, false},
@@ -25,15 +26,15 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clientgame::Run run;
-        run.world->gameIdleMs = 3000;
+        run.world->gameIdleMs = 5000;
         run.world->frameQueryMs = c.frameQueryMs;
         ASSERT_TRUE(run.Prepare("vyclientgame"));
         int status;
         const std::string err = run.Client("correct horse", "AdaPrime", [&](const std::string& e) {
             if (!c.linkKept) return e.find("Vy: the map world ended") != std::string::npos;
             std::lock_guard<std::mutex> g(run.world->lock);
-            // Six queries answered: the link has been up for over twice the idle limit.
-            return clientgame::Count(e, "Vy: the game view sees agent ") >= 3 && run.world->frameQueries >= 7;
+            // Twelve queries: the link has been up for over twice the idle limit.
+            return clientgame::Count(e, "Vy: the game view sees agent ") >= 3 && run.world->frameQueries >= 12;
         }, &status);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
         EXPECT_NE(err.find("Vy: map 12 entered as \"AdaPrime\"; the game view is up"), std::string::npos) << err;
@@ -49,8 +50,8 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
             EXPECT_EQ(err.find("Vy: the map world ended"), std::string::npos) << err;
             uint32_t answers = 0;
             for (const ts::Request& q : run.world->game) answers += q.code == 11;
-            EXPECT_GE(answers, 6u);
-            EXPECT_GT(run.world->gameTicks, 30u);
+            EXPECT_GE(answers, 11u);
+            EXPECT_GT(run.world->gameTicks, 50u);
         } else {
             EXPECT_EQ(run.world->gameEnded, "idle for a minute") << err;
         }
