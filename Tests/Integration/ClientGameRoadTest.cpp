@@ -53,7 +53,7 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
             EXPECT_GE(answers, 11u);
             EXPECT_GT(run.world->gameTicks, 50u);
         } else {
-            EXPECT_EQ(run.world->gameEnded, "idle for a minute") << err;
+            EXPECT_EQ(run.world->gameEnded, "idle for 5000 ms") << err;
         }
     }
 }

@@ -768,7 +768,13 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
         Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
-        for (int idle = 0; idle < 600 && s.ok;) {
+        uint32_t idleMs;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            idleMs = world->loginIdleMs;
+        }
+        auto heard = std::chrono::steady_clock::now();
+        while (s.ok) {
             const int n = in.Step(&why);
             if (n < 0) {
                 if (s.held) {
@@ -786,10 +792,11 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 }
             }
             if (n == 0) {
-                ++idle;
+                if (std::chrono::steady_clock::now() - heard >= std::chrono::milliseconds(idleMs))
+                    return "idle for " + std::to_string(idleMs) + " ms";
                 continue;
             }
-            idle = 0;
+            heard = std::chrono::steady_clock::now();
             // Each request is answered and then dropped: only the world's
             // bounded list keeps them.
             std::vector<Request>& got = in.dec.peer.got;
@@ -815,7 +822,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
             }
             got.clear();
         }
-        return s.ok ? "idle for a minute" : "";
+        return "";
     };
 }
 
@@ -882,7 +889,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n < 0) return why == "closed" ? "" : why;
         const auto now = Clock::now();
         if (n > 0) heard = now;
-        if (now - heard >= std::chrono::milliseconds(idleMs)) return "idle for a minute";
+        if (now - heard >= std::chrono::milliseconds(idleMs)) return "idle for " + std::to_string(idleMs) + " ms";
         if (now - queried >= std::chrono::milliseconds(queryMs)) {
             queried = now;
             if (!conn.Write(query.data(), query.size())) return "cannot send";

@@ -118,9 +118,12 @@ struct LoginWorld {
     // player's) walk to and fro beside it; the server clock ticks every
     // 100 ms and each walker is sent a new destination every two seconds.
     uint32_t    walkers = 3;
-    // A game link with no client data for this long ends ("idle for a
-    // minute"); the frame-rate query goes out again every frameQueryMs, so a
-    // client that answers it keeps its link.
+    // A login connection with no client data for this long ends; the
+    // client's keep-alive comes every two minutes, so the limit is longer.
+    uint32_t    loginIdleMs = 300000;
+    // A game link with no client data for this long ends; the frame-rate
+    // query goes out again every frameQueryMs, so a client that answers it
+    // keeps its link.
     uint32_t    gameIdleMs = 60000;
     uint32_t    frameQueryMs = 20000;
     // Once a test sets it, every login connection closes at its next step
