@@ -100,18 +100,39 @@ inline size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The preferences profile the client keeps in its archive (file 3), as
-// plain text ("<none>" when the archive or the file is missing).
+// plain text ("<none>" when the archive or the file is missing). The archive
+// is read in a forked child: the file layer keeps state of its own once used,
+// and the test process leaves it untouched for the tests that fork after.
 inline std::string Profile(const std::string& archivePath) {
-    uint32_t error = 0;
-    const std::u16string path(archivePath.begin(), archivePath.end());
-    ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr);
-    if (!archive) return "<none>";
-    const std::string utf16 = ArchiveFileText(archive, 3);
-    ExeFileCloseArchive(archive);
-    if (utf16 == "<none>") return utf16;
+    int fds[2];
+    if (pipe(fds) != 0) return "<none>";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        uint32_t error = 0;
+        const std::u16string path(archivePath.begin(), archivePath.end());
+        std::string utf16 = "<none>";
+        if (ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr)) {
+            utf16 = ArchiveFileText(archive, 3);
+            ExeFileCloseArchive(archive);
+        }
+        for (size_t at = 0; at < utf16.size();) {
+            const ssize_t n = write(fds[1], utf16.data() + at, utf16.size() - at);
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string utf16;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) utf16.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || utf16 == "<none>") return "<none>";
     std::string text;
-    for (size_t i = 0; i + 1 < utf16.size(); i += 2)
-        text.push_back(utf16[i + 1] ? '?' : utf16[i]);
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2) text.push_back(utf16[i + 1] ? '?' : utf16[i]);
     return text;
 }
 
