@@ -768,7 +768,13 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
         if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
         Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
-        for (int idle = 0; idle < 600 && s.ok;) {
+        uint32_t idleMs;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            idleMs = world->loginIdleMs;
+        }
+        auto heard = std::chrono::steady_clock::now();
+        while (s.ok) {
             const int n = in.Step(&why);
             if (n < 0) {
                 if (s.held) {
@@ -778,11 +784,19 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                 return why == "closed" ? "" : why;
             }
             ReleaseHeld(s);
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                if (world->dropLogin) {
+                    ++world->loginDropped;
+                    return "dropped";
+                }
+            }
             if (n == 0) {
-                ++idle;
+                if (std::chrono::steady_clock::now() - heard >= std::chrono::milliseconds(idleMs))
+                    return "idle for " + std::to_string(idleMs) + " ms";
                 continue;
             }
-            idle = 0;
+            heard = std::chrono::steady_clock::now();
             // Each request is answered and then dropped: only the world's
             // bounded list keeps them.
             std::vector<Request>& got = in.dec.peer.got;
@@ -808,9 +822,151 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
             }
             got.clear();
         }
-        return s.ok ? "idle for a minute" : "";
+        return "";
     };
 }
+
+namespace {
+
+// An agent as the server adds it: id and key, kind 1, no flags, at (x, y)
+// on plane 0 facing +y, standing, radius 20, walking at `speed` units a
+// second.
+std::vector<uint8_t> AgentAdd(uint32_t id, float x, float y, float speed) {
+    return Encode(GC_CHANNEL_GAME,
+                  {33,         id,         id,         1,          0,          Bits(x),    Bits(y),
+                   0,          Bits(0.0f), Bits(1.0f), 0,          Bits(speed), Bits(1.0f),
+                   Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
+                   0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
+                   0,          Bits(0.0f), Bits(0.0f), 0});
+}
+
+// Where walker k (0 up) stands and the far end of its walk.
+void WalkerEnds(uint32_t k, float* x, float* y0, float* y1) {
+    *x = 150.0f + 120.0f * float(k);
+    *y0 = -150.0f;
+    *y1 = 150.0f;
+}
+
+// A game link once its key agreement is done: the frame-rate queries, the
+// instance, the agents and the answers to the client's requests. Returns why
+// the link ends ("" the client closed it).
+std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
+    std::string why;
+    // The frame-rate query first; the ping once its answer is back, so
+    // the client has taken the link over before the ping arrives.
+    const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
+    const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
+    using Clock = std::chrono::steady_clock;
+    auto queried = Clock::now();
+    if (!conn.Write(query.data(), query.size())) return "cannot send";
+    bool pinged = false;
+    uint32_t map, mapFile, flags, agent, walkers, idleMs, queryMs;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        ++world->frameQueries;
+        map = world->instanceMap;
+        mapFile = world->instanceMapFile;
+        flags = world->connectFlags;
+        agent = world->playerAgent;
+        walkers = world->walkers;
+        idleMs = world->gameIdleMs;
+        queryMs = world->frameQueryMs;
+    }
+    // With an instance to describe: its head, then (once the client has
+    // acknowledged the load) the agents and the player's agent id.
+    if (mapFile) {
+        const std::vector<uint8_t> head =
+            Encode(GC_CHANNEL_GAME, {460, map, mapFile, 1, 2, 0, flags, Bits(100.0f), Bits(200.0f), Bits(0.5f)});
+        if (!conn.Write(head.data(), head.size())) return "cannot send";
+    }
+    Reader in(conn, GC_CHANNEL_GAME);
+    // In the map: the server clock ticks and the walkers walk.
+    bool inMap = false;
+    uint32_t leg = 0;
+    auto heard = Clock::now(), ticked = heard, walked = heard;
+    for (;;) {
+        const int n = in.Step(&why);
+        if (n < 0) return why == "closed" ? "" : why;
+        const auto now = Clock::now();
+        if (n > 0) heard = now;
+        if (now - heard >= std::chrono::milliseconds(idleMs)) return "idle for " + std::to_string(idleMs) + " ms";
+        if (now - queried >= std::chrono::milliseconds(queryMs)) {
+            queried = now;
+            if (!conn.Write(query.data(), query.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->frameQueries;
+        }
+        if (inMap && now - ticked >= std::chrono::milliseconds(100)) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - ticked).count();
+            ticked += std::chrono::milliseconds(ms);
+            const std::vector<uint8_t> tick = Encode(GC_CHANNEL_GAME, {31, uint32_t(ms)});
+            if (!conn.Write(tick.data(), tick.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->gameTicks;
+        }
+        if (inMap && walkers && now - walked >= std::chrono::seconds(2)) {
+            walked = now;
+            ++leg;
+            for (uint32_t k = 0; k < walkers; ++k) {
+                float x, y0, y1;
+                WalkerEnds(k, &x, &y0, &y1);
+                const std::vector<uint8_t> move =
+                    Encode(GC_CHANNEL_GAME, {42, agent + 1 + k, Bits(x), Bits(leg % 2 ? y1 : y0), 0, 0});
+                if (!conn.Write(move.data(), move.size())) return "cannot send";
+            }
+            std::lock_guard<std::mutex> g(world->lock);
+            world->walks += walkers;
+        }
+        if (n == 0) continue;
+        bool answered = false, loaded = false;
+        std::vector<std::u16string> creates;
+        uint32_t                    refusal = 0;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            for (const Request& q : in.dec.peer.got) {
+                answered |= q.code == 11;
+                loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
+                if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
+                Remember(world->game, world->unrecorded, q);
+            }
+            in.dec.peer.got.clear();
+            refusal = world->createRefusal;
+        }
+        for (std::u16string& name : creates) {
+            // The answer's name field holds 19 units and its end.
+            if (name.size() > 19) name.resize(19);
+            static const uint8_t kId[16] = {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01};
+            static const uint8_t kNoSummary[64] = {};
+            const std::vector<uint8_t> answer =
+                refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
+                        : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
+            if (!conn.Write(answer.data(), answer.size())) return "cannot send";
+        }
+        if (loaded && mapFile && !inMap) {
+            // The player's agent at the origin, the walkers at the near
+            // ends of their walks, then the player's agent id.
+            std::vector<uint8_t> out = AgentAdd(agent, 0.0f, 0.0f, 0.0f);
+            for (uint32_t k = 0; k < walkers; ++k) {
+                float x, y0, y1;
+                WalkerEnds(k, &x, &y0, &y1);
+                const std::vector<uint8_t> add = AgentAdd(agent + 1 + k, x, y0, 150.0f);
+                out.insert(out.end(), add.begin(), add.end());
+            }
+            const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
+            out.insert(out.end(), me.begin(), me.end());
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            inMap = true;
+            ticked = walked = Clock::now();
+        }
+        if (answered && !pinged) {
+            pinged = true;
+            if (!conn.Write(ping.data(), ping.size())) return "cannot send";
+        }
+    }
+}
+
+}  // namespace
 
 Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {
@@ -826,79 +982,10 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         if (!good) return "preamble does not match what the login server handed out";
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
-        // The frame-rate query first; the ping once its answer is back, so
-        // the client has taken the link over before the ping arrives.
-        const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
-        const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
-        if (!conn.Write(query.data(), query.size())) return "cannot send";
-        bool pinged = false;
-        uint32_t map, mapFile, flags, agent;
-        {
-            std::lock_guard<std::mutex> g(world->lock);
-            map = world->instanceMap;
-            mapFile = world->instanceMapFile;
-            flags = world->connectFlags;
-            agent = world->playerAgent;
-        }
-        // With an instance to describe: its head, then (once the client has
-        // acknowledged the load) the player's agent and its id.
-        if (mapFile) {
-            const std::vector<uint8_t> head =
-                Encode(GC_CHANNEL_GAME, {460, map, mapFile, 1, 2, 0, flags, Bits(100.0f), Bits(200.0f), Bits(0.5f)});
-            if (!conn.Write(head.data(), head.size())) return "cannot send";
-        }
-        Reader in(conn, GC_CHANNEL_GAME);
-        for (int idle = 0; idle < 600;) {
-            const int n = in.Step(&why);
-            if (n < 0) return why == "closed" ? "" : why;
-            if (n == 0) {
-                ++idle;
-                continue;
-            }
-            idle = 0;
-            bool answered = false, loaded = false;
-            std::vector<std::u16string> creates;
-            uint32_t                    refusal = 0;
-            {
-                std::lock_guard<std::mutex> g(world->lock);
-                for (const Request& q : in.dec.peer.got) {
-                    answered |= q.code == 11;
-                    loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
-                    if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
-                    Remember(world->game, world->unrecorded, q);
-                }
-                in.dec.peer.got.clear();
-                refusal = world->createRefusal;
-            }
-            for (std::u16string& name : creates) {
-                // The answer's name field holds 19 units and its end.
-                if (name.size() > 19) name.resize(19);
-                static const uint8_t kId[16] = {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01};
-                static const uint8_t kNoSummary[64] = {};
-                const std::vector<uint8_t> answer =
-                    refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
-                            : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
-                if (!conn.Write(answer.data(), answer.size())) return "cannot send";
-            }
-            if (loaded && mapFile) {
-                // The agent: id, key, kind 1, no flags, at (0, 0) on plane 0
-                // facing +y, standing, radius 20.
-                const std::vector<uint8_t> add = Encode(
-                    GC_CHANNEL_GAME, {33,         agent,      agent,      1,          0,          Bits(0.0f), Bits(0.0f),
-                                      0,          Bits(0.0f), Bits(1.0f), 0,          Bits(0.0f), Bits(1.0f),
-                                      Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
-                                      0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
-                                      0,          Bits(0.0f), Bits(0.0f), 0});
-                const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
-                if (!conn.Write(add.data(), add.size()) || !conn.Write(me.data(), me.size())) return "cannot send";
-            }
-            if (answered && !pinged) {
-                pinged = true;
-                if (!conn.Write(ping.data(), ping.size())) return "cannot send";
-            }
-        }
-        return "idle for a minute";
+        const std::string ended = RunGameLink(conn, world);
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameEnded = ended;
+        return ended;
     };
 }
 

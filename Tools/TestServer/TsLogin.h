@@ -114,6 +114,21 @@ struct LoginWorld {
     // character (message 463: id, the name asked for, the instance map, no
     // summary data), any other value refuses it with that code (464).
     uint32_t    createRefusal = 0;
+    // Once the player's agent is in, this many other agents (ids after the
+    // player's) walk to and fro beside it; the server clock ticks every
+    // 100 ms and each walker is sent a new destination every two seconds.
+    uint32_t    walkers = 3;
+    // A login connection with no client data for this long ends; the
+    // client's keep-alive comes every two minutes, so the limit is longer.
+    uint32_t    loginIdleMs = 300000;
+    // A game link with no client data for this long ends; the frame-rate
+    // query goes out again every frameQueryMs, so a client that answers it
+    // keeps its link.
+    uint32_t    gameIdleMs = 60000;
+    uint32_t    frameQueryMs = 20000;
+    // Once a test sets it, every login connection closes at its next step
+    // (counted in loginDropped): the server goes away under the client.
+    bool        dropLogin = false;
 
     // What happened (under `lock`).
     std::mutex           lock;
@@ -128,6 +143,11 @@ struct LoginWorld {
     bool                 handedOut = false;
     uint32_t             gamePreambleOk = 0;
     uint32_t             gamePreambleBad = 0;
+    uint32_t             loginDropped = 0;
+    uint32_t             frameQueries = 0;  // frame-rate queries sent on game links
+    uint32_t             gameTicks = 0;     // server clock ticks sent
+    uint32_t             walks = 0;         // destinations sent to the walkers
+    std::string          gameEnded;         // why the last game link ended ("" the client closed it)
 };
 
 enum : size_t { TS_KEPT_REQUESTS = 4096 };

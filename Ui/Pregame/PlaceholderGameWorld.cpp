@@ -8,7 +8,13 @@
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Shell/Text.h"
+#include "Ui/Pregame/UiServices.h"
+
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -42,6 +48,40 @@ uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return
 struct LdState {
     LdFrameRecord record;
 };
+
+// The game view stand-in: once a frame it advances the agent views (and
+// with them the agent world) and says what it sees: the number of agents
+// whenever it changes, and once per agent that it has walked from where it
+// was first seen.
+constexpr AgentId kViewScanIds = 4096;
+struct ViewState {
+    uint32_t seen = 0;
+    std::map<AgentId, PathPoint> first;  // where each agent was first seen
+    std::map<AgentId, bool>      walked;
+};
+
+void ViewFrame(ViewState& st, float seconds) {
+    if (!AvGetManager()->partition) return;  // no map loaded
+    AvUpdate(seconds);
+    uint32_t count = 0;
+    for (AgentId id = 1; id < kViewScanIds; ++id) {
+        if (!AgIsAgentValid(id)) continue;
+        ++count;
+        const PathPoint p = AgGetAgentPosition(id);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // not placed yet
+        const auto [at, fresh] = st.first.try_emplace(id, p);
+        if (fresh || st.walked[id]) continue;
+        const float dx = p.x - at->second.x, dy = p.y - at->second.y;
+        if (dx * dx + dy * dy < 50.0f * 50.0f) continue;
+        st.walked[id] = true;
+        UiSay("the game view sees agent %u walk from (%.0f, %.0f) to (%.0f, %.0f)", id, double(at->second.x),
+              double(at->second.y), double(p.x), double(p.y));
+    }
+    if (count != st.seen) {
+        st.seen = count;
+        UiSay("the game view sees %u agents", count);
+    }
+}
 }  // namespace
 
 void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }
@@ -113,5 +153,23 @@ LdFrameRecord LdFrameGetRecord(FrameId frame) {
     return st ? st->record : LdFrameRecord{};
 }
 
-uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }
+uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    auto* st = rec->frame ? reinterpret_cast<ViewState*>(FrameGetUserData(rec->frame)) : nullptr;
+    switch (rec->msg) {
+        case FRAME_MSG_CREATE:
+            FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(new ViewState));
+            FrameRegisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
+            break;
+        case FRAME_MSG_DESTROY:
+            FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
+            delete st;
+            FrameSetUserData(rec->frame, 0);
+            break;
+        case FRAME_MSG_TIME_ADVANCED:
+            if (st) ViewFrame(*st, reinterpret_cast<const FrameTimeRecord*>(w)->rawSeconds);
+            break;
+        default: break;
+    }
+    return Plain(rec, w, l);
+}
 uint32_t StoreProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plain(rec, w, l); }

@@ -6,6 +6,7 @@
 #include "Base/Exe/ExeAddr.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -164,11 +165,23 @@ const TextWord* RestrictionText(const Record& r) {
 
 // ---------------------------------------------------------------- boxes
 
+// The message a box shows, once its text is decoded, as a line on standard
+// error: the headless client's runs show what the player would read.
+void SayBox(uintptr_t box, const char16_t* text) {
+    char line[400];
+    StrToUtf8(line, sizeof line, text ? text : u"");
+    if (line[0]) UiSay("an error box says \"%s\"", line);
+    (void)box;
+}
+
 FrameId CreateErrorBox(FrameId parent, uint32_t childId, const TextWord* text, uint32_t style) {
-    return FrameCreate(parent, style, childId, UiErrorBoxProc, reinterpret_cast<uintptr_t>(text), nullptr);
+    const FrameId box = FrameCreate(parent, style, childId, UiErrorBoxProc, reinterpret_cast<uintptr_t>(text), nullptr);
+    if (box && text) TextDecodeAsync(text, SayBox, box);
+    return box;
 }
 
 FrameId CreateBoxFor(FrameId parent, uint32_t childId, const TextWord* text, uint32_t code, uint32_t style) {
+    UiSay("an error box shows code %03u", code);
     if (code == 14) return UiErrorCreateReauthBox(parent, childId);
     if (code == 104)
         return FrameCreate(parent, style, childId, UiErrorYesNoProc, reinterpret_cast<uintptr_t>(text), nullptr);
@@ -416,6 +429,7 @@ uint32_t UiErrorBoxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         SetLabel(frame, DLG_MSG_SET_BUTTON5, kTextOk);
         break;
     }
+    case FRAME_MSG_DESTROY: TextCancelDecode(SayBox, frame); break;
     case FRAME_MSG_POPUP_ACTIVATE:
         if (wparam)
             if (const FrameId child = FrameGetChild(frame, 0)) FrameBringToFront(child);

@@ -3,6 +3,7 @@
 // against a client connection.
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
+#include "Client/Net/GcAuth.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDeploy.h"
@@ -416,4 +417,41 @@ TEST(TestServer, HeldRequestsAreAnsweredOnceReleased) {
     std::lock_guard<std::mutex> g(world->lock);
     EXPECT_EQ(world->heldAnswered, 1u);
     EXPECT_EQ(world->heldClosed, 0u);
+}
+
+// A login connection ends only after its idle time without client data: the
+// client's keep-alives keep it, and the default limit outlasts the client's
+// keep-alive period (a player standing in a map must not lose the link).
+// The game links' default query period, which the client answers, is
+// likewise shorter than their idle limit.
+TEST(TestServer, ALoginConnectionEndsOnlyAfterItsIdleTime) {
+    {
+        const ts::LoginWorld defaults;
+        EXPECT_GT(defaults.loginIdleMs, uint32_t(GC_AUTH_KEEPALIVE_MS));
+        EXPECT_LT(defaults.frameQueryMs, defaults.gameIdleMs);
+    }
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->loginIdleMs = 800;
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    LoginClient client(server.Port());
+    const auto start = std::chrono::steady_clock::now();
+    auto lastSent = start;
+    // Keep-alives every 200 ms for three times the idle limit.
+    for (uint32_t ms = 0; ms < 2400; ms += 200) {
+        client.Send({0, 0, uint8_t(ms), uint8_t(ms >> 8), 0, 0});
+        lastSent = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client.ServerClosed(200)) << "closed after " << ms << " ms";
+    }
+    EXPECT_FALSE(server.Record(0).done);
+    // Silence: the server closes once the idle time has passed since the
+    // last keep-alive.
+    EXPECT_TRUE(client.ServerClosed(10000));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastSent);
+    EXPECT_GE(waited.count(), 800);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_EQ(server.Record(0).result, "idle for 800 ms");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }
