@@ -219,6 +219,10 @@ void SetView(Group* g, uint32_t view) {
     const bool grid = view == GM_SKLIST_VIEW_LARGE || view == GM_SKLIST_VIEW_SMALL;
     CtlSet82(list, grid ? reinterpret_cast<uintptr_t>(&GridLayout) : 0);
     CtlSet83(list, grid ? reinterpret_cast<uintptr_t>(&GridMeasure) : 0);
+    // Between the two icon looks the grid keeps its procedures but not its
+    // cell size: the list and the group are laid out afresh either way.
+    FrameInvalidateLayout(list);
+    FrameInvalidateLayout(g->frame);
 }
 
 void SetExpanded(Group* g, uint32_t expanded) {

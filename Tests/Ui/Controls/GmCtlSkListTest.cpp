@@ -320,6 +320,38 @@ TEST_F(GmCtlSkListTest, IconLooksFillCentredRowsOfTheirSize) {
     }
 }
 
+// Switching between the icon looks keeps the grid's procedures but changes
+// its cells: the rows are laid out again in the new size, either way.
+TEST_F(GmCtlSkListTest, SwitchingIconLooksLaysTheGridOutAgain) {
+    for (uint32_t s = 11; s <= 13; ++s) Skill(s, std::u16string(1, char16_t('a' + s - 11)), Def(51));
+    struct Case {
+        uint32_t from, to;
+        float    side;
+    } const kCases[] = {{GM_SKLIST_VIEW_LARGE, GM_SKLIST_VIEW_SMALL, 44}, {GM_SKLIST_VIEW_SMALL, GM_SKLIST_VIEW_LARGE, 84}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.to);
+        const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
+        const FrameId g = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, c.from, 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
+        for (uint32_t s = 11; s <= 13; ++s) {
+            const GmSkListEntryRecord r{s, 0};
+            FrameSendMessage(g, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+        }
+        FrameSetRect(g, {0, 0}, {400, 400});
+        Settle();
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, c.to, 0);
+        Settle();
+        const FrameId inner = FrameGetChild(g, GM_SKLIST_GROUP_CHILD_LIST);
+        const FrameRect first = RectOf(CtlFrameListGetItem(inner, 11));
+        const FrameRect second = RectOf(CtlFrameListGetItem(inner, 12));
+        EXPECT_EQ(first.right - first.left, c.side);
+        EXPECT_EQ(first.top - first.bottom, c.side);
+        EXPECT_EQ(second.left, first.right);
+        FrameDestroy(g);
+    }
+}
+
 TEST_F(GmCtlSkListTest, TheDetailedRowShowsStatisticsOrTheTagText) {
     ConstPlaceholderSetEnergyCost(3, 10);
     ConstSkillDef d = Def(3);
