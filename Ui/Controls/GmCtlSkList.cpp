@@ -471,10 +471,16 @@ GmSkListEntryRecord Selected(const SkList* l) {
     return r;
 }
 
-void Add(SkList* l, const GmSkListEntryRecord& r) {
+// Adds one skill, or (items) a run of entries of one group in the order of
+// their names, to the group of the first; the group is made when missing.
+void Add(SkList* l, const GmSkListEntryRecord& r, const GmSkListNamedEntry* items = nullptr, uint32_t count = 0) {
     ASSERT(l->grouping < GM_SKLIST_GROUPING_NONE);
     const FrameId list = Groups(l);
     const GmSkListGroupInfo info = GmSkListGroupOf(l->grouping, r.skill, l->owner);
+    const auto put = [&](FrameId group) {
+        if (items) FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD_NAMED, reinterpret_cast<uintptr_t>(items), count);
+        else FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+    };
     FrameId group = CtlFrameListGetItem(list, info.key);
     if (!group) {
         const bool wasEmpty = CtlGet77(list) != 0;
@@ -485,11 +491,11 @@ void Add(SkList* l, const GmSkListEntryRecord& r) {
         FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_OWNER, l->owner, 0);
         FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_VIEW, l->view, 0);
         FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_EXPANDED, Remembered(l, info.key), 0);
-        FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+        put(group);
         if (wasEmpty) CtlSet88(list, info.key);
         return;
     }
-    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+    put(group);
 }
 
 void SelectSkill(SkList* l, uint32_t skill) {
@@ -505,13 +511,44 @@ void Rebuild(SkList* l) {
     const FrameId list = Groups(l);
     if (!list) return;
     const GmSkListEntryRecord selected = Selected(l);
-    std::vector<GmSkListEntryRecord> all;
+    std::vector<GmSkListNamedEntry> all;
     all.reserve(100);
     ForEachGroup(l, [&](FrameId g, uint32_t) {
-        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
     });
     CtlCmd70(list);
-    for (const GmSkListEntryRecord& r : all) Add(l, r);
+    // The entries keep their decoded names: each new group takes its entries
+    // at once, already in the order of their names, so none waits for a
+    // decode nor is moved through its list afterwards. Groups are made in
+    // the order their first entries had.
+    struct Slot {
+        uint32_t key, first, at;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(all.size());
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> firstOf;  // key, index of its first entry
+        for (uint32_t i = 0; i < all.size(); ++i) {
+            const uint32_t key = GmSkListGroupOf(l->grouping, all[i].record.skill, l->owner).key;
+            uint32_t first = i;
+            for (const auto& f : firstOf)
+                if (f.first == key) first = f.second;
+            if (first == i) firstOf.push_back({key, i});
+            slots.push_back({key, first, i});
+        }
+    }
+    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu) < 0;
+    });
+    std::vector<GmSkListNamedEntry> run;
+    for (size_t i = 0; i < slots.size();) {
+        size_t j = i;
+        run.clear();
+        for (; j < slots.size() && slots[j].first == slots[i].first; ++j) run.push_back(all[slots[j].at]);
+        Add(l, run.front().record, run.data(), uint32_t(run.size()));
+        i = j;
+    }
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 

@@ -7,6 +7,7 @@
 // memory (GmCtlSkListContext.h). UI thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Engine/Frame/Frame.h"
@@ -77,6 +78,16 @@ enum GmSkListGroupMsg : uint32_t {
     GM_SKLIST_GROUP_MSG_SET_OWNER = 81,
     GM_SKLIST_GROUP_MSG_SET_VIEW = 82,
     GM_SKLIST_GROUP_MSG_SET_EXPANDED = 83,
+    GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES = 84,  // wparam: std::vector<GmSkListNamedEntry>* out (appended)
+    GM_SKLIST_GROUP_MSG_ADD_NAMED = 85,          // wparam: const GmSkListNamedEntry*, lparam: count
+};
+// An entry with its name as shown, when it has one: a regrouping moves the
+// entries into new groups without decoding every name again. Entries added
+// together in the order of their names go in at the end of their list.
+struct GmSkListNamedEntry {
+    GmSkListEntryRecord record;
+    std::u16string      name;
+    bool                named = false;  // the name is decoded (it may be empty)
 };
 // What a group tells its parent.
 enum : uint32_t {
@@ -104,6 +115,7 @@ enum GmSkListEntryMsg : uint32_t {
     GM_SKLIST_ENTRY_MSG_GET_RECORD = 73,  // wparam: GmSkListEntryRecord* out
     GM_SKLIST_ENTRY_MSG_SET_OWNER = 74,
     GM_SKLIST_ENTRY_MSG_SET_VIEW = 75,
+    GM_SKLIST_ENTRY_MSG_GET_NAMED = 76,   // wparam: GmSkListNamedEntry* out
 };
 // What an entry tells its list (passed up wrapped in list code 6).
 enum : uint32_t { GM_SKLIST_ENTRY_NOTIFY_ICON_SIZE = 8, GM_SKLIST_ENTRY_NOTIFY_MAY_DRAG = 9, GM_SKLIST_ENTRY_NOTIFY_NAMED = 10 };

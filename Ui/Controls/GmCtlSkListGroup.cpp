@@ -171,17 +171,34 @@ void GroupNotify(Group* g, const FrameNotifyRecord* n) {
     }
 }
 
-void AddEntry(Group* g, const GmSkListEntryRecord& r) {
+// The decoded name of the entry being created, when its creator knows it:
+// the entry takes it and goes into its place at once, with no decode.
+const std::u16string* s_knownName = nullptr;
+
+bool AddOne(Group* g, const GmSkListEntryRecord& r, const std::u16string* name) {
     const FrameId list = ListOf(g->frame);
     const uint32_t n = CountOf(list, r.skill);
     const uint32_t id = GmSkListEntryChildId(r.skill, n);
     const uint32_t style = FrameTestStyle(g->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
+    s_knownName = name;
     const FrameId entry = CtlFrameListAddItem(list, style, id, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r));
-    if (!entry) return;
+    s_knownName = nullptr;
+    if (!entry) return false;
     FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_OWNER, g->owner, 0);
     FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_VIEW, g->view, 0);
     ++g->count;
-    SetHeaderText(g);
+    return true;
+}
+
+void AddEntry(Group* g, const GmSkListEntryRecord& r) {
+    if (AddOne(g, r, nullptr)) SetHeaderText(g);
+}
+
+// Entries moved in from another group: the header's count is set once.
+void AddNamed(Group* g, const GmSkListNamedEntry* items, uint32_t count) {
+    bool added = false;
+    for (uint32_t i = 0; i < count; ++i) added |= AddOne(g, items[i].record, items[i].named ? &items[i].name : nullptr);
+    if (added) SetHeaderText(g);
 }
 
 void RemoveEntry(Group* g, uint32_t skill) {
@@ -202,6 +219,10 @@ void SetView(Group* g, uint32_t view) {
     const bool grid = view == GM_SKLIST_VIEW_LARGE || view == GM_SKLIST_VIEW_SMALL;
     CtlSet82(list, grid ? reinterpret_cast<uintptr_t>(&GridLayout) : 0);
     CtlSet83(list, grid ? reinterpret_cast<uintptr_t>(&GridMeasure) : 0);
+    // Between the two icon looks the grid keeps its procedures but not its
+    // cell size: the list and the group are laid out afresh either way.
+    FrameInvalidateLayout(list);
+    FrameInvalidateLayout(g->frame);
 }
 
 void SetExpanded(Group* g, uint32_t expanded) {
@@ -294,6 +315,10 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         AddEntry(g, *r);
         return 0;
     }
+    case GM_SKLIST_GROUP_MSG_ADD_NAMED:
+        ASSERT(wparam != 0 || lparam == 0);
+        AddNamed(g, reinterpret_cast<const GmSkListNamedEntry*>(wparam), uint32_t(lparam));
+        return 0;
     case GM_SKLIST_GROUP_MSG_REMOVE: RemoveEntry(g, uint32_t(wparam)); return 0;
     case GM_SKLIST_GROUP_MSG_IS_EMPTY:
         *reinterpret_cast<uint32_t*>(wparam) = g->count == 0 ? 1 : 0;
@@ -311,6 +336,15 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     case GM_SKLIST_GROUP_MSG_GET_ENTRIES: {
         auto* out = reinterpret_cast<std::vector<GmSkListEntryRecord>*>(wparam);
         ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) { out->push_back(RecordOf(e)); });
+        return 0;
+    }
+    case GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES: {
+        auto* out = reinterpret_cast<std::vector<GmSkListNamedEntry>*>(wparam);
+        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) {
+            GmSkListNamedEntry n;
+            FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&n), 0);
+            out->push_back(std::move(n));
+        });
         return 0;
     }
     case GM_SKLIST_GROUP_MSG_GET_SORT_KEY: *reinterpret_cast<int32_t*>(wparam) = g->sortKey; return 0;
@@ -353,6 +387,7 @@ struct Entry {
     uint32_t       value = 0xFFFFFFFFu;
     uint32_t       owner = 0;
     std::u16string name;
+    bool           named = false;  // the name's decode has come back
     uint32_t       view = GM_SKLIST_VIEW_NONE;
 };
 
@@ -519,7 +554,13 @@ uint32_t GmCtlSkListEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         FrameSetUserData(frame, reinterpret_cast<uintptr_t>(e));
         e->skill = r->skill;
         e->value = r->value;
-        FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), 0);
+        if (s_knownName) {
+            e->name = *s_knownName;
+            e->named = true;
+            s_knownName = nullptr;
+        } else {
+            FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), 0);
+        }
         SetTooltip(e);
         FrameRegisterBroadcast(frame, FRAME_MSG_FONT_SET);
         return 0;
@@ -558,6 +599,7 @@ uint32_t GmCtlSkListEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     case FRAME_MSG_TEXT_DECODED: {
         const auto* d = reinterpret_cast<const FrameDecodedTextRecord*>(wparam);
         e->name = d->text ? d->text : u"";
+        e->named = true;
         RefreshName(e);
         if (d->cookie == 0) FrameNotifyParent(frame, GM_SKLIST_ENTRY_NOTIFY_NAMED, 0, 0);
         return 0;
@@ -580,6 +622,13 @@ uint32_t GmCtlSkListEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         return 0;
     }
     case GM_SKLIST_ENTRY_MSG_GET_NAME: *reinterpret_cast<std::u16string*>(wparam) = e->name; return 0;
+    case GM_SKLIST_ENTRY_MSG_GET_NAMED: {
+        auto* n = reinterpret_cast<GmSkListNamedEntry*>(wparam);
+        n->record = {e->skill, e->value};
+        n->name = e->name;
+        n->named = e->named;
+        return 0;
+    }
     case GM_SKLIST_ENTRY_MSG_GET_RECORD:
         *reinterpret_cast<GmSkListEntryRecord*>(wparam) = {e->skill, e->value};
         return 0;

@@ -5,10 +5,12 @@
 // key, sort key, label and name are taken by the same groupings and put in
 // the list's order with std::stable_sort. Regroupings per second; the ratio
 // is printed at the end (goal: within 3 times the peer, a ratio of at least
-// 0.33).
+// 0.33). A third benchmark takes turns, one regrouping of each side at a
+// time, and compares their medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Bench/BenchRatio.h"
@@ -159,13 +162,13 @@ std::u16string WordsOf(const uint16_t* t) {
     return s;
 }
 
-void BM_PeerStableSort1000(benchmark::State& state) {
-    World& w = TheWorld();
+struct PeerList {
     std::vector<PeerEntry> entries;
-    for (uint32_t s : w.skills) entries.push_back({s, 0, 0, {}, WordsOf(TextEncodeId(ConstSkillGet(s)->nameText))});
-    uint32_t turn = 0;
-    for (auto _ : state) {
-        const uint32_t g = kGroupings[++turn % 3];
+    explicit PeerList(const World& w) {
+        for (uint32_t s : w.skills)
+            entries.push_back({s, 0, 0, {}, WordsOf(TextEncodeId(ConstSkillGet(s)->nameText))});
+    }
+    void Regroup(uint32_t g) {
         for (PeerEntry& e : entries) {
             const GmSkListGroupInfo info = GmSkListGroupOf(g, e.skill, 0);
             e.key = info.key;
@@ -180,18 +183,55 @@ void BM_PeerStableSort1000(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(entries.data());
     }
+};
+
+void BM_PeerStableSort1000(benchmark::State& state) {
+    PeerList peer(TheWorld());
+    uint32_t turn = 0;
+    for (auto _ : state) peer.Regroup(kGroupings[++turn % 3]);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PeerStableSort1000)->Unit(benchmark::kMillisecond);
+
+// Both sides a round each in turn, their medians compared: the load of a
+// shared machine weighs on both alike.
+void BM_SkillListAgainstPeerInTurns(benchmark::State& state) {
+    World& w = TheWorld();
+    PeerList peer(w);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, theirs;
+    uint32_t turn = 0;
+    for (auto _ : state) {
+        const uint32_t g = kGroupings[++turn % 3];
+        const auto t0 = Clock::now();
+        ChangeGrouping(g);
+        Settle();
+        const auto t1 = Clock::now();
+        peer.Regroup(g);
+        const auto t2 = Clock::now();
+        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+        theirs.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    benchmark::DoNotOptimize(w.list);
+    BenchRatioSetTurns(state, ours, theirs);  // regroupings per second
+}
+BENCHMARK(BM_SkillListAgainstPeerInTurns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rc = BenchRatioMain(
-        argc, argv, {{"Regroup 1,000 skills", "BM_SkillListRegroup1000", "BM_PeerStableSort1000"}});
-    // The list's frames (and the timers of their icons) go before the context.
+        argc, argv,
+        {{"Regroup 1,000 skills", "BM_SkillListRegroup1000", "BM_PeerStableSort1000"},
+         {"Regroup 1,000 skills, in turns", "BM_SkillListAgainstPeerInTurns/min_time:2.000", ""}});
+    // The list's frames (and the timers of their icons) go before the
+    // context, the device and the archive after them.
+    World& w = TheWorld();
     FrameShutdown();
     ExeSetContext(nullptr);
-    PropDestroy(TheWorld().block);
+    PropDestroy(w.block);
+    if (w.device) HandleClose(w.device);
+    FileSetDefaultArchive(nullptr);
+    if (w.archive) HandleClose(w.archive);
     return rc;
 }

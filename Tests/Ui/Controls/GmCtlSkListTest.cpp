@@ -2,6 +2,8 @@
 // groupings' keys and orders, the rows' looks, adding and removing, the
 // remembered open groups, the menus and the preferences they set, the card
 // beside the list, the drag of a skill and the refusals of bad input.
+#include <algorithm>
+
 #include "Client/State/CharCliHero.h"
 #include "Engine/Controls/CtlText.h"
 #include "Client/State/CharCliProfession.h"
@@ -74,6 +76,72 @@ TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
     Settle();
     EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 0x10002, 0x10003, 0x10004, 0x20005, 0x2000A}));
     EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{24, 27}));
+}
+
+// A regrouping moves the entries into new groups: entries whose names have
+// come keep them and stand in name order at once, entries still waiting for
+// theirs find their places when the names come, and each header counts its
+// entries.
+TEST_F(GmCtlSkListTest, RegroupingKeepsTheNamesTheOrderAndTheCounts) {
+    ConstPlaceholderSetEnergyCost(2, 5);
+    struct Skl {
+        uint32_t       skill;
+        const char16_t* name;
+        uint8_t        attribute, code;
+    } const kSkills[] = {
+        {31, u"Echo", 2, 0}, {32, u"Aegis", 7, 2}, {33, u"Dash", 2, 0}, {34, u"Charge", 7, 0}, {35, u"Bolt", 2, 2},
+        {36, u"Aegis", 7, 0},  // two skills of one name
+    };
+    for (const Skl& k : kSkills) {
+        ConstSkillDef d = Def(k.attribute);
+        d.energyCostCode = k.code;
+        Skill(k.skill, k.name, d);
+    }
+    const auto header = [](FrameId group) {
+        Array<char16_t> a(4);
+        FrameSendMessage(FrameGetChild(group, GM_SKLIST_GROUP_CHILD_HEADER), UI_GROUP_HEADER_GET_NAME,
+                         reinterpret_cast<uintptr_t>(&a), 0);
+        return a.count ? std::u16string(a.data) : std::u16string();
+    };
+    const auto counted = [](uint32_t label, uint32_t n) {
+        return Words(TextEncodeIdArgs(59833, TEXT_PARAM_SEG1, TextEncodeId(label), TEXT_PARAM_NUM1, n, TEXT_PARAM_END));
+    };
+    struct Case {
+        const char* what;
+        bool        namesFirst;
+    } const kCases[] = {{"names shown before the regrouping", true}, {"names still to come", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+        const FrameId list = List();
+        for (const Skl& k : kSkills) Add(list, k.skill);
+        if (c.namesFirst) {
+            Settle();
+            PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+            // No name is decoded again: the order stands before any answer.
+            EXPECT_EQ(Skills(Group(list, 0)), (std::vector<uint32_t>{36, 34, 33, 31})) << "Aegis, Charge, Dash, Echo";
+            EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{32, 35})) << "Aegis, Bolt";
+        } else {
+            PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+        }
+        Settle();
+        EXPECT_EQ(GroupKeys(list), (std::vector<uint32_t>{0, 0x20005}));
+        EXPECT_EQ(Skills(Group(list, 0)), (std::vector<uint32_t>{36, 34, 33, 31}));
+        EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{32, 35}));
+        EXPECT_EQ(header(Group(list, 0)), counted(892, 4));
+        // And back: the two of one name share a group, both before Charge.
+        PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+        EXPECT_EQ(Skills(Group(list, 2)), (std::vector<uint32_t>{35, 33, 31})) << "Bolt, Dash, Echo";
+        Settle();
+        EXPECT_EQ(Skills(Group(list, 2)), (std::vector<uint32_t>{35, 33, 31}));
+        std::vector<uint32_t> seven = Skills(Group(list, 7));
+        ASSERT_EQ(seven.size(), 3u);
+        EXPECT_EQ(seven[2], 34u) << "Charge last";
+        std::sort(seven.begin(), seven.begin() + 2);
+        EXPECT_EQ(seven, (std::vector<uint32_t>{32, 36, 34}));
+        EXPECT_EQ(header(Group(list, 7)), counted(900407, 3)) << "the attribute's name, three entries";
+        FrameDestroy(list);
+    }
 }
 
 TEST_F(GmCtlSkListTest, TypeAndActivationKeysFollowTheirRules) {
@@ -248,6 +316,38 @@ TEST_F(GmCtlSkListTest, IconLooksFillCentredRowsOfTheirSize) {
         EXPECT_EQ(second.top, first.top);
         EXPECT_EQ(third.left, first.left);
         EXPECT_EQ(third.top, first.bottom);
+        FrameDestroy(g);
+    }
+}
+
+// Switching between the icon looks keeps the grid's procedures but changes
+// its cells: the rows are laid out again in the new size, either way.
+TEST_F(GmCtlSkListTest, SwitchingIconLooksLaysTheGridOutAgain) {
+    for (uint32_t s = 11; s <= 13; ++s) Skill(s, std::u16string(1, char16_t('a' + s - 11)), Def(51));
+    struct Case {
+        uint32_t from, to;
+        float    side;
+    } const kCases[] = {{GM_SKLIST_VIEW_LARGE, GM_SKLIST_VIEW_SMALL, 44}, {GM_SKLIST_VIEW_SMALL, GM_SKLIST_VIEW_LARGE, 84}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.to);
+        const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
+        const FrameId g = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, c.from, 0);
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
+        for (uint32_t s = 11; s <= 13; ++s) {
+            const GmSkListEntryRecord r{s, 0};
+            FrameSendMessage(g, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+        }
+        FrameSetRect(g, {0, 0}, {400, 400});
+        Settle();
+        FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, c.to, 0);
+        Settle();
+        const FrameId inner = FrameGetChild(g, GM_SKLIST_GROUP_CHILD_LIST);
+        const FrameRect first = RectOf(CtlFrameListGetItem(inner, 11));
+        const FrameRect second = RectOf(CtlFrameListGetItem(inner, 12));
+        EXPECT_EQ(first.right - first.left, c.side);
+        EXPECT_EQ(first.top - first.bottom, c.side);
+        EXPECT_EQ(second.left, first.right);
         FrameDestroy(g);
     }
 }
