@@ -8,20 +8,8 @@
 // its own along its track; a second picture after the reset shows the
 // thumbs moved to the defaults and the check marks changed. A handler
 // above the page paints its backdrop.
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "Base/rtl/File.h"
 #include "Engine/Controls/CtlDef.h"
-#include "Engine/Sound/Snd.h"
-#include "Shell/Pr.h"
-#include "Shell/PrInternal.h"
-#include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/MsgBoxShotScene.h"
-#include "Ui/Controls/UiCtlArt.h"
+#include "Tests/Ui/Pregame/DlgOptShotScene.h"
 #include "Ui/Pregame/DlgOptSound.h"
 
 using namespace msgboxshot;
@@ -53,78 +41,11 @@ constexpr StartValue kStart[] = {
 };
 constexpr int32_t kStartQuality = 1;
 
-class DlgOptSoundShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
+class DlgOptSoundShot : public optshot::OptionsShotTest {
 protected:
-    HandleRecord* OpenDevice() override {
-        real = GetParam().open(kScreenW, kScreenH);
-        return real->handle;
-    }
-    void CloseDevice() override {
-        FrameFlushImageCache();  // the cached textures go before their device
-        CloseShotDevice();
-    }
-    void SetUp() override {
-        if (!FindReferences("VY_OPTIONS_SHOTS")) GTEST_SKIP() << "VY_OPTIONS_SHOTS names no reference directory";
-        // The skin images the painter wrote, in an archive of the test's own.
-        scratch.emplace("optsoundshot");
-        archive = FileOpenArchive(scratch->WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
-                                  nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        for (uint32_t id : {uint32_t(UI_ART_SLIDER_TRACK), uint32_t(UI_ART_SLIDER_THUMB), uint32_t(UI_ART_BTN_CHECK),
-                            uint32_t(UI_ART_BTN_NORMAL)}) {
-            std::ifstream in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-            ASSERT_FALSE(bytes.empty()) << "no image " << id << " in " << refs;
-            HFile f = FileOpen(UiCtlArtName(id), FILE_FLAG_WRITE, nullptr);
-            ASSERT_NE(f, nullptr);
-            FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-            HandleClose(f);
-        }
-        PrResetForTest();
-        PrLoad();
-        SndResetSettings();
-        SndSetMasterVolume(1.0f);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        g_kit = this;
-        TextStub::Bind();
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture);
-    }
-    void TearDown() override {
-        CycleTest::TearDown();
-        TextStub::Unbind();
-        FrameFontsReset();
-        g_kit = nullptr;
-        SndResetSettings();
-        SndSetMasterVolume(1.0f);
-        PrResetForTest();
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-    }
-    // Every text the page asks for comes out as letters (one a word of
-    // its encoded form), so each label has glyphs to draw.
-    static void CompleteAsLetters() {
-        for (TextStub::Pending& p : TextStub::Get().pending)
-            for (char16_t& c : p.text) c = char16_t(u'A' + c % 26);
-        TextStub::CompleteAll();
-    }
-    ShotResult Shoot(const char* step) {
-        CompleteAsLetters();
-        Tick();
-        CompleteAsLetters();
-        Tick();
-        picture.clear();
-        Tick();
-        EXPECT_FALSE(picture.empty());
-        const ShotResult r = CompareShot(refs, step, kScreenW, kScreenH, picture, nullptr);
-        return r;
-    }
-    std::optional<TestScratch> scratch;
-    HArchive archive = nullptr;
+    DlgOptSoundShot()
+        : OptionsShotTest("optsoundshot", kScreenW, kScreenH,
+                          {UI_ART_SLIDER_TRACK, UI_ART_SLIDER_THUMB, UI_ART_BTN_CHECK, UI_ART_BTN_NORMAL}) {}
 };
 
 TEST_P(DlgOptSoundShot, DISABLED_TheColumnOfLabelsSlidersAndSwitchesDrawsItsReference) {
