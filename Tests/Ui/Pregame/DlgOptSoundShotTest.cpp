@@ -71,6 +71,34 @@ TEST_P(DlgOptSoundShot, DISABLED_TheColumnOfLabelsSlidersAndSwitchesDrawsItsRefe
     // The two references differ where the thumbs stand.
     const ShotResult before = CompareShot(refs, "sound-start", kScreenW, kScreenH, picture, nullptr);
     EXPECT_GT(before.wrong, 32u * 32u * 4u);
+
+    // The player drags the quality thumb (0..4, at 2) to 70 % of its
+    // travel: while the button is held the thumb stands at the whole value
+    // 3, not at the pointer.
+    const FrameRect q = FrameGetClientRect(FrameGetChild(page, DLG_OPT_SOUND_QUALITY));
+    const float mid = (q.bottom + q.top) / 2, travel = q.right - q.left - 32;
+    const float from = q.left + 16 + travel * 0.5f, to = q.left + 16 + travel * 0.7f;
+    Move(from, mid);
+    Down(0, from, mid, 1);
+    Move(to, mid, 1);
+    const ShotResult drag = Shoot("sound-drag");
+    EXPECT_EQ(drag.wrong, 0u) << drag.wrong << " of " << drag.compared << " pixels, first " << drag.firstWrong;
+    EXPECT_EQ(SndGetQuality(), 3);
+    Up(0, to, mid, 0);
+
+    // Box 13 held down shows its pressed checked cell; let go, it is
+    // cleared and background sound is on again.
+    const FrameRect b = FrameGetClientRect(FrameGetChild(page, DLG_OPT_SOUND_BACKGROUND_OFF));
+    const float bx = b.left + 9, by = (b.bottom + b.top) / 2;
+    Move(bx, by);
+    Down(0, bx, by, 1);
+    const ShotResult held = Shoot("sound-held");
+    EXPECT_EQ(held.wrong, 0u) << held.wrong << " of " << held.compared << " pixels, first " << held.firstWrong;
+    Up(0, bx, by, 0);
+    const ShotResult released = Shoot("sound-released");
+    EXPECT_EQ(released.wrong, 0u) << released.wrong << " of " << released.compared << " pixels, first "
+                                  << released.firstWrong;
+    EXPECT_TRUE(SndGetGlobalFocus());
     FrameDestroy(page);
     Tick();
 }
