@@ -8,8 +8,9 @@
 // comes out as letters. The page shows every
 // bound switch set in one picture and cleared in the other: the boxes bound
 // inverted show the opposite. The drop lists, check marks and sliders draw
-// the skin images of the painter, one colour each. A handler above the page
-// paints its backdrop.
+// the skin images of the painter, one colour each; the two language lists
+// only once every language's native name has come. A handler above the
+// page paints its backdrop.
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
@@ -105,6 +106,11 @@ TEST_P(DlgOptGeneralShot, DISABLED_TheRowsAndTheSwitchesDrawTheirReferences) {
     PrSetValue(37, 100);
     for (uint32_t f : kSwitchFlags) PrSetFlag(f, 1);
     FrameId page = Open();
+    // Before the languages' native names have come the two language lists
+    // are not shown; the rest of the page is.
+    const ShotResult waiting = Shoot("general-waiting", false);
+    EXPECT_EQ(waiting.wrong, 0u) << waiting.wrong << " of " << waiting.compared << " pixels, first "
+                                 << waiting.firstWrong;
     const ShotResult set = Shoot("general-set");
     EXPECT_EQ(set.wrong, 0u) << set.wrong << " of " << set.compared << " pixels, first " << set.firstWrong;
     EXPECT_GT(set.compared, uint64_t(kW) * kH * 7 / 10);

@@ -96,9 +96,11 @@ protected:
         }
         TextStub::CompleteAll();
     }
-    ShotResult Shoot(const char* step) {
+    // The picture of `step`, once the texts asked for have come (or, with
+    // `texts` false, before any has).
+    ShotResult Shoot(const char* step, bool texts = true) {
         for (int i = 0; i < 3; ++i) {
-            CompleteTexts();
+            if (texts) CompleteTexts();
             Tick();
         }
         picture.clear();
