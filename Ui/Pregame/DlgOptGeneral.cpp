@@ -147,8 +147,10 @@ public:
             break;
         case FRAME_MSG_TEXT_DECODED: OnName(*reinterpret_cast<const FrameDecodedTextRecord*>(w)); break;
         case FRAME_MSG_TIMER:
+            // The texts have come: the label cell is measured again, so the
+            // tree is built anew rather than applied as it was.
             FrameKillTimer(frame, kRelayoutTimer);
-            FrameInvalidateLayout(frame);
+            Layout();
             break;
         case FRAME_MSG_NOTIFY: OnNotify(*reinterpret_cast<const FrameNotifyRecord*>(w)); break;
         default: break;

@@ -153,9 +153,11 @@ public:
         case DLG_OPT_GR_ADV_REFRESH: Refresh(); break;
         case FRAME_MSG_FONT_SET: Layout(); break;
         case FRAME_MSG_TIMER:
+            // The texts have come: the label cell is measured again, so the
+            // tree is built anew rather than applied as it was.
             relayoutPending_ = false;
             FrameKillTimer(frame, kRelayoutTimer);
-            FrameInvalidateLayout(frame);
+            Layout();
             break;
         case FRAME_MSG_NOTIFY: OnNotify(*reinterpret_cast<const FrameNotifyRecord*>(w)); break;
         default: break;

@@ -182,6 +182,22 @@ TEST_F(DlgOptGeneralTest, TheLanguageListsAppearOnlyOnceTheEleventhNativeNameArr
     EXPECT_EQ(Selected(DLG_OPT_GENERAL_AUDIO), 0u);
 }
 
+// The row labels' texts come after the page has laid itself out once: the
+// relayout they start measures them again, so the controls stand right of
+// the widest label and 10 more, not of the empty labels' cell.
+TEST_F(DlgOptGeneralTest, TheRowsControlsStandRightOfTheWidestLabelOnceTheTextsHaveCome) {
+    OpenWithNames();
+    frtest::TextStub::CompleteAll();
+    frtest::Tick();
+    frtest::Tick();
+    float widest = 0;
+    for (uint32_t id : {0u, 1u, 2u, 3u, 26u, 27u, 28u}) widest = std::max(widest, FrameMeasure(Child(id), {0, 0}).width);
+    ASSERT_GT(widest, 0.0f) << "the labels have words";
+    const float left = FrameGetClientRect(page).left;
+    for (uint32_t slider : {DLG_OPT_GENERAL_FLOATER, DLG_OPT_GENERAL_FOV, DLG_OPT_GENERAL_ROTATE})
+        EXPECT_FLOAT_EQ(FrameGetClientRect(Child(slider)).left - left, widest + 10) << slider;
+}
+
 TEST_F(DlgOptGeneralTest, EachSwitchShowsAndStoresItsFlag) {
     struct Case {
         uint32_t child, flag;

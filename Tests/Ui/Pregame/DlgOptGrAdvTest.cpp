@@ -143,6 +143,22 @@ TEST_F(DlgOptGrAdvTest, EachControlRewritesOnlyItsOwnDeviceState) {
     EXPECT_EQ(PrGetValue(UI_PR_VALUE_FULLSCREEN_GAMMA), 170393u);
 }
 
+// The labels' texts come after the panel has laid itself out once: the
+// relayout they start measures them again, so the controls stand right of
+// the widest label and 25 more (inside the group's margin of 5).
+TEST_F(DlgOptGrAdvTest, TheRowsControlsStandRightOfTheWidestLabelOnceTheTextsHaveCome) {
+    Open();
+    frtest::TextStub::CompleteAll();
+    frtest::Tick();
+    frtest::Tick();
+    float widest = 0;
+    for (uint32_t id = DLG_OPT_GR_ADV_TXT_TERRAIN; id <= 7; ++id)
+        widest = std::max(widest, FrameMeasure(Child(id), {0, 0}).width);
+    ASSERT_GT(widest, 0.0f) << "the labels have words";
+    EXPECT_FLOAT_EQ(FrameGetClientRect(Child(DLG_OPT_GR_ADV_GAMMA)).left - FrameGetClientRect(panel).left,
+                    5 + std::min(widest + 25, 300.0f));
+}
+
 TEST_F(DlgOptGrAdvTest, GammaBetweenSliderAndFixedPoint) {
     EXPECT_EQ(DlgOptGrAdvGammaFromSlider(166), 65404u) << "floor(0.998 x 65536)";
     EXPECT_EQ(DlgOptGrAdvGammaFromSlider(0), 0x8000u);
