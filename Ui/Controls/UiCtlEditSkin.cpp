@@ -208,7 +208,8 @@ uint32_t UiCtlDropListSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         break;
     case FRAME_MSG_INSETS_QUERY: SetInsets(w, 14, 9, 36, 11); return 0;
     case CTL_DROPLIST_MSG_PANEL: {
-        auto* panel = reinterpret_cast<CtlDropListPanel*>(w);
+        // The drop list asks with the record to fill as the second word.
+        auto* panel = reinterpret_cast<CtlDropListPanel*>(l);
         if (panel) *panel = {UiCtlListItemSkinProc, 4.0f, -4.0f, 5.0f, -5.0f};
         return 0;
     }
@@ -250,7 +251,7 @@ uint32_t UiCtlListSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         return 0;
     }
     case CTL_LIST_MSG_METRICS: {
-        auto* m = reinterpret_cast<CtlListMetrics*>(w);
+        auto* m = reinterpret_cast<CtlListMetrics*>(l);  // the list's own query: the second word
         if (m) *m = {UiCtlScrollSkinProc, 4.0f, 2.0f, 4.0f, 2.0f, 2.0f, 2.0f};
         return 0;
     }
@@ -314,7 +315,7 @@ uint32_t UiCtlScrollSkinProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         break;
     }
     case CTL_SCROLL_MSG_METRICS: {
-        auto* m = reinterpret_cast<CtlScrollMetrics*>(w);
+        auto* m = reinterpret_cast<CtlScrollMetrics*>(l);  // the bar's own query: the second word
         if (m) *m = {16, 16};
         return 0;
     }

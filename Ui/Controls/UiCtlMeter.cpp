@@ -104,6 +104,7 @@ struct Meter {
     uint32_t      team = UI_PROGRESS_TEAM_NONE;
     float         widestText = 0;
     uint32_t      highlight = 0;
+    UiProgressKeptFill fill;  // the textured fill, rewritten in place for a new value
 };
 
 Meter* Get(const FrameMsgRecord* rec) {
@@ -186,7 +187,16 @@ void Paint(Meter* m, const CtlProgressPaint& p) {
     const uint32_t  layers = p.content.layers;
     std::vector<HandleRecord*> made;
 
-    if (layers & kMaskFill) Fill(frame, m->cell, v, max, r, vertical, kLayerFill, made, nullptr);
+    const bool dim = FrameTestStyle(frame, UI_METER_STYLE_DIM) != 0;
+    if (layers & kMaskFill) {
+        if (m->cell == UI_PROGRESS_CELL_PLAIN) {
+            UiProgressKeptFillRelease(m->fill);
+            Fill(frame, m->cell, v, max, r, vertical, kLayerFill, made, nullptr);
+        } else if (HandleRecord* kept = UiProgressKeptFillPaint(frame, m->fill, g_meterColors[m->cell], v, max, r,
+                                                                kLayerFill, vertical)) {
+            GrModelSetAlpha(kept, dim ? kDimAlpha : 255);
+        }
+    }
     if (layers & kMaskSecond) {
         ReleaseFade(m);
         if (m->second >= 0 && float(m->second) < max) {
@@ -225,11 +235,25 @@ void Paint(Meter* m, const CtlProgressPaint& p) {
                                                    : UI_METER_HIGHLIGHT0_FILE;
         AddBorder(frame, real, 2, 2, 2, 2, file, {16, 16}, kLayerHighlight, made);
     }
-    const bool dim = FrameTestStyle(frame, UI_METER_STYLE_DIM) != 0;
     for (HandleRecord* h : made) {
         if (dim) GrModelSetAlpha(h, kDimAlpha);
         HandleClose(h);
     }
+}
+
+// A new value or maximum: the kept textured fill takes it in place, and the
+// second layer is painted again only when it shows something (the second
+// value's fill or a fade, which follow the value). Returns the layers that
+// still need painting.
+uint32_t InPlace(Meter* m, uint32_t mask) {
+    if (m->cell == UI_PROGRESS_CELL_PLAIN) return mask;
+    uint32_t value = 0, maximum = 0;
+    FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&value));
+    FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&maximum));
+    if (!UiProgressKeptFillSetValue(m->fill, float(value), float(maximum))) return mask;
+    mask &= ~kMaskFill;
+    if (m->second < 0 && m->fadeLeft <= 0 && !m->fadeModel) mask &= ~kMaskSecond;
+    return mask;
 }
 
 void SetFlag(Meter* m, uint32_t bit, bool on) {
@@ -317,6 +341,7 @@ uint32_t UiCtlMeterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         if (rec->userData && *rec->userData) {
             Meter* m = Get(rec);
             ReleaseFade(m);
+            UiProgressKeptFillRelease(m->fill);
             Live().erase(std::find(Live().begin(), Live().end(), m));
             delete m;
             *rec->userData = 0;
@@ -340,6 +365,7 @@ uint32_t UiCtlMeterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     case CTL_PROGRESS_MSG_PAINT: Paint(Get(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
     case UI_METER_MSG_REDRAW: {
         uint32_t mask = (wparam & 2) ? (kMaskFill | kMaskSecond) : (wparam & 1) ? kMaskFill : 0;
+        if (mask & kMaskFill) mask = InPlace(Get(rec), mask);
         mask |= std::min<uint32_t>(uint32_t((wparam >> 2) << 8), 0x1FF) & ~0xFFu;
         if (mask) FrameInvalidateLayers(rec->frame, mask);
         return 0;

@@ -5,6 +5,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
@@ -55,14 +56,15 @@ uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maxim
 
 FrameRect UiProgressTurnBack(const FrameRect& r) { return {-r.top, r.left, -r.bottom, r.right}; }
 
-void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
-                            const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical) {
+namespace {
+constexpr Fvf kFillFvf = 0x101;
+
+// The vertices and indices of a textured fill (four and six per strip);
+// returns the strip count.
+uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, const FrameRect& rect, bool vertical,
+                      Vertex v[12], uint16_t idx[18]) {
     UiProgressStrip strips[3];
     const uint32_t  n = UiProgressFillStrips(c, value, maximum, rect.left, rect.right, strips);
-    if (model) *model = nullptr;
-    if (!n) return;
-    Vertex   v[12];
-    uint16_t idx[18];
     for (uint32_t k = 0; k < n; ++k) {
         const UiProgressStrip& s = strips[k];
         v[4 * k + 0] = {s.x0, rect.top, 0, s.u0, c.v0};
@@ -75,7 +77,41 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
     }
     if (vertical)
         for (uint32_t i = 0; i < 4 * n; ++i) v[i] = {-v[i].y, v[i].x, v[i].z, v[i].u, v[i].v};
-    HGrGeoset g = GrGeosetCreate(4 * n, 0x101, v, 6 * n, idx, 0);
+    return n;
+}
+
+// Writes a fill into the kept model's vertices; returns the strip count.
+uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
+    Vertex         v[12];
+    uint16_t       idx[18];
+    const uint32_t n = FillGeometry(kept.colour, value, maximum, kept.rect, kept.vertical, v, idx);
+    auto*          out = static_cast<Vertex*>(GrDynasetLockVertices(kept.geometry, 4 * n));
+    std::copy(v, v + 4 * n, out);
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < 4 * n; ++i) {
+        const float p[3] = {v[i].x, v[i].y, v[i].z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = i ? std::min(lo[a], p[a]) : p[a];
+            hi[a] = i ? std::max(hi[a], p[a]) : p[a];
+        }
+    }
+    GrDynasetUnlock(kept.geometry, lo, hi);
+    // The indices of n strips are the first 6n of the same pattern: they
+    // change only with the strip count.
+    if (n != kept.strips) GrDynasetSetIndices(kept.geometry, 6 * n, idx);
+    kept.strips = n;
+    return n;
+}
+}  // namespace
+
+void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
+                            const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical) {
+    if (model) *model = nullptr;
+    Vertex         v[12];
+    uint16_t       idx[18];
+    const uint32_t n = FillGeometry(c, value, maximum, rect, vertical, v, idx);
+    if (!n) return;
+    HGrGeoset g = GrGeosetCreate(4 * n, kFillFvf, v, 6 * n, idx, 0);
     ASSERT(g != nullptr);
     HGrMaterial m = c.material;
     HGrModel    fill = GrModelCreate(1, &g, &m, nullptr, nullptr);
@@ -85,6 +121,40 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
     FrameAddModels(frame, 1, &fill, layer);
     if (model) *model = fill;
     else HandleClose(fill);  // the layer holds its own reference
+}
+
+HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, const UiProgressColor& c,
+                                      float value, float maximum, const FrameRect& rect, uint32_t layer,
+                                      bool vertical) {
+    if (kept.model && kept.colour.material != c.material) UiProgressKeptFillRelease(kept);
+    kept.colour = c;
+    kept.rect = rect;
+    kept.vertical = vertical;
+    if (!kept.model) {
+        kept.geometry = GrDynasetCreate(kFillFvf, 0);
+        ASSERT(kept.geometry != nullptr);
+        Handle      g = kept.geometry;
+        HGrMaterial m = c.material;
+        kept.model = GrModelCreate(1, &g, &m, nullptr, nullptr);
+        ASSERT(kept.model != nullptr);
+        GrModelSetLayer(kept.model, kFillRenderLayer);
+    }
+    kept.shown = WriteKept(kept, value, maximum) != 0;
+    if (!kept.shown) return nullptr;
+    FrameAddModels(frame, 1, &kept.model, layer);
+    return kept.model;
+}
+
+bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float maximum) {
+    if (!kept.model || !kept.shown) return false;
+    WriteKept(kept, value, maximum);
+    return true;
+}
+
+void UiProgressKeptFillRelease(UiProgressKeptFill& kept) {
+    if (kept.model) HandleClose(kept.model);
+    if (kept.geometry) HandleClose(kept.geometry);
+    kept = UiProgressKeptFill{};
 }
 
 void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,

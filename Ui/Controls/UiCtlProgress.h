@@ -55,6 +55,29 @@ FrameRect UiProgressTurnBack(const FrameRect& turned);
 // is the turned one.
 void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
                             const FrameRect& rect, uint32_t layer, HandleRecord** model, bool vertical = false);
+// A textured fill kept from one value to the next, for skins whose value
+// changes every frame: its model draws vertices the fill rewrites in place,
+// so a new value neither builds a model nor repaints the content layer.
+struct UiProgressKeptFill {
+    HandleRecord* model = nullptr;     // ours, one reference; the layer holds its own while shown
+    HandleRecord* geometry = nullptr;  // the model's rewritable vertices
+    UiProgressColor colour;            // the record the fill was painted with
+    FrameRect     rect{};              // the rectangle it was painted over (turned when vertical)
+    bool          vertical = false;
+    bool          shown = false;       // added to the content layer at the last paint
+    uint32_t      strips = 0;          // the strips its indices were written for
+};
+// The fill of UiProgressTexturedFill painted through the kept model (made
+// on the first paint, or again when the colour's material changed) and
+// added to the frame's content layer; returns the model when added.
+HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, const UiProgressColor& c,
+                                      float value, float maximum, const FrameRect& rect, uint32_t layer,
+                                      bool vertical = false);
+// Rewrites the kept fill's vertices for a new value or maximum over the
+// rectangle of its last paint. False when there is nothing shown to rewrite
+// (never painted, or painted empty): the caller repaints the layer instead.
+bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float maximum);
+void UiProgressKeptFillRelease(UiProgressKeptFill& kept);
 // Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080 (an
 // empty part is still a quad, of no width).
 void UiProgressPlainFill(FrameId frame, float value, float maximum, const FrameRect& rect, uint32_t layer,

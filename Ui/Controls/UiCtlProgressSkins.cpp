@@ -137,6 +137,7 @@ struct Bar {
     HandleRecord*              pulse = nullptr;
     float                      pulseFactor = 0;
     uint32_t                   pulseMode = 2;
+    UiProgressKeptFill         fill;  // the textured fill, rewritten in place for a new value
 };
 
 void ApplyBarAlphas(Bar* b) {
@@ -166,7 +167,14 @@ void BarPaint(Bar* b, const CtlProgressPaint& p) {
     const uint32_t L = p.content.layers;
     if (L & kMaskFill) {
         CloseAll(b->kept[0]);
-        BarFill(b, b->colour, p, g, 4, b->kept[0]);
+        if (b->colour == kBarNone) {
+            UiProgressKeptFillRelease(b->fill);
+            BarFill(b, b->colour, p, g, 4, b->kept[0]);
+        } else if (HandleRecord* m = UiProgressKeptFillPaint(b->frame, b->fill, g_barColors[b->colour],
+                                                             float(p.value), float(p.maximum), g.drawn, 4,
+                                                             g.vertical)) {
+            b->kept[0].push_back(HandleDuplicate(m));
+        }
     }
     if (L & kMaskSecond) {
         Close(b->flash);
@@ -236,8 +244,23 @@ void BarPulse(Bar* b, uint32_t mode) {
     FrameInvalidateLayers(b->frame, kMaskLayer9);
 }
 
+// A new value or maximum: the kept textured fill takes it in place, and the
+// flash layer is painted again only while a flash shows. Returns the layers
+// that still need painting.
+uint32_t BarInPlace(Bar* b, uint32_t mask) {
+    if (b->colour == kBarNone) return mask;
+    uint32_t value = 0, maximum = 0;
+    FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&value));
+    FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&maximum));
+    if (!UiProgressKeptFillSetValue(b->fill, float(value), float(maximum))) return mask;
+    mask &= ~kMaskFill;
+    if (b->flashLeft <= 0 && !b->flash) mask &= ~kMaskSecond;
+    return mask;
+}
+
 void BarRelease(Bar* b) {
     for (auto& l : b->kept) CloseAll(l);
+    UiProgressKeptFillRelease(b->fill);
     Close(b->flash);
     Close(b->pulse);
 }
@@ -406,7 +429,7 @@ uint32_t UiCtlProgressBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         break;
     case CTL_PROGRESS_MSG_PAINT: BarPaint(Ctl<Bar>(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
     case CTL_PROGRESS_MSG_REDRAW: {
-        uint32_t mask = (wparam & 3) ? kMaskFill | kMaskSecond : 0;
+        uint32_t mask = (wparam & 3) ? BarInPlace(Ctl<Bar>(rec), kMaskFill | kMaskSecond) : 0;
         if (wparam & 4) mask |= kMaskLayer6;
         if (mask) FrameInvalidateLayers(rec->frame, mask);
         return 0;

@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrModel.h"
+#include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -146,6 +147,12 @@ struct Vertex {
 };
 inline std::vector<Vertex> VerticesOf(HandleRecord* m) {
     GrModel* gm = GrModelFromHandle(m);
+    // Vertices the control rewrites in place live in dynamic geometry.
+    if (const auto* d = dynamic_cast<const CIGrDynaset*>(gm->parts[0]->dynamic)) {
+        std::vector<Vertex> out(d->vertexCount);
+        if (d->fvf == 0x101u) std::memcpy(out.data(), d->vertices.data, d->vertexCount * sizeof(Vertex));
+        return out;
+    }
     uint32_t gid = 0, vid = 0;
     GrGeosetGetIds(gm->parts[0]->geoset, &gid, &vid);
     uint32_t count = 0;

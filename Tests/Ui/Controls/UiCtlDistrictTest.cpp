@@ -17,6 +17,8 @@
 #include "Client/Net/GcAppMsg.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlList.h"
+#include "Engine/Frame/FrFont.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
@@ -24,6 +26,7 @@
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlDistrict.h"
+#include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Controls/UiDistrictRules.h"
 
@@ -238,6 +241,43 @@ TEST_F(DistrictTest, WithoutCountsTheSelectorOffersAnyDistrictAndDistrictOne) {
         EXPECT_EQ(SelectedOf(ListOf(s)), c.selected);
         FrameDestroy(s);
     }
+}
+
+// The open list is the client's skinned panel: its rows are spaced by the
+// skin's row gap inside its margins and insets, and it is placed by the
+// skin's offsets (here on the box's top edge: below it would leave the
+// screen).
+TEST_F(DistrictTest, TheOpenListIsTheSkinnedPanelSizedByItsRowsGapsMarginsAndInsets) {
+    const FrameId s = Selector(0x1000, {kMap, 2, 3, 0});
+    Tick();
+    FrameNotifyParent(ListOf(s), CTL_DROPLIST_OPENED, 0, 0);
+    Answer(kMap, 2, {0, 0, 0, 3});
+    Tick();
+    ASSERT_EQ(Entries(ListOf(s)).size(), 7u);
+    const FrameId panel = FrameGetChild(ListOf(s), CTL_DROPLIST_CHILD_PANEL);
+    ASSERT_NE(panel, 0u);
+    EXPECT_TRUE(FrameHasHandler(panel, UiCtlListItemSkinProc));
+    // The rows' texts arrive through the frame system's decoding.
+    const auto lastRowText = [&] {
+        char16_t          text[64] = {};
+        CtlListCellRecord cell{};
+        cell.parts = CTL_LIST_PART_TEXT;
+        cell.row = 6;
+        cell.maxChars = 64;
+        cell.text = reinterpret_cast<const uint16_t*>(text);
+        FrameSendMessage(panel, CTL_LIST_MSG_GET_CELL, reinterpret_cast<uintptr_t>(&cell), 0);
+        return std::u16string(text);
+    };
+    TextStub::CompleteAll();
+    Tick();
+    ASSERT_FALSE(lastRowText().empty());
+    const float     font = FrameGetFontHeight(panel);
+    const FrameRect box = FrameGetClientRect(ListOf(s)), r = FrameGetOuterRect(panel);
+    // Seven rows, six gaps of 2, margins 2 + 2, insets 4 (bottom) + 2 (top).
+    EXPECT_FLOAT_EQ(r.top - r.bottom, 7 * font + 6 * 2 + 4 + 6);
+    EXPECT_FLOAT_EQ(r.left, box.left + 4);
+    EXPECT_FLOAT_EQ(r.right, box.right - 4);
+    EXPECT_FLOAT_EQ(r.bottom, box.top - 5);
 }
 
 TEST_F(DistrictTest, OpeningWithoutCountsAsksHidesAndReopensWhenTheyArrive) {

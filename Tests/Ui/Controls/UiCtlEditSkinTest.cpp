@@ -73,7 +73,7 @@ TEST_F(UiCtlEditSkinTest, DropListsListsAndBarsGetTheirRecords) {
     EXPECT_EQ(in.right, 36);
     EXPECT_EQ(in.top, 11);
     CtlDropListPanel panel{};
-    FrameSendMessage(drop, CTL_DROPLIST_MSG_PANEL, reinterpret_cast<uintptr_t>(&panel), 0);
+    FrameSendMessage(drop, CTL_DROPLIST_MSG_PANEL, 0, reinterpret_cast<uintptr_t>(&panel));
     EXPECT_EQ(panel.proc, UiCtlListItemSkinProc);
     EXPECT_EQ(panel.left, 4.0f);
     EXPECT_EQ(panel.widen, -4.0f);
@@ -87,14 +87,14 @@ TEST_F(UiCtlEditSkinTest, DropListsListsAndBarsGetTheirRecords) {
     EXPECT_EQ(bodyIn.left, 4);
     EXPECT_EQ(bodyIn.top, 2);
     CtlListMetrics m{};
-    FrameSendMessage(body, CTL_LIST_MSG_METRICS, reinterpret_cast<uintptr_t>(&m), 0);
+    FrameSendMessage(body, CTL_LIST_MSG_METRICS, 0, reinterpret_cast<uintptr_t>(&m));
     EXPECT_EQ(m.barProc, UiCtlScrollSkinProc);
     EXPECT_EQ(m.left, 4.0f);
     EXPECT_EQ(m.bottom, 2.0f);
     EXPECT_EQ(m.rowGap, 2.0f);
     const FrameId bar = FrameCreate(root, 0, 3, UiCtlScrollSkinProc, 0, nullptr);
     CtlScrollMetrics s{};
-    FrameSendMessage(bar, CTL_SCROLL_MSG_METRICS, reinterpret_cast<uintptr_t>(&s), 0);
+    FrameSendMessage(bar, CTL_SCROLL_MSG_METRICS, 0, reinterpret_cast<uintptr_t>(&s));
     EXPECT_EQ(s.thickness, 16);
     EXPECT_EQ(s.arrowLength, 16);
 }

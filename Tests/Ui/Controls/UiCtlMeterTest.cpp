@@ -211,3 +211,88 @@ TEST_F(UiCtlMeterTest, AVerticalBarFillsUpwardsWithinItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace skintest;
+
+// The x of every vertex, in order: the strip edges a fill shows.
+std::vector<float> Xs(HandleRecord* m) {
+    std::vector<float> out;
+    for (const Vertex& v : VerticesOf(m)) out.push_back(v.x);
+    return out;
+}
+std::vector<float> Ys(HandleRecord* m) {
+    std::vector<float> out;
+    for (const Vertex& v : VerticesOf(m)) out.push_back(v.y);
+    return out;
+}
+
+// Values changing every frame: the textured fill keeps its model on the
+// content layer and takes each new value in place, showing what a fresh
+// paint at that value shows, across strip-count changes, a new maximum and
+// on upright meters.
+TEST_F(UiCtlMeterTest, ANewValueRewritesTheShownFillAsAFreshPaintWould) {
+    struct Case {
+        const char* what;
+        float       w, h;
+    };
+    for (const Case k : {Case{"across", 200, 12}, Case{"upright", 12, 120}}) {
+        SCOPED_TRACE(k.what);
+        const FrameId f = Meter(k.w, k.h);
+        FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 1, 0);
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 50, 0);
+        Tick();
+        ASSERT_EQ(Models(f, 4).size(), 1u);
+        GrModel* const kept = GrModelFromHandle(Models(f, 4)[0]);
+        struct Step {
+            uint32_t message, value;
+        };
+        for (const Step s : {Step{CTL_PROGRESS_MSG_SET_VALUE, 0}, Step{CTL_PROGRESS_MSG_SET_VALUE, 100},
+                             Step{CTL_PROGRESS_MSG_SET_VALUE, 30}, Step{CTL_PROGRESS_MSG_SET_MAXIMUM, 40},
+                             Step{CTL_PROGRESS_MSG_SET_VALUE, 7}}) {
+            SCOPED_TRACE(testing::Message() << s.message << " " << s.value);
+            FrameSendMessage(f, s.message, s.value, 0);
+            Tick();
+            ASSERT_EQ(Models(f, 4).size(), 1u);
+            EXPECT_EQ(GrModelFromHandle(Models(f, 4)[0]), kept) << "no new model for a new value";
+            const std::vector<float> xs = Xs(Models(f, 4)[0]), ys = Ys(Models(f, 4)[0]);
+            Repaint(f);
+            ASSERT_EQ(Models(f, 4).size(), 1u);
+            EXPECT_EQ(GrModelFromHandle(Models(f, 4)[0]), kept) << "a repaint keeps the model too";
+            EXPECT_EQ(Xs(Models(f, 4)[0]), xs);
+            EXPECT_EQ(Ys(Models(f, 4)[0]), ys);
+        }
+    }
+}
+
+// While the old colour fades out its fill follows the value too, and the
+// second value's fill stays as it is.
+TEST_F(UiCtlMeterTest, TheFadeAndTheSecondValueFollowAValueChangedInPlace) {
+    const FrameId f = Meter(200, 12);
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 50, 0);
+    Tick();
+    FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 2, 0);
+    Tick(20);
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 20, 0);
+    Tick(20);
+    ASSERT_GT(State(f).fadeLeft, 0);
+    ASSERT_EQ(Models(f, 4).size(), 1u);
+    ASSERT_EQ(Models(f, 5).size(), 1u);
+    EXPECT_EQ(Xs(Models(f, 5)[0]), Xs(Models(f, 4)[0])) << "the fading fill shows the new value";
+
+    const FrameId g = Meter(200, 12);
+    FrameSendMessage(g, UI_METER_MSG_COLOR_TYPE, 0, 0);
+    FrameSendMessage(g, UI_METER_MSG_SECOND_VALUE, 80, 0);
+    FrameSendMessage(g, CTL_PROGRESS_MSG_SET_VALUE, 50, 0);
+    Tick();
+    ASSERT_EQ(Models(g, 5).size(), 1u);
+    const std::vector<float> second = Xs(Models(g, 5)[0]);
+    FrameSendMessage(g, CTL_PROGRESS_MSG_SET_VALUE, 10, 0);
+    Tick();
+    ASSERT_EQ(Models(g, 5).size(), 1u);
+    EXPECT_EQ(Xs(Models(g, 5)[0]), second);
+}
+
+}  // namespace

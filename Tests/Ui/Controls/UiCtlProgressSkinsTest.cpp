@@ -179,3 +179,55 @@ TEST(UiRechargeSpring, MatchesTheClosedFormOfACriticallyDampedSpring) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace skintest;
+
+std::vector<float> Xs(HandleRecord* m) {
+    std::vector<float> out;
+    for (const Vertex& v : VerticesOf(m)) out.push_back(v.x);
+    return out;
+}
+
+// A bar whose value changes every frame keeps its textured fill on the
+// content layer and rewrites it in place as a fresh paint would draw it; a
+// colour flash fading out follows the value, and the plain fill (no colour)
+// is painted afresh.
+TEST_F(UiCtlProgressSkinsTest, ABarValueChangeRewritesTheShownFillAsAFreshPaintWould) {
+    const FrameId f = Make(UiCtlProgressBarProc, 200, 16);
+    FrameSendMessage(f, UI_PROGRESS_BAR_MSG_COLOR, 1, 0);
+    Tick();
+    ASSERT_EQ(Models(f, 4).size(), 1u);
+    FrameSendMessage(f, UI_PROGRESS_BAR_MSG_COLOR, 2, 0);  // 1 flashes out over 2
+    Tick(20);
+    ASSERT_EQ(Models(f, 4).size(), 1u);
+    GrModel* const second = GrModelFromHandle(Models(f, 4)[0]);
+    for (uint32_t value : {0u, 100u, 35u}) {
+        SCOPED_TRACE(value);
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, value, 0);
+        Tick(20);
+        ASSERT_EQ(Models(f, 4).size(), 1u);
+        EXPECT_EQ(GrModelFromHandle(Models(f, 4)[0]), second) << "no new model for a new value";
+        const std::vector<float> xs = Xs(Models(f, 4)[0]);
+        if (Bar(f).flashLeft > 0) {
+            ASSERT_EQ(Models(f, 5).size(), 1u);
+            EXPECT_EQ(Xs(Models(f, 5)[0]), xs) << "the flash shows the new value";
+        }
+        Repaint(f);
+        ASSERT_EQ(Models(f, 4).size(), 1u);
+        EXPECT_EQ(Xs(Models(f, 4)[0]), xs);
+    }
+    FrameSendMessage(f, UI_PROGRESS_BAR_MSG_COLOR, 4, 0);  // none
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 25, 0);
+    Tick();
+    const auto plain = Models(f, 4);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_NEAR(BoundsOf(plain[0]).right - BoundsOf(plain[0]).left, 48, 0.01) << "a quarter of 200 - 4 - 4";
+    FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 75, 0);
+    Tick();
+    ASSERT_EQ(Models(f, 4).size(), 2u);
+    EXPECT_NEAR(BoundsOf(Models(f, 4)[0]).right - BoundsOf(Models(f, 4)[0]).left, 144, 0.01);
+}
+
+}  // namespace
