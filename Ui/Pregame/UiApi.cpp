@@ -8,6 +8,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiRoadShots.h"
 #include "Ui/Pregame/UiOptions.h"
 
 #include <algorithm>
@@ -433,6 +434,7 @@ void UiStart() {
     static const GmCtlItemIconSource kItemIcons{UiIconGetItem, UiIconGetPvpItem, UiIconGetPvpUpgrade};
     GmCtlItemImageSetIconSource(&kItemIcons);
     const FrameId root = UiRootCreate();
+    UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
     TextDecodeAsync(TextEncodeId(CONST_TXT_EMB_FIRST_ID + 52), OnTitle, 0);
     const FrameId game = FrameGetChild(root, UI_ROOT_CHILD_GAME);

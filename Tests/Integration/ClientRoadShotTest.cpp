@@ -1,0 +1,216 @@
+// The player's road through the client program with its pictures: beside
+// the loopback login and game servers, on the game data of Tools/MkData,
+// the client shows the login screen, signs in with its start-up account,
+// reaches character select, plays the start-up character through the load
+// screen into the map, and writes the picture and the frame tree of every
+// screen it settles on (VELMORA_ROAD_SHOTS). Tools/road-shots checks each
+// frame tree and picture against what the client's forms give; the road
+// runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures agree.
+// Under Xvfb the same road runs in a real window, whose screenshot is the
+// headless picture.
+#include "Tests/Integration/RoadRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs a command, returning its exit status and standard output.
+int Command(const std::string& command, std::string* out) {
+    out->clear();
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out->append(buffer, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string RoadShots() { return std::string(VY_PYTHON3) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/road-shots"); }
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& e : v)
+        if (e == s) return true;
+    return false;
+}
+
+// The parts of the road: each run ends at the shot of its last step.
+struct Leg {
+    const char*              name;
+    const char*              character;  // null: no start-up sign-in, the login screen waits
+    const char*              until;
+    std::vector<std::string> steps;      // the steps whose shots are checked
+};
+const Leg kLegs[] = {
+    {"the login screen", nullptr, "login", {"login"}},
+    {"character select", "Nobody", "select", {"select"}},
+    {"the load screen and the map", "AdaPrime", "map", {"load", "map"}},
+};
+
+struct BackEnd {
+    const char*              name;
+    std::vector<std::string> args;
+    const char*              line;  // what the client says of its device
+};
+const BackEnd kBackEnds[] = {
+    {"Direct3D 9", {}, "(back end 3)"},
+    {"Direct3D 8", {"-dx8"}, "(back end 2)"},
+};
+
+// Runs every leg on both back ends; `check` is given each leg's result and
+// the back end (0 Direct3D 9, 1 Direct3D 8) while the shots are there.
+template <class Check>
+void EveryLegOnBothBackEnds(Check check) {
+    for (size_t b = 0; b < 2; ++b) {
+        const BackEnd& backEnd = kBackEnds[b];
+        for (const Leg& leg : kLegs) {
+            SCOPED_TRACE(std::string(backEnd.name) + ", " + leg.name);
+            roadrun::Options o;
+            o.args = backEnd.args;
+            o.character = leg.character;
+            o.until = leg.until;
+            o.env = {"VELMORA_GFX=headless"};
+            const roadrun::Result r = roadrun::Run(o);
+            EXPECT_TRUE(r.ok) << r.err;
+            EXPECT_NE(r.err.find(backEnd.line), std::string::npos) << r.err;
+            std::string steps;
+            for (const std::string& s : leg.steps) {
+                EXPECT_TRUE(Has(r.steps, s)) << "no shot of " << s << "\n" << r.err;
+                steps += " " + s;
+            }
+            check(r, leg, b, steps);
+            roadrun::Finish(r);
+        }
+    }
+}
+
+TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
+    EveryLegOnBothBackEnds([](const roadrun::Result& r, const Leg& leg, size_t, const std::string& steps) {
+        EXPECT_EQ(r.err.find("correct horse"), std::string::npos) << r.err;
+        // No password in what the shots wrote.
+        for (const std::string& s : leg.steps)
+            EXPECT_EQ(roadrun::ReadFile(r.shots + "/" + s + ".txt").find("correct horse"), std::string::npos);
+        std::string out;
+        EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(r.shots) + steps, &out), 0) << out;
+    });
+}
+
+// The pictures of every step against the painted references, and the two
+// back ends against each other.
+TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackEndsAndTheyAgree) {
+    const std::string keep = TestScratchMake("vyroadkeep", "/tmp");
+    ASSERT_FALSE(keep.empty());
+    EveryLegOnBothBackEnds([&](const roadrun::Result& r, const Leg& leg, size_t b, const std::string& steps) {
+        std::string out;
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + steps, &out), 0) << out;
+        for (const std::string& s : leg.steps)
+            std::system(("cp " + Quoted(r.shots + "/" + s + ".ppm") + " " +
+                         Quoted(keep + "/" + s + "." + std::to_string(b) + ".ppm"))
+                            .c_str());
+    });
+    for (const char* s : {"login", "select", "load", "map"}) {
+        SCOPED_TRACE(s);
+        std::string out;
+        EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(keep + "/" + s + ".0.ppm") + " " +
+                              Quoted(keep + "/" + s + ".1.ppm"),
+                          &out),
+                  0)
+            << out;
+    }
+    childrun::RemoveTree(keep);
+}
+
+// The checker itself: on the road's login shot, with the painted reference
+// standing as the picture, it passes; a moved, a missing and a stray frame,
+// a painted block and a text area without ink are each refused.
+TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
+    roadrun::Options o;
+    o.character = nullptr;
+    o.until = "login";
+    o.env = {"VELMORA_GFX=headless"};
+    const roadrun::Result r = roadrun::Run(o);
+    ASSERT_TRUE(r.ok) << r.err;
+    std::string out;
+    const std::string txt = Quoted(r.shots + "/login.txt"), ppm = Quoted(r.shots + "/login.ppm");
+    // The reference as the picture, with ink where the support link is.
+    Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out);
+    const std::string paintInk =
+        std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]).convert('RGB');"
+                                  "[i.putpixel((x,y),(101,187,237)) for x in range(370,420) for y in range(562,566)];"
+                                  "i.save(sys.argv[2],'PPM')\" " + Quoted(r.shots + "/login.ref.ppm") + " " + ppm;
+    ASSERT_EQ(std::system(paintInk.c_str()), 0);
+    ASSERT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out), 0) << out;
+    struct Fault {
+        const char* name;
+        std::string edit;   // a shell command changing the shot
+        const char* said;   // what the checker reports
+    };
+    const Fault faults[] = {
+        {"the login dialog moved right", "sed -i -E 's/^3 11 shown [0-9]+ /3 11 shown 340 /' " + txt,
+         "the form places it"},
+        {"the login dialog gone", "sed -i '/^3 11 /d' " + txt, "missing"},
+        {"character select up over the login frame", "echo '2 1 shown 0 0 1024 768' >> " + txt, "expected gone"},
+        {"the bottom bar hidden", "sed -i -E 's/^3 0 shown /3 0 hidden /' " + txt, "hidden, expected shown"},
+        {"a block painted on the picture",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "i.paste((200,200,200),(0,200,300,300));i.save(sys.argv[1],'PPM')\" " + ppm,
+         "compared pixels within 3"},
+        {"no ink in the support link",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "i.paste((35,21,17),(360,555,660,575));i.save(sys.argv[1],'PPM')\" " + ppm,
+         "no ink"},
+    };
+    std::system(("cp " + txt + " " + txt + ".good; cp " + ppm + " " + ppm + ".good").c_str());
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        std::system(("cp " + txt + ".good " + txt + "; cp " + ppm + ".good " + ppm).c_str());
+        ASSERT_EQ(std::system(f.edit.c_str()), 0);
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out), 1) << out;
+        EXPECT_NE(out.find(f.said), std::string::npos) << out;
+    }
+    roadrun::Finish(r);
+}
+
+// Under an X server: the client draws the road in a real window; at the
+// map, a screenshot of that window (taken by the X server's side, not by
+// the client) is the picture the client read back, and the headless road's.
+TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    roadrun::Options headless;
+    headless.env = {"VELMORA_GFX=headless"};
+    const roadrun::Result h = roadrun::Run(headless);
+    ASSERT_TRUE(h.ok) << h.err;
+
+    roadrun::Options window;
+    window.env = {"VELMORA_GFX=window"};
+    window.salt = 47;
+    std::string grab = "/tmp/vyroadwindow-" + std::to_string(getpid()) + ".png", grabOut;
+    int grabbed = -1;
+    const roadrun::Result w = roadrun::Run(window, [&] {
+        std::string id;
+        if (Command("xdotool search --onlyvisible --name '^Velmora$' | head -n 1", &id) != 0 || id.empty()) {
+            grabOut = "no window: " + id;
+            return;
+        }
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+        grabbed = Command("import -window " + id + " png24:" + Quoted(grab), &grabOut);
+    });
+    ASSERT_TRUE(w.ok) << w.err;
+    ASSERT_EQ(grabbed, 0) << grabOut;
+    std::string out;
+    EXPECT_EQ(Command(RoadShots() + " check " + Quoted(w.shots) + " map", &out), 0) << out;
+    EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(grab) + " " + Quoted(w.shots + "/map.ppm"), &out), 0) << out;
+    EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(grab) + " " + Quoted(h.shots + "/map.ppm"), &out), 0) << out;
+    std::remove(grab.c_str());
+    roadrun::Finish(h);
+    roadrun::Finish(w);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Runs the client program along the player's road beside the loopback login
+// and game servers, with its road shots (pictures and frame trees of every
+// screen it settles on) written into a folder of the run.
+#pragma once
+#include "Tests/Shell/ChildRun.h"
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace roadrun {
+
+struct Result {
+    bool                     ok = false;    // started, reached the last step, ended with status 0
+    std::string              err;           // the client's standard error
+    std::string              home;          // the run's home (removed by Finish)
+    std::string              shots;         // the folder of the road shots
+    std::vector<std::string> steps;         // the steps written ("login", "select", "load", "map"), by name
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The steps written into `folder`, by name.
+inline std::vector<std::string> Steps(const std::string& folder) {
+    std::vector<std::string> steps;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) steps.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(steps.begin(), steps.end());
+    return steps;
+}
+
+// A loopback address of this run's own keeps runs apart on port 6112.
+inline uint32_t StartServer(ts::TestServer& server, uint32_t salt) {
+    for (uint32_t i = 0; i < 64; ++i) {
+        const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + salt) % 0xFFFE + 2) << 8 | 13;
+        if (server.Start(6112, h)) return h;
+    }
+    return 0;
+}
+
+inline std::string Address(uint32_t host) {
+    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+           std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+}
+
+struct Options {
+    std::vector<std::string> args;                  // more arguments of the client
+    std::vector<std::string> env;                   // more environment of the client
+    const char*              character = "AdaPrime"; // null: no start-up sign-in
+    std::string              until = "map";         // the step whose shot ends the run
+    uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
+};
+
+// Runs the road; waits for the shot of `until`, calls `atUntil` while the
+// client still runs, then asks the client to quit.
+template <class AtUntil>
+Result Run(const Options& o, AtUntil atUntil) {
+    Result r;
+    std::string client;
+    if (!childrun::MakeHome(VY_CLIENT_PATH, "vyroadshot", &r.home, &client)) return r;
+    const std::string archive = r.home + "/bin/Vy.dat";
+    if (std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()) != 0) return r;
+    if (std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()) !=
+        0)
+        return r;
+    r.shots = r.home + "/shots";
+    if (mkdir(r.shots.c_str(), 0700) != 0) return r;
+
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    // The instance the program form of the server describes: map 12 of the
+    // archive's map file.
+    world->instanceMap = 12;
+    world->instanceMapFile = 65288;
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    const uint32_t host = StartServer(server, o.salt);
+    if (!host) return r;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameHost = host;
+    }
+    std::vector<std::string> args = {client, "-nosound", "-nodownload", "-authsrv", Address(host)};
+    if (o.character)
+        args.insert(args.end(), {"-email", "ada@example.com", "-password", "correct horse", "-character", o.character});
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    std::vector<std::string> env = {"VELMORA_ROAD_SHOTS=" + r.shots, "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath};
+    env.insert(env.end(), o.env.begin(), o.env.end());
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn(args, childrun::Environment(r.home, env), &errFd);
+    if (!pid) return r;
+    const std::string line = "Vy: road shot " + o.until + " written";
+    bool seen = false;
+    r.err = childrun::ReadAndStopWhen(pid, errFd, 120000, [&](const std::string& e) {
+        if (seen || e.find(line) == std::string::npos) return false;
+        seen = true;
+        atUntil();
+        return true;
+    });
+    int status = -1;
+    const bool reaped = childrun::Reap(pid, &status);
+    server.Stop();
+    r.steps = Steps(r.shots);
+    r.ok = reaped && seen && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+inline Result Run(const Options& o) {
+    return Run(o, [] {});
+}
+
+inline void Finish(const Result& r) {
+    if (!r.home.empty() && !std::getenv("VY_ROAD_SHOTS_KEEP")) childrun::RemoveTree(r.home);
+}
+
+}  // namespace roadrun

@@ -1,0 +1,176 @@
+#include "Ui/Pregame/UiRoadShots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/Array.h"
+#include "Base/rtl/Log.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Img/ImgFmt.h"
+#include "Ui/Pregame/UiGame.h"
+#include "Ui/Pregame/UiPregame.h"
+#include "Ui/Pregame/UiRoot.h"
+#include "Ui/Pregame/UiServices.h"
+
+namespace {
+
+// A child id no frame of the root uses.
+constexpr uint32_t kWatcherId = 0x7E570001;
+// Frames a screen state has to hold before it is taken: the fades and the
+// first texture loads are over by then. The load screen stays only while
+// the map loads, so it is taken on its first finished frame.
+uint32_t SettleFrames(const std::string& step) { return step == "load" ? 0 : 45; }
+
+std::string s_folder;
+FrameId     s_root;     // the UI's root frame
+FrameId     s_watcher;
+std::string s_current;      // the step of the last finished frame
+uint32_t    s_stableFrames;
+std::vector<std::string> s_taken;
+
+bool Alive(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f); }
+
+std::string Narrow(const char16_t* s, uint32_t count) {
+    std::string out;
+    for (uint32_t i = 0; i < count && s[i]; ++i) {
+        const char16_t c = s[i];
+        if (c == u'\n') out += "\\n";
+        else if (c == u'\\') out += "\\\\";
+        else if (c >= 0x20 && c < 0x7F) out.push_back(char(c));
+        else {
+            char hex[12];
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void DumpTree(std::FILE* out, FrameId frame, uint32_t depth, float scaleX, float scaleY, float screenH) {
+    for (FrameId c = FrameEnumChild(frame, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(frame, FRAME_REL_NEXT, c)) {
+        if (c == s_watcher || !Alive(c)) continue;
+        const FrameRect r = FrameGetOuterRect(c);
+        std::fprintf(out, "%u %u %s %.0f %.0f %.0f %.0f", depth, FrameGetChildId(c), FrameIsShown(c) ? "shown" : "hidden",
+                     double(r.left * scaleX), double((screenH - r.top) * scaleY),
+                     double((r.right - r.left) * scaleX), double((r.top - r.bottom) * scaleY));
+        if (FrameHasHandler(c, CtlEditProc)) {
+            std::fprintf(out, " edit");
+        } else if (FrameHasHandler(c, CtlTextProc)) {
+            Array<char16_t> text(64);
+            CtlTextGetText(c, &text);
+            std::fprintf(out, " text \"%s\"", Narrow(text.data, text.count).c_str());
+        }
+        std::fputc('\n', out);
+        DumpTree(out, c, depth + 1, scaleX, scaleY, screenH);
+    }
+}
+
+// A new file of the folder, never through an existing file or link.
+std::FILE* CreateNew(const std::string& name) {
+    const std::string path = s_folder + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LogMsgA(LOG_LEVEL_ERROR, "Ui: road shot %s not written: the file cannot be created", path.c_str());
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+    return f;
+}
+
+void Write(const std::string& step) {
+    const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
+    if (!width || !height) return;
+    std::vector<uint32_t> argb(size_t(width) * height);
+    const uint32_t dims[2] = {width, height};
+    if (!GrDeviceReadPixels(nullptr, IMG_FMT_ARGB8888, dims, argb.data())) {
+        LogMsgA(LOG_LEVEL_ERROR, "Ui: road shot %s: the screen could not be read back", step.c_str());
+        return;
+    }
+    const std::string base = step;
+    if (std::FILE* f = CreateNew(base + ".ppm")) {
+        std::fprintf(f, "P6\n%u %u\n255\n", width, height);
+        std::vector<uint8_t> rgb(argb.size() * 3);
+        for (size_t i = 0; i < argb.size(); ++i) {
+            rgb[3 * i] = uint8_t(argb[i] >> 16);
+            rgb[3 * i + 1] = uint8_t(argb[i] >> 8);
+            rgb[3 * i + 2] = uint8_t(argb[i]);
+        }
+        std::fwrite(rgb.data(), 1, rgb.size(), f);
+        std::fclose(f);
+    }
+    if (std::FILE* f = CreateNew(base + ".txt")) {
+        const FrameSize screen = FrameGetScreenSize();
+        const float sx = screen.width > 0 ? float(width) / screen.width : 1.0f;
+        const float sy = screen.height > 0 ? float(height) / screen.height : 1.0f;
+        std::fprintf(f, "screen %u pixels %u %u units %.3f %.3f\n", UiQueryScreen(), width, height,
+                     double(screen.width), double(screen.height));
+        DumpTree(f, s_root, 0, sx, sy, screen.height);
+        std::fclose(f);
+    }
+    std::fprintf(stderr, "Vy: road shot %s written\n", base.c_str());
+}
+
+// The step a screen state names, or null between steps.
+const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp) {
+    if (viewUp && !loadUp) return "map";
+    if (loadUp) return "load";
+    if (!pregameShown) return nullptr;
+    return selectUp ? "select" : "login";
+}
+
+std::string CurrentStep() {
+    const FrameId game = Alive(s_root) ? FrameGetChild(s_root, UI_ROOT_CHILD_GAME) : 0;
+    if (!Alive(game)) return {};
+    const FrameId pregame = FrameGetChild(game, UI_GAME_CHILD_PREGAME);
+    const bool pregameUp = Alive(pregame);
+    const char* name = StepName(
+        pregameUp && FrameIsShown(pregame),
+        pregameUp && Alive(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)) &&
+            FrameIsShown(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)),
+        Alive(FrameGetChild(game, UI_GAME_CHILD_LOAD)), Alive(FrameGetChild(game, UI_GAME_CHILD_VIEW)));
+    return name ? name : "";
+}
+
+uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_AFTER_RENDER) {
+        const std::string step = CurrentStep();
+        if (step != s_current) {
+            s_current = step;
+            s_stableFrames = 0;
+        } else {
+            ++s_stableFrames;
+        }
+        if (!step.empty() && s_stableFrames == SettleFrames(step)) {
+            bool taken = false;
+            for (const std::string& t : s_taken) taken = taken || t == step;
+            if (!taken) {
+                s_taken.push_back(step);
+                Write(step);
+            }
+        }
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
+
+}  // namespace
+
+void UiRoadShotsStart(FrameId root) {
+    const char* folder = std::getenv("VELMORA_ROAD_SHOTS");
+    if (!folder || !*folder || s_watcher || !root) return;
+    s_folder = folder;
+    s_root = root;
+    s_watcher = FrameCreate(root, 0, kWatcherId, WatcherProc, 0, nullptr);
+    if (!s_watcher) return;
+    FrameRegisterBroadcast(s_watcher, FRAME_MSG_AFTER_RENDER);
+    std::fprintf(stderr, "Vy: road shots go to %s\n", folder);
+}
