@@ -65,12 +65,14 @@ public:
         const float angle = elapsed / duration * 2 * kPi;
         uint32_t first = 0;
         while (first < 5 && !(kCorners[first].limit > angle)) ++first;
-        if (first == 5) return;
+        // A clock whose time has run out shades nothing: its geometry is
+        // emptied too, or one that ended in a single long step would keep the
+        // sector of its last rebuild.
         const uint32_t n = 5 - first;
         auto* v = static_cast<Vertex*>(GrDynasetLockVertices(dynaset, 3 * n));
         const float cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
-        float px, py;
-        EdgePoint(kCorners[first].edge, std::tan(angle), &px, &py);
+        float px = cx, py = cy;
+        if (n) EdgePoint(kCorners[first].edge, std::tan(angle), &px, &py);
         triangleCount = 0;
         for (uint32_t k = first; k < 5; ++k) {
             float qx, qy;

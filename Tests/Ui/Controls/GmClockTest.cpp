@@ -33,7 +33,7 @@ TEST_F(GmClockTest, TheSectorIsWhatTheElapsedShareOfTheTurnLeaves) {
     struct Case {
         float    elapsed;
         uint32_t triangles;
-    } const cases[] = {{0, 5}, {0.1f, 5}, {2.5f, 4}, {5, 3}, {6.2f, 3}, {7.5f, 2}, {9, 1}, {9.99f, 1}};
+    } const cases[] = {{0, 5}, {0.1f, 5}, {2.5f, 4}, {5, 3}, {6.2f, 3}, {7.5f, 2}, {9, 1}, {9.99f, 1}, {10, 0}};
     GmClock* c = GmClockCreate(10);
     HandleRecord* model = GmClockDraw(c, rect);
     ASSERT_NE(model, nullptr);
