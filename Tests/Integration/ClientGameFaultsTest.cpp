@@ -63,11 +63,13 @@ TEST(ClientGameFaults, EachFaultSaysWhatHappenedAndKeepsTheStoredPreferences) {
         {"the login is refused", "wrong horse", "AdaPrime", [](ts::LoginWorld&) {}, nullptr,
          "Vy: an error box shows code 003",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")"}, true},
-        // Nothing on the pre-game screens answers the login link's loss: the
-        // client stays at character select and keeps running.
+        // Character select cannot work without the login link: it goes back
+        // to the login with the error box of a lost connection.
         {"the login server goes away at character select", "correct horse", "Nobody", [](ts::LoginWorld&) {},
-         "character select waits for a choice", nullptr,
-         {"Vy: the start-up character \"Nobody\" is not on this account; character select waits for a choice"}, false},
+         "character select waits for a choice", "Vy: an error box shows code 007",
+         {"Vy: the start-up character \"Nobody\" is not on this account; character select waits for a choice",
+          "Vy: character select: the login server's link was lost; back to the login"},
+         false},
         // The game server takes the link, never describes the instance and
         // drops the idle link.
         {"the game server never answers the travel", "correct horse", "AdaPrime",

@@ -55,6 +55,8 @@ constexpr float    kFade = 0.25f, kPanelFade = 0.5f, kInfoBackdropLonger = 36;
 constexpr uint32_t kFadeFocus = 2;
 constexpr uint32_t kPurchaseLink = 48;
 constexpr uint32_t kStatusRename = 107;
+// The error code of a lost connection.
+constexpr uint32_t kCodeConnectionLost = 7;
 constexpr uint32_t kNoProfession = UI_CH_INFO_NO_PROFESSION;
 constexpr uint32_t kFeatureSlots = 1, kFeature68 = 68, kFeature70 = 70;
 // The status choices: text and the value that travels to the game server.
@@ -222,6 +224,7 @@ public:
     void OnAppMessage(uintptr_t w) override;
 
     void Play();
+    void OnLoginLink(const FrameAppMsgRecord* m);
 
 private:
     FrameId Child(uint32_t id) const { return FrameGetChild(frame, id); }
@@ -573,6 +576,21 @@ void CUiCharSelect::Play() {
     GcPlayCharacter(name_);
 }
 
+// The login server's link went down while the player chooses: nothing on
+// this screen can work without it, so the screen goes back to the login
+// with the error box of a lost connection (code 7). A link that ends while
+// a play or delete request is out, or once the screen is hidden for the
+// travel, is the request's own business.
+void CUiCharSelect::OnLoginLink(const FrameAppMsgRecord* m) {
+    uint32_t connected = 1;
+    if (m->data && m->size >= 4) std::memcpy(&connected, m->data, 4);
+    if (connected || playPending_ || deletePending_ || !FrameIsShown(frame)) return;
+    LogMsgA(LOG_LEVEL_ERROR, "Ui: the login server's link was lost at character select; back to the login");
+    UiSay("character select: the login server's link was lost; back to the login");
+    FrameNotifyParent(frame, UI_CHAR_SELECT_NOTIFY_LOGOUT, 0, 0);
+    UiErrorShowCode(0, 0, kCodeConnectionLost);
+}
+
 void CUiCharSelect::OnPlayed(const FrameAppMsgRecord* m) {
     if (!playPending_) {
         LogMsgA(LOG_LEVEL_NOTICE, "Ui: a play result with no play request of character select; ignored");
@@ -646,6 +664,7 @@ void CUiCharSelect::OnAppMessage(uintptr_t w) {
         case GC_APP_PLAY_CHARACTER: OnPlayed(m); return;
         case GC_APP_CREATE_CHARACTER: Refill(sortMode_); return;
         case GC_APP_OFFER: OnOffer(m); return;
+        case GC_APP_AUTH_CONNECTED: OnLoginLink(m); return;
         default: return;
     }
 }
