@@ -10,6 +10,7 @@
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Frame/FrSystem.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/ActDlgAuth.h"
 #include "Ui/Pregame/UiServices.h"
@@ -176,7 +177,10 @@ void SayBox(uintptr_t box, const char16_t* text) {
 
 FrameId CreateErrorBox(FrameId parent, uint32_t childId, const TextWord* text, uint32_t style) {
     const FrameId box = FrameCreate(parent, style, childId, UiErrorBoxProc, reinterpret_cast<uintptr_t>(text), nullptr);
-    if (box && text) TextDecodeAsync(text, SayBox, box);
+    // Through the frame system's text service, which decodes the box's own
+    // texts too (the tests bind one of their own there).
+    const FrameTextServices& service = FrameGetTextServices();
+    if (box && text && service.decode) service.decode(text, SayBox, box);
     return box;
 }
 
@@ -429,7 +433,9 @@ uint32_t UiErrorBoxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         SetLabel(frame, DLG_MSG_SET_BUTTON5, kTextOk);
         break;
     }
-    case FRAME_MSG_DESTROY: TextCancelDecode(SayBox, frame); break;
+    case FRAME_MSG_DESTROY:
+        if (const auto cancel = FrameGetTextServices().cancel) cancel(SayBox, frame);
+        break;
     case FRAME_MSG_POPUP_ACTIVATE:
         if (wparam)
             if (const FrameId child = FrameGetChild(frame, 0)) FrameBringToFront(child);
