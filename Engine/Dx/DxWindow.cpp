@@ -10,6 +10,7 @@
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Img/ImgFmt.h"
 #include "Platform/Gfx/GfxD3D8.h"
+#include "Platform/Gfx/GfxGl.h"
 #include "Platform/Window/PlatWindow.h"
 
 const char kDxWindowClass[] = "Corvane_Dx_Window_Class";
@@ -97,8 +98,10 @@ uint32_t DxWindowCreate(DxDevice* d) {
     // programs are not ours to hide or destroy here.
     DxWindowRefreshDisplay(d);
     const char* title = Cb().DeviceGetTitle ? Cb().DeviceGetTitle(d->deviceId) : nullptr;
+    // When the pictures go to a window, they go to this one.
     PlatWindow* w = PlatWindowCreate(title ? title : kDxWindowClass, d->workArea[0], d->workArea[1],
-                                     d->workArea[2] - d->workArea[0], d->workArea[3] - d->workArea[1], 0);
+                                     d->workArea[2] - d->workArea[0], d->workArea[3] - d->workArea[1],
+                                     GfxExecutionSetting() == GfxExecution::Window ? uint32_t(PLAT_WINDOW_OPENGL) : 0u);
     if (!w) return 0;
     d->window = w;
     g_windows.push_back({PlatWindowId(w), d});

@@ -192,7 +192,7 @@ uint32_t Dx9DeviceReset(Dx9Device* d) {
     pp.MultiSampleType = msType;
     pp.MultiSampleQuality = msQuality;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = d->window;
+    pp.hDeviceWindow = Dx9WindowPlat(d->window);
     pp.Windowed = set != 0;
     pp.EnableAutoDepthStencil = 1;
     pp.Flags = dialog ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;

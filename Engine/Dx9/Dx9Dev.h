@@ -7,6 +7,8 @@
 
 #include "Engine/Dx9/Dx9Device.h"
 
+struct PlatWindow;
+
 // 0, or 2 when the scene cannot begin (the device stays lost).
 uint32_t  Dx9DeviceBeginScene(Dx9Device* device);
 // 1 applied, 0 not (no window, or no Direct3D device could be made).
@@ -36,6 +38,12 @@ bool Dx9WindowDestroyById(uint32_t id);
 // goes to the task bar and the window procedure hears a minimising size
 // message. Nothing when it already is minimised.
 void Dx9WindowMinimize(Dx9Window* window);
+// Brings a minimised game window back: the window procedure hears a
+// restoring size message with the device's size. Nothing when it is not
+// minimised.
+void Dx9WindowRestore(Dx9Window* window);
+// The visible window of a game window record (null without a video device).
+PlatWindow* Dx9WindowPlat(Dx9Window* window);
 
 // What a test may read of a game window.
 struct Dx9WindowInfo {

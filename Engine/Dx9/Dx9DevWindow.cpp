@@ -11,6 +11,7 @@
 #include "Engine/Dx9/Dx9DevPrivate.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9PerfHud.h"
+#include "Platform/Gfx/GfxGl.h"
 #include "Platform/Window/PlatWindow.h"
 
 namespace {
@@ -100,13 +101,16 @@ uint32_t Dx9DeviceCreateWindow(Dx9Device* d) {
     w->style = DX9_WS_OVERLAPPEDWINDOW;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     const char* title = cb->DeviceGetTitle ? cb->DeviceGetTitle(d->deviceId) : nullptr;
-    strncpy(w->title, title ? title : "Untitled", 256);
+    strncpy(w->title, title ? title : "Untitled", sizeof w->title - 1);
     w->rect = d->workArea;
     // The window layer shows the window when it has a video device; a
     // machine without one still gets the record the device renders for.
+    // When the pictures go to a window, they go to this one.
     if (PlatWindowInit())
         w->plat = PlatWindowCreate(w->title, w->rect.left, w->rect.top, w->rect.right - w->rect.left,
-                                   w->rect.bottom - w->rect.top, PLAT_WINDOW_CLOSE_BOX);
+                                   w->rect.bottom - w->rect.top,
+                                   PLAT_WINDOW_CLOSE_BOX |
+                                       (GfxExecutionSetting() == GfxExecution::Window ? uint32_t(PLAT_WINDOW_OPENGL) : 0u));
     g_windows.push_back(w);
     d->window = w;
     Dx9WindowProc(w, DX9_WM_CREATE, 0, intptr_t(d));
@@ -117,7 +121,8 @@ uint32_t Dx9DeviceCreateWindow(Dx9Device* d) {
 
 void Dx9DeviceSetWindowTitle(Dx9Device* d, const char* title) {
     if (!d->window) return;
-    strncpy(d->window->title, title ? title : "Untitled", 256);
+    strncpy(d->window->title, title ? title : "Untitled", sizeof d->window->title - 1);
+    if (d->window->plat) PlatWindowSetTitle(d->window->plat, d->window->title);
 }
 
 void Dx9DeviceSetWindowStyle(Dx9Device* d) {
@@ -217,6 +222,16 @@ void Dx9WindowMinimize(Dx9Window* w) {
     if (w->plat) PlatWindowMinimize(w->plat);
     Dx9WindowProc(w, DX9_WM_SIZE, DX9_SIZE_MINIMIZED, 0);
 }
+
+void Dx9WindowRestore(Dx9Window* w) {
+    if (!w || !w->minimized) return;
+    if (w->plat) PlatWindowRestore(w->plat);
+    Dx9Device* d = w->device;
+    const uint32_t width = d ? Dx9PropOr(d, DX9_PROP_WIDTH, 0) : 0, height = d ? Dx9PropOr(d, DX9_PROP_HEIGHT, 0) : 0;
+    Dx9WindowProc(w, DX9_WM_SIZE, DX9_SIZE_RESTORED, intptr_t((width & 0xFFFF) | (height & 0xFFFF) << 16));
+}
+
+PlatWindow* Dx9WindowPlat(Dx9Window* w) { return w ? w->plat : nullptr; }
 
 bool Dx9DeviceWindowMinimized(Dx9Device* d) { return d->window && d->window->minimized; }
 

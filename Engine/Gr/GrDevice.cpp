@@ -615,6 +615,16 @@ uint32_t GrDeviceMinimizeWindow(HGrDevice device) {
     }
 }
 
+uint32_t GrDeviceRestoreWindow(HGrDevice device) {
+    void* window = GrDeviceGetWindow(device);
+    if (!window) return 0;
+    switch (GrDeviceGet(device)->backend) {
+        case DDI_BACKEND_DX8: PlatWindowRestore(static_cast<PlatWindow*>(window)); return 1;
+        case DDI_BACKEND_DX9: Dx9WindowRestore(static_cast<Dx9Window*>(window)); return 1;
+        default: return 0;
+    }
+}
+
 uint32_t GrDeviceImeControl(HGrDevice device, uint32_t request, uint32_t arg1, uint32_t arg2) {
     GrDevice* d = GrDeviceGet(device);
     ASSERT_AT(!d->inScene, kSrc, 502);

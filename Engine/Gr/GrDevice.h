@@ -60,6 +60,9 @@ void*    GrDeviceGetWindow(HGrDevice device);
 // its back end; 1 when a window was minimised, 0 when the device has none
 // or its back end keeps no window. Not inside a scene.
 uint32_t GrDeviceMinimizeWindow(HGrDevice device);
+// Brings the device's window back from the task bar; 1 when the device has
+// a window, else 0. Not inside a scene.
+uint32_t GrDeviceRestoreWindow(HGrDevice device);
 uint32_t GrDeviceImeControl(HGrDevice device, uint32_t request, uint32_t arg1, uint32_t arg2);
 uint32_t GrDevicePrepareMaterial(HGrDevice device, HGrMaterial material);
 uint32_t GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, uint32_t depth);

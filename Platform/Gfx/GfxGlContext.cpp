@@ -55,10 +55,17 @@ EGLDisplay SurfacelessDisplay(std::string* why) {
 
 }  // namespace
 
-std::unique_ptr<GfxGlContext> GfxGlContext::Create(GfxExecution execution, int width, int height, std::string* why) {
+std::unique_ptr<GfxGlContext> GfxGlContext::Create(GfxExecution execution, int width, int height, std::string* why,
+                                                   PlatWindow* window) {
     std::unique_ptr<GfxGlContext> c(new GfxGlContext);
     if (execution == GfxExecution::Window) {
+        if (window && PlatWindowGlAttach(window)) {
+            c->m_window = window;
+            s_current = window;
+            return c;
+        }
         c->m_window = PlatWindowCreateGl("Velmora", width, height);
+        c->m_ownsWindow = true;
         if (!c->m_window) {
             if (why) *why = "no OpenGL window (no display or no OpenGL driver; see the log)";
             return nullptr;
@@ -94,8 +101,10 @@ std::unique_ptr<GfxGlContext> GfxGlContext::Create(GfxExecution execution, int w
 }
 
 GfxGlContext::~GfxGlContext() {
-    if (m_window) {
+    if (m_window && m_ownsWindow) {
         PlatWindowDestroy(m_window);
+    } else if (m_window) {
+        PlatWindowGlDetach(m_window);
     } else if (m_context) {
         if (s_current == m_context) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);
@@ -104,14 +113,13 @@ GfxGlContext::~GfxGlContext() {
 }
 
 void GfxGlContext::MakeCurrent() {
-    const void* me = m_window ? static_cast<const void*>(m_window) : m_context;
-    // EGL tells which context is current (another library may have changed it).
-    if (m_window ? s_current == me : eglGetCurrentContext() == m_context) return;
+    // SDL and EGL are asked which context is current: another library, or
+    // a window made or destroyed on this thread, may have changed it.
     if (m_window)
         PlatWindowGlMakeCurrent(m_window);
-    else
+    else if (eglGetCurrentContext() != m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
-    s_current = me;
+    s_current = m_window ? static_cast<const void*>(m_window) : m_context;
 }
 
 void GfxGlContext::Swap() {

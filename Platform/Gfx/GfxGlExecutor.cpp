@@ -1316,8 +1316,9 @@ bool GfxGlAttach(GfxDevice* device, GfxExecution execution, std::string* why) {
     }
     const D3DPRESENT_PARAMETERS& p = device->Params();
     std::string reason;
+    // The back ends hand their game window over as the device window.
     auto ctx = GfxGlContext::Create(execution, int(std::max(1u, p.BackBufferWidth)), int(std::max(1u, p.BackBufferHeight)),
-                                    &reason);
+                                    &reason, static_cast<PlatWindow*>(p.hDeviceWindow));
     if (!ctx) {
         LogMsgA(LOG_LEVEL_ERROR, "Gfx: the device draws nothing: %s.", reason.c_str());
         if (why) *why = reason;

@@ -22,7 +22,10 @@ constexpr GLenum GfxGlDxt1 = 0x83F1, GfxGlDxt3 = 0x83F2, GfxGlDxt5 = 0x83F3;
 // One GL context: EGL surfaceless (headless) or a window's.
 class GfxGlContext {
 public:
-    static std::unique_ptr<GfxGlContext> Create(GfxExecution execution, int width, int height, std::string* why);
+    // In a window: the device's own `window` when OpenGL may draw it, else a
+    // window of the context's own.
+    static std::unique_ptr<GfxGlContext> Create(GfxExecution execution, int width, int height, std::string* why,
+                                                PlatWindow* window = nullptr);
     ~GfxGlContext();
     void MakeCurrent();
     void Swap();
@@ -32,6 +35,7 @@ public:
 private:
     GfxGlContext() = default;
     PlatWindow* m_window = nullptr;
+    bool        m_ownsWindow = false;
     void* m_display = nullptr;
     void* m_context = nullptr;
 };

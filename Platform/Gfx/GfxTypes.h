@@ -384,7 +384,7 @@ struct D3DPRESENT_PARAMETERS {
     D3DMULTISAMPLE_TYPE MultiSampleType;
     uint32_t MultiSampleQuality;
     D3DSWAPEFFECT SwapEffect;
-    void* hDeviceWindow;
+    void* hDeviceWindow;  // the PlatWindow the device's pictures go to, or null
     int32_t Windowed;
     int32_t EnableAutoDepthStencil;
     D3DFORMAT AutoDepthStencilFormat;

@@ -16,6 +16,7 @@
 struct PlatWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
+    uint32_t      glUsers = 0;  // attaches of the context
 };
 
 struct PlatFont {
@@ -99,47 +100,78 @@ bool PlatWindowScreenSize(int* width, int* height) {
     return true;
 }
 
-PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int height, uint32_t flags) {
-    if (!PlatWindowInit()) return nullptr;
-    SDL_Window* w = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);
-    if (!w) {
-        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create a window (%s)", SDL_GetError());
-        return nullptr;
-    }
-    (void)flags;  // SDL always offers the close button; a window without one ignores the request
-    auto* p = new PlatWindow;
-    p->window = w;
-    ++s_open;
-    return p;
-}
+namespace {
 
-PlatWindow* PlatWindowCreateGl(const char* title, int width, int height) {
-    if (!PlatWindowInit()) return nullptr;
+void AskForGl33Core() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* w = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                     SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
-    if (!w) {
-        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create an OpenGL window (%s)", SDL_GetError());
-        return nullptr;
+}
+
+}  // namespace
+
+PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int height, uint32_t flags) {
+    if (!PlatWindowInit()) return nullptr;
+    // SDL always offers the close button; a window without one ignores the
+    // request.
+    uint32_t sdlFlags = SDL_WINDOW_SHOWN;
+    if (flags & PLAT_WINDOW_OPENGL) {
+        AskForGl33Core();
+        sdlFlags |= SDL_WINDOW_OPENGL;
     }
-    SDL_GLContext gl = SDL_GL_CreateContext(w);
-    if (!gl) {
-        LogMsgA(LOG_LEVEL_ERROR, "Window: no OpenGL 3.3 core context (%s)", SDL_GetError());
-        SDL_DestroyWindow(w);
+    SDL_Window* w = SDL_CreateWindow(title, x, y, width, height, sdlFlags);
+    if (!w) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create a window (%s)", SDL_GetError());
         return nullptr;
     }
     auto* p = new PlatWindow;
     p->window = w;
-    p->gl = gl;
     ++s_open;
     return p;
 }
 
+bool PlatWindowGlAttach(PlatWindow* window) {
+    if (!window) return false;
+    if (!window->gl) {
+        if (!(SDL_GetWindowFlags(window->window) & SDL_WINDOW_OPENGL)) return false;
+        AskForGl33Core();
+        window->gl = SDL_GL_CreateContext(window->window);
+        if (!window->gl) {
+            LogMsgA(LOG_LEVEL_ERROR, "Window: no OpenGL 3.3 core context (%s)", SDL_GetError());
+            return false;
+        }
+    } else if (!PlatWindowGlMakeCurrent(window)) {
+        return false;
+    }
+    ++window->glUsers;
+    return true;
+}
+
+void PlatWindowGlDetach(PlatWindow* window) {
+    if (!window || !window->gl || !window->glUsers || --window->glUsers) return;
+    SDL_GL_MakeCurrent(window->window, nullptr);
+    SDL_GL_DeleteContext(window->gl);
+    window->gl = nullptr;
+}
+
+PlatWindow* PlatWindowCreateGl(const char* title, int width, int height) {
+    PlatWindow* p = PlatWindowCreate(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     PLAT_WINDOW_OPENGL);
+    if (p && !PlatWindowGlAttach(p)) {
+        PlatWindowDestroy(p);
+        return nullptr;
+    }
+    return p;
+}
+
 bool PlatWindowGlMakeCurrent(PlatWindow* window) {
-    return window && window->gl && SDL_GL_MakeCurrent(window->window, window->gl) == 0;
+    if (!window || !window->gl) return false;
+    // SDL keeps the current window of each thread, and forgets it when
+    // another window is made or destroyed there (a dialog): asked, not
+    // remembered.
+    if (SDL_GL_GetCurrentWindow() == window->window && SDL_GL_GetCurrentContext() == window->gl) return true;
+    return SDL_GL_MakeCurrent(window->window, window->gl) == 0;
 }
 
 void PlatWindowGlSwap(PlatWindow* window) {

@@ -25,6 +25,7 @@ bool PlatWindowScreenSize(int* width, int* height);
 
 enum : uint32_t {
     PLAT_WINDOW_CLOSE_BOX = 1,  // the title bar offers a close button
+    PLAT_WINDOW_OPENGL = 2,     // OpenGL may draw it (PlatWindowGlAttach)
 };
 PlatWindow* PlatWindowCreate(const char* titleUtf8, int x, int y, int width, int height, uint32_t flags);
 void        PlatWindowDestroy(PlatWindow* window);
@@ -52,6 +53,12 @@ void        PlatCursorDestroy(PlatCursor* cursor);
 // context of their own, current on the calling thread after creation.
 // Null when the video driver offers no OpenGL (the reason is logged).
 PlatWindow* PlatWindowCreateGl(const char* titleUtf8, int width, int height);
+// Gives a window created with PLAT_WINDOW_OPENGL its OpenGL 3.3 core context,
+// current on the calling thread; the context is shared by every attach and
+// deleted with the last detach (or the window). False, logged, when the
+// window cannot take one.
+bool        PlatWindowGlAttach(PlatWindow* window);
+void        PlatWindowGlDetach(PlatWindow* window);
 bool        PlatWindowGlMakeCurrent(PlatWindow* window);
 void        PlatWindowGlSwap(PlatWindow* window);
 // The drawable size in pixels.

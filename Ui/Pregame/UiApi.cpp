@@ -194,8 +194,11 @@ bool CheckVideoCard(HGrDevice device) {
                vendor, deviceId);
         return true;
     }
+    // The window goes to the task bar while the question is asked; on a yes
+    // the game comes back to it, as the player expects after answering.
     GrDeviceMinimizeWindow(device);
     if (!AlertAskYesNo(ConstTxtEmbGet(57), ConstTxtEmbGet(56), 2)) return false;
+    GrDeviceRestoreWindow(device);
     return GrDeviceValidate(device) != 0;
 }
 
