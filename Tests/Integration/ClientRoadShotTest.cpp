@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,32 +186,57 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
 // the client) is the picture the client read back, and the headless road's.
 TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    // The headless run keeps off the X server (SDL's dummy video driver, as
+    // the test presets give every other test); the window run is on it.
     roadrun::Options headless;
-    headless.env = {"VELMORA_GFX=headless"};
+    headless.env = {"VELMORA_GFX=headless", "SDL_VIDEODRIVER=dummy"};
     const roadrun::Result h = roadrun::Run(headless);
     ASSERT_TRUE(h.ok) << h.err;
 
     roadrun::Options window;
-    window.env = {"VELMORA_GFX=window"};
+    window.env = {"VELMORA_GFX=window", "SDL_VIDEODRIVER=x11"};
     window.salt = 47;
     std::string grab = "/tmp/vyroadwindow-" + std::to_string(getpid()) + ".png", grabOut;
     int grabbed = -1;
+    // The X server's renderer is a video card the client does not know, so
+    // at its first start on it the client asks whether to go on, in its
+    // 600 x 200 alert window: the player answers Yes.
+    std::atomic<bool> stop{false}, answered{false};
+    std::thread player([&] {
+        const std::string answer =
+            "for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
+            "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
+            "xdotool mousemove --window $w 258 178 click 1 && exit 0; fi; done; exit 1";
+        std::string out;
+        while (!stop && !answered) {
+            if (Command(answer, &out) == 0) answered = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     const roadrun::Result w = roadrun::Run(window, [&] {
         std::string id;
         if (Command("xdotool search --onlyvisible --name '^Velmora$' | head -n 1", &id) != 0 || id.empty()) {
-            grabOut = "no window: " + id;
+            std::string tree;
+            Command("xwininfo -root -tree", &tree);
+            grabOut = "no window: " + id + tree;
             return;
         }
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
         grabbed = Command("import -window " + id + " png24:" + Quoted(grab), &grabOut);
     });
+    stop = true;
+    player.join();
+    EXPECT_TRUE(answered) << "the video card question never came";
     ASSERT_TRUE(w.ok) << w.err;
     ASSERT_EQ(grabbed, 0) << grabOut;
     std::string out;
-    EXPECT_EQ(Command(RoadShots() + " check " + Quoted(w.shots) + " map", &out), 0) << out;
+    // The picture against the painted reference is the headless pictures
+    // test's; here the window shows what the client drew, and its frames are
+    // the forms'.
+    EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(w.shots) + " map", &out), 0) << out;
     EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(grab) + " " + Quoted(w.shots + "/map.ppm"), &out), 0) << out;
     EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(grab) + " " + Quoted(h.shots + "/map.ppm"), &out), 0) << out;
-    std::remove(grab.c_str());
+    if (!std::getenv("VY_ROAD_SHOTS_KEEP")) std::remove(grab.c_str());
     roadrun::Finish(h);
     roadrun::Finish(w);
 }
