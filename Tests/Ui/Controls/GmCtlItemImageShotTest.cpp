@@ -18,6 +18,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 
@@ -52,7 +53,7 @@ protected:
         archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        for (uint32_t id : {108152u, 108154u, 143031u, 107278u, 337391u, 197730u, 257172u, kIconFile}) Put(id);
+        for (uint32_t id : {108152u, 108154u, 143031u, 107278u, 337391u, 197730u, 257172u, kIconFile}) PutArt(refs, id);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         GmCtlItemImageSetIconSource(&kShotIcons);
@@ -73,17 +74,6 @@ protected:
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
         PropDestroy(block);
-    }
-    void Put(uint32_t id) {
-        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << id;
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-        HandleClose(f);
     }
     ShotResult Shot(const std::string& step, const GmCtlItemImageParams& params, int32_t quantity, uint32_t key) {
         const FrameId icon = FrameCreate(root, 0, 1, GmCtlItemImageProc, reinterpret_cast<uintptr_t>(&params), nullptr);

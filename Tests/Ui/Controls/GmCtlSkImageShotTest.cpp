@@ -16,6 +16,7 @@
 #include "Base/rtl/Time.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkImageEffect.h"
@@ -45,7 +46,7 @@ protected:
         archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        for (uint32_t id : {265556u, 265559u, 700001u, 143772u}) Put(id);
+        for (uint32_t id : {265556u, 265559u, 700001u, 143772u}) PutArt(refs, id);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         GmCtlSkImageSetIconFileProc(ShotIconFile);
@@ -60,17 +61,6 @@ protected:
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
         PropDestroy(block);
-    }
-    void Put(uint32_t id) {
-        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << id;
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-        HandleClose(f);
     }
     ShotResult Shot(const std::string& step, bool dimmed, float charge = -1) {
         const FrameId icon = FrameCreate(root, 0, 1, GmCtlSkImageProc, 0, nullptr);

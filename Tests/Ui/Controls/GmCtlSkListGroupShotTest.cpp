@@ -17,6 +17,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkImage.h"
@@ -50,8 +51,8 @@ protected:
         archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        for (uint32_t id : {265556u, 265559u, 143772u}) Put(id);
-        for (uint32_t s = 1; s <= 6; ++s) Put(700000 + s);
+        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
+        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         Texts::Get() = Texts{};
@@ -73,17 +74,6 @@ protected:
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
         PropDestroy(block);
-    }
-    void Put(uint32_t id) {
-        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << id;
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-        HandleClose(f);
     }
     // Every model under the frame has its textures loaded.
     static bool Ready(FrameId f, size_t* models) {

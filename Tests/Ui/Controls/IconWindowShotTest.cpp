@@ -36,6 +36,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Support/TestScratch.h"
 #include "Engine/Controls/CtlServices.h"
@@ -122,7 +123,7 @@ protected:
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
         std::ifstream list(refs + "/art.txt");
-        for (uint32_t id; list >> id;) Put(id);
+        for (uint32_t id; list >> id;) PutArt(refs, id);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         static const bool once = [] {
@@ -165,17 +166,6 @@ protected:
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
         PropDestroy(block);
-    }
-    void Put(uint32_t id) {
-        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << id;
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-        HandleClose(f);
     }
     // The server's side: the skill table's entries, the bar with a
     // recharge, the inventory's bag and items.

@@ -14,6 +14,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/UiCtlTextShy.h"
 
@@ -41,7 +42,7 @@ protected:
         archive = FileOpenArchive(scratch.WPath("art.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        for (uint32_t id : {UI_DIVIDER_ART_THIN, UI_DIVIDER_ART_THICK}) Put(id);
+        for (uint32_t id : {UI_DIVIDER_ART_THIN, UI_DIVIDER_ART_THICK}) PutArt(refs, id);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
@@ -51,17 +52,6 @@ protected:
         CycleTest::TearDown();
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
-    }
-    void Put(uint32_t id) {
-        std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << id;
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, bytes.data(), uint32_t(bytes.size()));
-        HandleClose(f);
     }
     FrameId Divider(uint32_t style, uint32_t id, FramePoint at, FrameSize size) {
         const FrameId f = FrameCreate(root, style, id, UiCtlDividerProc, 0, nullptr);

@@ -1,0 +1,26 @@
+// Copies a test's art file `refs`/art-<id>.tga into the default archive as
+// the file named by that id: the picture tests give the controls the art the
+// client data would hold.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+
+inline void PutArt(const std::string& refs, uint32_t id) {
+    std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty()) << id;
+    char16_t name[4];
+    FileNameFromId(id, name);
+    HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+    ASSERT_NE(f, nullptr);
+    FileWrite(f, bytes.data(), uint32_t(bytes.size()));
+    HandleClose(f);
+}
