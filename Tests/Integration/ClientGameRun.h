@@ -3,6 +3,7 @@
 // Tools/MkData and the portal stand-in in its data archive, a loopback
 // address of the run's own on port 6112, and the client's standard error.
 #pragma once
+#include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tests/Support/ArchiveText.h"
 #include "Tools/TestServer/TestServer.h"
@@ -46,18 +47,13 @@ struct Run {
             return false;
         server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
         server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-        uint32_t host = 0;
-        for (uint32_t i = 0; i < 64 && !host; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + 37) % 0xFFFE + 2) << 8 | 13;
-            if (server.Start(6112, h)) host = h;
-        }
+        uint32_t host = loopback::StartOnOwnAddress(server, 37, 13);
         if (!host) return false;
         {
             std::lock_guard<std::mutex> g(world->lock);
             world->gameHost = host;
         }
-        addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-               std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+        addr = loopback::Address(host);
         return true;
     }
 
@@ -100,37 +96,12 @@ inline size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The preferences profile the client keeps in its archive (file 3), as
-// plain text ("<none>" when the archive or the file is missing). The archive
-// is read in a forked child: the file layer keeps state of its own once used,
-// and the test process leaves it untouched for the tests that fork after.
+// plain text ("<none>" when the archive or the file is missing), read in a
+// child so that the test process's file layer stays untouched.
 inline std::string Profile(const std::string& archivePath) {
-    int fds[2];
-    if (pipe(fds) != 0) return "<none>";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        uint32_t error = 0;
-        const std::u16string path(archivePath.begin(), archivePath.end());
-        std::string utf16 = "<none>";
-        if (ArchiveFile* archive = ExeFileOpenArchive(path.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr)) {
-            utf16 = ArchiveFileText(archive, 3);
-            ExeFileCloseArchive(archive);
-        }
-        for (size_t at = 0; at < utf16.size();) {
-            const ssize_t n = write(fds[1], utf16.data() + at, utf16.size() - at);
-            if (n <= 0) break;
-            at += size_t(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string utf16;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) utf16.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || utf16 == "<none>") return "<none>";
+    const ArchiveRead r = ArchiveFilesInChild(std::u16string(archivePath.begin(), archivePath.end()), {3});
+    if (!r.opened || r.files.at(3) == "<none>") return "<none>";
+    const std::string& utf16 = r.files.at(3);
     std::string text;
     for (size_t i = 0; i + 1 < utf16.size(); i += 2) text.push_back(utf16[i + 1] ? '?' : utf16[i]);
     return text;

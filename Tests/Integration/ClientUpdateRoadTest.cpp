@@ -11,6 +11,7 @@
 //     held before stays;
 //   - a file that arrives damaged is fetched again, and the road goes on.
 #include "Base/Exe/ExeFile.h"
+#include "Tests/Integration/LoopbackHost.h"
 #include "Client/Const/Const.h"
 #include "Platform/Os/PlatReg.h"
 #include "Tests/Shell/ChildRun.h"
@@ -45,11 +46,6 @@ struct Outcome {
     int         status = -1;
     bool        exited = false;
 };
-
-std::string AddressText(uint32_t host) {
-    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-           std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
-}
 
 // Reads the child's output from `fd` into `text` until `seen`(text) holds,
 // the output closes or timeoutMs pass; true when `seen` held.
@@ -119,17 +115,14 @@ protected:
         server->SetHandler(ts::Kind::Game, ts::GameHandler(world));
         if (files) server->SetHandler(ts::Kind::File, files->MakeHandler(0));
         if (host) return server->Start(6112, host) ? host : 0;
-        for (uint32_t i = 0; i < 64 && !host; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + 41) % 0xFFFE + 2) << 8 | 13;
-            if (server->Start(6112, h)) host = h;
-        }
+        host = loopback::StartOnOwnAddress(*server, 41, 13);
         std::lock_guard<std::mutex> g(world->lock);
         world->gameHost = host;
         return host;
     }
 
     pid_t Start(uint32_t host, int* errFd) {
-        const std::string addr = AddressText(host) + ":6112";
+        const std::string addr = loopback::Address(host);
         return childrun::Spawn({client, "-nosound", "-authsrv", addr, "-filesrv", addr, "-email", "ada@example.com",
                                 "-password", "correct horse", "-character", "AdaPrime"},
                                childrun::Environment(home, {"VELMORA_GFX=headless",
@@ -171,21 +164,22 @@ protected:
     }
 
     // Every set file in the archive as served, and the kept file as it was
-    // when one was put there.
+    // when one was put there; read in a child so that the test process's
+    // file layer stays untouched for the tests that fork clients after it.
     void ExpectTheSetStored(bool kept) {
-        uint32_t error = 0;
-        const std::u16string archivePath = std::u16string(client.begin(), client.end()) + u".dat";
-        ArchiveFile* archive = ExeFileOpenArchive(archivePath.c_str(), FILE_OPEN_READ_ONLY, &error, nullptr);
-        ASSERT_NE(archive, nullptr) << error;
-        EXPECT_EQ(ExeFileArchiveOpenedHow(archive), uint32_t(ARCHIVE_OPENED));
+        std::vector<uint32_t> ids;
+        for (const auto& entry : set) ids.push_back(entry.first);
+        if (kept) ids.push_back(kKeptFileId);
+        const ArchiveRead r = ArchiveFilesInChild(std::u16string(client.begin(), client.end()) + u".dat", ids);
+        ASSERT_TRUE(r.opened);
+        EXPECT_EQ(r.openedHow, uint32_t(ARCHIVE_OPENED));
         for (const auto& [id, content] : set) {
-            EXPECT_TRUE(ArchiveFileText(archive, id) == std::string(content.begin(), content.end()))
+            EXPECT_TRUE(r.files.at(id) == std::string(content.begin(), content.end()))
                 << "file " << id << " is not stored as served";
         }
         if (kept) {
-            EXPECT_EQ(ArchiveFileText(archive, kKeptFileId), kKept);
+            EXPECT_EQ(r.files.at(kKeptFileId), kKept);
         }
-        ExeFileCloseArchive(archive);
     }
 
     // An archive holding one file of its own before the client first runs.

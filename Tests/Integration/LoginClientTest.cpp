@@ -5,6 +5,7 @@
 // password shows up nowhere: not on standard error, not in any file the
 // client left in its home.
 #include "Tools/TestServer/TestServer.h"
+#include "Tests/Integration/LoopbackHost.h"
 #include "Tools/TestServer/TsLogin.h"
 #include "Tests/Shell/ChildRun.h"
 
@@ -66,18 +67,13 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-    uint32_t host = 0;
-    for (uint32_t i = 0; i < 64 && !host; ++i) {
-        const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i) % 0xFFFE + 2) << 8 | 7;
-        if (server.Start(6112, h)) host = h;
-    }
+    uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
     ASSERT_NE(host, 0u);
     {
         std::lock_guard<std::mutex> g(world->lock);
         world->gameHost = host;
     }
-    const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-                             std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+    const std::string addr = loopback::Address(host);
 
     int errFd = -1;
     const pid_t pid = childrun::Spawn(

@@ -2,6 +2,7 @@
 // and game servers, with its road shots (pictures and frame trees of every
 // screen it settles on) written into a folder of the run.
 #pragma once
+#include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
@@ -51,20 +52,6 @@ inline std::vector<std::string> Steps(const std::string& folder) {
     return steps;
 }
 
-// A loopback address of this run's own keeps runs apart on port 6112.
-inline uint32_t StartServer(ts::TestServer& server, uint32_t salt) {
-    for (uint32_t i = 0; i < 64; ++i) {
-        const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + salt) % 0xFFFE + 2) << 8 | 13;
-        if (server.Start(6112, h)) return h;
-    }
-    return 0;
-}
-
-inline std::string Address(uint32_t host) {
-    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-           std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
-}
-
 struct Options {
     std::vector<std::string> args;                  // more arguments of the client
     std::vector<std::string> env;                   // more environment of the client
@@ -97,13 +84,13 @@ Result Run(const Options& o, AtUntil atUntil) {
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
     server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-    const uint32_t host = StartServer(server, o.salt);
+    const uint32_t host = loopback::StartOnOwnAddress(server, o.salt, 13);
     if (!host) return r;
     {
         std::lock_guard<std::mutex> g(world->lock);
         world->gameHost = host;
     }
-    std::vector<std::string> args = {client, "-nosound", "-nodownload", "-authsrv", Address(host)};
+    std::vector<std::string> args = {client, "-nosound", "-nodownload", "-authsrv", loopback::Address(host)};
     if (o.character)
         args.insert(args.end(), {"-email", "ada@example.com", "-password", "correct horse", "-character", o.character});
     args.insert(args.end(), o.args.begin(), o.args.end());

@@ -9,6 +9,7 @@
 // client then quits cleanly on SIGTERM and the password shows up nowhere on
 // its standard error.
 #include "Tools/TestServer/TestServer.h"
+#include "Tests/Integration/LoopbackHost.h"
 #include "Tools/TestServer/TsLogin.h"
 #include "Tests/Shell/ChildRun.h"
 
@@ -62,18 +63,13 @@ TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
         server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
         server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
         // A loopback address of this run's own keeps runs apart on port 6112.
-        uint32_t host = 0;
-        for (uint32_t i = 0; i < 64 && !host; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i + 17) % 0xFFFE + 2) << 8 | 9;
-            if (server.Start(6112, h)) host = h;
-        }
+        uint32_t host = loopback::StartOnOwnAddress(server, 17, 9);
         ASSERT_NE(host, 0u);
         {
             std::lock_guard<std::mutex> g(world->lock);
             world->gameHost = host;
         }
-        const std::string addr = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-                                 std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255) + ":6112";
+        const std::string addr = loopback::Address(host);
 
         int errFd = -1;
         const std::string until = c.until;

@@ -10,6 +10,7 @@
 //     removed from the archive, nothing is started, and the running client
 //     goes on and signs in.
 #include "Base/Exe/ExeFile.h"
+#include "Tests/Integration/LoopbackHost.h"
 #include "Client/Const/Const.h"
 #include "Client/Net/DnSig.h"
 #include "Platform/Os/PlatReg.h"
@@ -165,15 +166,10 @@ protected:
         server->SetHandler(ts::Kind::Login, ts::LoginHandler(world));
         server->SetHandler(ts::Kind::Game, ts::GameHandler(world));
         server->SetHandler(ts::Kind::File, files->MakeHandler(0));
-        uint32_t host = 0;
-        for (uint32_t i = 0; i < 64 && !host; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 64 + i) % 0xFFFE + 2) << 8 | 9;
-            if (server->Start(6112, h)) host = h;
-        }
+        uint32_t host = loopback::StartOnOwnAddress(*server, 0, 9);
         EXPECT_NE(host, 0u);
         world->gameHost = host;
-        return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
-               std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
+        return loopback::HostText(host);
     }
 
     std::string home, client, original;
