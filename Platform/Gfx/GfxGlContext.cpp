@@ -101,10 +101,9 @@ std::unique_ptr<GfxGlContext> GfxGlContext::Create(GfxExecution execution, int w
 }
 
 GfxGlContext::~GfxGlContext() {
-    if (m_window && m_ownsWindow) {
-        PlatWindowDestroy(m_window);
-    } else if (m_window) {
+    if (m_window) {
         PlatWindowGlDetach(m_window);
+        if (m_ownsWindow) PlatWindowDestroy(m_window);
     } else if (m_context) {
         if (s_current == m_context) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);

@@ -149,7 +149,12 @@ bool PlatWindowGlAttach(PlatWindow* window) {
 }
 
 void PlatWindowGlDetach(PlatWindow* window) {
-    if (!window || !window->gl || !window->glUsers || --window->glUsers) return;
+    if (!window || !window->glUsers || --window->glUsers) return;
+    if (!window->window) {
+        delete window;  // destroyed while in use
+        return;
+    }
+    if (!window->gl) return;
     SDL_GL_MakeCurrent(window->window, nullptr);
     SDL_GL_DeleteContext(window->gl);
     window->gl = nullptr;
@@ -180,14 +185,18 @@ void PlatWindowGlSwap(PlatWindow* window) {
 
 void PlatWindowGlSize(PlatWindow* window, int* width, int* height) {
     *width = *height = 0;
-    if (window) SDL_GL_GetDrawableSize(window->window, width, height);
+    if (window && window->window) SDL_GL_GetDrawableSize(window->window, width, height);
 }
 
 void PlatWindowDestroy(PlatWindow* window) {
-    if (!window) return;
+    if (!window || !window->window) return;
     if (window->gl) SDL_GL_DeleteContext(window->gl);
+    window->gl = nullptr;
     SDL_DestroyWindow(window->window);
-    delete window;
+    window->window = nullptr;
+    // A device drawing into the window may outlive it: the record stays,
+    // drawing nothing, until its last OpenGL user lets it go.
+    if (!window->glUsers) delete window;
     --s_open;
     // SDL keeps per-thread data (its error text) for a thread it did not
     // start and never frees it when that thread ends: a window's thread lets

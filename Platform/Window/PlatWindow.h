@@ -56,7 +56,8 @@ PlatWindow* PlatWindowCreateGl(const char* titleUtf8, int width, int height);
 // Gives a window created with PLAT_WINDOW_OPENGL its OpenGL 3.3 core context,
 // current on the calling thread; the context is shared by every attach and
 // deleted with the last detach (or the window). False, logged, when the
-// window cannot take one.
+// window cannot take one. A window destroyed while attached draws nothing
+// more, and its record goes with the last detach.
 bool        PlatWindowGlAttach(PlatWindow* window);
 void        PlatWindowGlDetach(PlatWindow* window);
 bool        PlatWindowGlMakeCurrent(PlatWindow* window);
