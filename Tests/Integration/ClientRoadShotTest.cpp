@@ -200,7 +200,9 @@ TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
     int grabbed = -1;
     // The X server's renderer is a video card the client does not know, so
     // at its first start on it the client asks whether to go on, in its
-    // 600 x 200 alert window: the player answers Yes.
+    // 600 x 200 alert window: the player answers Yes, and clicks again while
+    // the question stays (a click that comes while the window is still being
+    // mapped is lost).
     std::atomic<bool> stop{false}, answered{false};
     std::thread player([&] {
         const std::string answer =
@@ -208,9 +210,9 @@ TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
             "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
             "xdotool mousemove --window $w 258 178 click 1 && exit 0; fi; done; exit 1";
         std::string out;
-        while (!stop && !answered) {
+        while (!stop) {
             if (Command(answer, &out) == 0) answered = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     const roadrun::Result w = roadrun::Run(window, [&] {
