@@ -603,27 +603,29 @@ void* GrDeviceGetWindow(HGrDevice device) {
     return window;
 }
 
-uint32_t GrDeviceMinimizeWindow(HGrDevice device) {
+namespace {
+
+// Runs `plat` or `dx9` on the device's window (the one GrDeviceGetWindow
+// gives): the window record is the back end's own, a window of the window
+// layer for the Direct3D 8 back end, a game-window record for the Direct3D 9
+// one. 1 when the device has a window its back end keeps.
+uint32_t OnDeviceWindow(HGrDevice device, void (*plat)(PlatWindow*), void (*dx9)(Dx9Window*)) {
     void* window = GrDeviceGetWindow(device);
     if (!window) return 0;
-    // The window record is the back end's own: a window of the window layer
-    // for the Direct3D 8 back end, a game-window record for the Direct3D 9 one.
     switch (GrDeviceGet(device)->backend) {
-        case DDI_BACKEND_DX8: PlatWindowMinimize(static_cast<PlatWindow*>(window)); return 1;
-        case DDI_BACKEND_DX9: Dx9WindowMinimize(static_cast<Dx9Window*>(window)); return 1;
+        case DDI_BACKEND_DX8: plat(static_cast<PlatWindow*>(window)); return 1;
+        case DDI_BACKEND_DX9: dx9(static_cast<Dx9Window*>(window)); return 1;
         default: return 0;
     }
 }
 
-uint32_t GrDeviceRestoreWindow(HGrDevice device) {
-    void* window = GrDeviceGetWindow(device);
-    if (!window) return 0;
-    switch (GrDeviceGet(device)->backend) {
-        case DDI_BACKEND_DX8: PlatWindowRestore(static_cast<PlatWindow*>(window)); return 1;
-        case DDI_BACKEND_DX9: Dx9WindowRestore(static_cast<Dx9Window*>(window)); return 1;
-        default: return 0;
-    }
+}  // namespace
+
+uint32_t GrDeviceMinimizeWindow(HGrDevice device) {
+    return OnDeviceWindow(device, PlatWindowMinimize, Dx9WindowMinimize);
 }
+
+uint32_t GrDeviceRestoreWindow(HGrDevice device) { return OnDeviceWindow(device, PlatWindowRestore, Dx9WindowRestore); }
 
 uint32_t GrDeviceImeControl(HGrDevice device, uint32_t request, uint32_t arg1, uint32_t arg2) {
     GrDevice* d = GrDeviceGet(device);
