@@ -59,6 +59,9 @@ public:
 
 uint32_t Run(AlertDlg* w) {
     w->RepaintIfDirty();
+    // The window is shown and drawn: standard error says so, as the road's
+    // other steps do, so a run from outside knows the player is being asked.
+    std::fprintf(stderr, "Vy: an alert window is up\n");
     if (s_hook) s_hook(w);
     while (!w->done && OsWindowGetHandle(w)) {
         if (!OsWindowPump(1)) break;

@@ -13,12 +13,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -200,21 +197,21 @@ TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
     int grabbed = -1;
     // The X server's renderer is a video card the client does not know, so
     // at its first start on it the client asks whether to go on, in its
-    // 600 x 200 alert window: the player answers Yes, and clicks again while
-    // the question stays (a click that comes while the window is still being
-    // mapped is lost).
-    std::atomic<bool> stop{false}, answered{false};
-    std::thread player([&] {
-        const std::string answer =
+    // 600 x 200 alert window: once the client says the alert is up, the
+    // player clicks Yes (the pointer's move is waited for, so the click
+    // lands on the button).
+    bool answered = false, clicked = false;
+    std::string answerOut;
+    window.watch = [&](const std::string& err) {
+        if (answered || err.find("Vy: an alert window is up") == std::string::npos) return;
+        answered = true;
+        const int rc = Command(
             "for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
             "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
-            "xdotool mousemove --window $w 258 178 click 1 && exit 0; fi; done; exit 1";
-        std::string out;
-        while (!stop) {
-            if (Command(answer, &out) == 0) answered = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+            "xdotool mousemove --sync --window $w 258 178 click 1 && exit 0; fi; done; exit 1",
+            &answerOut);
+        clicked = rc == 0;
+    };
     const roadrun::Result w = roadrun::Run(window, [&] {
         std::string id;
         if (Command("xdotool search --onlyvisible --name '^Velmora$' | head -n 1", &id) != 0 || id.empty()) {
@@ -226,9 +223,8 @@ TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
         grabbed = Command("import -window " + id + " png24:" + Quoted(grab), &grabOut);
     });
-    stop = true;
-    player.join();
     EXPECT_TRUE(answered) << "the video card question never came";
+    EXPECT_TRUE(clicked) << "no alert window to click: " << answerOut;
     ASSERT_TRUE(w.ok) << w.err;
     ASSERT_EQ(grabbed, 0) << grabOut;
     std::string out;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -58,6 +59,8 @@ struct Options {
     const char*              character = "AdaPrime"; // null: no start-up sign-in
     std::string              until = "map";         // the step whose shot ends the run
     uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
+    // Called with the client's standard error so far, each time more arrives.
+    std::function<void(const std::string&)> watch;
 };
 
 // Runs the road; waits for the shot of `until`, calls `atUntil` while the
@@ -102,6 +105,7 @@ Result Run(const Options& o, AtUntil atUntil) {
     const std::string line = "Vy: road shot " + o.until + " written";
     bool seen = false;
     r.err = childrun::ReadAndStopWhen(pid, errFd, 120000, [&](const std::string& e) {
+        if (o.watch) o.watch(e);
         if (seen || e.find(line) == std::string::npos) return false;
         seen = true;
         atUntil();
