@@ -1,7 +1,8 @@
 // The skill icon on a headless device: its built-in materials draw the icon
 // under its border cell, and dimmed as the desaturated icon under grey,
 // against pictures Tools/skill-icon-shots paints with numpy from the
-// control's geometry and the materials' colour rules.
+// control's geometry and the materials' colour rules; the recharge sweep's
+// radial clock at four times.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,7 @@ using namespace frtest;
 namespace {
 
 constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
+constexpr float    kRechargeSeconds = 100000;
 
 uint32_t ShotIconFile(uint32_t skill) { return skill == 1 ? 700001 : 0; }
 
@@ -62,7 +64,9 @@ protected:
         if (archive) HandleClose(archive);
         PropDestroy(block);
     }
-    ShotResult Shot(const std::string& step, bool dimmed, float charge = -1) {
+    // `gone`, when not negative, is the share of a long recharge that has
+    // passed: the sweep's clock shades the rest of the turn.
+    ShotResult Shot(const std::string& step, bool dimmed, float charge = -1, float gone = -1) {
         const FrameId icon = FrameCreate(root, 0, 1, GmCtlSkImageProc, 0, nullptr);
         FrameSetRect(icon, FramePoint{16, 16}, FrameSize{64, 64});
         FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, 1, 0);
@@ -74,6 +78,12 @@ protected:
             // The fraction as the fill takes it (the icon's message sends
             // current / required, below 1).
             FrameSendMessage(FrameGetChild(icon, GM_SK_CHILD_CHARGE), 70, reinterpret_cast<uintptr_t>(&charge), 0);
+        }
+        if (gone >= 0) {
+            // A recharge long enough that the frames drawn move its hand by
+            // far less than a pixel at the icon's rim.
+            const GmSkImageTimes times{kRechargeSeconds * (1 - gone), kRechargeSeconds};
+            FrameSendMessage(icon, GM_SK_IMAGE_MSG_RECHARGE, reinterpret_cast<uintptr_t>(&times), 0);
         }
         Tick();
         picture.clear();
@@ -144,11 +154,17 @@ TEST_P(SkImageShot, DISABLED_TheChargeFillCoversItsFraction) {
     }
 }
 
-// The recharge sweep is drawn by the client clock (GmClock), which is a
-// placeholder until the client controls are built; the coverage of its
-// sweep at 10, 50 and 90 % is checked against Pillow's shapes then.
-TEST_P(SkImageShot, DISABLED_RechargeSweepCoverage) {
-    GTEST_SKIP() << "the recharge sweep's clock is a placeholder until the client controls land";
+// The recharge sweep is the radial clock over the whole icon: at four times
+// (one on each edge the sweep's end can reach) the part of the turn still
+// to run lies dark over the icon and its border, the part gone shows them
+// as they are.
+TEST_P(SkImageShot, DISABLED_TheRechargeClockShadesTheTurnStillToRun) {
+    for (const auto& [step, gone] : {std::pair<const char*, float>{"sweep10", 0.1f}, {"sweep38", 0.375f},
+                                     {"sweep62", 0.625f}, {"sweep90", 0.9f}}) {
+        const ShotResult r = Shot(step, false, -1, gone);
+        EXPECT_EQ(r.wrong, 0u) << step << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
+        EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10) << step;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SkImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
