@@ -1,7 +1,8 @@
 // The web link control on a started frame system: the address each kind of
 // subject makes, the subjects it refuses (keeping the link it had), the
 // site its tooltip names, the click that opens the address, and the guild
-// pages against Tools/weblink-pages' urllib model.
+// pages against Tools/weblink-pages' urllib model; the link button around a
+// client button.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "Base/rtl/Str.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Url.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
+#include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Controls/UiCtlWebLink.h"
 
 using namespace skintest;
@@ -128,6 +131,80 @@ TEST_F(WebLink, AClickOpensTheAddressAsItIsThen) {
     FrameNotifyParent(FrameGetChild(link, 0), 6, 0, 0);
     ASSERT_EQ(Opened().size(), 1u);
     EXPECT_TRUE(EndsWith(Opened()[0], "/Game_link:Skill_9"));
+}
+
+// The link button: a tooltip frame around one client button that takes the
+// frame's high style bits, shows, hides and measures with it, and passes on
+// the button's own notices and messages.
+class LinkButton : public SkinTest {
+protected:
+    FrameId owner = 0, link = 0, button = 0;
+    std::vector<std::pair<uint32_t, uintptr_t>> notes;
+    void SetUp() override {
+        SkinTest::SetUp();
+        owner = Box("owner", root, 0, 0, 800, 600);
+        On(owner, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n->childId != 1) return FrameCallNext(r, w, l);
+            notes.emplace_back(n->code, n->wparam);
+            return uint32_t(0);
+        });
+        link = FrameCreate(owner, 0x3000 | 0x45, 1, UiCtlLinkButtonProc, 0, nullptr);
+        FrameSetRect(link, {10, 10}, {120, 30});
+        button = FrameGetChild(link, 0);
+        Tick();
+    }
+    static uint32_t Mask(FrameId f) { return FrameSetMouseMask(f, 0, 0); }
+};
+
+TEST_F(LinkButton, TheButtonTakesTheHighStyleBitsAndTheLinkInsetsTwoUnits) {
+    ASSERT_NE(button, 0u);
+    const uint32_t style = FrameTestStyle(button, 0xFFFFFFFFu);
+    EXPECT_EQ(style & 0xFFFFF000u, 0x3000u);
+    EXPECT_EQ(style & 0xFFFu & ~0x280u & 0x45u, 0u) << std::hex << style;
+    EXPECT_EQ(style & 0x280u, 0x280u);
+    // The same chrome without the wrapper.
+    const FrameId tip = FrameCreate(owner, 0x3000 | 0x45, 2, UiCtlTipProc, 0, nullptr);
+    FrameSetRect(tip, {10, 100}, {120, 30});
+    const FrameRect plain = Insets(tip), inset = Insets(link);
+    EXPECT_FLOAT_EQ(inset.left, plain.left - 2);
+    EXPECT_FLOAT_EQ(inset.top, plain.top - 2);
+    EXPECT_FLOAT_EQ(inset.right, plain.right - 2);
+    EXPECT_FLOAT_EQ(inset.bottom, plain.bottom - 2);
+    const FrameSize measured = FrameMeasure(button, {1000, 1000}), answered = Query(link);
+    EXPECT_GT(measured.width, 0);
+    EXPECT_FLOAT_EQ(answered.width, measured.width);
+    EXPECT_FLOAT_EQ(answered.height, measured.height);
+}
+
+TEST_F(LinkButton, HidingMakesBothFramesTransparentAndShowingGivesThemTheMouseBack) {
+    FrameShow(link, false);
+    Tick();
+    EXPECT_FALSE(FrameIsShown(button));
+    EXPECT_EQ(Mask(link), 0u);
+    EXPECT_EQ(Mask(button), 0u);
+    FrameShow(link, true);
+    Tick();
+    EXPECT_TRUE(FrameIsShown(button));
+    EXPECT_EQ(Mask(link), 17u);
+    EXPECT_EQ(Mask(button), 17u);
+}
+
+TEST_F(LinkButton, OnlyTheButtonsOwnNoticesReachTheParentAndMessagesReachTheButton) {
+    // The link's own frame notices reach the owner too: the button's are
+    // told apart by their marked parameters.
+    for (uint32_t code : {1u, 5u, 6u, 9u}) FrameNotify(button, code, 100 + code, 0);
+    std::vector<std::pair<uint32_t, uintptr_t>> passed;
+    for (const auto& n : notes)
+        if (n.second > 100) passed.push_back(n);
+    EXPECT_EQ(passed, (std::vector<std::pair<uint32_t, uintptr_t>>{{6, 106}, {9, 109}}));
+    FrameSendMessage(link, CTL_BTN_SET_CHECKED, 1, 0);
+    uintptr_t checked = 0;
+    FrameSendMessage(button, CTL_BTN_GET_CHECKED, 0, reinterpret_cast<uintptr_t>(&checked));
+    EXPECT_EQ(checked, 1u);
+    checked = 0;
+    FrameSendMessage(link, CTL_BTN_GET_CHECKED, 0, reinterpret_cast<uintptr_t>(&checked));
+    EXPECT_EQ(checked, 1u);
 }
 
 TEST(WebLinkGuildPages, DISABLED_TheyMatchTheUrllibModel) {
