@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrText.h"
+#include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
@@ -332,17 +333,46 @@ void MissionUpdate(Mission* m, float t) {
 }
 
 // ------------------------------------------------------ the recharge bar
-HandleRecord* g_rechargeQuad = nullptr;
+HandleRecord*  g_rechargeMaterial = nullptr;  // white, tinted by each model's colour
 constexpr float kSpringTime = 0.5f;
+constexpr Fvf   kQuadFvf = 265;  // position, colour, one texture pair
+
+struct QuadVertex {
+    float    x, y, z;
+    uint32_t colour;
+    float    u, v;
+};
+static_assert(sizeof(QuadVertex) == 24);
+
+// One quad of the bar: its rewritable vertices and the model over them.
+struct Quad {
+    HandleRecord* geometry = nullptr;
+    HandleRecord* model = nullptr;
+};
 
 struct Recharge {
     explicit Recharge(FrameId f) : frame(f) {}
     FrameId       frame;
     float         spring = kSpringTime, position = 0, target = 0, velocity = 0, opacity = 1;
-    HandleRecord* background = nullptr;
-    HandleRecord* fill = nullptr;
+    Quad          back, front;  // the black frame and the fill
     uint32_t      colour = 0xFFFFFFFFu;
 };
+
+Quad MakeQuad() {
+    Quad q;
+    q.geometry = GrDynasetCreate(kQuadFvf, 0);
+    Handle      geometry = q.geometry;
+    HGrMaterial material = g_rechargeMaterial;
+    q.model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+    ASSERT(q.model != nullptr);
+    GrTransIdentity(GR_STACK_MODEL);
+    GrModelSetTransform(q.model, 0);
+    return q;
+}
+void CloseQuad(Quad& q) {
+    Close(q.model);
+    Close(q.geometry);
+}
 
 void RechargeColours(Recharge* r) {
     const uint32_t a = AlphaOf(r->opacity * r->opacity);
@@ -352,19 +382,23 @@ void RechargeColours(Recharge* r) {
         const float c = float((r->colour >> shift) & 0xFF);
         fill |= uint32_t(std::clamp(std::lround(c + (255 - c) * r->position), 0L, 255L)) << shift;
     }
-    GrModelSetColor(r->background, &back);
-    GrModelSetColor(r->fill, &fill);
+    GrModelSetColor(r->back.model, &back);
+    GrModelSetColor(r->front.model, &fill);
 }
 
-// The unit quad scaled and moved over (x0, y0)-(x1, y1); a frame not yet
-// sized (or thinner than its two border pixels) gets a vanishing quad, as
-// the transform takes no zero scale.
-void Place(HandleRecord* m, float x0, float y0, float x1, float y1) {
+// The quad's vertices rewritten over (x0, y0)-(x1, y1) in the frame's own
+// coordinates: the frame system places a content model by its transform
+// slot 0 (the frame's origin), so the quad's size lives in its vertices. A
+// frame not yet sized (or thinner than its two border pixels) gets a
+// vanishing quad.
+void Place(const Quad& q, float x0, float y0, float x1, float y1) {
     constexpr float kVanishing = 1e-6f;
-    GrTransIdentity(GR_STACK_MODEL);
-    GrTransScaleTranslate(GR_STACK_MODEL, {std::max(x1 - x0, kVanishing), std::max(y1 - y0, kVanishing), 1},
-                          {x0, y0, 0});
-    GrModelSetTransform(m, 0);
+    x1 = std::max(x1, x0 + kVanishing), y1 = std::max(y1, y0 + kVanishing);
+    auto* v = static_cast<QuadVertex*>(GrDynasetLockVertices(q.geometry, 6));
+    const float corners[6][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
+    for (const auto& c : corners) *v++ = QuadVertex{c[0], c[1], 0, 0xFFFFFFFFu, 0.5f, 0.5f};
+    const float lo[3] = {x0, y0, 0}, hi[3] = {x1, y1, 0};
+    GrDynasetUnlock(q.geometry, lo, hi);
 }
 
 void RechargeLayout(Recharge* r) {
@@ -375,9 +409,9 @@ void RechargeLayout(Recharge* r) {
     FrameSendMessage(r->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&value));
     FrameSendMessage(r->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&maximum));
     const float f = UiProgressFraction(float(value), float(maximum));
-    Place(r->background, 0, 0, W, H);
+    Place(r->back, 0, 0, W, H);
     const float width = p * std::max(0.001f, std::round(f * (W - 2 * p) / p));
-    Place(r->fill, p, p, p + width, H - p);
+    Place(r->front, p, p, p + width, H - p);
 }
 
 }  // namespace
@@ -527,28 +561,25 @@ uint32_t UiCtlRechargeBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(wparam)->baseProc = CtlProgressProc; break;
     case FRAME_MSG_PROC_FIRST_USE: {
-        ASSERT(g_rechargeQuad == nullptr);
+        ASSERT(g_rechargeMaterial == nullptr);
         HGrTexture     white = GrTexCreateSolid(0xFFFFFFFFu);
         const int32_t  op = 7, arrays = 0, transforms = 0;
         const uint32_t stage = 26;
-        HGrMaterial    m = GrMaterialCreate(1, &white, &op, &stage, &arrays, &transforms, 992, 0);
+        g_rechargeMaterial = GrMaterialCreate(1, &white, &op, &stage, &arrays, &transforms, 992, 0);
         HandleClose(white);
-        const float unit[4] = {0, 0, 1, 1};
-        g_rechargeQuad = GrBuildQuadModel(unit, 0, 0, m);
-        HandleClose(m);
         break;
     }
     case FRAME_MSG_LAST_FRAME_GONE:
-        ASSERT(g_rechargeQuad != nullptr);
-        Close(g_rechargeQuad);
+        ASSERT(g_rechargeMaterial != nullptr);
+        Close(g_rechargeMaterial);
         break;
     case FRAME_MSG_CREATE: {
         const uint32_t r = FrameCallNext(rec, wparam, lparam);  // the engine bar first: the layout reads it
         Recharge* p = new Recharge(rec->frame);
         Adopt(rec, p);
         FrameSetOwnOpacity(rec->frame, true);
-        p->background = GrModelClone(g_rechargeQuad);
-        p->fill = GrModelClone(g_rechargeQuad);
+        p->back = MakeQuad();
+        p->front = MakeQuad();
         RechargeColours(p);
         RechargeLayout(p);
         return r;
@@ -556,9 +587,9 @@ uint32_t UiCtlRechargeBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     case FRAME_MSG_DESTROY:
         if (rec->userData && *rec->userData) {
             Recharge* p = Ctl<Recharge>(rec);
-            ASSERT(p->background && p->fill);
-            Close(p->background);
-            Close(p->fill);
+            ASSERT(p->back.model && p->front.model);
+            CloseQuad(p->back);
+            CloseQuad(p->front);
         }
         Drop<Recharge>(rec);
         break;
@@ -592,8 +623,8 @@ uint32_t UiCtlRechargeBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     case CTL_PROGRESS_MSG_PAINT: {
         Recharge* p = Ctl<Recharge>(rec);
         const uint32_t L = reinterpret_cast<const CtlProgressPaint*>(wparam)->content.layers;
-        if (L & 1) FrameAddModels(rec->frame, 1, &p->background, 0);
-        if (L & 2) FrameAddModels(rec->frame, 1, &p->fill, 1);
+        if (L & 1) FrameAddModels(rec->frame, 1, &p->back.model, 0);
+        if (L & 2) FrameAddModels(rec->frame, 1, &p->front.model, 1);
         return 0;
     }
     case CTL_PROGRESS_MSG_REDRAW:
@@ -637,6 +668,6 @@ bool UiMissionGetState(FrameId frame, UiMissionState* out) {
 bool UiRechargeGetState(FrameId frame, UiRechargeState* out) {
     const Recharge* r = FindLive<Recharge>(frame);
     if (!r) return false;
-    *out = {r->position, r->velocity, r->opacity, r->colour, r->background, r->fill};
+    *out = {r->position, r->velocity, r->opacity, r->colour, r->back.model, r->front.model};
     return true;
 }
