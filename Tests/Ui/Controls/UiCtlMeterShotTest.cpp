@@ -1,8 +1,9 @@
-// The meter, progress bar and recharge bar skins on a headless device at 0,
+// The meter, progress bar, mission progress and recharge bar skins on a headless device at 0,
 // 50 and 100 % against the picture Tools/meter-shots paints with numpy: the
 // plain meter's two colours split at the value, the textured meter's and the
 // bar's leading edge placed by the fill rule with the cell's columns one a
-// unit, and the recharge bar's fill inside its black frame.
+// unit, the mission progress's columns spread one past its edge, and the
+// recharge bar's fill inside its black frame.
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ protected:
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
         for (uint32_t id = 205419; id <= 205441; ++id) PutArt(refs, id);
+        for (uint32_t id : {UI_MISSION_FILL_FILE, UI_MISSION_FLASH_FILE, UI_MISSION_BORDER_FILE}) PutArt(refs, id);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
@@ -89,7 +91,8 @@ TEST_P(MeterShot, DISABLED_EachSkinFillsToItsValue) {
         FrameSendMessage(bar, UI_PROGRESS_BAR_MSG_COLOR, 0, 0);
         const FrameId recharge = Bar(UiCtlRechargeBarProc, id++, {850, y}, {120, 6}, value);
         FrameSendMessage(recharge, UI_RECHARGE_MSG_COLOR, reinterpret_cast<uintptr_t>(rechargeColour), 0);
-        frames.insert(frames.end(), {plain, textured, bar});
+        const FrameId mission = Bar(UiCtlMissionProgressProc, id++, {100, y - 300}, {200, 12}, value);
+        frames.insert(frames.end(), {plain, textured, bar, mission});
     }
     // The fills draw once their sheets have loaded: the frames until every
     // model is ready, then one more.
