@@ -225,16 +225,18 @@ void Layout(FrameId page, float width, float height) {
         FramePlace(t, 0x125, &col, &tall);
     }
     if (const FrameId c = Child(DLG_KEY_CAPTURE)) FramePlace(c, 0x125, &col, nullptr);
-    // The rest from the top down.
+    // The capture field's label stands on it, below the list of bound keys,
+    // which fills what is left of the column under its own label.
+    if (const FrameId t = Child(DLG_KEY_TEXT_CAPTURE)) FramePlace(t, 0x125, &col, nullptr);
     if (const FrameId t = Child(DLG_KEY_TEXT_BOUND)) FramePlace(t, 0x130, &col, nullptr);
     if (const FrameId l = Child(DLG_KEY_BOUND)) FramePlace(l, 0x60, &col, nullptr);
+    // The left part from the top down.
     if (const FrameId t = Child(DLG_KEY_TEXT_ACTIONS)) FramePlace(t, 0x130, &left, nullptr);
     if (const FrameId t = Child(DLG_KEY_DESCRIPTION)) {
         FramePlaceRequest tall{0x8, 0, 4.5f * f, 0, 0, 0, 0};
         FramePlace(t, 0x134, &left, &tall);
     }
     if (const FrameId a = Child(DLG_KEY_ACTIONS)) FramePlace(a, 0x60, &left, nullptr);
-    if (const FrameId t = Child(DLG_KEY_TEXT_CAPTURE)) FramePlace(t, 0x125, &col, nullptr);
 }
 
 void OnNotify(Page& p, const FrameNotifyRecord& n) {

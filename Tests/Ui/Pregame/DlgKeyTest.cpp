@@ -133,6 +133,41 @@ protected:
     FrameId page = 0, sink = 0;
 };
 
+TEST_F(KeyPage, TheColumnStacksButtonsBindingFieldAndItsLabelUpToTheBoundKeysWithoutOverlap) {
+    Open();
+    const auto rect = [this](uint32_t id) { return FrameGetOuterRect(Child(id)); };
+    const FrameRect page = FrameGetOuterRect(this->page);
+    const float f = FrameGetFontHeight(this->page);
+    // From the bottom up, each wholly above the one before: the four buttons
+    // (hidden ones keep their room) f/2 apart, the binding text, the capture
+    // field, its label, the list of bound keys and its label, under the
+    // header.
+    const uint32_t column[] = {DLG_KEY_UNDO,    DLG_KEY_DEFAULTS,     DLG_KEY_REMOVE,     DLG_KEY_ASSIGN,
+                               DLG_KEY_BINDING, DLG_KEY_CAPTURE,      DLG_KEY_TEXT_CAPTURE, DLG_KEY_BOUND,
+                               DLG_KEY_TEXT_BOUND, DLG_KEY_HEADER};
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_UNDO).bottom, page.bottom);
+    for (size_t i = 1; i < std::size(column); ++i) {
+        SCOPED_TRACE(testing::Message() << "child " << column[i] << " above " << column[i - 1]);
+        EXPECT_GE(rect(column[i]).bottom, rect(column[i - 1]).top);
+        EXPECT_GT(rect(column[i]).top, rect(column[i]).bottom);
+    }
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_TEXT_CAPTURE).bottom, rect(DLG_KEY_CAPTURE).top);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_BOUND).bottom, rect(DLG_KEY_TEXT_CAPTURE).top);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_BOUND).top, rect(DLG_KEY_TEXT_BOUND).bottom);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_BINDING).top - rect(DLG_KEY_BINDING).bottom, 2.5f * f);
+    for (uint32_t id : {DLG_KEY_DEFAULTS, DLG_KEY_ASSIGN}) {
+        EXPECT_FLOAT_EQ(rect(id).right - rect(id).left, 130) << id;
+        EXPECT_FLOAT_EQ(rect(id).bottom - f / 2, rect(id == DLG_KEY_DEFAULTS ? DLG_KEY_UNDO : DLG_KEY_REMOVE).top);
+    }
+    // The left part from the top down, ending at the page's bottom.
+    EXPECT_LE(rect(DLG_KEY_TEXT_ACTIONS).top, rect(DLG_KEY_HEADER).bottom - f / 2);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_DESCRIPTION).top, rect(DLG_KEY_TEXT_ACTIONS).bottom);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_DESCRIPTION).top - rect(DLG_KEY_DESCRIPTION).bottom, 4.5f * f);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_ACTIONS).top, rect(DLG_KEY_DESCRIPTION).bottom);
+    EXPECT_FLOAT_EQ(rect(DLG_KEY_ACTIONS).bottom, page.bottom);
+    EXPECT_LE(rect(DLG_KEY_ACTIONS).right + f / 2, rect(DLG_KEY_BOUND).left);
+}
+
 TEST_F(KeyPage, OpensOnTheFirstActionWithNothingToUndo) {
     Open();
     EXPECT_TRUE(DlgKeyIsOpen());
