@@ -1,6 +1,6 @@
 // The account screens' pictures on a headless device of each back end,
 // laid out by the client's forms. The management screen: the type choice
-// of a plain and of a coin account, the content overview and the password
+// of a plain, a coin and a Halvorn account, the content overview and the password
 // reset page; the creation frame: its address page and its e-mail page.
 // Each is compared with the reference Tools/act-edit-shots (or
 // Tools/act-create-shots) paints from the forms and the pre-game art's
@@ -116,6 +116,8 @@ TEST_P(ActEditShot, DISABLED_EachPageDrawsItsReference) {
     Shoot("type-default");
     OpenEdit(0, 9);
     Shoot("type-coin");
+    OpenEdit(0, 8);
+    Shoot("type-halvorn");
     OpenEdit(ACT_EDIT_STYLE_CONTENT, 3);
     Shoot("content");
     OpenEdit(ACT_EDIT_STYLE_PASSWORD_RESET, 3);
