@@ -483,27 +483,54 @@ public:
         for (int i = 0; i < 8; ++i) m_lane[i] = seed * uint64_t(2 * i + 1) + kK1;
     }
     void Word(uint64_t w) { Step(m_lane[m_next++ & 7], w); }
-    // w bytes of each of `rows` rows `pitch` apart.
+    // w bytes of each of `rows` rows `pitch` apart. Word k of a row goes to
+    // lane k % 8 and the row's last partial word (its length in the top
+    // byte) after its full words; the lanes stay in registers meanwhile (a
+    // lane picked by a running count is kept in memory, and each word then
+    // waits on the store before it).
     void Rows(const uint8_t* p, size_t pitch, uint32_t w, uint32_t rows) {
         Word(uint64_t(w) << 32 | rows);
+        uint64_t l0 = m_lane[0], l1 = m_lane[1], l2 = m_lane[2], l3 = m_lane[3], l4 = m_lane[4], l5 = m_lane[5],
+                 l6 = m_lane[6], l7 = m_lane[7];
+        const uint32_t blocks = w / 64, rest = w % 64 / 8, tail = w % 8;
         for (uint32_t y = 0; y < rows; ++y, p += pitch) {
-            uint32_t x = 0;
-            for (; x + 64 <= w; x += 64) {
-                uint64_t v[8];
-                memcpy(v, p + x, 64);
-                for (int i = 0; i < 8; ++i) Step(m_lane[i], v[i]);
+            const uint8_t* q = p;
+            for (uint32_t b = 0; b < blocks; ++b, q += 64) {
+                Step(l0, Load(q)), Step(l1, Load(q + 8)), Step(l2, Load(q + 16)), Step(l3, Load(q + 24));
+                Step(l4, Load(q + 32)), Step(l5, Load(q + 40)), Step(l6, Load(q + 48)), Step(l7, Load(q + 56));
             }
-            for (; x + 8 <= w; x += 8) {
-                uint64_t v;
-                memcpy(&v, p + x, 8);
-                Word(v);
+            uint64_t last = 0;
+            if (tail) {
+                memcpy(&last, q + 8 * rest, tail);
+                last ^= uint64_t(tail) << 56;
             }
-            if (x < w) {
-                uint64_t v = 0;
-                memcpy(&v, p + x, w - x);
-                Word(v ^ uint64_t(w - x) << 56);
+            // The full words left, then the partial one in the lane after them.
+            switch (rest) {
+            case 7: Step(l6, Load(q + 48)); [[fallthrough]];
+            case 6: Step(l5, Load(q + 40)); [[fallthrough]];
+            case 5: Step(l4, Load(q + 32)); [[fallthrough]];
+            case 4: Step(l3, Load(q + 24)); [[fallthrough]];
+            case 3: Step(l2, Load(q + 16)); [[fallthrough]];
+            case 2: Step(l1, Load(q + 8)); [[fallthrough]];
+            case 1: Step(l0, Load(q)); [[fallthrough]];
+            default: break;
+            }
+            if (tail) {
+                switch (rest) {
+                case 0: Step(l0, last); break;
+                case 1: Step(l1, last); break;
+                case 2: Step(l2, last); break;
+                case 3: Step(l3, last); break;
+                case 4: Step(l4, last); break;
+                case 5: Step(l5, last); break;
+                case 6: Step(l6, last); break;
+                default: Step(l7, last); break;
+                }
             }
         }
+        m_lane[0] = l0, m_lane[1] = l1, m_lane[2] = l2, m_lane[3] = l3, m_lane[4] = l4, m_lane[5] = l5,
+        m_lane[6] = l6, m_lane[7] = l7;
+        m_next += uint64_t(rows) * (w / 8 + (tail ? 1 : 0));
     }
     uint64_t Value() const {
         uint64_t h = m_next;
@@ -515,6 +542,11 @@ private:
     static constexpr uint64_t kK0 = 0x9E3779B97F4A7C15ull, kK1 = 0xC2B2AE3D27D4EB4Full;
     static uint64_t Rotl(uint64_t v, int r) { return v << r | v >> (64 - r); }
     static void Step(uint64_t& l, uint64_t w) { l = Rotl((l ^ w) * kK1, 29); }
+    static uint64_t Load(const uint8_t* p) {
+        uint64_t v;
+        memcpy(&v, p, 8);
+        return v;
+    }
     static uint64_t Mix(uint64_t h) {
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
