@@ -444,6 +444,19 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
     while (i < n) {
         // Once the writer has dropped a word the result will be stored raw.
         if (writer->overflow) break;
+        // The searches of the next positions are asked for now: the bucket
+        // two on, and the bucket, first link and first candidate one on
+        // (whatever the insertions before then change, these are only
+        // fetched). A search waits on these loads in turn, and the work on
+        // this position hides them.
+        if (i + 5 < n) {
+            __builtin_prefetch(&chains->head[CmpWindowHash(in, i + 2)]);
+            const int32_t c = chains->head[CmpWindowHash(in, i + 1)];
+            if (c >= 0) {
+                __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
+                __builtin_prefetch(in + c);
+            }
+        }
         uint32_t r = 0, refPos = 0, d = 0, w = 0;
         // A long pending match is taken without looking one byte on, except
         // against a reference, where edited copies lose size by it.
