@@ -7,6 +7,8 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -40,6 +42,9 @@ Handle BuildModel(float band) {
     }
     Handle model = GrModelCreate(2, geosets, materials, nullptr, nullptr);
     ASSERT(model != nullptr);
+    // The frame system draws only the models of its own layer.
+    GrModelSetTag(model, FRAME_MODEL_TAG);
+    GrModelSetLayer(model, FRAME_MODEL_LAYER);
     for (uint32_t k = 0; k < 2; ++k) {
         HandleClose(geosets[k]);
         HandleClose(materials[k]);
@@ -130,6 +135,11 @@ uint32_t UiCtlAnimSelectionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t
             GrModelSetTransform(a->model, 0);
             GrTransPop(GR_STACK_MODEL, 1);
             FrameAddModels(frame, 1, &a->model, UI_ANIM_SELECTION_LAYER);
+            // The frame system places a content model itself, replacing
+            // its transform: the ring's unit square is stretched over the
+            // frame through the frame's own rows for the model.
+            const float rows[3][4] = {{r.right - r.left, 0, 0, 0}, {0, r.top - r.bottom, 0, 0}, {0, 0, 1, 0}};
+            FrameSetModelTransform(frame, a->model, rows);
         }
         break;
     case FRAME_MSG_DESTROY: {

@@ -2,7 +2,9 @@
 // end, laid out by the client's forms: the chapter chosen from its card, the
 // chosen chapter's professions, the professions again after going back for
 // another chapter (the step is rebuilt where it already stands), the two
-// sexes, then the appearance grids, the equipment colours and height slider,
+// sexes, then the appearance grids (closed, then one opened by the pointer
+// with its option cells, the hovered and the chosen one raised and the
+// selection frame around the chosen), the equipment colours and height slider,
 // and the name and camera help panels, each step with the step bar showing
 // where the player stands. Compared with the references
 // Tools/charcreate-shots paints from the forms, the card carousel's geometry
@@ -24,6 +26,7 @@
 #include "Tests/Ui/Controls/MsgBoxShotScene.h"
 #include "Tests/Ui/Pregame/CrFlowHarness.h"
 #include "Ui/Pregame/CharCreate.h"
+#include "Ui/Pregame/CrAppearance.h"
 #include "Ui/Pregame/CrChapter.h"
 #include "Ui/Pregame/UiCardSelect.h"
 
@@ -35,7 +38,7 @@ using namespace msgboxshot;
 // of the scene's archive, as Tools/charcreate-shots writes them.
 constexpr uint32_t kPictures[] = {164429, 164431, 205456, 164455, 164451, 164447, 164449, 164445,
                                   164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120, 164439, 164435,
-                                  164461, 164463};
+                                  164461, 164463, 164397};
 
 class CharCreateShot : public crflow::StepTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
 protected:
@@ -132,6 +135,18 @@ TEST_P(CharCreateShot, DISABLED_EachStepDrawsItsReference) {
     Shoot("sex");
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
     Shoot("appearance");
+    // The pointer over the hair style grid's second option: the grid opens,
+    // its cells fade in, the one hovered rises beside the chosen one, which
+    // the selection frame surrounds.
+    {
+        const FrameId grid = FrameGetChild(Child(CHAR_CREATE_CHILD_APPEARANCE), CR_GRID_HAIR_STYLE);
+        const FrameRect c = FrameGetClientRect(FrameGetChild(grid, CR_PICK_FIRST_CELL + 1));
+        Move((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+        Settle();
+        Shoot("appearance-open");
+        Move(1, 1);
+        Settle();
+    }
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
     Shoot("body");
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
