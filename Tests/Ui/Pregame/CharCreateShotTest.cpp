@@ -4,7 +4,9 @@
 // another chapter (the step is rebuilt where it already stands), the two
 // sexes, then the appearance grids (closed, then one opened by the pointer
 // with its option cells, the hovered and the chosen one raised and the
-// selection frame around the chosen), the equipment colours and height slider,
+// selection frame around the chosen), the equipment colours (as they start,
+// then with a swatch chosen on every picker and another pointed at) and
+// height slider,
 // and the name and camera help panels, each step with the step bar showing
 // where the player stands. Compared with the references
 // Tools/charcreate-shots paints from the forms, the card carousel's geometry
@@ -27,6 +29,7 @@
 #include "Tests/Ui/Pregame/CrFlowHarness.h"
 #include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/CrAppearance.h"
+#include "Ui/Pregame/CrItemColor.h"
 #include "Ui/Pregame/CrChapter.h"
 #include "Ui/Pregame/UiCardSelect.h"
 
@@ -38,7 +41,7 @@ using namespace msgboxshot;
 // of the scene's archive, as Tools/charcreate-shots writes them.
 constexpr uint32_t kPictures[] = {164429, 164431, 205456, 164455, 164451, 164447, 164449, 164445,
                                   164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120, 164439, 164435,
-                                  164461, 164463, 164397};
+                                  164461, 164463, 164397, 175123};
 
 class CharCreateShot : public crflow::StepTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
 protected:
@@ -149,6 +152,31 @@ TEST_P(CharCreateShot, DISABLED_EachStepDrawsItsReference) {
     }
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
     Shoot("body");
+    // The player dyes every slot with a swatch of its picker's upper row,
+    // then points at another swatch of the feet's picker: that picker
+    // stands whole, the others dimmed; the chosen swatches are full size
+    // with their selection marker, the one pointed at full size too.
+    {
+        const FrameId group = Child(CHAR_CREATE_CHILD_ITEM_COLOR);
+        auto swatch = [&](uint32_t slot, uint32_t index) {
+            const FrameId colours = FrameGetChild(FrameGetChild(group, slot), CR_PICK_COLORS);
+            const FrameRect r = FrameGetClientRect(FrameGetChild(colours, index));
+            return FramePoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        };
+        constexpr uint32_t kPicked[CR_ITEM_PICKERS] = {1, 2, 3, 0, 1};
+        for (uint32_t slot = 0; slot < CR_ITEM_PICKERS; ++slot) {
+            const FramePoint at = swatch(slot, kPicked[slot]);
+            Move(at.x, at.y);
+            Click(0, at.x, at.y);
+            Settle();
+        }
+        const FramePoint at = swatch(CR_SLOT_FEET, 2);
+        Move(at.x, at.y);
+        Settle();
+        Shoot("body-picked");
+        Move(1, 1);
+        Settle();
+    }
     Press(CHAR_CREATE_CHILD_STATE_NEXT);
     Shoot("name");
 }
