@@ -345,11 +345,8 @@ void CharCreateOnPlayResult(CharCreate* s, const FrameAppMsgRecord* m) {
     UiErrorShow(s->frame, CHAR_CREATE_CHILD_PLAY_ERROR, GC_APP_PLAY_CHARACTER, m->data, m->size);
 }
 
-void CharCreateOnCreated(CharCreate* s, const void* data, uint32_t size) {
-    if (s->flags & CHAR_CREATE_FLAG_WAITING) {
-        LogMsgA(LOG_LEVEL_NOTICE, "Ui: a second created record while entering the game; ignored");
-        return;
-    }
+bool CharCreateReadCreated(const void* data, uint32_t size, CharCreateCreatedRecord* out) {
+    *out = CharCreateCreatedRecord{};
     // The record comes from the server: one that cannot be whole is refused
     // before anything of it is kept.
     uint32_t dataSize = 0;
@@ -358,12 +355,23 @@ void CharCreateOnCreated(CharCreate* s, const void* data, uint32_t size) {
         size < CHAR_CREATE_RECORD_HEAD + dataSize) {
         LogMsgA(LOG_LEVEL_ERROR, "Ui: a created-character record of %u bytes with %u bytes of summary data; refused",
                 size, dataSize);
+        return false;
+    }
+    std::memcpy(out, data, CHAR_CREATE_RECORD_HEAD + dataSize);
+    return true;
+}
+
+void CharCreateOnCreated(CharCreate* s, const void* data, uint32_t size) {
+    if (s->flags & CHAR_CREATE_FLAG_WAITING) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Ui: a second created record while entering the game; ignored");
+        return;
+    }
+    CharCreateCreatedRecord r{};
+    if (!CharCreateReadCreated(data, size, &r)) {
         ShowAll(s, false);
         UiErrorShowCode(s->frame, CHAR_CREATE_CHILD_PLAY_ERROR, UI_ERROR_TEXT_DEFAULT);
         return;
     }
-    CharCreateCreatedRecord r{};
-    std::memcpy(&r, data, CHAR_CREATE_RECORD_HEAD + dataSize);
     // The name is kept for the next login only when the player asked to be
     // remembered, as the login dialog does.
     if (PrGetFlag(ACT_LOGIN_PREF_REMEMBER)) {

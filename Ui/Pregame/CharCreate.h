@@ -143,3 +143,7 @@ void CharCreateTick(CharCreate* screen);
 void CharCreateOnPlayResult(CharCreate* screen, const FrameAppMsgRecord* msg);
 // The mission client's created record (`size` bytes at `data`).
 void CharCreateOnCreated(CharCreate* screen, const void* data, uint32_t size);
+// Reads a created record from the server into `out` (cleared first): false,
+// with a log line, when it is too short for its head or for the summary
+// bytes it says it holds, or says more than CHAR_CREATE_SUMMARY_MAX.
+bool CharCreateReadCreated(const void* data, uint32_t size, CharCreateCreatedRecord* out);
