@@ -5,7 +5,10 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
-#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvShadow.h"
 
 namespace {

@@ -26,7 +26,11 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvFootprint.h"
-#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
+#include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/AgentView/AvShadow.h"
 #include "Engine/AgentView/AvStreak.h"
 #include "Engine/AgentView/AvProjectile.h"
@@ -218,6 +222,7 @@ void AvShutdown() {
     AvFlagShutdown();
     AvItemListsShutdown();
     CharViewDestroyAll();
+    CharViewFreeIdleCallbacks();
     MannequinShutdown();
     AnimSetCacheShutdown();
     AvGadgetReleasesShutdown();
@@ -280,6 +285,7 @@ void AvManagerUpdate(float elapsed) {
         v->Update(elapsed);
         PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
     }
+    CharViewRunIdleCallbacks();
 }
 
 void AvViewRegister(AgentView* v) {

@@ -17,6 +17,7 @@ struct ActionChar {
     ListLink eventLink;   // the timed event the action waits for
     List     caused;      // the effects it causes, through EffectChar::causeLink
     uint32_t p[6];
+    void (*callback)();   // kind 16: what runs once every older action is gone
 };
 
 struct EffectChar {

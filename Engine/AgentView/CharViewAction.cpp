@@ -11,7 +11,10 @@
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
-#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvProjectile.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvStreak.h"
@@ -701,6 +704,36 @@ int CharViewsCongested() {
 }
 
 uint32_t CharViewGlobalActionCount() { return ListCount(&Q().global); }
+
+int CharViewsAnyActionQueued() { return ListHead(&Q().global) != nullptr; }
+
+void CharViewQueueIdleCallback(void (*callback)()) {
+    ActionChar* a = AvActionNew();
+    a->kind = CV_ACT_IDLE_CALLBACK;
+    a->agentId = 0;
+    a->time = float(AvTriggerClock());
+    a->callback = callback;
+    ListInsert(&Q().global, a, LIST_BEFORE, nullptr);
+}
+
+void CharViewRunIdleCallbacks() {
+    // A callback may queue actions or further callbacks: those land behind
+    // it, and the loop stops at the first action of a view.
+    for (auto* a = static_cast<ActionChar*>(ListHead(&Q().global)); a && a->kind == CV_ACT_IDLE_CALLBACK;
+         a = static_cast<ActionChar*>(ListHead(&Q().global))) {
+        void (*callback)() = a->callback;
+        AvActionFree(a);
+        if (callback) callback();
+    }
+}
+
+void CharViewFreeIdleCallbacks() {
+    for (auto* a = static_cast<ActionChar*>(ListHead(&Q().global)); a;) {
+        auto* next = static_cast<ActionChar*>(ListNext(&Q().global, a));
+        if (a->kind == CV_ACT_IDLE_CALLBACK) AvActionFree(a);
+        a = next;
+    }
+}
 
 void CharViewHandleQueueEvent(CharView* v, CTrigger* t) {
     switch (t->type) {

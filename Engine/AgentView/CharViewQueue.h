@@ -29,6 +29,7 @@ enum : uint32_t {
     CV_ACT_MISSILE_HIT = 12,
     CV_ACT_PICK_UP = 13,
     CV_ACT_COMPOSITE_REFRESH = 15,
+    CV_ACT_IDLE_CALLBACK = 16,  // only in the global action list
     CV_ACT_SKILL_CAUSE = 17,
     CV_ACT_SKILL_RELEASE_CAUSE = 18,
     CV_ACT_SKILL_STOP = 19,
@@ -85,6 +86,16 @@ void CharViewHandleQueueEvent(CharView* view, IAgentView::CTrigger* event);
 void CharViewFreeQueues(CharView* view);
 // Actions of all views, queued or in progress.
 uint32_t CharViewGlobalActionCount();
+// 1 while any action of any view is in the global action list.
+int  CharViewsAnyActionQueued();
+// Appends an action of kind 16 holding the callback to the global action
+// list, after every action queued so far.
+void CharViewQueueIdleCallback(void (*callback)());
+// Runs, oldest first, the callbacks that have no older action before them
+// in the global action list (after the views' update).
+void CharViewRunIdleCallbacks();
+// Frees the callbacks still waiting without running them (shutdown).
+void CharViewFreeIdleCallbacks();
 // The pending cause: an agent (0xFFFFFFFF none) and an action kind.
 void CharViewGetPendingCause(uint32_t* agent, uint32_t* kind);
 void CharViewQueueStateReset();

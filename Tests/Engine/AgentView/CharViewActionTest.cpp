@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvStreak.h"
@@ -346,6 +347,45 @@ TEST_F(ActionTest, TheManagerSeesCongestionOfTheOldestActionPastThirtySeconds) {
     EXPECT_EQ(CharViewGlobalActionCount(), 0u);
 }
 
+TEST_F(ActionTest, WorkForTheIdleViewsWaitsBehindEveryQueuedActionAndRunsInOrder) {
+    static std::vector<int> runs;
+    runs.clear();
+    CharView* v = Make(1, Body("busy"));
+    CharViewAddEvent(v, 100.0f, CV_EVENT_MISSILE_RELEASE, 0, 0);
+    CharViewQueueReleaseCause(v);
+    CharViewRunQueue(v);  // waiting for its release, still in the global list
+    ASSERT_TRUE(CharViewsAnyActionQueued());
+    AvCharRunWhenIdle([] { runs.push_back(1); });
+    // A callback that queues more work for the idle views: it goes behind
+    // the second one.
+    AvCharRunWhenIdle([] {
+        runs.push_back(2);
+        AvCharRunWhenIdle([] { runs.push_back(4); });
+    });
+    AvCharRunWhenIdle([] { runs.push_back(3); });
+    EXPECT_EQ(CharViewGlobalActionCount(), 4u);
+    AvUpdate(0.02f);
+    EXPECT_TRUE(runs.empty());
+    // An action queued after the callbacks does not hold them back.
+    CharViewFlush(v);
+    CharViewQueueStop(v);
+    AvUpdate(0.02f);
+    EXPECT_EQ(runs, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(CharViewsAnyActionQueued());
+    AvCharRunWhenIdle([] { runs.push_back(5); });
+    EXPECT_EQ(runs.back(), 5);  // nothing queued: at once
+
+    // Callbacks still waiting at shutdown are freed without running.
+    CharViewAddEvent(v, 100.0f, CV_EVENT_MISSILE_RELEASE, 0, 0);
+    CharViewQueueReleaseCause(v);
+    CharViewRunQueue(v);
+    AvCharRunWhenIdle([] { runs.push_back(6); });
+    AvShutdown();
+    EXPECT_EQ(AvActionsLive(), 0u);
+    EXPECT_EQ(runs.back(), 5);
+    AvInit();
+}
+
 TEST_F(ActionTest, ViewsLeavingWithQueuedWorkFreeItAndTheirEventsNeverReachANewView) {
     CharView* a = Make(1, Body("leaver"));
     CharViewQueueSwing(a, 0, 0);
@@ -359,11 +399,11 @@ TEST_F(ActionTest, ViewsLeavingWithQueuedWorkFreeItAndTheirEventsNeverReachANewV
     CharView* again = CharViewCreate({1, AV_TYPE_CHAR, 0, 3, 0});
     ASSERT_NE(again, nullptr);
     const uint32_t own = CharViewPendingEvents(again);
-    AvLaterCalls().clear();
+    Heard().clear();
     AvTriggerUpdate(1.0);
     // None of the old swing's moments reached it: it idles, no weapon sound.
     EXPECT_EQ(again->currentAction, 2);
-    EXPECT_EQ(Calls("PlayImpactSound"), 0u);
+    EXPECT_TRUE(Heard().empty());
     EXPECT_LE(CharViewPendingEvents(again), own);
 }
 

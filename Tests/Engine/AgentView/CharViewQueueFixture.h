@@ -15,7 +15,10 @@
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Base/rtl/File.h"
-#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
@@ -68,10 +71,11 @@ protected:
         AvInit();
         Log().clear();
         LogAddSink(Sink);
-        AvLaterRecord(true);
+        Heard().clear();
+        AvSoundSetObserver(Hear);
     }
     void TearDown() override {
-        AvLaterRecord(false);
+        AvSoundSetObserver(nullptr);
         LogRemoveSink(Sink);
         AvShutdown();
         ConstPlaceholderReset();
@@ -139,11 +143,12 @@ protected:
     static float Health(const CharView* v) {
         return std::min(v->charCopy.meters[1].valueA, v->charCopy.meters[1].valueB);
     }
-    static size_t Calls(const std::string& prefix) {
-        size_t n = 0;
-        for (const std::string& c : AvLaterCalls()) n += c.rfind(prefix, 0) == 0;
-        return n;
+    // The sound files the agent sounds started, in order.
+    static std::vector<std::u16string>& Heard() {
+        static std::vector<std::u16string> heard;
+        return heard;
     }
+    static void Hear(const char16_t* file, uint32_t, const Vec3&) { Heard().emplace_back(file ? file : u""); }
 };
 
 }  // namespace cvtest
