@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Base/rtl/Log.h"
-#include "Engine/AgentView/AvPlaceholderLater.h"
+#include "Engine/AgentView/CharViewAppearance.h"
+#include "Engine/AgentView/CharViewComposite.h"
+#include "Engine/AgentView/CharViewSound.h"
+#include "Engine/AgentView/CharViewState.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderCps.h"
@@ -206,3 +209,10 @@ void AvProjectileShutdown() {
 
 uint32_t   AvProjectileActiveCount() { return uint32_t(g_active.size()); }
 HModelRec* AvProjectileModel(const AvProjectile* p) { return p ? p->model : nullptr; }
+bool       AvProjectileGetFlight(uint32_t index, Vec3* start, AvProjectileArc* arc, float* duration) {
+    if (index >= g_active.size()) return false;
+    *start = g_active[index]->start;
+    *arc = g_active[index]->arc;
+    *duration = g_active[index]->duration;
+    return true;
+}

@@ -41,3 +41,6 @@ Vec3 AvProjectileArcPosition(const Vec3& start, const AvProjectileArc& arc, floa
 // What tests read.
 uint32_t   AvProjectileActiveCount();
 HModelRec* AvProjectileModel(const AvProjectile* projectile);
+// The flight of the index-th projectile in the air (launch order): its start,
+// arc and duration; false past the last.
+bool       AvProjectileGetFlight(uint32_t index, Vec3* start, AvProjectileArc* arc, float* duration);

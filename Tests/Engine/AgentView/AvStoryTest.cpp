@@ -1,10 +1,11 @@
-// A fight told by the server's messages through the character client to
-// the agent views: characters equip weapons and change stance, one turns
-// into a beast and back, an archer's missile flies over open ground,
-// whooshing and hitting at the predicted moments (read back from the
-// mixer's WAV sink), the target is picked under the pointer and by
-// cycling, dies, lies dead and is resurrected; NaN positions, unknown
-// targets and bad flag slots are refused and the views keep running.
+// A fight told by the server's messages, enciphered over the loopback game
+// connection, through the character client to the agent views: characters
+// equip weapons and change stance, one turns into a beast and back, an
+// archer's missile flies over a hill between it and its target, whooshing
+// and hitting at the predicted moments (read back from the mixer's WAV
+// sink), the target is picked under the pointer and by cycling, dies, lies
+// dead and is resurrected; NaN positions, unknown targets and bad flag
+// slots are refused and the views keep running.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -13,11 +14,13 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "Tests/Client/State/CharCliFixture.h"
+#include "Tests/Support/GroundFixture.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Support/TestScratch.h"
@@ -34,6 +37,8 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewComposite.h"
 #include "Engine/Gr/GrView.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Sound/Snd.h"
@@ -56,6 +61,11 @@ constexpr uint32_t kArrowSoundClass = 4, kArrowHit = 111861;
 // The hero's steps, foot 0 and foot 1.
 constexpr uint32_t kStep0 = 50012, kStep1 = 50013;
 constexpr AgentId  kHero = 12;
+// The archer and the knight stand on a line across the hill, between two
+// rows of the terrain's samples.
+constexpr float kLineY = 40.0f;
+// The hill's height at x (z grows downward).
+float kRidge(float x) { return -250.0f * std::exp(-(x - 300.0f) * (x - 300.0f) / (2.0f * 60.0f * 60.0f)); }
 
 
 std::string SeqLine(uint32_t base, float seconds, bool hitEvent = false) {
@@ -135,6 +145,10 @@ protected:
         ASSERT_NE(archive_, nullptr);
         FileSetDefaultArchive(archive_);
         CharCliStores::SetUp();
+        // A ridge across the line between the archer (x 0) and the knight
+        // (x 600), 250 units high at x 300; the ground elsewhere is flat.
+        TestSetGround([](float x, float) { return kRidge(x); });
+        loopback_.emplace(channel_);
         if (!PropGetSlot(ITEMCLI_SLOT)) {
             PropSetSlot(ITEMCLI_SLOT, ItemCliCreate());
             ownItems_ = true;
@@ -176,10 +190,14 @@ protected:
         }
         CpsPlaceholderClear();
         MsCliTestSetInstanceType(2);
+        loopback_.reset();
         CharCliStores::TearDown();
         FileSetDefaultArchive(nullptr);
         HandleClose(archive_);
     }
+    // The server's records go over the enciphered loopback connection.
+    void Send(const R& r) { loopback_->Send(r); }
+    std::optional<CharLoopback> loopback_;
     static void Put(uint32_t id, const std::string& text) {
         char16_t name[4];
         FileNameFromId(id, name);
@@ -219,6 +237,14 @@ protected:
         SndUpdate();
         Settle();
         AgDeliverEvents();
+        // The map follows the camera, as the game view's map update does
+        // before the views draw (the terrain's queries walk the geometry it
+        // keeps up to date).
+        const Vec3 eye = AvGetCameraPosition();
+        const Vec2 look = AvGetCameraDirection2d();
+        Vec3       direction{};
+        MapUpdate(eye, Vec3{eye.x + 1000.0f * look.x, eye.y + 1000.0f * look.y, eye.z + 200.0f}, seconds,
+                  Vec3{0, 0, -1}, &direction);
         avtest::SeeFromCamera();
         ArrayTruncate(&scene_, 0);
         uint32_t first = 0, count = 0;
@@ -252,8 +278,8 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     for (uint32_t file : {kWhoosh, kArrowHit}) Put(file, Tone(200));
     for (uint32_t file : {kStep0, kStep1}) Put(file, Tone(60));
     AddControlled(kPlayer, -400, 0);
-    AddAgent(kArcher, CHARCLI_NPC_ID_BASE + 1, 0, 0, kEnemy);
-    AddAgent(kKnight, CHARCLI_NPC_ID_BASE + 2, 600, 0, kEnemy);
+    AddAgent(kArcher, CHARCLI_NPC_ID_BASE + 1, 0, kLineY, kEnemy);
+    AddAgent(kKnight, CHARCLI_NPC_ID_BASE + 2, 600, kLineY, kEnemy);
     AgDeliverEvents();
     AvSetFocusAgent(kPlayer);
     AvSetCamera({-900, 0, -300}, {600, 0, -50});
@@ -287,19 +313,39 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_EQ(knight->currentAction, CharViewIdleAction(knight));
 
     // The archer looses an arrow at the knight: it flies from the swing's
-    // hit moment for 0.75 s over open ground, whooshing, and lands.
+    // hit moment for 0.75 s over the hill, whooshing, and lands.
     ConstPlaceholderSetEffect(kArrowEffect, ConstEffectDef{{0, kArrowModel, 0, 0}});
     Put(kArrowModel, "name arrow\nbox -2 -2 -2 2 2 2 0xFFFFFFFF\n");
     AvCharSetAttackTiming(kArcher, 1.0f, 1.0f);
     AvCharQueueSwing(kArcher, kKnight, 0);
     // The server's launch: target point, flight time (float bits), effect
     // and missile id; then the missile's arrival with its sound class.
-    Send(R(165).U(kArcher).F(600).F(0).U(0).U(std::bit_cast<uint32_t>(0.75f)).U(kArrowEffect).U(9).U(0));
+    Send(R(165).U(kArcher).F(600).F(kLineY).U(0).U(std::bit_cast<uint32_t>(0.75f)).U(kArrowEffect).U(9).U(0));
     Send(R(168).U(kArcher).U(9).U(kArrowSoundClass));
     SndSetListener(Vec3{570, 0, 0}, Vec3{0, 1, 0});
     AvCharChangeHealth(kKnight, kArcher, -0.25f, 0, 0);
     ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 1; }, 3.0f));
     const double launched = AvTriggerClock();
+    // The arc bends above the usual curvature to clear the hill, and every
+    // point of the flight stays above the ground beneath it.
+    {
+        Vec3            start{};
+        AvProjectileArc arc{};
+        float           T = 0;
+        ASSERT_TRUE(AvProjectileGetFlight(0, &start, &arc, &T));
+        EXPECT_GT(arc.curve, 720.0f);
+        EXPECT_LE(arc.curve, 7200.0f);
+        float highest = 0;
+        for (int ms = 0; ms <= int(T * 1000.0f); ++ms) {
+            const Vec3 at = AvProjectileArcPosition(start, arc, float(ms) / 1000.0f);
+            EXPECT_LT(at.z, MapGetAltitude(PathPoint{at.x, at.y, 0, 0}, 0) + 1.0f) << ms;
+            highest = std::min(highest, at.z);
+        }
+        EXPECT_LT(highest, MapGetAltitude(PathPoint{300, kLineY, 0, 0}, 0));
+        EXPECT_LT(MapGetAltitude(PathPoint{300, kLineY, 0, 0}, 0), -200.0f);
+        const Vec3 end = AvProjectileArcPosition(start, arc, T);
+        EXPECT_NEAR(end.x, 600.0f, 1.0f);
+    }
     ASSERT_TRUE(FramesUntil([] { return AvProjectileActiveCount() == 0; }, 2.0f));
     EXPECT_NEAR(AvTriggerClock() - launched, 0.75, 0.021);
     auto health = [&] { return std::min(knight->charCopy.meters[1].valueA, knight->charCopy.meters[1].valueB); };
@@ -325,7 +371,7 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     const float  nan = std::numeric_limits<float>::quiet_NaN();
     const size_t actions = ListCount(&View(kArcher)->actions);
     Send(R(165).U(kArcher).F(nan).F(0).U(0).U(std::bit_cast<uint32_t>(0.75f)).U(kArrowEffect).U(10).U(0));
-    Send(R(165).U(kArcher).F(600).F(0).U(0).U(std::bit_cast<uint32_t>(nan)).U(kArrowEffect).U(10).U(0));
+    Send(R(165).U(kArcher).F(600).F(kLineY).U(0).U(std::bit_cast<uint32_t>(nan)).U(kArrowEffect).U(10).U(0));
     EXPECT_EQ(Logged("missile 10 of agent 10 dropped: flight time nan"), 1u);
     EXPECT_EQ(ListCount(&View(kArcher)->actions), actions);
     AvCharQueueSwing(kArcher, kKnight, 0);
@@ -335,9 +381,11 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_EQ(AvProjectileActiveCount(), 0u);
     for (size_t i = heardBefore; i < g_heard.size(); ++i) EXPECT_NE(g_heard[i].file, kWhoosh);
 
-    // The knight under the pointer is picked and targeted; cycling through
-    // the enemies from the player's character goes to the nearest first,
-    // then to the next.
+    // The knight under the pointer is picked and targeted (the camera rises
+    // behind the player: from its first height the hill hides the knight);
+    // cycling through the enemies from the player's character goes to the
+    // nearest first, then to the next.
+    AvSetCamera({-900, 0, -1400}, {600, 0, -50});
     Frame(0.01f);
     Vec3 at{knight->position.x, knight->position.y, knight->position.z - 50.0f};
     GrTransTransformPoints(GR_STACK_VIEW, false, 1, &at);
