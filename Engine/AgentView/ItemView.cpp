@@ -27,8 +27,8 @@
 namespace {
 
 struct ItemLists {
-    std::vector<uint32_t>                      waiting;    // item agents held back by a source
-    std::vector<std::pair<uint32_t, uint32_t>> pickUps;    // {item agent, picker agent}
+    std::vector<uint32_t>                      waitingItems;    // item agents held back by a source
+    std::vector<std::pair<uint32_t, uint32_t>> pendingPickUps;  // {item agent, picker agent}
 };
 ItemLists g_items;
 
@@ -154,7 +154,7 @@ const TextWord* SelectionText(ItemView* v, bool reserved) {
 }
 
 void RemoveWaiting(uint32_t agent) {
-    auto& w = g_items.waiting;
+    auto& w = g_items.waitingItems;
     w.erase(std::remove(w.begin(), w.end(), agent), w.end());
 }
 
@@ -183,7 +183,7 @@ ItemView::ItemView(uint32_t agent, uint32_t item) : AgentView(agent, AV_TYPE_ITE
 
 ItemView::~ItemView() {
     if (flags & IVF_PICK_UP_PENDING) {
-        auto& p = g_items.pickUps;
+        auto& p = g_items.pendingPickUps;
         auto it = std::find_if(p.begin(), p.end(), [&](auto& e) { return e.first == agentId; });
         if (it != p.end()) p.erase(it);
     }
@@ -315,7 +315,7 @@ void AvItemCreate(uint32_t agent, uint32_t item) {
         AvViewDestroy(old);
     }
     auto* v = new ItemView(agent, item);
-    auto& w = g_items.waiting;
+    auto& w = g_items.waitingItems;
     if (std::find(w.begin(), w.end(), agent) != w.end())
         RemoveWaiting(agent);  // its source shows it
     else
@@ -327,7 +327,7 @@ void AvItemDropFrom(uint32_t itemAgent, uint32_t sourceAgent) {
     AgentView* source = AvViewGet(sourceAgent);
     if (!source || itemAgent == 0) return;
     if (source->type != AV_TYPE_CHAR && source->type != AV_TYPE_GADGET) return;
-    Append(g_items.waiting, itemAgent, 64);
+    Append(g_items.waitingItems, itemAgent, 64);
     if (source->type == AV_TYPE_CHAR)
         CarriedItemAdd(itemAgent, sourceAgent);
     else
@@ -369,7 +369,7 @@ void AvItemPickUp(uint32_t agent, uint32_t picker) {
     if (!v) return;
     if (AvCharViewGet(picker)) {
         if (v->flags & IVF_PICK_UP_PENDING) return;  // one pick-up at a time
-        Append(g_items.pickUps, {agent, picker}, 32);
+        Append(g_items.pendingPickUps, {agent, picker}, 32);
         v->flags |= IVF_PICK_UP_PENDING;
         return;
     }
@@ -377,7 +377,7 @@ void AvItemPickUp(uint32_t agent, uint32_t picker) {
 }
 
 void AvItemReleasePickUps(uint32_t picker) {
-    auto& p = g_items.pickUps;
+    auto& p = g_items.pendingPickUps;
     for (size_t i = 0; i < p.size();) {
         if (p[i].second != picker) {
             ++i;
@@ -400,12 +400,12 @@ void AvItemReleasePickUps(uint32_t picker) {
     }
 }
 
-uint32_t AvItemWaitingCount() { return uint32_t(g_items.waiting.size()); }
-uint32_t AvItemPendingPickUps() { return uint32_t(g_items.pickUps.size()); }
+uint32_t AvItemWaitingCount() { return uint32_t(g_items.waitingItems.size()); }
+uint32_t AvItemPendingPickUps() { return uint32_t(g_items.pendingPickUps.size()); }
 
 void AvItemListsShutdown() {
-    std::vector<uint32_t>().swap(g_items.waiting);
-    std::vector<std::pair<uint32_t, uint32_t>>().swap(g_items.pickUps);
+    std::vector<uint32_t>().swap(g_items.waitingItems);
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(g_items.pendingPickUps);
 }
 
 void ItemViewInstallHooks(int on) { ItemCliSetViewHooks(on ? &kHooks : nullptr); }

@@ -15,7 +15,8 @@ constexpr float kDrawRangeSq = 2.5e7f;  // 5000 units
 constexpr float kScale = 2.5f;
 
 // The table of slot pointers, grown in chunks of 64 (one chunk holds them all).
-Array<Mannequin*> g_table{MANNEQUIN_SLOTS};
+using MannequinTable = Array<Mannequin*>;
+MannequinTable g_table{MANNEQUIN_SLOTS};
 
 // Slots come from server messages: one past the table is refused.
 bool SlotValid(uint32_t slot, const char* what) {
