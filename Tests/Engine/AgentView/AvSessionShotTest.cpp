@@ -118,7 +118,7 @@ protected:
     uint32_t first = 0, count = 0;
 };
 
-TEST_F(AvSessionShot, DISABLED_TheCharactersInSightStandWhereTheirAgentsAre) {
+TEST_F(AvSessionShot, TheCharactersInSightStandWhereTheirAgentsAre) {
     // The grid of the session, 400 units apart, seen from behind its west
     // edge, above the ground, looking east.
     for (uint32_t i = 0; i < kCount; ++i)

@@ -138,7 +138,7 @@ protected:
     Vec3                 eye{}, centre{};
 };
 
-TEST_F(AvShadowShot, DISABLED_TheNineNearestTheFollowedCharacterGetProjectedShadows) {
+TEST_F(AvShadowShot, TheNineNearestTheFollowedCharacterGetProjectedShadows) {
     ASSERT_TRUE(AvShadowHasRenderTargets());
     EXPECT_EQ(AvShadowSlotTexturesLive(), 9u);
     // Twelve characters on a line from the map's origin, where the shadows
