@@ -188,8 +188,8 @@ uint32_t AvCharGetTeamIndex(uint32_t agent) {
 }
 uint32_t AvCharGetStatusCode(uint32_t agent) { return Required(agent)->effectMark; }
 uint32_t* AvCharGetNameColour(uint32_t* out, uint32_t agent, uint32_t kind) {
-    (void)kind;  // the kinds of colour table come with the appearance
-    *out = CharViewNameColour(Required(agent));
+    // Kind 0 asks for the party colours of teams, any other the team colours.
+    *out = CharViewNameColourOf(Required(agent), kind != 0);
     return out;
 }
 int AvCharHasDefFlag10(uint32_t agent) {

@@ -8,6 +8,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvMapCtx.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/AgentView/CharViewAppearance.h"
@@ -281,6 +282,9 @@ TEST_F(LookTest, NameColoursFollowDeathRelationTeamsAndTowns) {
         v->viewFlags = (v->viewFlags & ~(CVF_DEAD | CVF_LOCAL_PLAYER)) | (c.dead ? CVF_DEAD : 0u) |
                        (c.local ? CVF_LOCAL_PLAYER : 0u);
         EXPECT_EQ(CharViewNameColourOf(v, c.teamTable), c.colour) << c.what;
+        // The facade's kind picks the table the same way.
+        uint32_t out = 0;
+        EXPECT_EQ(*AvCharGetNameColour(&out, 1, uint32_t(c.teamTable)), c.colour) << c.what;
     }
     v->playerNumber = 0;
 }
