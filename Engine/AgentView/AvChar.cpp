@@ -335,6 +335,7 @@ void AvCharSetMark(uint32_t agent, uint32_t value) {
 
 // ---------------------------------------------------------------- actions and effects
 AvCharCause AvCharGetPendingCause() { return g_cause; }
+void        AvCharResetPendingCause() { g_cause = {0, 0}; }
 
 #define AV_CHAR_CAUSE_OP(name, kind)                  \
     void AvChar##name(uint32_t agent) {               \

@@ -98,6 +98,8 @@ struct AvCharCause {
     uint32_t kind;
 };
 AvCharCause AvCharGetPendingCause();
+// None pending (the views' shutdown).
+void        AvCharResetPendingCause();
 void AvCharQueueStrikeCause(uint32_t agent);
 void AvCharQueueReleaseCause(uint32_t agent);
 void AvCharQueueStop(uint32_t agent);

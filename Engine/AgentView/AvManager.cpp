@@ -223,6 +223,10 @@ void AvShutdown() {
     AvItemListsShutdown();
     CharViewDestroyAll();
     CharViewFreeIdleCallbacks();
+    // The pending cause, second-swing mark and activation override belong
+    // to the views that went: none reaches the next map's views.
+    CharViewQueueStateReset();
+    AvCharResetPendingCause();
     MannequinShutdown();
     AnimSetCacheShutdown();
     AvGadgetReleasesShutdown();

@@ -148,6 +148,10 @@ protected:
         // A ridge across the line between the archer (x 0) and the knight
         // (x 600), 250 units high at x 300; the ground elsewhere is flat.
         TestSetGround([](float x, float) { return kRidge(x); });
+        // The terrain's queries walk the geometry the map's update keeps for
+        // the camera, as the game view's update does before the views draw.
+        Vec3 direction{};
+        MapUpdate(Vec3{-900, 0, -300}, Vec3{600, 0, -50}, 0.0f, Vec3{0, 0, -1}, &direction);
         loopback_.emplace(channel_);
         if (!PropGetSlot(ITEMCLI_SLOT)) {
             PropSetSlot(ITEMCLI_SLOT, ItemCliCreate());
@@ -237,14 +241,6 @@ protected:
         SndUpdate();
         Settle();
         AgDeliverEvents();
-        // The map follows the camera, as the game view's map update does
-        // before the views draw (the terrain's queries walk the geometry it
-        // keeps up to date).
-        const Vec3 eye = AvGetCameraPosition();
-        const Vec2 look = AvGetCameraDirection2d();
-        Vec3       direction{};
-        MapUpdate(eye, Vec3{eye.x + 1000.0f * look.x, eye.y + 1000.0f * look.y, eye.z + 200.0f}, seconds,
-                  Vec3{0, 0, -1}, &direction);
         avtest::SeeFromCamera();
         ArrayTruncate(&scene_, 0);
         uint32_t first = 0, count = 0;
@@ -401,6 +397,7 @@ TEST_F(AvStory, AFightFromTheServersMessagesPlaysOutOnTheViews) {
     EXPECT_EQ(AvGetTargetAgent(), kArcher);
     EXPECT_EQ(AvTargetNext(kEnemies), kKnight);
     EXPECT_EQ(AvGetTargetAgent(), kKnight);
+    AvSetCamera({-900, 0, -300}, {600, 0, -50});  // back to its first height
 
     // The server names a target that has no view, and the compass a ninth
     // flag: both are refused and nothing changes.

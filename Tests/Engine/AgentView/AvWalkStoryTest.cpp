@@ -111,18 +111,13 @@ protected:
         Send(r);
     }
     // One frame: the server's tick and the clocks move on with the views,
-    // the map follows the camera and the views draw.
+    // and the views draw.
     void Frame(float seconds) {
         const uint32_t ms = uint32_t(std::lround(seconds * 1000.0f));
         TimeAdvance(ms);
         Send(R(31).U(ms));
         AvUpdate(seconds);
         AgDeliverEvents();
-        const Vec3 eye = AvGetCameraPosition();
-        const Vec2 look = AvGetCameraDirection2d();
-        Vec3       direction{};
-        MapUpdate(eye, Vec3{eye.x + 1000.0f * look.x, eye.y + 1000.0f * look.y, eye.z + 200.0f}, seconds,
-                  Vec3{0, 0, -1}, &direction);
         avtest::SeeFromCamera();
         ArrayTruncate(&scene_, 0);
         uint32_t first = 0, count = 0;
