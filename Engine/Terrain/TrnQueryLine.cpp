@@ -127,10 +127,13 @@ bool CrossEdge(const Vec2& cur, const Vec2& rem, const Vec3& a, const Vec3& b, f
         const float rr = rem.x * rem.x + rem.y * rem.y;
         if (rr == 0.0f) return false;
         const float sa = (qx * rem.x + qy * rem.y) / rr, sb = ((b.x - cur.x) * rem.x + (b.y - cur.y) * rem.y) / rr;
-        const float far = std::fmin(std::fmax(std::fmax(sa, sb), 0.0f), 1.0f);
         if (std::fmax(sa, sb) < 0.0f) return false;
+        // Where the segment leaves the edge: the edge's far end, or the
+        // segment's own end when that comes first.
+        const float far = std::fmin(std::fmax(sa, sb), 1.0f);
+        const float px = cur.x + rem.x * far - a.x, py = cur.y + rem.y * far - a.y;
         *s = far;
-        *u = sb >= sa ? 1.0f : 0.0f;
+        *u = std::fmin(std::fmax((px * ex + py * ey) / (len * len), 0.0f), 1.0f);
         return true;
     }
     const float ss = (qx * ey - qy * ex) / denom, uu = (qx * rem.y - qy * rem.x) / denom;

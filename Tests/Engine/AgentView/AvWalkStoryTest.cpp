@@ -105,7 +105,7 @@ protected:
     // The server's agent message for an object of a client kind at (x, y).
     void AddObject(AgentId id, uint32_t key, uint32_t clientKind, float x, float y) {
         R r(33);
-        r.U(id).U(key).U(clientKind).U(clientKind == AG_CLIENT_GADGET ? AGF_SOLID : 0).F(x).F(y).U(0).F(1).F(0)
+        r.U(id).U(key).U(clientKind).U(clientKind == AG_CLIENT_GADGET ? uint32_t(AGF_SOLID) : 0u).F(x).F(y).U(0).F(1).F(0)
             .U(0).F(0).F(1).F(30).U(0).F(10).U(0).U(0).U(0).U(0).F(0).F(0);
         r.F(kInf).F(kInf).U(0).U(0).F(kInf).F(kInf).U(0);
         Send(r);

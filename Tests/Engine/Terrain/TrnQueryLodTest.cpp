@@ -125,6 +125,39 @@ TEST(TrnQueryLine, FullResolutionCrossesEveryCellEdge) {
     }
 }
 
+// A line running along a row of samples lies on the cells' edges the whole
+// way: its profile stays between its ends and ends at its own end, on the
+// ground, not at the end of the edge it runs along.
+TEST(TrnQueryLine, ALineAlongASampleRowEndsAtItsOwnEnd) {
+    TerrainPtr t = MakeTerrain(64, 64, 0, 0, RandomHeight);
+    MakeRecords(t, Detail::kFull);
+    struct Line {
+        Vec2 a, b;
+    };
+    const Line lines[] = {
+        {{10, -192}, {600, -192}},     // along a row, ending inside a cell's edge
+        {{1000, -192}, {410, -192}},   // the same row the other way
+        {{288, -50}, {288, -700}},     // along a column
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.a.x);
+        Array<Vec3> out;
+        ASSERT_TRUE(TrnQueryLineProfile(t, line.a, line.b, &out));
+        ASSERT_GE(out.count, 2u);
+        const float lo = std::fmin(line.a.x, line.b.x), hi = std::fmax(line.a.x, line.b.x);
+        const float bottom = std::fmin(line.a.y, line.b.y), top = std::fmax(line.a.y, line.b.y);
+        for (uint32_t k = 0; k < out.count; ++k) {
+            EXPECT_TRUE(out[k].x >= lo - 0.1f && out[k].x <= hi + 0.1f) << k << ": " << out[k].x;
+            EXPECT_TRUE(out[k].y >= bottom - 0.1f && out[k].y <= top + 0.1f) << k << ": " << out[k].y;
+            if (k > 0) {
+                EXPECT_NEAR(out[k].z, Interpolate(t, out[k].x, out[k].y), 0.05f) << k;
+            }
+        }
+        EXPECT_NEAR(out[out.count - 1].x, line.b.x, 0.1f);
+        EXPECT_NEAR(out[out.count - 1].y, line.b.y, 0.1f);
+    }
+}
+
 // With the root alone a chunk is two triangles: the profile is the entry,
 // the cut from top-right to bottom-left, and the end, on the corner planes.
 TEST(TrnQueryLine, ACoarseChunkGivesItsTwoTriangles) {
