@@ -294,12 +294,19 @@ void PostProcSpringStep(float smooth, float dt, uint32_t n, float* c, const floa
 
 const PostProcManagerState& PostProcManagerGetState() { return g_state; }
 
+// The capability flag of pixel shaders 2.0 (device property 19).
+constexpr uint32_t kCapsPixelShaders2 = 0x20000;
+
 void PostProcManagerInit() {
     const uint32_t caps = GrDeviceGetActiveProp(nullptr, 19);
     const uint32_t memory = GrDeviceGetActiveProp(nullptr, 25);
     g_pp.targets.failed = 0;
     g_state.enabledMask = 0;
-    if ((caps & 0x80000) && (caps & 0x4000) && !(caps & 0x200) && memory >= 0x2000000u) {
+    // Every pass is a pixel shader 2.0 program: a device with render-target
+    // textures but older pixel shaders would build no pass and draw nothing
+    // of the scene, so it renders plainly with the brightness overlay.
+    if ((caps & 0x80000) && (caps & 0x4000) && (caps & kCapsPixelShaders2) && !(caps & 0x200) &&
+        memory >= 0x2000000u) {
         if (PostProcPassFilesCheck()) {
             g_state.enabledMask = 0xFFFFFFFFu;
             PostProcSetup();

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         GfxMachine machine = GfxMachineUsual();
-        machine.adapters[0].caps.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        machine.adapters[0].caps.PixelShaderVersion = pixelShaders;
         machine.adapters[0].caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
         GfxSetMachine(machine);
         GfxSetExecution(GfxExecution::Headless);
@@ -76,7 +76,8 @@ protected:
 
         PostProcManagerShutdown();
         PostProcManagerInit();
-        ASSERT_EQ(PostProcManagerGetState().enabledMask, 0xFFFFFFFFu) << "the device cannot post-process";
+        if (pixelShaders >= D3DPS_VERSION(2, 0))
+            ASSERT_EQ(PostProcManagerGetState().enabledMask, 0xFFFFFFFFu) << "the device cannot post-process";
         // The screen-space view the scene is drawn in.
         GrTransIdentity(GR_STACK_MODEL);
         GrTransIdentity(GR_STACK_PROJECTION);
@@ -114,6 +115,7 @@ protected:
         RecordProperty(std::string(name) + ".largestDifference", largest);
     }
 
+    uint32_t pixelShaders = D3DPS_VERSION(2, 0);
     GfxRect monitor{0, 0, 1024, 768};
     HGrDevice device = nullptr;
     HGrModel scene = nullptr, second = nullptr;
@@ -178,6 +180,32 @@ TEST_F(PostProcChainGl, ASecondListCopiesTheSceneAndDrawsOverIt) {
     PostProcManagerUpdate(0.1f);
     ASSERT_EQ(PostProcManagerGetState().passesNeeded, 0u);
     Compare("chain_copy", Frame(true));
+}
+
+// A device with render-target textures but pixel shaders 1.1 runs none of
+// the passes (each is a pixel shader 2.0 program): it renders plainly, the
+// scene's clear colour brightened by the overlay (modulate 2x by 143 of the
+// half flag's bloom base 0.5), where the pass chain left the frame black.
+class PostProcChainGlShaders11 : public PostProcChainGl {
+public:
+    PostProcChainGlShaders11() { pixelShaders = D3DPS_VERSION(1, 1); }
+};
+
+TEST_F(PostProcChainGlShaders11, AnEmptySceneShowsTheBrightenedClearColour) {
+    EXPECT_EQ(PostProcManagerGetState().enabledMask, 0u);
+    PostProcManagerSetBase(1, 0.5f);
+    PostProcManagerUpdate(0.1f);
+    for (int frame = 0; frame < 2; ++frame) {
+        PostProcManagerRender(0, nullptr, 0, nullptr, 1, 0xFF231511u);
+        std::vector<uint32_t> argb(size_t(kSize) * kSize);
+        const uint32_t size[2] = {kSize, kSize};
+        ASSERT_EQ(GrDeviceReadPixels(device, IMG_FMT_ARGB8888, size, argb.data()), 1u);
+        GrDeviceEndFrame(device);
+        const int want[3] = {0x23 * 2 * 143 / 255, 0x15 * 2 * 143 / 255, 0x11 * 2 * 143 / 255};
+        for (size_t i : {size_t(0), argb.size() / 2 + kSize / 2, argb.size() - 1})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(argb[i] >> (16 - 8 * c) & 0xFF), want[c], 1) << "pixel " << i << " channel " << c;
+    }
 }
 
 }  // namespace

@@ -288,6 +288,9 @@ TEST(PostProcPassFile, DamagedFilesAreRefused) {
 
 // ---------------------------------------------------------- on a device
 
+// Render-target textures, textures of any size and pixel shaders 2.0.
+constexpr uint32_t kCaps = 0x80000 | 0x4000 | 0x20000;
+
 class PostProcRender : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -295,7 +298,7 @@ protected:
         g_log.clear();
         PostProcManagerShutdown();
         GrDeviceSetActivePropSet(dev.handle, 0);
-        GrDeviceSetProp(dev.handle, 0, 19, 0x80000 | 0x4000);
+        GrDeviceSetProp(dev.handle, 0, 19, kCaps);
         GrDeviceSetProp(dev.handle, 0, 25, 0x2000000);
         GrDeviceSetProp(dev.handle, 0, 9, 1);
         GrDeviceSetProp(dev.handle, 0, 10, 64);
@@ -319,11 +322,13 @@ TEST_F(PostProcRender, InitFollowsTheDeviceCapabilities) {
     struct Case {
         uint32_t caps, memory, enabled;
     } cases[] = {
-        {0x80000 | 0x4000, 0x2000000, 0xFFFFFFFF},
-        {0x80000 | 0x4000 | 0x200, 0x2000000, 0},
-        {0x80000, 0x2000000, 0},
-        {0x4000, 0x2000000, 0},
-        {0x80000 | 0x4000, 0x1FFFFFF, 0},
+        {kCaps, 0x2000000, 0xFFFFFFFF},
+        {kCaps | 0x200, 0x2000000, 0},
+        {kCaps & ~0x4000u, 0x2000000, 0},
+        {kCaps & ~0x80000u, 0x2000000, 0},
+        {kCaps, 0x1FFFFFF, 0},
+        // Pixel shaders older than 2.0 run none of the passes.
+        {0x80000 | 0x4000 | 0x8000 | 0x10000, 0x2000000, 0},
     };
     for (const Case& c : cases) {
         GrDeviceSetProp(dev.handle, 0, 19, c.caps);
