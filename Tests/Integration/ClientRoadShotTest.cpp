@@ -164,7 +164,8 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
          "compared pixels within 3"},
         {"no ink in the support link",
          std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
-                                   "i.paste((35,21,17),(360,555,660,575));i.save(sys.argv[1],'PPM')\" " + ppm,
+                                   "b=(360,555,660,575);i.paste(Image.open(sys.argv[2]).crop(b),b);"
+                                   "i.save(sys.argv[1],'PPM')\" " + ppm + " " + Quoted(r.shots + "/login.ref.ppm"),
          "no ink"},
     };
     std::system(("cp " + txt + " " + txt + ".good; cp " + ppm + " " + ppm + ".good").c_str());
