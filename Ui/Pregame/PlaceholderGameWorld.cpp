@@ -10,6 +10,7 @@
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Shell/Text.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -44,6 +45,17 @@ void GameTravel(uint32_t kind, uint32_t map, uint32_t force) {
 
 // The frames of later screens: a frame with nothing on it.
 uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return FrameCallNext(rec, wparam, lparam); }
+
+// The load screen and the game view stand-ins draw no picture and no world:
+// each is a viewport frame that clears the screen black where its picture
+// or the world would cover it, so that no earlier screen shows through the
+// back buffer.
+void BlackView(FrameMsgRecord* rec, uintptr_t wparam) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY)
+        *reinterpret_cast<FrameClassInfo*>(wparam)->style |= 0x40;
+    else if (rec->msg == FRAME_MSG_VIEWPORT && GrDeviceGetDefaultId() != GR_ID_INVALID)
+        GrDeviceClear(nullptr, 3, 0xFF000000u);
+}
 
 struct LdState {
     LdFrameRecord record;
@@ -128,6 +140,7 @@ void     GameWorldWarmCaches() {}
 uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     // Messages of the procedure itself (first use, last frame gone) name no frame.
     auto* st = rec->frame ? reinterpret_cast<LdState*>(FrameGetUserData(rec->frame)) : nullptr;
+    BlackView(rec, wparam);
     switch (rec->msg) {
         case FRAME_MSG_CREATE: {
             st = new LdState{};
@@ -155,6 +168,7 @@ LdFrameRecord LdFrameGetRecord(FrameId frame) {
 
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     auto* st = rec->frame ? reinterpret_cast<ViewState*>(FrameGetUserData(rec->frame)) : nullptr;
+    BlackView(rec, w);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(new ViewState));
