@@ -52,7 +52,7 @@ uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return
 // back buffer.
 void BlackView(FrameMsgRecord* rec, uintptr_t wparam) {
     if (rec->msg == FRAME_MSG_CLASS_QUERY)
-        *reinterpret_cast<FrameClassInfo*>(wparam)->style |= 0x40;
+        *reinterpret_cast<FrameClassInfo*>(wparam)->style |= FRAME_STYLE_CLIP_CHILDREN;
     else if (rec->msg == FRAME_MSG_VIEWPORT && GrDeviceGetDefaultId() != GR_ID_INVALID)
         GrDeviceClear(nullptr, 3, 0xFF000000u);
 }
