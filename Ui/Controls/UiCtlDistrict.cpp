@@ -70,10 +70,14 @@ bool NobodyThere(int32_t map, int32_t region, int32_t language) {
 }
 
 // Counts missing or stale: requested, and true when an answer is awaited.
-// Fresh counts (or no map): false.
+// Fresh counts (or no map): false. A pair that has no counts and no query
+// out (its last query failed) counts as fresh to the store, but is asked
+// for again: the store itself holds a failed pair back for 30 s.
 bool RequestIfNeeded(int32_t map, int32_t region) {
     if (!MapValid(map) || !UiDistrictCountsContextExists()) return false;
-    if (UiDistrictCountsGetState(uint32_t(map), Key(region)) == UI_DISTRICT_FRESH) return false;
+    const uint32_t m = uint32_t(map), key = Key(region);
+    const bool failedBefore = !UiDistrictCountsKnown(m, key) && !UiDistrictCountsPending(m, key);
+    if (UiDistrictCountsGetState(m, key) == UI_DISTRICT_FRESH && !failedBefore) return false;
     UiDistrictCountsRequest(uint32_t(map), Key(region));
     // A query that could not go out (one failed a moment ago) is not waited for.
     return UiDistrictCountsPending(uint32_t(map), Key(region));

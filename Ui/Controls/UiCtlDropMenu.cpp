@@ -43,9 +43,28 @@ void CloseList(DropMenu* m) {
     if (list && FrameIsValid(list)) FrameDestroy(list);
 }
 
+// The open list's size: its rows stacked, as wide as its widest row. A row
+// that answers all the width it is offered (a divider line keeps the size
+// proposed) fills the list's width but does not set it: else a separator
+// would make the pop-up as wide as the screen.
+void MeasureList(const FrameId* items, uint32_t count, FrameSizeQuery* q) {
+    float width = 0, height = 0;
+    bool  fillersOnly = count != 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const FrameSize s = FrameMeasure(items[i], {q->availWidth, 0});
+        height += s.height;
+        if (s.width >= q->availWidth && q->availWidth > 0) continue;
+        fillersOnly = false;
+        width = std::max(width, s.width);
+    }
+    q->answer[0] = fillersOnly ? q->availWidth : width;
+    q->answer[1] = height;
+}
+
 void OpenList(FrameId menu, DropMenu* m) {
     ASSERT(m->list == 0);
     m->list = CtlFrameList(menu, kListStyle, UI_DROPMENU_CHILD_LIST);
+    CtlFrameListSetMeasureProc(m->list, MeasureList);
     m->nextEntry = 1;
     FrameAddHandler(m->list, UiCtlTipProc, 0);
     FrameSetPlacement(m->list, {kListAnchors, 0, 0, 0, 0});

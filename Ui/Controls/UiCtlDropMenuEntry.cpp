@@ -18,8 +18,10 @@ constexpr uint32_t kIconStyle = 0x1300;
 constexpr uint32_t kTextStyle = 0xA0200;
 constexpr uint32_t kLabelTextStyle = 8;
 // Placement of the icon (left, centred, its width taken from the row) and
-// of the text (filling the rest).
-constexpr uint32_t kIconPlace = 0x86, kTextPlace = 0x60;
+// of the text (filling the rest). Measured, the text answers its own size
+// (left, centred): the filling placement would measure as all the space
+// offered, and a list offering unbounded space would get rows that tall.
+constexpr uint32_t kIconPlace = 0x86, kTextPlace = 0x60, kTextMeasure = 0x06;
 // The hover highlight: a light wash over the row.
 constexpr uint32_t kSelection = 0x30FFFFFFu, kSelectionHover = 0x60FFFFFFu;
 
@@ -48,7 +50,7 @@ void Arrange(FrameId e, FrameRect r, FrameSize* extent) {
     }
     if (const FrameId t = Text(e)) {
         FrameSize s{0, 0};
-        if (extent) FramePlaceMeasure(t, kTextPlace, &r, nullptr, &s);
+        if (extent) FramePlaceMeasure(t, kTextMeasure, &r, nullptr, &s);
         else FramePlace(t, kTextPlace, &r, nullptr);
         used += s.width, tall = std::max(tall, s.height);
     }

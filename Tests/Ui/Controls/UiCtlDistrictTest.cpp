@@ -501,13 +501,24 @@ TEST_F(DistrictDialog, AFailedQueryEndsTheWaitOfTheSelectorAndTheDialog) {
     FrameNotifyParent(ListOf(s), CTL_DROPLIST_OPENED, 0, 0);
     EXPECT_EQ(UiCtlDistrictGetHideBits(s), 0u);
     EXPECT_EQ(Queries().size(), 1u);
+    // Past 30 s the pair, still without counts, is asked for again and the
+    // list waits for the answer.
+    TimeAdvance(31000);
+    FrameSendMessage(ListOf(s), CTL_DROPLIST_MSG_CLOSE, 0, 0);
+    FrameNotifyParent(ListOf(s), CTL_DROPLIST_OPENED, 0, 0);
+    EXPECT_EQ(Queries(), (std::vector<std::string>{"100 2", "100 2"}));
+    EXPECT_EQ(UiCtlDistrictGetHideBits(s), UI_DISTRICT_HIDE_COUNTS);
+    Answer(kMap, 2, {0, 0, 0, 2});
+    EXPECT_EQ(UiCtlDistrictGetHideBits(s), 0u);
+    EXPECT_EQ(Entries(ListOf(s)),
+              (std::vector<E>{Any(2, 3), One(2, 3, 1), One(2, 3, 2), Any(2, 0), Any(-2, 0), kChoose}));
 
     // The dialog waiting on another pair: its failure shows the lists with
     // any district chosen.
     const FrameId d = Dialog({kMap, 0, 0, 0});
     const FrameId districts = L(d, UI_DISTRICT_DLG_DISTRICTS);
     FrameNotifyParent(districts, CTL_DROPLIST_OPENED, 0, 0);
-    EXPECT_EQ(Queries().size(), 2u);
+    EXPECT_EQ(Queries().size(), 3u);
     ASSERT_FALSE(FrameIsShown(districts));
     Answer(kMap, 0, {}, 17);
     EXPECT_TRUE(FrameIsShown(districts));

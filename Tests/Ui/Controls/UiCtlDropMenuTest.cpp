@@ -90,6 +90,42 @@ TEST_F(DropMenu, TheOwnerFillsTheListOnOpeningAndHearsTheValueChosen) {
     EXPECT_TRUE(notes.empty());
 }
 
+// The pop-up is sized by its rows: an entry answers its icon and text, not
+// the space offered, and the divider line (which keeps any width it is
+// offered) fills the list's width without setting it.
+TEST_F(DropMenu, TheOpenListIsAsWideAsItsWidestEntryAndAsTallAsItsRows) {
+    PressButton(menu);
+    TextStub::CompleteAll();
+    Tick();
+    Tick();
+    const std::vector<FrameId> entries = Entries(menu);
+    ASSERT_EQ(entries.size(), 4u);
+    const FrameId text = FrameGetChild(entries[0], UI_DROPMENU_ENTRY_CHILD_TEXT);
+    const FrameSize own = FrameMeasure(text, {0, 0});
+    ASSERT_GT(own.width, 0);
+    ASSERT_LT(own.width, 100);
+    for (const FrameSize offer : {FrameSize{0, 0}, FrameSize{300, 300}, FrameSize{1000, 5000}}) {
+        const FrameSize m = FrameMeasure(entries[0], offer);
+        EXPECT_FLOAT_EQ(m.width, own.width + 4) << offer.width;
+        EXPECT_FLOAT_EQ(m.height, own.height + 4) << offer.height;  // insets 2 above and below
+    }
+    // The rows the list lays out (a hidden entry is disabled: left out of
+    // layout and drawing) fill its client area from the top, each as wide
+    // as the list.
+    const FrameRect list = FrameGetOuterRect(dropmenutest::List(menu));
+    const FrameRect client = FrameGetClientRect(dropmenutest::List(menu));
+    float top = client.top;
+    for (FrameId e : entries) {
+        if (!FrameIsEnabled(e)) continue;
+        const FrameRect r = FrameGetOuterRect(e);
+        EXPECT_NEAR(r.top, top, 1e-3);
+        EXPECT_NEAR(r.right - r.left, client.right - client.left, 1e-3);
+        top = r.bottom;
+    }
+    EXPECT_NEAR(top, client.bottom, 1e-3);
+    EXPECT_LT(list.right - list.left, 100) << "not the screen's width";
+}
+
 TEST_F(DropMenu, AListThatClosedItselfIsNotReopenedByTheSameClick) {
     PressButton(menu);
     ASSERT_TRUE(IsOpen(menu));
