@@ -35,6 +35,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlDragModel.h"
 #include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlImageList.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlText.h"
@@ -499,6 +500,11 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/Guild:Knights_of_D%C3%A5wn"), std::string::npos) << opened[0];
     EXPECT_EQ(opened[0].rfind("http", 0), 0u) << opened[0];
+    // A guild name that cannot make a page is refused: the link keeps the
+    // page it had, and a second click opens that page again.
+    FrameSendMessage(C(kWebLink), UI_WEB_LINK_SET_GUILD, reinterpret_cast<uintptr_t>(u""), 0);
+    ClickAt(Centre(FrameGetChild(C(kWebLink), 0)));
+    EXPECT_EQ(Recorded(2), (std::vector<std::string>{opened[0], opened[0]}));
     // The link button reports its button's click.
     ClickAt(Centre(FrameGetChild(C(kLinkButton), 0)));
     EXPECT_EQ(Heard(), (std::vector<std::string>{"3 6"}));
@@ -582,9 +588,13 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     const GmSkImageTimes times{2.0f, 2.0f};
     FrameSendMessage(C(kClock), 70, reinterpret_cast<uintptr_t>(&times), 0);
     CharCliGet()->stats[kTrackStat + 1][0] = 100;
+    const uint32_t gold = 0xFFE0C040u;
+    FrameSendMessage(C(kMission), UI_MISSION_MSG_FILL_COLOR, reinterpret_cast<uintptr_t>(&gold), 0);
+    FrameSendMessage(C(kRecharge), UI_RECHARGE_MSG_FLASH, 0, 0);
     std::vector<float> shaded;
     for (int frame = 0; frame <= 125; ++frame) {
         const uint32_t v = uint32_t(frame * 4 / 5);
+        if (frame == 60) FrameSendMessage(C(kMeter), UI_METER_MSG_COLOR_TYPE, 2, 0);  // health to energy
         for (uint32_t id : {kMeter, kBar, kMission, kRecharge})
             FrameSendMessage(C(id), CTL_PROGRESS_MSG_SET_VALUE, id == kMeter ? 100 - v : v, 0);
         CharCliGet()->stats[kTrackStat][0] = int32_t(v);
@@ -611,6 +621,23 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     EXPECT_EQ(Value(C(kMeter)), 0u);
     EXPECT_EQ(Value(C(kBar)), 100u);
     EXPECT_EQ(Value(C(kRecharge)), 100u);
+    // The meter's crossfade to the new colour ran out, the mission bar's
+    // fill glided to gold, the recharge flash decayed back.
+    UiMeterState meter{};
+    ASSERT_TRUE(UiMeterGetState(C(kMeter), &meter));
+    EXPECT_EQ(meter.cell, UiProgressMeterCell(2, UI_PROGRESS_TEAM_NONE));
+    EXPECT_EQ(meter.fadeLeft, 0);
+    EXPECT_EQ(meter.fadeModel, nullptr);
+    UiMissionState mission{};
+    ASSERT_TRUE(UiMissionGetState(C(kMission), &mission));
+    EXPECT_EQ(ColourOf(mission.fillModel), gold);
+    UiRechargeState recharge{};
+    ASSERT_TRUE(UiRechargeGetState(C(kRecharge), &recharge));
+    EXPECT_LT(recharge.position, 0.05f);
+    UiProgressBarState bar{};
+    ASSERT_TRUE(UiProgressBarGetState(C(kBar), &bar));
+    EXPECT_EQ(bar.colour, 1u);
+    EXPECT_EQ(bar.flashLeft, 0);
     // The stat row shows the client's value: 100 of the track's 100.
     const FrameId statRow = FrameGetChild(C(kCharStat), GM_CHAR_STAT_CHILD_ROW);
     EXPECT_EQ(Source(FrameGetChild(statRow, UI_STAT_CHILD_VALUE)),
@@ -623,6 +650,16 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     EXPECT_LT(shaded.back(), 1e-3f);
     std::vector<std::string> heard = Heard();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "19 6"), heard.end());
+
+    // ---- the window's own rows: a stat number and a done bullet.
+    FrameSendMessage(C(kStat), UI_STAT_SET_NUMBER, uintptr_t(-3), 0);
+    FrameSendMessage(C(kBullet), UI_BULLET_SET_VALUE, 1, 0);
+    Settle(2);
+    EXPECT_EQ(Source(FrameGetChild(C(kStat), UI_STAT_CHILD_VALUE)),
+              Words(TextEncodeIdArgs(5, TEXT_PARAM_NUM1, 3u, TEXT_PARAM_END)));
+    uintptr_t cell = 99;
+    FrameSendMessage(C(kBullet), CTL_IMAGELIST_MSG_GET_CELL, 0, reinterpret_cast<uintptr_t>(&cell));
+    EXPECT_EQ(cell, 0u) << "any value but 0 shows picture 0";
 
     // ---- the attribute's tooltip follows the character's points.
     ASSERT_EQ(CharCliGet()->attribs->SetOne(kAgent, kAttr, 5, 5), nullptr);
