@@ -46,7 +46,6 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
-#include "Engine/Model/PlaceholderCpsItem.h"
 #include "Platform/Os/PlatShell.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
