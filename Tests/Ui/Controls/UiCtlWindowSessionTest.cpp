@@ -660,13 +660,13 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     FrameSendMessage(C(kBullet), CTL_IMAGELIST_MSG_GET_CELL, 0, reinterpret_cast<uintptr_t>(&cell));
     EXPECT_EQ(cell, 0u) << "any value but 0 shows picture 0";
 
-    // ---- the attribute's tooltip follows the character's points.
+    // ---- the attribute's tooltip, shown while the pointer rests on it,
+    // follows the character's points and goes when the pointer leaves.
     ASSERT_EQ(CharCliGet()->attribs->SetOne(kAgent, kAttr, 5, 5), nullptr);
     ASSERT_EQ(CharCliGet()->attribs->SetFreePoints(kAgent, 0), nullptr);
     const FramePoint at = Centre(C(kAttrib));
     Move(at.x, at.y);
     Settle(2);
-    IFrame::FrTipSetCurrent(C(kAttrib));
     const FrameId tip = FrameGetChild(root, 0xFFFFFFFFu);
     ASSERT_NE(tip, 0u);
     const auto markup = [&] {
@@ -679,7 +679,9 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     ASSERT_EQ(CharCliGet()->attribs->SetFreePoints(kAgent, 50), nullptr);
     EXPECT_NE(markup(), poor);
     EXPECT_EQ(markup(), Words(GmTipCharAttribText(GM_TIP_ATTRIB_RAISE, kAgent, kAttr)));
-    IFrame::FrTipSetCurrent(0);
+    Move(w.left + 5, w.bottom + 5);
+    Settle(2);
+    EXPECT_FALSE(FrameIsValid(tip));
 
     // ---- the tabard took one registry id, released when the window goes.
     const uint32_t tabards = UiTabardLiveCount();
