@@ -1,0 +1,177 @@
+// A skill list group in its detailed look on a headless device, both back
+// ends, against the picture Tools/skill-list-detail-shots paints with numpy:
+// the entries in name order in rows of 26 from the group's top, each with its
+// highlight (the first one selected), its icon at the left and its name in
+// the space the three stat places leave. The names are checked for ink in
+// their areas, not glyph by glyph.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrInternal.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
+#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Ui/Controls/GmCtlSelection.h"
+#include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/GmCtlSkList.h"
+
+using namespace frtest;
+using skilllisttest::Texts;
+
+namespace {
+
+constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
+constexpr uint32_t kTextColour = 0xE0E0E0u, kSelected = 0x7828A0u;
+
+uint32_t DetailIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
+
+// The selection art of the pre-game services is not linked here: a solid
+// fill of the highlight's client area while its entry is selected shows
+// where the entry placed it.
+HGrMaterial g_selectedFill = nullptr;
+void SolidSelection(FrameId frame, const FrameRect& r, uint32_t layer, uint32_t selected, uint32_t, HandleRecord** model) {
+    if (model) *model = nullptr;
+    if (selected && g_selectedFill)
+        FrameAddImage(frame, r, g_selectedFill, {1, 1}, {0, 0}, layer, nullptr);
+}
+
+class SkListDetailShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+protected:
+    TestScratch scratch{"skdetailshot"};
+    HArchive    archive = nullptr;
+    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the icons' overlays' random generator
+
+    HandleRecord* OpenDevice() override {
+        backend = GetParam();
+        return OpenShotDevice(kScreenW, kScreenH);
+    }
+    void CloseDevice() override {
+        FrameFlushImageCache();
+        g_selectedFill = nullptr;
+        CloseShotDevice();
+    }
+    void SetUp() override {
+        if (!FindReferences("VY_SKILL_DETAIL_SHOTS")) GTEST_SKIP() << "VY_SKILL_DETAIL_SHOTS names no reference directory";
+        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
+        ASSERT_NE(archive, nullptr);
+        FileSetDefaultArchive(archive);
+        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
+        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
+        CycleTest::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+        Texts::Get() = Texts{};
+        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
+        FrameSetTextServices(&texts);
+        FrameFontsReset();
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
+        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
+        g_selectedFill = Fill(kSelected);
+        GmCtlSelectionSetArt(SolidSelection);
+        GmSkPlaceholderSkillReset();
+        GmCtlSkImageSetIconFileProc(DetailIconFile);
+        ExeSetContext(block);
+        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
+        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+    }
+    void TearDown() override {
+        if (archive) FrameDestroyChildren(root);
+        ExeSetContext(nullptr);
+        CycleTest::TearDown();
+        GmCtlSelectionSetArt(nullptr);
+        FrameFontsReset();
+        GmCtlSkImageSetIconFileProc(nullptr);
+        GmSkPlaceholderSkillReset();
+        Texts::Get() = Texts{};
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        PropDestroy(block);
+    }
+    // Every skill icon under the frame has its textures loaded.
+    static bool Ready(FrameId f, size_t* models) {
+        const IFrame::CFrame* c = IFrame::FrameFromId(f);
+        for (const auto& layer : c->content.layers)
+            for (HandleRecord* m : layer) {
+                ++*models;
+                if (!GrMaterialIsReady(GrModelFromHandle(m)->parts[0]->material)) return false;
+            }
+        for (FrameId child = FrameEnumChild(f, FRAME_REL_FIRST, 0); child; child = FrameEnumChild(f, FRAME_REL_NEXT, child))
+            if (!Ready(child, models)) return false;
+        return true;
+    }
+};
+
+// Run by CTest as Ui.SkillDetailShots (see CMakeLists.txt).
+TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
+    const char16_t* const kNames[] = {u"Frost", u"Aegis", u"Echo", u"Bolt", u"Dash", u"Charge"};
+    for (uint32_t s = 1; s <= 6; ++s) {
+        ConstSkillDef d;
+        d.nameText = 60000 + s;
+        ConstPlaceholderSetSkill(s, d);
+        Texts::Name(d.nameText, kNames[s - 1]);
+    }
+    const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
+    const FrameId group = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+    FrameSetRect(group, {100, 200}, {400, 400});
+    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_VIEW, GM_SKLIST_VIEW_DETAILED, 0);
+    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
+    for (uint32_t s = 1; s <= 6; ++s) {
+        const GmSkListEntryRecord r{s, 0};
+        FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
+    }
+    int ticks = 0;
+    for (;; ++ticks) {
+        Texts::Settle();
+        Tick();
+        size_t models = 0;
+        if (ticks >= 500 || (Ready(group, &models) && models >= 6)) break;
+    }
+    EXPECT_LT(ticks, 500) << "the icons never loaded";
+    // The first entry once the names have ordered the list.
+    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SELECT_FIRST, 0, 0);
+    picture.clear();
+    Tick();
+    ASSERT_FALSE(picture.empty()) << "no frame drawn";
+    const ShotResult r = CompareShot(refs, "detailed", kScreenW, kScreenH, picture, nullptr, 8);
+    EXPECT_EQ(r.wrong, 0u) << BackEndName(backend) << ": " << r.wrong << " of " << r.compared << " pixels, first "
+                           << r.firstWrong;
+    EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10);
+    // Each row's name area holds ink of the text colour, and its first
+    // columns do (the name starts at the area's left).
+    std::ifstream in(refs + "/names.txt");
+    const Picture back = ReadPnm(refs + "/detailed.ppm");
+    int left, top, right, bottom, row = 0;
+    for (; in >> left >> top >> right >> bottom; ++row) {
+        uint32_t inked = 0, nearLeft = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const size_t i = (size_t(y) * kScreenW + size_t(x)) * 3;
+                int far = 0;
+                for (int k = 0; k < 3; ++k) far = std::max(far, std::abs(int(picture[i + k]) - int(back.bytes[i + k])));
+                if (far > 32) {
+                    ++inked;
+                    if (x < left + 4) ++nearLeft;
+                }
+            }
+        EXPECT_GT(inked, 20u) << BackEndName(backend) << ": row " << row << " shows no name";
+        EXPECT_GT(nearLeft, 0u) << BackEndName(backend) << ": row " << row << "'s name does not start at its area's left";
+    }
+    EXPECT_EQ(row, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SkListDetailShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
+                         });
+
+}  // namespace
