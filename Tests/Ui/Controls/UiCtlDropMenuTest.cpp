@@ -3,12 +3,14 @@
 // greyed; the list closing itself cannot be reopened by the same click; a
 // rebuild refills only an open list; hiding the menu closes its list; the
 // arrow button never grows beyond 24 units.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
@@ -229,6 +231,23 @@ TEST_F(DropMenuRows, AnEntryPutsItsIconLeftAndItsTextAfterIt) {
     EXPECT_FLOAT_EQ(client.right - text.right, 2);
     // The icon is a transparent arrow-button style frame.
     EXPECT_TRUE(FrameTestStyle(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_ICON), 0x1000));
+}
+
+// A row measures by its icon and its text's own extent, however much room
+// it is offered: the pop-up list, sized by its widest and summed rows, stays
+// as small as its entries instead of covering the screen.
+TEST_F(DropMenuRows, AnEntryMeasuresItsIconAndTextNotTheRoomOffered) {
+    const UiCtlDropMenuEntryData d{SixteenIconProc, 0, kText};
+    const FrameId e = FrameCreate(owner, 0, 1, UiCtlDropMenuEntryProc, reinterpret_cast<uintptr_t>(&d), nullptr);
+    // A literal text: this fixture has no text service to decode one.
+    CtlTextSetLiteral(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_TEXT), u"Row");
+    const FrameSize text = FrameMeasure(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_TEXT), {1000, 0});
+    ASSERT_GT(text.width, 0);
+    for (const FrameSize offered : {FrameSize{1000, 0}, FrameSize{1000, 700}, FrameSize{300, 100000}}) {
+        const FrameSize s = FrameMeasure(e, offered);
+        EXPECT_FLOAT_EQ(s.width, 4 + 16 + 4 + text.width) << offered.width << " x " << offered.height;
+        EXPECT_FLOAT_EQ(s.height, std::max(16.0f, text.height) + 4) << offered.width << " x " << offered.height;
+    }
 }
 
 TEST_F(DropMenuRows, TheLabelAndTheFooterPanelKeepTheirSpace) {

@@ -1,0 +1,117 @@
+// The skill list's look menu opened on a headless device, both back ends,
+// against the picture Tools/drop-menu-shots paints with numpy: the pop-up
+// list hanging from the menu's top left in the tooltip panel's chrome, its
+// three entries each with the light wash, the menu item painter's icon
+// cell and the text. The list's width follows its texts, which the font
+// measures: the test checks it against the widest text, the picture checks
+// everything else.
+#include <algorithm>
+#include <string>
+
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrInternal.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
+#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/DropMenuDrive.h"
+#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Ui/Controls/GmCtlSkList.h"
+#include "Ui/Controls/UiCtlDropMenuEntry.h"
+
+using namespace frtest;
+using skilllisttest::Texts;
+
+namespace {
+
+constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
+constexpr uint32_t kTextColour = 0xE0E0E0u;
+
+class SkListMenuShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+protected:
+    TestScratch scratch{"skmenushot"};
+    HArchive    archive = nullptr;
+
+    HandleRecord* OpenDevice() override {
+        backend = GetParam();
+        return OpenShotDevice(kScreenW, kScreenH);
+    }
+    void CloseDevice() override {
+        FrameFlushImageCache();
+        CloseShotDevice();
+    }
+    void SetUp() override {
+        if (!FindReferences("VY_DROP_MENU_SHOTS")) GTEST_SKIP() << "VY_DROP_MENU_SHOTS names no reference directory";
+        archive = FileOpenArchive(scratch.WPath("art.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
+        ASSERT_NE(archive, nullptr);
+        FileSetDefaultArchive(archive);
+        for (uint32_t id : {120012u, 293022u, 277156u, 152636u}) PutArt(refs, id);
+        CycleTest::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+        Texts::Get() = Texts{};
+        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
+        FrameSetTextServices(&texts);
+        FrameFontsReset();
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
+        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
+        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+    }
+    void TearDown() override {
+        if (archive) FrameDestroyChildren(root);
+        CycleTest::TearDown();
+        FrameFontsReset();
+        Texts::Get() = Texts{};
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+    }
+};
+
+// Run by CTest as Ui.DropMenuShots (see CMakeLists.txt).
+TEST_P(SkListMenuShot, DISABLED_TheOpenLookMenuHangsFromTheButtonWithItsEntries) {
+    Texts::Name(57751, u"Details");
+    Texts::Name(57755, u"Small icons");
+    Texts::Name(57753, u"Large icons");
+    const FrameId menu = FrameCreate(root, 0, 1, GmCtlSkListMenuProc, 0, nullptr);
+    FrameSetRect(menu, {300, 500}, {23, 23});
+    FrameSendMessage(menu, 73, 0, 0);  // the look menu, large icons chosen
+    const FrameId drop = FrameGetChild(menu, GM_SKLIST_MENU_CHILD_DROP);
+    for (int i = 0; i < 3; ++i) {
+        Texts::Settle();
+        Tick();
+    }
+    dropmenutest::PressButton(drop);
+    ASSERT_TRUE(dropmenutest::IsOpen(drop));
+    ASSERT_EQ(dropmenutest::Values(drop), (std::vector<uint32_t>{2, 1, 0}));
+    for (int i = 0; i < 5; ++i) {
+        Texts::Settle();
+        Tick();
+    }
+    picture.clear();
+    Tick();
+    ASSERT_FALSE(picture.empty()) << "no frame drawn";
+    const ShotResult r = CompareShot(refs, "menu", kScreenW, kScreenH, picture, nullptr, 8);
+    EXPECT_EQ(r.wrong, 0u) << BackEndName(backend) << ": " << r.wrong << " of " << r.compared << " pixels, first "
+                           << r.firstWrong;
+    EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10);
+    EXPECT_GT(r.textInked, 60u) << BackEndName(backend) << ": the entries' texts are drawn";
+    // The list as wide as its widest entry (4 + 23 + 4 + its text) and the
+    // panel's insets.
+    float widest = 0;
+    for (FrameId e : dropmenutest::Entries(drop))
+        widest = std::max(widest, FrameMeasure(FrameGetChild(e, UI_DROPMENU_ENTRY_CHILD_TEXT), {1024, 0}).width);
+    FramePoint at{};
+    FrameSize  size{};
+    FrameGetGeometry(dropmenutest::List(drop), &at, &size, nullptr, nullptr);
+    EXPECT_GT(widest, 30.0f);
+    EXPECT_LT(widest, 110.0f) << "the picture leaves the list's right end a band of 80";
+    EXPECT_FLOAT_EQ(size.width, 7 + 4 + 23 + 4 + widest + 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SkListMenuShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
+                         });
+
+}  // namespace
