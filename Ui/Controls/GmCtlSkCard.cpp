@@ -26,23 +26,24 @@ Card* CardOf(FrameId f) { return reinterpret_cast<Card*>(FrameGetUserData(f)); }
 
 // The card's two layouts, unless the form files bring their own: the icon
 // at the top left, the name beside it, the tag line (tagged form) and the
-// statistics below the name, the description filling the rest.
+// statistics below the name, the description filling the rest. The keys are
+// the children's ids (FrameRegisterForm marks its controls so): an id with
+// the marker bit in it would name no child, and nothing would be placed.
 constexpr uint32_t kDesignW = 300, kDesignH = 145;
-constexpr uint32_t kById = FRAME_FORM_CHILD_ID;
 constexpr uint32_t kTL = FRAME_FORM_TOP | FRAME_FORM_LEFT, kTLR = kTL | FRAME_FORM_RIGHT;
 constexpr uint32_t kAll = kTLR | FRAME_FORM_BOTTOM;
 
 void ApplyForm(FrameId frame, bool tag) {
     const int32_t statY = tag ? 40 : 24, descY = tag ? 60 : 48;
     const FrameFormControl controls[] = {
-        {GM_SK_CARD_CHILD_ICON | kById, 4, 4, 40, 40, kTL, 0, 0},
-        {GM_SK_CARD_CHILD_NAME | kById, 50, 4, 246, 18, kTLR, 0, 0},
-        {GM_SK_CARD_CHILD_TAG | kById, 50, 22, 246, 16, kTLR, 0, 0},
-        {GM_SK_CARD_CHILD_STAT2 | kById, 50, statY, 50, 16, kTL, 0, 0},
-        {GM_SK_CARD_CHILD_STAT3 | kById, 104, statY, 50, 16, kTL, 0, 0},
-        {GM_SK_CARD_CHILD_STAT4 | kById, 158, statY, 50, 16, kTL, 0, 0},
-        {GM_SK_CARD_CHILD_STAT1 | kById, 212, statY, 50, 16, kTL, 0, 0},
-        {GM_SK_CARD_CHILD_DESC | kById, 4, descY, 292, uint32_t(kDesignH - 4 - descY), kAll, 0, 0},
+        {GM_SK_CARD_CHILD_ICON, 4, 4, 40, 40, kTL, 0, 0},
+        {GM_SK_CARD_CHILD_NAME, 50, 4, 246, 18, kTLR, 0, 0},
+        {GM_SK_CARD_CHILD_TAG, 50, 22, 246, 16, kTLR, 0, 0},
+        {GM_SK_CARD_CHILD_STAT2, 50, statY, 50, 16, kTL, 0, 0},
+        {GM_SK_CARD_CHILD_STAT3, 104, statY, 50, 16, kTL, 0, 0},
+        {GM_SK_CARD_CHILD_STAT4, 158, statY, 50, 16, kTL, 0, 0},
+        {GM_SK_CARD_CHILD_STAT1, 212, statY, 50, 16, kTL, 0, 0},
+        {GM_SK_CARD_CHILD_DESC, 4, descY, 292, uint32_t(kDesignH - 4 - descY), kAll, 0, 0},
     };
     FrameRegisterForm(frame, tag ? u"GmCtlSkList-Description-Tag" : u"GmCtlSkList-Description-NoTag", kDesignW,
                       kDesignH, uint32_t(sizeof controls / sizeof controls[0]), controls);

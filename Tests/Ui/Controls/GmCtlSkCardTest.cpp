@@ -106,6 +106,47 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheSkillsData) {
     EXPECT_EQ(Source(GM_SK_CARD_CHILD_NAME), Words(TextEncodeId(1)));
 }
 
+// The card's own forms place each child by its id: the icon at the top
+// left, the name beside it, the tag line and the statistics below the
+// name, the description filling the rest; the tag moves the statistics and
+// the description down.
+TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
+    ConstSkillDef d;
+    d.energyCostCode = 4;
+    d.activationTime = 1;
+    d.recharge = 10;
+    d.byte54 = 3;
+    Skill(600, u"Card", d);
+    FrameSendMessage(card, GM_SK_CARD_MSG_SET_SKILL, 600, 0);
+    struct Place {
+        uint32_t child;
+        float    x, y, w, h;  // from the card's top left, y down
+    };
+    const std::vector<Place> plain{{GM_SK_CARD_CHILD_ICON, 4, 4, 40, 40},     {GM_SK_CARD_CHILD_NAME, 50, 4, 246, 18},
+                                   {GM_SK_CARD_CHILD_STAT2, 50, 24, 50, 16},  {GM_SK_CARD_CHILD_STAT3, 104, 24, 50, 16},
+                                   {GM_SK_CARD_CHILD_STAT4, 158, 24, 50, 16}, {GM_SK_CARD_CHILD_STAT1, 212, 24, 50, 16},
+                                   {GM_SK_CARD_CHILD_DESC, 4, 48, 292, 93}};
+    const std::vector<Place> tagged{{GM_SK_CARD_CHILD_ICON, 4, 4, 40, 40},     {GM_SK_CARD_CHILD_NAME, 50, 4, 246, 18},
+                                    {GM_SK_CARD_CHILD_TAG, 50, 22, 246, 16},   {GM_SK_CARD_CHILD_STAT2, 50, 40, 50, 16},
+                                    {GM_SK_CARD_CHILD_STAT1, 212, 40, 50, 16}, {GM_SK_CARD_CHILD_DESC, 4, 60, 292, 81}};
+    for (const auto* places : {&plain, &tagged}) {
+        if (places == &tagged) FrameSendMessage(card, GM_SK_CARD_MSG_SET_FLAGS, GM_SKLIST_ENTRY_FLAG_TAG903, 0);
+        Tick();
+        for (const Place& p : *places) {
+            SCOPED_TRACE(testing::Message() << (places == &tagged ? "tagged" : "plain") << " child " << p.child);
+            const FrameId f = FrameGetChild(card, p.child);
+            ASSERT_NE(f, 0u);
+            FramePoint at{};
+            FrameSize  size{};
+            FrameGetGeometry(f, &at, &size, nullptr, nullptr);
+            EXPECT_FLOAT_EQ(at.x, p.x);
+            EXPECT_FLOAT_EQ(at.y, 145 - p.y - p.h);
+            EXPECT_FLOAT_EQ(size.width, p.w);
+            EXPECT_FLOAT_EQ(size.height, p.h);
+        }
+    }
+}
+
 TEST_F(GmCtlSkCardTest, TextsFollowTheAgentTheFlagsAndTheirNotices) {
     ConstSkillDef d;
     d.attribute = 7;
@@ -143,7 +184,9 @@ TEST_F(GmCtlSkCardTest, TheParentMayRefuseTheDrag) {
     Settle();
     const FrameRect r = FrameGetOuterRect(card);
     const float px = FrameGetPixelSize();
-    const float x = (r.left + r.right) / 2 / px, y = (r.bottom + r.top) / 2 / px;
+    // On the icon (which lets the pointer through to the card); the
+    // description's view covers most of the rest.
+    const float x = r.left / px + 24, y = r.top / px - 24;
     g_allow = 0;
     Down(0, x, y, 1);
     EXPECT_EQ(g_asked, 1u);

@@ -1,0 +1,160 @@
+// The skill card on a headless device, both back ends, in its two form
+// layouts (without and with the tag line) against the pictures
+// Tools/skill-card-shots paints with numpy: the icon at the card's top left,
+// the name beside it, the tag line and the description below in the form's
+// places, nothing else drawn. The texts are checked for ink in the name's
+// area, not glyph by glyph.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrInternal.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/FrameShot.h"
+#include "Tests/Support/ArchiveArt.h"
+#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Ui/Controls/GmCtlSkCard.h"
+#include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/GmCtlSkList.h"
+
+using namespace frtest;
+using skilllisttest::Texts;
+
+namespace {
+
+constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
+constexpr uint32_t kTextColour = 0xE0E0E0u;
+
+uint32_t CardIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
+
+class SkCardShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+protected:
+    TestScratch scratch{"skcardshot"};
+    HArchive    archive = nullptr;
+    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the icons' overlays' random generator
+
+    HandleRecord* OpenDevice() override {
+        backend = GetParam();
+        return OpenShotDevice(kScreenW, kScreenH);
+    }
+    void CloseDevice() override {
+        FrameFlushImageCache();
+        CloseShotDevice();
+    }
+    void SetUp() override {
+        if (!FindReferences("VY_SKILL_CARD_SHOTS")) GTEST_SKIP() << "VY_SKILL_CARD_SHOTS names no reference directory";
+        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
+        ASSERT_NE(archive, nullptr);
+        FileSetDefaultArchive(archive);
+        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
+        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
+        CycleTest::SetUp();
+        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+        Texts::Get() = Texts{};
+        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
+        FrameSetTextServices(&texts);
+        FrameFontsReset();
+        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
+        for (uint32_t style : {0u, 2u, 8u}) FrameDefineTextStyle(style, 0, 0, 0xFF000000u | kTextColour, u"Body");
+        GmSkPlaceholderSkillReset();
+        GmCtlSkImageSetIconFileProc(CardIconFile);
+        ExeSetContext(block);
+        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
+        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+    }
+    void TearDown() override {
+        if (archive) FrameDestroyChildren(root);
+        ExeSetContext(nullptr);
+        CycleTest::TearDown();
+        FrameFontsReset();
+        GmCtlSkImageSetIconFileProc(nullptr);
+        GmSkPlaceholderSkillReset();
+        Texts::Get() = Texts{};
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        PropDestroy(block);
+    }
+    // Every skill icon under the frame has its textures loaded.
+    static bool Ready(FrameId f, size_t* models) {
+        const IFrame::CFrame* c = IFrame::FrameFromId(f);
+        for (const auto& layer : c->content.layers)
+            for (HandleRecord* m : layer) {
+                ++*models;
+                if (!GrMaterialIsReady(GrModelFromHandle(m)->parts[0]->material)) return false;
+            }
+        for (FrameId child = FrameEnumChild(f, FRAME_REL_FIRST, 0); child; child = FrameEnumChild(f, FRAME_REL_NEXT, child))
+            if (!Ready(child, models)) return false;
+        return true;
+    }
+};
+
+// Run by CTest as Ui.SkillCardShots (see CMakeLists.txt).
+TEST_P(SkCardShot, DISABLED_TheCardPlacesIconNameTagAndDescriptionByItsForm) {
+    ConstSkillDef d;
+    d.nameText = 60002;
+    ConstPlaceholderSetSkill(2, d);
+    Texts::Name(d.nameText, u"Aegis");
+    Texts::Name(903, u"Elite");
+    const FrameId card = FrameCreate(root, 0, 1, GmCtlSkCardProc, 0, nullptr);
+    FrameSetRect(card, {200, 300}, {300, 145});
+    FrameSendMessage(card, GM_SK_CARD_MSG_SET_SKILL, 2, 0);
+    for (const char* step : {"plain", "tagged"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "tagged") FrameSendMessage(card, GM_SK_CARD_MSG_SET_FLAGS, GM_SKLIST_ENTRY_FLAG_TAG903, 0);
+        int ticks = 0;
+        for (;; ++ticks) {
+            Texts::Settle();
+            Tick();
+            size_t models = 0;
+            if (ticks >= 500 || (Ready(FrameGetChild(card, GM_SK_CARD_CHILD_ICON), &models) && models >= 1)) break;
+        }
+        EXPECT_LT(ticks, 500) << "the icon never loaded";
+        for (int i = 0; i < 3; ++i) {
+            Texts::Settle();
+            Tick();
+        }
+        picture.clear();
+        Tick();
+        ASSERT_FALSE(picture.empty()) << "no frame drawn";
+        const ShotResult r = CompareShot(refs, std::string("card-") + step, kScreenW, kScreenH, picture, nullptr, 8);
+        EXPECT_EQ(r.wrong, 0u) << BackEndName(backend) << ": " << r.wrong << " of " << r.compared << " pixels, first "
+                               << r.firstWrong;
+        EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10);
+        // The name's area holds ink from its left end.
+        std::ifstream in(refs + "/" + step + ".names.txt");
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(in >> left >> top >> right >> bottom);
+        uint32_t inked = 0, nearLeft = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const size_t i = (size_t(y) * kScreenW + size_t(x)) * 3;
+                const int far = std::max({std::abs(int(picture[i]) - 32), std::abs(int(picture[i + 1]) - 40),
+                                          std::abs(int(picture[i + 2]) - 48)});
+                if (far > 32) {
+                    ++inked;
+                    if (x < left + 4) ++nearLeft;
+                }
+            }
+        EXPECT_GT(inked, 20u) << BackEndName(backend) << ": no name";
+        EXPECT_GT(nearLeft, 0u) << BackEndName(backend) << ": the name does not start at its place's left";
+        if (std::string(step) == "tagged") {
+            EXPECT_GT(r.textInked, inked) << BackEndName(backend) << ": no tag line";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SkCardShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
+                         });
+
+}  // namespace
