@@ -1,9 +1,9 @@
 // A skill list group in its detailed look on a headless device, both back
 // ends, against the picture Tools/skill-list-detail-shots paints with numpy:
 // the entries in name order in rows of 26 from the group's top, each with its
-// highlight (the first one selected), its icon at the left and its name in
-// the space the three stat places leave. The names are checked for ink in
-// their areas, not glyph by glyph.
+// highlight (the first one selected), its icon at the left, its statistics
+// in their places at the right and its name in the space those leave. The
+// names and values are checked for ink in their areas, not glyph by glyph.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -25,6 +26,7 @@
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
+#include "Ui/Controls/GmCtlSkStat.h"
 
 using namespace frtest;
 using skilllisttest::Texts;
@@ -68,6 +70,7 @@ protected:
         FileSetDefaultArchive(archive);
         for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
         for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
+        PutArt(refs, GM_SK_STAT_ICON_FILE);
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         Texts::Get() = Texts{};
@@ -114,9 +117,15 @@ protected:
 // Run by CTest as Ui.SkillDetailShots (see CMakeLists.txt).
 TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
     const char16_t* const kNames[] = {u"Frost", u"Aegis", u"Echo", u"Bolt", u"Dash", u"Charge"};
+    ConstPlaceholderSetEnergyCost(4, 10);
     for (uint32_t s = 1; s <= 6; ++s) {
         ConstSkillDef d;
         d.nameText = 60000 + s;
+        if (s == 4) d.recharge = 10;
+        if (s == 6) {
+            d.energyCostCode = 4;
+            d.activationTime = 1;
+        }
         ConstPlaceholderSetSkill(s, d);
         Texts::Name(d.nameText, kNames[s - 1]);
     }
@@ -134,7 +143,7 @@ TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName
         Texts::Settle();
         Tick();
         size_t models = 0;
-        if (ticks >= 500 || (Ready(group, &models) && models >= 6)) break;
+        if (ticks >= 500 || (Ready(group, &models) && models >= 9)) break;
     }
     EXPECT_LT(ticks, 500) << "the icons never loaded";
     // The first entry once the names have ordered the list.
