@@ -76,8 +76,9 @@ protected:
 
         PostProcManagerShutdown();
         PostProcManagerInit();
-        if (pixelShaders >= D3DPS_VERSION(2, 0))
+        if (pixelShaders >= D3DPS_VERSION(2, 0)) {
             ASSERT_EQ(PostProcManagerGetState().enabledMask, 0xFFFFFFFFu) << "the device cannot post-process";
+        }
         // The screen-space view the scene is drawn in.
         GrTransIdentity(GR_STACK_MODEL);
         GrTransIdentity(GR_STACK_PROJECTION);
