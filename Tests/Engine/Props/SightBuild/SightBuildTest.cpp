@@ -138,10 +138,14 @@ std::vector<uint8_t> ModelBytes(const std::vector<std::pair<uint32_t, Planes>>& 
             for (float f : p) body.insert(body.end(), reinterpret_cast<uint8_t*>(&f), reinterpret_cast<uint8_t*>(&f) + 4);
     }
     body.resize(body.size() - cut);
-    std::vector<uint8_t> file{'f', 'f', 'c', 'v', 2};
+    // The file is sized once and filled in place: inserting into the
+    // five-byte head trips a false -Warray-bounds in g++ 12's vector.
+    const uint8_t  magic[5] = {'f', 'f', 'c', 'v', 2};
     const uint32_t head[2] = {4011, uint32_t(body.size())};
-    file.insert(file.end(), reinterpret_cast<const uint8_t*>(head), reinterpret_cast<const uint8_t*>(head) + 8);
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<uint8_t> file(sizeof magic + sizeof head + body.size());
+    std::memcpy(file.data(), magic, sizeof magic);
+    std::memcpy(file.data() + sizeof magic, head, sizeof head);
+    if (!body.empty()) std::memcpy(file.data() + sizeof magic + sizeof head, body.data(), body.size());
     return file;
 }
 
