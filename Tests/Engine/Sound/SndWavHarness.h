@@ -135,13 +135,15 @@ protected:
     }
     // Runs frames until no sound plays or fades any more: the decoder's
     // thread fades against the sound clock and a faded voice is let go at a
-    // later frame.
+    // later frame. Each frame waits for the decoder's passes over it: left
+    // to its own pace (a fade pass every 50 ms of real time) the thread
+    // could fall a whole tone behind the frames on a loaded machine.
     void WaitSilent() {
         timespec start, now;
         clock_gettime(CLOCK_MONOTONIC, &start);
         while ((SndDecodeFadeCount() || PlatAudioActiveVoices()) && Elapsed() < kToneMs) {
             Frame(5);
-            std::this_thread::yield();
+            SndThreadSyncForTests();
             clock_gettime(CLOCK_MONOTONIC, &now);
             if (now.tv_sec - start.tv_sec > 60) break;
         }
