@@ -74,6 +74,37 @@ function(vy_test_whole target name)
   endif()
 endfunction()
 
+# vy_picture_test(<target> <test name> PAINTER <tool> VARIABLE <variable> CASES <suite> [WHOLE <test name>])
+# A picture test on the headless device: Tools/<tool>, run by the system's
+# Python (for numpy), paints the references into a folder of the build tree
+# (test <test name>.reference), and the binary's DISABLED_ cases of <suite>
+# compare against them, the folder named by <variable>. The OpenGL driver
+# keeps thread-local storage the leak checker cannot walk, so these runs
+# leave it out of its roots. With WHOLE every case of <suite> runs once more
+# in one process, twice over: what one picture leaves behind must not change
+# the next. Without the system's Python there is no picture test.
+function(vy_picture_test target name)
+  cmake_parse_arguments(ARG "" "PAINTER;VARIABLE;CASES;WHOLE" "" ${ARGN})
+  find_program(VY_PICTURE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT VY_PICTURE_PYTHON)
+    return()
+  endif()
+  set(refs ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PAINTER})
+  set(lsan "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_SOURCE_DIR}/Tests/Engine/Dx/lsan-scene.supp")
+  add_test(NAME ${name}.reference COMMAND ${VY_PICTURE_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/${ARG_PAINTER} ${refs})
+  set_tests_properties(${name}.reference PROPERTIES FIXTURES_SETUP ${name})
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> --gtest_also_run_disabled_tests
+                                "--gtest_filter=${ARG_CASES}.DISABLED_*")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name} TIMEOUT 300
+                       ENVIRONMENT "${ARG_VARIABLE}=${refs};${lsan}")
+  if(ARG_WHOLE)
+    vy_test_whole(${target} ${ARG_WHOLE}
+      ARGS --gtest_also_run_disabled_tests "--gtest_filter=${ARG_CASES}.*" --gtest_repeat=2
+      ENVIRONMENT "${ARG_VARIABLE}=${refs}" "${lsan}"
+      FIXTURES ${name})
+  endif()
+endfunction()
+
 # vy_bench(<target> [DEPS <targets>...])
 function(vy_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

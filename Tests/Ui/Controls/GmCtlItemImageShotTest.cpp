@@ -20,13 +20,13 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 
-using namespace frtest;
+using namespace controlshot;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
 constexpr uint32_t kIconFile = 600001, kItem = 5;
 
 HandleRecord* ShotIcon(uint32_t) {
@@ -37,44 +37,22 @@ HandleRecord* ShotIcon(uint32_t) {
 HandleRecord* ShotPvpIcon(uint32_t, uint32_t) { return ShotIcon(0); }
 const GmCtlItemIconSource kShotIcons{ShotIcon, ShotPvpIcon, ShotIcon};
 
-class ItemImageShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class ItemImageShot : public ControlShot {
 protected:
-    TestScratch scratch{"itemimageshot"};
-    HArchive    archive = nullptr;
-    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the item client
-
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
-    void CloseDevice() override { CloseShotDevice(); }
-    void SetUp() override {
-        if (!FindReferences("VY_ITEM_ICON_SHOTS")) GTEST_SKIP() << "VY_ITEM_ICON_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    ItemImageShot() : ControlShot("itemimageshot", "VY_ITEM_ICON_SHOTS") {}
+    void PutShotArt() override {
         for (uint32_t id : {108152u, 108154u, 143031u, 107278u, 337391u, 197730u, 257172u, kIconFile}) PutArt(refs, id);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    void StartServices() override {
         GmCtlItemImageSetIconSource(&kShotIcons);
-        ExeSetContext(block);  // after the archive, which is set outside any context
-        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
+        EnterContext();  // the item client
         bool existed = false;
         // The item's data file is its icon's, present in the archive.
         ItemClient::CItem* it = ItemCliItemSetInfo(kItem, kIconFile, 1, 0, 0, 0, 0, 0, 0, &existed);
         ASSERT_NE(it, nullptr);
         ItemCliItemSetName(it, 0, 1, u"", {});
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
     }
-    void TearDown() override {
-        if (archive) FrameDestroyChildren(root);
-        ExeSetContext(nullptr);
-        CycleTest::TearDown();
-        GmCtlItemImageSetIconSource(nullptr);
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        PropDestroy(block);
-    }
+    void StopServices() override { GmCtlItemImageSetIconSource(nullptr); }
     ShotResult Shot(const std::string& step, const GmCtlItemImageParams& params, int32_t quantity, uint32_t key) {
         const FrameId icon = FrameCreate(root, 0, 1, GmCtlItemImageProc, reinterpret_cast<uintptr_t>(&params), nullptr);
         FrameSetRect(icon, FramePoint{16, 16}, FrameSize{90, 100});
@@ -122,9 +100,6 @@ TEST_P(ItemImageShot, DISABLED_TheSlotDrawsItsLayersInOrderWithTheCellsItsStateP
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ItemImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, ItemImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9), BackendName);
 
 }  // namespace

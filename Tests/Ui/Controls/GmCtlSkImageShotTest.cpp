@@ -19,51 +19,31 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 
-using namespace frtest;
+using namespace controlshot;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
 constexpr float    kRechargeSeconds = 100000;
 
 uint32_t ShotIconFile(uint32_t skill) { return skill == 1 ? 700001 : 0; }
 
-class SkImageShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class SkImageShot : public ControlShot {
 protected:
-    TestScratch scratch{"skimageshot"};
-    HArchive    archive = nullptr;
-    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the overlays' random generator
     std::vector<uint8_t> shot;  // the picture of the last step
 
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
-    void CloseDevice() override { CloseShotDevice(); }
-    void SetUp() override {
-        if (!FindReferences("VY_SKILL_ICON_SHOTS")) GTEST_SKIP() << "VY_SKILL_ICON_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    SkImageShot() : ControlShot("skimageshot", "VY_SKILL_ICON_SHOTS") {}
+    void PutShotArt() override {
         for (uint32_t id : {265556u, 265559u, 700001u, 143772u}) PutArt(refs, id);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    void StartServices() override {
         GmCtlSkImageSetIconFileProc(ShotIconFile);
-        ExeSetContext(block);  // after the archive, which is set outside any context
-        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+        EnterContext();
     }
-    void TearDown() override {
-        ExeSetContext(nullptr);
-        CycleTest::TearDown();
-        GmCtlSkImageSetIconFileProc(nullptr);
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        PropDestroy(block);
-    }
+    void StopServices() override { GmCtlSkImageSetIconFileProc(nullptr); }
     // `gone`, when not negative, is the share of a long recharge that has
     // passed: the sweep's clock shades the rest of the turn.
     ShotResult Shot(const std::string& step, bool dimmed, float charge = -1, float gone = -1) {
@@ -167,9 +147,6 @@ TEST_P(SkImageShot, DISABLED_TheRechargeClockShadesTheTurnStillToRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SkImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SkImageShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9), BackendName);
 
 }  // namespace

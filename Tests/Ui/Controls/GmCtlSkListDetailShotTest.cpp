@@ -22,18 +22,18 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
 
-using namespace frtest;
+using namespace controlshot;
 using skilllisttest::Texts;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
 constexpr uint32_t kTextColour = 0xE0E0E0u, kSelected = 0x7828A0u;
 
 uint32_t DetailIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
@@ -48,31 +48,19 @@ void SolidSelection(FrameId frame, const FrameRect& r, uint32_t layer, uint32_t 
         FrameAddImage(frame, r, g_selectedFill, {1, 1}, {0, 0}, layer, nullptr);
 }
 
-class SkListDetailShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class SkListDetailShot : public ControlShot {
 protected:
-    TestScratch scratch{"skdetailshot"};
-    HArchive    archive = nullptr;
-    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the icons' overlays' random generator
-
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
+    SkListDetailShot() : ControlShot("skdetailshot", "VY_SKILL_DETAIL_SHOTS") {}
     void CloseDevice() override {
-        FrameFlushImageCache();
-        g_selectedFill = nullptr;
-        CloseShotDevice();
+        g_selectedFill = nullptr;  // closed with the device
+        ControlShot::CloseDevice();
     }
-    void SetUp() override {
-        if (!FindReferences("VY_SKILL_DETAIL_SHOTS")) GTEST_SKIP() << "VY_SKILL_DETAIL_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    void PutShotArt() override {
         for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
         for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
         PutArt(refs, GM_SK_STAT_ICON_FILE);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    void StartServices() override {
         Texts::Get() = Texts{};
         static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
         FrameSetTextServices(&texts);
@@ -83,34 +71,14 @@ protected:
         GmCtlSelectionSetArt(SolidSelection);
         GmSkPlaceholderSkillReset();
         GmCtlSkImageSetIconFileProc(DetailIconFile);
-        ExeSetContext(block);
-        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+        EnterContext();
     }
-    void TearDown() override {
-        if (archive) FrameDestroyChildren(root);
-        ExeSetContext(nullptr);
-        CycleTest::TearDown();
+    void StopServices() override {
         GmCtlSelectionSetArt(nullptr);
         FrameFontsReset();
         GmCtlSkImageSetIconFileProc(nullptr);
         GmSkPlaceholderSkillReset();
         Texts::Get() = Texts{};
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        PropDestroy(block);
-    }
-    // Every skill icon under the frame has its textures loaded.
-    static bool Ready(FrameId f, size_t* models) {
-        const IFrame::CFrame* c = IFrame::FrameFromId(f);
-        for (const auto& layer : c->content.layers)
-            for (HandleRecord* m : layer) {
-                ++*models;
-                if (!GrMaterialIsReady(GrModelFromHandle(m)->parts[0]->material)) return false;
-            }
-        for (FrameId child = FrameEnumChild(f, FRAME_REL_FIRST, 0); child; child = FrameEnumChild(f, FRAME_REL_NEXT, child))
-            if (!Ready(child, models)) return false;
-        return true;
     }
 };
 
@@ -143,7 +111,7 @@ TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName
         Texts::Settle();
         Tick();
         size_t models = 0;
-        if (ticks >= 500 || (Ready(group, &models) && models >= 9)) break;
+        if (ticks >= 500 || (ModelsReady(group, &models) && models >= 9)) break;
     }
     EXPECT_LT(ticks, 500) << "the icons never loaded";
     // The first entry once the names have ordered the list.
@@ -179,8 +147,6 @@ TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SkListDetailShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+                         BackendName);
 
 }  // namespace

@@ -19,73 +19,38 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 
-using namespace frtest;
+using namespace controlshot;
 using skilllisttest::Texts;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
 
 uint32_t GroupIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
 
-class SkListGroupShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class SkListGroupShot : public ControlShot {
 protected:
-    TestScratch scratch{"skgroupshot"};
-    HArchive    archive = nullptr;
-    PropBlock*  block = PropCreate(PROP_FLAG_INTERACTIVE);  // the icons' overlays' random generator
-
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
-    void CloseDevice() override {
-        FrameFlushImageCache();
-        CloseShotDevice();
-    }
-    void SetUp() override {
-        if (!FindReferences("VY_SKILL_GROUP_SHOTS")) GTEST_SKIP() << "VY_SKILL_GROUP_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("icons.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    SkListGroupShot() : ControlShot("skgroupshot", "VY_SKILL_GROUP_SHOTS") {}
+    void PutShotArt() override {
         for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
         for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    void StartServices() override {
         Texts::Get() = Texts{};
         static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
         FrameSetTextServices(&texts);
         GmSkPlaceholderSkillReset();
         GmCtlSkImageSetIconFileProc(GroupIconFile);
-        ExeSetContext(block);
-        if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
+        EnterContext();
     }
-    void TearDown() override {
-        if (archive) FrameDestroyChildren(root);
-        ExeSetContext(nullptr);
-        CycleTest::TearDown();
+    void StopServices() override {
         GmCtlSkImageSetIconFileProc(nullptr);
         GmSkPlaceholderSkillReset();
         Texts::Get() = Texts{};
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        PropDestroy(block);
-    }
-    // Every model under the frame has its textures loaded.
-    static bool Ready(FrameId f, size_t* models) {
-        const IFrame::CFrame* c = IFrame::FrameFromId(f);
-        for (const auto& layer : c->content.layers)
-            for (HandleRecord* m : layer) {
-                ++*models;
-                if (!GrMaterialIsReady(GrModelFromHandle(m)->parts[0]->material)) return false;
-            }
-        for (FrameId child = FrameEnumChild(f, FRAME_REL_FIRST, 0); child; child = FrameEnumChild(f, FRAME_REL_NEXT, child))
-            if (!Ready(child, models)) return false;
-        return true;
     }
     void Shot(FrameId group, const std::string& step) {
         int ticks = 0;
@@ -93,7 +58,7 @@ protected:
             Texts::Settle();
             Tick();
             size_t models = 0;
-            if (ticks >= 500 || (Ready(group, &models) && models >= 6)) break;
+            if (ticks >= 500 || (ModelsReady(group, &models) && models >= 6)) break;
         }
         EXPECT_LT(ticks, 500) << step << ": the icons never loaded";
         picture.clear();
@@ -132,8 +97,6 @@ TEST_P(SkListGroupShot, DISABLED_TheIconLooksDrawTheirEntriesInCentredRowsInName
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SkListGroupShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+                         BackendName);
 
 }  // namespace

@@ -16,55 +16,36 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/UiCtlDropMenuEntry.h"
 
-using namespace frtest;
+using namespace controlshot;
 using skilllisttest::Texts;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
 constexpr uint32_t kTextColour = 0xE0E0E0u;
 
-class SkListMenuShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class SkListMenuShot : public ControlShot {
 protected:
-    TestScratch scratch{"skmenushot"};
-    HArchive    archive = nullptr;
-
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
-    void CloseDevice() override {
-        FrameFlushImageCache();
-        CloseShotDevice();
-    }
-    void SetUp() override {
-        if (!FindReferences("VY_DROP_MENU_SHOTS")) GTEST_SKIP() << "VY_DROP_MENU_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("art.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    SkListMenuShot() : ControlShot("skmenushot", "VY_DROP_MENU_SHOTS") {}
+    void PutShotArt() override {
         for (uint32_t id : {120012u, 293022u, 277156u, 152636u}) PutArt(refs, id);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
+    }
+    void StartServices() override {
         Texts::Get() = Texts{};
         static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
         FrameSetTextServices(&texts);
         FrameFontsReset();
         FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
         FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
     }
-    void TearDown() override {
-        if (archive) FrameDestroyChildren(root);
-        CycleTest::TearDown();
+    void StopServices() override {
         FrameFontsReset();
         Texts::Get() = Texts{};
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
     }
 };
 
@@ -110,8 +91,6 @@ TEST_P(SkListMenuShot, DISABLED_TheOpenLookMenuHangsFromTheButtonWithItsEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SkListMenuShot, ::testing::Values(int32_t(DDI_BACKEND_DX8), int32_t(DDI_BACKEND_DX9)),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+                         BackendName);
 
 }  // namespace

@@ -17,43 +17,19 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Controls/ControlShot.h"
 #include "Ui/Controls/UiCtlProgress.h"
 
-using namespace frtest;
+using namespace controlshot;
 
 namespace {
 
-constexpr uint32_t kScreenW = 1024, kScreenH = 768;  // one UI unit a pixel
-
-class MeterShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
+class MeterShot : public ControlShot {
 protected:
-    TestScratch scratch{"metershot"};
-    HArchive    archive = nullptr;
-
-    HandleRecord* OpenDevice() override {
-        backend = GetParam();
-        return OpenShotDevice(kScreenW, kScreenH);
-    }
-    void CloseDevice() override {
-        FrameFlushImageCache();  // the cached textures go before their device
-        CloseShotDevice();
-    }
-    void SetUp() override {
-        if (!FindReferences("VY_METER_SHOTS")) GTEST_SKIP() << "VY_METER_SHOTS names no reference directory";
-        archive = FileOpenArchive(scratch.WPath("art.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
+    MeterShot() : ControlShot("metershot", "VY_METER_SHOTS") {}
+    void PutShotArt() override {
         for (uint32_t id = 205419; id <= 205441; ++id) PutArt(refs, id);
         for (uint32_t id : {UI_MISSION_FILL_FILE, UI_MISSION_FLASH_FILE, UI_MISSION_BORDER_FILE}) PutArt(refs, id);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture, 0xFF202830u);
-    }
-    void TearDown() override {
-        if (archive) FrameDestroyChildren(root);
-        CycleTest::TearDown();
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
     }
     FrameId Bar(FrameProc proc, uint32_t id, FramePoint at, FrameSize size, uint32_t value) {
         const FrameId f = FrameCreate(root, 0, id, proc, 0, nullptr);
@@ -61,20 +37,6 @@ protected:
         FrameSendMessage(f, CTL_PROGRESS_MSG_SET_MAXIMUM, 100, 0);
         FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, value, 0);
         return f;
-    }
-    static bool Ready(const std::vector<FrameId>& frames) {
-        for (FrameId f : frames) {
-            const IFrame::CFrame* c = IFrame::FrameFromId(f);
-            size_t models = 0;
-            for (const auto& layer : c->content.layers)
-                for (HandleRecord* m : layer) {
-                    ++models;
-                    for (auto* part : GrModelFromHandle(m)->parts)
-                        if (!GrMaterialIsReady(part->material)) return false;
-                }
-            if (!models) return false;
-        }
-        return true;
     }
 };
 
@@ -94,22 +56,10 @@ TEST_P(MeterShot, DISABLED_EachSkinFillsToItsValue) {
         const FrameId mission = Bar(UiCtlMissionProgressProc, id++, {100, y - 300}, {200, 12}, value);
         frames.insert(frames.end(), {plain, textured, bar, mission});
     }
-    // The fills draw once their sheets have loaded: the frames until every
-    // model is ready, then one more.
-    int ticks = 0;
-    for (; ticks < 500 && !Ready(frames); ++ticks) Tick();
-    EXPECT_LT(ticks, 500) << "the images never loaded";
-    picture.clear();
-    Tick();
-    ASSERT_FALSE(picture.empty()) << "no frame drawn";
-    const ShotResult r = CompareShot(refs, "bars", kScreenW, kScreenH, picture, nullptr, 6);
-    EXPECT_EQ(r.wrong, 0u) << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
-    EXPECT_GT(r.compared, uint64_t(kScreenW) * kScreenH * 9 / 10);
+    // The fills draw once their images have loaded.
+    ExpectLoadedShot(frames, "bars");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, MeterShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9),
-                         [](const ::testing::TestParamInfo<int32_t>& i) {
-                             return std::string(i.param == DDI_BACKEND_DX9 ? "d3d9" : "d3d8");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, MeterShot, ::testing::Values(DDI_BACKEND_DX8, DDI_BACKEND_DX9), BackendName);
 
 }  // namespace
