@@ -117,6 +117,13 @@ EvtContext* EvtGetContext();
 uint32_t    EvtIsPlayback();
 void        EvtSetMapId(uint32_t id);
 void        EvtSetFrameRate(uint32_t fps);
+// The rate of the display that paces presented frames (default 60 Hz).
+// After a frame that drew nothing (EvtSetStillFrame), the OS context's next
+// frame waits for the display's next refresh as a present would (or for the
+// frame rate, when it is slower), asleep: no yield or spin for the frame
+// start. Anything posted still wakes it at once and ends the still pace.
+void        EvtSetDisplayRate(uint32_t hz);
+void        EvtSetStillFrame(bool still);
 void        EvtAddHandler(uint32_t type, EvtHandler handler, int32_t priority);
 void        EvtRemoveHandler(uint32_t type, EvtHandler handler);
 

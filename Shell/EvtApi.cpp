@@ -7,6 +7,7 @@
 // waits inside the scheduler; anything that makes a context due sooner (a
 // post, a wake, a new context) ends that wait, and records posted to the live
 // OS context are handled at once in a run without the frame's clock step.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +49,8 @@ struct Scheduler {
     uint32_t quit = 0;
     uint32_t frameRate = 0;
     uint64_t framePeriodUs = 0;
+    uint64_t displayPeriodUs = 1000000ull / 60;
+    bool     still = false;  // the OS context's last frame drew nothing
     void (*endHook)() = nullptr;
 };
 Scheduler g_sched;
@@ -101,8 +104,15 @@ int64_t FrameRemainingUs(const EvtContext* c, uint64_t periodUs) {
     uint32_t elapsed = OsPerfCounterToUs(OsTimeGetPerfCounter() - c->frameStart);
     return (int64_t)periodUs - (int64_t)elapsed;
 }
-// The same with the current frame rate. Called with the scheduler lock held.
-int64_t FrameRemainingUs(const EvtContext* c) { return FrameRemainingUs(c, g_sched.framePeriodUs); }
+// The OS context's frame period: the frame rate's, and after a frame that
+// drew nothing at least the display's (a frame that shows nothing new needs
+// no faster pace than the display shows). Called with the scheduler lock held.
+uint64_t OsPeriodUs() {
+    if (!g_sched.still) return g_sched.framePeriodUs;
+    return std::max(g_sched.framePeriodUs, g_sched.displayPeriodUs);
+}
+// The same with the current frame period. Called with the scheduler lock held.
+int64_t FrameRemainingUs(const EvtContext* c) { return FrameRemainingUs(c, OsPeriodUs()); }
 
 // Under the scheduler lock: (re)inserts a context into the heap.
 void HeapPut(EvtContext* c) {
@@ -517,6 +527,16 @@ void EvtSetFrameRate(uint32_t fps) {
     g_sched.framePeriodUs = fps ? 1000000ull / fps : 0;
 }
 
+void EvtSetDisplayRate(uint32_t hz) {
+    OsLockHold hold(&g_sched.lock);
+    g_sched.displayPeriodUs = 1000000ull / (hz ? hz : 60);
+}
+
+void EvtSetStillFrame(bool still) {
+    OsLockHold hold(&g_sched.lock);
+    g_sched.still = still;
+}
+
 void EvtAddHandler(uint32_t type, EvtHandler handler, int32_t priority) {
     EvtContext* c = EvtCurrentContext();
     ASSERT(type < EVT_HANDLER_TYPE_MAX);
@@ -608,6 +628,7 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
     bool haveNoted = false;
     bool osMine = false;
     uint32_t current = now;
+    bool asleep = false;  // the OS context waits out a still frame's period asleep
     OsLockEnter(&g_sched.lock);
     for (;;) {
         auto* top = static_cast<EvtContext*>(PriQTop(&g_sched.heap));
@@ -627,37 +648,48 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
         }
         const bool runnable = Diff(snapshot, top->sched.prio.seq) > 0 &&
                               Diff(current, Due(top)) >= 0;
+        const bool still = isOs && g_sched.still;
         if (!runnable) {
             if (Diff(Due(top), current) <= 0) result = 0;
             else {
                 result = Due(top) - current;
-                if (osMine && g_sched.frameRate == 0) result = 0;
+                if (osMine && OsPeriodUs() == 0) result = 0;
+                asleep = still;
             }
             break;
         }
-        const uint64_t periodUs = isOs ? g_sched.framePeriodUs : 0;
+        const uint64_t periodUs = isOs ? OsPeriodUs() : 0;
         bool frame = true;
-        if (periodUs && FrameRemainingUs(top, periodUs) > (int64_t)EVT_FRAME_SPIN_US) {
+        if (periodUs && FrameRemainingUs(top, periodUs) > (still ? 0 : (int64_t)EVT_FRAME_SPIN_US)) {
             // Before its frame the OS context runs only for what was posted.
             if (!RunsBetweenFrames(top) || EvtQueueIsEmpty(&top->live)) {
-                result = 1;  // the worker yields and comes back
+                if (still) {
+                    // Nothing new to show: sleep to the frame's start.
+                    result = (uint32_t)((FrameRemainingUs(top, periodUs) + 999) / 1000);
+                    asleep = true;
+                } else {
+                    result = 1;  // the worker yields and comes back
+                }
                 break;
             }
             frame = false;
         }
         PriQRemoveAt(&g_sched.heap, 0);
         OsLockLeave(&g_sched.lock);
-        if (periodUs && frame) {
+        if (periodUs && frame && !still) {
             // The last microseconds of the frame are spun out here, without
             // the lock, so that posting and waking other contexts go on.
             while (FrameRemainingUs(top, periodUs) > 0) {
             }
-            top->frameStart = OsTimeGetPerfCounter();
         }
+        if (isOs && frame) top->frameStart = OsTimeGetPerfCounter();
         EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
         const uint32_t alive = EvtRunContext(top, current, frame);
         EdSetThreadFilter(previous);
         OsLockEnter(&g_sched.lock);
+        // What was posted between frames may change the picture: the next
+        // frame keeps the frame rate's pace again.
+        if (isOs && !frame) g_sched.still = false;
         if (alive) {
             top->sched.prio.seq = NextSequence();
             SetDue(top, frame ? EvtNextDue(top) : OsNextDue(top, current));
@@ -667,6 +699,7 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             int64_t remaining = alive && isOs ? FrameRemainingUs(top) : 0;
             if (remaining > 0) {
                 result = (uint32_t)(remaining / 1000);
+                asleep = isOs && g_sched.still;
             } else if (auto* next = static_cast<EvtContext*>(PriQTop(&g_sched.heap))) {
                 noted = Due(next);
                 haveNoted = true;
@@ -676,7 +709,8 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
     OsLockLeave(&g_sched.lock);
     ExeSetContext(nullptr);
     if (osMine && result != 0) {
-        if (result == 1) ExeSleep(0);
+        if (asleep) SchedulerWaitFor(std::min<uint32_t>(result, EVT_SLEEP_CAP_MS));
+        else if (result == 1) ExeSleep(0);
         else SchedulerWaitFor(1);
         result = 0;
     }

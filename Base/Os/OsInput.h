@@ -160,6 +160,8 @@ void     OsInputPostQuit();
 // Asks to close the game window as the user's close button does: the next
 // pump hands a WM_CLOSE to the window procedure. Async-signal-safe.
 void     OsInputRequestClose();
+// How often the game window was uncovered and wants its picture again.
+uint32_t OsInputGameWindowExposes();
 // 1 while a close request (OsInputRequestClose or a quit signal) waits for
 // the pump; the request stays. For loops that run before the game window
 // pumps, such as the start-up update.

@@ -12,9 +12,16 @@
 #include "Platform/Window/PlatWindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
+
+namespace {
+std::atomic<uint32_t> s_gameExposes{0};
+}  // namespace
+
+uint32_t OsInputGameWindowExposes() { return s_gameExposes.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -207,9 +214,13 @@ bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
         *msg = m;
         return true;
     }
-    // The game window draws every frame; closing it asks the client to
-    // quit, as the quit signals do.
-    if (m.message == 0x000F) return false;
+    // The game window is drawn by the frame loop, which counts the times
+    // it was uncovered so that a frame left undrawn is drawn again then;
+    // closing it asks the client to quit, as the quit signals do.
+    if (m.message == 0x000F) {
+        s_gameExposes.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     if (m.message == WM_CLOSE) {
         OsInputRequestClose();
         return false;

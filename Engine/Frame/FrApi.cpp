@@ -19,6 +19,7 @@
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Img/ImgFmt.h"
 
 using namespace IFrame;
@@ -378,6 +379,23 @@ void TimeStep(uint32_t size, const void* payload) {
     }
 }
 
+// A frame left undrawn after this long is drawn anyway: the last line of
+// defence for a change that reaches the picture by a way nobody counts.
+constexpr uint32_t kStillRefreshMs = 1000;
+
+// True when the frame about to be drawn would draw the picture already on
+// the screen: nothing counted changed since the last drawn frame (events,
+// the frame tree and its content, layout, models, textures, device resets),
+// nothing opened the device's frame before the draw, and every frame that
+// draws by itself says when its drawing changes.
+bool StillFrame() {
+    if (!g_sys.stillFrames || !g_sys.device || g_sys.resetPending || g_sys.capture) return false;
+    if (g_sys.changes != g_sys.drawnChanges || GrPictureChangeCount() != g_sys.drawnPicture) return false;
+    if (g_sys.stillMs >= kStillRefreshMs) return false;
+    if (GrDeviceFrameOpen(g_sys.device) || GrDeviceGetResetCount(g_sys.device) != g_sys.drawnResets) return false;
+    return FrCacheNoticesStill();
+}
+
 void FrameStep(uint32_t size, const void* payload) {
     if (!(g_sys.smoothed > 0.0f)) return;
     ASSERT(size == 4);
@@ -410,6 +428,21 @@ void FrameStep(uint32_t size, const void* payload) {
     FrameRenderRecord render{t};
     FrameDeliverBroadcast(FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&render), 0);
     FrameContentPass(t);
+    g_sys.stillMs += ms;
+    if (StillFrame()) {
+        // The picture on the screen is the one this frame would draw: the
+        // frame is left out, its listeners still hear that it ended.
+        ++g_sys.stillFrameCount;
+        FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
+        GrDeviceUpkeep();
+        return;
+    }
+    // What changes from here on (while drawing too) draws the next frame.
+    g_sys.drawnChanges = g_sys.changes;
+    g_sys.drawnPicture = GrPictureChangeCount();
+    g_sys.drawnResets = GrDeviceGetResetCount(g_sys.device);
+    g_sys.stillMs = 0;
+    ++g_sys.drawnFrames;
     if (g_sys.resetPending) {
         GrDeviceClear(g_sys.device, 2, 0);
         g_sys.resetPending = false;
@@ -502,6 +535,8 @@ void FrameComputeScreen(uint32_t w, uint32_t h) {
 }
 
 void FrameOnEvent(uint32_t type, uint32_t size, const void* payload) {
+    // Every event but the clock's may change what the screen shows.
+    if (type != FRAME_EVT_TIME && type != FRAME_EVT_FRAME) FrNoteChange();
     switch (type) {
     case FRAME_EVT_TIME: TimeStep(size, payload); return;
     case FRAME_EVT_FRAME: FrameStep(size, payload); return;
@@ -582,6 +617,20 @@ void FrameResetRouting() {
 }
 
 bool FrameIsInitialized() { return g_sys.initialized; }
+
+void FrameSetStillFrames(bool on) {
+    g_sys.stillFrames = on;
+    FrNoteChange();
+}
+
+void FrameNoteChange() { FrNoteChange(); }
+
+FrameDrawCounts FrameGetDrawCounts() { return {g_sys.drawnFrames, g_sys.stillFrameCount}; }
+
+void FrameSetStillNotice(FrameId frame, bool still) {
+    FrameFromId(frame)->renderCache.stillNotice = still;
+    FrNoteChange();
+}
 bool FrameIsCapturing() { return g_sys.capture; }
 
 void FrameSetFontSizeTier(int32_t tier) {

@@ -307,12 +307,14 @@ void SetViewport(CFrame* f, bool client, float current[4]) {
 namespace IFrame {
 
 void FrCacheInvalidateOrder() {
+    FrNoteChange();
     g_c.orderValid = false;
     FrCacheDropCommands();
     FrMouseMarkRecompute();
 }
 
 void FrCacheOnMoved(CFrame* f, bool children) {
+    FrNoteChange();
     if (g_c.commands.empty()) return;  // rebuilt anyway
     auto note = [](CFrame* m) {
         if (m->renderCache.moved == g_c.moveRound) return;
@@ -327,6 +329,7 @@ void FrCacheOnMoved(CFrame* f, bool children) {
 }
 
 void FrCacheDropCommands() {
+    FrNoteChange();
     if (!g_c.moved.empty()) {
         g_c.moved.clear();
         ++g_c.moveRound;
@@ -401,6 +404,17 @@ void FrCacheOnDestroy(CFrame*) {
 }
 
 bool FrInputSwitchEnabled() { return g_c.inputSwitch >= 0; }
+
+bool FrCacheNoticesStill() {
+    EnsureOrder();
+    EnsureCommands();
+    for (const FrameCacheCommand& c : g_c.commands) {
+        if (c.kind != FRAME_CACHE_NOTICE) continue;
+        const CFrame* f = FrameFromIdOrNull(g_c.pointers[c.a]);
+        if (f && !(f->state & FRAME_STATE_NO_NOTICE) && !f->renderCache.stillNotice) return false;
+    }
+    return true;
+}
 
 }  // namespace IFrame
 

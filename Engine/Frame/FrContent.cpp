@@ -91,6 +91,7 @@ void RebuildBackdrop(CFrame* f) {
 
 void Mark(CFrame* f, uint32_t mask) {
     ASSERT(mask != 0);
+    FrNoteChange();
     f->content.dirty |= mask;
     if (ListLinkIsLinked(&f->content.dirtyLink)) ListUnlink(&C().dirty, &f->content);
     ListInsert(&C().dirty, &f->content, LIST_BEFORE, nullptr);
@@ -290,21 +291,25 @@ void FrameContentPass(float t) {
     // 1. Paint the dirty frames; one marked again while painting is painted
     // again in this pass.
     while (auto* e = static_cast<CContent*>(ListHead(&c.dirty))) {
+        FrNoteChange();
         ListUnlink(&c.dirty, e);
         Paint(e->owner);
     }
     // 2.
     std::vector<FrameId> doomed;
     doomed.swap(c.destroyAfterFade);
+    if (!doomed.empty()) FrNoteChange();
     for (FrameId id : doomed) FrameDestroy(id);
     // 3. The caret blinks: half a second on, half a second off.
     c.caretClock += t;
     if (c.caretClock > 0.5f) {
         c.caretOn = !c.caretOn;
+        if (c.caret) FrNoteChange();
         if (CFrame* f = FrameFromIdOrNull(c.caret)) ShowCaretLayer(f, c.caretOn);
         c.caretClock = 0;
     }
     // 4. Fades.
+    if (ListHead(&c.fades) || ListHead(&c.backdrops)) FrNoteChange();
     std::vector<FrameId> fading;
     for (auto* e = static_cast<CContent*>(ListHead(&c.fades)); e; e = static_cast<CContent*>(ListNext(&c.fades, e)))
         fading.push_back(e->owner->messages.id);

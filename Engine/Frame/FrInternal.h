@@ -45,6 +45,7 @@ struct CRenderCache {
     uint32_t position = 0;     // index in the frame order of generation `built`
     uint64_t built = 0;
     uint64_t moved = 0;        // the move round the frame was last listed in
+    bool     stillNotice = false;  // its own drawing tells the frame system when it changes
 };
 struct CContent {
     uint32_t dirty = 0xFFFFFFFFu;                   // layers to repaint
@@ -277,9 +278,21 @@ struct CSystem {
     bool     capture = false;
     uint32_t captured = 0;
     HandleRecord* device = nullptr;
+    // Still frames: a frame whose picture would be the last one drawn again
+    // is left undrawn. `changes` counts what may change the picture (events,
+    // the frame tree, content, layout, FrameNoteChange); the drawn frame
+    // keeps the counts it was drawn with.
+    bool     stillFrames = false;
+    uint64_t changes = 1, drawnChanges = 0, drawnPicture = 0;
+    uint32_t drawnResets = 0, stillMs = 0;
+    uint32_t drawnFrames = 0, stillFrameCount = 0;
 };
 extern CSystem g_sys;
+inline void FrNoteChange() { ++g_sys.changes; }
 const FrameEventServices& FrEventServices();
+// True when every frame of the command list that draws by itself tells the
+// frame system when its drawing changes (FrameSetStillNotice).
+bool FrCacheNoticesStill();
 
 // --- rectangles (FrRect)
 void     FrRectOnCreate(CFrame* f);

@@ -459,6 +459,7 @@ void FrRectToLocal(const CFrame* f, float x, float y, bool normalizeStyle, float
 
 void FrameRunLayout() {
     List& q = Queue();
+    if (ListHead(&q)) FrNoteChange();
     while (auto* r = static_cast<CRect*>(ListHead(&q))) {
         ListUnlink(&q, r);
         CFrame* f = RectOwner(r);

@@ -78,6 +78,17 @@ bool  FrameIsFontTierAutomatic();
 // focus, drag): shutdown, and tests between runs.
 void  FrameResetRouting();
 
+// Still frames (off until turned on): a frame that would draw the picture
+// already on the screen is left undrawn (its update, timers, layout and
+// content pass still run, and its after-render listeners still hear of
+// it); any change draws the next frame. The counts are of the frames drawn
+// and left undrawn since start-up.
+void  FrameSetStillFrames(bool on);
+struct FrameDrawCounts {
+    uint32_t drawn, still;
+};
+FrameDrawCounts FrameGetDrawCounts();
+
 // The layout pass, run by the per-frame cycle; exposed for tests of placement.
 void  FrameRunLayout();
 // Resets every frame's rectangles and queues them (screen size changes).

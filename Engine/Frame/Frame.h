@@ -386,6 +386,13 @@ void     FrameEnableInput(bool enable);
 bool     FrameIsInputEnabled();
 void     FrameSetOwnOpacity(FrameId frame, bool own);
 void     FrameSetCacheNotice(FrameId frame, bool notice);
+// A frame that draws by itself (its cache notice) and promises to call
+// FrameNoteChange whenever what it draws changes; without the promise a
+// frame that draws by itself is drawn every frame. FrameNoteChange also
+// serves any code that changes the picture by a way the frame system does
+// not see.
+void     FrameSetStillNotice(FrameId frame, bool still);
+void     FrameNoteChange();
 
 // ---------------------------------------------------------------- tooltips
 void FrameSetTooltip(FrameId frame, uint32_t style, FrameProc proc, const void* params, uint32_t size);

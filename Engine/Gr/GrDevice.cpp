@@ -463,6 +463,18 @@ uint32_t GrDeviceEndFrame(HGrDevice device) {
     return r;
 }
 
+// The end of a frame's upkeep without a frame: a frame that draws the same
+// picture again is left out, but fonts, textures and material files still
+// move on (what arrives changes the picture and the next frame draws).
+void GrDeviceUpkeep() {
+    GrFontFrameUpdate();
+    GrTextureResetWork();
+    GrMaterialPollFiles();
+    GrTextureUpdate();
+    GrTextureCubeUpdate();
+    FntColorTableSweep(0);
+}
+
 uint32_t GrDeviceReset(HGrDevice device) {
     GrDevice* d = GrDeviceGet(device);
     GrDeviceFlushCommands(d);

@@ -27,6 +27,9 @@ uint32_t GrAdapterEnum(uint32_t kind, uint32_t adapter, uint32_t mode, uint32_t*
 uint32_t GrDeviceEndScene(HGrDevice device);
 void     GrDeviceClear(HGrDevice device, uint32_t flags, uint32_t color);
 uint32_t GrDeviceEndFrame(HGrDevice device);
+// The per-frame upkeep of fonts, textures and material files that
+// GrDeviceEndFrame ends with, for a frame left undrawn.
+void     GrDeviceUpkeep();
 uint32_t GrDeviceReset(HGrDevice device);
 uint32_t GrDeviceGetResetCount(HGrDevice device);
 uint32_t GrDeviceFrameOpen(HGrDevice device);

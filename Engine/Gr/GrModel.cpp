@@ -297,7 +297,28 @@ HGrModel GrModelClone(HGrModel model) {
     return MakeHandle(c);
 }
 
+namespace {
+// Bumped by every change of what a model draws (its transforms, colours,
+// visibility, view, lights, geometry and materials) and by texture contents
+// that arrive; the frame system compares it to skip frames that would draw
+// the same picture again.
+uint64_t g_pictureChanges = 1;
+
+// Sets a field the picture depends on, counting the change only when the
+// value is new (a setter called every frame with the same value changes nothing).
+template <typename T, typename V>
+void SetCounted(T* field, V value) {
+    if (*field == T(value)) return;
+    *field = T(value);
+    ++g_pictureChanges;
+}
+}  // namespace
+
+uint64_t GrPictureChangeCount() { return g_pictureChanges; }
+void     GrPictureNoteChange() { ++g_pictureChanges; }
+
 void GrModelSetTransform(HGrModel model, uint32_t bone) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     GrTransMatrix t = *GrTransGetTop(GR_STACK_MODEL);
     ASSERT_AT(!(t.flags & GR_MATRIX_PROJECTIVE), kSrc, 306);
@@ -329,54 +350,67 @@ void GrModelLoadBoneTransform(HGrModel model, uint32_t bone) {
 }
 
 void GrModelResetBoneTransform(GrModel* m, uint32_t bone) {
+    ++g_pictureChanges;
     GrMatrixIdentity(GrModelGetBoneMatrix(m, bone));
     m->combiner.dirty = 1;
 }
 
 void GrModelSetTexTransform(HGrModel model, uint32_t i) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     GrowTo(&m->texTransforms, i + 1);
     m->texTransforms.data[i] = *GrTransGetTop(GR_STACK_TEXTURE);
 }
 
 void GrModelSetTexTransform2(HGrModel model, uint32_t i) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     GrowTo(&m->bumpMatrices, i + 1);
     m->bumpMatrices.data[i] = *GrTransGetTop(GR_STACK_BUMP);
 }
 
 void GrModelSetColor(HGrModel model, const uint32_t* c) {
-    for (GrModelPart* p : GrModelFromHandle(model)->parts) p->colour = *c;
+    for (GrModelPart* p : GrModelFromHandle(model)->parts) SetCounted(&p->colour, *c);
 }
 void GrModelSetPartColor(HGrModel model, uint32_t part, const uint32_t* c) {
-    Part(GrModelFromHandle(model), part)->colour = *c;
+    SetCounted(&Part(GrModelFromHandle(model), part)->colour, *c);
 }
 void GrModelSetAlpha(HGrModel model, uint8_t a) {
-    for (GrModelPart* p : GrModelFromHandle(model)->parts) p->colour = (p->colour & 0x00FFFFFFu) | (uint32_t(a) << 24);
+    for (GrModelPart* p : GrModelFromHandle(model)->parts)
+        SetCounted(&p->colour, (p->colour & 0x00FFFFFFu) | (uint32_t(a) << 24));
 }
 void GrModelSetVisible(HGrModel model, int32_t v) {
-    for (GrModelPart* p : GrModelFromHandle(model)->parts) p->visible = v;
+    for (GrModelPart* p : GrModelFromHandle(model)->parts) SetCounted(&p->visible, v);
 }
-void GrModelSetPartVisible(HGrModel model, uint32_t part, int32_t v) { Part(GrModelFromHandle(model), part)->visible = v; }
-void GrModelSetLayer(HGrModel model, uint32_t layer) { GrModelFromHandle(model)->layer = layer; }
+void GrModelSetPartVisible(HGrModel model, uint32_t part, int32_t v) {
+    SetCounted(&Part(GrModelFromHandle(model), part)->visible, v);
+}
+void GrModelSetLayer(HGrModel model, uint32_t layer) { SetCounted(&GrModelFromHandle(model)->layer, layer); }
 void GrModelSetTag(HGrModel model, uint32_t tag) { GrModelFromHandle(model)->tag = tag; }
 
-void GrModelSetView(HGrModel model) { BindView(GrModelFromHandle(model), GrTransGetView()); }
+void GrModelSetView(HGrModel model) {
+    ++g_pictureChanges;
+    BindView(GrModelFromHandle(model), GrTransGetView());
+}
 void GrModelSetViewMulti(uint32_t n, const HGrModel* models) {
+    ++g_pictureChanges;
     GrView* v = GrTransGetView();
     for (uint32_t i = 0; i < n; ++i) BindView(GrModelFromHandle(models[i]), v);
 }
 
 void GrModelSetLightZone(uint32_t n, const HGrModel* models, HGrLightZone zone) {
+    ++g_pictureChanges;
     GrLightZone* z = zone ? GrLightZoneFromHandle(zone) : nullptr;
     for (uint32_t i = 0; i < n; ++i) BindZone(GrModelFromHandle(models[i]), z);
 }
 void GrModelClearLightZone(uint32_t n, const HGrModel* models) {
+    ++g_pictureChanges;
     GrLightZone* z = GrLightZoneGetDefault();
     for (uint32_t i = 0; i < n; ++i) BindZone(GrModelFromHandle(models[i]), z);
 }
 
 void GrModelSetGeoset(HGrModel model, uint32_t part, Handle geometry) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     ASSERT_AT(part < m->parts.count, kSrc, 382);
     GrIdObject* g = GeometryFromHandle(geometry);
@@ -384,6 +418,7 @@ void GrModelSetGeoset(HGrModel model, uint32_t part, Handle geometry) {
 }
 
 void GrModelSetGeosets(HGrModel model, uint32_t n, const Handle* geometry) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     ASSERT_AT(n > 0 && n <= m->parts.count && geometry, kSrc, 389);
     std::vector<GrIdObject*> g(n);
@@ -392,6 +427,7 @@ void GrModelSetGeosets(HGrModel model, uint32_t n, const Handle* geometry) {
 }
 
 void GrModelSetMaterial(HGrModel model, uint32_t part, HGrMaterial material) {
+    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     ASSERT_AT(part < m->parts.count && m->queueCount == 0, kSrc, 397);
     GrMaterial* mt = GrMaterialFromHandle(material);
@@ -408,6 +444,7 @@ void GrModelSetMaterialAll(HGrModel model, HGrMaterial material) {
 }
 
 void GrModelSetPartValue(HGrModel model, uint32_t part, uint32_t key, const float values[4]) {
+    ++g_pictureChanges;
     GrModelPart* p = Part(GrModelFromHandle(model), part);
     uint32_t at = 0;
     while (at < p->keyedValues.count && p->keyedValues.data[at].key < key) ++at;

@@ -107,6 +107,12 @@ GrModel* GrModelCreateObject(uint32_t n, GrIdObject* const* geometry, GrMaterial
                              const int32_t* visible, const uint32_t* colours);
 GrModel* GrModelFromHandle(HGrModel model);
 
+// A count that changes whenever anything a model draws may have changed
+// (every setter below, and texture contents arriving); equal counts mean
+// the models would draw the same picture again.
+uint64_t GrPictureChangeCount();
+void     GrPictureNoteChange();
+
 void GrModelSetTransform(HGrModel model, uint32_t bone);
 void GrModelLoadBoneTransform(HGrModel model, uint32_t bone);
 void GrModelResetBoneTransform(GrModel* model, uint32_t bone);

@@ -8,6 +8,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrUpkeepTrace.h"
 #include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Img/ImgAdj.h"
@@ -519,6 +520,7 @@ uint32_t GrTextureGetCloneCount() { return g_clones; }
 void GrTextureUpdate() {
     GrUpkeepNote("GrTextureUpdate");
     LoadPump(GrTexRegistry2d());
+    if (Queued().Head()) GrPictureNoteChange();
     TexList visited;
     while (CIGrTexture2dData* t = Queued().Head()) {
         RunPending(t, 0);

@@ -12,6 +12,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Gr/GrCube.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexInternal.h"
 
 namespace {
@@ -190,6 +191,7 @@ void LoadPump(TextureRegistry* registry) {
         Unlink(&q->pendingLink);
         registry->pending.PushBack(q);
         LoadStep(q, 0, &bytes);
+        if (!TexRequestPending(q)) GrPictureNoteChange();  // the texture arrived (or failed)
         if (bytes >= kFrameBytes) break;
     }
 }

@@ -436,6 +436,60 @@ TEST(EvtContext, WithoutAFrameRateTheOsContextRunsEveryTick) {
     EXPECT_GT(std::stoi(log[0]), 60) << "frames in 200 ms";  // 12 at 60 fps
 }
 
+// Frames that draw nothing: without a frame rate the OS context then waits
+// for the display's refresh as a present would, asleep, and the first frame
+// that draws again runs unpaced as before.
+constexpr int kStillFrames = 30;
+int g_stillFrames;
+double g_stillStart, g_stillEnd, g_stillCpuStart, g_stillCpuEnd, g_unstillStart;
+int g_unstillFrames;
+double ThreadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+void StillFrame(const EvtDispatchInfo*, const void*) {
+    if (g_stillFrames <= kStillFrames) {
+        if (g_stillFrames == 0) g_stillStart = MonotonicMs(), g_stillCpuStart = ThreadCpuMs();
+        if (g_stillFrames == kStillFrames) {
+            g_stillEnd = MonotonicMs();
+            g_stillCpuEnd = ThreadCpuMs();
+            g_unstillStart = g_stillEnd;
+        }
+        EvtSetStillFrame(g_stillFrames++ < kStillFrames);
+        return;
+    }
+    ++g_unstillFrames;
+    if (MonotonicMs() - g_unstillStart >= 200) {
+        std::ostringstream s;
+        s << (g_stillEnd - g_stillStart) << " " << (g_stillCpuEnd - g_stillCpuStart) << " " << g_unstillFrames;
+        Log(s.str());
+        EvtQuitContext();
+    }
+}
+void StillInit(const EvtDispatchInfo*, const void*) {
+    EvtSetFrameRate(0);
+    EvtSetDisplayRate(60);
+    EvtAddHandler(EVT_FRAME, StillFrame, 0);
+}
+
+TEST(EvtContext, FramesThatDrawNothingWaitForTheDisplayAsleep) {
+    std::vector<std::string> log;
+    ASSERT_EQ(0, RunChild([] { return RunMainContext(StillInit); }, &log));
+    ASSERT_EQ(1u, log.size());
+    std::istringstream in(log[0]);
+    double wall, cpu;
+    int unstill;
+    in >> wall >> cpu >> unstill;
+    // Never faster than the display (a late frame only makes it longer).
+    EXPECT_GT(wall, kStillFrames * 16.5) << log[0];
+    // Waited asleep: the worker spent a small part of the time on the CPU
+    // (a yield or spin loop takes all of it).
+    EXPECT_LT(cpu, wall * 0.25) << log[0];
+    // Drawing again, the context runs every tick as before.
+    EXPECT_GT(unstill, 60) << log[0];
+}
+
 // A window system whose cursor can be captured.
 const OsInputPlatform kCapturable = {
     nullptr, nullptr, nullptr, nullptr,

@@ -314,6 +314,7 @@ void UiSetFrameCap(uint32_t requestedFps) {
     const uint32_t sync = device ? GrDeviceGetActiveProp(nullptr, kPropVerticalSync) : 0;
     EvtSetFrameRate(UiFrameCap(requestedFps, ParamGetNumber(PARAM_FPS), PrGetChoice(PR_CHOICE_FPS_LIMIT), monitor,
                                sync));
+    EvtSetDisplayRate(monitor);
 }
 
 void UiDefineFontsAndTextStyles() {
@@ -397,6 +398,8 @@ uint32_t UiInit(const StartupBlock* block) {
     GrDeviceSetDefault(device);
     if (ParamGetFlag(PARAM_NOSHADERS)) GrDeviceDisableCaps(device, kShaderCaps);
     FrameInit(device);
+    // A frame that would draw the picture already on the screen is left out.
+    FrameSetStillFrames(true);
     UiLanguageStart();
     FrameSetFontSizeTier(PrGetChoice(PR_CHOICE_UI_SCALE));
     SndSetWindowHandle(GrDeviceGetWindow(device));

@@ -405,6 +405,7 @@ void OnCreate(FrameId frame, const char16_t* email) {
     FrameSetInputExempt(frame, false);
     FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
     FrameSetCacheNotice(frame, true);  // message 49 when the frame is drawn
+    FrameSetStillNotice(frame, true);  // OnBeforeRender says when the scene moves
     FrameSetMouseMask(frame, 38, 0);
     UiPregameSceneCreate(&s_ctl->scene);
     const Vec3* points = nullptr;
@@ -460,6 +461,9 @@ void OnBeforeRender(float dt) {
     for (const Slot& slot : s_ctl->slots)
         if (slot.model) s_ctl->figures.push_back(slot.model);
     UiPregameSceneUpdateFigures(&s_ctl->scene, s_ctl->figures.data(), uint32_t(s_ctl->figures.size()), dt);
+    // The camera turns and the clocks run every frame: whenever the scene
+    // has anything to show, its picture changes with them.
+    if (!s_ctl->figures.empty() || UiPregameSceneShowsAnything(s_ctl->scene)) FrameNoteChange();
 }
 
 // The music starts once its archive stream is present.

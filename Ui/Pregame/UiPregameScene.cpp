@@ -132,6 +132,12 @@ void UiPregameSceneUpdateFigures(UiPregameScene* s, CUiChModel* const* figures, 
     if (s->figures.count) GrModelSetLightZone(s->figures.count, s->figures.data, s->zone);
 }
 
+bool UiPregameSceneShowsAnything(const UiPregameScene& s) {
+    for (HModelRec* m : s.models)
+        if (m && ModelIsReady(m)) return true;
+    return PostProcManagerGetState().active != 0;
+}
+
 bool UiPregameSceneShaded() {
     if (!HaveDevice()) return false;
     uint32_t caps = 0;

@@ -79,5 +79,8 @@ struct UiPregameSceneView {
 // seen from above the origin, all through post-processing cleared to the
 // fog colour. The transform stacks are left as they were.
 void UiPregameSceneDraw(UiPregameScene* scene, FrameId frame, const UiPregameSceneView& view);
+// Whether the scene draws anything beside its fog colour: a scene model is
+// loaded or post-processing is active (the camera's motion shows then).
+bool UiPregameSceneShowsAnything(const UiPregameScene& scene);
 // Whether the device takes the shaded model (tests).
 bool UiPregameSceneShaded();
