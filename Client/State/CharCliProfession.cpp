@@ -102,6 +102,11 @@ const MsgRecvEntry kRecv[] = {CHCLI_ENTRY(183, Msg183), CHCLI_ENTRY(184, Msg184)
 
 }  // namespace
 
+const MsgRecvEntry* CharCliProfessionMsgRecvTable(uint32_t* count) {
+    *count = uint32_t(sizeof(kRecv) / sizeof(kRecv[0]));
+    return kRecv;
+}
+
 void CharCliProfessionMsgRegister(uint32_t channel) {
     MsgChannelRegister(channel, 0, nullptr, 0, kRecv, (uint32_t)(sizeof(kRecv) / sizeof(kRecv[0])));
 }

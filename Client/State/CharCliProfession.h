@@ -29,4 +29,7 @@ void     CharCliProfessionSet(AgentId agent, uint32_t primary, uint32_t secondar
 void     OnProfessionSecondaryBits(AgentId agent, uint32_t bits);
 void     CharCliProfessionRemove(AgentId agent);
 void     CharCliProfessionClear();
+// The profession messages the client receives (183, 184), for a peer that
+// speaks the server's side.
+const MsgRecvEntry* CharCliProfessionMsgRecvTable(uint32_t* count);
 void     CharCliProfessionMsgRegister(uint32_t channel);

@@ -98,6 +98,7 @@ enum : uint32_t {
     MSCLI_MSG_LOAD_ACK      = 462,
     MSCLI_MSG_CREATED       = 463,
     MSCLI_MSG_CREATE_FAILED = 464,
+    MSCLI_MSG_CREATE_ASKED  = 465,
     MSCLI_MSG_CREATE        = 145,
 };
 
@@ -111,6 +112,7 @@ const uint32_t     kCreate[] = {MSCLI_MSG_CREATE, MsgField(MSG_FIELD_STRING, 40,
 const uint32_t kCreated[] = {MSCLI_MSG_CREATED, MsgField(MSG_FIELD_FIXED, 16), MsgField(MSG_FIELD_STRING, 20, 1), kU32,
                              kU32, MsgField(MSG_FIELD_FIXED, 64)};
 const uint32_t kCreateFailed[] = {MSCLI_MSG_CREATE_FAILED, kU32};
+const uint32_t kCreateAsked[] = {MSCLI_MSG_CREATE_ASKED, kU32};
 constexpr uint32_t kCreatedRecordSize = 128;
 
 // The map file's name as the archive names an id: two units.
@@ -187,11 +189,26 @@ int OnCreateFailed(const void* record, void*) {
     return 1;
 }
 
+// The server asks for character creation in the instance the player's
+// agent now stands in: only then do the creation screens have an agent to
+// dress, so an ask before it, or for another agent, is ignored.
+int OnCreateAsked(const void* record, void*) {
+    const uint32_t agent = U32(static_cast<const uint8_t*>(record) + 4);
+    if (s_state.step != Step::InGame || agent != s_state.playerAgent) {
+        LogMsgA(2, "Mission client: character creation asked for agent %u while agent %u is in play; ignored", agent,
+                s_state.step == Step::InGame ? s_state.playerAgent : 0);
+        return 1;
+    }
+    Notify(MSCLI_UI_CREATE_ASKED, &agent, sizeof agent);
+    return 1;
+}
+
 const MsgRecvEntry kRecv[] = {
     {kHead, sizeof kHead / 4, OnInstanceHead},
     {kAgent, sizeof kAgent / 4, OnPlayerAgent},
     {kCreated, sizeof kCreated / 4, OnCreated},
     {kCreateFailed, sizeof kCreateFailed / 4, OnCreateFailed},
+    {kCreateAsked, sizeof kCreateAsked / 4, OnCreateAsked},
 };
 const MsgSendEntry kSend[] = {
     {kAck, sizeof kAck / 4},

@@ -5,6 +5,7 @@
 #include "Tools/TestServer/TsLogin.h"
 #include "Client/Net/GcMsg.h"
 #include "Client/Net/GcRec.h"
+#include "Client/State/CharCliProfession.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
@@ -238,6 +239,14 @@ const GameShare& GameServerShare() {
                 for (const MsgRecvEntry& r : g.recv) known |= r.desc[0] == t[i].desc[0];
                 if (!known) g.recv.push_back({t[i].desc, t[i].words, OnRecord});
             }
+        }
+        // The character client's messages the server sends: the creation
+        // instance answers a profession choice with the agent's professions.
+        const MsgRecvEntry* cr = CharCliProfessionMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bool known = false;
+            for (const MsgSendEntry& e : g.send) known |= e.desc[0] == cr[i].desc[0];
+            if (!known) g.send.push_back({cr[i].desc, cr[i].words});
         }
         return g;
     }();
@@ -498,6 +507,7 @@ void AnswerLogin(Session& s, const Request& q) {
     std::memcpy(w.handedAccount, account, 16);
     std::memcpy(w.handedCharacter, character, 16);
     w.handedOut = true;
+    w.handedEmail = found->email;
 }
 
 // The scripted results of the error-box runs: true when the request was
@@ -621,7 +631,16 @@ void Answer(Session& s, const Request& q) {
         s.Send({8, serial, 2, Ptr(game), 0});
         break;
     }
-    case 37: case 41: s.Send({9, serial, q.numbers[1], 4, Ptr(game), 6}); break;
+    case 37: case 41:
+        if (q.code == 41 && q.numbers.size() >= 6 && q.numbers[5] == 3) {
+            // The character is still to be made: the creation link carries
+            // no character id.
+            std::lock_guard<std::mutex> g(w.lock);
+            w.creationNext = true;
+            std::memset(w.handedCharacter, 0, 16);
+        }
+        s.Send({9, serial, q.numbers[1], 4, Ptr(game), 6});
+        break;
     case 34:
         s.Send({5, serial, Ptr(u"Ada"), Ptr(u"Lovelace"), Ptr(u"1 Loop Road"), Ptr(u""), Ptr(u"1000"),
                 Ptr(u"Loopback"), Ptr(u"Nowhere")});
@@ -861,12 +880,15 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     if (!conn.Write(query.data(), query.size())) return "cannot send";
     bool pinged = false;
     uint32_t map, mapFile, flags, agent, walkers, idleMs, queryMs;
+    bool creation;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
         map = world->instanceMap;
         mapFile = world->instanceMapFile;
-        flags = world->connectFlags;
+        creation = world->creationNext;
+        world->creationNext = false;
+        flags = world->connectFlags | (creation ? 1u : 0u);
         agent = world->playerAgent;
         walkers = world->walkers;
         idleMs = world->gameIdleMs;
@@ -920,6 +942,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates;
+        std::vector<uint32_t>       professions;
         uint32_t                    refusal = 0;
         {
             std::lock_guard<std::mutex> g(world->lock);
@@ -927,10 +950,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 answered |= q.code == 11;
                 loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
+                if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 Remember(world->game, world->unrecorded, q);
             }
             in.dec.peer.got.clear();
             refusal = world->createRefusal;
+        }
+        for (uint32_t profession : professions) {
+            // The player's agent takes the chosen profession (no second one).
+            const std::vector<uint8_t> set = Encode(GC_CHANNEL_GAME, {184, agent, profession, 0, 0});
+            if (!conn.Write(set.data(), set.size())) return "cannot send";
         }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end.
@@ -941,6 +970,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const std::vector<uint8_t> answer =
                 refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
                         : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
+            if (!refusal) {
+                std::lock_guard<std::mutex> g(world->lock);
+                auto it = world->characters.find(world->handedEmail);
+                if (it != world->characters.end()) it->second.push_back(LoginCharacter{name, {}});
+            }
             if (!conn.Write(answer.data(), answer.size())) return "cannot send";
         }
         if (loaded && mapFile && !inMap) {
@@ -955,6 +989,12 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
             out.insert(out.end(), me.begin(), me.end());
+            if (creation) {
+                const std::vector<uint8_t> ask = Encode(GC_CHANNEL_GAME, {465, agent});
+                out.insert(out.end(), ask.begin(), ask.end());
+                std::lock_guard<std::mutex> g(world->lock);
+                ++world->creationAsked;
+            }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
             ticked = walked = Clock::now();

@@ -114,6 +114,13 @@ struct LoginWorld {
     // character (message 463: id, the name asked for, the instance map, no
     // summary data), any other value refuses it with that code (464).
     uint32_t    createRefusal = 0;
+    // Set by an enter-game request (map entry of kind 3): the next game
+    // link is a creation instance (the instance map with connect-flag bit 0,
+    // no load screen), on which the server asks for character creation once
+    // the player's agent is in. A character the server creates there joins
+    // the signed-in account's list, so that the next sign-in lists it.
+    bool        creationNext = false;
+    uint32_t    creationAsked = 0;  // creation asks sent
     // Once the player's agent is in, this many other agents (ids after the
     // player's) walk to and fro beside it; the server clock ticks every
     // 100 ms and each walker is sent a new destination every two seconds.
@@ -141,6 +148,7 @@ struct LoginWorld {
     uint8_t              handedAccount[16] = {};
     uint8_t              handedCharacter[16] = {};
     bool                 handedOut = false;
+    std::string          handedEmail;  // the account of the last sign-in, in lower case
     uint32_t             gamePreambleOk = 0;
     uint32_t             gamePreambleBad = 0;
     uint32_t             loginDropped = 0;

@@ -8,6 +8,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcTrans.h"
@@ -384,6 +385,12 @@ void CharCreateOnCreated(CharCreate* s, const void* data, uint32_t size) {
     s->context->MarkCreated();
     s->created = r;
     s->haveRecord = true;
+    char narrow[CHAR_CREATE_NAME_UNITS * 3 + 1];
+    char16_t name[CHAR_CREATE_NAME_UNITS + 1];
+    std::memcpy(name, r.name, sizeof r.name);
+    name[CHAR_CREATE_NAME_UNITS] = 0;
+    StrToUtf8(narrow, sizeof narrow, name);
+    UiSay("character \"%s\" created (start map %u); playing it", narrow, r.mapId);
     StartEnterGame(s);
 }
 

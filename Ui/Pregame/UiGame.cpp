@@ -492,6 +492,7 @@ void OpenCreation() {
     const FrameId create = FrameCreate(s_game->frame, 128, UI_GAME_CHILD_CHAR_CREATE, CharCreateProc,
                                        reinterpret_cast<uintptr_t>(&param), u"CharCreate");
     FrameSetLayer(create, 1);
+    UiSay("character creation open (%s)", param.pvpOnly ? "PvP only" : "role-playing");
 }
 
 bool LastInstanceIsOurs() { return MsCliIsLastInstance(MsCliGetCharacterId()) != 0; }

@@ -84,7 +84,7 @@ TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
         }
         fields[code] = count;
     }
-    ASSERT_EQ(table.recv.size() + table.send.size(), 5u);
+    ASSERT_EQ(table.recv.size() + table.send.size(), 6u);
 
     Codes compiled;
     std::map<uint32_t, size_t> compiledFields;

@@ -347,3 +347,31 @@ TEST_F(MsCliTest, CreationAnswersReachTheScreensAsRecords) {
 }
 
 }  // namespace
+
+// The server asks for character creation once the player's agent stands in
+// the creation instance: the screens hear it with that agent. An ask before
+// the agent, or for another agent, opens nothing.
+TEST_F(MsCliTest, CreationAskReachesTheScreensOnlyForThePlayersAgent) {
+    Connected();
+    charclitest::Loopback lb(kChan, Channel());
+    g.conn = lb.conn;
+    const auto asks = [] {
+        uint32_t n = 0;
+        for (const Note& note : g.notes) n += note.msg == MSCLI_UI_CREATE_ASKED;
+        return n;
+    };
+    lb.Send(std::move(R(465).U(77)));
+    EXPECT_EQ(asks(), 0u) << "before the instance head";
+    lb.Send(Head(33, 65281 + 5, MSCLI_CONNECT_NO_LOAD_SCREEN));
+    lb.Send(std::move(R(465).U(77)));
+    EXPECT_EQ(asks(), 0u) << "before the player agent";
+    lb.Send(std::move(R(461).U(77).U(5)));
+    lb.Send(std::move(R(465).U(78)));
+    EXPECT_EQ(asks(), 0u) << "for another agent";
+    g.notes.clear();
+    lb.Send(std::move(R(465).U(77)));
+    ASSERT_EQ(g.notes.size(), 1u);
+    EXPECT_EQ(g.notes[0].msg, MSCLI_UI_CREATE_ASKED);
+    EXPECT_EQ(Word(g.notes[0], 0), 77u);
+    g.conn = nullptr;
+}

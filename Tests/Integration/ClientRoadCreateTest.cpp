@@ -1,0 +1,566 @@
+// The player's road through character creation, in the whole client (its
+// own entry, compiled in below), headless beside the loopback login and game
+// servers on the game data of Tools/MkData, driven by desktop input: SDL
+// events pushed to the game window, which the window layer, the event
+// system and the frame system take as they take a player's.
+//
+// The first run signs in with the start-up account (its start-up character
+// is not on the account, so character select waits with the account's two
+// cards), logs out to the login screen and signs in there again by typing
+// the password, presses Create, takes the role-playing card of the PvP/PvE
+// choice, and in the creation screens goes through the chapter, picks the
+// next profession card with the arrow key, takes the sex, picks a hair
+// colour portrait, goes through the body, types the name and presses
+// Create: the game server creates the character and the client plays it.
+// The travel from the creation instance to the character's start map goes
+// to the game server in the map, which has no message for it yet, so the
+// second run signs in with the new character as its start-up character:
+// the account lists three characters, and the new one plays through the
+// load screen into the map.
+//
+// A handler of the main event context's frames runs the script on the UI
+// thread, one step when the state the last step waits for is there, and
+// finds where to press from the frames' places on the screen.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Str.h"
+#include "Client/Net/GcAccount.h"
+#include "Client/State/MsCli.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/Frame.h"
+#include "Shell/Evt.h"
+#include "Shell/Options.h"
+#include "Tests/Integration/LoopbackHost.h"
+#include "Tests/Shell/ChildRun.h"
+#include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsLogin.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Ui/Pregame/ActCtlLogin.h"
+#include "Ui/Pregame/CharCreate.h"
+#include "Ui/Pregame/CrAppearance.h"
+#include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiCardSelect.h"
+#include "Ui/Pregame/CrName.h"
+#include "Ui/Pregame/UiNameCreator.h"
+#include "Ui/Pregame/UiCharSelect.h"
+#include "Ui/Pregame/UiPregame.h"
+#include "Ui/Pregame/UiPvpChoice.h"
+#include "Ui/Pregame/UiServices.h"
+
+namespace createroad {
+
+const char kPhaseVar[] = "VY_CREATE_ROAD";
+const char kAddrVar[] = "VY_CREATE_ROAD_AUTHSRV";
+const char16_t kNewName[] = u"Mira Dune";
+bool Env(const char* name) {
+    const char* v = getenv(name);
+    return v && *v;
+}
+constexpr uint32_t kFrameLimit = 60 * 120;  // two minutes of frames at most
+
+FrameId Find(FrameId parent, FrameProc proc) {
+    for (FrameId c = FrameEnumChild(parent, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(parent, FRAME_REL_NEXT, c)) {
+        if (FrameHasHandler(c, proc)) return c;
+        if (const FrameId f = Find(c, proc)) return f;
+    }
+    return 0;
+}
+FrameId Find(FrameProc proc) { return Find(FrameGetRoot(), proc); }
+
+bool Up(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f) && FrameIsShown(f); }
+
+SDL_Window* Window() {
+    for (uint32_t id = 1; id < 16; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+// A point in UI units (y up) as the window's pixel.
+void ToPixel(float x, float y, int* px, int* py) {
+    uint32_t w = 0, h = 0;
+    EvtGetWindowSize(&w, &h);
+    const FrameSize s = FrameGetScreenSize();
+    *px = int(x / s.width * float(w));
+    *py = int((1.0f - y / s.height) * float(h)) - 1;
+}
+
+void Push(SDL_Event e) { SDL_PushEvent(&e); }
+
+void KeyEvent(uint32_t type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(Window());
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    Push(e);
+}
+
+void Key(SDL_Scancode code) {
+    KeyEvent(SDL_KEYDOWN, code);
+    KeyEvent(SDL_KEYUP, code);
+}
+
+// Typing as a keyboard does: each character's text comes while its key is
+// down (the frame system hands characters to the focus only then).
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char lower = char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        SDL_Scancode code = lower >= 'a' && lower <= 'z' ? SDL_Scancode(SDL_SCANCODE_A + (lower - 'a'))
+                            : lower == ' '             ? SDL_SCANCODE_SPACE
+                            : lower == '@'             ? SDL_SCANCODE_2
+                            : lower == '.'             ? SDL_SCANCODE_PERIOD
+                                                       : SDL_SCANCODE_SLASH;
+        KeyEvent(SDL_KEYDOWN, code);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(Window());
+        e.text.text[0] = *c;
+        Push(e);
+        KeyEvent(SDL_KEYUP, code);
+    }
+}
+
+void Motion(float x, float y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(Window());
+    ToPixel(x, y, &e.motion.x, &e.motion.y);
+    Push(e);
+}
+
+void Button(float x, float y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(Window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    ToPixel(x, y, &e.button.x, &e.button.y);
+    Push(e);
+}
+
+FramePoint Centre(FrameId f) {
+    const FrameRect r = FrameGetOuterRect(f);
+    return {(r.left + r.right) / 2, (r.bottom + r.top) / 2};
+}
+
+bool Inside(FramePoint p, FrameId f) {
+    const FrameRect r = FrameGetOuterRect(f);
+    return p.x >= r.left && p.x <= r.right && p.y >= r.bottom && p.y <= r.top;
+}
+
+// Clicks `f` once the frame system has the pointer over it (or over
+// `holder`, the frame that takes the clicks for it): the pointer is moved
+// onto it until then. True when the click went out.
+bool Press(FrameId f, FrameId holder = 0) {
+    if (!Up(f) || !FrameIsEnabledInTree(f)) return false;
+    const FramePoint at = Centre(f);
+    const FrameId over = FrameGetMouseFrame();
+    if (over != f && !(over && FrameIsAncestorOf(f, over)) && !(holder && over == holder)) {
+        Motion(at.x, at.y);
+        return false;
+    }
+    Button(at.x, at.y, true);
+    Button(at.x, at.y, false);
+    return true;
+}
+
+std::string Narrow(const char16_t* s) {
+    char out[256];
+    StrToUtf8(out, sizeof out, s ? s : u"");
+    return out;
+}
+
+void Say(const std::string& line) {
+    fprintf(stderr, "create road: %s\n", line.c_str());
+    fflush(stderr);
+}
+
+// The pre-game scene's slots: the characters' names, then the free ones.
+std::string Cards() {
+    std::string s;
+    uint32_t free = 0;
+    for (uint32_t i = 0; i < UiPregameSlotCount(); ++i) {
+        const std::string name = Narrow(UiPregameSlotName(i));
+        if (name.empty()) ++free;
+        else s += (s.empty() ? "" : ", ") + name;
+    }
+    return s + " and " + std::to_string(free) + " free slots";
+}
+
+bool Listed(const char16_t* name) {
+    GcCharacterSummary s{};
+    GcFindCharacter(name, &s);
+    return s.name[0] != 0;
+}
+
+enum Step : uint32_t {
+    kSelect, kPvpChoice, kCreation, kChapter, kProfession, kProfessionPicked, kSex, kAppearance, kHairColour,
+    kHairColourPicked, kBody, kName, kTyped, kCreate, kCreated,
+    // The second run.
+    kLoggedOut, kSignedIn, kInMap,
+    kDone,
+};
+
+struct Script {
+    bool     play = false;  // the second run
+    uint32_t step = 0, frames = 0;
+    FrameId  create = 0, cell = 0;
+    int32_t  profession = -1;
+    bool     relogged = false;  // logged out and signed in again by typing
+    bool     done = false;
+};
+Script g_script;
+
+FrameId CreationChild(uint32_t id) { return g_script.create ? FrameGetChild(g_script.create, id) : 0; }
+
+// The creation step shown: the one whose own sub-frame is enabled.
+int32_t CreationState() {
+    static const uint32_t kOwn[6] = {CHAR_CREATE_CHILD_CHAPTER, CHAR_CREATE_CHILD_PROFESSION, CHAR_CREATE_CHILD_SEX,
+                                     CHAR_CREATE_CHILD_APPEARANCE, CHAR_CREATE_CHILD_BODY_SCALE,
+                                     CHAR_CREATE_CHILD_NAME};
+    for (int32_t s = 5; s >= 0; --s) {
+        const FrameId f = CreationChild(kOwn[s]);
+        if (f && FrameIsEnabled(f)) return s;
+    }
+    return -1;
+}
+
+// Presses the creation screen's Next button on step `state`; true once the
+// click went out.
+bool NextFrom(int32_t state) {
+    return CreationState() == state && Press(CreationChild(CHAR_CREATE_CHILD_STATE_NEXT));
+}
+
+FrameId ProfessionCards() {
+    const FrameId step = CreationChild(CHAR_CREATE_CHILD_PROFESSION);
+    return step ? FrameGetChild(step, 0) : 0;
+}
+int32_t SelectedCard(FrameId cards) {
+    int32_t selected = -1;
+    if (cards) FrameSendMessage(cards, UI_CARD_MSG_GET_SELECTED, 0, reinterpret_cast<uintptr_t>(&selected));
+    return selected;
+}
+
+FrameId NameBox() {
+    const FrameId creator = FrameGetChild(CreationChild(CHAR_CREATE_CHILD_NAME), CR_NAME_CHILD_CREATOR);
+    return creator ? FrameGetChild(creator, UI_NAME_CHILD_EDIT) : 0;
+}
+std::string Text(FrameId edit) {
+    char16_t typed[80] = {};
+    FrameSendMessage(edit, CTL_EDIT_GET_TEXT, 80, reinterpret_cast<uintptr_t>(typed));
+    return Narrow(typed);
+}
+
+FrameId LoginPage() { return Find(ActCtlLoginProc); }
+
+// Character select keeps two buttons in each place: the one for a picked
+// character and the one for none; the player meets the enabled one.
+FrameId SelectButton(FrameId select, uint32_t withCharacter, uint32_t without) {
+    const FrameId a = FrameGetChild(select, withCharacter);
+    return a && FrameIsEnabledInTree(a) ? a : FrameGetChild(select, without);
+}
+
+void Finish() {
+    g_script.done = true;
+    EvtRequestQuit();
+}
+
+// One step a frame at most, each when the state it needs is there.
+void OnFrame(const EvtDispatchInfo*, const void*) {
+    Script& s = g_script;
+    if (s.done) return;
+    if (++s.frames > kFrameLimit) {
+        Say("step " + std::to_string(s.step) + " did not come about; the screen query answers " +
+            std::to_string(UiQueryScreen()));
+        return Finish();
+    }
+    if (!Window()) return;
+    const FrameId select = Find(UiCharSelectProc);
+    switch (s.step) {
+    case kSelect:  // character select with the account's cards
+        if (!Up(select) || UiPregameSlotCount() < 2) return;
+        if (!s.relogged) {
+            // Log out first, and sign in again at the login screen.
+            if (!Press(FrameGetChild(select, UI_CHAR_SELECT_LOGOUT))) return;
+            Say("character select shows " + Cards() + "; Logout");
+            s.step = kLoggedOut;
+            return;
+        }
+        if (!Press(SelectButton(select, UI_CHAR_SELECT_CREATE, UI_CHAR_SELECT_CREATE_NO_CHAR))) return;
+        Say("character select shows " + Cards() + "; Create");
+        s.step = kPvpChoice;
+        return;
+    case kPvpChoice: {
+        const FrameId choice = Find(UiPvpChoiceProc);
+        if (!choice || !Press(FrameGetChild(choice, UI_PVP_CHOICE_NEXT))) return;
+        int32_t card = -1;
+        FrameSendMessage(FrameGetChild(choice, UI_PVP_CHOICE_CARDS), UI_CARD_MSG_GET_SELECTED, 0,
+                         reinterpret_cast<uintptr_t>(&card));
+        Say("the PvP/PvE choice is up with card " + std::to_string(card) + "; Next");
+        s.step = kCreation;
+        return;
+    }
+    case kCreation:
+        s.create = Find(CharCreateProc);
+        if (!s.create || CreationState() != 0) return;
+        Say("creation shows the chapter step");
+        s.step = kChapter;
+        return;
+    case kChapter:
+        if (NextFrom(0)) s.step = kProfession;
+        return;
+    case kProfession: {  // the next profession card, by the arrow key
+        const FrameId cards = ProfessionCards();
+        if (CreationState() != 1 || !Up(cards) || SelectedCard(cards) < 0) return;
+        s.profession = SelectedCard(cards);
+        Say("the profession step shows card " + std::to_string(s.profession));
+        FrameSetFocus(cards);
+        Key(SDL_SCANCODE_RIGHT);
+        s.step = kProfessionPicked;
+        return;
+    }
+    case kProfessionPicked: {
+        const int32_t selected = SelectedCard(ProfessionCards());
+        if (selected == s.profession) return;
+        Say("the profession card " + std::to_string(selected) + " is picked");
+        s.step = kSex;
+        return;
+    }
+    case kSex:
+        if (NextFrom(1)) s.step = kAppearance;
+        return;
+    case kAppearance:
+        if (NextFrom(2)) s.step = kHairColour;
+        return;
+    case kHairColour: {  // the third hair colour portrait
+        if (CreationState() != 3) return;
+        const FrameId grid = FrameGetChild(CreationChild(CHAR_CREATE_CHILD_APPEARANCE), CR_GRID_HAIR_COLOR);
+        if (!grid) return;
+        s.cell = FrameGetChild(grid, CR_PICK_FIRST_CELL + 2);
+        // The grid opens and fills its portraits under the pointer.
+        if (!Up(s.cell) || !FrameIsEnabledInTree(s.cell)) {
+            const FramePoint at = Centre(grid);
+            Motion(at.x, at.y);
+            return;
+        }
+        if (Press(s.cell, grid)) s.step = kHairColourPicked;
+        return;
+    }
+    case kHairColourPicked: {  // the grid's selection moves onto the portrait
+        const FrameId selection = FrameGetChild(FrameGetParent(s.cell), CR_PICK_SELECTION);
+        if (!Up(selection) || !Inside(Centre(s.cell), selection)) return;
+        Say("the third hair colour portrait is picked");
+        s.step = kBody;
+        return;
+    }
+    case kBody:
+        if (NextFrom(3)) s.step = kName;
+        return;
+    case kName:
+        if (NextFrom(4)) s.step = kTyped;
+        return;
+    case kTyped: {
+        const FrameId edit = NameBox();
+        if (CreationState() != 5 || !Up(edit) || CtlEditGetFocused() != edit) return;
+        Say("the name step is up with the keyboard in its name box");
+        Type("Mira Dune");
+        s.step = kCreate;
+        return;
+    }
+    case kCreate: {
+        // The button shows once the name is valid and the server has
+        // answered the profession choice.
+        const FrameId button = CreationChild(CHAR_CREATE_CHILD_STATE_CREATE);
+        const std::string typed = Text(NameBox());
+        if (typed != "Mira Dune" || !Press(button)) return;
+        Say("the name box holds \"" + typed + "\"; Create");
+        s.step = kCreated;
+        return;
+    }
+    case kCreated:
+        // The client plays the created character: its travel is asked for.
+        if (std::u16string(MsCliGetCharacterName()) != kNewName) return;
+        Say("the client plays \"" + Narrow(MsCliGetCharacterName()) + "\"");
+        s.step = kDone;
+        return Finish();
+    case kLoggedOut: {
+        const FrameId page = LoginPage();
+        const FrameId account = page ? FrameGetChild(page, ACT_CTL_LOGIN_EDIT_ACCOUNT) : 0;
+        const FrameId password = page ? FrameGetChild(page, ACT_CTL_LOGIN_EDIT_PASSWORD) : 0;
+        if (UiQueryScreen() != UI_SCREEN_LOGIN || Up(select) || !Up(account) || !Press(password)) return;
+        Say("logged out: the login screen is up, its account box holds \"" + Text(account) + "\"");
+        if (Text(account).empty()) return;  // the check fails: nothing to sign in with
+        Type("correct horse");
+        Key(SDL_SCANCODE_RETURN);
+        s.step = kSignedIn;
+        return;
+    }
+    case kSignedIn:
+        if (!Up(select)) return;
+        Say("signed in again at the login screen");
+        s.relogged = true;
+        s.step = kSelect;
+        return;
+    // The second run: the start-up character is the new one.
+    case kInMap:
+        if (std::u16string(MsCliGetCharacterName()) != kNewName || !MsCliGetPlayerAgent()) return;
+        Say("in map " + std::to_string(MsCliGetMapId()) + " as \"" + Narrow(MsCliGetCharacterName()) +
+            "\"; the account lists it: " + (Listed(kNewName) ? "yes" : "no"));
+        s.step = kDone;
+        return Finish();
+    default: return;
+    }
+}
+
+// With VY_CREATE_ROAD_LOG set the client's log goes to standard error too.
+void LogToStderr(int32_t level, const char16_t* text) {
+    fprintf(stderr, "log %d: %s\n", level, Narrow(text).c_str());
+}
+
+void StartAndScript() {
+    if (Env("VY_CREATE_ROAD_LOG")) LogAddSink(LogToStderr);
+    UiStart();
+    EvtAddHandler(EVT_FRAME, OnFrame, 0);
+}
+
+}  // namespace createroad
+
+// The client's own entry, with the UI start above in place of UiStart.
+#define UiStart createroad::StartAndScript
+#define main VyClientMainOfTheCreateRoad
+#include "Shell/VyMain.cpp"
+#undef main
+#undef UiStart
+
+namespace {
+
+TEST(ClientRoadCreate, Child) {
+    const char* phase = getenv(createroad::kPhaseVar);
+    const char* addr = getenv(createroad::kAddrVar);
+    if (!phase || !addr) GTEST_SKIP() << "runs inside ClientRoadCreate.ACharacterIsCreatedThenPlayedIntoTheMap";
+    createroad::g_script.play = !strcmp(phase, "play");
+    if (createroad::g_script.play) createroad::g_script.step = createroad::kInMap;
+    // The client's options (the process's own command line is the test's).
+    const std::string line = std::string("-nosound -nodownload -email ada@example.com -character Nobody -authsrv ") + addr;
+    const std::u16string wide(line.begin(), line.end());
+    ParamParseText(wide.c_str());
+    ParamSetString(PARAM_PASSWORD, u"correct horse");
+    // The second run plays the created character at sign-in.
+    if (createroad::g_script.play) ParamSetString(PARAM_CHARACTER, createroad::kNewName);
+    exit(VyClientMainOfTheCreateRoad(0, nullptr));
+}
+
+TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::string home, program;
+    ASSERT_TRUE(childrun::MakeHome(self, "vycreateroad", &home, &program));
+    const std::string archive = home + "/bin/Vy.dat";
+    ASSERT_EQ(std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'")
+                              .c_str()),
+              0);
+
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    world->instanceMap = 12;
+    world->instanceMapFile = 65288;
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    const uint32_t host = loopback::StartOnOwnAddress(server, 43, 17);
+    ASSERT_NE(host, 0u);
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameHost = host;
+    }
+
+    const auto run = [&](const char* phase) {
+        int errFd = -1;
+        const pid_t pid = childrun::Spawn(
+            {program, "--gtest_filter=ClientRoadCreate.Child"},
+            childrun::Environment(home,
+                                  {std::string(createroad::kPhaseVar) + "=" + phase,
+                                   std::string(createroad::kAddrVar) + "=" + loopback::Address(host),
+                                   "VELMORA_GFX=headless", "SDL_VIDEODRIVER=dummy",
+                                   "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath,
+                                   std::string("VY_CREATE_ROAD_LOG=") + (getenv("VY_CREATE_ROAD_LOG") ? "1" : "")},
+                                  "GTEST_"),
+            &errFd);
+        EXPECT_NE(pid, 0);
+        if (!pid) return std::string();
+        std::string err;
+        childrun::ReadOutput(errFd, err, 150000, [] {});
+        close(errFd);
+        int status = -1;
+        EXPECT_TRUE(childrun::Reap(pid, &status)) << err;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << "\n" << err;
+        EXPECT_EQ(err.find("correct horse"), std::string::npos) << err;
+        return err;
+    };
+
+    const std::string first = run("create");
+    for (const char* line : {"create road: character select shows AdaPrime, AdaSecond and 9 free slots; Logout",
+                             "create road: logged out: the login screen is up, its account box holds \"ada@example.com\"",
+                             "create road: signed in again at the login screen",
+                             "create road: character select shows AdaPrime, AdaSecond and 9 free slots; Create",
+                             "create road: the PvP/PvE choice is up with card 0; Next",
+                             "Vy: character creation open (role-playing)",
+                             "create road: creation shows the chapter step",
+                             "create road: the profession step shows card 0",
+                             "create road: the profession card 1 is picked",
+                             "create road: the third hair colour portrait is picked",
+                             "create road: the name step is up with the keyboard in its name box",
+                             "create road: the name box holds \"Mira Dune\"; Create",
+                             "Vy: character \"Mira Dune\" created (start map 12); playing it",
+                             "Vy: travel to map 12 requested (kind 1)",
+                             "create road: the client plays \"Mira Dune\""})
+        EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+    // The creation instance comes without a load screen.
+    EXPECT_EQ(first.find("Vy: load screen up"), std::string::npos) << first;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        EXPECT_EQ(world->creationAsked, 1u);
+        // The profession requests (chapter, profession): the chapter's first
+        // profession, then the next card's; the create request names the
+        // typed character.
+        std::vector<std::vector<uint32_t>> professions;
+        std::vector<std::string>           creates;
+        for (const ts::Request& q : world->game) {
+            if (q.code == 102) professions.push_back(q.numbers);
+            if (q.code == 145 && !q.texts.empty()) creates.push_back(std::string(q.texts[0].begin(), q.texts[0].end()));
+        }
+        ASSERT_GE(professions.size(), 2u);
+        EXPECT_NE(professions.front(), professions.back());
+        EXPECT_EQ(creates, std::vector<std::string>{"Mira Dune"});
+    }
+
+    const std::string second = run("play");
+    for (const char* line : {"Vy: login frame: signed in, 3 characters listed; handing over to character select",
+                             "Vy: character select plays the start-up character \"Mira Dune\"",
+                             "Vy: load screen up for map 12",
+                             "Vy: map 12 entered as \"Mira Dune\"; the game view is up",
+                             "create road: in map 12 as \"Mira Dune\"; the account lists it: yes"})
+        EXPECT_NE(second.find(line), std::string::npos) << line << "\n" << second;
+    server.Stop();
+    childrun::RemoveTree(home);
+}
+
+}  // namespace
