@@ -115,6 +115,9 @@ uint32_t UiCtlAnimSelectionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t
         a->model = BuildModel(UiCtlAnimSelectionBandWidth(rec->style));
         *rec->userData = reinterpret_cast<uintptr_t>(a);
         Live().push_back(a);
+        // The ring lies over the item it marks and over the edges of its
+        // neighbours: the pointer goes through it to them.
+        FrameSetMouseMask(frame, 0, 0xFFFFFFFFu);
         FrameSetTimer(frame, 0, UI_ANIM_SELECTION_PERIOD);
         UiCtlAnimSelectionAdvance(a, 0);
         break;

@@ -1,9 +1,11 @@
 // The animated selection frame on a started frame system: how fast the
 // band's texture runs around by style, that the offset stays a fraction of a
-// turn whatever the elapsed times, and that its own timer keeps it moving.
+// turn whatever the elapsed times, that its own timer keeps it moving, and
+// that the pointer goes through it to what lies under it.
 #include "Ui/Controls/UiCtlAnimSelection.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Tests/Ui/Controls/SkinHarness.h"
 
@@ -73,6 +75,33 @@ TEST_F(UiCtlAnimSelectionTest, ItsOwnTimerKeepsTheTextureRunning) {
     for (int i = 0; i < 60; ++i) Tick(16);
     EXPECT_NEAR(UiCtlAnimSelectionGet(f)->offset, 0.5f * 0.96f, 0.5f * 2 * UI_ANIM_SELECTION_PERIOD);
     EXPECT_GT(UiCtlAnimSelectionGet(f)->offset, 0.4f);
+}
+
+TEST_F(UiCtlAnimSelectionTest, ThePointerGoesThroughTheRingToTheItemsUnderIt) {
+    // A ring on top around an item, its right side over a neighbour's edge.
+    const FrameId item = Box("item", root, 100, 100, 68, 68), next = Box("next", root, 173, 100, 68, 68);
+    const FrameId ring = Make(0);
+    FrameSetLayer(ring, 4);
+    FrameSetRect(ring, FramePoint{92, 93}, FrameSize{85, 85});
+    std::vector<FrameId> pressed;
+    for (FrameId f : {item, next, ring})
+        frtest::On(f, FRAME_MSG_MOUSE_DOWN, [&pressed, f](FrameMsgRecord*, uintptr_t, uintptr_t) -> uint32_t {
+            pressed.push_back(f);
+            return 0;
+        });
+    Tick();
+    struct Case {
+        float   x;
+        FrameId under;
+    };
+    for (const Case& c : {Case{134, item}, Case{175, next}}) {
+        SCOPED_TRACE(c.x);
+        pressed.clear();
+        Move(c.x, 134);
+        EXPECT_EQ(FrameGetMouseFrame(), c.under);
+        Click(0, c.x, 134);
+        EXPECT_EQ(pressed, std::vector<FrameId>{c.under});
+    }
 }
 
 TEST(UiCtlAnimSelectionBand, RingsInsetByTheBandWithAQuarterOfTheTexturePerSide) {

@@ -3,7 +3,8 @@
 // keys move through the options with wrap; a choice moves the chooser's
 // selection and reloads only the other grids; sex and profession changes
 // refresh open grids at once and closed ones when they open; the pointer
-// opens the grid it is over; a cell's springs and fades.
+// opens the grid it is over and reaches the portraits under the selection
+// ring; a cell's springs and fades.
 #include <gtest/gtest.h>
 
 #include "Client/State/CharCliQuery.h"
@@ -234,6 +235,31 @@ TEST_F(CrAppearanceFrames, ACellRaisesOnHoverUnlessSelectedAndFadesFromWhereItSt
     FrameSendMessage(cell, CR_CELL_MSG_FADE, reinterpret_cast<uintptr_t>(&in), 0);
     EXPECT_NEAR(FrameGetAlpha(cell), reached, 1e-4f);
     EXPECT_NEAR(CellView(cell).fadeElapsed, reached * 0.5f, 1e-4f);
+}
+
+TEST_F(CrAppearanceFrames, ThePointerPicksPortraitsThroughTheSelectionRing) {
+    CrContext& c = Make(CR_APPEARANCE_STATE, 0, 1);
+    Group(c);
+    const FrameId colour = Grid(CR_GRID_HAIR_COLOR);
+    ASSERT_GE(CrOptionCount(CR_FIELD_HAIR_COLOR, c.GetChapterSlot(), c.GetSex(), c.GetProfession()), 3u);
+    c.SetAppearanceField(CR_FIELD_HAIR_COLOR, 1);
+    PointAt(colour);
+    for (int i = 0; i < 20; ++i) frtest::Tick(32);  // open, filled and faded in
+    // The framed portrait is the one under the pointer, not the ring on it.
+    PointAt(Cell(colour, 1));
+    const float     p    = FrameGetPixelSize();
+    const FrameId   next = Cell(colour, 2);
+    const FrameRect ring = FrameGetOuterRect(FrameGetChild(colour, CR_PICK_SELECTION));
+    const FrameRect r    = FrameGetOuterRect(next);
+    // The ring reaches over the next portrait's left edge; a click there
+    // picks that portrait.
+    const float x = r.left + p, y = (r.bottom + r.top) / 2;
+    ASSERT_LT(x, ring.right);
+    frtest::Move(x / p, y / p);
+    EXPECT_EQ(FrameGetMouseFrame(), next);
+    frtest::Click(FRAME_BUTTON_LEFT, x / p, y / p);
+    EXPECT_EQ(Option(CR_FIELD_HAIR_COLOR), 2u);
+    EXPECT_EQ(CellView(next).selected, 1u);
 }
 
 TEST_F(CrAppearanceFrames, GridsMeasureByTheirOptionsAndTheGroupPlacesThemInTwoColumns) {
