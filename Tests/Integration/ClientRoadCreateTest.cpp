@@ -10,8 +10,9 @@
 // the password, presses Create, takes the role-playing card of the PvP/PvE
 // choice, and in the creation screens goes through the chapter, picks the
 // next profession card with the arrow key, takes the sex, picks a hair
-// colour portrait, goes through the body, types the name and presses
-// Create: the game server creates the character and the client plays it.
+// colour portrait with the mouse, goes through the body, types the name and
+// presses Create: the game server creates the character and the client
+// plays it.
 // The travel from the creation instance to the character's start map goes
 // to the game server in the map, which has no message for it yet, so the
 // second run signs in with the new character as its start-up character:
@@ -69,7 +70,10 @@ bool Env(const char* name) {
     const char* v = getenv(name);
     return v && *v;
 }
-constexpr uint32_t kFrameLimit = 60 * 120;  // two minutes of frames at most
+// A run of the road takes some forty frames: a script still going after
+// this many hangs, and says at which step well before the parent stops
+// reading.
+constexpr uint32_t kFrameLimit = 3000;
 
 FrameId Find(FrameId parent, FrameProc proc) {
     for (FrameId c = FrameEnumChild(parent, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(parent, FRAME_REL_NEXT, c)) {
@@ -246,6 +250,12 @@ bool NextFrom(int32_t state) {
     return CreationState() == state && Press(CreationChild(CHAR_CREATE_CHILD_STATE_NEXT));
 }
 
+// Whether the selection of the portrait's grid frames it.
+bool Framed(FrameId cell) {
+    const FrameId selection = FrameGetChild(FrameGetParent(cell), CR_PICK_SELECTION);
+    return Up(selection) && Inside(Centre(cell), selection);
+}
+
 FrameId ProfessionCards() {
     const FrameId step = CreationChild(CHAR_CREATE_CHILD_PROFESSION);
     return step ? FrameGetChild(step, 0) : 0;
@@ -347,27 +357,28 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
     case kAppearance:
         if (NextFrom(2)) s.step = kHairColour;
         return;
-    case kHairColour: {  // the third hair colour portrait
+    case kHairColour: {  // the third hair colour portrait, or the second
         if (CreationState() != 3) return;
         const FrameId grid = FrameGetChild(CreationChild(CHAR_CREATE_CHILD_APPEARANCE), CR_GRID_HAIR_COLOR);
         if (!grid) return;
-        s.cell = FrameGetChild(grid, CR_PICK_FIRST_CELL + 2);
+        const FrameId third = FrameGetChild(grid, CR_PICK_FIRST_CELL + 2);
         // The grid opens and fills its portraits under the pointer.
-        if (!Up(s.cell) || !FrameIsEnabledInTree(s.cell)) {
+        if (!Up(third) || !FrameIsEnabledInTree(third)) {
             const FramePoint at = Centre(grid);
             Motion(at.x, at.y);
             return;
         }
+        // The random start look may have the third colour already: then
+        // the second is picked, so the pick always moves the frame.
+        if (!s.cell) s.cell = Framed(third) ? FrameGetChild(grid, CR_PICK_FIRST_CELL + 1) : third;
         if (Press(s.cell, grid)) s.step = kHairColourPicked;
         return;
     }
-    case kHairColourPicked: {  // the grid's selection moves onto the portrait
-        const FrameId selection = FrameGetChild(FrameGetParent(s.cell), CR_PICK_SELECTION);
-        if (!Up(selection) || !Inside(Centre(s.cell), selection)) return;
-        Say("the third hair colour portrait is picked");
+    case kHairColourPicked:  // the grid's selection moves onto the portrait
+        if (!Framed(s.cell)) return;
+        Say("a hair colour portrait is picked: the selection frames it");
         s.step = kBody;
         return;
-    }
     case kBody:
         if (NextFrom(3)) s.step = kName;
         return;
@@ -526,7 +537,7 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
                              "create road: creation shows the chapter step",
                              "create road: the profession step shows card 0",
                              "create road: the profession card 1 is picked",
-                             "create road: the third hair colour portrait is picked",
+                             "create road: a hair colour portrait is picked: the selection frames it",
                              "create road: the name step is up with the keyboard in its name box",
                              "create road: the name box holds \"Mira Dune\"; Create",
                              "Vy: character \"Mira Dune\" created (start map 12); playing it",
