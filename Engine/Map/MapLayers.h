@@ -3,6 +3,9 @@
 #pragma once
 #include "Engine/Map/MapData.h"
 
+struct MapEnvLight;
+struct Vec3;
+
 #define MAP_LAYER_DEFAULT(fn) void fn(float width, float height, uint32_t kind, uint32_t stage, MsProgress* progress, MapObject* map)
 #define MAP_LAYER_DESTROY(fn) void fn(uint32_t stage, MapObject* map)
 #define MAP_LAYER_IMPORT(fn)                                                                                   \
@@ -48,6 +51,9 @@ MAP_LAYER_BLOAT(TerrainBloatStep);
 void TerrainDestroyContext(MapBloatContext* context);
 // The terrain's models of one pass (0 scene, 1 reflection) for the frame.
 void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list);
+// The environment's light of the frame as the terrain's light constants on
+// the device (the programs of the terrain's materials read them).
+void TrnTexSetLightConstants(MapObject* map, const MapEnvLight& light, const Vec3& direction);
 
 // Props (MapProps.cpp).
 MAP_LAYER_DEFAULT(PropsDefault);

@@ -4,6 +4,7 @@
 #include "Base/rtl/AssertAt.h"
 #include "Engine/Map/CubeMapApi.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Services/MsProgress.h"
@@ -28,6 +29,14 @@ void MapTerrainCollectModels(MapObject* map, uint32_t view, Array<Handle>* list)
     // The ground visibility's coarsest level is the 25 x 25 chunk mask around
     // the camera's chunk: plane 0 for the scene, 1 for the reflection.
     if (map->terrain) TrnUpdateCollectModels(map->terrain, view, MapGetIndexTable(view ? 1 : 0, 4, nullptr), list);
+}
+
+// The constants are the device's, the same for every map's terrain.
+void TrnTexSetLightConstants(MapObject*, const MapEnvLight& light, const Vec3& direction) {
+    const float sun[3] = {direction.x, direction.y, direction.z};
+    float ambient[4], sum[4];
+    TrnTexSetLightConstants(light.diffuseColour, light.diffuseIntensity, light.ambientColour, light.ambientIntensity,
+                            sun, ambient, sum);
 }
 
 // The client makes only client maps.

@@ -129,7 +129,8 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
 
 // The checker itself: on the road's login shot, with the painted reference
 // standing as the picture, it passes; a moved, a missing and a stray frame,
-// a painted block and a text area without ink are each refused.
+// a painted block and a text area without ink are each refused. On the
+// map's shot it passes, and refuses the picture of the bare black clear.
 TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     roadrun::Options o;
     o.character = nullptr;
@@ -177,6 +178,21 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
         EXPECT_NE(out.find(f.said), std::string::npos) << out;
     }
     roadrun::Finish(r);
+
+    roadrun::Options m;
+    m.until = "map";
+    m.env = {"VELMORA_GFX=headless"};
+    const roadrun::Result map = roadrun::Run(m);
+    ASSERT_TRUE(map.ok) << map.err;
+    ASSERT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 0) << out;
+    const std::string blacken = std::string(VY_PYTHON3) +
+                                " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                "i.paste((0,0,0),(0,0)+i.size);i.save(sys.argv[1],'PPM')\" " +
+                                Quoted(map.shots + "/map.ppm");
+    ASSERT_EQ(std::system(blacken.c_str()), 0);
+    EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
+    EXPECT_NE(out.find("the ground is not drawn"), std::string::npos) << out;
+    roadrun::Finish(map);
 }
 
 // Under an X server: the client draws the road in a real window; at the

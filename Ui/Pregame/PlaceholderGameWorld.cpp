@@ -4,13 +4,23 @@
 #include <unordered_map>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrRender.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Path/PathPoint.h"
 #include "Shell/Text.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -46,15 +56,18 @@ void GameTravel(uint32_t kind, uint32_t map, uint32_t force) {
 // The frames of later screens: a frame with nothing on it.
 uint32_t Plain(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) { return FrameCallNext(rec, wparam, lparam); }
 
-// The load screen and the game view stand-ins draw no picture and no world:
-// each is a viewport frame that clears the screen black where its picture
-// or the world would cover it, so that no earlier screen shows through the
-// back buffer.
+// The load screen and the game view stand-ins are viewport frames that
+// clear the screen black (colour and depth) where their picture or the world
+// would cover it, so that no earlier screen shows through the back buffer.
+// The load screen draws nothing more; the game view draws the loaded map
+// over the clear.
+constexpr uint32_t kClearColourAndDepth = 3;
+constexpr uint32_t kClearBlack = 0xFF000000u;
 void BlackView(FrameMsgRecord* rec, uintptr_t wparam) {
     if (rec->msg == FRAME_MSG_CLASS_QUERY)
         *reinterpret_cast<FrameClassInfo*>(wparam)->style |= FRAME_STYLE_CLIP_CHILDREN;
     else if (rec->msg == FRAME_MSG_VIEWPORT && GrDeviceGetDefaultId() != GR_ID_INVALID)
-        GrDeviceClear(nullptr, 3, 0xFF000000u);
+        GrDeviceClear(nullptr, kClearColourAndDepth, kClearBlack);
 }
 
 struct LdState {
@@ -70,7 +83,83 @@ struct ViewState {
     uint32_t seen = 0;
     std::map<AgentId, PathPoint> first;  // where each agent was first seen
     std::map<AgentId, bool>      walked;
+    // The camera of the map's last update, and which update it was: the
+    // viewport draws the map only in the frame that updated it.
+    const MapObject* updated = nullptr;
+    uint32_t         updatedFrame = 0;
+    Vec3             eye{}, target{}, direction{};
+    Array<Handle>    drawList;  // the map's models of the current frame
 };
+
+// Until the real game view, the map is seen from a fixed camera: this far
+// above the player (z grows downward) and this far behind it along -y,
+// looking at the player's feet.
+constexpr float kCameraHeight = 1200.0f;
+constexpr float kCameraBack = 900.0f;
+constexpr float kFieldOfView = 0.9f;       // vertical, radians
+constexpr float kProjectionDepth = 48000.0f;
+constexpr float kLongestFrameSeconds = 1.0f;  // a stalled frame does not jump the map's clocks
+const Vec3      kCameraUp{0, 0, -1};
+
+// Where the camera looks: the player's agent on the ground, or the middle
+// of the map while there is no character client or the player has no
+// placed agent.
+Vec3 CameraTarget() {
+    PathPoint at{0, 0, 0, 0};
+    const AgentId player = PropGetSlot(CHARCLI_SLOT) ? CharCliPlayerGetAgent(MsCliGetPlayerNumber()) : 0;
+    const PathPoint p = player && AgIsAgentValid(player) ? AgGetAgentPosition(player) : PathPoint{NAN, NAN, 0, 0};
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+        at = p;
+    } else {
+        float r[4];
+        MapGetExtents(r);
+        at.x = (r[0] + r[2]) * 0.5f;
+        at.y = (r[1] + r[3]) * 0.5f;
+    }
+    return Vec3{at.x, at.y, MapGetAltitude(at, 0.0f)};
+}
+
+bool CanDraw() { return MapIsLoaded() && GrDeviceGetDefaultId() != GR_ID_INVALID; }
+
+// The fixed camera's projection and view for the frame, over pushed
+// transform stacks (PopCamera restores them).
+void PushCamera(const ViewState& st, FrameId frame) {
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPush(s);
+    GrTransIdentity(GR_STACK_MODEL);
+    FrameSetPerspective(frame, GR_FOV_VERTICAL, kFieldOfView, kProjectionDepth);
+    GrTransIdentity(GR_STACK_VIEW);
+    GrTransLookAt(GR_STACK_VIEW, st.eye, st.target, kCameraUp);
+}
+void PopCamera() {
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(s, 1);
+}
+
+// Before the frame's scene opens: the map's camera update. The map's
+// layers make their materials on the way, which the device takes only
+// outside a scene.
+void UpdateMap(ViewState& st, FrameId frame, float seconds) {
+    st.target = CameraTarget();
+    st.eye = Vec3{st.target.x, st.target.y - kCameraBack, st.target.z - kCameraHeight};
+    PushCamera(st, frame);
+    st.direction = Vec3{0, 1, 0};
+    MapUpdate(st.eye, st.target, std::fmin(std::fmax(seconds, 0.0f), kLongestFrameSeconds), kCameraUp, &st.direction);
+    PopCamera();
+    st.updated = MapGetInstalled();
+    st.updatedFrame = st.updated->frame;
+}
+
+// In the frame's viewport, over its black clear: the map as that update saw it.
+void DrawMap(ViewState& st, FrameId frame, float seconds) {
+    const MapObject* map = MapGetInstalled();
+    if (map != st.updated || map->frame != st.updatedFrame) return;  // not updated in this frame
+    PushCamera(st, frame);
+    ModelViewChanged(st.eye, st.direction);
+    ArrayTruncate(&st.drawList, 0);
+    MapDraw(&st.drawList, nullptr, std::fmin(std::fmax(seconds, 0.0f), kLongestFrameSeconds), nullptr, nullptr);
+    if (st.drawList.count) GrDeviceRender(nullptr, st.drawList.count, st.drawList.data, 0);
+    ArrayTruncate(&st.drawList, 0);
+    PopCamera();
+}
 
 void ViewFrame(ViewState& st, float seconds) {
     if (!AvGetManager()->partition) return;  // no map loaded
@@ -173,14 +262,22 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_CREATE:
             FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(new ViewState));
             FrameRegisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
+            FrameRegisterBroadcast(rec->frame, FRAME_MSG_BEFORE_RENDER);
             break;
         case FRAME_MSG_DESTROY:
             FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
+            FrameUnregisterBroadcast(rec->frame, FRAME_MSG_BEFORE_RENDER);
             delete st;
             FrameSetUserData(rec->frame, 0);
             break;
         case FRAME_MSG_TIME_ADVANCED:
             if (st) ViewFrame(*st, reinterpret_cast<const FrameTimeRecord*>(w)->rawSeconds);
+            break;
+        case FRAME_MSG_BEFORE_RENDER:
+            if (st && w && CanDraw()) UpdateMap(*st, rec->frame, reinterpret_cast<const FrameRenderRecord*>(w)->frameTime);
+            break;
+        case FRAME_MSG_VIEWPORT:
+            if (st && w && CanDraw()) DrawMap(*st, rec->frame, reinterpret_cast<const FrameViewportRecord*>(w)->frameTime);
             break;
         default: break;
     }

@@ -16,6 +16,7 @@
 
 #include "Engine/Env/EnvApi.h"
 #include "Engine/Env/MapShore.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrView.h"
@@ -23,9 +24,10 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Gr/GrProc.h"
+#include "Engine/Gr/GrProgram.h"
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Props/Props.h"
-#include "Engine/Map/PlaceholderLayers.h"
 #include "Engine/Props/SoundLayer.h"
 #include "Engine/Terrain/Trn.h"
 #include "Tests/Engine/Map/MapSoundRecorder.h"
@@ -36,12 +38,6 @@
 
 namespace {
 
-std::vector<std::string> Calls() {
-    std::vector<std::string> out;
-    for (const char* c : PlaceholderLayersCalls()) out.push_back(c);
-    return out;
-}
-
 class MapFrameTest : public ::testing::Test {
 protected:
     MapFrameTest() {
@@ -49,10 +45,8 @@ protected:
         MsProgress p;
         MsProgressInit(&p, nullptr, 0);
         MapInstall(MapCreate(0, 6144, 6144, &p));
-        PlaceholderLayersRecordStart();
     }
     ~MapFrameTest() override {
-        PlaceholderLayersRecordStop();
         MapInstall(nullptr);
         MapResetOptionsForTest();
         GrLightResetAll();
@@ -72,7 +66,27 @@ bool EverythingVisible() { return MapGetIndexTable(0, 0, nullptr)[12] == ~0u; }
 TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     Vec3 direction{};
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnTexSetLightConstants"}));
+    // The environment's light went to the device as the terrain's light
+    // constants, which the programs of its materials read.
+    {
+        uint32_t count = 0;
+        const float* constants = DdiDeviceGetShaderConstants(device.id, &count);
+        const uint32_t ambientAt = GrMatConstLookup("lightAmbient"), sumAt = GrMatConstLookup("lightDiffusePlusAmbient");
+        ASSERT_GT(count, std::max(ambientAt, sumAt));
+        std::vector<float> got(constants, constants + 4 * count);
+        MapEnvLight light;
+        Vec3 sun;
+        EnvGetLight(Map(), &light, &sun);
+        const float sunXyz[3] = {sun.x, sun.y, sun.z};
+        float ambient[4], sum[4];
+        TrnTexSetLightConstants(light.diffuseColour, light.diffuseIntensity, light.ambientColour,
+                                light.ambientIntensity, sunXyz, ambient, sum);
+        EXPECT_GT(sum[0] + sum[1] + sum[2], 0.0f);  // a light that shows
+        for (int ch = 0; ch < 4; ++ch) {
+            EXPECT_FLOAT_EQ(got[4 * ambientAt + ch], ambient[ch]) << ch;
+            EXPECT_FLOAT_EQ(got[4 * sumAt + ch], sum[ch]) << ch;
+        }
+    }
     // The shore moved its window onto the map around the eye and ran its clock.
     ASSERT_TRUE(Map()->shore);
     EXPECT_LT(Map()->shore->wx0, Map()->shore->wx1);
@@ -89,13 +103,11 @@ TEST_F(MapFrameTest, AFrameDrivesTheLayersInTheirOrder) {
     EXPECT_TRUE(EverythingVisible());
     EXPECT_NEAR(direction.y, 1000 / std::sqrt(1250000.0f), 1e-3);
     // The empty environment sees no water: the reflection pass does nothing.
-    PlaceholderLayersRecordStart();
     MapDrawReflection(0, nullptr, 0.25f);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Map()->reflection.count, 0u);
     Array<Handle> list;
     uint32_t water = 7, fog = 0;
     MapDraw(&list, nullptr, 0.25f, &water, &fog);
-    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(water, 0u);
     // The environment drew its sky dome and left the global light zone selected.
     const Handle dome = Map()->environment->sky.dome;
@@ -177,9 +189,7 @@ TEST_F(MapFrameTest, RenderViewUpdatesTwiceAndRestoresTheCamera) {
     MapUpdate({0, -1000, -500}, {0, 0, 0}, 0.25f, kUp, &direction);
     EXPECT_FALSE(EverythingVisible());
     const uint32_t impostors = ModelGetSuppressImpostorCount();
-    PlaceholderLayersRecordStart();
     MapRenderView({5, 5, -50}, {5, 6, -50}, kUp, false);
-    const auto calls = Calls();
     // Both updates of the render view start as after a load.
     EXPECT_TRUE(EverythingVisible());
     EXPECT_EQ(Map()->terrain->update.camera[1], -1000.0f);  // the terrain is back at the game camera
@@ -239,7 +249,6 @@ TEST_F(MapFrameTest, CinematicModeAndDebugSwitches) {
     EXPECT_EQ(Map()->props->fadeOff, 0u);
     EXPECT_FALSE(Map()->zones->grid.occlusionFadeOff);
     EXPECT_EQ(Map()->sound->exclusive.enabled, 1);
-    EXPECT_TRUE(Calls().empty());
     for (uint32_t i = 1; i <= 7; ++i) {
         MapCyclePropDebug();
         EXPECT_EQ(MapGetPropDebug(), i % 7);
