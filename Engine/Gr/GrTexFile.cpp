@@ -130,6 +130,7 @@ uint32_t LoadStep(TexLoadRequest* q, uint32_t force, uint32_t* byteCounter) {
         q->file = FileOpen(q->path, FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
         if (!q->file) {
             if (FileIdFromName(q->path)) return 1;  // a content file still to come
+            GrPictureNoteChange();  // the texture draws as missing now
             Fail(q, cube ? "Cube texture '%s' file not found" : "Texture '%s' file not found");
             return 0;
         }
@@ -157,6 +158,9 @@ uint32_t LoadStep(TexLoadRequest* q, uint32_t force, uint32_t* byteCounter) {
     HandleClose(q->file);
     q->file = nullptr;
     Unlink(&q->pendingLink);
+    // The texture arrived (or failed): the picture changes. The request may
+    // be released by what follows, so nothing reads it after this function.
+    GrPictureNoteChange();
 
     const char* error = nullptr;
     if (!r) {
@@ -190,8 +194,7 @@ void LoadPump(TextureRegistry* registry) {
         q->lastAttempt = registry->frame;
         Unlink(&q->pendingLink);
         registry->pending.PushBack(q);
-        LoadStep(q, 0, &bytes);
-        if (!TexRequestPending(q)) GrPictureNoteChange();  // the texture arrived (or failed)
+        LoadStep(q, 0, &bytes);  // may release q
         if (bytes >= kFrameBytes) break;
     }
 }
