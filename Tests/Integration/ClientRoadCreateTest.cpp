@@ -19,6 +19,11 @@
 // the account lists three characters, and the new one plays through the
 // load screen into the map.
 //
+// A third kind of run, the shots run of the road shots' tests
+// (ClientRoadShotTest.cpp, on either back end, with the road shots on),
+// signs in, presses Create at once, takes the role-playing card and ends
+// once the creation screen's first step is taken.
+//
 // A handler of the main event context's frames runs the script on the UI
 // thread, one step when the state the last step waits for is there, and
 // finds where to press from the frames' places on the screen.
@@ -44,6 +49,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
+#include "Tests/Integration/CreateRoadRun.h"
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tools/TestServer/TestServer.h"
@@ -63,8 +69,9 @@
 
 namespace createroad {
 
-const char kPhaseVar[] = "VY_CREATE_ROAD";
-const char kAddrVar[] = "VY_CREATE_ROAD_AUTHSRV";
+using createroadrun::kAddrVar;
+using createroadrun::kArgsVar;
+using createroadrun::kPhaseVar;
 const char16_t kNewName[] = u"Mira Dune";
 bool Env(const char* name) {
     const char* v = getenv(name);
@@ -222,6 +229,7 @@ enum Step : uint32_t {
 
 struct Script {
     bool     play = false;  // the second run
+    bool     shots = false; // the shots run: ends at the creation screen's shot
     uint32_t step = 0, frames = 0;
     FrameId  create = 0, cell = 0;
     int32_t  profession = -1;
@@ -332,6 +340,15 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         s.step = kChapter;
         return;
     case kChapter:
+        if (s.shots) {
+            // The shot is written on the UI thread, where this runs: once
+            // its tree is there the picture is whole too.
+            const char* folder = getenv("VELMORA_ROAD_SHOTS");
+            if (!folder || access((std::string(folder) + "/create.txt").c_str(), F_OK) != 0) return;
+            Say("the creation screen's shot is written");
+            s.step = kDone;
+            return Finish();
+        }
         if (NextFrom(0)) s.step = kProfession;
         return;
     case kProfession: {  // the next profession card, by the arrow key
@@ -466,8 +483,13 @@ TEST(ClientRoadCreate, Child) {
     if (!phase || !addr) GTEST_SKIP() << "runs inside ClientRoadCreate.ACharacterIsCreatedThenPlayedIntoTheMap";
     createroad::g_script.play = !strcmp(phase, "play");
     if (createroad::g_script.play) createroad::g_script.step = createroad::kInMap;
+    // The shots run goes to creation from the first character select.
+    createroad::g_script.shots = !strcmp(phase, "shots");
+    createroad::g_script.relogged = createroad::g_script.shots;
     // The client's options (the process's own command line is the test's).
-    const std::string line = std::string("-nosound -nodownload -email ada@example.com -character Nobody -authsrv ") + addr;
+    const char* more = getenv(createroad::kArgsVar);
+    const std::string line = std::string("-nosound -nodownload -email ada@example.com -character Nobody -authsrv ") + addr +
+                             (more && *more ? std::string(" ") + more : std::string());
     const std::u16string wide(line.begin(), line.end());
     ParamParseText(wide.c_str());
     ParamSetString(PARAM_PASSWORD, u"correct horse");
@@ -477,55 +499,10 @@ TEST(ClientRoadCreate, Child) {
 }
 
 TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
-    std::string home, program;
-    ASSERT_TRUE(childrun::MakeHome(self, "vycreateroad", &home, &program));
-    const std::string archive = home + "/bin/Vy.dat";
-    ASSERT_EQ(std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'")
-                              .c_str()),
-              0);
-
-    auto world = std::make_shared<ts::LoginWorld>();
-    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    world->instanceMap = 12;
-    world->instanceMapFile = 65288;
-    ts::TestServer server;
-    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
-    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-    const uint32_t host = loopback::StartOnOwnAddress(server, 43, 17);
-    ASSERT_NE(host, 0u);
-    {
-        std::lock_guard<std::mutex> g(world->lock);
-        world->gameHost = host;
-    }
-
-    const auto run = [&](const char* phase) {
-        int errFd = -1;
-        const pid_t pid = childrun::Spawn(
-            {program, "--gtest_filter=ClientRoadCreate.Child"},
-            childrun::Environment(home,
-                                  {std::string(createroad::kPhaseVar) + "=" + phase,
-                                   std::string(createroad::kAddrVar) + "=" + loopback::Address(host),
-                                   "VELMORA_GFX=headless", "SDL_VIDEODRIVER=dummy",
-                                   "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath,
-                                   std::string("VY_CREATE_ROAD_LOG=") + (getenv("VY_CREATE_ROAD_LOG") ? "1" : "")},
-                                  "GTEST_"),
-            &errFd);
-        EXPECT_NE(pid, 0);
-        if (!pid) return std::string();
-        std::string err;
-        childrun::ReadOutput(errFd, err, 150000, [] {});
-        close(errFd);
-        int status = -1;
-        EXPECT_TRUE(childrun::Reap(pid, &status)) << err;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << "\n" << err;
-        EXPECT_EQ(err.find("correct horse"), std::string::npos) << err;
-        return err;
-    };
+    createroadrun::Host road;
+    ASSERT_TRUE(road.Start(43));
+    const auto run = [&](const char* phase) { return road.Run(phase); };
+    auto& world = road.world;
 
     const std::string first = run("create");
     for (const char* line : {"create road: character select shows AdaPrime, AdaSecond and 9 free slots; Logout",
@@ -570,8 +547,6 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
                              "Vy: map 12 entered as \"Mira Dune\"; the game view is up",
                              "create road: in map 12 as \"Mira Dune\"; the account lists it: yes"})
         EXPECT_NE(second.find(line), std::string::npos) << line << "\n" << second;
-    server.Stop();
-    childrun::RemoveTree(home);
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 // frame tree and picture against what the client's forms give; the road
 // runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures agree.
 // Under Xvfb the same road runs in a real window, whose screenshot is the
-// headless picture.
+// headless picture. The character creation screen's first step is taken
+// on the creation road (Tests/Integration/CreateRoadRun.h), which opens it
+// with the player's input, on both back ends too.
+#include "Tests/Integration/CreateRoadRun.h"
 #include "Tests/Integration/RoadRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -91,6 +95,29 @@ void EveryLegOnBothBackEnds(Check check) {
     }
 }
 
+// Runs the creation road to the creation screen's shot on each back end in
+// `backEnds` (indices of kBackEnds); `check` is given the shots' folder and
+// the back end while the shots are there.
+template <class Check>
+void CreationOn(std::vector<size_t> backEnds, Check check) {
+    for (size_t b : backEnds) {
+        const BackEnd& backEnd = kBackEnds[b];
+        SCOPED_TRACE(std::string(backEnd.name) + ", the creation screen");
+        createroadrun::Host road;
+        ASSERT_TRUE(road.Start(uint32_t(61 + b)));
+        const std::string shots = road.home + "/shots";
+        ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+        std::string args;
+        for (const std::string& a : backEnd.args) args += (args.empty() ? "" : " ") + a;
+        const std::string err =
+            road.Run("shots", {"VELMORA_ROAD_SHOTS=" + shots, std::string(createroadrun::kArgsVar) + "=" + args});
+        EXPECT_NE(err.find(backEnd.line), std::string::npos) << err;
+        ASSERT_NE(err.find("create road: the creation screen's shot is written"), std::string::npos) << err;
+        ASSERT_NE(err.find("Vy: road shot create written"), std::string::npos) << err;
+        check(shots, b);
+    }
+}
+
 TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
     EveryLegOnBothBackEnds([](const roadrun::Result& r, const Leg& leg, size_t, const std::string& steps) {
         EXPECT_EQ(r.err.find("correct horse"), std::string::npos) << r.err;
@@ -99,6 +126,10 @@ TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnd
             EXPECT_EQ(roadrun::ReadFile(r.shots + "/" + s + ".txt").find("correct horse"), std::string::npos);
         std::string out;
         EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(r.shots) + steps, &out), 0) << out;
+    });
+    CreationOn({0, 1}, [](const std::string& shots, size_t) {
+        std::string out;
+        EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(shots) + " create", &out), 0) << out;
     });
 }
 
@@ -115,7 +146,13 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
                          Quoted(keep + "/" + s + "." + std::to_string(b) + ".ppm"))
                             .c_str());
     });
-    for (const char* s : {"login", "select", "load", "map"}) {
+    CreationOn({0, 1}, [&](const std::string& shots, size_t b) {
+        std::string out;
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 0) << out;
+        std::system(("cp " + Quoted(shots + "/create.ppm") + " " + Quoted(keep + "/create." + std::to_string(b) + ".ppm"))
+                        .c_str());
+    });
+    for (const char* s : {"login", "select", "create", "load", "map"}) {
         SCOPED_TRACE(s);
         std::string out;
         EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(keep + "/" + s + ".0.ppm") + " " +
@@ -131,6 +168,8 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
 // standing as the picture, it passes; a moved, a missing and a stray frame,
 // a painted block and a text area without ink are each refused. On the
 // map's shot it passes, and refuses the picture of the bare black clear.
+// On the creation screen's shot it passes, and refuses a picture without
+// the creation frame's banner and one of the bare black clear.
 TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     roadrun::Options o;
     o.character = nullptr;
@@ -193,6 +232,31 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
     EXPECT_NE(out.find("the ground is not drawn"), std::string::npos) << out;
     roadrun::Finish(map);
+
+    CreationOn({0}, [&](const std::string& shots, size_t) {
+        ASSERT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 0) << out;
+        const std::string picture = Quoted(shots + "/create.ppm");
+        const Fault wrong[] = {
+            // The bottom band in the colour of the ground above the step bar.
+            {"the creation frame's banner gone",
+             std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                       "w,h=i.size;i.paste(i.getpixel((4,4)),(0,h-h*64//768,w,h));"
+                                       "i.save(sys.argv[1],'PPM')\" " + picture,
+             "compared pixels within 3"},
+            {"the bare black clear",
+             std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                       "i.paste((0,0,0),(0,0)+i.size);i.save(sys.argv[1],'PPM')\" " + picture,
+             "the ground is not drawn"},
+        };
+        std::system(("cp " + picture + " " + picture + ".good").c_str());
+        for (const Fault& f : wrong) {
+            SCOPED_TRACE(f.name);
+            std::system(("cp " + picture + ".good " + picture).c_str());
+            ASSERT_EQ(std::system(f.edit.c_str()), 0);
+            EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 1) << out;
+            EXPECT_NE(out.find(f.said), std::string::npos) << out;
+        }
+    });
 }
 
 // Under an X server: the client draws the road in a real window; at the

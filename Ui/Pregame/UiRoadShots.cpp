@@ -16,6 +16,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
+#include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiRoot.h"
@@ -29,12 +30,22 @@ constexpr uint32_t kWatcherId = 0x7E570001;
 // first texture loads are over by then. The load screen stays only while
 // the map loads, so it is taken on its first finished frame.
 uint32_t SettleFrames(const std::string& step) { return step == "load" ? 0 : 45; }
+// The creation screen's chapter cards glide into place at a pace of their
+// own: after settling, its picture is taken once it has been still for this
+// many frames in a row. The creation instance's ground shimmers in a few
+// scattered pixels from frame to frame, so a frame is still when at most
+// one pixel in kStillShare differs from the last frame's by more than
+// kStillLevel in a channel; a gliding card's edges move hundreds.
+constexpr uint32_t kStillFrames = 8, kStillShare = 10000, kStillLevel = 3;
+bool WaitsForStillPicture(const std::string& step) { return step == "create"; }
 
 std::string s_folder;
 FrameId     s_root;     // the UI's root frame
 FrameId     s_watcher;
 std::string s_current;      // the step of the last finished frame
 uint32_t    s_stableFrames;
+std::vector<uint32_t> s_lastPicture;  // the last picture read while waiting for stillness
+uint32_t    s_stillPictures;  // still frames in a row
 std::vector<std::string> s_taken;
 
 bool Alive(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f); }
@@ -87,15 +98,38 @@ std::FILE* CreateNew(const std::string& name) {
     return f;
 }
 
-void Write(const std::string& step) {
-    const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
-    if (!width || !height) return;
-    std::vector<uint32_t> argb(size_t(width) * height);
-    const uint32_t dims[2] = {width, height};
+// The screen's picture; empty when it cannot be read back.
+std::vector<uint32_t> ReadScreen(const std::string& step, uint32_t* width, uint32_t* height) {
+    *width = GrDeviceGetActiveProp(nullptr, 10);
+    *height = GrDeviceGetActiveProp(nullptr, 11);
+    if (!*width || !*height) return {};
+    std::vector<uint32_t> argb(size_t(*width) * *height);
+    const uint32_t dims[2] = {*width, *height};
     if (!GrDeviceReadPixels(nullptr, IMG_FMT_ARGB8888, dims, argb.data())) {
         LogMsgA(LOG_LEVEL_ERROR, "Ui: road shot %s: the screen could not be read back", step.c_str());
-        return;
+        return {};
     }
+    return argb;
+}
+
+// Whether `now` is `last` but for a few scattered pixels.
+bool Still(const std::vector<uint32_t>& last, const std::vector<uint32_t>& now) {
+    if (now.empty() || last.size() != now.size()) return false;
+    size_t moved = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == last[i]) continue;
+        for (uint32_t shift : {0u, 8u, 16u}) {
+            const int a = int((now[i] >> shift) & 0xFF), b = int((last[i] >> shift) & 0xFF);
+            if (a - b > int(kStillLevel) || b - a > int(kStillLevel)) {
+                ++moved;
+                break;
+            }
+        }
+    }
+    return moved <= now.size() / kStillShare;
+}
+
+void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
     const std::string base = step;
     if (std::FILE* f = CreateNew(base + ".ppm")) {
         std::fprintf(f, "P6\n%u %u\n255\n", width, height);
@@ -120,8 +154,11 @@ void Write(const std::string& step) {
     std::fprintf(stderr, "Vy: road shot %s written\n", base.c_str());
 }
 
-// The step a screen state names, or null between steps.
-const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp) {
+// The step a screen state names, or null between steps. The creation screen
+// is a step at its first state (the chapter) only: its later states are
+// between steps.
+const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp, bool createUp, bool createFirst) {
+    if (createUp) return createFirst ? "create" : nullptr;
     if (viewUp && !loadUp) return "map";
     if (loadUp) return "load";
     if (!pregameShown) return nullptr;
@@ -133,11 +170,15 @@ std::string CurrentStep() {
     if (!Alive(game)) return {};
     const FrameId pregame = FrameGetChild(game, UI_GAME_CHILD_PREGAME);
     const bool pregameUp = Alive(pregame);
+    const FrameId create = FrameGetChild(game, UI_GAME_CHILD_CHAR_CREATE);
+    const bool createUp = Alive(create) && FrameIsShown(create);
+    const FrameId chapter = createUp ? FrameGetChild(create, CHAR_CREATE_CHILD_CHAPTER) : 0;
     const char* name = StepName(
         pregameUp && FrameIsShown(pregame),
         pregameUp && Alive(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)) &&
             FrameIsShown(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)),
-        Alive(FrameGetChild(game, UI_GAME_CHILD_LOAD)), Alive(FrameGetChild(game, UI_GAME_CHILD_VIEW)));
+        Alive(FrameGetChild(game, UI_GAME_CHILD_LOAD)), Alive(FrameGetChild(game, UI_GAME_CHILD_VIEW)), createUp,
+        Alive(chapter) && FrameIsEnabled(chapter));
     return name ? name : "";
 }
 
@@ -150,13 +191,23 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         } else {
             ++s_stableFrames;
         }
-        if (!step.empty() && s_stableFrames == SettleFrames(step)) {
-            bool taken = false;
-            for (const std::string& t : s_taken) taken = taken || t == step;
-            if (!taken) {
+        bool taken = false;
+        for (const std::string& t : s_taken) taken = taken || t == step;
+        if (!step.empty() && !taken && WaitsForStillPicture(step) && s_stableFrames >= SettleFrames(step)) {
+            uint32_t width = 0, height = 0;
+            const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
+            s_stillPictures = s_stableFrames > SettleFrames(step) && Still(s_lastPicture, argb) ? s_stillPictures + 1 : 0;
+            s_lastPicture = argb;
+            if (s_stillPictures == kStillFrames) {
                 s_taken.push_back(step);
-                Write(step);
+                Write(step, argb, width, height);
+                s_lastPicture.clear();
             }
+        } else if (!step.empty() && !taken && s_stableFrames == SettleFrames(step)) {
+            uint32_t width = 0, height = 0;
+            const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
+            s_taken.push_back(step);
+            if (!argb.empty()) Write(step, argb, width, height);
         }
     }
     return FrameCallNext(rec, wparam, lparam);

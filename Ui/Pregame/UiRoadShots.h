@@ -1,7 +1,8 @@
 // Road shots: a test aid of the client program. When the environment
 // variable VELMORA_ROAD_SHOTS names an existing folder, the client writes,
 // for each screen of the player's road it settles on (the login screen,
-// character select, the load screen, the map), the picture of the default
+// character select, the character creation screen at its first step,
+// the load screen, the map), the picture of the default
 // graphics device as a binary PPM ("STEP.ppm", once a step) and the frame
 // tree below the UI's root as text ("STEP.txt"): after a line with the
 // screen query's answer and the screen's size in pixels and in UI units,
