@@ -51,6 +51,7 @@
 #include "Shell/Options.h"
 #include "Tests/Integration/CreateRoadRun.h"
 #include "Tests/Integration/LoopbackHost.h"
+#include "Tests/Integration/PushedInput.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tools/TestServer/TestServer.h"
 #include "Tools/TestServer/TsLogin.h"
@@ -69,6 +70,8 @@
 
 namespace createroad {
 
+using namespace pushedinput;
+
 using createroadrun::kAddrVar;
 using createroadrun::kArgsVar;
 using createroadrun::kPhaseVar;
@@ -82,48 +85,7 @@ bool Env(const char* name) {
 // reading.
 constexpr uint32_t kFrameLimit = 3000;
 
-FrameId Find(FrameId parent, FrameProc proc) {
-    for (FrameId c = FrameEnumChild(parent, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(parent, FRAME_REL_NEXT, c)) {
-        if (FrameHasHandler(c, proc)) return c;
-        if (const FrameId f = Find(c, proc)) return f;
-    }
-    return 0;
-}
-FrameId Find(FrameProc proc) { return Find(FrameGetRoot(), proc); }
-
 bool Up(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f) && FrameIsShown(f); }
-
-SDL_Window* Window() {
-    for (uint32_t id = 1; id < 16; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
-}
-
-// A point in UI units (y up) as the window's pixel.
-void ToPixel(float x, float y, int* px, int* py) {
-    uint32_t w = 0, h = 0;
-    EvtGetWindowSize(&w, &h);
-    const FrameSize s = FrameGetScreenSize();
-    *px = int(x / s.width * float(w));
-    *py = int((1.0f - y / s.height) * float(h)) - 1;
-}
-
-void Push(SDL_Event e) { SDL_PushEvent(&e); }
-
-void KeyEvent(uint32_t type, SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(Window());
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    Push(e);
-}
-
-void Key(SDL_Scancode code) {
-    KeyEvent(SDL_KEYDOWN, code);
-    KeyEvent(SDL_KEYUP, code);
-}
 
 // Typing as a keyboard does: each character's text comes while its key is
 // down (the frame system hands characters to the focus only then).
@@ -143,30 +105,6 @@ void Type(const char* text) {
         Push(e);
         KeyEvent(SDL_KEYUP, code);
     }
-}
-
-void Motion(float x, float y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(Window());
-    ToPixel(x, y, &e.motion.x, &e.motion.y);
-    Push(e);
-}
-
-void Button(float x, float y, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(Window());
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    ToPixel(x, y, &e.button.x, &e.button.y);
-    Push(e);
-}
-
-FramePoint Centre(FrameId f) {
-    const FrameRect r = FrameGetOuterRect(f);
-    return {(r.left + r.right) / 2, (r.bottom + r.top) / 2};
 }
 
 bool Inside(FramePoint p, FrameId f) {

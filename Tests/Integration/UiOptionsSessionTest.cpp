@@ -39,6 +39,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
+#include "Tests/Integration/PushedInput.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/DlgOptions.h"
@@ -54,65 +55,7 @@ constexpr uint32_t kPagesChild = 1;
 constexpr uint32_t kFloaterScaleValue = 7;  // the "FloaterScale" row
 constexpr uint32_t kFrameLimit = 60 * 90;  // a minute and a half of frames at most
 
-FrameId Find(FrameId parent, FrameProc proc) {
-    for (FrameId c = FrameEnumChild(parent, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(parent, FRAME_REL_NEXT, c)) {
-        if (FrameHasHandler(c, proc)) return c;
-        if (const FrameId f = Find(c, proc)) return f;
-    }
-    return 0;
-}
-
-// The game window: the first window SDL knows.
-SDL_Window* Window() {
-    for (uint32_t id = 1; id < 16; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
-}
-
-// A point in UI units (y up) as the window's pixel, by the client size the
-// event system reads the desktop's pointer against (a display mode changes
-// it).
-void ToPixel(float x, float y, int* px, int* py) {
-    uint32_t w = 0, h = 0;
-    EvtGetWindowSize(&w, &h);
-    const FrameSize s = FrameGetScreenSize();
-    *px = int(x / s.width * float(w));
-    *py = int((1.0f - y / s.height) * float(h)) - 1;
-}
-
-void Push(SDL_Event e) { SDL_PushEvent(&e); }
-
-void Key(SDL_Scancode code) {
-    for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = SDL_GetWindowID(Window());
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        Push(e);
-    }
-}
-
-void Motion(float x, float y, bool held) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(Window());
-    ToPixel(x, y, &e.motion.x, &e.motion.y);
-    e.motion.state = held ? SDL_BUTTON_LMASK : 0;
-    Push(e);
-}
-
-void Button(float x, float y, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(Window());
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    ToPixel(x, y, &e.button.x, &e.button.y);
-    Push(e);
-}
+using namespace pushedinput;
 
 void ClickFrame(FrameId f) {
     const FrameRect r = FrameGetOuterRect(f);
