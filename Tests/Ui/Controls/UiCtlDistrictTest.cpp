@@ -23,6 +23,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/InTestInit.h"
+#include "Tests/Ui/Controls/DistrictLoginFake.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlDistrict.h"
@@ -57,7 +58,6 @@ struct Heard {
 };
 std::vector<Heard>&          Notices() { static std::vector<Heard> v; return v; }
 std::vector<DistrictChoice>& Travels() { static std::vector<DistrictChoice> v; return v; }
-std::vector<std::string>&    Queries() { static std::vector<std::string> v; return v; }
 
 uint32_t Owner(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (rec->msg == FRAME_MSG_NOTIFY) {
@@ -75,29 +75,8 @@ uint32_t Owner(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
-int  Connected() { return 1; }
-void SignIn() {}
-void Query(uint32_t, uint32_t map, uint32_t key) {
-    Queries().push_back(std::to_string(map) + " " + std::to_string(int32_t(key)));
-}
-const UiDistrictLoginCalls kCalls = {Connected, SignIn, Query};
-
-// The login layer's answer with counter[language] = counts[language].
-// With `error` the query failed (the server's error code).
-void Answer(int32_t map, int32_t region, const std::vector<uint32_t>& counts, uint32_t error = 0) {
-    GcDistrictCounts d{};
-    d.result = error;
-    d.request[0] = 4;
-    d.request[1] = uint32_t(map);
-    d.request[2] = uint32_t(region);
-    for (size_t i = 0; i < counts.size() && i < 11; ++i) d.count[i] = counts[i];
-    const EvtAppMsgHeader h{GC_APP_DISTRICTS, 0, uint32_t(sizeof d)};
-    std::vector<uint8_t> bytes(sizeof h + sizeof d);
-    std::memcpy(bytes.data(), &h, sizeof h);
-    std::memcpy(bytes.data() + sizeof h, &d, sizeof d);
-    EvtDispatchInfo info{0, EVT_APP_MSG, uint32_t(bytes.size()), nullptr, nullptr};
-    UiDistrictCountsOnAppMessage(&info, bytes.data());
-}
+using districtfake::Answer;
+using districtfake::Queries;
 
 using E = UiDistrictEntry;
 constexpr E Any(int32_t r, int32_t l) { return {r, l, UI_DISTRICT_ENTRY_ANY, 0}; }
@@ -143,7 +122,7 @@ protected:
         GcApiCache()->territory = 0;
         GcSetDistrictRegion(0);
         PrSetValue(PR_VALUE_LANGUAGE, 0);
-        UiDistrictCountsSetLoginCalls(&kCalls);
+        UiDistrictCountsSetLoginCalls(&districtfake::kLoginCalls);
         MsCliPlaceholderSetDistrictQueryKind(kMap, 4);
         block = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block);

@@ -53,6 +53,7 @@
 #include "Shell/Text.h"
 #include "Shell/Url.h"
 #include "Tests/Shell/InTestInit.h"
+#include "Tests/Ui/Controls/DistrictLoginFake.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
 #include "Tests/Ui/Controls/IconControlsHarness.h"
 #include "Ui/Controls/GmCharStat.h"
@@ -88,10 +89,6 @@ enum Child : uint32_t {
 std::vector<std::string>& Reports() {
     static std::vector<std::string> r;
     return r;
-}
-std::vector<std::string>& Queries() {
-    static std::vector<std::string> q;
-    return q;
 }
 // The model the drag source lends the pointer, and what the target took.
 struct DragState {
@@ -220,28 +217,7 @@ private:
     }
 };
 
-int  Connected() { return 1; }
-void SignIn() {}
-void Query(uint32_t, uint32_t map, uint32_t key) {
-    Queries().push_back(std::to_string(map) + " " + std::to_string(int32_t(key)));
-}
-const UiDistrictLoginCalls kLoginCalls = {Connected, SignIn, Query};
-
-// The login server's answer of district counts (error: the query failed).
-void CountsArrive(int32_t map, int32_t region, const std::vector<uint32_t>& counts, uint32_t error = 0) {
-    GcDistrictCounts d{};
-    d.result = error;
-    d.request[0] = 4;
-    d.request[1] = uint32_t(map);
-    d.request[2] = uint32_t(region);
-    for (size_t i = 0; i < counts.size() && i < 11; ++i) d.count[i] = counts[i];
-    const EvtAppMsgHeader h{GC_APP_DISTRICTS, 0, uint32_t(sizeof d)};
-    std::vector<uint8_t> bytes(sizeof h + sizeof d);
-    std::memcpy(bytes.data(), &h, sizeof h);
-    std::memcpy(bytes.data() + sizeof h, &d, sizeof d);
-    EvtDispatchInfo info{0, EVT_APP_MSG, uint32_t(bytes.size()), nullptr, nullptr};
-    UiDistrictCountsOnAppMessage(&info, bytes.data());
-}
+using districtfake::Queries;
 
 // The web link's opener as the client wires it: through the shell's
 // launcher, which hands only web addresses to the desktop's opener.
@@ -287,7 +263,7 @@ protected:
         GcApiCache()->territory = 0;
         GcSetDistrictRegion(0);
         PrSetValue(PR_VALUE_LANGUAGE, 0);
-        UiDistrictCountsSetLoginCalls(&kLoginCalls);
+        UiDistrictCountsSetLoginCalls(&districtfake::kLoginCalls);
         MsCliPlaceholderSetDistrictQueryKind(kMap, 4);
         UiDistrictCountsContextCreate();
         ConstPlaceholderSetAttribProfession(kAttr, 2);
@@ -466,7 +442,7 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     EXPECT_EQ(Queries(), (std::vector<std::string>{"100 2"}));
     EXPECT_EQ(UiCtlDistrictGetHideBits(C(kDistrict)), UI_DISTRICT_HIDE_COUNTS);
     EXPECT_FALSE(FrameIsVisible(list));
-    CountsArrive(kMap, 2, {}, 17);
+    districtfake::Answer(kMap, 2, {}, 17);
     EXPECT_EQ(UiCtlDistrictGetHideBits(C(kDistrict)), 0u);
     EXPECT_TRUE(CtlDropListIsOpen(list));
     uint32_t n = 0;
@@ -479,7 +455,7 @@ TEST_F(WindowSession, APlayerSessionOverEveryControlOfTheWindow) {
     TimeAdvance(31000);
     ClickAt(Centre(list));
     EXPECT_EQ(Queries().size(), 2u);
-    CountsArrive(kMap, 2, {0, 0, 0, 3});
+    districtfake::Answer(kMap, 2, {0, 0, 0, 3});
     ASSERT_TRUE(CtlDropListIsOpen(list));
     FrameSendMessage(list, CTL_DROPLIST_MSG_COUNT, reinterpret_cast<uintptr_t>(&n), 0);
     ASSERT_EQ(n, 7u);

@@ -1,0 +1,46 @@
+// The login layer as the district counts store sees it, faked: always
+// connected, every count query recorded as "map key", and the server's
+// answers handed in as the application messages the store reads.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Client/Net/GcApi.h"
+#include "Client/Net/GcAppMsg.h"
+#include "Shell/Evt.h"
+#include "Ui/Controls/UiDistrict.h"
+
+namespace districtfake {
+
+// The count queries sent, "map key" each, oldest first.
+inline std::vector<std::string>& Queries() {
+    static std::vector<std::string> q;
+    return q;
+}
+
+inline int  Connected() { return 1; }
+inline void SignIn() {}
+inline void Query(uint32_t, uint32_t map, uint32_t key) {
+    Queries().push_back(std::to_string(map) + " " + std::to_string(int32_t(key)));
+}
+inline const UiDistrictLoginCalls kLoginCalls = {Connected, SignIn, Query};
+
+// The server's answer for (map, region) with counter[language] =
+// counts[language]; with `error` the query failed (the server's code).
+inline void Answer(int32_t map, int32_t region, const std::vector<uint32_t>& counts, uint32_t error = 0) {
+    GcDistrictCounts d{};
+    d.result = error;
+    d.request[0] = 4;
+    d.request[1] = uint32_t(map);
+    d.request[2] = uint32_t(region);
+    for (size_t i = 0; i < counts.size() && i < 11; ++i) d.count[i] = counts[i];
+    const EvtAppMsgHeader h{GC_APP_DISTRICTS, 0, uint32_t(sizeof d)};
+    std::vector<uint8_t> bytes(sizeof h + sizeof d);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    std::memcpy(bytes.data() + sizeof h, &d, sizeof d);
+    EvtDispatchInfo info{0, EVT_APP_MSG, uint32_t(bytes.size()), nullptr, nullptr};
+    UiDistrictCountsOnAppMessage(&info, bytes.data());
+}
+
+}  // namespace districtfake
