@@ -132,28 +132,30 @@ void Sides(const CtlImeCandProcs& p, Side out[4]) {
     out[3] = {CTL_IME_CAND_SCROLL, p.gapScroll};
 }
 
+// The children fill the client rectangle (0, 0 to the client size), inside
+// whatever border a skin's insets keep for the window's background.
 void Place(FrameId frame, const Cand* d, const FrameClientInfo* info) {
     Side sides[4];
     Sides(Procs(frame), sides);
-    const float height = info->top - info->bottom;
-    float right = info->right;
+    const float height = info->height;
+    float right = info->width;
     for (const Side& s : sides) {
         const FrameId child = FrameGetChild(frame, s.id);
         if (!child || !FrameIsEnabled(child)) continue;
-        const FrameSize m = FrameMeasure(child, {right - info->left, height});
-        FrameSetRect(child, {right - m.width, info->bottom}, {m.width, height});
+        const FrameSize m = FrameMeasure(child, {right, height});
+        FrameSetRect(child, {right - m.width, 0}, {m.width, height});
         right -= m.width + s.gap;
     }
-    float x = info->left, top = info->top;
+    float x = 0, top = height;
     for (uint32_t i = 0; i < CTL_IME_CAND_ROWS; ++i) {
         const FrameId row = Row(frame, i);
         if (!FrameIsEnabled(row)) continue;
         const FrameSize m = FrameMeasure(row, {std::max(right - x, 0.0f), height});
         if (d->vertical) {
-            FrameSetRect(row, {info->left, top - m.height}, {std::max(right - info->left, 0.0f), m.height});
+            FrameSetRect(row, {0, top - m.height}, {std::max(right, 0.0f), m.height});
             top -= m.height;
         } else {
-            FrameSetRect(row, {x, info->bottom}, {m.width, height});
+            FrameSetRect(row, {x, 0}, {m.width, height});
             x += m.width;
         }
     }

@@ -1,7 +1,9 @@
 // The input-method windows an edit box opens for a composition: row labels,
 // the page counter and the paging children by mode and selection, the
-// choices and pages they ask of the input method, the reading window's size,
-// and candidate records the rows cannot hold.
+// candidate children inside a skin's border, the choices and pages they ask
+// of the input method, the reading window's size, and candidate records the
+// rows cannot hold.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,52 @@ TEST_F(CtlImeTest, ClicksChooseCandidatesAndTurnPages) {
     FrameNotifyParent(FrameGetChild(cand, CTL_IME_CAND_SCROLL), CTL_SCROLL_STEP_FORWARD, 0, 0);
     FrameNotifyParent(FrameGetChild(cand, CTL_IME_CAND_SCROLL), CTL_SCROLL_SET_POSITION, 17, 0);
     EXPECT_EQ(Requests(), (std::vector<std::pair<uint32_t, uint32_t>>{{CTL_IME_PAGE_START, 6}, {CTL_IME_PAGE_START, 17}}));
+}
+
+// A skin over the candidate window that keeps a border of uneven insets
+// (left, bottom, right, top) for its background.
+uint32_t BorderedCandProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) {
+        *reinterpret_cast<FrameClassInfo*>(w)->baseProc = CtlImeCandProc;
+    } else if (rec->msg == FRAME_MSG_INSETS_QUERY) {
+        const uint32_t r = FrameCallNext(rec, w, l);
+        float* in = reinterpret_cast<float*>(w);
+        in[0] = 5, in[1] = 3, in[2] = 7, in[3] = 4;
+        return r;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+TEST_F(CtlImeTest, TheCandidateChildrenKeepInsideTheClientRectangle) {
+    const FrameId cand = FrameCreate(root, 0, 7, BorderedCandProc, 0, nullptr);
+    FrameSetRect(cand, {100, 100}, {300, 120});
+    const std::u16string page(u"c0\0c1\0c2\0", 9);
+    for (uint32_t vertical : {1u, 0u}) {
+        SCOPED_TRACE(vertical ? "list" : "row");
+        const CtlImeCandUpdate u{vertical, 12, 1, 4, 3, 3, 3, 0, page.c_str()};
+        FrameSendMessage(cand, CTL_IME_UPDATE, reinterpret_cast<uintptr_t>(&u), 0);
+        Tick();
+        Tick();
+        const FrameRect client = FrameGetClientRect(cand);
+        ASSERT_GT(client.right - client.left, 0.0f);
+        float right = client.left, top = client.bottom;
+        for (uint32_t id = CTL_IME_CAND_NEXT; id <= CTL_IME_CAND_COUNTER; ++id) {
+            const FrameId child = FrameGetChild(cand, id);
+            if (!child || !FrameIsEnabled(child)) continue;
+            SCOPED_TRACE("child " + std::to_string(id));
+            const FrameRect r = FrameGetOuterRect(child);
+            EXPECT_GE(r.left, client.left - 0.01f);
+            EXPECT_GE(r.bottom, client.bottom - 0.01f);
+            EXPECT_LE(r.right, client.right + 0.01f);
+            EXPECT_LE(r.top, client.top + 0.01f);
+            right = std::max(right, r.right);
+            top = std::max(top, r.top);
+        }
+        // The side child at the right edge and the rows from the top.
+        EXPECT_NEAR(right, client.right, 0.01f);
+        EXPECT_NEAR(top, client.top, 0.01f);
+        EXPECT_NEAR(FrameGetOuterRect(FrameGetChild(cand, CTL_IME_CAND_ROW0)).left, client.left, 0.01f);
+    }
 }
 
 TEST_F(CtlImeTest, ACandidatePageTheRowsCannotHoldIsRefusedWithALogLine) {
