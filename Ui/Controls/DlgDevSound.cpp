@@ -167,16 +167,21 @@ private:
     }
 
     // Rows 24 units apart from the top: the four settings, the two derived
-    // texts, then the groups; the value texts 192 wide at the right.
+    // texts, then the groups; the value texts 192 wide at the right. The
+    // rows keep a margin from the edges of the whole window: the chrome's
+    // insets are wider than the margin, and a row measured from the client
+    // would run past the window's top and right.
     void Layout() {
         const uint32_t rows = 4 + 2 + DLG_DEV_SOUND_GROUPS;
         const float height = rows * DLG_DEV_SOUND_ROW + 12;
         const float slider = DLG_DEV_SOUND_WIDTH - 2 * kMargin - kLabelWidth - kValueWidth;
+        const FrameRect insets = FrameGetInsets(frame_);
         auto place = [&](uint32_t row, uint32_t label, uint32_t control, uint32_t value) {
-            const float y = height - kMargin - float(row + 1) * DLG_DEV_SOUND_ROW;
-            if (label != ~0u) FrameSetRect(Child(label), {kMargin, y}, {kLabelWidth, DLG_DEV_SOUND_ROW});
-            if (control != ~0u) FrameSetRect(Child(control), {kMargin + kLabelWidth, y}, {slider, DLG_DEV_SOUND_ROW});
-            FrameSetRect(Child(value), {DLG_DEV_SOUND_WIDTH - kMargin - kValueWidth, y}, {kValueWidth, DLG_DEV_SOUND_ROW});
+            const float y = height - kMargin - float(row + 1) * DLG_DEV_SOUND_ROW - insets.bottom;
+            const float x = kMargin - insets.left;
+            if (label != ~0u) FrameSetRect(Child(label), {x, y}, {kLabelWidth, DLG_DEV_SOUND_ROW});
+            if (control != ~0u) FrameSetRect(Child(control), {x + kLabelWidth, y}, {slider, DLG_DEV_SOUND_ROW});
+            FrameSetRect(Child(value), {x + kLabelWidth + slider, y}, {kValueWidth, DLG_DEV_SOUND_ROW});
         };
         uint32_t row = 0;
         for (const Setting& s : kSettings) place(row++, s.label, s.slider, s.slider + 1);

@@ -126,6 +126,29 @@ TEST_F(DlgDevTest, AGroupSliderSetsOnlyItsRowsLevel) {
     EXPECT_FLOAT_EQ(size.height, (6 + DLG_DEV_SOUND_GROUPS) * DLG_DEV_SOUND_ROW + 12);
 }
 
+// The rows keep 6 units from the window's edges although its tooltip
+// chrome's insets are wider: the first row's top and the value texts' right
+// ends stay inside the window.
+TEST_F(DlgDevTest, EveryRowLiesInsideTheWindow) {
+    OpenSound();
+    FrameSetRect(dialog, {100, 20}, {DLG_DEV_SOUND_WIDTH, (6 + DLG_DEV_SOUND_GROUPS) * DLG_DEV_SOUND_ROW + 12});
+    Tick();
+    const FrameRect w = FrameGetOuterRect(dialog);
+    ASSERT_GT(FrameGetInsets(dialog).top, 6.0f) << "the chrome's insets are wider than the margin";
+    const uint32_t last = DLG_DEV_SOUND_GROUP_FIRST + 3 * DLG_DEV_SOUND_GROUPS;
+    for (uint32_t id = 0; id < last; ++id) {
+        const FrameRect c = FrameGetOuterRect(FrameGetChild(dialog, id));
+        EXPECT_FLOAT_EQ(c.top - c.bottom, DLG_DEV_SOUND_ROW) << id;
+        EXPECT_GE(c.left, w.left + 6) << id;
+        EXPECT_LE(c.right, w.right - 6) << id;
+        EXPECT_GE(c.bottom, w.bottom + 6) << id;
+        EXPECT_LE(c.top, w.top - 6) << id;
+    }
+    // The first row stands 6 under the top, the value texts end 6 in from the right.
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(FrameGetChild(dialog, 0)).top, w.top - 6);
+    EXPECT_FLOAT_EQ(FrameGetOuterRect(FrameGetChild(dialog, DLG_DEV_SOUND_ROLLOFF_VALUE)).right, w.right - 6);
+}
+
 TEST_F(DlgDevTest, ASecondSoundDialogIsACallerError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     OpenSound();
