@@ -470,20 +470,7 @@ int Walk(int q, bool drain) {
     return result;
 }
 
-int32_t TimerProc(uintptr_t) {
-    State& s = S();
-    if (s.busy.exchange(1)) return 1;
-    int r;
-    int32_t delay;
-    {
-        Guard g(s.lock);
-        r = s.archive ? Walk(1, false) : 0;
-        delay = s.background ? 1 : (r & 2) ? 0 : -1;
-    }
-    FcKick(r & 1);
-    s.busy = 0;
-    return delay;
-}
+int32_t TimerProc(uintptr_t) { return FcArchiveTimerStep(); }
 
 void DrainQueue(int q) {
     Guard g(S().lock);
@@ -492,6 +479,27 @@ void DrainQueue(int q) {
 }
 
 }  // namespace
+
+int32_t FcArchiveTimerStep() {
+    State& s = S();
+    if (s.busy.exchange(1)) return 1;
+    int r;
+    int32_t delay;
+    {
+        Guard g(s.lock);
+        r = s.archive ? Walk(1, false) : 0;
+        // While there is work, the background yields a millisecond between
+        // steps, the foreground goes on at once. A walk that found nothing to
+        // do sleeps until woken: every way work arrives wakes the timer (a
+        // file received or packed, a record raised, the mode changed), so
+        // the background does not poll an empty queue a thousand times a
+        // second.
+        delay = (r & 2) ? (s.background ? 1 : 0) : -1;
+    }
+    FcKick(r & 1);
+    s.busy = 0;
+    return delay;
+}
 
 void FcArchiveStartTimer(PropBlock* context) {
     Guard g(S().lock);

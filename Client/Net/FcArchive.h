@@ -82,6 +82,11 @@ int  FcArchivePoll();
 // The timer's walk of queue 1, for tests that drive it by hand: the same
 // result bits, -1 when another walk is running.
 int  FcArchiveRunQueue1();
+// The processing timer's run, callable by hand: walks queue 1, kicks the
+// file client when a file was finished and returns the timer's next delay
+// (1 ms while the background has work, 0 while the foreground has, -1 to
+// sleep until woken; 1 when another walk is running).
+int32_t FcArchiveTimerStep();
 // Records in queue q (markers not counted), from the head.
 uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max);
 ArchiveFile* FcArchiveGet();

@@ -456,6 +456,39 @@ TEST_F(FcQueues, FilesBelowTheLevelWaitParkedAndGoInLevelOrderWhenItDrops) {
     EXPECT_EQ(FcArchivePendingCount(), 0u);
 }
 
+// The processing timer's next delay: a millisecond between steps in the
+// background, at once in the foreground, and asleep (until a wake) once a
+// walk finds nothing to do, in both: an idle client polls no empty queue.
+TEST_F(FcQueues, TheTimerSleepsOnceItsQueueHasNothingToDo) {
+    struct Case {
+        const char* what;
+        bool        background;
+        int32_t     afterFile;  // the delay after the walk that writes the file
+    };
+    const Case cases[] = {{"foreground", false, 0}, {"background", true, 1}};
+    uint32_t id = 0x6400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FcArchiveSetLevel(0, c.background);
+        EXPECT_EQ(FcArchiveTimerStep(), -1) << "nothing queued";
+        ++id;
+        Arrive(id, 0, "a small text");
+        EXPECT_EQ(FcArchiveTimerStep(), c.afterFile);
+        EXPECT_EQ(Get(a_, id), "a small text");
+        EXPECT_EQ(FcArchiveTimerStep(), -1) << "the file is written: asleep until woken";
+        // A file below the level waits parked and leaves the timer asleep.
+        FcArchiveSetLevel(1, c.background);
+        ++id;
+        Arrive(id, 0, "parked");
+        EXPECT_EQ(FcArchiveTimerStep(), -1);
+        EXPECT_TRUE(ExeFileHasStream(a_, id, FC_STREAM_PARKED));
+        FcArchiveSetLevel(0, c.background);
+        EXPECT_EQ(FcArchiveTimerStep(), c.afterFile) << "the level dropped";
+        EXPECT_EQ(Get(a_, id), "parked");
+    }
+    EXPECT_EQ(FcArchivePendingCount(), 0u);
+}
+
 TEST_F(FcQueues, MapsMoveToTheMainContextAndWaitThereWhileInTheBackground) {
     Arrive(0x6101, 0, Map("cell"));
     RunTimer();
