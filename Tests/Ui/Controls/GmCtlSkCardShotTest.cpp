@@ -21,44 +21,26 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/ControlShot.h"
-#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Tests/Ui/Controls/SkillShot.h"
 #include "Ui/Controls/GmCtlSkCard.h"
-#include "Ui/Controls/GmCtlSkImage.h"
-#include "Ui/Controls/GmCtlSkList.h"
 
-using namespace controlshot;
-using skilllisttest::Texts;
+using namespace skillshot;
 
 namespace {
-
-constexpr uint32_t kTextColour = 0xE0E0E0u;
-
-uint32_t CardIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
 
 class SkCardShot : public ControlShot {
 protected:
     SkCardShot() : ControlShot("skcardshot", "VY_SKILL_CARD_SHOTS") {}
-    void PutShotArt() override {
-        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
-        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
-    }
+    void PutShotArt() override { PutSkillArt(refs); }
     void StartServices() override {
-        Texts::Get() = Texts{};
-        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
-        FrameSetTextServices(&texts);
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        for (uint32_t style : {0u, 2u, 8u}) FrameDefineTextStyle(style, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        GmSkPlaceholderSkillReset();
-        GmCtlSkImageSetIconFileProc(CardIconFile);
+        StartTexts();
+        DefineBodyFont({0u, 2u, 8u});
+        StartSkills();
         EnterContext();
     }
     void StopServices() override {
         FrameFontsReset();
-        GmCtlSkImageSetIconFileProc(nullptr);
-        GmSkPlaceholderSkillReset();
-        Texts::Get() = Texts{};
+        StopSkills();
     }
 };
 

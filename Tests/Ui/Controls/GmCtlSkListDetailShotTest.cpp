@@ -22,21 +22,15 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/ControlShot.h"
-#include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Tests/Ui/Controls/SkillShot.h"
 #include "Ui/Controls/GmCtlSelection.h"
-#include "Ui/Controls/GmCtlSkImage.h"
-#include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
 
-using namespace controlshot;
-using skilllisttest::Texts;
+using namespace skillshot;
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xE0E0E0u, kSelected = 0x7828A0u;
-
-uint32_t DetailIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
+constexpr uint32_t kSelected = 0x7828A0u;
 
 // The selection art of the pre-game services is not linked here: a solid
 // fill of the highlight's client area while its entry is selected shows
@@ -56,56 +50,35 @@ protected:
         ControlShot::CloseDevice();
     }
     void PutShotArt() override {
-        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
-        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
+        PutSkillArt(refs);
         PutArt(refs, GM_SK_STAT_ICON_FILE);
     }
     void StartServices() override {
-        Texts::Get() = Texts{};
-        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
-        FrameSetTextServices(&texts);
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
+        StartTexts();
+        DefineBodyFont({0u});
         g_selectedFill = Fill(kSelected);
         GmCtlSelectionSetArt(SolidSelection);
-        GmSkPlaceholderSkillReset();
-        GmCtlSkImageSetIconFileProc(DetailIconFile);
+        StartSkills();
         EnterContext();
     }
     void StopServices() override {
         GmCtlSelectionSetArt(nullptr);
         FrameFontsReset();
-        GmCtlSkImageSetIconFileProc(nullptr);
-        GmSkPlaceholderSkillReset();
-        Texts::Get() = Texts{};
+        StopSkills();
     }
 };
 
 // Run by CTest as Ui.SkillDetailShots (see CMakeLists.txt).
 TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
-    const char16_t* const kNames[] = {u"Frost", u"Aegis", u"Echo", u"Bolt", u"Dash", u"Charge"};
     ConstPlaceholderSetEnergyCost(4, 10);
-    for (uint32_t s = 1; s <= 6; ++s) {
-        ConstSkillDef d;
-        d.nameText = 60000 + s;
+    NameSixSkills([](uint32_t s, ConstSkillDef& d) {
         if (s == 4) d.recharge = 10;
         if (s == 6) {
             d.energyCostCode = 4;
             d.activationTime = 1;
         }
-        ConstPlaceholderSetSkill(s, d);
-        Texts::Name(d.nameText, kNames[s - 1]);
-    }
-    const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
-    const FrameId group = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
-    FrameSetRect(group, {100, 200}, {400, 400});
-    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_VIEW, GM_SKLIST_VIEW_DETAILED, 0);
-    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
-    for (uint32_t s = 1; s <= 6; ++s) {
-        const GmSkListEntryRecord r{s, 0};
-        FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
-    }
+    });
+    const FrameId group = SixSkillGroup(root, GM_SKLIST_VIEW_DETAILED);
     int ticks = 0;
     for (;; ++ticks) {
         Texts::Settle();

@@ -19,39 +19,22 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/ControlShot.h"
-#include "Tests/Ui/Controls/SkillListHarness.h"
-#include "Ui/Controls/GmCtlSkImage.h"
-#include "Ui/Controls/GmCtlSkList.h"
+#include "Tests/Ui/Controls/SkillShot.h"
 
-using namespace controlshot;
-using skilllisttest::Texts;
+using namespace skillshot;
 
 namespace {
-
-
-uint32_t GroupIconFile(uint32_t skill) { return skill >= 1 && skill <= 6 ? 700000 + skill : 0; }
 
 class SkListGroupShot : public ControlShot {
 protected:
     SkListGroupShot() : ControlShot("skgroupshot", "VY_SKILL_GROUP_SHOTS") {}
-    void PutShotArt() override {
-        for (uint32_t id : {265556u, 265559u, 143772u}) PutArt(refs, id);
-        for (uint32_t s = 1; s <= 6; ++s) PutArt(refs, 700000 + s);
-    }
+    void PutShotArt() override { PutSkillArt(refs); }
     void StartServices() override {
-        Texts::Get() = Texts{};
-        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
-        FrameSetTextServices(&texts);
-        GmSkPlaceholderSkillReset();
-        GmCtlSkImageSetIconFileProc(GroupIconFile);
+        StartTexts();
+        StartSkills();
         EnterContext();
     }
-    void StopServices() override {
-        GmCtlSkImageSetIconFileProc(nullptr);
-        GmSkPlaceholderSkillReset();
-        Texts::Get() = Texts{};
-    }
+    void StopServices() override { StopSkills(); }
     void Shot(FrameId group, const std::string& step) {
         int ticks = 0;
         for (;; ++ticks) {
@@ -75,22 +58,8 @@ protected:
 
 // Run by CTest as Ui.SkillGroupShots (see CMakeLists.txt).
 TEST_P(SkListGroupShot, DISABLED_TheIconLooksDrawTheirEntriesInCentredRowsInNameOrder) {
-    const char16_t* const kNames[] = {u"Frost", u"Aegis", u"Echo", u"Bolt", u"Dash", u"Charge"};
-    for (uint32_t s = 1; s <= 6; ++s) {
-        ConstSkillDef d;
-        d.nameText = 60000 + s;
-        ConstPlaceholderSetSkill(s, d);
-        Texts::Name(d.nameText, kNames[s - 1]);
-    }
-    const GmSkListGroupParams p{0, nullptr, GmCtlSkListEntryCompare};
-    const FrameId group = FrameCreate(root, 0, 1, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p), nullptr);
-    FrameSetRect(group, {100, 200}, {400, 400});
-    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_VIEW, GM_SKLIST_VIEW_LARGE, 0);
-    FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_EXPANDED, 1, 0);
-    for (uint32_t s = 1; s <= 6; ++s) {
-        const GmSkListEntryRecord r{s, 0};
-        FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
-    }
+    NameSixSkills();
+    const FrameId group = SixSkillGroup(root, GM_SKLIST_VIEW_LARGE);
     Shot(group, "large");
     FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SET_VIEW, GM_SKLIST_VIEW_SMALL, 0);
     Shot(group, "small");

@@ -16,18 +16,13 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Support/ArchiveArt.h"
 #include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/ControlShot.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
-#include "Tests/Ui/Controls/SkillListHarness.h"
-#include "Ui/Controls/GmCtlSkList.h"
+#include "Tests/Ui/Controls/SkillShot.h"
 #include "Ui/Controls/UiCtlDropMenuEntry.h"
 
-using namespace controlshot;
-using skilllisttest::Texts;
+using namespace skillshot;
 
 namespace {
-
-constexpr uint32_t kTextColour = 0xE0E0E0u;
 
 class SkListMenuShot : public ControlShot {
 protected:
@@ -36,12 +31,8 @@ protected:
         for (uint32_t id : {120012u, 293022u, 277156u, 152636u}) PutArt(refs, id);
     }
     void StartServices() override {
-        Texts::Get() = Texts{};
-        static const FrameTextServices texts{Texts::Decode, Texts::Cancel};
-        FrameSetTextServices(&texts);
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
+        StartTexts();
+        DefineBodyFont({0u});
     }
     void StopServices() override {
         FrameFontsReset();
