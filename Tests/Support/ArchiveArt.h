@@ -1,6 +1,6 @@
-// Copies a test's art file `refs`/art-<id>.tga into the default archive as
-// the file named by that id: the picture tests give the controls the art the
-// client data would hold.
+// Files into the default archive under the names their ids give: bytes a
+// test holds, or a test's art file `refs`/art-<id>.tga (the picture tests
+// give the controls the art the client data would hold).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,19 +8,22 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 
-inline void PutArt(const std::string& refs, uint32_t id) {
-    std::ifstream              in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_FALSE(bytes.empty()) << id;
+inline void PutArchiveFile(uint32_t id, const std::string& bytes) {
     char16_t name[4];
     FileNameFromId(id, name);
     HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f, nullptr) << id;
     FileWrite(f, bytes.data(), uint32_t(bytes.size()));
     HandleClose(f);
+}
+
+inline void PutArt(const std::string& refs, uint32_t id) {
+    std::ifstream     in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty()) << id;
+    PutArchiveFile(id, bytes);
 }

@@ -30,6 +30,7 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Platform/Gfx/GfxGl.h"
 #include "Platform/Gfx/GfxMachine.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvShotKit.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"
@@ -159,14 +160,7 @@ protected:
         if (archive_) HandleClose(archive_);
         ExeSetContext(context_.block);
     }
-    static void Put(uint32_t id, const std::string& text) {
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, text.data(), uint32_t(text.size()));
-        HandleClose(f);
-    }
+    static void Put(uint32_t id, const std::string& text) { PutArchiveFile(id, text); }
 };
 
 TEST_F(AvFlagShot, DISABLED_MapFlagsStandAtTheirPointsUntilClearedAndTheWalkMarkerGoesWithItsSequence) {

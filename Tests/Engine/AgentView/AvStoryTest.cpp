@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Tests/Support/GroundFixture.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
@@ -202,14 +203,7 @@ protected:
     // The server's records go over the enciphered loopback connection.
     void Send(const R& r) { loopback_->Send(r); }
     std::optional<CharLoopback> loopback_;
-    static void Put(uint32_t id, const std::string& text) {
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, text.data(), uint32_t(text.size()));
-        HandleClose(f);
-    }
+    static void Put(uint32_t id, const std::string& text) { PutArchiveFile(id, text); }
     static void Item(uint32_t id, uint32_t type) {
         bool existed = false;
         ItemCliItemSetInfo(id, 0x1000 + id, type, 0, 0, 1, 0, 0, 0, &existed);

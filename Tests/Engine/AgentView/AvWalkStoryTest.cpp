@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -94,14 +95,7 @@ protected:
         HandleClose(archive_);
     }
     void Send(const R& r) { loopback_->Send(r); }
-    static void Put(uint32_t id, const std::string& text) {
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, text.data(), uint32_t(text.size()));
-        HandleClose(f);
-    }
+    static void Put(uint32_t id, const std::string& text) { PutArchiveFile(id, text); }
     // The server's agent message for an object of a client kind at (x, y).
     void AddObject(AgentId id, uint32_t key, uint32_t clientKind, float x, float y) {
         R r(33);

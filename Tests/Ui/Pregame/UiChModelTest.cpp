@@ -21,6 +21,7 @@
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Model/PlaceholderModels.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Support/TestScratch.h"
 
@@ -85,14 +86,7 @@ protected:
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
     }
-    void Put(uint32_t id, const std::string& text) {
-        char16_t name[4];
-        FileNameFromId(id, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, text.data(), uint32_t(text.size()));
-        HandleClose(f);
-    }
+    void Put(uint32_t id, const std::string& text) { PutArchiveFile(id, text); }
     static uint32_t PlayFlags(CUiChModel* m) {
         uint32_t flags = 0;
         ModelGetPlaying(m->main, &flags, nullptr);
