@@ -8,7 +8,11 @@
 
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Evt.h"
+#include "Shell/Pr.h"
+#include "Shell/PrInternal.h"
+#include "Tests/Shell/InTestInit.h"
 #include "Ui/Controls/UiDistrict.h"
 
 namespace districtfake {
@@ -42,5 +46,32 @@ inline void Answer(int32_t map, int32_t region, const std::vector<uint32_t>& cou
     EvtDispatchInfo info{0, EVT_APP_MSG, uint32_t(bytes.size()), nullptr, nullptr};
     UiDistrictCountsOnAppMessage(&info, bytes.data());
 }
+
+// The services the district controls stand on, for a test on map `map`:
+// territory and region 0, fresh preferences in language 0, the faked login
+// layer and the map's district kind 4; Stop puts them back.
+struct Services {
+    int32_t map = 0, savedTerritory = 0, savedRegion = 0;
+    void Start(int32_t onMap) {
+        map = onMap;
+        savedTerritory = GcApiCache()->territory;
+        savedRegion = GcGetDistrictRegion();
+        InTestEnsureInit();
+        PrResetForTest();
+        PrLoad();
+        GcApiCache()->territory = 0;
+        GcSetDistrictRegion(0);
+        PrSetValue(PR_VALUE_LANGUAGE, 0);
+        UiDistrictCountsSetLoginCalls(&kLoginCalls);
+        MsCliPlaceholderSetDistrictQueryKind(map, 4);
+    }
+    void Stop() {
+        UiDistrictCountsSetLoginCalls(nullptr);
+        MsCliPlaceholderSetDistrictQueryKind(map, 17);
+        GcApiCache()->territory = savedTerritory;
+        GcSetDistrictRegion(savedRegion);
+        PrResetForTest();
+    }
+};
 
 }  // namespace districtfake

@@ -108,22 +108,13 @@ class DistrictTest : public SkinTest {
 protected:
     FrameId    owner = 0;
     PropBlock* block = nullptr;
-    int32_t savedTerritory = 0, savedRegion = 0;
+    districtfake::Services services;
     void SetUp() override {
         SkinTest::SetUp();
         Notices().clear();
         Travels().clear();
         Queries().clear();
-        savedTerritory = GcApiCache()->territory;
-        savedRegion = GcGetDistrictRegion();
-        InTestEnsureInit();
-        PrResetForTest();
-        PrLoad();
-        GcApiCache()->territory = 0;
-        GcSetDistrictRegion(0);
-        PrSetValue(PR_VALUE_LANGUAGE, 0);
-        UiDistrictCountsSetLoginCalls(&districtfake::kLoginCalls);
-        MsCliPlaceholderSetDistrictQueryKind(kMap, 4);
+        services.Start(kMap);
         block = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block);
         TimeUseContextClock();
@@ -138,11 +129,7 @@ protected:
         TimeUseRealClock();
         ExeSetContext(nullptr);
         PropDestroy(block);
-        UiDistrictCountsSetLoginCalls(nullptr);
-        MsCliPlaceholderSetDistrictQueryKind(kMap, 17);
-        GcApiCache()->territory = savedTerritory;
-        GcSetDistrictRegion(savedRegion);
-        PrResetForTest();
+        services.Stop();
         SkinTest::TearDown();
     }
     FrameId Selector(uint32_t style, const DistrictChoice& c) {

@@ -229,7 +229,7 @@ class WindowSession : public IconTest {
 protected:
     FrameId win = 0;
     std::string scratch, calls;
-    int32_t savedTerritory = 0, savedRegion = 0;
+    districtfake::Services services;
 
     void SetUp() override {
         // The context's clock, set by the fixture: the session moves it on.
@@ -255,16 +255,7 @@ protected:
             art->Put(id, SolidTga(32, 8, 0x808080));
 
         // The services: districts, the character client, the guild client.
-        savedTerritory = GcApiCache()->territory;
-        savedRegion = GcGetDistrictRegion();
-        InTestEnsureInit();
-        PrResetForTest();
-        PrLoad();
-        GcApiCache()->territory = 0;
-        GcSetDistrictRegion(0);
-        PrSetValue(PR_VALUE_LANGUAGE, 0);
-        UiDistrictCountsSetLoginCalls(&districtfake::kLoginCalls);
-        MsCliPlaceholderSetDistrictQueryKind(kMap, 4);
+        services.Start(kMap);
         UiDistrictCountsContextCreate();
         ConstPlaceholderSetAttribProfession(kAttr, 2);
         ASSERT_EQ(CharCliGet()->attribs->AddSet(kAgent, 0, 0), nullptr);
@@ -314,11 +305,7 @@ protected:
         CharCliProfessionClear();
         UiDistrictCountsContextDestroy();
         TimeUseRealClock();
-        UiDistrictCountsSetLoginCalls(nullptr);
-        MsCliPlaceholderSetDistrictQueryKind(kMap, 17);
-        GcApiCache()->territory = savedTerritory;
-        GcSetDistrictRegion(savedRegion);
-        PrResetForTest();
+        services.Stop();
         FrameFormsReset();
         IconTest::TearDown();
         if (!scratch.empty()) TestScratchRemove(scratch);
