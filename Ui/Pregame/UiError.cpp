@@ -12,6 +12,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Pregame/ActDlgAuth.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -474,7 +475,13 @@ uint32_t UiErrorYesNoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 uint32_t UiErrorReauthProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     switch (rec->msg) {
-    case FRAME_MSG_CREATE: FrameCreate(frame, 48, 0, ActDlgAuthProc, 0, nullptr); break;
+    case FRAME_MSG_CREATE: {
+        // The dialog in the client's window frame, as every dialog of the
+        // sign-in gets from its opener: a border and a body behind its form.
+        const FrameId dialog = FrameCreate(frame, 48, 0, ActDlgAuthProc, 0, nullptr);
+        if (FrameIsValid(dialog)) FrameAddHandler(dialog, UiCtlDlgProc, 0);
+        break;
+    }
     case FRAME_MSG_NOTIFY:
         if (AnswerYesOrNo(frame, wparam, ACT_DLG_AUTH_DONE, ACT_DLG_AUTH_CANCEL)) return 0;
         break;
