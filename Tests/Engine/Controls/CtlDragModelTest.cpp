@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProc.h"
+#include "Tests/Engine/Controls/ColourQuadModel.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 
 using namespace frtest;
@@ -21,18 +22,7 @@ namespace {
 
 class DragModel : public CycleTest {
 protected:
-    Handle Model(uint32_t argb) {
-        struct P {
-            float x, y, z;
-        } const v[4] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-        const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-        Handle geo = GrGeosetCreate(4, FvfPosition, v, 6, idx, 0);
-        Handle mat = GrBuildColorMaterial(argb, 0x3E0, 0);
-        Handle model = GrModelCreate(1, &geo, &mat, nullptr, nullptr);
-        HandleClose(geo);
-        HandleClose(mat);
-        return model;
-    }
+    Handle Model(uint32_t argb) { return ColourQuadModel(argb); }
     static std::vector<HandleRecord*> Layer(FrameId f, uint32_t layer) {
         const IFrame::CFrame* c = IFrame::FrameFromId(f);
         if (layer >= c->content.layers.size()) return {};

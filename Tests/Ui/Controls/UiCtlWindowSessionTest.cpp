@@ -52,6 +52,7 @@
 #include "Shell/PrInternal.h"
 #include "Shell/Text.h"
 #include "Shell/Url.h"
+#include "Tests/Engine/Controls/ColourQuadModel.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Ui/Controls/DistrictLoginFake.h"
 #include "Tests/Ui/Controls/DropMenuDrive.h"
@@ -312,18 +313,7 @@ protected:
     }
 
     FrameId C(uint32_t id) const { return FrameGetChild(win, id); }
-    static Handle Model(uint32_t argb) {
-        struct P {
-            float x, y, z;
-        } const v[4] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-        const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-        Handle geo = GrGeosetCreate(4, FvfPosition, v, 6, idx, 0);
-        Handle mat = GrBuildColorMaterial(argb, 0x3E0, 0);
-        Handle model = GrModelCreate(1, &geo, &mat, nullptr, nullptr);
-        HandleClose(geo);
-        HandleClose(mat);
-        return model;
-    }
+    static Handle Model(uint32_t argb) { return ColourQuadModel(argb); }
     static void Settle(int ticks = 4) {
         for (int i = 0; i < ticks; ++i) {
             TextStub::CompleteAll();
