@@ -7,35 +7,20 @@
 // where its default is not puts the reset button up. A handler above the
 // page paints its backdrop.
 #include "Engine/Frame/FrNonclient.h"
+#include "Tests/Ui/Pregame/CustomizeStandIn.h"
 #include "Tests/Ui/Pregame/DlgOptShotScene.h"
 #include "Ui/Controls/UiCtlPlace.h"
 #include "Ui/Controls/UiPlacementContainer.h"
 #include "Ui/Pregame/DlgCustomize.h"
 
 using namespace optshot;
+using namespace customizetest;
 
 namespace {
 
 constexpr uint32_t   kW = kScreenW, kH = kScreenH;
 constexpr FramePoint kPageAt{300, 200};
 constexpr FrameSize  kPageSize{600, 400};
-
-// Three windows of the stand-in: the last one is left out of the check list.
-constexpr uint32_t kChildIds[] = {20, 21, 22};
-constexpr uint32_t kFlags[] = {0, 0, DLG_CUSTOMIZE_LEAVE_OUT};
-constexpr uint32_t kIndices[] = {30, 31, 32};
-constexpr uint32_t kFirstOverlay = 200;
-
-FrameId g_container = 0;
-
-uint32_t GameViewStandIn(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == DLG_CUSTOMIZE_MSG_DESCRIBE) {
-        *reinterpret_cast<DlgCustomizeWindows*>(w) =
-            DlgCustomizeWindows{g_container, 3, kChildIds, kFlags, kIndices, kFirstOverlay};
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
 
 uint32_t ShotCustomizePageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     switch (rec->msg) {

@@ -12,6 +12,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/InTestInit.h"
+#include "Tests/Ui/Pregame/CustomizeStandIn.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/UiCtlPlace.h"
 #include "Ui/Controls/UiPlacementContainer.h"
@@ -19,25 +20,9 @@
 
 using namespace frtest;
 using namespace pregametest;
+using namespace customizetest;
 
 namespace {
-
-// Three windows of the stand-in: the last one is left out of the check list.
-constexpr uint32_t kChildIds[] = {20, 21, 22};
-constexpr uint32_t kFlags[] = {0, 0, DLG_CUSTOMIZE_LEAVE_OUT};
-constexpr uint32_t kIndices[] = {30, 31, 32};
-constexpr uint32_t kFirstOverlay = 200;
-
-FrameId g_container = 0;
-
-uint32_t GameViewStandIn(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == DLG_CUSTOMIZE_MSG_DESCRIBE) {
-        auto* d = reinterpret_cast<DlgCustomizeWindows*>(w);
-        *d = DlgCustomizeWindows{g_container, 3, kChildIds, kFlags, kIndices, kFirstOverlay};
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
 
 class Customize : public DialogTest {
 protected:
