@@ -3,14 +3,15 @@
 // archive of the test's own holding the skin images the painter writes
 // (art-<id>.tga, one colour each), a fresh preference store and sound
 // settings, and texts that come out as letters (one a word of their encoded
-// form) so that each has glyphs to draw, or as nothing for the texts a page
-// names as blank.
+// form) so that each has glyphs to draw, as nothing for the texts a page
+// names as blank, or as the text a page gives for it.
 #pragma once
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/rtl/File.h"
@@ -86,10 +87,22 @@ protected:
             blank_.push_back(words);
         }
     }
+    // The encoded text `encoded` comes out as `shown`.
+    void Rename(const uint16_t* encoded, std::u16string shown) {
+        std::u16string words;
+        for (const uint16_t* t = encoded; *t; ++t) words.push_back(char16_t(*t));
+        renamed_.emplace_back(std::move(words), std::move(shown));
+    }
     void CompleteTexts() {
         for (TextStub::Pending& p : TextStub::Get().pending) {
             if (std::find(blank_.begin(), blank_.end(), p.text) != blank_.end()) {
                 p.text.clear();
+                continue;
+            }
+            const auto named = std::find_if(renamed_.begin(), renamed_.end(),
+                                            [&](const auto& r) { return r.first == p.text; });
+            if (named != renamed_.end()) {
+                p.text = named->second;
                 continue;
             }
             for (char16_t& c : p.text) c = char16_t(u'A' + c % 26);
@@ -116,6 +129,7 @@ private:
     uint32_t                    w_, h_;
     std::vector<uint32_t>       art_;
     std::vector<std::u16string> blank_;
+    std::vector<std::pair<std::u16string, std::u16string>> renamed_;
 };
 
 }  // namespace optshot
