@@ -21,8 +21,13 @@
 //
 // A third kind of run, the shots run of the road shots' tests
 // (ClientRoadShotTest.cpp, on either back end, with the road shots on),
-// signs in, presses Create at once, takes the role-playing card and ends
-// once the creation screen's first step is taken.
+// signs in, presses Create at once, takes the role-playing card and goes
+// through the creation steps as the first run does, each once its shot is
+// written: the chapter, the profession (the next card is picked once the
+// server has set the first one, and the step is left once it has set the
+// picked one), the sex (the second card, whichever the random start look
+// took), the appearance (a hair colour is picked), the body and the name
+// step, where the run ends.
 //
 // A handler of the main event context's frames runs the script on the UI
 // thread, one step when the state the last step waits for is there, and
@@ -44,6 +49,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Client/Net/GcAccount.h"
+#include "Client/State/CharCliProfession.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
@@ -80,9 +86,10 @@ bool Env(const char* name) {
     const char* v = getenv(name);
     return v && *v;
 }
-// A run of the road takes some forty frames: a script still going after
-// this many hangs, and says at which step well before the parent stops
-// reading.
+// A run of the road takes some forty frames, the shots run (each creation
+// step waits for a still picture) some hundreds: a script still going
+// after this many hangs, and says at which step well before the parent
+// stops reading.
 constexpr uint32_t kFrameLimit = 3000;
 
 bool Up(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f) && FrameIsShown(f); }
@@ -167,14 +174,40 @@ enum Step : uint32_t {
 
 struct Script {
     bool     play = false;  // the second run
-    bool     shots = false; // the shots run: ends at the creation screen's shot
+    bool     shots = false; // the shots run: each step waits for its shot, ends at the name step's
     uint32_t step = 0, frames = 0;
+    uint32_t professionBefore = 0;  // the shots run: the server's profession before the pick
+    bool     professionAnswered = false;
+    bool     sexKeyed = false, sexTaken = false;  // the shots run: the second sex card
     FrameId  create = 0, cell = 0;
     int32_t  profession = -1;
     bool     relogged = false;  // logged out and signed in again by typing
     bool     done = false;
 };
 Script g_script;
+
+// The shots run's creation steps wait for their shot (the road shots write
+// them on the UI thread, where this runs: once the tree is there the
+// picture is too); the other runs do not wait.
+bool ShotTaken(const char* step) {
+    if (!g_script.shots) return true;
+    const char* folder = getenv("VELMORA_ROAD_SHOTS");
+    if (!folder || access((std::string(folder) + "/" + step + ".txt").c_str(), F_OK) != 0) return false;
+    static std::vector<std::string> said;
+    bool known = false;
+    for (const std::string& k : said) known = known || k == step;
+    if (!known) {
+        said.push_back(step);
+        Say(std::string("the ") + step + " shot is written");
+    }
+    return true;
+}
+
+// The creation character's profession as the server has set it (0 before).
+uint32_t ServersProfession() {
+    const AgentId agent = MsCliGetPlayerAgent();
+    return agent ? CharCliCharacterGetPrimaryProfession(agent) : 0;
+}
 
 FrameId CreationChild(uint32_t id) { return g_script.create ? FrameGetChild(g_script.create, id) : 0; }
 
@@ -202,10 +235,11 @@ bool Framed(FrameId cell) {
     return Up(selection) && Inside(Centre(cell), selection);
 }
 
-FrameId ProfessionCards() {
-    const FrameId step = CreationChild(CHAR_CREATE_CHILD_PROFESSION);
+FrameId StepCards(uint32_t child) {
+    const FrameId step = CreationChild(child);
     return step ? FrameGetChild(step, 0) : 0;
 }
+FrameId ProfessionCards() { return StepCards(CHAR_CREATE_CHILD_PROFESSION); }
 int32_t SelectedCard(FrameId cards) {
     int32_t selected = -1;
     if (cards) FrameSendMessage(cards, UI_CARD_MSG_GET_SELECTED, 0, reinterpret_cast<uintptr_t>(&selected));
@@ -278,20 +312,15 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         s.step = kChapter;
         return;
     case kChapter:
-        if (s.shots) {
-            // The shot is written on the UI thread, where this runs: once
-            // its tree is there the picture is whole too.
-            const char* folder = getenv("VELMORA_ROAD_SHOTS");
-            if (!folder || access((std::string(folder) + "/create.txt").c_str(), F_OK) != 0) return;
-            Say("the creation screen's shot is written");
-            s.step = kDone;
-            return Finish();
-        }
-        if (NextFrom(0)) s.step = kProfession;
+        if (ShotTaken("create") && NextFrom(0)) s.step = kProfession;
         return;
     case kProfession: {  // the next profession card, by the arrow key
         const FrameId cards = ProfessionCards();
         if (CreationState() != 1 || !Up(cards) || SelectedCard(cards) < 0) return;
+        // The shots run: the server has set the chapter's first profession.
+        if (s.shots && (!ServersProfession() || !ShotTaken("create-profession"))) return;
+        s.professionBefore = ServersProfession();
+        if (s.shots) Say("the server set profession " + std::to_string(s.professionBefore));
         s.profession = SelectedCard(cards);
         Say("the profession step shows card " + std::to_string(s.profession));
         FrameSetFocus(cards);
@@ -307,13 +336,36 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         return;
     }
     case kSex:
+        // The shots run leaves once the server has set the picked one.
+        if (s.shots && ServersProfession() == s.professionBefore) return;
+        if (s.shots && !s.professionAnswered) {
+            s.professionAnswered = true;
+            Say("the server set the picked profession " + std::to_string(ServersProfession()));
+        }
         if (NextFrom(1)) s.step = kAppearance;
         return;
     case kAppearance:
+        if (CreationState() != 2 || !ShotTaken("create-sex")) return;
+        if (s.shots && !s.sexTaken) {
+            // The second sex, whose hair styles the profession sets: by
+            // the arrow key when the start look took the first.
+            const FrameId cards = StepCards(CHAR_CREATE_CHILD_SEX);
+            const int32_t selected = SelectedCard(cards);
+            if (!Up(cards) || selected < 0) return;
+            if (selected != 1) {
+                if (s.sexKeyed) return;
+                s.sexKeyed = true;
+                FrameSetFocus(cards);
+                Key(SDL_SCANCODE_RIGHT);
+                return;
+            }
+            s.sexTaken = true;
+            Say("the sex step shows card 1");
+        }
         if (NextFrom(2)) s.step = kHairColour;
         return;
     case kHairColour: {  // the third hair colour portrait, or the second
-        if (CreationState() != 3) return;
+        if (CreationState() != 3 || !ShotTaken("create-appearance")) return;
         const FrameId grid = FrameGetChild(CreationChild(CHAR_CREATE_CHILD_APPEARANCE), CR_GRID_HAIR_COLOR);
         if (!grid) return;
         const FrameId third = FrameGetChild(grid, CR_PICK_FIRST_CELL + 2);
@@ -338,12 +390,17 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         if (NextFrom(3)) s.step = kName;
         return;
     case kName:
-        if (NextFrom(4)) s.step = kTyped;
+        if (CreationState() == 4 && ShotTaken("create-body") && NextFrom(4)) s.step = kTyped;
         return;
     case kTyped: {
         const FrameId edit = NameBox();
         if (CreationState() != 5 || !Up(edit) || CtlEditGetFocused() != edit) return;
         Say("the name step is up with the keyboard in its name box");
+        if (s.shots) {
+            if (!ShotTaken("create-name")) return;
+            s.step = kDone;
+            return Finish();
+        }
         Type("Mira Dune");
         s.step = kCreate;
         return;

@@ -7,9 +7,9 @@
 // frame tree and picture against what the client's forms give; the road
 // runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures agree.
 // Under Xvfb the same road runs in a real window, whose screenshot is the
-// headless picture. The character creation screen's first step is taken
-// on the creation road (Tests/Integration/CreateRoadRun.h), which opens it
-// with the player's input, on both back ends too.
+// headless picture. Each step of the character creation screen is taken on
+// the creation road (Tests/Integration/CreateRoadRun.h), which opens it and
+// goes through it with the player's input, on both back ends too.
 #include "Tests/Integration/CreateRoadRun.h"
 #include "Tests/Integration/RoadRun.h"
 
@@ -17,10 +17,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "Ui/Pregame/CharCreate.h"
+#include "Ui/Pregame/CrAppearance.h"
+#include "Ui/Pregame/CrContext.h"
+#include "Ui/Pregame/UiGame.h"
+#include "Ui/Pregame/UiRoot.h"
 
 namespace {
 
@@ -95,9 +104,46 @@ void EveryLegOnBothBackEnds(Check check) {
     }
 }
 
-// Runs the creation road to the creation screen's shot on each back end in
-// `backEnds` (indices of kBackEnds); `check` is given the shots' folder and
-// the back end while the shots are there.
+// The creation screen's steps, in the order the road takes them.
+const std::vector<std::string> kCreationSteps = {"create",     "create-profession", "create-sex", "create-appearance",
+                                                 "create-body", "create-name"};
+// Those whose pictures do not hang on the random start look (the sex card
+// it takes, the chosen appearance options, the dyes): the same on both
+// back ends.
+const std::vector<std::string> kCreationStepsAlike = {"create", "create-profession", "create-name"};
+std::string CreationSteps() {
+    std::string steps;
+    for (const std::string& s : kCreationSteps) steps += " " + s;
+    return steps;
+}
+
+// The options the hair style grid of an appearance shot's frame tree
+// offers: its cells that are shown and enabled.
+uint32_t HairStyleCells(const std::string& tree) {
+    std::istringstream in(tree);
+    std::string line;
+    std::getline(in, line);  // the screen
+    std::vector<uint32_t> path;
+    uint32_t n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint32_t depth = 0, child = 0;
+        std::string state;
+        if (!(fields >> depth >> child >> state)) break;
+        path.resize(depth);
+        path.push_back(child);
+        const std::vector<uint32_t> grid = {UI_ROOT_CHILD_GAME, UI_GAME_CHILD_CHAR_CREATE, CHAR_CREATE_CHILD_APPEARANCE,
+                                            CR_GRID_HAIR_STYLE};
+        if (path.size() == 5 && std::equal(grid.begin(), grid.end(), path.begin()) && child >= CR_PICK_FIRST_CELL &&
+            state == "shown")
+            ++n;
+    }
+    return n;
+}
+
+// Runs the creation road through the creation screen's steps on each back
+// end in `backEnds` (indices of kBackEnds); `check` is given the shots'
+// folder and the back end while the shots are there.
 template <class Check>
 void CreationOn(std::vector<size_t> backEnds, Check check) {
     for (size_t b : backEnds) {
@@ -112,8 +158,32 @@ void CreationOn(std::vector<size_t> backEnds, Check check) {
         const std::string err =
             road.Run("shots", {"VELMORA_ROAD_SHOTS=" + shots, std::string(createroadrun::kArgsVar) + "=" + args});
         EXPECT_NE(err.find(backEnd.line), std::string::npos) << err;
-        ASSERT_NE(err.find("create road: the creation screen's shot is written"), std::string::npos) << err;
-        ASSERT_NE(err.find("Vy: road shot create written"), std::string::npos) << err;
+        for (const std::string& step : kCreationSteps) {
+            ASSERT_NE(err.find("create road: the " + step + " shot is written"), std::string::npos) << err;
+            ASSERT_NE(err.find("Vy: road shot " + step + " written"), std::string::npos) << err;
+        }
+        // The profession step was taken once the server had set the
+        // chapter's first profession, and left once it had set the picked one.
+        EXPECT_NE(err.find("create road: the server set profession "), std::string::npos) << err;
+        EXPECT_NE(err.find("create road: the server set the picked profession "), std::string::npos) << err;
+        EXPECT_NE(err.find("create road: the sex step shows card 1"), std::string::npos) << err;
+        // The appearance step offers the hair styles of the second sex in
+        // the profession the server set last, the picked one, which the
+        // creation tables tell from the chapter's first.
+        std::vector<std::vector<uint32_t>> professions;  // (chapter, profession) asked for
+        {
+            std::lock_guard<std::mutex> g(road.world->lock);
+            for (const ts::Request& q : road.world->game)
+                if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers);
+        }
+        ASSERT_GE(professions.size(), 2u);
+        const uint32_t chapter = professions.back()[0], first = professions.front()[1], picked = professions.back()[1];
+        ASSERT_GE(chapter, 1u);
+        const uint32_t slot = CrContextChapterSlot(0, int32_t(chapter));
+        const uint32_t styles = CrOptionCount(CR_FIELD_HAIR_STYLE, slot, 1, picked);
+        ASSERT_NE(styles, CrOptionCount(CR_FIELD_HAIR_STYLE, slot, 1, first)) << first << " " << picked;
+        EXPECT_EQ(HairStyleCells(roadrun::ReadFile(shots + "/create-appearance.txt")), styles)
+            << "the appearance step is not that of profession " << picked;
         check(shots, b);
     }
 }
@@ -129,7 +199,7 @@ TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnd
     });
     CreationOn({0, 1}, [](const std::string& shots, size_t) {
         std::string out;
-        EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(shots) + " create", &out), 0) << out;
+        EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(shots) + CreationSteps(), &out), 0) << out;
     });
 }
 
@@ -148,11 +218,15 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
     });
     CreationOn({0, 1}, [&](const std::string& shots, size_t b) {
         std::string out;
-        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 0) << out;
-        std::system(("cp " + Quoted(shots + "/create.ppm") + " " + Quoted(keep + "/create." + std::to_string(b) + ".ppm"))
-                        .c_str());
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + CreationSteps(), &out), 0) << out;
+        for (const std::string& s : kCreationStepsAlike)
+            std::system(("cp " + Quoted(shots + "/" + s + ".ppm") + " " +
+                         Quoted(keep + "/" + s + "." + std::to_string(b) + ".ppm"))
+                            .c_str());
     });
-    for (const char* s : {"login", "select", "create", "load", "map"}) {
+    std::vector<std::string> alike = {"login", "select", "load", "map"};
+    alike.insert(alike.end(), kCreationStepsAlike.begin(), kCreationStepsAlike.end());
+    for (const std::string& s : alike) {
         SCOPED_TRACE(s);
         std::string out;
         EXPECT_EQ(Command(RoadShots() + " agree " + Quoted(keep + "/" + s + ".0.ppm") + " " +
@@ -168,8 +242,10 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
 // standing as the picture, it passes; a moved, a missing and a stray frame,
 // a painted block and a text area without ink are each refused. On the
 // map's shot it passes, and refuses the picture of the bare black clear.
-// On the creation screen's shot it passes, and refuses a picture without
-// the creation frame's banner and one of the bare black clear.
+// On the creation screen's steps' shots it passes; it refuses a picture
+// without the creation frame's banner, one of the bare black clear, the
+// picture of another step, a step's cards, grids, slider or panel not
+// drawn, and a frame tree with another step's frame drawn or made.
 TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     roadrun::Options o;
     o.character = nullptr;
@@ -234,26 +310,66 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     roadrun::Finish(map);
 
     CreationOn({0}, [&](const std::string& shots, size_t) {
-        ASSERT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 0) << out;
-        const std::string picture = Quoted(shots + "/create.ppm");
-        const Fault wrong[] = {
+        ASSERT_EQ(Command(RoadShots() + " check " + Quoted(shots) + CreationSteps(), &out), 0) << out;
+        const auto picture = [&](const char* step) { return Quoted(shots + "/" + step + ".ppm"); };
+        const auto tree = [&](const char* step) { return Quoted(shots + "/" + step + ".txt"); };
+        // Paints a frame of the step's tree over in the colour of the
+        // ground at a place no creation step draws over.
+        const auto blank = [&](const char* step, const char* path) {
+            return std::string(VY_PYTHON3) +
+                   " -c \"import runpy,sys;from PIL import Image;rs=runpy.run_path(sys.argv[3]);"
+                   "x,y,w,h=map(int,rs['read_tree'](sys.argv[2])[0][" + path + "][1]);i=Image.open(sys.argv[1]);"
+                   "i.paste(i.getpixel((700,650)),(x,y,x+w,y+h));i.save(sys.argv[1],'PPM')\" " +
+                   picture(step) + " " + tree(step) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/road-shots");
+        };
+        struct StepFault {
+            const char* name;
+            const char* step;
+            std::string edit;
+            const char* said;
+        };
+        const StepFault wrong[] = {
             // The bottom band in the colour of the ground above the step bar.
-            {"the creation frame's banner gone",
+            {"the creation frame's banner gone", "create",
              std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
                                        "w,h=i.size;i.paste(i.getpixel((4,4)),(0,h-h*64//768,w,h));"
-                                       "i.save(sys.argv[1],'PPM')\" " + picture,
+                                       "i.save(sys.argv[1],'PPM')\" " + picture("create"),
              "compared pixels within 3"},
-            {"the bare black clear",
+            {"the bare black clear", "create",
              std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
-                                       "i.paste((0,0,0),(0,0)+i.size);i.save(sys.argv[1],'PPM')\" " + picture,
+                                       "i.paste((0,0,0),(0,0)+i.size);i.save(sys.argv[1],'PPM')\" " + picture("create"),
              "the ground is not drawn"},
+            {"the profession step pictured for the sex step", "create-sex",
+             "cp " + picture("create-profession") + " " + picture("create-sex"), "compared pixels within 3"},
+            {"the sex step's cards not drawn", "create-sex", blank("create-sex", "(2,3,8,0)"),
+             "0 cards along the middle of the carousel"},
+            {"the profession step's cards not drawn", "create-profession", blank("create-profession", "(2,3,7,0)"),
+             "0 cards along the middle of the carousel"},
+            {"the appearance step's grids not drawn", "create-appearance", blank("create-appearance", "(2,3,0,0)"),
+             "compared pixels within 3"},
+            {"the body step's slider not drawn", "create-body", blank("create-body", "(2,3,1)"),
+             "compared pixels within 3"},
+            {"the name step's panel not drawn", "create-name", blank("create-name", "(2,3,6)"),
+             "compared pixels within 3"},
+            {"the sex step still drawn on the appearance step", "create-appearance",
+             "sed -i -E 's/^2 8 disabled /2 8 shown /' " + tree("create-appearance"), "expected disabled"},
+            // The equipment colour group, made on the body step, in place
+            // of the sex step's frame.
+            {"a later step's frame on the appearance step", "create-appearance",
+             "sed -i -E 's/^2 8 disabled /2 5 disabled /' " + tree("create-appearance"), "expected gone"},
         };
-        std::system(("cp " + picture + " " + picture + ".good").c_str());
-        for (const Fault& f : wrong) {
+        for (const std::string& s : kCreationSteps)
+            std::system(("cp " + Quoted(shots + "/" + s + ".ppm") + " " + Quoted(shots + "/" + s + ".ppm.good") +
+                         "; cp " + Quoted(shots + "/" + s + ".txt") + " " + Quoted(shots + "/" + s + ".txt.good"))
+                            .c_str());
+        for (const StepFault& f : wrong) {
             SCOPED_TRACE(f.name);
-            std::system(("cp " + picture + ".good " + picture).c_str());
+            for (const std::string& s : kCreationSteps)
+                std::system(("cp " + Quoted(shots + "/" + s + ".ppm.good") + " " + Quoted(shots + "/" + s + ".ppm") +
+                             "; cp " + Quoted(shots + "/" + s + ".txt.good") + " " + Quoted(shots + "/" + s + ".txt"))
+                                .c_str());
             ASSERT_EQ(std::system(f.edit.c_str()), 0);
-            EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " create", &out), 1) << out;
+            EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + " " + f.step, &out), 1) << out;
             EXPECT_NE(out.find(f.said), std::string::npos) << out;
         }
     });

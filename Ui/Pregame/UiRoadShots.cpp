@@ -30,14 +30,15 @@ constexpr uint32_t kWatcherId = 0x7E570001;
 // first texture loads are over by then. The load screen stays only while
 // the map loads, so it is taken on its first finished frame.
 uint32_t SettleFrames(const std::string& step) { return step == "load" ? 0 : 45; }
-// The creation screen's chapter cards glide into place at a pace of their
-// own: after settling, its picture is taken once it has been still for this
-// many frames in a row. The creation instance's ground shimmers in a few
+// The creation screen's steps move at a pace of their own (the cards glide
+// into place, the grids, the pickers and the slider fade in): after
+// settling, a step's picture is taken once it has been still for this many
+// frames in a row. The creation instance's ground shimmers in a few
 // scattered pixels from frame to frame, so a frame is still when at most
 // one pixel in kStillShare differs from the last frame's by more than
 // kStillLevel in a channel; a gliding card's edges move hundreds.
 constexpr uint32_t kStillFrames = 8, kStillShare = 10000, kStillLevel = 3;
-bool WaitsForStillPicture(const std::string& step) { return step == "create"; }
+bool WaitsForStillPicture(const std::string& step) { return step.compare(0, 6, "create") == 0; }
 
 std::string s_folder;
 FrameId     s_root;     // the UI's root frame
@@ -70,7 +71,9 @@ void DumpTree(std::FILE* out, FrameId frame, uint32_t depth, float scaleX, float
     for (FrameId c = FrameEnumChild(frame, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(frame, FRAME_REL_NEXT, c)) {
         if (c == s_watcher || !Alive(c)) continue;
         const FrameRect r = FrameGetOuterRect(c);
-        std::fprintf(out, "%u %u %s %.0f %.0f %.0f %.0f", depth, FrameGetChildId(c), FrameIsShown(c) ? "shown" : "hidden",
+        // A disabled frame is left out of drawing and input with its subtree.
+        const char* state = !FrameIsShown(c) ? "hidden" : FrameIsEnabled(c) ? "shown" : "disabled";
+        std::fprintf(out, "%u %u %s %.0f %.0f %.0f %.0f", depth, FrameGetChildId(c), state,
                      double(r.left * scaleX), double((screenH - r.top) * scaleY),
                      double((r.right - r.left) * scaleX), double((r.top - r.bottom) * scaleY));
         if (FrameHasHandler(c, CtlEditProc)) {
@@ -154,11 +157,32 @@ void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t 
     std::fprintf(stderr, "Vy: road shot %s written\n", base.c_str());
 }
 
-// The step a screen state names, or null between steps. The creation screen
-// is a step at its first state (the chapter) only: its later states are
-// between steps.
-const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp, bool createUp, bool createFirst) {
-    if (createUp) return createFirst ? "create" : nullptr;
+// The creation screen's steps: each state's own sub-frame, in state order,
+// and the step named while it is enabled.
+struct CreationStep {
+    uint32_t    child;
+    const char* name;
+};
+constexpr CreationStep kCreationSteps[6] = {
+    {CHAR_CREATE_CHILD_CHAPTER, "create"},          {CHAR_CREATE_CHILD_PROFESSION, "create-profession"},
+    {CHAR_CREATE_CHILD_SEX, "create-sex"},          {CHAR_CREATE_CHILD_APPEARANCE, "create-appearance"},
+    {CHAR_CREATE_CHILD_BODY_SCALE, "create-body"}, {CHAR_CREATE_CHILD_NAME, "create-name"},
+};
+
+// The step of the creation screen `create` shows, or null while no step's
+// sub-frame is enabled (between states).
+const char* CreationStepName(FrameId create) {
+    for (int32_t s = 5; s >= 0; --s) {
+        const FrameId f = FrameGetChild(create, kCreationSteps[s].child);
+        if (Alive(f) && FrameIsEnabled(f)) return kCreationSteps[s].name;
+    }
+    return nullptr;
+}
+
+// The step a screen state names, or null between steps. While the creation
+// screen is up, its step is the one it shows (`creation`, null between two).
+const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp, bool createUp, const char* creation) {
+    if (createUp) return creation;
     if (viewUp && !loadUp) return "map";
     if (loadUp) return "load";
     if (!pregameShown) return nullptr;
@@ -172,13 +196,12 @@ std::string CurrentStep() {
     const bool pregameUp = Alive(pregame);
     const FrameId create = FrameGetChild(game, UI_GAME_CHILD_CHAR_CREATE);
     const bool createUp = Alive(create) && FrameIsShown(create);
-    const FrameId chapter = createUp ? FrameGetChild(create, CHAR_CREATE_CHILD_CHAPTER) : 0;
     const char* name = StepName(
         pregameUp && FrameIsShown(pregame),
         pregameUp && Alive(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)) &&
             FrameIsShown(FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT)),
         Alive(FrameGetChild(game, UI_GAME_CHILD_LOAD)), Alive(FrameGetChild(game, UI_GAME_CHILD_VIEW)), createUp,
-        Alive(chapter) && FrameIsEnabled(chapter));
+        createUp ? CreationStepName(create) : nullptr);
     return name ? name : "";
 }
 
