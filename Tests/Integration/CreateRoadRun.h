@@ -4,8 +4,8 @@
 // the client's own entry with a script of pushed SDL input for one phase:
 // "create" (logs out, signs in by typing, creates a character and plays it),
 // "play" (plays the created character into the map) or "shots" (with the
-// road shots on, signs in, opens creation and ends once the creation
-// screen's first step is taken).
+// road shots on, signs in, opens creation and goes through its steps, each
+// once its shot is taken, ending at the name step).
 #pragma once
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"

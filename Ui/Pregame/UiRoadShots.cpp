@@ -38,6 +38,10 @@ uint32_t SettleFrames(const std::string& step) { return step == "load" ? 0 : 45;
 // one pixel in kStillShare differs from the last frame's by more than
 // kStillLevel in a channel; a gliding card's edges move hundreds.
 constexpr uint32_t kStillFrames = 8, kStillShare = 10000, kStillLevel = 3;
+// A step that never holds still (a model that moves for ever) is taken as
+// it is after this many frames past settling, and said so, rather than
+// holding up the road: its picture's check then tells what moved.
+constexpr uint32_t kStillGiveUp = 600;
 bool WaitsForStillPicture(const std::string& step) { return step.compare(0, 6, "create") == 0; }
 
 std::string s_folder;
@@ -221,9 +225,12 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
             s_stillPictures = s_stableFrames > SettleFrames(step) && Still(s_lastPicture, argb) ? s_stillPictures + 1 : 0;
             s_lastPicture = argb;
-            if (s_stillPictures == kStillFrames) {
+            const bool givenUp = s_stableFrames - SettleFrames(step) >= kStillGiveUp;
+            if (s_stillPictures == kStillFrames || givenUp) {
+                if (s_stillPictures != kStillFrames)
+                    std::fprintf(stderr, "Vy: road shot %s taken while the picture still moves\n", step.c_str());
                 s_taken.push_back(step);
-                Write(step, argb, width, height);
+                if (!argb.empty()) Write(step, argb, width, height);
                 s_lastPicture.clear();
             }
         } else if (!step.empty() && !taken && s_stableFrames == SettleFrames(step)) {
