@@ -1,6 +1,6 @@
 // Files into the default archive under the names their ids give: bytes a
-// test holds, or a test's art file `refs`/art-<id>.tga (the picture tests
-// give the controls the art the client data would hold).
+// test holds, a file's, or a test's art file `refs`/art-<id>.tga (the
+// picture tests give the controls the art the client data would hold).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -21,9 +21,12 @@ inline void PutArchiveFile(uint32_t id, const std::string& bytes) {
     HandleClose(f);
 }
 
-inline void PutArt(const std::string& refs, uint32_t id) {
-    std::ifstream     in(refs + "/art-" + std::to_string(id) + ".tga", std::ios::binary);
+// The bytes of the file at `path` as file `id`.
+inline void PutFileFrom(const std::string& path, uint32_t id) {
+    std::ifstream     in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_FALSE(bytes.empty()) << id;
+    ASSERT_FALSE(bytes.empty()) << "no file " << path;
     PutArchiveFile(id, bytes);
 }
+
+inline void PutArt(const std::string& refs, uint32_t id) { PutFileFrom(refs + "/art-" + std::to_string(id) + ".tga", id); }

@@ -9,15 +9,18 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 #include <ostream>
+#include <string>
 
+#include "Base/rtl/File.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Gr/GrProc.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/DlgMsg.h"
 
 namespace msgboxshot {
@@ -80,17 +83,35 @@ inline uint32_t MsgBoxFaceProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 // The scene on a headless device of the parameter's back end, skipped when
-// VY_MSGBOX_SHOTS names no reference directory; each frame's picture lands
-// in `picture`.
+// the test's variable (VY_MSGBOX_SHOTS unless it names another) names no
+// reference directory; each frame's picture lands in `picture`. Given an
+// archive tag, the test runs on an archive of its own that the test fills
+// (PutFiles) before the frame system starts, as the client data would be.
 class MsgBoxShotTest : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
 protected:
+    MsgBoxShotTest() = default;
+    MsgBoxShotTest(const char* variable, const char* archiveTag, uint32_t w = kScreenW, uint32_t h = kScreenH)
+        : screenW(w), screenH(h), variable_(variable), archiveTag_(archiveTag) {}
     HandleRecord* OpenDevice() override {
-        real = GetParam().open(kScreenW, kScreenH);
+        real = GetParam().open(screenW, screenH);
         return real->handle;
     }
-    void CloseDevice() override { CloseShotDevice(); }
+    void CloseDevice() override {
+        FrameFlushImageCache();  // the cached textures go before their device
+        CloseShotDevice();
+    }
     void SetUp() override {
-        if (!FindReferences("VY_MSGBOX_SHOTS")) GTEST_SKIP() << "VY_MSGBOX_SHOTS names no reference directory";
+        if (!FindReferences(variable_)) GTEST_SKIP() << variable_ << " names no reference directory";
+        if (archiveTag_) {
+            scratch.emplace(archiveTag_);
+            archive = FileOpenArchive(scratch->WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
+                                      nullptr);
+            ASSERT_NE(archive, nullptr);
+            FileSetDefaultArchive(archive);
+            PutFiles();
+            if (HasFatalFailure()) return;
+        }
+        BeforeFrames();
         CycleTest::SetUp();
         ASSERT_TRUE(real->attached) << "no headless OpenGL";
         g_kit = this;
@@ -100,13 +121,39 @@ protected:
         FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
         // The world's part of each frame, on a frame of the scene's own.
         ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture);
+        StartServices();
     }
     void TearDown() override {
         CycleTest::TearDown();
+        StopServices();
         TextStub::Unbind();
         FrameFontsReset();
         g_kit = nullptr;
+        AfterFrames();
+        if (archive) {
+            FileSetDefaultArchive(nullptr);
+            HandleClose(archive);
+            archive = nullptr;
+        }
     }
+    // The test's files, into its archive.
+    virtual void PutFiles() {}
+    // A scene's own state, set before the frame system starts and put back
+    // once it has stopped.
+    virtual void BeforeFrames() {}
+    virtual void AfterFrames() {}
+    // A scene's own services: started once the frame system runs, stopped
+    // once it has stopped (before the archive goes).
+    virtual void StartServices() {}
+    virtual void StopServices() {}
+
+    uint32_t                   screenW = kScreenW, screenH = kScreenH;
+    std::optional<TestScratch> scratch;
+    HArchive                   archive = nullptr;
+
+private:
+    const char* variable_ = "VY_MSGBOX_SHOTS";
+    const char* archiveTag_ = nullptr;
 };
 
 }  // namespace msgboxshot

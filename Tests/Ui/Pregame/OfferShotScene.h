@@ -1,101 +1,39 @@
 // The scene the offer dialogs' pictures share with Tools/offer-shots (the
 // skill text offer, the upgrade offer, the re-authentication prompt and the
-// mission picture): the message-box scene's device per back end, 12-unit
-// font and backdrop, an archive of the test's own holding the images the
-// painter writes (art-<id>.tga: the skins one colour each, the pictures in
-// bands), a fresh preference store, and texts that come out as letters (one
-// a word of their encoded form) so that each has glyphs to draw.
+// mission picture): the art scene (the skins one colour each, the pictures
+// in bands, a fresh preference store, texts as letters) with the
+// downloader off, since the pictures are in the archive already.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Base/rtl/File.h"
 #include "Client/Net/DnApi.h"
-#include "Engine/Frame/FrFont.h"
-#include "Shell/Pr.h"
-#include "Shell/PrInternal.h"
-#include "Tests/Support/ArchiveArt.h"
-#include "Tests/Support/TestScratch.h"
-#include "Tests/Ui/Controls/MsgBoxShotScene.h"
+#include "Tests/Ui/Pregame/ArtShotScene.h"
 
 namespace offershot {
 
 using namespace msgboxshot;
 
-class OfferShotTest : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
+class OfferShotTest : public ArtShotTest {
 protected:
-    OfferShotTest(const char* tag, std::vector<uint32_t> artIds) : tag_(tag), art_(std::move(artIds)) {}
-    HandleRecord* OpenDevice() override {
-        real = GetParam().open(kScreenW, kScreenH);
-        return real->handle;
+    // A modal frame's backdrop darkens fully over a few frames of more than
+    // its quarter second.
+    OfferShotTest(const char* tag, std::vector<uint32_t> artIds)
+        : ArtShotTest("VY_OFFER_SHOTS", tag, std::move(artIds)) {
+        settleFrames = 4;
+        settleMs = 100;
     }
-    void CloseDevice() override {
-        FrameFlushImageCache();  // the cached textures go before their device
-        CloseShotDevice();
+    void BeforeFrames() override {
+        ArtShotTest::BeforeFrames();
+        DnSetEnabled(0);
     }
-    void SetUp() override {
-        if (!FindReferences("VY_OFFER_SHOTS")) GTEST_SKIP() << "VY_OFFER_SHOTS names no reference directory";
-        scratch.emplace(tag_);
-        archive = FileOpenArchive(scratch->WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
-                                  nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        for (uint32_t id : art_) PutArt(refs, id);
-        PrResetForTest();
-        PrLoad();
-        DnSetEnabled(0);  // the pictures are in the archive already
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        g_kit = this;
-        TextStub::Bind();
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture);
-        StartServices();
-    }
-    void TearDown() override {
-        CycleTest::TearDown();
-        StopServices();
-        TextStub::Unbind();
-        FrameFontsReset();
-        g_kit = nullptr;
-        PrResetForTest();
+    void AfterFrames() override {
+        ArtShotTest::AfterFrames();
         DnSetEnabled(1);
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-    }
-    // Every text asked for comes, as capital letters.
-    void CompleteTexts() {
-        for (TextStub::Pending& p : TextStub::Get().pending) {
-            Shape(p.text);
-            for (char16_t& c : p.text)
-                if (c != u'\n') c = char16_t(u'A' + c % 26);
-        }
-        TextStub::CompleteAll();
-    }
-    // A scene's own services: started once the frame system runs, stopped
-    // once it has stopped (before the archive goes).
-    virtual void StartServices() {}
-    virtual void StopServices() {}
-    // A scene may give a text (still its encoded words) line breaks.
-    virtual void Shape(std::u16string&) {}
-    // The picture of `step` once the texts asked for have come, the images
-    // have loaded and a modal frame's backdrop has darkened fully (a few
-    // frames over more than its quarter second, then one more).
-    ShotResult Shoot(const std::string& step) {
-        for (int i = 0; i < 4; ++i) {
-            CompleteTexts();
-            Tick(100);
-        }
-        picture.clear();
-        Tick();
-        EXPECT_FALSE(picture.empty());
-        return CompareShot(refs, step, kScreenW, kScreenH, picture, nullptr);
     }
     // The picture matches the reference of `step` and most of the screen is
     // compared; each text of the step (STEP.texts.txt: "left top right
@@ -124,12 +62,6 @@ protected:
         }
         EXPECT_GT(areas, 0) << "no text areas for " << step;
     }
-    std::optional<TestScratch> scratch;
-    HArchive archive = nullptr;
-
-private:
-    const char*           tag_;
-    std::vector<uint32_t> art_;
 };
 
 }  // namespace offershot

@@ -7,16 +7,12 @@
 // short line of the scene's 12-pixel font. With the names typed, the name
 // creators' rule lines and the paid rename dialog's two icons show the
 // met cell of the sheet.
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Base/rtl/File.h"
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Ui/Controls/MsgBoxShotScene.h"
 #include "Ui/Pregame/UiChRename.h"
 #include "Ui/Pregame/UiNameCreator.h"
@@ -58,55 +54,17 @@ uint32_t ShotFaceProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
-class UiChDialogShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
+class UiChDialogShot : public MsgBoxShotTest {
 protected:
-    std::optional<TestScratch> scratch;
-    HArchive                   archive = nullptr;
-    FrameId                    host = 0;
-    HandleRecord* OpenDevice() override {
-        real = GetParam().open(kScreenW, kScreenH);
-        return real->handle;
-    }
-    void CloseDevice() override { CloseShotDevice(); }
-    void SetUp() override {
-        if (!FindReferences("VY_CHDIALOG_SHOTS")) GTEST_SKIP() << "VY_CHDIALOG_SHOTS names no reference directory";
-        scratch.emplace("chdialogshot");
-        archive = FileOpenArchive(scratch->WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
-                                  nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        {
-            std::ifstream in(refs + "/" + std::to_string(kIconFile) + ".tga", std::ios::binary);
-            const std::vector<char> sheet((std::istreambuf_iterator<char>(in)), {});
-            ASSERT_FALSE(sheet.empty()) << "no icon sheet in " << refs;
-            char16_t name[4];
-            FileNameFromId(kIconFile, name);
-            HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-            ASSERT_NE(f, nullptr);
-            FileWrite(f, sheet.data(), uint32_t(sheet.size()));
-            HandleClose(f);
-        }
+    FrameId host = 0;
+    UiChDialogShot() : MsgBoxShotTest("VY_CHDIALOG_SHOTS", "chdialogshot") {}
+    void PutFiles() override { PutFileFrom(refs + "/" + std::to_string(kIconFile) + ".tga", kIconFile); }
+    void BeforeFrames() override {
         GcAccountResetForTest();
         GcApiCache()->paidRenames = 0;
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        g_kit = this;
-        TextStub::Bind();
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture);
-        host = Box("host", root, 0, 0, kScreenW, kScreenH);
     }
-    void TearDown() override {
-        CycleTest::TearDown();
-        TextStub::Unbind();
-        FrameFontsReset();
-        GcAccountResetForTest();
-        g_kit = nullptr;
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-    }
+    void StartServices() override { host = Box("host", root, 0, 0, kScreenW, kScreenH); }
+    void AfterFrames() override { GcAccountResetForTest(); }
     // Every text the frames asked for becomes one short line.
     static void CompleteTexts() {
         for (int round = 0; round < 4 && TextStub::Live(); ++round) {

@@ -7,15 +7,11 @@
 // paints from the form and the scene (which also gives the form file and
 // the icon sheet the scene loads). A handler above the dialog paints its
 // backdrop and the buttons get solid faces.
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Base/rtl/File.h"
 #include "Engine/Frame/FrForm.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Support/ArchiveArt.h"
 #include "Tests/Ui/Controls/MsgBoxShotScene.h"
 #include "Ui/Pregame/UiReconnect.h"
 
@@ -54,49 +50,17 @@ uint32_t ShotReconnectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 // The message-box scene (its device per back end, font, text style and
 // backdrop) with the reconnect scene's references, form file and icon
 // sheet.
-class UiReconnectShot : public CycleTest, protected ShotKit, public ::testing::WithParamInterface<ShotBackend> {
+class UiReconnectShot : public MsgBoxShotTest {
 protected:
-    HandleRecord* OpenDevice() override {
-        real = GetParam().open(kScreenW, kScreenH);
-        return real->handle;
-    }
-    void CloseDevice() override { CloseShotDevice(); }
+    UiReconnectShot() : MsgBoxShotTest("VY_RECONNECT_SHOTS", "reconnectshot") {}
+    // The icon sheet goes into the archive before the dialog's procedure is
+    // first used (it loads the sheet then).
+    void PutFiles() override { PutFileFrom(refs + "/icons.tga", kIconFile); }
     void SetUp() override {
-        if (!FindReferences("VY_RECONNECT_SHOTS")) GTEST_SKIP() << "VY_RECONNECT_SHOTS names no reference directory";
-        // The icon sheet in an archive of the test's own, before the dialog's
-        // procedure is first used (it loads the sheet then).
-        scratch.emplace("reconnectshot");
-        archive = FileOpenArchive(scratch->WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr,
-                                  nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        std::ifstream in(refs + "/icons.tga", std::ios::binary);
-        const std::vector<char> sheet((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(sheet.empty()) << "no icon sheet in " << refs;
-        char16_t name[4];
-        FileNameFromId(kIconFile, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        FileWrite(f, sheet.data(), uint32_t(sheet.size()));
-        HandleClose(f);
-        CycleTest::SetUp();
-        ASSERT_TRUE(real->attached) << "no headless OpenGL";
-        g_kit = this;
-        TextStub::Bind();
-        FrameFontsReset();
-        FrameDefineFont(0, 0, 0, 0, FrameFontDesc{0, 12}, 0, nullptr, nullptr);
-        FrameDefineTextStyle(0, 0, 0, 0xFF000000u | kTextColour, u"Body");
-        ClearAndCaptureEachFrame(Box("scene", root, 0, 0, 1, 1), real.get(), &picture);
+        MsgBoxShotTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const std::string forms = refs + "/forms.ini";
         ASSERT_TRUE(FrameLoadForms(std::u16string(forms.begin(), forms.end()).c_str()));
-    }
-    void TearDown() override {
-        CycleTest::TearDown();
-        TextStub::Unbind();
-        FrameFontsReset();
-        g_kit = nullptr;
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
     }
     ShotResult Shoot(const char* step) {
         TextStub::CompleteAll();
@@ -106,8 +70,6 @@ protected:
         EXPECT_FALSE(picture.empty());
         return CompareShot(refs, step, kScreenW, kScreenH, picture, nullptr);
     }
-    std::optional<TestScratch> scratch;
-    HArchive archive = nullptr;
 };
 
 TEST_P(UiReconnectShot, DISABLED_TheCountdownAndTheReadyDialogDrawTheirReferences) {
