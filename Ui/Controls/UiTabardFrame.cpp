@@ -52,6 +52,9 @@ HandleRecord* BuildMaterial(uint32_t id) {
         if (overlay) {
             material = GrMaterialCreateFromProgramData(1, blend, counts, 2, args, textures, colour, alpha, stageFlags,
                                                        nullptr, nullptr, kMaterialFlags, 0);
+            // The content pass may run inside the scene the world keeps open
+            // for the interface; the device prepares a program only outside one.
+            if (material && GrDeviceInScene(nullptr)) GrDeviceEndScene(nullptr);
             if (material && !GrDevicePrepareMaterial(nullptr, material)) {
                 HandleClose(material);
                 material = nullptr;
