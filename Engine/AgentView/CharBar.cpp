@@ -71,7 +71,9 @@ HGrMaterial BarMaterial(uint32_t file) {
     const int32_t   ops[2] = {7, 7};
     const uint32_t  stageFlags[2] = {394, 384};
     const int32_t   texArrays[2] = {0, 1};
-    HGrMaterial     m = GrMaterialCreate(2, textures, ops, stageFlags, texArrays, nullptr, 0, 0);
+    // Two-sided (0x80): the quads turn anticlockwise as the camera sees
+    // them, which the back ends' default culling would drop.
+    HGrMaterial     m = GrMaterialCreate(2, textures, ops, stageFlags, texArrays, nullptr, 0x80, 0);
     HandleClose(texture);
     ASSERT(m);
     return m;
