@@ -50,6 +50,10 @@ void ExeTickProcAdd(ExeTickProc proc) {
     // Starting after the append wakes a worker that already sleeps without
     // limit, so the new procedure runs now rather than at the next task.
     ExeIoStart();
+    // That wake may reach a worker that cannot take the tick token while the
+    // holder runs a copy of the list made before the append; the holder then
+    // sleeps without limit unless told the list changed.
+    ExeTickWake();
 }
 
 void ExeTickProcRemove(ExeTickProc proc) {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,6 +163,43 @@ TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
     ExeTickProcRemove(SlowTick);
     ExeTickProcRemove(NoLimitTick);
     EXPECT_EQ(s_badWorker, 0);
+}
+
+namespace {
+
+std::atomic<int> s_adderCalls, s_addedCalls;
+
+uint32_t AddedTick(uint32_t, uint32_t) {
+    ++s_addedCalls;
+    return EXE_TICK_INFINITE;
+}
+
+// Adds a procedure while the token holder runs its copy of the list, then
+// leaves the list: the holder's run asks for no limit. The run goes on for a
+// while after the add, as a slow procedure's would, so that the worker the
+// add woke has looked for the token and gone back to sleep by its end.
+uint32_t AdderTick(uint32_t, uint32_t) {
+    if (++s_adderCalls == 1) {
+        ExeTickProcAdd(AddedTick);
+        ExeTickProcRemove(AdderTick);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return EXE_TICK_INFINITE;
+}
+
+}  // namespace
+
+TEST(ExeWorker, AProcedureAddedWhileTheHolderRunsTheListIsStillCalled) {
+    // The add wakes the idle worker, which cannot take the token the holder
+    // still has; the holder must not then sleep without limit.
+    s_adderCalls = s_addedCalls = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int before = s_addedCalls;
+        ExeTickProcAdd(AdderTick);
+        ASSERT_TRUE(WaitFor([&] { return s_addedCalls > before; }, 2000)) << "round " << round;
+        ExeTickProcRemove(AddedTick);
+        s_adderCalls = 0;
+    }
 }
 
 namespace {
