@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -158,8 +159,11 @@ TEST(FcDownloadCrash, KilledAtAnyMomentKeepsEveryCommittedFile) {
         pid_t pid = Spawn(archive, journal);
         ASSERT_GT(pid, 0);
         // Kill once the child got 1 to 40 files further: the moment falls at
-        // a different step of a file's way in each round.
+        // a different step of a file's way in each round. The last round
+        // goes on until every file has had two new versions at least, so
+        // that retired copies are always checked, whatever the draws.
         uint32_t target = previous + 1 + rng() % 40;
+        if (round == rounds - 1) target = std::max(target, 2 * kBases + 1);
         while (Journaled(journal) < target) {
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the child ended early: " << status;
@@ -170,7 +174,7 @@ TEST(FcDownloadCrash, KilledAtAnyMomentKeepsEveryCommittedFile) {
         int status = 0;
         waitpid(pid, &status, 0);
         uint32_t done = Journaled(journal);
-        EXPECT_GE(done, previous);
+        EXPECT_GE(done, target);
         previous = done;
         Verify(archive, done, round);
         if (HasFatalFailure() || HasFailure()) return;
