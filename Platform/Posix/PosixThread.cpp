@@ -101,6 +101,7 @@ struct Pool {
     std::mutex              exitLock;
     bool                    exitPending = false;
     std::atomic<int32_t>    tickToken{-1};
+    std::atomic<uint32_t>   waitsEntered{0};
 };
 
 Pool& ThePool() {
@@ -123,6 +124,7 @@ bool WaitStopOrWork(uint32_t ms, bool releasedToken) {
     Pool& p = ThePool();
     std::unique_lock<std::mutex> g(p.waitLock);
     if (ms != 0) {
+        p.waitsEntered.fetch_add(1, std::memory_order_relaxed);
         auto ready = [&p, releasedToken] {
             return p.stopSignal || p.workSignal || (releasedToken && p.tickWake.load());
         };
@@ -325,6 +327,8 @@ void PosixPoolStop(uint32_t timeoutMs) {
 }
 
 void PosixSleep(uint32_t ms) { PlatSleep(ms); }
+
+uint32_t PosixPoolWaitsEntered() { return ThePool().waitsEntered.load(std::memory_order_relaxed); }
 
 void PosixPoolWakeTick() {
     Pool& p = ThePool();

@@ -21,6 +21,10 @@ void     PosixPoolWakeTick();
 
 // Threads blocked in PosixWaitExit because no exit was requested (tests).
 uint32_t PosixExitWaiters();
+// How many times a worker has started to wait for work since the process
+// began (for the tests: a worker that was woken and found nothing to do has
+// gone back to waiting once this count moves).
+uint32_t PosixPoolWaitsEntered();
 
 // Fills the hook table with the POSIX binding.
 void PosixBindHooks(ExeHookTable* table);

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -175,14 +173,15 @@ uint32_t AddedTick(uint32_t, uint32_t) {
 }
 
 // Adds a procedure while the token holder runs its copy of the list, then
-// leaves the list: the holder's run asks for no limit. The run goes on for a
-// while after the add, as a slow procedure's would, so that the worker the
-// add woke has looked for the token and gone back to sleep by its end.
+// leaves the list: the holder's run asks for no limit. The run ends only
+// once the worker the add woke has looked for the token and gone back to
+// waiting, so the holder is the last to decide how long to sleep.
 uint32_t AdderTick(uint32_t, uint32_t) {
     if (++s_adderCalls == 1) {
+        const uint32_t waits = PosixPoolWaitsEntered();
         ExeTickProcAdd(AddedTick);
         ExeTickProcRemove(AdderTick);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitFor([waits] { return PosixPoolWaitsEntered() != waits; }, 2000);
     }
     return EXE_TICK_INFINITE;
 }
