@@ -38,8 +38,6 @@ struct Segment {
     uint8_t  oldAlpha = 0, newAlpha = 0;
     uint32_t number = 0;
     bool     live = false;
-    bool     rewrite = false;   // made this frame: its vertices are written in full
-    bool     recolour = false;  // faded this frame: its vertices' colours are written
 };
 
 class StreakRec : public HandleObject {
@@ -130,25 +128,14 @@ void WriteColours(const StreakRec* s, const Segment& g, Vertex* v) {
     v[2].colour = v[3].colour = v[5].colour = n;
 }
 
-// The geometry keeps its vertices between locks, so a frame writes only
-// what changed: the new segments in full and the colours of the faded ones.
-void Upload(StreakRec* s) {
-    const uint32_t n = uint32_t(s->segments.size()) * 6;
-    if (!n) return;
-    auto* v = static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, n));
-    for (uint32_t i = 0; i < s->segments.size(); ++i) {
-        Segment& g = s->segments[i];
-        if (g.rewrite) WriteSegment(s, g, v + size_t(i) * 6);
-        else if (g.recolour) WriteColours(s, g, v + size_t(i) * 6);
-        g.rewrite = g.recolour = false;
-    }
-    GrDynasetUnlock(s->dynaset, s->lo, s->hi);
-    if (n > s->indexed) {
-        uint16_t* idx = GrDynasetLockIndices(s->dynaset, n);
-        for (uint32_t i = s->indexed; i < n; ++i) idx[i] = uint16_t(i);
-        GrDynasetUnlockIndices(s->dynaset);
-        s->indexed = n;
-    }
+// The index list covers every vertex written so far: a segment's six
+// vertices are listed in order.
+void IndexUpTo(StreakRec* s, uint32_t n) {
+    if (n <= s->indexed) return;
+    uint16_t* idx = GrDynasetLockIndices(s->dynaset, n);
+    for (uint32_t i = s->indexed; i < n; ++i) idx[i] = uint16_t(i);
+    GrDynasetUnlockIndices(s->dynaset);
+    s->indexed = n;
 }
 
 // Fades, grows and uploads one streak; false once it has finished.
@@ -159,16 +146,26 @@ bool Advance(StreakRec* s, float dt) {
     const double owed = double(dt) * s->fade + double(s->fadeOwed);
     const int    lose = int(std::lround(owed));
     s->fadeOwed = float(owed - lose);
-    bool      anyAlpha = false;
-    for (uint32_t i = 0; i < s->segments.size(); ++i) {
+    // The geometry keeps its vertices between locks, so a frame writes only
+    // what changed, in the same pass that changes it: the colours of the
+    // faded segments here and the new segments in full as they are made.
+    const uint32_t had = uint32_t(s->segments.size());
+    Vertex*        v = had ? static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, had * 6)) : nullptr;
+    bool           anyAlpha = false;
+    for (uint32_t i = 0; i < had; ++i) {
         Segment& g = s->segments[i];
         if (!g.live) continue;
+        // Tested from locals: read back from the segment, the two byte
+        // stores would stall the load of both.
+        uint8_t older = g.oldAlpha, newer = g.newAlpha;
         if (lose > 0) {
-            g.oldAlpha = uint8_t(std::max(0, int(g.oldAlpha) - lose));
-            g.newAlpha = uint8_t(std::max(0, int(g.newAlpha) - lose));
-            g.recolour = true;
+            older = uint8_t(std::max(0, int(older) - lose));
+            newer = uint8_t(std::max(0, int(newer) - lose));
+            g.oldAlpha = older;
+            g.newAlpha = newer;
+            WriteColours(s, g, v + size_t(i) * 6);
         }
-        if (g.oldAlpha == 0 && g.newAlpha == 0) {
+        if (older == 0 && newer == 0) {
             g.live = false;
             s->freeSlots.push_back(i);
             if (s->last == int32_t(i)) s->last = -1;
@@ -189,6 +186,13 @@ bool Advance(StreakRec* s, float dt) {
         }
         const uint32_t fresh = target - s->count;
         const float    step = 1.0f / float(fresh);
+        // Free slots are taken first; the rest are added at the end, which
+        // the vertex lock must cover.
+        const uint32_t added = fresh > s->freeSlots.size() ? fresh - uint32_t(s->freeSlots.size()) : 0;
+        if (added) {
+            if (v) GrDynasetUnlock(s->dynaset, s->lo, s->hi);
+            v = static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, (had + added) * 6));
+        }
         for (uint32_t k = 1; k <= fresh; ++k) {
             const float t = k == fresh ? 1.0f : step * float(k);
             uint32_t    slot;
@@ -221,14 +225,17 @@ bool Advance(StreakRec* s, float dt) {
             Grow(s, g.newEdge[1]);
             Grow(s, g.oldEdge[0]);
             Grow(s, g.oldEdge[1]);
-            g.rewrite = true;
+            WriteSegment(s, g, v + size_t(slot) * 6);
             s->last = int32_t(slot);
             made = true;
         }
         s->edges[0][0] = s->edges[1][0], s->edges[0][1] = s->edges[1][1];
         s->edges[1][0] = now[0], s->edges[1][1] = now[1];
     }
-    Upload(s);
+    if (v) {
+        GrDynasetUnlock(s->dynaset, s->lo, s->hi);
+        IndexUpTo(s, uint32_t(s->segments.size()) * 6);
+    }
     return !(s->count >= 1 && !anyAlpha && !made);
 }
 
