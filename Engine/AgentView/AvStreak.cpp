@@ -60,6 +60,7 @@ public:
     float                 lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     bool                  inList = false;
     std::vector<uint32_t> freeSlots;
+    uint32_t              firstLive = 0;  // no segment in a slot below it is live
     uint32_t              indexed = 0;  // the vertices the geometry's index list covers
     uint32_t              rgb = 0;      // the style's colour without its alpha
 };
@@ -152,7 +153,10 @@ bool Advance(StreakRec* s, float dt) {
     const uint32_t had = uint32_t(s->segments.size());
     Vertex*        v = had ? static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, had * 6)) : nullptr;
     bool           anyAlpha = false;
-    for (uint32_t i = 0; i < had; ++i) {
+    // Segments fade alike and die oldest first: the slots below the oldest
+    // live one need not be visited.
+    uint32_t oldest = had;
+    for (uint32_t i = s->firstLive; i < had; ++i) {
         Segment& g = s->segments[i];
         if (!g.live) continue;
         // Tested from locals: read back from the segment, the two byte
@@ -171,8 +175,10 @@ bool Advance(StreakRec* s, float dt) {
             if (s->last == int32_t(i)) s->last = -1;
         } else {
             anyAlpha = true;
+            oldest = std::min(oldest, i);
         }
     }
+    s->firstLive = oldest;
     s->age += dt;
     const uint32_t budget = s->style->segments;
     const uint32_t target = uint32_t(std::floor(std::min(double(s->age) * s->rate, double(budget))));
@@ -203,6 +209,7 @@ bool Advance(StreakRec* s, float dt) {
                 slot = uint32_t(s->segments.size());
                 s->segments.emplace_back();
             }
+            s->firstLive = std::min(s->firstLive, slot);
             Segment& g = s->segments[slot];
             if (s->last >= 0) {
                 const Segment& prev = s->segments[uint32_t(s->last)];
