@@ -103,13 +103,20 @@ void BlendScale(EnvBlendList* list, float factor) {
     for (uint32_t i = 0; i < list->count; ++i) (*list)[i].weight *= factor;
 }
 
+// Written in place: a block built aside from narrow stores and then copied
+// whole stalls its reader, and the agent shadows ask once a shadow a frame.
+void FillLightBlock(const EnvSet& s, EnvLightBlock* b) {
+    *b = EnvLightBlock{};
+    std::memcpy(b->ambientColour, s.ambientColour, 3);
+    b->ambientIntensity = s.ambientIntensity;
+    std::memcpy(b->diffuseColour, s.diffuseColour, 3);
+    b->diffuseIntensity = s.diffuseIntensity;
+    b->sunAngle = s.sunAngle;
+}
+
 EnvLightBlock LightBlockOf(const EnvSet& s) {
-    EnvLightBlock b{};
-    std::memcpy(b.ambientColour, s.ambientColour, 3);
-    b.ambientIntensity = s.ambientIntensity;
-    std::memcpy(b.diffuseColour, s.diffuseColour, 3);
-    b.diffuseIntensity = s.diffuseIntensity;
-    b.sunAngle = s.sunAngle;
+    EnvLightBlock b;
+    FillLightBlock(s, &b);
     return b;
 }
 
@@ -532,8 +539,8 @@ float EnvGetFogDistance(const Environment* env) {
 }
 
 void EnvGetFogColor(const Environment* env, uint8_t colour[3]) { std::memcpy(colour, env->currentSet.fogColour, 3); }
-void EnvGetLight(const Environment* env, EnvLightBlock* light) { *light = LightBlockOf(env->currentSet); }
-void EnvGetDefaultLight(const Environment* env, EnvLightBlock* light) { *light = LightBlockOf(env->defaultArea.set); }
+void EnvGetLight(const Environment* env, EnvLightBlock* light) { FillLightBlock(env->currentSet, light); }
+void EnvGetDefaultLight(const Environment* env, EnvLightBlock* light) { FillLightBlock(env->defaultArea.set, light); }
 Vec3 EnvGetLightDirection(const Environment* env) { return EnvLightGetDirection(&env->light); }
 float EnvGetWaterLevel(const Environment* env) { return env->currentSet.waterLevel; }
 uint32_t EnvGetWaterKind(const Environment* env) { return env->currentSet.waterKind; }
