@@ -59,6 +59,7 @@ struct State {
     HGrTexture           blob = nullptr;
     float                sinE = 0, cosE = 1, stretch = 0, elevation = 0;
     std::vector<ShadowRec*> sortable, change;
+    std::vector<int32_t> given;  // the classes of a frame's assignment, kept for its room
     Array<HandleRecord*> scratchList;
 };
 State g;
@@ -206,12 +207,17 @@ Vec3 FocusPosition(uint32_t focusAgent) {
 // many as the classes have slots, are put in order: every one after them is
 // a blob whatever its place (with no slots at all nothing is sorted).
 void Classify(const Vec3& focus, std::vector<int32_t>* given) {
+    size_t slots = 0;
+    for (const auto& c : g.pool.classes) slots += c.count;
+    if (slots == 0) {
+        // Blobs only: no key is read.
+        given->assign(g.sortable.size(), -1);
+        return;
+    }
     for (ShadowRec* s : g.sortable) {
         const float dx = s->position.x - focus.x, dy = s->position.y - focus.y, dz = s->position.z - focus.z;
         s->sortKey = s->priority ? 0.0f : dx * dx + dy * dy + dz * dz + 0.0001f;
     }
-    size_t slots = 0;
-    for (const auto& c : g.pool.classes) slots += c.count;
     const size_t ordered = std::min(slots, g.sortable.size());
     if (ordered > 0 && ordered < g.sortable.size())
         std::nth_element(g.sortable.begin(), g.sortable.begin() + std::ptrdiff_t(ordered), g.sortable.end(),
@@ -430,6 +436,7 @@ void AvShadowShutdown() {
     g.sortable.clear();
     g.change.clear();
     ArrayDestroy(&g.scratchList);
+    g.given = {};
     PoolFree();
     if (g.blob) HandleClose(g.blob);
     g.blob = nullptr;
@@ -573,12 +580,11 @@ void AvShadowFadeOut(HShadow h, float seconds) {
 
 void AvShadowAssign(uint32_t focusAgent) {
     if (!g.change.empty() || g.sortable.empty()) return;
-    std::vector<int32_t> given;
-    Classify(FocusPosition(focusAgent), &given);
+    Classify(FocusPosition(focusAgent), &g.given);
     for (size_t i = 0; i < g.sortable.size(); ++i) {
         ShadowRec* s = g.sortable[i];
-        if (s->cls == given[i]) continue;
-        s->pending = given[i];
+        if (s->cls == g.given[i]) continue;
+        s->pending = g.given[i];
         s->fadingForChange = !s->dimmed;
         if (!s->dimmed) {
             s->fade = 1;
