@@ -1,6 +1,7 @@
 // Streaks: the segment count whatever the frame rate, the curve through a
-// frame of several segments, the fading of each segment, a model leaving
-// the world, and the streaks refused for their style, duration or model.
+// frame of several segments, the fading of each segment, the geometry drawn
+// for them, a model leaving the world, and the streaks refused for their
+// style, duration or model.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Base/rtl/Array.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvStreak.h"
+#include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Model/PlaceholderModels.h"
 
 namespace {
@@ -166,6 +171,80 @@ TEST_F(StreakTest, ShortFramesFadeAtTheStylesRate) {
         EXPECT_FALSE(Info(h).inList) << "style " << c.style;
         EXPECT_NEAR(t, c.duration + c.fadeTime, 2.5f * c.dt + 0.001f) << "style " << c.style;
         HandleClose(h);
+    }
+}
+
+// The geometry keeps its vertices between frames and is written only where
+// segments changed: after every frame it must still hold each slot's
+// segment as it stands (its edges and its faded alphas), through fading,
+// slots taken again, frames of many segments and frames too short to fade.
+// Every segment kept from the frame before has lost the same alpha.
+TEST_F(StreakTest, TheGeometryHoldsEverySegmentAsItStandsAfterEachFrame) {
+    struct Vertex {
+        float    x, y, z;
+        uint32_t colour;
+        float    u, v;
+    };
+    struct Case {
+        uint32_t style;
+        float    duration, dt;
+    } cases[] = {{4, 0.3f, 1.0f / 60.0f}, {1, 1.0f, 0.01f}, {9, 1.0f, 0.37f}, {3, 0.5f, 0.001f}};
+    for (const Case& c : cases) {
+        HStreak h = AvStreakCreate(c.style, model, c.duration, 0);
+        ASSERT_NE(h, nullptr);
+        const uint8_t* rgb = ConstStreak(c.style)->colour;
+        const uint32_t colour = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]);
+        Array<HandleRecord*> list;
+        float t = 0;
+        uint32_t frames = 0, mismatches = 0;
+        std::vector<Vec3>    lastAt;  // each slot's new edge and alpha the frame before
+        std::vector<uint8_t> lastAlpha;
+        while (Info(h).inList && t < 5.0f) {
+            t += c.dt;
+            MoveTo(100.0f * t, 40.0f * std::sin(7.0f * t));
+            ArrayTruncate(&list, 0);
+            AvStreakDraw(&list, c.dt);
+            ++frames;
+            const AvStreakInfo info = Info(h);
+            if (!info.inList || !info.allocated) continue;
+            ASSERT_EQ(list.count, 1u);
+            auto* d = dynamic_cast<CIGrDynaset*>(GrModelGetPartGeometry(GrModelFromHandle(list.data[0]), 0));
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->vertexCount, 6 * info.allocated) << "style " << c.style << " frame " << frames;
+            ASSERT_GE(d->indices.count, 6 * info.allocated);
+            const auto* v = reinterpret_cast<const Vertex*>(d->vertices.data);
+            int lost = -1;
+            for (uint32_t s = 0; s < info.allocated; ++s) {
+                Vec3    p[4];
+                uint8_t a[2];
+                AvStreakGetSegment(h, s, p, a);
+                if (s < lastAt.size() && lastAlpha[s] > 0 && a[1] > 0 && lastAt[s].x == p[2].x &&
+                    lastAt[s].y == p[2].y) {
+                    const int drop = int(lastAlpha[s]) - int(a[1]);
+                    if (lost < 0) lost = drop;
+                    EXPECT_EQ(drop, lost) << "style " << c.style << " frame " << frames << " segment " << s;
+                }
+                if (s >= lastAt.size()) lastAt.resize(s + 1), lastAlpha.resize(s + 1);
+                lastAt[s] = p[2];
+                lastAlpha[s] = a[1];
+                // Old edge, new edge: a b c, c b d.
+                const Vec3     at[6] = {p[0], p[1], p[2], p[2], p[1], p[3]};
+                const uint8_t  alpha[6] = {a[0], a[0], a[1], a[1], a[0], a[1]};
+                for (uint32_t k = 0; k < 6; ++k) {
+                    const Vertex& w = v[6 * s + k];
+                    const bool same = w.x == at[k].x && w.y == at[k].y && w.z == at[k].z &&
+                                      w.colour == (uint32_t(alpha[k]) << 24 | colour);
+                    if (!same && mismatches++ < 5)
+                        ADD_FAILURE() << "style " << c.style << " frame " << frames << " segment " << s << " vertex "
+                                      << k << ": alpha " << (w.colour >> 24) << " for " << unsigned(alpha[k]);
+                }
+            }
+        }
+        EXPECT_FALSE(Info(h).inList) << "style " << c.style;
+        EXPECT_EQ(mismatches, 0u) << "style " << c.style;
+        ArrayDestroy(&list);
+        HandleClose(h);
+        AvStreakShutdown();
     }
 }
 
