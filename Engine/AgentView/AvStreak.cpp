@@ -228,10 +228,11 @@ bool Advance(StreakRec* s, float dt) {
             }
             g.number = s->count++;
             g.live = true;
+            // The old edge is the last segment's new edge or the last sample,
+            // which is the new edge of a segment made with it: it is in the
+            // bounds already, or will be by the end of this frame.
             Grow(s, g.newEdge[0]);
             Grow(s, g.newEdge[1]);
-            Grow(s, g.oldEdge[0]);
-            Grow(s, g.oldEdge[1]);
             WriteSegment(s, g, v + size_t(slot) * 6);
             s->last = int32_t(slot);
             made = true;
