@@ -307,14 +307,19 @@ inline uint32_t CmpWindowHash(const uint8_t* in, uint32_t p) {
 
 // Links position p into the window chains (only positions below n - 3, in
 // increasing order) and, for the reference search, advances the ring past it.
+// h is CmpWindowHash(roll->data, p) when p + 3 < size.
 template <bool kRef>
-inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t h) {
     if (p + 3 >= roll->size) return;
-    uint32_t h    = CmpWindowHash(roll->data, p);
     int64_t  back = int64_t(p) - w->head[h];
     w->chain[p & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
     w->head[h]    = int32_t(p);
     if (kRef) CmpRollAdvance(roll, p);
+}
+
+template <bool kRef>
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
+    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowHash(roll->data, p) : 0);
 }
 
 // The search effort, close to deflate's level 6: at most kMaxChain
@@ -326,12 +331,12 @@ inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
 constexpr uint32_t kMaxChain = 96, kGoodLength = 6, kMaxLazy = 16, kNiceLength = 128;
 
 // Best window match at i: its length (0 when none) and D = distance - 1,
-// looking at up to `budget` candidates.
-uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_t i, uint32_t budget,
+// looking at up to `budget` candidates. h is CmpWindowHash(in, i) when
+// i + 2 < n.
+uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_t i, uint32_t h, uint32_t budget,
                       uint32_t* dOut) {
     uint32_t best = 2;
     if (i + best >= n) return 0;
-    uint32_t h     = CmpWindowHash(in, i);
     int64_t  c     = w->head[h];
     uint32_t limit = n - i < CMP_MAX_MATCH ? n - i : CMP_MAX_MATCH;
     uint32_t stop  = limit < kNiceLength ? limit : kNiceLength;
@@ -440,6 +445,10 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
     int64_t  prediction    = 0;
     int64_t  prevRef       = 0;
 
+    // Window buckets of the positions hashAt to hashAt + 2 (none while
+    // hashAt is n), carried over from one position to the next: on a run of
+    // literals each position is hashed once.
+    uint32_t hashAt = n, h0 = 0, h1 = 0, h2 = 0;
     uint32_t i = 0;
     while (i < n) {
         // Once the writer has dropped a word the result will be stored raw.
@@ -450,8 +459,17 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
         // fetched). A search waits on these loads in turn, and the work on
         // this position hides them.
         if (i + 5 < n) {
-            __builtin_prefetch(&chains->head[CmpWindowHash(in, i + 2)]);
-            const int32_t c = chains->head[CmpWindowHash(in, i + 1)];
+            if (i != 0 && i - 1 == hashAt) {
+                h0 = h1;
+                h1 = h2;
+            } else {
+                h0 = CmpWindowHash(in, i);
+                h1 = CmpWindowHash(in, i + 1);
+            }
+            h2     = CmpWindowHash(in, i + 2);
+            hashAt = i;
+            __builtin_prefetch(&chains->head[h2]);
+            const int32_t c = chains->head[h1];
             if (c >= 0) {
                 __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
                 __builtin_prefetch(in + c);
@@ -462,7 +480,8 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
         // against a reference, where edited copies lose size by it.
         if (kRef || pendingLength < kMaxLazy) {
             if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
-            w = CmpChainFind(chains, in, n, i, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
+            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
         }
         uint32_t top = w > r ? w : r;
         if (pendingLength && pendingLength >= top) {
@@ -473,7 +492,11 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
                 CmpAddMatch(enc, pendingLength, pendingD);
             }
             uint32_t last = i + pendingLength - 2;
-            for (uint32_t p = i; p <= last; ++p) CmpChainInsert<kRef>(chains, &roll, p);
+            // The next search's bucket is asked for before the insertions.
+            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
+            uint32_t p = i;
+            if (hashAt == i) CmpChainInsert<kRef>(chains, &roll, p++, h0);
+            for (; p <= last; ++p) CmpChainInsert<kRef>(chains, &roll, p);
             i             = last + 1;
             prediction    = pendingPrediction;
             pendingLength = 0;
@@ -483,7 +506,10 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
             CmpAddLiteral(enc, in[i - 1]);
         else if (top == 0)
             CmpAddLiteral(enc, in[i]);
-        CmpChainInsert<kRef>(chains, &roll, i);
+        if (hashAt == i)
+            CmpChainInsert<kRef>(chains, &roll, i, h0);
+        else
+            CmpChainInsert<kRef>(chains, &roll, i);
         if (top == 0) {
             pendingLength = 0;
         } else if (w >= r) {

@@ -1,8 +1,11 @@
 // Streams written by an earlier encoder (before its search was retuned) are
 // committed under fixtures/: the decoder must read them, and today's encoder
-// must stay within 1 % of their size on the same input.
+// must stay within 1 % of their size on the same input. Today's streams are
+// also pinned byte for byte (size and CRC-32) on a few inputs: work on the
+// encoder's speed must not change what it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "Base/compress/CmpIo.h"
+#include "Base/rtl/Crc.h"
 
 namespace {
 
@@ -79,4 +83,61 @@ TEST(CmpStoredStreams, OldStreamsDecodeAndNewOnesStayAsSmall) {
     }
 }
 
+// Numbered text records with a random field, as the file client downloads
+// them in its benchmark: long matches on a short period, literals between.
+std::vector<uint8_t> Records(uint32_t size, uint32_t k) {
+    std::vector<uint8_t> v;
+    uint32_t x = 0x9E3779B9u * (k + 1);
+    while (v.size() < size) {
+        x = x * 1664525 + 1013904223;
+        char line[64];
+        int  n = std::snprintf(line, sizeof line, "record %u of file %u: value %08x\n", uint32_t(v.size()), k, x);
+        v.insert(v.end(), line, line + n);
+    }
+    v.resize(size);
+    return v;
+}
+
+std::vector<uint8_t> Noise(uint32_t size, uint32_t seed) {
+    std::vector<uint8_t> v(size);
+    uint32_t x = seed;
+    for (auto& b : v) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+    return v;
+}
+
+struct PinnedCase {
+    const char*          name;
+    std::vector<uint8_t> input, reference;
+    uint32_t             size, crc;  // of CmpCompress's output
+};
+
+std::vector<PinnedCase> PinnedCases() {
+    std::vector<uint8_t> mixed = Noise(200000, 5), text = Records(200000, 2);
+    for (size_t k = 0; k < mixed.size(); ++k)
+        if ((k / 5000) % 2) mixed[k] = text[k];  // blocks of both kinds, and ends cut mid-match
+    std::vector<uint8_t> runs(70000, 'a');
+    for (size_t k = 0; k < runs.size(); ++k) runs[k] = uint8_t("abcab"[k % 5] + (k % 977 == 0));
+    std::vector<uint8_t> old = Records(100000, 3), edited = old;
+    edited.insert(edited.begin() + 5000, {'x', 'y'});
+    for (size_t k = 20000; k < 20100; ++k) edited[k] ^= 1;
+    return {{"records 256 KiB", Records(262144, 0), {}, 61728, 3550607223u},
+            {"records 4097", Records(4097, 7), {}, 1036, 3096105473u},
+            {"noise 256 KiB (stored raw)", Noise(262144, 1), {}, 262144, 967242487u},
+            {"noise and records", mixed, {}, 131476, 1787225564u},
+            {"runs", runs, {}, 332, 1168592100u},
+            {"edited copy against its reference", edited, old, 992, 4151342197u}};
+}
+
 }  // namespace
+
+TEST(CmpStoredStreams, TodaysStreamsAreUnchangedByteForByte) {
+    for (const PinnedCase& c : PinnedCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> packed(c.input.size());
+        uint32_t             size = 0;
+        const uint8_t*       ref  = c.reference.empty() ? nullptr : c.reference.data();
+        CmpCompress(packed.data(), &size, c.input.data(), uint32_t(c.input.size()), ref, uint32_t(c.reference.size()), 0);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(CrcCompute(0, packed.data(), size), c.crc);
+    }
+}
