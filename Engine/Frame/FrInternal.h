@@ -125,6 +125,8 @@ public:
         (*this)[count] = e;
         return ++count;
     }
+    // The first block (null while the stack is empty); it never moves.
+    FrameHandlerEntry* FirstBlock() const { return first_; }
     void Truncate(uint32_t n) { if (n < count) count = n; }
     void Destroy() {
         for (FrameHandlerEntry* b : blocks_) delete[] b;

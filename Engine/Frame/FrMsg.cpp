@@ -1,6 +1,7 @@
 // Frame messages: handler stacks, dispatch, passing a message on, the
 // procedure registry, notifications to the parent and the broadcast
 // registry.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,11 +54,44 @@ void EmptyRegistry() {
     for (uint32_t i = procs.count; i-- > 0;) FrameCallClass(procs.data[i], FRAME_MSG_LAST_FRAME_GONE, 0);
 }
 
+// Records are written and read one field at a time, each access of the
+// field's own size (volatile keeps the compiler from joining neighbouring
+// fields into one wider access): procedures read the fields one by one,
+// and a read right after the write takes the written value without waiting
+// only when both have the same size and address. A record written in 8-byte
+// words makes the read of every second field wait several cycles, on every
+// handler of a chain.
+template <class T>
+__attribute__((always_inline)) inline T ReadField(const T& field) {
+    return *static_cast<const volatile T*>(&field);
+}
+template <class T>
+__attribute__((always_inline)) inline void WriteField(T& field, T value) {
+    *static_cast<volatile T*>(&field) = value;
+}
+
+// Fills a record for a call of entry e.
+__attribute__((always_inline)) inline void FillRecord(FrameMsgRecord* rec, FrameId frame, uint32_t msg,
+                                                      FrameHandlerEntry* e, uint32_t style, uint32_t index) {
+    WriteField(rec->frame, frame);
+    WriteField(rec->msg, msg);
+    WriteField(rec->userData, &e->userData);
+    WriteField(rec->style, style);
+    WriteField(rec->flags, e->flags);
+    WriteField(rec->index, index);
+}
+
+// Calls entry e of frame f with a message; index field as given.
+__attribute__((always_inline)) inline uint32_t CallEntryAt(CFrame* f, FrameHandlerEntry* e, uint32_t recIndex,
+                                                           uint32_t msg, uintptr_t w, uintptr_t l) {
+    FrameMsgRecord rec;
+    FillRecord(&rec, f->messages.id, msg, e, f->style, recIndex);
+    return e->proc(&rec, w, l);
+}
+
 // Calls one entry with a message; index field as given.
 __attribute__((always_inline)) inline uint32_t CallEntry(CFrame* f, uint32_t index, uint32_t recIndex, uint32_t msg, uintptr_t w, uintptr_t l) {
-    FrameHandlerEntry* e = &f->messages.handlers[index];
-    FrameMsgRecord rec{f->messages.id, msg, &e->userData, f->style, e->flags, recIndex};
-    return e->proc(&rec, w, l);
+    return CallEntryAt(f, &f->messages.handlers[index], recIndex, msg, w, l);
 }
 
 // ---------------------------------------------------------------- broadcasts
@@ -138,6 +172,26 @@ void RemoveListener(CFrame* f, CListener* l) {
     PoolFree(&g_bc.listeners, l);
 }
 
+// The frame and message last passed on, kept so that passing a message
+// down a stack reaches the entry below with one test of the index. It is
+// set only for a live frame and a message that may be passed on, and
+// forgotten when that frame's stack changes size or its id is released, so
+// while it is set the frame is live, `first` is its first block and the
+// entries 1 to `below` have an entry below them in that block (`below` is
+// the stack's count less one, at most the block size). Empty, no index
+// passes.
+struct PassedOn {
+    FrameId            id = 0;
+    uint32_t           msg = 0;
+    uint32_t           below = 0;
+    FrameHandlerEntry* first = nullptr;
+};
+PassedOn g_passedOn;
+
+void ForgetPassedOnFrame(FrameId id) {
+    if (g_passedOn.id == id) g_passedOn = PassedOn{};
+}
+
 // The colours of FrameBaseProc by content layer, bytes in memory order.
 constexpr uint8_t kLayerColors[10][4] = {
     {0, 0, 0, 255},       {32, 32, 32, 255},    {128, 128, 128, 255}, {255, 255, 255, 255},
@@ -149,15 +203,28 @@ constexpr uint8_t kLayerColors[10][4] = {
 
 namespace IFrame {
 
+// A stack beyond its first block goes through the block table, on a path of
+// its own so that the common one saves no registers.
+__attribute__((noinline)) uint32_t FrDispatchBlocks(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
+    FrameHandlerStack& h = f->messages.handlers;
+    for (uint32_t i = h.count; i-- > 0;) {
+        const FrameHandlerEntry& e = h[i];
+        if (e.proc && (e.flags & FRAME_HANDLER_ACTIVE)) return CallEntry(f, i, i, msg, wparam, lparam);
+    }
+    return 0;
+}
+
 // The newest active entry gets the message. Inlined into the senders, so a
 // message costs one call before its first procedure.
 __attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint32_t msg, uintptr_t wparam,
                                                                 uintptr_t lparam) {
     ASSERT(msg != FRAME_MSG_CREATE && msg != FRAME_MSG_DESTROY);
-    FrameHandlerStack& h = f->messages.handlers;
+    const FrameHandlerStack& h = f->messages.handlers;
+    if (__builtin_expect(h.count > FrameHandlerStack::kBlock, 0)) return FrDispatchBlocks(f, msg, wparam, lparam);
+    FrameHandlerEntry* first = h.FirstBlock();
     for (uint32_t i = h.count; i-- > 0;) {
-        const FrameHandlerEntry& e = h[i];
-        if (e.proc && (e.flags & FRAME_HANDLER_ACTIVE)) return CallEntry(f, i, i, msg, wparam, lparam);
+        FrameHandlerEntry* e = first + i;
+        if (e->proc && (e->flags & FRAME_HANDLER_ACTIVE)) return CallEntryAt(f, e, i, msg, wparam, lparam);
     }
     return 0;
 }
@@ -233,6 +300,7 @@ void FrSendDestroyToHandlers(CFrame* f) {
 }
 
 void FrMessagesTearDown(CFrame* f) {
+    ForgetPassedOnFrame(f->messages.id);
     while (auto* l = static_cast<CListener*>(ListHead(&f->messages.subscriptions))) RemoveListener(f, l);
     FrIdRelease(f->messages.id);
     f->messages.handlers.Destroy();
@@ -277,14 +345,17 @@ __attribute__((noinline)) uint32_t CallNextPastRemoved(const FrameMsgRecord* rec
     for (uint32_t i = index; i-- > 0;) {
         FrameHandlerEntry* e = &h[i];
         if (!e->proc) continue;
-        FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, i};
+        FrameMsgRecord next;
+        FillRecord(&next, rec->frame, rec->msg, e, rec->style, i);
         return e->proc(&next, wparam, lparam);
     }
     return 0;
 }
-}  // namespace
 
-uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+// FrameCallNext for a frame or message other than the last passed on, or
+// when the entry right below is not in the first block or has no procedure.
+__attribute__((noinline)) uint32_t CallNextLookedUp(const FrameMsgRecord* rec, uintptr_t wparam,
+                                                    uintptr_t lparam) {
     if (rec->frame == 0) return 0;
     CFrame* f = FrameFromIdOrNull(rec->frame);
     if (!f) return 0;
@@ -292,16 +363,35 @@ uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
     FrameHandlerStack& h = f->messages.handlers;
     const uint32_t index = rec->index;
     ASSERT(index < h.count);
-    // The common case, the entry right below in the first block with a
-    // procedure, on a path of its own that needs no saved registers.
-    if (__builtin_expect(index - 1 < FrameHandlerStack::kBlock, 1)) {  // 1..kBlock: the first block
-        FrameHandlerEntry* e = &h[index - 1];
-        if (__builtin_expect(e->proc != nullptr, 1)) {
-            FrameMsgRecord next{rec->frame, rec->msg, &e->userData, rec->style, e->flags, index - 1};
-            return e->proc(&next, wparam, lparam);
+    g_passedOn = PassedOn{rec->frame, rec->msg, std::min(h.count - 1, FrameHandlerStack::kBlock), h.FirstBlock()};
+    return CallNextPastRemoved(rec, h, index, wparam, lparam);
+}
+}  // namespace
+
+// Aligned so that its common path lies in two 64-byte lines of code: one
+// line more costs every handler of a chain about a tenth of its time.
+__attribute__((aligned(64))) uint32_t FrameCallNext(const FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    // The common case: the frame and message last passed on (so the frame
+    // is live and the message may be passed on), the entry right below in
+    // the first block with a procedure, on a path of its own that needs no
+    // saved registers.
+    const PassedOn& p = g_passedOn;
+    const FrameId   frame = ReadField(rec->frame);
+    const uint32_t  msg = ReadField(rec->msg);
+    const uint32_t  index = ReadField(rec->index);
+    if (__builtin_expect(frame == p.id && msg == p.msg, 1)) {
+        if (__builtin_expect(index - 1 < p.below, 1)) {
+            FrameHandlerEntry* e = p.first + (index - 1);
+            if (__builtin_expect(e->proc != nullptr, 1)) {
+                FrameMsgRecord next;
+                FillRecord(&next, frame, msg, e, ReadField(rec->style), index - 1);
+                return e->proc(&next, wparam, lparam);
+            }
+        } else if (index == 0) {
+            return 0;  // the oldest entry has nothing below it
         }
     }
-    return CallNextPastRemoved(rec, h, index, wparam, lparam);
+    return CallNextLookedUp(rec, wparam, lparam);
 }
 
 void FrameSetHandler(FrameId frame, uint32_t index, FrameProc proc, uint32_t flags) {
@@ -325,6 +415,7 @@ void FrameSetHandler(FrameId frame, uint32_t index, FrameProc proc, uint32_t fla
 uint32_t FrameAddHandler(FrameId frame, FrameProc proc, uint32_t flags) {
     CFrame* f = FrameFromId(frame);
     ASSERT((flags & FRAME_HANDLER_ACTIVE) == 0);
+    ForgetPassedOnFrame(frame);
     const uint32_t index = f->messages.handlers.Add(FrameHandlerEntry{nullptr, 0, 0}) - 1;
     FrameSetHandler(frame, index, proc, flags);
     return index;
@@ -334,6 +425,7 @@ void FrameRemoveHandler(FrameId frame, uint32_t index) {
     CFrame* f = FrameFromId(frame);
     FrameHandlerStack& h = f->messages.handlers;
     ASSERT(h.count != 0 && index == h.count - 1);
+    ForgetPassedOnFrame(frame);
     h.Truncate(index);
 }
 

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "Tests/Engine/Frame/FrameHarness.h"
 
@@ -181,6 +183,87 @@ TEST_F(FrMsg, PassingOnStepsOverEntriesWithoutAProcedure) {
         EXPECT_EQ(g_passedIndices, want);
         FrameDestroy(f);
     }
+}
+
+std::vector<std::string> g_hops;
+std::function<void()>    g_midway;  // run by entry 2 of a 710 before it passes on
+uint32_t NoteHop(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg < FRAME_MSG_FIRST_USER) return 0;
+    g_hops.push_back(NameOf(r->frame) + " " + std::to_string(r->msg) + " " + std::to_string(r->index));
+    if (r->msg == 710 && r->index == 2 && g_midway) std::exchange(g_midway, nullptr)();
+    return FrameCallNext(r, w, l) + 1;
+}
+
+// Whatever a handler does before it passes a message on (a chain of another
+// frame, another message to its own frame, its stack growing and shrinking
+// above it), the message goes on to the entries below it in its own frame,
+// with its own message, and every entry counts once in the result.
+TEST_F(FrMsg, PassingOnGoesOnInItsOwnFrameAfterOtherMessagesMeanwhile) {
+    const FrameId f = Make("f", 0, -1);
+    const FrameId g = Make("g", 0, -1);
+    for (int i = 0; i < 5; ++i) FrameAddHandler(f, NoteHop, 0);
+    for (int i = 0; i < 3; ++i) FrameAddHandler(g, NoteHop, 0);
+    struct Row {
+        const char*              name;
+        std::function<void()>    midway;
+        std::vector<std::string> between;  // hops of the nested messages
+    };
+    const Row rows[] = {
+        {"nothing", nullptr, {}},
+        {"a chain of another frame", [&] { EXPECT_EQ(FrameSendMessage(g, 711, 0, 0), 3u); },
+         {"g 711 2", "g 711 1", "g 711 0"}},
+        {"another message to the same frame", [&] { EXPECT_EQ(FrameSendMessage(f, 712, 0, 0), 5u); },
+         {"f 712 4", "f 712 3", "f 712 2", "f 712 1", "f 712 0"}},
+        {"an entry added above and removed",
+         [&] {
+             EXPECT_EQ(FrameAddHandler(f, NoteHop, 0), 5u);
+             EXPECT_EQ(FrameSendMessage(f, 713, 0, 0), 6u);
+             FrameRemoveHandler(f, 5);
+         },
+         {"f 713 5", "f 713 4", "f 713 3", "f 713 2", "f 713 1", "f 713 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Twice: the second send starts with the first one's chain passed on.
+        for (int round = 0; round < 2; ++round) {
+            g_hops.clear();
+            g_midway = row.midway;
+            EXPECT_EQ(FrameSendMessage(f, 710, 0, 0), 5u);
+            std::vector<std::string> want{"f 710 4", "f 710 3", "f 710 2"};
+            want.insert(want.end(), row.between.begin(), row.between.end());
+            want.insert(want.end(), {"f 710 1", "f 710 0"});
+            EXPECT_EQ(g_hops, want);
+        }
+    }
+    // An entry that removed itself may not pass the message on, also right
+    // after it passed the same message on from where it stood.
+    const FrameId h = Make("h", 0, -1);
+    for (int i = 0; i < 3; ++i) FrameAddHandler(h, NoteHop, 0);
+    FrameAddHandler(h, [](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        if (r->msg != 720) return FrameCallNext(r, w, l);
+        FrameCallNext(r, w, l);
+        FrameRemoveHandler(r->frame, r->index);
+        return FrameCallNext(r, w, l);
+    }, 0);
+    EXPECT_DEATH(FrameSendMessage(h, 720, 0, 0), "Assertion: index < h\\.count");
+    // An entry that destroyed its frame gets 0 from passing the message on,
+    // also right after it passed the same message on, and nothing below it
+    // hears of the message again.
+    const FrameId k = Make("k", 0, -1);
+    for (int i = 0; i < 3; ++i) FrameAddHandler(k, NoteHop, 0);
+    static uint32_t again;
+    again = 7;
+    FrameAddHandler(k, [](FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+        if (r->msg != 730) return 0u;  // nothing else passes through the stack
+        const uint32_t below = FrameCallNext(r, w, l);
+        FrameDestroy(r->frame);
+        again = FrameCallNext(r, w, l);
+        return below;
+    }, 0);
+    g_hops.clear();
+    EXPECT_EQ(FrameSendMessage(k, 730, 0, 0), 3u);
+    EXPECT_EQ(again, 0u);
+    EXPECT_EQ(g_hops, (std::vector<std::string>{"k 730 2", "k 730 1", "k 730 0"}));
 }
 
 TEST_F(FrMsg, CallNextAcrossADestroyReturnsZero) {
