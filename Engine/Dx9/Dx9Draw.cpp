@@ -343,6 +343,25 @@ inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
 }
 Dx9DrawCounters       g_last;
 
+// The geometry of a geoset draw whose index and vertex blocks are both
+// cached and live (the usual case, taken here without a call), as the
+// buffer side answers it; false sends the draw to the full look-up.
+inline bool CachedGeoset(const Dx9Device* d, const DdiCmdDraw* r, Dx9Geometry* out) {
+    const uint32_t ixId = r->geometryId, vxId = r->vertexDataId;
+    if ((r->materialFlags & 0xE0000) || ixId >= d->indexTable.size() || vxId >= d->vertexTable.size()) return false;
+    const Dx9VertexEntry& ve = d->vertexTable[vxId];
+    const Dx9IndexEntry& ie = d->indexTable[ixId];
+    if (!ve.block || !ve.block->page || !ie.block || !ie.block->page) return false;
+    ASSERT_AT(ve.block->vertex && !ie.block->vertex, kSrc, 340);
+    out->vertices = ve.block;
+    out->fvf = ve.fvf;
+    out->cpuSkinned = ve.cpuSkinned;
+    out->indices = ie.block;
+    out->indexCount = ie.count;
+    out->vertexCount = ve.block->count;
+    return true;
+}
+
 // The switches as one word: compared as single bytes, the compiler joins
 // them into a wider load of bytes just stored, which stalls.
 inline uint32_t Switches(const Dx9DrawPassInput& a) {
@@ -732,13 +751,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
             }
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                // One depth row per transform of the part: a skinned vertex
-                // is measured with the row of its own matrix index.
-                const Plane* depthRows = nullptr;
-                if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
-                    depthRows = reinterpret_cast<const Plane*>(
-                        cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
-                if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo)) it.geo.vertices = nullptr;
+                if (!CachedGeoset(d, it.draw, &it.geo)) {
+                    // One depth row per transform of the part: a skinned
+                    // vertex is measured with the row of its own matrix index.
+                    const Plane* depthRows = nullptr;
+                    if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
+                        depthRows = reinterpret_cast<const Plane*>(
+                            cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
+                    if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo))
+                        it.geo.vertices = nullptr;
+                }
             } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
                 it.geo.vertices = nullptr;
             }
@@ -790,6 +812,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
     const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
+    // The vertex and index pages of the last indexed draw, bound by it (no
+    // other binding is made during the walk).
+    const Dx9Page* drawPages[2] = {nullptr, nullptr};
+    uint32_t drawStride = 0;
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
@@ -962,9 +988,21 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
                 UploadItemTransforms(d, cb, c, it, regs, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
-                // g. Buffers and the draw.
+                // g. Buffers and the draw. The pages and stride of the draw
+                // before bound again change nothing: their buffers are in
+                // place and they stay the two most recently used pages.
                 uint32_t firstVertex = 0, firstIndex = 0;
-                Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+                const Dx9Block* vb = it.geo.vertices;
+                const Dx9Block* ib = it.geo.indices;
+                if (ib && vb->page == drawPages[0] && ib->page == drawPages[1] && vb->elemSize == drawStride) {
+                    firstVertex = vb->first;
+                    firstIndex = ib->first;
+                } else {
+                    Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+                    drawPages[0] = vb->page;
+                    drawPages[1] = ib ? ib->page : nullptr;
+                    drawStride = vb->elemSize;
+                }
                 HRESULT hr;
                 if (it.geo.indices) {
                     hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount,
