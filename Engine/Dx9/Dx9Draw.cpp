@@ -738,7 +738,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
-            if (g_items.size() && g_items.back().program->programId != program->programId)
+            // A run ends where the program id changes: the same program
+            // record as the item before has the same id.
+            if (g_items.size() && g_items.back().program != program &&
+                g_items.back().program->programId != program->programId)
                 g_runEnds.push_back(uint32_t(g_items.size()));
             Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
