@@ -286,14 +286,21 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
 
 namespace {
 
-// What the item before left in place within one pass: its lights and its
-// vertex shader binding.
+// The lights of the item before, for the whole batch: they depend on the
+// device's light slots, which no draw changes, and on these inputs only.
+struct LightMemo {
+    bool valid = false, lit = false, noDir = false, diffuse = false;
+    uint32_t mask = 0;
+    Dx9DrawLights lights;
+};
+
+// What the item before left in place within one pass: its vertex shader
+// binding.
 struct ItemMemo {
-    bool lightsValid = false, vsValid = false, lit = false, noDir = false;
-    uint32_t mask = 0, fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
+    bool vsValid = false;
+    uint32_t fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
     const void* consts = nullptr;
     const void* vs = nullptr;
-    Dx9DrawLights lights;
     // The colour in the bound shader's model colour register.
     bool colorValid = false;
     uint32_t color = 0;
@@ -800,6 +807,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t regs[Dx9ConstantCount];
     Dx9PassOutputs po;
     ItemMemo memo;
+    LightMemo lightMemo;
     // World products of an earlier batch are not reused: the engine's
     // matrices change between batches.
     if (++c->batch == 0) {
@@ -894,17 +902,19 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // b. Lights.
                 const bool lit = prog->programFlags & 0x80000;
                 const bool noDir = r->materialFlags & 0x1000;
+                const bool diffuse = it.geo.fvf & D3DFVF_DIFFUSE;
                 bool lightsChanged = false;
-                if (!memo.lightsValid || memo.mask != r->lightMask || memo.lit != lit || memo.noDir != noDir ||
-                    (memo.fvf & D3DFVF_DIFFUSE) != (it.geo.fvf & D3DFVF_DIFFUSE)) {
-                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &memo.lights);
+                if (!lightMemo.valid || lightMemo.mask != r->lightMask || lightMemo.lit != lit ||
+                    lightMemo.noDir != noDir || lightMemo.diffuse != diffuse) {
+                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &lightMemo.lights);
                     lightsChanged = true;
-                    memo.lightsValid = true;
-                    memo.mask = r->lightMask;
-                    memo.lit = lit;
-                    memo.noDir = noDir;
+                    lightMemo.valid = true;
+                    lightMemo.mask = r->lightMask;
+                    lightMemo.lit = lit;
+                    lightMemo.noDir = noDir;
+                    lightMemo.diffuse = diffuse;
                 }
-                const Dx9DrawLights& lights = memo.lights;
+                const Dx9DrawLights& lights = lightMemo.lights;
                 const bool withLights = lit && !(it.geo.fvf & D3DFVF_DIFFUSE);
                 // c. Vertex shader and its named constants: the same key as
                 // the item before, with its shader still bound, binds nothing.
