@@ -286,14 +286,21 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
 
 namespace {
 
-// What the item before left in place within one pass: its lights and its
-// vertex shader binding.
+// The lights of the item before, for the whole batch: they depend on the
+// device's light slots, which no draw changes, and on these inputs only.
+struct LightMemo {
+    bool valid = false, lit = false, noDir = false, diffuse = false;
+    uint32_t mask = 0;
+    Dx9DrawLights lights;
+};
+
+// What the item before left in place within one pass: its vertex shader
+// binding.
 struct ItemMemo {
-    bool lightsValid = false, vsValid = false, lit = false, noDir = false;
-    uint32_t mask = 0, fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
+    bool vsValid = false;
+    uint32_t fvf = 0xFFFFFFFF, flags = 0, dir = 0, pt = 0, constCount = 0;
     const void* consts = nullptr;
     const void* vs = nullptr;
-    Dx9DrawLights lights;
     // The colour in the bound shader's model colour register.
     bool colorValid = false;
     uint32_t color = 0;
@@ -342,6 +349,25 @@ inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
                   kStateBytes) == 0;
 }
 Dx9DrawCounters       g_last;
+
+// The geometry of a geoset draw whose index and vertex blocks are both
+// cached and live (the usual case, taken here without a call), as the
+// buffer side answers it; false sends the draw to the full look-up.
+inline bool CachedGeoset(const Dx9Device* d, const DdiCmdDraw* r, Dx9Geometry* out) {
+    const uint32_t ixId = r->geometryId, vxId = r->vertexDataId;
+    if ((r->materialFlags & 0xE0000) || ixId >= d->indexTable.size() || vxId >= d->vertexTable.size()) return false;
+    const Dx9VertexEntry& ve = d->vertexTable[vxId];
+    const Dx9IndexEntry& ie = d->indexTable[ixId];
+    if (!ve.block || !ve.block->page || !ie.block || !ie.block->page) return false;
+    ASSERT_AT(ve.block->vertex && !ie.block->vertex, kSrc, 340);
+    out->vertices = ve.block;
+    out->fvf = ve.fvf;
+    out->cpuSkinned = ve.cpuSkinned;
+    out->indices = ie.block;
+    out->indexCount = ie.count;
+    out->vertexCount = ve.block->count;
+    return true;
+}
 
 // The switches as one word: compared as single bytes, the compiler joins
 // them into a wider load of bytes just stored, which stalls.
@@ -719,7 +745,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
-            if (g_items.size() && g_items.back().program->programId != program->programId)
+            // A run ends where the program id changes: the same program
+            // record as the item before has the same id.
+            if (g_items.size() && g_items.back().program != program &&
+                g_items.back().program->programId != program->programId)
                 g_runEnds.push_back(uint32_t(g_items.size()));
             Item& it = g_items.emplace_back();
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
@@ -732,13 +761,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
             }
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                // One depth row per transform of the part: a skinned vertex
-                // is measured with the row of its own matrix index.
-                const Plane* depthRows = nullptr;
-                if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
-                    depthRows = reinterpret_cast<const Plane*>(
-                        cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
-                if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo)) it.geo.vertices = nullptr;
+                if (!CachedGeoset(d, it.draw, &it.geo)) {
+                    // One depth row per transform of the part: a skinned
+                    // vertex is measured with the row of its own matrix index.
+                    const Plane* depthRows = nullptr;
+                    if ((it.draw->materialFlags & 0xE0000) && cb->TransGetDepthRows)
+                        depthRows = reinterpret_cast<const Plane*>(
+                            cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
+                    if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo))
+                        it.geo.vertices = nullptr;
+                }
             } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
                 it.geo.vertices = nullptr;
             }
@@ -775,6 +807,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint32_t regs[Dx9ConstantCount];
     Dx9PassOutputs po;
     ItemMemo memo;
+    LightMemo lightMemo;
     // World products of an earlier batch are not reused: the engine's
     // matrices change between batches.
     if (++c->batch == 0) {
@@ -790,6 +823,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
     const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
+    // The vertex and index pages of the last indexed draw, bound by it (no
+    // other binding is made during the walk).
+    const Dx9Page* drawPages[2] = {nullptr, nullptr};
+    uint32_t drawStride = 0;
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
@@ -865,17 +902,19 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // b. Lights.
                 const bool lit = prog->programFlags & 0x80000;
                 const bool noDir = r->materialFlags & 0x1000;
+                const bool diffuse = it.geo.fvf & D3DFVF_DIFFUSE;
                 bool lightsChanged = false;
-                if (!memo.lightsValid || memo.mask != r->lightMask || memo.lit != lit || memo.noDir != noDir ||
-                    (memo.fvf & D3DFVF_DIFFUSE) != (it.geo.fvf & D3DFVF_DIFFUSE)) {
-                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &memo.lights);
+                if (!lightMemo.valid || lightMemo.mask != r->lightMask || lightMemo.lit != lit ||
+                    lightMemo.noDir != noDir || lightMemo.diffuse != diffuse) {
+                    Dx9DrawCollectLights(d->lights, r->lightMask, lit, it.geo.fvf, noDir, &lightMemo.lights);
                     lightsChanged = true;
-                    memo.lightsValid = true;
-                    memo.mask = r->lightMask;
-                    memo.lit = lit;
-                    memo.noDir = noDir;
+                    lightMemo.valid = true;
+                    lightMemo.mask = r->lightMask;
+                    lightMemo.lit = lit;
+                    lightMemo.noDir = noDir;
+                    lightMemo.diffuse = diffuse;
                 }
-                const Dx9DrawLights& lights = memo.lights;
+                const Dx9DrawLights& lights = lightMemo.lights;
                 const bool withLights = lit && !(it.geo.fvf & D3DFVF_DIFFUSE);
                 // c. Vertex shader and its named constants: the same key as
                 // the item before, with its shader still bound, binds nothing.
@@ -962,9 +1001,21 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
                 UploadItemTransforms(d, cb, c, it, regs, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
-                // g. Buffers and the draw.
+                // g. Buffers and the draw. The pages and stride of the draw
+                // before bound again change nothing: their buffers are in
+                // place and they stay the two most recently used pages.
                 uint32_t firstVertex = 0, firstIndex = 0;
-                Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+                const Dx9Block* vb = it.geo.vertices;
+                const Dx9Block* ib = it.geo.indices;
+                if (ib && vb->page == drawPages[0] && ib->page == drawPages[1] && vb->elemSize == drawStride) {
+                    firstVertex = vb->first;
+                    firstIndex = ib->first;
+                } else {
+                    Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+                    drawPages[0] = vb->page;
+                    drawPages[1] = ib ? ib->page : nullptr;
+                    drawStride = vb->elemSize;
+                }
                 HRESULT hr;
                 if (it.geo.indices) {
                     hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount,

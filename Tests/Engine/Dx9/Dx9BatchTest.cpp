@@ -2,7 +2,8 @@
 // scripted batch record by record, passes, fog per draw, light lists beyond
 // what a shader takes, a driver's internal error, and fogged passes across a
 // device loss, texture transforms and bump matrices of the items' models,
-// pixel constants of precompiled programs item by item.
+// pixel constants of precompiled programs item by item, the lights of an item
+// after one whose vertex shader could not be made.
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 #include <algorithm>
@@ -330,6 +331,33 @@ TEST_F(Dx9BatchTest, ItemsWithMoreLightsOfAKindThanAShaderTakesAreDrawnWithSeven
         EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 1u) << std::hex << c.mask;
         EXPECT_EQ(log.Count("7 of each are drawn"), c.capped ? 1u : 0u) << std::hex << c.mask;
     }
+}
+
+// An item whose vertex shader cannot be made is skipped; the lights of the
+// next item are its own, not those collected for the skipped one (a coloured
+// item gets none).
+TEST_F(Dx9BatchTest, AnItemAfterOneWithoutAVertexShaderIsDrawnWithItsOwnLights) {
+    constexpr uint32_t kColoured = FvfPosition | FvfColor | FvfTexSet;
+    scene.forms[20] = {3, kColoured};
+    Light(0, 0);
+    Batch warm;
+    warm.Program(2, 0x80000).Textures(40).Geoset(1, 10, 5, 0, 1, 0x1);
+    ASSERT_EQ(Run(warm), 0u);
+    // Groups of one item each keep the order: plain, coloured, plain. Only
+    // the coloured item needs a new shader, and every one is refused.
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    b.Geoset(1, 10, 5, 0, 1, 0x1).Geoset(1, 20, 5, 0, 2, 0x1).Geoset(1, 10, 5, 0, 3, 0x1);
+    GfxFaultFail(GfxMethod::CreateVertexShader, E_FAIL, 1, 1000);
+    LogCapture log;
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    EXPECT_EQ(Dx9DrawLastBatch().items, 3u);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 2u);
+    EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 2u);
+    // The last item finds the first one's shader bound: it is set once, and
+    // unset at the end of the batch.
+    EXPECT_EQ(Count(GfxMethod::SetVertexShader, from), 2u);
 }
 
 TEST_F(Dx9BatchTest, AFoggedPassAfterADeviceLossSendsItsFogColourAgain) {
