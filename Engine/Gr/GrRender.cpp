@@ -36,6 +36,7 @@ struct State {
     bool resetAll = false;
     Array<GrModelPart*> scratch{64};
     Array<GrModelPart*> order{256};
+    Array<GrModel*> models{256};  // of the render being made
     Array<PartDraw> drawInfo{256};  // of the batch being written
     uint64_t sortNs = 0;
     State() {
@@ -259,8 +260,15 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     GrPerfCounters[0] += 1;
     GrPerfCounters[8] += count;
     for (auto& q : s.queues) q.count = 0;
+    // The models are looked up in a loop of their own: the lookups do not
+    // wait on each other, so their memory reads overlap instead of each
+    // stalling the enqueue of the model before.
+    s.models.count = 0;
+    ArrayReserve(&s.models, count);
+    for (uint32_t i = 0; i < count; ++i) s.models.data[i] = GrModelFromHandle(models[i]);
+    s.models.count = count;
     for (uint32_t i = 0; i < count; ++i)
-        GrModelEnqueue(d->id, GrModelFromHandle(models[i]), d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
+        GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
 
     if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
         ResetDepths(&s.programDepth, &s.programTouched, s.resetAll);
