@@ -39,13 +39,18 @@ Progress* Get(const FrameMsgRecord* rec) {
 bool Captioned(FrameId frame) { return FrameTestStyle(frame, CTL_PROGRESS_PERCENT | CTL_PROGRESS_FRACTION) != 0; }
 
 void Redraw(FrameId frame, uint32_t bits) { FrameSendMessage(frame, CTL_PROGRESS_MSG_REDRAW, bits, 0); }
-// After a value or maximum change: the bar, and the text when it is a caption.
-void RedrawValue(FrameId frame) { Redraw(frame, Captioned(frame) ? kRedrawBar | kRedrawText : kRedrawBar); }
+// After a value or maximum change: the bar, and the text when it is a caption,
+// told the new value and maximum.
+void RedrawValue(const Progress* p) {
+    const CtlProgressValues values{p->value, p->maximum};
+    FrameSendMessage(p->frame, CTL_PROGRESS_MSG_REDRAW, Captioned(p->frame) ? kRedrawBar | kRedrawText : kRedrawBar,
+                     reinterpret_cast<uintptr_t>(&values));
+}
 
 void SetValue(Progress* p, uint32_t v) {
     if (v == p->value) return;
     p->value = v;
-    RedrawValue(p->frame);
+    RedrawValue(p);
 }
 
 void Caption(Progress* p) {
@@ -87,7 +92,7 @@ void Animate(Progress* p, float dt) {
         const uint32_t v = p->rate > 0 ? p->value + std::min(p->maximum - p->value, steps)
                                        : p->value - std::min(p->value, steps);
         p->value = v;
-        RedrawValue(p->frame);
+        RedrawValue(p);
         if (p->value != 0 && p->value != p->maximum) return;
     }
     p->rate = 0;
@@ -164,8 +169,7 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         return 0;
     }
     case FRAME_MSG_TEXT_STYLE:
-        Get(rec);
-        RedrawValue(rec->frame);
+        RedrawValue(Get(rec));
         Redraw(rec->frame, kRedrawText);
         FrameUpdateLayout(rec->frame);
         break;
@@ -209,7 +213,7 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         Progress* p = Get(rec);
         if (uint32_t(wparam) != p->maximum) {
             p->maximum = uint32_t(wparam);
-            RedrawValue(rec->frame);
+            RedrawValue(p);
         }
         return 0;
     }

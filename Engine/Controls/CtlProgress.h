@@ -23,7 +23,8 @@ constexpr uint32_t CTL_PROGRESS_MSG_SET_PERCENT = 75;  // wParam percent of the 
 constexpr uint32_t CTL_PROGRESS_MSG_SET_LABEL = 76;    // wParam encoded text or null
 constexpr uint32_t CTL_PROGRESS_MSG_TEXT_DRAW = 77;    // wParam FrameTextDrawRecord*
 constexpr uint32_t CTL_PROGRESS_MSG_PAINT = 78;        // wParam CtlProgressPaint*
-constexpr uint32_t CTL_PROGRESS_MSG_REDRAW = 79;       // wParam bits: 1|2 the bar, 4 the text
+constexpr uint32_t CTL_PROGRESS_MSG_REDRAW = 79;       // wParam bits: 1|2 the bar, 4 the text;
+                                                       // lParam const CtlProgressValues* or 0
 
 constexpr uint32_t CTL_PROGRESS_ELEM_BAR = 1;  // the paint element of the filled part
 constexpr uint32_t CTL_PROGRESS_NOTIFY_FILLED = 6;
@@ -33,6 +34,13 @@ struct CtlProgressPaint {
     FrameContentRecord content;
     uint32_t           value, maximum;
     const char16_t*    text;  // null when there is none
+};
+
+// User message 79 as the bar sends it after a value or maximum change: the
+// new value and maximum, so a handler above need not ask for them. Other
+// senders pass no record; a handler then asks with messages 70 and 71.
+struct CtlProgressValues {
+    uint32_t value, maximum;
 };
 
 uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

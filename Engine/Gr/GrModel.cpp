@@ -40,16 +40,38 @@ std::vector<GrCombinerPart> Layout(const GrModel* m) {
     return v;
 }
 
+// True when a clean combine would give what the last full one gave: each
+// dynamic source still has the bounds the combiner copied from it.
+bool SourcesUnchanged(const GrCombiner& c) {
+    for (const GrCombinerSource& s : c.boundsSources)
+        if (memcmp(&c.slotBounds.data[s.slot], &s.geometry->bounds, sizeof(GrBounds)) != 0) return false;
+    return true;
+}
+
 void Combine(GrModel* m) {
-    const std::vector<GrCombinerPart> l = Layout(m);
+    // Runs every enqueue of a model with dynamic geometry, which mostly
+    // keeps its bounds from frame to frame: nothing to do then. Otherwise
+    // the layout (read only when the combiner is dirty) and the bounds
+    // block are scratch reused from run to run, so a frame allocates
+    // nothing here.
+    const bool dirty = m->combiner.dirty != 0;
+    if (!dirty && m->combined && SourcesUnchanged(m->combiner)) return;
+    thread_local std::vector<GrCombinerPart> l;
+    thread_local std::vector<GrBounds>       b;
+    const uint32_t n = m->parts.count;
+    l.clear();
+    if (m->combiner.dirty)
+        for (const GrModelPart* p : m->parts) l.push_back(Describe(p));
     // The part bounds live in the part records: run into a block, then copy.
-    std::vector<GrBounds> b(l.size());
-    for (uint32_t i = 0; i < m->parts.count; ++i) b[i] = m->parts.data[i]->bounds;
-    GrCombinerRun(&m->combiner, uint32_t(l.size()), l.data(), m->tag, b.data(), sizeof(GrBounds));
-    for (uint32_t i = 0; i < m->parts.count; ++i) m->parts.data[i]->bounds = b[i];
+    b.resize(n);
+    for (uint32_t i = 0; i < n; ++i) b[i] = m->parts.data[i]->bounds;
+    GrCombinerRun(&m->combiner, n, l.data(), m->tag, b.data(), sizeof(GrBounds));
+    for (uint32_t i = 0; i < n; ++i) m->parts.data[i]->bounds = b[i];
+    m->combined = !dirty;
 }
 
 void Rebuild(GrModel* m) {
+    m->combined = false;
     const std::vector<GrCombinerPart> l = Layout(m);
     GrCombinerBuild(&m->combiner, uint32_t(l.size()), l.data());
 }

@@ -95,6 +95,10 @@ public:
     uint32_t   queueCount = 0;
     Array<GrModelPart*> parts{4};
     Array<GrTransMatrix> texTransforms{4};
+    // The last combine was a full one (not dirty on entry): the part bounds
+    // and slot spheres are what a combine gives while the combiner stays
+    // clean and the dynamic geometry keeps the bounds it then read.
+    bool       combined = false;
 };
 
 HGrModel GrModelCreate(uint32_t n, const Handle* geometry, const HGrMaterial* materials, const int32_t* visible,

@@ -23,6 +23,15 @@ struct PartDraw {
     uint32_t program, programFlags, textureSet, materialFlags;
 };
 
+// What the back-to-front and by-ids comparators read of a part, copied
+// out so that a sort reads one compact array rather than two part records
+// (each apart in memory) per comparison.
+struct SortKey {
+    float        depth;
+    uint32_t     program, textureSet, view;
+    GrModelPart* part;
+};
+
 struct State {
     GrRenderQueueArray queues[17];
     Array<float> programDepth{64};
@@ -35,7 +44,9 @@ struct State {
     Array<uint32_t> textureTouched{64};
     bool resetAll = false;
     Array<GrModelPart*> scratch{64};
+    Array<SortKey> keys{256}, keyScratch{256};  // of the queue being sorted
     Array<GrModelPart*> order{256};
+    Array<GrModel*> models{256};  // of the render being made
     Array<PartDraw> drawInfo{256};  // of the batch being written
     uint64_t sortNs = 0;
     State() {
@@ -80,17 +91,17 @@ float Dt(const GrModelPart* p) { return S().textureDepth.data[p->textureSetId]; 
 
 int32_t Diff(uint32_t a, uint32_t b) { return int32_t(a - b); }
 
-// Stable merge sort on part references with a reused scratch buffer: no
-// allocation once the largest queue has been seen.
-template <class After>
-void MergeSort(GrModelPart** a, uint32_t n, After after) {
+// Stable merge sort with a reused scratch buffer: no allocation once the
+// largest queue has been seen.
+template <class T, class After>
+void MergeSort(T* a, uint32_t n, After after, Array<T>& tmp) {
     if (n < 2) return;
     // Insertion sort for short runs.
     constexpr uint32_t kRun = 8;
     for (uint32_t lo = 0; lo < n; lo += kRun) {
         const uint32_t hi = lo + kRun < n ? lo + kRun : n;
         for (uint32_t i = lo + 1; i < hi; ++i) {
-            GrModelPart* x = a[i];
+            T x = a[i];
             uint32_t j = i;
             while (j > lo && after(a[j - 1], x) >= 1) {
                 a[j] = a[j - 1];
@@ -99,10 +110,9 @@ void MergeSort(GrModelPart** a, uint32_t n, After after) {
             a[j] = x;
         }
     }
-    Array<GrModelPart*>& tmp = S().scratch;
     if (tmp.capacity < n) ArrayReserve(&tmp, n);
-    GrModelPart** src = a;
-    GrModelPart** dst = tmp.data;
+    T* src = a;
+    T* dst = tmp.data;
     for (uint32_t width = kRun; width < n; width *= 2) {
         for (uint32_t lo = 0; lo < n; lo += 2 * width) {
             const uint32_t mid = lo + width < n ? lo + width : n;
@@ -112,11 +122,31 @@ void MergeSort(GrModelPart** a, uint32_t n, After after) {
             while (i < mid) dst[k++] = src[i++];
             while (j < hi) dst[k++] = src[j++];
         }
-        GrModelPart** t = src;
+        T* t = src;
         src = dst;
         dst = t;
     }
-    if (src != a) memcpy(a, src, n * sizeof(GrModelPart*));
+    if (src != a) memcpy(a, src, n * sizeof(T));
+}
+
+int32_t KeysByIds(const SortKey& a, const SortKey& b) {
+    if (const int32_t d = Diff(a.program, b.program)) return d;
+    if (const int32_t d = Diff(a.textureSet, b.textureSet)) return d;
+    return Diff(a.view, b.view);
+}
+
+// The parts sorted through their keys, in the order the part comparator
+// of the same kind gives (the same merge on the same answers).
+template <class After>
+void SortByKeys(GrModelPart** parts, uint32_t n, After after) {
+    State& s = S();
+    ArrayReserve(&s.keys, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const GrModelPart* p = parts[i];
+        s.keys.data[i] = {p->sortDepth, p->stageProgramId, p->textureSetId, uint32_t(p->viewId), parts[i]};
+    }
+    MergeSort(s.keys.data, n, after, s.keyScratch);
+    for (uint32_t i = 0; i < n; ++i) parts[i] = s.keys.data[i].part;
 }
 
 }  // namespace
@@ -153,9 +183,15 @@ int32_t GrRenderCompareBackToFront(const GrModelPart* a, const GrModelPart* b) {
 
 void GrRenderSort(GrModelPart** parts, uint32_t n, uint32_t kind) {
     switch (kind) {
-        case 1: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareNearGroups(x, y); }); break;
-        case 2: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareBackToFront(x, y); }); break;
-        case 3: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareByIds(x, y); }); break;
+        case 1: MergeSort(parts, n, [](const GrModelPart* x, const GrModelPart* y) { return GrRenderCompareNearGroups(x, y); }, S().scratch); break;
+        case 2:
+            // As GrRenderCompareBackToFront.
+            SortByKeys(parts, n, [](const SortKey& x, const SortKey& y) {
+                if (x.depth != y.depth) return x.depth < y.depth ? 1 : 0;
+                return KeysByIds(x, y);
+            });
+            break;
+        case 3: SortByKeys(parts, n, [](const SortKey& x, const SortKey& y) { return KeysByIds(x, y); }); break;
         default: EdAssertFail("comparator kind 1, 2 or 3", kSrc, 124);
     }
 }
@@ -259,8 +295,15 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     GrPerfCounters[0] += 1;
     GrPerfCounters[8] += count;
     for (auto& q : s.queues) q.count = 0;
+    // The models are looked up in a loop of their own: the lookups do not
+    // wait on each other, so their memory reads overlap instead of each
+    // stalling the enqueue of the model before.
+    s.models.count = 0;
+    ArrayReserve(&s.models, count);
+    for (uint32_t i = 0; i < count; ++i) s.models.data[i] = GrModelFromHandle(models[i]);
+    s.models.count = count;
     for (uint32_t i = 0; i < count; ++i)
-        GrModelEnqueue(d->id, GrModelFromHandle(models[i]), d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
+        GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
 
     if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
         ResetDepths(&s.programDepth, &s.programTouched, s.resetAll);

@@ -243,14 +243,18 @@ void Paint(Meter* m, const CtlProgressPaint& p) {
 
 // A new value or maximum: the kept textured fill takes it in place, and the
 // second layer is painted again only when it shows something (the second
-// value's fill or a fade, which follow the value). Returns the layers that
-// still need painting.
-uint32_t InPlace(Meter* m, uint32_t mask) {
+// value's fill or a fade, which follow the value). `values` is what the
+// engine bar sent with the redraw (asked for when it sent none). Returns the
+// layers that still need painting.
+uint32_t InPlace(Meter* m, uint32_t mask, const CtlProgressValues* values) {
     if (m->cell == UI_PROGRESS_CELL_PLAIN) return mask;
-    uint32_t value = 0, maximum = 0;
-    FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&value));
-    FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&maximum));
-    if (!UiProgressKeptFillSetValue(m->fill, float(value), float(maximum))) return mask;
+    CtlProgressValues asked{0, 0};
+    if (!values) {
+        FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&asked.value));
+        FrameSendMessage(m->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&asked.maximum));
+        values = &asked;
+    }
+    if (!UiProgressKeptFillSetValue(m->fill, float(values->value), float(values->maximum))) return mask;
     mask &= ~kMaskFill;
     if (m->second < 0 && m->fadeLeft <= 0 && !m->fadeModel) mask &= ~kMaskSecond;
     return mask;
@@ -365,7 +369,7 @@ uint32_t UiCtlMeterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
     case CTL_PROGRESS_MSG_PAINT: Paint(Get(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
     case UI_METER_MSG_REDRAW: {
         uint32_t mask = (wparam & 2) ? (kMaskFill | kMaskSecond) : (wparam & 1) ? kMaskFill : 0;
-        if (mask & kMaskFill) mask = InPlace(Get(rec), mask);
+        if (mask & kMaskFill) mask = InPlace(Get(rec), mask, reinterpret_cast<const CtlProgressValues*>(lparam));
         mask |= std::min<uint32_t>(uint32_t((wparam >> 2) << 8), 0x1FF) & ~0xFFu;
         if (mask) FrameInvalidateLayers(rec->frame, mask);
         return 0;

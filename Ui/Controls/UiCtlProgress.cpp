@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -85,6 +86,12 @@ uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
     Vertex         v[12];
     uint16_t       idx[18];
     const uint32_t n = FillGeometry(kept.colour, value, maximum, kept.rect, kept.vertical, v, idx);
+    // The strip edges are whole pixels: most new values move none of them,
+    // and the geometry already holds what would be written.
+    static_assert(sizeof v == sizeof kept.vertices);
+    if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, 4 * n * sizeof(Vertex)) == 0) return n;
+    std::memcpy(kept.vertices, v, 4 * n * sizeof(Vertex));
+    kept.written = true;
     auto*          out = static_cast<Vertex*>(GrDynasetLockVertices(kept.geometry, 4 * n));
     std::copy(v, v + 4 * n, out);
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};

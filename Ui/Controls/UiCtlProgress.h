@@ -66,6 +66,8 @@ struct UiProgressKeptFill {
     bool          vertical = false;
     bool          shown = false;       // added to the content layer at the last paint
     uint32_t      strips = 0;          // the strips its indices were written for
+    bool          written = false;     // its vertices hold `vertices` (x, y, z, u, v each)
+    float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
 };
 // The fill of UiProgressTexturedFill painted through the kept model (made
 // on the first paint, or again when the colour's material changed) and

@@ -246,14 +246,18 @@ void BarPulse(Bar* b, uint32_t mode) {
 }
 
 // A new value or maximum: the kept textured fill takes it in place, and the
-// flash layer is painted again only while a flash shows. Returns the layers
-// that still need painting.
-uint32_t BarInPlace(Bar* b, uint32_t mask) {
+// flash layer is painted again only while a flash shows. `values` is what
+// the engine bar sent with the redraw (asked for when it sent none). Returns
+// the layers that still need painting.
+uint32_t BarInPlace(Bar* b, uint32_t mask, const CtlProgressValues* values) {
     if (b->colour == kBarNone) return mask;
-    uint32_t value = 0, maximum = 0;
-    FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&value));
-    FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&maximum));
-    if (!UiProgressKeptFillSetValue(b->fill, float(value), float(maximum))) return mask;
+    CtlProgressValues asked{0, 0};
+    if (!values) {
+        FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_VALUE, 0, reinterpret_cast<uintptr_t>(&asked.value));
+        FrameSendMessage(b->frame, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, reinterpret_cast<uintptr_t>(&asked.maximum));
+        values = &asked;
+    }
+    if (!UiProgressKeptFillSetValue(b->fill, float(values->value), float(values->maximum))) return mask;
     mask &= ~kMaskFill;
     if (b->flashLeft <= 0 && !b->flash) mask &= ~kMaskSecond;
     return mask;
@@ -463,7 +467,9 @@ uint32_t UiCtlProgressBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         break;
     case CTL_PROGRESS_MSG_PAINT: BarPaint(Ctl<Bar>(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
     case CTL_PROGRESS_MSG_REDRAW: {
-        uint32_t mask = (wparam & 3) ? BarInPlace(Ctl<Bar>(rec), kMaskFill | kMaskSecond) : 0;
+        uint32_t mask = (wparam & 3) ? BarInPlace(Ctl<Bar>(rec), kMaskFill | kMaskSecond,
+                                                  reinterpret_cast<const CtlProgressValues*>(lparam))
+                                     : 0;
         if (wparam & 4) mask |= kMaskLayer6;
         if (mask) FrameInvalidateLayers(rec->frame, mask);
         return 0;

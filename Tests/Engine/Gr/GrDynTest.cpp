@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
 #include "GrSceneTestUtil.h"
 
 namespace {
@@ -80,6 +82,59 @@ TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
         GrDynasetUnlock(h, lo, hi);
         EXPECT_EQ(d->bounds.radius == 0.0f && d->bounds.centre.x == 0.0f, c.cleared) << c.lo << " " << c.hi;
     }
+    HandleClose(h);
+}
+
+// A model over a dynaset is combined at every enqueue, but a combine
+// finds nothing to do while the dynaset keeps its bounds and the model its
+// transform: its part bounds and slot sphere follow every new write and
+// every new transform, each asked for three times (after a transform the
+// first combine is a dirty one).
+TEST(GrDynaset, AModelsBoundsFollowEachNewWriteAndTransform) {
+    grtest::TestDevice device;
+    grtest::Camera();
+    Handle      h = GrDynasetCreate(FvfPosition, 0);
+    HGrTexture  t = GrTexCreateSolid(0xFFFFFFFFu);
+    HGrMaterial mt = grtest::OneStage(t, 0, 1);
+    HGrModel    model = GrModelCreate(1, &h, &mt, nullptr, nullptr);
+    GrModelSetView(model);
+    GrModel* m = GrModelFromHandle(model);
+    float    moved = -1;  // the transform last set (none yet)
+    struct Step {
+        const char* what;
+        float       lo, hi;  // the box written (x, y and z alike), none when equal
+        float       move;    // the model's transform along x
+        float       centre;  // the part's centre along x then
+    };
+    for (const Step& k : {Step{"first write", 0, 2, 0, 1}, Step{"nothing new", 1, 1, 0, 1},
+                          Step{"a new box", 4, 8, 0, 6}, Step{"the same box again", 4, 8, 0, 6},
+                          Step{"a move", 1, 1, 10, 16}, Step{"a box after the move", -2, 0, 10, 9},
+                          Step{"nothing new after it", 1, 1, 10, 9}, Step{"back", 1, 1, 0, -1}}) {
+        SCOPED_TRACE(k.what);
+        if (k.lo != k.hi) {
+            GrDynasetLockVertices(h, 0);
+            const float lo[3] = {k.lo, k.lo, k.lo}, hi[3] = {k.hi, k.hi, k.hi};
+            GrDynasetUnlock(h, lo, hi);
+        }
+        if (k.move != moved) {
+            GrTransPush(GR_STACK_MODEL);
+            GrTransIdentity(GR_STACK_MODEL);
+            GrTransTranslate(GR_STACK_MODEL, {k.move, 0, 0});
+            GrModelSetTransform(model, 0);
+            GrTransPop(GR_STACK_MODEL, 1);
+            moved = k.move;
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            uint32_t        n = 0;
+            const GrSphere* spheres = GrModelGetSlotSpheres(m, &n);
+            ASSERT_EQ(n, 1u);
+            EXPECT_FLOAT_EQ(spheres[0].x, k.centre) << pass;
+            EXPECT_FLOAT_EQ(m->parts.data[0]->bounds.centre.x, k.centre) << pass;
+        }
+    }
+    HandleClose(model);
+    HandleClose(mt);
+    HandleClose(t);
     HandleClose(h);
 }
 

@@ -248,9 +248,13 @@ TEST_F(UiCtlMeterTest, ANewValueRewritesTheShownFillAsAFreshPaintWould) {
         struct Step {
             uint32_t message, value;
         };
+        // 500 to 501 of 1000 moves no strip edge by a whole pixel; a redraw
+        // sent without the bar's values makes the skin ask for them.
         for (const Step s : {Step{CTL_PROGRESS_MSG_SET_VALUE, 0}, Step{CTL_PROGRESS_MSG_SET_VALUE, 100},
                              Step{CTL_PROGRESS_MSG_SET_VALUE, 30}, Step{CTL_PROGRESS_MSG_SET_MAXIMUM, 40},
-                             Step{CTL_PROGRESS_MSG_SET_VALUE, 7}}) {
+                             Step{CTL_PROGRESS_MSG_SET_VALUE, 7}, Step{CTL_PROGRESS_MSG_SET_MAXIMUM, 1000},
+                             Step{CTL_PROGRESS_MSG_SET_VALUE, 500}, Step{CTL_PROGRESS_MSG_SET_VALUE, 501},
+                             Step{CTL_PROGRESS_MSG_REDRAW, 1}, Step{CTL_PROGRESS_MSG_SET_VALUE, 0}}) {
             SCOPED_TRACE(testing::Message() << s.message << " " << s.value);
             FrameSendMessage(f, s.message, s.value, 0);
             Tick();
