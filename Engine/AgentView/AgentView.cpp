@@ -43,8 +43,8 @@ bool NearLabel(uint32_t f) {
 }  // namespace
 
 AgentView::AgentView(uint32_t id, uint32_t viewType)
-    : agentId(id), cacheX(std::numeric_limits<float>::infinity()), cacheY(std::numeric_limits<float>::infinity()),
-      type(viewType) {
+    : type(viewType), agentId(id), cacheX(std::numeric_limits<float>::infinity()),
+      cacheY(std::numeric_limits<float>::infinity()) {
     if (id == 0) return;
     PathPoint p = AgGetAgentPosition(id);
     position = {p.x, p.y, 0};

@@ -82,6 +82,7 @@ public:
     // draw reach, with room for their motion until the next: a pick passes
     // over a drawn view whose column and models both lie farther from the ray.
     float    drawReach = 0.0f;
+    uint32_t type;
     PartitionEntry partitionEntry;  // in the manager's partition
     ListLink managerLink;
     ListLink cycleLink;
@@ -98,7 +99,6 @@ public:
     uint32_t cacheNode = 0;
     float    scale = 1.0f;
     void*    marker = nullptr;
-    uint32_t type;
     Vec3     velocity{0, 0, 0};
     Vec3     forward{1, 0, 0};
     Vec3     up{0, 0, -1};

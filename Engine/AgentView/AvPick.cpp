@@ -9,6 +9,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
+#include "Engine/AgentView/ItemView.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapTerrainQuery.h"
@@ -193,9 +194,9 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
     AgentView *cylinder = nullptr, *modelPick = nullptr;
     float      best = maxDist, bestModel = maxDist;
     // The ray's ground track: a view whose column stays farther from it than
-    // its radius widened for the hover test can neither hover nor be hit,
-    // and one whose drawn models all stay farther than their reach so
-    // widened (more than the model test's own widening) cannot be hit
+    // its cylinder's radius widened for the hover test can neither hover nor
+    // be hit, and one whose drawn models all stay farther than their reach
+    // so widened (more than the model test's own widening) cannot be hit
     // through them; such a view is passed over before any of its tests.
     // (The widening grows with the ray's parameter, which is the distance
     // along the track over the track's share of the unit direction.)
@@ -222,7 +223,9 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
             // Clamped without branches: half the views lie behind the start.
             const float along = std::min(std::max(px * track.x + py * track.y, 0.0f), trackLength);
             const float qx = px - along * track.x, qy = py - along * track.y;
-            const float own = std::max(v->Radius(), v->drawCount ? v->drawReach : 0.0f);
+            // An item's cylinder is wider than its radius.
+            const float radius = v->type == AV_TYPE_ITEM ? v->Radius() * IV_PICK_RADIUS_SCALE : v->Radius();
+            const float own = std::max(radius, v->drawCount ? v->drawReach : 0.0f);
             const float reach = own + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
             if (qx * qx + qy * qy > reach * reach) continue;
         }

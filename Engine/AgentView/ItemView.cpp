@@ -227,7 +227,7 @@ int ItemView::Intersect(const Vec3& origin, const Vec3& dir, float* distance) {
     if (alpha == 0) return 0;
     // Up is -z: the cylinder reaches from the ground to at least 25 above it.
     const float top = position.z - std::max(Height(), 25.0f);
-    AvCylinderRay r{Radius() * 1.5f, top, position.z, dir, *distance};
+    AvCylinderRay r{Radius() * IV_PICK_RADIUS_SCALE, top, position.z, dir, *distance};
     if (!AvIntersectCylinder({position.x, position.y}, origin, &r)) return 0;
     *distance = r.distance;
     return 1;

@@ -28,6 +28,10 @@ enum : uint32_t {
     IV_TEXT_RESERVED_FOR = 2502,
 };
 
+// An item's pick cylinder is this much wider than its radius, so that small
+// items on the ground are easy to point at.
+constexpr float IV_PICK_RADIUS_SCALE = 1.5f;
+
 class ItemView : public AgentView {
 public:
     ItemView(uint32_t agentId, uint32_t item);

@@ -11,6 +11,7 @@
 #include "Base/rtl/File.h"
 #include "Client/State/ItemCliViewHooks.h"
 #include "Engine/AgentView/AvFacade.h"
+#include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvSound.h"
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewLink.h"
@@ -402,3 +403,24 @@ TEST_F(ItemViewTest, TheItemClientReownsItemsThroughTheViewsWhileTheyRun) {
 }
 
 }  // namespace
+
+TEST_F(ItemViewTest, APickHitsAnItemThroughItsWiderCylinderNearTheRaysStart) {
+    // An item's cylinder is half as wide again as its radius: a ray along +x
+    // 600 units from the item passes 57 away, inside the 60 of the cylinder
+    // and outside the 40 of the radius with the hover widening (15).
+    ItemView* v = MakeItem(61, kSword, 1000, 0);
+    ASSERT_NE(v, nullptr);
+    v->position.z = 0;
+    v->extents[1][0] = 40;
+    AvGetManager()->drawStamp = 0x61;
+    v->partitionEntry.stampA = 0x61;
+    const Vec3 dir{1, 0, 0};
+    struct Case {
+        float    offset;
+        uint32_t want;
+    } cases[] = {{0, 61}, {57, 61}, {59, 61}, {61, 0}};
+    for (const Case& c : cases) {
+        AvHoverListClear();  // a hovered view stays under the looser test
+        EXPECT_EQ(AvPickAgentRay(AV_TYPE_ITEM, {400, c.offset, -10}, dir), c.want) << c.offset;
+    }
+}
