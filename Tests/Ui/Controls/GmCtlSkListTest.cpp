@@ -615,6 +615,32 @@ TEST_F(GmCtlSkListHostTest, AnEntryDragsItsSkillToABarWhenTheHostAllowsIt) {
     EXPECT_EQ(Selected(list).skill, 12u);
 }
 
+// A regrouping while an entry is dragged ends the drag, as it did when the
+// entries were made again: the moved entry holds no press, drag or hover of
+// its old place, and the release drops nothing.
+TEST_F(GmCtlSkListHostTest, ARegroupingDuringADragEndsTheDragAndKeepsTheEntry) {
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(3));
+    Add(list, 11);
+    Add(list, 12);
+    Settle();
+    const FrameId entry = CtlFrameListGetItem(FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_LIST), 12);
+    ASSERT_NE(entry, 0u);
+    const FramePoint from = Centre(entry), to = Centre(bar);
+    g_mayDrag = 1;
+    g_dropped = {};
+    Down(0, from.x, from.y, 1);
+    ASSERT_TRUE(FrameIsDragging());
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+    EXPECT_FALSE(FrameIsDragging());
+    Move(to.x, to.y, 1);
+    Up(0, to.x, to.y, 0);
+    EXPECT_EQ(g_dropped.skill, 0u) << "nothing dropped";
+    Settle();
+    EXPECT_EQ(CtlFrameListGetItem(FrameGetChild(Group(list, 0), GM_SKLIST_GROUP_CHILD_LIST), 12), entry);
+    EXPECT_EQ(Selected(list).skill, 12u);
+}
+
 TEST_F(GmCtlSkListHostTest, TheCardShowsOnlyWithSixtyUnitsLeftForTheGroups) {
     struct Case {
         float height;
