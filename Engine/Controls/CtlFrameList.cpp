@@ -128,13 +128,21 @@ bool SortAll(List* l) {
     return moved;
 }
 
+// The item after `item`, with the items from `limit` on (items adopted
+// together, not yet placed) left out.
+FrameId NextBefore(FrameId list, FrameId item, FrameId limit) {
+    const FrameId n = Next(list, item);
+    return n == limit ? 0 : n;
+}
+
 // Moves one item forward past every item it orders after, or else backward
-// in front of every item that orders after it.
-void SortOne(List* l, FrameId p) {
+// in front of every item that orders after it (the items from `limit` on
+// not counted).
+void SortOne(List* l, FrameId p, FrameId limit = 0) {
     const FrameId list = l->frame;
-    FrameId n = Next(list, p);
+    FrameId n = NextBefore(list, p, limit);
     if (n && l->sort(p, n)) {
-        for (FrameId m = Next(list, n); m && l->sort(p, m); m = Next(list, m)) n = m;
+        for (FrameId m = NextBefore(list, n, limit); m && l->sort(p, m); m = NextBefore(list, m, limit)) n = m;
         Reorder(list, p, 0, n);
         FrameInvalidateLayout(list);
         return;
@@ -149,7 +157,9 @@ void SortOne(List* l, FrameId p) {
 
 // A new item: to the front when it orders no later than the first item,
 // after the last when that one orders no later than it, else re-sorted.
-void Insert(List* l, FrameId p) {
+// Items from `limit` on, adopted with it and placed after it, are not
+// there yet.
+void Insert(List* l, FrameId p, FrameId limit = 0) {
     const FrameId list = l->frame;
     const FrameId f = First(list);
     if (f && f != p && !l->sort(p, f)) {
@@ -157,13 +167,28 @@ void Insert(List* l, FrameId p) {
         FrameInvalidateLayout(list);
         return;
     }
-    const FrameId last = Last(list);
+    const FrameId last = limit ? Prev(list, limit) : Last(list);
     if (last && last != p && !l->sort(last, p)) {
         Reorder(list, p, 0, last);
         FrameInvalidateLayout(list);
         return;
     }
-    SortOne(l, p);
+    SortOne(l, p, limit);
+}
+
+// Adopted items are at the end of the list in their order: each is placed
+// as if it had been added alone, before the ones after it came.
+void Adopt(List* l, const CtlFrameListAdoptRec* r) {
+    const FrameId list = l->frame;
+    FrameSetParentAll(r->items, r->count, list, r->childIds);
+    if (!l->sort) return;
+    const auto here = [&](uint32_t i) { return FrameIsValid(r->items[i]) && FrameGetParent(r->items[i]) == list; };
+    for (uint32_t i = 0; i < r->count; ++i) {
+        if (!here(i)) continue;
+        uint32_t j = i + 1;
+        while (j < r->count && !here(j)) ++j;
+        Insert(l, r->items[i], j < r->count ? r->items[j] : 0);
+    }
 }
 
 void Enumerate(FrameId list, const CtlFrameListEnumRec* e, bool enabledOnly) {
@@ -258,6 +283,12 @@ uint32_t CtlFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
                                          r->childId, r->proc, r->param, nullptr);
         if (l->sort && FrameIsValid(item)) Insert(l, item);
         if (lparam) *reinterpret_cast<uintptr_t*>(lparam) = item;
+        return 0;
+    }
+    case CTL_FRAMELIST_MSG_ADOPT: {
+        const auto* r = reinterpret_cast<const CtlFrameListAdoptRec*>(wparam);
+        ASSERT(r != nullptr && (r->count == 0 || (r->items && r->childIds)));
+        Adopt(ListOf(rec), r);
         return 0;
     }
     case CTL_FRAMELIST_MSG_REMOVE: FrameDestroy(Need(frame, uint32_t(wparam))); return 0;
@@ -457,6 +488,21 @@ uint32_t CtlSelFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
         }
         return r;
     }
+    case CTL_FRAMELIST_MSG_ADOPT: {
+        // The first item adopted into an empty list is the one a list that
+        // selects its first item selects.
+        const bool wasEmpty = First(frame) == 0;
+        const uint32_t r = FrameCallNext(rec, wparam, lparam);
+        const auto* a = reinterpret_cast<const CtlFrameListAdoptRec*>(wparam);
+        if (wasEmpty && Alive(frame) && FrameTestStyle(frame, CTL_FRAMELIST_SEL_FIRST)) {
+            for (uint32_t i = 0; i < a->count; ++i) {
+                if (!FrameIsValid(a->items[i]) || FrameGetParent(a->items[i]) != frame) continue;
+                if (Selectable(frame, a->items[i])) SelectItem(SelOf(rec), a->items[i]);
+                break;
+            }
+        }
+        return r;
+    }
     case CTL_FRAMELIST_MSG_REMOVE:
     case CTL_FRAMELIST_MSG_ENABLE: {
         const bool remove = rec->msg == CTL_FRAMELIST_MSG_REMOVE;
@@ -494,6 +540,11 @@ FrameId CtlFrameListAddItem(FrameId list, uint32_t style, uint32_t childId, Fram
     uintptr_t out = 0;
     FrameSendMessage(list, CTL_FRAMELIST_MSG_ADD, reinterpret_cast<uintptr_t>(&r), reinterpret_cast<uintptr_t>(&out));
     return FrameId(out);
+}
+
+void CtlFrameListAdoptItems(FrameId list, const FrameId* items, const uint32_t* childIds, uint32_t count) {
+    const CtlFrameListAdoptRec r{items, childIds, count};
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_ADOPT, reinterpret_cast<uintptr_t>(&r), 0);
 }
 
 void CtlFrameListEnumItem(FrameId list, uint32_t kind, uint32_t childId, FrameId* outFrame, uint32_t* outChildId) {

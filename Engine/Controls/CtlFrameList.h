@@ -27,6 +27,7 @@ enum CtlFrameListMsg : uint32_t {
     CTL_FRAMELIST_MSG_ENABLE = 85,
     // Added by the selection list.
     CTL_FRAMELIST_MSG_SEL_CLEAR = 86, CTL_FRAMELIST_MSG_SEL_GET = 87, CTL_FRAMELIST_MSG_SEL_SET = 88,
+    CTL_FRAMELIST_MSG_ADOPT = 89,
 };
 
 // Notification codes: the list passes every item notification from code 6
@@ -56,6 +57,14 @@ struct CtlFrameListItemRec {
     uint32_t  childId;
     FrameProc proc;
     uintptr_t param;
+};
+// Message 89: existing frames (items of other lists, or of none) made items
+// under the child ids, each placed in turn as message 71 places a new one.
+// A list they leave must not hold them selected.
+struct CtlFrameListAdoptRec {
+    const FrameId*  items;
+    const uint32_t* childIds;
+    uint32_t        count;
 };
 // Messages 73 and 74: kind 0 after the given item, 1 before it, 2 first, 3 last.
 enum CtlFrameListEnumKind : uint32_t {
@@ -91,6 +100,7 @@ uint32_t CtlSelFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
 FrameId  CtlFrameList(FrameId parent, uint32_t style, uint32_t childId, bool selection = false);
 
 FrameId  CtlFrameListAddItem(FrameId list, uint32_t style, uint32_t childId, FrameProc proc, uintptr_t param);
+void     CtlFrameListAdoptItems(FrameId list, const FrameId* items, const uint32_t* childIds, uint32_t count);
 void     CtlFrameListEnumItem(FrameId list, uint32_t kind, uint32_t childId, FrameId* outFrame, uint32_t* outChildId);
 void     CtlFrameListEnumEnabledItem(FrameId list, uint32_t kind, uint32_t childId, FrameId* outFrame,
                                      uint32_t* outChildId);

@@ -251,6 +251,8 @@ uint32_t FrLiveFrameCount();
 // --- relation (FrRelation)
 void    FrRelationEnter(CFrame* f, CFrame* parent, uint32_t childId, const char16_t* name);
 void    FrRelationLeave(CFrame* f);
+// Unlinks the frame from its parent and enters it as the last child of `parent`.
+void    FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId);
 void    FrRelationRegisterPopup(CFrame* f);   // creation hook
 void    FrRelationActivateNewPopup(CFrame* f); // once its entries are active
 void    FrRelationUnregisterPopup(CFrame* f); // destruction step
@@ -300,6 +302,11 @@ bool FrCacheNoticesStill();
 void     FrRectOnCreate(CFrame* f);
 void     FrRectOnDestroy(CFrame* f, CFrame* parent);
 void     FrRectQueue(CFrame* f, bool request);
+// A moved frame: its subtree is reset to unplaced and queued, as a new one.
+void     FrRectOnMove(CFrame* f);
+// A parent lost or gained children of these styles: it is told as of a
+// removed or new child (FRAME_STYLE_PLACE_PARENT, FRAME_STYLE_QUEUE_PARENT).
+void     FrRectOnChildrenChanged(CFrame* parent, uint32_t childStyles);
 // The clip region given by the parent, snapped outwards to whole pixels
 // (the screen for popups, overlays and the root).
 void     FrRectParentClip(const CFrame* f, float out[4]);
@@ -324,6 +331,7 @@ bool FrIsInteractiveInTree(const CFrame* f);
 bool FrIsShownInTree(const CFrame* f);
 void FrTipSetCurrent(FrameId owner);
 void FrTipOnDestroy(CFrame* f);
+void FrTipOnMove(CFrame* f);  // hides the tooltip of a frame in the moved subtree
 bool FrIsTooltipFrame(const CFrame* f);
 
 // --- timers (FrTimer)
@@ -333,6 +341,7 @@ void FrTimerTearDown(CFrame* f);
 void FrMouseOnCreate(CFrame* f);  // creation hook (auto-close popup)
 void FrMouseOnState(CFrame* f, uint32_t state, uint32_t changed);
 void FrMouseTearDown(CFrame* f);
+void FrMouseOnMove(CFrame* f);  // the release steps for the frames of a moved subtree the mouse holds
 void FrMouseCheckFreed(CFrame* f);
 void FrMouseFrameUpdate();
 void FrMouseMarkRecompute();

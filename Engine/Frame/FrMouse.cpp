@@ -6,6 +6,7 @@
 // Tracking slots hold frame ids, never pointers, and every message sent is
 // followed by a liveness check: handlers may destroy any frame (their own
 // included) from any of these messages.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,25 @@ void FrMouseTearDown(CFrame* f) {
             }
         }
     }
+}
+
+void FrMouseOnMove(CFrame* f) {
+    // The few frames the mouse holds are looked for in the moved subtree
+    // (rather than the subtree walked); each found one has the release
+    // steps once, as when it is destroyed.
+    const FrameId top = f->messages.id;
+    std::vector<FrameId> held;
+    const auto note = [&](FrameId id) {
+        if (id && Live(id) && FrameIsAncestorOf(top, id) && std::find(held.begin(), held.end(), id) == held.end())
+            held.push_back(id);
+    };
+    for (const Press& p : g_m.presses) note(p.frame);
+    note(g_m.drag.active ? g_m.drag.source : 0);
+    note(g_m.dropTarget);
+    note(g_m.hover);
+    note(g_m.pointer);
+    for (FrameId id : held)
+        if (Live(id)) ReleaseSteps(FrameFromId(id));
 }
 
 void FrMouseCheckFreed(CFrame* f) {

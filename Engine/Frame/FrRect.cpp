@@ -390,6 +390,26 @@ void FrRectOnDestroy(CFrame* f, CFrame* parent) {
     if ((f->style & FRAME_STYLE_QUEUE_PARENT) && FrameIsValid(parent->messages.id)) FrRectQueue(parent, true);
 }
 
+void FrRectOnMove(CFrame* f) {
+    // Frames are placed only under placed parents (FrameRunLayout), so the
+    // subtree of an unplaced frame is unplaced already: the frame alone is
+    // reset and queued.
+    if (f->state & FRAME_STATE_PLACED) {
+        ResetTree(f);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) f->rect.outer[i] = f->rect.client[i] = f->rect.clip[i] = 0;
+    f->rect.snappedFor = 0;
+    FrRectQueue(f, false);
+}
+
+void FrRectOnChildrenChanged(CFrame* parent, uint32_t childStyles) {
+    const FrameId id = parent->messages.id;
+    if (!FrameIsValid(id) || (parent->state & FRAME_STATE_DESTROYING)) return;
+    if (childStyles & FRAME_STYLE_PLACE_PARENT) FrameUpdateLayout(id);
+    if ((childStyles & FRAME_STYLE_QUEUE_PARENT) && FrameIsValid(id)) FrRectQueue(parent, true);
+}
+
 void FrRectQueue(CFrame* f, bool request) {
     if (ListLinkIsLinked(&f->rect.queueLink)) ListUnlink(&Queue(), &f->rect);
     ListInsert(&Queue(), &f->rect, LIST_BEFORE, nullptr);

@@ -1,6 +1,9 @@
 // The frame tree: parent, children in creation and layered order, the
 // child-id and name lookups, and the popup and overlay registries.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Str.h"
@@ -34,6 +37,10 @@ Registry g_rel;
 
 void EnsureReady() {
     if (g_rel.ready) return;
+    // The child-id lookup holds every live frame: its table grows past the
+    // default bound so that a lookup stays a step or two with thousands of
+    // frames (a skill list has seven for each skill).
+    g_rel.childIds.maxBuckets = 1u << 16;
     HashInit(&g_rel.childIds, kKeyLinkOffset, 8);
     HashInit(&g_rel.names, kKeyLinkOffset, 8);
     HashInit(&g_rel.popupHash, offsetof(CPopupRecord, link), 8);
@@ -228,6 +235,24 @@ void FrRelationLeave(CFrame* f) {
     }
 }
 
+void FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId) {
+    CRelation* r = &f->relation;
+    ASSERT(r->parent != nullptr && parent != nullptr);
+    ListUnlink(&r->parent->relation.created, r);
+    ListUnlink(&r->parent->relation.layered, r);
+    if (r->childKey.entered) HashRemove(&g_rel.childIds, &r->childKey);
+    r->childKey.entered = false;
+    if (r->nameKey.entered) {
+        HashRemove(&g_rel.names, &r->nameKey);
+        r->nameKey.entered = false;
+    }
+    r->parent = parent;
+    r->childId = childId;
+    ListInsert(&parent->relation.created, r, LIST_BEFORE, nullptr);
+    InsertLayered(&parent->relation, r);
+    EnterLookups(f);
+}
+
 CFrame* FrRelationLastChild(CFrame* f) {
     return FrameOfRelation(static_cast<CRelation*>(ListTail(&f->relation.created)));
 }
@@ -293,6 +318,46 @@ void FrameReorder(FrameId frame, uint32_t position, FrameId sibling) {
     } else if (position == 1) {
         ListInsert(list, r, LIST_BEFORE, s);
     }
+}
+
+void FrameSetParent(FrameId frame, FrameId parent, uint32_t childId) { FrameSetParentAll(&frame, 1, parent, &childId); }
+
+void FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, const uint32_t* childIds) {
+    constexpr uint32_t kRelay = FRAME_STYLE_PLACE_PARENT | FRAME_STYLE_QUEUE_PARENT;
+    std::vector<std::pair<FrameId, uint32_t>> left;  // old parents, the styles of the children they lost
+    uint32_t gained = 0;
+    bool     moved = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const FrameId frame = frames[i];
+        CFrame* f = FrameFromId(frame);
+        CFrame* p = FrameFromId(parent);
+        CFrame* old = f->relation.parent;
+        ASSERT(old != nullptr);
+        ASSERT(!(f->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)));
+        ASSERT(!(f->state & FRAME_STATE_DESTROYING) && !(p->state & FRAME_STATE_DESTROYING));
+        ASSERT(!FrameIsAncestorOf(frame, parent));
+        // What the mouse and the tooltip hold of the subtree refers to where
+        // it was: it is given up before the frame leaves its place.
+        FrMouseOnMove(f);
+        FrTipOnMove(f);
+        if (!FrameIsValid(frame) || !FrameIsValid(parent) || f->relation.parent != old) continue;
+        FrRelationMove(f, p, childIds[i]);
+        FrRectOnMove(f);
+        moved = true;
+        const uint32_t relay = f->style & kRelay;
+        if (!relay) continue;
+        gained |= relay;
+        if (old == p) continue;
+        const FrameId oldId = old->messages.id;
+        auto at = std::find_if(left.begin(), left.end(), [oldId](const auto& e) { return e.first == oldId; });
+        if (at == left.end()) left.push_back({oldId, relay});
+        else at->second |= relay;
+    }
+    if (!moved) return;
+    for (const auto& [old, relay] : left)
+        if (CFrame* o = FrameFromIdOrNull(old)) FrRectOnChildrenChanged(o, relay);
+    if (CFrame* p = FrameFromIdOrNull(parent)) FrRectOnChildrenChanged(p, gained);
+    FrCacheInvalidateOrder();
 }
 
 void FrameSetLayer(FrameId frame, int32_t layer) {

@@ -147,6 +147,13 @@ void FrTipOnDestroy(CFrame* f) {
     f->tooltip = nullptr;
 }
 
+void FrTipOnMove(CFrame* f) {
+    if (g_tipOwner && FrameIsValid(g_tipOwner) && FrameIsAncestorOf(f->messages.id, g_tipOwner)) {
+        g_tipOwner = 0;
+        HideTooltipFrame();
+    }
+}
+
 }  // namespace IFrame
 
 uint32_t FrameGetState(FrameId frame) { return FrameFromId(frame)->state; }

@@ -253,6 +253,17 @@ bool     FrameIsAncestorOf(FrameId a, FrameId b);
 // Creation order only: position 0 after the sibling (first when none), 1
 // before it (last when none).
 void     FrameReorder(FrameId frame, uint32_t position, FrameId sibling);
+// Moves a frame with its subtree to the end of another parent's children
+// (or of its own parent's) under a new child id; the child-id lookup finds
+// it after the children that held that id before. The moved subtree is
+// laid out afresh, as a new one would be, and gives up what the mouse holds
+// of it (presses, the drag, the hover, the tooltip), as a destroyed one
+// does; its id, procedures, state and children stay. Not for popups,
+// overlays or the root, nor into the frame's own subtree.
+void     FrameSetParent(FrameId frame, FrameId parent, uint32_t childId);
+// FrameSetParent for each frame in turn (child ids in the same order), the
+// parents each told once of their lost and gained children.
+void     FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, const uint32_t* childIds);
 void     FrameSetLayer(FrameId frame, int32_t layer);
 void     FrameBringToFront(FrameId frame);
 

@@ -471,16 +471,14 @@ GmSkListEntryRecord Selected(const SkList* l) {
     return r;
 }
 
-// Adds one skill, or (items) a run of entries of one group in the order of
-// their names, to the group of the first; the group is made when missing.
-void Add(SkList* l, const GmSkListEntryRecord& r, const GmSkListNamedEntry* items = nullptr, uint32_t count = 0) {
+// Puts one skill's entry, or (through `put`) entries of one group, into the
+// group of the skill; the group is made when missing, and the first group
+// of an empty list is selected once it has its entries.
+template <class F>
+void AddTo(SkList* l, uint32_t skill, F put) {
     ASSERT(l->grouping < GM_SKLIST_GROUPING_NONE);
     const FrameId list = Groups(l);
-    const GmSkListGroupInfo info = GmSkListGroupOf(l->grouping, r.skill, l->owner);
-    const auto put = [&](FrameId group) {
-        if (items) FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD_NAMED, reinterpret_cast<uintptr_t>(items), count);
-        else FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0);
-    };
+    const GmSkListGroupInfo info = GmSkListGroupOf(l->grouping, skill, l->owner);
     FrameId group = CtlFrameListGetItem(list, info.key);
     if (!group) {
         const bool wasEmpty = CtlGet77(list) != 0;
@@ -498,6 +496,11 @@ void Add(SkList* l, const GmSkListEntryRecord& r, const GmSkListNamedEntry* item
     put(group);
 }
 
+void Add(SkList* l, const GmSkListEntryRecord& r) {
+    AddTo(l, r.skill,
+          [&](FrameId group) { FrameSendMessage(group, GM_SKLIST_GROUP_MSG_ADD, reinterpret_cast<uintptr_t>(&r), 0); });
+}
+
 void SelectSkill(SkList* l, uint32_t skill) {
     const FrameId list = Groups(l);
     if (!skill || !list || l->grouping >= GM_SKLIST_GROUPING_NONE) return;
@@ -506,6 +509,10 @@ void SelectSkill(SkList* l, uint32_t skill) {
     FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SELECT_SKILL, skill, 0);
     if (FrameIsValid(l->frame)) ShowOnCard(l, Selected(l));
 }
+
+// The child id, under the list's frame, of the frame that holds the old
+// groups while a regrouping makes the new ones.
+constexpr uint32_t kAsideChildId = 0x7FFFFFFFu;
 
 void Rebuild(SkList* l) {
     const FrameId list = Groups(l);
@@ -516,11 +523,25 @@ void Rebuild(SkList* l) {
     ForEachGroup(l, [&](FrameId g, uint32_t) {
         FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
     });
-    CtlCmd70(list);
-    // The entries keep their decoded names: each new group takes its entries
-    // at once, already in the order of their names, so none waits for a
-    // decode nor is moved through its list afterwards. Groups are made in
-    // the order their first entries had.
+    // The entries' frames are kept: the selection is given up while they
+    // are still in their groups (as the clear of the list gives it up), the
+    // old groups wait aside, hidden, while the new ones are made in the
+    // emptied list as in a list filled afresh, and each new group takes its
+    // entries from them at once, already in the order of their names, so
+    // none waits for a decode nor is moved through its list afterwards.
+    // Groups are made in the order their first entries had.
+    CtlCmd86(list);
+    const FrameId aside =
+        FrameCreate(l->frame, FRAME_STYLE_HIDDEN | FRAME_STYLE_DISABLED, kAsideChildId, nullptr, 0, nullptr);
+    {
+        std::vector<FrameId>  groups;
+        std::vector<uint32_t> keys;
+        ForEachGroup(l, [&](FrameId g, uint32_t key) {
+            groups.push_back(g);
+            keys.push_back(key);
+        });
+        FrameSetParentAll(groups.data(), uint32_t(groups.size()), aside, keys.data());
+    }
     struct Slot {
         uint32_t key, first, at;
     };
@@ -541,14 +562,18 @@ void Rebuild(SkList* l) {
         if (a.first != b.first) return a.first < b.first;
         return StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu) < 0;
     });
-    std::vector<GmSkListNamedEntry> run;
+    std::vector<FrameId> run;
     for (size_t i = 0; i < slots.size();) {
         size_t j = i;
         run.clear();
-        for (; j < slots.size() && slots[j].first == slots[i].first; ++j) run.push_back(all[slots[j].at]);
-        Add(l, run.front().record, run.data(), uint32_t(run.size()));
+        for (; j < slots.size() && slots[j].first == slots[i].first; ++j) run.push_back(all[slots[j].at].frame);
+        AddTo(l, all[slots[i].at].record.skill, [&](FrameId group) {
+            FrameSendMessage(group, GM_SKLIST_GROUP_MSG_TAKE, reinterpret_cast<uintptr_t>(run.data()), run.size());
+        });
         i = j;
     }
+    // The old groups go, with the entries of a group that could not be made.
+    FrameDestroy(aside);
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 

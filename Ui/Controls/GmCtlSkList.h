@@ -79,15 +79,16 @@ enum GmSkListGroupMsg : uint32_t {
     GM_SKLIST_GROUP_MSG_SET_VIEW = 82,
     GM_SKLIST_GROUP_MSG_SET_EXPANDED = 83,
     GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES = 84,  // wparam: std::vector<GmSkListNamedEntry>* out (appended)
-    GM_SKLIST_GROUP_MSG_ADD_NAMED = 85,          // wparam: const GmSkListNamedEntry*, lparam: count
+    GM_SKLIST_GROUP_MSG_TAKE = 85,               // wparam: const FrameId* entries, lparam: count
 };
-// An entry with its name as shown, when it has one: a regrouping moves the
-// entries into new groups without decoding every name again. Entries added
-// together in the order of their names go in at the end of their list.
+// An entry with its frame and its name as shown, when it has one: a
+// regrouping orders the entries by their names and moves their frames into
+// the new groups (message 85, in that order), none decoded nor made again.
 struct GmSkListNamedEntry {
     GmSkListEntryRecord record;
     std::u16string      name;
     bool                named = false;  // the name is decoded (it may be empty)
+    FrameId             frame = 0;
 };
 // What a group tells its parent.
 enum : uint32_t {

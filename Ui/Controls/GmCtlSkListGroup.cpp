@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -56,28 +57,37 @@ void SetHeaderText(const Group* g) {
                      0);
 }
 
-// The entries of the list in order.
+// The entries of the list in order (the frame list's items are its
+// children in their order).
 template <class F>
 void ForEachEntry(FrameId list, F f) {
-    FrameId  item = 0;
-    uint32_t id = 0;
-    CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &item, &id);
+    FrameId item = FrameEnumChild(list, FRAME_REL_FIRST, 0);
     while (item) {
-        const uint32_t at = id;
-        const FrameId  now = item;
-        item = 0;
-        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, at, &item, &id);
-        f(now, at);
+        const FrameId now = item;
+        item = FrameEnumChild(list, FRAME_REL_NEXT, now);
+        f(now, FrameGetChildId(now));
     }
 }
 
 uint32_t CountOf(FrameId list, uint32_t skill) {
+    if (!FrameEnumChild(list, FRAME_REL_FIRST, 0)) return 0;
     uint32_t n = 0;
     while (n < 0x10000 && CtlFrameListGetItem(list, GmSkListEntryChildId(skill, n))) ++n;
     return n;
 }
 
+// The entry procedure's data of an entry frame (null for another frame):
+// the groups read their entries' records, names and settings from it
+// without a message each.
+struct Entry;
+const Entry* EntryData(FrameId frame);
+GmSkListEntryRecord EntryRecord(const Entry* e);
+const std::u16string& EntryName(const Entry* e);
+void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out);
+bool EntryHas(const Entry* e, uint32_t owner, uint32_t view);
+
 GmSkListEntryRecord RecordOf(FrameId entry) {
+    if (const Entry* d = EntryData(entry)) return EntryRecord(d);
     GmSkListEntryRecord r{0, 0};
     FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_GET_RECORD, reinterpret_cast<uintptr_t>(&r), 0);
     return r;
@@ -171,34 +181,56 @@ void GroupNotify(Group* g, const FrameNotifyRecord* n) {
     }
 }
 
-// The decoded name of the entry being created, when its creator knows it:
-// the entry takes it and goes into its place at once, with no decode.
-const std::u16string* s_knownName = nullptr;
-
-bool AddOne(Group* g, const GmSkListEntryRecord& r, const std::u16string* name) {
+void AddEntry(Group* g, const GmSkListEntryRecord& r) {
     const FrameId list = ListOf(g->frame);
-    const uint32_t n = CountOf(list, r.skill);
-    const uint32_t id = GmSkListEntryChildId(r.skill, n);
+    const uint32_t id = GmSkListEntryChildId(r.skill, CountOf(list, r.skill));
     const uint32_t style = FrameTestStyle(g->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
-    s_knownName = name;
     const FrameId entry = CtlFrameListAddItem(list, style, id, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r));
-    s_knownName = nullptr;
-    if (!entry) return false;
+    if (!entry) return;
     FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_OWNER, g->owner, 0);
     FrameSendMessage(entry, GM_SKLIST_ENTRY_MSG_SET_VIEW, g->view, 0);
     ++g->count;
-    return true;
+    SetHeaderText(g);
 }
 
-void AddEntry(Group* g, const GmSkListEntryRecord& r) {
-    if (AddOne(g, r, nullptr)) SetHeaderText(g);
-}
-
-// Entries moved in from another group: the header's count is set once.
-void AddNamed(Group* g, const GmSkListNamedEntry* items, uint32_t count) {
-    bool added = false;
-    for (uint32_t i = 0; i < count; ++i) added |= AddOne(g, items[i].record, items[i].named ? &items[i].name : nullptr);
-    if (added) SetHeaderText(g);
+// Entry frames moved in from other groups (of a list with the same style),
+// in the order they are given: each goes into its place as a new entry
+// would, under the child id a new one would have; the header's count is
+// set once.
+void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
+    const FrameId list = ListOf(g->frame);
+    std::vector<FrameId> frames;
+    frames.reserve(count);
+    std::vector<std::pair<uint32_t, uint32_t>> bySkill;  // skill, index in frames
+    bySkill.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!FrameIsValid(entries[i])) continue;
+        bySkill.push_back({RecordOf(entries[i]).skill, uint32_t(frames.size())});
+        frames.push_back(entries[i]);
+    }
+    // The entries of one skill are numbered in their order after those the
+    // list has.
+    std::vector<uint32_t> ids(frames.size());
+    std::sort(bySkill.begin(), bySkill.end());
+    for (size_t i = 0; i < bySkill.size();) {
+        const uint32_t skill = bySkill[i].first;
+        uint32_t n = CountOf(list, skill);
+        for (; i < bySkill.size() && bySkill[i].first == skill; ++i)
+            ids[bySkill[i].second] = GmSkListEntryChildId(skill, n++);
+    }
+    CtlFrameListAdoptItems(list, frames.data(), ids.data(), uint32_t(frames.size()));
+    bool taken = false;
+    for (FrameId e : frames) {
+        if (!FrameIsValid(e) || FrameGetParent(e) != list) continue;
+        const Entry* d = EntryData(e);
+        if (!d || !EntryHas(d, g->owner, g->view)) {
+            FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_OWNER, g->owner, 0);
+            FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, g->view, 0);
+        }
+        ++g->count;
+        taken = true;
+    }
+    if (taken) SetHeaderText(g);
 }
 
 void RemoveEntry(Group* g, uint32_t skill) {
@@ -315,9 +347,9 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         AddEntry(g, *r);
         return 0;
     }
-    case GM_SKLIST_GROUP_MSG_ADD_NAMED:
+    case GM_SKLIST_GROUP_MSG_TAKE:
         ASSERT(wparam != 0 || lparam == 0);
-        AddNamed(g, reinterpret_cast<const GmSkListNamedEntry*>(wparam), uint32_t(lparam));
+        TakeEntries(g, reinterpret_cast<const FrameId*>(wparam), uint32_t(lparam));
         return 0;
     case GM_SKLIST_GROUP_MSG_REMOVE: RemoveEntry(g, uint32_t(wparam)); return 0;
     case GM_SKLIST_GROUP_MSG_IS_EMPTY:
@@ -342,7 +374,9 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         auto* out = reinterpret_cast<std::vector<GmSkListNamedEntry>*>(wparam);
         ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) {
             GmSkListNamedEntry n;
-            FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&n), 0);
+            if (const Entry* d = EntryData(e)) EntryGetNamed(d, &n);
+            else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&n), 0);
+            n.frame = e;
             out->push_back(std::move(n));
         });
         return 0;
@@ -371,6 +405,9 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
 }
 
 uint32_t GmCtlSkListEntryCompare(FrameId first, FrameId second) {
+    const Entry* da = EntryData(first);
+    const Entry* db = EntryData(second);
+    if (da && db) return StrCompareN(EntryName(da).c_str(), EntryName(db).c_str(), 0xFFFFFFFFu) > 0 ? 1 : 0;
     std::u16string a, b;
     FrameSendMessage(first, GM_SKLIST_ENTRY_MSG_GET_NAME, reinterpret_cast<uintptr_t>(&a), 0);
     FrameSendMessage(second, GM_SKLIST_ENTRY_MSG_GET_NAME, reinterpret_cast<uintptr_t>(&b), 0);
@@ -392,6 +429,19 @@ struct Entry {
 };
 
 Entry* EntryOf(const FrameMsgRecord* rec) { return reinterpret_cast<Entry*>(FrameGetUserData(rec->frame)); }
+
+const Entry* EntryData(FrameId frame) {
+    if (!FrameHasHandler(frame, GmCtlSkListEntryProc)) return nullptr;
+    return reinterpret_cast<const Entry*>(FrameGetUserData(frame));
+}
+GmSkListEntryRecord EntryRecord(const Entry* e) { return {e->skill, e->value}; }
+const std::u16string& EntryName(const Entry* e) { return e->name; }
+void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out) {
+    out->record = {e->skill, e->value};
+    out->name = e->name;
+    out->named = e->named;
+}
+bool EntryHas(const Entry* e, uint32_t owner, uint32_t view) { return e->owner == owner && e->view == view; }
 
 bool HasTag(const Entry* e) { return (e->value & (GM_SKLIST_ENTRY_FLAG_TAG903 | GM_SKLIST_ENTRY_FLAG_TAG904)) != 0; }
 bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) != 0; }
@@ -554,13 +604,7 @@ uint32_t GmCtlSkListEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         FrameSetUserData(frame, reinterpret_cast<uintptr_t>(e));
         e->skill = r->skill;
         e->value = r->value;
-        if (s_knownName) {
-            e->name = *s_knownName;
-            e->named = true;
-            s_knownName = nullptr;
-        } else {
-            FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), 0);
-        }
+        FrameDecodeText(frame, TextEncodeId(ConstSkillGet(e->skill)->nameText), 0);
         SetTooltip(e);
         FrameRegisterBroadcast(frame, FRAME_MSG_FONT_SET);
         return 0;

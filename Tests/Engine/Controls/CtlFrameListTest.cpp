@@ -233,6 +233,41 @@ TEST_F(CtlFrameListTest, InsertKeepsTheOrderAndMovesAreUndoneByAResort) {
 // Setting a sort procedure sorts in place; the result is the stable order
 // of std::stable_sort for keys with many equals, at several sizes (odd run
 // ends of the bottom-up merge included).
+// Items adopted together from another list are placed one after the other
+// as items added one after the other are, ties included, and keep their
+// frames under their new child ids.
+TEST_F(CtlFrameListTest, AdoptedItemsArePlacedAsAddedOnesAndKeepTheirFrames) {
+    const std::vector<std::pair<uint32_t, std::string>> kItems = {{1, "m"}, {2, "c"}, {3, "m"},
+                                                                  {4, "a"}, {5, "z"}, {6, "c"}};
+    const auto start = [&] {
+        MakeList(0, false);
+        CtlFrameListSetSortProc(list, KeyGreater);
+        Add(10, "k");
+        Add(11, "a");
+    };
+    start();
+    for (const auto& [id, key] : kItems) Add(id, key);
+    const std::vector<uint32_t> added = Order();
+    FrameDestroy(list);
+
+    const FrameId source = CtlFrameList(owner, 0, 6, false);
+    std::vector<FrameId>  frames;
+    std::vector<uint32_t> ids;
+    for (const auto& [id, key] : kItems) {
+        I().keys[id] = key;
+        frames.push_back(CtlFrameListAddItem(source, 0, 100 + id, ItemProc, 0));
+        ids.push_back(id);
+    }
+    start();
+    CtlFrameListAdoptItems(list, frames.data(), ids.data(), uint32_t(frames.size()));
+    EXPECT_EQ(Order(), added);
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(CtlFrameListGetItem(list, ids[i]), frames[i]) << ids[i];
+    EXPECT_EQ(CtlGet77(source), 1u) << "the source list is left empty";
+    Tick();
+    EXPECT_EQ(Rect(added.front()).top, 320) << "laid out in the new list";
+    EXPECT_EQ(Rect(added.back()).top, 320 - 10 * float(added.size() - 1));
+}
+
 TEST_F(CtlFrameListTest, SortAllMatchesStableSort) {
     uint32_t seed = 12345;
     for (uint32_t n : {1u, 2u, 3u, 7u, 16u, 33u, 100u}) {

@@ -96,6 +96,41 @@ TEST_F(FrRelation, ReorderMovesInCreationOrderOnly) {
     EXPECT_DEATH(FrameReorder(a, 0, q), "Assertion: s->parent == r->parent");
 }
 
+TEST_F(FrRelation, SetParentMovesTheSubtreeAndItsLookupsToTheEndOfTheNewParent) {
+    const FrameId p = Make("p", 0);
+    const FrameId q = Make("q", 0);
+    const FrameId a = Make("a", p, 0, 0, 7, u"Button");
+    const FrameId b = Make("b", p, 0, 0, 8);
+    const FrameId c = Make("c", a, 0, 0, 1);
+    const FrameId d = Make("d", q, 0, 0, 1);
+    FrameSetLayer(d, 1);
+    FrameSetParent(a, q, 9);
+    EXPECT_EQ(FrameGetParent(a), q);
+    EXPECT_EQ(FrameGetChildId(a), 9u);
+    EXPECT_EQ(FrameGetChild(p, 7), 0u);
+    EXPECT_EQ(FrameGetChild(q, 9), a);
+    EXPECT_EQ(IFrameChildByName(p, u"button"), 0u);
+    EXPECT_EQ(IFrameChildByName(q, u"button"), a);
+    EXPECT_EQ(Created(p), (Ids{b}));
+    EXPECT_EQ(Created(q), (Ids{d, a}));
+    EXPECT_EQ(Layered(q), (Ids{a, d})) << "layer 0 before d's layer 1";
+    EXPECT_EQ(FrameGetChild(a, 1), c) << "the subtree moves along";
+    EXPECT_TRUE(FrameIsAncestorOf(q, c));
+    // Several at once, in their order; a move within the parent goes last.
+    FrameSetParent(b, q, 8);
+    const FrameId both[2] = {a, b};
+    const uint32_t ids[2] = {3, 4};
+    FrameSetParentAll(both, 2, p, ids);
+    EXPECT_EQ(Created(p), (Ids{a, b}));
+    EXPECT_EQ(FrameGetChild(p, 3), a);
+    EXPECT_EQ(FrameGetChild(p, 4), b);
+    FrameSetParent(a, p, 5);
+    EXPECT_EQ(Created(p), (Ids{b, a}));
+    EXPECT_EQ(FrameGetChild(p, 3), 0u);
+    EXPECT_DEATH(FrameSetParent(a, c, 2), "Assertion: !FrameIsAncestorOf");
+    EXPECT_DEATH(FrameSetParent(root, p, 2), "Assertion");
+}
+
 TEST_F(FrRelation, Ancestry) {
     const FrameId p = Make("p", 0);
     const FrameId c = Make("c", p);

@@ -3,6 +3,8 @@
 // remembered open groups, the menus and the preferences they set, the card
 // beside the list, the drag of a skill and the refusals of bad input.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "Client/State/CharCliHero.h"
 #include "Engine/Controls/CtlText.h"
@@ -142,6 +144,128 @@ TEST_F(GmCtlSkListTest, RegroupingKeepsTheNamesTheOrderAndTheCounts) {
         EXPECT_EQ(header(Group(list, 7)), counted(900407, 3)) << "the attribute's name, three entries";
         FrameDestroy(list);
     }
+}
+
+// The frame tree below a frame as the player meets it: each frame's child
+// id, shown and enabled state, place and size, with the groups' header
+// texts and the entries' names and records; the children of a frame list
+// in their list order (which places them), others in the order they are
+// drawn (their creation order is history the picture does not show).
+std::string TreeOf(FrameId frame) {
+    std::string out;
+    const auto walk = [&](const auto& self, FrameId f, int depth) -> void {
+        FramePoint at{};
+        FrameSize  size{};
+        FrameGetGeometry(f, &at, &size, nullptr, nullptr);
+        char line[160];
+        std::snprintf(line, sizeof line, "%*s%u s%x @%g,%g %gx%g", depth * 2, "", FrameGetChildId(f),
+                      FrameGetState(f) & (FRAME_STATE_HIDDEN | FRAME_STATE_DISABLED), at.x, at.y, size.width,
+                      size.height);
+        out += line;
+        if (FrameHasHandler(f, GmCtlSkListEntryProc)) {
+            GmSkListNamedEntry e;
+            FrameSendMessage(f, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&e), 0);
+            out += " entry " + std::to_string(e.record.skill) + "/" + std::to_string(e.record.value) + " " +
+                   std::string(e.name.begin(), e.name.end());
+        } else if (FrameHasHandler(f, UiCtlGroupHeaderProc)) {
+            Array<char16_t> a(4);
+            FrameSendMessage(f, UI_GROUP_HEADER_GET_NAME, reinterpret_cast<uintptr_t>(&a), 0);
+            if (a.count) out += " header " + std::string(a.data, a.data + std::char_traits<char16_t>::length(a.data));
+        }
+        out += "\n";
+        const bool list = FrameHasHandler(f, CtlFrameListProc);
+        const uint32_t first = list ? FRAME_REL_FIRST : FRAME_REL_FIRST_LAYERED;
+        const uint32_t next = list ? FRAME_REL_NEXT : FRAME_REL_NEXT_LAYERED;
+        for (FrameId c = FrameEnumChild(f, first, 0); c; c = FrameEnumChild(f, next, c)) self(self, c, depth + 1);
+    };
+    walk(walk, frame, 0);
+    return out;
+}
+
+// A regrouping keeps the entries' frames and moves them: regrouped twice
+// and back, and at each step, the list's frames, places, texts and
+// selection are those of a list filled afresh in that grouping, and every
+// entry is still the frame it was.
+TEST_F(GmCtlSkListTest, RegroupingTwiceAndBackLeavesTheTreeOfAFreshListWithTheSameEntryFrames) {
+    ConstPlaceholderSetEnergyCost(2, 5);
+    ConstPlaceholderSetEnergyCost(3, 10);
+    struct Skl {
+        uint32_t        skill;
+        const char16_t* name;
+        uint8_t         attribute, code;
+        uint32_t        type;
+    } const kSkills[] = {
+        {71, u"Echo", 2, 0, 3},  {72, u"Aegis", 7, 2, 5}, {73, u"Dash", 2, 3, 3},   {74, u"Charge", 7, 0, 5},
+        {75, u"Bolt", 2, 2, 16}, {76, u"Gust", 7, 0, 3},  {77, u"Flare", 51, 3, 5}, {78, u"Haste", 51, 2, 16},
+    };
+    for (const Skl& k : kSkills) {
+        ConstSkillDef d = Def(k.attribute);
+        d.energyCostCode = k.code;
+        d.type = k.type;
+        Skill(k.skill, k.name, d);
+    }
+    Texts::Name(900402, u"Might");
+    Texts::Name(900407, u"Zeal");
+    // Skill 73 selected.
+    const auto fill = [&](FrameId list) {
+        for (const Skl& k : kSkills) Add(list, k.skill, k.skill == 75 ? uint32_t(GM_SKLIST_ENTRY_FLAG_DIMMED) : 0u);
+        FrameSendMessage(list, GM_SKLIST_MSG_SELECT_SKILL, 73, 0);
+    };
+    const auto entries = [](FrameId list) {
+        std::vector<std::pair<FrameId, uint32_t>> out;  // frame, skill
+        const auto walk = [&](const auto& self, FrameId f) -> void {
+            for (FrameId c = FrameEnumChild(f, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(f, FRAME_REL_NEXT, c)) {
+                if (FrameHasHandler(c, GmCtlSkListEntryProc)) {
+                    GmSkListEntryRecord r{0, 0};
+                    FrameSendMessage(c, GM_SKLIST_ENTRY_MSG_GET_RECORD, reinterpret_cast<uintptr_t>(&r), 0);
+                    out.push_back({c, r.skill});
+                } else {
+                    self(self, c);
+                }
+            }
+        };
+        walk(walk, list);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+    const FrameId list = List();
+    fill(list);
+    Settle();
+    const auto before = entries(list);
+    ASSERT_EQ(before.size(), 8u);
+    for (uint32_t grouping : {GM_SKLIST_BY_COST, GM_SKLIST_BY_TYPE, GM_SKLIST_BY_ATTRIBUTE}) {
+        SCOPED_TRACE(grouping);
+        PrefSet(PR_VALUE_SKILL_LIST_SORT, grouping);
+        Settle();
+        const FrameId fresh = List();
+        fill(fresh);
+        Settle();
+        EXPECT_EQ(TreeOf(list), TreeOf(fresh));
+        EXPECT_EQ(Selected(list).skill, 73u);
+        uint32_t group = 0, freshGroup = 0;
+        EXPECT_EQ(CtlFrameListGetSelection(GroupList(list), &group),
+                  CtlFrameListGetSelection(GroupList(fresh), &freshGroup));
+        EXPECT_EQ(group, freshGroup);
+        EXPECT_EQ(entries(list), before) << "the same entry frames hold the same skills";
+        FrameDestroy(fresh);
+    }
+    // A skill shown twice keeps both entries, numbered in their group, and
+    // either can be removed after the move.
+    Add(list, 72, GM_SKLIST_ENTRY_FLAG_DIMMED);
+    Settle();
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+    Settle();
+    const FrameId cost = Group(list, 0x20005);
+    EXPECT_NE(CtlFrameListGetItem(FrameGetChild(cost, GM_SKLIST_GROUP_CHILD_LIST), GmSkListEntryChildId(72, 0)), 0u);
+    EXPECT_NE(CtlFrameListGetItem(FrameGetChild(cost, GM_SKLIST_GROUP_CHILD_LIST), GmSkListEntryChildId(72, 1)), 0u);
+    uint32_t count = 0;
+    FrameSendMessage(list, GM_SKLIST_MSG_COUNT_SKILL, 72, reinterpret_cast<uintptr_t>(&count));
+    EXPECT_EQ(count, 2u);
+    FrameSendMessage(list, GM_SKLIST_MSG_REMOVE, 72, 0);
+    FrameSendMessage(list, GM_SKLIST_MSG_COUNT_SKILL, 72, reinterpret_cast<uintptr_t>(&count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{72, 75, 78})) << "Aegis, Bolt, Haste";
 }
 
 TEST_F(GmCtlSkListTest, TypeAndActivationKeysFollowTheirRules) {
@@ -488,6 +612,32 @@ TEST_F(GmCtlSkListHostTest, AnEntryDragsItsSkillToABarWhenTheHostAllowsIt) {
     ASSERT_TRUE(GmCtlSkCardGet(FrameGetChild(list, GM_SKLIST_CHILD_CARD), &card));
     EXPECT_EQ(card.skill, 12u);
     EXPECT_EQ(card.agent, 77u);
+    EXPECT_EQ(Selected(list).skill, 12u);
+}
+
+// A regrouping while an entry is dragged ends the drag, as it did when the
+// entries were made again: the moved entry holds no press, drag or hover of
+// its old place, and the release drops nothing.
+TEST_F(GmCtlSkListHostTest, ARegroupingDuringADragEndsTheDragAndKeepsTheEntry) {
+    Skill(11, u"Aegis", Def(3));
+    Skill(12, u"Bolt", Def(3));
+    Add(list, 11);
+    Add(list, 12);
+    Settle();
+    const FrameId entry = CtlFrameListGetItem(FrameGetChild(Group(list, 3), GM_SKLIST_GROUP_CHILD_LIST), 12);
+    ASSERT_NE(entry, 0u);
+    const FramePoint from = Centre(entry), to = Centre(bar);
+    g_mayDrag = 1;
+    g_dropped = {};
+    Down(0, from.x, from.y, 1);
+    ASSERT_TRUE(FrameIsDragging());
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
+    EXPECT_FALSE(FrameIsDragging());
+    Move(to.x, to.y, 1);
+    Up(0, to.x, to.y, 0);
+    EXPECT_EQ(g_dropped.skill, 0u) << "nothing dropped";
+    Settle();
+    EXPECT_EQ(CtlFrameListGetItem(FrameGetChild(Group(list, 0), GM_SKLIST_GROUP_CHILD_LIST), 12), entry);
     EXPECT_EQ(Selected(list).skill, 12u);
 }
 
