@@ -90,8 +90,15 @@ struct Tile {
     uint32_t              ring = 0;  // where the next vertex goes
     uint32_t              used = 0;  // vertices of the buffer ever written
     bool                  dirty = false;  // prints made since the geometry was last filled
+    // The ring slots written since the geometry was last filled; the
+    // geometry keeps the others from earlier fills.
+    uint32_t              changedLo = kRing, changedHi = 0;
     std::vector<float>    vertices;  // the ring, of the path's vertex size
+    // The kept prints' triangles from `head` on: the oldest print's are
+    // dropped by moving the head, and the room before it is reclaimed once
+    // it outgrows the list.
     std::vector<uint16_t> indices;
+    uint32_t              head = 0;
     std::deque<Print>     prints;
     std::list<Tile*>::iterator mru;
 };
@@ -111,6 +118,9 @@ struct State {
     AvFootprintObserver                  observer = nullptr;
 };
 State g;
+
+uint32_t IndexCount(const Tile* t) { return uint32_t(t->indices.size()) - t->head; }
+const uint16_t* IndexData(const Tile* t) { return t->indices.data() + t->head; }
 
 int64_t Key(int32_t x, int32_t y) { return int64_t(x) << 32 | int64_t(uint32_t(y)); }
 
@@ -274,10 +284,15 @@ void Cut(std::vector<Piece>& pieces) {
 }
 
 void Upload(Tile* t) {
-    void* dst = GrDynasetLockVertices(t->dynaset, t->used);
-    std::memcpy(dst, t->vertices.data(), size_t(t->used) * g.floats * sizeof(float));
+    auto* dst = static_cast<float*>(GrDynasetLockVertices(t->dynaset, t->used));
+    if (t->changedLo < t->changedHi) {
+        const size_t at = size_t(t->changedLo) * g.floats;
+        std::memcpy(dst + at, t->vertices.data() + at, size_t(t->changedHi - t->changedLo) * g.floats * sizeof(float));
+    }
+    t->changedLo = kRing;
+    t->changedHi = 0;
     GrDynasetUnlock(t->dynaset, t->lo, t->hi);
-    if (!t->indices.empty()) GrDynasetSetIndices(t->dynaset, uint32_t(t->indices.size()), t->indices.data());
+    if (IndexCount(t)) GrDynasetSetIndices(t->dynaset, IndexCount(t), IndexData(t));
 }
 
 // The frame every vertex of a print carries on the shader path: the ground
@@ -302,7 +317,11 @@ void Write(Tile* t, const std::vector<Piece>& pieces, const PrintFrame& frame) {
         const Print old = t->prints.front();
         t->prints.pop_front();
         t->live -= old.vertices;
-        t->indices.erase(t->indices.begin(), t->indices.begin() + old.indices);
+        t->head += old.indices;
+    }
+    if (t->head > IndexCount(t)) {
+        t->indices.erase(t->indices.begin(), t->indices.begin() + t->head);
+        t->head = 0;
     }
     const bool first = t->prints.empty();
     uint32_t   base = 0;
@@ -317,6 +336,8 @@ void Write(Tile* t, const std::vector<Piece>& pieces, const PrintFrame& frame) {
             }
             uv[0] = float(p[i].u), uv[1] = float(p[i].v);
             t->used = std::max(t->used, slot + 1);
+            t->changedLo = std::min(t->changedLo, slot);
+            t->changedHi = std::max(t->changedHi, slot + 1);
             for (int a = 0; a < 3; ++a) {
                 if (first && base == 0 && i == 0) {
                     t->lo[a] = t->hi[a] = v[a];
@@ -456,7 +477,7 @@ void AvFootprintDraw(Array<HandleRecord*>* list) {
     for (int32_t y = cy - 1; y <= cy + 1; ++y)
         for (int32_t x = cx - 1; x <= cx + 1; ++x)
             if (Tile* t = FindTile(x, y)) {
-                if (t->indices.empty()) continue;
+                if (!IndexCount(t)) continue;
                 if (t->dirty) {
                     Upload(t);
                     t->dirty = false;
@@ -507,7 +528,7 @@ uint32_t AvFootprintTileCount() { return uint32_t(g.tiles.size()); }
 bool AvFootprintGetTile(int32_t x, int32_t y, AvFootprintTileInfo* out) {
     const Tile* t = FindTile(x, y);
     if (!t) return false;
-    *out = {t->x, t->y, uint32_t(t->prints.size()), t->live, t->ring, uint32_t(t->indices.size()), t->zLow, t->zHigh};
+    *out = {t->x, t->y, uint32_t(t->prints.size()), t->live, t->ring, IndexCount(t), t->zLow, t->zHigh};
     return true;
 }
 
@@ -524,7 +545,7 @@ void AvFootprintGetTileOrder(int32_t* xy, uint32_t capacity) {
 void AvFootprintGetTileGeometry(int32_t x, int32_t y, const float** vertices, const uint16_t** indices) {
     const Tile* t = FindTile(x, y);
     *vertices = t ? t->vertices.data() : nullptr;
-    *indices = t && !t->indices.empty() ? t->indices.data() : nullptr;
+    *indices = t && IndexCount(t) ? IndexData(t) : nullptr;
 }
 
 void AvFootprintSetObserver(AvFootprintObserver observer) { g.observer = observer; }

@@ -1,10 +1,12 @@
 // Footprints and the trail on a flat map of 17 x 16 tiles: the spacing of
 // prints, the surfaces and planes without prints, the cut along the
 // terrain's triangles, the ring of a full tile, the eviction of the least
-// recently used tile and the spacing of the trail's points.
+// recently used tile, the drawn geometry frame after frame and the spacing
+// of the trail's points.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "Base/rtl/Array.h"
 #include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/Gr/GrDyn.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapProps.h"
@@ -169,6 +173,53 @@ TEST_F(FootprintTest, AFullTileDropsItsOldestPrintsFirst) {
     EXPECT_NEAR(v[5 * idx[0]], o.x + 10.0f * float(oldest), 7.5f);
     EXPECT_NEAR(v[5 * idx[info.indices - 1]], o.x + 10.0f * float(n - 1), 7.5f);
     for (uint32_t i = 0; i < info.indices; ++i) EXPECT_LT(idx[i], 512u);
+}
+
+// Frames of a crowd walking in one tile, a few prints a frame (none at all
+// in some), the tile drawn after each: the geometry drawn always holds the
+// ring's vertices as written and the kept prints' triangles, also after the
+// ring has wrapped many times and dropped its oldest prints.
+TEST_F(FootprintTest, TheDrawnGeometryHoldsTheRingAndTheKeptPrintsEveryFrame) {
+    const Vec3 o = At(4, 4, 0.05f, 0.05f);
+    AvSetCamera(o, At(4, 4, 0.1f, 0.1f));
+    const int32_t tx = TileOf(o.x), ty = TileOf(o.y);
+    Array<HandleRecord*> list;
+    uint32_t             step = 0, wraps = 0, lastRing = 0;
+    for (uint32_t frame = 0; frame < 300; ++frame) {
+        // 0 to 6 prints a frame, each its own character's, over a 60 x 40 patch
+        // that crosses the grid lines and diagonals.
+        for (uint32_t k = 0; k < frame % 7; ++k, ++step)
+            Step(Vec3{o.x + 5.0f * float(step % 12) + 0.37f * float(step % 5),
+                      o.y + 4.0f * float((step / 12) % 10) + 0.21f * float(step % 3), 0},
+                 0, step & 3, 0.8f + 0.1f * float(step % 4));
+        ArrayTruncate(&list, 0);
+        AvFootprintDraw(&list);
+        AvFootprintTileInfo info{};
+        if (!AvFootprintGetTile(tx, ty, &info)) continue;
+        if (info.ringPosition < lastRing) ++wraps;
+        lastRing = info.ringPosition;
+        ASSERT_EQ(list.count, 1u) << "frame " << frame;
+        auto* d = dynamic_cast<CIGrDynaset*>(GrModelGetPartGeometry(GrModelFromHandle(list.data[0]), 0));
+        ASSERT_NE(d, nullptr);
+        const float*    v = nullptr;
+        const uint16_t* idx = nullptr;
+        AvFootprintGetTileGeometry(tx, ty, &v, &idx);
+        ASSERT_NE(idx, nullptr);
+        ASSERT_EQ(d->indices.count, info.indices) << "frame " << frame;
+        ASSERT_EQ(std::memcmp(d->indices.data, idx, size_t(info.indices) * 2), 0) << "frame " << frame;
+        // Every vertex a kept triangle uses, as the ring holds it.
+        const uint32_t floats = AvFootprintVertexFloats();
+        ASSERT_LE(size_t(d->vertexCount) * floats * 4, size_t(d->vertices.count));
+        uint32_t differ = 0;
+        for (uint32_t i = 0; i < info.indices; ++i) {
+            ASSERT_LT(idx[i], d->vertexCount);
+            differ += std::memcmp(d->vertices.data + size_t(idx[i]) * floats * 4, v + size_t(idx[i]) * floats,
+                                  floats * 4) != 0;
+        }
+        ASSERT_EQ(differ, 0u) << "frame " << frame;
+    }
+    EXPECT_GE(wraps, 3u);  // the ring went round, dropping prints, more than once
+    ArrayDestroy(&list);
 }
 
 TEST_F(FootprintTest, TheTileBeyondTwoHundredFiftySixEvictsTheLeastRecentlyUsed) {
