@@ -375,8 +375,8 @@ struct BandState {
 // from their own start with the glyphs the measuring found.
 void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
                    const FntRect& band, BandState* st, const Record* record, bool firstBand) {
-    // The layout has just cleared the whole buffer for the first band.
-    if (!firstBand) FntBandClear(l);
+    // The buffer is kept from build to build uncleared: each band clears it.
+    FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
     // The last glyph that starts inside the band: the next band begins there.
@@ -678,7 +678,7 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     // The band buffer is kept from one build to the next (fonts are used on
     // one thread).
     thread_local FntBandLayout l;
-    if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h)) return EmptyModel();
+    if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h, false)) return EmptyModel();
 
     // Each page is a cell of the page cache, written in place: a whole page,
     // or for a single band the text's rows rounded up. The bands' pixels are
