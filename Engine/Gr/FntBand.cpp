@@ -39,7 +39,8 @@ int32_t CeilClamped(float v) {
 
 }  // namespace
 
-bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, float size, uint32_t w, uint32_t h) {
+bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, float size, uint32_t w, uint32_t h,
+                       bool clear) {
     l->visible = FntRect{0, 0, 0, 0};
     l->textWidth = w;
     l->textHeight = h;
@@ -68,7 +69,8 @@ bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, flo
     for (uint32_t i = 0; i < l->levels; ++i) total += size_t(std::max(1u, l->W >> i)) * std::max(1u, l->H >> i);
     // Slack past the last level: the blit moves whole 16-byte vectors, the
     // lanes past a glyph's right edge written back unchanged.
-    l->block.assign(total + kFntBlitSlack, 0);
+    if (clear) l->block.assign(total + kFntBlitSlack, 0);
+    else l->block.resize(total + kFntBlitSlack);
     l->level.resize(l->levels);
     size_t at = 0;
     for (uint32_t i = 0; i < l->levels; ++i) {

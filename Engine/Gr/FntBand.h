@@ -42,7 +42,10 @@ struct FntClip {
 
 // Lays out a text of w x h font pixels at pos (y up: the first row lies at
 // pos.y + size) against the clip rectangle. False when nothing is visible.
-bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, float size, uint32_t w, uint32_t h);
+// The band buffer is cleared unless `clear` is false (a caller that clears
+// level 0 before each band it rasterises).
+bool FntBandLayoutInit(FntBandLayout* l, FntPoint2 pos, const FntClip& clip, float size, uint32_t w, uint32_t h,
+                       bool clear = true);
 // Columns [left, right) and rows [top, bottom) of band k in text pixels;
 // false when there is no band k.
 bool FntBandRect(const FntBandLayout* l, uint32_t k, FntRect* out);

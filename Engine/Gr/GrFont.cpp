@@ -100,6 +100,9 @@ public:
 
     uint32_t levelsDirty = 1;
     uint32_t serial = 0;
+    // Moves whenever the glyphs a code finds or their records and metrics may
+    // change (ranges added, loaded, unloaded; levels computed).
+    uint32_t version = 0;
     Range*   recent[2] = {nullptr, nullptr};
     GrFontSize size{};
     FntLevels levels{};
@@ -139,6 +142,7 @@ HGrFont MakeHandle(GrFont* f) { return HandleCreate(f, "HGrFont", GR_KEY_FONT); 
 bool ParseRange(GrFont* f, Range* r, uint32_t index) {
     FntHashInit(&r->table, r->end - r->first + 1);
     uint32_t n = 0;
+    ++f->version;
     if (!FntRangeParse(r->data.data(), r->data.size(), r->first, r->end, index, &r->table, &n)) return false;
     if (r->state == RANGE_DATA) r->end = r->first + n;
     f->levelsDirty = 1;
@@ -168,6 +172,7 @@ Range* Fallback(GrFont* f) {
 void LoadRange(GrFont* f, Range* r) {
     if (r->state == RANGE_FAILED) return;
     ++g_loadSerial;
+    ++f->version;
     uint32_t error = 0;
     HFile file = FileOpen(r->path.c_str(), 1, &error);
     if (!file) {
@@ -197,6 +202,7 @@ void LoadRange(GrFont* f, Range* r) {
 }
 
 void ComputeLevels(GrFont* f) {
+    ++f->version;
     std::vector<FntHist> hists(f->ranges.size());
     std::vector<const FntHist*> ptrs(f->ranges.size());
     for (size_t i = 0; i < f->ranges.size(); ++i) {
@@ -369,8 +375,8 @@ struct BandState {
 // from their own start with the glyphs the measuring found.
 void RasteriseBand(GrFont* f, const char16_t* text, uint32_t end, uint32_t flags, FntBandLayout* l,
                    const FntRect& band, BandState* st, const Record* record, bool firstBand) {
-    // The layout has just cleared the whole buffer for the first band.
-    if (!firstBand) FntBandClear(l);
+    // The buffer is kept from build to build uncleared: each band clears it.
+    FntBandClear(l);
     const uint32_t bandWidth = uint32_t(std::min(band.right, l->visible.right) - band.left);
     Walk w = st->start;
     // The last glyph that starts inside the band: the next band begins there.
@@ -634,6 +640,7 @@ void GrFontAddRange(HGrFont font, uint16_t first, uint32_t end, const char16_t* 
     FntHashInit(&r->table, end - first + 1);
     f->ranges.push_back(std::move(r));
     f->recent[0] = f->recent[1] = nullptr;
+    ++f->version;
 }
 
 GrFontSize GrFontGetSize(HGrFont font) {
@@ -671,7 +678,7 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     // The band buffer is kept from one build to the next (fonts are used on
     // one thread).
     thread_local FntBandLayout l;
-    if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h)) return EmptyModel();
+    if (!FntBandLayoutInit(&l, FntPoint2{pos.x, pos.y}, clip, size, w, h, false)) return EmptyModel();
 
     // Each page is a cell of the page cache, written in place: a whole page,
     // or for a single band the text's rows rounded up. The bands' pixels are
@@ -722,11 +729,73 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
                           f->levels.alphaStart, f->levels.alphaFull, f->levels.colorFull, f->levels.colorBright};
     const FntColor* table = FntColorGet(key);
 
+    // A band's pixels follow from its place, its coverage (the rows the
+    // conversion reads) and the colour table's key. The coverage follows in
+    // turn from the text, the flags, the layout and the font's glyphs: when
+    // the band walks take the glyphs the measuring found (a valid record),
+    // those inputs stand for the coverage, and a band whose inputs are what
+    // its cell holds is neither rasterised nor read. Otherwise the coverage
+    // itself is fingerprinted after rasterising.
+    const uint32_t effects = flags & FNT_EFFECT_MASK;
+    auto placeWords = [&](Fingerprint* print, uint32_t yo, uint32_t ch, uint32_t cw, uint32_t inked, uint32_t p) {
+        print->Word(uint64_t(yo) << 32 | ch);
+        print->Word(uint64_t(cw) << 32 | inked);
+        print->Word(uint64_t(cellWidth[p]) << 32 | effects);
+        print->Word(uint64_t(key.format) << 32 | key.color);
+        print->Word(uint64_t(key.alphaStart) << 48 | uint64_t(key.alphaFull) << 32 | uint64_t(key.colorFull) << 16 |
+                    key.colorBright);
+    };
+    auto bits = [](float v) {
+        uint32_t b;
+        memcpy(&b, &v, 4);
+        return uint64_t(b);
+    };
+    const bool byInputs = record.valid;
+    uint64_t inputs = 0;
+    if (byInputs) {
+        Fingerprint in;
+        in.Word(0x494E505554530000ull);  // apart from any coverage fingerprint
+        in.Word(uint64_t(f->serial) << 32 | f->version);
+        in.Word(bits(pos.x) << 32 | bits(pos.y));
+        in.Word(bits(clip.x0) << 32 | bits(clip.y0));
+        in.Word(bits(clip.x1) << 32 | bits(clip.y1));
+        in.Word(bits(size) << 32 | flags);
+        in.Word(uint64_t(w) << 32 | h);
+        // The code units the measuring read (up to the length or a 0).
+        in.Rows(reinterpret_cast<const uint8_t*>(text), 0, uint32_t(record.found.size() * sizeof(char16_t)), 1);
+        inputs = in.Value();
+    }
+    // Per band (in order): its key when taken from the inputs, and whether
+    // every band's cell already holds what it keys.
+    thread_local std::vector<uint64_t> inputKeys;
+    inputKeys.assign(l.bandCount, 0);
+    bool allHeld = byInputs;
+    if (byInputs) {
+        for (uint32_t p = 0; p < l.pageCount; ++p) cellBands[p] = 0;
+        for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
+            uint32_t yo;
+            const uint32_t p = FntBandPage(&l, k, &yo);
+            const FntPageSize ps = FntBandPageSize(&l, p);
+            const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
+            const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
+            if (ch == 0) continue;
+            const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
+            Fingerprint print;
+            placeWords(&print, yo, ch, cw, inked, p);
+            print.Word(uint64_t(k) << 32 | uint32_t(band.left));
+            print.Word(inputs);
+            inputKeys[k] = print.Value();
+            const uint32_t j = cellBands[p]++;
+            if (!(1 + j < heldTags[p].count && heldTags[p].key[1 + j] == inputKeys[k])) allHeld = false;
+        }
+        for (uint32_t p = 0; p < l.pageCount; ++p) cellBands[p] = 0;
+    }
+
     BandState st;
     FntPenStart(&st.start.pen, 0);
     thread_local std::vector<uint8_t> compact;
     for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
-        RasteriseBand(f, text, length, flags, &l, band, &st, &record, k == 0);
+        if (!allHeld) RasteriseBand(f, text, length, flags, &l, band, &st, &record, k == 0);
         uint32_t yo;
         const uint32_t p = FntBandPage(&l, k, &yo);
         const FntPageSize ps = FntBandPageSize(&l, p);
@@ -735,19 +804,14 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         // above it), so the cell takes only its own rows.
         const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
         if (ch == 0) continue;
-        // The band's pixels follow from its place, its coverage (the rows
-        // the conversion reads) and the colour table's key.
-        const uint32_t effects = flags & FNT_EFFECT_MASK;
         const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
-        Fingerprint print;
-        print.Word(uint64_t(yo) << 32 | ch);
-        print.Word(uint64_t(cw) << 32 | inked);
-        print.Word(uint64_t(cellWidth[p]) << 32 | effects);
-        print.Word(uint64_t(key.format) << 32 | key.color);
-        print.Word(uint64_t(key.alphaStart) << 48 | uint64_t(key.alphaFull) << 32 | uint64_t(key.colorFull) << 16 |
-                   key.colorBright);
-        print.Rows(l.level[0], l.W, cw, effects ? ch : inked);
-        const uint64_t bandPrint = print.Value();
+        uint64_t bandPrint = inputKeys[k];
+        if (!byInputs) {
+            Fingerprint print;
+            placeWords(&print, yo, ch, cw, inked, p);
+            print.Rows(l.level[0], l.W, cw, effects ? ch : inked);
+            bandPrint = print.Value();
+        }
         const uint32_t j = cellBands[p]++;
         layoutPrint[p].Word(uint64_t(yo) << 32 | ch);
         layoutPrint[p].Word(effects ? cw : cellWidth[p]);
@@ -863,6 +927,7 @@ void GrFontUnloadIdle() {
             FntHashInit(&r->table, r->end - r->first + 1);
             std::vector<uint8_t>().swap(r->data);
             r->state = RANGE_UNLOADED;
+            ++f->version;
         }
     }
 }

@@ -364,7 +364,8 @@ int32_t MapBlend(int32_t op) {
 GrStageProgram* GrStageProgramOps(uint32_t n, const int32_t* ops, const uint32_t* sfIn, const int32_t* srcIn,
                                   const int32_t* xfIn, uint32_t programFlags) {
     ASSERT_AT(n >= 1 && n <= 32 && ops, kSrc, 380);
-    auto* p = new OpsProgram();
+    uint32_t stageFlags[32];
+    int32_t  texCoords[32], transforms[32];
     bool anyBlend = false, anyConst = false;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t f = sfIn ? sfIn[i] : 0;
@@ -382,19 +383,45 @@ GrStageProgram* GrStageProgramOps(uint32_t n, const int32_t* ops, const uint32_t
         ASSERT_AT(!(f & 0x100000) || !(f & 0x7), kSrc, 396);
         anyBlend |= (f & 0x100000) != 0;
         anyConst |= (f & 0x18) != 0;
-        ArrayAdd(&p->ops, op);
-        ArrayAdd(&p->stageFlags, f);
-        ArrayAdd(&p->texCoords, src);
-        ArrayAdd(&p->transforms, xf);
+        stageFlags[i] = f;
+        texCoords[i] = src;
+        transforms[i] = xf;
     }
     ASSERT_AT(!(anyBlend && anyConst), kSrc, 404);
     const uint32_t masked = programFlags & GR_PROGRAM_CREATOR_BITS;
-    PutWord(&p->key, masked);
-    PutWord(&p->key, n);
-    Put(&p->key, p->ops.data, n);
-    Put(&p->key, p->stageFlags.data, n);
-    Put(&p->key, p->texCoords.data, n);
-    Put(&p->key, p->transforms.data, n);
+    // The key, made on the stack first: a program already interned under it
+    // is taken as it is, without building a candidate.
+    uint8_t key[8 + 32 * 16];
+    const uint32_t head[2] = {masked, n};
+    uint8_t* at = key;
+    auto put = [&at](const void* p, size_t bytes) {
+        memcpy(at, p, bytes);
+        at += bytes;
+    };
+    put(head, sizeof(head));
+    put(ops, n * sizeof(int32_t));
+    put(stageFlags, n * sizeof(uint32_t));
+    put(texCoords, n * sizeof(int32_t));
+    put(transforms, n * sizeof(int32_t));
+    const uint32_t keyBytes = uint32_t(at - key);
+    Hash& t = g_tables[GrStageProgram::OPS];
+    if (t.buckets.count) {
+        auto* found = HashFind<GrStageProgram>(&t, HashBytes(key, keyBytes), [&](const GrStageProgram* p) {
+            return p->key.count == keyBytes && memcmp(p->key.data, key, keyBytes) == 0;
+        });
+        if (found) {
+            HandleObjectAddRef(found);
+            return found;
+        }
+    }
+    auto* p = new OpsProgram();
+    for (uint32_t i = 0; i < n; ++i) {
+        ArrayAdd(&p->ops, ops[i]);
+        ArrayAdd(&p->stageFlags, stageFlags[i]);
+        ArrayAdd(&p->texCoords, texCoords[i]);
+        ArrayAdd(&p->transforms, transforms[i]);
+    }
+    Put(&p->key, key, keyBytes);
 
     // Finalisation.
     uint32_t flags = masked;

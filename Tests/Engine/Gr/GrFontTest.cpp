@@ -520,6 +520,86 @@ TEST_F(GrFontTest, ATextBuiltAgainInItsCellWritesOnlyWhatChanged) {
     HandleClose(warm);
 }
 
+// A text built in the cell of another that differs from it in one thing
+// deciding the pixels (text of the same width, a flag, the font's glyphs,
+// its place against the clip) shows its own pixels, as when its whole cell
+// is written, never those left there.
+TEST_F(GrFontTest, ATextInTheCellOfOneThatDiffersInAnyInputShowsItsOwnPixels) {
+    HGrModel warm = Build(u"warm");  // the first build makes the sheet
+    // Two fonts of the built-in records from "!" to "@", one with the records
+    // of "1" and "2" swapped: the same metrics, other pixels.
+    std::vector<uint32_t> at(33, 0);
+    for (int i = 0; i < 32; ++i) at[i + 1] = at[i] + FntRleRecordLength(kFntBuiltinData, kFntBuiltinDataSize, at[i]);
+    std::vector<uint8_t> records(kFntBuiltinData, kFntBuiltinData + at[32]);
+    std::vector<uint8_t> swapped(kFntBuiltinData, kFntBuiltinData + at[16]);
+    swapped.insert(swapped.end(), kFntBuiltinData + at[17], kFntBuiltinData + at[18]);
+    swapped.insert(swapped.end(), kFntBuiltinData + at[16], kFntBuiltinData + at[17]);
+    swapped.insert(swapped.end(), kFntBuiltinData + at[18], kFntBuiltinData + at[32]);
+    HGrFont plain = GrFontCreate(0, GrFontSize{FNT_BUILTIN_WIDTH, FNT_BUILTIN_HEIGHT});
+    HGrFont other = GrFontCreate(0, GrFontSize{FNT_BUILTIN_WIDTH, FNT_BUILTIN_HEIGHT});
+    GrFontAddRange(plain, 0x21, 0x41, Write("plain.bin", records).c_str());
+    GrFontAddRange(other, 0x21, 0x41, Write("swapped.bin", swapped).c_str());
+    for (HGrFont f : {plain, other}) HandleClose(GrFontBuildModel(f, u"1", 1, 21.0f, {0, 0, 0}, kNoClip, kWhite, 0));
+    struct Text {
+        HGrFont font;
+        std::u16string text;
+        uint32_t flags;
+        FntPoint3 pos;
+        FntClip clip;
+    };
+    // Clips that cut the same number of rows from a text at y 0 and at y 1.
+    const FntClip left = {3.0f, -1e6f, 1e6f, 1e6f}, rows = {-1e6f, 2.0f, 1e6f, 20.0f},
+                  lower = {-1e6f, 3.0f, 1e6f, 21.0f};
+    const FntPoint3 origin = {0, 0, 0}, right = {0.5f, 0, 0}, up = {0, 1.0f, 0};
+    struct Case {
+        const char* what;
+        Text base, variant;
+    } cases[] = {
+        {"text of the same width", {font_, u"Kept apart", 0, origin, kNoClip},
+         {font_, u"Kept parat", 0, origin, kNoClip}},
+        {"underline", {font_, u"Kept apart", 0, origin, kNoClip},
+         {font_, u"Kept apart", GR_TEXT_UNDERLINE, origin, kNoClip}},
+        {"strike", {font_, u"Kept apart", 0, origin, kNoClip}, {font_, u"Kept apart", GR_TEXT_STRIKE, origin, kNoClip}},
+        {"mnemonic", {font_, u"Kept _apart", 0, origin, kNoClip},
+         {font_, u"Kept _apart", GR_TEXT_MNEMONIC, origin, kNoClip}},
+        {"font of the same metrics", {plain, u"1212", 0, origin, kNoClip}, {other, u"1212", 0, origin, kNoClip}},
+        {"left clip", {font_, u"Kept apart", 0, origin, kNoClip}, {font_, u"Kept apart", 0, origin, left}},
+        {"place in the clip", {font_, u"Kept apart", 0, origin, left}, {font_, u"Kept apart", 0, right, left}},
+        {"height in the clip", {font_, u"Kept apart", 0, origin, rows}, {font_, u"Kept apart", 0, up, rows}},
+        {"clip of the same height", {font_, u"Kept apart", 0, origin, rows}, {font_, u"Kept apart", 0, origin, lower}},
+    };
+    auto build = [](const Text& t) {
+        return GrFontBuildModel(t.font, t.text.c_str(), uint32_t(t.text.size()), 21.0f, t.pos, t.clip, kWhite,
+                                t.flags);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The variant's pixels with its whole cell written.
+        HGrModel m = build(c.variant);
+        ASSERT_TRUE(m);
+        auto* t = static_cast<CIGrTexture2dData*>(GrModelFromHandle(m)->parts[0]->material->set->textures[0]->texture);
+        HandleClose(m);
+        const uint32_t r[4] = {0, 0, 1, 1};
+        GrTexMarkDirty(t, r);
+        m = build(c.variant);
+        const Cell written = ReadCell(m);
+        HandleClose(m);
+        m = build(c.base);
+        const Cell base = ReadCell(m);
+        HandleClose(m);
+        EXPECT_NE(base.alpha, written.alpha) << "the input changes the pixels";
+        m = build(c.variant);
+        const Cell seen = ReadCell(m);
+        HandleClose(m);
+        EXPECT_EQ(seen.left, base.left) << "in the cell the base text left";
+        EXPECT_EQ(seen.top, base.top);
+        EXPECT_EQ(seen.alpha, written.alpha);
+    }
+    HandleClose(other);
+    HandleClose(plain);
+    HandleClose(warm);
+}
+
 TEST_F(GrFontTest, AModelMayOutliveTheLastFont) {
     HGrModel h = Build(u"Outlives");
     HandleClose(font_);
