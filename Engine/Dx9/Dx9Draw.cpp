@@ -537,8 +537,53 @@ inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
     return (reinterpret_cast<uintptr_t>(worldOf) / 52 + viewId) & 127;
 }
 
-void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache* c, const Item& it,
-                          const uint32_t* regs, bool bound, uint32_t stageMatrices) {
+// The world matrix uploads of the bound shader, worked out once when it is
+// bound: the register words of its world, world-view and world-view-
+// projection matrices (rows clipped to four; zero for a matrix it does not
+// read).
+struct TransformPlan {
+    uint32_t world = 0, wv = 0, wvp = 0;
+};
+// The shadowed upload of `rows` rows known here: compared and copied in
+// fixed sizes.
+template <uint32_t rows>
+inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, uint32_t first, const float* t) {
+    ASSERT_AT(first + rows <= 53, kSrc, 120);
+    if (Same(s->vsShadow[first], t, rows)) return;
+    memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
+    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, t, rows));
+}
+
+// The shadowed upload of a world matrix by its planned word (one to four
+// rows): four rows (the world matrix) and three (a product whose last
+// column the shader does not read) are the usual cases.
+inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t word, const float t[16]) {
+    const uint32_t first = word & 0xFFFF, count = word >> 16;
+    if (first <= 52 && count == 4)
+        UploadFixed<4>(s, first, t);
+    else if (first <= 52 && count == 3)
+        UploadFixed<3>(s, first, t);
+    else
+        UploadVs(s, word, t);
+}
+
+inline uint32_t MatrixWord(const uint32_t* regs, uint32_t id) {
+    if (regs[id] == 0xFFFFFFFFu) return 0;
+    const uint32_t rows = std::min<uint32_t>(regs[id] >> 16, 4);
+    return rows ? (regs[id] & 0xFFFF) | rows << 16 : 0;
+}
+TransformPlan MakeTransformPlan(const uint32_t* regs) {
+    TransformPlan p;
+    p.world = MatrixWord(regs, grWorld);
+    p.wv = MatrixWord(regs, grWorldView);
+    p.wvp = MatrixWord(regs, grWorldViewProj);
+    return p;
+}
+
+inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb,
+                                                                Dx9DrawCache* c, const Item& it, const uint32_t* regs,
+                                                                const TransformPlan& plan, bool bound,
+                                                                uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
     const DdiCmdDraw* r = it.draw;
     const float* palette = it.palette;
@@ -562,8 +607,8 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    UploadRows(s, regs, grWorld, w.worldT);
-    const bool wv = regs[grWorldView] != 0xFFFFFFFFu, wvp = regs[grWorldViewProj] != 0xFFFFFFFFu;
+    if (plan.world) UploadPlanned(s, plan.world, w.worldT);
+    const bool wv = plan.wv, wvp = plan.wvp;
     if ((wv && !(tag.products & 1)) || (wvp && !(tag.products & 2))) {
         // The world matrix back from its transposed form (exact), for the
         // products the shader needs that are not made yet.
@@ -580,8 +625,8 @@ void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb, Dx9DrawCache
             tag.products |= 2;
         }
     }
-    if (wv) UploadRows(s, regs, grWorldView, w.wvT);
-    if (wvp) UploadRows(s, regs, grWorldViewProj, w.wvpT);
+    if (wv) UploadPlanned(s, plan.wv, w.wvT);
+    if (wvp) UploadPlanned(s, plan.wvp, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -805,6 +850,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
 
     // 4. Runs of one material program, pass by pass.
     uint32_t regs[Dx9ConstantCount];
+    TransformPlan plan;
     Dx9PassOutputs po;
     ItemMemo memo;
     LightMemo lightMemo;
@@ -930,6 +976,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                         continue;
                     memo.vsValid = true;
                     bound = true;
+                    plan = MakeTransformPlan(regs);
                     memo.flags = r->materialFlags;
                     memo.dir = lights.dirCount;
                     memo.pt = lights.ptCount;
@@ -999,7 +1046,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             transforms:
                 prev = &it;
                 const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
-                UploadItemTransforms(d, cb, c, it, regs, bound, stageMatrices);
+                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw. The pages and stride of the draw
                 // before bound again change nothing: their buffers are in
