@@ -302,8 +302,25 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     ArrayReserve(&s.models, count);
     for (uint32_t i = 0; i < count; ++i) s.models.data[i] = GrModelFromHandle(models[i]);
     s.models.count = count;
-    for (uint32_t i = 0; i < count; ++i)
+    // Each enqueue first waits on its model's record and then on its parts'
+    // (all apart in memory). The records are fetched a few models ahead,
+    // and the parts of a model whose record has by then arrived, so that
+    // these reads overlap the enqueues before them.
+    constexpr uint32_t kAhead = 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count) {
+            const auto* r = reinterpret_cast<const char*>(s.models.data[i + 2 * kAhead]);
+            for (size_t at = 0; at < sizeof(GrModel); at += 64) __builtin_prefetch(r + at);
+        }
+        if (i + kAhead < count) {
+            const GrModel* n = s.models.data[i + kAhead];
+            for (const GrModelPart* p : n->parts) {
+                const auto* r = reinterpret_cast<const char*>(p);
+                for (size_t at = 0; at < sizeof(GrModelPart); at += 64) __builtin_prefetch(r + at);
+            }
+        }
         GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
+    }
 
     if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
         ResetDepths(&s.programDepth, &s.programTouched, s.resetAll);
