@@ -302,23 +302,32 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     ArrayReserve(&s.models, count);
     for (uint32_t i = 0; i < count; ++i) s.models.data[i] = GrModelFromHandle(models[i]);
     s.models.count = count;
-    // Each enqueue first waits on its model's record and then on its parts'
-    // (all apart in memory). The records are fetched a few models ahead,
-    // and the parts of a model whose record has by then arrived, so that
-    // these reads overlap the enqueues before them.
-    constexpr uint32_t kAhead = 4;
+    // Each enqueue waits on its model's record, then on the arrays it
+    // points at, then on its parts' records and then on what a part points
+    // at (its dynamic geometry and material), all apart in memory. Each
+    // step is fetched a few models ahead of the enqueue, once the step
+    // before it has had time to arrive, so that these reads overlap the
+    // enqueues before them.
+    const auto fetch = [](const void* at, size_t bytes) {
+        const auto* r = static_cast<const char*>(at);
+        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(r + k);
+    };
     for (uint32_t i = 0; i < count; ++i) {
-        if (i + 2 * kAhead < count) {
-            const auto* r = reinterpret_cast<const char*>(s.models.data[i + 2 * kAhead]);
-            for (size_t at = 0; at < sizeof(GrModel); at += 64) __builtin_prefetch(r + at);
+        GrModel* const* ms = s.models.data;
+        if (i + 8 < count) fetch(ms[i + 8], sizeof(GrModel));
+        if (i + 6 < count) {
+            const GrModel* n = ms[i + 6];
+            __builtin_prefetch(n->parts.data);
+            __builtin_prefetch(n->combiner.boundsSources.data);
+            __builtin_prefetch(n->combiner.slotBounds.data);
         }
-        if (i + kAhead < count) {
-            const GrModel* n = s.models.data[i + kAhead];
-            for (const GrModelPart* p : n->parts) {
-                const auto* r = reinterpret_cast<const char*>(p);
-                for (size_t at = 0; at < sizeof(GrModelPart); at += 64) __builtin_prefetch(r + at);
+        if (i + 4 < count)
+            for (const GrModelPart* p : ms[i + 4]->parts) fetch(p, sizeof(GrModelPart));
+        if (i + 2 < count)
+            for (const GrModelPart* p : ms[i + 2]->parts) {
+                if (p->dynamic) fetch(p->dynamic, sizeof(CIGrDynaset));
+                __builtin_prefetch(p->material);
             }
-        }
         GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
     }
 
