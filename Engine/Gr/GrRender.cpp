@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
 
 namespace {
@@ -304,7 +305,8 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     s.models.count = count;
     // Each enqueue waits on its model's record, then on the arrays it
     // points at, then on its parts' records and then on what a part points
-    // at (its dynamic geometry and material), all apart in memory. Each
+    // at (its dynamic geometry and material, then the material's texture
+    // set and program), all apart in memory. Each
     // step is fetched a few models ahead of the enqueue, once the step
     // before it has had time to arrive, so that these reads overlap the
     // enqueues before them.
@@ -328,6 +330,12 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
                 if (p->dynamic) fetch(p->dynamic, sizeof(CIGrDynaset));
                 __builtin_prefetch(p->material);
             }
+        if (i + 1 < count)
+            for (const GrModelPart* p : ms[i + 1]->parts)
+                if (p->material) {
+                    __builtin_prefetch(p->material->set);
+                    __builtin_prefetch(p->material->program);
+                }
         GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
     }
 
