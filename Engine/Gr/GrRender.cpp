@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
 
 namespace {
@@ -302,8 +303,41 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
     ArrayReserve(&s.models, count);
     for (uint32_t i = 0; i < count; ++i) s.models.data[i] = GrModelFromHandle(models[i]);
     s.models.count = count;
-    for (uint32_t i = 0; i < count; ++i)
+    // Each enqueue waits on its model's record, then on the arrays it
+    // points at, then on its parts' records and then on what a part points
+    // at (its dynamic geometry and material, then the material's texture
+    // set and program), all apart in memory. Each
+    // step is fetched a few models ahead of the enqueue, once the step
+    // before it has had time to arrive, so that these reads overlap the
+    // enqueues before them.
+    const auto fetch = [](const void* at, size_t bytes) {
+        const auto* r = static_cast<const char*>(at);
+        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(r + k);
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        GrModel* const* ms = s.models.data;
+        if (i + 8 < count) fetch(ms[i + 8], sizeof(GrModel));
+        if (i + 6 < count) {
+            const GrModel* n = ms[i + 6];
+            __builtin_prefetch(n->parts.data);
+            __builtin_prefetch(n->combiner.boundsSources.data);
+            __builtin_prefetch(n->combiner.slotBounds.data);
+        }
+        if (i + 4 < count)
+            for (const GrModelPart* p : ms[i + 4]->parts) fetch(p, sizeof(GrModelPart));
+        if (i + 2 < count)
+            for (const GrModelPart* p : ms[i + 2]->parts) {
+                if (p->dynamic) fetch(p->dynamic, sizeof(CIGrDynaset));
+                __builtin_prefetch(p->material);
+            }
+        if (i + 1 < count)
+            for (const GrModelPart* p : ms[i + 1]->parts)
+                if (p->material) {
+                    __builtin_prefetch(p->material->set);
+                    __builtin_prefetch(p->material->program);
+                }
         GrModelEnqueue(d->id, s.models.data[i], d->layerTriangles, 0xFFFFFFFFu, flags, s.queues);
+    }
 
     if (!(flags & GR_RENDER_KEEP_DEPTHS)) {
         ResetDepths(&s.programDepth, &s.programTouched, s.resetAll);

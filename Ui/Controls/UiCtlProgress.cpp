@@ -32,12 +32,21 @@ float UiProgressFraction(float value, float maximum) {
     return std::isfinite(f) && f > 0 ? f : 0;
 }
 
+namespace {
+float EdgeWidth(const UiProgressColor& c) { return float(int32_t(c.end) - int32_t(c.start)); }
+// Where the leading edge's first column lands, in whole pixels: the strips
+// of a fill over x0..x1 follow from it alone.
+float EdgeAt(const UiProgressColor& c, float value, float maximum, float x0, float x1) {
+    const float f = UiProgressFraction(value, maximum);
+    return std::round(x0 + f * (x1 - x0 - EdgeWidth(c)));
+}
+}  // namespace
+
 uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
                               UiProgressStrip out[3]) {
     ASSERT(x0 <= x1);
-    const float edge = float(int32_t(c.end) - int32_t(c.start));
-    const float f = UiProgressFraction(value, maximum);
-    float a = std::round(x0 + f * (x1 - x0 - edge));
+    const float edge = EdgeWidth(c);
+    float a = EdgeAt(c, value, maximum, x0, x1);
     float b = a + edge;
     if (b < a) std::swap(a, b);
     const float L = a - float(c.start);
@@ -89,6 +98,7 @@ uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
     // The strip edges are whole pixels: most new values move none of them,
     // and the geometry already holds what would be written.
     static_assert(sizeof v == sizeof kept.vertices);
+    kept.edgeAt = EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right);
     if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, 4 * n * sizeof(Vertex)) == 0) return n;
     std::memcpy(kept.vertices, v, 4 * n * sizeof(Vertex));
     kept.written = true;
@@ -154,6 +164,10 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
 
 bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float maximum) {
     if (!kept.model || !kept.shown) return false;
+    // The colour and rectangle are those of the last write: when the edge
+    // lands on the same pixel, every vertex stays as written.
+    if (kept.written && EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right) == kept.edgeAt)
+        return true;
     WriteKept(kept, value, maximum);
     return true;
 }

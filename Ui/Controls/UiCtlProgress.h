@@ -68,6 +68,7 @@ struct UiProgressKeptFill {
     uint32_t      strips = 0;          // the strips its indices were written for
     bool          written = false;     // its vertices hold `vertices` (x, y, z, u, v each)
     float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
+    float         edgeAt = 0;          // the pixel the leading edge landed on for `vertices`
 };
 // The fill of UiProgressTexturedFill painted through the kept model (made
 // on the first paint, or again when the colour's material changed) and

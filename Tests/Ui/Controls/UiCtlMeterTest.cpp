@@ -270,6 +270,39 @@ TEST_F(UiCtlMeterTest, ANewValueRewritesTheShownFillAsAFreshPaintWould) {
     }
 }
 
+// A resize or move repaints the kept fill over the new rectangle; a value
+// taken in place afterwards, moving no strip edge or moving one, shows what
+// a fresh paint over the new rectangle shows.
+TEST_F(UiCtlMeterTest, AValueTakenInPlaceAfterAResizeKeepsTheNewRectangle) {
+    struct Case {
+        const char* what;
+        FramePoint  at;
+        FrameSize   size;
+        uint32_t    value;
+    };
+    for (const Case k : {Case{"taller, no edge moves", {10, 10}, {200, 20}, 501},
+                         Case{"moved, no edge moves", {13, 40}, {200, 12}, 501},
+                         Case{"narrower, an edge moves", {10, 10}, {120, 12}, 700}}) {
+        SCOPED_TRACE(k.what);
+        const FrameId f = Meter(200, 12);
+        FrameSendMessage(f, UI_METER_MSG_COLOR_TYPE, 1, 0);
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_MAXIMUM, 1000, 0);
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, 500, 0);
+        Tick();
+        FrameSetRect(f, k.at, k.size);
+        Tick();
+        FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, k.value, 0);
+        Tick();
+        ASSERT_EQ(Models(f, 4).size(), 1u);
+        const std::vector<float> xs = Xs(Models(f, 4)[0]), ys = Ys(Models(f, 4)[0]);
+        Repaint(f);
+        ASSERT_EQ(Models(f, 4).size(), 1u);
+        EXPECT_EQ(Xs(Models(f, 4)[0]), xs);
+        EXPECT_EQ(Ys(Models(f, 4)[0]), ys);
+        FrameDestroy(f);
+    }
+}
+
 // While the old colour fades out its fill follows the value too, and the
 // second value's fill stays as it is.
 TEST_F(UiCtlMeterTest, TheFadeAndTheSecondValueFollowAValueChangedInPlace) {
