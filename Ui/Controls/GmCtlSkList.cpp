@@ -573,6 +573,9 @@ void Rebuild(SkList* l) {
         if (a.first != b.first) return a.first < b.first;
         return StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu) < 0;
     });
+    // The old groups' lists, losing entries group by group, are not laid out
+    // again: they go with the aside before the moves are told.
+    FrameBeginMoves();
     std::vector<FrameId> run;
     for (size_t i = 0; i < slots.size();) {
         size_t j = i;
@@ -585,6 +588,7 @@ void Rebuild(SkList* l) {
     }
     // The old groups go, with the entries of a group that could not be made.
     FrameDestroy(aside);
+    FrameEndMoves();
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 
