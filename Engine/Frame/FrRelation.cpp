@@ -320,11 +320,40 @@ void FrameReorder(FrameId frame, uint32_t position, FrameId sibling) {
     }
 }
 
+namespace {
+
+// Old parents, with the styles of the children they lost; while moves are
+// gathered (FrameBeginMoves), those of every move until FrameEndMoves.
+using LeftParents = std::vector<std::pair<FrameId, uint32_t>>;
+struct GatheredMoves {
+    uint32_t    depth = 0;
+    LeftParents left;
+};
+GatheredMoves g_moves;
+
+void TellLeft(const LeftParents& left) {
+    for (const auto& [old, relay] : left)
+        if (CFrame* o = FrameFromIdOrNull(old)) FrRectOnChildrenChanged(o, relay);
+}
+
+}  // namespace
+
+void FrameBeginMoves() { ++g_moves.depth; }
+
+void FrameEndMoves() {
+    ASSERT(g_moves.depth > 0);
+    if (--g_moves.depth) return;
+    LeftParents left;
+    left.swap(g_moves.left);
+    TellLeft(left);
+}
+
 void FrameSetParent(FrameId frame, FrameId parent, uint32_t childId) { FrameSetParentAll(&frame, 1, parent, &childId); }
 
 void FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, const uint32_t* childIds) {
     constexpr uint32_t kRelay = FRAME_STYLE_PLACE_PARENT | FRAME_STYLE_QUEUE_PARENT;
-    std::vector<std::pair<FrameId, uint32_t>> left;  // old parents, the styles of the children they lost
+    LeftParents  here;
+    LeftParents& left = g_moves.depth ? g_moves.left : here;
     uint32_t gained = 0;
     bool     moved = false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -354,8 +383,7 @@ void FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, co
         else at->second |= relay;
     }
     if (!moved) return;
-    for (const auto& [old, relay] : left)
-        if (CFrame* o = FrameFromIdOrNull(old)) FrRectOnChildrenChanged(o, relay);
+    if (!g_moves.depth) TellLeft(left);
     if (CFrame* p = FrameFromIdOrNull(parent)) FrRectOnChildrenChanged(p, gained);
     FrCacheInvalidateOrder();
 }

@@ -264,6 +264,11 @@ void     FrameSetParent(FrameId frame, FrameId parent, uint32_t childId);
 // FrameSetParent for each frame in turn (child ids in the same order), the
 // parents each told once of their lost and gained children.
 void     FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, const uint32_t* childIds);
+// Between these (they nest), the parents that frames leave are told of it
+// once each at the last FrameEndMoves rather than at each move; those gone
+// by then are not told. The parents the frames join are told at once.
+void     FrameBeginMoves();
+void     FrameEndMoves();
 void     FrameSetLayer(FrameId frame, int32_t layer);
 void     FrameBringToFront(FrameId frame);
 

@@ -46,45 +46,46 @@ void LogOnce(bool* done, uint32_t skill, const char* what) {
     LogMsgA(2, "GmCtlSkList: skill %u %s", skill, what);
 }
 
-GmSkListGroupInfo ByAttribute(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByAttribute(uint32_t skill, uint32_t, bool labelled) {
     const ConstSkillDef* d = ConstSkillGet(skill);
     const bool attribute = d->attribute <= 50, title = d->title < 48;
     if (attribute && title) {
         static bool logged = false;
         LogOnce(&logged, skill, "has both an attribute and a title; it is grouped by its attribute");
     }
-    if (attribute) return {d->attribute, 0, GmSkAttributeNameText(skill)};
-    if (title) return {52u + d->title, 1, TextEncodeId(ConstTitleGetNameId(d->title))};
-    return {51, 2, TextEncodeId(886)};
+    if (attribute) return {d->attribute, 0, labelled ? GmSkAttributeNameText(skill) : nullptr};
+    if (title) return {52u + d->title, 1, labelled ? TextEncodeId(ConstTitleGetNameId(d->title)) : nullptr};
+    return {51, 2, labelled ? TextEncodeId(886) : nullptr};
 }
 
-GmSkListGroupInfo ByCampaign(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByCampaign(uint32_t skill, uint32_t, bool labelled) {
     const uint32_t c = ConstSkillGet(skill)->campaign;
     ASSERT(c <= 5);
+    if (!labelled) return {c, int32_t(c), nullptr};
     return {c, int32_t(c), c ? TextEncodeId(ConstChapterGetNameId(c)) : TextEncodeId(888)};
 }
 
-GmSkListGroupInfo ByCost(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByCost(uint32_t skill, uint32_t, bool labelled) {
     const ConstSkillDef* d = ConstSkillGet(skill);
     if (const uint32_t energy = ConstSkillGetEnergyCost(d->energyCostCode)) {
         const uint32_t key = 0x20000u + energy;
-        return {key, int32_t(key), Num(58916, energy)};
+        return {key, int32_t(key), labelled ? Num(58916, energy) : nullptr};
     }
     if (d->adrenaline) {
         // Strikes of adrenaline: 25 points each, counted in single precision.
         const uint32_t count = uint32_t(std::ceil(float(d->adrenaline) * 0.04f));
         const uint32_t key = 0x10000u + count;
-        return {key, int32_t(key), Num(58915, count)};
+        return {key, int32_t(key), labelled ? Num(58915, count) : nullptr};
     }
-    return {0, 0, TextEncodeId(892)};
+    return {0, 0, labelled ? TextEncodeId(892) : nullptr};
 }
 
-GmSkListGroupInfo ByMarked(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByMarked(uint32_t skill, uint32_t, bool labelled) {
     const uint32_t key = (ConstSkillGet(skill)->flags & 4u) ? 0 : 1;
-    return {key, int32_t(key), TextEncodeId(key ? 59870 : 59869)};
+    return {key, int32_t(key), labelled ? TextEncodeId(key ? 59870 : 59869) : nullptr};
 }
 
-GmSkListGroupInfo ByProfession(uint32_t skill, uint32_t owner) {
+GmSkListGroupInfo ByProfession(uint32_t skill, uint32_t owner, bool labelled) {
     const uint32_t p = ConstSkillGet(skill)->profession;
     int32_t sortKey;
     if (!p) sortKey = 0;
@@ -92,6 +93,7 @@ GmSkListGroupInfo ByProfession(uint32_t skill, uint32_t owner) {
     else if (p == CharCliCharacterGetPrimaryProfession(owner)) sortKey = 1;
     else if (p == CharCliCharacterGetSecondaryProfession(owner)) sortKey = 2;
     else sortKey = 3;
+    if (!labelled) return {p, sortKey, nullptr};
     static const uint32_t kLabels[4] = {57818, 57820, 57822, 57819};
     const uint16_t* label = sortKey < 4 ? TextEncodeId(kLabels[sortKey])
                                         : TextEncodeIdArgs(57821, TEXT_PARAM_SEG1,
@@ -99,13 +101,14 @@ GmSkListGroupInfo ByProfession(uint32_t skill, uint32_t owner) {
     return {p, sortKey, label};
 }
 
-GmSkListGroupInfo ByRecharge(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByRecharge(uint32_t skill, uint32_t, bool labelled) {
     const uint32_t r = ConstSkillGet(skill)->recharge;
+    if (!labelled) return {r, int32_t(r), nullptr};
     const uint16_t* label = r == 0 ? TextEncodeId(58917) : r == 0x7FFFFFFFu ? TextEncodeId(58918) : Num(58919, r);
     return {r, int32_t(r), label};
 }
 
-GmSkListGroupInfo ByType(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByType(uint32_t skill, uint32_t, bool labelled) {
     const ConstSkillDef* d = ConstSkillGet(skill);
     const GmSkPlaceholderSkillBytes* bytes = GmSkPlaceholderSkillGet(skill);
     uint32_t t = d->type, dd = 4, e = 0, c = 11;
@@ -117,18 +120,21 @@ GmSkListGroupInfo ByType(uint32_t skill, uint32_t) {
     default: break;
     }
     const uint32_t key = ((t + (dd << 20) + e * 256u) << 8) | c;
-    return {key, 0, GmSkTypeNameText(skill)};
+    return {key, 0, labelled ? GmSkTypeNameText(skill) : nullptr};
 }
 
-GmSkListGroupInfo ByActivation(uint32_t skill, uint32_t) {
+GmSkListGroupInfo ByActivation(uint32_t skill, uint32_t, bool labelled) {
     const float    seconds = GmSkGetActivationTime(skill);
     const uint32_t key = MathRoundToUnsigned(seconds * 1000.0f);
+    if (!labelled) return {key, int32_t(key), nullptr};
     const uint16_t* label = key > 0 ? TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmSkFormatSeconds(seconds), TEXT_PARAM_END)
                                     : TextEncodeId(58920);
     return {key, int32_t(key), label};
 }
 
-using GroupingProc = GmSkListGroupInfo (*)(uint32_t skill, uint32_t owner);
+// `labelled`: whether the label is wanted; without it only the key and the
+// sort key are worked out (no text is encoded).
+using GroupingProc = GmSkListGroupInfo (*)(uint32_t skill, uint32_t owner, bool labelled);
 const GroupingProc kGroupings[GM_SKLIST_GROUPING_NONE] = {ByAttribute,  ByCampaign, ByCost, ByMarked,
                                                           ByProfession, ByRecharge, ByType, ByActivation};
 
@@ -136,7 +142,12 @@ const GroupingProc kGroupings[GM_SKLIST_GROUPING_NONE] = {ByAttribute,  ByCampai
 
 GmSkListGroupInfo GmSkListGroupOf(uint32_t grouping, uint32_t skill, uint32_t owner) {
     ASSERT(grouping < GM_SKLIST_GROUPING_NONE);
-    return kGroupings[grouping](skill, owner);
+    return kGroupings[grouping](skill, owner, true);
+}
+
+uint32_t GmSkListGroupKeyOf(uint32_t grouping, uint32_t skill, uint32_t owner) {
+    ASSERT(grouping < GM_SKLIST_GROUPING_NONE);
+    return kGroupings[grouping](skill, owner, false).key;
 }
 
 uint32_t GmCtlSkListGroupCompare(FrameId first, FrameId second) {
@@ -504,7 +515,7 @@ void Add(SkList* l, const GmSkListEntryRecord& r) {
 void SelectSkill(SkList* l, uint32_t skill) {
     const FrameId list = Groups(l);
     if (!skill || !list || l->grouping >= GM_SKLIST_GROUPING_NONE) return;
-    const FrameId group = CtlFrameListGetItem(list, GmSkListGroupOf(l->grouping, skill, l->owner).key);
+    const FrameId group = CtlFrameListGetItem(list, GmSkListGroupKeyOf(l->grouping, skill, l->owner));
     if (!group) return;
     FrameSendMessage(group, GM_SKLIST_GROUP_MSG_SELECT_SKILL, skill, 0);
     if (FrameIsValid(l->frame)) ShowOnCard(l, Selected(l));
@@ -550,7 +561,7 @@ void Rebuild(SkList* l) {
     {
         std::vector<std::pair<uint32_t, uint32_t>> firstOf;  // key, index of its first entry
         for (uint32_t i = 0; i < all.size(); ++i) {
-            const uint32_t key = GmSkListGroupOf(l->grouping, all[i].record.skill, l->owner).key;
+            const uint32_t key = GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner);
             uint32_t first = i;
             for (const auto& f : firstOf)
                 if (f.first == key) first = f.second;
@@ -562,6 +573,9 @@ void Rebuild(SkList* l) {
         if (a.first != b.first) return a.first < b.first;
         return StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu) < 0;
     });
+    // The old groups' lists, losing entries group by group, are not laid out
+    // again: they go with the aside before the moves are told.
+    FrameBeginMoves();
     std::vector<FrameId> run;
     for (size_t i = 0; i < slots.size();) {
         size_t j = i;
@@ -574,6 +588,7 @@ void Rebuild(SkList* l) {
     }
     // The old groups go, with the entries of a group that could not be made.
     FrameDestroy(aside);
+    FrameEndMoves();
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 
@@ -605,7 +620,7 @@ void Remove(SkList* l, uint32_t skill) {
         LogMsgA(2, "GmCtlSkList: no skill %u to remove", skill);
         return;
     }
-    const uint32_t key = GmSkListGroupOf(l->grouping, skill, l->owner).key;
+    const uint32_t key = GmSkListGroupKeyOf(l->grouping, skill, l->owner);
     const FrameId  group = CtlFrameListGetItem(list, key);
     uint32_t       count = 0;
     if (group) FrameSendMessage(group, GM_SKLIST_GROUP_MSG_COUNT_SKILL, skill, reinterpret_cast<uintptr_t>(&count));
@@ -775,7 +790,7 @@ uint32_t GmCtlSkListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         uint32_t count = 0;
         const uint32_t skill = uint32_t(wparam);
         if (skill && skill <= CONST_SKILL_MAX_ID && l->grouping < GM_SKLIST_GROUPING_NONE)
-            if (const FrameId g = CtlFrameListGetItem(Groups(l), GmSkListGroupOf(l->grouping, skill, l->owner).key))
+            if (const FrameId g = CtlFrameListGetItem(Groups(l), GmSkListGroupKeyOf(l->grouping, skill, l->owner)))
                 FrameSendMessage(g, GM_SKLIST_GROUP_MSG_COUNT_SKILL, skill, reinterpret_cast<uintptr_t>(&count));
         *reinterpret_cast<uint32_t*>(lparam) = count;
         return 0;

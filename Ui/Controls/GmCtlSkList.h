@@ -163,6 +163,8 @@ struct GmSkListGroupInfo {
     const uint16_t* label;
 };
 GmSkListGroupInfo GmSkListGroupOf(uint32_t grouping, uint32_t skill, uint32_t owner);
+// The key value alone, as GmSkListGroupOf gives it (no label is encoded).
+uint32_t GmSkListGroupKeyOf(uint32_t grouping, uint32_t skill, uint32_t owner);
 // Orders groups: sort key, then label (nonzero when `second` goes first).
 uint32_t GmCtlSkListGroupCompare(FrameId first, FrameId second);
 

@@ -131,6 +131,45 @@ TEST_F(FrRelation, SetParentMovesTheSubtreeAndItsLookupsToTheEndOfTheNewParent) 
     EXPECT_DEATH(FrameSetParent(root, p, 2), "Assertion");
 }
 
+// The layout notices of the parents frames leave: one per parent at the
+// last end of gathered moves (none for a parent gone by then), where single
+// moves tell the old parent each time; the new parent is told at once.
+TEST_F(FrRelation, GatheredMovesTellTheParentsLeftOnceAtTheEnd) {
+    const FrameId g = Make("g", 0);
+    const FrameId p = Make("p", g);
+    const FrameId gone = Make("gone", g);
+    const FrameId h = Make("h", 0);
+    const FrameId q = Make("q", h);
+    constexpr uint32_t kPlace = FRAME_STYLE_PLACE_PARENT;
+    const FrameId a = Make("a", p, 0, kPlace, 1), b = Make("b", p, 0, kPlace, 2), c = Make("c", gone, 0, kPlace, 3);
+    const FrameId d = Make("d", p, 0, kPlace, 4), e = Make("e", p, 0, kPlace, 5);
+    const auto notices = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : Only(TakeLog(), {FRAME_MSG_NOTIFY}))
+            if (l.find(" code 4") != std::string::npos) out.push_back(l);
+        return out;
+    };
+    TakeLog();
+    FrameSetParent(a, q, 1);
+    EXPECT_EQ(notices(), (Log{"g 46 p code 4", "h 46 q code 4"})) << "a single move tells both at once";
+    FrameBeginMoves();
+    FrameBeginMoves();
+    FrameSetParent(b, q, 2);
+    FrameSetParent(c, q, 3);
+    EXPECT_EQ(notices(), (Log{"h 46 q code 4", "h 46 q code 4"})) << "only the parent joined";
+    FrameEndMoves();
+    const FrameId both[2] = {d, e};
+    const uint32_t ids[2] = {4, 5};
+    FrameSetParentAll(both, 2, q, ids);
+    EXPECT_EQ(notices(), (Log{"h 46 q code 4"})) << "the inner end tells nothing";
+    FrameDestroy(gone);
+    TakeLog();
+    FrameEndMoves();
+    EXPECT_EQ(notices(), (Log{"g 46 p code 4"})) << "p once for b, d and e; gone not at all";
+    EXPECT_EQ(Created(q), (Ids{a, b, c, d, e}));
+    EXPECT_DEATH(FrameEndMoves(), "Assertion");
+}
+
 TEST_F(FrRelation, Ancestry) {
     const FrameId p = Make("p", 0);
     const FrameId c = Make("c", p);

@@ -80,6 +80,39 @@ TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
     EXPECT_EQ(Skills(Group(list, 0x20005)), (std::vector<uint32_t>{24, 27}));
 }
 
+// The key alone, as a regrouping reads it, is the key of the whole answer
+// under every grouping, for skills of each kind of group.
+TEST_F(GmCtlSkListTest, TheKeyAloneIsTheKeyOfEveryGrouping) {
+    ConstPlaceholderSetEnergyCost(2, 5);
+    struct Case {
+        uint8_t  attribute, title, code, campaign, profession;
+        uint16_t adrenaline;
+        uint32_t type, flags, recharge;
+    } const kCases[] = {
+        {7, 48, 2, 0, 0, 0, 1, 0, 0},          {51, 3, 0, 2, 1, 100, 16, 4, 0x7FFFFFFFu},
+        {51, 48, 0, 5, 2, 0, 6, 1u << 23, 8},  {2, 5, 2, 1, 3, 26, 22, 0, 20},
+        {51, 48, 0, 0, 0, 0, 14, 4, 0},
+    };
+    uint32_t skill = 41;
+    for (const Case& c : kCases) {
+        ConstSkillDef d = Def(c.attribute, c.title);
+        d.energyCostCode = c.code;
+        d.adrenaline = c.adrenaline;
+        d.campaign = c.campaign;
+        d.profession = c.profession;
+        d.type = c.type;
+        d.flags = c.flags;
+        d.recharge = c.recharge;
+        d.activationTime = 0.75f * float(skill % 3);
+        Skill(skill, u"K", d);
+        for (uint32_t g = 0; g < GM_SKLIST_GROUPING_NONE; ++g)
+            for (uint32_t owner : {0u, 1u})
+                EXPECT_EQ(GmSkListGroupKeyOf(g, skill, owner), GmSkListGroupOf(g, skill, owner).key)
+                    << "skill " << skill << ", grouping " << g << ", owner " << owner;
+        ++skill;
+    }
+}
+
 // A regrouping moves the entries into new groups: entries whose names have
 // come keep them and stand in name order at once, entries still waiting for
 // theirs find their places when the names come, and each header counts its
