@@ -8,6 +8,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/CharViewAppearance.h"
 #include "Engine/AgentView/CharViewComposite.h"
 #include "Engine/AgentView/CharViewSound.h"
@@ -70,9 +71,10 @@ AgentView::~AgentView() {
     if (AgentViewLabelShown(this)) FrameBroadcast(AV_MSG_LABEL_HIDDEN, agentId, 0);
     ListLinkUnlink(&cycleLink);
     ListLinkUnlink(&managerLink);
-    // A view that goes while still filed leaves the manager's partition, so
-    // that no cell keeps a tag naming it.
+    // A view that goes while still filed leaves the manager's partition (and
+    // the pick's grid), so that no cell keeps a tag naming it.
     if (partitionEntry.Filed() && AvGetManager()->partition) PartitionRemove(AvGetManager()->partition, this);
+    AvPickForget(this);
 }
 
 void AgentView::GetMarker(uint32_t, AvMarkerInfo* out) { *out = {0, 2}; }
@@ -239,6 +241,7 @@ void AgentViewSetModel(AgentView* v, HModel m) {
     }
     v->PlaceModel();
     if (v->alpha != 255) ModelSetOpacity(m, v->alpha);
+    AvPickRefile(v);  // the radius follows the model
 }
 
 void AgentViewDetachModel(AgentView* v) {
@@ -253,6 +256,7 @@ void AgentViewSetScale(AgentView* v, float s, int apply) {
     for (auto& pair : v->extents) pair[0] *= k, pair[1] *= k;
     v->scale = s;
     if (apply && v->model) ModelSetScale(v->model, s);
+    AvPickRefile(v);
 }
 
 void AgentViewSetMaxAlpha(AgentView* v, uint8_t value) { v->maxAlpha = value; }

@@ -102,6 +102,13 @@ public:
     Vec3     velocity{0, 0, 0};
     Vec3     forward{1, 0, 0};
     Vec3     up{0, 0, -1};
+    // Where the pick's grid holds the view (see AvPickRefile): its cells and
+    // the place and reach they were filed for. A loose view (one no cell can
+    // hold: reaching beyond the grid, or of no finite place or reach) is in
+    // the grid's loose list instead.
+    PartitionCellRect pickCells;
+    bool     pickFiled = false, pickLoose = false;
+    float    pickX = 0.0f, pickY = 0.0f, pickReach = 0.0f;
 
     float Radius() const { return extents[1][0]; }
     float Height() const { return extents[1][1]; }

@@ -183,6 +183,9 @@ void AvInit() {
     // for these cells (log2 of the cell factor less log2 of 2).
     g_av.partition->viewRadius = uint32_t(std::ceil(5000.0f * g_av.partition->invCellSize));
     g_av.partition->viewLevel = uint32_t(std::countr_zero(cellFactor)) - 1;
+    // The pick's grid covers the same area (as cut to the grid's reach).
+    const float pickArea[4] = {g_av.partition->x0, g_av.partition->y0, g_av.partition->x1, g_av.partition->y1};
+    AvPickGridCreate(pickArea);
     AvSeqRegister();
     AvMapContextInit();
     AvFootprintInit();
@@ -239,6 +242,7 @@ void AvShutdown() {
     PartitionClear(g_av.partition);
     delete g_av.partition;
     g_av.partition = nullptr;
+    AvPickGridDestroy();
 }
 
 void AvMapChanged() {
@@ -288,6 +292,7 @@ void AvManagerUpdate(float elapsed) {
         }
         v->Update(elapsed);
         PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
+        AvPickRefile(v);
     }
     CharViewRunIdleCallbacks();
 }
@@ -299,10 +304,14 @@ void AvViewRegister(AgentView* v) {
         ArrayAppend(&g_av.views, v->agentId + 1 - old);
         for (uint32_t i = old; i < g_av.views.count; ++i) g_av.views.data[i] = nullptr;
     }
+    // A view that takes the place of another under the same id: the pick
+    // finds views by id, so the one replaced leaves the pick's grid.
+    if (AgentView* old = g_av.views.data[v->agentId]; old && old != v) AvPickForget(old);
     g_av.views.data[v->agentId] = v;
     ListInsert(v->type == AV_TYPE_CHAR ? &g_av.charViews : &g_av.otherViews, v, LIST_BEFORE, nullptr);
     g_av.orderStale = true;
     PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
+    AvPickRefile(v);
     if (g_av.showQuery) ApplyQuery(v, g_av.showQuery, AVF_SHOW_QUERY);
     if (g_av.nearShowQuery) ApplyQuery(v, g_av.nearShowQuery, AVF_NEAR_SHOW_QUERY);
 }
@@ -328,6 +337,7 @@ void AvViewDestroy(AgentView* v) {
     while (n > 0 && !g_av.views.data[n - 1]) --n;
     ArrayTruncate(&g_av.views, n);
     PartitionRemove(g_av.partition, v);
+    AvPickForget(v);
     v->Delete(1);
 }
 
@@ -514,9 +524,11 @@ void AnimateView(AgentView* v, float elapsed) {
         v->drawFirst = uint16_t(before);
         v->drawCount = uint16_t(g_av.drawList.count - before);
         v->drawReach = DrawReach(v, before, v->drawCount);
+        AvPickRefile(v);
     } else if (v->drawFirst | v->drawCount) {
         // Written only on a change: most views are culled frame after frame.
         v->drawFirst = v->drawCount = 0;
+        AvPickRefile(v);
     }
 }
 // Most views are culled and their Animate returns at once, so the walk is

@@ -1,7 +1,9 @@
 #include "Engine/AgentView/AvPick.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
@@ -19,11 +21,163 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647f;
 constexpr float kPi = 3.14159265358979323f;
-constexpr uint32_t kPickAhead = 16;
-
 // ---------------------------------------------------------------- picking
 
 void DropHoverFlag(AgentView* v) { AgentViewSetFlags(v, AVF_HOVER_LIST, 0); }
+
+// The pick's grid: cells of 192 units (larger when the area would need more
+// than 255 a side), each a list of what its views were filed with, so that
+// the walk over the cells near a ray reads them together. A view is filed in
+// every cell its circle of reach (with room) touches; the room, on each side
+// of the walk, lies far above the rounding of the distance test, so that no
+// view the test keeps is missed.
+constexpr float kPickCellSize = 192.0f;
+constexpr float kPickMostCells = 255.0f;
+constexpr float kFilingRoom = 1.0f;
+constexpr float kWalkRoom = 1.0f;
+
+struct Filed {
+    float    x, y, reach;  // reach with room
+    uint32_t id;
+};
+
+struct PickGrid {
+    bool     setUp = false;
+    float    x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float    size = 0, inv = 0;
+    float    widest = 0;  // the largest reach (with room) filed since the grid began
+    uint32_t columns = 0, rows = 0;
+    std::vector<std::vector<Filed>> cells;  // row-major, row 0 at the bottom (smallest y)
+    std::vector<AgentView*>         loose;
+
+    uint32_t Column(float x) const {
+        return uint32_t(std::clamp(std::floor((x - x0) * inv), 0.0f, float(columns - 1)));
+    }
+    uint32_t Row(float y) const { return uint32_t(std::clamp(std::floor((y - y0) * inv), 0.0f, float(rows - 1))); }
+};
+PickGrid g_grid;
+
+inline float Reach(const AgentView* v) {
+    const float radius = v->type == AV_TYPE_ITEM ? v->Radius() * IV_PICK_RADIUS_SCALE : v->Radius();
+    return std::max(radius, v->drawCount ? v->drawReach : 0.0f);
+}
+
+void Unfile(AgentView* v) {
+    if (!v->pickFiled) return;
+    const PartitionCellRect& r = v->pickCells;
+    for (uint32_t row = r.y0; row < r.y1; ++row)
+        for (uint32_t c = r.x0; c < r.x1; ++c) {
+            std::vector<Filed>& cell = g_grid.cells[row * g_grid.columns + c];
+            for (Filed& f : cell)
+                if (f.id == v->agentId) {
+                    f = cell.back();
+                    cell.pop_back();
+                    break;
+                }
+        }
+    v->pickFiled = false;
+}
+
+void Unloose(AgentView* v) {
+    if (!v->pickLoose) return;
+    v->pickLoose = false;
+    auto at = std::find(g_grid.loose.begin(), g_grid.loose.end(), v);
+    if (at == g_grid.loose.end()) return;
+    *at = g_grid.loose.back();
+    g_grid.loose.pop_back();
+}
+
+// The views a pick keeps for its tests, as bits by view id: whichever cells
+// hold them (and however often), they come out once each in id order, the
+// order of the manager's views. The words are all clear between picks.
+struct KeptViews {
+    std::vector<uint64_t> words;
+    uint32_t              first = 0, end = 0;  // the words that may hold bits
+
+    void Begin(uint32_t count) {
+        if (words.size() < (count + 63) / 64) words.resize((count + 63) / 64, 0);
+        first = uint32_t(words.size());
+        end = 0;
+    }
+    void Add(uint32_t id) {
+        const uint32_t w = id / 64;
+        words[w] |= uint64_t(1) << (id % 64);
+        first = std::min(first, w);
+        end = std::max(end, w + 1);
+    }
+    // Appends the kept views in id order to `out`, clearing the bits.
+    uint32_t Take(AgentView* const* views, std::vector<AgentView*>* out) {
+        uint32_t n = 0;
+        for (uint32_t w = first; w < end; ++w) {
+            for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+                AgentView* v = views[w * 64 + uint32_t(std::countr_zero(bits))];
+                if (out->size() <= n) out->resize(n + 64);
+                (*out)[n++] = v;
+            }
+            words[w] = 0;
+        }
+        return n;
+    }
+};
+
+// The ray's ground track: the segment from s along the unit t for `length`
+// (a point for a ray straight up or down). A view whose column stays farther
+// from it than its reach widened for the hover test (by widenAlong a unit
+// along it, or widenVertical all along a vertical ray) can neither hover nor
+// be hit. Behind the start the hover test's circle shrinks by the same
+// widening but lies across the ray's line: a view there passes while the
+// line comes that near.
+struct Track {
+    Vec2  s, t;
+    float length, widenAlong, widenVertical;
+    bool  slanted;
+
+    bool Near(float x, float y, float own) const {
+        const float px = x - s.x, py = y - s.y, raw = px * t.x + py * t.y;
+        const float along = std::min(std::max(raw, 0.0f), length);
+        const float qx = px - along * t.x, qy = py - along * t.y;
+        const float reach = own + (slanted ? along * widenAlong : widenVertical) + 0.01f;
+        const float bx = px - raw * t.x, by = py - raw * t.y, behind = own + raw * widenAlong + 0.01f;
+        const bool near = !(qx * qx + qy * qy > reach * reach);
+        const bool nearBehind = raw < 0.0f && behind >= 0.0f && !(bx * bx + by * by > behind * behind);
+        return near | nearBehind;
+    }
+};
+
+// Visits the cells of the grid that hold a point within the widening (w0 +
+// a * wPer at a along the track) of the ray's ground track: the segment from
+// s along the unit t for `length` (a point when the length is 0). Row by row:
+// the part of the track within its widening of the row's band (found with
+// the track's widest, then again with the widest of the part found), then
+// the columns that part covers widened by its own widest.
+template <class Visit>
+void VisitCellsNearTrack(const PickGrid& g, Vec2 s, Vec2 t, float length, float w0, float wPer, Visit&& visit) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const Vec2      e{s.x + t.x * length, s.y + t.y * length};
+    const float     wide = w0 + length * wPer;
+    const uint32_t  lastRow = g.Row(std::max(s.y, e.y) + wide);
+    for (uint32_t r = g.Row(std::min(s.y, e.y) - wide); r <= lastRow; ++r) {
+        // The first row holds what lies below the grid, the last what lies above.
+        const float bottom = r == 0 ? -kInf : g.y0 + float(r) * g.size;
+        const float top = r + 1 == g.rows ? kInf : g.y0 + float(r + 1) * g.size;
+        float       a0 = 0.0f, a1 = length;
+        auto        clip = [&](float w) {
+            float b0 = (bottom - w - s.y) / t.y, b1 = (top + w - s.y) / t.y;
+            if (b0 > b1) std::swap(b0, b1);
+            a0 = std::max(a0, b0);
+            a1 = std::min(a1, b1);
+            return a0 <= a1;
+        };
+        if (t.y != 0.0f) {
+            if (!clip(wide) || !clip(w0 + a1 * wPer)) continue;
+        } else if (!(s.y >= bottom - wide && s.y <= top + wide)) {
+            continue;
+        }
+        const float w = w0 + a1 * wPer, xa = s.x + t.x * a0, xb = s.x + t.x * a1;
+        const uint32_t c1 = g.Column(std::max(xa, xb) + w);
+        for (uint32_t c = g.Column(std::min(xa, xb) - w); c <= c1; ++c) visit(g.cells[r * g.columns + c]);
+    }
+}
 
 // ---------------------------------------------------------------- cycling
 
@@ -164,6 +318,79 @@ uint32_t TargetSide(uint32_t filter, float s) {
 
 }  // namespace
 
+float AvPickReach(const AgentView* v) { return Reach(v); }
+
+void AvPickGridCreate(const float area[4]) {
+    AvPickGridDestroy();
+    PickGrid& g = g_grid;
+    g.x0 = area[0], g.y0 = area[1], g.x1 = area[2], g.y1 = area[3];
+    const float longest = std::fmax(g.x1 - g.x0, g.y1 - g.y0);
+    g.size = kPickCellSize;
+    while (longest / g.size > kPickMostCells) g.size *= 2.0f;
+    g.inv = 1.0f / g.size;
+    g.columns = std::max(1u, uint32_t(std::ceil((g.x1 - g.x0) * g.inv)));
+    g.rows = std::max(1u, uint32_t(std::ceil((g.y1 - g.y0) * g.inv)));
+    g.cells.assign(size_t(g.columns) * g.rows, {});
+    g.widest = 0;
+    g.setUp = true;
+}
+
+void AvPickGridDestroy() {
+    g_grid.cells.clear();
+    g_grid.cells.shrink_to_fit();
+    g_grid.loose.clear();
+    g_grid.setUp = false;
+}
+
+void AvPickRefile(AgentView* v) {
+    PickGrid& g = g_grid;
+    if (!g.setUp || AvViewGet(v->agentId) != v) return;
+    // A view is filed only where its whole circle lies inside the grid (so
+    // that the cells hold every point of it): one reaching beyond, or of no
+    // finite place or reach, is loose and every pick tests it.
+    const float reach = Reach(v) + kFilingRoom, x = v->position.x, y = v->position.y;
+    if (!(x - reach > g.x0 && x + reach < g.x1 && y - reach > g.y0 && y + reach < g.y1)) {
+        Unfile(v);
+        if (!v->pickLoose) {
+            v->pickLoose = true;
+            g.loose.push_back(v);
+        }
+        return;
+    }
+    Unloose(v);
+    if (v->pickFiled && x == v->pickX && y == v->pickY && reach == v->pickReach) return;
+    PartitionCellRect r;
+    r.x0 = uint8_t(g.Column(x - reach));
+    r.x1 = uint8_t(g.Column(x + reach) + 1);
+    r.y0 = uint8_t(g.Row(y - reach));
+    r.y1 = uint8_t(g.Row(y + reach) + 1);
+    const Filed f{x, y, reach, v->agentId};
+    g.widest = std::max(g.widest, reach);
+    if (v->pickFiled && r == v->pickCells) {
+        // The same cells: the records follow the view.
+        for (uint32_t row = r.y0; row < r.y1; ++row)
+            for (uint32_t c = r.x0; c < r.x1; ++c)
+                for (Filed& e : g.cells[row * g.columns + c])
+                    if (e.id == f.id) e = f;
+    } else {
+        Unfile(v);
+        for (uint32_t row = r.y0; row < r.y1; ++row)
+            for (uint32_t c = r.x0; c < r.x1; ++c) g.cells[row * g.columns + c].push_back(f);
+        v->pickCells = r;
+        v->pickFiled = true;
+    }
+    v->pickX = x, v->pickY = y, v->pickReach = reach;
+}
+
+void AvPickForget(AgentView* v) {
+    if (!g_grid.setUp) {
+        v->pickFiled = v->pickLoose = false;
+        return;
+    }
+    Unfile(v);
+    Unloose(v);
+}
+
 int AgentViewRayTestModel(const AgentView* v, HandleRecord* model, const Vec3& o, const Vec3& d, float* distance) {
     if (v->alpha == 0 || !(v->flags & AVF_DRAWN)) return 0;
     return GrModelIntersectRay(model, o, d, 0.01f, distance, 0);
@@ -182,57 +409,80 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
         minDist = 0.9f * std::sqrt(dx * dx + dy * dy + dz * dz);
     }
     const bool hidden = m->hideDepth < 0;
+    const uint32_t    count = m->views.count;
+    AgentView* const* views = m->views.data;
+    static KeptViews  keep;
+    keep.Begin(count);
     for (uint32_t i = 0; i < m->hoverList.count; ++i) {
         AgentView* v = m->hoverList.data[i];
         float      p;
         if (hidden || !AvViewWasVisible(v) || !v->Match(query, &p) ||
             !AgentViewRayTest(v, start, dir, maxDist, 0.125f))
             DropHoverFlag(v);
+        else if (v->agentId < count && views[v->agentId] == v)
+            keep.Add(v->agentId);  // a view still in the list is tested again
     }
     ArrayTruncate(&m->hoverList, 0);
 
     AgentView *cylinder = nullptr, *modelPick = nullptr;
     float      best = maxDist, bestModel = maxDist;
-    // The ray's ground track: a view whose column stays farther from it than
-    // its cylinder's radius widened for the hover test can neither hover nor
-    // be hit, and one whose drawn models all stay farther than their reach
-    // so widened (more than the model test's own widening) cannot be hit
-    // through them; such a view is passed over before any of its tests.
-    // (The widening grows with the ray's parameter, which is the distance
-    // along the track over the track's share of the unit direction.)
+    // The ray's ground track (see Track): a view whose column, and drawn
+    // models, stay farther from it than their reach widened for the hover
+    // test is passed over before any of its tests. (The widening grows with
+    // the ray's parameter, which is the distance along the track over the
+    // track's share of the unit direction.)
     const float hh = dir.x * dir.x + dir.y * dir.y, h = std::sqrt(hh);
     const float trackLength = h * maxDist;
     const float widenAlong = hh > 0.0f ? 0.025f / h : 0.0f, widenVertical = 0.025f * maxDist;
     const Vec2  track = hh > 0.0f ? Vec2{dir.x / h, dir.y / h} : Vec2{0, 0};
-    // First the pass over every view, without calls, so that it runs from
-    // registers; it keeps (in order) the views the tests below must see.
-    const uint32_t    count = m->views.count;
-    AgentView* const* views = m->views.data;
-    static std::vector<AgentView*> nearTrack;
-    nearTrack.resize(count);
-    uint32_t kept = 0;
-    for (uint32_t id = 0; id < count; ++id) {
-        AgentView* v = views[id];
-        // The views lie apart in memory: fetch ahead what the pass over a
-        // view reads (one line, see AgentView).
-        if (id + kPickAhead < count)
-            if (AgentView* ahead = views[id + kPickAhead]) __builtin_prefetch(&ahead->flags);
-        if (!v) continue;
-        if (!(v->flags & AVF_HOVER_LIST)) {
-            const float px = v->position.x - start.x, py = v->position.y - start.y;
-            // Clamped without branches: half the views lie behind the start.
-            const float along = std::min(std::max(px * track.x + py * track.y, 0.0f), trackLength);
-            const float qx = px - along * track.x, qy = py - along * track.y;
-            // An item's cylinder is wider than its radius.
-            const float radius = v->type == AV_TYPE_ITEM ? v->Radius() * IV_PICK_RADIUS_SCALE : v->Radius();
-            const float own = std::max(radius, v->drawCount ? v->drawReach : 0.0f);
-            const float reach = own + (hh > 0.0f ? along * widenAlong : widenVertical) + 0.01f;
-            if (qx * qx + qy * qy > reach * reach) continue;
+    const Track ground{{start.x, start.y}, track, trackLength, widenAlong, widenVertical, hh > 0.0f};
+    auto nearTrack = [&](const AgentView* v) {
+        return bool(v->flags & AVF_HOVER_LIST) | ground.Near(v->position.x, v->position.y, Reach(v));
+    };
+    // The views near the track are found through the pick's grid, where each
+    // is filed as wide as its reach: only the cells within the track's
+    // widening are visited, each record there passed over as its view would
+    // be (with the room it was filed with: a view kept for that room fails
+    // the tests as it would have been passed over), and the loose views (no
+    // cell holds them) are looked at every time. A ray of no finite place or
+    // direction looks at every view.
+    const bool finite = std::isfinite(start.x) && std::isfinite(start.y) && std::isfinite(track.x) &&
+                        std::isfinite(track.y) && std::isfinite(trackLength) && std::isfinite(widenAlong) &&
+                        std::isfinite(widenVertical);
+    if (g_grid.setUp && finite) {
+        // (What is filed there, and loose, is registered under its id.)
+        for (const AgentView* v : g_grid.loose)
+            if (nearTrack(v)) keep.Add(v->agentId);
+        // The ids of the records kept, gathered without a branch on the data,
+        // then marked.
+        static std::vector<uint32_t> ids;
+        uint32_t                     n = 0;
+        auto visit = [&](const std::vector<Filed>& cell) {
+            if (ids.size() < n + cell.size()) ids.resize(n + cell.size() + 256);
+            uint32_t* out = ids.data();
+            for (const Filed& f : cell) {
+                out[n] = f.id;
+                n += ground.Near(f.x, f.y, f.reach);
+            }
+        };
+        const float w0 = (hh > 0.0f ? 0.0f : widenVertical) + 0.01f + kWalkRoom;
+        VisitCellsNearTrack(g_grid, ground.s, track, trackLength, w0, widenAlong, visit);
+        // Behind the start: the views whose circle the line crosses (a cell
+        // on the line holds them), as far back as the widest could pass.
+        if (hh > 0.0f && g_grid.widest > 0.0f) {
+            const float back = (g_grid.widest + 0.01f) / widenAlong + kWalkRoom;
+            VisitCellsNearTrack(g_grid, {start.x - track.x * back, start.y - track.y * back}, track, back,
+                                0.01f + kWalkRoom, 0.0f, visit);
         }
-        nearTrack[kept++] = v;
+        for (uint32_t i = 0; i < n; ++i) keep.Add(ids[i]);
+    } else {
+        for (uint32_t id = 0; id < count; ++id)
+            if (views[id] && nearTrack(views[id])) keep.Add(id);
     }
+    static std::vector<AgentView*> nearViews;
+    const uint32_t                 kept = keep.Take(views, &nearViews);
     for (uint32_t i = 0; i < kept; ++i) {
-        AgentView* v = nearTrack[i];
+        AgentView* v = nearViews[i];
         float      p = 0;
         if (!AvViewWasVisible(v) || !v->Match(query, &p)) continue;
         if (!hidden) {

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/Map/MapTerrainQuery.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -314,6 +319,196 @@ TEST_F(AvDrawTest, ACinematicHidesTheInterfaceAndTheShadowsUntilItEnds) {
     EXPECT_FALSE(AvViewsShown());
     AvHideViewsPop();
     EXPECT_TRUE(AvViewsShown());
+}
+
+// A view the test moves through its update (as the agent world moves views),
+// drawn with a box model wider than its column when it has one.
+class MovingView : public AgentView {
+public:
+    MovingView(uint32_t id, uint32_t type, const std::string& boxes) : AgentView(id, type) {
+        if (!boxes.empty()) body = ModelCreateFromDescription(boxes.data(), uint32_t(boxes.size()));
+    }
+    ~MovingView() override { ModelClose(body); }
+    void Update(float) override { position = next; }
+    int  Animate(int culled, float seconds, void* list) override {
+        if (culled || !body) return 0;
+        ModelSetPosition(body, position, Vec3{1, 0, 0});
+        flags |= AVF_DRAWN;
+        ModelDraw(body, static_cast<Array<HandleRecord*>*>(list), seconds);
+        return 1;
+    }
+    uint32_t Match(uint32_t query, float* penalty) override {
+        *penalty = float(agentId % 3) * 0.5f;
+        return query & type;
+    }
+    Vec3   next{0, 0, 0};
+    Vec3   boxCentre{0, 0, 0};  // from the position
+    HModel body = nullptr;
+};
+
+// What a pick must return, from the exact tests of every view in id order:
+// the picked agent and the hover list it leaves (sorted).
+struct Picked {
+    uint32_t              agent = 0;
+    std::vector<uint32_t> hovered;
+    bool operator==(const Picked&) const = default;
+};
+void PrintTo(const Picked& p, std::ostream* os) {
+    *os << "agent " << p.agent << ", hovered {";
+    for (uint32_t id : p.hovered) *os << " " << id;
+    *os << " }";
+}
+Picked ExpectedPick(uint32_t query, const Vec3& start, const Vec3& dir) {
+    AvManager* m = AvGetManager();
+    float      maxDist = 5000.0f, fraction = 1.0f;
+    const Vec3 far{start.x + dir.x * 5000.0f, start.y + dir.y * 5000.0f, start.z + dir.z * 5000.0f};
+    if (MapIntersectTerrain(start, far, &fraction)) maxDist = 5000.0f * fraction;
+    Picked     out;
+    AgentView *cylinder = nullptr, *model = nullptr;
+    float      best = maxDist, bestModel = maxDist;
+    for (uint32_t id = 0; id < m->views.count; ++id) {
+        AgentView* v = m->views.data[id];
+        float      p = 0;
+        if (!v || !AvViewWasVisible(v) || !v->Match(query, &p)) continue;
+        if (((v->flags & AVF_HOVER_LIST) && AgentViewRayTest(v, start, dir, maxDist, 0.125f)) ||
+            AgentViewRayTest(v, start, dir, maxDist, 0.025f))
+            out.hovered.push_back(id);
+        float h = maxDist;
+        if (v->Intersect(start, dir, &h)) {
+            const float w = std::min(maxDist, p * 200.0f + h);
+            if (w > 500.0f && w <= best) cylinder = v, best = w;
+        }
+        if (!cylinder && v->drawCount) {
+            float hit = maxDist;
+            bool  any = false;
+            for (uint32_t k = 0; k < v->drawCount && v->drawFirst + k < m->drawList.count; ++k)
+                any |= AgentViewRayTestModel(v, m->drawList.data[v->drawFirst + k], start, dir, &hit) != 0;
+            const float w = std::min(maxDist, p * 200.0f + hit);
+            if (any && w > 20.0f && w <= bestModel) model = v, bestModel = w;
+        }
+    }
+    out.agent = cylinder ? cylinder->agentId : model ? model->agentId : 0;
+    return out;
+}
+
+TEST_F(AvDrawTest, PicksAgreeWithEveryViewsExactTestsWhileViewsMoveRescaleAndChangeModels) {
+    // Characters and items (whose pick cylinder is wider than their radius),
+    // some drawn with boxes reaching beyond their column, some drawing a
+    // handle that is no model, a few at the edge of the map; each round
+    // moves, rescales or remodels some of them through the product's calls,
+    // then rays from many angles (straight down, nearly level, aimed at a
+    // view's column or just beside it) must pick what the exact tests of
+    // every view pick and leave the hover list they leave.
+    AvSetCamera({1500, -2500, -1500}, {1500, 1500, 0});
+    std::mt19937                          rng(977);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto within = [&](float lo, float hi) { return lo + (hi - lo) * unit(rng); };
+    // A box off to the side of the column; `centre` gets its middle.
+    auto box = [&](float r, Vec3* centre) {
+        char        text[160];
+        const float side = within(0, 6) * r, top = within(20, 90);
+        const int   n = std::snprintf(text, sizeof text, "box %g %g %g %g %g %g 0xFFFFFFFF\n", double(side - r),
+                                      double(-r), double(-top), double(side + r), double(r), 0.0);
+        *centre = {side, 0, -top * 0.5f};
+        return std::string(text, size_t(n));
+    };
+    std::vector<AgentView*> views;
+    for (AgentId id = 1; id <= 260; ++id) {
+        const bool edge = id % 37 == 0;
+        const float x = edge ? 29990.0f : within(0, 3000), y = edge ? within(-100, 100) : within(0, 3000);
+        AgAddInfo i{};
+        i.id = id;
+        i.key = 1;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.radius = 30;
+        i.facingX = 1;
+        i.position = PathPoint{x, y, 0, 0};
+        AgAddAgent(i);
+        AgentView* v;
+        if (id % 11 == 0) {
+            v = new DrawView(id);
+        } else {
+            const float r = within(8, 40);
+            Vec3        centre{0, 0, 0};
+            const std::string boxes = id % 3 == 0 ? box(r, &centre) : "";
+            auto* mv = new MovingView(id, id % 4 == 0 ? AV_TYPE_ITEM : AV_TYPE_CHAR, boxes);
+            mv->boxCentre = centre;
+            mv->next = {x, y, 0};
+            mv->extents[1][0] = r;
+            mv->extents[1][1] = within(30, 130);
+            v = mv;
+        }
+        v->position = {x, y, 0};
+        AvViewRegister(v);
+        views.push_back(v);
+    }
+    const uint32_t query = AV_TYPE_CHAR | AV_TYPE_ITEM | AV_TYPE_GADGET;
+    int            hits = 0, rays = 0;
+    auto pick = [&](int round) {
+        for (int k = 0; k < 40; ++k, ++rays) {
+            Vec3 start{within(-500, 3500), within(-500, 3500), within(-2000, -20)}, dir;
+            const int kind = k % 5;
+            if (kind == 0) {
+                dir = {0, 0, 1};  // straight down
+            } else if (kind == 1) {
+                const float a = within(0, 6.2831853f);
+                dir = {std::cos(a), std::sin(a), within(-0.002f, 0.002f)};  // nearly level
+                start.z = -within(5, 120);
+            } else {
+                // At a point of a view's column, just beside it or at its box.
+                const AgentView* t = views[size_t(unit(rng) * float(views.size() - 1))];
+                const float      side = kind == 4 ? t->Radius() * within(1.0f, 1.6f) : 0.0f;
+                Vec3             aim{t->position.x + side, t->position.y, t->position.z - t->Height() * unit(rng)};
+                if (auto* mv = dynamic_cast<const MovingView*>(t); mv && mv->body && kind == 3) {
+                    // From near by, where the ray's widening is small.
+                    aim = {t->position.x + mv->boxCentre.x, t->position.y, t->position.z + mv->boxCentre.z};
+                    const float a = within(0, 6.2831853f), d = within(100, 500);
+                    start = {aim.x + d * std::cos(a), aim.y + d * std::sin(a), -within(50, 400)};
+                }
+                dir = {aim.x - start.x, aim.y - start.y, aim.z - start.z};
+            }
+            const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            dir = {dir.x / l, dir.y / l, dir.z / l};
+            const Picked want = ExpectedPick(query, start, dir);
+            Picked       got;
+            got.agent = AvPickAgentRay(query, start, dir);
+            const AvManager* m = AvGetManager();
+            for (uint32_t i = 0; i < m->hoverList.count; ++i) got.hovered.push_back(m->hoverList.data[i]->agentId);
+            std::sort(got.hovered.begin(), got.hovered.end());
+            EXPECT_EQ(got, want) << "round " << round << " ray " << k << " from " << start.x << " " << start.y
+                                 << " " << start.z << " along " << dir.x << " " << dir.y << " " << dir.z;
+            hits += want.agent != 0;
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        // Rescaled and remodelled views are picked at once, before any
+        // update; moved ones after the update that moves them.
+        for (AgentView* v : views) {
+            auto* mv = dynamic_cast<MovingView*>(v);
+            if (!mv) continue;
+            const float roll = unit(rng);
+            if (roll < 0.2f) {
+                mv->next = {std::clamp(mv->position.x + within(-400, 400), 0.0f, 3000.0f),
+                            std::clamp(mv->position.y + within(-400, 400), 0.0f, 3000.0f), 0};
+            } else if (roll < 0.3f) {
+                AgentViewSetScale(mv, within(0.5f, 2.5f), 0);
+            } else if (roll < 0.35f) {
+                Vec3              centre;
+                const std::string b = box(within(10, 60), &centre);
+                HModel            model = ModelCreateFromDescription(b.data(), uint32_t(b.size()));
+                AgentViewSetModel(mv, model);
+                ModelClose(model);
+            }
+        }
+        pick(round);
+        AvManagerUpdate(0.016f);
+        Draw();
+        uint32_t drawn = 0;
+        for (AgentView* v : views) drawn += v->drawCount != 0;
+        EXPECT_GT(drawn, views.size() / 4);
+        pick(round);
+    }
+    EXPECT_GT(hits, rays / 4);  // the rays find views, not only empty ground
 }
 
 }  // namespace

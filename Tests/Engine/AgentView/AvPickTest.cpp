@@ -175,6 +175,32 @@ TEST_F(PickTest, TheHoverTestWidensWithDistanceAndPassesNothingBehindTheRaysStar
             << c.startX << " " << c.offset;
 }
 
+TEST_F(PickTest, AViewJustBehindTheRaysStartHoversWhileItsShrunkenCircleHoldsTheRay) {
+    // Behind the start the hover circle shrinks by the widening (20 less
+    // 0.025 a unit behind) and is measured across the ray's line, so a view
+    // whose centre lies behind the start may hover although the start itself
+    // lies outside its radius: the pick must not pass over it.
+    SceneView* v = Make(1, 0, 0, 0, 20, 80);
+    const Vec3 dir{1, 0, 0};
+    struct Case {
+        float startX, offset;  // the ray runs along +x at y = offset, at mid height
+        bool  hovers;
+    } cases[] = {
+        {8, 19, true},      // 19.8; the start is 20.6 from the centre
+        {8, 19.9f, false},
+        {300, 12, true},    // 12.5
+        {300, 13.5f, false},
+        {900, 0, false},    // no circle left
+    };
+    for (const Case& c : cases) {
+        AvHoverListClear();
+        const Vec3 start{c.startX, c.offset, -40};
+        EXPECT_EQ(AgentViewRayTest(v, start, dir, 5000, 0.025f) != 0, c.hovers) << c.startX << " " << c.offset;
+        AvPickAgentRay(AV_TYPE_CHAR, start, dir);
+        EXPECT_EQ((v->flags & AVF_HOVER_LIST) != 0, c.hovers) << c.startX << " " << c.offset;
+    }
+}
+
 TEST_F(PickTest, TheHoverListKeepsViewsNearTheRayAndEmptiesWhileTheViewsAreHidden) {
     SceneView* on = Make(1, 1000, 0);
     SceneView* near = Make(2, 1000, 60);    // 40 beyond its radius: inside the 0.125 widening, outside 0.025
