@@ -583,6 +583,30 @@ void AvShadowDraw(HShadow h, HModel model, const Vec3& position, uint32_t plane,
     Tint(s, v);
 }
 
+void AvShadowPrefetch(HShadow h, uint32_t stage) {
+    if (!h) return;
+    switch (stage) {
+    case 0: __builtin_prefetch(h); break;
+    case 1:
+        if (const char* s = reinterpret_cast<const char*>(h->object)) {
+            __builtin_prefetch(s);
+            __builtin_prefetch(s + sizeof(ShadowRec) - 1);
+        }
+        break;
+    case 2:
+        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay) __builtin_prefetch(s->overlay);
+        break;
+    case 3:
+        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay)
+            if (const auto* o = static_cast<const MapOverlay*>(s->overlay->object)) {
+                __builtin_prefetch(&o->colour);
+                __builtin_prefetch(&o->position);
+            }
+        break;
+    default: break;
+    }
+}
+
 void AvShadowFadeOut(HShadow h, float seconds) {
     ShadowRec* s = Get(h);
     if (s->fadingForChange) {
