@@ -522,20 +522,21 @@ void AnimateView(AgentView* v, float elapsed) {
 // Most views are culled and their Animate returns at once, so the walk is
 // bound by fetching each view: the views a few places ahead are fetched
 // while the current one animates. A view's shadow is a chain of records
-// (handle, shadow, overlay handle, overlay), each fetched a view after the
-// link before it.
+// (handle, shadow, overlay handle, overlay), each fetched two views after
+// the link before it.
 void AnimateViews(const Array<AgentView*>& order, float elapsed) {
-    constexpr uint32_t kAhead = 8, kShadowAhead = 4;
+    constexpr uint32_t kAhead = 8, kStages = 4, kStageGap = 2, kShadowAhead = kStages * kStageGap;
     for (uint32_t i = 0; i < order.count; ++i) {
         if (i + kAhead < order.count) {
             const AgentView* next = order.data[i + kAhead];
             __builtin_prefetch(next);
             __builtin_prefetch(&next->drawFirst);
-            __builtin_prefetch(&next->shadow);
         }
-        for (uint32_t stage = 0; stage < kShadowAhead; ++stage)
-            if (i + kShadowAhead - stage < order.count)
-                AvShadowPrefetch(static_cast<HShadow>(order.data[i + kShadowAhead - stage]->shadow), stage);
+        if (i + kShadowAhead + kStageGap < order.count)
+            __builtin_prefetch(&order.data[i + kShadowAhead + kStageGap]->shadow);
+        for (uint32_t stage = 0; stage < kStages; ++stage)
+            if (const uint32_t at = i + kShadowAhead - stage * kStageGap; at < order.count)
+                AvShadowPrefetch(static_cast<HShadow>(order.data[at]->shadow), stage);
         AnimateView(order.data[i], elapsed);
     }
 }
