@@ -102,10 +102,6 @@ public:
     Vec3     velocity{0, 0, 0};
     Vec3     forward{1, 0, 0};
     Vec3     up{0, 0, -1};
-    // The ground shadow (an HShadow) a character view casts; null for the
-    // others. Here rather than in the character view so that the draw's
-    // walk over the views can fetch it ahead without knowing a view's kind.
-    void*    shadow = nullptr;
 
     float Radius() const { return extents[1][0]; }
     float Height() const { return extents[1][1]; }

@@ -87,6 +87,7 @@ public:
     float    seqDuration = 1.0f;  // natural length of the playing sequence; 1 when none
     uint32_t seqName = 0;
     int32_t  seqIndex = -1;
+    void*    shadow = nullptr;
     void*    soundSlot = nullptr;
     List     triggers;
     uint8_t  effectMark = 0;
