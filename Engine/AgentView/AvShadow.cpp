@@ -82,6 +82,7 @@ public:
     uint32_t    framesSinceShrink = 0;
     float       fade = 1, fadeRate = 0;
     HMapOverlay overlay = nullptr;
+    const MapOverlay* overlayObject = nullptr;  // behind `overlay`: fetched ahead with its handle
     Vec3        position{0, 0, 0};
     float       sortKey = 0;
     bool        rebuild = false, reset = false;
@@ -277,6 +278,7 @@ void AssignNow(uint32_t focusAgent) {
 void CloseOverlay(ShadowRec* s) {
     if (s->overlay) HandleClose(s->overlay);
     s->overlay = nullptr;
+    s->overlayObject = nullptr;
 }
 
 ShadowRec::~ShadowRec() {
@@ -333,6 +335,7 @@ void DrawBlob(ShadowRec* s, const PathPoint& at) {
         if (!s->overlay) {
             const uint32_t flags = kLayerFlags;
             s->overlay = MapOverlayCreate(size, 1, &g.blob, &flags);
+            s->overlayObject = MapOverlayFromHandle(s->overlay);
             s->recolour = true;
         } else {
             MapOverlaySetRadius(s->overlay, size);
@@ -419,6 +422,7 @@ void DrawSlot(ShadowRec* s, HModel model, const PathPoint& at, float time) {
             const uint32_t flags = kLayerFlags;
             HGrTexture     t = SlotTexture(s->slot);
             s->overlay = MapOverlayCreateRect(x0, y0, x1, y1, 1, &t, &flags);
+            s->overlayObject = MapOverlayFromHandle(s->overlay);
             s->recolour = true;
             MapOverlayUpdate(s->overlay, at, kUnrotated);
         }
@@ -602,14 +606,11 @@ void AvShadowPrefetch(HShadow h, uint32_t stage) {
         }
         break;
     case 2:
-        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay) __builtin_prefetch(s->overlay);
-        break;
-    case 3:
-        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay)
-            if (const auto* o = static_cast<const MapOverlay*>(s->overlay->object)) {
-                __builtin_prefetch(&o->colour);
-                __builtin_prefetch(&o->position);
-            }
+        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay) {
+            __builtin_prefetch(s->overlay);
+            __builtin_prefetch(&s->overlayObject->colour);
+            __builtin_prefetch(&s->overlayObject->position);
+        }
         break;
     default: break;
     }
