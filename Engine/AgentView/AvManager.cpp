@@ -524,12 +524,13 @@ void AnimateView(AgentView* v, float elapsed) {
 // bound by fetching each view: the views a few places ahead are fetched
 // while the current one animates. A character view's shadow is a chain of
 // records (handle, shadow, then overlay handle and overlay), each fetched a
-// view after the link before it; the walk keeps the handles of the views between
-// in a ring. Views of other classes (also with the character type) are
-// passed over.
+// view after the link before it; the walk keeps the views and handles in
+// between in two small rings. Views of other classes (also those of the
+// character type) are passed over.
 void AnimateViews(const Array<AgentView*>& order, float elapsed) {
     constexpr uint32_t kAhead = 10, kFieldAhead = 8, kStages = 3, kShadowAhead = 6, kRing = 8;
-    static_assert(kFieldAhead < kAhead && kShadowAhead < kFieldAhead && kShadowAhead + 1 >= kStages);
+    static_assert(kFieldAhead < kAhead && kShadowAhead < kFieldAhead && kShadowAhead + 1 >= kStages &&
+                  kFieldAhead - (kShadowAhead + 1 - kStages) < kRing);
     const CharView* viewRing[kRing] = {};
     HShadow         shadowRing[kRing] = {};
     for (uint32_t i = 0; i < order.count; ++i) {
