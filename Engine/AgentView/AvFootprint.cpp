@@ -62,6 +62,16 @@ struct Corner {
 // room beyond is never used.
 struct Piece {
     static constexpr uint32_t kRoom = 16;
+    // Made empty with the corners' room left as it is: a piece made in the
+    // lists (emplace_back) would otherwise clear all of it first.
+    Piece() {}
+    // Copied by its corners only.
+    Piece(const Piece& o) : n(o.n) { std::copy(o.c, o.c + o.n, c); }
+    Piece& operator=(const Piece& o) {
+        n = o.n;
+        std::copy(o.c, o.c + o.n, c);
+        return *this;
+    }
     Corner   c[kRoom];
     uint32_t n = 0;
     size_t        size() const { return n; }

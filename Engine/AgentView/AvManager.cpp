@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -533,15 +534,36 @@ void AnimateView(AgentView* v, float elapsed) {
 }
 // Most views are culled and their Animate returns at once, so the walk is
 // bound by fetching each view: the views a few places ahead are fetched
-// while the current one animates.
+// while the current one animates. A character view's shadow is a chain of
+// records (handle, shadow, then overlay handle and overlay), each fetched a
+// view after the link before it; the walk keeps the views and handles in
+// between in two small rings. Views of other classes (also those of the
+// character type) are passed over.
 void AnimateViews(const Array<AgentView*>& order, float elapsed) {
-    constexpr uint32_t kAhead = 8;
+    constexpr uint32_t kAhead = 10, kFieldAhead = 8, kStages = 3, kShadowAhead = 6, kRing = 8;
+    static_assert(kFieldAhead < kAhead && kShadowAhead < kFieldAhead && kShadowAhead + 1 >= kStages &&
+                  kFieldAhead - (kShadowAhead + 1 - kStages) < kRing);
+    const CharView* viewRing[kRing] = {};
+    HShadow         shadowRing[kRing] = {};
     for (uint32_t i = 0; i < order.count; ++i) {
         if (i + kAhead < order.count) {
             const AgentView* next = order.data[i + kAhead];
             __builtin_prefetch(next);
             __builtin_prefetch(&next->drawFirst);
         }
+        if (i + kFieldAhead < order.count) {
+            const AgentView* v = order.data[i + kFieldAhead];
+            const CharView*  c = typeid(*v) == typeid(CharView) ? static_cast<const CharView*>(v) : nullptr;
+            if (c) __builtin_prefetch(&c->shadow);
+            viewRing[(i + kFieldAhead) % kRing] = c;
+        }
+        if (i + kShadowAhead < order.count) {
+            const CharView* c = viewRing[(i + kShadowAhead) % kRing];
+            shadowRing[(i + kShadowAhead) % kRing] = c ? static_cast<HShadow>(c->shadow) : nullptr;
+        }
+        for (uint32_t stage = 0; stage < kStages; ++stage)
+            if (const uint32_t at = i + kShadowAhead - stage; at < order.count)
+                if (HShadow h = shadowRing[at % kRing]) AvShadowPrefetch(h, stage);
         AnimateView(order.data[i], elapsed);
     }
 }

@@ -62,11 +62,14 @@ struct State {
     std::vector<int32_t> given;  // the classes of a frame's assignment, kept for its room
     Array<HandleRecord*> scratchList;
     // The last tint worked out and what it came from: a crowd's shadows
-    // share the light and most of them their strength.
+    // share the light, and those nearer than the fade distance their
+    // strength. The light's darkening is kept apart from the strength, so a
+    // crowd whose far shadows each have a strength of their own works it
+    // out once as well.
     struct {
-        bool     valid = false;
+        bool     valid = false, coloured = false;
         uint8_t  ambient[3] = {0, 0, 0}, diffuse[3] = {0, 0, 0};
-        float    ambientIntensity = 0, diffuseIntensity = 0, v = 0;
+        float    ambientIntensity = 0, diffuseIntensity = 0, k = 0, v = 0;
         uint32_t colour = 0;
     } tint;
 };
@@ -79,6 +82,7 @@ public:
     uint32_t    framesSinceShrink = 0;
     float       fade = 1, fadeRate = 0;
     HMapOverlay overlay = nullptr;
+    const MapOverlay* overlayObject = nullptr;  // behind `overlay`: fetched ahead with its handle
     Vec3        position{0, 0, 0};
     float       sortKey = 0;
     bool        rebuild = false, reset = false;
@@ -274,6 +278,7 @@ void AssignNow(uint32_t focusAgent) {
 void CloseOverlay(ShadowRec* s) {
     if (s->overlay) HandleClose(s->overlay);
     s->overlay = nullptr;
+    s->overlayObject = nullptr;
 }
 
 ShadowRec::~ShadowRec() {
@@ -294,23 +299,28 @@ void Tint(ShadowRec* s, float v) {
     MapEnvLight l{};
     if (MapIsLoaded()) MapGetEnvLight(0, &l);
     auto& memo = g.tint;
-    const bool same = memo.valid && memo.v == v && memo.ambientIntensity == l.ambientIntensity &&
-                      memo.diffuseIntensity == l.diffuseIntensity &&
-                      std::equal(l.ambientColour, l.ambientColour + 3, memo.ambient) &&
-                      std::equal(l.diffuseColour, l.diffuseColour + 3, memo.diffuse);
-    if (!same) {
+    const bool sameLight = memo.valid && memo.ambientIntensity == l.ambientIntensity &&
+                           memo.diffuseIntensity == l.diffuseIntensity &&
+                           std::equal(l.ambientColour, l.ambientColour + 3, memo.ambient) &&
+                           std::equal(l.diffuseColour, l.diffuseColour + 3, memo.diffuse);
+    if (!sameLight) {
         // Bytes 0, 1, 2 of a colour are blue, green, red.
         const float lum =
             0.072169f * l.diffuseColour[0] + 0.71516f * l.diffuseColour[1] + 0.212671f * l.diffuseColour[2];
-        const float k = std::min(1.0f - lum * l.diffuseIntensity / 255.0f + l.ambientIntensity, 0.75f);
-        const uint32_t b = Channel(k, l.ambientColour[0], v), gr = Channel(k, l.ambientColour[1], v),
-                       r = Channel(k, l.ambientColour[2], v);
+        memo.k = std::min(1.0f - lum * l.diffuseIntensity / 255.0f + l.ambientIntensity, 0.75f);
         memo.valid = true;
-        memo.v = v;
+        memo.coloured = false;
         memo.ambientIntensity = l.ambientIntensity;
         memo.diffuseIntensity = l.diffuseIntensity;
         std::copy(l.ambientColour, l.ambientColour + 3, memo.ambient);
         std::copy(l.diffuseColour, l.diffuseColour + 3, memo.diffuse);
+    }
+    if (!memo.coloured || memo.v != v) {
+        const float    k = memo.k;
+        const uint32_t b = Channel(k, l.ambientColour[0], v), gr = Channel(k, l.ambientColour[1], v),
+                       r = Channel(k, l.ambientColour[2], v);
+        memo.coloured = true;
+        memo.v = v;
         memo.colour = 0xFF000000u | r << 16 | gr << 8 | b;
     }
     s->colour = memo.colour;
@@ -325,6 +335,7 @@ void DrawBlob(ShadowRec* s, const PathPoint& at) {
         if (!s->overlay) {
             const uint32_t flags = kLayerFlags;
             s->overlay = MapOverlayCreate(size, 1, &g.blob, &flags);
+            s->overlayObject = MapOverlayFromHandle(s->overlay);
             s->recolour = true;
         } else {
             MapOverlaySetRadius(s->overlay, size);
@@ -411,6 +422,7 @@ void DrawSlot(ShadowRec* s, HModel model, const PathPoint& at, float time) {
             const uint32_t flags = kLayerFlags;
             HGrTexture     t = SlotTexture(s->slot);
             s->overlay = MapOverlayCreateRect(x0, y0, x1, y1, 1, &t, &flags);
+            s->overlayObject = MapOverlayFromHandle(s->overlay);
             s->recolour = true;
             MapOverlayUpdate(s->overlay, at, kUnrotated);
         }
@@ -581,6 +593,27 @@ void AvShadowDraw(HShadow h, HModel model, const Vec3& position, uint32_t plane,
     if (s->hidden) MapOverlayShow(s->overlay);
     s->hidden = false;
     Tint(s, v);
+}
+
+void AvShadowPrefetch(HShadow h, uint32_t stage) {
+    if (!h) return;
+    switch (stage) {
+    case 0: __builtin_prefetch(h); break;
+    case 1:
+        if (const char* s = reinterpret_cast<const char*>(h->object)) {
+            __builtin_prefetch(s);
+            __builtin_prefetch(s + sizeof(ShadowRec) - 1);
+        }
+        break;
+    case 2:
+        if (const auto* s = static_cast<const ShadowRec*>(h->object); s && s->overlay) {
+            __builtin_prefetch(s->overlay);
+            __builtin_prefetch(&s->overlayObject->colour);
+            __builtin_prefetch(&s->overlayObject->position);
+        }
+        break;
+    default: break;
+    }
 }
 
 void AvShadowFadeOut(HShadow h, float seconds) {

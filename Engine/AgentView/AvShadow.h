@@ -38,6 +38,12 @@ HShadow  AvShadowCreate(HModelRec* model, const Vec3& position, int priority);
 // drawn (and advanced by `time`) for a projected shadow.
 void AvShadowDraw(HShadow shadow, HModelRec* model, const Vec3& position, uint32_t plane, float elapsed, float time,
                   float cameraDistance, int* drawn);
+// Starts fetching what AvShadowDraw reads of a shadow, one link of the chain
+// a stage: its handle (stage 0), its record (1), its overlay's handle and
+// the overlay (2). A stage reads only what the one before it fetched, so a
+// walk over many shadows calls the stages a view or more apart. Nothing
+// changes.
+void AvShadowPrefetch(HShadow shadow, uint32_t stage);
 // A fade to invisible over `seconds`; 0 (or less) shows the shadow at full
 // strength at once.
 void AvShadowFadeOut(HShadow shadow, float seconds);

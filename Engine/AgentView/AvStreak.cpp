@@ -35,9 +35,13 @@ static_assert(sizeof(Vertex) == 24 && DdiFvfSize(kFormat) == sizeof(Vertex));
 
 struct Segment {
     Vec3     oldEdge[2], newEdge[2];
-    uint8_t  oldAlpha = 0, newAlpha = 0;
     uint32_t number = 0;
-    bool     live = false;
+};
+// What the fade pass reads and writes of a slot each frame, kept apart from
+// the slot's edges so that the pass walks a few bytes a slot.
+struct SegmentFade {
+    uint8_t oldAlpha = 0, newAlpha = 0;
+    bool    live = false;
 };
 
 class StreakRec : public HandleObject {
@@ -54,6 +58,7 @@ public:
     HGrMaterial           material = nullptr;
     uint32_t              count = 0;
     std::vector<Segment>  segments;  // the allocated slots
+    std::vector<SegmentFade> fades;  // per slot
     int32_t               last = -1;
     Vec3                  edges[2][2]{};  // two samples back, the last sample
     bool                  sampled = false;
@@ -114,17 +119,17 @@ Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
 uint32_t Colour(const StreakRec* s, uint8_t alpha) { return uint32_t(alpha) << 24 | s->rgb; }
 
 // A segment's two triangles: old edge, new edge (first point, second point).
-void WriteSegment(const StreakRec* s, const Segment& g, Vertex* v) {
+void WriteSegment(const StreakRec* s, const Segment& g, const SegmentFade& f, Vertex* v) {
     const float  u0 = 0.1f * float(g.number), u1 = u0 + 0.1f;
-    const Vertex a{g.oldEdge[0].x, g.oldEdge[0].y, g.oldEdge[0].z, Colour(s, g.oldAlpha), u0, 0};
-    const Vertex b{g.oldEdge[1].x, g.oldEdge[1].y, g.oldEdge[1].z, Colour(s, g.oldAlpha), u0, 1};
-    const Vertex c{g.newEdge[0].x, g.newEdge[0].y, g.newEdge[0].z, Colour(s, g.newAlpha), u1, 0};
-    const Vertex d{g.newEdge[1].x, g.newEdge[1].y, g.newEdge[1].z, Colour(s, g.newAlpha), u1, 1};
+    const Vertex a{g.oldEdge[0].x, g.oldEdge[0].y, g.oldEdge[0].z, Colour(s, f.oldAlpha), u0, 0};
+    const Vertex b{g.oldEdge[1].x, g.oldEdge[1].y, g.oldEdge[1].z, Colour(s, f.oldAlpha), u0, 1};
+    const Vertex c{g.newEdge[0].x, g.newEdge[0].y, g.newEdge[0].z, Colour(s, f.newAlpha), u1, 0};
+    const Vertex d{g.newEdge[1].x, g.newEdge[1].y, g.newEdge[1].z, Colour(s, f.newAlpha), u1, 1};
     v[0] = a, v[1] = b, v[2] = c, v[3] = c, v[4] = b, v[5] = d;
 }
 
-void WriteColours(const StreakRec* s, const Segment& g, Vertex* v) {
-    const uint32_t o = Colour(s, g.oldAlpha), n = Colour(s, g.newAlpha);
+void WriteColours(const StreakRec* s, uint8_t older, uint8_t newer, Vertex* v) {
+    const uint32_t o = Colour(s, older), n = Colour(s, newer);
     v[0].colour = v[1].colour = v[4].colour = o;
     v[2].colour = v[3].colour = v[5].colour = n;
 }
@@ -157,20 +162,20 @@ bool Advance(StreakRec* s, float dt) {
     // live one need not be visited.
     uint32_t oldest = had;
     for (uint32_t i = s->firstLive; i < had; ++i) {
-        Segment& g = s->segments[i];
-        if (!g.live) continue;
-        // Tested from locals: read back from the segment, the two byte
-        // stores would stall the load of both.
-        uint8_t older = g.oldAlpha, newer = g.newAlpha;
+        SegmentFade& f = s->fades[i];
+        if (!f.live) continue;
+        // Tested from locals: read back from the slot, the two byte stores
+        // would stall the load of both.
+        uint8_t older = f.oldAlpha, newer = f.newAlpha;
         if (lose > 0) {
             older = uint8_t(std::max(0, int(older) - lose));
             newer = uint8_t(std::max(0, int(newer) - lose));
-            g.oldAlpha = older;
-            g.newAlpha = newer;
-            WriteColours(s, g, v + size_t(i) * 6);
+            f.oldAlpha = older;
+            f.newAlpha = newer;
+            WriteColours(s, older, newer, v + size_t(i) * 6);
         }
         if (older == 0 && newer == 0) {
-            g.live = false;
+            f.live = false;
             s->freeSlots.push_back(i);
             if (s->last == int32_t(i)) s->last = -1;
         } else {
@@ -208,32 +213,34 @@ bool Advance(StreakRec* s, float dt) {
             } else {
                 slot = uint32_t(s->segments.size());
                 s->segments.emplace_back();
+                s->fades.emplace_back();
             }
             s->firstLive = std::min(s->firstLive, slot);
-            Segment& g = s->segments[slot];
+            Segment&     g = s->segments[slot];
+            SegmentFade& f = s->fades[slot];
             if (s->last >= 0) {
                 const Segment& prev = s->segments[uint32_t(s->last)];
                 g.oldEdge[0] = prev.newEdge[0], g.oldEdge[1] = prev.newEdge[1];
-                g.oldAlpha = prev.newAlpha;
+                f.oldAlpha = s->fades[uint32_t(s->last)].newAlpha;
             } else {
                 g.oldEdge[0] = s->edges[1][0], g.oldEdge[1] = s->edges[1][1];
-                g.oldAlpha = s->alpha;
+                f.oldAlpha = s->alpha;
             }
             if (t == 1.0f) {
                 g.newEdge[0] = now[0], g.newEdge[1] = now[1];
-                g.newAlpha = s->alpha;
+                f.newAlpha = s->alpha;
             } else {
                 for (int e = 0; e < 2; ++e) g.newEdge[e] = Blend(s->edges[0][e], s->edges[1][e], now[e], t);
-                g.newAlpha = uint8_t(std::lround(t * float(int(s->alpha) - int(g.oldAlpha)) + float(g.oldAlpha)));
+                f.newAlpha = uint8_t(std::lround(t * float(int(s->alpha) - int(f.oldAlpha)) + float(f.oldAlpha)));
             }
             g.number = s->count++;
-            g.live = true;
+            f.live = true;
             // The old edge is the last segment's new edge or the last sample,
             // which is the new edge of a segment made with it: it is in the
             // bounds already, or will be by the end of this frame.
             Grow(s, g.newEdge[0]);
             Grow(s, g.newEdge[1]);
-            WriteSegment(s, g, v + size_t(slot) * 6);
+            WriteSegment(s, g, f, v + size_t(slot) * 6);
             s->last = int32_t(slot);
             made = true;
         }
@@ -272,6 +279,8 @@ HStreak AvStreakCreate(uint32_t style, HModel model, float duration, uint32_t fl
     s->model = ModelAddRef(model);
     s->dynaset = GrDynasetCreate(kFormat, 0);
     GrDynasetReserve(s->dynaset, s->style->segments * 6, s->style->segments * 6);
+    s->segments.reserve(s->style->segments);
+    s->fades.reserve(s->style->segments);
     HGrMaterial& shared = g_styleMaterials[style];
     if (!shared) {
         HGrTexture     texture = StreakTexture(s->style->textureFile);
@@ -302,8 +311,18 @@ bool AvStreakDraw(Array<HandleRecord*>* list, float dt) {
         dt = 0;
     }
     bool drawn = false;
+    // The streaks' records and fade slots lie apart in memory: the next
+    // streak's are fetched while this one is advanced.
     for (size_t i = 0; i < g_list.size();) {
         StreakRec* s = g_list[i];
+        if (i + 2 < g_list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(g_list[i + 2]);
+            for (size_t at = 0; at < sizeof(StreakRec); at += 64) __builtin_prefetch(ahead + at);
+        }
+        if (i + 1 < g_list.size()) {
+            const StreakRec* next = g_list[i + 1];
+            if (next->firstLive < next->fades.size()) __builtin_prefetch(next->fades.data() + next->firstLive);
+        }
         if (!Advance(s, dt)) {
             g_list.erase(g_list.begin() + std::ptrdiff_t(i));
             s->inList = false;
@@ -355,6 +374,6 @@ void AvStreakGetSegment(HStreak h, uint32_t segment, Vec3 points[4], uint8_t alp
     ASSERT(segment < s->segments.size());
     const Segment& g = s->segments[segment];
     points[0] = g.oldEdge[0], points[1] = g.oldEdge[1], points[2] = g.newEdge[0], points[3] = g.newEdge[1];
-    alpha[0] = g.oldAlpha;
-    alpha[1] = g.newAlpha;
+    alpha[0] = s->fades[segment].oldAlpha;
+    alpha[1] = s->fades[segment].newAlpha;
 }
