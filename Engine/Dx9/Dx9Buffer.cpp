@@ -8,6 +8,7 @@
 #include "Base/rtl/Log.h"
 #include "Engine/Dx9/Dx9Device.h"
 #include "Engine/Dx9/Dx9Fvf.h"
+#include "Engine/Dx9/Dx9GeosetCached.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Sort.h"
 
@@ -340,21 +341,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
                         Dx9Geometry* out) {
     const uint32_t ixId = draw->geometryId, vxId = draw->vertexDataId;
     const uint32_t sortKind = draw->materialFlags & 0xE0000;
-    // The usual case first: both blocks cached and live.
-    if (!sortKind && ixId < d->indexTable.size() && vxId < d->vertexTable.size()) {
-        const Dx9VertexEntry& ve = d->vertexTable[vxId];
-        const Dx9IndexEntry& ie = d->indexTable[ixId];
-        if (ve.block && ve.block->page && ie.block && ie.block->page) {
-            ASSERT_AT(ve.block->vertex && !ie.block->vertex, kSrc, 327);
-            out->vertices = ve.block;
-            out->fvf = ve.fvf;
-            out->cpuSkinned = ve.cpuSkinned;
-            out->indices = ie.block;
-            out->indexCount = ie.count;
-            out->vertexCount = ve.block->count;
-            return true;
-        }
-    }
+    if (Dx9BufferCachedGeoset(d, draw, out)) return true;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     if (d->indexTable.size() <= ixId) d->indexTable.resize(ixId + 1);
     if (d->vertexTable.size() <= vxId) d->vertexTable.resize(vxId + 1);

@@ -13,6 +13,7 @@
 #include "Engine/Dx9/Dx9Bind.h"
 #include "Engine/Dx9/Dx9Buffer.h"
 #include "Engine/Dx9/Dx9Dev.h"
+#include "Engine/Dx9/Dx9GeosetCached.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Engine/Dx9/Dx9Tex.h"
 
@@ -349,25 +350,6 @@ inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
                   kStateBytes) == 0;
 }
 Dx9DrawCounters       g_last;
-
-// The geometry of a geoset draw whose index and vertex blocks are both
-// cached and live (the usual case, taken here without a call), as the
-// buffer side answers it; false sends the draw to the full look-up.
-inline bool CachedGeoset(const Dx9Device* d, const DdiCmdDraw* r, Dx9Geometry* out) {
-    const uint32_t ixId = r->geometryId, vxId = r->vertexDataId;
-    if ((r->materialFlags & 0xE0000) || ixId >= d->indexTable.size() || vxId >= d->vertexTable.size()) return false;
-    const Dx9VertexEntry& ve = d->vertexTable[vxId];
-    const Dx9IndexEntry& ie = d->indexTable[ixId];
-    if (!ve.block || !ve.block->page || !ie.block || !ie.block->page) return false;
-    ASSERT_AT(ve.block->vertex && !ie.block->vertex, kSrc, 340);
-    out->vertices = ve.block;
-    out->fvf = ve.fvf;
-    out->cpuSkinned = ve.cpuSkinned;
-    out->indices = ie.block;
-    out->indexCount = ie.count;
-    out->vertexCount = ve.block->count;
-    return true;
-}
 
 // The switches as one word: compared as single bytes, the compiler joins
 // them into a wider load of bytes just stored, which stalls.
@@ -806,7 +788,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
             }
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                if (!CachedGeoset(d, it.draw, &it.geo)) {
+                if (!Dx9BufferCachedGeoset(d, it.draw, &it.geo)) {
                     // One depth row per transform of the part: a skinned
                     // vertex is measured with the row of its own matrix index.
                     const Plane* depthRows = nullptr;
