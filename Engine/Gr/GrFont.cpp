@@ -750,6 +750,21 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
         memcpy(&b, &v, 4);
         return uint64_t(b);
     };
+    // Where band k (rectangle b) lands in its cell: the page, first row, width, rows and
+    // inked rows. Rows past a single band's cell hold no coverage (a band's
+    // rows end above it), so the cell takes only its own rows.
+    struct BandCell {
+        uint32_t page, y, width, height, inked;
+    };
+    auto cellOf = [&](uint32_t k, const FntRect& b) {
+        BandCell c;
+        c.page = FntBandPage(&l, k, &c.y);
+        const FntPageSize ps = FntBandPageSize(&l, c.page);
+        c.width = std::min<uint32_t>(uint32_t(b.right - b.left), std::min(ps.width, l.W));
+        c.height = std::min({l.H, ps.height - c.y, cellRows[c.page] - std::min(cellRows[c.page], c.y)});
+        c.inked = std::min<uint32_t>(c.height, uint32_t(b.bottom - b.top));
+        return c;
+    };
     const bool byInputs = record.valid;
     uint64_t inputs = 0;
     if (byInputs) {
@@ -773,13 +788,9 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     if (byInputs) {
         for (uint32_t p = 0; p < l.pageCount; ++p) cellBands[p] = 0;
         for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
-            uint32_t yo;
-            const uint32_t p = FntBandPage(&l, k, &yo);
-            const FntPageSize ps = FntBandPageSize(&l, p);
-            const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
-            const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
+            const BandCell c = cellOf(k, band);
+            const uint32_t p = c.page, yo = c.y, cw = c.width, ch = c.height, inked = c.inked;
             if (ch == 0) continue;
-            const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
             Fingerprint print;
             placeWords(&print, yo, ch, cw, inked, p);
             print.Word(uint64_t(k) << 32 | uint32_t(band.left));
@@ -796,15 +807,9 @@ HGrModel GrFontBuildModel(HGrFont font, const char16_t* text, uint32_t length, f
     thread_local std::vector<uint8_t> compact;
     for (uint32_t k = 0; FntBandRect(&l, k, &band); ++k) {
         if (!allHeld) RasteriseBand(f, text, length, flags, &l, band, &st, &record, k == 0);
-        uint32_t yo;
-        const uint32_t p = FntBandPage(&l, k, &yo);
-        const FntPageSize ps = FntBandPageSize(&l, p);
-        const uint32_t cw = std::min<uint32_t>(uint32_t(band.right - band.left), std::min(ps.width, l.W));
-        // Rows past a single band's cell hold no coverage (a band's rows end
-        // above it), so the cell takes only its own rows.
-        const uint32_t ch = std::min({l.H, ps.height - yo, cellRows[p] - std::min(cellRows[p], yo)});
+        const BandCell c = cellOf(k, band);
+        const uint32_t p = c.page, yo = c.y, cw = c.width, ch = c.height, inked = c.inked;
         if (ch == 0) continue;
-        const uint32_t inked = std::min<uint32_t>(ch, uint32_t(band.bottom - band.top));
         uint64_t bandPrint = inputKeys[k];
         if (!byInputs) {
             Fingerprint print;
