@@ -223,8 +223,8 @@ TEST_F(AvDrawTest, ViewsDrawInTheOrderTheyCameEvenAsOthersGo) {
 // A view drawing a model of boxes of its own, placed at the view.
 class ModelDrawView : public AgentView {
 public:
-    ModelDrawView(uint32_t id, const std::string& boxes) : AgentView(id, AV_TYPE_GADGET) {
-        body = ModelCreateFromDescription(boxes.data(), uint32_t(boxes.size()));
+    ModelDrawView(uint32_t id, const std::string& boxes, uint32_t type = AV_TYPE_GADGET) : AgentView(id, type) {
+        if (!boxes.empty()) body = ModelCreateFromDescription(boxes.data(), uint32_t(boxes.size()));
     }
     ~ModelDrawView() override { ModelClose(body); }
     void Update(float) override {}
@@ -323,27 +323,16 @@ TEST_F(AvDrawTest, ACinematicHidesTheInterfaceAndTheShadowsUntilItEnds) {
 
 // A view the test moves through its update (as the agent world moves views),
 // drawn with a box model wider than its column when it has one.
-class MovingView : public AgentView {
+class MovingView : public ModelDrawView {
 public:
-    MovingView(uint32_t id, uint32_t type, const std::string& boxes) : AgentView(id, type) {
-        if (!boxes.empty()) body = ModelCreateFromDescription(boxes.data(), uint32_t(boxes.size()));
-    }
-    ~MovingView() override { ModelClose(body); }
+    MovingView(uint32_t id, uint32_t type, const std::string& boxes) : ModelDrawView(id, boxes, type) {}
     void Update(float) override { position = next; }
-    int  Animate(int culled, float seconds, void* list) override {
-        if (culled || !body) return 0;
-        ModelSetPosition(body, position, Vec3{1, 0, 0});
-        flags |= AVF_DRAWN;
-        ModelDraw(body, static_cast<Array<HandleRecord*>*>(list), seconds);
-        return 1;
-    }
     uint32_t Match(uint32_t query, float* penalty) override {
         *penalty = float(agentId % 3) * 0.5f;
         return query & type;
     }
-    Vec3   next{0, 0, 0};
-    Vec3   boxCentre{0, 0, 0};  // from the position
-    HModel body = nullptr;
+    Vec3 next{0, 0, 0};
+    Vec3 boxCentre{0, 0, 0};  // from the position
 };
 
 // What a pick must return, from the exact tests of every view in id order:
