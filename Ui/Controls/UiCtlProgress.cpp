@@ -116,8 +116,6 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, 4 * n * sizeof(Vertex)) == 0) return n;
     std::memcpy(kept.vertices, v, 4 * n * sizeof(Vertex));
     kept.written = true;
-    auto*          out = static_cast<Vertex*>(GrDynasetLockVertices(kept.geometry, 4 * n));
-    std::copy(v, v + 4 * n, out);
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (uint32_t i = 0; i < 4 * n; ++i) {
         const float p[3] = {v[i].x, v[i].y, v[i].z};
@@ -126,7 +124,7 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
             hi[a] = i ? std::max(hi[a], p[a]) : p[a];
         }
     }
-    GrDynasetUnlock(kept.geometry, lo, hi);
+    GrDynasetSetVertices(kept.geometry, 4 * n, v, lo, hi);
     // The indices of n strips are the first 6n of the same pattern: they
     // change only with the strip count.
     if (n != kept.strips) GrDynasetSetIndices(kept.geometry, 6 * n, idx);
