@@ -27,6 +27,7 @@ struct Progress {
     uint32_t       maximum = 100;
     float          rate = 0;
     float          remainder = 0;
+    bool           captioned = false;  // the style asks for a percent or fraction caption
     std::u16string label;    // the encoded label last set, as 16-bit words
     std::u16string display;  // the decoded label or the caption
 };
@@ -37,13 +38,17 @@ Progress* Get(const FrameMsgRecord* rec) {
 }
 
 bool Captioned(FrameId frame) { return FrameTestStyle(frame, CTL_PROGRESS_PERCENT | CTL_PROGRESS_FRACTION) != 0; }
+// The style word is settled before the creation message, so the caption
+// test is read then and again where the style is announced, not at every
+// value change.
+void ReadStyle(Progress* p) { p->captioned = Captioned(p->frame); }
 
 void Redraw(FrameId frame, uint32_t bits) { FrameSendMessage(frame, CTL_PROGRESS_MSG_REDRAW, bits, 0); }
 // After a value or maximum change: the bar, and the text when it is a caption,
 // told the new value and maximum.
 void RedrawValue(const Progress* p) {
     const CtlProgressValues values{p->value, p->maximum};
-    FrameSendMessage(p->frame, CTL_PROGRESS_MSG_REDRAW, Captioned(p->frame) ? kRedrawBar | kRedrawText : kRedrawBar,
+    FrameSendMessage(p->frame, CTL_PROGRESS_MSG_REDRAW, p->captioned ? kRedrawBar | kRedrawText : kRedrawBar,
                      reinterpret_cast<uintptr_t>(&values));
 }
 
@@ -66,7 +71,7 @@ void Caption(Progress* p) {
 }
 
 void SetLabel(Progress* p, const uint16_t* encoded) {
-    ASSERT(!Captioned(p->frame));
+    ASSERT(!p->captioned);
     if (!encoded) {
         if (p->label.empty()) return;
         p->label.clear();
@@ -144,6 +149,7 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_CREATE:
         ASSERT(*rec->userData == 0);
         *rec->userData = reinterpret_cast<uintptr_t>(new Progress(rec->frame));
+        ReadStyle(Get(rec));
         FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
         FrameRegisterBroadcast(rec->frame, FRAME_MSG_FONT_SET);
         break;
@@ -156,7 +162,7 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_PAINT: {
         Progress* p = Get(rec);
         const auto* c = reinterpret_cast<const FrameContentRecord*>(wparam);
-        if (Captioned(rec->frame)) Caption(p);
+        if (p->captioned) Caption(p);
         CtlProgressPaint paint{*c, p->value, p->maximum, p->display.empty() ? nullptr : p->display.c_str()};
         FrameSendMessage(rec->frame, CTL_PROGRESS_MSG_PAINT, reinterpret_cast<uintptr_t>(&paint), 0);
         break;
@@ -169,6 +175,7 @@ uint32_t CtlProgressProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         return 0;
     }
     case FRAME_MSG_TEXT_STYLE:
+        ReadStyle(Get(rec));
         RedrawValue(Get(rec));
         Redraw(rec->frame, kRedrawText);
         FrameUpdateLayout(rec->frame);

@@ -97,6 +97,16 @@ void GrDynasetUnlock(HGrDynaset h, const float lo[3], const float hi[3]) {
     GrGeometrySetBounds(d, lo, hi);
 }
 
+void GrDynasetSetVertices(HGrDynaset h, uint32_t n, const void* src, const float lo[3], const float hi[3]) {
+    CIGrDynaset* d = GrDynasetFromHandle(h);
+    ASSERT_AT(!d->verticesLocked, kSrc, 85);
+    d->vertexCount = n;
+    const uint32_t bytes = n * d->vertexSize;
+    ArrayAdjustSizeChunked(&d->vertices, bytes, bytes);
+    if (bytes) memcpy(d->vertices.data, src, bytes);
+    GrGeometrySetBounds(d, lo, hi);
+}
+
 uint16_t* GrDynasetLockIndices(HGrDynaset h, uint32_t n) {
     CIGrDynaset* d = GrDynasetFromHandle(h);
     ASSERT_AT(!d->indicesLocked, kSrc, 102);

@@ -64,6 +64,10 @@ void       GrDynasetUnlock(HGrDynaset dynaset, const float minimum[3], const flo
 uint16_t*  GrDynasetLockIndices(HGrDynaset dynaset, uint32_t count);
 void       GrDynasetUnlockIndices(HGrDynaset dynaset);
 void       GrDynasetSetIndices(HGrDynaset dynaset, uint32_t count, const uint16_t* indices);
+// Lock, copy of `count` vertices and unlock with those bounds in one call
+// (one look-up of the dynaset instead of two).
+void       GrDynasetSetVertices(HGrDynaset dynaset, uint32_t count, const void* vertices, const float minimum[3],
+                                const float maximum[3]);
 // Makes room for that many vertices and indices at once, so that a geometry
 // growing a little every frame is not moved each time.
 void       GrDynasetReserve(HGrDynaset dynaset, uint32_t vertices, uint32_t indices);

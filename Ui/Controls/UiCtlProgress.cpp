@@ -42,11 +42,12 @@ float EdgeAt(const UiProgressColor& c, float value, float maximum, float x0, flo
 }
 }  // namespace
 
-uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
-                              UiProgressStrip out[3]) {
+namespace {
+// The strips of a fill whose leading edge's first column lands at `at`.
+uint32_t StripsAt(const UiProgressColor& c, float at, float x0, float x1, UiProgressStrip out[3]) {
     ASSERT(x0 <= x1);
     const float edge = EdgeWidth(c);
-    float a = EdgeAt(c, value, maximum, x0, x1);
+    float a = at;
     float b = a + edge;
     if (b < a) std::swap(a, b);
     const float L = a - float(c.start);
@@ -63,6 +64,13 @@ uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maxim
     if (R < x1) out[n++] = {std::max(R, x0), x1, c.u1, c.u1};
     return n;
 }
+}  // namespace
+
+uint32_t UiProgressFillStrips(const UiProgressColor& c, float value, float maximum, float x0, float x1,
+                              UiProgressStrip out[3]) {
+    ASSERT(x0 <= x1);
+    return StripsAt(c, EdgeAt(c, value, maximum, x0, x1), x0, x1, out);
+}
 
 FrameRect UiProgressTurnBack(const FrameRect& r) { return {-r.top, r.left, -r.bottom, r.right}; }
 
@@ -71,10 +79,11 @@ constexpr Fvf kFillFvf = 0x101;
 
 // The vertices and indices of a textured fill (four and six per strip);
 // returns the strip count.
-uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, const FrameRect& rect, bool vertical,
-                      Vertex v[12], uint16_t idx[18]) {
+// `at` is where the leading edge lands (EdgeAt over the rectangle).
+uint32_t FillGeometryAt(const UiProgressColor& c, float at, const FrameRect& rect, bool vertical, Vertex v[12],
+                        uint16_t idx[18]) {
     UiProgressStrip strips[3];
-    const uint32_t  n = UiProgressFillStrips(c, value, maximum, rect.left, rect.right, strips);
+    const uint32_t  n = StripsAt(c, at, rect.left, rect.right, strips);
     for (uint32_t k = 0; k < n; ++k) {
         const UiProgressStrip& s = strips[k];
         v[4 * k + 0] = {s.x0, rect.top, 0, s.u0, c.v0};
@@ -89,21 +98,24 @@ uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, cons
         for (uint32_t i = 0; i < 4 * n; ++i) v[i] = {-v[i].y, v[i].x, v[i].z, v[i].u, v[i].v};
     return n;
 }
+uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, const FrameRect& rect, bool vertical,
+                      Vertex v[12], uint16_t idx[18]) {
+    return FillGeometryAt(c, EdgeAt(c, value, maximum, rect.left, rect.right), rect, vertical, v, idx);
+}
 
-// Writes a fill into the kept model's vertices; returns the strip count.
-uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
+// Writes a fill whose leading edge lands at `at` into the kept model's
+// vertices; returns the strip count.
+uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     Vertex         v[12];
     uint16_t       idx[18];
-    const uint32_t n = FillGeometry(kept.colour, value, maximum, kept.rect, kept.vertical, v, idx);
+    const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);
     // The strip edges are whole pixels: most new values move none of them,
     // and the geometry already holds what would be written.
     static_assert(sizeof v == sizeof kept.vertices);
-    kept.edgeAt = EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right);
+    kept.edgeAt = at;
     if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, 4 * n * sizeof(Vertex)) == 0) return n;
     std::memcpy(kept.vertices, v, 4 * n * sizeof(Vertex));
     kept.written = true;
-    auto*          out = static_cast<Vertex*>(GrDynasetLockVertices(kept.geometry, 4 * n));
-    std::copy(v, v + 4 * n, out);
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (uint32_t i = 0; i < 4 * n; ++i) {
         const float p[3] = {v[i].x, v[i].y, v[i].z};
@@ -112,12 +124,15 @@ uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
             hi[a] = i ? std::max(hi[a], p[a]) : p[a];
         }
     }
-    GrDynasetUnlock(kept.geometry, lo, hi);
+    GrDynasetSetVertices(kept.geometry, 4 * n, v, lo, hi);
     // The indices of n strips are the first 6n of the same pattern: they
     // change only with the strip count.
     if (n != kept.strips) GrDynasetSetIndices(kept.geometry, 6 * n, idx);
     kept.strips = n;
     return n;
+}
+uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
+    return WriteKeptAt(kept, EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right));
 }
 }  // namespace
 
@@ -166,9 +181,9 @@ bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float max
     if (!kept.model || !kept.shown) return false;
     // The colour and rectangle are those of the last write: when the edge
     // lands on the same pixel, every vertex stays as written.
-    if (kept.written && EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right) == kept.edgeAt)
-        return true;
-    WriteKept(kept, value, maximum);
+    const float at = EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right);
+    if (kept.written && at == kept.edgeAt) return true;
+    WriteKeptAt(kept, at);
     return true;
 }
 

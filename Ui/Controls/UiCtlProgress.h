@@ -67,8 +67,10 @@ struct UiProgressKeptFill {
     bool          shown = false;       // added to the content layer at the last paint
     uint32_t      strips = 0;          // the strips its indices were written for
     bool          written = false;     // its vertices hold `vertices` (x, y, z, u, v each)
-    float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
+    // Beside the fields a new value reads, before the vertices: the test of
+    // a new value then reads no line of the vertices.
     float         edgeAt = 0;          // the pixel the leading edge landed on for `vertices`
+    float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
 };
 // The fill of UiProgressTexturedFill painted through the kept model (made
 // on the first paint, or again when the colour's material changed) and

@@ -68,6 +68,38 @@ TEST(GrDynaset, LocksCountsAndOutput) {
     EXPECT_EQ(GrIdPeek(GR_ID_DYNAMIC, id), nullptr);
 }
 
+// The one-call write leaves a dynaset as the lock, copy and unlock do: the
+// same vertex count, bytes and bounds (cleared too), growing and shrinking,
+// and it is refused while the vertices are locked.
+TEST(GrDynaset, SetVerticesMatchesLockCopyUnlock) {
+    Handle       locked = GrDynasetCreate(0x101, 0), set = GrDynasetCreate(0x101, 0);
+    CIGrDynaset* a = GrDynasetFromHandle(locked);
+    CIGrDynaset* b = GrDynasetFromHandle(set);
+    uint8_t      bytes[12 * 20];
+    for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(3 * i + 1);
+    struct Case {
+        uint32_t count;
+        float    lo, hi;
+    };
+    for (const Case& c : {Case{12, -4, 9}, Case{4, 1, 2}, Case{8, -2e6f, 0}, Case{0, 0, 0}, Case{12, 5, 6}}) {
+        const float lo[3] = {c.lo, 0, -1}, hi[3] = {c.hi, 3, 1};
+        memcpy(GrDynasetLockVertices(locked, c.count), bytes, c.count * 20);
+        GrDynasetUnlock(locked, lo, hi);
+        GrDynasetSetVertices(set, c.count, bytes, lo, hi);
+        EXPECT_EQ(DdiDynasetGetVertexCount(b->id), DdiDynasetGetVertexCount(a->id)) << c.count;
+        EXPECT_EQ(b->verticesLocked, 0u);
+        ASSERT_EQ(b->vertices.count, a->vertices.count) << c.count;
+        EXPECT_EQ(memcmp(b->vertices.data, a->vertices.data, a->vertices.count), 0) << c.count;
+        EXPECT_EQ(memcmp(&b->bounds, &a->bounds, sizeof a->bounds), 0) << c.count;
+    }
+    GrDynasetLockVertices(set, 1);
+    const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    EXPECT_DEATH(GrDynasetSetVertices(set, 1, bytes, lo, hi), "");
+    GrDynasetUnlock(set, lo, hi);
+    HandleClose(locked);
+    HandleClose(set);
+}
+
 TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
     Handle h = GrDynasetCreate(0x1, 0);
     CIGrDynaset* d = GrDynasetFromHandle(h);
