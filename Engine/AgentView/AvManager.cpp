@@ -596,6 +596,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
         Order(&g_av.otherViews, &g_av.otherOrder);
         g_av.orderStale = false;
     }
+    AvShadowBeginPass();
     if (g_av.charOrder.count) {
         GrTransPush(1);
         GrTransPush(0);
@@ -609,6 +610,7 @@ void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
             GrModelSetViewMulti(g_av.drawList.count - noted, g_av.drawList.data + noted);
     }
     AnimateViews(g_av.otherOrder, elapsed);
+    AvShadowEndPass();
     MannequinDraw(g_av.cameraPosition, &g_av.drawList);
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) {
         g_av.drawList.data[i] = HandleDuplicate(g_av.drawList.data[i]);

@@ -72,6 +72,10 @@ struct State {
         float    ambientIntensity = 0, diffuseIntensity = 0, k = 0, v = 0;
         uint32_t colour = 0;
     } tint;
+    // The light read once for a draw pass over the views: nothing the views
+    // draw moves it, so their shadows need not each ask the map.
+    bool        passLight = false;
+    MapEnvLight light{};
 };
 State g;
 
@@ -297,7 +301,10 @@ uint8_t Channel(float k, uint8_t a, float v) {
 void Tint(ShadowRec* s, float v) {
     const uint32_t before = s->colour;
     MapEnvLight l{};
-    if (MapIsLoaded()) MapGetEnvLight(0, &l);
+    if (g.passLight)
+        l = g.light;
+    else if (MapIsLoaded())
+        MapGetEnvLight(0, &l);
     auto& memo = g.tint;
     const bool sameLight = memo.valid && memo.ambientIntensity == l.ambientIntensity &&
                            memo.diffuseIntensity == l.diffuseIntensity &&
@@ -594,6 +601,14 @@ void AvShadowDraw(HShadow h, HModel model, const Vec3& position, uint32_t plane,
     s->hidden = false;
     Tint(s, v);
 }
+
+void AvShadowBeginPass() {
+    g.light = MapEnvLight{};
+    if (MapIsLoaded()) MapGetEnvLight(0, &g.light);
+    g.passLight = true;
+}
+
+void AvShadowEndPass() { g.passLight = false; }
 
 void AvShadowPrefetch(HShadow h, uint32_t stage) {
     if (!h) return;

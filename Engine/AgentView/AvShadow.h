@@ -38,6 +38,11 @@ HShadow  AvShadowCreate(HModelRec* model, const Vec3& position, int priority);
 // drawn (and advanced by `time`) for a projected shadow.
 void AvShadowDraw(HShadow shadow, HModelRec* model, const Vec3& position, uint32_t plane, float elapsed, float time,
                   float cameraDistance, int* drawn);
+// Brackets a draw pass over the views: the map's light is read once at the
+// start and the pass's shadows are tinted by it; outside a pass each
+// AvShadowDraw reads the light itself.
+void AvShadowBeginPass();
+void AvShadowEndPass();
 // Starts fetching what AvShadowDraw reads of a shadow, one link of the chain
 // a stage: its handle (stage 0), its record (1), its overlay's handle and
 // the overlay (2). A stage reads only what the one before it fetched, so a

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Prop.h"
@@ -70,9 +71,10 @@ void CIGrDynaset::OutputVertices(uint32_t n, void* dst, Fvf dstFvf, uint32_t ni,
 
 CIGrDynaset* GrDynasetFromHandle(HGrDynaset dynaset) {
     auto* g = GrIdFromHandle<CIGrGeometry>(GR_ID_DYNAMIC, dynaset);
-    auto* d = dynamic_cast<CIGrDynaset*>(g);
-    ASSERT_AT(d, kSrc, 74);
-    return d;
+    // The class is final, so its type alone says whether the geometry is a
+    // dynaset: no search of the class tree.
+    ASSERT_AT(g && typeid(*g) == typeid(CIGrDynaset), kSrc, 74);
+    return static_cast<CIGrDynaset*>(g);
 }
 
 HGrDynaset GrDynasetCreate(Fvf fvf, uint32_t transform) {

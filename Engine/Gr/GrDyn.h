@@ -37,7 +37,8 @@ public:
     uint32_t        groupCount = 1;
 };
 
-class CIGrDynaset : public CIGrGeometry {
+// Final: a geometry is a dynaset exactly when its dynamic type is this one.
+class CIGrDynaset final : public CIGrGeometry {
 public:
     CIGrDynaset(Fvf fvf, uint32_t transform);
     ~CIGrDynaset() override;
