@@ -271,6 +271,7 @@ void AgentViewSetGroundAligned(AgentView* v, int on) {
     v->position.z = AgentViewGroundAltitude(v, p, &normal);
     v->ComputeAxes(normal);
     v->PlaceModel();
+    AvPickRefile(v);  // the pick's grid holds the view's heights
 }
 
 uint8_t AgentViewFadeAlpha(float d, uint32_t limit) {

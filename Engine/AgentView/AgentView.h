@@ -108,7 +108,10 @@ public:
     // the grid's loose list instead.
     PartitionCellRect pickCells;
     bool     pickFiled = false, pickLoose = false;
-    float    pickX = 0.0f, pickY = 0.0f, pickReach = 0.0f;
+    float    pickX = 0.0f, pickY = 0.0f, pickReach = 0.0f, pickZLow = 0.0f, pickZHigh = 0.0f;
+    // The heights (from the position's) that the models of the last draw
+    // reach, with the same room as drawReach.
+    float    drawLow = 0.0f, drawHigh = 0.0f;
 
     float Radius() const { return extents[1][0]; }
     float Height() const { return extents[1][1]; }

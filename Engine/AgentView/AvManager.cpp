@@ -495,14 +495,19 @@ inline bool SeenThisFrame(const AgentView* v) {
 // The ground distance from the view's position that the parts of its draws
 // reach (the graphics models' part spheres, combined for this frame's
 // placement), widened by a quarter and a unit for what the models do before
-// the next draw: a pick's model test cannot hit beyond it.
-float DrawReach(const AgentView* v, uint32_t first, uint32_t count) {
-    float reach = 0.0f;
+// the next draw: a pick's model test cannot hit beyond it. The same for the
+// heights they reach from the position's (`low` the least, `high` the most).
+float DrawReach(const AgentView* v, uint32_t first, uint32_t count, float* low, float* high) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float           reach = 0.0f, lo = 0.0f, hi = 0.0f;
     for (uint32_t k = 0; k < count && first + k < g_av.drawList.count; ++k) {
         // A draw that is not a graphics model has no parts to bound: the
         // view keeps every test.
         HandleRecord* h = g_av.drawList.data[first + k];
-        if (h->accessKey != GrIdTagTable[GR_ID_MODEL]) return std::numeric_limits<float>::infinity();
+        if (h->accessKey != GrIdTagTable[GR_ID_MODEL]) {
+            *low = -kInf, *high = kInf;
+            return kInf;
+        }
         GrModel* m = GrModelFromHandle(h);
         if (m->parts.count && m->combiner.dirty) {
             uint32_t n = 0;
@@ -513,8 +518,12 @@ float DrawReach(const AgentView* v, uint32_t first, uint32_t count) {
             if (!p->geoset) continue;  // the ray test passes over such parts
             const float dx = p->bounds.centre.x - v->position.x, dy = p->bounds.centre.y - v->position.y;
             reach = std::max(reach, std::sqrt(dx * dx + dy * dy) + p->bounds.radius);
+            lo = std::min(lo, p->bounds.centre.z - p->bounds.radius - v->position.z);
+            hi = std::max(hi, p->bounds.centre.z + p->bounds.radius - v->position.z);
         }
     }
+    *low = lo * 1.25f - 1.0f;
+    *high = hi * 1.25f + 1.0f;
     return reach * 1.25f + 1.0f;
 }
 
@@ -524,7 +533,7 @@ void AnimateView(AgentView* v, float elapsed) {
     if (v->Animate(culled, elapsed, &g_av.drawList)) {
         v->drawFirst = uint16_t(before);
         v->drawCount = uint16_t(g_av.drawList.count - before);
-        v->drawReach = DrawReach(v, before, v->drawCount);
+        v->drawReach = DrawReach(v, before, v->drawCount, &v->drawLow, &v->drawHigh);
         AvPickRefile(v);
     } else if (v->drawFirst | v->drawCount) {
         // Written only on a change: most views are culled frame after frame.

@@ -30,7 +30,9 @@ void DropHoverFlag(AgentView* v) { AgentViewSetFlags(v, AVF_HOVER_LIST, 0); }
 // the walk over the cells near a ray reads them together. A view is filed in
 // every cell its circle of reach (with room) touches; the room, on each side
 // of the walk, lies far above the rounding of the distance test, so that no
-// view the test keeps is missed.
+// view the test keeps is missed. Each record also holds the heights
+// between which the pick's tests can meet its view (see Heights), with the
+// same room.
 constexpr float kPickCellSize = 192.0f;
 constexpr float kPickMostCells = 255.0f;
 constexpr float kFilingRoom = 1.0f;
@@ -39,6 +41,7 @@ constexpr float kWalkRoom = 1.0f;
 struct Filed {
     float    x, y, reach;  // reach with room
     uint32_t id;
+    float    zLow, zHigh;  // with room
 };
 
 struct PickGrid {
@@ -60,6 +63,25 @@ PickGrid g_grid;
 inline float Reach(const AgentView* v) {
     const float radius = v->type == AV_TYPE_ITEM ? v->Radius() * IV_PICK_RADIUS_SCALE : v->Radius();
     return std::max(radius, v->drawCount ? v->drawReach : 0.0f);
+}
+
+// The heights (z grows downward) between which a pick's tests can meet the
+// view: its column of the cylinder and hover tests (a character's cylinder
+// lies within it, an item's reaches at least 25 up), and the models of its
+// last draw. Of no finite height, every height.
+void Heights(const AgentView* v, float* low, float* high) {
+    const float z = v->position.z, h = v->Height();
+    const float top = v->type == AV_TYPE_ITEM ? z - std::max(h, 25.0f) : z - h;
+    float       lo = std::min({z, z - h, top}), hi = std::max({z, z - h, top});
+    if (v->drawCount) {
+        lo = std::min(lo, z + v->drawLow);
+        hi = std::max(hi, z + v->drawHigh);
+    }
+    lo -= kFilingRoom;
+    hi += kFilingRoom;
+    const bool finite = std::isfinite(lo) && std::isfinite(hi);
+    *low = finite ? lo : -std::numeric_limits<float>::infinity();
+    *high = finite ? hi : std::numeric_limits<float>::infinity();
 }
 
 void Unfile(AgentView* v) {
@@ -127,10 +149,26 @@ struct KeptViews {
 // be hit. Behind the start the hover test's circle shrinks by the same
 // widening but lies across the ray's line: a view there passes while the
 // line comes that near.
+//
+// A slanted ray also passes a filed view whose heights it cannot meet while
+// its ground point is within the view's reach (widened as above) of the
+// view's place: at `raw` along the track the ray is at zStart + raw * zPer,
+// and the part of its line that comes that near lies within the reach over
+// (1 - widenAlong) of raw (for a ray not too steep: `heights`).
 struct Track {
     Vec2  s, t;
     float length, widenAlong, widenVertical;
     bool  slanted;
+    bool  heights;
+    float zStart, zPer, zSpread, spreadScale;  // zSpread: |zPer|; spreadScale: 1 / (1 - widenAlong)
+
+    bool Meets(float raw, float own, float low, float high) const {
+        const float ahead = std::max(raw, 0.0f);
+        const float part = (own + ahead * widenAlong) * spreadScale;  // along the track on either side of raw
+        const float z = zStart + raw * zPer, spread = part * zSpread + (ahead + part) * widenAlong + 0.01f;
+        const bool  meets = !(z - spread > high) & !(z + spread < low);
+        return meets | !heights;
+    }
 
     bool Near(float x, float y, float own) const {
         const float px = x - s.x, py = y - s.y, raw = px * t.x + py * t.y;
@@ -141,6 +179,10 @@ struct Track {
         const bool near = !(qx * qx + qy * qy > reach * reach);
         const bool nearBehind = raw < 0.0f && behind >= 0.0f && !(bx * bx + by * by > behind * behind);
         return near | nearBehind;
+    }
+    bool Near(const Filed& f) const {
+        const float raw = (f.x - s.x) * t.x + (f.y - s.y) * t.y;
+        return Near(f.x, f.y, f.reach) & Meets(raw, f.reach, f.zLow, f.zHigh);
     }
 };
 
@@ -358,13 +400,17 @@ void AvPickRefile(AgentView* v) {
         return;
     }
     Unloose(v);
-    if (v->pickFiled && x == v->pickX && y == v->pickY && reach == v->pickReach) return;
+    float low, high;
+    Heights(v, &low, &high);
+    if (v->pickFiled && x == v->pickX && y == v->pickY && reach == v->pickReach && low == v->pickZLow &&
+        high == v->pickZHigh)
+        return;
     PartitionCellRect r;
     r.x0 = uint8_t(g.Column(x - reach));
     r.x1 = uint8_t(g.Column(x + reach) + 1);
     r.y0 = uint8_t(g.Row(y - reach));
     r.y1 = uint8_t(g.Row(y + reach) + 1);
-    const Filed f{x, y, reach, v->agentId};
+    const Filed f{x, y, reach, v->agentId, low, high};
     g.widest = std::max(g.widest, reach);
     if (v->pickFiled && r == v->pickCells) {
         // The same cells: the records follow the view.
@@ -380,6 +426,7 @@ void AvPickRefile(AgentView* v) {
         v->pickFiled = true;
     }
     v->pickX = x, v->pickY = y, v->pickReach = reach;
+    v->pickZLow = low, v->pickZHigh = high;
 }
 
 void AvPickForget(AgentView* v) {
@@ -435,7 +482,10 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
     const float trackLength = h * maxDist;
     const float widenAlong = hh > 0.0f ? 0.025f / h : 0.0f, widenVertical = 0.025f * maxDist;
     const Vec2  track = hh > 0.0f ? Vec2{dir.x / h, dir.y / h} : Vec2{0, 0};
-    const Track ground{{start.x, start.y}, track, trackLength, widenAlong, widenVertical, hh > 0.0f};
+    const float zPer = hh > 0.0f ? dir.z / h : 0.0f;
+    const bool  heights = hh > 0.0f && widenAlong < 0.5f && std::isfinite(start.z) && std::isfinite(zPer);
+    const Track ground{{start.x, start.y}, track, trackLength, widenAlong, widenVertical, hh > 0.0f, heights,
+                       start.z, zPer, std::fabs(zPer), 1.0f / (1.0f - widenAlong)};
     auto nearTrack = [&](const AgentView* v) {
         return bool(v->flags & AVF_HOVER_LIST) | ground.Near(v->position.x, v->position.y, Reach(v));
     };
@@ -462,7 +512,7 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
             uint32_t* out = ids.data();
             for (const Filed& f : cell) {
                 out[n] = f.id;
-                n += ground.Near(f.x, f.y, f.reach);
+                n += ground.Near(f);
             }
         };
         const float w0 = (hh > 0.0f ? 0.0f : widenVertical) + 0.01f + kWalkRoom;

@@ -24,6 +24,7 @@
 #include "Engine/AgentView/CharViewState.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/AgentView/CharView.h"
+#include "Engine/AgentView/ItemView.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
@@ -386,8 +387,12 @@ TEST_F(AvDrawTest, PicksAgreeWithEveryViewsExactTestsWhileViewsMoveRescaleAndCha
     // handle that is no model, a few at the edge of the map; each round
     // moves, rescales or remodels some of them through the product's calls,
     // then rays from many angles (straight down, nearly level, aimed at a
-    // view's column or just beside it) must pick what the exact tests of
-    // every view pick and leave the hover list they leave.
+    // view's column or just beside it, grazing a column's top) must pick
+    // what the exact tests of every view pick and leave the hover list they
+    // leave. Columns are short and tall, on ground of many heights (which
+    // the moves change), among them real characters (some dead) and items
+    // (whose cylinder reaches above a short column) remodelled to new
+    // heights.
     AvSetCamera({1500, -2500, -1500}, {1500, 1500, 0});
     std::mt19937                          rng(977);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -422,27 +427,74 @@ TEST_F(AvDrawTest, PicksAgreeWithEveryViewsExactTestsWhileViewsMoveRescaleAndCha
             const std::string boxes = id % 3 == 0 ? box(r, &centre) : "";
             auto* mv = new MovingView(id, id % 4 == 0 ? AV_TYPE_ITEM : AV_TYPE_CHAR, boxes);
             mv->boxCentre = centre;
-            mv->next = {x, y, 0};
+            const float ground = id % 5 == 0 ? within(-150, 60) : 0.0f;
+            mv->next = {x, y, ground};
             mv->extents[1][0] = r;
-            mv->extents[1][1] = within(30, 130);
+            const uint32_t tall = id % 7;
+            mv->extents[1][1] = tall == 1 ? within(1, 12) : tall == 2 ? within(300, 700) : within(30, 130);
             v = mv;
+            v->position = {x, y, ground};
         }
-        v->position = {x, y, 0};
+        if (id % 11 == 0) v->position = {x, y, 0};
         AvViewRegister(v);
         views.push_back(v);
     }
+    // Characters and items with their own cylinders: modelled to a column.
+    auto remodel = [&](AgentView* v) {
+        char        text[64];
+        const float h = unit(rng) < 0.5f ? within(1, 24) : within(30, 400);
+        const int   n = std::snprintf(text, sizeof text, "bounds 1 %g %g 0\n", double(within(8, 40)), double(h));
+        HModel      model = ModelCreateFromDescription(text, uint32_t(n));
+        AgentViewSetModel(v, model);
+        ModelClose(model);
+    };
+    std::vector<AgentView*> own;
+    for (AgentId id = 261; id <= 300; ++id) {
+        AgAddInfo i{};
+        i.id = id;
+        i.key = 1;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.radius = 20;
+        i.facingX = 1;
+        i.position = PathPoint{within(0, 3000), within(0, 3000), 0, 0};
+        AgAddAgent(i);
+        AgentView* v;
+        if (id % 2) {
+            CharView* c = CharViewCreate({id, AV_TYPE_CHAR, 0, 3, 0});
+            if (id % 3 == 0) c->viewFlags |= CVF_DEAD;
+            v = c;
+        } else {
+            AvItemCreate(id, 0);
+            v = AvItemViewGet(id);
+        }
+        ASSERT_NE(v, nullptr);
+        remodel(v);
+        views.push_back(v);
+        own.push_back(v);
+    }
     const uint32_t query = AV_TYPE_CHAR | AV_TYPE_ITEM | AV_TYPE_GADGET;
-    int            hits = 0, rays = 0;
+    int            hits = 0, rays = 0, ownHits = 0;
     auto pick = [&](int round) {
-        for (int k = 0; k < 40; ++k, ++rays) {
+        for (int k = 0; k < 56; ++k, ++rays) {
             Vec3 start{within(-500, 3500), within(-500, 3500), within(-2000, -20)}, dir;
-            const int kind = k % 5;
+            const int kind = k % 7;
             if (kind == 0) {
                 dir = {0, 0, 1};  // straight down
             } else if (kind == 1) {
                 const float a = within(0, 6.2831853f);
                 dir = {std::cos(a), std::sin(a), within(-0.002f, 0.002f)};  // nearly level
                 start.z = -within(5, 120);
+            } else if (kind >= 5) {
+                // Grazing a column's top (an item's cylinder's at least 25
+                // up), nearly level: from near by, or from just beyond the
+                // nearest cylinder pick at a character or an item.
+                const std::vector<AgentView*>& from = kind == 5 ? views : own;
+                const AgentView*               t = from[size_t(unit(rng) * float(from.size() - 1))];
+                const float top = t->position.z - std::max(t->Height(), t->type == AV_TYPE_ITEM ? 25.0f : 0.0f);
+                const Vec3  aim{t->position.x + t->Radius() * within(-1, 1), t->position.y, top - within(-1.5f, 1.5f)};
+                const float a = within(0, 6.2831853f), d = kind == 5 ? within(30, 900) : within(510, 900);
+                start = {aim.x + d * std::cos(a), aim.y + d * std::sin(a), aim.z - d * within(-0.01f, 0.05f)};
+                dir = {aim.x - start.x, aim.y - start.y, aim.z - start.z};
             } else {
                 // At a point of a view's column, just beside it or at its box.
                 const AgentView* t = views[size_t(unit(rng) * float(views.size() - 1))];
@@ -467,6 +519,7 @@ TEST_F(AvDrawTest, PicksAgreeWithEveryViewsExactTestsWhileViewsMoveRescaleAndCha
             EXPECT_EQ(got, want) << "round " << round << " ray " << k << " from " << start.x << " " << start.y
                                  << " " << start.z << " along " << dir.x << " " << dir.y << " " << dir.z;
             hits += want.agent != 0;
+            ownHits += want.agent > 260;
         }
     };
     for (int round = 0; round < 12; ++round) {
@@ -487,17 +540,22 @@ TEST_F(AvDrawTest, PicksAgreeWithEveryViewsExactTestsWhileViewsMoveRescaleAndCha
                 HModel            model = ModelCreateFromDescription(b.data(), uint32_t(b.size()));
                 AgentViewSetModel(mv, model);
                 ModelClose(model);
+            } else if (roll < 0.4f) {
+                mv->next.z = within(-150, 60);  // onto other ground
             }
         }
+        for (AgentView* v : own)
+            if (unit(rng) < 0.25f) remodel(v);
         pick(round);
         AvManagerUpdate(0.016f);
         Draw();
         uint32_t drawn = 0;
         for (AgentView* v : views) drawn += v->drawCount != 0;
-        EXPECT_GT(drawn, views.size() / 4);
+        EXPECT_GT(drawn, (views.size() - own.size()) / 4);
         pick(round);
     }
     EXPECT_GT(hits, rays / 4);  // the rays find views, not only empty ground
+    EXPECT_GT(ownHits, 10);     // characters and items among them
 }
 
 }  // namespace
