@@ -486,14 +486,14 @@ GmSkListEntryRecord Selected(const SkList* l) {
 // group of the skill; the group is made when missing, and the first group
 // of an empty list is selected once it has its entries.
 template <class F>
-void AddTo(SkList* l, uint32_t skill, F put) {
+void AddTo(SkList* l, uint32_t skill, F put, FrameId header = 0) {
     ASSERT(l->grouping < GM_SKLIST_GROUPING_NONE);
     const FrameId list = Groups(l);
     const GmSkListGroupInfo info = GmSkListGroupOf(l->grouping, skill, l->owner);
     FrameId group = CtlFrameListGetItem(list, info.key);
     if (!group) {
         const bool wasEmpty = CtlGet77(list) != 0;
-        const GmSkListGroupParams p{info.sortKey, info.label, GmCtlSkListEntryCompare};
+        const GmSkListGroupParams p{info.sortKey, info.label, GmCtlSkListEntryCompare, header};
         const uint32_t style = FrameTestStyle(l->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
         group = CtlFrameListAddItem(list, style, info.key, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p));
         if (!group) return;
@@ -544,12 +544,16 @@ void Rebuild(SkList* l) {
     CtlCmd86(list);
     const FrameId aside =
         FrameCreate(l->frame, FRAME_STYLE_HIDDEN | FRAME_STYLE_DISABLED, kAsideChildId, nullptr, 0, nullptr);
+    // The old groups' headers are handed on to the new labelled groups, one
+    // each in turn, rather than made again and destroyed.
+    std::vector<std::pair<FrameId, FrameId>> headers;  // header, its old group
     {
         std::vector<FrameId>  groups;
         std::vector<uint32_t> keys;
         ForEachGroup(l, [&](FrameId g, uint32_t key) {
             groups.push_back(g);
             keys.push_back(key);
+            if (const FrameId h = FrameGetChild(g, GM_SKLIST_GROUP_CHILD_HEADER)) headers.push_back({h, g});
         });
         FrameSetParentAll(groups.data(), uint32_t(groups.size()), aside, keys.data());
     }
@@ -577,13 +581,21 @@ void Rebuild(SkList* l) {
     // again: they go with the aside before the moves are told.
     FrameBeginMoves();
     std::vector<FrameId> run;
+    size_t nextHeader = 0;
     for (size_t i = 0; i < slots.size();) {
         size_t j = i;
         run.clear();
         for (; j < slots.size() && slots[j].first == slots[i].first; ++j) run.push_back(all[slots[j].at].frame);
-        AddTo(l, all[slots[i].at].record.skill, [&](FrameId group) {
+        const auto put = [&](FrameId group) {
             FrameSendMessage(group, GM_SKLIST_GROUP_MSG_TAKE, reinterpret_cast<uintptr_t>(run.data()), run.size());
-        });
+        };
+        if (nextHeader < headers.size()) {
+            const auto [header, owner] = headers[nextHeader];
+            AddTo(l, all[slots[i].at].record.skill, put, header);
+            if (!FrameIsValid(header) || FrameGetParent(header) != owner) ++nextHeader;
+        } else {
+            AddTo(l, all[slots[i].at].record.skill, put);
+        }
         i = j;
     }
     // The old groups go, with the entries of a group that could not be made.

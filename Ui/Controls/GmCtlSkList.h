@@ -62,6 +62,9 @@ struct GmSkListGroupParams {
     int32_t             sortKey;
     const uint16_t*     label;  // encoded text or null
     GmSkListCompareProc compare;
+    // The header of a group of the same list going away, taken over (closed
+    // and renamed) instead of making one for a labelled group; 0 for none.
+    FrameId header = 0;
 };
 enum GmSkListGroupMsg : uint32_t {
     GM_SKLIST_GROUP_MSG_CLEAR_SELECTION = 70,

@@ -290,7 +290,11 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         for (const uint16_t* t = p->label; t && *t; ++t) g->label.push_back(char16_t(*t));
         g->sortKey = p->sortKey;
         if (!g->label.empty()) {
-            const FrameId header = FrameCreate(frame, 768, GM_SKLIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, 0, nullptr);
+            FrameId header = p->header;
+            if (header && FrameIsValid(header) && !FrameIsDestroying(header) && FrameHasHandler(header, UiCtlGroupHeaderProc))
+                FrameSetParent(header, frame, GM_SKLIST_GROUP_CHILD_HEADER);
+            else
+                header = FrameCreate(frame, 768, GM_SKLIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, 0, nullptr);
             FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, g->expanded, 0);
             // The label as shown orders the groups of one sort key.
             FrameDecodeText(frame, reinterpret_cast<const uint16_t*>(g->label.c_str()), 0);
