@@ -150,17 +150,6 @@ uint32_t GmSkListGroupKeyOf(uint32_t grouping, uint32_t skill, uint32_t owner) {
     return kGroupings[grouping](skill, owner, false).key;
 }
 
-uint32_t GmCtlSkListGroupCompare(FrameId first, FrameId second) {
-    int32_t a = 0, b = 0;
-    FrameSendMessage(first, GM_SKLIST_GROUP_MSG_GET_SORT_KEY, reinterpret_cast<uintptr_t>(&a), 0);
-    FrameSendMessage(second, GM_SKLIST_GROUP_MSG_GET_SORT_KEY, reinterpret_cast<uintptr_t>(&b), 0);
-    if (a != b) return b < a ? 1 : 0;
-    std::u16string la, lb;
-    FrameSendMessage(first, GM_SKLIST_GROUP_MSG_GET_LABEL, reinterpret_cast<uintptr_t>(&la), 0);
-    FrameSendMessage(second, GM_SKLIST_GROUP_MSG_GET_LABEL, reinterpret_cast<uintptr_t>(&lb), 0);
-    return StrCompareN(la.c_str(), lb.c_str(), 0xFFFFFFFFu) > 0 ? 1 : 0;
-}
-
 // ---------------------------------------------------------------- preference rows
 
 namespace {
@@ -429,6 +418,7 @@ struct SkList {
     uint32_t listKind = GM_SKLIST_LIST_KIND_NONE;
     uint32_t grouping = GM_SKLIST_GROUPING_NONE;
     uint32_t view = GM_SKLIST_VIEW_NONE;
+    size_t   entries = 100;  // the entries the last regrouping moved: room gathered for them at once
 };
 
 SkList* SkListOf(FrameId f) { return reinterpret_cast<SkList*>(FrameGetUserData(f)); }
@@ -530,10 +520,11 @@ void Rebuild(SkList* l) {
     if (!list) return;
     const GmSkListEntryRecord selected = Selected(l);
     std::vector<GmSkListNamedEntry> all;
-    all.reserve(100);
+    all.reserve(l->entries);
     ForEachGroup(l, [&](FrameId g, uint32_t) {
         FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
     });
+    l->entries = std::max<size_t>(all.size(), 100);
     // The entries' frames are kept: the selection is given up while they
     // are still in their groups (as the clear of the list gives it up), the
     // old groups wait aside, hidden, while the new ones are made in the

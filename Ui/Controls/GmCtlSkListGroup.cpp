@@ -45,6 +45,12 @@ struct Group {
 
 Group* GroupOf(const FrameMsgRecord* rec) { return reinterpret_cast<Group*>(FrameGetUserData(rec->frame)); }
 
+// The group procedure's data of a group frame (null for another frame).
+const Group* GroupData(FrameId frame) {
+    if (!FrameHasHandler(frame, GmCtlSkListGroupProc)) return nullptr;
+    return reinterpret_cast<const Group*>(FrameGetUserData(frame));
+}
+
 FrameId ListOf(FrameId group) { return FrameGetChild(group, GM_SKLIST_GROUP_CHILD_LIST); }
 
 void SetHeaderText(const Group* g) {
@@ -406,6 +412,25 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     default: break;
     }
     return FrameCallNext(rec, wparam, lparam);
+}
+
+// The groups' own data is read when both are groups of this procedure (as
+// the entries' names are), else their sort keys and labels are asked for.
+uint32_t GmCtlSkListGroupCompare(FrameId first, FrameId second) {
+    const Group* ga = GroupData(first);
+    const Group* gb = GroupData(second);
+    if (ga && gb) {
+        if (ga->sortKey != gb->sortKey) return gb->sortKey < ga->sortKey ? 1 : 0;
+        return StrCompareN(ga->decoded.c_str(), gb->decoded.c_str(), 0xFFFFFFFFu) > 0 ? 1 : 0;
+    }
+    int32_t a = 0, b = 0;
+    FrameSendMessage(first, GM_SKLIST_GROUP_MSG_GET_SORT_KEY, reinterpret_cast<uintptr_t>(&a), 0);
+    FrameSendMessage(second, GM_SKLIST_GROUP_MSG_GET_SORT_KEY, reinterpret_cast<uintptr_t>(&b), 0);
+    if (a != b) return b < a ? 1 : 0;
+    std::u16string la, lb;
+    FrameSendMessage(first, GM_SKLIST_GROUP_MSG_GET_LABEL, reinterpret_cast<uintptr_t>(&la), 0);
+    FrameSendMessage(second, GM_SKLIST_GROUP_MSG_GET_LABEL, reinterpret_cast<uintptr_t>(&lb), 0);
+    return StrCompareN(la.c_str(), lb.c_str(), 0xFFFFFFFFu) > 0 ? 1 : 0;
 }
 
 uint32_t GmCtlSkListEntryCompare(FrameId first, FrameId second) {
