@@ -39,8 +39,10 @@ void EnsureReady() {
     if (g_rel.ready) return;
     // The child-id lookup holds every live frame: its table grows past the
     // default bound so that a lookup stays a step or two with thousands of
-    // frames (a skill list has seven for each skill).
-    g_rel.childIds.maxBuckets = 1u << 16;
+    // frames (a skill list has seven for each skill), but not so far that
+    // its buckets leave the cache: a move of many frames (a regrouping)
+    // visits two buckets for each.
+    g_rel.childIds.maxBuckets = 1u << 14;
     HashInit(&g_rel.childIds, kKeyLinkOffset, 8);
     HashInit(&g_rel.names, kKeyLinkOffset, 8);
     HashInit(&g_rel.popupHash, offsetof(CPopupRecord, link), 8);
