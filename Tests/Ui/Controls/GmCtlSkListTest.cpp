@@ -798,4 +798,68 @@ TEST_F(GmCtlSkListHostTest, ListsOfOneOwnerFollowEachOthersOpenGroups) {
     MsCliTestSetPlayerNumber(0);
 }
 
+// A regrouping hands the old groups' headers on to new groups: each header
+// shows its new group open or closed as the memory has it and as a fresh
+// list's header does, whatever its old group was.
+TEST_F(GmCtlSkListHostTest, HeadersHandedOnInARegroupingShowTheirNewGroupsOpenOrClosed) {
+    CharCliGet()->players.Grow(7)->agent = 77;
+    MsCliTestSetPlayerNumber(7);
+    ConstPlaceholderSetEnergyCost(2, 5);
+    ConstPlaceholderSetEnergyCost(3, 10);
+    const struct {
+        uint32_t        skill;
+        const char16_t* name;
+        uint8_t         attribute, code;
+        uint32_t        type;
+    } kSkills[] = {{11, u"Aegis", 3, 0, 3}, {12, u"Bolt", 51, 2, 5}, {13, u"Charge", 5, 3, 3}, {14, u"Dash", 3, 2, 16}};
+    for (const auto& k : kSkills) {
+        ConstSkillDef d = Def(k.attribute);
+        d.energyCostCode = k.code;
+        d.type = k.type;
+        Skill(k.skill, k.name, d);
+    }
+    const auto fill = [&](FrameId l) {
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_OWNER, 77, 0);
+        FrameSendMessage(l, GM_SKLIST_MSG_SET_LIST_KIND, 1, 0);
+        for (const auto& k : kSkills) Add(l, k.skill);
+    };
+    struct Open {
+        uint32_t key, header, expanded;
+        bool operator==(const Open&) const = default;
+    };
+    const auto opens = [&](FrameId l) {
+        std::vector<Open> out;
+        for (uint32_t key : GroupKeys(l)) {
+            const FrameId g = Group(l, key);
+            uint32_t header = 2;
+            FrameSendMessage(FrameGetChild(g, GM_SKLIST_GROUP_CHILD_HEADER), UI_GROUP_HEADER_GET_OPEN,
+                             reinterpret_cast<uintptr_t>(&header), 0);
+            out.push_back({key, header, Expanded(g) ? 1u : 0u});
+        }
+        return out;
+    };
+    PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_ATTRIBUTE);
+    fill(list);
+    Settle();
+    // Open and closed groups in every grouping the list goes through.
+    SkListMemToggle(77, 1, GM_SKLIST_BY_ATTRIBUTE, 3);
+    SkListMemToggle(77, 1, GM_SKLIST_BY_COST, 0x20005);
+    SkListMemToggle(77, 1, GM_SKLIST_BY_TYPE, GmSkListGroupKeyOf(GM_SKLIST_BY_TYPE, 11, 77));
+    for (uint32_t grouping : {GM_SKLIST_BY_COST, GM_SKLIST_BY_TYPE, GM_SKLIST_BY_ATTRIBUTE, GM_SKLIST_BY_COST}) {
+        SCOPED_TRACE(grouping);
+        PrefSet(PR_VALUE_SKILL_LIST_SORT, grouping);
+        Settle();
+        const FrameId fresh = FrameCreate(host, 0, 9, GmCtlSkListProc, 0, nullptr);
+        fill(fresh);
+        Settle();
+        const std::vector<Open> got = opens(list);
+        EXPECT_EQ(got, opens(fresh));
+        for (const Open& o : got) EXPECT_EQ(o.header, o.expanded) << "group " << o.key;
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Open& o) { return o.expanded; }));
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Open& o) { return !o.expanded; }));
+        FrameDestroy(fresh);
+    }
+    MsCliTestSetPlayerNumber(0);
+}
+
 }  // namespace
