@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
@@ -333,6 +334,7 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
         if (i + 2 < count)
             for (const GrModelPart* p : ms[i + 2]->parts) {
                 if (p->dynamic) fetch(p->dynamic, sizeof(CIGrDynaset));
+                else if (p->geoset) __builtin_prefetch(&p->geoset->indexCount);
                 __builtin_prefetch(p->material);
             }
         if (i + 1 < count)
