@@ -135,9 +135,9 @@ void FetchColours(const Vertex* v, uint32_t first, uint32_t count) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(v);
     for (uint32_t i = first; i < first + count; ++i) {
         const uintptr_t at = base + uintptr_t(i) * 6 * sizeof(Vertex);
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 12), 1);
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 76), 1);
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 135), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 12));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 76));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 135));
     }
 }
 
