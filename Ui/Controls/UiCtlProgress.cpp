@@ -38,7 +38,7 @@ float EdgeWidth(const UiProgressColor& c) { return float(int32_t(c.end) - int32_
 // of a fill over x0..x1 follow from it alone.
 float EdgeAt(const UiProgressColor& c, float value, float maximum, float x0, float x1) {
     const float f = UiProgressFraction(value, maximum);
-    return std::round(x0 + f * (x1 - x0 - EdgeWidth(c)));
+    return UiProgressRound(x0 + f * (x1 - x0 - EdgeWidth(c)));
 }
 }  // namespace
 
