@@ -227,7 +227,14 @@ __attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint3
     FrameHandlerEntry* first = h.FirstBlock();
     for (uint32_t i = h.count; i-- > 0;) {
         FrameHandlerEntry* e = first + i;
-        if (e->proc && (e->flags & FRAME_HANDLER_ACTIVE)) return CallEntryAt(f, e, i, msg, wparam, lparam);
+        if (e->proc && (e->flags & FRAME_HANDLER_ACTIVE)) {
+            // The procedure's own record and the one of the entry below,
+            // where most messages are passed on, are asked for together:
+            // each is otherwise read only once its procedure runs.
+            __builtin_prefetch(reinterpret_cast<const void*>(e->userData));
+            if (i) __builtin_prefetch(reinterpret_cast<const void*>(e[-1].userData));
+            return CallEntryAt(f, e, i, msg, wparam, lparam);
+        }
     }
     return 0;
 }
