@@ -233,6 +233,9 @@ __attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint3
             // each is otherwise read only once its procedure runs.
             __builtin_prefetch(reinterpret_cast<const void*>(e->userData));
             if (i) __builtin_prefetch(reinterpret_cast<const void*>(e[-1].userData));
+            // What FrameCallNext would look up for this frame and message,
+            // so that the procedure passing it on takes the short path.
+            g_passedOn = PassedOn{f->messages.id, msg, h.count - 1, first};
             return CallEntryAt(f, e, i, msg, wparam, lparam);
         }
     }
