@@ -137,15 +137,30 @@ bool FullCells(const Terrain* t, const TrnDisc& disc, uint32_t i0, uint32_t j0, 
                uint32_t flags, float* lowest, Vec3* sum) {
     const SampleBlockGrid<float>* h = &t->map.heights;
     const float s = kTrnSampleSpacing;
+    // A cell's two triangles meet on its diagonal from top right to bottom
+    // left. When the centre lies on one side, farther from the diagonal than
+    // the radius by a wide margin (1.5 r + 2 over the distance's sqrt 2
+    // scale), the triangle on the other side cannot meet the disc: it adds
+    // nothing and is passed over. The margin dwarfs the rounding of the
+    // triangle's own tests, so the answer is the same to the bit.
+    const float clear = 1.5f * disc.radius + 2.0f;
     bool any = false;
     for (uint32_t j = j0; j < j1; ++j) {
         const float yt = t->rect.y1 - s * float(j) - disc.y, yb = yt - s;
         for (uint32_t i = i0; i < i1; ++i) {
             const float xl = t->rect.x0 + s * float(i) - disc.x, xr = xl + s;
-            const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)}, tr{xr, yt, TrnHeightAt(h, i + 1, j)};
-            const Vec3 bl{xl, yb, TrnHeightAt(h, i, j + 1)}, br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
-            any |= TrnDiscTriangle(tl, tr, bl, disc.radius, flags, lowest, sum);
-            any |= TrnDiscTriangle(tr, br, bl, disc.radius, flags, lowest, sum);
+            // Positive towards the bottom right triangle, negative towards
+            // the top left one.
+            const float side = yt - xl - s;
+            const Vec3 tr{xr, yt, TrnHeightAt(h, i + 1, j)}, bl{xl, yb, TrnHeightAt(h, i, j + 1)};
+            if (side < clear) {
+                const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)};
+                any |= TrnDiscTriangle(tl, tr, bl, disc.radius, flags, lowest, sum);
+            }
+            if (side > -clear) {
+                const Vec3 br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
+                any |= TrnDiscTriangle(tr, br, bl, disc.radius, flags, lowest, sum);
+            }
         }
     }
     return any;
