@@ -79,6 +79,9 @@ struct State {
     float       passFar = 0;  // the fade's far distance, read with the light
 };
 State g;
+// Counts the lights the tint has been worked out for, from 1 on; never
+// reset, so that no shadow's colour is taken for another light's.
+uint32_t g_lightCount = 0;
 
 class ShadowRec : public HandleObject {
 public:
@@ -95,6 +98,11 @@ public:
     bool        fadingForChange = false, priority = false, sortable = false;
     float       modelRadius = 0;  // scale x radius of the model's bounds
     uint32_t    colour = 0;
+    // The strength and the light (by its count) the colour was worked out
+    // for: a shadow whose strength stays from frame to frame, as a standing
+    // character's does, keeps its colour.
+    float       tintV = 0;
+    uint32_t    tintLight = 0;
     bool        recolour = true;  // the overlay is new: it takes the colour whatever it is
     bool        hidden = false;
     bool        dimmed = false;  // faded out on its own (a death): stays so across slot changes
@@ -322,6 +330,7 @@ void Tint(ShadowRec* s, float v) {
                            std::equal(l.ambientColour, l.ambientColour + 3, memo.ambient) &&
                            std::equal(l.diffuseColour, l.diffuseColour + 3, memo.diffuse);
     if (!sameLight) {
+        ++g_lightCount;
         // Bytes 0, 1, 2 of a colour are blue, green, red.
         const float lum =
             0.072169f * l.diffuseColour[0] + 0.71516f * l.diffuseColour[1] + 0.212671f * l.diffuseColour[2];
@@ -333,15 +342,21 @@ void Tint(ShadowRec* s, float v) {
         std::copy(l.ambientColour, l.ambientColour + 3, memo.ambient);
         std::copy(l.diffuseColour, l.diffuseColour + 3, memo.diffuse);
     }
-    if (!memo.coloured || memo.v != v) {
+    if (s->tintLight == g_lightCount && s->tintV == v) {
+        // The colour the shadow has is the one worked out below.
+    } else if (!memo.coloured || memo.v != v) {
         const float    k = memo.k;
         const uint32_t b = Channel(k, l.ambientColour[0], v), gr = Channel(k, l.ambientColour[1], v),
                        r = Channel(k, l.ambientColour[2], v);
         memo.coloured = true;
         memo.v = v;
         memo.colour = 0xFF000000u | r << 16 | gr << 8 | b;
+        s->colour = memo.colour;
+    } else {
+        s->colour = memo.colour;
     }
-    s->colour = memo.colour;
+    s->tintLight = g_lightCount;
+    s->tintV = v;
     if (s->colour != before || s->recolour) MapOverlaySetColor(s->overlay, s->colour);
     s->recolour = false;
 }

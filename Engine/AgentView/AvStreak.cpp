@@ -104,12 +104,17 @@ HGrTexture StreakTexture(uint32_t file) {
     return GrBuildColorTexture(kPlainColour, 0);
 }
 
-void Grow(StreakRec* s, const Vec3& p) {
-    for (int a = 0; a < 3; ++a) {
-        const float v = a == 0 ? p.x : a == 1 ? p.y : p.z;
-        s->lo[a] = std::min(s->lo[a], v);
-        s->hi[a] = std::max(s->hi[a], v);
-    }
+// The streak's bounds while its new segments are made: held apart from
+// the record so that they stay in registers across the vertex writes,
+// which could otherwise alias them.
+struct Bounds {
+    float lo[3], hi[3];
+};
+
+void Grow(Bounds& b, const Vec3& p) {
+    b.lo[0] = std::min(b.lo[0], p.x), b.hi[0] = std::max(b.hi[0], p.x);
+    b.lo[1] = std::min(b.lo[1], p.y), b.hi[1] = std::max(b.hi[1], p.y);
+    b.lo[2] = std::min(b.lo[2], p.z), b.hi[2] = std::max(b.hi[2], p.z);
 }
 
 Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
@@ -230,6 +235,9 @@ bool Advance(StreakRec* s, float dt) {
             if (v) GrDynasetUnlock(s->dynaset, s->lo, s->hi);
             v = static_cast<Vertex*>(GrDynasetLockVertices(s->dynaset, (had + added) * 6));
         }
+        Bounds box;
+        std::copy(s->lo, s->lo + 3, box.lo);
+        std::copy(s->hi, s->hi + 3, box.hi);
         for (uint32_t k = 1; k <= fresh; ++k) {
             const float t = k == fresh ? 1.0f : step * float(k);
             uint32_t    slot;
@@ -264,12 +272,14 @@ bool Advance(StreakRec* s, float dt) {
             // The old edge is the last segment's new edge or the last sample,
             // which is the new edge of a segment made with it: it is in the
             // bounds already, or will be by the end of this frame.
-            Grow(s, g.newEdge[0]);
-            Grow(s, g.newEdge[1]);
+            Grow(box, g.newEdge[0]);
+            Grow(box, g.newEdge[1]);
             WriteSegment(s, g, f, v + size_t(slot) * 6);
             s->last = int32_t(slot);
             made = true;
         }
+        std::copy(box.lo, box.lo + 3, s->lo);
+        std::copy(box.hi, box.hi + 3, s->hi);
         s->edges[0][0] = s->edges[1][0], s->edges[0][1] = s->edges[1][1];
         s->edges[1][0] = now[0], s->edges[1][1] = now[1];
     }

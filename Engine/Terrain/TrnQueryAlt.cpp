@@ -62,6 +62,12 @@ bool DiscEdge(const Vec3& a, const Vec3& b, float r2, float* lowest) {
     return touched;
 }
 
+// TrnDiscTriangle with the edges of `edges` (bit 0 a -> b, bit 1 b -> c,
+// bit 2 c -> a) tested against the circle; the caller leaves out only edges
+// that lie so far from it that they could not cross it.
+bool DiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint32_t flags, float* lowest,
+                  Vec3* normalSum, uint32_t edges);
+
 }  // namespace
 
 Vec3 TrnDiscPlaneLowest(const Vec3& n, float d, float r) {
@@ -74,11 +80,18 @@ Vec3 TrnDiscPlaneLowest(const Vec3& n, float d, float r) {
 
 bool TrnDiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint32_t flags, float* lowest,
                      Vec3* normalSum) {
+    return DiscTriangle(a, b, c, r, flags, lowest, normalSum, 7);
+}
+
+namespace {
+
+bool DiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint32_t flags, float* lowest,
+                  Vec3* normalSum, uint32_t edges) {
     const float r2 = r * r;
     float z = std::numeric_limits<float>::infinity();
-    bool touched = DiscEdge(a, b, r2, &z);
-    touched |= DiscEdge(b, c, r2, &z);
-    touched |= DiscEdge(c, a, r2, &z);
+    bool touched = (edges & 1) && DiscEdge(a, b, r2, &z);
+    if (edges & 2) touched |= DiscEdge(b, c, r2, &z);
+    if (edges & 4) touched |= DiscEdge(c, a, r2, &z);
     const Vec3* v[3] = {&a, &b, &c};
     bool anyInside = false;
     for (const Vec3* p : v)
@@ -112,6 +125,8 @@ bool TrnDiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint3
     return true;
 }
 
+}  // namespace
+
 bool TrnDiscRects(const Terrain* t, const TrnDisc& disc, MapIterRect* cells, MapIterRect* chunks) {
     ASSERT_AT(disc.radius != 0.0f, kSource, __LINE__);
     const float left = Higher(disc.x - disc.radius, t->rect.x0), right = Lower(disc.x + disc.radius, t->rect.x1);
@@ -137,15 +152,36 @@ bool FullCells(const Terrain* t, const TrnDisc& disc, uint32_t i0, uint32_t j0, 
                uint32_t flags, float* lowest, Vec3* sum) {
     const SampleBlockGrid<float>* h = &t->map.heights;
     const float s = kTrnSampleSpacing;
+    // A cell's two triangles meet on its diagonal from top right to bottom
+    // left. When the centre lies on one side, farther from the diagonal than
+    // the radius by a wide margin (1.5 r + 2 over the distance's sqrt 2
+    // scale), the triangle on the other side cannot meet the disc: it adds
+    // nothing and is passed over. The margin dwarfs the rounding of the
+    // triangle's own tests, so the answer is the same to the bit.
+    // In the same way an edge is tested against the circle only when it
+    // lies near it: the cell's sides by their distance from the centre,
+    // the diagonal by the measure above.
+    const float clear = 1.5f * disc.radius + 2.0f, near = 1.0625f * disc.radius + 1.5f;
     bool any = false;
     for (uint32_t j = j0; j < j1; ++j) {
         const float yt = t->rect.y1 - s * float(j) - disc.y, yb = yt - s;
+        const uint32_t top = std::fabs(yt) <= near, bottom = std::fabs(yb) <= near;
         for (uint32_t i = i0; i < i1; ++i) {
             const float xl = t->rect.x0 + s * float(i) - disc.x, xr = xl + s;
-            const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)}, tr{xr, yt, TrnHeightAt(h, i + 1, j)};
-            const Vec3 bl{xl, yb, TrnHeightAt(h, i, j + 1)}, br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
-            any |= TrnDiscTriangle(tl, tr, bl, disc.radius, flags, lowest, sum);
-            any |= TrnDiscTriangle(tr, br, bl, disc.radius, flags, lowest, sum);
+            const uint32_t left = std::fabs(xl) <= near, right = std::fabs(xr) <= near;
+            // Positive towards the bottom right triangle, negative towards
+            // the top left one.
+            const float side = yt - xl - s;
+            const uint32_t diagonal = std::fabs(side) <= clear;
+            const Vec3 tr{xr, yt, TrnHeightAt(h, i + 1, j)}, bl{xl, yb, TrnHeightAt(h, i, j + 1)};
+            if (side < clear) {
+                const Vec3 tl{xl, yt, TrnHeightAt(h, i, j)};
+                any |= DiscTriangle(tl, tr, bl, disc.radius, flags, lowest, sum, top | diagonal << 1 | left << 2);
+            }
+            if (side > -clear) {
+                const Vec3 br{xr, yb, TrnHeightAt(h, i + 1, j + 1)};
+                any |= DiscTriangle(tr, br, bl, disc.radius, flags, lowest, sum, right | bottom << 1 | diagonal << 2);
+            }
         }
     }
     return any;

@@ -139,6 +139,41 @@ TEST_F(ShadowTest, TheShadowFadesWithTheCameraDistanceByTheShadowChoice) {
     ModelClose(m);
 }
 
+// Shadows of one light at strengths of their own, drawn in turns, each
+// again at its last strength or at another's: every draw gives the colour
+// a new shadow gets at that distance.
+TEST_F(ShadowTest, EachDrawTintsTheShadowForItsOwnDistance) {
+    HModel  m = Describe("bounds 1 30 100 0\n");
+    HShadow a = AvShadowCreate(m, Vec3{0, 0, 0}, 0), b = AvShadowCreate(m, Vec3{50, 0, 0}, 0);
+    auto fresh = [&](float distance) {
+        HShadow n = AvShadowCreate(m, Vec3{0, 50, 0}, 0);
+        int     drawn = 0;
+        AvShadowDraw(n, m, Vec3{0, 50, 0}, 0, 0.016f, 0.016f, distance, &drawn);
+        const uint32_t c = Info(n).colour;
+        HandleClose(n);
+        return c;
+    };
+    PrSetChoice(4, 4);
+    struct Step {
+        bool  first;
+        float distance;
+    } steps[] = {{true, 1200},  {false, 1800}, {true, 1200}, {false, 1800}, {true, 1800}, {false, 1200},
+                 {false, 1200}, {true, 2400},  {true, 900},  {true, 900},  {false, 2400}, {true, 1200}};
+    for (const Step& st : steps) {
+        HShadow h = st.first ? a : b;
+        int     drawn = 0;
+        AvShadowDraw(h, m, Vec3{0, 0, 0}, 0, 0.016f, 0.016f, st.distance, &drawn);
+        const uint32_t got = Info(h).colour;
+        EXPECT_EQ(got, fresh(st.distance)) << (st.first ? "first" : "second") << " at " << st.distance;
+        // The overlay shows the shadow's colour.
+        EXPECT_EQ(MapOverlayFromHandle(Info(h).overlay)->colour, got) << st.distance;
+    }
+    EXPECT_NE(fresh(1200), fresh(1800));
+    HandleClose(a);
+    HandleClose(b);
+    ModelClose(m);
+}
+
 TEST_F(ShadowTest, AFadeOutRunsOverItsSecondsAndNoneShowsTheShadowAtOnce) {
     HModel  m = Describe("bounds 1 30 100 0\n");
     HShadow h = AvShadowCreate(m, Vec3{0, 0, 0}, 0);

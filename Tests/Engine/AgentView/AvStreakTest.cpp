@@ -4,6 +4,7 @@
 // style, duration or model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -199,6 +200,9 @@ TEST_F(StreakTest, TheGeometryHoldsEverySegmentAsItStandsAfterEachFrame) {
         uint32_t frames = 0, mismatches = 0;
         std::vector<Vec3>    lastAt;  // each slot's new edge and alpha the frame before
         std::vector<uint8_t> lastAlpha;
+        // The box of every new edge made so far: the geometry's bounds.
+        Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+        uint32_t boundsWrong = 0;
         while (Info(h).inList && t < 5.0f) {
             t += c.dt;
             MoveTo(100.0f * t, 40.0f * std::sin(7.0f * t));
@@ -227,6 +231,10 @@ TEST_F(StreakTest, TheGeometryHoldsEverySegmentAsItStandsAfterEachFrame) {
                 if (s >= lastAt.size()) lastAt.resize(s + 1), lastAlpha.resize(s + 1);
                 lastAt[s] = p[2];
                 lastAlpha[s] = a[1];
+                for (const Vec3& e : {p[2], p[3]}) {
+                    lo = {std::min(lo.x, e.x), std::min(lo.y, e.y), std::min(lo.z, e.z)};
+                    hi = {std::max(hi.x, e.x), std::max(hi.y, e.y), std::max(hi.z, e.z)};
+                }
                 // Old edge, new edge: a b c, c b d.
                 const Vec3     at[6] = {p[0], p[1], p[2], p[2], p[1], p[3]};
                 const uint8_t  alpha[6] = {a[0], a[0], a[1], a[1], a[0], a[1]};
@@ -239,7 +247,13 @@ TEST_F(StreakTest, TheGeometryHoldsEverySegmentAsItStandsAfterEachFrame) {
                                       << k << ": alpha " << (w.colour >> 24) << " for " << unsigned(alpha[k]);
                 }
             }
+            GrBounds want;
+            GrBoundFromBox(&want, lo, hi);
+            if (std::memcmp(&want, &d->bounds, sizeof want) != 0 && boundsWrong++ < 3)
+                ADD_FAILURE() << "style " << c.style << " frame " << frames << ": bounds centre " << d->bounds.centre.x
+                              << " " << d->bounds.centre.y << " for " << want.centre.x << " " << want.centre.y;
         }
+        EXPECT_EQ(boundsWrong, 0u) << "style " << c.style;
         EXPECT_FALSE(Info(h).inList) << "style " << c.style;
         EXPECT_EQ(mismatches, 0u) << "style " << c.style;
         ArrayDestroy(&list);

@@ -182,6 +182,84 @@ TEST(TrnQueryAltitude, APeakInsideTheDiscCounts) {
     EXPECT_EQ(z, -300.0f);
 }
 
+// A query passes over the triangles and edges a disc lies far from.
+// Whatever it passes over, its answer is the one that every triangle of
+// every cell under the disc's square gives, to the bit: heights, normal and
+// whether anything met. The discs lie across and beside the cells'
+// diagonals and sides, at the distances where a triangle or an edge starts
+// to be passed over, on rough ground.
+TEST(TrnQueryAltitude, PassingOverFarTrianglesAndEdgesChangesNoAnswer) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> bump(-150.0f, 150.0f);
+    std::vector<float> heights(33 * 33);
+    for (float& v : heights) v = bump(rng);
+    TerrainPtr t = MakeTerrain(32, 32, 0, 0, [&](uint32_t i, uint32_t j) { return heights[j * 33 + i]; });
+    auto reference = [&](const TrnDisc& d, float* lowest, Vec3* normal) {
+        TrnDisc disc = d;
+        if (!(disc.radius >= 1.0f)) disc.radius = 1.0f;
+        MapIterRect cells, chunks;
+        *lowest = INFINITY;
+        Vec3 sum{0, 0, 0};
+        bool any = false;
+        if (TrnDiscRects(t, disc, &cells, &chunks))
+            for (uint32_t j = cells.y0; j < cells.y1; ++j)
+                for (uint32_t i = cells.x0; i < cells.x1; ++i) {
+                    const float yt = t->rect.y1 - 96.0f * float(j) - disc.y, yb = yt - 96.0f;
+                    const float xl = t->rect.x0 + 96.0f * float(i) - disc.x, xr = xl + 96.0f;
+                    auto at = [&](uint32_t a, uint32_t b) { return heights[b * 33 + a]; };
+                    const Vec3 tl{xl, yt, at(i, j)}, tr{xr, yt, at(i + 1, j)};
+                    const Vec3 bl{xl, yb, at(i, j + 1)}, br{xr, yb, at(i + 1, j + 1)};
+                    any |= TrnDiscTriangle(tl, tr, bl, disc.radius, kTrnDiscLowest | kTrnDiscNormal, lowest, &sum);
+                    any |= TrnDiscTriangle(tr, br, bl, disc.radius, kTrnDiscLowest | kTrnDiscNormal, lowest, &sum);
+                }
+        if (any) Vec3Normalize(normal, sum);
+        return any;
+    };
+    const float radii[] = {0.0f, 1.0f, 2.5f, 7.5f, 30.0f, 150.0f};
+    std::uniform_real_distribution<float> along(0.0f, 96.0f), cell(2.0f, 29.0f);
+    uint32_t checked = 0;
+    for (float r : radii) {
+        const float reach = std::max(r, 1.0f);
+        for (int line = 0; line < 3; ++line) {
+            // From a cell's line: on it, inside the radius, just either side
+            // of where a triangle or an edge on the far side is passed over,
+            // and well past it. The diagonal's offsets are in its side
+            // measure (sqrt 2 times the distance), the sides' in units.
+            const float pass = line == 0 ? 1.5f * reach + 2.0f : 1.0625f * reach + 1.5f;
+            const float offsets[] = {0.0f, 0.5f * reach, reach, pass - 0.1f, pass + 0.1f, pass + 0.5f,
+                                     2.0f * reach + 4.0f, 40.0f};
+            for (int k = 0; k < 40; ++k) {
+                const float ci = std::floor(cell(rng)), cj = std::floor(cell(rng)), a = along(rng);
+                for (float o : offsets)
+                    for (float sign : {-1.0f, 1.0f}) {
+                        float x, y;
+                        if (line == 0) {
+                            // a along the diagonal from the top right corner,
+                            // moved across it by (m, -m): side measure 2 m.
+                            const float m = 0.5f * sign * o;
+                            x = 96.0f * (ci + 1) - a + m, y = -96.0f * cj - a - m;
+                        } else if (line == 1) {  // the top side
+                            x = 96.0f * ci + a, y = -96.0f * cj + sign * o;
+                        } else {  // the left side
+                            x = 96.0f * ci + sign * o, y = -96.0f * cj - a;
+                        }
+                        float want, got = 5.0f;
+                        Vec3  wantN{}, gotN{9, 9, 9};
+                        const bool wantOk = reference(TrnDisc{x, y, r}, &want, &wantN);
+                        const bool ok = TrnQueryAltitude(t, TrnDisc{x, y, r}, &got, &gotN);
+                        ASSERT_EQ(ok, wantOk) << x << " " << y << " r " << r;
+                        if (!ok) continue;
+                        EXPECT_EQ(std::memcmp(&got, &want, 4), 0)
+                            << x << " " << y << " r " << r << ": " << got << " " << want;
+                        EXPECT_EQ(std::memcmp(&gotN, &wantN, sizeof gotN), 0) << x << " " << y << " r " << r;
+                        ++checked;
+                    }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000u);
+}
+
 // ---------------------------------------------------------------- segments
 TEST(TrnQuerySegment, HitsFromAboveOnlyAndTheSeaPlane) {
     TerrainPtr flat = MakeTerrain(64, 64, 0, 0, [](uint32_t, uint32_t) { return 100.0f; });
