@@ -231,8 +231,10 @@ __attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint3
             // The procedure's own record and the one of the entry below,
             // where most messages are passed on, are asked for together:
             // each is otherwise read only once its procedure runs.
-            __builtin_prefetch(reinterpret_cast<const void*>(e->userData));
-            if (i) __builtin_prefetch(reinterpret_cast<const void*>(e[-1].userData));
+            // A null record is not asked for: a prefetch of page 0 costs a
+            // fault-free but slow walk of the page tables on every message.
+            if (e->userData) __builtin_prefetch(reinterpret_cast<const void*>(e->userData));
+            if (i && e[-1].userData) __builtin_prefetch(reinterpret_cast<const void*>(e[-1].userData));
             // What FrameCallNext would look up for this frame and message,
             // so that the procedure passing it on takes the short path.
             g_passedOn = PassedOn{f->messages.id, msg, h.count - 1, first};
