@@ -309,6 +309,16 @@ FrameId FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference) {
     return c ? c->messages.id : 0;
 }
 
+uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity) {
+    ASSERT(parent != 0);
+    const List* created = &FrameFromId(parent)->relation.created;
+    uint32_t n = 0;
+    for (auto* c = static_cast<const CRelation*>(ListHead(created)); c;
+         c = static_cast<const CRelation*>(ListNext(created, c)), ++n)
+        if (n < capacity) out[n] = c->self->messages.id;
+    return n;
+}
+
 bool FrameIsAncestorOf(FrameId a, FrameId b) {
     CFrame* fa = FrameFromId(a);
     if (!b) return false;

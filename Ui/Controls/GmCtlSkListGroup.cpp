@@ -382,13 +382,23 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     }
     case GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES: {
         auto* out = reinterpret_cast<std::vector<GmSkListNamedEntry>*>(wparam);
-        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) {
-            GmSkListNamedEntry n;
-            if (const Entry* d = EntryData(e)) EntryGetNamed(d, &n);
-            else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&n), 0);
-            n.frame = e;
-            out->push_back(std::move(n));
-        });
+        // The entries' ids first, in one walk of the list's children: their
+        // data is then read with no walk between them, so that the reads of
+        // one entry need not wait for the step to the next.
+        const FrameId list = ListOf(frame);
+        std::vector<FrameId> entries(g->count);
+        const uint32_t n = FrameGetChildren(list, entries.data(), uint32_t(entries.size()));
+        if (n != entries.size()) {
+            entries.resize(n);
+            FrameGetChildren(list, entries.data(), n);
+        }
+        for (const FrameId e : entries) {
+            GmSkListNamedEntry named;
+            if (const Entry* d = EntryData(e)) EntryGetNamed(d, &named);
+            else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&named), 0);
+            named.frame = e;
+            out->push_back(std::move(named));
+        }
         return 0;
     }
     case GM_SKLIST_GROUP_MSG_GET_SORT_KEY: *reinterpret_cast<int32_t*>(wparam) = g->sortKey; return 0;
