@@ -418,7 +418,10 @@ struct SkList {
     uint32_t listKind = GM_SKLIST_LIST_KIND_NONE;
     uint32_t grouping = GM_SKLIST_GROUPING_NONE;
     uint32_t view = GM_SKLIST_VIEW_NONE;
-    size_t   entries = 100;  // the entries the last regrouping moved: room gathered for them at once
+    // What a regrouping gathers, kept from one to the next (emptied) so that
+    // their room is not taken and given back each time; a regrouping within
+    // a regrouping gathers into its own.
+    std::vector<GmSkListNamedEntry> gathered{};
 };
 
 SkList* SkListOf(FrameId f) { return reinterpret_cast<SkList*>(FrameGetUserData(f)); }
@@ -520,11 +523,12 @@ void Rebuild(SkList* l) {
     if (!list) return;
     const GmSkListEntryRecord selected = Selected(l);
     std::vector<GmSkListNamedEntry> all;
-    all.reserve(l->entries);
+    all.swap(l->gathered);
+    all.clear();
+    if (all.capacity() < 100) all.reserve(100);
     ForEachGroup(l, [&](FrameId g, uint32_t) {
         FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
     });
-    l->entries = std::max<size_t>(all.size(), 100);
     // The entries' frames are kept: the selection is given up while they
     // are still in their groups (as the clear of the list gives it up), the
     // old groups wait aside, hidden, while the new ones are made in the
@@ -554,15 +558,21 @@ void Rebuild(SkList* l) {
     std::vector<Slot> slots;
     slots.reserve(all.size());
     {
-        std::vector<std::pair<uint32_t, uint32_t>> firstOf;  // key, index of its first entry
-        for (uint32_t i = 0; i < all.size(); ++i) {
-            const uint32_t key = GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner);
-            uint32_t first = i;
-            for (const auto& f : firstOf)
-                if (f.first == key) first = f.second;
-            if (first == i) firstOf.push_back({key, i});
-            slots.push_back({key, first, i});
+        // Each entry's new key, and the index of the first entry of that
+        // key: the entries sorted by key and index give it at each run's
+        // start.
+        std::vector<uint32_t> firsts(all.size());
+        std::vector<std::pair<uint32_t, uint32_t>> byKey;  // key, index
+        byKey.reserve(all.size());
+        for (uint32_t i = 0; i < all.size(); ++i)
+            byKey.push_back({GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner), i});
+        std::sort(byKey.begin(), byKey.end());
+        for (size_t i = 0; i < byKey.size();) {
+            const uint32_t key = byKey[i].first, first = byKey[i].second;
+            for (; i < byKey.size() && byKey[i].first == key; ++i) firsts[byKey[i].second] = first;
         }
+        for (uint32_t i = 0; i < all.size(); ++i) slots.push_back({0, firsts[i], i});
+        for (const auto& [key, i] : byKey) slots[i].key = key;
     }
     std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
         if (a.first != b.first) return a.first < b.first;
@@ -592,6 +602,8 @@ void Rebuild(SkList* l) {
     // The old groups go, with the entries of a group that could not be made.
     FrameDestroy(aside);
     FrameEndMoves();
+    all.clear();
+    l->gathered.swap(all);
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 
