@@ -76,6 +76,7 @@ struct State {
     // draw moves it, so their shadows need not each ask the map.
     bool        passLight = false;
     MapEnvLight light{};
+    float       passFar = 0;  // the fade's far distance, read with the light
 };
 State g;
 
@@ -294,8 +295,18 @@ ShadowRec::~ShadowRec() {
 
 ShadowRec* Get(HShadow h) { return HandleGetAs<ShadowRec>(h, 0); }
 
+// std::lround without the library call for the values a channel takes: the
+// fraction left by truncation is exact below 2^23, and halves go away from
+// zero. Others are left to the library.
+long RoundChannel(float x) {
+    if (!(x > -8388608.0f && x < 8388608.0f)) return std::lround(x);
+    const int32_t whole = int32_t(x);
+    const float   rest = x - float(whole);
+    return long(whole) + long(rest >= 0.5f) - long(rest <= -0.5f);
+}
+
 uint8_t Channel(float k, uint8_t a, float v) {
-    return uint8_t(std::clamp(std::lround((255.0f - k * float(a)) * v), 0L, 255L));
+    return uint8_t(std::clamp(RoundChannel((255.0f - k * float(a)) * v), 0L, 255L));
 }
 
 void Tint(ShadowRec* s, float v) {
@@ -573,7 +584,7 @@ void AvShadowDraw(HShadow h, HModel model, const Vec3& position, uint32_t plane,
     s->position = position;
     float v = 1;
     if (distance > 1000.0f) {
-        const float far = AvShadowFarDistance();
+        const float far = g.passLight ? g.passFar : AvShadowFarDistance();
         v = std::clamp((far - distance) / (far - 1000.0f), 0.0f, 1.0f);
     }
     if (s->fadeRate != 0) {
@@ -605,6 +616,7 @@ void AvShadowDraw(HShadow h, HModel model, const Vec3& position, uint32_t plane,
 void AvShadowBeginPass() {
     g.light = MapEnvLight{};
     if (MapIsLoaded()) MapGetEnvLight(0, &g.light);
+    g.passFar = AvShadowFarDistance();
     g.passLight = true;
 }
 

@@ -38,9 +38,9 @@ HShadow  AvShadowCreate(HModelRec* model, const Vec3& position, int priority);
 // drawn (and advanced by `time`) for a projected shadow.
 void AvShadowDraw(HShadow shadow, HModelRec* model, const Vec3& position, uint32_t plane, float elapsed, float time,
                   float cameraDistance, int* drawn);
-// Brackets a draw pass over the views: the map's light is read once at the
-// start and the pass's shadows are tinted by it; outside a pass each
-// AvShadowDraw reads the light itself.
+// Brackets a draw pass over the views: the map's light and the far fade
+// distance are read once at the start and the pass's shadows are tinted and
+// faded by them; outside a pass each AvShadowDraw reads them itself.
 void AvShadowBeginPass();
 void AvShadowEndPass();
 // Starts fetching what AvShadowDraw reads of a shadow, one link of the chain

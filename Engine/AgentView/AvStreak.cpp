@@ -25,6 +25,7 @@ namespace {
 constexpr Fvf      kFormat = 265;  // position, colour, one texture set
 constexpr float    kMaxDuration = 60.0f;
 constexpr uint32_t kPlainColour = 0xFF4040C0u;
+constexpr uint32_t kWriteAhead = 6;  // segments
 
 struct Vertex {
     float    x, y, z;
@@ -68,6 +69,7 @@ public:
     uint32_t              firstLive = 0;  // no segment in a slot below it is live
     uint32_t              indexed = 0;  // the vertices the geometry's index list covers
     uint32_t              rgb = 0;      // the style's colour without its alpha
+    const Vertex*         vertices = nullptr;  // where the last lock put the vertices (to fetch ahead only)
 };
 
 std::vector<StreakRec*> g_list;
@@ -118,6 +120,27 @@ Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
 
 uint32_t Colour(const StreakRec* s, uint8_t alpha) { return uint32_t(alpha) << 24 | s->rgb; }
 
+// std::lround of a value between 0 and 255, without the library call: the
+// fraction left by truncation is exact, and halves go away from zero.
+int32_t RoundAlpha(float x) {
+    const int32_t whole = int32_t(x);
+    return whole + int32_t(x - float(whole) >= 0.5f);
+}
+
+// Asks for the lines of the colours of `count` segments from `first` on,
+// to be written. A segment's colours lie from byte 12 to byte 135 of its
+// six vertices, so three fetches 64 bytes or less apart cover their lines.
+// The segments may lie past the list's end: a fetch there does nothing.
+void FetchColours(const Vertex* v, uint32_t first, uint32_t count) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(v);
+    for (uint32_t i = first; i < first + count; ++i) {
+        const uintptr_t at = base + uintptr_t(i) * 6 * sizeof(Vertex);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 12));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 76));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 135));
+    }
+}
+
 // A segment's two triangles: old edge, new edge (first point, second point).
 void WriteSegment(const StreakRec* s, const Segment& g, const SegmentFade& f, Vertex* v) {
     const float  u0 = 0.1f * float(g.number), u1 = u0 + 0.1f;
@@ -164,6 +187,9 @@ bool Advance(StreakRec* s, float dt) {
     for (uint32_t i = s->firstLive; i < had; ++i) {
         SegmentFade& f = s->fades[i];
         if (!f.live) continue;
+        // The colours lie 24 bytes apart over the whole vertex list: the
+        // lines a few segments on are asked for ahead of their writes.
+        if (lose > 0) FetchColours(v, i + kWriteAhead, 1);
         // Tested from locals: read back from the slot, the two byte stores
         // would stall the load of both.
         uint8_t older = f.oldAlpha, newer = f.newAlpha;
@@ -231,7 +257,7 @@ bool Advance(StreakRec* s, float dt) {
                 f.newAlpha = s->alpha;
             } else {
                 for (int e = 0; e < 2; ++e) g.newEdge[e] = Blend(s->edges[0][e], s->edges[1][e], now[e], t);
-                f.newAlpha = uint8_t(std::lround(t * float(int(s->alpha) - int(f.oldAlpha)) + float(f.oldAlpha)));
+                f.newAlpha = uint8_t(RoundAlpha(t * float(int(s->alpha) - int(f.oldAlpha)) + float(f.oldAlpha)));
             }
             g.number = s->count++;
             f.live = true;
@@ -247,6 +273,7 @@ bool Advance(StreakRec* s, float dt) {
         s->edges[0][0] = s->edges[1][0], s->edges[0][1] = s->edges[1][1];
         s->edges[1][0] = now[0], s->edges[1][1] = now[1];
     }
+    s->vertices = v;
     if (v) {
         GrDynasetUnlock(s->dynaset, s->lo, s->hi);
         IndexUpTo(s, uint32_t(s->segments.size()) * 6);
@@ -321,7 +348,14 @@ bool AvStreakDraw(Array<HandleRecord*>* list, float dt) {
         }
         if (i + 1 < g_list.size()) {
             const StreakRec* next = g_list[i + 1];
-            if (next->firstLive < next->fades.size()) __builtin_prefetch(next->fades.data() + next->firstLive);
+            if (next->firstLive < next->fades.size()) {
+                __builtin_prefetch(next->fades.data() + next->firstLive);
+                // The first colours it writes, which its own walk does not
+                // fetch ahead.
+                if (next->vertices)
+                    FetchColours(next->vertices, next->firstLive,
+                                 std::min<uint32_t>(kWriteAhead, uint32_t(next->fades.size()) - next->firstLive));
+            }
         }
         if (!Advance(s, dt)) {
             g_list.erase(g_list.begin() + std::ptrdiff_t(i));

@@ -99,7 +99,9 @@ struct CMouse {
 // the procedure may add handlers to its own frame (growing the stack) before
 // it writes through that pointer. Removed entries keep their storage until
 // the stack is destroyed, so a record of a removed entry still points at
-// memory of the frame.
+// memory of the frame. The first block lies in the stack itself, beside the
+// count, so that a message reaches its entry without waiting on a block
+// pointer first (the frame's record and its entries arrive together).
 class FrameHandlerStack {
 public:
     static constexpr uint32_t kBlock = 21;
@@ -111,38 +113,34 @@ public:
     ~FrameHandlerStack() { Destroy(); }
 
     // Nearly every stack fits its first block, which is reached without the
-    // block table (one load less on the dispatch path).
-    FrameHandlerEntry& operator[](uint32_t i) { return i < kBlock ? first_[i] : blocks_[i / kBlock][i % kBlock]; }
+    // block table.
+    FrameHandlerEntry& operator[](uint32_t i) { return i < kBlock ? first_[i] : blocks_[i / kBlock - 1][i % kBlock]; }
     const FrameHandlerEntry& operator[](uint32_t i) const {
-        return i < kBlock ? first_[i] : blocks_[i / kBlock][i % kBlock];
+        return i < kBlock ? first_[i] : blocks_[i / kBlock - 1][i % kBlock];
     }
     // Appends an entry; returns the new count.
     uint32_t Add(const FrameHandlerEntry& e) {
-        if (count == blocks_.size() * kBlock) {
-            blocks_.push_back(new FrameHandlerEntry[kBlock]);
-            first_ = blocks_[0];
-        }
+        if (count == (blocks_.size() + 1) * kBlock) blocks_.push_back(new FrameHandlerEntry[kBlock]);
         (*this)[count] = e;
         return ++count;
     }
-    // The first block (null while the stack is empty); it never moves.
-    FrameHandlerEntry* FirstBlock() const { return first_; }
+    // The first block, in the stack; it never moves.
+    FrameHandlerEntry* FirstBlock() const { return const_cast<FrameHandlerEntry*>(first_); }
     void Truncate(uint32_t n) { if (n < count) count = n; }
     void Destroy() {
         for (FrameHandlerEntry* b : blocks_) delete[] b;
         blocks_.clear();
-        first_ = nullptr;
         count = 0;
     }
 
 private:
-    FrameHandlerEntry*              first_ = nullptr;  // blocks_[0]
-    std::vector<FrameHandlerEntry*> blocks_;
+    FrameHandlerEntry               first_[kBlock];
+    std::vector<FrameHandlerEntry*> blocks_;  // the blocks after the first
 };
 
 struct CMessages {
+    FrameId                  id = 0;  // beside the stack: every call record reads both
     FrameHandlerStack        handlers;
-    FrameId                  id = 0;
     List                     subscriptions{static_cast<uint32_t>(offsetof(CListener, frameLink))};
 };
 struct CNonclient {
@@ -196,7 +194,12 @@ struct CTimer {
 // on nothing; the construction work of the aspects (entering the tree,
 // taking the id, copying the text style) runs in FrameCreate in the
 // aspects' order.
-struct CFrame {
+// Aligned to a cache line so that the style, the id, the handler count and
+// the first entries share the frame's first line and the next entries the
+// line after it: a message to a frame not in the cache waits on those two
+// lines alone, fetched together.
+struct alignas(64) CFrame {
+    uint32_t     style = 0;  // beside the handler stack: every call record reads it
     CMessages    messages;
     CRenderCache renderCache;
     CContent     content;
@@ -209,7 +212,6 @@ struct CFrame {
     CRect        rect;
     CRelation    relation;
     uint32_t     state = FRAME_STATE_INITIAL;
-    uint32_t     style = 0;
     uint32_t     textStyle = 0;
     CTimer      timers;
     struct CTooltip* tooltip = nullptr;

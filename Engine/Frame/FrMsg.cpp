@@ -220,6 +220,9 @@ __attribute__((always_inline)) inline uint32_t FrDispatchInline(CFrame* f, uint3
                                                                 uintptr_t lparam) {
     ASSERT(msg != FRAME_MSG_CREATE && msg != FRAME_MSG_DESTROY);
     const FrameHandlerStack& h = f->messages.handlers;
+    // The entries past the frame's first line are asked for with it rather
+    // than once the count has arrived.
+    __builtin_prefetch(reinterpret_cast<const char*>(f) + 64);
     if (__builtin_expect(h.count > FrameHandlerStack::kBlock, 0)) return FrDispatchBlocks(f, msg, wparam, lparam);
     FrameHandlerEntry* first = h.FirstBlock();
     for (uint32_t i = h.count; i-- > 0;) {

@@ -10,9 +10,11 @@
 #include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrView.h"
 
 namespace {
 
@@ -323,11 +325,16 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
             __builtin_prefetch(n->combiner.boundsSources.data);
             __builtin_prefetch(n->combiner.slotBounds.data);
         }
-        if (i + 4 < count)
+        if (i + 4 < count) {
+            // Frames each place their models by a view of their own, so a
+            // render of many frames' models reads as many views.
+            if (ms[i + 4]->view) fetch(ms[i + 4]->view, sizeof(GrView));
             for (const GrModelPart* p : ms[i + 4]->parts) fetch(p, sizeof(GrModelPart));
+        }
         if (i + 2 < count)
             for (const GrModelPart* p : ms[i + 2]->parts) {
                 if (p->dynamic) fetch(p->dynamic, sizeof(CIGrDynaset));
+                else if (p->geoset) __builtin_prefetch(&p->geoset->indexCount);
                 __builtin_prefetch(p->material);
             }
         if (i + 1 < count)
@@ -375,7 +382,9 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
         for (; end < s.order.count; ++end) {
             GrModelPart* p = s.order.data[end];
             uint32_t mask = 0;
-            if (Lightable(p) && (debug || (p->programFlags & 0x80000))) {
+            // The program's flag first: asking a dynamic part whether it is
+            // lightable reads its geometry's record.
+            if ((debug || (p->programFlags & 0x80000)) && Lightable(p)) {
                 const uint32_t ok = GrLightSelectForModel(d->id, p->lightZone, p->bounds, 1, &mask, &used);
                 if (!ok && end != at) break;
             }

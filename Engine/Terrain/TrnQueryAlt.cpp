@@ -19,6 +19,11 @@ constexpr const char* kSource = "TrnQueryAlt";
 
 float Cross2(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
+// std::fmin and std::fmax without the library call: of two equal values the
+// library answers the first (+0 and -0 alike), and a NaN is left to it.
+float Lower(float x, float y) { return x <= y ? x : y < x ? y : std::fmin(x, y); }
+float Higher(float x, float y) { return x >= y ? x : y > x ? y : std::fmax(x, y); }
+
 // Whether (x, y) lies in the triangle's projection, edges included.
 bool InTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float x, float y) {
     const float d0 = Cross2(b.x - a.x, b.y - a.y, x - a.x, y - a.y);
@@ -33,7 +38,7 @@ bool InTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float x, float y) {
 bool DiscEdge(const Vec3& a, const Vec3& b, float r2, float* lowest) {
     const bool aIn = a.x * a.x + a.y * a.y < r2, bIn = b.x * b.x + b.y * b.y < r2;
     if (aIn && bIn) {
-        *lowest = std::fmin(*lowest, std::fmin(a.z, b.z));
+        *lowest = Lower(*lowest, Lower(a.z, b.z));
         return true;
     }
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -51,7 +56,7 @@ bool DiscEdge(const Vec3& a, const Vec3& b, float r2, float* lowest) {
     for (uint32_t k = 0; k < n; ++k) {
         const float t = roots[k];
         if (!(t >= 0.0f && t <= 1.0f)) continue;
-        *lowest = std::fmin(*lowest, a.z + t * (b.z - a.z));
+        *lowest = Lower(*lowest, a.z + t * (b.z - a.z));
         touched = true;
     }
     return touched;
@@ -81,7 +86,7 @@ bool TrnDiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint3
             // A vertex inside the circle is part of the surface in the disc,
             // also when both its edges leave the circle.
             anyInside = true;
-            z = std::fmin(z, p->z);
+            z = Lower(z, p->z);
         }
     bool contributed = touched || anyInside;
     if (!contributed) contributed = InTriangle(a, b, c, 0.0f, 0.0f);
@@ -92,12 +97,12 @@ bool TrnDiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint3
             if (n.z != 0.0f) {
                 const float d = -Vec3Dot(n, a);
                 const Vec3 p = TrnDiscPlaneLowest(n, d, r);
-                if (InTriangle(a, b, c, p.x, p.y)) z = std::fmin(z, p.z);
+                if (InTriangle(a, b, c, p.x, p.y)) z = Lower(z, p.z);
             }
         } else {
-            z = std::fmin(z, a.z);
+            z = Lower(z, a.z);
         }
-        *lowest = std::fmin(*lowest, z);
+        *lowest = Lower(*lowest, z);
     }
     if (flags & kTrnDiscNormal) {
         normalSum->x += n.x;
@@ -109,8 +114,8 @@ bool TrnDiscTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float r, uint3
 
 bool TrnDiscRects(const Terrain* t, const TrnDisc& disc, MapIterRect* cells, MapIterRect* chunks) {
     ASSERT_AT(disc.radius != 0.0f, kSource, __LINE__);
-    const float left = std::fmax(disc.x - disc.radius, t->rect.x0), right = std::fmin(disc.x + disc.radius, t->rect.x1);
-    const float bottom = std::fmax(disc.y - disc.radius, t->rect.y0), top = std::fmin(disc.y + disc.radius, t->rect.y1);
+    const float left = Higher(disc.x - disc.radius, t->rect.x0), right = Lower(disc.x + disc.radius, t->rect.x1);
+    const float bottom = Higher(disc.y - disc.radius, t->rect.y0), top = Lower(disc.y + disc.radius, t->rect.y1);
     if (!(left <= right && bottom <= top)) return false;
     const float s = kTrnSampleSpacing;
     uint32_t i0 = uint32_t(std::floor((left - t->rect.x0) / s)), j0 = uint32_t(std::floor((t->rect.y1 - top) / s));
@@ -171,7 +176,7 @@ struct LodDisc {
         }
         float z = std::numeric_limits<float>::infinity();
         for (uint32_t dy = 0; dy <= n; ++dy)
-            for (uint32_t dx = 0; dx <= n; ++dx) z = std::fmin(z, Height(x + dx, y + dy));
+            for (uint32_t dx = 0; dx <= n; ++dx) z = Lower(z, Height(x + dx, y + dy));
         return z;
     }
     // 0 outside, 1 crossing, 2 wholly inside.
@@ -231,7 +236,7 @@ struct LodDisc {
             const uint32_t where = Node(n);
             if (where == 0) continue;
             if (where == 2) {
-                *lowest = std::fmin(*lowest, NodeLowest(n));
+                *lowest = Lower(*lowest, NodeLowest(n));
                 any = true;
             } else if (n < kTrnQuadSplittable && ChunkLodTreeIsSplit(tree, n)) {
                 for (uint32_t k = 4; k >= 1; --k) stack[top++] = 4 * n + k;

@@ -367,6 +367,11 @@ uint32_t UiCtlMeterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam)
         Advance(Get(rec), reinterpret_cast<const FrameTimeRecord*>(wparam)->rawSeconds);
         break;  // the engine bar moves its value too
     case CTL_PROGRESS_MSG_PAINT: Paint(Get(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
+    case CTL_PROGRESS_MSG_SET_VALUE:
+        // The engine bar answers a new value with a redraw, which rewrites
+        // the kept fill.
+        UiProgressKeptFillPrefetch(Get(rec)->fill);
+        break;
     case UI_METER_MSG_REDRAW: {
         uint32_t mask = (wparam & 2) ? (kMaskFill | kMaskSecond) : (wparam & 1) ? kMaskFill : 0;
         if (mask & kMaskFill) mask = InPlace(Get(rec), mask, reinterpret_cast<const CtlProgressValues*>(lparam));

@@ -106,6 +106,9 @@ uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, cons
 // Writes a fill whose leading edge lands at `at` into the kept model's
 // vertices; returns the strip count.
 uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
+    // The geometry's handle record is asked for while the vertices are
+    // worked out: a write looks the geometry up through it.
+    __builtin_prefetch(kept.geometry);
     Vertex         v[12];
     uint16_t       idx[18];
     const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);

@@ -4,6 +4,7 @@
 // the smooth step of their fades, and the meter's choice of cell from a
 // colour type and a team.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,14 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
 // rectangle of its last paint. False when there is nothing shown to rewrite
 // (never painted, or painted empty): the caller repaints the layer instead.
 bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float maximum);
+// Asks for the lines of the kept fill a new value reads (up to its edge),
+// for a skin that knows the redraw of a new value follows: they then arrive
+// while the value is passed down to the engine bar.
+inline void UiProgressKeptFillPrefetch(const UiProgressKeptFill& kept) {
+    const char* at = reinterpret_cast<const char*>(&kept);
+    for (size_t k = 0; k < offsetof(UiProgressKeptFill, vertices); k += 64) __builtin_prefetch(at + k);
+    __builtin_prefetch(reinterpret_cast<const char*>(&kept.vertices) - 1);
+}
 void UiProgressKeptFillRelease(UiProgressKeptFill& kept);
 // Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080 (an
 // empty part is still a quad, of no width).

@@ -466,6 +466,11 @@ uint32_t UiCtlProgressBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         BarUpdate(Ctl<Bar>(rec), reinterpret_cast<const FrameTimeRecord*>(wparam)->rawSeconds);
         break;
     case CTL_PROGRESS_MSG_PAINT: BarPaint(Ctl<Bar>(rec), *reinterpret_cast<const CtlProgressPaint*>(wparam)); return 0;
+    case CTL_PROGRESS_MSG_SET_VALUE:
+        // The engine bar answers a new value with a redraw, which rewrites
+        // the kept fill.
+        UiProgressKeptFillPrefetch(Ctl<Bar>(rec)->fill);
+        break;
     case CTL_PROGRESS_MSG_REDRAW: {
         uint32_t mask = (wparam & 3) ? BarInPlace(Ctl<Bar>(rec), kMaskFill | kMaskSecond,
                                                   reinterpret_cast<const CtlProgressValues*>(lparam))
