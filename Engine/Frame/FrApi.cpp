@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Base/Os/OsAnsi.h"
@@ -164,6 +165,41 @@ void FrameReleaseDeadIds() {
         ArrayAdd(&g_ids.freeIds, id);
     }
     ArrayTruncate(&g_ids.released, 0);
+}
+
+// The blocks of destroyed frames, for the frames made next, up to a bound;
+// an aligned allocation costs the allocator more than a plain one. Builds
+// that check memory give each frame its own block, so that a use of a
+// destroyed frame is caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint32_t kKeptFrameBlocks = 0;
+#else
+constexpr uint32_t kKeptFrameBlocks = 4096;
+#endif
+namespace {
+struct KeptFrameBlocks {
+    void*    blocks[kKeptFrameBlocks ? kKeptFrameBlocks : 1];
+    uint32_t count = 0;
+    ~KeptFrameBlocks() {
+        while (count) ::operator delete(blocks[--count], sizeof(CFrame), std::align_val_t(alignof(CFrame)));
+    }
+};
+KeptFrameBlocks g_keptFrames;
+}  // namespace
+
+void* CFrame::operator new(size_t size) {
+    ASSERT(size == sizeof(CFrame));
+    if (g_keptFrames.count) return g_keptFrames.blocks[--g_keptFrames.count];
+    return ::operator new(size, std::align_val_t(alignof(CFrame)));
+}
+
+void CFrame::operator delete(void* block, size_t size) {
+    if (!block) return;
+    if (g_keptFrames.count < kKeptFrameBlocks) {
+        g_keptFrames.blocks[g_keptFrames.count++] = block;
+        return;
+    }
+    ::operator delete(block, size, std::align_val_t(alignof(CFrame)));
 }
 
 static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, FrameProc proc,
