@@ -16,6 +16,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrPrefetch.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrFont.h"
@@ -293,6 +294,14 @@ uint32_t FrameTestStyle(FrameId frame, uint32_t mask) { return FrameFromId(frame
 void FrameSetUserData(FrameId frame, uintptr_t value) { FrameFromId(frame)->userData = value; }
 
 uintptr_t FrameGetUserData(FrameId frame) { return FrameFromId(frame)->userData; }
+
+void FramePrefetch(FrameId frame) {
+    const CFrame* f = FrameFromIdOrNull(frame);
+    if (!f) return;
+    __builtin_prefetch(f);
+    __builtin_prefetch(reinterpret_cast<const char*>(f) + 64);
+    __builtin_prefetch(&f->userData);
+}
 
 void FrameCheckId(FrameId frame, uint32_t) {
     ASSERT(frame != 0);

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrPrefetch.h"
 #include "Engine/Frame/FrText.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSelection.h"
@@ -91,6 +92,22 @@ GmSkListEntryRecord EntryRecord(const Entry* e);
 const std::u16string& EntryName(const Entry* e);
 void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out);
 bool EntryHas(const Entry* e, uint32_t owner, uint32_t view);
+void PrefetchEntry(const Entry* e);
+void PrefetchEntryName(const Entry* e);
+
+// A walk that reads the data of many entries waits on each entry's frame,
+// then on its data, then on its name: each is asked for some entries ahead.
+constexpr size_t kFrameAhead = 12, kDataAhead = 6, kNameAhead = 3;
+template <class Id>
+void PrefetchAhead(const Id& frames, size_t n, size_t i) {
+    if (i == 0)
+        for (size_t k = 0; k < std::min(n, kFrameAhead); ++k) FramePrefetch(frames[k]);
+    if (i + kFrameAhead < n) FramePrefetch(frames[i + kFrameAhead]);
+    if (i + kDataAhead < n && FrameIsValid(frames[i + kDataAhead]))
+        if (const Entry* d = EntryData(frames[i + kDataAhead])) PrefetchEntry(d);
+    if (i + kNameAhead < n && FrameIsValid(frames[i + kNameAhead]))
+        if (const Entry* d = EntryData(frames[i + kNameAhead])) PrefetchEntryName(d);
+}
 
 GmSkListEntryRecord RecordOf(FrameId entry) {
     if (const Entry* d = EntryData(entry)) return EntryRecord(d);
@@ -210,6 +227,7 @@ void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
     std::vector<std::pair<uint32_t, uint32_t>> bySkill;  // skill, index in frames
     bySkill.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
+        PrefetchAhead(entries, count, i);
         if (!FrameIsValid(entries[i])) continue;
         bySkill.push_back({RecordOf(entries[i]).skill, uint32_t(frames.size())});
         frames.push_back(entries[i]);
@@ -392,7 +410,9 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
             entries.resize(n);
             FrameGetChildren(list, entries.data(), n);
         }
-        for (const FrameId e : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const FrameId e = entries[i];
+            PrefetchAhead(entries, entries.size(), i);
             GmSkListNamedEntry named;
             if (const Entry* d = EntryData(e)) EntryGetNamed(d, &named);
             else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&named), 0);
@@ -481,6 +501,8 @@ void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out) {
     out->named = e->named;
 }
 bool EntryHas(const Entry* e, uint32_t owner, uint32_t view) { return e->owner == owner && e->view == view; }
+void PrefetchEntry(const Entry* e) { __builtin_prefetch(e); }
+void PrefetchEntryName(const Entry* e) { __builtin_prefetch(e->name.data()); }
 
 bool HasTag(const Entry* e) { return (e->value & (GM_SKLIST_ENTRY_FLAG_TAG903 | GM_SKLIST_ENTRY_FLAG_TAG904)) != 0; }
 bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) != 0; }
