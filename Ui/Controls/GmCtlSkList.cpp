@@ -559,20 +559,22 @@ void Rebuild(SkList* l) {
     slots.reserve(all.size());
     {
         // Each entry's new key, and the index of the first entry of that
-        // key: the entries sorted by key and index give it at each run's
-        // start.
-        std::vector<uint32_t> firsts(all.size());
-        std::vector<std::pair<uint32_t, uint32_t>> byKey;  // key, index
-        byKey.reserve(all.size());
-        for (uint32_t i = 0; i < all.size(); ++i)
-            byKey.push_back({GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner), i});
-        std::sort(byKey.begin(), byKey.end());
-        for (size_t i = 0; i < byKey.size();) {
-            const uint32_t key = byKey[i].first, first = byKey[i].second;
-            for (; i < byKey.size() && byKey[i].first == key; ++i) firsts[byKey[i].second] = first;
+        // key, from a table of the keys seen so far (open addressing, at
+        // most half full): the entries are visited in their order, so the
+        // first one of a key is the one that enters it.
+        uint32_t size = 16;
+        while (size < 2 * all.size()) size *= 2;
+        struct Seen {
+            uint32_t key, first;  // first: ~0u for a free place
+        };
+        std::vector<Seen> seen(size, Seen{0, ~0u});
+        for (uint32_t i = 0; i < all.size(); ++i) {
+            const uint32_t key = GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner);
+            uint32_t at = (key * 0x9E3779B1u) >> 16 & (size - 1);
+            while (seen[at].first != ~0u && seen[at].key != key) at = (at + 1) & (size - 1);
+            if (seen[at].first == ~0u) seen[at] = {key, i};
+            slots.push_back({key, seen[at].first, i});
         }
-        for (uint32_t i = 0; i < all.size(); ++i) slots.push_back({0, firsts[i], i});
-        for (const auto& [key, i] : byKey) slots[i].key = key;
     }
     std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
         if (a.first != b.first) return a.first < b.first;
