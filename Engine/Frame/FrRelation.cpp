@@ -376,66 +376,14 @@ void FrameEndMoves() {
 
 void FrameSetParent(FrameId frame, FrameId parent, uint32_t childId) { FrameSetParentAll(&frame, 1, parent, &childId); }
 
-namespace {
-
-// Asks for the links beside `link` in its list (`element` the node it is
-// in): an unlink writes into both.
-void PrefetchNeighbours(const ListLink* link, const void* element) {
-    const uintptr_t offset = listdetail::Addr(link) - listdetail::Addr(element);
-    __builtin_prefetch(link->prev, 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(listdetail::Node(link->next) + offset), 1);
-}
-
-// A move of many frames waits on each frame's lines, then on its siblings'
-// and its lookup neighbours' links, which only the frame's own lines name:
-// they are asked for in two steps, some frames ahead of the move.
-constexpr uint32_t kFrameAhead = 8, kLinksAhead = 4;
-
-void PrefetchFrame(FrameId id) {
-    const CFrame* f = FrameFromIdOrNull(id);
-    if (!f) return;
-    __builtin_prefetch(f, 1);
-    __builtin_prefetch(&f->state, 1);
-    __builtin_prefetch(&f->relation.createdLink, 1);
-    __builtin_prefetch(&f->relation.childKey, 1);
-    __builtin_prefetch(&f->rect, 1);
-}
-
-void PrefetchLinks(FrameId id, FrameId parent, uint32_t childId) {
-    const CFrame* f = FrameFromIdOrNull(id);
-    if (!f || !f->relation.parent) return;
-    const CRelation* r = &f->relation;
-    PrefetchNeighbours(&r->createdLink, r);
-    PrefetchNeighbours(&r->layeredLink, r);
-    if (r->childKey.entered) PrefetchNeighbours(&r->childKey.link.bucketLink, &r->childKey);
-    // The new bucket's head, whose last link the entry goes after.
-    CKeyEntry key;
-    key.parent = parent;
-    key.key = childId;
-    const Hash* h = &g_rel.childIds;
-    if (h->buckets.count) {
-        const List* bucket = &h->buckets.data[KeyHash(key) & h->mask];
-        __builtin_prefetch(bucket, 1);
-        __builtin_prefetch(bucket->head.prev, 1);
-    }
-}
-
-}  // namespace
-
 void FrameSetParentAll(const FrameId* frames, uint32_t count, FrameId parent, const uint32_t* childIds) {
     constexpr uint32_t kRelay = FRAME_STYLE_PLACE_PARENT | FRAME_STYLE_QUEUE_PARENT;
     LeftParents  here;
     LeftParents& left = g_moves.depth ? g_moves.left : here;
     uint32_t gained = 0;
     bool     moved = false;
-    if (count > 1)
-        for (uint32_t i = 0; i < std::min(count, kFrameAhead); ++i) PrefetchFrame(frames[i]);
     for (uint32_t i = 0; i < count; ++i) {
         const FrameId frame = frames[i];
-        if (count > 1) {
-            if (i + kFrameAhead < count) PrefetchFrame(frames[i + kFrameAhead]);
-            if (i + kLinksAhead < count) PrefetchLinks(frames[i + kLinksAhead], parent, childIds[i + kLinksAhead]);
-        }
         CFrame* f = FrameFromId(frame);
         CFrame* p = FrameFromId(parent);
         CFrame* old = f->relation.parent;
