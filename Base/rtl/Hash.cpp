@@ -73,6 +73,18 @@ void HashAdd(Hash* h, void* element, uint32_t hashValue) {
     ListInsert(BucketOf(h, hashValue), element, LIST_BEFORE, nullptr);
 }
 
+void HashRekey(Hash* h, void* element, uint32_t hashValue) {
+    HashLink* link = HashLinkOf(h, element);
+    ASSERT_AT(ListLinkIsLinked(&link->elementLink), "Hash", 400);
+    // Out of its old bucket first, so that the crowding of the new one is
+    // counted without it, as for an add; a growth rebuilds the buckets from
+    // the new value, and the insert then takes it to its bucket's end.
+    ListUnlink(BucketOf(h, link->hash), element);
+    link->hash = hashValue;
+    HashGrowIfCrowded(h, hashValue);
+    ListInsert(BucketOf(h, hashValue), element, LIST_BEFORE, nullptr);
+}
+
 void HashRemove(Hash* h, void* element) {
     HashLink* link = HashLinkOf(h, element);
     HashNodeUnlink(&link->elementLink, &link->bucketLink);

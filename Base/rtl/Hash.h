@@ -41,6 +41,11 @@ void      HashAdd(Hash* h, void* element, uint32_t hashValue);
 int       HashGrowIfCrowded(Hash* h, uint32_t bucket);
 void      HashSetBucketCount(Hash* h, uint32_t n);
 void      HashRemove(Hash* h, void* element);
+// Gives an element of the table a new hash value (its key has changed): it
+// keeps its place in the list of elements and goes to the end of its new
+// bucket, as a removal and a new add would put it, without the two steps in
+// the element list.
+void      HashRekey(Hash* h, void* element, uint32_t hashValue);
 void      HashDestroy(Hash* h);
 void*     HashFirst(const Hash* h);
 void*     HashNext(const Hash* h, const void* element);

@@ -8,6 +8,7 @@
 #include "Base/rtl/RtlMath.h"
 #include "Ui/Controls/LangApi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -110,6 +111,10 @@ ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_cinematicRunning = 0;
 int s_stateFlag1 = 0;
 std::map<uint32_t, ConstSkillDef> s_skills;
+// The defined skills of ids up to CONST_SKILL_MAX_ID by id (null for none):
+// the lists look skills up by the thousand when they regroup. A plain array,
+// so that it is ready before the reset run at start-up.
+const ConstSkillDef* s_skillById[CONST_SKILL_MAX_ID + 1];
 uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
@@ -234,6 +239,7 @@ void ConstPlaceholderReset() {
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();
     s_skills.clear();
+    std::fill(std::begin(s_skillById), std::end(s_skillById), nullptr);
     for (uint32_t& c : s_energyCosts) c = 0;
     s_noncombat.clear();
     s_costumes.clear();
@@ -248,10 +254,18 @@ void ConstPlaceholderReset() {
 }
 const ConstSkillDef* ConstSkillGet(uint32_t skill) {
     static const ConstSkillDef plain;
+    if (skill <= CONST_SKILL_MAX_ID) {
+        const ConstSkillDef* d = s_skillById[skill];
+        return d ? d : &plain;
+    }
     auto it = s_skills.find(skill);
     return it == s_skills.end() ? &plain : &it->second;
 }
-void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) { s_skills[skill] = def; }
+void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) {
+    ConstSkillDef& d = s_skills[skill];
+    d = def;
+    if (skill <= CONST_SKILL_MAX_ID) s_skillById[skill] = &d;
+}
 const uint32_t& ConstSkillGetEnergyCost(uint32_t code) {
     ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
     return s_energyCosts[code];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Base/Os/OsAnsi.h"
@@ -15,6 +16,7 @@
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrInternal.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrPrefetch.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrFont.h"
@@ -166,6 +168,41 @@ void FrameReleaseDeadIds() {
     ArrayTruncate(&g_ids.released, 0);
 }
 
+// The blocks of destroyed frames, for the frames made next, up to a bound;
+// an aligned allocation costs the allocator more than a plain one. Builds
+// that check memory give each frame its own block, so that a use of a
+// destroyed frame is caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint32_t kKeptFrameBlocks = 0;
+#else
+constexpr uint32_t kKeptFrameBlocks = 4096;
+#endif
+namespace {
+struct KeptFrameBlocks {
+    void*    blocks[kKeptFrameBlocks ? kKeptFrameBlocks : 1];
+    uint32_t count = 0;
+    ~KeptFrameBlocks() {
+        while (count) ::operator delete(blocks[--count], sizeof(CFrame), std::align_val_t(alignof(CFrame)));
+    }
+};
+KeptFrameBlocks g_keptFrames;
+}  // namespace
+
+void* CFrame::operator new(size_t size) {
+    ASSERT(size == sizeof(CFrame));
+    if (g_keptFrames.count) return g_keptFrames.blocks[--g_keptFrames.count];
+    return ::operator new(size, std::align_val_t(alignof(CFrame)));
+}
+
+void CFrame::operator delete(void* block, size_t size) {
+    if (!block) return;
+    if (g_keptFrames.count < kKeptFrameBlocks) {
+        g_keptFrames.blocks[g_keptFrames.count++] = block;
+        return;
+    }
+    ::operator delete(block, size, std::align_val_t(alignof(CFrame)));
+}
+
 static FrameId CreateFrame(CFrame* parent, uint32_t style, uint32_t childId, FrameProc proc,
                            uintptr_t createParam, const char16_t* name) {
     // Step 2: the aspects in construction order; the relation aspect enters
@@ -257,6 +294,14 @@ uint32_t FrameTestStyle(FrameId frame, uint32_t mask) { return FrameFromId(frame
 void FrameSetUserData(FrameId frame, uintptr_t value) { FrameFromId(frame)->userData = value; }
 
 uintptr_t FrameGetUserData(FrameId frame) { return FrameFromId(frame)->userData; }
+
+void FramePrefetch(FrameId frame) {
+    const CFrame* f = FrameFromIdOrNull(frame);
+    if (!f) return;
+    __builtin_prefetch(f);
+    __builtin_prefetch(reinterpret_cast<const char*>(f) + 64);
+    __builtin_prefetch(&f->userData);
+}
 
 void FrameCheckId(FrameId frame, uint32_t) {
     ASSERT(frame != 0);

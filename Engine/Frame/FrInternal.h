@@ -223,6 +223,11 @@ struct alignas(64) CFrame {
     bool     tearingDown = false;
     uint32_t childLoops = 0;
     bool     destroyPending = false;
+
+    // Frames come and go by the hundred when a list is rebuilt: the blocks
+    // of destroyed frames are kept for the next ones (FrApi).
+    static void* operator new(size_t size);
+    static void  operator delete(void* block, size_t size);
 };
 
 // A mouse event of the event system (types 28 to 33).

@@ -147,6 +147,7 @@ CFrame* FrRootOrNull() {
 // The lookups key on {parent id, child id} and {parent id, name hash}. A
 // name is entered only when no live child of that parent holds it: the
 // first frame with a name keeps it, also after it is gone.
+static void EnterName(CFrame* f);
 static void EnterLookups(CFrame* f) {
     CRelation* r = &f->relation;
     const FrameId parentId = r->parent ? r->parent->messages.id : 0;
@@ -155,6 +156,12 @@ static void EnterLookups(CFrame* f) {
     r->childKey.frame = f;
     HashAdd(&g_rel.childIds, &r->childKey, KeyHash(r->childKey));
     r->childKey.entered = true;
+    EnterName(f);
+}
+
+static void EnterName(CFrame* f) {
+    CRelation* r = &f->relation;
+    const FrameId parentId = r->parent ? r->parent->messages.id : 0;
     if (r->nameHash && !FindKey(&g_rel.names, parentId, r->nameHash)) {
         r->nameKey.parent = parentId;
         r->nameKey.key = r->nameHash;
@@ -242,8 +249,6 @@ void FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId) {
     ASSERT(r->parent != nullptr && parent != nullptr);
     ListUnlink(&r->parent->relation.created, r);
     ListUnlink(&r->parent->relation.layered, r);
-    if (r->childKey.entered) HashRemove(&g_rel.childIds, &r->childKey);
-    r->childKey.entered = false;
     if (r->nameKey.entered) {
         HashRemove(&g_rel.names, &r->nameKey);
         r->nameKey.entered = false;
@@ -252,7 +257,16 @@ void FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId) {
     r->childId = childId;
     ListInsert(&parent->relation.created, r, LIST_BEFORE, nullptr);
     InsertLayered(&parent->relation, r);
-    EnterLookups(f);
+    if (!r->childKey.entered) {
+        EnterLookups(f);
+        return;
+    }
+    // The child-id entry takes its new key where it is: only its bucket
+    // changes (a regrouping moves thousands of frames).
+    r->childKey.parent = parent->messages.id;
+    r->childKey.key = childId;
+    HashRekey(&g_rel.childIds, &r->childKey, KeyHash(r->childKey));
+    EnterName(f);
 }
 
 CFrame* FrRelationLastChild(CFrame* f) {
@@ -293,6 +307,16 @@ FrameId FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference) {
     }
     CFrame* c = FrameOfRelation(EnumLink(&p->relation, kind, ref));
     return c ? c->messages.id : 0;
+}
+
+uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity) {
+    ASSERT(parent != 0);
+    const List* created = &FrameFromId(parent)->relation.created;
+    uint32_t n = 0;
+    for (auto* c = static_cast<const CRelation*>(ListHead(created)); c;
+         c = static_cast<const CRelation*>(ListNext(created, c)), ++n)
+        if (n < capacity) out[n] = c->self->messages.id;
+    return n;
 }
 
 bool FrameIsAncestorOf(FrameId a, FrameId b) {

@@ -249,6 +249,9 @@ FrameId  FrameGetParent(FrameId frame);
 uint32_t FrameGetChildId(FrameId frame);
 FrameId  FrameGetChild(FrameId parent, uint32_t childId);
 FrameId  FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference);
+// The children in creation order, as many as `capacity` holds, into `out`;
+// returns how many there are (more than were written when it is short).
+uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity);
 bool     FrameIsAncestorOf(FrameId a, FrameId b);
 // Creation order only: position 0 after the sibling (first when none), 1
 // before it (last when none).

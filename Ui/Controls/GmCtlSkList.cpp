@@ -418,7 +418,10 @@ struct SkList {
     uint32_t listKind = GM_SKLIST_LIST_KIND_NONE;
     uint32_t grouping = GM_SKLIST_GROUPING_NONE;
     uint32_t view = GM_SKLIST_VIEW_NONE;
-    size_t   entries = 100;  // the entries the last regrouping moved: room gathered for them at once
+    // What a regrouping gathers, kept from one to the next (emptied) so that
+    // their room is not taken and given back each time; a regrouping within
+    // a regrouping gathers into its own.
+    std::vector<GmSkListNamedEntry> gathered{};
 };
 
 SkList* SkListOf(FrameId f) { return reinterpret_cast<SkList*>(FrameGetUserData(f)); }
@@ -520,11 +523,12 @@ void Rebuild(SkList* l) {
     if (!list) return;
     const GmSkListEntryRecord selected = Selected(l);
     std::vector<GmSkListNamedEntry> all;
-    all.reserve(l->entries);
+    all.swap(l->gathered);
+    all.clear();
+    if (all.capacity() < 100) all.reserve(100);
     ForEachGroup(l, [&](FrameId g, uint32_t) {
         FrameSendMessage(g, GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES, reinterpret_cast<uintptr_t>(&all), 0);
     });
-    l->entries = std::max<size_t>(all.size(), 100);
     // The entries' frames are kept: the selection is given up while they
     // are still in their groups (as the clear of the list gives it up), the
     // old groups wait aside, hidden, while the new ones are made in the
@@ -554,14 +558,22 @@ void Rebuild(SkList* l) {
     std::vector<Slot> slots;
     slots.reserve(all.size());
     {
-        std::vector<std::pair<uint32_t, uint32_t>> firstOf;  // key, index of its first entry
+        // Each entry's new key, and the index of the first entry of that
+        // key, from a table of the keys seen so far (open addressing, at
+        // most half full): the entries are visited in their order, so the
+        // first one of a key is the one that enters it.
+        uint32_t size = 16;
+        while (size < 2 * all.size()) size *= 2;
+        struct Seen {
+            uint32_t key, first;  // first: ~0u for a free place
+        };
+        std::vector<Seen> seen(size, Seen{0, ~0u});
         for (uint32_t i = 0; i < all.size(); ++i) {
             const uint32_t key = GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner);
-            uint32_t first = i;
-            for (const auto& f : firstOf)
-                if (f.first == key) first = f.second;
-            if (first == i) firstOf.push_back({key, i});
-            slots.push_back({key, first, i});
+            uint32_t at = (key * 0x9E3779B1u) >> 16 & (size - 1);
+            while (seen[at].first != ~0u && seen[at].key != key) at = (at + 1) & (size - 1);
+            if (seen[at].first == ~0u) seen[at] = {key, i};
+            slots.push_back({key, seen[at].first, i});
         }
     }
     std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
@@ -592,6 +604,8 @@ void Rebuild(SkList* l) {
     // The old groups go, with the entries of a group that could not be made.
     FrameDestroy(aside);
     FrameEndMoves();
+    all.clear();
+    l->gathered.swap(all);
     if (selected.skill) SelectSkill(l, selected.skill);
 }
 

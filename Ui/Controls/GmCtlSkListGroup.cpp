@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrPrefetch.h"
 #include "Engine/Frame/FrText.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSelection.h"
@@ -91,6 +92,22 @@ GmSkListEntryRecord EntryRecord(const Entry* e);
 const std::u16string& EntryName(const Entry* e);
 void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out);
 bool EntryHas(const Entry* e, uint32_t owner, uint32_t view);
+void PrefetchEntry(const Entry* e);
+void PrefetchEntryName(const Entry* e);
+
+// A walk that reads the data of many entries waits on each entry's frame,
+// then on its data, then on its name: each is asked for some entries ahead.
+constexpr size_t kFrameAhead = 12, kDataAhead = 6, kNameAhead = 3;
+template <class Id>
+void PrefetchAhead(const Id& frames, size_t n, size_t i) {
+    if (i == 0)
+        for (size_t k = 0; k < std::min(n, kFrameAhead); ++k) FramePrefetch(frames[k]);
+    if (i + kFrameAhead < n) FramePrefetch(frames[i + kFrameAhead]);
+    if (i + kDataAhead < n && FrameIsValid(frames[i + kDataAhead]))
+        if (const Entry* d = EntryData(frames[i + kDataAhead])) PrefetchEntry(d);
+    if (i + kNameAhead < n && FrameIsValid(frames[i + kNameAhead]))
+        if (const Entry* d = EntryData(frames[i + kNameAhead])) PrefetchEntryName(d);
+}
 
 GmSkListEntryRecord RecordOf(FrameId entry) {
     if (const Entry* d = EntryData(entry)) return EntryRecord(d);
@@ -210,6 +227,7 @@ void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
     std::vector<std::pair<uint32_t, uint32_t>> bySkill;  // skill, index in frames
     bySkill.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
+        PrefetchAhead(entries, count, i);
         if (!FrameIsValid(entries[i])) continue;
         bySkill.push_back({RecordOf(entries[i]).skill, uint32_t(frames.size())});
         frames.push_back(entries[i]);
@@ -382,13 +400,25 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     }
     case GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES: {
         auto* out = reinterpret_cast<std::vector<GmSkListNamedEntry>*>(wparam);
-        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) {
-            GmSkListNamedEntry n;
-            if (const Entry* d = EntryData(e)) EntryGetNamed(d, &n);
-            else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&n), 0);
-            n.frame = e;
-            out->push_back(std::move(n));
-        });
+        // The entries' ids first, in one walk of the list's children: their
+        // data is then read with no walk between them, so that the reads of
+        // one entry need not wait for the step to the next.
+        const FrameId list = ListOf(frame);
+        std::vector<FrameId> entries(g->count);
+        const uint32_t n = FrameGetChildren(list, entries.data(), uint32_t(entries.size()));
+        if (n != entries.size()) {
+            entries.resize(n);
+            FrameGetChildren(list, entries.data(), n);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const FrameId e = entries[i];
+            PrefetchAhead(entries, entries.size(), i);
+            GmSkListNamedEntry named;
+            if (const Entry* d = EntryData(e)) EntryGetNamed(d, &named);
+            else FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_GET_NAMED, reinterpret_cast<uintptr_t>(&named), 0);
+            named.frame = e;
+            out->push_back(std::move(named));
+        }
         return 0;
     }
     case GM_SKLIST_GROUP_MSG_GET_SORT_KEY: *reinterpret_cast<int32_t*>(wparam) = g->sortKey; return 0;
@@ -471,6 +501,8 @@ void EntryGetNamed(const Entry* e, GmSkListNamedEntry* out) {
     out->named = e->named;
 }
 bool EntryHas(const Entry* e, uint32_t owner, uint32_t view) { return e->owner == owner && e->view == view; }
+void PrefetchEntry(const Entry* e) { __builtin_prefetch(e); }
+void PrefetchEntryName(const Entry* e) { __builtin_prefetch(e->name.data()); }
 
 bool HasTag(const Entry* e) { return (e->value & (GM_SKLIST_ENTRY_FLAG_TAG903 | GM_SKLIST_ENTRY_FLAG_TAG904)) != 0; }
 bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) != 0; }

@@ -491,6 +491,49 @@ TEST(HashOps, GrowthRuleAndBucketOrder) {
     EXPECT_EQ(HashFirst(&h), &items[1]);
 }
 
+// A rekeyed element is found under its new key only, keeps its place in
+// the element order and goes to the end of its new bucket, also when its
+// new bucket is crowded enough to double the table.
+TEST(HashOps, RekeyMovesBucketKeepsOrder) {
+    std::vector<Keyed> items(8);
+    Hash h;
+    HashInit(&h, offsetof(Keyed, link), 8);
+    h.maxBuckets = 16;
+    for (uint32_t i = 0; i < 5; ++i) {
+        items[i].key = i;
+        HashAdd(&h, &items[i], HashU32(i));
+    }
+    items[1].key = 40;
+    HashRekey(&h, &items[1], HashU32(40));
+    EXPECT_EQ(HashFindKey4(&h, 40), &items[1]);
+    EXPECT_EQ(HashFindKey4(&h, 1), nullptr);
+    EXPECT_EQ(HashFindKey4(&h, 2), &items[2]);
+    std::vector<void*> order;
+    for (void* e = HashFirst(&h); e; e = HashNext(&h, e)) order.push_back(e);
+    EXPECT_EQ(order, (std::vector<void*>{&items[0], &items[1], &items[2], &items[3], &items[4]}));
+    EXPECT_EQ(HashCount(&h), 5u);
+
+    // Raw values sharing bucket 3 of 8: the rekeyed one joins at the end,
+    // and a fifth arrival doubles the table as an add would.
+    Hash g;
+    HashInit(&g, offsetof(Keyed, link), 8);
+    g.maxBuckets = 16;
+    for (uint32_t i = 0; i < 4; ++i) HashAdd(&g, &items[i], 3 + 8 * i);
+    HashAdd(&g, &items[4], 5);
+    HashRekey(&g, &items[0], 3 + 8 * 4);  // still four in the bucket without it
+    EXPECT_EQ(g.buckets.count, 8u);
+    std::vector<void*> bucket3;
+    for (void* e = HashBucketFirst(&g, 3); e; e = HashBucketNext(&g, e)) bucket3.push_back(e);
+    EXPECT_EQ(bucket3, (std::vector<void*>{&items[1], &items[2], &items[3], &items[0]}));
+    HashRekey(&g, &items[4], 3 + 8 * 5);  // a fifth: 16 buckets
+    EXPECT_EQ(g.buckets.count, 16u);
+    std::vector<void*> bucket11;
+    for (void* e = HashBucketFirst(&g, 11); e; e = HashBucketNext(&g, e)) bucket11.push_back(e);
+    EXPECT_EQ(bucket11, (std::vector<void*>{&items[1], &items[3], &items[4]}));
+    EXPECT_EQ(HashFirst(&g), &items[0]);
+    EXPECT_EQ(HashCount(&g), 5u);
+}
+
 TEST(HashOps, KeyedLookups) {
     struct Named {
         const char16_t* name;

@@ -131,6 +131,51 @@ TEST_F(FrRelation, SetParentMovesTheSubtreeAndItsLookupsToTheEndOfTheNewParent) 
     EXPECT_DEATH(FrameSetParent(root, p, 2), "Assertion");
 }
 
+// A frame moved in under a child id its new parent already has is found
+// after the one that was there, as a frame made there would be; moves of
+// many frames keep the root the root.
+TEST_F(FrRelation, MovedFrameJoinsTheChildIdLookupAfterTheOnesThere) {
+    const FrameId p = Make("p", 0);
+    const FrameId q = Make("q", 0);
+    const FrameId a = Make("a", p, 0, 0, 7);
+    const FrameId b = Make("b", q, 0, 0, 7);
+    FrameSetParent(a, q, 7);
+    EXPECT_EQ(FrameGetChild(q, 7), b);
+    EXPECT_EQ(FrameGetChild(p, 7), 0u);
+    FrameDestroy(b);
+    EXPECT_EQ(FrameGetChild(q, 7), a);
+    std::vector<FrameId> many;
+    for (uint32_t i = 0; i < 300; ++i) many.push_back(Make("m", p, 0, 0, i));
+    std::vector<uint32_t> ids(many.size());
+    for (uint32_t i = 0; i < ids.size(); ++i) ids[i] = 1000 + i;
+    FrameSetParentAll(many.data(), uint32_t(many.size()), q, ids.data());
+    for (uint32_t i = 0; i < many.size(); ++i) {
+        EXPECT_EQ(FrameGetChild(q, 1000 + i), many[i]);
+        EXPECT_EQ(FrameGetChild(p, i), 0u);
+    }
+    EXPECT_EQ(FrameGetRoot(), root);
+    EXPECT_EQ(FrameGetParent(p), root);
+}
+
+// The children in creation order into a buffer, with their count also when
+// the buffer is short.
+TEST_F(FrRelation, GetChildrenGivesTheCreationOrder) {
+    const FrameId p = Make("p", 0);
+    EXPECT_EQ(FrameGetChildren(p, nullptr, 0), 0u);
+    const FrameId a = Make("a", p);
+    const FrameId b = Make("b", p);
+    const FrameId c = Make("c", p);
+    FrameSetLayer(a, 1);
+    FrameReorder(c, 1, b);
+    Ids all(3);
+    EXPECT_EQ(FrameGetChildren(p, all.data(), 3), 3u);
+    EXPECT_EQ(all, Created(p));
+    EXPECT_EQ(all, (Ids{a, c, b}));
+    Ids two(3, 0);
+    EXPECT_EQ(FrameGetChildren(p, two.data(), 2), 3u);
+    EXPECT_EQ(two, (Ids{a, c, 0}));
+}
+
 // The layout notices of the parents frames leave: one per parent at the
 // last end of gathered moves (none for a parent gone by then), where single
 // moves tell the old parent each time; the new parent is told at once.
