@@ -42,6 +42,12 @@ struct Group {
     uint32_t        expanded = 0;
     int32_t         sortKey = -1;
     uint32_t        view = GM_SKLIST_VIEW_NONE;
+    // The header's and the list's frames as last found: a regrouping asks
+    // for them many times per group, and a child-id lookup misses memory
+    // each time. They are checked before use (the header may have been
+    // handed on to another group, or either destroyed).
+    FrameId         header = 0;
+    FrameId         list = 0;
 };
 
 Group* GroupOf(const FrameMsgRecord* rec) { return reinterpret_cast<Group*>(FrameGetUserData(rec->frame)); }
@@ -52,10 +58,18 @@ const Group* GroupData(FrameId frame) {
     return reinterpret_cast<const Group*>(FrameGetUserData(frame));
 }
 
-FrameId ListOf(FrameId group) { return FrameGetChild(group, GM_SKLIST_GROUP_CHILD_LIST); }
+// A group's child of an id, through the group's note of it while that is
+// still the child of that id.
+FrameId ChildOf(FrameId group, FrameId* known, uint32_t childId) {
+    const FrameId f = *known;
+    if (f && FrameIsValid(f) && FrameGetParent(f) == group && FrameGetChildId(f) == childId) return f;
+    return *known = FrameGetChild(group, childId);
+}
+FrameId ListOf(Group* g) { return ChildOf(g->frame, &g->list, GM_SKLIST_GROUP_CHILD_LIST); }
+FrameId HeaderOf(Group* g) { return ChildOf(g->frame, &g->header, GM_SKLIST_GROUP_CHILD_HEADER); }
 
-void SetHeaderText(const Group* g) {
-    const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER);
+void SetHeaderText(Group* g) {
+    const FrameId header = HeaderOf(g);
     if (!header) return;
     const auto* label = reinterpret_cast<const uint16_t*>(g->label.c_str());
     FrameSendMessage(header, UI_GROUP_HEADER_SET_NAME,
@@ -156,8 +170,8 @@ void GridMeasure(const FrameId* items, uint32_t count, FrameSizeQuery* query) {
 }
 
 void PlaceGroup(Group* g, FrameRect r, FrameSize* extent) {
-    const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER);
-    const FrameId list = ListOf(g->frame);
+    const FrameId header = HeaderOf(g);
+    const FrameId list = ListOf(g);
     if (header) {
         if (extent) FramePlaceMeasure(header, 0x130, &r, nullptr, extent);
         else FramePlace(header, 0x130, &r, nullptr);
@@ -196,7 +210,7 @@ void GroupNotify(Group* g, const FrameNotifyRecord* n) {
     case CTL_FRAMELIST_NOTIFY_SELECTED: {
         FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTED, 0, 0);
         if (!FrameIsValid(frame) || FrameIsDestroying(frame)) return;
-        const GmSkListEntryRecord r = SelectedRecord(ListOf(frame));
+        const GmSkListEntryRecord r = SelectedRecord(ListOf(g));
         FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTION, reinterpret_cast<uintptr_t>(&r), 0);
         return;
     }
@@ -205,7 +219,7 @@ void GroupNotify(Group* g, const FrameNotifyRecord* n) {
 }
 
 void AddEntry(Group* g, const GmSkListEntryRecord& r) {
-    const FrameId list = ListOf(g->frame);
+    const FrameId list = ListOf(g);
     const uint32_t id = GmSkListEntryChildId(r.skill, CountOf(list, r.skill));
     const uint32_t style = FrameTestStyle(g->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
     const FrameId entry = CtlFrameListAddItem(list, style, id, GmCtlSkListEntryProc, reinterpret_cast<uintptr_t>(&r));
@@ -221,7 +235,7 @@ void AddEntry(Group* g, const GmSkListEntryRecord& r) {
 // would, under the child id a new one would have; the header's count is
 // set once.
 void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
-    const FrameId list = ListOf(g->frame);
+    const FrameId list = ListOf(g);
     std::vector<FrameId> frames;
     frames.reserve(count);
     std::vector<std::pair<uint32_t, uint32_t>> bySkill;  // skill, index in frames
@@ -258,7 +272,7 @@ void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
 }
 
 void RemoveEntry(Group* g, uint32_t skill) {
-    const FrameId list = ListOf(g->frame);
+    const FrameId list = ListOf(g);
     const uint32_t n = CountOf(list, skill);
     ASSERT(n > 0);
     ASSERT(g->count > 0);
@@ -270,7 +284,7 @@ void RemoveEntry(Group* g, uint32_t skill) {
 void SetView(Group* g, uint32_t view) {
     if (view == g->view) return;
     g->view = view;
-    const FrameId list = ListOf(g->frame);
+    const FrameId list = ListOf(g);
     ForEachEntry(list, [&](FrameId e, uint32_t) { FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_VIEW, view, 0); });
     const bool grid = view == GM_SKLIST_VIEW_LARGE || view == GM_SKLIST_VIEW_SMALL;
     CtlSet82(list, grid ? reinterpret_cast<uintptr_t>(&GridLayout) : 0);
@@ -285,9 +299,9 @@ void SetExpanded(Group* g, uint32_t expanded) {
     expanded = expanded ? 1 : 0;
     if (expanded == g->expanded) return;
     g->expanded = expanded;
-    if (const FrameId header = FrameGetChild(g->frame, GM_SKLIST_GROUP_CHILD_HEADER))
+    if (const FrameId header = HeaderOf(g))
         FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, expanded, 0);
-    FrameEnable(ListOf(g->frame), expanded != 0);
+    FrameEnable(ListOf(g), expanded != 0);
     FrameInvalidateLayout(g->frame);
     FrameUpdateLayout(g->frame);
 }
@@ -319,11 +333,13 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
                 FrameSetParent(header, frame, GM_SKLIST_GROUP_CHILD_HEADER);
             else
                 header = FrameCreate(frame, 768, GM_SKLIST_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, 0, nullptr);
+            g->header = header;
             FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, g->expanded, 0);
             // The label as shown orders the groups of one sort key.
             FrameDecodeText(frame, reinterpret_cast<const uint16_t*>(g->label.c_str()), 0);
         }
         const FrameId list = FrameCreate(frame, 0x8300, GM_SKLIST_GROUP_CHILD_LIST, CtlSelFrameListProc, 0, nullptr);
+        g->list = list;
         CtlSet84(list, reinterpret_cast<uintptr_t>(p->compare));
         FrameEnable(list, false);
         SetHeaderText(g);
@@ -359,9 +375,9 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         q->answer[1] = extent.height;
         return 0;
     }
-    case GM_SKLIST_GROUP_MSG_CLEAR_SELECTION: CtlCmd86(ListOf(frame)); return 0;
+    case GM_SKLIST_GROUP_MSG_CLEAR_SELECTION: CtlCmd86(ListOf(g)); return 0;
     case GM_SKLIST_GROUP_MSG_SELECT_FIRST: {
-        const FrameId list = ListOf(frame);
+        const FrameId list = ListOf(g);
         uint32_t      id = 0;
         if (CtlFrameListGetSelection(list, &id)) return 0;
         FrameId first = 0;
@@ -388,14 +404,14 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         *reinterpret_cast<std::u16string*>(wparam) = g->decoded;
         return 0;
     case GM_SKLIST_GROUP_MSG_GET_SELECTED:
-        *reinterpret_cast<GmSkListEntryRecord*>(wparam) = SelectedRecord(ListOf(frame));
+        *reinterpret_cast<GmSkListEntryRecord*>(wparam) = SelectedRecord(ListOf(g));
         return 0;
     case GM_SKLIST_GROUP_MSG_COUNT_SKILL:
-        *reinterpret_cast<uint32_t*>(lparam) = uint32_t(wparam) < 0x10000 ? CountOf(ListOf(frame), uint32_t(wparam)) : 0;
+        *reinterpret_cast<uint32_t*>(lparam) = uint32_t(wparam) < 0x10000 ? CountOf(ListOf(g), uint32_t(wparam)) : 0;
         return 0;
     case GM_SKLIST_GROUP_MSG_GET_ENTRIES: {
         auto* out = reinterpret_cast<std::vector<GmSkListEntryRecord>*>(wparam);
-        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) { out->push_back(RecordOf(e)); });
+        ForEachEntry(ListOf(g), [&](FrameId e, uint32_t) { out->push_back(RecordOf(e)); });
         return 0;
     }
     case GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES: {
@@ -403,7 +419,7 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         // The entries' ids first, in one walk of the list's children: their
         // data is then read with no walk between them, so that the reads of
         // one entry need not wait for the step to the next.
-        const FrameId list = ListOf(frame);
+        const FrameId list = ListOf(g);
         std::vector<FrameId> entries(g->count);
         const uint32_t n = FrameGetChildren(list, entries.data(), uint32_t(entries.size()));
         if (n != entries.size()) {
@@ -424,7 +440,7 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     case GM_SKLIST_GROUP_MSG_GET_SORT_KEY: *reinterpret_cast<int32_t*>(wparam) = g->sortKey; return 0;
     case GM_SKLIST_GROUP_MSG_SELECT_SKILL: {
         const uint32_t skill = uint32_t(wparam);
-        const FrameId  list = ListOf(frame);
+        const FrameId  list = ListOf(g);
         if (skill >= 0x10000 || !CtlFrameListGetItem(list, GmSkListEntryChildId(skill, 0))) return 0;
         CtlSet88(list, GmSkListEntryChildId(skill, 0));
         if (FrameIsValid(frame)) FrameNotifyParent(frame, GM_SKLIST_GROUP_NOTIFY_SELECTED, 0, 0);
@@ -434,7 +450,7 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         const uint32_t owner = uint32_t(wparam);
         if (owner == g->owner) return 0;
         g->owner = owner;
-        ForEachEntry(ListOf(frame), [&](FrameId e, uint32_t) { FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_OWNER, owner, 0); });
+        ForEachEntry(ListOf(g), [&](FrameId e, uint32_t) { FrameSendMessage(e, GM_SKLIST_ENTRY_MSG_SET_OWNER, owner, 0); });
         return 0;
     }
     case GM_SKLIST_GROUP_MSG_SET_VIEW: SetView(g, uint32_t(wparam)); return 0;
