@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "Base/rtl/Assert.h"
@@ -555,31 +556,45 @@ void Rebuild(SkList* l) {
     struct Slot {
         uint32_t key, first, at;
     };
-    std::vector<Slot> slots;
-    slots.reserve(all.size());
+    // The entries of a new group together, the groups in the order of their
+    // first entries, and in each group by name (the earlier entry first
+    // between equal names).
+    std::vector<Slot> slots(all.size());
     {
         // Each entry's new key, and the index of the first entry of that
         // key, from a table of the keys seen so far (open addressing, at
         // most half full): the entries are visited in their order, so the
-        // first one of a key is the one that enters it.
+        // first one of a key is the one that enters it. How many entries
+        // each first index has gives the start of its run.
         uint32_t size = 16;
         while (size < 2 * all.size()) size *= 2;
         struct Seen {
             uint32_t key, first;  // first: ~0u for a free place
         };
         std::vector<Seen> seen(size, Seen{0, ~0u});
+        std::vector<Slot> found;
+        found.reserve(all.size());
+        std::vector<uint32_t> start(all.size() + 1, 0);
         for (uint32_t i = 0; i < all.size(); ++i) {
             const uint32_t key = GmSkListGroupKeyOf(l->grouping, all[i].record.skill, l->owner);
             uint32_t at = (key * 0x9E3779B1u) >> 16 & (size - 1);
             while (seen[at].first != ~0u && seen[at].key != key) at = (at + 1) & (size - 1);
             if (seen[at].first == ~0u) seen[at] = {key, i};
-            slots.push_back({key, seen[at].first, i});
+            found.push_back({key, seen[at].first, i});
+            ++start[seen[at].first + 1];
         }
+        for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        for (const Slot& s : found) slots[start[s.first]++] = s;
     }
-    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu) < 0;
-    });
+    for (size_t i = 0; i < slots.size();) {
+        size_t j = i + 1;
+        while (j < slots.size() && slots[j].first == slots[i].first) ++j;
+        std::sort(slots.begin() + std::ptrdiff_t(i), slots.begin() + std::ptrdiff_t(j), [&](const Slot& a, const Slot& b) {
+            const int c = StrCompareN(all[a.at].name.c_str(), all[b.at].name.c_str(), 0xFFFFFFFFu);
+            return c != 0 ? c < 0 : a.at < b.at;
+        });
+        i = j;
+    }
     // The old groups' lists, losing entries group by group, are not laid out
     // again: they go with the aside before the moves are told.
     FrameBeginMoves();
