@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "Base/rtl/AssertAt.h"
@@ -659,8 +660,17 @@ void GrModelEnqueue(uint32_t device, GrModel* m, float* layerTriangles, uint32_t
             triangles = p->geoset->indexCount / 3;
             vertices = p->geoset->vertexCount;
         } else {
-            vertices = p->dynamic->GetVertexCount();
-            const uint32_t ni = p->dynamic->GetIndexCount();
+            uint32_t ni;
+            if (typeid(*p->dynamic) == typeid(CIGrDynaset)) {
+                // The common kind, and final: its counts are read without
+                // the two calls through the class table.
+                const auto* d = static_cast<const CIGrDynaset*>(p->dynamic);
+                vertices = d->vertexCount;
+                ni = d->indices.count;
+            } else {
+                vertices = p->dynamic->GetVertexCount();
+                ni = p->dynamic->GetIndexCount();
+            }
             triangles = ni ? ni / 3 : vertices / 3;
         }
         if (!triangles) continue;

@@ -26,18 +26,23 @@ float UiProgressSmoothStep(float x) {
     return x * x * (3 - 2 * x);
 }
 
-float UiProgressFraction(float value, float maximum) {
+namespace {
+// Inlined into the edge of every new value, which runs for each bar a frame.
+inline float Fraction(float value, float maximum) {
     if (!(maximum != 0) || !std::isfinite(maximum)) return 0;
     const float f = value / maximum;
     return std::isfinite(f) && f > 0 ? f : 0;
 }
+}  // namespace
+
+float UiProgressFraction(float value, float maximum) { return Fraction(value, maximum); }
 
 namespace {
 float EdgeWidth(const UiProgressColor& c) { return float(int32_t(c.end) - int32_t(c.start)); }
 // Where the leading edge's first column lands, in whole pixels: the strips
 // of a fill over x0..x1 follow from it alone.
 float EdgeAt(const UiProgressColor& c, float value, float maximum, float x0, float x1) {
-    const float f = UiProgressFraction(value, maximum);
+    const float f = Fraction(value, maximum);
     return UiProgressRound(x0 + f * (x1 - x0 - EdgeWidth(c)));
 }
 }  // namespace
@@ -109,23 +114,28 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     // The geometry's handle record is asked for while the vertices are
     // worked out: a write looks the geometry up through it.
     __builtin_prefetch(kept.geometry);
-    Vertex         v[12];
+    // Zeroed past the strips, as the kept copy is (it starts zeroed and
+    // takes the whole block each write): whole blocks then compare and copy
+    // as fixed-size moves, and equal strip counts compare as the strips do.
+    Vertex         v[12]{};
     uint16_t       idx[18];
     const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);
     // The strip edges are whole pixels: most new values move none of them,
     // and the geometry already holds what would be written.
     static_assert(sizeof v == sizeof kept.vertices);
     kept.edgeAt = at;
-    if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, 4 * n * sizeof(Vertex)) == 0) return n;
-    std::memcpy(kept.vertices, v, 4 * n * sizeof(Vertex));
+    if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, sizeof v) == 0) return n;
+    std::memcpy(kept.vertices, v, sizeof v);
     kept.written = true;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (uint32_t i = 0; i < 4 * n; ++i) {
-        const float p[3] = {v[i].x, v[i].y, v[i].z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = i ? std::min(lo[a], p[a]) : p[a];
-            hi[a] = i ? std::max(hi[a], p[a]) : p[a];
+    if (n) {
+        // Kept in registers: the first vertex starts the box.
+        float lx = v[0].x, ly = v[0].y, lz = v[0].z, hx = lx, hy = ly, hz = lz;
+        for (uint32_t i = 1; i < 4 * n; ++i) {
+            lx = std::min(lx, v[i].x), ly = std::min(ly, v[i].y), lz = std::min(lz, v[i].z);
+            hx = std::max(hx, v[i].x), hy = std::max(hy, v[i].y), hz = std::max(hz, v[i].z);
         }
+        lo[0] = lx, lo[1] = ly, lo[2] = lz, hi[0] = hx, hi[1] = hy, hi[2] = hz;
     }
     GrDynasetSetVertices(kept.geometry, 4 * n, v, lo, hi);
     // The indices of n strips are the first 6n of the same pattern: they
