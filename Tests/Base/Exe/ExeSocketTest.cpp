@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <dirent.h>
 #include <random>
 #include <mutex>
@@ -372,33 +374,49 @@ TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {
     close(peer);
 }
 
+// Runs in a process of its own: in a process that ran other tests first, a
+// descriptor those tests left to other threads could be closed between
+// taking the last free one and creating the socket, and the socket would
+// then be made.
 TEST_F(ExeSocketTest, ASocketThatCannotBeCreatedStillReportsToItsOwner) {
-    Listener server;
-    SockAddr addr = server.Addr();
-    server.Close();
-    const size_t sockets = SocketDescriptors();
-    Client* warm = Connect(addr);  // the socket thread and its eventfd exist now
-    ASSERT_TRUE(warm->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
-    // Its descriptor is closed after the event.
-    ASSERT_TRUE(WaitFor([&] { return SocketDescriptors() <= sockets; }));  // earlier tests of the process may close theirs meanwhile
-    rlimit old;
-    getrlimit(RLIMIT_NOFILE, &old);
-    int lowest = dup(0);
-    close(lowest);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(lowest);  // every descriptor below is taken
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    // A descriptor of an earlier test that the socket thread closed since
-    // the measurement would leave a hole below the limit: take every one.
-    std::vector<int> fillers;
-    for (int f; (f = dup(0)) >= 0;) fillers.push_back(f);
-    uint32_t result = 0;
-    Client* c = Connect(addr, "", 0, &result);
-    for (int f : fillers) close(f);
-    setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_EQ(result, 10024u);  // too many open sockets
-    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECT_FAILED));
-    EXPECT_EQ(c->Events(), std::vector<uint32_t>{SOCKET_EVENT_CONNECT_FAILED});
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto scenario = [&]() -> std::string {
+        Listener server;
+        SockAddr addr = server.Addr();
+        server.Close();
+        const size_t sockets = SocketDescriptors();
+        Client* warm = Connect(addr);  // the socket thread and its eventfd exist now
+        if (!warm->WaitEvent(SOCKET_EVENT_CONNECT_FAILED)) return "the first connect did not fail";
+        // Its descriptor is closed after the event.
+        if (!WaitFor([&] { return SocketDescriptors() <= sockets; })) return "the first socket stayed open";
+        rlimit old;
+        getrlimit(RLIMIT_NOFILE, &old);
+        int lowest = dup(0);
+        close(lowest);
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);  // every descriptor below is taken
+        if (setrlimit(RLIMIT_NOFILE, &tight) != 0) return "setrlimit failed";
+        std::vector<int> fillers;
+        for (int f; (f = dup(0)) >= 0;) fillers.push_back(f);
+        uint32_t result = 0;
+        Client* c = Connect(addr, "", 0, &result);
+        for (int f : fillers) close(f);
+        setrlimit(RLIMIT_NOFILE, &old);
+        if (result != 10024u) return "connect gave " + std::to_string(result) + ", not 10024 (too many open sockets)";
+        if (!c->WaitEvent(SOCKET_EVENT_CONNECT_FAILED)) return "no connect-failed event";
+        if (c->Events() != std::vector<uint32_t>{SOCKET_EVENT_CONNECT_FAILED}) return "events other than connect-failed";
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string fault = scenario();
+            std::fprintf(stderr, "%s\n", fault.empty() ? "socket refused as expected" : fault.c_str());
+            std::fflush(stderr);
+            _exit(fault.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "socket refused as expected");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 namespace {
