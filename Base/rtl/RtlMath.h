@@ -3,6 +3,7 @@
 // and 3D vector operations and a few geometric queries. Single precision
 // throughout, as designed.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Vec2 { float x, y; };
@@ -26,6 +27,16 @@ int32_t  MathCeilToInt(float x);
 float    MathRound(float x);
 float    MathFloor(float x);
 float    MathCeil(float x);
+// std::round (halves away from zero, the sign of a zero kept) to the bit,
+// without the library call, for any float: the fraction left by truncation
+// is exact below 2^23, and larger, infinite or NaN values go to the library.
+// Inline for the per-vertex and per-channel loops that round.
+inline float MathRoundHalfAway(float x) {
+    if (!(std::fabs(x) < 8388608.0f)) return std::round(x);
+    const float whole = float(int32_t(x));
+    const float rest = x - whole;
+    return std::copysign(whole + float(rest >= 0.5f) - float(rest <= -0.5f), x);
+}
 // Unsigned forms: -0.5 <= x <= 4,194,303 (floor: 0 <= x).
 uint32_t MathRoundToUnsigned(float x);
 uint32_t MathCeilToUnsigned(float x);

@@ -8,6 +8,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/RtlMath.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Gr/GrDevice.h"
@@ -303,14 +304,11 @@ ShadowRec::~ShadowRec() {
 
 ShadowRec* Get(HShadow h) { return HandleGetAs<ShadowRec>(h, 0); }
 
-// std::lround without the library call for the values a channel takes: the
-// fraction left by truncation is exact below 2^23, and halves go away from
-// zero. Others are left to the library.
+// std::lround without the library call for the values a channel takes;
+// others (NaN, out of range) are left to the library.
 long RoundChannel(float x) {
-    if (!(x > -8388608.0f && x < 8388608.0f)) return std::lround(x);
-    const int32_t whole = int32_t(x);
-    const float   rest = x - float(whole);
-    return long(whole) + long(rest >= 0.5f) - long(rest <= -0.5f);
+    if (!(std::fabs(x) < 8388608.0f)) return std::lround(x);
+    return long(MathRoundHalfAway(x));
 }
 
 uint8_t Channel(float k, uint8_t a, float v) {

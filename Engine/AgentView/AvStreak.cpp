@@ -8,6 +8,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/RtlMath.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/Dx/DdiFvf.h"
@@ -124,13 +125,6 @@ Vec3 Blend(const Vec3& p0, const Vec3& p1, const Vec3& p2, float t) {
 }
 
 uint32_t Colour(const StreakRec* s, uint8_t alpha) { return uint32_t(alpha) << 24 | s->rgb; }
-
-// std::lround of a value between 0 and 255, without the library call: the
-// fraction left by truncation is exact, and halves go away from zero.
-int32_t RoundAlpha(float x) {
-    const int32_t whole = int32_t(x);
-    return whole + int32_t(x - float(whole) >= 0.5f);
-}
 
 // Asks for the lines of the colours of `count` segments from `first` on,
 // to be written. A segment's colours lie from byte 12 to byte 135 of its
@@ -265,7 +259,7 @@ bool Advance(StreakRec* s, float dt) {
                 f.newAlpha = s->alpha;
             } else {
                 for (int e = 0; e < 2; ++e) g.newEdge[e] = Blend(s->edges[0][e], s->edges[1][e], now[e], t);
-                f.newAlpha = uint8_t(RoundAlpha(t * float(int(s->alpha) - int(f.oldAlpha)) + float(f.oldAlpha)));
+                f.newAlpha = uint8_t(int32_t(MathRoundHalfAway(t * float(int(s->alpha) - int(f.oldAlpha)) + float(f.oldAlpha))));
             }
             g.number = s->count++;
             f.live = true;

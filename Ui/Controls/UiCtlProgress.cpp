@@ -6,6 +6,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/RtlMath.h"
 #include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
@@ -43,7 +44,7 @@ float EdgeWidth(const UiProgressColor& c) { return float(int32_t(c.end) - int32_
 // of a fill over x0..x1 follow from it alone.
 float EdgeAt(const UiProgressColor& c, float value, float maximum, float x0, float x1) {
     const float f = Fraction(value, maximum);
-    return UiProgressRound(x0 + f * (x1 - x0 - EdgeWidth(c)));
+    return MathRoundHalfAway(x0 + f * (x1 - x0 - EdgeWidth(c)));
 }
 }  // namespace
 

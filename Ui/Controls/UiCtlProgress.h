@@ -4,7 +4,6 @@
 // the smooth step of their fades, and the meter's choice of cell from a
 // colour type and a team.
 #pragma once
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,16 +34,6 @@ constexpr uint32_t UI_PROGRESS_CELL_PLAIN = 18;
 
 // s(x) = 3x^2 - 2x^3 with x held to 0..1.
 float UiProgressSmoothStep(float x);
-
-// std::round (halves away from zero, the sign of a zero kept) without the
-// library call: the fraction left by truncation is exact below 2^23, and
-// larger, infinite or NaN values are left to the library.
-inline float UiProgressRound(float x) {
-    if (!(std::fabs(x) < 8388608.0f)) return std::round(x);
-    const float whole = float(int32_t(x));
-    const float rest = x - whole;
-    return std::copysign(whole + float(rest >= 0.5f) - float(rest <= -0.5f), x);
-}
 
 // The fraction value / maximum a fill shows: 0 for an empty range, and 0 for
 // a value that is not a number, negative or infinite, so a bad value never

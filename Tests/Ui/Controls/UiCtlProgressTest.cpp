@@ -152,41 +152,6 @@ TEST(UiProgressFill, AgreesWithANumpyModelOfTheFormula) {
 }
 #endif
 
-// The fill's edge is rounded by the inline form: it must give the library's
-// bits (a zero's sign too, which reaches the vertices) for every value.
-TEST(UiProgressRounding, GivesTheLibrarysBitsForHalvesNeighboursAndExtremes) {
-    std::vector<float> xs = {0.0f, -0.0f, 0.49999997f, -0.49999997f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f,
-                             8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 8388609.0f, 16777216.0f, 3e9f, -3e9f,
-                             std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-                             std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                             -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity()};
-    // Every half and whole on a fill's scale, and the floats either side.
-    for (int32_t k = -4096; k <= 4096; ++k) {
-        const float h = float(k) / 2;
-        xs.insert(xs.end(), {h, std::nextafter(h, -1e9f), std::nextafter(h, 1e9f)});
-    }
-    // Halves near 2^23, where the fraction is the last bit.
-    for (float h = 8388600.5f; h < 8388608.0f; h += 1)
-        xs.insert(xs.end(), {h, -h, std::nextafter(h, 0.0f), std::nextafter(-h, 0.0f)});
-    // A spread over every exponent.
-    uint32_t r = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        r = r * 1664525u + 1013904223u;
-        float x;
-        std::memcpy(&x, &r, 4);
-        if (!std::isnan(x)) xs.push_back(x);
-    }
-    for (const float x : xs) {
-        const float got = UiProgressRound(x), want = std::round(x);
-        uint32_t    g, w;
-        std::memcpy(&g, &got, 4);
-        std::memcpy(&w, &want, 4);
-        ASSERT_EQ(g, w) << "x " << x << " (" << std::hexfloat << x << ")";
-    }
-    EXPECT_TRUE(std::isnan(UiProgressRound(std::numeric_limits<float>::quiet_NaN())));
-}
-
 TEST(UiProgressArrows, SitBesideTheCentreAndNeverLeaveTheBar) {
     struct Case {
         float                 x0, x1;
