@@ -171,7 +171,9 @@ void FrameReleaseDeadIds() {
 // The blocks of destroyed frames, for the frames made next, up to a bound;
 // an aligned allocation costs the allocator more than a plain one. Builds
 // that check memory give each frame its own block, so that a use of a
-// destroyed frame is caught.
+// destroyed frame is caught. The store has no destructor: a frame destroyed
+// while the process ends still finds it whole, and the process's end gives
+// the kept blocks back.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint32_t kKeptFrameBlocks = 0;
 #else
@@ -181,9 +183,6 @@ namespace {
 struct KeptFrameBlocks {
     void*    blocks[kKeptFrameBlocks ? kKeptFrameBlocks : 1];
     uint32_t count = 0;
-    ~KeptFrameBlocks() {
-        while (count) ::operator delete(blocks[--count], sizeof(CFrame), std::align_val_t(alignof(CFrame)));
-    }
 };
 KeptFrameBlocks g_keptFrames;
 }  // namespace
