@@ -423,13 +423,33 @@ struct SkList {
     // their room is not taken and given back each time; a regrouping within
     // a regrouping gathers into its own.
     std::vector<GmSkListNamedEntry> gathered{};
+    // The view of the groups, its clip and its content (the frame list of
+    // the groups, under its child id there) as last found: a regrouping
+    // asks for the list once per group, and each lookup is three child-id
+    // lookups and a message. They are checked before use.
+    mutable FrameId  groupsView = 0, groupsClip = 0, groups = 0;
+    mutable uint32_t groupsId = 0;
 };
 
 SkList* SkListOf(FrameId f) { return reinterpret_cast<SkList*>(FrameGetUserData(f)); }
 
+// Whether `f` is still the child of `parent` under `childId`.
+bool StillChild(FrameId f, FrameId parent, uint32_t childId) {
+    return f && FrameIsValid(f) && FrameGetParent(f) == parent && FrameGetChildId(f) == childId;
+}
+
+// The frame list of the groups: the content of the groups' view.
 FrameId Groups(const SkList* l) {
+    if (StillChild(l->groupsView, l->frame, GM_SKLIST_CHILD_GROUPS) &&
+        StillChild(l->groupsClip, l->groupsView, CTL_VIEW_CHILD_CLIP) && StillChild(l->groups, l->groupsClip, l->groupsId))
+        return l->groups;
     const FrameId view = FrameGetChild(l->frame, GM_SKLIST_CHILD_GROUPS);
-    return view ? CtlViewGetContent(view) : 0;
+    const FrameId content = view ? CtlViewGetContent(view) : 0;
+    l->groupsView = view;
+    l->groups = content;
+    l->groupsClip = content ? FrameGetParent(content) : 0;
+    l->groupsId = content ? FrameGetChildId(content) : 0;
+    return content;
 }
 FrameId Card(const SkList* l) { return FrameGetChild(l->frame, GM_SKLIST_CHILD_CARD); }
 

@@ -100,9 +100,18 @@ public:
     }
 
 private:
-    FrameId Toggle() const { return FrameGetChild(frame, UI_GROUP_HEADER_CHILD_TOGGLE); }
-    FrameId Name() const { return FrameGetChild(frame, UI_GROUP_HEADER_CHILD_NAME); }
-    bool    formed_ = false;
+    // The toggle and the name as last found (a header handed from group to
+    // group is renamed and set open or closed each time, and a child-id
+    // lookup misses memory), checked before use.
+    FrameId Toggle() const { return Child(&toggle_, UI_GROUP_HEADER_CHILD_TOGGLE); }
+    FrameId Name() const { return Child(&name_, UI_GROUP_HEADER_CHILD_NAME); }
+    FrameId Child(FrameId* known, uint32_t childId) const {
+        const FrameId f = *known;
+        if (f && FrameIsValid(f) && FrameGetParent(f) == frame && FrameGetChildId(f) == childId) return f;
+        return *known = FrameGetChild(frame, childId);
+    }
+    bool            formed_ = false;
+    mutable FrameId toggle_ = 0, name_ = 0;
 };
 
 }  // namespace
