@@ -515,9 +515,10 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
 inline const float* WorldSource(const Item& it) {
     return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
 }
-inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
-    return (reinterpret_cast<uintptr_t>(worldOf) / 52 + viewId) & 127;
-}
+// The slot is the source's base (below) plus the view: the walk works out
+// an item's base once, when it asks for the item's products ahead.
+inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / 52; }
+inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId) & 127; }
 
 // The world matrix uploads of the bound shader, worked out once when it is
 // bound: the register words of its world, world-view and world-view-
@@ -525,6 +526,11 @@ inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
 // read).
 struct TransformPlan {
     uint32_t world = 0, wv = 0, wvp = 0;
+    // The products it reads (bit 0 world-view, bit 1 world-view-projection),
+    // and whether it reads the time or the bone palette: an item looks at
+    // those registers only then.
+    uint32_t products = 0;
+    bool     timeOrBones = false;
 };
 // The shadowed upload of `rows` rows known here: compared and copied in
 // fixed sizes.
@@ -559,22 +565,25 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
     p.world = MatrixWord(regs, grWorld);
     p.wv = MatrixWord(regs, grWorldView);
     p.wvp = MatrixWord(regs, grWorldViewProj);
+    p.products = (p.wv ? 1u : 0u) | (p.wvp ? 2u : 0u);
+    p.timeOrBones = regs[grTime] != 0xFFFFFFFFu || regs[grBones] != 0xFFFFFFFFu;
     return p;
 }
 
 inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
-                                                                uint32_t stageMatrices) {
+                                                                uint32_t stageMatrices, const float* worldOf,
+                                                                uintptr_t worldBase) {
     Dx9ShaderState* s = d->shader;
     const DdiCmdDraw* r = it.draw;
     const float* palette = it.palette;
     // The engine's matrices stay as they are for the whole batch: a model
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
-    // model find their products made.)
-    const float* worldOf = WorldSource(it);
-    const size_t slot = WorldSlot(worldOf, c->viewId);
+    // model find their products made.) `worldOf` is WorldSource(it), with
+    // its base.
+    const size_t slot = WorldSlot(worldBase, c->viewId);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
     if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
@@ -591,17 +600,17 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
     }
     if (plan.world) UploadPlanned(s, plan.world, w.worldT);
     const bool wv = plan.wv, wvp = plan.wvp;
-    if ((wv && !(tag.products & 1)) || (wvp && !(tag.products & 2))) {
+    if (const uint32_t missing = plan.products & ~tag.products) {
         // The world matrix back from its transposed form (exact), for the
         // products the shader needs that are not made yet.
         float world[16], product[16];
         Transpose(w.worldT, world);
-        if (wv && !(tag.products & 1)) {
+        if (missing & 1) {
             MultiplyAffine(world, c->view, product);
             Transpose(product, w.wvT);
             tag.products |= 1;
         }
-        if (wvp && !(tag.products & 2)) {
+        if (missing & 2) {
             MultiplyAffine(world, c->viewProj, product);
             Transpose(product, w.wvpT);
             tag.products |= 2;
@@ -617,6 +626,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
         for (uint32_t k = 0; k < 8; ++k)
             if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
     }
+    if (!plan.timeOrBones) return;
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
         const float v[4] = {t, t, t, t};
@@ -871,9 +881,20 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             uint32_t globalCount = 0;
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
-            // The item drawn before in this pass, all its steps taken.
+            // The item drawn before in this pass, all its steps taken, and
+            // whether what its steps a to e left in place still is: its
+            // vertex shader bound with its format, its view, its textures,
+            // no pixel constant missing. Only those steps change any of it,
+            // so it is worked out once, when they are taken.
             const Item* prev = nullptr;
+            bool stepsInPlace = false;
+            // The world source of the item up next and its slot base,
+            // worked out when its products were asked for ahead.
+            const float* nextWorldOf = WorldSource(items[order ? order[runStart] : runStart]);
+            uintptr_t nextWorldBase = WorldBase(nextWorldOf);
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
+                const float* const worldOf = nextWorldOf;
+                const uintptr_t worldBase = nextWorldBase;
                 Item& it = items[order ? order[k] : k];
                 // The next item and its record are asked for now: the
                 // device calls of this one take the time they need to come.
@@ -888,7 +909,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 }
                 if (k + 1 < runEnd) {
                     const Item& next = items[order ? order[k + 1] : k + 1];
-                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(WorldSource(next), c->viewId)];
+                    nextWorldOf = WorldSource(next);
+                    nextWorldBase = WorldBase(nextWorldOf);
+                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(nextWorldBase, c->viewId)];
                     __builtin_prefetch(w->worldT);
                     __builtin_prefetch(w->wvT);
                     __builtin_prefetch(w->wvpT);
@@ -902,12 +925,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // to e in place: nothing of them is looked at again. (A
                 // missing pixel constant is reported per model: such items
                 // take every step.)
-                if (prev && prev->program == prog && prev->material == it.material && prev->geo.fvf == it.geo.fvf &&
-                    SameItemState(prev->draw, r) && memo.vsValid && s->currentVs == memo.vs &&
-                    s->currentFvf == it.geo.fvf && !memo.pixelMissing && c->viewId == r->viewId &&
-                    (!it.material || (!passChanged && c->material == it.material)))
+                if (stepsInPlace && prev->program == prog && prev->material == it.material &&
+                    prev->geo.fvf == it.geo.fvf && SameItemState(prev->draw, r))
                     goto transforms;
                 {
+                stepsInPlace = false;
                 // a. Textures of the material through the pass's map.
                 if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;
@@ -1024,11 +1046,15 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     UploadRows(s, regs, grView, c->viewT);
                     UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
+                stepsInPlace = memo.vsValid && s->currentVs == memo.vs && s->currentFvf == it.geo.fvf &&
+                               !memo.pixelMissing && c->viewId == r->viewId &&
+                               (!it.material || (!passChanged && c->material == it.material));
                 }
             transforms:
                 prev = &it;
-                const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
-                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices);
+                const uint32_t stageMatrices =
+                    passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? passStageMatrices : 0;
+                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices, worldOf, worldBase);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw. The pages and stride of the draw
                 // before bound again change nothing: their buffers are in
