@@ -331,7 +331,7 @@ struct alignas(64) Item {
 };
 static_assert(sizeof(Item) == 64, "an item is one cache line");
 
-// Shared by all devices; grown in chunks of 256 items.
+// Shared by all devices; sized for the largest batch seen.
 std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
 std::vector<Dx9DrawItemKey> g_keys;
@@ -526,6 +526,9 @@ inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId
 // read).
 struct TransformPlan {
     uint32_t world = 0, wv = 0, wvp = 0;
+    // How each goes: 4 or 3 rows that lie in the shadowed registers (0-52)
+    // in fixed sizes, 0 through the general upload.
+    uint8_t  worldRows = 0, wvRows = 0, wvpRows = 0;
     // The products it reads (bit 0 world-view, bit 1 world-view-projection),
     // and whether it reads the time or the bone palette: an item looks at
     // those registers only then.
@@ -533,24 +536,28 @@ struct TransformPlan {
     bool     timeOrBones = false;
 };
 // The shadowed upload of `rows` rows known here: compared and copied in
-// fixed sizes.
+// fixed sizes. (The plan sends only rows that lie in the shadowed
+// registers 0-52 here.)
 template <uint32_t rows>
 inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, uint32_t first, const float* t) {
-    ASSERT_AT(first + rows <= 53, kSrc, 120);
     if (Same(s->vsShadow[first], t, rows)) return;
     memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, t, rows));
+}
+inline uint8_t FixedRows(uint32_t word) {
+    const uint32_t first = word & 0xFFFF, count = word >> 16;
+    return (count == 4 || count == 3) && first + count <= 53 ? uint8_t(count) : 0;
 }
 
 // The shadowed upload of a world matrix by its planned word (one to four
 // rows): four rows (the world matrix) and three (a product whose last
 // column the shader does not read) are the usual cases.
-inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t word, const float t[16]) {
-    const uint32_t first = word & 0xFFFF, count = word >> 16;
-    if (first <= 52 && count == 4)
-        UploadFixed<4>(s, first, t);
-    else if (first <= 52 && count == 3)
-        UploadFixed<3>(s, first, t);
+inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t rows, uint32_t word,
+                                                         const float t[16]) {
+    if (rows == 4)
+        UploadFixed<4>(s, word & 0xFFFF, t);
+    else if (rows == 3)
+        UploadFixed<3>(s, word & 0xFFFF, t);
     else
         UploadVs(s, word, t);
 }
@@ -565,6 +572,9 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
     p.world = MatrixWord(regs, grWorld);
     p.wv = MatrixWord(regs, grWorldView);
     p.wvp = MatrixWord(regs, grWorldViewProj);
+    p.worldRows = FixedRows(p.world);
+    p.wvRows = FixedRows(p.wv);
+    p.wvpRows = FixedRows(p.wvp);
     p.products = (p.wv ? 1u : 0u) | (p.wvp ? 2u : 0u);
     p.timeOrBones = regs[grTime] != 0xFFFFFFFFu || regs[grBones] != 0xFFFFFFFFu;
     return p;
@@ -598,7 +608,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    if (plan.world) UploadPlanned(s, plan.world, w.worldT);
+    if (plan.world) UploadPlanned(s, plan.worldRows, plan.world, w.worldT);
     const bool wv = plan.wv, wvp = plan.wvp;
     if (const uint32_t missing = plan.products & ~tag.products) {
         // The world matrix back from its transposed form (exact), for the
@@ -616,8 +626,8 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
             tag.products |= 2;
         }
     }
-    if (wv) UploadPlanned(s, plan.wv, w.wvT);
-    if (wvp) UploadPlanned(s, plan.wvp, w.wvpT);
+    if (wv) UploadPlanned(s, plan.wvRows, plan.wv, w.wvT);
+    if (wvp) UploadPlanned(s, plan.wvpRows, plan.wvp, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -749,12 +759,19 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     }
 
     // 2. Collect the items with their geometry.
-    g_items.clear();
-    if (g_items.capacity() < 256) g_items.reserve(256);
     const auto* base = reinterpret_cast<const uint8_t*>(batch);
     const uint32_t end = batch->length;
     ASSERT_AT(end >= sizeof *batch, kSrc, 520);
     uint32_t at = sizeof *batch;
+    // Room for as many items as the batch has room for draw records (each
+    // is at least one draw record long): the collection then writes them
+    // through a plain cursor, without a size check or a reload of the list
+    // after every call out. (An item's constructor sets nothing: sizing the
+    // list writes nothing.)
+    g_items.clear();
+    g_items.resize(std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw)));
+    Item* const firstItem = g_items.data();
+    Item* nextItem = firstItem;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
@@ -779,15 +796,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         case DDI_DRAW_GEOSET:
         case DDI_DRAW_DYNAMIC: {
             ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
-            if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
-            if (g_items.size() && g_items.back().program != program &&
-                g_items.back().program->programId != program->programId)
-                g_runEnds.push_back(uint32_t(g_items.size()));
-            Item& it = g_items.emplace_back();
+            if (nextItem != firstItem && nextItem[-1].program != program &&
+                nextItem[-1].program->programId != program->programId)
+                g_runEnds.push_back(uint32_t(nextItem - firstItem));
+            Item& it = *nextItem++;
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
@@ -811,7 +827,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
                 it.geo.vertices = nullptr;
             }
-            if (g_items.size() == 1)
+            if (nextItem == firstItem + 1)
                 firstFvf = it.geo.fvf;
             else
                 mixedFvf |= it.geo.fvf != firstFvf;
@@ -821,6 +837,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         }
         at = next;
     }
+    g_items.resize(size_t(nextItem - firstItem));
     g_last.items = uint32_t(g_items.size());
 
     // 3. Nothing to draw, or a notice already pending.
