@@ -331,7 +331,7 @@ struct alignas(64) Item {
 };
 static_assert(sizeof(Item) == 64, "an item is one cache line");
 
-// Shared by all devices; grown in chunks of 256 items.
+// Shared by all devices; sized for the largest batch seen.
 std::vector<Item>     g_items;
 std::vector<uint32_t> g_order;
 std::vector<Dx9DrawItemKey> g_keys;
@@ -515,9 +515,10 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
 inline const float* WorldSource(const Item& it) {
     return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
 }
-inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
-    return (reinterpret_cast<uintptr_t>(worldOf) / 52 + viewId) & 127;
-}
+// The slot is the source's base (below) plus the view: the walk works out
+// an item's base once, when it asks for the item's products ahead.
+inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / 52; }
+inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId) & 127; }
 
 // The world matrix uploads of the bound shader, worked out once when it is
 // bound: the register words of its world, world-view and world-view-
@@ -525,26 +526,38 @@ inline size_t WorldSlot(const float* worldOf, uint32_t viewId) {
 // read).
 struct TransformPlan {
     uint32_t world = 0, wv = 0, wvp = 0;
+    // How each goes: 4 or 3 rows that lie in the shadowed registers (0-52)
+    // in fixed sizes, 0 through the general upload.
+    uint8_t  worldRows = 0, wvRows = 0, wvpRows = 0;
+    // The products it reads (bit 0 world-view, bit 1 world-view-projection),
+    // and whether it reads the time or the bone palette: an item looks at
+    // those registers only then.
+    uint32_t products = 0;
+    bool     timeOrBones = false;
 };
 // The shadowed upload of `rows` rows known here: compared and copied in
-// fixed sizes.
+// fixed sizes. (The plan sends only rows that lie in the shadowed
+// registers 0-52 here.)
 template <uint32_t rows>
 inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, uint32_t first, const float* t) {
-    ASSERT_AT(first + rows <= 53, kSrc, 120);
     if (Same(s->vsShadow[first], t, rows)) return;
     memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, t, rows));
+}
+inline uint8_t FixedRows(uint32_t word) {
+    const uint32_t first = word & 0xFFFF, count = word >> 16;
+    return (count == 4 || count == 3) && first + count <= 53 ? uint8_t(count) : 0;
 }
 
 // The shadowed upload of a world matrix by its planned word (one to four
 // rows): four rows (the world matrix) and three (a product whose last
 // column the shader does not read) are the usual cases.
-inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t word, const float t[16]) {
-    const uint32_t first = word & 0xFFFF, count = word >> 16;
-    if (first <= 52 && count == 4)
-        UploadFixed<4>(s, first, t);
-    else if (first <= 52 && count == 3)
-        UploadFixed<3>(s, first, t);
+inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t rows, uint32_t word,
+                                                         const float t[16]) {
+    if (rows == 4)
+        UploadFixed<4>(s, word & 0xFFFF, t);
+    else if (rows == 3)
+        UploadFixed<3>(s, word & 0xFFFF, t);
     else
         UploadVs(s, word, t);
 }
@@ -559,22 +572,28 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
     p.world = MatrixWord(regs, grWorld);
     p.wv = MatrixWord(regs, grWorldView);
     p.wvp = MatrixWord(regs, grWorldViewProj);
+    p.worldRows = FixedRows(p.world);
+    p.wvRows = FixedRows(p.wv);
+    p.wvpRows = FixedRows(p.wvp);
+    p.products = (p.wv ? 1u : 0u) | (p.wvp ? 2u : 0u);
+    p.timeOrBones = regs[grTime] != 0xFFFFFFFFu || regs[grBones] != 0xFFFFFFFFu;
     return p;
 }
 
 inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
-                                                                uint32_t stageMatrices) {
+                                                                uint32_t stageMatrices, const float* worldOf,
+                                                                uintptr_t worldBase) {
     Dx9ShaderState* s = d->shader;
     const DdiCmdDraw* r = it.draw;
     const float* palette = it.palette;
     // The engine's matrices stay as they are for the whole batch: a model
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
-    // model find their products made.)
-    const float* worldOf = WorldSource(it);
-    const size_t slot = WorldSlot(worldOf, c->viewId);
+    // model find their products made.) `worldOf` is WorldSource(it), with
+    // its base.
+    const size_t slot = WorldSlot(worldBase, c->viewId);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
     if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
@@ -589,26 +608,26 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    if (plan.world) UploadPlanned(s, plan.world, w.worldT);
+    if (plan.world) UploadPlanned(s, plan.worldRows, plan.world, w.worldT);
     const bool wv = plan.wv, wvp = plan.wvp;
-    if ((wv && !(tag.products & 1)) || (wvp && !(tag.products & 2))) {
+    if (const uint32_t missing = plan.products & ~tag.products) {
         // The world matrix back from its transposed form (exact), for the
         // products the shader needs that are not made yet.
         float world[16], product[16];
         Transpose(w.worldT, world);
-        if (wv && !(tag.products & 1)) {
+        if (missing & 1) {
             MultiplyAffine(world, c->view, product);
             Transpose(product, w.wvT);
             tag.products |= 1;
         }
-        if (wvp && !(tag.products & 2)) {
+        if (missing & 2) {
             MultiplyAffine(world, c->viewProj, product);
             Transpose(product, w.wvpT);
             tag.products |= 2;
         }
     }
-    if (wv) UploadPlanned(s, plan.wv, w.wvT);
-    if (wvp) UploadPlanned(s, plan.wvp, w.wvpT);
+    if (wv) UploadPlanned(s, plan.wvRows, plan.wv, w.wvT);
+    if (wvp) UploadPlanned(s, plan.wvpRows, plan.wvp, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -617,6 +636,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
         for (uint32_t k = 0; k < 8; ++k)
             if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
     }
+    if (!plan.timeOrBones) return;
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
         const float v[4] = {t, t, t, t};
@@ -739,12 +759,19 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     }
 
     // 2. Collect the items with their geometry.
-    g_items.clear();
-    if (g_items.capacity() < 256) g_items.reserve(256);
     const auto* base = reinterpret_cast<const uint8_t*>(batch);
     const uint32_t end = batch->length;
     ASSERT_AT(end >= sizeof *batch, kSrc, 520);
     uint32_t at = sizeof *batch;
+    // Room for as many items as the batch has room for draw records (each
+    // is at least one draw record long): the collection then writes them
+    // through a plain cursor, without a size check or a reload of the list
+    // after every call out. (An item's constructor sets nothing: sizing the
+    // list writes nothing.)
+    g_items.clear();
+    g_items.resize(std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw)));
+    Item* const firstItem = g_items.data();
+    Item* nextItem = firstItem;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
@@ -769,15 +796,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         case DDI_DRAW_GEOSET:
         case DDI_DRAW_DYNAMIC: {
             ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
-            if (g_items.size() == g_items.capacity()) g_items.reserve(g_items.size() + 256);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
-            if (g_items.size() && g_items.back().program != program &&
-                g_items.back().program->programId != program->programId)
-                g_runEnds.push_back(uint32_t(g_items.size()));
-            Item& it = g_items.emplace_back();
+            if (nextItem != firstItem && nextItem[-1].program != program &&
+                nextItem[-1].program->programId != program->programId)
+                g_runEnds.push_back(uint32_t(nextItem - firstItem));
+            Item& it = *nextItem++;
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
@@ -801,7 +827,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
                 it.geo.vertices = nullptr;
             }
-            if (g_items.size() == 1)
+            if (nextItem == firstItem + 1)
                 firstFvf = it.geo.fvf;
             else
                 mixedFvf |= it.geo.fvf != firstFvf;
@@ -811,6 +837,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         }
         at = next;
     }
+    g_items.resize(size_t(nextItem - firstItem));
     g_last.items = uint32_t(g_items.size());
 
     // 3. Nothing to draw, or a notice already pending.
@@ -871,9 +898,20 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             uint32_t globalCount = 0;
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
-            // The item drawn before in this pass, all its steps taken.
+            // The item drawn before in this pass, all its steps taken, and
+            // whether what its steps a to e left in place still is: its
+            // vertex shader bound with its format, its view, its textures,
+            // no pixel constant missing. Only those steps change any of it,
+            // so it is worked out once, when they are taken.
             const Item* prev = nullptr;
+            bool stepsInPlace = false;
+            // The world source of the item up next and its slot base,
+            // worked out when its products were asked for ahead.
+            const float* nextWorldOf = WorldSource(items[order ? order[runStart] : runStart]);
+            uintptr_t nextWorldBase = WorldBase(nextWorldOf);
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
+                const float* const worldOf = nextWorldOf;
+                const uintptr_t worldBase = nextWorldBase;
                 Item& it = items[order ? order[k] : k];
                 // The next item and its record are asked for now: the
                 // device calls of this one take the time they need to come.
@@ -888,7 +926,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 }
                 if (k + 1 < runEnd) {
                     const Item& next = items[order ? order[k + 1] : k + 1];
-                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(WorldSource(next), c->viewId)];
+                    nextWorldOf = WorldSource(next);
+                    nextWorldBase = WorldBase(nextWorldOf);
+                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(nextWorldBase, c->viewId)];
                     __builtin_prefetch(w->worldT);
                     __builtin_prefetch(w->wvT);
                     __builtin_prefetch(w->wvpT);
@@ -902,12 +942,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // to e in place: nothing of them is looked at again. (A
                 // missing pixel constant is reported per model: such items
                 // take every step.)
-                if (prev && prev->program == prog && prev->material == it.material && prev->geo.fvf == it.geo.fvf &&
-                    SameItemState(prev->draw, r) && memo.vsValid && s->currentVs == memo.vs &&
-                    s->currentFvf == it.geo.fvf && !memo.pixelMissing && c->viewId == r->viewId &&
-                    (!it.material || (!passChanged && c->material == it.material)))
+                if (stepsInPlace && prev->program == prog && prev->material == it.material &&
+                    prev->geo.fvf == it.geo.fvf && SameItemState(prev->draw, r))
                     goto transforms;
                 {
+                stepsInPlace = false;
                 // a. Textures of the material through the pass's map.
                 if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;
@@ -1024,11 +1063,15 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     UploadRows(s, regs, grView, c->viewT);
                     UploadRows(s, regs, grViewProj, c->viewProjT);
                 }
+                stepsInPlace = memo.vsValid && s->currentVs == memo.vs && s->currentFvf == it.geo.fvf &&
+                               !memo.pixelMissing && c->viewId == r->viewId &&
+                               (!it.material || (!passChanged && c->material == it.material));
                 }
             transforms:
                 prev = &it;
-                const uint32_t stageMatrices = r->modelId == 0 || r->modelId == 0xFFFFFFFFu ? 0 : passStageMatrices;
-                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices);
+                const uint32_t stageMatrices =
+                    passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? passStageMatrices : 0;
+                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices, worldOf, worldBase);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw. The pages and stride of the draw
                 // before bound again change nothing: their buffers are in
