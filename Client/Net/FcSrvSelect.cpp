@@ -1,5 +1,8 @@
 // File-server discovery and selection.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Base/Exe/ExeAddr.h"
@@ -43,6 +46,9 @@ struct Sel {
     List     group[3];
     FcSrvNet net{};
     ExeTimer* timer = nullptr;
+    // Signalled under the server lock whenever a look-up, a connect or a
+    // connection settles: what the shutdown waits for.
+    std::condition_variable_any settled;
     Sel() {
         for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) slot[s] = kSlotGroup[s];
         HashInit(&table, offsetof(FcServer, link), 8);
@@ -319,29 +325,29 @@ void FcSrvShutdown() {
     if (sockets) ExeSocketDisconnect(Owner, 0);
     if (x.net.lookup == NetLookup) ExeAddrCancel(LookupDone, 0);
     // The socket layer reports every connect settled and every connection
-    // closed; a server goes once nothing of it is left there.
-    for (uint32_t waited = 0;; waited += 10) {
-        {
-            std::lock_guard<std::recursive_mutex> g(FcSrvLock());
-            bool left = false;
-            for (void* e = HashFirst(&x.table); e;) {
-                void* next = HashNext(&x.table, e);
-                auto* s = static_cast<FcServer*>(e);
-                if ((s->pendingSocket || s->socket) && waited < 10000) {
-                    left = true;
-                } else {
-                    HashRemove(&x.table, s);
-                    if (ListLinkIsLinked(&s->groupLink)) ListLinkUnlink(&s->groupLink);
-                    s->~FcServer();
-                    PoolFree(&x.pool, s);
-                }
-                e = next;
+    // closed; a server goes once nothing of it is left there. Each report
+    // wakes the wait at once; after ten seconds what is left goes anyway.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10000);
+    bool expired = false;
+    std::unique_lock<std::recursive_mutex> g(FcSrvLock());
+    for (;;) {
+        bool left = false;
+        for (void* e = HashFirst(&x.table); e;) {
+            void* next = HashNext(&x.table, e);
+            auto* s = static_cast<FcServer*>(e);
+            if ((s->pendingSocket || s->socket) && !expired) {
+                left = true;
+            } else {
+                HashRemove(&x.table, s);
+                if (ListLinkIsLinked(&s->groupLink)) ListLinkUnlink(&s->groupLink);
+                s->~FcServer();
+                PoolFree(&x.pool, s);
             }
-            if (!left && (!x.lookupPending || x.net.lookup != NetLookup || waited >= 10000)) break;
+            e = next;
         }
-        ExeSleep(10);
+        if (!left && (!x.lookupPending || x.net.lookup != NetLookup || expired)) break;
+        if (x.settled.wait_until(g, deadline) == std::cv_status::timeout) expired = true;
     }
-    std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     for (uint32_t s = 0; s < FCSRV_SLOTS; ++s) x.slot[s] = kSlotGroup[s];
     x.lookupPending = 0;
     x.pendingConnects = 0;
@@ -394,6 +400,7 @@ void FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs) {
     std::lock_guard<std::recursive_mutex> g(FcSrvLock());
     if (x.shutdown) {
         x.lookupPending &= ~(1u << slot);
+        x.settled.notify_all();
         return;
     }
     uint32_t group = kSlotGroup[slot];
@@ -412,6 +419,7 @@ void FcSrvOnLookup(uint32_t slot, uint32_t count, const SockAddr* addrs) {
         ListInsert(&x.group[group], s, LIST_BEFORE, nullptr);
     }
     x.lookupPending &= ~(1u << slot);
+    x.settled.notify_all();
     if (count) {
         x.slot[slot] = kResolved;
         if (!FcSrvGetCurrent()) Plan(int(group));
@@ -426,6 +434,7 @@ void FcSrvOnConnectFailed(uint32_t context) {
         if (!s) return;
         s->flags |= FCSRV_CONNECT_FAILED;
         s->pendingSocket = 0;
+        x.settled.notify_all();
         ++x.failedConnects;
         LogMsgA(LOG_LEVEL_NOTICE, "FcSrv: a file server did not take the connection; it is tried again later");
         --x.pendingConnects;
@@ -444,6 +453,7 @@ bool FcSrvOnConnected(uint32_t context, uint32_t socketId, FcServer** out, Socke
     if (!s) return false;
     --x.pendingConnects;
     s->pendingSocket = 0;
+    x.settled.notify_all();
     if (x.shutdown) {
         --x.inUse[s->group];
         return false;
@@ -461,6 +471,7 @@ void FcSrvOnClosed(FcServer* s, SocketRecord* socket) {
         if (!Known(s)) return;  // freed at shutdown
         if (socket && s->socket != socket) return;
         s->socket = nullptr;
+        x.settled.notify_all();
         // A connection the client shut down itself did not fail: its port stays.
         if (!(s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT)) && s->connection) {
             s->flags |= FCSRV_CONNECT_FAILED;

@@ -10,6 +10,7 @@
 #include "Platform/Posix/PosixText.h"
 #include "Platform/Posix/PosixThread.h"
 
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ constexpr uint64_t kEpochDelta = 11644473600ull;
 struct DiskRequest {
     uint32_t operation;
     uint32_t notify;
+    uint32_t turn;  // its place among the file's requests
     DiskDone done;
 };
 
@@ -39,11 +41,20 @@ uint64_t ToFileTime(const timespec& ts) {
 }  // namespace
 
 struct ExeDiskFile : ExeTask {
-    std::mutex   lock;  // one request at a time, in queue order; guards the fields below
+    std::mutex   lock;  // held while a request's I/O runs; guards the descriptor and writeError
     int          fd;
     DiskDoneProc owner;
     uintptr_t    userWord;
     uint32_t     writeError = 0;  // first failed write since the last flush (program code)
+    // The file's requests run one at a time in the order they were queued:
+    // each takes a turn when it is queued and waits for it on a worker. The
+    // wait holds neither the pool lock nor the I/O lock, so queueing a
+    // request (a write from under the archive's locks) never waits for an
+    // fdatasync in progress, and the other workers go on with other files.
+    std::mutex              order;  // guards the fields below; never held during I/O
+    std::condition_variable turnTaken;
+    uint32_t                nextTurn = 0;
+    uint32_t                turn = 0;  // the request whose I/O runs, or runs next
     // Queued requests whose I/O has not run yet, and whether the owner let
     // go: the descriptor (and its share lock) is closed as soon as both say
     // it is no longer needed, not when the pool drops its last reference,
@@ -61,11 +72,14 @@ struct ExeDiskFile : ExeTask {
         if (fd >= 0) close(fd);
         fd = -1;
     }
-    uint32_t Queue(void* req) {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            ++queued;
-        }
+    // The turn is taken and the task queued under one lock, so that the
+    // pool (which starts tasks in queue order) meets a file's requests in
+    // the order of their turns: a worker waiting for its turn waits only for
+    // requests already started on other workers.
+    uint32_t Queue(DiskRequest* req) {
+        std::lock_guard<std::mutex> g(order);
+        ++queued;
+        req->turn = nextTurn++;
         return ExeTaskQueue(this, reinterpret_cast<uintptr_t>(req));
     }
     void Complete(uintptr_t argument) override { MemFree(reinterpret_cast<DiskRequest*>(argument)); }
@@ -117,8 +131,12 @@ static uint32_t Truncate(int fd, uint64_t at) {
 
 void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) {
     auto* req = reinterpret_cast<DiskRequest*>(argument);
-    lock.lock();
     ExePoolLockLeave(poolLock);
+    {
+        std::unique_lock<std::mutex> g(order);
+        turnTaken.wait(g, [&] { return turn == req->turn; });
+    }
+    lock.lock();
     DiskDone& d = req->done;
     switch (req->operation) {
     case DISK_OP_READ:
@@ -138,7 +156,14 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
     default:  // marker: no I/O
         break;
     }
-    if (--queued == 0 && released) CloseNow();
+    bool last;
+    {
+        std::lock_guard<std::mutex> g(order);
+        ++turn;
+        last = --queued == 0 && released;
+    }
+    turnTaken.notify_all();
+    if (last) CloseNow();
     lock.unlock();
     if (req->notify) {
         d.serial = serial;
@@ -229,12 +254,17 @@ void PosixDiskRelease(ExeDiskFile* file, uint64_t truncate) {
     {
         std::lock_guard<std::mutex> g(file->lock);
         Truncate(file->fd, truncate);
-        file->released = true;
+        uint32_t queued;
+        {
+            std::lock_guard<std::mutex> o(file->order);
+            file->released = true;
+            queued = file->queued;
+        }
         // The owner is done with the file: an open of the same file right
         // after the release must not find it still held. With nothing queued
         // the descriptor closes now; otherwise its share lock goes now and
         // the descriptor closes after the last queued request.
-        if (file->queued == 0) file->CloseNow();
+        if (queued == 0) file->CloseNow();
         else flock(file->fd, LOCK_UN);
     }
     ExeTaskRelease(file);

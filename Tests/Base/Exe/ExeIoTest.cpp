@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +56,29 @@ TEST(ExeIo, CounterIndexAbove16AndFormattedFatalErrorsEndTheProcess) {
     EXPECT_EQ(ExeIoGetCounter(16), 0u);
     EXPECT_EXIT(ExeIoGetCounter(17), testing::ExitedWithCode(1), "Assertion: index < EXE_IO_COUNTER_COUNT");
     EXPECT_EXIT(ExeFatal("WSA version %#x", 0x202u), testing::ExitedWithCode(1), "WSA version 0x202");
+}
+
+namespace {
+
+// Every fdatasync of this program passes here; a test that arms the gate
+// holds the flushes inside it until it lets them go.
+std::mutex              s_syncLock;
+std::condition_variable s_syncChanged;
+bool                    s_holdSyncs = false;
+uint32_t                s_syncsHeld = 0;
+
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+    {
+        std::unique_lock<std::mutex> g(s_syncLock);
+        if (s_holdSyncs) {
+            ++s_syncsHeld;
+            s_syncChanged.notify_all();
+            s_syncChanged.wait(g, [] { return !s_holdSyncs; });
+        }
+    }
+    return int(syscall(SYS_fdatasync, fd));
 }
 
 namespace {
@@ -250,6 +277,73 @@ TEST_F(ExeDisk, AFailedWriteIsReportedByTheNextFlushOnly) {
     EXPECT_EQ(read(fd, buf, 4), 4);
     close(fd);
     EXPECT_EQ(std::memcmp(buf, "abcd", 4), 0);
+}
+
+// A request is queued at once even while the file's flush is inside
+// fdatasync (the archive queues its writes under its locks, and a socket
+// thread may wait for those), and the file's requests still run one at a
+// time in the order they were queued.
+TEST_F(ExeDisk, RequestsQueuedDuringAFlushAreQueuedAtOnceAndRunAfterItInOrder) {
+    uint32_t error;
+    auto path = Path("q.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    const size_t before = DoneCount();
+    auto release = [] {
+        {
+            std::lock_guard<std::mutex> g(s_syncLock);
+            s_holdSyncs = false;
+        }
+        s_syncChanged.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> g(s_syncLock);
+        s_holdSyncs = true;
+        s_syncsHeld = 0;
+    }
+    const uint32_t flush = ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
+    {
+        std::unique_lock<std::mutex> g(s_syncLock);
+        const bool held = s_syncChanged.wait_for(g, std::chrono::seconds(10), [] { return s_syncsHeld == 1; });
+        g.unlock();
+        if (!held) release();
+        ASSERT_TRUE(held) << "the flush never reached fdatasync";
+    }
+    // Queued from another thread, so that a queue that waited for the flush
+    // shows as a failure here rather than as a hang.
+    auto queued = std::async(std::launch::async, [f] {
+        uint32_t a = ExeDiskWrite(f, "abcd", 0, 0, 4, DISK_IO_NOTIFY, 2);
+        uint32_t b = ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 3);
+        uint32_t c = ExeDiskWrite(f, "wx", 0, 0, 2, DISK_IO_NOTIFY, 4);
+        return std::vector<uint32_t>{a, b, c};
+    });
+    const bool atOnce = queued.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(atOnce) << "queueing waited for the flush in progress";
+    {
+        std::lock_guard<std::mutex> g(s_syncLock);
+        EXPECT_EQ(s_syncsHeld, 1u);  // the second flush has not overtaken the first
+    }
+    EXPECT_EQ(DoneCount(), before);  // nothing behind the held flush ran
+    release();
+    const std::vector<uint32_t> serials = queued.get();
+    EXPECT_EQ(ExeTaskWait(f, flush, 5000), 1u);
+    for (uint32_t serial : serials) EXPECT_EQ(ExeTaskWait(f, serial, 5000), 1u);
+    ASSERT_TRUE(WaitFor([before] { return DoneCount() == before + 4; }));
+    {
+        std::lock_guard<std::mutex> g(s_doneLock);
+        const uint32_t ops[] = {DISK_OP_FLUSH, DISK_OP_WRITE, DISK_OP_FLUSH, DISK_OP_WRITE};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(s_done[before + i].op, ops[i]) << i;
+            EXPECT_EQ(s_done[before + i].context, i + 1) << i;
+        }
+    }
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    char buf[4];
+    int fd = open((dir_ + "/q.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read(fd, buf, 4), 4);
+    close(fd);
+    EXPECT_EQ(std::memcmp(buf, "wxcd", 4), 0);  // the later write landed last
 }
 
 TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
