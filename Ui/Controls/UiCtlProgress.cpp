@@ -127,8 +127,9 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     kept.edgeAt = at;
     if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, sizeof v) == 0) return n;
     std::memcpy(kept.vertices, v, sizeof v);
+    const bool rewrite = kept.written;
     kept.written = true;
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    float box[6] = {0, 0, 0, 0, 0, 0};  // low corner, then high
     if (n) {
         // Kept in registers: the first vertex starts the box.
         float lx = v[0].x, ly = v[0].y, lz = v[0].z, hx = lx, hy = ly, hz = lz;
@@ -136,9 +137,17 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
             lx = std::min(lx, v[i].x), ly = std::min(ly, v[i].y), lz = std::min(lz, v[i].z);
             hx = std::max(hx, v[i].x), hy = std::max(hy, v[i].y), hz = std::max(hz, v[i].z);
         }
-        lo[0] = lx, lo[1] = ly, lo[2] = lz, hi[0] = hx, hi[1] = hy, hi[2] = hz;
+        box[0] = lx, box[1] = ly, box[2] = lz, box[3] = hx, box[4] = hy, box[5] = hz;
     }
-    GrDynasetSetVertices(kept.geometry, 4 * n, v, lo, hi);
+    // The strips of a fill always span its whole rectangle, so a new value
+    // mostly leaves the box, and with it the geometry's bounds, as they were.
+    static_assert(sizeof box == sizeof kept.box);
+    if (rewrite && std::memcmp(box, kept.box, sizeof box) == 0) {
+        GrDynasetRewriteVertices(kept.geometry, 4 * n, v);
+    } else {
+        std::memcpy(kept.box, box, sizeof box);
+        GrDynasetSetVertices(kept.geometry, 4 * n, v, box, box + 3);
+    }
     // The indices of n strips are the first 6n of the same pattern: they
     // change only with the strip count.
     if (n != kept.strips) GrDynasetSetIndices(kept.geometry, 6 * n, idx);

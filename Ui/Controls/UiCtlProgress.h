@@ -71,6 +71,7 @@ struct UiProgressKeptFill {
     // Beside the fields a new value reads, before the vertices: the test of
     // a new value then reads no line of the vertices.
     float         edgeAt = 0;          // the pixel the leading edge landed on for `vertices`
+    float         box[6]{};            // the low and high corners the geometry's bounds were set from
     float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
 };
 // The fill of UiProgressTexturedFill painted through the kept model (made
