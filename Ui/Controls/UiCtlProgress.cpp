@@ -110,23 +110,17 @@ uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, cons
 }
 
 // Writes a fill whose leading edge lands at `at` into the kept model's
-// vertices; returns the strip count.
+// vertices; returns the strip count. A new value reaches here only when
+// its edge lands on another pixel than the last write's, which moves a
+// strip edge, so the vertices are written without comparing them first.
 uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     // The geometry's handle record is asked for while the vertices are
     // worked out: a write looks the geometry up through it.
     __builtin_prefetch(kept.geometry);
-    // Zeroed past the strips, as the kept copy is (it starts zeroed and
-    // takes the whole block each write): whole blocks then compare and copy
-    // as fixed-size moves, and equal strip counts compare as the strips do.
-    Vertex         v[12]{};
+    Vertex         v[12];
     uint16_t       idx[18];
     const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);
-    // The strip edges are whole pixels: most new values move none of them,
-    // and the geometry already holds what would be written.
-    static_assert(sizeof v == sizeof kept.vertices);
     kept.edgeAt = at;
-    if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, sizeof v) == 0) return n;
-    std::memcpy(kept.vertices, v, sizeof v);
     const bool rewrite = kept.written;
     kept.written = true;
     float box[6] = {0, 0, 0, 0, 0, 0};  // low corner, then high
@@ -154,9 +148,6 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     kept.strips = n;
     return n;
 }
-uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
-    return WriteKeptAt(kept, EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right));
-}
 }  // namespace
 
 void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value, float maximum,
@@ -182,6 +173,10 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
                                       float value, float maximum, const FrameRect& rect, uint32_t layer,
                                       bool vertical) {
     if (kept.model && kept.colour.material != c.material) UiProgressKeptFillRelease(kept);
+    // Painted again as last written (the same colour record, rectangle and
+    // edge pixel), the geometry already holds the fill.
+    const bool same = kept.model && kept.written && std::memcmp(&kept.colour, &c, sizeof c) == 0 &&
+                      std::memcmp(&kept.rect, &rect, sizeof rect) == 0 && kept.vertical == vertical;
     kept.colour = c;
     kept.rect = rect;
     kept.vertical = vertical;
@@ -194,7 +189,8 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
         ASSERT(kept.model != nullptr);
         GrModelSetLayer(kept.model, kFillRenderLayer);
     }
-    kept.shown = WriteKept(kept, value, maximum) != 0;
+    const float at = EdgeAt(c, value, maximum, rect.left, rect.right);
+    kept.shown = (same && at == kept.edgeAt ? kept.strips : WriteKeptAt(kept, at)) != 0;
     if (!kept.shown) return nullptr;
     FrameAddModels(frame, 1, &kept.model, layer);
     return kept.model;
