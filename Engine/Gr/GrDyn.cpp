@@ -110,7 +110,10 @@ void GrDynasetSetVertices(HGrDynaset h, uint32_t n, const void* src, const float
 }
 
 void GrDynasetRewriteVertices(HGrDynaset h, uint32_t n, const void* src) {
-    CIGrDynaset* d = GrDynasetFromHandle(h);
+    GrDynasetRewriteVertices(GrDynasetFromHandle(h), n, src);
+}
+
+void GrDynasetRewriteVertices(CIGrDynaset* d, uint32_t n, const void* src) {
     ASSERT_AT(!d->verticesLocked, kSrc, 85);
     d->vertexCount = n;
     const uint32_t bytes = n * d->vertexSize;

@@ -114,9 +114,8 @@ uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, cons
 // its edge lands on another pixel than the last write's, which moves a
 // strip edge, so the vertices are written without comparing them first.
 uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
-    // The geometry's handle record is asked for while the vertices are
-    // worked out: a write looks the geometry up through it.
-    __builtin_prefetch(kept.geometry);
+    // The vertex block is asked for while the vertices are worked out.
+    __builtin_prefetch(kept.dynaset->vertices.data);
     Vertex         v[12];
     uint16_t       idx[18];
     const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);
@@ -137,7 +136,7 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
     // mostly leaves the box, and with it the geometry's bounds, as they were.
     static_assert(sizeof box == sizeof kept.box);
     if (rewrite && std::memcmp(box, kept.box, sizeof box) == 0) {
-        GrDynasetRewriteVertices(kept.geometry, 4 * n, v);
+        GrDynasetRewriteVertices(kept.dynaset, 4 * n, v);
     } else {
         std::memcpy(kept.box, box, sizeof box);
         GrDynasetSetVertices(kept.geometry, 4 * n, v, box, box + 3);
@@ -183,6 +182,7 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
     if (!kept.model) {
         kept.geometry = GrDynasetCreate(kFillFvf, 0);
         ASSERT(kept.geometry != nullptr);
+        kept.dynaset = GrDynasetFromHandle(kept.geometry);
         Handle      g = kept.geometry;
         HGrMaterial m = c.material;
         kept.model = GrModelCreate(1, &g, &m, nullptr, nullptr);

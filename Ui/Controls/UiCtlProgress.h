@@ -14,6 +14,8 @@
 
 // One fill colour: the sheet material of an image-list cell, the cell's
 // texture rectangle, its size in texels and the columns of its leading edge.
+class CIGrDynaset;
+
 struct UiProgressColor {
     HandleRecord* material = nullptr;
     float         u0 = 0, v0 = 0, u1 = 1, v1 = 1;
@@ -62,6 +64,7 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
 struct UiProgressKeptFill {
     HandleRecord* model = nullptr;     // ours, one reference; the layer holds its own while shown
     HandleRecord* geometry = nullptr;  // the model's rewritable vertices
+    CIGrDynaset*  dynaset = nullptr;   // the geometry's record, while `geometry` holds it
     UiProgressColor colour;            // the record the fill was painted with
     FrameRect     rect{};              // the rectangle it was painted over (turned when vertical)
     bool          vertical = false;
@@ -88,6 +91,9 @@ inline void UiProgressKeptFillPrefetch(const UiProgressKeptFill& kept) {
     const char* at = reinterpret_cast<const char*>(&kept);
     for (size_t k = 0; k < sizeof kept; k += 64) __builtin_prefetch(at + k);
     __builtin_prefetch(at + sizeof kept - 1);
+    // The geometry's record too, once its pointer arrives: a new value that
+    // moves the edge writes through it.
+    if (kept.dynaset) __builtin_prefetch(kept.dynaset);
 }
 void UiProgressKeptFillRelease(UiProgressKeptFill& kept);
 // Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080 (an
