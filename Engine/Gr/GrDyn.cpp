@@ -109,6 +109,18 @@ void GrDynasetSetVertices(HGrDynaset h, uint32_t n, const void* src, const float
     GrGeometrySetBounds(d, lo, hi);
 }
 
+void GrDynasetRewriteVertices(HGrDynaset h, uint32_t n, const void* src) {
+    GrDynasetRewriteVertices(GrDynasetFromHandle(h), n, src);
+}
+
+void GrDynasetRewriteVertices(CIGrDynaset* d, uint32_t n, const void* src) {
+    ASSERT_AT(!d->verticesLocked, kSrc, 85);
+    d->vertexCount = n;
+    const uint32_t bytes = n * d->vertexSize;
+    ArrayAdjustSizeChunked(&d->vertices, bytes, bytes);
+    if (bytes) memcpy(d->vertices.data, src, bytes);
+}
+
 uint16_t* GrDynasetLockIndices(HGrDynaset h, uint32_t n) {
     CIGrDynaset* d = GrDynasetFromHandle(h);
     ASSERT_AT(!d->indicesLocked, kSrc, 102);

@@ -69,6 +69,13 @@ void       GrDynasetSetIndices(HGrDynaset dynaset, uint32_t count, const uint16_
 // (one look-up of the dynaset instead of two).
 void       GrDynasetSetVertices(HGrDynaset dynaset, uint32_t count, const void* vertices, const float minimum[3],
                                 const float maximum[3]);
+// The copy of GrDynasetSetVertices for a writer whose new vertices have the
+// box of its last write: the bounds are left as that write set them.
+void       GrDynasetRewriteVertices(HGrDynaset dynaset, uint32_t count, const void* vertices);
+// The same for a writer that keeps the dynaset it holds a reference to
+// (from GrDynasetFromHandle), so that a write every frame skips the handle
+// look-up and the dynaset can be asked for ahead of it.
+void       GrDynasetRewriteVertices(CIGrDynaset* dynaset, uint32_t count, const void* vertices);
 // Makes room for that many vertices and indices at once, so that a geometry
 // growing a little every frame is not moved each time.
 void       GrDynasetReserve(HGrDynaset dynaset, uint32_t vertices, uint32_t indices);

@@ -110,25 +110,19 @@ uint32_t FillGeometry(const UiProgressColor& c, float value, float maximum, cons
 }
 
 // Writes a fill whose leading edge lands at `at` into the kept model's
-// vertices; returns the strip count.
+// vertices; returns the strip count. A new value reaches here only when
+// its edge lands on another pixel than the last write's, which moves a
+// strip edge, so the vertices are written without comparing them first.
 uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
-    // The geometry's handle record is asked for while the vertices are
-    // worked out: a write looks the geometry up through it.
-    __builtin_prefetch(kept.geometry);
-    // Zeroed past the strips, as the kept copy is (it starts zeroed and
-    // takes the whole block each write): whole blocks then compare and copy
-    // as fixed-size moves, and equal strip counts compare as the strips do.
-    Vertex         v[12]{};
+    // The vertex block is asked for while the vertices are worked out.
+    __builtin_prefetch(kept.dynaset->vertices.data);
+    Vertex         v[12];
     uint16_t       idx[18];
     const uint32_t n = FillGeometryAt(kept.colour, at, kept.rect, kept.vertical, v, idx);
-    // The strip edges are whole pixels: most new values move none of them,
-    // and the geometry already holds what would be written.
-    static_assert(sizeof v == sizeof kept.vertices);
     kept.edgeAt = at;
-    if (kept.written && n == kept.strips && std::memcmp(v, kept.vertices, sizeof v) == 0) return n;
-    std::memcpy(kept.vertices, v, sizeof v);
+    const bool rewrite = kept.written;
     kept.written = true;
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    float box[6] = {0, 0, 0, 0, 0, 0};  // low corner, then high
     if (n) {
         // Kept in registers: the first vertex starts the box.
         float lx = v[0].x, ly = v[0].y, lz = v[0].z, hx = lx, hy = ly, hz = lz;
@@ -136,17 +130,22 @@ uint32_t WriteKeptAt(UiProgressKeptFill& kept, float at) {
             lx = std::min(lx, v[i].x), ly = std::min(ly, v[i].y), lz = std::min(lz, v[i].z);
             hx = std::max(hx, v[i].x), hy = std::max(hy, v[i].y), hz = std::max(hz, v[i].z);
         }
-        lo[0] = lx, lo[1] = ly, lo[2] = lz, hi[0] = hx, hi[1] = hy, hi[2] = hz;
+        box[0] = lx, box[1] = ly, box[2] = lz, box[3] = hx, box[4] = hy, box[5] = hz;
     }
-    GrDynasetSetVertices(kept.geometry, 4 * n, v, lo, hi);
+    // The strips of a fill always span its whole rectangle, so a new value
+    // mostly leaves the box, and with it the geometry's bounds, as they were.
+    static_assert(sizeof box == sizeof kept.box);
+    if (rewrite && std::memcmp(box, kept.box, sizeof box) == 0) {
+        GrDynasetRewriteVertices(kept.dynaset, 4 * n, v);
+    } else {
+        std::memcpy(kept.box, box, sizeof box);
+        GrDynasetSetVertices(kept.geometry, 4 * n, v, box, box + 3);
+    }
     // The indices of n strips are the first 6n of the same pattern: they
     // change only with the strip count.
     if (n != kept.strips) GrDynasetSetIndices(kept.geometry, 6 * n, idx);
     kept.strips = n;
     return n;
-}
-uint32_t WriteKept(UiProgressKeptFill& kept, float value, float maximum) {
-    return WriteKeptAt(kept, EdgeAt(kept.colour, value, maximum, kept.rect.left, kept.rect.right));
 }
 }  // namespace
 
@@ -173,19 +172,25 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
                                       float value, float maximum, const FrameRect& rect, uint32_t layer,
                                       bool vertical) {
     if (kept.model && kept.colour.material != c.material) UiProgressKeptFillRelease(kept);
+    // Painted again as last written (the same colour record, rectangle and
+    // edge pixel), the geometry already holds the fill.
+    const bool same = kept.model && kept.written && std::memcmp(&kept.colour, &c, sizeof c) == 0 &&
+                      std::memcmp(&kept.rect, &rect, sizeof rect) == 0 && kept.vertical == vertical;
     kept.colour = c;
     kept.rect = rect;
     kept.vertical = vertical;
     if (!kept.model) {
         kept.geometry = GrDynasetCreate(kFillFvf, 0);
         ASSERT(kept.geometry != nullptr);
+        kept.dynaset = GrDynasetFromHandle(kept.geometry);
         Handle      g = kept.geometry;
         HGrMaterial m = c.material;
         kept.model = GrModelCreate(1, &g, &m, nullptr, nullptr);
         ASSERT(kept.model != nullptr);
         GrModelSetLayer(kept.model, kFillRenderLayer);
     }
-    kept.shown = WriteKept(kept, value, maximum) != 0;
+    const float at = EdgeAt(c, value, maximum, rect.left, rect.right);
+    kept.shown = (same && at == kept.edgeAt ? kept.strips : WriteKeptAt(kept, at)) != 0;
     if (!kept.shown) return nullptr;
     FrameAddModels(frame, 1, &kept.model, layer);
     return kept.model;

@@ -14,6 +14,8 @@
 
 // One fill colour: the sheet material of an image-list cell, the cell's
 // texture rectangle, its size in texels and the columns of its leading edge.
+class CIGrDynaset;
+
 struct UiProgressColor {
     HandleRecord* material = nullptr;
     float         u0 = 0, v0 = 0, u1 = 1, v1 = 1;
@@ -62,16 +64,15 @@ void UiProgressTexturedFill(FrameId frame, const UiProgressColor& c, float value
 struct UiProgressKeptFill {
     HandleRecord* model = nullptr;     // ours, one reference; the layer holds its own while shown
     HandleRecord* geometry = nullptr;  // the model's rewritable vertices
+    CIGrDynaset*  dynaset = nullptr;   // the geometry's record, while `geometry` holds it
     UiProgressColor colour;            // the record the fill was painted with
     FrameRect     rect{};              // the rectangle it was painted over (turned when vertical)
     bool          vertical = false;
     bool          shown = false;       // added to the content layer at the last paint
     uint32_t      strips = 0;          // the strips its indices were written for
-    bool          written = false;     // its vertices hold `vertices` (x, y, z, u, v each)
-    // Beside the fields a new value reads, before the vertices: the test of
-    // a new value then reads no line of the vertices.
-    float         edgeAt = 0;          // the pixel the leading edge landed on for `vertices`
-    float         vertices[12][5]{};   // as last written, so a value that moves no vertex writes nothing
+    bool          written = false;     // its geometry holds the fill of `colour` over `rect` to `edgeAt`
+    float         edgeAt = 0;          // the pixel the leading edge landed on at the last write
+    float         box[6]{};            // the low and high corners the geometry's bounds were set from
 };
 // The fill of UiProgressTexturedFill painted through the kept model (made
 // on the first paint, or again when the colour's material changed) and
@@ -83,13 +84,16 @@ HandleRecord* UiProgressKeptFillPaint(FrameId frame, UiProgressKeptFill& kept, c
 // rectangle of its last paint. False when there is nothing shown to rewrite
 // (never painted, or painted empty): the caller repaints the layer instead.
 bool UiProgressKeptFillSetValue(UiProgressKeptFill& kept, float value, float maximum);
-// Asks for the lines of the kept fill a new value reads (up to its edge),
-// for a skin that knows the redraw of a new value follows: they then arrive
-// while the value is passed down to the engine bar.
+// Asks for the lines of the kept fill a new value reads, for a skin that
+// knows the redraw of a new value follows: they then arrive while the value
+// is passed down to the engine bar.
 inline void UiProgressKeptFillPrefetch(const UiProgressKeptFill& kept) {
     const char* at = reinterpret_cast<const char*>(&kept);
-    for (size_t k = 0; k < offsetof(UiProgressKeptFill, vertices); k += 64) __builtin_prefetch(at + k);
-    __builtin_prefetch(reinterpret_cast<const char*>(&kept.vertices) - 1);
+    for (size_t k = 0; k < sizeof kept; k += 64) __builtin_prefetch(at + k);
+    __builtin_prefetch(at + sizeof kept - 1);
+    // The geometry's record too, once its pointer arrives: a new value that
+    // moves the edge writes through it.
+    if (kept.dynaset) __builtin_prefetch(kept.dynaset);
 }
 void UiProgressKeptFillRelease(UiProgressKeptFill& kept);
 // Two solid quads: the filled part 0xFFFF00FF, the rest 0xFF800080 (an

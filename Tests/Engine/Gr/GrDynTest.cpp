@@ -100,6 +100,41 @@ TEST(GrDynaset, SetVerticesMatchesLockCopyUnlock) {
     HandleClose(set);
 }
 
+// A rewrite copies the vertices as the one-call write does, growing and
+// shrinking, but leaves the bounds the last write set (cleared ones too);
+// it is refused while the vertices are locked.
+TEST(GrDynaset, RewriteVerticesKeepsTheBoundsOfTheLastWrite) {
+    Handle       written = GrDynasetCreate(0x101, 0), rewritten = GrDynasetCreate(0x101, 0);
+    CIGrDynaset* a = GrDynasetFromHandle(written);
+    CIGrDynaset* b = GrDynasetFromHandle(rewritten);
+    uint8_t      bytes[12 * 20];
+    for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(5 * i + 2);
+    struct Case {
+        uint32_t count;
+        float    lo, hi;
+    };
+    for (const Case& c : {Case{4, -4, 9}, Case{12, 1, 2}, Case{8, -2e6f, 0}, Case{0, 3, 4}}) {
+        SCOPED_TRACE(c.count);
+        const float lo[3] = {c.lo, 0, -1}, hi[3] = {c.hi, 3, 1};
+        GrDynasetSetVertices(rewritten, 4, bytes + 40, lo, hi);
+        const GrBounds before = b->bounds;
+        GrDynasetRewriteVertices(rewritten, c.count, bytes);
+        const float other[3] = {7, 7, 7};
+        GrDynasetSetVertices(written, c.count, bytes, other, other);
+        EXPECT_EQ(DdiDynasetGetVertexCount(b->id), c.count);
+        EXPECT_EQ(b->verticesLocked, 0u);
+        ASSERT_EQ(b->vertices.count, a->vertices.count);
+        EXPECT_EQ(memcmp(b->vertices.data, a->vertices.data, a->vertices.count), 0);
+        EXPECT_EQ(memcmp(&b->bounds, &before, sizeof before), 0);
+    }
+    GrDynasetLockVertices(rewritten, 1);
+    EXPECT_DEATH(GrDynasetRewriteVertices(rewritten, 1, bytes), "");
+    const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    GrDynasetUnlock(rewritten, lo, hi);
+    HandleClose(written);
+    HandleClose(rewritten);
+}
+
 TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
     Handle h = GrDynasetCreate(0x1, 0);
     CIGrDynaset* d = GrDynasetFromHandle(h);

@@ -3,8 +3,11 @@
 // borders, the arrows, vertical bars and the dim style.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Gr/GrBounds.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
 #include "Ui/Controls/UiCtlProgress.h"
 
@@ -217,6 +220,18 @@ namespace {
 using namespace skintest;
 
 // The x of every vertex, in order: the strip edges a fill shows.
+// The fill's geometry is bounded by the box of the vertices it holds, as
+// the render culls and places it by those bounds.
+void ExpectBoundedByItsVertices(HandleRecord* m) {
+    const auto* d = dynamic_cast<const CIGrDynaset*>(GrModelFromHandle(m)->parts[0]->dynamic);
+    ASSERT_NE(d, nullptr);
+    const FrameRect r = BoundsOf(m);
+    GrBounds want;
+    GrBoundFromBox(&want, {r.left, r.bottom, 0}, {r.right, r.top, 0});
+    EXPECT_EQ(std::memcmp(&d->bounds, &want, sizeof want), 0)
+        << d->bounds.centre.x << "," << d->bounds.centre.y << " r " << d->bounds.radius << " want " << want.centre.x
+        << "," << want.centre.y << " r " << want.radius;
+}
 std::vector<float> Xs(HandleRecord* m) {
     std::vector<float> out;
     for (const Vertex& v : VerticesOf(m)) out.push_back(v.x);
@@ -261,6 +276,7 @@ TEST_F(UiCtlMeterTest, ANewValueRewritesTheShownFillAsAFreshPaintWould) {
             ASSERT_EQ(Models(f, 4).size(), 1u);
             EXPECT_EQ(GrModelFromHandle(Models(f, 4)[0]), kept) << "no new model for a new value";
             const std::vector<float> xs = Xs(Models(f, 4)[0]), ys = Ys(Models(f, 4)[0]);
+            ExpectBoundedByItsVertices(Models(f, 4)[0]);
             Repaint(f);
             ASSERT_EQ(Models(f, 4).size(), 1u);
             EXPECT_EQ(GrModelFromHandle(Models(f, 4)[0]), kept) << "a repaint keeps the model too";
@@ -294,6 +310,7 @@ TEST_F(UiCtlMeterTest, AValueTakenInPlaceAfterAResizeKeepsTheNewRectangle) {
         FrameSendMessage(f, CTL_PROGRESS_MSG_SET_VALUE, k.value, 0);
         Tick();
         ASSERT_EQ(Models(f, 4).size(), 1u);
+        ExpectBoundedByItsVertices(Models(f, 4)[0]);
         const std::vector<float> xs = Xs(Models(f, 4)[0]), ys = Ys(Models(f, 4)[0]);
         Repaint(f);
         ASSERT_EQ(Models(f, 4).size(), 1u);
