@@ -101,11 +101,7 @@ void GrDynasetUnlock(HGrDynaset h, const float lo[3], const float hi[3]) {
 
 void GrDynasetSetVertices(HGrDynaset h, uint32_t n, const void* src, const float lo[3], const float hi[3]) {
     CIGrDynaset* d = GrDynasetFromHandle(h);
-    ASSERT_AT(!d->verticesLocked, kSrc, 85);
-    d->vertexCount = n;
-    const uint32_t bytes = n * d->vertexSize;
-    ArrayAdjustSizeChunked(&d->vertices, bytes, bytes);
-    if (bytes) memcpy(d->vertices.data, src, bytes);
+    GrDynasetRewriteVertices(d, n, src);
     GrGeometrySetBounds(d, lo, hi);
 }
 
