@@ -319,6 +319,23 @@ uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity) {
     return n;
 }
 
+bool FrameChildrenAre(FrameId parent, const FrameId* ids, uint32_t count) {
+    const CFrame* p = FrameFromIdOrNull(parent);
+    if (!p) return false;
+    const List* created = &p->relation.created;
+    if (!count) return ListHead(created) == nullptr;
+    const CFrame* c = FrameFromIdOrNull(ids[0]);
+    if (!c || ListHead(created) != &c->relation) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (c->relation.parent != p) return false;
+        const void* next = ListNext(created, &c->relation);
+        if (i + 1 == count) return next == nullptr;
+        c = FrameFromIdOrNull(ids[i + 1]);
+        if (!c || next != &c->relation) return false;
+    }
+    return true;
+}
+
 bool FrameIsAncestorOf(FrameId a, FrameId b) {
     CFrame* fa = FrameFromId(a);
     if (!b) return false;

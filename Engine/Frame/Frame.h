@@ -252,6 +252,12 @@ FrameId  FrameEnumChild(FrameId parent, uint32_t kind, FrameId reference);
 // The children in creation order, as many as `capacity` holds, into `out`;
 // returns how many there are (more than were written when it is short).
 uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity);
+// Whether the children of `parent` in creation order are exactly the
+// `count` frames of `ids`, in that order (false for a dead parent or any
+// dead id). Each frame is looked at on its own, not reached through the one
+// before it, so that a check of a kept list of many children need not wait
+// on memory step by step as a walk of them does.
+bool     FrameChildrenAre(FrameId parent, const FrameId* ids, uint32_t count);
 bool     FrameIsAncestorOf(FrameId a, FrameId b);
 // Creation order only: position 0 after the sibling (first when none), 1
 // before it (last when none).

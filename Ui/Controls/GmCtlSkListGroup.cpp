@@ -48,6 +48,11 @@ struct Group {
     // handed on to another group, or either destroyed).
     FrameId         header = 0;
     FrameId         list = 0;
+    // The list's entries in its order as last seen: a regrouping gathers
+    // them from here once the list is checked to have these very children
+    // in this order (which asks for each entry on its own), instead of
+    // stepping from entry to entry through memory.
+    std::vector<FrameId> entries;
 };
 
 Group* GroupOf(const FrameMsgRecord* rec) { return reinterpret_cast<Group*>(FrameGetUserData(rec->frame)); }
@@ -76,6 +81,18 @@ void SetHeaderText(Group* g) {
                      reinterpret_cast<uintptr_t>(TextEncodeIdArgs(kHeaderText, TEXT_PARAM_SEG1, label, TEXT_PARAM_NUM1,
                                                                   g->count, TEXT_PARAM_END)),
                      0);
+}
+
+// Notes the list's entries in their order (the frame list's items are its
+// children in their order).
+void KeepEntries(Group* g, FrameId list) {
+    std::vector<FrameId>& kept = g->entries;
+    kept.resize(g->count);
+    const uint32_t n = FrameGetChildren(list, kept.data(), uint32_t(kept.size()));
+    if (n != kept.size()) {
+        kept.resize(n);
+        FrameGetChildren(list, kept.data(), n);
+    }
 }
 
 // The entries of the list in order (the frame list's items are its
@@ -269,6 +286,8 @@ void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
         taken = true;
     }
     if (taken) SetHeaderText(g);
+    // Their frames were just moved in: the walk finds them in the cache.
+    if (FrameIsValid(list)) KeepEntries(g, list);
 }
 
 void RemoveEntry(Group* g, uint32_t skill) {
@@ -416,16 +435,12 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
     }
     case GM_SKLIST_GROUP_MSG_GET_NAMED_ENTRIES: {
         auto* out = reinterpret_cast<std::vector<GmSkListNamedEntry>*>(wparam);
-        // The entries' ids first, in one walk of the list's children: their
-        // data is then read with no walk between them, so that the reads of
-        // one entry need not wait for the step to the next.
+        // The entries' ids first, as kept or else in one walk of the list's
+        // children: their data is then read with no walk between them, so
+        // that the reads of one entry need not wait for the step to the next.
         const FrameId list = ListOf(g);
-        std::vector<FrameId> entries(g->count);
-        const uint32_t n = FrameGetChildren(list, entries.data(), uint32_t(entries.size()));
-        if (n != entries.size()) {
-            entries.resize(n);
-            FrameGetChildren(list, entries.data(), n);
-        }
+        if (!FrameChildrenAre(list, g->entries.data(), uint32_t(g->entries.size()))) KeepEntries(g, list);
+        const std::vector<FrameId> entries = g->entries;
         for (size_t i = 0; i < entries.size(); ++i) {
             const FrameId e = entries[i];
             PrefetchAhead(entries, entries.size(), i);

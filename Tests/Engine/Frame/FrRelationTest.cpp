@@ -176,6 +176,54 @@ TEST_F(FrRelation, GetChildrenGivesTheCreationOrder) {
     EXPECT_EQ(two, (Ids{a, c, 0}));
 }
 
+// A kept list of children checked against the parent: only the very
+// children in their creation order pass; a missing, extra, reordered,
+// moved, dead or unknown one fails, as does a dead parent.
+TEST_F(FrRelation, ChildrenAreHoldsOnlyForTheChildrenInCreationOrder) {
+    const FrameId p = Make("p", 0);
+    const FrameId other = Make("other", 0);
+    EXPECT_TRUE(FrameChildrenAre(p, nullptr, 0));
+    const FrameId a = Make("a", p);
+    const FrameId b = Make("b", p);
+    const FrameId c = Make("c", p);
+    const FrameId elsewhere = Make("elsewhere", other);
+    const FrameId gone = Make("gone", other);
+    FrameDestroy(gone);
+    FrameSetLayer(a, 1);  // the layered order is not the one checked
+    const struct {
+        const char* what;
+        Ids         ids;
+        bool        holds;
+    } kCases[] = {
+        {"all in order", {a, b, c}, true},
+        {"none", {}, false},
+        {"the last missing", {a, b}, false},
+        {"the first missing", {b, c}, false},
+        {"one extra", {a, b, c, elsewhere}, false},
+        {"one twice", {a, b, b, c}, false},
+        {"reordered", {a, c, b}, false},
+        {"another parent's child in place", {a, elsewhere, c}, false},
+        {"a dead id", {a, b, gone}, false},
+        {"an unknown id", {a, b, 0xFFFFFFu}, false},
+        {"no id", {a, 0, c}, false},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(FrameChildrenAre(p, k.ids.data(), uint32_t(k.ids.size())), k.holds);
+    }
+    // After a reorder and a move the new order holds, the old one not.
+    FrameReorder(c, 1, b);
+    FrameSetParent(a, other, 7);
+    const Ids now{c, b};
+    EXPECT_TRUE(FrameChildrenAre(p, now.data(), 2));
+    const Ids before{a, b, c};
+    EXPECT_FALSE(FrameChildrenAre(p, before.data(), 3));
+    const Ids withMoved{elsewhere, a};
+    EXPECT_TRUE(FrameChildrenAre(other, withMoved.data(), 2));
+    FrameDestroy(p);
+    EXPECT_FALSE(FrameChildrenAre(p, now.data(), 2));
+}
+
 // The layout notices of the parents frames leave: one per parent at the
 // last end of gathered moves (none for a parent gone by then), where single
 // moves tell the old parent each time; the new parent is told at once.
