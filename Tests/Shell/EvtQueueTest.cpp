@@ -289,11 +289,16 @@ TEST_F(EvtQueueTest, RecordsAfterAnUnfinishedDrainJoinTheUnreadChunk) {
 
 // Two threads post numbered messages while this one drains over and over:
 // every message arrives once, and each poster's arrive in the order posted,
-// across many chunks and drains.
+// across many chunks and drains. Halfway the posters wait until a drain has
+// read something, so that more than one drain meets messages however the
+// threads are scheduled.
 TEST_F(EvtQueueTest, ConcurrentPostersKeepTheirOrderAcrossDrains) {
     constexpr uint32_t kEach = 100000;
-    auto poster = [this](uint32_t id) {
+    std::atomic<bool> drained{false};
+    auto poster = [this, &drained](uint32_t id) {
         for (uint32_t n = 0; n < kEach; ++n) {
+            if (n == kEach / 2)
+                while (!drained.load(std::memory_order_acquire)) std::this_thread::yield();
             const uint32_t sizes[1] = {4};
             const void* pieces[1] = {&n};
             ASSERT_EQ(1u, EvtQueueAppendAppMessage(&q, 7, id, 1, sizes, pieces));
@@ -318,6 +323,7 @@ TEST_F(EvtQueueTest, ConcurrentPostersKeepTheirOrderAcrossDrains) {
         }
         EvtQueueReadEnd(&r);
         ++drains;
+        if (expected[0] + expected[1]) drained.store(true, std::memory_order_release);
     }
     a.join();
     b.join();
