@@ -913,17 +913,12 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const float* const worldOf = nextWorldOf;
                 const uintptr_t worldBase = nextWorldBase;
                 Item& it = items[order ? order[k] : k];
-                // The next item and its record are asked for now: the
-                // device calls of this one take the time they need to come.
-                // Two items on, the item and its record; one item on, its
-                // world products (as the view stands now), whose three
-                // matrices the device calls of this item push out of the
-                // nearest cache.
-                if (k + 2 < runEnd) {
-                    const Item& after = items[order ? order[k + 2] : k + 2];
-                    __builtin_prefetch(&after);
-                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(after.draw) + kStateFrom);
-                }
+                // The next item's world products (as the view stands now)
+                // are asked for now: the device calls of this item push its
+                // three matrices out of the nearest cache. The items and
+                // their records are read in order and come without being
+                // asked for: asking for them cost more instructions than
+                // their loads waited.
                 if (k + 1 < runEnd) {
                     const Item& next = items[order ? order[k + 1] : k + 1];
                     nextWorldOf = WorldSource(next);
