@@ -515,8 +515,7 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
 inline const float* WorldSource(const Item& it) {
     return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
 }
-// The slot is the source's base (below) plus the view: the walk works out
-// an item's base once, when it asks for the item's products ahead.
+// The slot is the source's base (below) plus the view.
 inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / 52; }
 inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId) & 127; }
 
@@ -583,17 +582,16 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
 inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
-                                                                uint32_t stageMatrices, const float* worldOf,
-                                                                uintptr_t worldBase) {
+                                                                uint32_t stageMatrices) {
     Dx9ShaderState* s = d->shader;
     const DdiCmdDraw* r = it.draw;
     const float* palette = it.palette;
     // The engine's matrices stay as they are for the whole batch: a model
     // met again under the same view has its products already.
     // (A small table by source and view: later passes and parts of one
-    // model find their products made.) `worldOf` is WorldSource(it), with
-    // its base.
-    const size_t slot = WorldSlot(worldBase, c->viewId);
+    // model find their products made.)
+    const float* const worldOf = WorldSource(it);
+    const size_t slot = WorldSlot(WorldBase(worldOf), c->viewId);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
     if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
@@ -905,34 +903,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // so it is worked out once, when they are taken.
             const Item* prev = nullptr;
             bool stepsInPlace = false;
-            // The world source of the item up next and its slot base,
-            // worked out when its products were asked for ahead.
-            const float* nextWorldOf = WorldSource(items[order ? order[runStart] : runStart]);
-            uintptr_t nextWorldBase = WorldBase(nextWorldOf);
+            // Nothing is asked for ahead (items, their records, their world
+            // products): the walk is bound by its instructions, and the
+            // prefetches cost more than the loads they spared.
             for (size_t k = runStart; k < runEnd && !d->needsReset; ++k) {
-                const float* const worldOf = nextWorldOf;
-                const uintptr_t worldBase = nextWorldBase;
                 Item& it = items[order ? order[k] : k];
-                // The next item and its record are asked for now: the
-                // device calls of this one take the time they need to come.
-                // Two items on, the item and its record; one item on, its
-                // world products (as the view stands now), whose three
-                // matrices the device calls of this item push out of the
-                // nearest cache.
-                if (k + 2 < runEnd) {
-                    const Item& after = items[order ? order[k + 2] : k + 2];
-                    __builtin_prefetch(&after);
-                    __builtin_prefetch(reinterpret_cast<const uint8_t*>(after.draw) + kStateFrom);
-                }
-                if (k + 1 < runEnd) {
-                    const Item& next = items[order ? order[k + 1] : k + 1];
-                    nextWorldOf = WorldSource(next);
-                    nextWorldBase = WorldBase(nextWorldOf);
-                    const Dx9DrawCache::World* w = &c->worlds[WorldSlot(nextWorldBase, c->viewId)];
-                    __builtin_prefetch(w->worldT);
-                    __builtin_prefetch(w->wvT);
-                    __builtin_prefetch(w->wvpT);
-                }
                 if (!it.geo.vertices) continue;
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
@@ -1071,7 +1046,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 prev = &it;
                 const uint32_t stageMatrices =
                     passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? passStageMatrices : 0;
-                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices, worldOf, worldBase);
+                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices);
                 if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
                 // g. Buffers and the draw. The pages and stride of the draw
                 // before bound again change nothing: their buffers are in
