@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,38 +35,64 @@ void EvtLinkUnlink(EvtLink* link) {
     link->prev = link->next = link;
 }
 
+std::atomic<bool> g_evtQueueFencedRelease{false};
+
 namespace {
 
-// A thread that finds the queue lock held with nobody asleep on it waits for
-// the holder to finish its copy (a hold is a record copy, far shorter than a
-// futex sleep and wake-up), looking at the word after growing runs of
-// pauses: each look pulls the word's cache line away from the holder, so
-// rare looks let a holder that posts again and again keep it and its
-// records' lines, instead of the two threads passing them back and forth
-// record by record. After a few microseconds held throughout (the holder was
-// most likely preempted), or when others sleep already, it sleeps; the
-// unlock that sees a sleeper wakes one. It is the plain mutex's protocol,
-// without a call, the mutex kind checks and the owner and user counts
-// written beside the word.
+// A thread that finds the queue lock held waits for the holder to finish its
+// copy (a hold is a record copy, far shorter than a futex sleep and
+// wake-up), looking at the word after growing runs of pauses: each look
+// pulls the word's cache line away from the holder, so rare looks let a
+// holder that posts again and again keep it and its records' lines, instead
+// of the two threads passing them back and forth record by record. After a
+// few microseconds held throughout (the holder was most likely preempted),
+// or when others sleep already, it sleeps until a release wakes it.
 constexpr uint32_t kSpinBudget = 256;  // pauses in all
 constexpr uint32_t kSpinStepMax = 32;  // pauses between two looks at most
 
+// The process-wide barrier of a thread going to sleep on a queue lock, on
+// every processor that runs one of the process's threads. It is registered
+// when the first queue is set up, before any thread can release a lock;
+// where the kernel refuses it, releases fence themselves instead.
+bool s_processBarrier = false;
+
+void RegisterProcessBarrier() {
+    static const bool registered = [] {
+        s_processBarrier = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        if (!s_processBarrier) g_evtQueueFencedRelease.store(true, std::memory_order_relaxed);
+        return true;
+    }();
+    (void)registered;
+}
+
+void ProcessBarrier() {
+    if (s_processBarrier) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    else std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+inline bool TryTake(EvtQueue* q) {
+    uint32_t seen = 0;
+    return q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire);
+}
+
 }  // namespace
 
-void EvtQueueLockWait(EvtQueue* q, uint32_t seen) {
-    for (uint32_t step = 1, spent = 0; seen == 1 && spent < kSpinBudget; spent += step) {
-        for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
-        if (step < kSpinStepMax) step *= 2;
-        seen = q->lock.load(std::memory_order_relaxed);
-        if (seen == 0) {
-            if (q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return;
+void EvtQueueLockWait(EvtQueue* q) {
+    if (q->sleepers.load(std::memory_order_relaxed) == 0) {
+        for (uint32_t step = 1, spent = 0; spent < kSpinBudget; spent += step) {
+            for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
+            if (step < kSpinStepMax) step *= 2;
+            if (q->lock.load(std::memory_order_relaxed) == 0 && TryTake(q)) return;
         }
     }
-    if (seen != 2) seen = q->lock.exchange(2, std::memory_order_acquire);
-    while (seen != 0) {
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
-        seen = q->lock.exchange(2, std::memory_order_acquire);
-    }
+    q->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    ProcessBarrier();
+    // Every release from here on sees the count, and any earlier one has
+    // made its store seen: the word reads 0, or the futex wait finds it 1
+    // and sleeps until a release wakes it.
+    while (!TryTake(q))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 1u, nullptr, nullptr, 0);
+    q->sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void EvtQueueWakeOne(EvtQueue* q) {
@@ -212,12 +239,13 @@ uint32_t TypeWord(uint32_t type, uint32_t input) {
 }  // namespace
 
 void EvtQueueInit(EvtQueue* queue) {
+    RegisterProcessBarrier();
     queue->state = 0;
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
     queue->lock.store(0, std::memory_order_relaxed);
-    queue->pad = 0;
+    queue->sleepers.store(0, std::memory_order_relaxed);
     queue->tail = nullptr;
     queue->tailWrite = 0;
     queue->tailCapacity = 0;

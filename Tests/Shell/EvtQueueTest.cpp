@@ -248,19 +248,20 @@ TEST_F(EvtQueueTest, PiecesOfEverySizeArriveWhole) {
 }
 
 // Posters that find the lock held go to sleep on it and are woken when it is
-// released: the first one is seen marking the lock as waited on before the
+// released: the first one is seen counting itself as a sleeper before the
 // release, a second one comes while it sleeps; both records arrive and the
-// lock ends free (a lost wake-up hangs the test).
+// lock ends free with no sleeper counted (a lost wake-up hangs the test).
 TEST_F(EvtQueueTest, PostersBlockedOnTheLockAreWokenByItsRelease) {
     EvtQueueLock(&q);
     auto post = [this](uint32_t v) { EXPECT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0)); };
     std::thread first(post, 1u);
-    while (q.lock.load() != 2) std::this_thread::yield();
+    while (q.sleepers.load() != 1) std::this_thread::yield();
     std::thread second(post, 2u);
     EvtQueueUnlock(&q);
     first.join();
     second.join();
     EXPECT_EQ(0u, q.lock.load());
+    EXPECT_EQ(0u, q.sleepers.load());
     auto got = DrainAll(&q);
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(3u, got[0].payload[0] + got[1].payload[0]);
