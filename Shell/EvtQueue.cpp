@@ -72,31 +72,55 @@ void ProcessBarrier() {
 
 inline bool TryTake(EvtQueue* q) {
     uint32_t seen = 0;
-    return q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire);
+    return q->lock.compare_exchange_strong(seen, 1, std::memory_order_seq_cst);
 }
 
 }  // namespace
 
 void EvtQueueLockWait(EvtQueue* q) {
-    if (q->sleepers.load(std::memory_order_relaxed) == 0) {
+    std::atomic<uint32_t>& sleepers = q->sleepers;
+    if ((sleepers.load(std::memory_order_relaxed) & ~EVT_QUEUE_WAKE_SENT) == 0) {
         for (uint32_t step = 1, spent = 0; spent < kSpinBudget; spent += step) {
             for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
             if (step < kSpinStepMax) step *= 2;
             if (q->lock.load(std::memory_order_relaxed) == 0 && TryTake(q)) return;
         }
     }
-    q->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
     ProcessBarrier();
     // Every release from here on sees the count, and any earlier one has
-    // made its store seen: the word reads 0, or the futex wait finds it 1
-    // and sleeps until a release wakes it.
-    while (!TryTake(q))
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 1u, nullptr, nullptr, 0);
-    q->sleepers.fetch_sub(1, std::memory_order_relaxed);
+    // made its store seen. A sleeper that finds a wake-up sent takes it
+    // (whoever it was meant for, each woken thread tries the lock again) and
+    // tries again; the futex wait returns at once when the word changed
+    // since it was read, so a wake-up sent meanwhile is not missed.
+    for (;;) {
+        if (TryTake(q)) break;
+        const uint32_t seen = sleepers.load(std::memory_order_relaxed);
+        if (seen & EVT_QUEUE_WAKE_SENT) {
+            sleepers.fetch_and(~EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst);
+            continue;
+        }
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&sleepers), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    // Leaving, the thread also takes any wake-up still marked, so that the
+    // next release wakes one of the others.
+    uint32_t seen = sleepers.load(std::memory_order_relaxed);
+    while (!sleepers.compare_exchange_weak(seen, (seen - 1) & ~EVT_QUEUE_WAKE_SENT, std::memory_order_relaxed)) {
+    }
 }
 
+// A release that saw sleepers: with a full fence after its store it looks
+// again, and sends one wake-up unless one is on its way. A sleeper that
+// takes a wake-up marked before this look then finds the lock released.
 void EvtQueueWakeOne(EvtQueue* q) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint32_t seen = q->sleepers.load(std::memory_order_relaxed);
+    while ((seen & ~EVT_QUEUE_WAKE_SENT) != 0 && !(seen & EVT_QUEUE_WAKE_SENT)) {
+        if (q->sleepers.compare_exchange_weak(seen, seen | EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst)) {
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->sleepers), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+            return;
+        }
+    }
 }
 
 namespace {
