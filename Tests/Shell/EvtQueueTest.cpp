@@ -267,6 +267,27 @@ TEST_F(EvtQueueTest, PostersBlockedOnTheLockAreWokenByItsRelease) {
     EXPECT_EQ(3u, got[0].payload[0] + got[1].payload[0]);
 }
 
+// Several posters asleep on the lock at once: the release wakes one, and
+// each that takes the lock passes the wake-up on with its own release, so
+// all of them post (a wake-up marked sent and never taken hangs the test).
+TEST_F(EvtQueueTest, SleepersOnTheLockAreWokenOneAfterAnother) {
+    constexpr uint32_t kSleepers = 4;
+    EvtQueueLock(&q);
+    std::vector<std::thread> posters;
+    for (uint32_t v = 1; v <= kSleepers; ++v)
+        posters.emplace_back([this, v] { EXPECT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0)); });
+    while (q.sleepers.load() != kSleepers) std::this_thread::yield();
+    EvtQueueUnlock(&q);
+    for (std::thread& t : posters) t.join();
+    EXPECT_EQ(0u, q.lock.load());
+    EXPECT_EQ(0u, q.sleepers.load());
+    auto got = DrainAll(&q);
+    ASSERT_EQ(kSleepers, got.size());
+    uint32_t sum = 0;
+    for (const auto& g : got) sum += g.payload[0];
+    EXPECT_EQ(kSleepers * (kSleepers + 1) / 2, sum);
+}
+
 // A drain that ends with records unread and nothing appended meanwhile leaves
 // the unread chunk last: later records go on in it, behind the unread ones,
 // and the pending count covers both.
