@@ -46,7 +46,8 @@ namespace {
 // holder that posts again and again keep it and its records' lines, instead
 // of the two threads passing them back and forth record by record. After a
 // few microseconds held throughout (the holder was most likely preempted),
-// or when others sleep already, it sleeps until a release wakes it.
+// or when others sleep already or did lately (the contended mark), it
+// sleeps until a release wakes it.
 constexpr uint32_t kSpinBudget = 256;  // pauses in all
 constexpr uint32_t kSpinStepMax = 32;  // pauses between two looks at most
 
@@ -79,15 +80,20 @@ inline bool TryTake(EvtQueue* q) {
 
 void EvtQueueLockWait(EvtQueue* q) {
     std::atomic<uint32_t>& sleepers = q->sleepers;
-    if ((sleepers.load(std::memory_order_relaxed) & ~EVT_QUEUE_WAKE_SENT) == 0) {
+    if (sleepers.load(std::memory_order_relaxed) == 0) {
         for (uint32_t step = 1, spent = 0; spent < kSpinBudget; spent += step) {
             for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
             if (step < kSpinStepMax) step *= 2;
             if (q->lock.load(std::memory_order_relaxed) == 0 && TryTake(q)) return;
         }
     }
-    sleepers.fetch_add(1, std::memory_order_seq_cst);
-    ProcessBarrier();
+    // A thread that finds the contended mark counts itself without the
+    // barrier: the word has been nonzero since a thread that passed the
+    // barrier counted itself (the mark is set only by a sleeper leaving, and
+    // whoever counts itself on a marked word extends that run), so any
+    // release that read it as zero has its store seen already, and every
+    // later release reads it nonzero and fences itself in EvtQueueWakeOne.
+    if (!(sleepers.fetch_add(1, std::memory_order_seq_cst) & EVT_QUEUE_CONTENDED)) ProcessBarrier();
     // Every release from here on sees the count, and any earlier one has
     // made its store seen. A sleeper that finds a wake-up sent takes it
     // (whoever it was meant for, each woken thread tries the lock again) and
@@ -103,22 +109,36 @@ void EvtQueueLockWait(EvtQueue* q) {
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&sleepers), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
     }
     // Leaving, the thread also takes any wake-up still marked, so that the
-    // next release wakes one of the others.
+    // next release wakes one of the others, and marks the lock contended:
+    // until a release finds nobody asleep, threads that find it held sleep
+    // at once rather than spin (where they share processors with the holder
+    // or other work, a spin only takes the time the holder needs to finish).
     uint32_t seen = sleepers.load(std::memory_order_relaxed);
-    while (!sleepers.compare_exchange_weak(seen, (seen - 1) & ~EVT_QUEUE_WAKE_SENT, std::memory_order_relaxed)) {
+    while (!sleepers.compare_exchange_weak(seen, ((seen - 1) & ~EVT_QUEUE_WAKE_SENT) | EVT_QUEUE_CONTENDED,
+                                           std::memory_order_release, std::memory_order_relaxed)) {
     }
 }
 
-// A release that saw sleepers: with a full fence after its store it looks
-// again, and sends one wake-up unless one is on its way. A sleeper that
-// takes a wake-up marked before this look then finds the lock released.
+// A release that saw sleepers or the contended mark: with a full fence
+// after its store it looks again, and sends one wake-up unless one is on
+// its way; with nobody asleep it clears the mark. A sleeper that takes a
+// wake-up marked before this look then finds the lock released.
 void EvtQueueWakeOne(EvtQueue* q) {
+    constexpr uint32_t kCount = ~(EVT_QUEUE_WAKE_SENT | EVT_QUEUE_CONTENDED);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     uint32_t seen = q->sleepers.load(std::memory_order_relaxed);
-    while ((seen & ~EVT_QUEUE_WAKE_SENT) != 0 && !(seen & EVT_QUEUE_WAKE_SENT)) {
-        if (q->sleepers.compare_exchange_weak(seen, seen | EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst)) {
-            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->sleepers), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-            return;
+    for (;;) {
+        if (seen & kCount) {
+            if (seen & EVT_QUEUE_WAKE_SENT) return;
+            if (q->sleepers.compare_exchange_weak(seen, seen | EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst)) {
+                syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->sleepers), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                        0);
+                return;
+            }
+        } else {
+            if (!(seen & EVT_QUEUE_CONTENDED)) return;
+            if (q->sleepers.compare_exchange_weak(seen, seen & ~EVT_QUEUE_CONTENDED, std::memory_order_seq_cst))
+                return;
         }
     }
 }

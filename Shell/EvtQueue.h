@@ -39,7 +39,7 @@ constexpr uint32_t EVT_QUEUE_MARK_INPUT = 0x2;
 // line of their own.
 struct alignas(64) EvtQueue {
     std::atomic<uint32_t> lock;      // 0 free, 1 held
-    std::atomic<uint32_t> sleepers;  // threads asleep on `lock` or about to be, and EVT_QUEUE_WAKE_SENT
+    std::atomic<uint32_t> sleepers;  // threads asleep on `lock` or about to be, and two marks below
     uint32_t  state;
     uint32_t  tailWrite;     // write position of `tail`, stored into it when a reader takes it
     uint32_t  tailCapacity;  // and its capacity
@@ -74,8 +74,11 @@ void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 // compare-and-swap and released with a plain store, and a second word that
 // counts the threads asleep on it or about to be (the futex they sleep on;
 // its top bit tells that a wake-up was sent and not yet taken by a
-// sleeper). The release reads the count after its store and, when there are
-// sleepers, wakes one unless a wake-up is on its way already. A processor
+// sleeper; the next bit, EVT_QUEUE_CONTENDED, that a sleeper left it lately:
+// threads that find the lock held then sleep at once, until a release finds
+// nobody asleep and clears it). The release reads the word after its store
+// and, when there are sleepers, wakes one unless a wake-up is on its way
+// already. A processor
 // may let that read pass the store still waiting in its buffer, so a thread
 // that goes to sleep first counts itself and then has every running thread
 // of the process pass a full barrier (EvtQueueLockWait): any release whose
@@ -86,6 +89,7 @@ void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 // must hold off every poster for a moment may take it too (the queue never
 // holds it across a call out).
 constexpr uint32_t EVT_QUEUE_WAKE_SENT = 0x80000000u;
+constexpr uint32_t EVT_QUEUE_CONTENDED = 0x40000000u;
 extern std::atomic<bool> g_evtQueueFencedRelease;
 void EvtQueueLockWait(EvtQueue* queue);
 void EvtQueueWakeOne(EvtQueue* queue);
