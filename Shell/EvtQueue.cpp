@@ -89,8 +89,9 @@ void EvtQueueLockWait(EvtQueue* q) {
     }
     // A thread that finds the contended mark counts itself without the
     // barrier: the word has been nonzero since a thread that passed the
-    // barrier counted itself (the mark is set only by a sleeper leaving, and
-    // whoever counts itself on a marked word extends that run), so any
+    // barrier counted itself (the mark is set only by a sleeper leaving and
+    // counted off only with nobody counted, and whoever counts itself on a
+    // marked word extends that run), so any
     // release that read it as zero has its store seen already, and every
     // later release reads it nonzero and fences itself in EvtQueueWakeOne.
     if (!(sleepers.fetch_add(1, std::memory_order_seq_cst) & EVT_QUEUE_CONTENDED)) ProcessBarrier();
@@ -109,19 +110,22 @@ void EvtQueueLockWait(EvtQueue* q) {
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&sleepers), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
     }
     // Leaving, the thread also takes any wake-up still marked, so that the
-    // next release wakes one of the others, and marks the lock contended:
-    // until a release finds nobody asleep, threads that find it held sleep
-    // at once rather than spin (where they share processors with the holder
-    // or other work, a spin only takes the time the holder needs to finish).
+    // next release wakes one of the others, and marks the lock contended
+    // for the next EVT_QUEUE_CONTENDED_RELEASES releases that find nobody
+    // asleep: meanwhile threads that find it held sleep at once rather than
+    // spin (where they share processors with the holder or other work, a
+    // spin only takes the time the holder needs to finish, and the lock
+    // would otherwise go back to spinning the moment its sleeper left).
     uint32_t seen = sleepers.load(std::memory_order_relaxed);
-    while (!sleepers.compare_exchange_weak(seen, ((seen - 1) & ~EVT_QUEUE_WAKE_SENT) | EVT_QUEUE_CONTENDED,
+    while (!sleepers.compare_exchange_weak(seen, ((seen - 1) & ~(EVT_QUEUE_WAKE_SENT | EVT_QUEUE_CONTENDED)) |
+                                               EVT_QUEUE_CONTENDED_RELEASES * EVT_QUEUE_CONTENDED_ONE,
                                            std::memory_order_release, std::memory_order_relaxed)) {
     }
 }
 
 // A release that saw sleepers or the contended mark: with a full fence
 // after its store it looks again, and sends one wake-up unless one is on
-// its way; with nobody asleep it clears the mark. A sleeper that takes a
+// its way; with nobody asleep it counts one off the contended mark. A sleeper that takes a
 // wake-up marked before this look then finds the lock released.
 void EvtQueueWakeOne(EvtQueue* q) {
     constexpr uint32_t kCount = ~(EVT_QUEUE_WAKE_SENT | EVT_QUEUE_CONTENDED);
@@ -137,7 +141,7 @@ void EvtQueueWakeOne(EvtQueue* q) {
             }
         } else {
             if (!(seen & EVT_QUEUE_CONTENDED)) return;
-            if (q->sleepers.compare_exchange_weak(seen, seen & ~EVT_QUEUE_CONTENDED, std::memory_order_seq_cst))
+            if (q->sleepers.compare_exchange_weak(seen, seen - EVT_QUEUE_CONTENDED_ONE, std::memory_order_seq_cst))
                 return;
         }
     }

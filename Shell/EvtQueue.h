@@ -74,9 +74,9 @@ void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 // compare-and-swap and released with a plain store, and a second word that
 // counts the threads asleep on it or about to be (the futex they sleep on;
 // its top bit tells that a wake-up was sent and not yet taken by a
-// sleeper; the next bit, EVT_QUEUE_CONTENDED, that a sleeper left it lately:
-// threads that find the lock held then sleep at once, until a release finds
-// nobody asleep and clears it). The release reads the word after its store
+// sleeper; the six bits below, EVT_QUEUE_CONTENDED, that a sleeper left it
+// lately: threads that find the lock held then sleep at once, until that
+// many releases have found nobody asleep). The release reads the word after its store
 // and, when there are sleepers, wakes one unless a wake-up is on its way
 // already. A processor
 // may let that read pass the store still waiting in its buffer, so a thread
@@ -89,7 +89,9 @@ void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 // must hold off every poster for a moment may take it too (the queue never
 // holds it across a call out).
 constexpr uint32_t EVT_QUEUE_WAKE_SENT = 0x80000000u;
-constexpr uint32_t EVT_QUEUE_CONTENDED = 0x40000000u;
+constexpr uint32_t EVT_QUEUE_CONTENDED = 0x3F000000u;  // releases left in contended mode
+constexpr uint32_t EVT_QUEUE_CONTENDED_ONE = 0x01000000u;
+constexpr uint32_t EVT_QUEUE_CONTENDED_RELEASES = 16;
 extern std::atomic<bool> g_evtQueueFencedRelease;
 void EvtQueueLockWait(EvtQueue* queue);
 void EvtQueueWakeOne(EvtQueue* queue);
