@@ -91,7 +91,7 @@ void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 constexpr uint32_t EVT_QUEUE_WAKE_SENT = 0x80000000u;
 constexpr uint32_t EVT_QUEUE_CONTENDED = 0x3F000000u;  // releases left in contended mode
 constexpr uint32_t EVT_QUEUE_CONTENDED_ONE = 0x01000000u;
-constexpr uint32_t EVT_QUEUE_CONTENDED_RELEASES = 16;
+constexpr uint32_t EVT_QUEUE_CONTENDED_RELEASES = 4;
 extern std::atomic<bool> g_evtQueueFencedRelease;
 void EvtQueueLockWait(EvtQueue* queue);
 void EvtQueueWakeOne(EvtQueue* queue);
