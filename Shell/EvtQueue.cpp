@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,42 +35,116 @@ void EvtLinkUnlink(EvtLink* link) {
     link->prev = link->next = link;
 }
 
+std::atomic<bool> g_evtQueueFencedRelease{false};
+
 namespace {
 
-// A thread that finds the queue lock held with nobody asleep on it waits for
-// the holder to finish its copy (a hold is a record copy, far shorter than a
-// futex sleep and wake-up), looking at the word after growing runs of
-// pauses: each look pulls the word's cache line away from the holder, so
-// rare looks let a holder that posts again and again keep it and its
-// records' lines, instead of the two threads passing them back and forth
-// record by record. After a few microseconds held throughout (the holder was
-// most likely preempted), or when others sleep already, it sleeps; the
-// unlock that sees a sleeper wakes one. It is the plain mutex's protocol,
-// without a call, the mutex kind checks and the owner and user counts
-// written beside the word.
+// A thread that finds the queue lock held waits for the holder to finish its
+// copy (a hold is a record copy, far shorter than a futex sleep and
+// wake-up), looking at the word after growing runs of pauses: each look
+// pulls the word's cache line away from the holder, so rare looks let a
+// holder that posts again and again keep it and its records' lines, instead
+// of the two threads passing them back and forth record by record. After a
+// few microseconds held throughout (the holder was most likely preempted),
+// or when others sleep already or did lately (the contended mark), it
+// sleeps until a release wakes it.
 constexpr uint32_t kSpinBudget = 256;  // pauses in all
 constexpr uint32_t kSpinStepMax = 32;  // pauses between two looks at most
 
+// The process-wide barrier of a thread going to sleep on a queue lock, on
+// every processor that runs one of the process's threads. It is registered
+// when the first queue is set up, before any thread can release a lock;
+// where the kernel refuses it, releases fence themselves instead.
+bool s_processBarrier = false;
+
+void RegisterProcessBarrier() {
+    static const bool registered = [] {
+        s_processBarrier = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        if (!s_processBarrier) g_evtQueueFencedRelease.store(true, std::memory_order_relaxed);
+        return true;
+    }();
+    (void)registered;
+}
+
+void ProcessBarrier() {
+    if (s_processBarrier) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    else std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+inline bool TryTake(EvtQueue* q) {
+    uint32_t seen = 0;
+    return q->lock.compare_exchange_strong(seen, 1, std::memory_order_seq_cst);
+}
+
 }  // namespace
 
-void EvtQueueLockWait(EvtQueue* q, uint32_t seen) {
-    for (uint32_t step = 1, spent = 0; seen == 1 && spent < kSpinBudget; spent += step) {
-        for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
-        if (step < kSpinStepMax) step *= 2;
-        seen = q->lock.load(std::memory_order_relaxed);
-        if (seen == 0) {
-            if (q->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire)) return;
+void EvtQueueLockWait(EvtQueue* q) {
+    std::atomic<uint32_t>& sleepers = q->sleepers;
+    if (sleepers.load(std::memory_order_relaxed) == 0) {
+        for (uint32_t step = 1, spent = 0; spent < kSpinBudget; spent += step) {
+            for (uint32_t i = 0; i < step; ++i) __builtin_ia32_pause();
+            if (step < kSpinStepMax) step *= 2;
+            if (q->lock.load(std::memory_order_relaxed) == 0 && TryTake(q)) return;
         }
     }
-    if (seen != 2) seen = q->lock.exchange(2, std::memory_order_acquire);
-    while (seen != 0) {
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
-        seen = q->lock.exchange(2, std::memory_order_acquire);
+    // A thread that finds the contended mark counts itself without the
+    // barrier: the word has been nonzero since a thread that passed the
+    // barrier counted itself (the mark is set only by a sleeper leaving and
+    // counted off only with nobody counted, and whoever counts itself on a
+    // marked word extends that run), so any
+    // release that read it as zero has its store seen already, and every
+    // later release reads it nonzero and fences itself in EvtQueueWakeOne.
+    if (!(sleepers.fetch_add(1, std::memory_order_seq_cst) & EVT_QUEUE_CONTENDED)) ProcessBarrier();
+    // Every release from here on sees the count, and any earlier one has
+    // made its store seen. A sleeper that finds a wake-up sent takes it
+    // (whoever it was meant for, each woken thread tries the lock again) and
+    // tries again; the futex wait returns at once when the word changed
+    // since it was read, so a wake-up sent meanwhile is not missed.
+    for (;;) {
+        if (TryTake(q)) break;
+        const uint32_t seen = sleepers.load(std::memory_order_relaxed);
+        if (seen & EVT_QUEUE_WAKE_SENT) {
+            sleepers.fetch_and(~EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst);
+            continue;
+        }
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&sleepers), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    // Leaving, the thread also takes any wake-up still marked, so that the
+    // next release wakes one of the others, and marks the lock contended
+    // for the next EVT_QUEUE_CONTENDED_RELEASES releases that find nobody
+    // asleep: meanwhile threads that find it held sleep at once rather than
+    // spin (where they share processors with the holder or other work, a
+    // spin only takes the time the holder needs to finish, and the lock
+    // would otherwise go back to spinning the moment its sleeper left).
+    uint32_t seen = sleepers.load(std::memory_order_relaxed);
+    while (!sleepers.compare_exchange_weak(seen, ((seen - 1) & ~(EVT_QUEUE_WAKE_SENT | EVT_QUEUE_CONTENDED)) |
+                                               EVT_QUEUE_CONTENDED_RELEASES * EVT_QUEUE_CONTENDED_ONE,
+                                           std::memory_order_release, std::memory_order_relaxed)) {
     }
 }
 
+// A release that saw sleepers or the contended mark: with a full fence
+// after its store it looks again, and sends one wake-up unless one is on
+// its way; with nobody asleep it counts one off the contended mark. A sleeper that takes a
+// wake-up marked before this look then finds the lock released.
 void EvtQueueWakeOne(EvtQueue* q) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->lock), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    constexpr uint32_t kCount = ~(EVT_QUEUE_WAKE_SENT | EVT_QUEUE_CONTENDED);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint32_t seen = q->sleepers.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen & kCount) {
+            if (seen & EVT_QUEUE_WAKE_SENT) return;
+            if (q->sleepers.compare_exchange_weak(seen, seen | EVT_QUEUE_WAKE_SENT, std::memory_order_seq_cst)) {
+                syscall(SYS_futex, reinterpret_cast<uint32_t*>(&q->sleepers), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                        0);
+                return;
+            }
+        } else {
+            if (!(seen & EVT_QUEUE_CONTENDED)) return;
+            if (q->sleepers.compare_exchange_weak(seen, seen - EVT_QUEUE_CONTENDED_ONE, std::memory_order_seq_cst))
+                return;
+        }
+    }
 }
 
 namespace {
@@ -212,12 +287,13 @@ uint32_t TypeWord(uint32_t type, uint32_t input) {
 }  // namespace
 
 void EvtQueueInit(EvtQueue* queue) {
+    RegisterProcessBarrier();
     queue->state = 0;
     EvtLinkInitHead(&queue->readers);
     EvtLinkInitHead(&queue->chunks);
     EvtLinkInitHead(&queue->freeChunks);
     queue->lock.store(0, std::memory_order_relaxed);
-    queue->pad = 0;
+    queue->sleepers.store(0, std::memory_order_relaxed);
     queue->tail = nullptr;
     queue->tailWrite = 0;
     queue->tailCapacity = 0;

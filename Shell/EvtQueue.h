@@ -38,8 +38,8 @@ constexpr uint32_t EVT_QUEUE_MARK_INPUT = 0x2;
 // The fields posting threads touch under the lock come first, on one cache
 // line of their own.
 struct alignas(64) EvtQueue {
-    std::atomic<uint32_t> lock;  // 0 free, 1 held, 2 held with threads waiting
-    uint32_t  pad;
+    std::atomic<uint32_t> lock;      // 0 free, 1 held
+    std::atomic<uint32_t> sleepers;  // threads asleep on `lock` or about to be, and two marks below
     uint32_t  state;
     uint32_t  tailWrite;     // write position of `tail`, stored into it when a reader takes it
     uint32_t  tailCapacity;  // and its capacity
@@ -70,20 +70,43 @@ uint32_t EvtQueueIsEmpty(EvtQueue* queue);
 uint32_t EvtQueuePendingBytes(EvtQueue* queue);
 void     EvtQueueSetMarkInput(EvtQueue* queue, uint32_t on);
 
-// The queue lock: a word of three states on a futex (0 free, 1 held, 2 held
-// with threads asleep on it), taken and released inline; the waits and
-// wake-ups are out of line. The queue never enters it again while holding
-// it, and callers that must hold off every poster for a moment may take it
-// too (the queue never holds it across a call out).
-void EvtQueueLockWait(EvtQueue* queue, uint32_t seen);
+// The queue lock: a word that is 0 when free and 1 when held, taken with one
+// compare-and-swap and released with a plain store, and a second word that
+// counts the threads asleep on it or about to be (the futex they sleep on;
+// its top bit tells that a wake-up was sent and not yet taken by a
+// sleeper; the six bits below, EVT_QUEUE_CONTENDED, that a sleeper left it
+// lately: threads that find the lock held then sleep at once, until that
+// many releases have found nobody asleep). The release reads the word after its store
+// and, when there are sleepers, wakes one unless a wake-up is on its way
+// already. A processor
+// may let that read pass the store still waiting in its buffer, so a thread
+// that goes to sleep first counts itself and then has every running thread
+// of the process pass a full barrier (EvtQueueLockWait): any release whose
+// read could have missed its count has its store seen by then, and every
+// later release sees the count. Without that barrier the release fences
+// itself (g_evtQueueFencedRelease). The waits and wake-ups are out of line.
+// The queue never enters the lock again while holding it, and callers that
+// must hold off every poster for a moment may take it too (the queue never
+// holds it across a call out).
+constexpr uint32_t EVT_QUEUE_WAKE_SENT = 0x80000000u;
+constexpr uint32_t EVT_QUEUE_CONTENDED = 0x3F000000u;  // releases left in contended mode
+constexpr uint32_t EVT_QUEUE_CONTENDED_ONE = 0x01000000u;
+constexpr uint32_t EVT_QUEUE_CONTENDED_RELEASES = 4;
+extern std::atomic<bool> g_evtQueueFencedRelease;
+void EvtQueueLockWait(EvtQueue* queue);
 void EvtQueueWakeOne(EvtQueue* queue);
 inline void EvtQueueLock(EvtQueue* queue) {
     uint32_t seen = 0;
     if (__builtin_expect(queue->lock.compare_exchange_strong(seen, 1, std::memory_order_acquire), 1)) return;
-    EvtQueueLockWait(queue, seen);
+    EvtQueueLockWait(queue);
 }
 inline void EvtQueueUnlock(EvtQueue* queue) {
-    if (__builtin_expect(queue->lock.exchange(0, std::memory_order_release) == 2, 0)) EvtQueueWakeOne(queue);
+    queue->lock.store(0, std::memory_order_release);
+    if (__builtin_expect(g_evtQueueFencedRelease.load(std::memory_order_relaxed), 0))
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // the read stays after the store
+    if (__builtin_expect(queue->sleepers.load(std::memory_order_relaxed) != 0, 0)) EvtQueueWakeOne(queue);
 }
 
 // Copies n bytes. Records are mostly a few dozen bytes long, where a call

@@ -248,22 +248,88 @@ TEST_F(EvtQueueTest, PiecesOfEverySizeArriveWhole) {
 }
 
 // Posters that find the lock held go to sleep on it and are woken when it is
-// released: the first one is seen marking the lock as waited on before the
+// released: the first one is seen counting itself as a sleeper before the
 // release, a second one comes while it sleeps; both records arrive and the
-// lock ends free (a lost wake-up hangs the test).
+// lock ends free with no sleeper counted (a lost wake-up hangs the test).
 TEST_F(EvtQueueTest, PostersBlockedOnTheLockAreWokenByItsRelease) {
     EvtQueueLock(&q);
     auto post = [this](uint32_t v) { EXPECT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0)); };
     std::thread first(post, 1u);
-    while (q.lock.load() != 2) std::this_thread::yield();
+    while (q.sleepers.load() != 1) std::this_thread::yield();
     std::thread second(post, 2u);
     EvtQueueUnlock(&q);
     first.join();
     second.join();
     EXPECT_EQ(0u, q.lock.load());
+    EXPECT_EQ(0u, q.sleepers.load() & ~EVT_QUEUE_CONTENDED);  // the contended mark wears off later
     auto got = DrainAll(&q);
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(3u, got[0].payload[0] + got[1].payload[0]);
+}
+
+// A thread woken from its sleep on the lock holds it marked contended; a
+// poster that then finds it held sleeps at once (it counts itself on the
+// marked word) and is woken by the release (a wake-up lost on the marked
+// word hangs the test); the mark, set again as the poster leaves its sleep,
+// then wears off over a run of releases with nobody asleep.
+TEST_F(EvtQueueTest, LockTakenAfterASleepStaysContendedUntilAReleaseFindsNobodyAsleep) {
+    std::atomic<bool> release{false};
+    std::thread holder([this, &release] {
+        EvtQueueLock(&q);
+        while (!release.load()) std::this_thread::yield();
+        EvtQueueUnlock(&q);
+    });
+    while (q.lock.load() != 1) std::this_thread::yield();
+    std::thread waker([this, &release] {
+        while (q.sleepers.load() != 1) std::this_thread::yield();
+        release = true;
+    });
+    EvtQueueLock(&q);  // sleeps until the holder lets go
+    holder.join();
+    waker.join();
+    constexpr uint32_t kMarked = EVT_QUEUE_CONTENDED_RELEASES * EVT_QUEUE_CONTENDED_ONE;
+    EXPECT_EQ(kMarked, q.sleepers.load());
+    std::thread poster([this] {
+        uint32_t v = 7;
+        EXPECT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0));
+    });
+    while (q.sleepers.load() != (kMarked | 1u)) std::this_thread::yield();
+    EvtQueueUnlock(&q);
+    poster.join();
+    EXPECT_EQ(0u, q.lock.load());
+    // The poster's releases (one per lock taken for its record, a new chunk
+    // takes two) count off only part of the mark.
+    EXPECT_EQ(0u, q.sleepers.load() & ~EVT_QUEUE_CONTENDED);
+    EXPECT_NE(0u, q.sleepers.load() & EVT_QUEUE_CONTENDED);
+    for (uint32_t i = 0; i < EVT_QUEUE_CONTENDED_RELEASES; ++i) {
+        EvtQueueLock(&q);
+        EvtQueueUnlock(&q);
+    }
+    EXPECT_EQ(0u, q.sleepers.load());
+    auto got = DrainAll(&q);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(7u, got[0].payload[0]);
+}
+
+// Several posters asleep on the lock at once: the release wakes one, and
+// each that takes the lock passes the wake-up on with its own release, so
+// all of them post (a wake-up marked sent and never taken hangs the test).
+TEST_F(EvtQueueTest, SleepersOnTheLockAreWokenOneAfterAnother) {
+    constexpr uint32_t kSleepers = 4;
+    EvtQueueLock(&q);
+    std::vector<std::thread> posters;
+    for (uint32_t v = 1; v <= kSleepers; ++v)
+        posters.emplace_back([this, v] { EXPECT_EQ(1u, EvtQueueAppend(&q, EVT_TIME, 4, &v, 0, nullptr, 0)); });
+    while (q.sleepers.load() != kSleepers) std::this_thread::yield();
+    EvtQueueUnlock(&q);
+    for (std::thread& t : posters) t.join();
+    EXPECT_EQ(0u, q.lock.load());
+    EXPECT_EQ(0u, q.sleepers.load() & ~EVT_QUEUE_CONTENDED);  // the contended mark wears off later
+    auto got = DrainAll(&q);
+    ASSERT_EQ(kSleepers, got.size());
+    uint32_t sum = 0;
+    for (const auto& g : got) sum += g.payload[0];
+    EXPECT_EQ(kSleepers * (kSleepers + 1) / 2, sum);
 }
 
 // A drain that ends with records unread and nothing appended meanwhile leaves
