@@ -4,6 +4,7 @@
 #include "Platform/Posix/PosixThread.h"
 #include "ExeTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <barrier>
@@ -330,11 +331,16 @@ TEST_F(ExeDisk, RequestsQueuedDuringAFlushAreQueuedAtOnceAndRunAfterItInOrder) {
     for (uint32_t serial : serials) EXPECT_EQ(ExeTaskWait(f, serial, 5000), 1u);
     ASSERT_TRUE(WaitFor([before] { return DoneCount() == before + 4; }));
     {
+        // Each notice is sent by its request's worker after its I/O, so two
+        // requests in a row may report in either order: the order they ran
+        // in shows in the file (below) and in the held flush above.
         std::lock_guard<std::mutex> g(s_doneLock);
+        std::vector<Done> done(s_done.begin() + long(before), s_done.end());
+        std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.context < b.context; });
         const uint32_t ops[] = {DISK_OP_FLUSH, DISK_OP_WRITE, DISK_OP_FLUSH, DISK_OP_WRITE};
         for (size_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(s_done[before + i].op, ops[i]) << i;
-            EXPECT_EQ(s_done[before + i].context, i + 1) << i;
+            EXPECT_EQ(done[i].op, ops[i]) << i;
+            EXPECT_EQ(done[i].context, i + 1) << i;
         }
     }
     ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
