@@ -158,6 +158,7 @@ struct Packer {
     std::vector<ExeThreadHandle> threads;
     uint32_t                     wanted = 0;
     uint32_t                     inFlight = 0;  // jobs of records, queued or running
+    uint32_t                     idle = 0;      // threads waiting for a job
     bool                         stop = false;
 };
 
@@ -166,18 +167,24 @@ Packer& P() {
     return *p;
 }
 
+// A 256 KiB file takes several milliseconds to compress, while a fast
+// connection delivers one every millisecond or so: with too few threads the
+// stored forms fall behind the arrivals and the last files wait in the queue
+// long after their bytes are in.
 uint32_t PackThreadCount() {
     if (P().wanted) return P().wanted;
     cpu_set_t set;
     uint32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? uint32_t(CPU_COUNT(&set)) : 1;
-    return std::clamp<uint32_t>(n, 1, 4);
+    return std::clamp<uint32_t>(n, 1, 8);
 }
 
 uint32_t PackThreadMain(ThreadRecord*) {
     Packer& p = P();
     std::unique_lock<std::mutex> g(p.lock);
     for (;;) {
+        ++p.idle;
         p.work.wait(g, [&] { return p.stop || !p.queue.empty(); });
+        --p.idle;
         if (p.stop) return 0;
         PackJob* j = p.queue.front();
         p.queue.pop_front();
@@ -216,10 +223,11 @@ void PackStart(FcPendingFile* f) {
     f->pack = j;
     Packer& p = P();
     std::lock_guard<std::mutex> g(p.lock);
-    if (p.threads.empty()) {
-        p.stop = false;
-        for (uint32_t k = PackThreadCount(); k > 0; --k) p.threads.push_back(ExeThreadCreate(PackThreadMain, 0, u"FcPack"));
-    }
+    if (p.threads.empty()) p.stop = false;
+    // Threads are started as the jobs need them (up to the count), so that
+    // the first file does not wait while the whole set starts.
+    if (p.queue.size() >= p.idle && p.threads.size() < PackThreadCount())
+        p.threads.push_back(ExeThreadCreate(PackThreadMain, 0, u"FcPack"));
     p.queue.push_back(j);
     ++p.inFlight;
     p.work.notify_one();
