@@ -158,7 +158,11 @@ struct Packer {
     std::vector<ExeThreadHandle> threads;
     uint32_t                     wanted = 0;
     uint32_t                     inFlight = 0;  // jobs of records, queued or running
-    bool                         stop = false;
+    uint32_t                     idle = 0;      // threads of this generation waiting for a job
+    uint32_t                     running = 0;   // jobs being packed, whoever they belong to
+    // A stop starts a new generation: the threads of the old one leave as
+    // soon as they see it.
+    uintptr_t                    generation = 0;
 };
 
 Packer& P() {
@@ -166,21 +170,30 @@ Packer& P() {
     return *p;
 }
 
+// A 256 KiB file takes several milliseconds to compress, while a fast
+// connection delivers one every millisecond or so: with too few threads the
+// stored forms fall behind the arrivals and the last files wait in the queue
+// long after their bytes are in.
 uint32_t PackThreadCount() {
     if (P().wanted) return P().wanted;
     cpu_set_t set;
     uint32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? uint32_t(CPU_COUNT(&set)) : 1;
-    return std::clamp<uint32_t>(n, 1, 4);
+    return std::clamp<uint32_t>(n, 1, 8);
 }
 
-uint32_t PackThreadMain(ThreadRecord*) {
+uint32_t PackThreadMain(ThreadRecord* record) {
     Packer& p = P();
+    const uintptr_t generation = record->param;
     std::unique_lock<std::mutex> g(p.lock);
     for (;;) {
-        p.work.wait(g, [&] { return p.stop || !p.queue.empty(); });
-        if (p.stop) return 0;
+        if (p.generation != generation) return 0;
+        ++p.idle;
+        p.work.wait(g, [&] { return p.generation != generation || !p.queue.empty(); });
+        if (p.generation != generation) return 0;  // the stop cleared the idle count
+        --p.idle;
         PackJob* j = p.queue.front();
         p.queue.pop_front();
+        ++p.running;
         g.unlock();
         const bool expanded = j->output && j->output->count;
         ArchivePacked* packed =
@@ -201,6 +214,7 @@ uint32_t PackThreadMain(ThreadRecord*) {
             Wake();
         }
         g.lock();
+        if (--p.running == 0) p.finished.notify_all();
     }
 }
 
@@ -216,10 +230,10 @@ void PackStart(FcPendingFile* f) {
     f->pack = j;
     Packer& p = P();
     std::lock_guard<std::mutex> g(p.lock);
-    if (p.threads.empty()) {
-        p.stop = false;
-        for (uint32_t k = PackThreadCount(); k > 0; --k) p.threads.push_back(ExeThreadCreate(PackThreadMain, 0, u"FcPack"));
-    }
+    // Threads are started as the jobs need them (up to the count), so that
+    // the first file does not wait while the whole set starts.
+    if (p.queue.size() >= p.idle && p.threads.size() < PackThreadCount())
+        p.threads.push_back(ExeThreadCreate(PackThreadMain, p.generation, u"FcPack"));
     p.queue.push_back(j);
     ++p.inFlight;
     p.work.notify_one();
@@ -255,16 +269,22 @@ void PackAbandon(FcPendingFile* f) {
     FreeJob(j);
 }
 
+// Ends the packing: no job runs once this returns (an abandoned one still
+// being packed is waited for). The idle threads are told to leave but not
+// waited for: a shutdown need not sit through every thread's wake-up and
+// exit, and the next start begins a set of its own.
 void PackStop() {
     Packer& p = P();
     std::vector<ExeThreadHandle> threads;
     {
-        std::lock_guard<std::mutex> g(p.lock);
-        p.stop = true;
+        std::unique_lock<std::mutex> g(p.lock);
+        ++p.generation;
+        p.idle = 0;
         threads.swap(p.threads);
         p.work.notify_all();
+        p.finished.wait(g, [&] { return p.running == 0; });
     }
-    for (ExeThreadHandle t : threads) ExeWaitThreadHandle(t);
+    for (ExeThreadHandle t : threads) ExeThreadClose(t);
 }
 
 

@@ -720,4 +720,28 @@ TEST_F(FcPacking, AShutdownWritesWhatIsBeingPacked) {
     EXPECT_FALSE(ExeFileHasStream(a_, 0x6801, FC_STREAM_PARKED));
 }
 
+// The packing threads of one run may still be leaving when the next run
+// starts: the next run packs on threads of its own, several at once again,
+// and nothing of the first run's threads takes or holds its files.
+TEST_F(FcPacking, EachRunAfterAShutdownPacksOnThreadsOfItsOwn) {
+    FcArchiveSetPackThreads(2);
+    for (uint32_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        {
+            std::lock_guard<std::mutex> g(gPackGate);
+            gMostInside = 0;
+            gWant = 2;
+        }
+        const uint32_t ids[2] = {0x6901 + run * 2, 0x6902 + run * 2};
+        for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 60000));
+        RunUntilWritten();
+        EXPECT_EQ(FcArchivePacking(), 0u);
+        EXPECT_EQ(gMostInside, 2) << "both files compressed at once";
+        for (uint32_t id : ids) EXPECT_EQ(Get(a_, id), LargeText(id, 60000)) << std::hex << id;
+        FcArchiveShutdown();
+        FcArchiveStartup(a_);
+        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+    }
+}
+
 }  // namespace
