@@ -114,6 +114,15 @@ protected:
         s_done.clear();
     }
     std::u16string Path(const char* name) { return scratch_.WPath(name); }
+    // The first four bytes of a file of the scratch folder ("" when it
+    // cannot be read).
+    std::string FirstFour(const char* name) {
+        char buf[4];
+        const int fd = open((dir_ + "/" + name).c_str(), O_RDONLY);
+        const bool read4 = fd >= 0 && read(fd, buf, 4) == 4;
+        if (fd >= 0) close(fd);
+        return read4 ? std::string(buf, 4) : std::string();
+    }
     TestScratch scratch_{"disk"};
     std::string dir_ = scratch_.Dir();
 };
@@ -271,13 +280,7 @@ TEST_F(ExeDisk, AFailedWriteIsReportedByTheNextFlushOnly) {
     EXPECT_GE(log.Count("Unexpected Win32 error"), 2);
     ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
 
-    // The file holds what the writable open put there.
-    char buf[4];
-    int fd = open((dir_ + "/e.bin").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(read(fd, buf, 4), 4);
-    close(fd);
-    EXPECT_EQ(std::memcmp(buf, "abcd", 4), 0);
+    EXPECT_EQ(FirstFour("e.bin"), "abcd");  // what the writable open put there
 }
 
 // A request is queued at once even while the file's flush is inside
@@ -344,12 +347,7 @@ TEST_F(ExeDisk, RequestsQueuedDuringAFlushAreQueuedAtOnceAndRunAfterItInOrder) {
         }
     }
     ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    char buf[4];
-    int fd = open((dir_ + "/q.bin").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(read(fd, buf, 4), 4);
-    close(fd);
-    EXPECT_EQ(std::memcmp(buf, "wxcd", 4), 0);  // the later write landed last
+    EXPECT_EQ(FirstFour("q.bin"), "wxcd");  // the later write landed last
 }
 
 TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {

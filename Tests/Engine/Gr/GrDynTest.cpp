@@ -68,20 +68,37 @@ TEST(GrDynaset, LocksCountsAndOutput) {
     EXPECT_EQ(GrIdPeek(GR_ID_DYNAMIC, id), nullptr);
 }
 
+// Two dynasets of one format written from the same 12 vertices of 20
+// bytes (byte i is mul * i + add), closed at the end of the test.
+struct DynasetPair {
+    Handle       first = GrDynasetCreate(0x101, 0), second = GrDynasetCreate(0x101, 0);
+    CIGrDynaset* a = GrDynasetFromHandle(first);
+    CIGrDynaset* b = GrDynasetFromHandle(second);
+    uint8_t      bytes[12 * 20];
+    DynasetPair(uint32_t mul, uint32_t add) {
+        for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(mul * i + add);
+    }
+    ~DynasetPair() {
+        HandleClose(first);
+        HandleClose(second);
+    }
+};
+// A vertex count and the x range of the bounds written with it.
+struct BoundsCase {
+    uint32_t count;
+    float    lo, hi;
+};
+
 // The one-call write leaves a dynaset as the lock, copy and unlock do: the
 // same vertex count, bytes and bounds (cleared too), growing and shrinking,
 // and it is refused while the vertices are locked.
 TEST(GrDynaset, SetVerticesMatchesLockCopyUnlock) {
-    Handle       locked = GrDynasetCreate(0x101, 0), set = GrDynasetCreate(0x101, 0);
-    CIGrDynaset* a = GrDynasetFromHandle(locked);
-    CIGrDynaset* b = GrDynasetFromHandle(set);
-    uint8_t      bytes[12 * 20];
-    for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(3 * i + 1);
-    struct Case {
-        uint32_t count;
-        float    lo, hi;
-    };
-    for (const Case& c : {Case{12, -4, 9}, Case{4, 1, 2}, Case{8, -2e6f, 0}, Case{0, 0, 0}, Case{12, 5, 6}}) {
+    DynasetPair  pair(3, 1);
+    const Handle locked = pair.first, set = pair.second;
+    CIGrDynaset *a = pair.a, *b = pair.b;
+    const uint8_t* bytes = pair.bytes;
+    for (const BoundsCase& c : {BoundsCase{12, -4, 9}, BoundsCase{4, 1, 2}, BoundsCase{8, -2e6f, 0},
+                                BoundsCase{0, 0, 0}, BoundsCase{12, 5, 6}}) {
         const float lo[3] = {c.lo, 0, -1}, hi[3] = {c.hi, 3, 1};
         memcpy(GrDynasetLockVertices(locked, c.count), bytes, c.count * 20);
         GrDynasetUnlock(locked, lo, hi);
@@ -96,24 +113,17 @@ TEST(GrDynaset, SetVerticesMatchesLockCopyUnlock) {
     const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
     EXPECT_DEATH(GrDynasetSetVertices(set, 1, bytes, lo, hi), "");
     GrDynasetUnlock(set, lo, hi);
-    HandleClose(locked);
-    HandleClose(set);
 }
 
 // A rewrite copies the vertices as the one-call write does, growing and
 // shrinking, but leaves the bounds the last write set (cleared ones too);
 // it is refused while the vertices are locked.
 TEST(GrDynaset, RewriteVerticesKeepsTheBoundsOfTheLastWrite) {
-    Handle       written = GrDynasetCreate(0x101, 0), rewritten = GrDynasetCreate(0x101, 0);
-    CIGrDynaset* a = GrDynasetFromHandle(written);
-    CIGrDynaset* b = GrDynasetFromHandle(rewritten);
-    uint8_t      bytes[12 * 20];
-    for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(5 * i + 2);
-    struct Case {
-        uint32_t count;
-        float    lo, hi;
-    };
-    for (const Case& c : {Case{4, -4, 9}, Case{12, 1, 2}, Case{8, -2e6f, 0}, Case{0, 3, 4}}) {
+    DynasetPair  pair(5, 2);
+    const Handle written = pair.first, rewritten = pair.second;
+    CIGrDynaset *a = pair.a, *b = pair.b;
+    const uint8_t* bytes = pair.bytes;
+    for (const BoundsCase& c : {BoundsCase{4, -4, 9}, BoundsCase{12, 1, 2}, BoundsCase{8, -2e6f, 0}, BoundsCase{0, 3, 4}}) {
         SCOPED_TRACE(c.count);
         const float lo[3] = {c.lo, 0, -1}, hi[3] = {c.hi, 3, 1};
         GrDynasetSetVertices(rewritten, 4, bytes + 40, lo, hi);
@@ -131,8 +141,6 @@ TEST(GrDynaset, RewriteVerticesKeepsTheBoundsOfTheLastWrite) {
     EXPECT_DEATH(GrDynasetRewriteVertices(rewritten, 1, bytes), "");
     const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
     GrDynasetUnlock(rewritten, lo, hi);
-    HandleClose(written);
-    HandleClose(rewritten);
 }
 
 TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
