@@ -128,7 +128,7 @@ void GrCombinerBuild(GrCombiner* c, uint32_t partCount, const GrCombinerPart* pa
                 memcpy(&c->slotSpheres.data[first + s], &c->slotBounds.data[first + s], 16);
         } else if (parts[p].dynamic) {
             c->slotBounds.data[first] = parts[p].dynamic->bounds;
-            ArrayAdd(&c->boundsSources, GrCombinerSource{parts[p].dynamic, first});
+            ArrayAdd(&c->boundsSources, GrCombinerSource{parts[p].dynamic, first, parts[p].dynamic->boundsVersion});
         }
     }
     c->dirty = 1;
@@ -185,7 +185,10 @@ void GrCombinerRun(GrCombiner* c, uint32_t partCount, const GrCombinerPart* part
             return;
         }
     }
-    for (const GrCombinerSource& s : c->boundsSources) c->slotBounds.data[s.slot] = s.geometry->bounds;
+    for (GrCombinerSource& s : c->boundsSources) {
+        c->slotBounds.data[s.slot] = s.geometry->bounds;
+        s.version = s.geometry->boundsVersion;
+    }
     ASSERT_AT(c->slotSpheres.count && c->slotSpheres.count == c->slotBounds.count, kSrc, 190);
     for (uint32_t i = c->slotSpheres.count; i-- > 0;) {
         const GrBounds& b = c->slotBounds.data[i];

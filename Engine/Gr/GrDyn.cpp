@@ -158,6 +158,7 @@ void GrGeometryGetGroupBounds(const CIGrGeometry* g, GrBounds* out) {
 }
 
 void GrGeometrySetBounds(CIGrGeometry* g, const float lo[3], const float hi[3]) {
+    ++g->boundsVersion;
     for (int i = 0; i < 3; ++i) {
         if (!(lo[i] >= -1000000.0f) || !(hi[i] <= 1000000.0f)) {
             GrGeometryClearBounds(g);
@@ -167,7 +168,10 @@ void GrGeometrySetBounds(CIGrGeometry* g, const float lo[3], const float hi[3]) 
     GrBoundFromBox(&g->bounds, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
 }
 
-void GrGeometryClearBounds(CIGrGeometry* g) { g->bounds = GrBounds{}; }
+void GrGeometryClearBounds(CIGrGeometry* g) {
+    ++g->boundsVersion;
+    g->bounds = GrBounds{};
+}
 
 uint32_t DdiDynasetGetFormat(uint32_t id) { return Lookup(id)->GetVertexFormat(); }
 uint32_t DdiDynasetGetIndexCount(uint32_t id) { return Lookup(id)->GetIndexCount(); }

@@ -31,6 +31,10 @@ public:
     virtual uint32_t GetVertexCount() = 0;
 
     GrBounds        bounds{};
+    // Counts the writes of bounds (GrGeometrySetBounds, GrGeometryClearBounds,
+    // the only writers), so that a reader holding a copy sees it is still
+    // current by one compare instead of comparing the bounds.
+    uint32_t        boundsVersion = 0;
     Array<uint32_t> boneCounts{4};
     Array<uint32_t> bones{4};
     uint32_t        boneSpan = 1;

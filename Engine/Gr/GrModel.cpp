@@ -42,10 +42,16 @@ std::vector<GrCombinerPart> Layout(const GrModel* m) {
 }
 
 // True when a clean combine would give what the last full one gave: each
-// dynamic source still has the bounds the combiner copied from it.
-bool SourcesUnchanged(const GrCombiner& c) {
-    for (const GrCombinerSource& s : c.boundsSources)
+// dynamic source still has the bounds the combiner copied from it. A source
+// whose bounds have not been written since is so without reading them; one
+// written again with the same bounds is compared, and then noted as current.
+bool SourcesUnchanged(GrCombiner& c) {
+    for (GrCombinerSource& s : c.boundsSources) {
+        const uint32_t now = s.geometry->boundsVersion;
+        if (now == s.version) continue;
         if (memcmp(&c.slotBounds.data[s.slot], &s.geometry->bounds, sizeof(GrBounds)) != 0) return false;
+        s.version = now;
+    }
     return true;
 }
 

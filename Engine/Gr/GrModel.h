@@ -60,6 +60,7 @@ struct GrCombinerPart {
 struct GrCombinerSource {
     CIGrGeometry* geometry;
     uint32_t      slot;
+    uint32_t      version;  // the geometry's bounds version when its slot's bounds were last known equal
 };
 
 struct GrCombiner {

@@ -323,7 +323,6 @@ void GrDeviceRender(HGrDevice device, uint32_t count, const HGrModel* models, ui
             const GrModel* n = ms[i + 6];
             __builtin_prefetch(n->parts.data);
             __builtin_prefetch(n->combiner.boundsSources.data);
-            __builtin_prefetch(n->combiner.slotBounds.data);
         }
         if (i + 4 < count) {
             // Frames each place their models by a view of their own, so a

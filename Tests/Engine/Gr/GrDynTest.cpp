@@ -163,8 +163,8 @@ TEST(GrDynaset, BoundsOutsideTheWorldAreCleared) {
 // A model over a dynaset is combined at every enqueue, but a combine
 // finds nothing to do while the dynaset keeps its bounds and the model its
 // transform: its part bounds and slot sphere follow every new write and
-// every new transform, each asked for three times (after a transform the
-// first combine is a dirty one).
+// every new transform (a cleared box too), each asked for three times
+// (after a transform the first combine is a dirty one).
 TEST(GrDynaset, AModelsBoundsFollowEachNewWriteAndTransform) {
     grtest::TestDevice device;
     grtest::Camera();
@@ -177,16 +177,21 @@ TEST(GrDynaset, AModelsBoundsFollowEachNewWriteAndTransform) {
     float    moved = -1;  // the transform last set (none yet)
     struct Step {
         const char* what;
-        float       lo, hi;  // the box written (x, y and z alike), none when equal
+        float       lo, hi;  // the box written (x, y and z alike), none when equal, cleared when lo > hi
         float       move;    // the model's transform along x
         float       centre;  // the part's centre along x then
     };
     for (const Step& k : {Step{"first write", 0, 2, 0, 1}, Step{"nothing new", 1, 1, 0, 1},
                           Step{"a new box", 4, 8, 0, 6}, Step{"the same box again", 4, 8, 0, 6},
                           Step{"a move", 1, 1, 10, 16}, Step{"a box after the move", -2, 0, 10, 9},
-                          Step{"nothing new after it", 1, 1, 10, 9}, Step{"back", 1, 1, 0, -1}}) {
+                          Step{"nothing new after it", 1, 1, 10, 9}, Step{"back", 1, 1, 0, -1},
+                          Step{"a box too large, cleared", -2e6f, 2e6f, 0, 0}, Step{"a box", 4, 8, 0, 6},
+                          Step{"the bounds cleared", 1, 0, 0, 0},
+                          Step{"nothing new after the clearing", 1, 1, 0, 0}, Step{"a box again", 4, 8, 0, 6}}) {
         SCOPED_TRACE(k.what);
-        if (k.lo != k.hi) {
+        if (k.lo > k.hi) {
+            GrGeometryClearBounds(GrDynasetFromHandle(h));
+        } else if (k.lo != k.hi) {
             GrDynasetLockVertices(h, 0);
             const float lo[3] = {k.lo, k.lo, k.lo}, hi[3] = {k.hi, k.hi, k.hi};
             GrDynasetUnlock(h, lo, hi);
