@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/AssertAt.h"
@@ -720,8 +721,22 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
     const TransformPlan plan = *p.plan;
     q.plan = &plan;
     Dx9Device* const d = q.d;
-    for (; k < runEnd && !d->needsReset; ++k) {
-        const Item& it = items[Ordered ? order[k] : k];
+    // Walked by pointer (by order entry, with an order list): one induction
+    // value fewer to keep.
+    const auto at = [&](const auto* c) -> const Item& {
+        if constexpr (Ordered)
+            return items[*c];
+        else
+            return *c;
+    };
+    using Cursor = std::conditional_t<Ordered, const uint32_t*, const Item*>;
+    Cursor c, end;
+    if constexpr (Ordered)
+        c = order + k, end = order + runEnd;
+    else
+        c = items + k, end = items + runEnd;
+    for (; c != end && !d->needsReset; ++c) {
+        const Item& it = at(c);
         if (!it.geo.vertices) continue;
         if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
             !SameItemState(prev->draw, it.draw))
@@ -732,7 +747,10 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
     p.drawPages[0] = q.drawPages[0];
     p.drawPages[1] = q.drawPages[1];
     p.drawStride = q.drawStride;
-    return k;
+    if constexpr (Ordered)
+        return size_t(c - order);
+    else
+        return size_t(c - items);
 }
 
 }  // namespace
