@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/AssertAt.h"
@@ -652,6 +653,106 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
     }
 }
 
+// What the draws of a pass share: the device, the bound shader's register
+// table and transform plan, the pass, and the vertex and index pages of the
+// last indexed draw (bound by it; no other binding is made during the walk).
+struct PassDraw {
+    Dx9Device*              d;
+    const DdiCallbackTable* cb;
+    Dx9DrawCache*           c;
+    GfxDevice*              dev;
+    const uint32_t*         regs;
+    const TransformPlan*    plan;
+    const Dx9PassOutputs*   out = nullptr;
+    uint32_t                passStageMatrices = 0;
+    const Dx9Page*          drawPages[2] = {nullptr, nullptr};
+    uint32_t                drawStride = 0;
+};
+
+// Steps f and g of an item: its transforms, its buffers and the draw.
+inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Item& it, bool bound) {
+    const DdiCmdDraw* r = it.draw;
+    const uint32_t stageMatrices =
+        p.passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? p.passStageMatrices : 0;
+    UploadItemTransforms(p.d, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
+    if (stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
+    // The pages and stride of the draw before bound again change nothing:
+    // their buffers are in place and they stay the two most recently used
+    // pages.
+    uint32_t firstVertex = 0, firstIndex = 0;
+    const Dx9Block* vb = it.geo.vertices;
+    const Dx9Block* ib = it.geo.indices;
+    if (ib && vb->page == p.drawPages[0] && ib->page == p.drawPages[1] && vb->elemSize == p.drawStride) {
+        firstVertex = vb->first;
+        firstIndex = ib->first;
+    } else {
+        Dx9BufferBindDraw(p.d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+        p.drawPages[0] = vb->page;
+        p.drawPages[1] = ib ? ib->page : nullptr;
+        p.drawStride = vb->elemSize;
+    }
+    HRESULT hr;
+    if (it.geo.indices) {
+        hr = p.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount, firstIndex,
+                                         it.geo.indexCount / 3);
+    } else {
+        hr = p.dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
+    }
+    if (hr == D3DERR_DRIVERINTERNALERROR) {
+        LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
+        Dx9DeviceRaiseNotice(p.d);
+    } else if (hr != D3DERR_DEVICELOST) {
+        DX9_CHECK(hr);
+    }
+    ++g_last.draws;
+}
+
+// The items after `prev` (drawn with all its steps) that find steps a to e
+// in place: the same program, material, format and state words as the item
+// drawn before them, whose steps left its shader, view, textures and pixel
+// constants bound. Only their transforms and draws are made, in a loop of
+// its own that keeps what they share in registers. Items without vertices
+// are passed over. Returns where it stopped: the end of the run, a reset
+// pending, or an item that takes every step.
+template <bool Ordered>
+__attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uint32_t* order, size_t k, size_t runEnd,
+                                             const Item* prev) {
+    PassDraw q = p;
+    const TransformPlan plan = *p.plan;
+    q.plan = &plan;
+    Dx9Device* const d = q.d;
+    // Walked by pointer (by order entry, with an order list): one induction
+    // value fewer to keep.
+    const auto at = [&](const auto* c) -> const Item& {
+        if constexpr (Ordered)
+            return items[*c];
+        else
+            return *c;
+    };
+    using Cursor = std::conditional_t<Ordered, const uint32_t*, const Item*>;
+    Cursor c, end;
+    if constexpr (Ordered)
+        c = order + k, end = order + runEnd;
+    else
+        c = items + k, end = items + runEnd;
+    for (; c != end && !d->needsReset; ++c) {
+        const Item& it = at(c);
+        if (!it.geo.vertices) continue;
+        if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
+            !SameItemState(prev->draw, it.draw))
+            break;
+        DrawTransformed(q, it, false);
+        prev = &it;
+    }
+    p.drawPages[0] = q.drawPages[0];
+    p.drawPages[1] = q.drawPages[1];
+    p.drawStride = q.drawStride;
+    if constexpr (Ordered)
+        return size_t(c - order);
+    else
+        return size_t(c - items);
+}
+
 }  // namespace
 
 Dx9DrawCache* Dx9DrawCacheOf(Dx9Device* d) {
@@ -876,10 +977,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
     const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
-    // The vertex and index pages of the last indexed draw, bound by it (no
-    // other binding is made during the walk).
-    const Dx9Page* drawPages[2] = {nullptr, nullptr};
-    uint32_t drawStride = 0;
+    PassDraw pd{d, cb, c, dev, regs, &plan};
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
@@ -889,19 +987,20 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // A new pass may map the material's textures to other samplers.
             bool passChanged = true;
             memo = ItemMemo{};
-            const uint32_t passStageMatrices = StageMatrixMask(*out);
+            pd.out = out;
+            pd.passStageMatrices = StageMatrixMask(*out);
             // The engine's global constants, asked for once per pass.
             bool globalsFetched = false;
             const float* globals = nullptr;
             uint32_t globalCount = 0;
             bool statesValid = false;
             Dx9DrawPassInput lastIn{};
-            // The item drawn before in this pass, all its steps taken, and
-            // whether what its steps a to e left in place still is: its
-            // vertex shader bound with its format, its view, its textures,
-            // no pixel constant missing. Only those steps change any of it,
-            // so it is worked out once, when they are taken.
-            const Item* prev = nullptr;
+            // Whether what the steps a to e of the item just drawn left in
+            // place still is: its vertex shader bound with its format, its
+            // view, its textures, no pixel constant missing. Only those
+            // steps change any of it, so it is worked out once, when they
+            // are taken; the items after it that find them in place are
+            // drawn by DrawInPlace.
             bool stepsInPlace = false;
             // Nothing is asked for ahead (items, their records, their world
             // products): the walk is bound by its instructions, and the
@@ -912,16 +1011,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const DdiCmdDraw* r = it.draw;
                 const DdiCmdDrawProgram* prog = it.program;   // its flags
                 bool bound = false;
-                // An item whose program, material and state words are the
-                // item's before, with its shader still bound, finds steps a
-                // to e in place: nothing of them is looked at again. (A
-                // missing pixel constant is reported per model: such items
-                // take every step.)
-                if (stepsInPlace && prev->program == prog && prev->material == it.material &&
-                    prev->geo.fvf == it.geo.fvf && SameItemState(prev->draw, r))
-                    goto transforms;
                 {
-                stepsInPlace = false;
                 // a. Textures of the material through the pass's map.
                 if (it.material && (passChanged || c->material != it.material)) {
                     c->material = it.material;
@@ -1042,41 +1132,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                !memo.pixelMissing && c->viewId == r->viewId &&
                                (!it.material || (!passChanged && c->material == it.material));
                 }
-            transforms:
-                prev = &it;
-                const uint32_t stageMatrices =
-                    passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? passStageMatrices : 0;
-                UploadItemTransforms(d, cb, c, it, regs, plan, bound, stageMatrices);
-                if (stageMatrices) UploadStageMatrices(d, *out, stageMatrices, r->modelId, regs);
-                // g. Buffers and the draw. The pages and stride of the draw
-                // before bound again change nothing: their buffers are in
-                // place and they stay the two most recently used pages.
-                uint32_t firstVertex = 0, firstIndex = 0;
-                const Dx9Block* vb = it.geo.vertices;
-                const Dx9Block* ib = it.geo.indices;
-                if (ib && vb->page == drawPages[0] && ib->page == drawPages[1] && vb->elemSize == drawStride) {
-                    firstVertex = vb->first;
-                    firstIndex = ib->first;
-                } else {
-                    Dx9BufferBindDraw(d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
-                    drawPages[0] = vb->page;
-                    drawPages[1] = ib ? ib->page : nullptr;
-                    drawStride = vb->elemSize;
-                }
-                HRESULT hr;
-                if (it.geo.indices) {
-                    hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount,
-                                                   firstIndex, it.geo.indexCount / 3);
-                } else {
-                    hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
-                }
-                if (hr == D3DERR_DRIVERINTERNALERROR) {
-                    LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
-                    Dx9DeviceRaiseNotice(d);
-                } else if (hr != D3DERR_DEVICELOST) {
-                    DX9_CHECK(hr);
-                }
-                ++g_last.draws;
+                DrawTransformed(pd, it, bound);
+                // An item whose program, material and state words are the
+                // item's before finds steps a to e in place: nothing of them
+                // is looked at again. (A missing pixel constant is reported
+                // per model: such items take every step.)
+                if (stepsInPlace)
+                    k = (order ? DrawInPlace<true>(pd, items, order, k + 1, runEnd, &it)
+                               : DrawInPlace<false>(pd, items, order, k + 1, runEnd, &it)) - 1;
             }
             if (out->last) break;
         }

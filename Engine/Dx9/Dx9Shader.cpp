@@ -58,7 +58,7 @@ enum : uint32_t {
     kWrap = 1,
 };
 
-int32_t RenderDefault(uint32_t state) {
+constexpr int32_t RenderDefault(uint32_t state) {
     switch (state) {
     case D3DRS_FILLMODE: return kFillSolid;
     case D3DRS_ALPHATESTENABLE: return 0;
@@ -74,7 +74,7 @@ int32_t RenderDefault(uint32_t state) {
     default: return -1;
     }
 }
-int32_t SamplerDefault(uint32_t state) {
+constexpr int32_t SamplerDefault(uint32_t state) {
     switch (state) {
     case D3DSAMP_ADDRESSU:
     case D3DSAMP_ADDRESSV: return kWrap;
@@ -86,7 +86,7 @@ int32_t SamplerDefault(uint32_t state) {
     default: return -1;
     }
 }
-int64_t StageDefault(uint32_t stage, uint32_t state) {
+constexpr int64_t StageDefault(uint32_t stage, uint32_t state) {
     switch (state) {
     case D3DTSS_COLOROP: return stage ? D3DTOP_DISABLE : D3DTOP_MODULATE;
     case D3DTSS_COLORARG1: return D3DTA_TEXTURE;
@@ -134,6 +134,24 @@ void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
     if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
 }
 
+// The states a kind manages, one bit each (render states in two words):
+// a state entering a block's mask is checked against these.
+struct ManagedMasks {
+    uint32_t render[2] = {}, sampler = 0, stage = 0;
+    constexpr ManagedMasks() {
+        for (uint32_t st = 0; st < 64; ++st)
+            if (RenderDefault(st) >= 0) render[st / 32] |= 1u << (st % 32);
+        for (uint32_t st = 0; st < 32; ++st) {
+            if (SamplerDefault(st) >= 0) sampler |= 1u << st;
+            if (StageDefault(0, st) >= 0) stage |= 1u << st;
+        }
+    }
+};
+constexpr ManagedMasks kManaged;
+inline uint32_t ManagedWord(const Kind& k, uint32_t w) {
+    return k.kind == 0 ? kManaged.render[w] : k.kind == 1 ? kManaged.sampler : kManaged.stage;
+}
+
 void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
     ASSERT_AT(length >= k.words, kSrc, 149);
     Dx9ShaderState::LastBlock& lb = *k.lastBlock;
@@ -141,6 +159,24 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
         uint32_t i = 0;
         while (i < length && lb.words[i] == words[i]) ++i;
         if (i == length) return;
+        if (i >= k.words) {
+            // The masks of the block last applied, which the unit still
+            // holds (every other change of its states forgets that block):
+            // each state keeps its place, and only the values that differ
+            // from that block's are sent.
+            ++s->epoch;
+            uint32_t at = k.words;
+            for (uint32_t w = 0; w < k.words; ++w)
+                for (uint32_t set = words[w]; set; set &= set - 1, ++at) {
+                    const uint32_t v = words[at];
+                    if (v == lb.words[at]) continue;
+                    const uint32_t state = w * 32 + uint32_t(__builtin_ctz(set));
+                    Send(s, k, state, v);
+                    k.last[state] = v;
+                    lb.words[at] = v;
+                }
+            return;
+        }
     }
     uint32_t bits = 0;
     for (uint32_t w = 0; w < k.words; ++w) bits += Dx9Bits(words[w]);   // no call: generic x86-64 has no popcount instruction
@@ -157,7 +193,8 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
             const uint32_t bit = uint32_t(__builtin_ctz(set)), state = w * 32 + bit;
             const uint32_t v = *value++;
             if (!(now & (1u << bit))) {
-                DefaultOf(k, state);   // a state enters the mask: it must be one the manager keeps
+                // A state enters the mask: it must be one the manager keeps.
+                if (!(ManagedWord(k, w) & (1u << bit))) NoDefault(state);
                 Send(s, k, state, v);
             } else if (k.last[state] != v) {
                 Send(s, k, state, v);

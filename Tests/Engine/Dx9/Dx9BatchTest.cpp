@@ -689,3 +689,49 @@ TEST_F(Dx9BatchTest, ItemsOfTwoFormatsDrawFormatByFormatInRunsOfOneProgram) {
     EXPECT_EQ(Dx9DrawLastBatch().items, 6u);
     EXPECT_EQ(Dx9DrawLastBatch().draws, 7u);
 }
+
+// Items with the program, material, format and state words of the item drawn
+// before them send only their transforms and draws; an item without geometry
+// between them is passed over, and the first item with other state words (a
+// new view here) takes every step again, as does the first item of each pass.
+TEST_F(Dx9BatchTest, ItemsFindingTheirStatesInPlaceSendOnlyTransformsUntilOneDiffers) {
+    scene.forms[30] = {DX9_MAX_INDEXED_VERTICES + 1, kFvf};   // more than 16-bit indices reach: not drawn
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    b.Geoset(1, 10, 5).Geoset(2, 10, 5).Geoset(1, 30, 5).Geoset(1, 10, 5, 0, 1, 0);
+    b.Geoset(1, 10, 6).Geoset(2, 10, 6);
+    b.Program(3, 0);
+    b.Geoset(1, 10, 6).Geoset(2, 10, 6).Geoset(1, 10, 7);
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    std::vector<std::string> seen;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        switch (c.method) {
+        case GfxMethod::SetVertexShaderConstantF:
+            seen.push_back("c" + std::to_string(c.arg[0]) + "x" + std::to_string(c.arg[1]));
+            break;
+        case GfxMethod::SetRenderState:
+            seen.push_back("rs" + std::to_string(c.arg[0]) + "=" + std::to_string(c.arg[1]));
+            break;
+        case GfxMethod::SetVertexShader: seen.push_back(c.arg[0] ? "vs" : "vs none"); break;
+        case GfxMethod::SetTexture: seen.push_back(c.arg[1] ? "tex" : "tex none"); break;
+        case GfxMethod::DrawIndexedPrimitive: seen.push_back("draw"); break;
+        default: break;
+        }
+    }
+    // The transforms (c0, four rows) are sent only when their values
+    // change: with each view, as both models' world matrices are the same.
+    const std::vector<std::string> expected = {
+        "rs139=4278190080", "rs22=1", "rs55=3", "tex", "vs", "c0x4",
+        "draw", "draw", "draw",                 // items 1, 2 and 4; item 3 has no geometry
+        "c0x4", "draw", "draw",                 // view 6: every step, then item 6 in place
+        "vs", "draw", "draw", "c0x4", "draw",   // program 3, pass 0: view 7 for the last item
+        "rs15=1", "rs24=128", "rs25=7", "rs27=1", "rs23=3",   // pass 1
+        "c0x4", "draw", "draw", "c0x4", "draw",
+        "rs15=0", "rs24=0", "rs25=8", "rs27=0", "tex none", "vs none",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Dx9DrawLastBatch().items, 9u);
+    EXPECT_EQ(Dx9DrawLastBatch().draws, 11u);
+}
