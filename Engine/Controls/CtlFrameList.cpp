@@ -178,11 +178,25 @@ void Insert(List* l, FrameId p, FrameId limit = 0) {
 
 // Adopted items are at the end of the list in their order: each is placed
 // as if it had been added alone, before the ones after it came.
+//
+// Into an empty list, items that all came and are already in order, the
+// second ordering strictly after the first, stay where they are: each later
+// one orders no earlier than the one before it and so (the order being a
+// strict weak one) strictly after the first, and placing them one by one
+// would move none. That is one comparison per item instead of two.
 void Adopt(List* l, const CtlFrameListAdoptRec* r) {
     const FrameId list = l->frame;
+    const bool wasEmpty = First(list) == 0;
     FrameSetParentAll(r->items, r->count, list, r->childIds);
     if (!l->sort) return;
     const auto here = [&](uint32_t i) { return FrameIsValid(r->items[i]) && FrameGetParent(r->items[i]) == list; };
+    if (wasEmpty && r->count >= 2) {
+        bool inOrder = true;
+        for (uint32_t i = 0; i < r->count && inOrder; ++i) inOrder = here(i);
+        if (inOrder) inOrder = l->sort(r->items[1], r->items[0]) != 0;
+        for (uint32_t i = 2; i < r->count && inOrder; ++i) inOrder = l->sort(r->items[i - 1], r->items[i]) == 0;
+        if (inOrder) return;
+    }
     for (uint32_t i = 0; i < r->count; ++i) {
         if (!here(i)) continue;
         uint32_t j = i + 1;

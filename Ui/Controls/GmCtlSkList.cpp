@@ -500,14 +500,14 @@ GmSkListEntryRecord Selected(const SkList* l) {
 // group of the skill; the group is made when missing, and the first group
 // of an empty list is selected once it has its entries.
 template <class F>
-void AddTo(SkList* l, uint32_t skill, F put, FrameId header = 0) {
+void AddTo(SkList* l, uint32_t skill, F put, FrameId header = 0, bool takes = false) {
     ASSERT(l->grouping < GM_SKLIST_GROUPING_NONE);
     const FrameId list = Groups(l);
     const GmSkListGroupInfo info = GmSkListGroupOf(l->grouping, skill, l->owner);
     FrameId group = CtlFrameListGetItem(list, info.key);
     if (!group) {
         const bool wasEmpty = CtlGet77(list) != 0;
-        const GmSkListGroupParams p{info.sortKey, info.label, GmCtlSkListEntryCompare, header};
+        const GmSkListGroupParams p{info.sortKey, info.label, GmCtlSkListEntryCompare, header, takes};
         const uint32_t style = FrameTestStyle(l->frame, GM_SKLIST_STYLE_TYPED) ? uint32_t(GM_SKLIST_STYLE_TYPED) : 0u;
         group = CtlFrameListAddItem(list, style, info.key, GmCtlSkListGroupProc, reinterpret_cast<uintptr_t>(&p));
         if (!group) return;
@@ -629,10 +629,10 @@ void Rebuild(SkList* l) {
         };
         if (nextHeader < headers.size()) {
             const auto [header, owner] = headers[nextHeader];
-            AddTo(l, all[slots[i].at].record.skill, put, header);
+            AddTo(l, all[slots[i].at].record.skill, put, header, true);
             if (!FrameIsValid(header) || FrameGetParent(header) != owner) ++nextHeader;
         } else {
-            AddTo(l, all[slots[i].at].record.skill, put);
+            AddTo(l, all[slots[i].at].record.skill, put, 0, true);
         }
         i = j;
     }

@@ -65,6 +65,10 @@ struct GmSkListGroupParams {
     // The header of a group of the same list going away, taken over (closed
     // and renamed) instead of making one for a labelled group; 0 for none.
     FrameId header = 0;
+    // Whether entries are taken (GM_SKLIST_GROUP_MSG_TAKE) right after the
+    // group is made and set up: its header's text and its layout update then
+    // wait for them, done once with the entries in.
+    bool takes = false;
 };
 enum GmSkListGroupMsg : uint32_t {
     GM_SKLIST_GROUP_MSG_CLEAR_SELECTION = 70,

@@ -53,6 +53,10 @@ struct Group {
     // in this order (which asks for each entry on its own), instead of
     // stepping from entry to entry through memory.
     std::vector<FrameId> entries;
+    // Made to take entries at once: the header's text is first set, and the
+    // layout update of an open/close first done, once they are in.
+    bool textDue = false;
+    bool layoutDue = false;
 };
 
 Group* GroupOf(const FrameMsgRecord* rec) { return reinterpret_cast<Group*>(FrameGetUserData(rec->frame)); }
@@ -285,7 +289,12 @@ void TakeEntries(Group* g, const FrameId* entries, uint32_t count) {
         ++g->count;
         taken = true;
     }
-    if (taken) SetHeaderText(g);
+    if (taken || g->textDue) SetHeaderText(g);
+    g->textDue = false;
+    if (g->layoutDue && FrameIsValid(g->frame)) {
+        g->layoutDue = false;
+        FrameUpdateLayout(g->frame);
+    }
     // Their frames were just moved in: the walk finds them in the cache.
     if (FrameIsValid(list)) KeepEntries(g, list);
 }
@@ -322,7 +331,8 @@ void SetExpanded(Group* g, uint32_t expanded) {
         FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, expanded, 0);
     FrameEnable(ListOf(g), expanded != 0);
     FrameInvalidateLayout(g->frame);
-    FrameUpdateLayout(g->frame);
+    if (g->textDue) g->layoutDue = true;
+    else FrameUpdateLayout(g->frame);
 }
 
 }  // namespace
@@ -361,7 +371,8 @@ uint32_t GmCtlSkListGroupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         g->list = list;
         CtlSet84(list, reinterpret_cast<uintptr_t>(p->compare));
         FrameEnable(list, false);
-        SetHeaderText(g);
+        if (p->takes) g->textDue = true;
+        else SetHeaderText(g);
         return 0;
     }
     case FRAME_MSG_DESTROY:

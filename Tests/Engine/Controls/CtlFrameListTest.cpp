@@ -268,6 +268,40 @@ TEST_F(CtlFrameListTest, AdoptedItemsArePlacedAsAddedOnesAndKeepTheirFrames) {
     EXPECT_EQ(Rect(added.back()).top, 320 - 10 * float(added.size() - 1));
 }
 
+// Items adopted into an empty list end in the order they would have added
+// one after the other, whether they come in order or not: ties with the
+// first item (which an added item goes in front of), ties further on, and
+// a run out of order only at its end.
+TEST_F(CtlFrameListTest, ItemsAdoptedIntoAnEmptyListAreOrderedAsAddedOnes) {
+    const std::vector<std::vector<std::string>> kRuns = {
+        {"a", "b"},      {"a", "b", "b", "c"}, {"a", "a", "b"}, {"a", "b", "c", "a"},
+        {"a", "c", "b"}, {"b", "a"},           {"a"},           {"a", "b", "c", "d", "c"},
+    };
+    for (const auto& keys : kRuns) {
+        SCOPED_TRACE(::testing::PrintToString(keys));
+        MakeList(0, false);
+        CtlFrameListSetSortProc(list, KeyGreater);
+        for (uint32_t i = 0; i < keys.size(); ++i) Add(1 + i, keys[i]);
+        const std::vector<uint32_t> added = Order();
+        FrameDestroy(list);
+
+        const FrameId source = CtlFrameList(owner, 0, 6, false);
+        std::vector<FrameId>  frames;
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            I().keys[1 + i] = keys[i];
+            frames.push_back(CtlFrameListAddItem(source, 0, 100 + i, ItemProc, 0));
+            ids.push_back(1 + i);
+        }
+        MakeList(0, false);
+        CtlFrameListSetSortProc(list, KeyGreater);
+        CtlFrameListAdoptItems(list, frames.data(), ids.data(), uint32_t(frames.size()));
+        EXPECT_EQ(Order(), added);
+        FrameDestroy(list);
+        FrameDestroy(source);
+    }
+}
+
 TEST_F(CtlFrameListTest, SortAllMatchesStableSort) {
     uint32_t seed = 12345;
     for (uint32_t n : {1u, 2u, 3u, 7u, 16u, 33u, 100u}) {
