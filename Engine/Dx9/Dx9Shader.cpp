@@ -135,7 +135,8 @@ void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
 }
 
 // The states a kind manages, one bit each (render states in two words):
-// a state entering a block's mask is checked against these.
+// a state entering a block's mask is checked against these, and the
+// Dx9Shader*Managed queries answer from them.
 struct ManagedMasks {
     uint32_t render[2] = {}, sampler = 0, stage = 0;
     constexpr ManagedMasks() {
@@ -252,9 +253,9 @@ uint32_t Dx9ShaderStageDefault(uint32_t stage, uint32_t state) {
     if (d < 0) NoDefault(state);
     return uint32_t(d);
 }
-bool Dx9ShaderRenderManaged(uint32_t state) { return state < 64 && RenderDefault(state) >= 0; }
-bool Dx9ShaderSamplerManaged(uint32_t state) { return state < 32 && SamplerDefault(state) >= 0; }
-bool Dx9ShaderStageManaged(uint32_t state) { return state < 32 && StageDefault(0, state) >= 0; }
+bool Dx9ShaderRenderManaged(uint32_t state) { return state < 64 && (kManaged.render[state / 32] >> state % 32 & 1); }
+bool Dx9ShaderSamplerManaged(uint32_t state) { return state < 32 && (kManaged.sampler >> state & 1); }
+bool Dx9ShaderStageManaged(uint32_t state) { return state < 32 && (kManaged.stage >> state & 1); }
 
 Dx9ShaderState* Dx9ShaderCreate(const Dx9ShaderEnv& env) {
     auto* s = new Dx9ShaderState;
