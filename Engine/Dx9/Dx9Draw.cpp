@@ -688,8 +688,11 @@ struct PassDraw {
 inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
                                                            bool bound) {
     const DdiCmdDraw* r = it.draw;
-    const uint32_t stageMatrices =
-        p.passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? p.passStageMatrices : 0;
+    // Most passes take no texture matrix from the model: the item's model
+    // is then not looked at.
+    uint32_t stageMatrices = 0;
+    if (__builtin_expect(p.passStageMatrices != 0, 0) && r->modelId - 1u < 0xFFFFFFFEu)
+        stageMatrices = p.passStageMatrices;
     UploadItemTransforms(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
     if (stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
     // The pages and stride of the draw before bound again change nothing:
@@ -891,11 +894,12 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     Item* nextItem = firstItem;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
+    const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     // Items of one vertex format throughout keep their order: the
     // regrouping is then the identity and is not run.
-    uint32_t firstFvf = 0;
-    bool mixedFvf = false;
+    // (All the words are one when the bits any has are the bits all have.)
+    uint32_t fvfAny = 0, fvfAll = 0xFFFFFFFFu;
     g_runEnds.clear();
     // Taken once: the calls out between two items change neither (only a
     // full geoset look-up grows the tables; they are taken again after one).
@@ -921,9 +925,11 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
-            if (nextItem != firstItem && nextItem[-1].program != program &&
-                nextItem[-1].program->programId != program->programId)
-                g_runEnds.push_back(uint32_t(nextItem - firstItem));
+            if (itemProgram != program) {
+                if (itemProgram && itemProgram->programId != program->programId)
+                    g_runEnds.push_back(uint32_t(nextItem - firstItem));
+                itemProgram = program;
+            }
             Item& it = *nextItem++;
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
@@ -949,10 +955,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) it.geo.vertices = nullptr;
                 tables = Dx9GeosetTablesOf(d);
             }
-            if (nextItem == firstItem + 1)
-                firstFvf = it.geo.fvf;
-            else
-                mixedFvf |= it.geo.fvf != firstFvf;
+            fvfAny |= it.geo.fvf;
+            fvfAll &= it.geo.fvf;
             break;
         }
         default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
@@ -965,6 +969,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // 3. Nothing to draw, or a notice already pending.
     if (g_items.empty()) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
+    const bool mixedFvf = fvfAny != fvfAll;
     if (mixedFvf) {
         g_keys.clear();
         g_keys.reserve(g_items.size());
