@@ -539,10 +539,11 @@ struct TransformPlan {
 // fixed sizes. (The plan sends only rows that lie in the shadowed
 // registers 0-52 here.)
 template <uint32_t rows>
-inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, uint32_t first, const float* t) {
+inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, GfxDevice* dev, uint32_t first,
+                                                       const float* t) {
     if (Same(s->vsShadow[first], t, rows)) return;
     memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
-    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, t, rows));
+    DX9_CHECK(dev->SetVertexShaderConstantF(first, t, rows));
 }
 inline uint8_t FixedRows(uint32_t word) {
     const uint32_t first = word & 0xFFFF, count = word >> 16;
@@ -552,12 +553,12 @@ inline uint8_t FixedRows(uint32_t word) {
 // The shadowed upload of a world matrix by its planned word (one to four
 // rows): four rows (the world matrix) and three (a product whose last
 // column the shader does not read) are the usual cases.
-inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, uint32_t rows, uint32_t word,
+inline __attribute__((always_inline)) void UploadPlanned(Dx9ShaderState* s, GfxDevice* dev, uint32_t rows, uint32_t word,
                                                          const float t[16]) {
     if (rows == 4)
-        UploadFixed<4>(s, word & 0xFFFF, t);
+        UploadFixed<4>(s, dev, word & 0xFFFF, t);
     else if (rows == 3)
-        UploadFixed<3>(s, word & 0xFFFF, t);
+        UploadFixed<3>(s, dev, word & 0xFFFF, t);
     else
         UploadVs(s, word, t);
 }
@@ -580,11 +581,25 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
     return p;
 }
 
-inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, const DdiCallbackTable* cb,
+// What an item's transforms are sent with and looked up by, the same for
+// every item drawn between two views: the shader state and its device, the
+// batch and the view. Taken once by a loop of items, they are not read back
+// from the device and the cache after every call out.
+struct TransformKeys {
+    Dx9ShaderState* s;
+    GfxDevice*      dev;
+    uint32_t        batch, view;
+};
+inline TransformKeys KeysOf(Dx9Device* d, const Dx9DrawCache* c) {
+    return TransformKeys{d->shader, d->shader->env.d3d, c->batch, c->viewId};
+}
+
+inline __attribute__((always_inline)) void UploadItemTransforms(const TransformKeys& keys, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
                                                                 uint32_t stageMatrices) {
-    Dx9ShaderState* s = d->shader;
+    Dx9ShaderState* const s = keys.s;
+    GfxDevice* const dev = keys.dev;
     const DdiCmdDraw* r = it.draw;
     const float* palette = it.palette;
     // The engine's matrices stay as they are for the whole batch: a model
@@ -592,13 +607,13 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
     // (A small table by source and view: later passes and parts of one
     // model find their products made.)
     const float* const worldOf = WorldSource(it);
-    const size_t slot = WorldSlot(WorldBase(worldOf), c->viewId);
+    const size_t slot = WorldSlot(WorldBase(worldOf), keys.view);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
-    if (tag.batch != c->batch || tag.source != worldOf || tag.view != c->viewId) {
-        tag.batch = c->batch;
+    if (tag.batch != keys.batch || tag.source != worldOf || tag.view != keys.view) {
+        tag.batch = keys.batch;
         tag.source = worldOf;
-        tag.view = c->viewId;
+        tag.view = keys.view;
         tag.products = 0;
         float world[16];
         if (worldOf != kIdentity)
@@ -607,7 +622,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    if (plan.world) UploadPlanned(s, plan.worldRows, plan.world, w.worldT);
+    if (plan.world) UploadPlanned(s, dev, plan.worldRows, plan.world, w.worldT);
     const bool wv = plan.wv, wvp = plan.wvp;
     if (const uint32_t missing = plan.products & ~tag.products) {
         // The world matrix back from its transposed form (exact), for the
@@ -625,8 +640,8 @@ inline __attribute__((always_inline)) void UploadItemTransforms(Dx9Device* d, co
             tag.products |= 2;
         }
     }
-    if (wv) UploadPlanned(s, plan.wvRows, plan.wv, w.wvT);
-    if (wvp) UploadPlanned(s, plan.wvpRows, plan.wvp, w.wvpT);
+    if (wv) UploadPlanned(s, dev, plan.wvRows, plan.wv, w.wvT);
+    if (wvp) UploadPlanned(s, dev, plan.wvpRows, plan.wvp, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -670,11 +685,15 @@ struct PassDraw {
 };
 
 // Steps f and g of an item: its transforms, its buffers and the draw.
-inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Item& it, bool bound) {
+inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
+                                                           bool bound) {
     const DdiCmdDraw* r = it.draw;
-    const uint32_t stageMatrices =
-        p.passStageMatrices && r->modelId != 0 && r->modelId != 0xFFFFFFFFu ? p.passStageMatrices : 0;
-    UploadItemTransforms(p.d, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
+    // Most passes take no texture matrix from the model: the item's model
+    // is then not looked at.
+    uint32_t stageMatrices = 0;
+    if (__builtin_expect(p.passStageMatrices != 0, 0) && r->modelId - 1u < 0xFFFFFFFEu)
+        stageMatrices = p.passStageMatrices;
+    UploadItemTransforms(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
     if (stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
     // The pages and stride of the draw before bound again change nothing:
     // their buffers are in place and they stay the two most recently used
@@ -721,6 +740,8 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
     const TransformPlan plan = *p.plan;
     q.plan = &plan;
     Dx9Device* const d = q.d;
+    // No view is set in the loop: the keys stay.
+    const TransformKeys keys = KeysOf(d, q.c);
     // Walked by pointer (by order entry, with an order list): one induction
     // value fewer to keep.
     const auto at = [&](const auto* c) -> const Item& {
@@ -741,7 +762,7 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
         if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
             !SameItemState(prev->draw, it.draw))
             break;
-        DrawTransformed(q, it, false);
+        DrawTransformed(q, keys, it, false);
         prev = &it;
     }
     p.drawPages[0] = q.drawPages[0];
@@ -873,12 +894,17 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     Item* nextItem = firstItem;
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
+    const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     // Items of one vertex format throughout keep their order: the
     // regrouping is then the identity and is not run.
-    uint32_t firstFvf = 0;
-    bool mixedFvf = false;
+    // (All the words are one when the bits any has are the bits all have.)
+    uint32_t fvfAny = 0, fvfAll = 0xFFFFFFFFu;
     g_runEnds.clear();
+    // Taken once: the calls out between two items change neither (only a
+    // full geoset look-up grows the tables; they are taken again after one).
+    const auto partMatrices = cb->TransGetPartMatrices;
+    Dx9GeosetTables tables = Dx9GeosetTablesOf(d);
     while (at < end) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
@@ -899,21 +925,22 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
-            if (nextItem != firstItem && nextItem[-1].program != program &&
-                nextItem[-1].program->programId != program->programId)
-                g_runEnds.push_back(uint32_t(nextItem - firstItem));
+            if (itemProgram != program) {
+                if (itemProgram && itemProgram->programId != program->programId)
+                    g_runEnds.push_back(uint32_t(nextItem - firstItem));
+                itemProgram = program;
+            }
             Item& it = *nextItem++;
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
             {
                 const DdiCmdDraw* r = it.draw;
-                const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && cb->TransGetPartMatrices;
-                it.palette =
-                    model ? reinterpret_cast<const float*>(cb->TransGetPartMatrices(r->modelId, r->part)) : nullptr;
+                const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && partMatrices;
+                it.palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
             }
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                if (!Dx9BufferCachedGeoset(d, it.draw, &it.geo)) {
+                if (!Dx9BufferCachedGeoset(tables, it.draw, &it.geo)) {
                     // One depth row per transform of the part: a skinned
                     // vertex is measured with the row of its own matrix index.
                     const Plane* depthRows = nullptr;
@@ -922,14 +949,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                             cb->TransGetDepthRows(it.draw->viewId, it.draw->modelId, it.draw->part));
                     if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo))
                         it.geo.vertices = nullptr;
+                    tables = Dx9GeosetTablesOf(d);
                 }
-            } else if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) {
-                it.geo.vertices = nullptr;
+            } else {
+                if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) it.geo.vertices = nullptr;
+                tables = Dx9GeosetTablesOf(d);
             }
-            if (nextItem == firstItem + 1)
-                firstFvf = it.geo.fvf;
-            else
-                mixedFvf |= it.geo.fvf != firstFvf;
+            fvfAny |= it.geo.fvf;
+            fvfAll &= it.geo.fvf;
             break;
         }
         default: ASSERT_AT(false, kSrc, 566);  // not a record of a batch
@@ -942,6 +969,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // 3. Nothing to draw, or a notice already pending.
     if (g_items.empty()) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
+    const bool mixedFvf = fvfAny != fvfAll;
     if (mixedFvf) {
         g_keys.clear();
         g_keys.reserve(g_items.size());
@@ -1132,7 +1160,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                !memo.pixelMissing && c->viewId == r->viewId &&
                                (!it.material || (!passChanged && c->material == it.material));
                 }
-                DrawTransformed(pd, it, bound);
+                DrawTransformed(pd, KeysOf(d, c), it, bound);
                 // An item whose program, material and state words are the
                 // item's before finds steps a to e in place: nothing of them
                 // is looked at again. (A missing pixel constant is reported

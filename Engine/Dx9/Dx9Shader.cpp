@@ -106,28 +106,33 @@ constexpr int64_t StageDefault(uint32_t stage, uint32_t state) {
 
 [[noreturn]] void NoDefault(uint32_t index) { EdFatal(kSrc, 120, "index %u", index); }
 
-// One kind of state: how to read its default and how to send it.
+// The states of one unit of a kind (0 render, 1 sampler, 2 stage; the
+// kind is a template argument, so that each kind's block is applied by code
+// of its own, with its default, send call and mask words known).
 struct Kind {
     uint32_t* mask;
-    uint32_t words;    // mask words
     uint32_t* last;
     uint32_t unit;
-    int kind;          // 0 render, 1 sampler, 2 stage
     Dx9ShaderState::LastBlock* lastBlock;
 };
+// Mask words of a kind: render states in two.
+template <int K>
+constexpr uint32_t kMaskWords = K == 0 ? 2 : 1;
 
+template <int K>
 uint32_t DefaultOf(const Kind& k, uint32_t state) {
-    int64_t d = k.kind == 0 ? RenderDefault(state) : k.kind == 1 ? SamplerDefault(state) : StageDefault(k.unit, state);
+    int64_t d = K == 0 ? RenderDefault(state) : K == 1 ? SamplerDefault(state) : StageDefault(k.unit, state);
     if (d < 0) NoDefault(state);
     return uint32_t(d);
 }
 
-void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
+template <int K>
+inline void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
     GfxDevice* d = s->env.d3d;
     HRESULT r;
-    if (k.kind == 0)
+    if constexpr (K == 0)
         r = d->SetRenderState(D3DRENDERSTATETYPE(state), value);
-    else if (k.kind == 1)
+    else if constexpr (K == 1)
         r = d->SetSamplerState(k.unit, D3DSAMPLERSTATETYPE(state), value);
     else
         r = d->SetTextureStageState(k.unit, D3DTEXTURESTAGESTATETYPE(state), value);
@@ -149,30 +154,33 @@ struct ManagedMasks {
     }
 };
 constexpr ManagedMasks kManaged;
-inline uint32_t ManagedWord(const Kind& k, uint32_t w) {
-    return k.kind == 0 ? kManaged.render[w] : k.kind == 1 ? kManaged.sampler : kManaged.stage;
+template <int K>
+inline uint32_t ManagedWord(uint32_t w) {
+    return K == 0 ? kManaged.render[w] : K == 1 ? kManaged.sampler : kManaged.stage;
 }
 
+template <int K>
 void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
-    ASSERT_AT(length >= k.words, kSrc, 149);
+    constexpr uint32_t kWords = kMaskWords<K>;
+    ASSERT_AT(length >= kWords, kSrc, 149);
     Dx9ShaderState::LastBlock& lb = *k.lastBlock;
     if (lb.length == length) {
         uint32_t i = 0;
         while (i < length && lb.words[i] == words[i]) ++i;
         if (i == length) return;
-        if (i >= k.words) {
+        if (i >= kWords) {
             // The masks of the block last applied, which the unit still
             // holds (every other change of its states forgets that block):
             // each state keeps its place, and only the values that differ
             // from that block's are sent.
             ++s->epoch;
-            uint32_t at = k.words;
-            for (uint32_t w = 0; w < k.words; ++w)
+            uint32_t at = kWords;
+            for (uint32_t w = 0; w < kWords; ++w)
                 for (uint32_t set = words[w]; set; set &= set - 1, ++at) {
                     const uint32_t v = words[at];
                     if (v == lb.words[at]) continue;
                     const uint32_t state = w * 32 + uint32_t(__builtin_ctz(set));
-                    Send(s, k, state, v);
+                    Send<K>(s, k, state, v);
                     k.last[state] = v;
                     lb.words[at] = v;
                 }
@@ -180,25 +188,25 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
         }
     }
     uint32_t bits = 0;
-    for (uint32_t w = 0; w < k.words; ++w) bits += Dx9Bits(words[w]);   // no call: generic x86-64 has no popcount instruction
-    ASSERT_AT(length == bits + k.words, kSrc, 152);
-    const uint32_t* value = words + k.words;
+    for (uint32_t w = 0; w < kWords; ++w) bits += Dx9Bits(words[w]);   // no call: generic x86-64 has no popcount instruction
+    ASSERT_AT(length == bits + kWords, kSrc, 152);
+    const uint32_t* value = words + kWords;
     ++s->epoch;
-    for (uint32_t w = 0; w < k.words; ++w) {
+    for (uint32_t w = 0; w < kWords; ++w) {
         const uint32_t now = k.mask[w], next = words[w];
         for (uint32_t gone = now & ~next; gone; gone &= gone - 1) {
             const uint32_t state = w * 32 + uint32_t(__builtin_ctz(gone));
-            Send(s, k, state, DefaultOf(k, state));
+            Send<K>(s, k, state, DefaultOf<K>(k, state));
         }
         for (uint32_t set = next; set; set &= set - 1) {
             const uint32_t bit = uint32_t(__builtin_ctz(set)), state = w * 32 + bit;
             const uint32_t v = *value++;
             if (!(now & (1u << bit))) {
                 // A state enters the mask: it must be one the manager keeps.
-                if (!(ManagedWord(k, w) & (1u << bit))) NoDefault(state);
-                Send(s, k, state, v);
+                if (!(ManagedWord<K>(w) & (1u << bit))) NoDefault(state);
+                Send<K>(s, k, state, v);
             } else if (k.last[state] != v) {
-                Send(s, k, state, v);
+                Send<K>(s, k, state, v);
             }
             k.last[state] = v;
         }
@@ -270,16 +278,16 @@ void Dx9ShaderDestroy(Dx9ShaderState* s) {
 }
 
 void Dx9ShaderApplyRenderBlock(Dx9ShaderState* s, uint32_t length, const uint32_t* words) {
-    ApplyBlock(s, Kind{s->renderMask, 2, s->renderLast, 0, 0, &s->lastRender}, length, words);
+    ApplyBlock<0>(s, Kind{s->renderMask, s->renderLast, 0, &s->lastRender}, length, words);
 }
 void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t length, const uint32_t* words) {
     ASSERT_AT(sampler < 7 && length >= 1, kSrc, 236);
-    ApplyBlock(s, Kind{&s->samplerMask[sampler], 1, s->samplerLast[sampler], sampler, 1, &s->lastSampler[sampler]},
-               length, words);
+    ApplyBlock<1>(s, Kind{&s->samplerMask[sampler], s->samplerLast[sampler], sampler, &s->lastSampler[sampler]}, length,
+                  words);
 }
 void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words) {
     ASSERT_AT(stage < 7 && length >= 1, kSrc, 240);
-    ApplyBlock(s, Kind{&s->stageMask[stage], 1, s->stageLast[stage], stage, 2, &s->lastStage[stage]}, length, words);
+    ApplyBlock<2>(s, Kind{&s->stageMask[stage], s->stageLast[stage], stage, &s->lastStage[stage]}, length, words);
 }
 
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) {

@@ -735,3 +735,37 @@ TEST_F(Dx9BatchTest, ItemsFindingTheirStatesInPlaceSendOnlyTransformsUntilOneDif
     EXPECT_EQ(Dx9DrawLastBatch().items, 9u);
     EXPECT_EQ(Dx9DrawLastBatch().draws, 11u);
 }
+
+// Whether a batch holds more than one vertex format does not depend on how
+// the formats' bits relate: a format whose bits lie within the first one's
+// (or hold all of them) is another format all the same, and the items are
+// drawn format by format.
+TEST_F(Dx9BatchTest, FormatsWhoseBitsHoldOneAnothersAreStillDrawnFormatByFormat) {
+    constexpr uint32_t kFuller = kFvf | FvfColor;
+    static_assert(kFuller != kFvf);
+    struct Case {
+        uint32_t first, second;   // formats of the items 1 and 3, and of item 2
+    };
+    for (const Case& k : {Case{kFuller, kFvf}, Case{kFvf, kFuller}}) {
+        SCOPED_TRACE(k.first);
+        scene.forms[20] = {3, k.first};
+        scene.forms[30] = {3, k.second};
+        Batch b;
+        b.Program(2, 0x80000).Textures(40);
+        b.Geoset(1, 20, 5).Geoset(1, 30, 5).Geoset(1, 20, 5);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        std::vector<uint32_t> strides;   // the stride of every draw, in draw order
+        uint32_t stride = 0;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            if (c.method == GfxMethod::SetStreamSource && c.arg[1]) stride = uint32_t(c.arg[3]);
+            if (c.method == GfxMethod::DrawIndexedPrimitive) strides.push_back(stride);
+        }
+        // Items 1 and 3 together, then item 2 (in batch order the strides
+        // would alternate).
+        ASSERT_EQ(strides.size(), 3u);
+        EXPECT_EQ(strides[0], strides[1]);
+        EXPECT_NE(strides[2], strides[0]);
+    }
+}
