@@ -33,6 +33,10 @@ enum : uint32_t { NOTICE_PENDING_CONNECT = 0, NOTICE_SEND = 1 };
 // While the receive buffer is full the socket is not read; the held bytes are
 // offered to the owner again at this interval until it consumes some.
 constexpr int kReofferMs = 50;
+// The kernel is read in pieces of up to this size into a per-socket staging
+// area, from which the receive buffer is fed: one system call takes in what
+// would otherwise need many reads of the receive buffer's size.
+constexpr uint32_t kStageSize = 65536;
 
 struct SocketNotice {
     SocketNotice* next;
@@ -58,6 +62,11 @@ struct SocketRecord {
     std::atomic<uint32_t> flags{0};
     uint8_t         recv[SOCKET_RECV_BUFFER_SIZE];
     uint32_t        held = 0;
+    // Bytes read from the kernel but not yet moved to recv: stage[stagePos,
+    // stageEnd). Allocated at the first read; socket thread only.
+    uint8_t*        stage = nullptr;
+    uint32_t        stagePos = 0;
+    uint32_t        stageEnd = 0;
     uintptr_t       userWord = 0;
     uint32_t        createError = 0;  // the socket could not be created / connected
     uint32_t        lastOfferMs = 0;
@@ -149,6 +158,7 @@ void FreeRecord(SocketRecord* r) {
         MemFree(n);
     }
     MemFree(r->sendData);
+    MemFree(r->stage);
     delete r;
 }
 
@@ -327,17 +337,22 @@ bool Deliver(SocketRecord* r) {
         r->held -= dr.consumed;
     }
     if (!keep) {
-        // The owner is done with the connection: what it left is dropped, so
-        // that the read reaches the end of the stream and the close event.
+        // The owner is done with the connection: what it left is dropped,
+        // staged bytes with it, so that the read reaches the end of the
+        // stream and the close event.
         r->held = 0;
+        r->stagePos = r->stageEnd = 0;
         ShutdownQuietly(r);
     }
     return keep != 0;
 }
 
-// Reads until the kernel has nothing more. A full receive buffer is
-// back-pressure, not a close: reading stops until the owner consumes bytes;
-// with reoffer the held bytes are offered once more without reading.
+// Reads until the kernel has nothing more, feeding the receive buffer from
+// the staging area and the staging area from the kernel only once it is
+// empty. A full receive buffer is back-pressure, not a close: nothing moves
+// (nor is read) until the owner consumes bytes; with reoffer the held bytes
+// are offered once more without reading. The peer's close is seen only once
+// every staged byte went to the owner.
 void ReadStep(SocketRecord* r, bool reoffer) {
     for (;;) {
         uint32_t space = SOCKET_RECV_BUFFER_SIZE - r->held;
@@ -346,19 +361,29 @@ void ReadStep(SocketRecord* r, bool reoffer) {
             reoffer = false;
             r->lastOfferMs = ExeTimeGetMs();
         } else {
-            ssize_t n;
-            do n = recv(r->fd, r->recv + r->held, space, MSG_DONTWAIT);
-            while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-                ShutdownAndClose(r);
-                return;
+            if (r->stagePos == r->stageEnd) {
+                if (!r->stage) r->stage = static_cast<uint8_t*>(MemAlloc(kStageSize, 0, __FILE__, __LINE__));
+                ssize_t n;
+                do n = recv(r->fd, r->stage, kStageSize, MSG_DONTWAIT);
+                while (n < 0 && errno == EINTR);
+                if (n < 0) {
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                    ShutdownAndClose(r);
+                    return;
+                }
+                if (n == 0) {  // orderly close by the peer
+                    ShutdownAndClose(r);
+                    return;
+                }
+                r->stagePos = 0;
+                r->stageEnd = static_cast<uint32_t>(n);
             }
-            if (n == 0) {  // orderly close by the peer
-                ShutdownAndClose(r);
-                return;
-            }
-            r->held += static_cast<uint32_t>(n);
+            uint32_t n = r->stageEnd - r->stagePos;
+            if (n > space) n = space;
+            std::memcpy(r->recv + r->held, r->stage + r->stagePos, n);
+            r->stagePos += n;
+            if (r->stagePos == r->stageEnd) r->stagePos = r->stageEnd = 0;
+            r->held += n;
             if (r->held == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = ExeTimeGetMs();
         }
         if (!Deliver(r)) return;

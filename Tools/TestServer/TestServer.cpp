@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -151,6 +152,7 @@ void KeepIn(Conn::State* s, uint8_t* p, size_t n);
 
 Kind Conn::Type() const { return s_->kind; }
 bool Conn::Stopping() const { return s_->stopping->load(); }
+int Conn::Socket() const { return s_->fd; }
 
 bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -207,16 +209,26 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
     const size_t piece = trickleGapMs ? 1 : n;
     size_t put = 0;
     const auto end = Clock::now() + std::chrono::seconds(10);
+    // The socket is tried first; only when it has no room does the write
+    // wait for it to become writable.
+    bool full = false;
     while (put < n) {
         if (s_->stopping->load()) return false;
-        pollfd p{s_->fd, POLLOUT, 0};
-        if (poll(&p, 1, 50) < 0) return false;
-        if (!(p.revents & POLLOUT)) {
-            if (p.revents & (POLLHUP | POLLERR) || !Remaining(end)) return false;
-            continue;
+        if (full) {
+            pollfd p{s_->fd, POLLOUT, 0};
+            if (poll(&p, 1, 50) < 0) return false;
+            if (!(p.revents & POLLOUT)) {
+                if (p.revents & (POLLHUP | POLLERR) || !Remaining(end)) return false;
+                continue;
+            }
         }
         const size_t len = std::min(piece, n - put);
-        ssize_t w = send(s_->fd, wire.data() + put, len, MSG_NOSIGNAL);
+        ssize_t w = send(s_->fd, wire.data() + put, len, MSG_NOSIGNAL | (full ? 0 : MSG_DONTWAIT));
+        if (w < 0 && !full && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            full = true;
+            continue;
+        }
+        full = false;
         if (w <= 0) return false;
         {
             std::lock_guard<std::mutex> g(*s_->lock);

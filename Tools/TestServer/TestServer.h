@@ -102,6 +102,9 @@ public:
     bool WaitClosed(uint32_t ms, bool read);
     void Close();
     bool Stopping() const;
+    // The connection's socket, for a handler that waits on it together with
+    // descriptors of its own (reading goes through Read).
+    int  Socket() const;
 
     struct State;  // the server's side of the connection
 

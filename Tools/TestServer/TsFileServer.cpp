@@ -1,6 +1,9 @@
 // The file-server side of the test server.
 #include "Tools/TestServer/TsFileServer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -131,6 +134,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int Remaining(Clock::time_point end) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return ms < 0 ? 0 : int(ms);
+}
+
 void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 uint32_t Get32(const uint8_t* p) {
     uint32_t v;
@@ -151,6 +159,7 @@ struct FileService::Impl {
     std::mutex                                   lock;
     std::condition_variable                      changed;
     std::map<uint32_t, std::vector<uint8_t>>     files;
+    std::map<uint32_t, uint32_t>                 checksums;  // FileChecksum of each file
     uint32_t                                     depFileId = 0, exeFileId = 0;
     uint32_t                                     chunk = 4000;
     bool                                         compress = false;
@@ -184,6 +193,7 @@ struct Inbox {
     uint8_t                     seq = 0xF1;  // the client's sequence byte, echoed
     bool                        cancel = false;
     bool                        closed = false;
+    bool                        senderReads = false;  // the sending thread reads the messages now
 };
 
 }  // namespace
@@ -196,65 +206,121 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         changed.notify_all();
     }
     std::string failure;
+    // The client's messages are read by one thread at a time, the holder of
+    // `reading`: the reader thread, except while the sending thread waits
+    // for window room in a transfer. Then the sender reads them itself and
+    // sends the next chunk as soon as an acknowledgement opens the window,
+    // without a hand-off between threads. `kick` wakes the reader thread
+    // from its wait on the socket when the sender takes over.
+    std::mutex reading;
+    std::condition_variable turn;  // the reader thread's wait for its turn (under lock)
+    const int kick = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Reads and records one message; false when the connection ends.
+    auto readMessage = [&]() -> bool {
+        uint8_t h[4];
+        if (!conn.Read(h, 4, 600000)) return false;
+        const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
+        if (size < 4) {
+            std::lock_guard<std::mutex> g(lock);
+            stats.protocolErrors += "bad client message size; ";
+            return false;
+        }
+        // A message cut short by a close (the client drops a connection
+        // it has given up, or this server is being stopped) ends the
+        // connection; only a client that stops in the middle of a
+        // message while it stays connected is at fault.
+        std::vector<uint8_t> body(size - 4);
+        const auto started = std::chrono::steady_clock::now();
+        if (!body.empty() && !conn.Read(body.data(), body.size(), 10000)) {
+            if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
+                std::lock_guard<std::mutex> g(lock);
+                stats.protocolErrors += "client message cut short; ";
+            }
+            return false;
+        }
+        std::lock_guard<std::mutex> g(lock);
+        in.seq = h[0];
+        switch (h[1]) {
+        case 3:
+            for (size_t i = 0; i + 8 <= body.size(); i += 8) {
+                FileRequestSeen r{Get32(&body[i]), Get32(&body[i + 4]), server};
+                in.requests.push_back(r);
+                stats.requests.push_back(r);
+            }
+            break;
+        case 7:
+            if (body.size() >= 4) {
+                in.acked += Get32(body.data());
+                stats.acked += Get32(body.data());
+                ++stats.acks;
+            }
+            break;
+        case 8: ++stats.keepAlives; break;
+        case 15:
+            in.cancel = true;
+            ++stats.cancels;
+            break;
+        case 16:
+            if (body.size() >= 8 && Get32(body.data()) == 4) {
+                in.window = Get32(body.data() + 4);
+                stats.windows.push_back(in.window);
+            }
+            break;
+        default: stats.protocolErrors += "client message type " + std::to_string(h[1]) + "; ";
+        }
+        changed.notify_all();
+        return true;
+    };
     std::thread reader([&] {
         for (;;) {
-            uint8_t h[4];
-            if (!conn.Read(h, 4, 600000)) break;
-            const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
-            if (size < 4) {
+            {
+                std::unique_lock<std::mutex> g(lock);
+                turn.wait(g, [&] { return !in.senderReads || in.closed; });
+                if (in.closed) return;
+            }
+            if (conn.Stopping()) break;
+            pollfd p[2] = {{conn.Socket(), POLLIN, 0}, {kick, POLLIN, 0}};
+            if (poll(p, kick >= 0 ? 2 : 1, 50) < 0) break;
+            if (kick >= 0 && (p[1].revents & POLLIN)) {
+                uint64_t n;
+                (void)!read(kick, &n, sizeof n);
+            }
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            std::lock_guard<std::mutex> r(reading);
+            {
                 std::lock_guard<std::mutex> g(lock);
-                stats.protocolErrors += "bad client message size; ";
-                break;
+                if (in.senderReads) continue;
             }
-            // A message cut short by a close (the client drops a connection
-            // it has given up, or this server is being stopped) ends the
-            // connection; only a client that stops in the middle of a
-            // message while it stays connected is at fault.
-            std::vector<uint8_t> body(size - 4);
-            const auto started = std::chrono::steady_clock::now();
-            if (!body.empty() && !conn.Read(body.data(), body.size(), 10000)) {
-                if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
-                    std::lock_guard<std::mutex> g(lock);
-                    stats.protocolErrors += "client message cut short; ";
-                }
-                break;
-            }
-            std::lock_guard<std::mutex> g(lock);
-            in.seq = h[0];
-            switch (h[1]) {
-            case 3:
-                for (size_t i = 0; i + 8 <= body.size(); i += 8) {
-                    FileRequestSeen r{Get32(&body[i]), Get32(&body[i + 4]), server};
-                    in.requests.push_back(r);
-                    stats.requests.push_back(r);
-                }
-                break;
-            case 7:
-                if (body.size() >= 4) {
-                    in.acked += Get32(body.data());
-                    stats.acked += Get32(body.data());
-                    ++stats.acks;
-                }
-                break;
-            case 8: ++stats.keepAlives; break;
-            case 15:
-                in.cancel = true;
-                ++stats.cancels;
-                break;
-            case 16:
-                if (body.size() >= 8 && Get32(body.data()) == 4) {
-                    in.window = Get32(body.data() + 4);
-                    stats.windows.push_back(in.window);
-                }
-                break;
-            default: stats.protocolErrors += "client message type " + std::to_string(h[1]) + "; ";
-            }
-            changed.notify_all();
+            // The sender may have read what woke this thread.
+            pollfd again{conn.Socket(), POLLIN, 0};
+            if (poll(&again, 1, 0) < 0) break;
+            if (!(again.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!readMessage()) break;
         }
         std::lock_guard<std::mutex> g(lock);
         in.closed = true;
         changed.notify_all();
     });
+    bool senderReading = false;
+    auto takeReading = [&] {
+        if (senderReading) return;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            in.senderReads = true;
+        }
+        uint64_t one = 1;
+        (void)!write(kick, &one, sizeof one);
+        reading.lock();
+        senderReading = true;
+    };
+    auto giveReading = [&] {
+        if (!senderReading) return;
+        reading.unlock();
+        senderReading = false;
+        std::lock_guard<std::mutex> g(lock);
+        in.senderReads = false;
+        turn.notify_all();
+    };
 
     auto send = [&](uint8_t type, const uint8_t* body, size_t n, int seqDelta = 0, int sizeOverride = -1) {
         std::vector<uint8_t> m(4 + n);
@@ -271,6 +337,7 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
     };
     auto pause = [&](uint32_t ms) {
         if (!ms) return;
+        giveReading();
         std::unique_lock<std::mutex> g(lock);
         changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return in.closed; });
     };
@@ -315,6 +382,35 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 if (cur.fileId) return sentData < in.acked + in.window;
                 return !in.requests.empty();
             };
+            // Waiting for window room: the acknowledgement is read here.
+            while (!ready() && cur.fileId && !silent && kick >= 0) {
+                if (!senderReading) {
+                    // The reader thread may have read the acknowledgement
+                    // before it let go: the window is looked at again.
+                    g.unlock();
+                    takeReading();
+                    g.lock();
+                    continue;
+                }
+                const int wait = Remaining(end);
+                if (!wait) break;
+                g.unlock();
+                bool open = !conn.Stopping();
+                pollfd p{conn.Socket(), POLLIN, 0};
+                if (open && poll(&p, 1, wait < 50 ? wait : 50) < 0) open = false;
+                if (open && (p.revents & (POLLIN | POLLHUP | POLLERR))) open = readMessage();
+                g.lock();
+                if (!open) {
+                    in.closed = true;
+                    changed.notify_all();
+                    turn.notify_all();
+                }
+            }
+            if (!ready() && senderReading) {
+                g.unlock();
+                giveReading();
+                g.lock();
+            }
             if (!changed.wait_until(g, end, ready)) {
                 failure = "out of time";
                 break;
@@ -352,11 +448,15 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             pause(answerMs);
             std::vector<uint8_t> content, reference;
             bool known, bad, compressWhole;
+            uint32_t checksum = 0;
             FileFault headerFault = FileFault::None;
             {
                 std::lock_guard<std::mutex> g(lock);
                 known = files.count(next.fileId) != 0;
-                if (known) content = files[next.fileId];
+                if (known) {
+                    content = files[next.fileId];
+                    checksum = checksums[next.fileId];
+                }
                 if (next.offeredRef && files.count(next.offeredRef)) reference = files[next.offeredRef];
                 bad = Take(FileFault::BadChecksum, server, next.fileId);
                 compressWhole = compress;
@@ -370,19 +470,21 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 stats.protocolErrors += "request for unknown file " + std::to_string(next.fileId) + "; ";
                 continue;
             }
-            std::vector<uint8_t> packed(content.size());
-            uint32_t packedSize = 0;
+            const uint32_t contentSize = uint32_t(content.size());
+            std::vector<uint8_t> packed;
             if (!reference.empty() || compressWhole) {
+                packed.resize(content.size());
+                uint32_t packedSize = 0;
                 CmpCompress(packed.data(), &packedSize, content.data(), uint32_t(content.size()),
                             reference.empty() ? nullptr : reference.data(), uint32_t(reference.size()), 0);
                 packed.resize(packedSize);
             } else {
-                packed = content;
+                packed = std::move(content);  // sent as it is
             }
-            uint32_t checksum = FileChecksum(content, next.fileId) ^ (bad ? 1u : 0u);
+            if (bad) checksum ^= 1u;
             uint8_t hdr[16];
             Put32(hdr, next.fileId);
-            Put32(hdr + 4, uint32_t(content.size()));
+            Put32(hdr + 4, contentSize);
             Put32(hdr + 8, uint32_t(packed.size()));
             Put32(hdr + 12, checksum);
             switch (headerFault) {
@@ -439,8 +541,10 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             pause(chunkMs);
         }
     }
+    giveReading();
     conn.Close();
     reader.join();
+    if (kick >= 0) close(kick);
     std::lock_guard<std::mutex> g(lock);
     if (silent) --stats.silentConnections;
     changed.notify_all();
@@ -451,8 +555,11 @@ FileService::FileService() : impl_(new Impl) {}
 FileService::~FileService() { delete impl_; }
 
 void FileService::AddFile(uint32_t fileId, std::vector<uint8_t> content) {
+    // The checksum of a file's content is worked out once, not per request.
+    const uint32_t checksum = FileChecksum(content, fileId);
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->files[fileId] = std::move(content);
+    impl_->checksums[fileId] = checksum;
 }
 
 void FileService::SetAnnouncement(uint32_t depFileId, uint32_t exeFileId) {

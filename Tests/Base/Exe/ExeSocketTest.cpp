@@ -364,6 +364,61 @@ TEST_F(ExeSocketTest, AnOwnerThatEndsOnAFullBufferStillGetsTheCloseEvent) {
     close(peer);
 }
 
+// The kernel is read in pieces larger than the receive buffer; the owner
+// still sees the stream through the buffer: no delivery holds more than it
+// does, each starts with what the one before left unconsumed, and the bytes
+// arrive whole and in order, the peer's close only after the last of them,
+// also when the buffer sat full for a while with read bytes waiting behind it.
+TEST_F(ExeSocketTest, LargeWritesReachTheOwnerThroughTheReceiveBufferInOrder) {
+    struct Case {
+        const char* name;
+        size_t      bytes;
+        uint32_t    consumeLimit;  // per delivery
+        int         holdFullOffers;
+    };
+    const Case cases[] = {
+        {"one large write, consumed whole", 200000, 0xFFFFFFFF, 0},
+        {"consumed a little at a time", 30000, 1000, 0},
+        {"buffer full while read bytes wait", 150000, 0xFFFFFFFF, 3},
+        {"buffer full, then consumed in odd pieces", 60000, 701, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Listener server;
+        Client* c = Connect(server.Addr());
+        c->consumeLimit = k.consumeLimit;
+        c->holdUntilFullOffers = k.holdFullOffers;
+        int peer = server.Accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+        const std::string data = Pattern(k.bytes);
+        WriteAll(peer, data);
+        close(peer);  // the end of the stream is in the kernel right behind the data
+        ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED, 10000));
+        std::lock_guard<std::mutex> g(c->m);
+        EXPECT_EQ(c->events.back(), SOCKET_EVENT_CLOSED);
+        EXPECT_GE(c->fullOffers, k.holdFullOffers);
+        ASSERT_FALSE(c->deliveries.empty());
+        int fullSeen = 0;
+        std::string left;  // what the last delivery left unconsumed
+        for (size_t i = 0; i < c->deliveries.size(); ++i) {
+            const std::string& d = c->deliveries[i];
+            ASSERT_LE(d.size(), SOCKET_RECV_BUFFER_SIZE) << "delivery " << i;
+            // Something new, unless the full buffer is offered again.
+            ASSERT_TRUE(d.size() > left.size() || d.size() == SOCKET_RECV_BUFFER_SIZE) << "delivery " << i;
+            ASSERT_EQ(d.compare(0, left.size(), left), 0) << "delivery " << i;
+            if (d.size() == SOCKET_RECV_BUFFER_SIZE) ++fullSeen;
+            size_t take = std::min<size_t>(d.size(), k.consumeLimit);
+            if (fullSeen < k.holdFullOffers) take = 0;
+            left = d.substr(take);
+        }
+        // At the end of the stream what the owner left in the buffer goes
+        // with the connection; every byte before it was consumed, in order.
+        EXPECT_EQ(c->received.size() + left.size(), data.size());
+        EXPECT_TRUE(c->received + left == data);
+    }
+}
+
 TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {
     Listener server;
     Client* c = Connect(server.Addr(), "", 0, nullptr, 0);
