@@ -46,10 +46,14 @@ struct Scene {
         uint32_t count, fvf;
     };
     std::map<uint32_t, Form> forms;
+    // Vertex data ids listed here have vertices of their own.
+    std::map<uint32_t, std::vector<float>> ownVertices;
     static void Vertices(uint32_t id, uint32_t* count, const uint8_t** v, uint32_t* fvf) {
         const auto it = Current()->forms.find(id);
         *count = it == Current()->forms.end() ? 3 : it->second.count;
-        *v = reinterpret_cast<const uint8_t*>(Current()->vertices.data());
+        const auto own = Current()->ownVertices.find(id);
+        *v = reinterpret_cast<const uint8_t*>(own == Current()->ownVertices.end() ? Current()->vertices.data()
+                                                                                  : own->second.data());
         *fvf = it == Current()->forms.end() ? kFvf : it->second.fvf;
     }
     static void Convert(void* dst, uint32_t dstFvf, const void* src, uint32_t srcFvf, uint32_t count,
@@ -768,4 +772,65 @@ TEST_F(Dx9BatchTest, FormatsWhoseBitsHoldOneAnothersAreStillDrawnFormatByFormat)
         EXPECT_EQ(strides[0], strides[1]);
         EXPECT_NE(strides[2], strides[0]);
     }
+}
+
+// Items drawn in place whose geometry the collection uploaded, one of them
+// into a page of its own, each draw from their own buffers: every draw's
+// stream holds the item's vertices from its first vertex on and its index
+// buffer the item's indices from its first index on, however the pages of
+// the items before and after it lie.
+TEST_F(Dx9BatchTest, ItemsDrawnInPlaceReadTheirOwnGeometryAcrossPagesTheCollectionAdds) {
+    // Geoset g's vertices all have x = g; geoset 11 is too large to share a page.
+    const uint32_t large = DX9_DEDICATED_BYTES / kStride + 1;
+    for (uint32_t g : {10u, 11u, 12u}) {
+        const uint32_t n = g == 11 ? large : 3;
+        scene.forms[g] = {n, kFvf};
+        std::vector<float>& v = scene.ownVertices[g];
+        v.assign(size_t(n) * kStride / 4, 0.f);
+        for (uint32_t i = 0; i < n; ++i) v[size_t(i) * kStride / 4] = float(g);
+    }
+    // Geoset 10 is cached by an earlier frame.
+    ASSERT_EQ(Clear(1, 0), 0u);
+    Batch prime;
+    prime.Program(2, 0).Textures(40).Geoset(1, 10, 5);
+    ASSERT_EQ(Run(prime), 0u);
+    ASSERT_EQ(Present(), 0u);
+
+    ASSERT_EQ(Clear(1, 0), 0u);
+    const std::vector<uint32_t> geosets = {10, 11, 10, 12, 11, 12, 10};
+    Batch b;
+    b.Program(2, 0).Textures(40);
+    for (uint32_t g : geosets) b.Geoset(1, g, 5);
+    const uint32_t from = GfxLog().Size();
+    ASSERT_EQ(Run(b), 0u);
+    std::vector<uint32_t> seen;   // the x of the first vertex every draw reads
+    const GfxVertexBuffer* vb = nullptr;
+    const GfxIndexBuffer* ib = nullptr;
+    uint32_t stride = 0;
+    std::set<const GfxVertexBuffer*> streams;
+    for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+        const GfxCall& c = GfxLog().At(i);
+        if (c.method == GfxMethod::SetStreamSource) {
+            vb = reinterpret_cast<const GfxVertexBuffer*>(c.arg[1]);
+            stride = uint32_t(c.arg[3]);
+            if (vb) streams.insert(vb);
+        }
+        if (c.method == GfxMethod::SetIndices) ib = reinterpret_cast<const GfxIndexBuffer*>(c.arg[0]);
+        if (c.method != GfxMethod::DrawIndexedPrimitive) continue;
+        const uint32_t base = uint32_t(c.arg[1] >> 32), first = uint32_t(c.arg[2]);
+        ASSERT_TRUE(vb && ib);
+        ASSERT_EQ(stride, kStride);
+        ASSERT_LE(2 * (uint64_t(first) + 3), ib->Length());
+        uint16_t idx[3];
+        memcpy(idx, ib->Bits() + 2 * size_t(first), sizeof idx);
+        EXPECT_EQ(std::vector<uint16_t>(idx, idx + 3), scene.indices);
+        ASSERT_LE((uint64_t(base) + 3) * kStride, vb->Length());
+        float x;
+        memcpy(&x, vb->Bits() + size_t(base) * kStride, 4);
+        seen.push_back(uint32_t(x));
+    }
+    EXPECT_EQ(seen, geosets);
+    EXPECT_EQ(streams.size(), 2u);   // the shared page and geoset 11's own
+    EXPECT_EQ(Dx9DrawLastBatch().draws, uint32_t(geosets.size()));
+    ASSERT_EQ(Present(), 0u);
 }
