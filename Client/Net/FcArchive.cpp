@@ -187,11 +187,11 @@ uint32_t PackThreadCount() {
     return std::min<uint32_t>(CpuCount(), 8);
 }
 
-// While files are still on their way the packing threads stay below the
-// count, so that the threads receiving and writing them keep CPUs of their
+// While files are still on their way at most the count of jobs is packed at
+// once, so that the threads receiving and writing them keep CPUs of their
 // own. Once nothing more is on its way nothing else competes: every job
-// waiting in the queue may have a thread, up to the CPUs (unless a count
-// was set).
+// waiting in the queue may be packed at once, up to the CPUs (unless a
+// count was set).
 uint32_t PackThreadLimit() {
     Packer& p = P();
     return p.wanted || p.arriving ? PackThreadCount() : CpuCount();
@@ -231,7 +231,9 @@ uint32_t PackThreadMain(ThreadRecord* record) {
     for (;;) {
         if (p.generation != generation) return 0;
         ++p.idle;
-        p.work.wait(g, [&] { return p.generation != generation || !p.queue.empty(); });
+        p.work.wait(g, [&] {
+            return p.generation != generation || (!p.queue.empty() && p.running < PackThreadLimit());
+        });
         if (p.generation != generation) return 0;  // the stop cleared the idle count
         --p.idle;
         PackJob* j = p.queue.front();
@@ -1032,7 +1034,9 @@ void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSiz
 void FcArchiveStartPackThreads() {
     Packer& p = P();
     std::lock_guard<std::mutex> g(p.lock);
-    p.ahead = PackThreadCount();
+    // One for every job that may be packed at once when nothing more
+    // arrives: the jobs left waiting then start without a thread start.
+    p.ahead = p.wanted ? p.wanted : CpuCount();
     if (p.threads.size() < p.ahead) PackThreadAdd();
 }
 
@@ -1041,7 +1045,9 @@ void FcArchiveSetArrivals(bool arriving) {
     std::lock_guard<std::mutex> g(p.lock);
     if (p.arriving == arriving) return;
     p.arriving = arriving;
-    if (!arriving) PackThreadsForQueue();
+    if (arriving) return;
+    p.work.notify_all();  // threads held back by the count
+    PackThreadsForQueue();
 }
 
 void FcArchiveSetPackThreads(uint32_t count) {
