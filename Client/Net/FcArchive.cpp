@@ -163,6 +163,7 @@ struct Packer {
     uint32_t                     running = 0;   // jobs being packed, whoever they belong to
     uint32_t                     ahead = 0;     // threads to start before any job needs them
     bool                         arriving = true;  // the file client still waits for files it asked for
+    uint32_t                     cpus = 0;      // CPUs the process may run on, read at the start of a run
     // A stop starts a new generation: the threads of the old one leave as
     // soon as they see it.
     uintptr_t                    generation = 0;
@@ -182,9 +183,16 @@ uint32_t CpuCount() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max<uint32_t>(uint32_t(CPU_COUNT(&set)), 1) : 1;
 }
 
+// Under the packer lock.
+uint32_t Cpus() {
+    Packer& p = P();
+    if (!p.cpus) p.cpus = CpuCount();
+    return p.cpus;
+}
+
 uint32_t PackThreadCount() {
     if (P().wanted) return P().wanted;
-    return std::min<uint32_t>(CpuCount(), 8);
+    return std::min<uint32_t>(Cpus(), 8);
 }
 
 // While files are still on their way at most the count of jobs is packed at
@@ -194,7 +202,7 @@ uint32_t PackThreadCount() {
 // count was set).
 uint32_t PackThreadLimit() {
     Packer& p = P();
-    return p.wanted || p.arriving ? PackThreadCount() : CpuCount();
+    return p.wanted || p.arriving ? PackThreadCount() : Cpus();
 }
 
 uint32_t PackThreadMain(ThreadRecord* record);
@@ -1036,13 +1044,14 @@ void FcArchiveStartPackThreads() {
     std::lock_guard<std::mutex> g(p.lock);
     // One for every job that may be packed at once when nothing more
     // arrives: the jobs left waiting then start without a thread start.
-    p.ahead = p.wanted ? p.wanted : CpuCount();
+    p.ahead = p.wanted ? p.wanted : Cpus();
     if (p.threads.size() < p.ahead) PackThreadAdd();
 }
 
 void FcArchiveSetArrivals(bool arriving) {
     Packer& p = P();
     std::lock_guard<std::mutex> g(p.lock);
+    if (arriving) p.cpus = CpuCount();
     if (p.arriving == arriving) return;
     p.arriving = arriving;
     if (arriving) return;

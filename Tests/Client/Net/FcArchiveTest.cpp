@@ -771,40 +771,50 @@ bool WaitForPackThreads(uint32_t n) {
     return true;
 }
 
-// While files are on their way the packing threads stay within the count
-// (one per CPU, at most 8); once the file client waits for none, the jobs
-// still waiting in the queue get threads of their own, up to the CPUs.
-TEST_F(FcPacking, JobsLeftWaitingOnceNoFileIsOnItsWayGetThreadsOfTheirOwn) {
+// While files are on their way no more files than the count (one per CPU,
+// at most 8) are packed at once, on threads started as the jobs need them
+// or ahead of them; once the file client waits for none, the jobs still
+// waiting in the queue are packed at once, up to the CPUs.
+TEST_F(FcPacking, JobsLeftWaitingOnceNoFileIsOnItsWayArePackedAtOnce) {
     const uint32_t cpus = CpusOfProcess();
     const uint32_t during = std::min(cpus, 8u);
     const uint32_t files = during + 4;
     const uint32_t after = std::min(files, cpus);
-    {
-        std::lock_guard<std::mutex> g(gPackGate);
-        gWant = during;
-        gHold = true;
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "threads started ahead" : "threads started for the jobs");
+        {
+            std::lock_guard<std::mutex> g(gPackGate);
+            gInside = gMostInside = 0;
+            gWant = during;
+            gHold = true;
+        }
+        if (ahead) FcArchiveStartPackThreads();
+        std::vector<uint32_t> ids;
+        for (uint32_t k = 0; k < files; ++k) ids.push_back((ahead ? 0x6a41 : 0x6a01) + k);
+        for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 40000));
+        RunTimer();
+        {
+            std::unique_lock<std::mutex> g(gPackGate);
+            ASSERT_TRUE(gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gInside >= int(during); }));
+            EXPECT_EQ(gMostInside, int(during)) << "no more at once than the count while files arrive";
+            gWant = int(after);
+        }
+        FcArchiveSetArrivals(false);
+        {
+            std::unique_lock<std::mutex> g(gPackGate);
+            EXPECT_TRUE(
+                gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gMostInside >= int(after); }))
+                << "packed at once once nothing more arrives: " << gMostInside << " of " << after;
+            gHold = false;
+            gPackChanged.notify_all();
+        }
+        RunUntilWritten();
+        EXPECT_EQ(FcArchivePacking(), 0u);
+        for (uint32_t id : ids) EXPECT_EQ(Get(a_, id), LargeText(id, 40000)) << std::hex << id;
+        FcArchiveShutdown();
+        FcArchiveStartup(a_);
+        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
     }
-    std::vector<uint32_t> ids;
-    for (uint32_t k = 0; k < files; ++k) ids.push_back(0x6a01 + k);
-    for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 40000));
-    RunTimer();
-    {
-        std::unique_lock<std::mutex> g(gPackGate);
-        ASSERT_TRUE(gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gInside >= int(during); }));
-        EXPECT_EQ(gMostInside, int(during)) << "no more threads than the count while files arrive";
-        gWant = int(after);
-    }
-    FcArchiveSetArrivals(false);
-    {
-        std::unique_lock<std::mutex> g(gPackGate);
-        EXPECT_TRUE(gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gMostInside >= int(after); }))
-            << "packing at once once nothing more arrives: " << gMostInside << " of " << after;
-        gHold = false;
-        gPackChanged.notify_all();
-    }
-    RunUntilWritten();
-    EXPECT_EQ(FcArchivePacking(), 0u);
-    for (uint32_t id : ids) EXPECT_EQ(Get(a_, id), LargeText(id, 40000)) << std::hex << id;
 }
 
 // The packing threads started ahead of the first file are all there before
