@@ -154,14 +154,20 @@ void EnterFlight(FcRequest* r) {
     if (InFlight(r)) return;
     HandleObjectAddRef(r);
     ListInsert(&s.flight, &r->node, LIST_BEFORE, nullptr);
-    if (r->node.fileId && s.inFlight++ == 0) FcSrvSetOutstanding(true);
+    if (r->node.fileId && s.inFlight++ == 0) {
+        FcSrvSetOutstanding(true);
+        FcArchiveSetArrivals(true);
+    }
 }
 
 void LeaveFlight(FcRequest* r) {
     State& s = S();
     if (!InFlight(r)) return;
     ListUnlink(&s.flight, &r->node);
-    if (r->node.fileId && --s.inFlight == 0) FcSrvSetOutstanding(false);
+    if (r->node.fileId && --s.inFlight == 0) {
+        FcSrvSetOutstanding(false);
+        FcArchiveSetArrivals(false);
+    }
     HandleObjectRelease(r);
 }
 
@@ -405,6 +411,10 @@ void FcStartup(ArchiveFile* archive, bool fullyQualified) {
     net.setServer = FcSetServer;
     FcSrvSetNet(net);
     FcSrvStartup(fullyQualified, s.block);
+    // The connection is on its way: the packing threads start meanwhile,
+    // rather than one by one on the processing thread as the first files
+    // come in.
+    FcArchiveStartPackThreads();
 }
 
 void FcShutdown() {

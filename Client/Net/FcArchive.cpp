@@ -112,6 +112,7 @@ void Range(uint32_t id, uint32_t* lo, uint32_t* hi) {
 std::recursive_mutex& FcArchiveLock() { return S().lock; }
 
 void FcArchiveStartup(ArchiveFile* archive) {
+    FcArchiveSetArrivals(true);
     std::lock_guard<std::recursive_mutex> g(S().lock);
     S().archive = archive;
     S().mainGone = false;
@@ -160,6 +161,9 @@ struct Packer {
     uint32_t                     inFlight = 0;  // jobs of records, queued or running
     uint32_t                     idle = 0;      // threads of this generation waiting for a job
     uint32_t                     running = 0;   // jobs being packed, whoever they belong to
+    uint32_t                     ahead = 0;     // threads to start before any job needs them
+    bool                         arriving = true;  // the file client still waits for files it asked for
+    uint32_t                     cpus = 0;      // CPUs the process may run on, read at the start of a run
     // A stop starts a new generation: the threads of the old one leave as
     // soon as they see it.
     uintptr_t                    generation = 0;
@@ -174,21 +178,70 @@ Packer& P() {
 // connection delivers one every millisecond or so: with too few threads the
 // stored forms fall behind the arrivals and the last files wait in the queue
 // long after their bytes are in.
+uint32_t CpuCount() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max<uint32_t>(uint32_t(CPU_COUNT(&set)), 1) : 1;
+}
+
+// Under the packer lock.
+uint32_t Cpus() {
+    Packer& p = P();
+    if (!p.cpus) p.cpus = CpuCount();
+    return p.cpus;
+}
+
 uint32_t PackThreadCount() {
     if (P().wanted) return P().wanted;
-    cpu_set_t set;
-    uint32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? uint32_t(CPU_COUNT(&set)) : 1;
-    return std::clamp<uint32_t>(n, 1, 8);
+    return std::min<uint32_t>(Cpus(), 8);
+}
+
+// While files are still on their way at most the count of jobs is packed at
+// once, so that the threads receiving and writing them keep CPUs of their
+// own. Once nothing more is on its way nothing else competes: every job
+// waiting in the queue may be packed at once, up to the CPUs (unless a
+// count was set).
+uint32_t PackThreadLimit() {
+    Packer& p = P();
+    return p.wanted || p.arriving ? PackThreadCount() : Cpus();
+}
+
+uint32_t PackThreadMain(ThreadRecord* record);
+
+// Starts one thread of the current generation. Under the packer lock.
+void PackThreadAdd() {
+    Packer& p = P();
+    p.threads.push_back(ExeThreadCreate(PackThreadMain, p.generation, u"FcPack"));
+}
+
+// Jobs in the queue that no idle thread is there to take.
+size_t PackJobsWaiting() {
+    Packer& p = P();
+    return p.queue.size() > p.idle ? p.queue.size() - p.idle : 0;
+}
+
+// A thread for the jobs that wait in the queue with no idle thread to take
+// them, below the limit; it starts the next one itself when more wait.
+// Under the packer lock.
+void PackThreadsForQueue() {
+    if (PackJobsWaiting() && P().threads.size() < PackThreadLimit()) PackThreadAdd();
 }
 
 uint32_t PackThreadMain(ThreadRecord* record) {
     Packer& p = P();
     const uintptr_t generation = record->param;
     std::unique_lock<std::mutex> g(p.lock);
+    // Threads started ahead of the jobs, or for several waiting jobs at
+    // once, start one another, so that no caller pays for more than one
+    // thread start. This one takes a waiting job itself.
+    if (p.generation == generation &&
+        (p.threads.size() < p.ahead || (PackJobsWaiting() > 1 && p.threads.size() < PackThreadLimit())))
+        PackThreadAdd();
     for (;;) {
         if (p.generation != generation) return 0;
         ++p.idle;
-        p.work.wait(g, [&] { return p.generation != generation || !p.queue.empty(); });
+        p.work.wait(g, [&] {
+            return p.generation != generation || (!p.queue.empty() && p.running < PackThreadLimit());
+        });
         if (p.generation != generation) return 0;  // the stop cleared the idle count
         --p.idle;
         PackJob* j = p.queue.front();
@@ -230,12 +283,12 @@ void PackStart(FcPendingFile* f) {
     f->pack = j;
     Packer& p = P();
     std::lock_guard<std::mutex> g(p.lock);
-    // Threads are started as the jobs need them (up to the count), so that
-    // the first file does not wait while the whole set starts.
-    if (p.queue.size() >= p.idle && p.threads.size() < PackThreadCount())
-        p.threads.push_back(ExeThreadCreate(PackThreadMain, p.generation, u"FcPack"));
+    // Threads not started ahead are started as the jobs need them (up to
+    // the limit), so that the first file does not wait while the whole set
+    // starts.
     p.queue.push_back(j);
     ++p.inFlight;
+    PackThreadsForQueue();
     p.work.notify_one();
 }
 
@@ -280,6 +333,8 @@ void PackStop() {
         std::unique_lock<std::mutex> g(p.lock);
         ++p.generation;
         p.idle = 0;
+        p.ahead = 0;
+        p.arriving = true;
         threads.swap(p.threads);
         p.work.notify_all();
         p.finished.wait(g, [&] { return p.running == 0; });
@@ -982,6 +1037,26 @@ void FcArchiveWriteFile(FcPendingFile* f, const void* output, uint32_t outputSiz
     WritePacked(f, packed);
     MemFree(f->data);
     f->data = nullptr;
+}
+
+void FcArchiveStartPackThreads() {
+    Packer& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    // One for every job that may be packed at once when nothing more
+    // arrives: the jobs left waiting then start without a thread start.
+    p.ahead = p.wanted ? p.wanted : Cpus();
+    if (p.threads.size() < p.ahead) PackThreadAdd();
+}
+
+void FcArchiveSetArrivals(bool arriving) {
+    Packer& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    if (arriving) p.cpus = CpuCount();
+    if (p.arriving == arriving) return;
+    p.arriving = arriving;
+    if (arriving) return;
+    p.work.notify_all();  // threads held back by the count
+    PackThreadsForQueue();
 }
 
 void FcArchiveSetPackThreads(uint32_t count) {

@@ -140,8 +140,19 @@ int  FcArchiveDecodeCheck(FcPendingFile* file);
 void FcArchiveWriteFile(FcPendingFile* file, const void* output, uint32_t outputSize);
 
 // Threads that make the stored form of large received files (0: one per CPU
-// the process may run on, at most 4); takes effect when they next start.
+// the process may run on, at most 8, and more for the jobs left waiting
+// once no file is on its way any more); takes effect when they next start.
 void FcArchiveSetPackThreads(uint32_t count);
+// Starts the packing threads of this run ahead of the first large file, as
+// many as may pack at once when no file arrives any more (one start on the
+// caller's thread; each thread starts the next). They go with the next
+// FcArchiveShutdown, like the threads started for jobs.
+void FcArchiveStartPackThreads();
+// Whether the file client waits for files it requested. While it does (and
+// after each shutdown) no more jobs than the count are packed at once; once
+// it does not, every job still waiting is packed at once, up to the CPUs the
+// process may run on (unless a count was set).
+void FcArchiveSetArrivals(bool arriving);
 // Received files whose stored form is being made on a packing thread.
 uint32_t FcArchivePacking();
 

@@ -4,6 +4,7 @@
 #include "Client/Net/FcArchive.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeFileInternal.h"
+#include "Base/Exe/ExeThread.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
@@ -742,6 +744,109 @@ TEST_F(FcPacking, EachRunAfterAShutdownPacksOnThreadsOfItsOwn) {
         FcArchiveStartup(a_);
         FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
     }
+}
+
+
+uint32_t CpusOfProcess() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(uint32_t(CPU_COUNT(&set)), 1u) : 1u;
+}
+
+// Threads named "FcPack" in the registry.
+uint32_t PackThreadsRegistered() {
+    uint32_t n = 0;
+    ExeThreadRegistryLock();
+    for (ThreadRecord* r = ExeThreadRegistry()->head; r; r = r->next)
+        if (std::u16string(r->name) == u"FcPack") ++n;
+    ExeThreadRegistryUnlock();
+    return n;
+}
+
+// Waits (at most ten seconds) until exactly `n` packing threads are registered.
+bool WaitForPackThreads(uint32_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PackThreadsRegistered() != n)
+        if (std::chrono::steady_clock::now() > until) return false;
+        else std::this_thread::yield();
+    return true;
+}
+
+// While files are on their way no more files than the count (one per CPU,
+// at most 8) are packed at once, on threads started as the jobs need them
+// or ahead of them; once the file client waits for none, the jobs still
+// waiting in the queue are packed at once, up to the CPUs.
+TEST_F(FcPacking, JobsLeftWaitingOnceNoFileIsOnItsWayArePackedAtOnce) {
+    const uint32_t cpus = CpusOfProcess();
+    const uint32_t during = std::min(cpus, 8u);
+    const uint32_t files = during + 4;
+    const uint32_t after = std::min(files, cpus);
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "threads started ahead" : "threads started for the jobs");
+        {
+            std::lock_guard<std::mutex> g(gPackGate);
+            gInside = gMostInside = 0;
+            gWant = during;
+            gHold = true;
+        }
+        if (ahead) FcArchiveStartPackThreads();
+        std::vector<uint32_t> ids;
+        for (uint32_t k = 0; k < files; ++k) ids.push_back((ahead ? 0x6a41 : 0x6a01) + k);
+        for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 40000));
+        RunTimer();
+        {
+            std::unique_lock<std::mutex> g(gPackGate);
+            ASSERT_TRUE(gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gInside >= int(during); }));
+            EXPECT_EQ(gMostInside, int(during)) << "no more at once than the count while files arrive";
+            gWant = int(after);
+        }
+        FcArchiveSetArrivals(false);
+        {
+            std::unique_lock<std::mutex> g(gPackGate);
+            EXPECT_TRUE(
+                gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gMostInside >= int(after); }))
+                << "packed at once once nothing more arrives: " << gMostInside << " of " << after;
+            gHold = false;
+            gPackChanged.notify_all();
+        }
+        RunUntilWritten();
+        EXPECT_EQ(FcArchivePacking(), 0u);
+        for (uint32_t id : ids) EXPECT_EQ(Get(a_, id), LargeText(id, 40000)) << std::hex << id;
+        FcArchiveShutdown();
+        FcArchiveStartup(a_);
+        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+    }
+}
+
+// The packing threads started ahead of the first file are all there before
+// any file arrives, and go with the shutdown even when it comes while they
+// are still starting one another; the next run packs on threads of its own.
+TEST_F(FcPacking, ThreadsStartedAheadAreThereBeforeTheFilesAndGoWithTheShutdown) {
+    ASSERT_TRUE(WaitForPackThreads(0)) << "threads of earlier runs still there";
+    FcArchiveSetPackThreads(3);
+    FcArchiveStartPackThreads();
+    EXPECT_TRUE(WaitForPackThreads(3));
+    FcArchiveShutdown();
+    EXPECT_TRUE(WaitForPackThreads(0));
+    FcArchiveStartup(a_);
+    FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+    FcArchiveStartPackThreads();
+    FcArchiveShutdown();  // at once: the threads may still be starting
+    EXPECT_TRUE(WaitForPackThreads(0)) << "a thread started after the stop";
+    FcArchiveStartup(a_);
+    FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+    FcArchiveSetPackThreads(2);
+    FcArchiveStartPackThreads();
+    {
+        std::lock_guard<std::mutex> g(gPackGate);
+        gWant = 2;
+    }
+    const uint32_t ids[2] = {0x6b01, 0x6b02};
+    for (uint32_t id : ids) Arrive(id, 0, LargeText(id, 60000));
+    RunUntilWritten();
+    EXPECT_EQ(FcArchivePacking(), 0u);
+    EXPECT_EQ(gMostInside, 2) << "both files compressed at once";
+    EXPECT_LE(PackThreadsRegistered(), 2u);
+    for (uint32_t id : ids) EXPECT_EQ(Get(a_, id), LargeText(id, 60000)) << std::hex << id;
 }
 
 }  // namespace
