@@ -168,6 +168,15 @@ protected:
         }
     };
     uint32_t Run(const Batch& b) { return Dx9CmdDrawBatch(dev, reinterpret_cast<const DdiCommand*>(b.w.data())); }
+    // A frame that draws geoset `geo` alone (unsorted), leaving it cached
+    // for the frames after.
+    void CacheGeosetInAnEarlierFrame(uint32_t geo) {
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch prime;
+        prime.Program(2, 0).Textures(40).Geoset(1, geo, 5);
+        ASSERT_EQ(Run(prime), 0u);
+        ASSERT_EQ(Present(), 0u);
+    }
     void Light(uint32_t slot, uint32_t kind) {
         Exec(Dx9Rec(DDI_LIGHT, {slot, kind, Dx9F(0.5f), Dx9F(0.5f), Dx9F(0.5f), Dx9F(0.1f), Dx9F(0.1f), Dx9F(0.1f),
                                 Dx9F(0), Dx9F(0), Dx9F(1), Dx9F(0), Dx9F(10)}));
@@ -604,11 +613,7 @@ TEST_F(Dx9BatchTest, SortedAndUnsortedDrawsOfOneGeosetInABatchEachReadTheirOwnIn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The geoset is cached unsorted by an earlier frame.
-        ASSERT_EQ(Clear(1, 0), 0u);
-        Batch prime;
-        prime.Program(2, 0).Textures(40).Geoset(1, 10, 5);
-        ASSERT_EQ(Run(prime), 0u);
-        ASSERT_EQ(Present(), 0u);
+        ASSERT_NO_FATAL_FAILURE(CacheGeosetInAnEarlierFrame(10));
 
         ASSERT_EQ(Clear(1, 0), 0u);
         Batch b;
@@ -790,11 +795,7 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceReadTheirOwnGeometryAcrossPagesTheCollecti
         for (uint32_t i = 0; i < n; ++i) v[size_t(i) * kStride / 4] = float(g);
     }
     // Geoset 10 is cached by an earlier frame.
-    ASSERT_EQ(Clear(1, 0), 0u);
-    Batch prime;
-    prime.Program(2, 0).Textures(40).Geoset(1, 10, 5);
-    ASSERT_EQ(Run(prime), 0u);
-    ASSERT_EQ(Present(), 0u);
+    ASSERT_NO_FATAL_FAILURE(CacheGeosetInAnEarlierFrame(10));
 
     ASSERT_EQ(Clear(1, 0), 0u);
     const std::vector<uint32_t> geosets = {10, 11, 10, 12, 11, 12, 10};
