@@ -759,6 +759,9 @@ TEST_F(Dx9BatchTest, FormatsWhoseBitsHoldOneAnothersAreStillDrawnFormatByFormat)
         SCOPED_TRACE(k.first);
         scene.forms[20] = {3, k.first};
         scene.forms[30] = {3, k.second};
+        // Vertices of each geoset's own size: the shared ones are of kFvf.
+        scene.ownVertices[20].assign(3 * DdiFvfSize(k.first) / 4, 0.f);
+        scene.ownVertices[30].assign(3 * DdiFvfSize(k.second) / 4, 0.f);
         Batch b;
         b.Program(2, 0x80000).Textures(40);
         b.Geoset(1, 20, 5).Geoset(1, 30, 5).Geoset(1, 20, 5);
