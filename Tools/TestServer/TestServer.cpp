@@ -157,16 +157,26 @@ int Conn::Socket() const { return s_->fd; }
 bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     size_t got = 0;
+    // Bytes already there are taken at once; the socket is polled only when
+    // it has none.
+    bool empty = false;
     while (got < n) {
         if (s_->stopping->load()) return false;
-        pollfd p{s_->fd, POLLIN, 0};
-        const int wait = Remaining(end);
-        if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
-        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!wait) return false;
+        if (empty) {
+            pollfd p{s_->fd, POLLIN, 0};
+            const int wait = Remaining(end);
+            if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return false;
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                if (!wait) return false;
+                continue;
+            }
+        }
+        ssize_t r = recv(s_->fd, out + got, n - got, empty ? 0 : MSG_DONTWAIT);
+        if (r < 0 && !empty && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            empty = true;
             continue;
         }
-        ssize_t r = recv(s_->fd, out + got, n - got, 0);
+        empty = false;
         if (r <= 0) return false;
         {
             std::lock_guard<std::mutex> g(*s_->lock);

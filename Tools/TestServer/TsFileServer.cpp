@@ -13,6 +13,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -158,7 +159,8 @@ struct FaultSet {
 struct FileService::Impl {
     std::mutex                                   lock;
     std::condition_variable                      changed;
-    std::map<uint32_t, std::vector<uint8_t>>     files;
+    // Contents are shared with the transfers that send them, not copied per request.
+    std::map<uint32_t, std::shared_ptr<const std::vector<uint8_t>>> files;
     std::map<uint32_t, uint32_t>                 checksums;  // FileChecksum of each file
     uint32_t                                     depFileId = 0, exeFileId = 0;
     uint32_t                                     chunk = 4000;
@@ -360,7 +362,7 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
     // The file in transfer: its message bytes and how far they went.
     struct Out {
         uint32_t             fileId = 0;
-        std::vector<uint8_t> payload;
+        std::shared_ptr<const std::vector<uint8_t>> payload;
         size_t               at = 0;
     } cur;
     uint64_t sentData = 0;  // file-data bytes sent on this connection
@@ -446,18 +448,20 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         }
         if (haveNext) {
             pause(answerMs);
-            std::vector<uint8_t> content, reference;
+            std::shared_ptr<const std::vector<uint8_t>> content, reference;
             bool known, bad, compressWhole;
             uint32_t checksum = 0;
             FileFault headerFault = FileFault::None;
             {
                 std::lock_guard<std::mutex> g(lock);
-                known = files.count(next.fileId) != 0;
+                const auto file = files.find(next.fileId);
+                known = file != files.end();
                 if (known) {
-                    content = files[next.fileId];
+                    content = file->second;
                     checksum = checksums[next.fileId];
                 }
-                if (next.offeredRef && files.count(next.offeredRef)) reference = files[next.offeredRef];
+                const auto ref = next.offeredRef ? files.find(next.offeredRef) : files.end();
+                if (ref != files.end()) reference = ref->second;
                 bad = Take(FileFault::BadChecksum, server, next.fileId);
                 compressWhole = compress;
                 for (FileFault f : {FileFault::SeqJump, FileFault::SizeBelow4, FileFault::SizeAbove,
@@ -470,22 +474,21 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 stats.protocolErrors += "request for unknown file " + std::to_string(next.fileId) + "; ";
                 continue;
             }
-            const uint32_t contentSize = uint32_t(content.size());
-            std::vector<uint8_t> packed;
-            if (!reference.empty() || compressWhole) {
-                packed.resize(content.size());
+            const uint32_t contentSize = uint32_t(content->size());
+            std::shared_ptr<const std::vector<uint8_t>> packed = content;  // sent as it is
+            if (reference || compressWhole) {
+                auto out = std::make_shared<std::vector<uint8_t>>(content->size());
                 uint32_t packedSize = 0;
-                CmpCompress(packed.data(), &packedSize, content.data(), uint32_t(content.size()),
-                            reference.empty() ? nullptr : reference.data(), uint32_t(reference.size()), 0);
-                packed.resize(packedSize);
-            } else {
-                packed = std::move(content);  // sent as it is
+                CmpCompress(out->data(), &packedSize, content->data(), contentSize,
+                            reference ? reference->data() : nullptr, reference ? uint32_t(reference->size()) : 0, 0);
+                out->resize(packedSize);
+                packed = std::move(out);
             }
             if (bad) checksum ^= 1u;
             uint8_t hdr[16];
             Put32(hdr, next.fileId);
             Put32(hdr + 4, contentSize);
-            Put32(hdr + 8, uint32_t(packed.size()));
+            Put32(hdr + 8, uint32_t(packed->size()));
             Put32(hdr + 12, checksum);
             switch (headerFault) {
             case FileFault::SeqJump: send(1, hdr, 4, 2); break;
@@ -509,8 +512,8 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             }
             if (!send(5, hdr, sizeof hdr)) break;
             if (headerFault == FileFault::Overrun) {
-                packed.resize(packed.size() + 16, 'o');
-                std::vector<uint8_t> all = packed;
+                std::vector<uint8_t> all = *packed;
+                all.resize(all.size() + 16, 'o');
                 send(6, all.data(), std::min<size_t>(all.size(), 32768));
                 continue;  // the client drops the connection
             }
@@ -519,19 +522,19 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             cur.at = 0;
             if (headerFault == FileFault::HeaderInTransfer) {
                 // The first data message, then a header for the same file.
-                const size_t n = std::min<size_t>(cur.payload.size() > 1 ? cur.payload.size() / 2 : 1, 32768);
-                send(6, cur.payload.data(), n);
+                const size_t n = std::min<size_t>(cur.payload->size() > 1 ? cur.payload->size() / 2 : 1, 32768);
+                send(6, cur.payload->data(), n);
                 send(5, hdr, sizeof hdr);
                 continue;
             }
             continue;
         }
         if (cur.fileId) {
-            const size_t n = std::min<size_t>(cur.payload.size() - cur.at, std::min<uint32_t>(chunk, 32768));
-            if (!send(6, cur.payload.data() + cur.at, n)) break;
+            const size_t n = std::min<size_t>(cur.payload->size() - cur.at, std::min<uint32_t>(chunk, 32768));
+            if (!send(6, cur.payload->data() + cur.at, n)) break;
             cur.at += n;
             sentData += n;
-            if (cur.at == cur.payload.size()) {
+            if (cur.at == cur.payload->size()) {
                 std::lock_guard<std::mutex> g(lock);
                 stats.sent.push_back(cur.fileId);
                 changed.notify_all();
@@ -558,7 +561,7 @@ void FileService::AddFile(uint32_t fileId, std::vector<uint8_t> content) {
     // The checksum of a file's content is worked out once, not per request.
     const uint32_t checksum = FileChecksum(content, fileId);
     std::lock_guard<std::mutex> g(impl_->lock);
-    impl_->files[fileId] = std::move(content);
+    impl_->files[fileId] = std::make_shared<const std::vector<uint8_t>>(std::move(content));
     impl_->checksums[fileId] = checksum;
 }
 
