@@ -62,7 +62,7 @@ struct SocketRecord {
     std::atomic<uint32_t> flags{0};
     uint8_t         recv[SOCKET_RECV_BUFFER_SIZE];
     uint32_t        held = 0;
-    // Bytes read from the kernel but not yet moved to recv: stage[stagePos,
+    // Bytes read from the kernel but not yet offered: stage[stagePos,
     // stageEnd). Allocated at the first read; socket thread only.
     uint8_t*        stage = nullptr;
     uint32_t        stagePos = 0;
@@ -325,17 +325,19 @@ void CloseStep(SocketRecord* r) {
     r->owner(r, SOCKET_EVENT_CLOSED, nullptr, &r->userWord);  // the owner may destroy r now
 }
 
-// Hands the held bytes to the owner and drops what it consumed; false when
+// Offers `count` bytes at `data` to the owner: the receive buffer's held
+// bytes, or (while none are held) staged bytes where they lie. What the
+// owner leaves is held in the receive buffer for the next offer; false when
 // the owner asked for the connection to end.
-bool Deliver(SocketRecord* r) {
-    SocketDataRecord dr{0, 0, r->recv, r->held, 0};
+bool Deliver(SocketRecord* r, const uint8_t* data, uint32_t count) {
+    SocketDataRecord dr{0, 0, data, count, 0};
     uint32_t keep = r->owner(r, SOCKET_EVENT_DATA, &dr, &r->userWord);
-    if (dr.consumed >= r->held) {
-        r->held = 0;
-    } else if (dr.consumed > 0) {
-        std::memmove(r->recv, r->recv + dr.consumed, r->held - dr.consumed);
-        r->held -= dr.consumed;
-    }
+    const uint32_t left = dr.consumed >= count ? 0 : count - dr.consumed;
+    if (left && data != r->recv)
+        std::memcpy(r->recv, data + dr.consumed, left);
+    else if (left && dr.consumed)
+        std::memmove(r->recv, r->recv + dr.consumed, left);
+    r->held = left;
     if (!keep) {
         // The owner is done with the connection: what it left is dropped,
         // staged bytes with it, so that the read reaches the end of the
@@ -380,13 +382,20 @@ void ReadStep(SocketRecord* r, bool reoffer) {
             }
             uint32_t n = r->stageEnd - r->stagePos;
             if (n > space) n = space;
-            std::memcpy(r->recv + r->held, r->stage + r->stagePos, n);
+            const uint8_t* staged = r->stage + r->stagePos;
             r->stagePos += n;
             if (r->stagePos == r->stageEnd) r->stagePos = r->stageEnd = 0;
+            if (r->held + n == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = ExeTimeGetMs();
+            if (r->held == 0) {
+                // Nothing held: the staged bytes are offered where they
+                // lie, and only what the owner leaves is copied.
+                if (!Deliver(r, staged, n)) return;
+                continue;
+            }
+            std::memcpy(r->recv + r->held, staged, n);
             r->held += n;
-            if (r->held == SOCKET_RECV_BUFFER_SIZE) r->lastOfferMs = ExeTimeGetMs();
         }
-        if (!Deliver(r)) return;
+        if (!Deliver(r, r->recv, r->held)) return;
     }
 }
 
