@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Base/compress/CmpHuff.h"
+#include "Base/compress/CmpSplit.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Mem.h"
 
@@ -399,7 +400,165 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
     return best > 5 ? best : 0;
 }
 
-// The compressor of both modes: lazy evaluation of one step.
+// The parse's state at the top of its loop. From the same state at the same
+// position the rest of the parse is the same; with no match pending the
+// state is the position alone (in plain mode).
+struct CmpParseState {
+    uint32_t i;
+    // Pending match.
+    uint32_t pendingLength;
+    bool     pendingRef;
+    uint32_t pendingD;
+    int32_t  pendingDelta;
+    uint32_t pendingPos;
+    int64_t  pendingPrediction;
+    int64_t  prediction;
+    int64_t  prevRef;
+    // Window buckets of the positions hashAt to hashAt + 2 (none while
+    // hashAt is n), carried over from one position to the next: on a run of
+    // literals each position is hashed once.
+    uint32_t hashAt, h0, h1, h2;
+};
+
+void CmpParseStateInit(CmpParseState* s, uint32_t i, uint32_t n) {
+    *s        = CmpParseState{};
+    s->i      = i;
+    s->hashAt = n;
+}
+
+// Where the parse's tokens go: straight into the block writer.
+struct CmpEncoderSink {
+    CmpEncoder* e;
+    bool Stop() const { return e->writer->overflow; }
+    // A literal after which a match is pending.
+    void Literal(uint8_t byte) { CmpAddLiteral(e, byte); }
+    // A literal after which nothing is pending.
+    void LiteralSettled(uint8_t byte) { CmpAddLiteral(e, byte); }
+    void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
+    void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
+};
+
+// The lazy parse of both modes (one step of lookahead), from the state in
+// *st until the top of the loop is at or past `stop` (or the sink stops it);
+// the state there is stored back.
+template <bool kRef, class Sink>
+[[gnu::always_inline]] inline void CmpParse(CmpParseState* st, CmpChains* chains, CmpRoll* roll,
+                                            const CmpRefIndex* index, const uint8_t* in, uint32_t n,
+                                            const uint8_t* ref, uint32_t refSize, uint32_t stop, Sink& sink) {
+    uint32_t pendingLength     = st->pendingLength;
+    bool     pendingRef        = st->pendingRef;
+    uint32_t pendingD          = st->pendingD;
+    int32_t  pendingDelta      = st->pendingDelta;
+    uint32_t pendingPos        = st->pendingPos;
+    int64_t  pendingPrediction = st->pendingPrediction;
+    int64_t  prediction        = st->prediction;
+    int64_t  prevRef           = st->prevRef;
+    uint32_t hashAt = st->hashAt, h0 = st->h0, h1 = st->h1, h2 = st->h2;
+    uint32_t i = st->i;
+    while (i < stop) {
+        // Once the writer has dropped a word the result will be stored raw.
+        if (sink.Stop()) break;
+        // The searches of the next positions are asked for now: the bucket
+        // two on, and the bucket, first link and first candidate one on
+        // (whatever the insertions before then change, these are only
+        // fetched). A search waits on these loads in turn, and the work on
+        // this position hides them.
+        if (i + 5 < n) {
+            if (i != 0 && i - 1 == hashAt) {
+                h0 = h1;
+                h1 = h2;
+            } else {
+                h0 = CmpWindowHash(in, i);
+                h1 = CmpWindowHash(in, i + 1);
+            }
+            h2     = CmpWindowHash(in, i + 2);
+            hashAt = i;
+            __builtin_prefetch(&chains->head[h2]);
+            const int32_t c = chains->head[h1];
+            if (c >= 0) {
+                __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
+                __builtin_prefetch(in + c);
+            }
+        }
+        uint32_t r = 0, refPos = 0, d = 0, w = 0;
+        // A long pending match is taken without looking one byte on, except
+        // against a reference, where edited copies lose size by it.
+        if (kRef || pendingLength < kMaxLazy) {
+            if (kRef) r = CmpRefFind(index, roll, in, n, i, ref, refSize, &refPos);
+            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
+            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+        }
+        uint32_t top = w > r ? w : r;
+        if (pendingLength && pendingLength >= top) {
+            if (pendingRef) {
+                sink.RefMatch(pendingLength, pendingDelta);
+                prevRef = pendingPos;
+            } else {
+                sink.Match(pendingLength, pendingD);
+            }
+            uint32_t last = i + pendingLength - 2;
+            // The next search's bucket is asked for before the insertions.
+            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
+            uint32_t p = i;
+            if (hashAt == i) CmpChainInsert<kRef>(chains, roll, p++, h0);
+            for (; p <= last; ++p) CmpChainInsert<kRef>(chains, roll, p);
+            i             = last + 1;
+            prediction    = pendingPrediction;
+            pendingLength = 0;
+            continue;
+        }
+        if (pendingLength)
+            sink.Literal(in[i - 1]);
+        else if (top == 0)
+            sink.LiteralSettled(in[i]);
+        if (hashAt == i)
+            CmpChainInsert<kRef>(chains, roll, i, h0);
+        else
+            CmpChainInsert<kRef>(chains, roll, i);
+        if (top == 0) {
+            pendingLength = 0;
+        } else if (w >= r) {
+            pendingLength     = w;
+            pendingRef        = false;
+            pendingD          = d;
+            pendingPrediction = prediction + w;
+        } else {
+            int64_t delta = int64_t(refPos) - prediction;
+            ASSERT(delta > INT32_MIN && delta <= INT32_MAX);
+            pendingLength = r;
+            pendingRef    = true;
+            pendingDelta  = int32_t(delta);
+            pendingPos    = refPos;
+            int64_t gap   = int64_t(refPos) - prevRef;
+            bool    near  = gap <= CMP_MAX_REF_MATCH && gap >= -int64_t(CMP_MAX_REF_MATCH);
+            pendingPrediction = near ? int64_t(refPos) + r : prediction + r;
+        }
+        ++prediction;
+        ++i;
+    }
+    st->i                 = i;
+    st->pendingLength     = pendingLength;
+    st->pendingRef        = pendingRef;
+    st->pendingD          = pendingD;
+    st->pendingDelta      = pendingDelta;
+    st->pendingPos        = pendingPos;
+    st->pendingPrediction = pendingPrediction;
+    st->prediction        = prediction;
+    st->prevRef           = prevRef;
+    st->hashAt            = hashAt;
+    st->h0                = h0;
+    st->h1                = h1;
+    st->h2                = h2;
+}
+
+CmpChains* CmpChainsNew() {
+    CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
+    if (chains)
+        for (auto& h : chains->head) h = kEmptyHead;
+    return chains;
+}
+
+// The compressor of both modes.
 template <bool kRef>
 void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const uint8_t* ref, uint32_t refSize) {
     CmpBitWriterPut(writer, CMP_BIAS_MATCH, 4);
@@ -428,109 +587,16 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
         return;
     }
 
-    CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
-    for (auto& h : chains->head) h = kEmptyHead;
-    CmpEncoder* enc = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
+    CmpChains*  chains = CmpChainsNew();
+    CmpEncoder* enc    = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
     CmpEncoderInit(enc, writer, kRef);
     CmpRoll roll;
     CmpRollInit(&roll, in, n);
 
-    // Pending match.
-    uint32_t pendingLength = 0;
-    bool     pendingRef    = false;
-    uint32_t pendingD      = 0;
-    int32_t  pendingDelta  = 0;
-    uint32_t pendingPos    = 0;
-    int64_t  pendingPrediction = 0;
-    int64_t  prediction    = 0;
-    int64_t  prevRef       = 0;
-
-    // Window buckets of the positions hashAt to hashAt + 2 (none while
-    // hashAt is n), carried over from one position to the next: on a run of
-    // literals each position is hashed once.
-    uint32_t hashAt = n, h0 = 0, h1 = 0, h2 = 0;
-    uint32_t i = 0;
-    while (i < n) {
-        // Once the writer has dropped a word the result will be stored raw.
-        if (writer->overflow) break;
-        // The searches of the next positions are asked for now: the bucket
-        // two on, and the bucket, first link and first candidate one on
-        // (whatever the insertions before then change, these are only
-        // fetched). A search waits on these loads in turn, and the work on
-        // this position hides them.
-        if (i + 5 < n) {
-            if (i != 0 && i - 1 == hashAt) {
-                h0 = h1;
-                h1 = h2;
-            } else {
-                h0 = CmpWindowHash(in, i);
-                h1 = CmpWindowHash(in, i + 1);
-            }
-            h2     = CmpWindowHash(in, i + 2);
-            hashAt = i;
-            __builtin_prefetch(&chains->head[h2]);
-            const int32_t c = chains->head[h1];
-            if (c >= 0) {
-                __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
-                __builtin_prefetch(in + c);
-            }
-        }
-        uint32_t r = 0, refPos = 0, d = 0, w = 0;
-        // A long pending match is taken without looking one byte on, except
-        // against a reference, where edited copies lose size by it.
-        if (kRef || pendingLength < kMaxLazy) {
-            if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
-            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
-            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
-        }
-        uint32_t top = w > r ? w : r;
-        if (pendingLength && pendingLength >= top) {
-            if (pendingRef) {
-                CmpAddRefMatch(enc, pendingLength, pendingDelta);
-                prevRef = pendingPos;
-            } else {
-                CmpAddMatch(enc, pendingLength, pendingD);
-            }
-            uint32_t last = i + pendingLength - 2;
-            // The next search's bucket is asked for before the insertions.
-            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
-            uint32_t p = i;
-            if (hashAt == i) CmpChainInsert<kRef>(chains, &roll, p++, h0);
-            for (; p <= last; ++p) CmpChainInsert<kRef>(chains, &roll, p);
-            i             = last + 1;
-            prediction    = pendingPrediction;
-            pendingLength = 0;
-            continue;
-        }
-        if (pendingLength)
-            CmpAddLiteral(enc, in[i - 1]);
-        else if (top == 0)
-            CmpAddLiteral(enc, in[i]);
-        if (hashAt == i)
-            CmpChainInsert<kRef>(chains, &roll, i, h0);
-        else
-            CmpChainInsert<kRef>(chains, &roll, i);
-        if (top == 0) {
-            pendingLength = 0;
-        } else if (w >= r) {
-            pendingLength     = w;
-            pendingRef        = false;
-            pendingD          = d;
-            pendingPrediction = prediction + w;
-        } else {
-            int64_t delta = int64_t(refPos) - prediction;
-            ASSERT(delta > INT32_MIN && delta <= INT32_MAX);
-            pendingLength = r;
-            pendingRef    = true;
-            pendingDelta  = int32_t(delta);
-            pendingPos    = refPos;
-            int64_t gap   = int64_t(refPos) - prevRef;
-            bool    near  = gap <= CMP_MAX_REF_MATCH && gap >= -int64_t(CMP_MAX_REF_MATCH);
-            pendingPrediction = near ? int64_t(refPos) + r : prediction + r;
-        }
-        ++prediction;
-        ++i;
-    }
+    CmpParseState  st;
+    CmpEncoderSink sink{enc};
+    CmpParseStateInit(&st, 0, n);
+    CmpParse<kRef>(&st, chains, &roll, &index, in, n, ref, refSize, n, sink);
     if (!writer->overflow) CmpWriteBlock(enc);
 
     CmpEncoderFree(enc);
@@ -551,6 +617,217 @@ void CmpDictCompressPlain(CmpBitWriter* writer, const uint8_t* input, uint32_t s
 void CmpDictCompressRef(CmpBitWriter* writer, const uint8_t* input, uint32_t size, const uint8_t* reference,
                         uint32_t referenceSize) {
     CmpDictCompress<true>(writer, input, size, reference, referenceSize);
+}
+
+// Split compression -----------------------------------------------------------
+
+namespace {
+
+// A recorded token: a literal byte, or 256 + length - 3 with D in bits 16 to
+// 30; bit 31 marks a token after which no match is pending, where another
+// parse that reaches the same position in the same state can take over.
+constexpr uint32_t kTokenSettled = 0x80000000u;
+
+inline uint32_t CmpTokenLength(uint32_t t) { return (t & 0x1FF) < 256 ? 1 : (t & 0xFF) + CMP_MIN_MATCH; }
+
+// A job's parse goes this far past its segment's end, so that it usually
+// meets the next job's parse without the end step parsing anything.
+constexpr uint32_t kSplitOverlap = 4096;
+// The smallest segment worth a job of its own (the window before it is
+// linked again by its job).
+constexpr uint32_t kSplitMinSegment = 32768;
+// What the end step parses at a time when a job's parse has to be continued.
+constexpr uint32_t kSplitStep = 4096;
+
+struct CmpSplitJob {
+    uint32_t      start, stop;  // the segment, and where its recorded parse stops
+    CmpChains*    chains;
+    CmpParseState state;
+    uint32_t*     tokens;
+    uint32_t      count, capacity;
+};
+
+// Records the tokens of a job's parse.
+struct CmpRecordSink {
+    CmpSplitJob* job;
+    static bool Stop() { return false; }
+    void Put(uint32_t t) {
+        ASSERT(job->count < job->capacity);
+        job->tokens[job->count++] = t;
+    }
+    void Literal(uint8_t byte) { Put(byte); }
+    void LiteralSettled(uint8_t byte) { Put(byte | kTokenSettled); }
+    void Match(uint32_t length, uint32_t d) {
+        ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
+        Put((256 + length - CMP_MIN_MATCH) | d << 16 | kTokenSettled);
+    }
+    void RefMatch(uint32_t, int32_t) { ASSERT(false); }
+};
+
+// Parses a job on from its state until the top of the loop is at or past
+// `stop`, recording the tokens (the token array holds one per byte parsed
+// at most, and the parse can overshoot `stop` by a match). Allocation
+// failures end the program (MemRealloc), so the parse always completes.
+void CmpSplitParse(CmpSplitJob* job, const uint8_t* in, uint32_t n, uint32_t stop) {
+    uint32_t need = job->count + (stop - job->state.i) + CMP_MAX_MATCH;
+    if (need > job->capacity) {
+        uint32_t capacity = need > 2 * job->capacity ? need : 2 * job->capacity;
+        job->tokens       = static_cast<uint32_t*>(MEM_REALLOC(job->tokens, capacity * sizeof(uint32_t)));
+        job->capacity = capacity;
+    }
+    CmpRoll roll;
+    CmpRollInit(&roll, in, n);
+    CmpRecordSink sink{job};
+    CmpParse<false>(&job->state, job->chains, &roll, nullptr, in, n, nullptr, 0, stop, sink);
+}
+
+}  // namespace
+
+struct CmpSplit {
+    const uint8_t* in;
+    uint32_t       n;
+    uint32_t       jobs;
+    CmpSplitJob    job[CMP_SPLIT_MAX];
+};
+
+void CmpSplitAbandon(CmpSplit* split) {
+    if (!split) return;
+    for (uint32_t j = 0; j < split->jobs; ++j) {
+        if (split->job[j].chains) MemFree(split->job[j].chains);
+        if (split->job[j].tokens) MemFree(split->job[j].tokens);
+    }
+    MemFree(split);
+}
+
+CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments) {
+    ASSERT(segments >= 1 && segments <= CMP_SPLIT_MAX);
+    ASSERT(input || !inputSize);
+    auto* split = static_cast<CmpSplit*>(MEM_ALLOCZ(sizeof(CmpSplit)));
+    if (!split) return nullptr;
+    split->in = static_cast<const uint8_t*>(input);
+    split->n  = inputSize;
+    uint32_t jobs = inputSize / kSplitMinSegment;
+    if (jobs > segments) jobs = segments;
+    if (jobs == 0) jobs = 1;
+    split->jobs = jobs;
+    for (uint32_t j = 0; j < jobs; ++j) {
+        CmpSplitJob& job = split->job[j];
+        job.start        = uint32_t(uint64_t(inputSize) * j / jobs);
+        uint32_t end     = uint32_t(uint64_t(inputSize) * (j + 1) / jobs);
+        job.stop         = j + 1 == jobs || inputSize - end < kSplitOverlap ? inputSize : end + kSplitOverlap;
+        job.capacity     = job.stop - job.start + CMP_MAX_MATCH;
+        job.chains       = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
+        job.tokens       = static_cast<uint32_t*>(MEM_ALLOC(job.capacity * sizeof(uint32_t)));
+        if (!job.chains || !job.tokens) {
+            CmpSplitAbandon(split);
+            return nullptr;
+        }
+    }
+    return split;
+}
+
+uint32_t CmpSplitJobs(const CmpSplit* split) { return split->jobs; }
+
+void CmpSplitRun(CmpSplit* split, uint32_t j) {
+    ASSERT(j < split->jobs);
+    CmpSplitJob&   job = split->job[j];
+    const uint8_t* in  = split->in;
+    const uint32_t n   = split->n;
+    for (auto& h : job.chains->head) h = kEmptyHead;
+    // The window before the segment, linked as the whole parse links it
+    // (every position below n - 3, in order). The positions before it are
+    // past every search from the segment on: a walk that would reach one
+    // ends on the distance test, and one that reaches the first linked
+    // position of a bucket ends on its empty link, after the same
+    // candidates.
+    CmpRoll roll;
+    CmpRollInit(&roll, in, n);
+    for (uint32_t p = job.start > CMP_WINDOW_SIZE ? job.start - CMP_WINDOW_SIZE : 0; p < job.start; ++p)
+        CmpChainInsert<false>(job.chains, &roll, p);
+    CmpParseStateInit(&job.state, job.start, n);
+    job.count = 0;
+    CmpSplitParse(&job, in, n, job.stop);
+}
+
+void CmpSplitEnd(CmpSplit* split, void* output, uint32_t* outSize) {
+    const uint8_t* in = split->in;
+    const uint32_t n  = split->n;
+    ASSERT(outSize && (output || !n));
+
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, output, n);
+    CmpBitWriterPut(&writer, 0, 4);  // mode 0
+    CmpBitWriterPut(&writer, CMP_BIAS_MATCH, 4);
+    if (n) {
+        CmpEncoder* enc = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
+        CmpEncoderInit(enc, &writer, false);
+        // The joined parse follows job `cur`'s tokens from index ct, at
+        // position pos; settled tells whether nothing is pending there.
+        // Job `next`'s tokens are followed alongside (index nt, position
+        // npos, nsettled) until both are settled at the same position,
+        // where the parse goes on with job next's tokens.
+        const uint32_t jobs = split->jobs;
+        uint32_t cur = 0, ct = 0, pos = 0;
+        bool     settled = true;
+        uint32_t next = 1, nt = 0, npos = jobs > 1 ? split->job[1].start : n;
+        bool     nsettled = true;
+        while (!writer.overflow) {
+            while (next < jobs && settled && pos >= split->job[next].start) {
+                const CmpSplitJob& nj = split->job[next];
+                while (npos < pos && nt < nj.count) {
+                    const uint32_t t = nj.tokens[nt++];
+                    npos += CmpTokenLength(t);
+                    nsettled = (t & kTokenSettled) != 0;
+                }
+                if (npos == pos && nsettled) {
+                    cur = next;
+                    ct  = nt;
+                } else if (npos < pos) {
+                    // Job next's parse ended before here: it cannot be met,
+                    // the one after it may be.
+                } else {
+                    break;  // job next may still be met further on
+                }
+                if (++next < jobs) {
+                    nt       = 0;
+                    npos     = split->job[next].start;
+                    nsettled = true;
+                }
+            }
+            if (pos >= n) break;
+            CmpSplitJob& job = split->job[cur];
+            if (ct == job.count) {
+                // The job's recorded parse ends here without having met the
+                // next: the end step parses on with the job's state (a
+                // pending match there starts one byte before its loop top).
+                ASSERT(job.state.i - (job.state.pendingLength ? 1 : 0) == pos);
+                uint32_t stop = n - pos > kSplitStep ? pos + kSplitStep : n;
+                CmpSplitParse(&job, in, n, stop);
+            }
+            const uint32_t t = job.tokens[ct++];
+            const uint32_t v = t & 0x1FF;
+            if (v < 256) {
+                CmpAddLiteral(enc, uint8_t(v));
+                ++pos;
+            } else {
+                CmpAddMatch(enc, v - 256 + CMP_MIN_MATCH, (t >> 16) & 0x7FFF);
+                pos += v - 256 + CMP_MIN_MATCH;
+            }
+            settled = (t & kTokenSettled) != 0;
+        }
+        if (!writer.overflow) CmpWriteBlock(enc);
+        CmpEncoderFree(enc);
+        MemFree(enc);
+    }
+    CmpBitWriterFlush(&writer);
+
+    uint32_t written = CmpBitWriterBytes(&writer);
+    if (writer.overflow || uint64_t(n) < uint64_t(written) + 4) {
+        if (n) std::memcpy(output, in, n);
+        written = n;
+    }
+    *outSize = written;
+    CmpSplitAbandon(split);
 }
 
 // Decoders --------------------------------------------------------------------
