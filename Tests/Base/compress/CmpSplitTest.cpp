@@ -76,6 +76,19 @@ Bytes Copies(uint32_t size) {
     return v;
 }
 
+// Text with 100 random bytes at 64 KiB (a segment start for 2 and for 4
+// segments) that repeat those 32 KiB before: the longest distance there is,
+// reached only through the first position the job links before its segment.
+// Random bytes just before 64 KiB make the parse arrive there with no match
+// pending.
+Bytes FarEdge() {
+    Bytes v = Records(128 * 1024, 4), r = Random(100, 13), q = Random(300, 17);
+    std::memcpy(v.data() + 32768, r.data(), r.size());
+    std::memcpy(v.data() + 65536 - q.size(), q.data(), q.size());
+    std::memcpy(v.data() + 65536, r.data(), r.size());
+    return v;
+}
+
 // Text, a stretch of zeros, random bytes and text again.
 Bytes Mixed(uint32_t size) {
     Bytes v = Records(size / 4, 2), z(size / 4, 0), r = Random(size / 4), t = Records(size - 3 * (size / 4), 3);
@@ -147,6 +160,7 @@ std::vector<Case> Cases() {
     c.push_back({"period 259", Periodic(200000, 259)});
     c.push_back({"period 3", Periodic(150000, 3)});
     c.push_back({"mixed 300000", Mixed(300000)});
+    c.push_back({"match at the window's far edge", FarEdge()});
     return c;
 }
 
