@@ -88,10 +88,11 @@ namespace {
 struct CmpEncoder {
     CmpBitWriter* writer;
     bool          refMode;
-    uint16_t*     tokens;   // 0..255 literal, 256 + (L - 3) output match, 512 + (L - 6) reference match
+    // Bits 0 to 9: 0..255 literal, 256 + (L - 3) output match, 512 + (L - 6)
+    // reference match; bits 16 to 30: D of an output match. Bit 31 is free
+    // for the split compressor's own marks (see CmpTokenValue).
+    uint32_t*     tokens;
     uint32_t      tokenCount;
-    uint16_t*     distances;
-    uint32_t      distanceCount;
     int32_t*      deltas;
     uint32_t      deltaCount;
     uint32_t      matches;  // match tokens in the block
@@ -115,8 +116,11 @@ struct CmpRefIndex {
     int32_t* chain;  // one per reference position
 };
 
+inline uint32_t CmpTokenValue(uint32_t token) { return token & 0x3FF; }
+inline uint32_t CmpTokenD(uint32_t token) { return (token >> 16) & 0x7FFF; }
+
 void CmpEncoderReset(CmpEncoder* e) {
-    e->tokenCount = e->distanceCount = e->deltaCount = 0;
+    e->tokenCount = e->deltaCount = 0;
     e->matches = e->mPrev = 0;
     std::memset(e->litFreq, 0, sizeof(e->litFreq));
     std::memset(e->distFreq, 0, sizeof(e->distFreq));
@@ -126,15 +130,13 @@ void CmpEncoderReset(CmpEncoder* e) {
 void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
     e->writer    = writer;
     e->refMode   = refMode;
-    e->tokens    = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
-    e->distances = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
+    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint32_t)));
     e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
     CmpEncoderReset(e);
 }
 
 void CmpEncoderFree(CmpEncoder* e) {
     MemFree(e->tokens);
-    MemFree(e->distances);
     if (e->deltas) MemFree(e->deltas);
 }
 
@@ -211,15 +213,16 @@ void CmpWriteBlock(CmpEncoder* e) {
     ASSERT(k <= 15);
     CmpBlockBits b(e->writer);
     b.Put(k, 4);
-    uint32_t di = 0, ri = 0;
-    const uint16_t* tokens = e->tokens;
+    uint32_t ri = 0;
+    const uint32_t* tokens = e->tokens;
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
-        uint32_t t = tokens[i];
+        const uint32_t token = tokens[i];
+        const uint32_t t     = CmpTokenValue(token);
         if (t < 256) {
             b.Symbol(&lit, t);
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);
-            CmpWriteDistance(&b, &dist, e->distances[di++]);
+            CmpWriteDistance(&b, &dist, CmpTokenD(token));
         } else {
             CmpWriteLength(&b, &lit, CMP_LITLEN_SYMBOLS, t - 512);
             CmpWriteRefPos(&b, &ref, e->deltas[ri++]);
@@ -258,8 +261,7 @@ inline void CmpAddLiteral(CmpEncoder* e, uint8_t byte) {
 
 inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
     ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
-    e->tokens[e->tokenCount++]       = uint16_t(256 + length - CMP_MIN_MATCH);
-    e->distances[e->distanceCount++] = uint16_t(d);
+    e->tokens[e->tokenCount++] = (256 + length - CMP_MIN_MATCH) | d << 16;
     ++e->litFreq[256 + CmpLenCode(length - CMP_MIN_MATCH)];
     ++e->distFreq[CmpDistCode(d)];
     ++e->matches;
@@ -268,7 +270,7 @@ inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
 
 inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     ASSERT(length >= CMP_MIN_REF_MATCH && length <= CMP_MAX_REF_MATCH);
-    e->tokens[e->tokenCount++]   = uint16_t(512 + length - CMP_MIN_REF_MATCH);
+    e->tokens[e->tokenCount++]   = 512 + length - CMP_MIN_REF_MATCH;
     e->deltas[e->deltaCount++]   = delta;
     ++e->litFreq[CMP_LITLEN_SYMBOLS + CmpLenCode(length - CMP_MIN_REF_MATCH)];
     ++e->refFreq[CmpRefPosCode(delta)];
