@@ -278,6 +278,37 @@ inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     CmpCheckBlock(e);
 }
 
+// Adds `count` plain-mode tokens (window matches and literals, in the
+// encoder's form) as the same number of CmpAddLiteral and CmpAddMatch calls
+// would: the block test only runs at multiples of CMP_BLOCK_UNIT, so the
+// tokens are taken up to the next multiple at a time.
+void CmpAddTokens(CmpEncoder* e, const uint32_t* tokens, uint32_t count) {
+    while (count > 0 && !e->writer->overflow) {
+        uint32_t room = CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT;
+        uint32_t take = count < room ? count : room;
+        uint32_t* out = e->tokens + e->tokenCount;
+        uint32_t  matches = 0;
+        for (uint32_t k = 0; k < take; ++k) {
+            const uint32_t token = tokens[k] & 0x7FFFFFFF;
+            const uint32_t t     = CmpTokenValue(token);
+            ASSERT(t < 512);
+            out[k] = token;
+            if (t < 256) {
+                ++e->litFreq[t];
+            } else {
+                ++e->litFreq[256 + CmpLenCode(t - 256)];
+                ++e->distFreq[CmpDistCode(CmpTokenD(token))];
+                ++matches;
+            }
+        }
+        e->tokenCount += take;
+        e->matches += matches;
+        tokens += take;
+        count -= take;
+        CmpCheckBlock(e);
+    }
+}
+
 inline uint32_t Load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -638,11 +669,18 @@ constexpr uint32_t kSplitOverlap = 4096;
 // The smallest segment worth a job of its own (the window before it is
 // linked again by its job).
 constexpr uint32_t kSplitMinSegment = 32768;
+// See CmpSplitBegin.
+constexpr uint32_t kSplitFirstExtra = 16384;
 // What the end step parses at a time when a job's parse has to be continued.
 constexpr uint32_t kSplitStep = 4096;
 
 struct CmpSplitJob {
     uint32_t      start, stop;  // the segment, and where its recorded parse stops
+    // The first token boundary at or past the next segment's start: its
+    // index, position and whether nothing is pending there. Up to there no
+    // other job's parse can take over from this one's.
+    uint32_t      endIndex, endPos;
+    bool          endSettled;
     CmpChains*    chains;
     CmpParseState state;
     uint32_t*     tokens;
@@ -712,10 +750,17 @@ CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments
     if (jobs > segments) jobs = segments;
     if (jobs == 0) jobs = 1;
     split->jobs = jobs;
+    // The first job starts with empty chains (its searches are shorter
+    // while the window fills) and links no window first: it takes
+    // kSplitFirstExtra bytes more than the others.
+    const uint32_t extra = jobs > 1 ? kSplitFirstExtra : 0;
+    auto           startOf = [&](uint32_t j) {
+        return j == 0 ? 0 : j == jobs ? inputSize : extra + uint32_t(uint64_t(inputSize - extra) * j / jobs);
+    };
     for (uint32_t j = 0; j < jobs; ++j) {
         CmpSplitJob& job = split->job[j];
-        job.start        = uint32_t(uint64_t(inputSize) * j / jobs);
-        uint32_t end     = uint32_t(uint64_t(inputSize) * (j + 1) / jobs);
+        job.start        = startOf(j);
+        uint32_t end     = startOf(j + 1);
         job.stop         = j + 1 == jobs || inputSize - end < kSplitOverlap ? inputSize : end + kSplitOverlap;
         job.capacity     = job.stop - job.start + CMP_MAX_MATCH;
         job.chains       = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
@@ -749,6 +794,17 @@ void CmpSplitRun(CmpSplit* split, uint32_t j) {
     CmpParseStateInit(&job.state, job.start, n);
     job.count = 0;
     CmpSplitParse(&job, in, n, job.stop);
+
+    const uint32_t mark = j + 1 < split->jobs ? split->job[j + 1].start : n;
+    uint32_t       k = 0, pos = job.start;
+    bool           settled = true;
+    for (; k < job.count && pos < mark; ++k) {
+        pos += CmpTokenLength(job.tokens[k]);
+        settled = (job.tokens[k] & kTokenSettled) != 0;
+    }
+    job.endIndex   = k;
+    job.endPos     = pos;
+    job.endSettled = settled;
 }
 
 void CmpSplitEnd(CmpSplit* split, void* output, uint32_t* outSize) {
@@ -801,21 +857,30 @@ void CmpSplitEnd(CmpSplit* split, void* output, uint32_t* outSize) {
             if (ct == job.count) {
                 // The job's recorded parse ends here without having met the
                 // next: the end step parses on with the job's state (a
-                // pending match there starts one byte before its loop top).
+                // pending match there starts one byte before its loop top),
+                // to the end when no other job is left to meet.
                 ASSERT(job.state.i - (job.state.pendingLength ? 1 : 0) == pos);
-                uint32_t stop = n - pos > kSplitStep ? pos + kSplitStep : n;
+                uint32_t stop = next < jobs && n - pos > kSplitStep ? pos + kSplitStep : n;
                 CmpSplitParse(&job, in, n, stop);
             }
-            const uint32_t t = job.tokens[ct++];
-            const uint32_t v = t & 0x1FF;
-            if (v < 256) {
-                CmpAddLiteral(enc, uint8_t(v));
-                ++pos;
+            if (ct < job.endIndex) {
+                // No other parse can take over before the job's end mark.
+                CmpAddTokens(enc, job.tokens + ct, job.endIndex - ct);
+                ct      = job.endIndex;
+                pos     = job.endPos;
+                settled = job.endSettled;
+            } else if (next >= jobs) {
+                // Nothing left to meet: the rest of this job's parse.
+                CmpAddTokens(enc, job.tokens + ct, job.count - ct);
+                ct      = job.count;
+                pos     = job.state.i - (job.state.pendingLength ? 1 : 0);
+                settled = job.state.pendingLength == 0;
             } else {
-                CmpAddMatch(enc, v - 256 + CMP_MIN_MATCH, (t >> 16) & 0x7FFF);
-                pos += v - 256 + CMP_MIN_MATCH;
+                const uint32_t t = job.tokens[ct++];
+                CmpAddTokens(enc, &t, 1);
+                pos += CmpTokenLength(t);
+                settled = (t & kTokenSettled) != 0;
             }
-            settled = (t & kTokenSettled) != 0;
         }
         if (!writer.overflow) CmpWriteBlock(enc);
         CmpEncoderFree(enc);
