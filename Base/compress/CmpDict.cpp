@@ -27,6 +27,9 @@ struct LenCodeTable {
 };
 constexpr LenCodeTable kLenCode;
 
+// CmpLenCode for the encoder's own loops, inlined there.
+inline uint32_t LenCodeOf(uint32_t x) { return kLenCode.code[x & 0xFF]; }
+
 // The table hash's words, recovered from HashBytes itself so that both use
 // one table: one step over byte b from the seed h0 adds
 // T[h0 >> 24] ^ T[b] ^ (h0 >> 6), so (HashBytes(b) - h0) ^ (h0 >> 6) is
@@ -184,7 +187,7 @@ struct CmpBlockBits {
 };
 
 inline void CmpWriteLength(CmpBlockBits* b, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
-    uint32_t k = CmpLenCode(x);
+    uint32_t k = LenCodeOf(x);
     b->Symbol(lit, symbolBase + k);
     b->Put(x - kCmpLengthBase[k], kCmpLengthExtra[k]);
 }
@@ -262,7 +265,7 @@ inline void CmpAddLiteral(CmpEncoder* e, uint8_t byte) {
 inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
     ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
     e->tokens[e->tokenCount++] = (256 + length - CMP_MIN_MATCH) | d << 16;
-    ++e->litFreq[256 + CmpLenCode(length - CMP_MIN_MATCH)];
+    ++e->litFreq[256 + LenCodeOf(length - CMP_MIN_MATCH)];
     ++e->distFreq[CmpDistCode(d)];
     ++e->matches;
     CmpCheckBlock(e);
@@ -272,7 +275,7 @@ inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     ASSERT(length >= CMP_MIN_REF_MATCH && length <= CMP_MAX_REF_MATCH);
     e->tokens[e->tokenCount++]   = 512 + length - CMP_MIN_REF_MATCH;
     e->deltas[e->deltaCount++]   = delta;
-    ++e->litFreq[CMP_LITLEN_SYMBOLS + CmpLenCode(length - CMP_MIN_REF_MATCH)];
+    ++e->litFreq[CMP_LITLEN_SYMBOLS + LenCodeOf(length - CMP_MIN_REF_MATCH)];
     ++e->refFreq[CmpRefPosCode(delta)];
     ++e->matches;
     CmpCheckBlock(e);
@@ -296,7 +299,7 @@ void CmpAddTokens(CmpEncoder* e, const uint32_t* tokens, uint32_t count) {
             if (t < 256) {
                 ++e->litFreq[t];
             } else {
-                ++e->litFreq[256 + CmpLenCode(t - 256)];
+                ++e->litFreq[256 + LenCodeOf(t - 256)];
                 ++e->distFreq[CmpDistCode(CmpTokenD(token))];
                 ++matches;
             }
@@ -664,13 +667,14 @@ constexpr uint32_t kTokenSettled = 0x80000000u;
 inline uint32_t CmpTokenLength(uint32_t t) { return (t & 0x1FF) < 256 ? 1 : (t & 0xFF) + CMP_MIN_MATCH; }
 
 // A job's parse goes this far past its segment's end, so that it usually
-// meets the next job's parse without the end step parsing anything.
-constexpr uint32_t kSplitOverlap = 4096;
+// meets the next job's parse without the end step parsing anything (on text
+// the two parses agree within a few hundred bytes).
+constexpr uint32_t kSplitOverlap = 1024;
 // The smallest segment worth a job of its own (the window before it is
 // linked again by its job).
 constexpr uint32_t kSplitMinSegment = 32768;
 // See CmpSplitBegin.
-constexpr uint32_t kSplitFirstExtra = 16384;
+constexpr uint32_t kSplitFirstExtra = 12288;
 // What the end step parses at a time when a job's parse has to be continued.
 constexpr uint32_t kSplitStep = 4096;
 

@@ -143,7 +143,8 @@ std::vector<Case> Cases() {
     c.push_back({"text 100", Records(100)});
     // Around the size where a second job is taken, the segment size and the
     // overlap a job parses past its end.
-    for (uint32_t size : {32767u, 32768u, 65535u, 65536u, 65537u, 65536u + 4095u, 65536u + 4096u, 65536u + 4097u,
+    for (uint32_t size : {32767u, 32768u, 65535u, 65536u, 65537u, 65536u + 1023u, 65536u + 1024u, 65536u + 1025u,
+                          65536u + 4095u, 65536u + 4096u, 65536u + 4097u,
                           98303u, 98304u, 98305u, 131071u, 131072u, 131073u})
         c.push_back({"text " + std::to_string(size), Records(size)});
     c.push_back({"text 256 KiB", Records(256 * 1024)});
