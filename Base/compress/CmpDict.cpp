@@ -2,6 +2,7 @@
 #include "Base/compress/CmpDict.h"
 
 #include <cstring>
+#include <new>
 
 #include "Base/compress/CmpHuff.h"
 #include "Base/compress/CmpSplit.h"
@@ -689,6 +690,7 @@ struct CmpSplitJob {
     CmpParseState state;
     uint32_t*     tokens;
     uint32_t      count, capacity;
+    bool          tokensOwned;  // grown by the end step into a block of their own
 };
 
 // Records the tokens of a job's parse.
@@ -716,8 +718,12 @@ void CmpSplitParse(CmpSplitJob* job, const uint8_t* in, uint32_t n, uint32_t sto
     uint32_t need = job->count + (stop - job->state.i) + CMP_MAX_MATCH;
     if (need > job->capacity) {
         uint32_t capacity = need > 2 * job->capacity ? need : 2 * job->capacity;
-        job->tokens       = static_cast<uint32_t*>(MEM_REALLOC(job->tokens, capacity * sizeof(uint32_t)));
-        job->capacity = capacity;
+        auto*    tokens   = static_cast<uint32_t*>(MEM_ALLOC(capacity * sizeof(uint32_t)));
+        std::memcpy(tokens, job->tokens, job->count * sizeof(uint32_t));
+        if (job->tokensOwned) MemFree(job->tokens);
+        job->tokens      = tokens;
+        job->capacity    = capacity;
+        job->tokensOwned = true;
     }
     CmpRoll roll;
     CmpRollInit(&roll, in, n);
@@ -727,6 +733,7 @@ void CmpSplitParse(CmpSplitJob* job, const uint8_t* in, uint32_t n, uint32_t sto
 
 }  // namespace
 
+// The split, with every job's chains and tokens in the same block behind it.
 struct CmpSplit {
     const uint8_t* in;
     uint32_t       n;
@@ -736,24 +743,17 @@ struct CmpSplit {
 
 void CmpSplitAbandon(CmpSplit* split) {
     if (!split) return;
-    for (uint32_t j = 0; j < split->jobs; ++j) {
-        if (split->job[j].chains) MemFree(split->job[j].chains);
-        if (split->job[j].tokens) MemFree(split->job[j].tokens);
-    }
+    for (uint32_t j = 0; j < split->jobs; ++j)
+        if (split->job[j].tokensOwned) MemFree(split->job[j].tokens);
     MemFree(split);
 }
 
 CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments) {
     ASSERT(segments >= 1 && segments <= CMP_SPLIT_MAX);
     ASSERT(input || !inputSize);
-    auto* split = static_cast<CmpSplit*>(MEM_ALLOCZ(sizeof(CmpSplit)));
-    if (!split) return nullptr;
-    split->in = static_cast<const uint8_t*>(input);
-    split->n  = inputSize;
     uint32_t jobs = inputSize / kSplitMinSegment;
     if (jobs > segments) jobs = segments;
     if (jobs == 0) jobs = 1;
-    split->jobs = jobs;
     // The first job starts with empty chains (its searches are shorter
     // while the window fills) and links no window first: it takes
     // kSplitFirstExtra bytes more than the others.
@@ -761,18 +761,38 @@ CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments
     auto           startOf = [&](uint32_t j) {
         return j == 0 ? 0 : j == jobs ? inputSize : extra + uint32_t(uint64_t(inputSize - extra) * j / jobs);
     };
+    CmpSplitJob plan[CMP_SPLIT_MAX] = {};
+    uint64_t    tokenWords = 0;
     for (uint32_t j = 0; j < jobs; ++j) {
-        CmpSplitJob& job = split->job[j];
+        CmpSplitJob& job = plan[j];
         job.start        = startOf(j);
         uint32_t end     = startOf(j + 1);
         job.stop         = j + 1 == jobs || inputSize - end < kSplitOverlap ? inputSize : end + kSplitOverlap;
         job.capacity     = job.stop - job.start + CMP_MAX_MATCH;
-        job.chains       = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
-        job.tokens       = static_cast<uint32_t*>(MEM_ALLOC(job.capacity * sizeof(uint32_t)));
-        if (!job.chains || !job.tokens) {
-            CmpSplitAbandon(split);
-            return nullptr;
-        }
+        tokenWords += job.capacity;
+    }
+    // One block holds the split, every job's chains and tokens: freed and
+    // taken again for the next file, it stays with the allocator instead of
+    // going back to the system and being faulted in anew.
+    constexpr uint64_t kHeader = (sizeof(CmpSplit) + 63) / 64 * 64;
+    static_assert(sizeof(CmpChains) % 64 == 0, "the token arrays behind the chains stay aligned");
+    const uint64_t     bytes   = kHeader + uint64_t(jobs) * sizeof(CmpChains) + tokenWords * sizeof(uint32_t);
+    if (bytes >= 0x7FFFFFFF) return nullptr;
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(uint32_t(bytes)));
+    if (!block) return nullptr;
+    auto* split = new (block) CmpSplit{};
+    split->in   = static_cast<const uint8_t*>(input);
+    split->n    = inputSize;
+    split->jobs = jobs;
+    uint8_t* next = block + kHeader;
+    for (uint32_t j = 0; j < jobs; ++j) {
+        split->job[j]        = plan[j];
+        split->job[j].chains = reinterpret_cast<CmpChains*>(next);
+        next += sizeof(CmpChains);
+    }
+    for (uint32_t j = 0; j < jobs; ++j) {
+        split->job[j].tokens = reinterpret_cast<uint32_t*>(next);
+        next += split->job[j].capacity * sizeof(uint32_t);
     }
     return split;
 }
