@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +144,9 @@ const std::vector<uint8_t>& File(bool random) {
 
 // Threads that run a split's jobs with the calling thread: threads - 1
 // workers wait for a split, then every thread takes jobs until none is left.
+// A worker out of jobs polls for the next split for up to 2 ms before it
+// sleeps, as a pool does between files that arrive one after another (a
+// wake from sleep costs more than a job's share of a small file).
 class SplitPool {
 public:
     explicit SplitPool(uint32_t threads) {
@@ -151,6 +156,7 @@ public:
         {
             std::lock_guard<std::mutex> l(m_);
             stop_ = true;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (auto& t : workers_) t.join();
@@ -160,7 +166,7 @@ public:
         split_ = split;
         jobs_  = CmpSplitJobs(split);
         next_ = done_ = 0;
-        ++generation_;
+        generation_.fetch_add(1, std::memory_order_release);
         wake_.notify_all();
         TakeJobs(l);
         finished_.wait(l, [this] { return done_ == jobs_; });
@@ -178,12 +184,17 @@ private:
         }
     }
     void Work() {
-        std::unique_lock<std::mutex> l(m_);
         uint64_t seen = 0;
         for (;;) {
-            wake_.wait(l, [&] { return stop_ || generation_ != seen; });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            for (uint32_t k = 0; generation_.load(std::memory_order_acquire) == seen; ++k) {
+                __builtin_ia32_pause();
+                if (k % 256 == 255 && std::chrono::steady_clock::now() > deadline) break;
+            }
+            std::unique_lock<std::mutex> l(m_);
+            wake_.wait(l, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
             if (stop_) return;
-            seen = generation_;
+            seen = generation_.load(std::memory_order_relaxed);
             TakeJobs(l);
         }
     }
@@ -192,7 +203,7 @@ private:
     std::condition_variable  wake_, finished_;
     CmpSplit*                split_ = nullptr;
     uint32_t                 jobs_ = 0, next_ = 0, done_ = 0;
-    uint64_t                 generation_ = 0;
+    std::atomic<uint64_t>    generation_{0};  // changed under m_
     bool                     stop_ = false;
     std::vector<std::thread> workers_;
 };
