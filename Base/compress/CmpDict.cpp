@@ -713,7 +713,7 @@ struct CmpRecordSink {
 // Parses a job on from its state until the top of the loop is at or past
 // `stop`, recording the tokens (the token array holds one per byte parsed
 // at most, and the parse can overshoot `stop` by a match). Allocation
-// failures end the program (MemRealloc), so the parse always completes.
+// failures end the program (MemAlloc), so the parse always completes.
 void CmpSplitParse(CmpSplitJob* job, const uint8_t* in, uint32_t n, uint32_t stop) {
     uint32_t need = job->count + (stop - job->state.i) + CMP_MAX_MATCH;
     if (need > job->capacity) {
