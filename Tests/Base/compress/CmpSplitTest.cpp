@@ -2,6 +2,7 @@
 // every input, whatever the order or threads its jobs run on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -89,6 +90,18 @@ Bytes FarEdge() {
     return v;
 }
 
+// Random bytes, then zeros from 100 bytes before the second of two
+// segments (the first takes 12 KiB more than half): the first job's parse
+// is one token a byte and, on the zeros, never agrees with the second's
+// (their settled positions differ by 100 modulo 258), so the end step parses
+// on to the end and its token record outgrows the segment's.
+Bytes RandomThenZeros() {
+    constexpr uint32_t kSize = 128 * 1024, kSecond = 12288 + (kSize - 12288) / 2;
+    Bytes              v = Random(kSize, 19);
+    std::fill(v.begin() + (kSecond - 100), v.end(), 0);
+    return v;
+}
+
 // Text, a stretch of zeros, random bytes and text again.
 Bytes Mixed(uint32_t size) {
     Bytes v = Records(size / 4, 2), z(size / 4, 0), r = Random(size / 4), t = Records(size - 3 * (size / 4), 3);
@@ -162,6 +175,7 @@ std::vector<Case> Cases() {
     c.push_back({"period 3", Periodic(150000, 3)});
     c.push_back({"mixed 300000", Mixed(300000)});
     c.push_back({"match at the window's far edge", FarEdge()});
+    c.push_back({"random, then zeros that never agree", RandomThenZeros()});
     return c;
 }
 
