@@ -2,8 +2,10 @@
 #include "Base/compress/CmpDict.h"
 
 #include <cstring>
+#include <new>
 
 #include "Base/compress/CmpHuff.h"
+#include "Base/compress/CmpSplit.h"
 #include "Base/rtl/Hash.h"
 #include "Base/rtl/Mem.h"
 
@@ -25,6 +27,9 @@ struct LenCodeTable {
     }
 };
 constexpr LenCodeTable kLenCode;
+
+// CmpLenCode for the encoder's own loops, inlined there.
+inline uint32_t LenCodeOf(uint32_t x) { return kLenCode.code[x & 0xFF]; }
 
 // The table hash's words, recovered from HashBytes itself so that both use
 // one table: one step over byte b from the seed h0 adds
@@ -87,10 +92,11 @@ namespace {
 struct CmpEncoder {
     CmpBitWriter* writer;
     bool          refMode;
-    uint16_t*     tokens;   // 0..255 literal, 256 + (L - 3) output match, 512 + (L - 6) reference match
+    // Bits 0 to 9: 0..255 literal, 256 + (L - 3) output match, 512 + (L - 6)
+    // reference match; bits 16 to 30: D of an output match. Bit 31 is free
+    // for the split compressor's own marks (see CmpTokenValue).
+    uint32_t*     tokens;
     uint32_t      tokenCount;
-    uint16_t*     distances;
-    uint32_t      distanceCount;
     int32_t*      deltas;
     uint32_t      deltaCount;
     uint32_t      matches;  // match tokens in the block
@@ -114,8 +120,11 @@ struct CmpRefIndex {
     int32_t* chain;  // one per reference position
 };
 
+inline uint32_t CmpTokenValue(uint32_t token) { return token & 0x3FF; }
+inline uint32_t CmpTokenD(uint32_t token) { return (token >> 16) & 0x7FFF; }
+
 void CmpEncoderReset(CmpEncoder* e) {
-    e->tokenCount = e->distanceCount = e->deltaCount = 0;
+    e->tokenCount = e->deltaCount = 0;
     e->matches = e->mPrev = 0;
     std::memset(e->litFreq, 0, sizeof(e->litFreq));
     std::memset(e->distFreq, 0, sizeof(e->distFreq));
@@ -125,15 +134,13 @@ void CmpEncoderReset(CmpEncoder* e) {
 void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
     e->writer    = writer;
     e->refMode   = refMode;
-    e->tokens    = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
-    e->distances = static_cast<uint16_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint16_t)));
+    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint32_t)));
     e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
     CmpEncoderReset(e);
 }
 
 void CmpEncoderFree(CmpEncoder* e) {
     MemFree(e->tokens);
-    MemFree(e->distances);
     if (e->deltas) MemFree(e->deltas);
 }
 
@@ -181,7 +188,7 @@ struct CmpBlockBits {
 };
 
 inline void CmpWriteLength(CmpBlockBits* b, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
-    uint32_t k = CmpLenCode(x);
+    uint32_t k = LenCodeOf(x);
     b->Symbol(lit, symbolBase + k);
     b->Put(x - kCmpLengthBase[k], kCmpLengthExtra[k]);
 }
@@ -210,15 +217,16 @@ void CmpWriteBlock(CmpEncoder* e) {
     ASSERT(k <= 15);
     CmpBlockBits b(e->writer);
     b.Put(k, 4);
-    uint32_t di = 0, ri = 0;
-    const uint16_t* tokens = e->tokens;
+    uint32_t ri = 0;
+    const uint32_t* tokens = e->tokens;
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
-        uint32_t t = tokens[i];
+        const uint32_t token = tokens[i];
+        const uint32_t t     = CmpTokenValue(token);
         if (t < 256) {
             b.Symbol(&lit, t);
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);
-            CmpWriteDistance(&b, &dist, e->distances[di++]);
+            CmpWriteDistance(&b, &dist, CmpTokenD(token));
         } else {
             CmpWriteLength(&b, &lit, CMP_LITLEN_SYMBOLS, t - 512);
             CmpWriteRefPos(&b, &ref, e->deltas[ri++]);
@@ -257,9 +265,8 @@ inline void CmpAddLiteral(CmpEncoder* e, uint8_t byte) {
 
 inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
     ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
-    e->tokens[e->tokenCount++]       = uint16_t(256 + length - CMP_MIN_MATCH);
-    e->distances[e->distanceCount++] = uint16_t(d);
-    ++e->litFreq[256 + CmpLenCode(length - CMP_MIN_MATCH)];
+    e->tokens[e->tokenCount++] = (256 + length - CMP_MIN_MATCH) | d << 16;
+    ++e->litFreq[256 + LenCodeOf(length - CMP_MIN_MATCH)];
     ++e->distFreq[CmpDistCode(d)];
     ++e->matches;
     CmpCheckBlock(e);
@@ -267,12 +274,43 @@ inline void CmpAddMatch(CmpEncoder* e, uint32_t length, uint32_t d) {
 
 inline void CmpAddRefMatch(CmpEncoder* e, uint32_t length, int32_t delta) {
     ASSERT(length >= CMP_MIN_REF_MATCH && length <= CMP_MAX_REF_MATCH);
-    e->tokens[e->tokenCount++]   = uint16_t(512 + length - CMP_MIN_REF_MATCH);
+    e->tokens[e->tokenCount++]   = 512 + length - CMP_MIN_REF_MATCH;
     e->deltas[e->deltaCount++]   = delta;
-    ++e->litFreq[CMP_LITLEN_SYMBOLS + CmpLenCode(length - CMP_MIN_REF_MATCH)];
+    ++e->litFreq[CMP_LITLEN_SYMBOLS + LenCodeOf(length - CMP_MIN_REF_MATCH)];
     ++e->refFreq[CmpRefPosCode(delta)];
     ++e->matches;
     CmpCheckBlock(e);
+}
+
+// Adds `count` plain-mode tokens (window matches and literals, in the
+// encoder's form) as the same number of CmpAddLiteral and CmpAddMatch calls
+// would: the block test only runs at multiples of CMP_BLOCK_UNIT, so the
+// tokens are taken up to the next multiple at a time.
+void CmpAddTokens(CmpEncoder* e, const uint32_t* tokens, uint32_t count) {
+    while (count > 0 && !e->writer->overflow) {
+        uint32_t room = CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT;
+        uint32_t take = count < room ? count : room;
+        uint32_t* out = e->tokens + e->tokenCount;
+        uint32_t  matches = 0;
+        for (uint32_t k = 0; k < take; ++k) {
+            const uint32_t token = tokens[k] & 0x7FFFFFFF;
+            const uint32_t t     = CmpTokenValue(token);
+            ASSERT(t < 512);
+            out[k] = token;
+            if (t < 256) {
+                ++e->litFreq[t];
+            } else {
+                ++e->litFreq[256 + LenCodeOf(t - 256)];
+                ++e->distFreq[CmpDistCode(CmpTokenD(token))];
+                ++matches;
+            }
+        }
+        e->tokenCount += take;
+        e->matches += matches;
+        tokens += take;
+        count -= take;
+        CmpCheckBlock(e);
+    }
 }
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -399,7 +437,165 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
     return best > 5 ? best : 0;
 }
 
-// The compressor of both modes: lazy evaluation of one step.
+// The parse's state at the top of its loop. From the same state at the same
+// position the rest of the parse is the same; with no match pending the
+// state is the position alone (in plain mode).
+struct CmpParseState {
+    uint32_t i;
+    // Pending match.
+    uint32_t pendingLength;
+    bool     pendingRef;
+    uint32_t pendingD;
+    int32_t  pendingDelta;
+    uint32_t pendingPos;
+    int64_t  pendingPrediction;
+    int64_t  prediction;
+    int64_t  prevRef;
+    // Window buckets of the positions hashAt to hashAt + 2 (none while
+    // hashAt is n), carried over from one position to the next: on a run of
+    // literals each position is hashed once.
+    uint32_t hashAt, h0, h1, h2;
+};
+
+void CmpParseStateInit(CmpParseState* s, uint32_t i, uint32_t n) {
+    *s        = CmpParseState{};
+    s->i      = i;
+    s->hashAt = n;
+}
+
+// Where the parse's tokens go: straight into the block writer.
+struct CmpEncoderSink {
+    CmpEncoder* e;
+    bool Stop() const { return e->writer->overflow; }
+    // A literal after which a match is pending.
+    void Literal(uint8_t byte) { CmpAddLiteral(e, byte); }
+    // A literal after which nothing is pending.
+    void LiteralSettled(uint8_t byte) { CmpAddLiteral(e, byte); }
+    void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
+    void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
+};
+
+// The lazy parse of both modes (one step of lookahead), from the state in
+// *st until the top of the loop is at or past `stop` (or the sink stops it);
+// the state there is stored back.
+template <bool kRef, class Sink>
+[[gnu::always_inline]] inline void CmpParse(CmpParseState* st, CmpChains* chains, CmpRoll* roll,
+                                            const CmpRefIndex* index, const uint8_t* in, uint32_t n,
+                                            const uint8_t* ref, uint32_t refSize, uint32_t stop, Sink& sink) {
+    uint32_t pendingLength     = st->pendingLength;
+    bool     pendingRef        = st->pendingRef;
+    uint32_t pendingD          = st->pendingD;
+    int32_t  pendingDelta      = st->pendingDelta;
+    uint32_t pendingPos        = st->pendingPos;
+    int64_t  pendingPrediction = st->pendingPrediction;
+    int64_t  prediction        = st->prediction;
+    int64_t  prevRef           = st->prevRef;
+    uint32_t hashAt = st->hashAt, h0 = st->h0, h1 = st->h1, h2 = st->h2;
+    uint32_t i = st->i;
+    while (i < stop) {
+        // Once the writer has dropped a word the result will be stored raw.
+        if (sink.Stop()) break;
+        // The searches of the next positions are asked for now: the bucket
+        // two on, and the bucket, first link and first candidate one on
+        // (whatever the insertions before then change, these are only
+        // fetched). A search waits on these loads in turn, and the work on
+        // this position hides them.
+        if (i + 5 < n) {
+            if (i != 0 && i - 1 == hashAt) {
+                h0 = h1;
+                h1 = h2;
+            } else {
+                h0 = CmpWindowHash(in, i);
+                h1 = CmpWindowHash(in, i + 1);
+            }
+            h2     = CmpWindowHash(in, i + 2);
+            hashAt = i;
+            __builtin_prefetch(&chains->head[h2]);
+            const int32_t c = chains->head[h1];
+            if (c >= 0) {
+                __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
+                __builtin_prefetch(in + c);
+            }
+        }
+        uint32_t r = 0, refPos = 0, d = 0, w = 0;
+        // A long pending match is taken without looking one byte on, except
+        // against a reference, where edited copies lose size by it.
+        if (kRef || pendingLength < kMaxLazy) {
+            if (kRef) r = CmpRefFind(index, roll, in, n, i, ref, refSize, &refPos);
+            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
+            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+        }
+        uint32_t top = w > r ? w : r;
+        if (pendingLength && pendingLength >= top) {
+            if (pendingRef) {
+                sink.RefMatch(pendingLength, pendingDelta);
+                prevRef = pendingPos;
+            } else {
+                sink.Match(pendingLength, pendingD);
+            }
+            uint32_t last = i + pendingLength - 2;
+            // The next search's bucket is asked for before the insertions.
+            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
+            uint32_t p = i;
+            if (hashAt == i) CmpChainInsert<kRef>(chains, roll, p++, h0);
+            for (; p <= last; ++p) CmpChainInsert<kRef>(chains, roll, p);
+            i             = last + 1;
+            prediction    = pendingPrediction;
+            pendingLength = 0;
+            continue;
+        }
+        if (pendingLength)
+            sink.Literal(in[i - 1]);
+        else if (top == 0)
+            sink.LiteralSettled(in[i]);
+        if (hashAt == i)
+            CmpChainInsert<kRef>(chains, roll, i, h0);
+        else
+            CmpChainInsert<kRef>(chains, roll, i);
+        if (top == 0) {
+            pendingLength = 0;
+        } else if (w >= r) {
+            pendingLength     = w;
+            pendingRef        = false;
+            pendingD          = d;
+            pendingPrediction = prediction + w;
+        } else {
+            int64_t delta = int64_t(refPos) - prediction;
+            ASSERT(delta > INT32_MIN && delta <= INT32_MAX);
+            pendingLength = r;
+            pendingRef    = true;
+            pendingDelta  = int32_t(delta);
+            pendingPos    = refPos;
+            int64_t gap   = int64_t(refPos) - prevRef;
+            bool    near  = gap <= CMP_MAX_REF_MATCH && gap >= -int64_t(CMP_MAX_REF_MATCH);
+            pendingPrediction = near ? int64_t(refPos) + r : prediction + r;
+        }
+        ++prediction;
+        ++i;
+    }
+    st->i                 = i;
+    st->pendingLength     = pendingLength;
+    st->pendingRef        = pendingRef;
+    st->pendingD          = pendingD;
+    st->pendingDelta      = pendingDelta;
+    st->pendingPos        = pendingPos;
+    st->pendingPrediction = pendingPrediction;
+    st->prediction        = prediction;
+    st->prevRef           = prevRef;
+    st->hashAt            = hashAt;
+    st->h0                = h0;
+    st->h1                = h1;
+    st->h2                = h2;
+}
+
+CmpChains* CmpChainsNew() {
+    CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
+    if (chains)
+        for (auto& h : chains->head) h = kEmptyHead;
+    return chains;
+}
+
+// The compressor of both modes.
 template <bool kRef>
 void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const uint8_t* ref, uint32_t refSize) {
     CmpBitWriterPut(writer, CMP_BIAS_MATCH, 4);
@@ -428,109 +624,16 @@ void CmpDictCompress(CmpBitWriter* writer, const uint8_t* in, uint32_t n, const 
         return;
     }
 
-    CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
-    for (auto& h : chains->head) h = kEmptyHead;
-    CmpEncoder* enc = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
+    CmpChains*  chains = CmpChainsNew();
+    CmpEncoder* enc    = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
     CmpEncoderInit(enc, writer, kRef);
     CmpRoll roll;
     CmpRollInit(&roll, in, n);
 
-    // Pending match.
-    uint32_t pendingLength = 0;
-    bool     pendingRef    = false;
-    uint32_t pendingD      = 0;
-    int32_t  pendingDelta  = 0;
-    uint32_t pendingPos    = 0;
-    int64_t  pendingPrediction = 0;
-    int64_t  prediction    = 0;
-    int64_t  prevRef       = 0;
-
-    // Window buckets of the positions hashAt to hashAt + 2 (none while
-    // hashAt is n), carried over from one position to the next: on a run of
-    // literals each position is hashed once.
-    uint32_t hashAt = n, h0 = 0, h1 = 0, h2 = 0;
-    uint32_t i = 0;
-    while (i < n) {
-        // Once the writer has dropped a word the result will be stored raw.
-        if (writer->overflow) break;
-        // The searches of the next positions are asked for now: the bucket
-        // two on, and the bucket, first link and first candidate one on
-        // (whatever the insertions before then change, these are only
-        // fetched). A search waits on these loads in turn, and the work on
-        // this position hides them.
-        if (i + 5 < n) {
-            if (i != 0 && i - 1 == hashAt) {
-                h0 = h1;
-                h1 = h2;
-            } else {
-                h0 = CmpWindowHash(in, i);
-                h1 = CmpWindowHash(in, i + 1);
-            }
-            h2     = CmpWindowHash(in, i + 2);
-            hashAt = i;
-            __builtin_prefetch(&chains->head[h2]);
-            const int32_t c = chains->head[h1];
-            if (c >= 0) {
-                __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
-                __builtin_prefetch(in + c);
-            }
-        }
-        uint32_t r = 0, refPos = 0, d = 0, w = 0;
-        // A long pending match is taken without looking one byte on, except
-        // against a reference, where edited copies lose size by it.
-        if (kRef || pendingLength < kMaxLazy) {
-            if (kRef) r = CmpRefFind(&index, &roll, in, n, i, ref, refSize, &refPos);
-            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
-            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
-        }
-        uint32_t top = w > r ? w : r;
-        if (pendingLength && pendingLength >= top) {
-            if (pendingRef) {
-                CmpAddRefMatch(enc, pendingLength, pendingDelta);
-                prevRef = pendingPos;
-            } else {
-                CmpAddMatch(enc, pendingLength, pendingD);
-            }
-            uint32_t last = i + pendingLength - 2;
-            // The next search's bucket is asked for before the insertions.
-            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
-            uint32_t p = i;
-            if (hashAt == i) CmpChainInsert<kRef>(chains, &roll, p++, h0);
-            for (; p <= last; ++p) CmpChainInsert<kRef>(chains, &roll, p);
-            i             = last + 1;
-            prediction    = pendingPrediction;
-            pendingLength = 0;
-            continue;
-        }
-        if (pendingLength)
-            CmpAddLiteral(enc, in[i - 1]);
-        else if (top == 0)
-            CmpAddLiteral(enc, in[i]);
-        if (hashAt == i)
-            CmpChainInsert<kRef>(chains, &roll, i, h0);
-        else
-            CmpChainInsert<kRef>(chains, &roll, i);
-        if (top == 0) {
-            pendingLength = 0;
-        } else if (w >= r) {
-            pendingLength     = w;
-            pendingRef        = false;
-            pendingD          = d;
-            pendingPrediction = prediction + w;
-        } else {
-            int64_t delta = int64_t(refPos) - prediction;
-            ASSERT(delta > INT32_MIN && delta <= INT32_MAX);
-            pendingLength = r;
-            pendingRef    = true;
-            pendingDelta  = int32_t(delta);
-            pendingPos    = refPos;
-            int64_t gap   = int64_t(refPos) - prevRef;
-            bool    near  = gap <= CMP_MAX_REF_MATCH && gap >= -int64_t(CMP_MAX_REF_MATCH);
-            pendingPrediction = near ? int64_t(refPos) + r : prediction + r;
-        }
-        ++prediction;
-        ++i;
-    }
+    CmpParseState  st;
+    CmpEncoderSink sink{enc};
+    CmpParseStateInit(&st, 0, n);
+    CmpParse<kRef>(&st, chains, &roll, &index, in, n, ref, refSize, n, sink);
     if (!writer->overflow) CmpWriteBlock(enc);
 
     CmpEncoderFree(enc);
@@ -551,6 +654,271 @@ void CmpDictCompressPlain(CmpBitWriter* writer, const uint8_t* input, uint32_t s
 void CmpDictCompressRef(CmpBitWriter* writer, const uint8_t* input, uint32_t size, const uint8_t* reference,
                         uint32_t referenceSize) {
     CmpDictCompress<true>(writer, input, size, reference, referenceSize);
+}
+
+// Split compression -----------------------------------------------------------
+
+namespace {
+
+// A recorded token: a literal byte, or 256 + length - 3 with D in bits 16 to
+// 30; bit 31 marks a token after which no match is pending, where another
+// parse that reaches the same position in the same state can take over.
+constexpr uint32_t kTokenSettled = 0x80000000u;
+
+inline uint32_t CmpTokenLength(uint32_t t) { return (t & 0x1FF) < 256 ? 1 : (t & 0xFF) + CMP_MIN_MATCH; }
+
+// A job's parse goes this far past its segment's end, so that it usually
+// meets the next job's parse without the end step parsing anything (on text
+// the two parses agree within a few hundred bytes).
+constexpr uint32_t kSplitOverlap = 1024;
+// The smallest segment worth a job of its own (the window before it is
+// linked again by its job).
+constexpr uint32_t kSplitMinSegment = 32768;
+// See CmpSplitBegin.
+constexpr uint32_t kSplitFirstExtra = 12288;
+// What the end step parses at a time when a job's parse has to be continued.
+constexpr uint32_t kSplitStep = 4096;
+
+struct CmpSplitJob {
+    uint32_t      start, stop;  // the segment, and where its recorded parse stops
+    // The first token boundary at or past the next segment's start: its
+    // index, position and whether nothing is pending there. Up to there no
+    // other job's parse can take over from this one's.
+    uint32_t      endIndex, endPos;
+    bool          endSettled;
+    CmpChains*    chains;
+    CmpParseState state;
+    uint32_t*     tokens;
+    uint32_t      count, capacity;
+    bool          tokensOwned;  // grown by the end step into a block of their own
+};
+
+// Records the tokens of a job's parse.
+struct CmpRecordSink {
+    CmpSplitJob* job;
+    static bool Stop() { return false; }
+    void Put(uint32_t t) {
+        ASSERT(job->count < job->capacity);
+        job->tokens[job->count++] = t;
+    }
+    void Literal(uint8_t byte) { Put(byte); }
+    void LiteralSettled(uint8_t byte) { Put(byte | kTokenSettled); }
+    void Match(uint32_t length, uint32_t d) {
+        ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
+        Put((256 + length - CMP_MIN_MATCH) | d << 16 | kTokenSettled);
+    }
+    void RefMatch(uint32_t, int32_t) { ASSERT(false); }
+};
+
+// Parses a job on from its state until the top of the loop is at or past
+// `stop`, recording the tokens (the token array holds one per byte parsed
+// at most, and the parse can overshoot `stop` by a match). Allocation
+// failures end the program (MemAlloc), so the parse always completes.
+void CmpSplitParse(CmpSplitJob* job, const uint8_t* in, uint32_t n, uint32_t stop) {
+    uint32_t need = job->count + (stop - job->state.i) + CMP_MAX_MATCH;
+    if (need > job->capacity) {
+        uint32_t capacity = need > 2 * job->capacity ? need : 2 * job->capacity;
+        auto*    tokens   = static_cast<uint32_t*>(MEM_ALLOC(capacity * sizeof(uint32_t)));
+        std::memcpy(tokens, job->tokens, job->count * sizeof(uint32_t));
+        if (job->tokensOwned) MemFree(job->tokens);
+        job->tokens      = tokens;
+        job->capacity    = capacity;
+        job->tokensOwned = true;
+    }
+    CmpRoll roll;
+    CmpRollInit(&roll, in, n);
+    CmpRecordSink sink{job};
+    CmpParse<false>(&job->state, job->chains, &roll, nullptr, in, n, nullptr, 0, stop, sink);
+}
+
+}  // namespace
+
+// The split, with every job's chains and tokens in the same block behind it.
+struct CmpSplit {
+    const uint8_t* in;
+    uint32_t       n;
+    uint32_t       jobs;
+    CmpSplitJob    job[CMP_SPLIT_MAX];
+};
+
+void CmpSplitAbandon(CmpSplit* split) {
+    if (!split) return;
+    for (uint32_t j = 0; j < split->jobs; ++j)
+        if (split->job[j].tokensOwned) MemFree(split->job[j].tokens);
+    MemFree(split);
+}
+
+CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments) {
+    ASSERT(segments >= 1 && segments <= CMP_SPLIT_MAX);
+    ASSERT(input || !inputSize);
+    uint32_t jobs = inputSize / kSplitMinSegment;
+    if (jobs > segments) jobs = segments;
+    if (jobs == 0) jobs = 1;
+    // The first job starts with empty chains (its searches are shorter
+    // while the window fills) and links no window first: it takes
+    // kSplitFirstExtra bytes more than the others.
+    const uint32_t extra = jobs > 1 ? kSplitFirstExtra : 0;
+    auto           startOf = [&](uint32_t j) {
+        return j == 0 ? 0 : j == jobs ? inputSize : extra + uint32_t(uint64_t(inputSize - extra) * j / jobs);
+    };
+    CmpSplitJob plan[CMP_SPLIT_MAX] = {};
+    uint64_t    tokenWords = 0;
+    for (uint32_t j = 0; j < jobs; ++j) {
+        CmpSplitJob& job = plan[j];
+        job.start        = startOf(j);
+        uint32_t end     = startOf(j + 1);
+        job.stop         = j + 1 == jobs || inputSize - end < kSplitOverlap ? inputSize : end + kSplitOverlap;
+        job.capacity     = job.stop - job.start + CMP_MAX_MATCH;
+        tokenWords += job.capacity;
+    }
+    // One block holds the split, every job's chains and tokens: freed and
+    // taken again for the next file, it stays with the allocator instead of
+    // going back to the system and being faulted in anew.
+    constexpr uint64_t kHeader = (sizeof(CmpSplit) + 63) / 64 * 64;
+    static_assert(sizeof(CmpChains) % 64 == 0, "the token arrays behind the chains stay aligned");
+    const uint64_t     bytes   = kHeader + uint64_t(jobs) * sizeof(CmpChains) + tokenWords * sizeof(uint32_t);
+    if (bytes >= 0x7FFFFFFF) return nullptr;
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(uint32_t(bytes)));
+    if (!block) return nullptr;
+    auto* split = new (block) CmpSplit{};
+    split->in   = static_cast<const uint8_t*>(input);
+    split->n    = inputSize;
+    split->jobs = jobs;
+    uint8_t* next = block + kHeader;
+    for (uint32_t j = 0; j < jobs; ++j) {
+        split->job[j]        = plan[j];
+        split->job[j].chains = reinterpret_cast<CmpChains*>(next);
+        next += sizeof(CmpChains);
+    }
+    for (uint32_t j = 0; j < jobs; ++j) {
+        split->job[j].tokens = reinterpret_cast<uint32_t*>(next);
+        next += split->job[j].capacity * sizeof(uint32_t);
+    }
+    return split;
+}
+
+uint32_t CmpSplitJobs(const CmpSplit* split) { return split->jobs; }
+
+void CmpSplitRun(CmpSplit* split, uint32_t j) {
+    ASSERT(j < split->jobs);
+    CmpSplitJob&   job = split->job[j];
+    const uint8_t* in  = split->in;
+    const uint32_t n   = split->n;
+    for (auto& h : job.chains->head) h = kEmptyHead;
+    // The window before the segment, linked as the whole parse links it
+    // (every position below n - 3, in order). The positions before it are
+    // past every search from the segment on: a walk that would reach one
+    // ends on the distance test, and one that reaches the first linked
+    // position of a bucket ends on its empty link, after the same
+    // candidates.
+    CmpRoll roll;
+    CmpRollInit(&roll, in, n);
+    for (uint32_t p = job.start > CMP_WINDOW_SIZE ? job.start - CMP_WINDOW_SIZE : 0; p < job.start; ++p)
+        CmpChainInsert<false>(job.chains, &roll, p);
+    CmpParseStateInit(&job.state, job.start, n);
+    job.count = 0;
+    CmpSplitParse(&job, in, n, job.stop);
+
+    const uint32_t mark = j + 1 < split->jobs ? split->job[j + 1].start : n;
+    uint32_t       k = 0, pos = job.start;
+    bool           settled = true;
+    for (; k < job.count && pos < mark; ++k) {
+        pos += CmpTokenLength(job.tokens[k]);
+        settled = (job.tokens[k] & kTokenSettled) != 0;
+    }
+    job.endIndex   = k;
+    job.endPos     = pos;
+    job.endSettled = settled;
+}
+
+void CmpSplitEnd(CmpSplit* split, void* output, uint32_t* outSize) {
+    const uint8_t* in = split->in;
+    const uint32_t n  = split->n;
+    ASSERT(outSize && (output || !n));
+
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, output, n);
+    CmpBitWriterPut(&writer, 0, 4);  // mode 0
+    CmpBitWriterPut(&writer, CMP_BIAS_MATCH, 4);
+    if (n) {
+        CmpEncoder* enc = static_cast<CmpEncoder*>(MEM_ALLOC(sizeof(CmpEncoder)));
+        CmpEncoderInit(enc, &writer, false);
+        // The joined parse follows job `cur`'s tokens from index ct, at
+        // position pos; settled tells whether nothing is pending there.
+        // Job `next`'s tokens are followed alongside (index nt, position
+        // npos, nsettled) until both are settled at the same position,
+        // where the parse goes on with job next's tokens.
+        const uint32_t jobs = split->jobs;
+        uint32_t cur = 0, ct = 0, pos = 0;
+        bool     settled = true;
+        uint32_t next = 1, nt = 0, npos = jobs > 1 ? split->job[1].start : n;
+        bool     nsettled = true;
+        while (!writer.overflow) {
+            while (next < jobs && settled && pos >= split->job[next].start) {
+                const CmpSplitJob& nj = split->job[next];
+                while (npos < pos && nt < nj.count) {
+                    const uint32_t t = nj.tokens[nt++];
+                    npos += CmpTokenLength(t);
+                    nsettled = (t & kTokenSettled) != 0;
+                }
+                if (npos == pos && nsettled) {
+                    cur = next;
+                    ct  = nt;
+                } else if (npos < pos) {
+                    // Job next's parse ended before here: it cannot be met,
+                    // the one after it may be.
+                } else {
+                    break;  // job next may still be met further on
+                }
+                if (++next < jobs) {
+                    nt       = 0;
+                    npos     = split->job[next].start;
+                    nsettled = true;
+                }
+            }
+            if (pos >= n) break;
+            CmpSplitJob& job = split->job[cur];
+            if (ct == job.count) {
+                // The job's recorded parse ends here without having met the
+                // next: the end step parses on with the job's state (a
+                // pending match there starts one byte before its loop top),
+                // to the end when no other job is left to meet.
+                ASSERT(job.state.i - (job.state.pendingLength ? 1 : 0) == pos);
+                uint32_t stop = next < jobs && n - pos > kSplitStep ? pos + kSplitStep : n;
+                CmpSplitParse(&job, in, n, stop);
+            }
+            if (ct < job.endIndex) {
+                // No other parse can take over before the job's end mark.
+                CmpAddTokens(enc, job.tokens + ct, job.endIndex - ct);
+                ct      = job.endIndex;
+                pos     = job.endPos;
+                settled = job.endSettled;
+            } else if (next >= jobs) {
+                // Nothing left to meet: the rest of this job's parse.
+                CmpAddTokens(enc, job.tokens + ct, job.count - ct);
+                ct      = job.count;
+                pos     = job.state.i - (job.state.pendingLength ? 1 : 0);
+                settled = job.state.pendingLength == 0;
+            } else {
+                const uint32_t t = job.tokens[ct++];
+                CmpAddTokens(enc, &t, 1);
+                pos += CmpTokenLength(t);
+                settled = (t & kTokenSettled) != 0;
+            }
+        }
+        if (!writer.overflow) CmpWriteBlock(enc);
+        CmpEncoderFree(enc);
+        MemFree(enc);
+    }
+    CmpBitWriterFlush(&writer);
+
+    uint32_t written = CmpBitWriterBytes(&writer);
+    if (writer.overflow || uint64_t(n) < uint64_t(written) + 4) {
+        if (n) std::memcpy(output, in, n);
+        written = n;
+    }
+    *outSize = written;
+    CmpSplitAbandon(split);
 }
 
 // Decoders --------------------------------------------------------------------

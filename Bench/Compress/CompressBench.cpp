@@ -5,20 +5,32 @@
 //   CPU and on each path.
 // The label gives the stored (compressed) size in bytes; the table at the end
 // gives our speed over zlib's for each pair.
+//   Split: one 256 KiB file (the file client's numbered text records, or
+//   random bytes) compressed in N segment jobs on N threads of a pool
+//   started beforehand, against CmpCompress of the same buffer on one
+//   thread; both in real time.
 // Corpora: the licence texts under /usr/share/common-licenses (concatenated)
 // and the C library, present on every Debian machine.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bench/BenchRatio.h"
 #include "Base/compress/CmpIo.h"
+#include "Base/compress/CmpSplit.h"
 #include "Base/rtl/Crc.h"
 
 namespace {
@@ -104,6 +116,137 @@ void ZlibDecode(benchmark::State& state) {
     SetCounters(state, in.size(), size);
 }
 
+// A 256 KiB file as the file client bench downloads it: numbered text
+// records with a random field, or (random) bytes that do not compress.
+std::vector<uint8_t> FileBytes(uint32_t k, bool random) {
+    constexpr uint32_t   kFileBytes = 256 * 1024;
+    std::vector<uint8_t> v;
+    v.reserve(kFileBytes);
+    uint32_t x = 0x9E3779B9u * (k + 1);
+    while (v.size() < kFileBytes) {
+        x = x * 1664525 + 1013904223;
+        if (random) {
+            v.push_back(uint8_t(x >> 24));
+            continue;
+        }
+        char line[64];
+        int  n = std::snprintf(line, sizeof line, "record %u of file %u: value %08x\n", uint32_t(v.size()), k, x);
+        v.insert(v.end(), line, line + n);
+    }
+    v.resize(kFileBytes);
+    return v;
+}
+
+const std::vector<uint8_t>& File(bool random) {
+    static const std::vector<uint8_t> files[2] = {FileBytes(0, false), FileBytes(0, true)};
+    return files[random ? 1 : 0];
+}
+
+// Threads that run a split's jobs with the calling thread: threads - 1
+// workers wait for a split, then every thread takes jobs until none is left.
+// A worker out of jobs polls for the next split for up to 2 ms before it
+// sleeps, as a pool does between files that arrive one after another (a
+// wake from sleep costs more than a job's share of a small file).
+class SplitPool {
+public:
+    explicit SplitPool(uint32_t threads) {
+        for (uint32_t t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    }
+    ~SplitPool() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stop_ = true;
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+    void Run(CmpSplit* split) {
+        std::unique_lock<std::mutex> l(m_);
+        split_ = split;
+        jobs_  = CmpSplitJobs(split);
+        next_ = done_ = 0;
+        generation_.fetch_add(1, std::memory_order_release);
+        wake_.notify_all();
+        TakeJobs(l);
+        finished_.wait(l, [this] { return done_ == jobs_; });
+    }
+
+private:
+    void TakeJobs(std::unique_lock<std::mutex>& l) {
+        while (next_ < jobs_) {
+            uint32_t  j = next_++;
+            CmpSplit* s = split_;
+            l.unlock();
+            CmpSplitRun(s, j);
+            l.lock();
+            if (++done_ == jobs_) finished_.notify_all();
+        }
+    }
+    void Work() {
+        uint64_t seen = 0;
+        for (;;) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            for (uint32_t k = 0; generation_.load(std::memory_order_acquire) == seen; ++k) {
+                __builtin_ia32_pause();
+                if (k % 256 == 255 && std::chrono::steady_clock::now() > deadline) break;
+            }
+            std::unique_lock<std::mutex> l(m_);
+            wake_.wait(l, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
+            if (stop_) return;
+            seen = generation_.load(std::memory_order_relaxed);
+            TakeJobs(l);
+        }
+    }
+
+    std::mutex               m_;
+    std::condition_variable  wake_, finished_;
+    CmpSplit*                split_ = nullptr;
+    uint32_t                 jobs_ = 0, next_ = 0, done_ = 0;
+    std::atomic<uint64_t>    generation_{0};  // changed under m_
+    bool                     stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+void SetFileCounters(benchmark::State& state, bool random, size_t in, size_t out) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in));
+    state.counters["ratio"] = double(out) / double(in);
+    state.SetLabel(std::string(random ? "random" : "text") + ", stored " + std::to_string(out));
+}
+
+// Arg 0: text or random; arg 1: jobs and threads.
+void CmpEncodeSplit(benchmark::State& state) {
+    const bool     random = state.range(0) != 0;
+    const auto&    in     = File(random);
+    const uint32_t jobs   = uint32_t(state.range(1));
+    SplitPool      pool(jobs);
+    std::vector<uint8_t> out(in.size()), whole(in.size());
+    uint32_t             size = 0, wholeSize = 0;
+    CmpCompress(whole.data(), &wholeSize, in.data(), uint32_t(in.size()), nullptr, 0, 0);
+    for (auto _ : state) {
+        CmpSplit* split = CmpSplitBegin(in.data(), uint32_t(in.size()), jobs);
+        pool.Run(split);
+        CmpSplitEnd(split, out.data(), &size);
+        benchmark::DoNotOptimize(size);
+    }
+    if (size != wholeSize || std::memcmp(out.data(), whole.data(), size) != 0)
+        state.SkipWithError("not the bytes of CmpCompress");
+    SetFileCounters(state, random, in.size(), size);
+}
+
+// Arg 0: text or random.
+void CmpEncodeFile(benchmark::State& state) {
+    const bool           random = state.range(0) != 0;
+    const auto&          in     = File(random);
+    std::vector<uint8_t> out(in.size());
+    uint32_t             size = 0;
+    for (auto _ : state) {
+        CmpCompress(out.data(), &size, in.data(), uint32_t(in.size()), nullptr, 0, 0);
+        benchmark::DoNotOptimize(size);
+    }
+    SetFileCounters(state, random, in.size(), size);
+}
+
 const std::vector<uint8_t>& CrcBuffer() {
     static std::vector<uint8_t> buf = [] {
         std::vector<uint8_t> b(1 << 20);
@@ -139,6 +282,8 @@ BENCHMARK(CmpEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CmpDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CmpEncodeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CmpEncodeSplit)->Args({0, 2})->Args({0, 4})->Args({1, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CrcOurs)->Arg(CRC_PATHS)->Arg(CRC_PATH_TABLE)->Arg(CRC_PATH_INTERLEAVED)->Arg(CRC_PATH_CLMUL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CrcZlib)->Unit(benchmark::kMicrosecond);
 
@@ -148,6 +293,12 @@ int main(int argc, char** argv) {
                            {"encode, libc (zlib level 6)", "CmpEncode/1", "ZlibEncode/1"},
                            {"decode, licences (zlib)", "CmpDecode/0", "ZlibDecode/0"},
                            {"decode, libc (zlib)", "CmpDecode/1", "ZlibDecode/1"},
+                           {"encode 256 KiB text in 2 jobs on 2 threads", "CmpEncodeSplit/0/2/real_time",
+                            "CmpEncodeFile/0/real_time"},
+                           {"encode 256 KiB text in 4 jobs on 4 threads", "CmpEncodeSplit/0/4/real_time",
+                            "CmpEncodeFile/0/real_time"},
+                           {"encode 256 KiB random in 4 jobs on 4 threads", "CmpEncodeSplit/1/4/real_time",
+                            "CmpEncodeFile/1/real_time"},
                            {"CRC-32, 1 MiB (zlib crc32)", "CrcOurs/3", "CrcZlib"},
                            {"CRC-32, 1 MiB, table path", "CrcOurs/0", "CrcZlib"},
                            {"CRC-32, 1 MiB, interleaved path", "CrcOurs/1", "CrcZlib"},
