@@ -594,6 +594,31 @@ inline TransformKeys KeysOf(Dx9Device* d, const Dx9DrawCache* c) {
     return TransformKeys{d->shader, d->shader->env.d3d, c->batch, c->viewId};
 }
 
+// The shapes of the world matrix uploads a loop of items can be made for:
+// per matrix 0 (the shader reads none), 3 or 4 (that many rows in the
+// shadowed registers), or kAnyRows (as the plan says, looked at per item).
+// The shaders usually bound make two shapes: the world-view-projection
+// matrix alone, and the world and world-view matrices in three rows each
+// with it.
+constexpr uint8_t kAnyRows = 0xFF;
+template <uint8_t Rows>
+inline __attribute__((always_inline)) void UploadShaped(Dx9ShaderState* s, GfxDevice* dev, uint32_t word,
+                                                        uint8_t planRows, const float t[16]) {
+    if constexpr (Rows == 3 || Rows == 4)
+        UploadFixed<Rows>(s, dev, word & 0xFFFF, t);
+    else if constexpr (Rows == kAnyRows) {
+        if (word) UploadPlanned(s, dev, planRows, word, t);
+    }
+}
+template <uint8_t W, uint8_t WV, uint8_t WVP>
+constexpr bool FitsShape(const TransformPlan& p) {
+    auto fits = [](uint8_t rows, uint32_t word, uint8_t planRows) {
+        return rows == kAnyRows || (rows == 0 ? word == 0 : planRows == rows);
+    };
+    return fits(W, p.world, p.worldRows) && fits(WV, p.wv, p.wvRows) && fits(WVP, p.wvp, p.wvpRows);
+}
+
+template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows>
 inline __attribute__((always_inline)) void UploadItemTransforms(const TransformKeys& keys, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
@@ -622,9 +647,11 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    if (plan.world) UploadPlanned(s, dev, plan.worldRows, plan.world, w.worldT);
-    const bool wv = plan.wv, wvp = plan.wvp;
-    if (const uint32_t missing = plan.products & ~tag.products) {
+    UploadShaped<W>(s, dev, plan.world, plan.worldRows, w.worldT);
+    // The products the shader reads: known here for a fixed shape.
+    constexpr bool anyShape = W == kAnyRows || WV == kAnyRows || WVP == kAnyRows;
+    const uint32_t products = anyShape ? plan.products : (WV ? 1u : 0u) | (WVP ? 2u : 0u);
+    if (const uint32_t missing = products & ~tag.products) {
         // The world matrix back from its transposed form (exact), for the
         // products the shader needs that are not made yet.
         float world[16], product[16];
@@ -640,8 +667,8 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
             tag.products |= 2;
         }
     }
-    if (wv) UploadPlanned(s, dev, plan.wvRows, plan.wv, w.wvT);
-    if (wvp) UploadPlanned(s, dev, plan.wvpRows, plan.wvp, w.wvpT);
+    UploadShaped<WV>(s, dev, plan.wv, plan.wvRows, w.wvT);
+    UploadShaped<WVP>(s, dev, plan.wvp, plan.wvpRows, w.wvpT);
     if (bound) {
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
@@ -685,6 +712,7 @@ struct PassDraw {
 };
 
 // Steps f and g of an item: its transforms, its buffers and the draw.
+template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows>
 inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
                                                            bool bound) {
     const DdiCmdDraw* r = it.draw;
@@ -693,7 +721,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     uint32_t stageMatrices = 0;
     if (__builtin_expect(p.passStageMatrices != 0, 0) && r->modelId - 1u < 0xFFFFFFFEu)
         stageMatrices = p.passStageMatrices;
-    UploadItemTransforms(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
+    UploadItemTransforms<W, WV, WVP>(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
     if (stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
     // The pages and stride of the draw before bound again change nothing:
     // their buffers are in place and they stay the two most recently used
@@ -733,7 +761,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
 // its own that keeps what they share in registers. Items without vertices
 // are passed over. Returns where it stopped: the end of the run, a reset
 // pending, or an item that takes every step.
-template <bool Ordered>
+template <bool Ordered, uint8_t W, uint8_t WV, uint8_t WVP>
 __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uint32_t* order, size_t k, size_t runEnd,
                                              const Item* prev) {
     PassDraw q = p;
@@ -762,7 +790,7 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
         if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
             !SameItemState(prev->draw, it.draw))
             break;
-        DrawTransformed(q, keys, it, false);
+        DrawTransformed<W, WV, WVP>(q, keys, it, false);
         prev = &it;
     }
     p.drawPages[0] = q.drawPages[0];
@@ -772,6 +800,16 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
         return size_t(c - order);
     else
         return size_t(c - items);
+}
+
+// DrawInPlace made for the shape of the bound shader's world matrix
+// uploads, chosen once for the loop: its items then test no plan field.
+template <bool Ordered>
+size_t DrawInPlaceShaped(PassDraw& p, Item* items, const uint32_t* order, size_t k, size_t runEnd, const Item* prev) {
+    const TransformPlan& plan = *p.plan;
+    if (FitsShape<0, 0, 4>(plan)) return DrawInPlace<Ordered, 0, 0, 4>(p, items, order, k, runEnd, prev);
+    if (FitsShape<3, 3, 4>(plan)) return DrawInPlace<Ordered, 3, 3, 4>(p, items, order, k, runEnd, prev);
+    return DrawInPlace<Ordered, kAnyRows, kAnyRows, kAnyRows>(p, items, order, k, runEnd, prev);
 }
 
 }  // namespace
@@ -1166,8 +1204,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 // is looked at again. (A missing pixel constant is reported
                 // per model: such items take every step.)
                 if (stepsInPlace)
-                    k = (order ? DrawInPlace<true>(pd, items, order, k + 1, runEnd, &it)
-                               : DrawInPlace<false>(pd, items, order, k + 1, runEnd, &it)) - 1;
+                    k = (order ? DrawInPlaceShaped<true>(pd, items, order, k + 1, runEnd, &it)
+                               : DrawInPlaceShaped<false>(pd, items, order, k + 1, runEnd, &it)) - 1;
             }
             if (out->last) break;
         }

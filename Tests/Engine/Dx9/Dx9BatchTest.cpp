@@ -7,6 +7,7 @@
 #include "Tests/Engine/Dx9/Dx9TestEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -72,8 +73,12 @@ struct Scene {
         v[14] = float(view);   // each view its own depth offset
         *eye = {0, 0, -float(view)};
     }
-    static const GrTransMatrix* Matrices(uint32_t, uint32_t) {
-        return reinterpret_cast<const GrTransMatrix*>(Current()->world);
+    // Models listed here have world matrices of their own.
+    std::map<uint32_t, std::array<float, 13>> modelWorlds;
+    static const GrTransMatrix* Matrices(uint32_t model, uint32_t) {
+        const auto own = Current()->modelWorlds.find(model);
+        return reinterpret_cast<const GrTransMatrix*>(own == Current()->modelWorlds.end() ? Current()->world
+                                                                                          : own->second.data());
     }
     // Sorted draws: vertex i lies at depth i.
     static const float* DepthRows(uint32_t, uint32_t, uint32_t) {
@@ -837,4 +842,105 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceReadTheirOwnGeometryAcrossPagesTheCollecti
     EXPECT_EQ(streams.size(), 2u);   // the shared page and geoset 11's own
     EXPECT_EQ(Dx9DrawLastBatch().draws, uint32_t(geosets.size()));
     ASSERT_EQ(Present(), 0u);
+}
+
+// The vertex shader registers as each draw found them: wrapped around the
+// device's own executor, which still draws.
+struct RegistersAtDraws : GfxExecutor {
+    GfxExecutor* next = nullptr;
+    std::vector<std::array<float, 4 * 20>> seen;   // registers 0-19
+    void Draw(GfxDevice& device, const GfxDrawCall& call) override {
+        std::array<float, 4 * 20> r;
+        memcpy(r.data(), device.State().vsConst[0], sizeof r);
+        seen.push_back(r);
+        if (next) next->Draw(device, call);
+    }
+    bool Clear(GfxDevice& d, uint32_t n, const GfxRect* r, uint32_t f, D3DCOLOR c, float z, uint32_t st) override {
+        return next && next->Clear(d, n, r, f, c, z, st);
+    }
+    void Present(GfxDevice& d) override {
+        if (next) next->Present(d);
+    }
+    void ResourceGone(GfxDevice& d, GfxUnknown& u) override {
+        if (next) next->ResourceGone(d, u);
+    }
+    void Sync(GfxDevice& d, GfxSurface& s) override {
+        if (next) next->Sync(d, s);
+    }
+};
+
+// Items of distinct models drawn one after another with the same states, so
+// that all but the first of each view are drawn in place, unlit (their
+// shader reads the world-view-projection matrix alone, four rows from
+// register 0) and lit (world and world-view matrices in three rows each
+// besides): every draw finds each matrix its shader reads, in its
+// registers, made from its own model and view.
+TEST_F(Dx9BatchTest, ItemsDrawnInPlaceFindTheMatricesTheirShaderReadsInItsRegisters) {
+    Light(0, 0);
+    Light(1, 1);
+    // Program 9: a second stage with texture coordinates made from the
+    // position in view space.
+    programs.stagePasses[9] = {
+        FakeEngine::Pass{{Stage(kLitArgs, 13, 13), Stage(0x1 | 0x2, 3, 16, 0x80, 0, -3), Blend(0)}, nullptr, true}};
+    programs.programFlags[9] = 0x80000;
+    for (uint32_t m = 1; m <= 3; ++m)
+        scene.modelWorlds[m] = {1, 0.5f * float(m), 0, float(m), 0, 1, 0.25f, 2, 0.125f * float(m), 0, 1, -float(m), 0};
+    // The registers of the matrices the generated shader reads for these
+    // inputs: first register and rows (0: none).
+    struct Regs {
+        uint32_t world, worldRows, wv, wvRows, wvp, wvpRows;
+    };
+    struct Case {
+        const char* name;
+        uint32_t program, flags, lights;
+        Regs regs;
+    };
+    const Case cases[] = {
+        {"unlit", 4, 0, 0, {0, 0, 0, 0, 0, 4}},
+        {"lit", 2, 0x80000, 0x3, {5, 3, 0, 0, 0, 4}},
+        {"lit, texture coordinates in view space", 9, 0x80000, 0x3, {5, 3, 12, 3, 0, 4}},
+    };
+    struct Draw {
+        uint32_t model, view;
+    };
+    const Draw draws[] = {{1, 5}, {2, 5}, {3, 5}, {1, 5}, {2, 6}, {3, 6}, {1, 6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Batch b;
+        b.Program(k.program, k.flags).Textures(40);
+        for (const Draw& d : draws) b.Geoset(d.model, 10, d.view, 0, 1, k.lights);
+        RegistersAtDraws at;
+        at.next = dev->d3dDevice->Executor();
+        dev->d3dDevice->AttachExecutor(&at);
+        const uint32_t result = Run(b);
+        dev->d3dDevice->AttachExecutor(at.next);
+        ASSERT_EQ(result, 0u);
+        ASSERT_EQ(at.seen.size(), std::size(draws));
+        for (size_t i = 0; i < std::size(draws); ++i) {
+            SCOPED_TRACE(i);
+            // The model's matrix in row-vector form, and its products with
+            // the view (the scene's projection is the identity).
+            const std::array<float, 13>& m = scene.modelWorlds[draws[i].model];
+            float world[16], view[16], unusedProjection[16], product[16];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) world[r * 4 + c] = c < 3 ? m[size_t(c) * 4 + size_t(r)] : (r == 3 ? 1.f : 0.f);
+            Vec3 eye;
+            Scene::View(draws[i].view, view, unusedProjection, &eye);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    float v = 0;
+                    for (int j = 0; j < 4; ++j) v += world[r * 4 + j] * view[j * 4 + c];
+                    product[r * 4 + c] = v;
+                }
+            // Uploaded transposed: register row r holds column r.
+            auto expect = [&](const float* x, uint32_t first, uint32_t rows, const char* what) {
+                for (uint32_t r = 0; r < rows; ++r)
+                    for (uint32_t c = 0; c < 4; ++c)
+                        EXPECT_EQ(at.seen[i][(first + r) * 4 + c], x[c * 4 + r]) << what << " row " << r << " column " << c;
+            };
+            expect(world, k.regs.world, k.regs.worldRows, "world");
+            expect(product, k.regs.wv, k.regs.wvRows, "world-view");
+            expect(product, k.regs.wvp, k.regs.wvpRows, "world-view-projection");
+        }
+    }
 }
