@@ -4,6 +4,7 @@
 #include "Base/Exe/ExeFileInternal.h"
 #include "Base/Exe/ExeIo.h"
 #include "Base/compress/CmpIo.h"
+#include "Base/compress/CmpSplit.h"
 #include "Base/rtl/Crc.h"
 #include "Base/Os/OsLock.h"
 #include "Base/Os/OsPath.h"
@@ -996,28 +997,81 @@ void* ExeFileStreamRead(ArchiveFile* archive, uint32_t fileId, uint8_t key, uint
     return x->data;
 }
 
+namespace {
+
+// The stored form of `size` bytes of `data` whose compressed form (`stored`
+// bytes, or `size` when it did not fit) is in b.
+ArchivePacked* FinishPacked(FileBuffer* b, uint32_t stored, uint32_t fileId, uint8_t key, const void* data,
+                            uint32_t size) {
+    // The stored CRC covers the compressed bytes only: the block is
+    // expanded once here, so that what a later read expands from bytes
+    // that pass their CRC is known to be what was written.
+    if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
+        b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
+        b->length = stored + b->trailerLength;
+    } else {
+        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
+            LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw",
+                    fileId, key);
+        std::memcpy(b->data, data, size);
+    }
+    return reinterpret_cast<ArchivePacked*>(b);
+}
+
+}  // namespace
+
 ArchivePacked* ExeFilePackStream(uint32_t fileId, uint8_t key, const void* data, uint32_t size, uint32_t storeRaw) {
     ASSERT(data || !size);
     FileBuffer* b = NewBuffer(size);
-    uint32_t stored = size;
     if (storeRaw & 1) {
         if (size) std::memcpy(b->data, data, size);
-    } else if (size) {
-        s_compress.load()(b->data, &stored, data, size);
-        // The stored CRC covers the compressed bytes only: the block is
-        // expanded once here, so that what a later read expands from bytes
-        // that pass their CRC is known to be what was written.
-        if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH && ExpandsBack(b->data, stored, data, size)) {
-            b->trailerLength = ArchiveBuildTrailer(b->data + stored, size);
-            b->length = stored + b->trailerLength;
-        } else {
-            if (stored < size && size - stored >= ARCHIVE_SIZE_TRAILER_LENGTH)
-                LogMsgA(LOG_LEVEL_ERROR, "File 0x%x stream 0x%x does not expand back from its compressed form; stored raw", fileId,
-                        key);
-            std::memcpy(b->data, data, size);
-        }
+        return reinterpret_cast<ArchivePacked*>(b);
     }
-    return reinterpret_cast<ArchivePacked*>(b);
+    if (!size) return reinterpret_cast<ArchivePacked*>(b);
+    uint32_t stored = size;
+    s_compress.load()(b->data, &stored, data, size);
+    return FinishPacked(b, stored, fileId, key, data, size);
+}
+
+struct ArchivePackSplit {
+    uint32_t    fileId;
+    uint8_t     key;
+    const void* data;
+    uint32_t    size;
+    CmpSplit*   split;
+};
+
+ArchivePackSplit* ExeFilePackSplitBegin(uint32_t fileId, uint8_t key, const void* data, uint32_t size,
+                                        uint32_t jobs, uint32_t* jobsOut) {
+    ASSERT(data && jobsOut);
+    *jobsOut = 0;
+    // A compressor put in for a test is called as it is, in one piece.
+    if (jobs < 2 || !size || s_compress.load() != RealCompress) return nullptr;
+    CmpSplit* split = CmpSplitBegin(data, size, jobs);
+    if (!split) return nullptr;
+    if (CmpSplitJobs(split) < 2) {
+        CmpSplitAbandon(split);
+        return nullptr;
+    }
+    *jobsOut = CmpSplitJobs(split);
+    return new ArchivePackSplit{fileId, key, data, size, split};
+}
+
+void ExeFilePackSplitRun(ArchivePackSplit* split, uint32_t job) { CmpSplitRun(split->split, job); }
+
+ArchivePacked* ExeFilePackSplitEnd(ArchivePackSplit* split) {
+    FileBuffer* b = NewBuffer(split->size);
+    uint32_t stored = split->size;
+    CmpSplitEnd(split->split, b->data, &stored);
+    ArchivePacked* packed = FinishPacked(b, stored, split->fileId, split->key, split->data, split->size);
+    delete split;
+    return packed;
+}
+
+void ExeFilePackSplitAbandon(ArchivePackSplit* split) {
+    if (!split) return;
+    CmpSplitAbandon(split->split);
+    delete split;
 }
 
 void ExeFileFreePacked(ArchivePacked* packed) {

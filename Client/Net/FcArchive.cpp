@@ -152,15 +152,33 @@ void FreeJob(PackJob* j) {
     delete j;
 }
 
+// A job whose compression was split into pieces (ExeFilePackSplitBegin)
+// that the packing threads run at once; the thread that runs its last piece
+// finishes it.
+struct PackSplit {
+    PackJob*          job;
+    ArchivePackSplit* split;
+    uint32_t          count;     // pieces
+    uint32_t          next = 0;  // pieces handed out
+    uint32_t          done = 0;  // pieces run
+};
+
+// Pieces a large file's compression is split into: about 32 KiB each for
+// the 256 KiB files a game update is made of.
+constexpr uint32_t kPackPieces = 8;
+
 struct Packer {
     std::mutex                   lock;  // after every other lock of the file client
     std::condition_variable      work, finished;
     std::deque<PackJob*>         queue;
+    std::deque<PackSplit*>       pieces;  // splits with pieces not handed out yet, oldest first
     std::vector<ExeThreadHandle> threads;
     uint32_t                     wanted = 0;
     uint32_t                     inFlight = 0;  // jobs of records, queued or running
     uint32_t                     idle = 0;      // threads of this generation waiting for a job
     uint32_t                     running = 0;   // jobs being packed, whoever they belong to
+    uint32_t                     active = 0;    // threads compressing a job or a piece
+    uint32_t                     piecesRun = 0;
     uint32_t                     ahead = 0;     // threads to start before any job needs them
     bool                         arriving = true;  // the file client still waits for files it asked for
     uint32_t                     cpus = 0;      // CPUs the process may run on, read at the start of a run
@@ -226,6 +244,84 @@ void PackThreadsForQueue() {
     if (PackJobsWaiting() && P().threads.size() < PackThreadLimit()) PackThreadAdd();
 }
 
+// Hands a job's stored form to the walk that writes it (or frees an
+// abandoned job). Called and returns with the packer lock held.
+void PackDone(PackJob* j, ArchivePacked* packed, std::unique_lock<std::mutex>& g) {
+    Packer& p = P();
+    j->packed = packed;
+    j->done = true;
+    const bool abandoned = j->abandoned;
+    p.finished.notify_all();
+    g.unlock();
+    if (abandoned) {
+        FreeJob(j);
+    } else {
+        // The walk that meets the record next writes it.
+        Guard hold(S().lock);
+        Wake();
+    }
+    g.lock();
+    if (--p.running == 0) p.finished.notify_all();
+}
+
+// Runs the next piece of the oldest split; the thread that runs a split's
+// last piece finishes its job. Called and returns with the packer lock held.
+void PackRunPiece(std::unique_lock<std::mutex>& g) {
+    Packer& p = P();
+    PackSplit* s = p.pieces.front();
+    const uint32_t piece = s->next++;
+    if (s->next == s->count) p.pieces.pop_front();
+    ++p.active;
+    g.unlock();
+    ExeFilePackSplitRun(s->split, piece);
+    g.lock();
+    ++p.piecesRun;
+    if (++s->done < s->count) {
+        --p.active;
+        return;
+    }
+    g.unlock();
+    ArchivePacked* packed = ExeFilePackSplitEnd(s->split);
+    PackJob* j = s->job;
+    delete s;
+    g.lock();
+    --p.active;
+    PackDone(j, packed, g);
+}
+
+// Packs the job at the front of the queue, or splits it into pieces for the
+// threads to run. Called and returns with the packer lock held.
+void PackRunJob(std::unique_lock<std::mutex>& g) {
+    Packer& p = P();
+    PackJob* j = p.queue.front();
+    p.queue.pop_front();
+    ++p.running;
+    ++p.active;
+    // While files arrive every thread has a job of its own, and a split
+    // would only add the cost of joining the pieces. Once nothing more is
+    // on its way, the threads that would wait idle help with the pieces, and
+    // the last files are done in a fraction of the time.
+    const bool split = !p.arriving;
+    g.unlock();
+    const bool expanded = j->output && j->output->count;
+    const void* data = expanded ? j->output->data : j->data;
+    const uint32_t size = expanded ? j->output->count : j->size;
+    uint32_t count = 0;
+    ArchivePackSplit* pieces =
+        split ? ExeFilePackSplitBegin(j->fileId, FC_STREAM_CONTENT, data, size, kPackPieces, &count) : nullptr;
+    if (pieces) {
+        g.lock();
+        p.pieces.push_back(new PackSplit{j, pieces, count});
+        --p.active;
+        p.work.notify_all();
+        return;
+    }
+    ArchivePacked* packed = ExeFilePackStream(j->fileId, FC_STREAM_CONTENT, data, size, 0);
+    g.lock();
+    --p.active;
+    PackDone(j, packed, g);
+}
+
 uint32_t PackThreadMain(ThreadRecord* record) {
     Packer& p = P();
     const uintptr_t generation = record->param;
@@ -237,37 +333,27 @@ uint32_t PackThreadMain(ThreadRecord* record) {
         (p.threads.size() < p.ahead || (PackJobsWaiting() > 1 && p.threads.size() < PackThreadLimit())))
         PackThreadAdd();
     for (;;) {
-        if (p.generation != generation) return 0;
-        ++p.idle;
-        p.work.wait(g, [&] {
-            return p.generation != generation || (!p.queue.empty() && p.running < PackThreadLimit());
-        });
-        if (p.generation != generation) return 0;  // the stop cleared the idle count
-        --p.idle;
-        PackJob* j = p.queue.front();
-        p.queue.pop_front();
-        ++p.running;
-        g.unlock();
-        const bool expanded = j->output && j->output->count;
-        ArchivePacked* packed =
-            ExeFilePackStream(j->fileId, FC_STREAM_CONTENT, expanded ? j->output->data : j->data,
-                              expanded ? j->output->count : j->size, 0);
-        g.lock();
-        j->packed = packed;
-        j->done = true;
-        const bool abandoned = j->abandoned;
-        p.finished.notify_all();
-        if (abandoned) {
-            g.unlock();
-            FreeJob(j);
-        } else {
-            // The walk that meets the record next writes it.
-            g.unlock();
-            Guard hold(S().lock);
-            Wake();
+        if (p.generation == generation) {
+            ++p.idle;
+            p.work.wait(g, [&] {
+                return p.generation != generation ||
+                       (p.active < PackThreadLimit() && (!p.pieces.empty() || !p.queue.empty()));
+            });
+            if (p.generation == generation) --p.idle;  // else the stop cleared the idle count
         }
-        g.lock();
-        if (--p.running == 0) p.finished.notify_all();
+        if (p.generation != generation) {
+            // A stopped set's thread still runs the pieces handed out to
+            // none yet (the stop waits for their jobs), then leaves.
+            if (p.pieces.empty()) return 0;
+            PackRunPiece(g);
+            continue;
+        }
+        // The pieces of jobs under way come first: their files are done
+        // the sooner.
+        if (!p.pieces.empty())
+            PackRunPiece(g);
+        else
+            PackRunJob(g);
     }
 }
 
@@ -1067,4 +1153,9 @@ void FcArchiveSetPackThreads(uint32_t count) {
 uint32_t FcArchivePacking() {
     std::lock_guard<std::mutex> g(P().lock);
     return P().inFlight;
+}
+
+uint32_t FcArchivePiecesRun() {
+    std::lock_guard<std::mutex> g(P().lock);
+    return P().piecesRun;
 }

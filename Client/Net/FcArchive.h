@@ -151,10 +151,13 @@ void FcArchiveStartPackThreads();
 // Whether the file client waits for files it requested. While it does (and
 // after each shutdown) no more jobs than the count are packed at once; once
 // it does not, every job still waiting is packed at once, up to the CPUs the
-// process may run on (unless a count was set).
+// process may run on (unless a count was set), and a large file's
+// compression is split into pieces that the threads run side by side.
 void FcArchiveSetArrivals(bool arriving);
 // Received files whose stored form is being made on a packing thread.
 uint32_t FcArchivePacking();
+// Pieces of split compressions run since the process started.
+uint32_t FcArchivePiecesRun();
 
 // CRC-32 of the file's bytes, continued over the file id (little-endian).
 uint32_t FcChecksum(const void* data, uint32_t size, uint32_t fileId);
