@@ -297,11 +297,13 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     p.queue.pop_front();
     ++p.running;
     ++p.active;
-    // While files arrive every thread has a job of its own, and a split
-    // would only add the cost of joining the pieces. Once nothing more is
-    // on its way, the threads that would wait idle help with the pieces, and
-    // the last files are done in a fraction of the time.
-    const bool split = !p.arriving;
+    // Splitting costs the work of joining the pieces, about a quarter more:
+    // it pays only when threads would otherwise wait idle. While files
+    // arrive, or while other jobs wait for threads, each thread packs a job
+    // of its own; a job taken with nothing more on its way, no other job
+    // waiting and threads without a job is split, and done in a fraction of
+    // the time.
+    const bool split = !p.arriving && p.queue.empty() && p.threads.size() > p.running;
     g.unlock();
     const bool expanded = j->output && j->output->count;
     const void* data = expanded ? j->output->data : j->data;

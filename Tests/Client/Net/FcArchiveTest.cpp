@@ -746,91 +746,6 @@ TEST_F(FcPacking, EachRunAfterAShutdownPacksOnThreadsOfItsOwn) {
     }
 }
 
-// Packing with the archive's own compressor: once no file is on its way, a
-// large file's compression is split into pieces that the packing threads
-// run at once.
-class FcSplitPacking : public FcPacking {
-protected:
-    void SetUp() override {
-        FcPacking::SetUp();
-        ExeFileSetCompressor(nullptr);
-        FcArchiveSetArrivals(false);
-    }
-    void TearDown() override {
-        FcArchiveSetArrivals(true);
-        FcPacking::TearDown();
-    }
-};
-
-// Bytes that do not compress, different per seed.
-std::string Noise(uint32_t seed, uint32_t size) {
-    std::string t(size, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : t) {
-        x = x * 1664525 + 1013904223;
-        c = char(x >> 24);
-    }
-    return t;
-}
-
-// Split files are stored exactly as the compressing write stores them,
-// compressed or (when they do not compress) raw, whatever the number of
-// threads that run the pieces.
-TEST_F(FcSplitPacking, SplitFilesAreStoredAsTheCompressingWriteStoresThem) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"text of 70,000 bytes", LargeText(1, 70000)},
-        {"text of 256 KiB", LargeText(2, 262144)},
-        {"text of 300,001 bytes", LargeText(3, 300001)},
-        {"noise of 256 KiB", Noise(4, 262144)},
-        {"text then noise", LargeText(5, 100000) + Noise(5, 100000)},
-    };
-    for (uint32_t threads : {1u, 3u, 0u}) {
-        SCOPED_TRACE(threads);
-        FcArchiveSetPackThreads(threads);
-        const uint32_t piecesBefore = FcArchivePiecesRun();
-        uint32_t id = 0x6c01 + threads * 0x10;
-        for (const Case& c : cases) Arrive(id++, 0, c.bytes);
-        RunUntilWritten();
-        EXPECT_EQ(FcArchivePacking(), 0u);
-        EXPECT_GE(FcArchivePiecesRun() - piecesBefore, 2 * std::size(cases)) << "split into pieces";
-        id = 0x6c01 + threads * 0x10;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            EXPECT_EQ(Get(a_, id), c.bytes);
-            std::vector<uint8_t> packed(c.bytes.size());
-            uint32_t n = 0;
-            CmpCompress(packed.data(), &n, c.bytes.data(), uint32_t(c.bytes.size()), nullptr, 0, 0);
-            const uint32_t stored = n < c.bytes.size() ? n + 8 + 8 : n;
-            EXPECT_EQ(StoredLength(id), stored);
-            ++id;
-        }
-        FcArchiveShutdown();
-        FcArchiveStartup(a_);
-        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
-        FcArchiveSetArrivals(false);
-    }
-}
-
-// A shutdown right after split files arrived waits for every piece (the
-// stopped threads still run the ones handed out to none) and writes them;
-// a record dropped while its pieces run leaves nothing behind.
-TEST_F(FcSplitPacking, AShutdownWritesSplitFilesWhosePiecesAreStillToRun) {
-    FcArchiveSetPackThreads(2);
-    const std::string first = LargeText(11, 262144), second = LargeText(12, 200000);
-    Arrive(0x6d01, 0, first);
-    Arrive(0x6d02, 0, second);
-    RunTimer();
-    FcArchiveShutdown();
-    EXPECT_EQ(FcArchivePacking(), 0u);
-    EXPECT_EQ(Get(a_, 0x6d01), first);
-    EXPECT_EQ(Get(a_, 0x6d02), second);
-    EXPECT_FALSE(ExeFileHasStream(a_, 0x6d01, FC_STREAM_PARKED));
-}
-
 uint32_t CpusOfProcess() {
     cpu_set_t set;
     return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(uint32_t(CPU_COUNT(&set)), 1u) : 1u;
@@ -853,6 +768,104 @@ bool WaitForPackThreads(uint32_t n) {
         if (std::chrono::steady_clock::now() > until) return false;
         else std::this_thread::yield();
     return true;
+}
+
+// Packing with the archive's own compressor: once no file is on its way, a
+// large file taken while no other job waits and threads have none is split
+// into pieces that the packing threads run side by side.
+class FcSplitPacking : public FcPacking {
+protected:
+    void SetUp() override {
+        FcPacking::SetUp();
+        ExeFileSetCompressor(nullptr);
+        FcArchiveSetArrivals(false);
+    }
+    void TearDown() override {
+        FcArchiveSetArrivals(true);
+        FcPacking::TearDown();
+    }
+    // Shuts the run down and starts the next one with `threads` packing
+    // threads started ahead, all of them there.
+    void Restart(uint32_t threads) {
+        FcArchiveShutdown();
+        ASSERT_TRUE(WaitForPackThreads(0));
+        FcArchiveStartup(a_);
+        FcArchiveSetMain(reinterpret_cast<EvtContext*>(&mainTag_));
+        FcArchiveSetArrivals(false);
+        FcArchiveSetPackThreads(threads);
+        FcArchiveStartPackThreads();
+        ASSERT_TRUE(WaitForPackThreads(threads));
+    }
+};
+
+// Bytes that do not compress, different per seed.
+std::string Noise(uint32_t seed, uint32_t size) {
+    std::string t(size, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : t) {
+        x = x * 1664525 + 1013904223;
+        c = char(x >> 24);
+    }
+    return t;
+}
+
+// Files are stored exactly as the compressing write stores them, compressed
+// or (when they do not compress) raw: split when each arrives alone with
+// threads to spare, and whole when several wait for the one thread.
+TEST_F(FcSplitPacking, SplitFilesAreStoredAsTheCompressingWriteStoresThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"text of 70,000 bytes", LargeText(1, 70000)},
+        {"text of 256 KiB", LargeText(2, 262144)},
+        {"text of 300,001 bytes", LargeText(3, 300001)},
+        {"noise of 256 KiB", Noise(4, 262144)},
+        {"text then noise", LargeText(5, 100000) + Noise(5, 100000)},
+    };
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "one at a time, three threads" : "all at once, one thread");
+        Restart(alone ? 3 : 1);
+        const uint32_t piecesBefore = FcArchivePiecesRun();
+        uint32_t id = alone ? 0x6c01 : 0x6c41;
+        for (const Case& c : cases) {
+            Arrive(id++, 0, c.bytes);
+            if (alone) RunUntilWritten();
+        }
+        RunUntilWritten();
+        EXPECT_EQ(FcArchivePacking(), 0u);
+        if (alone)
+            EXPECT_GE(FcArchivePiecesRun() - piecesBefore, 2 * std::size(cases)) << "split into pieces";
+        else
+            EXPECT_EQ(FcArchivePiecesRun(), piecesBefore) << "no thread to spare";
+        id = alone ? 0x6c01 : 0x6c41;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(Get(a_, id), c.bytes);
+            std::vector<uint8_t> packed(c.bytes.size());
+            uint32_t n = 0;
+            CmpCompress(packed.data(), &n, c.bytes.data(), uint32_t(c.bytes.size()), nullptr, 0, 0);
+            const uint32_t stored = n < c.bytes.size() ? n + 8 + 8 : n;
+            EXPECT_EQ(StoredLength(id), stored);
+            ++id;
+        }
+    }
+}
+
+// A shutdown right after a split file arrived waits for every piece (the
+// stopped threads still run the ones handed out to none) and writes it.
+TEST_F(FcSplitPacking, AShutdownWritesASplitFileWhosePiecesAreStillToRun) {
+    Restart(2);
+    const uint32_t piecesBefore = FcArchivePiecesRun();
+    const std::string text = LargeText(11, 262144);
+    Arrive(0x6d01, 0, text);
+    RunTimer();
+    FcArchiveShutdown();
+    EXPECT_EQ(FcArchivePacking(), 0u);
+    EXPECT_EQ(FcArchivePiecesRun() - piecesBefore, 8u);
+    EXPECT_EQ(Get(a_, 0x6d01), text);
+    EXPECT_FALSE(ExeFileHasStream(a_, 0x6d01, FC_STREAM_PARKED));
 }
 
 // While files are on their way no more files than the count (one per CPU,
