@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "Bench/BenchFiles.h"
 #include "Bench/BenchRatio.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/compress/CmpSplit.h"
@@ -116,29 +117,8 @@ void ZlibDecode(benchmark::State& state) {
     SetCounters(state, in.size(), size);
 }
 
-// A 256 KiB file as the file client bench downloads it: numbered text
-// records with a random field, or (random) bytes that do not compress.
-std::vector<uint8_t> FileBytes(uint32_t k, bool random) {
-    constexpr uint32_t   kFileBytes = 256 * 1024;
-    std::vector<uint8_t> v;
-    v.reserve(kFileBytes);
-    uint32_t x = 0x9E3779B9u * (k + 1);
-    while (v.size() < kFileBytes) {
-        x = x * 1664525 + 1013904223;
-        if (random) {
-            v.push_back(uint8_t(x >> 24));
-            continue;
-        }
-        char line[64];
-        int  n = std::snprintf(line, sizeof line, "record %u of file %u: value %08x\n", uint32_t(v.size()), k, x);
-        v.insert(v.end(), line, line + n);
-    }
-    v.resize(kFileBytes);
-    return v;
-}
-
 const std::vector<uint8_t>& File(bool random) {
-    static const std::vector<uint8_t> files[2] = {FileBytes(0, false), FileBytes(0, true)};
+    static const std::vector<uint8_t> files[2] = {BenchFileBytes(0, false), BenchFileBytes(0, true)};
     return files[random ? 1 : 0];
 }
 

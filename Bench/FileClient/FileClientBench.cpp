@@ -29,6 +29,7 @@
 
 #include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeIo.h"
+#include "Bench/BenchFiles.h"
 #include "Bench/BenchRatio.h"
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcDep.h"
@@ -118,28 +119,7 @@ void BM_UnorderedMapScan(benchmark::State& st) {
 
 constexpr uint32_t kFiles = 24;
 uint32_t g_clientSyncs = kFiles;  // fdatasync calls per run of the client (until it has run: one per file)
-constexpr uint32_t kFileBytes = 256 * 1024;
-
-// Content of file k: with `random`, bytes that do not compress (the
-// archive's compressing write finds nothing); else numbered text records
-// with a random field, about as compressible as game tables.
-std::vector<uint8_t> FileBytes(uint32_t k, bool random) {
-    std::vector<uint8_t> v;
-    v.reserve(kFileBytes);
-    uint32_t x = 0x9E3779B9u * (k + 1);
-    while (v.size() < kFileBytes) {
-        x = x * 1664525 + 1013904223;
-        if (random) {
-            v.push_back(uint8_t(x >> 24));
-            continue;
-        }
-        char line[64];
-        int n = std::snprintf(line, sizeof line, "record %u of file %u: value %08x\n", uint32_t(v.size()), k, x);
-        v.insert(v.end(), line, line + n);
-    }
-    v.resize(kFileBytes);
-    return v;
-}
+constexpr uint32_t kFileBytes = kBenchFileBytes;
 
 std::string ScratchDir() {
     const char* tmp = getenv("TMPDIR");
@@ -156,7 +136,7 @@ void BM_FcDownload(benchmark::State& st) {
     std::vector<uint32_t> bases;
     for (uint32_t k = 0; k < kFiles; ++k) {
         const uint32_t base = 0x4000 + k * 0x10;
-        service.AddFile(base + 1, FileBytes(k, random));
+        service.AddFile(base + 1, BenchFileBytes(k, random));
         list.insert(list.end(), {base + 1, base, 0});
         bases.push_back(base);
     }
@@ -210,7 +190,7 @@ void BM_FcDownload(benchmark::State& st) {
 void BM_SocketPairToFile(benchmark::State& st) {
     const bool random = st.range(0) != 0;
     std::vector<std::vector<uint8_t>> files;
-    for (uint32_t k = 0; k < kFiles; ++k) files.push_back(FileBytes(k, random));
+    for (uint32_t k = 0; k < kFiles; ++k) files.push_back(BenchFileBytes(k, random));
     const std::string dir = ScratchDir();
     const std::string path = dir + "/plain.dat";
     for (auto _ : st) {
