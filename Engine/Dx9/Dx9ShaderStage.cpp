@@ -224,15 +224,7 @@ public:
         out->stageIds = reinterpret_cast<const int32_t*>(w + 3 + 2 * c);
         out->passFlags = w[1];
         out->pixelBindings = nullptr;
-        const uint32_t* p = w + 3 + 3 * c;
-        for (uint32_t n = 0; n < c; ++n) {
-            const uint32_t stageLen = 1 + uint32_t(Dx9Bits(p[0]));
-            Dx9ShaderApplyStageBlock(m_state, n, stageLen, p);
-            p += stageLen;
-            const uint32_t samplerLen = 1 + uint32_t(Dx9Bits(p[0]));
-            Dx9ShaderApplySamplerBlock(m_state, n, samplerLen, p);
-            p += samplerLen;
-        }
+        const uint32_t* p = Dx9ShaderApplyUnitBlocks(m_state, c, w + 3 + 3 * c);
         Dx9ShaderApplyRenderBlock(m_state, 2 + Dx9Bits(p[0]) + Dx9Bits(p[1]), p);
         if (m_state->currentPs) {
             DX9_CHECK(m_state->env.d3d->SetPixelShader(nullptr));

@@ -173,6 +173,53 @@ TEST_F(Dx9ShaderTest, BlocksSendOnlyWhatChangesAndDroppedStatesReturnToDefault) 
     EXPECT_DEATH(Dx9ShaderApplySamplerBlock(state, 0, 0, empty), "");
 }
 
+// Packed unit blocks go out unit by unit, the stage block before the
+// sampler block, as the single-block calls send them; a unit whose blocks
+// are the ones it holds sends nothing, and one changed value sends that
+// value only.
+TEST_F(Dx9ShaderTest, PackedUnitBlocksSendUnitByUnitAndOnlyWhatChanges) {
+    Make();
+    const uint32_t colorOp = 1u << D3DTSS_COLOROP, magFilter = 1u << D3DSAMP_MAGFILTER;
+    std::vector<uint32_t> words = {colorOp, D3DTOP_DOTPRODUCT3, magFilter, D3DTEXF_LINEAR,    // unit 0
+                                   colorOp, D3DTOP_MODULATE, magFilter, D3DTEXF_LINEAR, 0xAB};   // unit 1, then past
+    GfxLog().Clear();
+    EXPECT_EQ(Dx9ShaderApplyUnitBlocks(state, 2, words.data()), words.data() + 8);
+    struct Sent {
+        GfxMethod method;
+        uint64_t unit, state, value;
+    };
+    const Sent first[] = {{GfxMethod::SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3},
+                          {GfxMethod::SetSamplerState, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+                          {GfxMethod::SetTextureStageState, 1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+                          {GfxMethod::SetSamplerState, 1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}};
+    ASSERT_EQ(GfxLog().Size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const GfxCall& c = GfxLog().At(i);
+        EXPECT_EQ(c.method, first[i].method);
+        EXPECT_EQ(c.arg[0], first[i].unit);
+        EXPECT_EQ(c.arg[1], first[i].state);
+        EXPECT_EQ(c.arg[2], first[i].value);
+    }
+    GfxLog().Clear();
+    Dx9ShaderApplyUnitBlocks(state, 2, words.data());
+    EXPECT_EQ(GfxLog().Size(), 0u);
+    // The same words in another place: the compare is by value.
+    std::vector<uint32_t> copy = words;
+    copy[7] = D3DTEXF_POINT;
+    Dx9ShaderApplyUnitBlocks(state, 2, copy.data());
+    ASSERT_EQ(GfxLog().Size(), 1u);
+    EXPECT_EQ(GfxLog().Last().method, GfxMethod::SetSamplerState);
+    EXPECT_EQ(GfxLog().Last().arg[0], 1u);
+    EXPECT_EQ(GfxLog().Last().arg[2], uint64_t(D3DTEXF_POINT));
+    // A state set on its own in between is not taken for the block's.
+    GfxLog().Clear();
+    Dx9ShaderSetStageState(state, 0, D3DTSS_COLOROP, D3DTOP_LERP);
+    Dx9ShaderApplyUnitBlocks(state, 2, copy.data());
+    ASSERT_EQ(Calls(GfxMethod::SetTextureStageState), 2u);
+    EXPECT_EQ(GfxLog().Last().arg[2], uint64_t(D3DTOP_DOTPRODUCT3));
+}
+
 TEST_F(Dx9ShaderTest, LightWordHoldsAtMostSevenLightsOfEachKind) {
     Make();
     LogCapture log;
