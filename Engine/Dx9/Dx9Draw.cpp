@@ -618,7 +618,9 @@ constexpr bool FitsShape(const TransformPlan& p) {
     return fits(W, p.world, p.worldRows) && fits(WV, p.wv, p.wvRows) && fits(WVP, p.wvp, p.wvpRows);
 }
 
-template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows>
+// Lean: the shader reads neither the time nor the bone palette, and the pass
+// takes no texture matrix from the model (known for a whole loop of items).
+template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows, bool Lean = false>
 inline __attribute__((always_inline)) void UploadItemTransforms(const TransformKeys& keys, const DdiCallbackTable* cb,
                                                                 Dx9DrawCache* c, const Item& it, const uint32_t* regs,
                                                                 const TransformPlan& plan, bool bound,
@@ -647,8 +649,9 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
             memcpy(world, kIdentity, sizeof world);
         Transpose(world, w.worldT);
     }
-    UploadShaped<W>(s, dev, plan.world, plan.worldRows, w.worldT);
-    // The products the shader reads: known here for a fixed shape.
+    // The products the shader reads: known here for a fixed shape. They
+    // are made before any upload, so that only the item's matrices stay
+    // live across the device calls.
     constexpr bool anyShape = W == kAnyRows || WV == kAnyRows || WVP == kAnyRows;
     const uint32_t products = anyShape ? plan.products : (WV ? 1u : 0u) | (WVP ? 2u : 0u);
     if (const uint32_t missing = products & ~tag.products) {
@@ -667,6 +670,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
             tag.products |= 2;
         }
     }
+    UploadShaped<W>(s, dev, plan.world, plan.worldRows, w.worldT);
     UploadShaped<WV>(s, dev, plan.wv, plan.wvRows, w.wvT);
     UploadShaped<WVP>(s, dev, plan.wvp, plan.wvpRows, w.wvpT);
     if (bound) {
@@ -677,7 +681,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
         for (uint32_t k = 0; k < 8; ++k)
             if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
     }
-    if (!plan.timeOrBones) return;
+    if (Lean || !plan.timeOrBones) return;
     if (regs[grTime] != 0xFFFFFFFFu) {
         const float t = Dx9DrawTimeSeconds(ExeTimeGetFileTime());
         const float v[4] = {t, t, t, t};
@@ -711,29 +715,35 @@ struct PassDraw {
     uint32_t                drawStride = 0;
 };
 
-// Steps f and g of an item: its transforms, its buffers and the draw.
-template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows>
+// Steps f and g of an item: its transforms, its buffers and the draw (the
+// caller counts it).
+template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows, bool Lean = false>
 inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
                                                            bool bound) {
     const DdiCmdDraw* r = it.draw;
     // Most passes take no texture matrix from the model: the item's model
     // is then not looked at.
     uint32_t stageMatrices = 0;
-    if (__builtin_expect(p.passStageMatrices != 0, 0) && r->modelId - 1u < 0xFFFFFFFEu)
+    if (!Lean && __builtin_expect(p.passStageMatrices != 0, 0) && r->modelId - 1u < 0xFFFFFFFEu)
         stageMatrices = p.passStageMatrices;
-    UploadItemTransforms<W, WV, WVP>(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
-    if (stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
+    UploadItemTransforms<W, WV, WVP, Lean>(keys, p.cb, p.c, it, p.regs, *p.plan, bound, stageMatrices);
+    if (!Lean && stageMatrices) UploadStageMatrices(p.d, *p.out, stageMatrices, r->modelId, p.regs);
     // The pages and stride of the draw before bound again change nothing:
     // their buffers are in place and they stay the two most recently used
     // pages.
-    uint32_t firstVertex = 0, firstIndex = 0;
+    uint32_t firstVertex, firstIndex;
     const Dx9Block* vb = it.geo.vertices;
     const Dx9Block* ib = it.geo.indices;
     if (ib && vb->page == p.drawPages[0] && ib->page == p.drawPages[1] && vb->elemSize == p.drawStride) {
         firstVertex = vb->first;
         firstIndex = ib->first;
     } else {
-        Dx9BufferBindDraw(p.d, it.geo.vertices, it.geo.indices, &firstVertex, &firstIndex);
+        // Their own words for the binding to write: the usual path keeps
+        // the two in registers.
+        uint32_t boundVertex = 0, boundIndex = 0;
+        Dx9BufferBindDraw(p.d, it.geo.vertices, it.geo.indices, &boundVertex, &boundIndex);
+        firstVertex = boundVertex;
+        firstIndex = boundIndex;
         p.drawPages[0] = vb->page;
         p.drawPages[1] = ib ? ib->page : nullptr;
         p.drawStride = vb->elemSize;
@@ -751,7 +761,6 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     } else if (hr != D3DERR_DEVICELOST) {
         DX9_CHECK(hr);
     }
-    ++g_last.draws;
 }
 
 // The items after `prev` (drawn with all its steps) that find steps a to e
@@ -761,7 +770,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
 // its own that keeps what they share in registers. Items without vertices
 // are passed over. Returns where it stopped: the end of the run, a reset
 // pending, or an item that takes every step.
-template <bool Ordered, uint8_t W, uint8_t WV, uint8_t WVP>
+template <bool Ordered, uint8_t W, uint8_t WV, uint8_t WVP, bool Lean>
 __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uint32_t* order, size_t k, size_t runEnd,
                                              const Item* prev) {
     PassDraw q = p;
@@ -784,15 +793,20 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
         c = order + k, end = order + runEnd;
     else
         c = items + k, end = items + runEnd;
+    // Counted here and added once: the global is not read back after every
+    // device call.
+    uint32_t draws = 0;
     for (; c != end && !d->needsReset; ++c) {
         const Item& it = at(c);
         if (!it.geo.vertices) continue;
         if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
             !SameItemState(prev->draw, it.draw))
             break;
-        DrawTransformed<W, WV, WVP>(q, keys, it, false);
+        DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
+        ++draws;
         prev = &it;
     }
+    g_last.draws += draws;
     p.drawPages[0] = q.drawPages[0];
     p.drawPages[1] = q.drawPages[1];
     p.drawStride = q.drawStride;
@@ -807,9 +821,13 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
 template <bool Ordered>
 size_t DrawInPlaceShaped(PassDraw& p, Item* items, const uint32_t* order, size_t k, size_t runEnd, const Item* prev) {
     const TransformPlan& plan = *p.plan;
-    if (FitsShape<0, 0, 4>(plan)) return DrawInPlace<Ordered, 0, 0, 4>(p, items, order, k, runEnd, prev);
-    if (FitsShape<3, 3, 4>(plan)) return DrawInPlace<Ordered, 3, 3, 4>(p, items, order, k, runEnd, prev);
-    return DrawInPlace<Ordered, kAnyRows, kAnyRows, kAnyRows>(p, items, order, k, runEnd, prev);
+    // The shaped loops are lean as well: they look at no time, bones or
+    // texture matrices of the model.
+    if (!plan.timeOrBones && !p.passStageMatrices) {
+        if (FitsShape<0, 0, 4>(plan)) return DrawInPlace<Ordered, 0, 0, 4, true>(p, items, order, k, runEnd, prev);
+        if (FitsShape<3, 3, 4>(plan)) return DrawInPlace<Ordered, 3, 3, 4, true>(p, items, order, k, runEnd, prev);
+    }
+    return DrawInPlace<Ordered, kAnyRows, kAnyRows, kAnyRows, false>(p, items, order, k, runEnd, prev);
 }
 
 }  // namespace
@@ -1199,6 +1217,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                (!it.material || (!passChanged && c->material == it.material));
                 }
                 DrawTransformed(pd, KeysOf(d, c), it, bound);
+                ++g_last.draws;
                 // An item whose program, material and state words are the
                 // item's before finds steps a to e in place: nothing of them
                 // is looked at again. (A missing pixel constant is reported
