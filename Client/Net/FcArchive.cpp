@@ -299,11 +299,11 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     ++p.active;
     // Splitting costs the work of joining the pieces, about a quarter more:
     // it pays only when threads would otherwise wait idle. While files
-    // arrive, or while other jobs wait for threads, each thread packs a job
-    // of its own; a job taken with nothing more on its way, no other job
-    // waiting and threads without a job is split, and done in a fraction of
-    // the time.
-    const bool split = !p.arriving && p.queue.empty() && p.threads.size() > p.running;
+    // arrive each thread packs a job of its own. Once nothing more is on its
+    // way, a job is split when there are more threads with nothing to
+    // compute than jobs waiting for one, and is done in a fraction of the
+    // time.
+    const bool split = !p.arriving && p.threads.size() > p.active + p.queue.size();
     g.unlock();
     const bool expanded = j->output && j->output->count;
     const void* data = expanded ? j->output->data : j->data;
