@@ -108,10 +108,14 @@ struct CmpEncoder {
 
 // Window chains: the latest position of each bucket, and for each position
 // in the window the distance back to the previous one of its bucket (0 when
-// there is none within the window).
+// there is none within the window) and eight check bits of its three bytes
+// (CmpKeyCheck): a search skips the candidates whose check bits differ from
+// its own without reading their bytes, which on data with few repeats are
+// nearly all of them.
 struct CmpChains {
     int32_t  head[1u << kHashBits];
     uint16_t chain[CMP_WINDOW_SIZE];
+    uint8_t  check[CMP_WINDOW_SIZE];
 };
 
 // Reference index.
@@ -334,30 +338,46 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
     return j;
 }
 
-// The window chains' bucket of the three bytes at p: the top bits of a
-// multiplicative hash of all 24 bits, so that few strings of other bytes
-// share a chain (every one of them costs a step of the search). Only the
+// The window chains' key of the three bytes at p: a multiplicative hash of
+// all 24 bits, one to one (the factor is odd), whose top bits are the
+// bucket, so that few strings of other bytes share a chain (every one of
+// them costs a step of the search), and whose next eight bits are the check
+// bits, which tell most of the strings that share a bucket apart. Only the
 // encoder uses it: the stream does not depend on the buckets.
-inline uint32_t CmpWindowHash(const uint8_t* in, uint32_t p) {
+inline uint32_t CmpWindowKey(const uint8_t* in, uint32_t p) {
     const uint32_t v = uint32_t(in[p]) | uint32_t(in[p + 1]) << 8 | uint32_t(in[p + 2]) << 16;
-    return (v * 0x9E3779B1u) >> (32 - kHashBits);
+    return v * 0x9E3779B1u;
 }
+inline uint32_t CmpKeyBucket(uint32_t key) { return key >> (32 - kHashBits); }
+// Equal bytes give equal check bits, so a candidate whose check bits differ
+// from the searched string's has other bytes and fails the byte test.
+inline uint8_t CmpKeyCheck(uint32_t key) { return uint8_t(key >> (24 - kHashBits)); }
 
 // Links position p into the window chains (only positions below n - 3, in
 // increasing order) and, for the reference search, advances the ring past it.
-// h is CmpWindowHash(roll->data, p) when p + 3 < size.
+// key is CmpWindowKey(roll->data, p) when p + 3 < size.
 template <bool kRef>
-inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t h) {
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t key) {
     if (p + 3 >= roll->size) return;
-    int64_t  back = int64_t(p) - w->head[h];
+    const uint32_t h    = CmpKeyBucket(key);
+    int64_t        back = int64_t(p) - w->head[h];
     w->chain[p & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
+    w->check[p & kWindowMask] = CmpKeyCheck(key);
     w->head[h]    = int32_t(p);
     if (kRef) CmpRollAdvance(roll, p);
 }
 
 template <bool kRef>
 inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
-    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowHash(roll->data, p) : 0);
+    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowKey(roll->data, p) : 0);
+}
+
+// Empty chains: every bucket empty, and the links and check bits zero, so
+// that the searches' unconditional first loads read defined values.
+void CmpChainsClear(CmpChains* w) {
+    for (auto& h : w->head) h = kEmptyHead;
+    std::memset(w->chain, 0, sizeof(w->chain));
+    std::memset(w->check, 0, sizeof(w->check));
 }
 
 // The search effort, close to deflate's level 6: at most kMaxChain
@@ -369,13 +389,13 @@ inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
 constexpr uint32_t kMaxChain = 96, kGoodLength = 6, kMaxLazy = 16, kNiceLength = 128;
 
 // Best window match at i: its length (0 when none) and D = distance - 1,
-// looking at up to `budget` candidates. h is CmpWindowHash(in, i) when
+// looking at up to `budget` candidates. key is CmpWindowKey(in, i) when
 // i + 2 < n.
-uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_t i, uint32_t h, uint32_t budget,
+uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_t i, uint32_t key, uint32_t budget,
                       uint32_t* dOut) {
     uint32_t best = 2;
     if (i + best >= n) return 0;
-    int64_t  c     = w->head[h];
+    int64_t  c     = w->head[CmpKeyBucket(key)];
     uint32_t limit = n - i < CMP_MAX_MATCH ? n - i : CMP_MAX_MATCH;
     uint32_t stop  = limit < kNiceLength ? limit : kNiceLength;
     const uint8_t* cur = in + i;
@@ -451,9 +471,9 @@ struct CmpParseState {
     int64_t  pendingPrediction;
     int64_t  prediction;
     int64_t  prevRef;
-    // Window buckets of the positions hashAt to hashAt + 2 (none while
-    // hashAt is n), carried over from one position to the next: on a run of
-    // literals each position is hashed once.
+    // Window keys (CmpWindowKey) of the positions hashAt to hashAt + 2 (none
+    // while hashAt is n), carried over from one position to the next: on a
+    // run of literals each position is hashed once.
     uint32_t hashAt, h0, h1, h2;
 };
 
@@ -492,6 +512,10 @@ template <bool kRef, class Sink>
     int64_t  prevRef           = st->prevRef;
     uint32_t hashAt = st->hashAt, h0 = st->h0, h1 = st->h1, h2 = st->h2;
     uint32_t i = st->i;
+    // Searches in a row that found no match: from kScreenAfter on, the data
+    // has few repeats and the searches are screened first (below).
+    constexpr uint32_t kScreenAfter = 16;
+    uint32_t misses = 0;
     while (i < stop) {
         // Once the writer has dropped a word the result will be stored raw.
         if (sink.Stop()) break;
@@ -505,26 +529,55 @@ template <bool kRef, class Sink>
                 h0 = h1;
                 h1 = h2;
             } else {
-                h0 = CmpWindowHash(in, i);
-                h1 = CmpWindowHash(in, i + 1);
+                h0 = CmpWindowKey(in, i);
+                h1 = CmpWindowKey(in, i + 1);
             }
-            h2     = CmpWindowHash(in, i + 2);
+            h2     = CmpWindowKey(in, i + 2);
             hashAt = i;
-            __builtin_prefetch(&chains->head[h2]);
-            const int32_t c = chains->head[h1];
+            __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
+            const int32_t c = chains->head[CmpKeyBucket(h1)];
             if (c >= 0) {
                 __builtin_prefetch(&chains->chain[uint32_t(c) & kWindowMask]);
+                __builtin_prefetch(&chains->check[uint32_t(c) & kWindowMask]);
                 __builtin_prefetch(in + c);
             }
         }
+        // The key of i, for its search and its insertion.
+        const uint32_t key = hashAt == i ? h0 : i + 2 < n ? CmpWindowKey(in, i) : 0;
         uint32_t r = 0, refPos = 0, d = 0, w = 0;
         // A long pending match is taken without looking one byte on, except
         // against a reference, where edited copies lose size by it.
         if (kRef || pendingLength < kMaxLazy) {
             if (kRef) r = CmpRefFind(index, roll, in, n, i, ref, refSize, &refPos);
-            const uint32_t h = hashAt == i ? h0 : i + 2 < n ? CmpWindowHash(in, i) : 0;
-            w = CmpChainFind(chains, in, n, i, h, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+            if (i + 2 < n && misses < kScreenAfter) {
+                w = CmpChainFind(chains, in, n, i, key, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+            } else if (i + 2 < n) {
+                // The screen: the first two candidates are looked at without
+                // a branch on what they hold, and the chain is only walked
+                // when one of them has the check bits of i or the bucket has
+                // a third candidate in the window. Otherwise the walk would
+                // reject them (other bytes) and end there, with no match; on
+                // data with few repeats that is nearly every search, and the
+                // walk's end is hard to predict.
+                static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
+                const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
+                const int64_t  c0 = chains->head[CmpKeyBucket(key)];
+                const uint32_t m0 = uint32_t(c0) & kWindowMask;
+                const uint32_t b0 = chains->chain[m0];
+                const int64_t  c1 = c0 - b0;
+                const uint32_t m1 = uint32_t(c1) & kWindowMask;
+                const uint32_t b1 = chains->chain[m1];
+                const uint8_t  ck = CmpKeyCheck(key);
+                const bool     in0  = c0 >= lo;
+                const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
+                const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
+                const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
+                if (hit | more)
+                    w = CmpChainFind(chains, in, n, i, key, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain,
+                                     &d);
+            }
         }
+        misses = w ? 0 : misses + 1;
         uint32_t top = w > r ? w : r;
         if (pendingLength && pendingLength >= top) {
             if (pendingRef) {
@@ -535,9 +588,9 @@ template <bool kRef, class Sink>
             }
             uint32_t last = i + pendingLength - 2;
             // The next search's bucket is asked for before the insertions.
-            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpWindowHash(in, last + 1)]);
+            if (last + 3 < n) __builtin_prefetch(&chains->head[CmpKeyBucket(CmpWindowKey(in, last + 1))]);
             uint32_t p = i;
-            if (hashAt == i) CmpChainInsert<kRef>(chains, roll, p++, h0);
+            CmpChainInsert<kRef>(chains, roll, p++, key);
             for (; p <= last; ++p) CmpChainInsert<kRef>(chains, roll, p);
             i             = last + 1;
             prediction    = pendingPrediction;
@@ -548,10 +601,7 @@ template <bool kRef, class Sink>
             sink.Literal(in[i - 1]);
         else if (top == 0)
             sink.LiteralSettled(in[i]);
-        if (hashAt == i)
-            CmpChainInsert<kRef>(chains, roll, i, h0);
-        else
-            CmpChainInsert<kRef>(chains, roll, i);
+        CmpChainInsert<kRef>(chains, roll, i, key);
         if (top == 0) {
             pendingLength = 0;
         } else if (w >= r) {
@@ -590,8 +640,7 @@ template <bool kRef, class Sink>
 
 CmpChains* CmpChainsNew() {
     CmpChains* chains = static_cast<CmpChains*>(MEM_ALLOC(sizeof(CmpChains)));
-    if (chains)
-        for (auto& h : chains->head) h = kEmptyHead;
+    if (chains) CmpChainsClear(chains);
     return chains;
 }
 
@@ -804,7 +853,7 @@ void CmpSplitRun(CmpSplit* split, uint32_t j) {
     CmpSplitJob&   job = split->job[j];
     const uint8_t* in  = split->in;
     const uint32_t n   = split->n;
-    for (auto& h : job.chains->head) h = kEmptyHead;
+    CmpChainsClear(job.chains);
     // The window before the segment, linked as the whole parse links it
     // (every position below n - 3, in order). The positions before it are
     // past every search from the segment on: a walk that would reach one

@@ -23,7 +23,7 @@ struct CmpSplit;
 
 // Plans a plain-mode compression of `input` in up to `segments` jobs (1 ..
 // CMP_SPLIT_MAX); null when it cannot allocate (the split takes about four
-// times the input plus 192 KiB a job, in one block). The input must stay
+// times the input plus 224 KiB a job, in one block). The input must stay
 // unchanged until End or Abandon.
 CmpSplit* CmpSplitBegin(const void* input, uint32_t inputSize, uint32_t segments);
 // The job count chosen: fewer than asked for small inputs, down to 1.

@@ -324,3 +324,80 @@ TEST(CmpDict, AStreamPastItsOutputIsCutAtTheLastWholeWordAndMarked) {
         }
     }
 }
+
+namespace {
+
+// The window chains' hash of three bytes (b0 in the low bits): its top 15
+// bits pick the bucket and the next 8 are the check bits that let a search
+// skip candidates without reading them.
+uint32_t WindowKey(uint32_t v) { return v * 0x9E3779B1u; }
+
+// Up to `count` 3-byte strings other than v in v's bucket, with v's check
+// bits (sameCheck) or with others.
+std::vector<uint32_t> BucketMates(uint32_t v, bool sameCheck, size_t count) {
+    std::vector<uint32_t> out;
+    const uint32_t        key = WindowKey(v);
+    for (uint32_t x = 0; x < (1u << 24) && out.size() < count; ++x) {
+        const uint32_t k = WindowKey(x);
+        if (x != v && k >> 17 == key >> 17 && (((k >> 9) & 0xFF) == ((key >> 9) & 0xFF)) == sameCheck)
+            out.push_back(x);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CmpDict, ARepeatAmongBytesThatDoNotRepeatIsFoundBehindItsBucketMates) {
+    // Random bytes (where the searches find nothing and are screened on the
+    // check bits), with 12 bytes from `from` copied `distance` bytes on; the
+    // copy's bucket holds more recent strings of other bytes in front of it:
+    // `sameCheck` of them with the copy's check bits, `otherCheck` with
+    // others. Zeros at the end make the stream shorter than the input.
+    struct Case {
+        uint32_t distance, sameCheck, otherCheck;
+        bool     found;
+    };
+    const Case cases[] = {
+        {32768, 0, 0, true},  {32769, 0, 0, false}, {32768, 0, 1, true}, {20000, 0, 2, true},
+        {20000, 0, 5, true},  {20000, 1, 0, true},  {5000, 1, 3, true},  {300, 0, 1, true},
+    };
+    constexpr uint32_t kLength = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << ", " << c.sameCheck << " with its check bits, "
+                                        << c.otherCheck << " with others");
+        std::vector<uint8_t> in = RandomBytes(40000, 5);
+        // A source whose 3-byte string has a mate with the same check bits.
+        uint32_t from = 1000;
+        std::vector<uint32_t> same;
+        for (;; ++from) {
+            const uint32_t v = in[from] | in[from + 1] << 8 | in[from + 2] << 16;
+            same             = BucketMates(v, true, c.sameCheck);
+            if (same.size() == c.sameCheck) break;
+        }
+        const uint32_t v     = in[from] | in[from + 1] << 8 | in[from + 2] << 16;
+        const auto     other = BucketMates(v, false, c.otherCheck);
+        const uint32_t at    = from + c.distance;
+        std::copy(in.begin() + from, in.begin() + from + kLength, in.begin() + at);
+        in[at + kLength] = uint8_t(in[from + kLength] + 1);
+        // The mates, nearer the copy than the source, one every 40 bytes.
+        std::vector<uint32_t> mates(same);
+        mates.insert(mates.end(), other.begin(), other.end());
+        for (size_t k = 0; k < mates.size(); ++k) {
+            const uint32_t p = at - 40 * uint32_t(k + 1);
+            ASSERT_GT(p, from + kLength);
+            for (uint32_t b = 0; b < 3; ++b) in[p + b] = uint8_t(mates[k] >> (8 * b));
+        }
+        in.resize(in.size() + 30000, 0);
+
+        CmpParsed p = Tokens(in);
+        uint64_t  pos = 0;
+        auto      t   = p.tokens.begin();
+        for (; t != p.tokens.end() && pos < at; ++t) pos += t->kind == CmpToken::Literal ? 1 : t->value;
+        ASSERT_EQ(pos, at);
+        ASSERT_NE(t, p.tokens.end());
+        if (c.found)
+            EXPECT_EQ(*t, Out(kLength, c.distance - 1));
+        else
+            EXPECT_EQ(t->kind, CmpToken::Literal);
+    }
+}
