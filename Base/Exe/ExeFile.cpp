@@ -1068,12 +1068,6 @@ ArchivePacked* ExeFilePackSplitEnd(ArchivePackSplit* split) {
     return packed;
 }
 
-void ExeFilePackSplitAbandon(ArchivePackSplit* split) {
-    if (!split) return;
-    CmpSplitAbandon(split->split);
-    delete split;
-}
-
 void ExeFileFreePacked(ArchivePacked* packed) {
     if (!packed) return;
     Lock hold;

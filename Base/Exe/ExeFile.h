@@ -101,14 +101,13 @@ uint32_t ExeFilePackedSize(const ArchivePacked* packed);
 // small to split or cannot be split: ExeFilePackStream makes those. Run
 // runs job 0 .. *jobsOut - 1, each once, on any thread, concurrently with
 // the others; once every job ran, End returns the packed form, the same
-// bytes as ExeFilePackStream's, and frees the split. Abandon frees a split
-// none of whose jobs is running. `data` must stay until End or Abandon.
+// bytes as ExeFilePackStream's, and frees the split. `data` must stay until
+// End.
 struct ArchivePackSplit;
 ArchivePackSplit* ExeFilePackSplitBegin(uint32_t fileId, uint8_t key, const void* data, uint32_t size,
                                         uint32_t jobs, uint32_t* jobsOut);
 void              ExeFilePackSplitRun(ArchivePackSplit* split, uint32_t job);
 ArchivePacked*    ExeFilePackSplitEnd(ArchivePackSplit* split);
-void              ExeFilePackSplitAbandon(ArchivePackSplit* split);
 
 // Waits until every change made so far is committed or a commit failed.
 // Returns 0 when all of them reached the disk, else the error of the failed

@@ -35,14 +35,19 @@ void CmpCompress(void* output, uint32_t* outSize, const void* input, uint32_t in
         CmpDictCompressRef(&w, in, inputSize, static_cast<const uint8_t*>(reference), referenceSize);
     else
         CmpDictCompressPlain(&w, in, inputSize);
-    CmpBitWriterFlush(&w);
+    *outSize = CmpFinishOutput(&w, output, input, inputSize);
+}
 
-    uint32_t written = CmpBitWriterBytes(&w);
-    if (w.overflow || uint64_t(inputSize) < uint64_t(written) + 4) {
+uint32_t CmpFinishOutput(CmpBitWriter* w, void* output, const void* input, uint32_t inputSize) {
+    CmpBitWriterFlush(w);
+    uint32_t written = CmpBitWriterBytes(w);
+    // A stream that did not fit, or would save less than 4 bytes, is
+    // stored as the input itself.
+    if (w->overflow || uint64_t(inputSize) < uint64_t(written) + 4) {
         if (inputSize) std::memcpy(output, input, inputSize);
         written = inputSize;
     }
-    *outSize = written;
+    return written;
 }
 
 int CmpDecompress(void* output, uint32_t outputSize, const void* input, uint32_t inputSize, const void* reference,

@@ -959,14 +959,7 @@ void CmpSplitEnd(CmpSplit* split, void* output, uint32_t* outSize) {
         CmpEncoderFree(enc);
         MemFree(enc);
     }
-    CmpBitWriterFlush(&writer);
-
-    uint32_t written = CmpBitWriterBytes(&writer);
-    if (writer.overflow || uint64_t(n) < uint64_t(written) + 4) {
-        if (n) std::memcpy(output, in, n);
-        written = n;
-    }
-    *outSize = written;
+    *outSize = CmpFinishOutput(&writer, output, in, n);
     CmpSplitAbandon(split);
 }
 

@@ -54,6 +54,11 @@ void CmpDictCompressPlain(CmpBitWriter* writer, const uint8_t* input, uint32_t s
 void CmpDictCompressRef(CmpBitWriter* writer, const uint8_t* input, uint32_t size,
                         const uint8_t* reference, uint32_t referenceSize);
 
+// Flushes a stream written into `output` (inputSize bytes of room) and
+// returns its size, or stores the input there instead (and returns
+// inputSize) when the stream overflowed or saves less than 4 bytes.
+uint32_t CmpFinishOutput(CmpBitWriter* writer, void* output, const void* input, uint32_t inputSize);
+
 // 1 when the output was filled, 0 on corrupt data.
 int CmpDictDecompressPlain(uint8_t* output, uint32_t size, CmpBitReader* reader);
 int CmpDictDecompressRef(uint8_t* output, uint32_t size, CmpBitReader* reader,
