@@ -31,6 +31,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkList.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ struct World {
     FrameId    list = 0;
     std::vector<uint32_t> skills;
     World() {
-        char dir[] = "/tmp/vy-skilllist-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        const std::string path = std::string(dir) + "/list.dat";
+        const std::string path = TestScratchForProcess("skilllist-bench") + "/list.dat";
         const std::u16string wide(path.begin(), path.end());
         archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         FileSetDefaultArchive(archive);

@@ -36,6 +36,7 @@
 #include "Engine/Gr/GrView.h"
 #include "Ui/Controls/UiCtlArt.h"
 #include "Ui/Controls/UiCtlProgress.h"
+#include "Tests/Support/TestScratch.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ struct World {
     uint32_t             frame = 0;
 
     World() {
-        char dir[] = "/tmp/vy-meter-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        const std::string path = std::string(dir) + "/art.dat";
+        const std::string path = TestScratchForProcess("meter-bench") + "/art.dat";
         const std::u16string wide(path.begin(), path.end());
         archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         if (!archive) std::abort();

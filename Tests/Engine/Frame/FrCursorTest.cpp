@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Gr/GrTexTestUtil.h"
+#include "Tests/Support/TestScratch.h"
 
 using namespace frtest;
 
@@ -62,13 +64,15 @@ constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kClear = 0x00000000u
 
 class FrCursor : public CycleTest {
 protected:
+    // A death test's child re-runs the set-up and never the tear-down: its
+    // folder goes with the process's scratch root.
+    std::optional<TestScratch> scratch;
     std::string dir;
     std::u16string red, blue, spot, big, damaged;
     void SetUp() override {
         CycleTest::SetUp();
-        char d[] = "/tmp/frcursor-XXXXXX";
-        ASSERT_NE(mkdtemp(d), nullptr);
-        dir = d;
+        scratch.emplace("frcursor");
+        dir = scratch->Dir();
         WriteTga(dir + "/red.tga", 32, 32, kRed, kRed);
         WriteTga(dir + "/blue.tga", 32, 32, kBlue, kBlue);
         WriteTga(dir + "/spot.tga", 32, 32, kClear, kBlue);  // an overlay: only the spot is opaque
@@ -83,9 +87,7 @@ protected:
     }
     void TearDown() override {
         CycleTest::TearDown();
-        for (const char* f : {"red.tga", "blue.tga", "spot.tga", "big.tga", "damaged.tga"})
-            std::remove((dir + "/" + f).c_str());
-        rmdir(dir.c_str());
+        scratch.reset();
     }
     std::u16string Path(const std::string& name) const { return grtex::Wide(dir + "/" + name); }
     // The pointer moves; the next frame finds the hover frame.

@@ -25,16 +25,27 @@ namespace {
     abort();
 }
 
-const std::string& Path() {
-    static const std::string path = [] {
+// One scratch folder per process, removed at its end.
+struct Scratch {
+    std::string dir, file;
+    Scratch() {
         const char* tmp = getenv("TMPDIR");
-        std::string dir = std::string(tmp ? tmp : "/tmp") + "/vy-fuzz-grtex-XXXXXX";
-        std::vector<char> name(dir.begin(), dir.end());
+        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/vy-fuzz-grtex-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
         if (!mkdtemp(name.data())) Fail("no scratch folder");
-        return std::string(name.data()) + "/input.tex";
-    }();
-    return path;
+        dir = name.data();
+        file = dir + "/input.tex";
+    }
+    ~Scratch() {
+        unlink(file.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+const std::string& Path() {
+    static const Scratch scratch;
+    return scratch.file;
 }
 
 bool IsPow2(uint32_t v) { return v && !(v & (v - 1)); }
