@@ -227,6 +227,17 @@ void CmpWriteBlock(CmpEncoder* e) {
         const uint32_t token = tokens[i];
         const uint32_t t     = CmpTokenValue(token);
         if (t < 256) {
+            // Two literals in a row go in one put when their codes fit in
+            // 32 bits together: the same bits in the same order.
+            const CmpHuffEntry& e = lit.entries[t];
+            if (i + 1 < count && CmpTokenValue(tokens[i + 1]) < 256) {
+                const CmpHuffEntry& f = lit.entries[CmpTokenValue(tokens[i + 1])];
+                if (e.length + f.length <= 32) {
+                    b.Put(e.code << f.length | f.code, e.length + f.length);
+                    ++i;
+                    continue;
+                }
+            }
             b.Symbol(&lit, t);
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);

@@ -277,6 +277,28 @@ TEST(CmpDict, BlocksHoldWholeUnitsAndEndWithTheTokens) {
     EXPECT_EQ(q.blockK.back(), (q.blockTokens.back() + 4095) / 4096 - 1);
 }
 
+TEST(CmpDict, LiteralsWithLongCodesSideBySideKeepTheirBits) {
+    // Two literals in a row may be written together only while their codes
+    // fit 32 bits. A block of 64,000 literals without repeats (40 symbols),
+    // with 15 rarer bytes of Fibonacci counts put over it at spread places,
+    // so that the two rarest get codes of 17 bits; those two side by side.
+    std::vector<uint8_t> in = DeBruijn3(40);
+    std::mt19937         rng(11);
+    std::vector<uint32_t> at;
+    for (uint32_t i = 2000; i < in.size() - 2000; i += 4) at.push_back(i);
+    std::shuffle(at.begin(), at.end(), rng);
+    size_t next = 0;
+    for (uint32_t s = 2, a = 2, b = 3; s < 15; ++s, b += a, a = b - a)
+        for (uint32_t i = 0; i < a; ++i) in[at[next++]] = uint8_t(0x80 + s);
+    in[1000] = 0x80;
+    in[1001] = 0x81;
+    CmpParsed p = Tokens(in);
+    ASSERT_EQ(p.blockK.size(), 1u);
+    const size_t literals = size_t(std::count_if(p.tokens.begin(), p.tokens.end(),
+                                                 [](const CmpToken& t) { return t.kind == CmpToken::Literal; }));
+    EXPECT_GT(literals, in.size() * 9 / 10) << "the bytes go as literals";
+}
+
 TEST(CmpDict, AStreamPastItsOutputIsCutAtTheLastWholeWordAndMarked) {
     // The whole stream of each input (written with room to spare), then the
     // same input into outputs that end a little before, at and after the
