@@ -577,6 +577,52 @@ TEST_F(Dx9BatchTest, PixelConstantsFollowEachItemsMaterialConstants) {
     }
 }
 
+// The last state word of a draw record, its constant count, decides the
+// item's material constants as much as the others: an item that differs
+// from the one before in that word alone (the same record address) is not
+// drawn in place, and its pixel constant follows its own count.
+TEST_F(Dx9BatchTest, AnItemDifferingOnlyInItsConstantCountTakesItsOwnConstants) {
+    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/dx9s-valid.bin", std::ios::binary);
+    programs.chunks[8].assign(std::istreambuf_iterator<char>(f), {});
+    ASSERT_FALSE(programs.chunks[8].empty());
+    programs.ids = {40, 41, 42, 43, 44, 45};
+    programs.stagePasses[8] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
+    programs.globals = {0.25f, 0.5f, 0.75f, 1};
+    dev->shader->env.shaderQuality = 3;
+    Dx9MaterialConstant a[1] = {{0, {1, 2, 3, 4}}};
+    const DdiAddr pa = Addr(a);
+    const std::vector<float> mine = {1, 2, 3, 4}, global = {0.25f, 0.5f, 0.75f, 1};
+    struct Case {
+        uint32_t firstCount, secondCount;
+        std::vector<float> want;   // register 0 after the second item
+    };
+    const Case cases[] = {{1, 0, global}, {0, 1, mine}};
+    GfxDevice* d = dev->d3dDevice;
+    for (const Case& c : cases) {
+        Batch batch;
+        batch.Program(8, 0).Textures(40);
+        for (const uint32_t count : {c.firstCount, c.secondCount})
+            batch.Put(Dx9Rec(DDI_DRAW_GEOSET, {1, 0, 10, 10, 5, 0, 0xFF808080, 1, 0, pa, count}));
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(batch), 0u);
+        // Register 0 of the pixel shader and the draws, in order: the second
+        // item sends its own value before its draw.
+        std::vector<std::string> seen;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& call = GfxLog().At(i);
+            if (call.method == GfxMethod::SetPixelShaderConstantF && call.arg[0] == 0) seen.push_back("tint");
+            if (call.method == GfxMethod::DrawIndexedPrimitive) seen.push_back("draw");
+        }
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+                  (std::vector<std::string>{"draw", "tint", "draw"}))
+            << "counts " << c.firstCount << ", " << c.secondCount;
+        EXPECT_EQ(std::vector<float>(d->State().psConst[0], d->State().psConst[0] + 4), c.want)
+            << "counts " << c.firstCount << ", " << c.secondCount;
+        EXPECT_EQ(Dx9DrawLastBatch().draws, 2u);
+    }
+}
+
 // One geoset drawn twice or more in a batch, sorted (draw flag 0x80000:
 // largest depth first) and unsorted. A sorted draw takes the place of the
 // geoset's cached index block, while an earlier item of the batch may still
