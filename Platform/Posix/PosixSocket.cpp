@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +38,27 @@ constexpr int kReofferMs = 50;
 // area, from which the receive buffer is fed: one system call takes in what
 // would otherwise need many reads of the receive buffer's size.
 constexpr uint32_t kStageSize = 65536;
+// A send the owner makes from one of its callbacks answers bytes it was just
+// given (an acknowledgement, a reply), so the peer's next bytes are due at
+// once on a near peer. Before it blocks in poll() the socket thread then
+// polls without waiting for up to this long: the wake-up of a blocking poll
+// costs more than the reply takes on a loopback or LAN peer. Only such a
+// send starts it, so an idle connection never spins.
+constexpr int64_t kReplySpinNs = 50000;
+
+int64_t MonotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// True on the socket thread only.
+thread_local bool t_socketThread = false;
+// The socket thread's last send from an owner callback (monotonic ns; 0:
+// none since its last poll).
+thread_local int64_t t_replyDueSince = 0;
+// Polls without waiting made while a reply was due (for tests).
+std::atomic<uint64_t> g_spinPolls{0};
 
 struct SocketNotice {
     SocketNotice* next;
@@ -201,6 +223,7 @@ void AppendPending(SocketRecord* r, const uint8_t* data, uint32_t length) {
 
 uint32_t SendStep(SocketRecord* r, const void* data, uint32_t length) {
     if (r->flags & FLAG_CLOSED) return 0;
+    if (t_socketThread) t_replyDueSince = MonotonicNs();
     bool nudge = false;
     {
         std::lock_guard<std::mutex> g(r->lock);
@@ -456,7 +479,24 @@ struct Watch {
     bool     reoffer;
 };
 
+// poll() that, while a reply is due, first polls without waiting until
+// something is ready or the spin time since the send has passed.
+int PollSockets(std::vector<pollfd>& fds, int timeoutMs) {
+    const int64_t since = t_replyDueSince;
+    t_replyDueSince = 0;
+    if (since) {
+        const int64_t end = since + kReplySpinNs;
+        do {
+            g_spinPolls.fetch_add(1, std::memory_order_relaxed);
+            int rc = poll(fds.data(), fds.size(), 0);
+            if (rc != 0) return rc;
+        } while (MonotonicNs() < end);
+    }
+    return poll(fds.data(), fds.size(), timeoutMs);
+}
+
 uint32_t SocketThreadMain(ThreadRecord*) {
+    t_socketThread = true;
     SocketState& s = State();
     std::vector<pollfd> fds;
     std::vector<Watch> watches;
@@ -492,7 +532,7 @@ uint32_t SocketThreadMain(ThreadRecord*) {
                 watches.push_back({e.id, e.fd, reoffer});
             }
         }
-        int rc = poll(fds.data(), fds.size(), anyPaused ? kReofferMs : -1);
+        int rc = PollSockets(fds, anyPaused ? kReofferMs : -1);
         if (rc < 0 && errno != EINTR) LogMsgA(LOG_LEVEL_ERROR, "poll() failed %#x", PlatSocketError(errno));
         if (fds[0].revents & POLLIN) {
             uint64_t count;
@@ -689,5 +729,7 @@ void PosixSocketStop() {
 }
 
 SocketRecord* PosixSocketFind(uint32_t id) { return FindById(id); }
+
+uint64_t PosixSocketSpinPolls() { return g_spinPolls.load(std::memory_order_relaxed); }
 
 uint32_t ExeSocketGetId(const SocketRecord* record) { return record->id; }

@@ -19,5 +19,8 @@ void     PosixSocketSetNagle(SocketRecord* record, uint32_t on);
 // while its connect is pending stays allocated until its owner destroys it or
 // its owner has been told that the connect failed (event 0).
 SocketRecord* PosixSocketFind(uint32_t id);
+// Polls without waiting the socket thread made so far, each while a reply
+// to a send from an owner callback was due.
+uint64_t PosixSocketSpinPolls();
 // Stops the socket thread (called by the worker pool's stop).
 void     PosixSocketStop();

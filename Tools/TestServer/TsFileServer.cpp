@@ -134,6 +134,8 @@ std::map<uint32_t, uint32_t> AddStartupFiles(FileService* files, const std::vect
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long the sender polls for an acknowledgement without waiting.
+constexpr auto kAckSpin = std::chrono::microseconds(50);
 
 int Remaining(Clock::time_point end) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -385,6 +387,10 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 return !in.requests.empty();
             };
             // Waiting for window room: the acknowledgement is read here.
+            // It is due at once from a near client, so the socket is first
+            // polled without waiting for a short while: a blocking poll's
+            // wake-up costs more than the client takes to answer.
+            Clock::time_point spinEnd{};
             while (!ready() && cur.fileId && !silent && kick >= 0) {
                 if (!senderReading) {
                     // The reader thread may have read the acknowledgement
@@ -399,7 +405,14 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 g.unlock();
                 bool open = !conn.Stopping();
                 pollfd p{conn.Socket(), POLLIN, 0};
-                if (open && poll(&p, 1, wait < 50 ? wait : 50) < 0) open = false;
+                int rc = 0;
+                if (open && spinEnd == Clock::time_point{}) {
+                    spinEnd = Clock::now() + kAckSpin;
+                    while ((rc = poll(&p, 1, 0)) == 0 && Clock::now() < spinEnd) {
+                    }
+                }
+                if (open && rc == 0) rc = poll(&p, 1, wait < 50 ? wait : 50);
+                if (rc < 0) open = false;
                 if (open && (p.revents & (POLLIN | POLLHUP | POLLERR))) open = readMessage();
                 g.lock();
                 if (!open) {

@@ -125,6 +125,7 @@ struct Client {
     uint32_t consumeLimit = 0xFFFFFFFF;  // bytes consumed per data event
     int holdUntilFullOffers = 0;         // consume nothing until this many full offers
     bool endOnFull = false;              // answer a full buffer with 0
+    std::string answer;                  // sent from each data callback while set
     int fullOffers = 0;
     std::thread::id callbackThread;
     bool mixedThreads = false;
@@ -177,6 +178,7 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* er, uintptr_t* user) 
         if (c->fullOffers < c->holdUntilFullOffers) take = 0;
         c->received.append(reinterpret_cast<const char*>(d->data), take);
         d->consumed = take;
+        if (!c->answer.empty()) ExeSocketSend(record, c->answer.data(), static_cast<uint32_t>(c->answer.size()));
         if (c->endOnFull && d->count == SOCKET_RECV_BUFFER_SIZE) {
             d->consumed = 0;
             result = 0;
@@ -242,6 +244,49 @@ TEST_F(ExeSocketTest, InitialDataGoesOutFirstAndTheWholeLifeIsReportedOnTheSocke
     EXPECT_FALSE(c->mixedThreads);
     EXPECT_NE(c->callbackThread, std::this_thread::get_id());
     EXPECT_EQ(ExeSocketSend(c->record, "x", 1), 0u);  // closed
+}
+
+TEST_F(ExeSocketTest, OnlyAnAnswerFromADataCallbackMakesTheSocketThreadPollForTheReply) {
+    Listener server;
+    Client* c = Connect(server.Addr());
+    int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+    const uint64_t start = PosixSocketSpinPolls();
+    // Bytes taken without an answer, and a send from another thread: no
+    // reply is due on the socket thread, which only ever blocks.
+    WriteAll(peer, "news");
+    ASSERT_TRUE(c->WaitReceived(4));
+    EXPECT_EQ(ExeSocketSend(c->record, "hi", 2), 1u);
+    EXPECT_EQ(ReadExactly(peer, 2), "hi");
+    WriteAll(peer, "more");
+    ASSERT_TRUE(c->WaitReceived(8));
+    EXPECT_EQ(PosixSocketSpinPolls(), start);
+
+    // An answer sent from the data callback: the thread polls for the reply
+    // without waiting before it blocks again.
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        c->answer = "ack";
+    }
+    WriteAll(peer, "ping");
+    EXPECT_EQ(ReadExactly(peer, 3), "ack");
+    {
+        std::lock_guard<std::mutex> g(c->m);
+        c->answer.clear();
+    }
+    WriteAll(peer, "pong");
+    ASSERT_TRUE(c->WaitReceived(16));
+    const uint64_t afterReply = PosixSocketSpinPolls();
+    EXPECT_GT(afterReply, start);
+
+    // The spin is over by now (at the reply or at its time limit), and
+    // bytes taken without an answer start none.
+    WriteAll(peer, "calm");
+    ASSERT_TRUE(c->WaitReceived(20));
+    EXPECT_EQ(PosixSocketSpinPolls(), afterReply);
+    EXPECT_EQ(c->received, "newsmorepingpongcalm");
+    close(peer);
 }
 
 TEST_F(ExeSocketTest, RefusedConnectIsEventZeroWithoutARecord) {
