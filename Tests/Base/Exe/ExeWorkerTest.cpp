@@ -66,10 +66,14 @@ TEST(ExeWorker, TasksOfOneObjectRunInQueueOrderOnBothWorkers) {
     EXPECT_EQ(ExeTaskWait(nullptr, last, 5000), 1u);
     ASSERT_TRUE(WaitFor([&] { return task->completed == 50; }));
     for (uintptr_t i = 0; i < 50; ++i) EXPECT_EQ(task->ran[i], i);
-    std::atomic<bool> gone{false};
+    // A worker calls Complete before it drops its own reference, so the
+    // last run's worker may still hold one here: whichever of the two
+    // references goes last deletes the task.
+    static std::atomic<bool> gone;
+    gone = false;
     task->gone = &gone;
-    ExeTaskRelease(task);  // the last reference deletes it
-    EXPECT_TRUE(gone);
+    ExeTaskRelease(task);
+    EXPECT_TRUE(WaitFor([&] { return gone.load(); }));
 }
 
 TEST(ExeWorker, TaskWaitAnswersAtOnceForZeroTimeoutAndUnknownSerials) {
