@@ -173,6 +173,18 @@ protected:
         }
     };
     uint32_t Run(const Batch& b) { return Dx9CmdDrawBatch(dev, reinterpret_cast<const DdiCommand*>(b.w.data())); }
+    // Program 8: the precompiled program whose pixel shader reads the
+    // material constant "tint" at register 0, with engine globals to fall
+    // back on.
+    void UseTintProgram() {
+        std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/dx9s-valid.bin", std::ios::binary);
+        programs.chunks[8].assign(std::istreambuf_iterator<char>(f), {});
+        ASSERT_FALSE(programs.chunks[8].empty());
+        programs.ids = {40, 41, 42, 43, 44, 45};
+        programs.stagePasses[8] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
+        programs.globals = {0.25f, 0.5f, 0.75f, 1};
+        dev->shader->env.shaderQuality = 3;
+    }
     // A frame that draws geoset `geo` alone (unsorted), leaving it cached
     // for the frames after.
     void CacheGeosetInAnEarlierFrame(uint32_t geo) {
@@ -522,13 +534,7 @@ TEST_F(Dx9BatchTest, AStageWithTheTransformFlagTakesItsModelsBumpMatrix) {
 // engine's global one without a record; an item like the one before sends
 // nothing, whatever else of it differs.
 TEST_F(Dx9BatchTest, PixelConstantsFollowEachItemsMaterialConstants) {
-    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/dx9s-valid.bin", std::ios::binary);
-    programs.chunks[8].assign(std::istreambuf_iterator<char>(f), {});
-    ASSERT_FALSE(programs.chunks[8].empty());
-    programs.ids = {40, 41, 42, 43, 44, 45};
-    programs.stagePasses[8] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
-    programs.globals = {0.25f, 0.5f, 0.75f, 1};
-    dev->shader->env.shaderQuality = 3;
+    ASSERT_NO_FATAL_FAILURE(UseTintProgram());
     Dx9MaterialConstant a[1] = {{0, {1, 2, 3, 4}}}, b[1] = {{0, {5, 6, 7, 8}}};
     Dx9MaterialConstant other[1] = {{3, {9, 9, 9, 9}}};   // a constant the shader does not read
     const DdiAddr pa = Addr(a), pb = Addr(b), po = Addr(other);
@@ -582,13 +588,7 @@ TEST_F(Dx9BatchTest, PixelConstantsFollowEachItemsMaterialConstants) {
 // from the one before in that word alone (the same record address) is not
 // drawn in place, and its pixel constant follows its own count.
 TEST_F(Dx9BatchTest, AnItemDifferingOnlyInItsConstantCountTakesItsOwnConstants) {
-    std::ifstream f(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Dx9/data/dx9s-valid.bin", std::ios::binary);
-    programs.chunks[8].assign(std::istreambuf_iterator<char>(f), {});
-    ASSERT_FALSE(programs.chunks[8].empty());
-    programs.ids = {40, 41, 42, 43, 44, 45};
-    programs.stagePasses[8] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
-    programs.globals = {0.25f, 0.5f, 0.75f, 1};
-    dev->shader->env.shaderQuality = 3;
+    ASSERT_NO_FATAL_FAILURE(UseTintProgram());
     Dx9MaterialConstant a[1] = {{0, {1, 2, 3, 4}}};
     const DdiAddr pa = Addr(a);
     const std::vector<float> mine = {1, 2, 3, 4}, global = {0.25f, 0.5f, 0.75f, 1};
