@@ -229,11 +229,11 @@ void CmpWriteBlock(CmpEncoder* e) {
         if (t < 256) {
             // Two literals in a row go in one put when their codes fit in
             // 32 bits together: the same bits in the same order.
-            const CmpHuffEntry& e = lit.entries[t];
             if (i + 1 < count && CmpTokenValue(tokens[i + 1]) < 256) {
-                const CmpHuffEntry& f = lit.entries[CmpTokenValue(tokens[i + 1])];
-                if (e.length + f.length <= 32) {
-                    b.Put(e.code << f.length | f.code, e.length + f.length);
+                const CmpHuffEntry& first  = lit.entries[t];
+                const CmpHuffEntry& second = lit.entries[CmpTokenValue(tokens[i + 1])];
+                if (first.length + second.length <= 32) {
+                    b.Put(first.code << second.length | second.code, first.length + second.length);
                     ++i;
                     continue;
                 }
@@ -560,8 +560,9 @@ template <bool kRef, class Sink>
         // against a reference, where edited copies lose size by it.
         if (kRef || pendingLength < kMaxLazy) {
             if (kRef) r = CmpRefFind(index, roll, in, n, i, ref, refSize, &refPos);
+            const uint32_t budget = pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain;
             if (i + 2 < n && misses < kScreenAfter) {
-                w = CmpChainFind(chains, in, n, i, key, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain, &d);
+                w = CmpChainFind(chains, in, n, i, key, budget, &d);
             } else if (i + 2 < n) {
                 // The screen: the first two candidates are looked at without
                 // a branch on what they hold, and the chain is only walked
@@ -583,9 +584,7 @@ template <bool kRef, class Sink>
                 const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
                 const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
                 const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
-                if (hit | more)
-                    w = CmpChainFind(chains, in, n, i, key, pendingLength >= kGoodLength ? kMaxChain / 4 : kMaxChain,
-                                     &d);
+                if (hit | more) w = CmpChainFind(chains, in, n, i, key, budget, &d);
             }
         }
         misses = w ? 0 : misses + 1;
