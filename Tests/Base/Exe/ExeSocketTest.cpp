@@ -277,15 +277,19 @@ TEST_F(ExeSocketTest, OnlyAnAnswerFromADataCallbackMakesTheSocketThreadPollForTh
     }
     WriteAll(peer, "pong");
     ASSERT_TRUE(c->WaitReceived(16));
-    const uint64_t afterReply = PosixSocketSpinPolls();
-    EXPECT_GT(afterReply, start);
+    // The reply may be read before the thread next polls (it reads on until
+    // the socket is empty), so the spin comes at that poll.
+    ASSERT_TRUE(WaitFor([&] { return PosixSocketSpinPolls() > start; }));
 
-    // The spin is over by now (at the reply or at its time limit), and
-    // bytes taken without an answer start none.
+    // Bytes that arrive end a spin still running; after them no reply is
+    // due, and bytes taken without an answer start no spin.
     WriteAll(peer, "calm");
     ASSERT_TRUE(c->WaitReceived(20));
-    EXPECT_EQ(PosixSocketSpinPolls(), afterReply);
-    EXPECT_EQ(c->received, "newsmorepingpongcalm");
+    const uint64_t settled = PosixSocketSpinPolls();
+    WriteAll(peer, "idle");
+    ASSERT_TRUE(c->WaitReceived(24));
+    EXPECT_EQ(PosixSocketSpinPolls(), settled);
+    EXPECT_EQ(c->received, "newsmorepingpongcalmidle");
     close(peer);
 }
 
