@@ -508,11 +508,13 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
         }
         // Each connection the file servers refused is said once: the window
         // keeps showing "Connecting", and the file client tries again on
-        // its own, so a server that comes up later is still reached.
-        if (const uint32_t failed = FcSrvFailedConnects(); failed != failedConnects) {
-            failedConnects = failed;
-            LogMsgA(LOG_LEVEL_ERROR, "Update: no file server answered (attempt %u); trying again", failed);
-            std::fprintf(stderr, "Vy: update: no file server answered (attempt %u); trying again\n", failed);
+        // its own, so a server that comes up later is still reached. The
+        // refusals come on the socket thread, and on a busy machine two can
+        // come between two turns of this loop: each gets its own line.
+        for (const uint32_t failed = FcSrvFailedConnects(); failedConnects < failed;) {
+            ++failedConnects;
+            LogMsgA(LOG_LEVEL_ERROR, "Update: no file server answered (attempt %u); trying again", failedConnects);
+            std::fprintf(stderr, "Vy: update: no file server answered (attempt %u); trying again\n", failedConnects);
         }
         if (step == 0) {
             DnFc().poll();
