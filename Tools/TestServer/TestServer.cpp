@@ -210,11 +210,18 @@ std::vector<uint8_t> Conn::Preamble() const {
 }
 
 bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs) {
-    std::vector<uint8_t> wire(data, data + n);
+    // Only bytes that go through the cipher need a copy; the others are
+    // sent from where the caller has them.
+    std::vector<uint8_t> enciphered;
+    const uint8_t* wire = data;
     {
         std::lock_guard<std::mutex> g(*s_->lock);
         if (!raw) Keep(s_->record->plainOut, data, n);
-        if (s_->ciphered && !raw) MsgCipherApply(&s_->out, uint32_t(n), wire.data(), wire.data());
+        if (s_->ciphered && !raw) {
+            enciphered.assign(data, data + n);
+            MsgCipherApply(&s_->out, uint32_t(n), enciphered.data(), enciphered.data());
+            wire = enciphered.data();
+        }
     }
     const size_t piece = trickleGapMs ? 1 : n;
     size_t put = 0;
@@ -233,7 +240,7 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
             }
         }
         const size_t len = std::min(piece, n - put);
-        ssize_t w = send(s_->fd, wire.data() + put, len, MSG_NOSIGNAL | (full ? 0 : MSG_DONTWAIT));
+        ssize_t w = send(s_->fd, wire + put, len, MSG_NOSIGNAL | (full ? 0 : MSG_DONTWAIT));
         if (w < 0 && !full && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             full = true;
             continue;
@@ -242,7 +249,7 @@ bool Conn::Write(const uint8_t* data, size_t n, bool raw, uint32_t trickleGapMs)
         if (w <= 0) return false;
         {
             std::lock_guard<std::mutex> g(*s_->lock);
-            Keep(s_->record->wireOut, wire.data() + put, size_t(w));
+            Keep(s_->record->wireOut, wire + put, size_t(w));
             s_->record->bytesOut += uint64_t(w);
         }
         put += size_t(w);

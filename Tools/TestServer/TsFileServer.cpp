@@ -326,8 +326,11 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         turn.notify_all();
     };
 
+    // One message buffer for the connection: a chunk is assembled in it
+    // without an allocation of its own.
+    std::vector<uint8_t> m;
     auto send = [&](uint8_t type, const uint8_t* body, size_t n, int seqDelta = 0, int sizeOverride = -1) {
-        std::vector<uint8_t> m(4 + n);
+        m.resize(4 + n);
         {
             std::lock_guard<std::mutex> g(lock);
             m[0] = uint8_t(in.seq + seqDelta);
