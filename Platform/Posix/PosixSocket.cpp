@@ -378,7 +378,11 @@ bool Deliver(SocketRecord* r, const uint8_t* data, uint32_t count) {
 // (nor is read) until the owner consumes bytes; with reoffer the held bytes
 // are offered once more without reading. The peer's close is seen only once
 // every staged byte went to the owner.
+// A read that returns less than it asked for emptied the stream socket, so
+// the next read waits for poll() instead of being tried for a sure EAGAIN:
+// bytes or a close that come in meanwhile make the socket readable again.
 void ReadStep(SocketRecord* r, bool reoffer) {
+    bool drained = false;
     for (;;) {
         uint32_t space = SOCKET_RECV_BUFFER_SIZE - r->held;
         if (space == 0) {
@@ -387,6 +391,7 @@ void ReadStep(SocketRecord* r, bool reoffer) {
             r->lastOfferMs = ExeTimeGetMs();
         } else {
             if (r->stagePos == r->stageEnd) {
+                if (drained) return;
                 if (!r->stage) r->stage = static_cast<uint8_t*>(MemAlloc(kStageSize, 0, __FILE__, __LINE__));
                 ssize_t n;
                 do n = recv(r->fd, r->stage, kStageSize, MSG_DONTWAIT);
@@ -402,6 +407,7 @@ void ReadStep(SocketRecord* r, bool reoffer) {
                 }
                 r->stagePos = 0;
                 r->stageEnd = static_cast<uint32_t>(n);
+                drained = r->stageEnd < kStageSize;
             }
             uint32_t n = r->stageEnd - r->stagePos;
             if (n > space) n = space;

@@ -468,6 +468,50 @@ TEST_F(ExeSocketTest, LargeWritesReachTheOwnerThroughTheReceiveBufferInOrder) {
     }
 }
 
+// The socket thread reads the kernel in pieces of 64 KiB and goes back to
+// poll() after a read that returned less. Bytes that come in after such a
+// read, a read that fills the piece exactly, and a close right behind the
+// last bytes must all still be seen: every byte in order, then the close.
+TEST_F(ExeSocketTest, EveryPieceOfTheStreamAndTheCloseBehindItAreRead) {
+    struct Case {
+        const char*         name;
+        std::vector<size_t> pieces;  // written one after another
+        bool                waitEach;  // each piece received before the next is written
+    };
+    const Case cases[] = {
+        {"pieces of exactly the read size, each received first", {65536, 65536, 1}, true},
+        {"one byte either side of the read size", {65535, 65537, 1, 65536}, true},
+        {"small pieces received one by one", {1, 2, 3, 4000, 1}, true},
+        {"many small pieces written while the thread reads", std::vector<size_t>(400, 173), false},
+        {"pieces of the read size written while the thread reads", {65536, 65536, 65536, 7}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Listener server;
+        Client* c = Connect(server.Addr());
+        int peer = server.Accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CONNECTED));
+        size_t total = 0;
+        for (size_t n : k.pieces) total += n;
+        const std::string data = Pattern(total);
+        size_t at = 0;
+        for (size_t n : k.pieces) {
+            WriteAll(peer, data.substr(at, n));
+            at += n;
+            if (k.waitEach) {
+                ASSERT_TRUE(c->WaitReceived(at));
+            }
+        }
+        close(peer);  // right behind the last piece
+        ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED, 10000));
+        std::lock_guard<std::mutex> g(c->m);
+        EXPECT_EQ(c->events.back(), SOCKET_EVENT_CLOSED);
+        EXPECT_EQ(c->received.size(), data.size());
+        EXPECT_TRUE(c->received == data);
+    }
+}
+
 TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {
     Listener server;
     Client* c = Connect(server.Addr(), "", 0, nullptr, 0);
