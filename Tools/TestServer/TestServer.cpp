@@ -204,6 +204,18 @@ int Conn::ReadSome(uint8_t* out, size_t n, uint32_t ms) {
     return int(r);
 }
 
+int Conn::ReadNow(uint8_t* out, size_t n) {
+    if (s_->stopping->load()) return -1;
+    ssize_t r;
+    do r = recv(s_->fd, out, n, MSG_DONTWAIT);
+    while (r < 0 && errno == EINTR);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (r <= 0) return -1;
+    std::lock_guard<std::mutex> g(*s_->lock);
+    KeepIn(s_, out, size_t(r));
+    return int(r);
+}
+
 std::vector<uint8_t> Conn::Preamble() const {
     std::lock_guard<std::mutex> g(*s_->lock);
     return s_->record->preamble;

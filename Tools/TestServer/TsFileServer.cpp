@@ -219,43 +219,91 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
     std::mutex reading;
     std::condition_variable turn;  // the reader thread's wait for its turn (under lock)
     const int kick = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The client's bytes are read, as many as the socket holds, into one
+    // buffer that the holder of `reading` owns, and taken from it a message
+    // at a time: a message costs no allocation, and most no read of their
+    // own. A message has at most 65535 bytes, so a whole one always fits.
+    std::vector<uint8_t> inBuf(65536);
+    size_t inAt = 0, inEnd = 0;
+    // A whole message (or a header that cannot start one) waits in the
+    // buffer: the next one is taken from there, not waited for on the socket.
+    std::atomic<bool> inPending{false};
+    auto whole = [&] {
+        const size_t have = inEnd - inAt;
+        if (have < 4) return false;
+        const uint32_t size = inBuf[inAt + 2] | (uint32_t(inBuf[inAt + 3]) << 8);
+        return size < 4 || have >= size;
+    };
+    // Adds at least one byte within ms; false on a close or when none came.
+    auto fill = [&](uint32_t ms) -> bool {
+        if (inAt) {
+            std::memmove(inBuf.data(), inBuf.data() + inAt, inEnd - inAt);
+            inEnd -= inAt;
+            inAt = 0;
+        }
+        int r = conn.ReadNow(inBuf.data() + inEnd, inBuf.size() - inEnd);
+        if (r == 0) r = conn.ReadSome(inBuf.data() + inEnd, inBuf.size() - inEnd, ms);
+        if (r <= 0) return false;
+        inEnd += size_t(r);
+        return true;
+    };
     // Reads and records one message; false when the connection ends.
     auto readMessage = [&]() -> bool {
-        uint8_t h[4];
-        if (!conn.Read(h, 4, 600000)) return false;
-        const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
-        if (size < 4) {
-            std::lock_guard<std::mutex> g(lock);
-            stats.protocolErrors += "bad client message size; ";
-            return false;
-        }
-        // A message cut short by a close (the client drops a connection
-        // it has given up, or this server is being stopped) ends the
-        // connection; only a client that stops in the middle of a
-        // message while it stays connected is at fault.
-        std::vector<uint8_t> body(size - 4);
-        const auto started = std::chrono::steady_clock::now();
-        if (!body.empty() && !conn.Read(body.data(), body.size(), 10000)) {
-            if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
-                std::lock_guard<std::mutex> g(lock);
-                stats.protocolErrors += "client message cut short; ";
+        const bool ok = [&]() -> bool {
+            const auto waited = std::chrono::steady_clock::now();
+            while (inEnd - inAt < 4) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - waited).count();
+                if (ms >= 600000 || !fill(uint32_t(600000 - ms))) return false;
             }
+            const uint32_t size = inBuf[inAt + 2] | (uint32_t(inBuf[inAt + 3]) << 8);
+            if (size < 4) {
+                std::lock_guard<std::mutex> g(lock);
+                stats.protocolErrors += "bad client message size; ";
+                return false;
+            }
+            // A message cut short by a close (the client drops a connection
+            // it has given up, or this server is being stopped) ends the
+            // connection; only a client that stops in the middle of a
+            // message while it stays connected is at fault.
+            const auto started = std::chrono::steady_clock::now();
+            while (inEnd - inAt < size) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started).count();
+                if (ms >= 10000 || !fill(uint32_t(10000 - ms))) {
+                    if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
+                        std::lock_guard<std::mutex> g(lock);
+                        stats.protocolErrors += "client message cut short; ";
+                    }
+                    return false;
+                }
+            }
+            return true;
+        }();
+        if (!ok) {
+            inPending = false;
             return false;
         }
+        const uint8_t* h = inBuf.data() + inAt;
+        const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
+        const uint8_t* body = h + 4;
+        const size_t bodySize = size - 4;
+        inAt += size;
+        inPending = whole();
         std::lock_guard<std::mutex> g(lock);
         in.seq = h[0];
         switch (h[1]) {
         case 3:
-            for (size_t i = 0; i + 8 <= body.size(); i += 8) {
-                FileRequestSeen r{Get32(&body[i]), Get32(&body[i + 4]), server};
+            for (size_t i = 0; i + 8 <= bodySize; i += 8) {
+                FileRequestSeen r{Get32(body + i), Get32(body + i + 4), server};
                 in.requests.push_back(r);
                 stats.requests.push_back(r);
             }
             break;
         case 7:
-            if (body.size() >= 4) {
-                in.acked += Get32(body.data());
-                stats.acked += Get32(body.data());
+            if (bodySize >= 4) {
+                in.acked += Get32(body);
+                stats.acked += Get32(body);
                 ++stats.acks;
             }
             break;
@@ -265,8 +313,8 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             ++stats.cancels;
             break;
         case 16:
-            if (body.size() >= 8 && Get32(body.data()) == 4) {
-                in.window = Get32(body.data() + 4);
+            if (bodySize >= 8 && Get32(body) == 4) {
+                in.window = Get32(body + 4);
                 stats.windows.push_back(in.window);
             }
             break;
@@ -283,22 +331,26 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 if (in.closed) return;
             }
             if (conn.Stopping()) break;
-            pollfd p[2] = {{conn.Socket(), POLLIN, 0}, {kick, POLLIN, 0}};
-            if (poll(p, kick >= 0 ? 2 : 1, 50) < 0) break;
-            if (kick >= 0 && (p[1].revents & POLLIN)) {
-                uint64_t n;
-                (void)!read(kick, &n, sizeof n);
+            if (!inPending) {
+                pollfd p[2] = {{conn.Socket(), POLLIN, 0}, {kick, POLLIN, 0}};
+                if (poll(p, kick >= 0 ? 2 : 1, 50) < 0) break;
+                if (kick >= 0 && (p[1].revents & POLLIN)) {
+                    uint64_t n;
+                    (void)!read(kick, &n, sizeof n);
+                }
+                if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !inPending) continue;
             }
-            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             std::lock_guard<std::mutex> r(reading);
             {
                 std::lock_guard<std::mutex> g(lock);
                 if (in.senderReads) continue;
             }
             // The sender may have read what woke this thread.
-            pollfd again{conn.Socket(), POLLIN, 0};
-            if (poll(&again, 1, 0) < 0) break;
-            if (!(again.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!inPending) {
+                pollfd again{conn.Socket(), POLLIN, 0};
+                if (poll(&again, 1, 0) < 0) break;
+                if (!(again.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            }
             if (!readMessage()) break;
         }
         std::lock_guard<std::mutex> g(lock);
@@ -407,6 +459,17 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
                 if (!wait) break;
                 g.unlock();
                 bool open = !conn.Stopping();
+                if (open && inPending) {
+                    // The next message was read with the one before.
+                    open = readMessage();
+                    g.lock();
+                    if (!open) {
+                        in.closed = true;
+                        changed.notify_all();
+                        turn.notify_all();
+                    }
+                    continue;
+                }
                 pollfd p{conn.Socket(), POLLIN, 0};
                 int rc = 0;
                 if (open && spinEnd == Clock::time_point{}) {

@@ -1,7 +1,8 @@
 // The loopback test server on its own: script text, loopback-only listening,
 // classification by first bytes, bounded steps, and its key agreement
-// against a client connection.
+// against a client connection; the file service reading client messages.
 #include "Tools/TestServer/TestServer.h"
+#include "Tools/TestServer/TsFileServer.h"
 #include "Tools/TestServer/TsLogin.h"
 #include "Client/Net/GcAuth.h"
 #include "Net/Msg/MsgChannel.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -454,4 +456,76 @@ TEST(TestServer, ALoginConnectionEndsOnlyAfterItsIdleTime) {
     ASSERT_TRUE(server.WaitDone(0, 10000));
     EXPECT_EQ(server.Record(0).result, "idle for 800 ms");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+}
+
+namespace {
+
+std::vector<uint8_t> FileMessage(uint8_t seq, uint8_t type, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> m{seq, type, uint8_t(4 + 4 * words.size()), 0};
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) m.push_back(uint8_t(w >> (8 * i)));
+    return m;
+}
+
+}  // namespace
+
+// The file service reads what the client sent in whatever pieces it comes:
+// several messages in one segment, a message a byte at a time, and a
+// message that cannot be read right behind good ones. Each good message is
+// taken in order before the connection ends on the bad one.
+TEST(TestServer, FileMessagesAreReadInWhateverPiecesTheyArrive) {
+    const std::vector<uint8_t> preamble{1, 0, 0, 0, 0, 0xF1, 0, 0x10, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> window = FileMessage(0xF1, 16, {4, 8192});
+    const std::vector<uint8_t> request = FileMessage(0xF1, 3, {0x51, 0});
+    const std::vector<uint8_t> ack = FileMessage(0xF2, 7, {10000});
+    const std::vector<uint8_t> keepAlive = FileMessage(0xF2, 8, {});
+    const std::vector<uint8_t> badSize{0xF2, 8, 2, 0};
+    struct Case {
+        const char* name;
+        bool        byteByByte;  // else every part in one send
+    } cases[] = {{"all in one segment", false}, {"a byte at a time", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ts::FileService service;
+        service.AddFile(0x51, std::vector<uint8_t>(10000, 'f'));
+        service.SetChunk(4000);
+        ts::TestServer server;
+        ASSERT_TRUE(server.Start());
+        server.SetHandler(ts::Kind::File, service.MakeHandler(0));
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto put = [&](std::vector<uint8_t> bytes) {
+            if (!k.byteByByte) return Put(fd, bytes);
+            for (uint8_t b : bytes) Put(fd, {b});
+        };
+        std::vector<uint8_t> first = preamble;
+        first.insert(first.end(), window.begin(), window.end());
+        first.insert(first.end(), request.begin(), request.end());
+        put(first);
+        // The announcement, the file's header and its 10000 bytes in chunks.
+        const std::vector<uint8_t> answer = Get(fd, 32 + 20 + 3 * 4 + 10000);
+        ASSERT_EQ(answer.size(), 32u + 20 + 3 * 4 + 10000);
+        EXPECT_EQ(answer[1], 2);
+        EXPECT_EQ(answer[32 + 1], 5);
+        EXPECT_EQ(answer[52 + 1], 6);
+        std::vector<uint8_t> last = ack;
+        last.insert(last.end(), keepAlive.begin(), keepAlive.end());
+        last.insert(last.end(), badSize.begin(), badSize.end());
+        put(last);
+        ASSERT_TRUE(service.WaitFor([](const ts::FileStats& s) { return !s.protocolErrors.empty(); }, 10000));
+        ASSERT_TRUE(server.WaitDone(0, 10000));
+        const ts::FileStats s = service.Stats();
+        ASSERT_EQ(s.requests.size(), 1u);
+        EXPECT_EQ(s.requests[0].fileId, 0x51u);
+        EXPECT_EQ(s.windows, std::vector<uint32_t>{8192});
+        EXPECT_EQ(s.acked, 10000u);
+        EXPECT_EQ(s.acks, 1u);
+        EXPECT_EQ(s.keepAlives, 1u);
+        EXPECT_EQ(s.protocolErrors, "bad client message size; ");
+        EXPECT_EQ(s.sent, std::vector<uint32_t>{0x51});
+        close(fd);
+        server.Stop();
+    }
 }
