@@ -188,32 +188,25 @@ bool Conn::Read(uint8_t* out, size_t n, uint32_t ms) {
 }
 
 int Conn::ReadSome(uint8_t* out, size_t n, uint32_t ms) {
+    // Bytes already there are taken at once; the socket is polled only when
+    // it has none.
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         if (s_->stopping->load()) return -1;
+        ssize_t r;
+        do r = recv(s_->fd, out, n, MSG_DONTWAIT);
+        while (r < 0 && errno == EINTR);
+        if (r > 0) {
+            std::lock_guard<std::mutex> g(*s_->lock);
+            KeepIn(s_, out, size_t(r));
+            return int(r);
+        }
+        if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
         pollfd p{s_->fd, POLLIN, 0};
         const int wait = Remaining(end);
         if (poll(&p, 1, wait < 50 ? wait : 50) < 0) return -1;
-        if (p.revents & (POLLIN | POLLHUP | POLLERR)) break;
-        if (!wait) return 0;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR)) && !wait) return 0;
     }
-    ssize_t r = recv(s_->fd, out, n, 0);
-    if (r <= 0) return -1;
-    std::lock_guard<std::mutex> g(*s_->lock);
-    KeepIn(s_, out, size_t(r));
-    return int(r);
-}
-
-int Conn::ReadNow(uint8_t* out, size_t n) {
-    if (s_->stopping->load()) return -1;
-    ssize_t r;
-    do r = recv(s_->fd, out, n, MSG_DONTWAIT);
-    while (r < 0 && errno == EINTR);
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    if (r <= 0) return -1;
-    std::lock_guard<std::mutex> g(*s_->lock);
-    KeepIn(s_, out, size_t(r));
-    return int(r);
 }
 
 std::vector<uint8_t> Conn::Preamble() const {

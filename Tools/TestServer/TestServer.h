@@ -83,9 +83,6 @@ public:
     // Reads what arrives within ms (at most n bytes): the count, 0 when
     // nothing came, -1 when the client closed.
     int  ReadSome(uint8_t* out, size_t n, uint32_t ms);
-    // Takes what the socket holds now without waiting (at most n bytes):
-    // the count, 0 when there is nothing, -1 when the client closed.
-    int  ReadNow(uint8_t* out, size_t n);
     bool Write(const uint8_t* data, size_t n, bool raw = false, uint32_t trickleGapMs = 0);
     // Sends `block` (whole messages, at most TS_FLOOD_BLOCK_MAX bytes: one
     // segment) through the cipher again and again until at least `total`

@@ -225,67 +225,59 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
     // own. A message has at most 65535 bytes, so a whole one always fits.
     std::vector<uint8_t> inBuf(65536);
     size_t inAt = 0, inEnd = 0;
+    // The size field of the message that starts at inAt (its header is in).
+    auto messageSize = [&] { return uint32_t(inBuf[inAt + 2]) | (uint32_t(inBuf[inAt + 3]) << 8); };
     // A whole message (or a header that cannot start one) waits in the
     // buffer: the next one is taken from there, not waited for on the socket.
     std::atomic<bool> inPending{false};
     auto whole = [&] {
         const size_t have = inEnd - inAt;
         if (have < 4) return false;
-        const uint32_t size = inBuf[inAt + 2] | (uint32_t(inBuf[inAt + 3]) << 8);
+        const uint32_t size = messageSize();
         return size < 4 || have >= size;
     };
-    // Adds at least one byte within ms; false on a close or when none came.
-    auto fill = [&](uint32_t ms) -> bool {
-        if (inAt) {
-            std::memmove(inBuf.data(), inBuf.data() + inAt, inEnd - inAt);
-            inEnd -= inAt;
-            inAt = 0;
+    // Reads until the buffer holds `count` bytes from inAt; false on a close
+    // or when ms passed first.
+    auto need = [&](size_t count, uint32_t ms) -> bool {
+        const auto start = std::chrono::steady_clock::now();
+        while (inEnd - inAt < count) {
+            if (inAt) {
+                std::memmove(inBuf.data(), inBuf.data() + inAt, inEnd - inAt);
+                inEnd -= inAt;
+                inAt = 0;
+            }
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start).count();
+            if (spent >= ms) return false;
+            const int r = conn.ReadSome(inBuf.data() + inEnd, inBuf.size() - inEnd, uint32_t(ms - spent));
+            if (r <= 0) return false;
+            inEnd += size_t(r);
         }
-        int r = conn.ReadNow(inBuf.data() + inEnd, inBuf.size() - inEnd);
-        if (r == 0) r = conn.ReadSome(inBuf.data() + inEnd, inBuf.size() - inEnd, ms);
-        if (r <= 0) return false;
-        inEnd += size_t(r);
         return true;
     };
     // Reads and records one message; false when the connection ends.
     auto readMessage = [&]() -> bool {
-        const bool ok = [&]() -> bool {
-            const auto waited = std::chrono::steady_clock::now();
-            while (inEnd - inAt < 4) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - waited).count();
-                if (ms >= 600000 || !fill(uint32_t(600000 - ms))) return false;
-            }
-            const uint32_t size = inBuf[inAt + 2] | (uint32_t(inBuf[inAt + 3]) << 8);
-            if (size < 4) {
+        inPending = false;
+        if (!need(4, 600000)) return false;
+        const uint32_t size = messageSize();
+        if (size < 4) {
+            std::lock_guard<std::mutex> g(lock);
+            stats.protocolErrors += "bad client message size; ";
+            return false;
+        }
+        // A message cut short by a close (the client drops a connection it
+        // has given up, or this server is being stopped) ends the
+        // connection; only a client that stops in the middle of a message
+        // while it stays connected is at fault.
+        const auto started = std::chrono::steady_clock::now();
+        if (!need(size, 10000)) {
+            if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
                 std::lock_guard<std::mutex> g(lock);
-                stats.protocolErrors += "bad client message size; ";
-                return false;
+                stats.protocolErrors += "client message cut short; ";
             }
-            // A message cut short by a close (the client drops a connection
-            // it has given up, or this server is being stopped) ends the
-            // connection; only a client that stops in the middle of a
-            // message while it stays connected is at fault.
-            const auto started = std::chrono::steady_clock::now();
-            while (inEnd - inAt < size) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - started).count();
-                if (ms >= 10000 || !fill(uint32_t(10000 - ms))) {
-                    if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10000)) {
-                        std::lock_guard<std::mutex> g(lock);
-                        stats.protocolErrors += "client message cut short; ";
-                    }
-                    return false;
-                }
-            }
-            return true;
-        }();
-        if (!ok) {
-            inPending = false;
             return false;
         }
         const uint8_t* h = inBuf.data() + inAt;
-        const uint32_t size = h[2] | (uint32_t(h[3]) << 8);
         const uint8_t* body = h + 4;
         const size_t bodySize = size - 4;
         inAt += size;
