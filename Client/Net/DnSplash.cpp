@@ -487,13 +487,19 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
     return started;
 }
 
-uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep) {
+namespace {
+
+// The update's loop. `failedBefore` is the count of refused file server
+// connections that are not the update's own: the file client starts
+// connecting as soon as it starts, before this loop runs, so a caller that
+// starts the client takes the count before it does.
+uint32_t RunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep, uint32_t failedBefore) {
     if (installMode && !InCheckElevation()) return 0;
     char16_t folder[OS_PATH_MAX];
     InFolderGetDefault(OS_PATH_MAX, folder);
 
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
-    uint32_t failedConnects = FcSrvFailedConnects();
+    uint32_t failedConnects = failedBefore;
     for (;;) {
         // A quit request (SIGTERM, Ctrl-C, the terminal gone) ends the
         // update at once, whatever it waits for: the game window that would
@@ -599,6 +605,12 @@ uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDis
     }
 }
 
+}  // namespace
+
+uint32_t DnRunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscStep) {
+    return RunUpdate(installMode, imageOnly, forceDiscStep, FcSrvFailedConnects());
+}
+
 void DnCloseUpdateWindow() {
     if (!s_window) return;
     DnTrackEnd();
@@ -633,8 +645,9 @@ uint32_t DnStartUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceD
         return 0;
     }
     if (!DnIsEnabled()) return 1;
+    const uint32_t failedBefore = FcSrvFailedConnects();
     DnStartFileClient(fqdn);
-    if (DnRunUpdate(installMode, imageOnly, forceDiscStep)) return 1;
+    if (RunUpdate(installMode, imageOnly, forceDiscStep, failedBefore)) return 1;
     // The program quits (or a new image runs): the window goes at once.
     DnCloseUpdateWindow();
     return 0;
