@@ -516,8 +516,10 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
 inline const float* WorldSource(const Item& it) {
     return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
 }
-// The slot is the source's base (below) plus the view.
-inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / 52; }
+// The slot is the source's base (below) plus the view. The base is the
+// source's word address: the engine's matrix records are 13 words apart, an
+// odd stride, so up to 128 records in a row take 128 different slots.
+inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / sizeof(float); }
 inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId) & 127; }
 
 // The world matrix uploads of the bound shader, worked out once when it is
@@ -588,10 +590,11 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
 struct TransformKeys {
     Dx9ShaderState* s;
     GfxDevice*      dev;
-    uint32_t        batch, view;
+    uint32_t        view;
+    uint64_t        batchView;   // the world tags' word of the batch and view
 };
 inline TransformKeys KeysOf(Dx9Device* d, const Dx9DrawCache* c) {
-    return TransformKeys{d->shader, d->shader->env.d3d, c->batch, c->viewId};
+    return TransformKeys{d->shader, d->shader->env.d3d, c->viewId, uint64_t(c->batch) << 32 | c->viewId};
 }
 
 // The shapes of the world matrix uploads a loop of items can be made for:
@@ -637,10 +640,9 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     const size_t slot = WorldSlot(WorldBase(worldOf), keys.view);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
-    if (tag.batch != keys.batch || tag.source != worldOf || tag.view != keys.view) {
-        tag.batch = keys.batch;
+    if (tag.batchView != keys.batchView || tag.source != worldOf) {
+        tag.batchView = keys.batchView;
         tag.source = worldOf;
-        tag.view = keys.view;
         tag.products = 0;
         float world[16];
         if (worldOf != kIdentity)
@@ -1049,7 +1051,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // World products of an earlier batch are not reused: the engine's
     // matrices change between batches.
     if (++c->batch == 0) {
-        for (Dx9DrawCache::WorldTag& w : c->worldTags) w.batch = 0;
+        for (Dx9DrawCache::WorldTag& w : c->worldTags) w.batchView &= 0xFFFFFFFFu;
         c->batch = 1;
     }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
