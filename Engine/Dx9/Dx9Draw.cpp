@@ -339,6 +339,18 @@ std::vector<Dx9DrawItemKey> g_keys;
 std::vector<uint32_t> g_chains[4];
 std::vector<uint32_t> g_runEnds;   // where each run of one program ends in the draw order
 
+// The geometry of the batch before stays in its items: an item at the same
+// place with the same geoset ids finds it there, when the geoset tables and
+// blocks did not change since (same device, same epoch of the buffers, no
+// full look-up during that batch's collection). By item: the ids of an item
+// whose geometry came from the cached look-up, else kNoGeoKey.
+constexpr uint64_t kNoGeoKey = ~0ull;   // no table reaches index 0xFFFFFFFF
+inline uint64_t GeoKey(const DdiCmdDraw* r) { return uint64_t(r->vertexDataId) << 32 | r->geometryId; }
+std::vector<uint64_t> g_geoKeys;
+const Dx9Device*      g_geoDevice = nullptr;   // the device of the items' geometry (null: none kept)
+uint32_t              g_geoEpoch = 0;
+size_t                g_geoCount = 0;          // the items of the batch before
+
 // The words of a draw record after its geometry (view, material flags,
 // colour, group, light mask, constants): with the same program and
 // material records they decide everything an item sends before its
@@ -946,10 +958,18 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // through a plain cursor, without a size check or a reload of the list
     // after every call out. (An item's constructor sets nothing: sizing the
     // list writes nothing.)
-    g_items.clear();
-    g_items.resize(std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw)));
+    // (The list only grows: the items keep the geometry of the batch
+    // before, see g_geoKeys.)
+    const size_t room = std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw));
+    if (g_items.size() < room) {
+        g_items.resize(room);
+        g_geoKeys.resize(room, kNoGeoKey);
+    }
     Item* const firstItem = g_items.data();
     Item* nextItem = firstItem;
+    const uint32_t geoEpoch = Dx9BufferGeosetEpoch();
+    const size_t keptGeo = g_geoDevice == d && g_geoEpoch == geoEpoch ? g_geoCount : 0;
+    uint64_t* const geoKeys = g_geoKeys.data();
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
     const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
@@ -997,8 +1017,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && partMatrices;
                 it.palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
             }
+            const size_t index = size_t(&it - firstItem);
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                if (!Dx9BufferCachedGeoset(tables, it.draw, &it.geo)) {
+                const uint64_t key = GeoKey(it.draw);
+                if (index < keptGeo && geoKeys[index] == key && !(it.draw->materialFlags & 0xE0000)) {
+                    // The geometry of the batch before, as the cached
+                    // look-up would give it again.
+                } else if (Dx9BufferCachedGeoset(tables, it.draw, &it.geo)) {
+                    geoKeys[index] = key;
+                } else {
+                    geoKeys[index] = kNoGeoKey;
                     // One depth row per transform of the part: a skinned
                     // vertex is measured with the row of its own matrix index.
                     const Plane* depthRows = nullptr;
@@ -1010,6 +1038,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     tables = Dx9GeosetTablesOf(d);
                 }
             } else {
+                geoKeys[index] = kNoGeoKey;
                 if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) it.geo.vertices = nullptr;
                 tables = Dx9GeosetTablesOf(d);
             }
@@ -1021,17 +1050,22 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         }
         at = next;
     }
-    g_items.resize(size_t(nextItem - firstItem));
-    g_last.items = uint32_t(g_items.size());
+    const size_t itemCount = size_t(nextItem - firstItem);
+    g_last.items = uint32_t(itemCount);
+    // Kept for the next batch only when no full look-up changed the tables
+    // during this collection.
+    g_geoDevice = Dx9BufferGeosetEpoch() == geoEpoch ? d : nullptr;
+    g_geoEpoch = geoEpoch;
+    g_geoCount = itemCount;
 
     // 3. Nothing to draw, or a notice already pending.
-    if (g_items.empty()) return DDI_OK;
+    if (!itemCount) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
     const bool mixedFvf = fvfAny != fvfAll;
     if (mixedFvf) {
         g_keys.clear();
-        g_keys.reserve(g_items.size());
-        for (const Item& it : g_items) g_keys.push_back({it.geo.fvf, it.draw->groupKey});
+        g_keys.reserve(itemCount);
+        for (size_t k = 0; k < itemCount; ++k) g_keys.push_back({g_items[k].geo.fvf, g_items[k].draw->groupKey});
         RegroupInto(g_keys, g_order, g_chains);
         // The regrouping moved items: the runs are found again.
         g_runEnds.clear();
@@ -1039,7 +1073,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items[g_order[k]].program->programId != g_items[g_order[k - 1]].program->programId)
                 g_runEnds.push_back(k);
     }
-    g_runEnds.push_back(uint32_t(g_items.size()));
+    g_runEnds.push_back(uint32_t(itemCount));
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -1061,7 +1095,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // without an order list.
     Item* const items = g_items.data();
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
-    const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
     PassDraw pd{d, cb, c, dev, regs, &plan};
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
