@@ -769,11 +769,14 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     } else {
         hr = p.dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
     }
-    if (hr == D3DERR_DRIVERINTERNALERROR) {
-        LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
-        Dx9DeviceRaiseNotice(p.d);
-    } else if (hr != D3DERR_DEVICELOST) {
-        DX9_CHECK(hr);
+    // One test on the usual path: a draw that went through.
+    if (__builtin_expect(hr != D3D_OK, 0)) {
+        if (hr == D3DERR_DRIVERINTERNALERROR) {
+            LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
+            Dx9DeviceRaiseNotice(p.d);
+        } else if (hr != D3DERR_DEVICELOST) {
+            DX9_CHECK(hr);
+        }
     }
 }
 
