@@ -345,7 +345,14 @@ std::vector<uint32_t> g_runEnds;   // where each run of one program ends in the 
 // full look-up during that batch's collection). By item: the ids of an item
 // whose geometry came from the cached look-up, else kNoGeoKey.
 constexpr uint64_t kNoGeoKey = ~0ull;   // no table reaches index 0xFFFFFFFF
-inline uint64_t GeoKey(const DdiCmdDraw* r) { return uint64_t(r->vertexDataId) << 32 | r->geometryId; }
+// The two ids as one 8-byte load (any order of the words makes a key of
+// the pair).
+static_assert(offsetof(DdiCmdDraw, vertexDataId) == offsetof(DdiCmdDraw, geometryId) + 4, "the geoset ids");
+inline uint64_t GeoKey(const DdiCmdDraw* r) {
+    uint64_t k;
+    memcpy(&k, &r->geometryId, sizeof k);
+    return k;
+}
 std::vector<uint64_t> g_geoKeys;
 const Dx9Device*      g_geoDevice = nullptr;   // the device of the items' geometry (null: none kept)
 uint32_t              g_geoEpoch = 0;
