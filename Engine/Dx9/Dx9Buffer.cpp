@@ -1,6 +1,7 @@
 #include "Engine/Dx9/Dx9Buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,10 @@ void OrderPages(Dx9BufferAlloc* a) {
 }
 
 // A new page goes first: it is the most recently used.
+// See Dx9BufferGeosetEpoch. (Atomic: devices may change their buffers on
+// threads of their own; the count is only compared for equality.)
+std::atomic<uint32_t> g_geosetEpoch{0};
+
 void AddPage(Dx9BufferAlloc* a, Dx9Page* p) {
     p->useStamp = ++a->useClock;
     a->all.push_back(p);
@@ -84,6 +89,7 @@ void AddPage(Dx9BufferAlloc* a, Dx9Page* p) {
 }
 
 void DestroyPage(Dx9BufferAlloc* a, Dx9Page* p) {
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
     for (Dx9Block* b : p->ring) b->page = nullptr;
     auto drop = [p](std::vector<Dx9Page*>& v) {
         auto it = std::find(v.begin(), v.end(), p);
@@ -187,6 +193,7 @@ Dx9Block* Allocate(Dx9Device* d, bool vertex, uint32_t elem, uint32_t count, boo
 
 void FreeBlock(Dx9BufferAlloc* a, Dx9Block* b, bool fromFrameList) {
     ASSERT_AT(b->check == DX9_BLOCK_LIVE, kSrc, 170);
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
     if (Dx9Page* p = b->page) {
         if (p->dedicated) {
             RingRemove(b);
@@ -342,6 +349,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
     const uint32_t ixId = draw->geometryId, vxId = draw->vertexDataId;
     const uint32_t sortKind = draw->materialFlags & 0xE0000;
     if (Dx9BufferCachedGeoset(d, draw, out)) return true;
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);   // the tables and entries change below
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     if (d->indexTable.size() <= ixId) d->indexTable.resize(ixId + 1);
     if (d->vertexTable.size() <= vxId) d->vertexTable.resize(vxId + 1);
@@ -505,6 +513,7 @@ void Dx9BufferEndFrame(Dx9Device* d) {
         } else if (p->perFrame) {
             p->used = p->live = 0;
         } else if (!p->dedicated && p->used > p->capacity / 4 * 3 && p->live < p->capacity / 4) {
+            g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
             for (Dx9Block* b : p->ring) b->page = nullptr;
             p->ring.clear();
             p->used = p->live = 0;
@@ -524,6 +533,7 @@ void Dx9BufferEndFrame(Dx9Device* d) {
 void Dx9BufferReleaseAll(Dx9Device* d) {
     ASSERT_AT(!d->inDrawBatch, kSrc, 478);
     Dx9BufferAlloc* a = d->buffers;
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
     if (!a) return;
     for (Dx9IndexEntry& e : d->indexTable)
         if (e.block) FreeBlock(a, e.block, false);
@@ -543,6 +553,7 @@ void Dx9BufferReleaseAll(Dx9Device* d) {
     d->buffers = nullptr;
 }
 
+uint32_t Dx9BufferGeosetEpoch() { return g_geosetEpoch.load(std::memory_order_relaxed); }
 uint32_t Dx9BufferPageCount(const Dx9Device* d) { return d->buffers ? uint32_t(d->buffers->all.size()) : 0; }
 uint32_t Dx9BufferFrame(const Dx9Device* d) { return d->buffers ? d->buffers->frame : 1; }
 void*    Dx9BufferOf(const Dx9Block* b) {
@@ -552,6 +563,7 @@ void*    Dx9BufferOf(const Dx9Block* b) {
 
 void Dx9BufferReleaseGeoset(Dx9Device* d, uint32_t id) {
     if (!d || id >= d->indexTable.size()) return;
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
     Dx9IndexEntry& e = d->indexTable[id];
     if (e.block) Dx9BufferFree(d, e.block);
     e = Dx9IndexEntry{};
@@ -559,6 +571,7 @@ void Dx9BufferReleaseGeoset(Dx9Device* d, uint32_t id) {
 
 void Dx9BufferReleaseVertexData(Dx9Device* d, uint32_t id) {
     if (!d || id >= d->vertexTable.size()) return;
+    g_geosetEpoch.fetch_add(1, std::memory_order_relaxed);
     Dx9VertexEntry& e = d->vertexTable[id];
     if (e.block) Dx9BufferFree(d, e.block);
     e = Dx9VertexEntry{};

@@ -69,6 +69,11 @@ bool Dx9BufferGetGeoset(Dx9Device* device, uint32_t deviceDrawFlags, const DdiCm
                         Dx9Geometry* out);
 // The per-frame geometry of a dynamic-geometry draw.
 bool Dx9BufferGetDynamic(Dx9Device* device, const DdiCmdDraw* draw, Dx9Geometry* out);
+// A count that moves on whenever what the cached geoset look-up reads may
+// have changed, on any device: a geoset table entry, a block freed, a page
+// destroyed or recycled. While it stands still, a draw of the same ids looks
+// up the same geometry as before.
+uint32_t Dx9BufferGeosetEpoch();
 
 // Orders triangles back to front by a key of their vertex depths: kind
 // 0x20000 the smallest, 0x40000 the sum, 0x80000 the largest depth; larger

@@ -339,6 +339,25 @@ std::vector<Dx9DrawItemKey> g_keys;
 std::vector<uint32_t> g_chains[4];
 std::vector<uint32_t> g_runEnds;   // where each run of one program ends in the draw order
 
+// The geometry of the batch before stays in its items: an item at the same
+// place with the same geoset ids finds it there, when the geoset tables and
+// blocks did not change since (same device, same epoch of the buffers, no
+// full look-up during that batch's collection). By item: the ids of an item
+// whose geometry came from the cached look-up, else kNoGeoKey.
+constexpr uint64_t kNoGeoKey = ~0ull;   // no table reaches index 0xFFFFFFFF
+// The two ids as one 8-byte load (any order of the words makes a key of
+// the pair).
+static_assert(offsetof(DdiCmdDraw, vertexDataId) == offsetof(DdiCmdDraw, geometryId) + 4, "the geoset ids");
+inline uint64_t GeoKey(const DdiCmdDraw* r) {
+    uint64_t k;
+    memcpy(&k, &r->geometryId, sizeof k);
+    return k;
+}
+std::vector<uint64_t> g_geoKeys;
+const Dx9Device*      g_geoDevice = nullptr;   // the device of the items' geometry (null: none kept)
+uint32_t              g_geoEpoch = 0;
+size_t                g_geoCount = 0;          // the items of the batch before
+
 // The words of a draw record after its geometry (view, material flags,
 // colour, group, light mask, constants): with the same program and
 // material records they decide everything an item sends before its
@@ -516,8 +535,10 @@ void UploadStageMatrices(Dx9Device* d, const Dx9PassOutputs& out, uint32_t mask,
 inline const float* WorldSource(const Item& it) {
     return it.palette && !it.geo.cpuSkinned ? it.palette : kIdentity;
 }
-// The slot is the source's base (below) plus the view.
-inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / 52; }
+// The slot is the source's base (below) plus the view. The base is the
+// source's word address: the engine's matrix records are 13 words apart, an
+// odd stride, so up to 128 records in a row take 128 different slots.
+inline uintptr_t WorldBase(const float* worldOf) { return reinterpret_cast<uintptr_t>(worldOf) / sizeof(float); }
 inline size_t WorldSlot(uintptr_t base, uint32_t viewId) { return (base + viewId) & 127; }
 
 // The world matrix uploads of the bound shader, worked out once when it is
@@ -588,10 +609,11 @@ TransformPlan MakeTransformPlan(const uint32_t* regs) {
 struct TransformKeys {
     Dx9ShaderState* s;
     GfxDevice*      dev;
-    uint32_t        batch, view;
+    uint32_t        view;
+    uint64_t        batchView;   // the world tags' word of the batch and view
 };
 inline TransformKeys KeysOf(Dx9Device* d, const Dx9DrawCache* c) {
-    return TransformKeys{d->shader, d->shader->env.d3d, c->batch, c->viewId};
+    return TransformKeys{d->shader, d->shader->env.d3d, c->viewId, uint64_t(c->batch) << 32 | c->viewId};
 }
 
 // The shapes of the world matrix uploads a loop of items can be made for:
@@ -637,10 +659,9 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     const size_t slot = WorldSlot(WorldBase(worldOf), keys.view);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
-    if (tag.batch != keys.batch || tag.source != worldOf || tag.view != keys.view) {
-        tag.batch = keys.batch;
+    if (tag.batchView != keys.batchView || tag.source != worldOf) {
+        tag.batchView = keys.batchView;
         tag.source = worldOf;
-        tag.view = keys.view;
         tag.products = 0;
         float world[16];
         if (worldOf != kIdentity)
@@ -755,11 +776,14 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     } else {
         hr = p.dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
     }
-    if (hr == D3DERR_DRIVERINTERNALERROR) {
-        LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
-        Dx9DeviceRaiseNotice(p.d);
-    } else if (hr != D3DERR_DEVICELOST) {
-        DX9_CHECK(hr);
+    // One test on the usual path: a draw that went through.
+    if (__builtin_expect(hr != D3D_OK, 0)) {
+        if (hr == D3DERR_DRIVERINTERNALERROR) {
+            LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
+            Dx9DeviceRaiseNotice(p.d);
+        } else if (hr != D3DERR_DEVICELOST) {
+            DX9_CHECK(hr);
+        }
     }
 }
 
@@ -944,10 +968,18 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // through a plain cursor, without a size check or a reload of the list
     // after every call out. (An item's constructor sets nothing: sizing the
     // list writes nothing.)
-    g_items.clear();
-    g_items.resize(std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw)));
+    // (The list only grows: the items keep the geometry of the batch
+    // before, see g_geoKeys.)
+    const size_t room = std::max<size_t>(256, (end - at) / sizeof(DdiCmdDraw));
+    if (g_items.size() < room) {
+        g_items.resize(room);
+        g_geoKeys.resize(room, kNoGeoKey);
+    }
     Item* const firstItem = g_items.data();
     Item* nextItem = firstItem;
+    const uint32_t geoEpoch = Dx9BufferGeosetEpoch();
+    const size_t keptGeo = g_geoDevice == d && g_geoEpoch == geoEpoch ? g_geoCount : 0;
+    uint64_t* const geoKeys = g_geoKeys.data();
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
     const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
@@ -995,8 +1027,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                 const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && partMatrices;
                 it.palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
             }
+            const size_t index = size_t(&it - firstItem);
             if (rec->opcode == DDI_DRAW_GEOSET) {
-                if (!Dx9BufferCachedGeoset(tables, it.draw, &it.geo)) {
+                const uint64_t key = GeoKey(it.draw);
+                if (index < keptGeo && geoKeys[index] == key && !(it.draw->materialFlags & 0xE0000)) {
+                    // The geometry of the batch before, as the cached
+                    // look-up would give it again.
+                } else if (Dx9BufferCachedGeoset(tables, it.draw, &it.geo)) {
+                    geoKeys[index] = key;
+                } else {
+                    geoKeys[index] = kNoGeoKey;
                     // One depth row per transform of the part: a skinned
                     // vertex is measured with the row of its own matrix index.
                     const Plane* depthRows = nullptr;
@@ -1008,6 +1048,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     tables = Dx9GeosetTablesOf(d);
                 }
             } else {
+                geoKeys[index] = kNoGeoKey;
                 if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) it.geo.vertices = nullptr;
                 tables = Dx9GeosetTablesOf(d);
             }
@@ -1019,17 +1060,22 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         }
         at = next;
     }
-    g_items.resize(size_t(nextItem - firstItem));
-    g_last.items = uint32_t(g_items.size());
+    const size_t itemCount = size_t(nextItem - firstItem);
+    g_last.items = uint32_t(itemCount);
+    // Kept for the next batch only when no full look-up changed the tables
+    // during this collection.
+    g_geoDevice = Dx9BufferGeosetEpoch() == geoEpoch ? d : nullptr;
+    g_geoEpoch = geoEpoch;
+    g_geoCount = itemCount;
 
     // 3. Nothing to draw, or a notice already pending.
-    if (g_items.empty()) return DDI_OK;
+    if (!itemCount) return DDI_OK;
     if (d->needsReset) return DDI_NEEDS_RESET;
     const bool mixedFvf = fvfAny != fvfAll;
     if (mixedFvf) {
         g_keys.clear();
-        g_keys.reserve(g_items.size());
-        for (const Item& it : g_items) g_keys.push_back({it.geo.fvf, it.draw->groupKey});
+        g_keys.reserve(itemCount);
+        for (size_t k = 0; k < itemCount; ++k) g_keys.push_back({g_items[k].geo.fvf, g_items[k].draw->groupKey});
         RegroupInto(g_keys, g_order, g_chains);
         // The regrouping moved items: the runs are found again.
         g_runEnds.clear();
@@ -1037,7 +1083,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (g_items[g_order[k]].program->programId != g_items[g_order[k - 1]].program->programId)
                 g_runEnds.push_back(k);
     }
-    g_runEnds.push_back(uint32_t(g_items.size()));
+    g_runEnds.push_back(uint32_t(itemCount));
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -1049,7 +1095,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // World products of an earlier batch are not reused: the engine's
     // matrices change between batches.
     if (++c->batch == 0) {
-        for (Dx9DrawCache::WorldTag& w : c->worldTags) w.batch = 0;
+        for (Dx9DrawCache::WorldTag& w : c->worldTags) w.batchView &= 0xFFFFFFFFu;
         c->batch = 1;
     }
     const bool multisampling = d->msType != D3DMULTISAMPLE_NONE;
@@ -1059,7 +1105,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // without an order list.
     Item* const items = g_items.data();
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
-    const size_t itemCount = g_items.size();
     const uint32_t* runEnds = g_runEnds.data();
     PassDraw pd{d, cb, c, dev, regs, &plan};
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {

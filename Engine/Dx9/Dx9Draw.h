@@ -122,10 +122,12 @@ struct Dx9DrawCache {
     // products with the view (bit 0 world-view, bit 1 world-view-projection
     // made), kept transposed as they are uploaded.
     // The tags apart from the matrices: a look-up then reads one small hot
-    // table, and each matrix is one cache line.
+    // table, and each matrix is one cache line. The batch and the view are
+    // one word (batch << 32 | view), so that a look-up compares two words.
     struct WorldTag {
-        uint32_t     batch = 0, view = 0xFFFFFFFF, products = 0;
+        uint64_t     batchView = 0xFFFFFFFFull;
         const float* source = nullptr;
+        uint32_t     products = 0;
     };
     struct alignas(64) World {
         float        worldT[16], wvT[16], wvpT[16];

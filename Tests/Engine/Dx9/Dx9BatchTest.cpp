@@ -890,6 +890,65 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceReadTheirOwnGeometryAcrossPagesTheCollecti
     ASSERT_EQ(Present(), 0u);
 }
 
+// A batch keeps the geometry its items found for the next batch, and an item
+// of the next batch at the same place takes it only for the same geoset ids
+// with the buffers unchanged: items that swap their geosets, and a geoset
+// whose vertex data was released and given new vertices between two frames,
+// each draw from their own vertices.
+TEST_F(Dx9BatchTest, EachFramesItemsDrawTheGeometryOfTheirOwnGeosetsAsTheyAreNow) {
+    auto give = [&](uint32_t g, float x) {
+        scene.forms[g] = {3, kFvf};
+        std::vector<float>& v = scene.ownVertices[g];
+        v.assign(3 * kStride / 4, 0.f);
+        for (uint32_t i = 0; i < 3; ++i) v[size_t(i) * kStride / 4] = x;
+    };
+    for (uint32_t g : {10u, 11u, 12u}) give(g, float(g));
+    struct Frame {
+        uint32_t released;   // vertex data released before the frame and given x = 20 (0: none)
+        std::vector<uint32_t> geosets;
+        std::vector<uint32_t> xs;   // the x of the first vertex every draw reads
+    };
+    const Frame frames[] = {
+        {0, {10, 11, 12}, {10, 11, 12}},   // uploaded
+        {0, {10, 11, 12}, {10, 11, 12}},   // cached
+        {0, {10, 11, 12}, {10, 11, 12}},   // as the frame before
+        {0, {11, 12, 10}, {11, 12, 10}},   // other geosets in the same places
+        {0, {11, 12, 10}, {11, 12, 10}},
+        {10, {11, 12, 10}, {11, 12, 20}},  // geoset 10 has new vertices
+        {0, {11, 12, 10}, {11, 12, 20}},
+        {11, {11, 12, 10}, {20, 12, 20}},
+    };
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        SCOPED_TRACE(f);
+        const Frame& k = frames[f];
+        if (k.released) {
+            Dx9BufferReleaseVertexData(dev, k.released);
+            give(k.released, 20);
+        }
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch b;
+        b.Program(2, 0).Textures(40);
+        for (uint32_t g : k.geosets) b.Geoset(1, g, 5);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        std::vector<uint32_t> xs;
+        const GfxVertexBuffer* vb = nullptr;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            const GfxCall& c = GfxLog().At(i);
+            if (c.method == GfxMethod::SetStreamSource) vb = reinterpret_cast<const GfxVertexBuffer*>(c.arg[1]);
+            if (c.method != GfxMethod::DrawIndexedPrimitive) continue;
+            const uint32_t base = uint32_t(c.arg[1] >> 32);
+            ASSERT_TRUE(vb);
+            ASSERT_LE((uint64_t(base) + 3) * kStride, vb->Length());
+            float x;
+            memcpy(&x, vb->Bits() + size_t(base) * kStride, 4);
+            xs.push_back(uint32_t(x));
+        }
+        EXPECT_EQ(xs, k.xs);
+        ASSERT_EQ(Present(), 0u);
+    }
+}
+
 // The vertex shader registers as each draw found them: wrapped around the
 // device's own executor, which still draws.
 struct RegistersAtDraws : GfxExecutor {
