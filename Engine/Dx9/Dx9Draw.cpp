@@ -978,7 +978,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     Item* const firstItem = g_items.data();
     Item* nextItem = firstItem;
     const uint32_t geoEpoch = Dx9BufferGeosetEpoch();
-    const size_t keptGeo = g_geoDevice == d && g_geoEpoch == geoEpoch ? g_geoCount : 0;
+    // (Once a full look-up ran in this collection, the tables may differ
+    // from the batch before's: the items after it look up again.)
+    size_t keptGeo = g_geoDevice == d && g_geoEpoch == geoEpoch ? g_geoCount : 0;
     uint64_t* const geoKeys = g_geoKeys.data();
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
@@ -1046,11 +1048,13 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     if (!Dx9BufferGetGeoset(d, program->programFlags, it.draw, depthRows, &it.geo))
                         it.geo.vertices = nullptr;
                     tables = Dx9GeosetTablesOf(d);
+                    keptGeo = 0;
                 }
             } else {
                 geoKeys[index] = kNoGeoKey;
                 if (!Dx9BufferGetDynamic(d, it.draw, &it.geo)) it.geo.vertices = nullptr;
                 tables = Dx9GeosetTablesOf(d);
+                keptGeo = 0;
             }
             fvfAny |= it.geo.fvf;
             fvfAll &= it.geo.fvf;

@@ -690,6 +690,42 @@ TEST_F(Dx9BatchTest, SortedAndUnsortedDrawsOfOneGeosetInABatchEachReadTheirOwnIn
     }
 }
 
+// A sorted draw in the middle of a batch clears the geoset's cached index
+// block, so an unsorted draw of it later in that batch uploads the indices
+// again, even where the batch before drew the same geoset at the same place:
+// the frame after then draws from the cache, uploading nothing.
+TEST_F(Dx9BatchTest, AnUnsortedDrawAfterASortedOneCachesItsIndicesAgainInTheSameBatch) {
+    scene.indices = {0, 1, 1, 1, 2, 2};
+    struct Frame {
+        std::vector<uint32_t> flags;   // draw flags of the items of geoset 10
+        bool uploads;                  // whether the batch locks a buffer
+    };
+    const Frame frames[] = {
+        {{0, 0}, true},          // uploaded
+        {{0, 0}, false},         // from the cache
+        {{0, 0}, false},         // as the batch before
+        {{0x80000, 0}, true},    // sorted indices, then the cache built again
+        {{0, 0}, false},
+    };
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(Clear(1, 0), 0u);
+        Batch b;
+        b.Program(2, 0).Textures(40);
+        for (uint32_t flag : frames[f].flags) b.Geoset(1, 10, 5, flag);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        uint32_t locks = 0, draws = 0;
+        for (uint32_t i = from; i < GfxLog().Size(); ++i) {
+            locks += GfxLog().At(i).method == GfxMethod::Lock;
+            draws += GfxLog().At(i).method == GfxMethod::DrawIndexedPrimitive;
+        }
+        EXPECT_EQ(locks != 0, frames[f].uploads);
+        EXPECT_EQ(draws, frames[f].flags.size());
+        ASSERT_EQ(Present(), 0u);
+    }
+}
+
 TEST_F(Dx9BatchTest, FilterSettingsReachProgramsCompiledBeforeThem) {
     // Program 4's stage asks for no mip filter of its own: the device's
     // trilinear flag and high-quality filtering property decide.
