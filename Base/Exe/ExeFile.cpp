@@ -1,5 +1,4 @@
 // The file layer; see ExeFile.h.
-#include "Base/Exe/TlTmp.h"
 #include "Base/Exe/ExeFile.h"
 
 #include "Base/Exe/ExeFileInternal.h"
@@ -226,7 +225,6 @@ struct LockRef {
 
 void WaitPendingLimit() {
     LockRef held;
-    if (s_pendingLimit && s_pendingBytes >= s_pendingLimit) TlMark("limitwait", s_pendingBytes);
     while (s_pendingLimit && s_pendingBytes >= s_pendingLimit) Completed().wait(held);
 }
 

@@ -37,7 +37,6 @@
 #include "Platform/Posix/PosixLookup.h"
 #include "Shell/DnsName.h"
 #include "Tools/TestServer/TsFileServer.h"
-#include "Base/Exe/TlTmp.h"
 
 #include <sys/syscall.h>
 
@@ -168,7 +167,6 @@ void BM_FcDownload(benchmark::State& st) {
         const std::string path = dir + "/a" + std::to_string(round++) + ".dat";
         const std::u16string wpath(path.begin(), path.end());
         uint32_t err = 0;
-        TlMark(random ? "ITER_R" : "ITER_T", round);
         ArchiveFile* a = ExeFileOpenArchive(wpath.c_str(), FILE_OPEN_WRITE, &err, nullptr);
         if (!a) return st.SkipWithError("no archive");
         FcSrvSetNet(net);
@@ -177,13 +175,9 @@ void BM_FcDownload(benchmark::State& st) {
         while (FcGetState(group) != FC_STATE_DONE) {
             if (!FcPoll()) ExeSleep(1);
         }
-        TlMark("done", 0);
         FcShutdown();
-        TlMark("shut", 0);
         if (ExeFileCommitWait(a)) st.SkipWithError("commit failed");
-        TlMark("commit", 0);
         ExeFileCloseArchive(a);
-        TlMark("closed", 0);
         unlink(path.c_str());
     }
     server.Stop();
@@ -245,12 +239,6 @@ BENCHMARK(BM_SocketPairToFile)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-    atexit([] {
-        FILE* o = fopen(getenv("TLOUT") ? getenv("TLOUT") : "/tmp/h-fc7-tl.txt", "w");
-        uint32_t n = g_tlN < (1u << 16) ? g_tlN.load() : (1u << 16);
-        for (uint32_t k = 0; k < n; ++k) fprintf(o, "%lld %s %x\n", (long long)g_tl[k].t, g_tl[k].what, g_tl[k].id);
-        fclose(o);
-    });
     return BenchRatioMain(argc, argv,
                           {{"dependency list 150,000 records", "BM_FcDepScan", "BM_UnorderedMapScan"},
                            {"download 24 x 256 KiB text into the archive", "BM_FcDownload/0/real_time",

@@ -26,7 +26,6 @@
 #include "Client/Net/FcApi.h"
 #include "Client/Net/FcDep.h"
 #include "Shell/Evt.h"
-#include "Base/Exe/TlTmp.h"
 
 namespace {
 
@@ -282,9 +281,7 @@ void PackRunPiece(std::unique_lock<std::mutex>& g) {
         return;
     }
     g.unlock();
-    TlMark("splitend0", s->job->fileId);
     ArchivePacked* packed = ExeFilePackSplitEnd(s->split);
-    TlMark("splitend1", s->job->fileId);
     PackJob* j = s->job;
     delete s;
     g.lock();
@@ -315,16 +312,13 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     ArchivePackSplit* pieces =
         split ? ExeFilePackSplitBegin(j->fileId, FC_STREAM_CONTENT, data, size, kPackPieces, &count) : nullptr;
     if (pieces) {
-        TlMark("split", j->fileId);
         g.lock();
         p.pieces.push_back(new PackSplit{j, pieces, count});
         --p.active;
         p.work.notify_all();
         return;
     }
-    TlMark("packrun", j->fileId);
     ArchivePacked* packed = ExeFilePackStream(j->fileId, FC_STREAM_CONTENT, data, size, 0);
-    TlMark("packend", j->fileId);
     g.lock();
     --p.active;
     PackDone(j, packed, g);
@@ -367,7 +361,6 @@ uint32_t PackThreadMain(ThreadRecord* record) {
 
 // Hands the record's bytes (or its expansion's output) to a packing thread.
 void PackStart(FcPendingFile* f) {
-    TlMark("packstart", f->fileId);
     auto* j = new PackJob;
     j->fileId = f->fileId;
     j->data = f->data;
@@ -652,9 +645,7 @@ void DrainQueue(int q) {
 
 int32_t FcArchiveTimerStep() {
     State& s = S();
-    if (s.busy.exchange(1)) { TlMark("stepbusy", 0); return 1; }
-    TlMark("step0", 0);
-    struct E { ~E() { TlMark("step1", 0); } } e;
+    if (s.busy.exchange(1)) return 1;
     int r;
     int32_t delay;
     {
@@ -752,7 +743,6 @@ int FcArchiveAddFile(uint32_t fileId, uint32_t refId, uint32_t checksum, uint32_
     f->size = size;
     f->packedSize = packedSize;
     f->data = data;
-    TlMark("arrive", fileId);
     if (f->level < s.level) FcArchivePark(f);
     else Wake();
     return 1;
@@ -1097,9 +1087,7 @@ namespace {
 
 // Stores a record's stored form (taken) as its content and names it.
 void WritePacked(FcPendingFile* f, ArchivePacked* packed) {
-    TlMark("write0", f->fileId);
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    struct E { uint32_t id; ~E() { TlMark("write1", id); } } e{f->fileId};
     ArchiveFile* a = S().archive;
     ASSERT(a);
     // Whatever was stored under the file id before (the parked download too)

@@ -1,6 +1,5 @@
 // POSIX binding of disk files: pread/pwrite/ftruncate/fdatasync/futimens, and
 // flock for the opens that share nothing (exclusive) or only reading (shared).
-#include "Base/Exe/TlTmp.h"
 #include "Platform/Posix/PosixFile.h"
 
 #include "Base/Exe/ExeTask.h"
@@ -144,15 +143,11 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
         ReadAt(fd, d.rw.buffer, d.rw.offset, d.rw.size);
         break;
     case DISK_OP_WRITE:
-        TlMark("pwrite0", d.rw.size);
         WriteAt(this, d.rw.buffer, d.rw.offset, d.rw.size);
-        TlMark("pwrite1", d.rw.size);
         break;
     case DISK_OP_FLUSH: {
         PlatSetLastError(Truncate(fd, d.flush.truncate));
-        TlMark("sync0", fd);
         if (PlatGetLastError() == 0 && fdatasync(fd) != 0) PlatSetLastErrorFromErrno();
-        TlMark("sync1", fd);
         d.flush.result = ExeIoMapError();
         if (!d.flush.result && writeError) d.flush.result = writeError;
         writeError = 0;
