@@ -137,6 +137,14 @@ inline void Send(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t valu
     else
         r = d->SetTextureStageState(k.unit, D3DTEXTURESTAGESTATETYPE(state), value);
     if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+    if (s->recording) s->recording->insert(s->recording->end(), {state, value});
+}
+
+// The unit's states changed by other means than a whole block.
+inline void Forget(Dx9ShaderState::LastBlock& lb) {
+    lb.length = 0;
+    lb.id = 0;
+    lb.words = lb.own;
 }
 
 // The states a kind manages, one bit each (render states in two words):
@@ -183,6 +191,10 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
             // each state keeps its place, and only the values that differ
             // from that block's are sent.
             ++s->epoch;
+            if (lb.words != lb.own) {
+                memcpy(lb.own, lb.words, size_t(length) * 4);
+                lb.words = lb.own;
+            }
             uint32_t at = kWords;
             for (uint32_t w = 0; w < kWords; ++w)
                 for (uint32_t set = words[w]; set; set &= set - 1, ++at) {
@@ -191,8 +203,9 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
                     const uint32_t state = w * 32 + uint32_t(__builtin_ctz(set));
                     Send<K>(s, k, state, v);
                     k.last[state] = v;
-                    lb.words[at] = v;
+                    lb.own[at] = v;
                 }
+            lb.id = 0;
             return;
         }
     }
@@ -223,7 +236,65 @@ void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_
     }
     ASSERT_AT(value == words + length, kSrc, 168);
     lb.length = length;   // at most 2 + 64 words, by the length check
-    memcpy(lb.words, words, size_t(length) * 4);
+    lb.id = 0;
+    memcpy(lb.own, words, size_t(length) * 4);
+    lb.words = lb.own;
+}
+
+Kind KindOf(Dx9ShaderState* s, uint32_t kind, uint32_t unit) {
+    if (kind == 0) return Kind{s->renderMask, s->renderLast, 0, &s->lastRender};
+    if (kind == 1) return Kind{&s->samplerMask[unit], s->samplerLast[unit], unit, &s->lastSampler[unit]};
+    return Kind{&s->stageMask[unit], s->stageLast[unit], unit, &s->lastStage[unit]};
+}
+
+// A kept block the long way: the block through ApplyBlock, then the cull
+// mode as Dx9ShaderSetRenderState sets it; the unit then holds b->after.
+template <int K>
+void ApplyKeptFully(Dx9ShaderState* s, const Kind& k, const Dx9KeptBlock& b) {
+    ApplyBlock<K>(s, k, uint32_t(b.words.size()), b.words.data());
+    if constexpr (K == 0) {
+        if (b.cullAfter >= 0) {
+            const uint32_t value = uint32_t(b.cullAfter), def = uint32_t(RenderDefault(D3DRS_CULLMODE));
+            const uint32_t bit = 1u << D3DRS_CULLMODE;
+            const uint32_t current = (s->renderMask[0] & bit) ? s->renderLast[D3DRS_CULLMODE] : def;
+            if (current != value) {
+                Send<0>(s, k, D3DRS_CULLMODE, value);
+                ++s->epoch;
+            }
+            s->renderLast[D3DRS_CULLMODE] = value;
+            if (value == def)
+                s->renderMask[0] &= ~bit;
+            else
+                s->renderMask[0] |= bit;
+        }
+    }
+    Dx9ShaderState::LastBlock& lb = *k.lastBlock;
+    lb.length = uint32_t(b.after.size());
+    lb.words = b.after.data();
+    lb.id = b.id;
+}
+
+// A kept block whose step from the unit's block was not met before: taken
+// the long way, and its sends kept when the unit held a kept block.
+template <int K>
+void ApplyKeptNew(Dx9ShaderState* s, Dx9KeptBlock* b) {
+    const Kind k{b->mask, b->last, b->unit, b->lastBlock};
+    const uint64_t from = b->lastBlock->id;
+    if (!from) {
+        ApplyKeptFully<K>(s, k, *b);
+        return;
+    }
+    const uint32_t slot = b->nextStep++ % 4;
+    Dx9KeptBlock::Step& st = b->steps[slot];
+    b->stepFrom[slot] = 0;
+    st.sends.clear();
+    const uint64_t epoch = s->epoch;
+    std::vector<uint32_t>* outer = s->recording;
+    s->recording = &st.sends;
+    ApplyKeptFully<K>(s, k, *b);
+    s->recording = outer;
+    st.bumps = s->epoch != epoch;
+    b->stepFrom[slot] = from;
 }
 
 bool Differs(const float* a, const float* b) {
@@ -320,7 +391,7 @@ void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) 
     const uint32_t def = Dx9ShaderRenderDefault(state);
     const uint32_t w = state / 32, bit = 1u << (state % 32);
     const uint32_t current = (s->renderMask[w] & bit) ? s->renderLast[state] : def;
-    s->lastRender.length = 0;
+    Forget(s->lastRender);
     if (current != value) {
         DX9_CHECK(s->env.d3d->SetRenderState(D3DRENDERSTATETYPE(state), value));
         ++s->epoch;
@@ -332,12 +403,98 @@ void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) 
         s->renderMask[w] |= bit;
 }
 
+void Dx9ShaderKeepBlock(Dx9ShaderState* s, Dx9KeptBlock* b, uint32_t kind, uint32_t unit, uint32_t length,
+                        const uint32_t* words, int32_t cullAfter) {
+    ASSERT_AT(kind <= 2 && (kind == 0 || unit < 7) && (kind == 0 || cullAfter < 0), kSrc, 250);
+    const uint32_t maskWords = kind == 0 ? 2 : 1;
+    ASSERT_AT(length >= maskWords, kSrc, 251);
+    *b = Dx9KeptBlock{};
+    b->kind = kind;
+    b->unit = unit;
+    b->cullAfter = cullAfter;
+    b->id = ++s->keptIds;
+    const Kind k = KindOf(s, kind, unit);
+    b->mask = k.mask;
+    b->last = k.last;
+    b->lastBlock = k.lastBlock;
+    b->maskWords = maskWords;
+    b->words.assign(words, words + length);
+    // The unit's states after the block, and after the cull mode.
+    uint32_t mask[2] = {}, value[64] = {};
+    const uint32_t* v = words + maskWords;
+    for (uint32_t w = 0; w < maskWords; ++w) {
+        mask[w] = words[w];
+        for (uint32_t set = words[w]; set; set &= set - 1) {
+            ASSERT_AT(v < words + length, kSrc, 252);
+            value[w * 32 + uint32_t(__builtin_ctz(set))] = *v++;
+        }
+    }
+    if (cullAfter >= 0) {
+        const uint32_t bit = 1u << D3DRS_CULLMODE;
+        value[D3DRS_CULLMODE] = uint32_t(cullAfter);
+        if (uint32_t(cullAfter) == Dx9ShaderRenderDefault(D3DRS_CULLMODE))
+            mask[0] &= ~bit;
+        else
+            mask[0] |= bit;
+    }
+    b->after.assign(mask, mask + maskWords);
+    for (uint32_t st = 0; st < 32 * maskWords; ++st)
+        if (mask[st / 32] >> (st % 32) & 1) {
+            b->after.push_back(value[st]);
+        }
+    b->afterLength = uint32_t(b->after.size());
+}
+
+void Dx9ShaderApplyKept(Dx9ShaderState* s, Dx9KeptBlock* blocks, uint32_t count) {
+    for (Dx9KeptBlock *b = blocks, *end = blocks + count; b != end; ++b) {
+        Dx9ShaderState::LastBlock& lb = *b->lastBlock;
+        const uint64_t from = lb.id;
+        uint32_t i = 0;
+        while (i < 4 && b->stepFrom[i] != from) ++i;
+        if (!from || i == 4) {
+            if (b->kind == 0)
+                ApplyKeptNew<0>(s, b);
+            else if (b->kind == 1)
+                ApplyKeptNew<1>(s, b);
+            else
+                ApplyKeptNew<2>(s, b);
+            continue;
+        }
+        // The unit holds what the kept block `from` left: the step from it
+        // sends what it sent before, and leaves b->after. Every state whose
+        // value the step changes is among its sends (last with the value it
+        // keeps), so the sends alone bring the values up to date.
+        const Dx9KeptBlock::Step& st = b->steps[i];
+        GfxDevice* d = s->env.d3d;
+        uint32_t* last = b->last;
+        const uint32_t* p = st.sends.data();
+        for (const uint32_t* pe = p + st.sends.size(); p != pe; p += 2) {
+            HRESULT r;
+            if (b->kind == 0)
+                r = d->SetRenderState(D3DRENDERSTATETYPE(p[0]), p[1]);
+            else if (b->kind == 1)
+                r = d->SetSamplerState(b->unit, D3DSAMPLERSTATETYPE(p[0]), p[1]);
+            else
+                r = d->SetTextureStageState(b->unit, D3DTEXTURESTAGESTATETYPE(p[0]), p[1]);
+            if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+            last[p[0]] = p[1];
+        }
+        s->epoch += st.bumps;
+        const uint32_t* after = b->after.data();
+        b->mask[0] = after[0];
+        if (b->maskWords == 2) b->mask[1] = after[1];
+        lb.length = b->afterLength;
+        lb.words = after;
+        lb.id = b->id;
+    }
+}
+
 void Dx9ShaderSetStageState(Dx9ShaderState* s, uint32_t stage, uint32_t state, uint32_t value) {
     ASSERT_AT(stage < 7, kSrc, 262);
     const uint32_t def = Dx9ShaderStageDefault(stage, state);
     const uint32_t bit = 1u << state;
     const uint32_t current = (s->stageMask[stage] & bit) ? s->stageLast[stage][state] : def;
-    s->lastStage[stage].length = 0;
+    Forget(s->lastStage[stage]);
     if (current != value) {
         DX9_CHECK(s->env.d3d->SetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(state), value));
         ++s->epoch;
@@ -362,9 +519,9 @@ void Dx9ShaderResetStates(Dx9ShaderState* s) {
     s->currentFvf = 0xFFFFFFFF;
     s->fogColorSent = false;
     ++s->epoch;
-    s->lastRender.length = 0;
-    for (auto& b : s->lastSampler) b.length = 0;
-    for (auto& b : s->lastStage) b.length = 0;
+    Forget(s->lastRender);
+    for (auto& b : s->lastSampler) Forget(b);
+    for (auto& b : s->lastStage) Forget(b);
     if (!s->cache) s->cache = Dx9ShaderCacheCreate(d, s->env.callbacks);
     for (uint32_t st = 0; st < 64; ++st)
         if (RenderDefault(st) >= 0) DX9_CHECK(d->SetRenderState(D3DRENDERSTATETYPE(st), uint32_t(RenderDefault(st))));
@@ -446,6 +603,13 @@ Dx9ProgramObject::Dx9ProgramObject(Dx9ShaderState* state, uint32_t id) : m_state
 Dx9ProgramObject::~Dx9ProgramObject() {
     auto& t = m_state->programs;
     ++m_state->epoch;
+    // The units may hold the words of this program's kept blocks.
+    Dx9ShaderState* s = m_state;
+    if (s->lastRender.words != s->lastRender.own) Forget(s->lastRender);
+    for (auto& b : s->lastSampler)
+        if (b.words != b.own) Forget(b);
+    for (auto& b : s->lastStage)
+        if (b.words != b.own) Forget(b);
     if (m_id < t.size() && t[m_id] == this) {
         t[m_id] = nullptr;
         while (!t.empty() && !t.back()) t.pop_back();

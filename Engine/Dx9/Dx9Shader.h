@@ -169,9 +169,20 @@ struct Dx9ShaderState {
     // unit's states change by other means.
     struct LastBlock {
         uint32_t length = 0;
-        uint32_t words[66];
+        // The kept block (Dx9KeptBlock::id) whose application left these
+        // words, 0 when other means did.
+        uint64_t id = 0;
+        // `own`, or the `after` words of kept block `id` (a program going
+        // away takes them back to `own`).
+        const uint32_t* words = own;
+        uint32_t own[66];
+        LastBlock() = default;
+        LastBlock(const LastBlock&) = delete;
+        LastBlock& operator=(const LastBlock&) = delete;
     };
     LastBlock lastRender, lastSampler[7], lastStage[7];
+    uint64_t keptIds = 0;                     // the last id given to a kept block
+    std::vector<uint32_t>* recording = nullptr;   // takes the (state, value) of every block send
     // Bumped by every change the manager makes to the device's states; a
     // pass applied again with nothing changed since only gives its outputs.
     uint64_t epoch = 1;
@@ -197,6 +208,39 @@ void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length
 // the word after them.
 const uint32_t* Dx9ShaderApplyUnitBlocks(Dx9ShaderState* s, uint32_t count, const uint32_t* words);
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value);
+
+// A state block a program pass keeps and applies again and again. The
+// unit's states after it are named by its id (never given twice in a
+// state), so that going from one kept block to another replays the device
+// calls that same step made the first time, without comparing the blocks.
+struct Dx9KeptBlock {
+    uint32_t kind = 0;              // 0 render, 1 sampler, 2 texture stage
+    uint32_t unit = 0;
+    int32_t cullAfter = -1;         // render: CULLMODE set after the block, as Dx9ShaderSetRenderState does
+    uint64_t id = 0;
+    // The unit's states in the manager.
+    uint32_t* mask = nullptr;
+    uint32_t* last = nullptr;
+    Dx9ShaderState::LastBlock* lastBlock = nullptr;
+    uint32_t maskWords = 1;
+    uint32_t afterLength = 0;
+    std::vector<uint32_t> words;    // the block
+    std::vector<uint32_t> after;    // the unit's block once it is applied (with the cull)
+    // Steps met from other kept blocks, by the id the unit held before.
+    struct Step {
+        uint32_t bumps = 0;         // 1: the step changed the manager's epoch
+        std::vector<uint32_t> sends;   // {state, value} in the order sent
+    };
+    uint64_t stepFrom[4] = {};
+    Step steps[4];
+    uint32_t nextStep = 0;
+};
+void Dx9ShaderKeepBlock(Dx9ShaderState* s, Dx9KeptBlock* b, uint32_t kind, uint32_t unit, uint32_t length,
+                        const uint32_t* words, int32_t cullAfter = -1);
+// What Dx9ShaderApply{Render,Sampler,Stage}Block does with each block, in
+// their order (then Dx9ShaderSetRenderState with the cull mode, for a render
+// block with one).
+void Dx9ShaderApplyKept(Dx9ShaderState* s, Dx9KeptBlock* blocks, uint32_t count);
 // One texture-stage state through the manager: sent when it differs from
 // what the stage holds; the stage's next block puts it back to its default
 // unless the block sets it.

@@ -238,6 +238,9 @@ struct BinaryPass {
     std::vector<uint32_t> words;
     std::vector<int32_t> stageIds;
     std::vector<std::vector<uint32_t>> samplerBlocks;
+    // Applied in this order: the render block with the cull mode after it,
+    // the stage block of each sampler, then the sampler blocks.
+    std::vector<Dx9KeptBlock> kept;
 };
 
 class BinaryProgram final : public Dx9ProgramObject {
@@ -309,6 +312,7 @@ public:
             const Dx9ChunkShader& ps = parsed.shaders[cp.pixel];
             p.pixel = Register(ps);
             p.vertex = -1;
+            Keep(&p);
             m_passes.push_back(std::move(p));
             BinaryPass& kept = m_passes.back();
             if (cp.vertex < parsed.shaders.size()) kept.vertex = int32_t(Register(parsed.shaders[cp.vertex]));
@@ -333,17 +337,8 @@ public:
         if (pass >= m_passes.size()) return 0;
         ASSERT_AT(m_technique >= 0, kSrc, 318);
         BinaryPass& p = m_passes[pass];
-        Dx9ShaderApplyRenderBlock(m_state, uint32_t(p.render.size()), p.render.data());
-        Dx9ShaderSetRenderState(m_state, D3DRS_CULLMODE, p.cull);
         const uint32_t samplers = uint32_t(p.samplerBlocks.size());
-        for (uint32_t h = 0; h < samplers; ++h) {
-            const bool projected = h < p.words.size() && p.words[h] != 0xFFFFFFFF && (p.words[h] & 0x100);
-            static const uint32_t stage[2] = {1u << D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED};
-            static const uint32_t empty[1] = {0};
-            Dx9ShaderApplyStageBlock(m_state, h, projected ? 2 : 1, projected ? stage : empty);
-        }
-        for (uint32_t h = 0; h < samplers; ++h)
-            Dx9ShaderApplySamplerBlock(m_state, h, uint32_t(p.samplerBlocks[h].size()), p.samplerBlocks[h].data());
+        Dx9ShaderApplyKept(m_state, p.kept.data(), uint32_t(p.kept.size()));
         const std::vector<Dx9ConstantBinding>* bindings = nullptr;
         GfxShader* ps = Dx9ShaderCacheGetPixelShader(m_state->cache, p.pixel, &bindings);
         if (ps != m_state->currentPs) {
@@ -379,6 +374,23 @@ public:
     bool Usable() const override { return m_technique >= 0; }
 
 private:
+    void Keep(BinaryPass* p) {
+        const uint32_t samplers = uint32_t(p->samplerBlocks.size());
+        p->kept.resize(1 + 2 * size_t(samplers));
+        Dx9ShaderKeepBlock(m_state, &p->kept[0], 0, 0, uint32_t(p->render.size()), p->render.data(),
+                           int32_t(p->cull));
+        for (uint32_t h = 0; h < samplers; ++h) {
+            // A projected texture coordinate word divides by its last
+            // component; the stage is told so.
+            const bool projected = h < p->words.size() && p->words[h] != 0xFFFFFFFF && (p->words[h] & 0x100);
+            const uint32_t stage[2] = {projected ? 1u << D3DTSS_TEXTURETRANSFORMFLAGS : 0, D3DTTFF_PROJECTED};
+            Dx9ShaderKeepBlock(m_state, &p->kept[1 + h], 2, h, projected ? 2 : 1, stage);
+        }
+        for (uint32_t h = 0; h < samplers; ++h)
+            Dx9ShaderKeepBlock(m_state, &p->kept[1 + samplers + h], 1, h, uint32_t(p->samplerBlocks[h].size()),
+                               p->samplerBlocks[h].data());
+    }
+
     uint32_t Register(const Dx9ChunkShader& sh) {
         std::vector<const char*> names;
         for (const std::string& n : sh.names) names.push_back(n.c_str());

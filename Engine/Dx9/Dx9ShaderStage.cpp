@@ -203,6 +203,7 @@ public:
                 --budget;
             }
             if (!stays) break;   // the engine has no pass to give, or none fits
+            Keep(a);
             ++passes;
             if (last) {
                 m_passCount = passes;
@@ -224,8 +225,9 @@ public:
         out->stageIds = reinterpret_cast<const int32_t*>(w + 3 + 2 * c);
         out->passFlags = w[1];
         out->pixelBindings = nullptr;
-        const uint32_t* p = Dx9ShaderApplyUnitBlocks(m_state, c, w + 3 + 3 * c);
-        Dx9ShaderApplyRenderBlock(m_state, 2 + Dx9Bits(p[0]) + Dx9Bits(p[1]), p);
+        // The unit blocks, stage then sampler block of each unit, then the
+        // render block.
+        Dx9ShaderApplyKept(m_state, m_kept[pass].data(), uint32_t(m_kept[pass].size()));
         if (m_state->currentPs) {
             DX9_CHECK(m_state->env.d3d->SetPixelShader(nullptr));
             m_state->currentPs = nullptr;
@@ -244,10 +246,28 @@ public:
     bool Usable() const override { return m_passCount != 0; }
 
 private:
+    // The pass's blocks kept in the order they are applied.
+    void Keep(uint32_t pass) {
+        const uint32_t c = m_count[pass];
+        const uint32_t* p = m_words.data() + m_start[pass] + 3 + 3 * c;
+        std::vector<Dx9KeptBlock>& kept = m_kept[pass];
+        kept.resize(2 * size_t(c) + 1);
+        for (uint32_t n = 0; n < c; ++n) {
+            const uint32_t stageLen = 1 + Dx9Bits(p[0]);
+            Dx9ShaderKeepBlock(m_state, &kept[2 * n], 2, n, stageLen, p);
+            p += stageLen;
+            const uint32_t samplerLen = 1 + Dx9Bits(p[0]);
+            Dx9ShaderKeepBlock(m_state, &kept[2 * n + 1], 1, n, samplerLen, p);
+            p += samplerLen;
+        }
+        Dx9ShaderKeepBlock(m_state, &kept[2 * c], 0, 0, 2 + Dx9Bits(p[0]) + Dx9Bits(p[1]), p);
+    }
+
     uint32_t m_count[8] = {};
     uint32_t m_start[8] = {};
     uint32_t m_passCount = 0;
     std::vector<uint32_t> m_words;
+    std::vector<Dx9KeptBlock> m_kept[8];
 };
 
 }  // namespace
