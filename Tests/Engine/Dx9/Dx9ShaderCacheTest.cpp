@@ -220,6 +220,121 @@ TEST_F(Dx9ShaderTest, PackedUnitBlocksSendUnitByUnitAndOnlyWhatChanges) {
     EXPECT_EQ(GfxLog().Last().arg[2], uint64_t(D3DTOP_DOTPRODUCT3));
 }
 
+// Kept blocks replay the sends of a step met before; every sequence must
+// give the device calls (and states) the plain block calls give, whatever
+// came between: states set on their own, a plain block of the same words, a
+// render block's cull mode set after it, more steps into one block than it
+// keeps.
+TEST_F(Dx9ShaderTest, KeptBlocksSendWhatThePlainBlockCallsSend) {
+    Make();
+    struct BlockDef {
+        uint32_t kind, unit;
+        std::vector<uint32_t> words;
+        int32_t cull;
+    };
+    const uint32_t src = 1u << D3DRS_SRCBLEND, dst = 1u << D3DRS_DESTBLEND, abe = 1u << D3DRS_ALPHABLENDENABLE;
+    const uint32_t cullBit = 1u << D3DRS_CULLMODE, sp = 1u << (D3DRS_STENCILPASS - 32);
+    const BlockDef defs[] = {
+        {0, 0, {src | abe, 0, 5, 1}, -1},                                  // 0
+        {0, 0, {src | dst | abe, sp, 2, 6, 1, 3}, -1},                     // 1
+        {0, 0, {src | abe, 0, 5, 1}, D3DCULL_NONE},                        // 2: cull after
+        {0, 0, {src | cullBit, 0, 5, D3DCULL_CW}, D3DCULL_NONE},           // 3: the block's cull, then another
+        {0, 0, {abe, 0, 1}, D3DCULL_CCW},                                  // 4: the default cull
+        {2, 1, {1u << D3DTSS_COLOROP, D3DTOP_MODULATE}, -1},               // 5
+        {2, 1, {(1u << D3DTSS_COLOROP) | (1u << D3DTSS_ALPHAOP), 7 /* add */, D3DTOP_MODULATE}, -1},   // 6
+        {1, 1, {1u << D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}, -1},             // 7
+        {1, 1, {0}, -1},                                                   // 8
+        {0, 0, {0, 0}, -1},                                                // 9: every render state at its default
+    };
+    // An op: a kept block (0-9), the plain calls of block n (100 + n), or a
+    // state set on its own (200 render ALPHABLENDENABLE, 201 stage 1 COLOROP).
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> ops;
+    };
+    const Case cases[] = {
+        {"two blocks in turn", {0, 1, 0, 1, 0, 1}},
+        {"a state set between", {0, 1, 200, 0, 1, 0, 200, 1}},
+        {"a plain block of the same words between", {0, 1, 100, 1, 0, 101, 0}},
+        {"cull after the block", {2, 1, 2, 2, 1, 2, 3, 2, 3, 4, 3, 4, 2}},
+        {"the same kept block again", {3, 3, 3, 2, 2, 0, 0}},
+        {"more steps into one block than it keeps", {0, 1, 2, 1, 3, 1, 4, 1, 9, 1, 0, 1, 9, 1, 2, 1}},
+        {"stage and sampler units", {5, 7, 6, 8, 5, 7, 6, 8, 201, 5, 7, 108, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint64_t>> sent[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            Dx9ShaderResetStates(state);
+            std::vector<Dx9KeptBlock> blocks(std::size(defs));
+            for (size_t i = 0; i < std::size(defs); ++i)
+                Dx9ShaderKeepBlock(state, &blocks[i], defs[i].kind, defs[i].unit, uint32_t(defs[i].words.size()),
+                                   defs[i].words.data(), defs[i].cull);
+            GfxLog().Clear();
+            for (int round = 0; round < 2; ++round)
+                for (uint32_t op : c.ops) {
+                    if (op == 200) {
+                        Dx9ShaderSetRenderState(state, D3DRS_ALPHABLENDENABLE, 0);
+                        continue;
+                    }
+                    if (op == 201) {
+                        Dx9ShaderSetStageState(state, 1, D3DTSS_COLOROP, 10 /* subtract */);
+                        continue;
+                    }
+                    const uint32_t n = op % 100;
+                    if (kept && op < 100) {
+                        Dx9ShaderApplyKept(state, &blocks[n], 1);
+                        continue;
+                    }
+                    const BlockDef& b = defs[n];
+                    const uint32_t length = uint32_t(b.words.size());
+                    if (b.kind == 0)
+                        Dx9ShaderApplyRenderBlock(state, length, b.words.data());
+                    else if (b.kind == 1)
+                        Dx9ShaderApplySamplerBlock(state, b.unit, length, b.words.data());
+                    else
+                        Dx9ShaderApplyStageBlock(state, b.unit, length, b.words.data());
+                    if (b.cull >= 0) Dx9ShaderSetRenderState(state, D3DRS_CULLMODE, uint32_t(b.cull));
+                }
+            for (uint32_t i = 0; i < GfxLog().Size(); ++i) {
+                const GfxCall& call = GfxLog().At(i);
+                sent[kept].push_back({uint64_t(call.method), call.arg[0], call.arg[1], call.arg[2]});
+            }
+            // What the manager holds after the sequence: one more of each
+            // block through the plain calls sends only what differs.
+            GfxLog().Clear();
+            Dx9ShaderApplyRenderBlock(state, 6, defs[1].words.data());
+            Dx9ShaderApplyStageBlock(state, 1, 3, defs[6].words.data());
+            Dx9ShaderApplySamplerBlock(state, 1, 2, defs[7].words.data());
+            for (uint32_t i = 0; i < GfxLog().Size(); ++i) {
+                const GfxCall& call = GfxLog().At(i);
+                sent[kept].push_back({0xFFFF, uint64_t(call.method), call.arg[0], call.arg[1], call.arg[2]});
+            }
+        }
+        EXPECT_FALSE(sent[0].empty());
+        EXPECT_EQ(sent[1], sent[0]);
+    }
+}
+
+// A program going away while a unit holds its kept block's words leaves the
+// unit to the plain compare.
+TEST_F(Dx9ShaderTest, AUnitKeepsNoWordsOfADeletedProgram) {
+    Make();
+    engine.stagePasses[3] = {{{Stage(0x3, 13, 13, 0, 0), Blend(7)}, nullptr, true}};
+    Dx9PassOutputs po;
+    ASSERT_NE(Dx9ShaderApplyProgramPass(state, 3, 0, &po), nullptr);
+    const uint32_t* held = state->lastRender.words;
+    ASSERT_NE(held, state->lastRender.own);
+    const std::vector<uint32_t> render(held, held + state->lastRender.length);
+    Dx9ShaderDeleteProgram(state, 3);
+    EXPECT_EQ(state->lastRender.words, state->lastRender.own);
+    EXPECT_EQ(state->lastRender.id, 0u);
+    // The device still holds the program's states: its render block sends nothing.
+    GfxLog().Clear();
+    Dx9ShaderApplyRenderBlock(state, uint32_t(render.size()), render.data());
+    EXPECT_EQ(Calls(GfxMethod::SetRenderState), 0u);
+}
+
 TEST_F(Dx9ShaderTest, LightWordHoldsAtMostSevenLightsOfEachKind) {
     Make();
     LogCapture log;
