@@ -167,15 +167,6 @@ inline uint32_t ManagedWord(uint32_t w) {
     return K == 0 ? kManaged.render[w] : K == 1 ? kManaged.sampler : kManaged.stage;
 }
 
-// Whether a block is word for word the one last applied to its unit (the
-// unit then holds its states already).
-inline bool SameBlock(const Dx9ShaderState::LastBlock& lb, uint32_t length, const uint32_t* words) {
-    if (lb.length != length) return false;
-    for (uint32_t i = 0; i < length; ++i)
-        if (lb.words[i] != words[i]) return false;
-    return true;
-}
-
 template <int K>
 void ApplyBlock(Dx9ShaderState* s, const Kind& k, uint32_t length, const uint32_t* words) {
     constexpr uint32_t kWords = kMaskWords<K>;
@@ -368,23 +359,6 @@ void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t le
 void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words) {
     ASSERT_AT(stage < 7 && length >= 1, kSrc, 240);
     ApplyBlock<2>(s, Kind{&s->stageMask[stage], s->stageLast[stage], stage, &s->lastStage[stage]}, length, words);
-}
-
-const uint32_t* Dx9ShaderApplyUnitBlocks(Dx9ShaderState* s, uint32_t count, const uint32_t* words) {
-    ASSERT_AT(count <= 7, kSrc, 244);
-    for (uint32_t n = 0; n < count; ++n) {
-        // A unit's blocks as the program before left them cost one compare
-        // each, without a call.
-        const uint32_t stageLen = 1 + Dx9Bits(words[0]);
-        if (!SameBlock(s->lastStage[n], stageLen, words))
-            ApplyBlock<2>(s, Kind{&s->stageMask[n], s->stageLast[n], n, &s->lastStage[n]}, stageLen, words);
-        words += stageLen;
-        const uint32_t samplerLen = 1 + Dx9Bits(words[0]);
-        if (!SameBlock(s->lastSampler[n], samplerLen, words))
-            ApplyBlock<1>(s, Kind{&s->samplerMask[n], s->samplerLast[n], n, &s->lastSampler[n]}, samplerLen, words);
-        words += samplerLen;
-    }
-    return words;
 }
 
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) {

@@ -203,10 +203,6 @@ void            Dx9ShaderDestroy(Dx9ShaderState* s);
 void Dx9ShaderApplyRenderBlock(Dx9ShaderState* s, uint32_t length, const uint32_t* words);
 void Dx9ShaderApplySamplerBlock(Dx9ShaderState* s, uint32_t sampler, uint32_t length, const uint32_t* words);
 void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length, const uint32_t* words);
-// The stage and sampler blocks of units 0 to count - 1, packed one after
-// the other ({stage block, sampler block} per unit, in that order); returns
-// the word after them.
-const uint32_t* Dx9ShaderApplyUnitBlocks(Dx9ShaderState* s, uint32_t count, const uint32_t* words);
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value);
 
 // A state block a program pass keeps and applies again and again. The

@@ -173,49 +173,56 @@ TEST_F(Dx9ShaderTest, BlocksSendOnlyWhatChangesAndDroppedStatesReturnToDefault) 
     EXPECT_DEATH(Dx9ShaderApplySamplerBlock(state, 0, 0, empty), "");
 }
 
-// Packed unit blocks go out unit by unit, the stage block before the
-// sampler block, as the single-block calls send them; a unit whose blocks
-// are the ones it holds sends nothing, and one changed value sends that
-// value only.
-TEST_F(Dx9ShaderTest, PackedUnitBlocksSendUnitByUnitAndOnlyWhatChanges) {
+// A texture-stage program's unit blocks, kept in the order it applies them
+// (stage block, then sampler block, unit by unit), go out in that order; a
+// unit whose blocks are the ones it holds sends nothing, a block with one
+// value changed sends that value only, and a state set on its own in between
+// is not taken for the block's.
+TEST_F(Dx9ShaderTest, KeptUnitBlocksSendUnitByUnitAndOnlyWhatChanges) {
     Make();
     const uint32_t colorOp = 1u << D3DTSS_COLOROP, magFilter = 1u << D3DSAMP_MAGFILTER;
-    std::vector<uint32_t> words = {colorOp, D3DTOP_DOTPRODUCT3, magFilter, D3DTEXF_LINEAR,    // unit 0
-                                   colorOp, D3DTOP_MODULATE, magFilter, D3DTEXF_LINEAR, 0xAB};   // unit 1, then past
+    const std::vector<std::vector<uint32_t>> words = {{colorOp, D3DTOP_DOTPRODUCT3}, {magFilter, D3DTEXF_LINEAR},
+                                                      {colorOp, D3DTOP_MODULATE}, {magFilter, D3DTEXF_LINEAR}};
+    const auto keep = [&](std::vector<Dx9KeptBlock>& blocks, const std::vector<std::vector<uint32_t>>& w) {
+        blocks.resize(w.size());
+        for (uint32_t i = 0; i < w.size(); ++i)
+            Dx9ShaderKeepBlock(state, &blocks[i], i % 2 ? 1 : 2, i / 2, uint32_t(w[i].size()), w[i].data());
+    };
+    std::vector<Dx9KeptBlock> first, changed;
+    keep(first, words);
+    std::vector<std::vector<uint32_t>> copy = words;
+    copy[3][1] = D3DTEXF_POINT;
+    keep(changed, copy);
     GfxLog().Clear();
-    EXPECT_EQ(Dx9ShaderApplyUnitBlocks(state, 2, words.data()), words.data() + 8);
+    Dx9ShaderApplyKept(state, first.data(), uint32_t(first.size()));
     struct Sent {
         GfxMethod method;
         uint64_t unit, state, value;
     };
-    const Sent first[] = {{GfxMethod::SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3},
-                          {GfxMethod::SetSamplerState, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
-                          {GfxMethod::SetTextureStageState, 1, D3DTSS_COLOROP, D3DTOP_MODULATE},
-                          {GfxMethod::SetSamplerState, 1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}};
+    const Sent sent[] = {{GfxMethod::SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3},
+                         {GfxMethod::SetSamplerState, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},
+                         {GfxMethod::SetTextureStageState, 1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+                         {GfxMethod::SetSamplerState, 1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR}};
     ASSERT_EQ(GfxLog().Size(), 4u);
     for (uint32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const GfxCall& c = GfxLog().At(i);
-        EXPECT_EQ(c.method, first[i].method);
-        EXPECT_EQ(c.arg[0], first[i].unit);
-        EXPECT_EQ(c.arg[1], first[i].state);
-        EXPECT_EQ(c.arg[2], first[i].value);
+        EXPECT_EQ(c.method, sent[i].method);
+        EXPECT_EQ(c.arg[0], sent[i].unit);
+        EXPECT_EQ(c.arg[1], sent[i].state);
+        EXPECT_EQ(c.arg[2], sent[i].value);
     }
     GfxLog().Clear();
-    Dx9ShaderApplyUnitBlocks(state, 2, words.data());
+    Dx9ShaderApplyKept(state, first.data(), uint32_t(first.size()));
     EXPECT_EQ(GfxLog().Size(), 0u);
-    // The same words in another place: the compare is by value.
-    std::vector<uint32_t> copy = words;
-    copy[7] = D3DTEXF_POINT;
-    Dx9ShaderApplyUnitBlocks(state, 2, copy.data());
+    Dx9ShaderApplyKept(state, changed.data(), uint32_t(changed.size()));
     ASSERT_EQ(GfxLog().Size(), 1u);
     EXPECT_EQ(GfxLog().Last().method, GfxMethod::SetSamplerState);
     EXPECT_EQ(GfxLog().Last().arg[0], 1u);
     EXPECT_EQ(GfxLog().Last().arg[2], uint64_t(D3DTEXF_POINT));
-    // A state set on its own in between is not taken for the block's.
     GfxLog().Clear();
     Dx9ShaderSetStageState(state, 0, D3DTSS_COLOROP, D3DTOP_LERP);
-    Dx9ShaderApplyUnitBlocks(state, 2, copy.data());
+    Dx9ShaderApplyKept(state, changed.data(), uint32_t(changed.size()));
     ASSERT_EQ(Calls(GfxMethod::SetTextureStageState), 2u);
     EXPECT_EQ(GfxLog().Last().arg[2], uint64_t(D3DTOP_DOTPRODUCT3));
 }
