@@ -562,8 +562,11 @@ struct TransformPlan {
 template <uint32_t rows>
 inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, GfxDevice* dev, uint32_t first,
                                                        const float* t) {
-    if (Same(s->vsShadow[first], t, rows)) return;
-    memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
+    // The first row on its own, ahead of the loop of the others: a matrix
+    // that changed differs there as a rule, and the copy follows at once.
+    float* const shadow = s->vsShadow[first];
+    if (Same(shadow, t, 1) && Same(shadow + 4, t + 4, rows - 1)) return;
+    memcpy(shadow, t, rows * 4 * sizeof(float));
     DX9_CHECK(dev->SetVertexShaderConstantF(first, t, rows));
 }
 inline uint8_t FixedRows(uint32_t word) {
@@ -659,7 +662,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     const size_t slot = WorldSlot(WorldBase(worldOf), keys.view);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
-    if (tag.batchView != keys.batchView || tag.source != worldOf) {
+    if (__builtin_expect(tag.batchView != keys.batchView || tag.source != worldOf, 0)) {
         tag.batchView = keys.batchView;
         tag.source = worldOf;
         tag.products = 0;
@@ -737,9 +740,11 @@ struct PassDraw {
 };
 
 // Steps f and g of an item: its transforms, its buffers and the draw (the
-// caller counts it).
+// caller counts it). Returns whether it bound buffers or its draw failed:
+// besides a failed transform upload, only those can raise a reset notice
+// in a lean loop.
 template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows, bool Lean = false>
-inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
+inline __attribute__((always_inline)) bool DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
                                                            bool bound) {
     const DdiCmdDraw* r = it.draw;
     // Most passes take no texture matrix from the model: the item's model
@@ -753,6 +758,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     // their buffers are in place and they stay the two most recently used
     // pages.
     uint32_t firstVertex, firstIndex;
+    bool rare = false;
     const Dx9Block* vb = it.geo.vertices;
     const Dx9Block* ib = it.geo.indices;
     if (ib && vb->page == p.drawPages[0] && ib->page == p.drawPages[1] && vb->elemSize == p.drawStride) {
@@ -768,6 +774,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
         p.drawPages[0] = vb->page;
         p.drawPages[1] = ib ? ib->page : nullptr;
         p.drawStride = vb->elemSize;
+        rare = true;
     }
     HRESULT hr;
     if (it.geo.indices) {
@@ -778,6 +785,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     }
     // One test on the usual path: a draw that went through.
     if (__builtin_expect(hr != D3D_OK, 0)) {
+        rare = true;
         if (hr == D3DERR_DRIVERINTERNALERROR) {
             LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
             Dx9DeviceRaiseNotice(p.d);
@@ -785,6 +793,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
             DX9_CHECK(hr);
         }
     }
+    return rare;
 }
 
 // The items after `prev` (drawn with all its steps) that find steps a to e
@@ -820,15 +829,24 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
     // Counted here and added once: the global is not read back after every
     // device call.
     uint32_t draws = 0;
-    for (; c != end && !d->needsReset; ++c) {
-        const Item& it = at(c);
-        if (!it.geo.vertices) continue;
-        if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
-            !SameItemState(prev->draw, it.draw))
-            break;
-        DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
-        ++draws;
-        prev = &it;
+    // A lean item's transform uploads raise no notice (a failed one stops
+    // at its assertion), so the reset flag is looked at again only after
+    // the item's binding or a failed draw; other items may set it anywhere.
+    if (!d->needsReset) {
+        for (; c != end; ++c) {
+            const Item& it = at(c);
+            if (!it.geo.vertices) continue;
+            if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
+                !SameItemState(prev->draw, it.draw))
+                break;
+            const bool rare = DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
+            ++draws;
+            prev = &it;
+            if ((!Lean || __builtin_expect(rare, 0)) && d->needsReset) {
+                ++c;
+                break;
+            }
+        }
     }
     g_last.draws += draws;
     p.drawPages[0] = q.drawPages[0];
@@ -1024,11 +1042,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
-            {
-                const DdiCmdDraw* r = it.draw;
-                const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && partMatrices;
-                it.palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
-            }
             const size_t index = size_t(&it - firstItem);
             if (rec->opcode == DDI_DRAW_GEOSET) {
                 const uint64_t key = GeoKey(it.draw);
@@ -1066,6 +1079,18 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     }
     const size_t itemCount = size_t(nextItem - firstItem);
     g_last.items = uint32_t(itemCount);
+    // The part matrices in a loop of their own: the record walk then makes
+    // no call on its usual path and keeps its values in registers, and this
+    // loop keeps only the item and the callback across the calls.
+    if (partMatrices) {
+        for (Item* it = firstItem; it != nextItem; ++it) {
+            const DdiCmdDraw* r = it->draw;
+            const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu;
+            it->palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
+        }
+    } else {
+        for (Item* it = firstItem; it != nextItem; ++it) it->palette = nullptr;
+    }
     // Kept for the next batch only when no full look-up changed the tables
     // during this collection.
     g_geoDevice = Dx9BufferGeosetEpoch() == geoEpoch ? d : nullptr;
