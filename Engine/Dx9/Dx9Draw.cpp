@@ -1017,7 +1017,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
         const uint32_t next = at + rec->size;
-        switch (rec->opcode) {
+        // Draw records are the most, by far.
+        switch (__builtin_expect(rec->opcode, uint32_t(DDI_DRAW_GEOSET))) {
         case DDI_DRAW_PROGRAM:
             ASSERT_AT(rec->size >= sizeof(DdiCmdDrawProgram) && next < end, kSrc, 531);
             program = reinterpret_cast<const DdiCmdDrawProgram*>(rec);
