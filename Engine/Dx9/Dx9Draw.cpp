@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/AssertAt.h"
@@ -366,8 +369,20 @@ constexpr size_t kStateFrom = offsetof(DdiCmdDraw, viewId);
 constexpr size_t kStateBytes = sizeof(DdiCmdDraw) - kStateFrom;
 static_assert(kStateFrom == 24 && kStateBytes == 28, "the draw record's state words");
 inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
-    return memcmp(reinterpret_cast<const uint8_t*>(a) + kStateFrom, reinterpret_cast<const uint8_t*>(b) + kStateFrom,
-                  kStateBytes) == 0;
+    const auto* pa = reinterpret_cast<const uint8_t*>(a) + kStateFrom;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b) + kStateFrom;
+#if defined(__SSE2__)
+    // Two 16-byte compares that overlap by four bytes cover the 28, with
+    // one test of the joined result.
+    static_assert(kStateBytes > 16 && kStateBytes <= 32, "two 16-byte compares");
+    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
+    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
+    return _mm_movemask_epi8(_mm_and_si128(lo, hi)) == 0xFFFF;
+#else
+    return memcmp(pa, pb, kStateBytes) == 0;
+#endif
 }
 Dx9DrawCounters       g_last;
 
@@ -739,6 +754,28 @@ struct PassDraw {
     uint32_t                drawStride = 0;
 };
 
+// Whether an item has the program, material, format and state words of the
+// item before: then steps a to e of that item hold for it too.
+inline bool SameSteps(const Item& a, const Item& b) {
+#if defined(__SSE2__)
+    // The program and material pointers side by side in one compare, joined
+    // with the state words' two.
+    static_assert(offsetof(Item, material) == offsetof(Item, program) + 8, "program and material side by side");
+    const __m128i pm = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.program)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b.program)));
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.draw) + kStateFrom;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.draw) + kStateFrom;
+    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
+    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
+    return a.geo.fvf == b.geo.fvf && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(lo, hi), pm)) == 0xFFFF;
+#else
+    return a.program == b.program && a.material == b.material && a.geo.fvf == b.geo.fvf &&
+           SameItemState(a.draw, b.draw);
+#endif
+}
+
 // Steps f and g of an item: its transforms, its buffers and the draw (the
 // caller counts it). Returns whether it bound buffers or its draw failed:
 // besides a failed transform upload, only those can raise a reset notice
@@ -836,9 +873,7 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
         for (; c != end; ++c) {
             const Item& it = at(c);
             if (!it.geo.vertices) continue;
-            if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
-                !SameItemState(prev->draw, it.draw))
-                break;
+            if (!SameSteps(*prev, it)) break;
             const bool rare = DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
             ++draws;
             prev = &it;
