@@ -1037,7 +1037,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint64_t* const geoKeys = g_geoKeys.data();
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
-    const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
+    // The program of the item before; before the first item a record that
+    // no batch holds, so that the first item's program is always tested.
+    static const DdiCmdDrawProgram kNoItem{};
+    const DdiCmdDrawProgram* itemProgram = &kNoItem;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     // Items of one vertex format throughout keep their order: the
     // regrouping is then the identity and is not run.
@@ -1064,13 +1067,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             break;
         case DDI_DRAW_GEOSET:
         case DDI_DRAW_DYNAMIC: {
-            ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
+            if (rec->size < sizeof(DdiCmdDraw)) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
+            // (The program is tested where it changes: once set, it stays
+            // set.)
             if (itemProgram != program) {
-                if (itemProgram && itemProgram->programId != program->programId)
+                if (!program) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
+                if (itemProgram != &kNoItem && itemProgram->programId != program->programId)
                     g_runEnds.push_back(uint32_t(nextItem - firstItem));
                 itemProgram = program;
             }
