@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/AssertAt.h"
@@ -366,8 +369,20 @@ constexpr size_t kStateFrom = offsetof(DdiCmdDraw, viewId);
 constexpr size_t kStateBytes = sizeof(DdiCmdDraw) - kStateFrom;
 static_assert(kStateFrom == 24 && kStateBytes == 28, "the draw record's state words");
 inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
-    return memcmp(reinterpret_cast<const uint8_t*>(a) + kStateFrom, reinterpret_cast<const uint8_t*>(b) + kStateFrom,
-                  kStateBytes) == 0;
+    const auto* pa = reinterpret_cast<const uint8_t*>(a) + kStateFrom;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b) + kStateFrom;
+#if defined(__SSE2__)
+    // Two 16-byte compares that overlap by four bytes cover the 28, with
+    // one test of the joined result.
+    static_assert(kStateBytes > 16 && kStateBytes <= 32, "two 16-byte compares");
+    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
+    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
+    return _mm_movemask_epi8(_mm_and_si128(lo, hi)) == 0xFFFF;
+#else
+    return memcmp(pa, pb, kStateBytes) == 0;
+#endif
 }
 Dx9DrawCounters       g_last;
 
@@ -562,8 +577,11 @@ struct TransformPlan {
 template <uint32_t rows>
 inline __attribute__((always_inline)) void UploadFixed(Dx9ShaderState* s, GfxDevice* dev, uint32_t first,
                                                        const float* t) {
-    if (Same(s->vsShadow[first], t, rows)) return;
-    memcpy(s->vsShadow[first], t, rows * 4 * sizeof(float));
+    // The first row on its own, ahead of the loop of the others: a matrix
+    // that changed differs there as a rule, and the copy follows at once.
+    float* const shadow = s->vsShadow[first];
+    if (Same(shadow, t, 1) && Same(shadow + 4, t + 4, rows - 1)) return;
+    memcpy(shadow, t, rows * 4 * sizeof(float));
     DX9_CHECK(dev->SetVertexShaderConstantF(first, t, rows));
 }
 inline uint8_t FixedRows(uint32_t word) {
@@ -659,7 +677,7 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     const size_t slot = WorldSlot(WorldBase(worldOf), keys.view);
     Dx9DrawCache::WorldTag& tag = c->worldTags[slot];
     Dx9DrawCache::World& w = c->worlds[slot];
-    if (tag.batchView != keys.batchView || tag.source != worldOf) {
+    if (__builtin_expect(tag.batchView != keys.batchView || tag.source != worldOf, 0)) {
         tag.batchView = keys.batchView;
         tag.source = worldOf;
         tag.products = 0;
@@ -736,10 +754,34 @@ struct PassDraw {
     uint32_t                drawStride = 0;
 };
 
+// Whether an item has the program, material, format and state words of the
+// item before: then steps a to e of that item hold for it too.
+inline bool SameSteps(const Item& a, const Item& b) {
+#if defined(__SSE2__)
+    // The program and material pointers side by side in one compare, joined
+    // with the state words' two.
+    static_assert(offsetof(Item, material) == offsetof(Item, program) + 8, "program and material side by side");
+    const __m128i pm = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.program)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b.program)));
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.draw) + kStateFrom;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.draw) + kStateFrom;
+    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
+    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
+    return a.geo.fvf == b.geo.fvf && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(lo, hi), pm)) == 0xFFFF;
+#else
+    return a.program == b.program && a.material == b.material && a.geo.fvf == b.geo.fvf &&
+           SameItemState(a.draw, b.draw);
+#endif
+}
+
 // Steps f and g of an item: its transforms, its buffers and the draw (the
-// caller counts it).
+// caller counts it). Returns whether it bound buffers or its draw failed:
+// besides a failed transform upload, only those can raise a reset notice
+// in a lean loop.
 template <uint8_t W = kAnyRows, uint8_t WV = kAnyRows, uint8_t WVP = kAnyRows, bool Lean = false>
-inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
+inline __attribute__((always_inline)) bool DrawTransformed(PassDraw& p, const TransformKeys& keys, const Item& it,
                                                            bool bound) {
     const DdiCmdDraw* r = it.draw;
     // Most passes take no texture matrix from the model: the item's model
@@ -753,6 +795,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     // their buffers are in place and they stay the two most recently used
     // pages.
     uint32_t firstVertex, firstIndex;
+    bool rare = false;
     const Dx9Block* vb = it.geo.vertices;
     const Dx9Block* ib = it.geo.indices;
     if (ib && vb->page == p.drawPages[0] && ib->page == p.drawPages[1] && vb->elemSize == p.drawStride) {
@@ -768,6 +811,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
         p.drawPages[0] = vb->page;
         p.drawPages[1] = ib ? ib->page : nullptr;
         p.drawStride = vb->elemSize;
+        rare = true;
     }
     HRESULT hr;
     if (it.geo.indices) {
@@ -778,6 +822,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
     }
     // One test on the usual path: a draw that went through.
     if (__builtin_expect(hr != D3D_OK, 0)) {
+        rare = true;
         if (hr == D3DERR_DRIVERINTERNALERROR) {
             LogMsgA(LOG_LEVEL_ERROR, "Dx9: the driver refused a draw (internal error); the device is reset.\n");
             Dx9DeviceRaiseNotice(p.d);
@@ -785,6 +830,7 @@ inline __attribute__((always_inline)) void DrawTransformed(PassDraw& p, const Tr
             DX9_CHECK(hr);
         }
     }
+    return rare;
 }
 
 // The items after `prev` (drawn with all its steps) that find steps a to e
@@ -820,15 +866,22 @@ __attribute__((noinline)) size_t DrawInPlace(PassDraw& p, Item* items, const uin
     // Counted here and added once: the global is not read back after every
     // device call.
     uint32_t draws = 0;
-    for (; c != end && !d->needsReset; ++c) {
-        const Item& it = at(c);
-        if (!it.geo.vertices) continue;
-        if (prev->program != it.program || prev->material != it.material || prev->geo.fvf != it.geo.fvf ||
-            !SameItemState(prev->draw, it.draw))
-            break;
-        DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
-        ++draws;
-        prev = &it;
+    // A lean item's transform uploads raise no notice (a failed one stops
+    // at its assertion), so the reset flag is looked at again only after
+    // the item's binding or a failed draw; other items may set it anywhere.
+    if (!d->needsReset) {
+        for (; c != end; ++c) {
+            const Item& it = at(c);
+            if (!it.geo.vertices) continue;
+            if (!SameSteps(*prev, it)) break;
+            const bool rare = DrawTransformed<W, WV, WVP, Lean>(q, keys, it, false);
+            ++draws;
+            prev = &it;
+            if ((!Lean || __builtin_expect(rare, 0)) && d->needsReset) {
+                ++c;
+                break;
+            }
+        }
     }
     g_last.draws += draws;
     p.drawPages[0] = q.drawPages[0];
@@ -984,7 +1037,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     uint64_t* const geoKeys = g_geoKeys.data();
     const DdiCmdDrawProgram* program = nullptr;
     const DdiCmdDrawTextures* material = nullptr;
-    const DdiCmdDrawProgram* itemProgram = nullptr;   // the program of the item before
+    // The program of the item before; before the first item a record that
+    // no batch holds, so that the first item's program is always tested.
+    static const DdiCmdDrawProgram kNoItem{};
+    const DdiCmdDrawProgram* itemProgram = &kNoItem;
     const DdiCallbackTable* cb = Dx9DdiCallbacks();
     // Items of one vertex format throughout keep their order: the
     // regrouping is then the identity and is not run.
@@ -999,7 +1055,8 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
         const uint32_t next = at + rec->size;
-        switch (rec->opcode) {
+        // Draw records are the most, by far.
+        switch (__builtin_expect(rec->opcode, uint32_t(DDI_DRAW_GEOSET))) {
         case DDI_DRAW_PROGRAM:
             ASSERT_AT(rec->size >= sizeof(DdiCmdDrawProgram) && next < end, kSrc, 531);
             program = reinterpret_cast<const DdiCmdDrawProgram*>(rec);
@@ -1010,13 +1067,16 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             break;
         case DDI_DRAW_GEOSET:
         case DDI_DRAW_DYNAMIC: {
-            ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
+            if (rec->size < sizeof(DdiCmdDraw)) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
             // Built in place: the geometry is written through a pointer and
             // a copy of the whole item right after stalls on it.
             // A run ends where the program id changes: the same program
             // record as the item before has the same id.
+            // (The program is tested where it changes: once set, it stays
+            // set.)
             if (itemProgram != program) {
-                if (itemProgram && itemProgram->programId != program->programId)
+                if (!program) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
+                if (itemProgram != &kNoItem && itemProgram->programId != program->programId)
                     g_runEnds.push_back(uint32_t(nextItem - firstItem));
                 itemProgram = program;
             }
@@ -1024,11 +1084,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             it.draw = reinterpret_cast<const DdiCmdDraw*>(rec);
             it.program = program;
             it.material = material;
-            {
-                const DdiCmdDraw* r = it.draw;
-                const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu && partMatrices;
-                it.palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
-            }
             const size_t index = size_t(&it - firstItem);
             if (rec->opcode == DDI_DRAW_GEOSET) {
                 const uint64_t key = GeoKey(it.draw);
@@ -1066,6 +1121,18 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     }
     const size_t itemCount = size_t(nextItem - firstItem);
     g_last.items = uint32_t(itemCount);
+    // The part matrices in a loop of their own: the record walk then makes
+    // no call on its usual path and keeps its values in registers, and this
+    // loop keeps only the item and the callback across the calls.
+    if (partMatrices) {
+        for (Item* it = firstItem; it != nextItem; ++it) {
+            const DdiCmdDraw* r = it->draw;
+            const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu;
+            it->palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
+        }
+    } else {
+        for (Item* it = firstItem; it != nextItem; ++it) it->palette = nullptr;
+    }
     // Kept for the next batch only when no full look-up changed the tables
     // during this collection.
     g_geoDevice = Dx9BufferGeosetEpoch() == geoEpoch ? d : nullptr;

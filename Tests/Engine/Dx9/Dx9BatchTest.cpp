@@ -326,6 +326,29 @@ TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal
     EXPECT_DEATH(Run(endsInTextures), "");
 }
 
+TEST_F(Dx9BatchTest, ADrawRecordBeforeAnyProgramOrShorterThanADrawIsFatal) {
+    const Dx9Words shortDraw = Dx9Rec(DDI_DRAW_GEOSET, {1, 0, 10, 10, 5});
+    struct Case {
+        const char* what;
+        Batch       batch;
+    };
+    Case cases[] = {
+        {"a draw first", Batch{}},
+        {"a draw after textures only", Batch{}},
+        {"a short draw first after a program", Batch{}},
+        {"a short draw after a draw of the same program", Batch{}},
+    };
+    cases[0].batch.Geoset(1, 10, 5).Program(2, 0).Geoset(1, 10, 5);
+    cases[1].batch.Textures(40).Geoset(1, 10, 5);
+    cases[2].batch.Program(2, 0).Textures(40).Put(shortDraw);
+    cases[3].batch.Program(2, 0).Textures(40).Geoset(1, 10, 5).Put(shortDraw).Geoset(1, 10, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The record check's own report, not a crash further on.
+        EXPECT_DEATH(Run(c.batch), "Dx9Draw\\.cpp\\(540\\)");
+    }
+}
+
 TEST_F(Dx9BatchTest, ADriverInternalErrorEndsTheBatchWithResultThreeAndANotice) {
     Batch b;
     b.Program(3, 0).Textures(40).Geoset(1, 10, 5).Geoset(1, 10, 5).Geoset(1, 10, 5);
