@@ -468,6 +468,79 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
     return best > 5 ? best : 0;
 }
 
+// The screen of a search at i with nothing pending (see CmpParse): whether
+// the chain has to be walked, that is whether one of the bucket's first two
+// candidates in the window has the check bits of i's key or the bucket has a
+// third candidate in the window. Otherwise the walk would reject them (other
+// bytes) and end there, with no match. Both candidates are looked at without
+// a branch on what they hold: on data with few repeats nearly every search
+// ends here, and the walk's end is hard to predict.
+inline bool CmpScreenWalk(const CmpChains* chains, uint32_t i, uint32_t key) {
+    static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
+    const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
+    const int64_t  c0 = chains->head[CmpKeyBucket(key)];
+    const uint32_t m0 = uint32_t(c0) & kWindowMask;
+    const uint32_t b0 = chains->chain[m0];
+    const int64_t  c1 = c0 - b0;
+    const uint32_t m1 = uint32_t(c1) & kWindowMask;
+    const uint32_t b1 = chains->chain[m1];
+    const uint8_t  ck = CmpKeyCheck(key);
+    const bool     in0  = c0 >= lo;
+    const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
+    const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
+    const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
+    return hit | more;
+}
+
+// Where a stretch of literal positions ended (see CmpLiteralStretch): the
+// position, the window keys of it and the next two, and the match found
+// there (found 0 when the stretch reached its limit).
+struct CmpStretch {
+    uint32_t i, h0, h1, h2, found, foundD;
+};
+
+// A stretch of plain-mode positions from i on (i + 6 < n, h0 to h2 the keys
+// of i to i + 2) parsed as CmpParse parses them with nothing pending and
+// every search screened, while the searches find no match: each position is
+// linked and is a settled literal, and the literals go to the sink at the
+// end. It stops at the first position whose search finds a match, or at its
+// limit: `stop`, 6 bytes before the end, or the sink's next block test, which
+// only the last literal can reach. Kept out of line so that the parse loop
+// keeps its registers.
+template <class Sink>
+[[gnu::noinline]] CmpStretch CmpLiteralStretch(Sink& sink, CmpChains* chains, const uint8_t* in, uint32_t n,
+                                               uint32_t i, uint32_t stop, uint32_t h0, uint32_t h1, uint32_t h2) {
+    const uint32_t from  = i;
+    const uint32_t room  = sink.LiteralRoom();
+    uint32_t       limit = n - 6 < stop ? n - 6 : stop;
+    if (limit - i > room) limit = i + room;
+    ASSERT(i < limit);
+    uint32_t found = 0, foundD = 0;
+    while (i < limit) {
+        const uint32_t key = h0;
+        if (CmpScreenWalk(chains, i, key) && (found = CmpChainFind(chains, in, n, i, key, kMaxChain, &foundD)) != 0)
+            break;
+        // CmpChainInsert of i (i + 3 < n here).
+        const uint32_t h    = CmpKeyBucket(key);
+        const int64_t  back = int64_t(i) - chains->head[h];
+        chains->chain[i & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
+        chains->check[i & kWindowMask] = CmpKeyCheck(key);
+        chains->head[h]                = int32_t(i);
+        // On to i + 1, asking for the next searches' buckets and links as
+        // the parse loop does.
+        ++i;
+        h0 = h1;
+        h1 = h2;
+        h2 = CmpWindowKey(in, i + 2);
+        __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
+        const uint32_t c = uint32_t(chains->head[CmpKeyBucket(h1)]) & kWindowMask;
+        __builtin_prefetch(&chains->chain[c]);
+        __builtin_prefetch(&chains->check[c]);
+    }
+    if (i != from) sink.LiteralsSettled(in + from, i - from);
+    return {i, h0, h1, h2, found, foundD};
+}
+
 // The parse's state at the top of its loop. From the same state at the same
 // position the rest of the parse is the same; with no match pending the
 // state is the position alone (in plain mode).
@@ -502,6 +575,20 @@ struct CmpEncoderSink {
     void Literal(uint8_t byte) { CmpAddLiteral(e, byte); }
     // A literal after which nothing is pending.
     void LiteralSettled(uint8_t byte) { CmpAddLiteral(e, byte); }
+    // How many settled literals LiteralsSettled may take at once: up to the
+    // next block test, so that the block test (and so Stop) can only change
+    // after the last of them, as with one LiteralSettled call each.
+    uint32_t LiteralRoom() const { return CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT; }
+    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+        ASSERT(count <= LiteralRoom());
+        uint32_t* out = e->tokens + e->tokenCount;
+        for (uint32_t k = 0; k < count; ++k) {
+            out[k] = bytes[k];
+            ++e->litFreq[bytes[k]];
+        }
+        e->tokenCount += count;
+        CmpCheckBlock(e);
+    }
     void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
     void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
 };
@@ -527,6 +614,8 @@ template <bool kRef, class Sink>
     // has few repeats and the searches are screened first (below).
     constexpr uint32_t kScreenAfter = 16;
     uint32_t misses = 0;
+    // The match at i that a stretch of literals ended on (0 when none).
+    uint32_t found = 0, foundD = 0;
     while (i < stop) {
         // Once the writer has dropped a word the result will be stored raw.
         if (sink.Stop()) break;
@@ -564,27 +653,38 @@ template <bool kRef, class Sink>
             if (i + 2 < n && misses < kScreenAfter) {
                 w = CmpChainFind(chains, in, n, i, key, budget, &d);
             } else if (i + 2 < n) {
-                // The screen: the first two candidates are looked at without
-                // a branch on what they hold, and the chain is only walked
-                // when one of them has the check bits of i or the bucket has
-                // a third candidate in the window. Otherwise the walk would
-                // reject them (other bytes) and end there, with no match; on
-                // data with few repeats that is nearly every search, and the
-                // walk's end is hard to predict.
-                static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
-                const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
-                const int64_t  c0 = chains->head[CmpKeyBucket(key)];
-                const uint32_t m0 = uint32_t(c0) & kWindowMask;
-                const uint32_t b0 = chains->chain[m0];
-                const int64_t  c1 = c0 - b0;
-                const uint32_t m1 = uint32_t(c1) & kWindowMask;
-                const uint32_t b1 = chains->chain[m1];
-                const uint8_t  ck = CmpKeyCheck(key);
-                const bool     in0  = c0 >= lo;
-                const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
-                const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
-                const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
-                if (hit | more) w = CmpChainFind(chains, in, n, i, key, budget, &d);
+                // Few repeats: the search is screened first. In plain mode a
+                // search without a match leaves nothing pending, and the
+                // positions from here on are parsed as a stretch of literals
+                // until one has a match, whose search is not done again.
+                bool screened = false;
+                if constexpr (!kRef) {
+                    ASSERT(pendingLength == 0);
+                    if (found) {
+                        w        = found;
+                        d        = foundD;
+                        found    = 0;
+                        screened = true;
+                    } else if (i + 6 < n) {
+                        ASSERT(hashAt == i);
+                        const CmpStretch s = CmpLiteralStretch(sink, chains, in, n, i, stop, h0, h1, h2);
+                        if (s.i != i) {
+                            misses += s.i - i;
+                            i      = s.i;
+                            hashAt = s.i;
+                            h0     = s.h0;
+                            h1     = s.h1;
+                            h2     = s.h2;
+                            found  = s.found;
+                            foundD = s.foundD;
+                            continue;
+                        }
+                        w        = s.found;
+                        d        = s.foundD;
+                        screened = true;
+                    }
+                }
+                if (!screened && CmpScreenWalk(chains, i, key)) w = CmpChainFind(chains, in, n, i, key, budget, &d);
             }
         }
         misses = w ? 0 : misses + 1;
@@ -633,6 +733,7 @@ template <bool kRef, class Sink>
         ++prediction;
         ++i;
     }
+    ASSERT(found == 0);  // a stretch ends on a match before `stop`, taken at once
     st->i                 = i;
     st->pendingLength     = pendingLength;
     st->pendingRef        = pendingRef;
@@ -762,6 +863,13 @@ struct CmpRecordSink {
     }
     void Literal(uint8_t byte) { Put(byte); }
     void LiteralSettled(uint8_t byte) { Put(byte | kTokenSettled); }
+    static uint32_t LiteralRoom() { return ~0u; }
+    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+        ASSERT(job->count + count <= job->capacity);
+        uint32_t* out = job->tokens + job->count;
+        for (uint32_t k = 0; k < count; ++k) out[k] = bytes[k] | kTokenSettled;
+        job->count += count;
+    }
     void Match(uint32_t length, uint32_t d) {
         ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
         Put((256 + length - CMP_MIN_MATCH) | d << 16 | kTokenSettled);
