@@ -359,6 +359,12 @@ inline uint32_t CmpWindowKey(const uint8_t* in, uint32_t p) {
     const uint32_t v = uint32_t(in[p]) | uint32_t(in[p + 1]) << 8 | uint32_t(in[p + 2]) << 16;
     return v * 0x9E3779B1u;
 }
+// CmpWindowKey from one 4-byte load, for a p with p + 3 < n.
+inline uint32_t CmpWindowKeyWide(const uint8_t* in, uint32_t p) {
+    uint32_t v;
+    std::memcpy(&v, in + p, 4);
+    return (v & 0xFFFFFF) * 0x9E3779B1u;  // little-endian: byte p lowest
+}
 inline uint32_t CmpKeyBucket(uint32_t key) { return key >> (32 - kHashBits); }
 // Equal bytes give equal check bits, so a candidate whose check bits differ
 // from the searched string's has other bytes and fails the byte test.
@@ -380,7 +386,7 @@ inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t key
 
 template <bool kRef>
 inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
-    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowKey(roll->data, p) : 0);
+    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowKeyWide(roll->data, p) : 0);
 }
 
 // Empty chains: every bucket empty, and the links and check bits zero, so
@@ -531,7 +537,7 @@ template <class Sink>
         ++i;
         h0 = h1;
         h1 = h2;
-        h2 = CmpWindowKey(in, i + 2);
+        h2 = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
         __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
         const uint32_t c = uint32_t(chains->head[CmpKeyBucket(h1)]) & kWindowMask;
         __builtin_prefetch(&chains->chain[c]);
@@ -629,10 +635,10 @@ template <bool kRef, class Sink>
                 h0 = h1;
                 h1 = h2;
             } else {
-                h0 = CmpWindowKey(in, i);
-                h1 = CmpWindowKey(in, i + 1);
+                h0 = CmpWindowKeyWide(in, i);
+                h1 = CmpWindowKeyWide(in, i + 1);
             }
-            h2     = CmpWindowKey(in, i + 2);
+            h2     = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
             hashAt = i;
             __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
             const int32_t c = chains->head[CmpKeyBucket(h1)];
