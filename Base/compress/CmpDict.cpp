@@ -226,19 +226,30 @@ void CmpWriteBlock(CmpEncoder* e) {
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
         const uint32_t token = tokens[i];
         const uint32_t t     = CmpTokenValue(token);
-        if (t < 256) {
-            // Two literals in a row go in one put when their codes fit in
-            // 32 bits together: the same bits in the same order.
-            if (i + 1 < count && CmpTokenValue(tokens[i + 1]) < 256) {
-                const CmpHuffEntry& first  = lit.entries[t];
-                const CmpHuffEntry& second = lit.entries[CmpTokenValue(tokens[i + 1])];
-                if (first.length + second.length <= 32) {
-                    b.Put(first.code << second.length | second.code, first.length + second.length);
+        if (token < 256) {
+            // A run of literals (the only tokens below 256), two in one put
+            // while their codes fit in 32 bits together: the same bits in
+            // the same order. The loop ends on the run's last literal.
+            uint32_t a = token;
+            for (;;) {
+                const uint32_t next = i + 1 < count ? tokens[i + 1] : 256;
+                if (next >= 256) {
+                    b.Symbol(&lit, a);
+                    break;
+                }
+                const CmpHuffEntry& first  = lit.entries[a];
+                const CmpHuffEntry& second = lit.entries[next];
+                if (first.length + second.length > 32) {
+                    b.Symbol(&lit, a);
                     ++i;
+                    a = next;
                     continue;
                 }
+                b.Put(first.code << second.length | second.code, first.length + second.length);
+                ++i;
+                if (i + 1 >= count || tokens[i + 1] >= 256) break;
+                a = tokens[++i];
             }
-            b.Symbol(&lit, t);
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);
             CmpWriteDistance(&b, &dist, CmpTokenD(token));
