@@ -516,8 +516,8 @@ struct CmpStretch {
     uint32_t i, h0, h1, h2, found, foundD;
 };
 
-// A stretch of plain-mode positions from i on (i + 6 < n, h0 to h2 the keys
-// of i to i + 2) parsed as CmpParse parses them with nothing pending and
+// A stretch of plain-mode positions from i on (i + 6 < n) parsed as CmpParse
+// parses them with nothing pending and
 // every search screened, while the searches find no match: each position is
 // linked and is a settled literal, and the literals go to the sink at the
 // end. It stops at the first position whose search finds a match, or at its
@@ -526,7 +526,10 @@ struct CmpStretch {
 // keeps its registers.
 template <class Sink>
 [[gnu::noinline]] CmpStretch CmpLiteralStretch(Sink& sink, CmpChains* chains, const uint8_t* in, uint32_t n,
-                                               uint32_t i, uint32_t stop, uint32_t h0, uint32_t h1, uint32_t h2) {
+                                               uint32_t i, uint32_t stop) {
+    // The keys of i to i + 2, taken again here: six arguments stay in
+    // registers.
+    uint32_t       h0 = CmpWindowKeyWide(in, i), h1 = CmpWindowKeyWide(in, i + 1), h2 = CmpWindowKeyWide(in, i + 2);
     const uint32_t from  = i;
     const uint32_t room  = sink.LiteralRoom();
     uint32_t       limit = n - 6 < stop ? n - 6 : stop;
@@ -684,7 +687,7 @@ template <bool kRef, class Sink>
                         screened = true;
                     } else if (i + 6 < n) {
                         ASSERT(hashAt == i);
-                        const CmpStretch s = CmpLiteralStretch(sink, chains, in, n, i, stop, h0, h1, h2);
+                        const CmpStretch s = CmpLiteralStretch(sink, chains, in, n, i, stop);
                         if (s.i != i) {
                             misses += s.i - i;
                             i      = s.i;
