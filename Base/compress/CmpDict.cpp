@@ -226,19 +226,30 @@ void CmpWriteBlock(CmpEncoder* e) {
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
         const uint32_t token = tokens[i];
         const uint32_t t     = CmpTokenValue(token);
-        if (t < 256) {
-            // Two literals in a row go in one put when their codes fit in
-            // 32 bits together: the same bits in the same order.
-            if (i + 1 < count && CmpTokenValue(tokens[i + 1]) < 256) {
-                const CmpHuffEntry& first  = lit.entries[t];
-                const CmpHuffEntry& second = lit.entries[CmpTokenValue(tokens[i + 1])];
-                if (first.length + second.length <= 32) {
-                    b.Put(first.code << second.length | second.code, first.length + second.length);
+        if (token < 256) {
+            // A run of literals (the only tokens below 256), two in one put
+            // while their codes fit in 32 bits together: the same bits in
+            // the same order. The loop ends on the run's last literal.
+            uint32_t a = token;
+            for (;;) {
+                const uint32_t next = i + 1 < count ? tokens[i + 1] : 256;
+                if (next >= 256) {
+                    b.Symbol(&lit, a);
+                    break;
+                }
+                const CmpHuffEntry& first  = lit.entries[a];
+                const CmpHuffEntry& second = lit.entries[next];
+                if (first.length + second.length > 32) {
+                    b.Symbol(&lit, a);
                     ++i;
+                    a = next;
                     continue;
                 }
+                b.Put(first.code << second.length | second.code, first.length + second.length);
+                ++i;
+                if (i + 1 >= count || tokens[i + 1] >= 256) break;
+                a = tokens[++i];
             }
-            b.Symbol(&lit, t);
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);
             CmpWriteDistance(&b, &dist, CmpTokenD(token));
@@ -359,6 +370,12 @@ inline uint32_t CmpWindowKey(const uint8_t* in, uint32_t p) {
     const uint32_t v = uint32_t(in[p]) | uint32_t(in[p + 1]) << 8 | uint32_t(in[p + 2]) << 16;
     return v * 0x9E3779B1u;
 }
+// CmpWindowKey from one 4-byte load, for a p with p + 3 < n.
+inline uint32_t CmpWindowKeyWide(const uint8_t* in, uint32_t p) {
+    uint32_t v;
+    std::memcpy(&v, in + p, 4);
+    return (v & 0xFFFFFF) * 0x9E3779B1u;  // little-endian: byte p lowest
+}
 inline uint32_t CmpKeyBucket(uint32_t key) { return key >> (32 - kHashBits); }
 // Equal bytes give equal check bits, so a candidate whose check bits differ
 // from the searched string's has other bytes and fails the byte test.
@@ -380,7 +397,7 @@ inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t key
 
 template <bool kRef>
 inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p) {
-    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowKey(roll->data, p) : 0);
+    CmpChainInsert<kRef>(w, roll, p, p + 3 < roll->size ? CmpWindowKeyWide(roll->data, p) : 0);
 }
 
 // Empty chains: every bucket empty, and the links and check bits zero, so
@@ -468,6 +485,82 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
     return best > 5 ? best : 0;
 }
 
+// The screen of a search at i with nothing pending (see CmpParse): whether
+// the chain has to be walked, that is whether one of the bucket's first two
+// candidates in the window has the check bits of i's key or the bucket has a
+// third candidate in the window. Otherwise the walk would reject them (other
+// bytes) and end there, with no match. Both candidates are looked at without
+// a branch on what they hold: on data with few repeats nearly every search
+// ends here, and the walk's end is hard to predict.
+inline bool CmpScreenWalk(const CmpChains* chains, uint32_t i, uint32_t key) {
+    static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
+    const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
+    const int64_t  c0 = chains->head[CmpKeyBucket(key)];
+    const uint32_t m0 = uint32_t(c0) & kWindowMask;
+    const uint32_t b0 = chains->chain[m0];
+    const int64_t  c1 = c0 - b0;
+    const uint32_t m1 = uint32_t(c1) & kWindowMask;
+    const uint32_t b1 = chains->chain[m1];
+    const uint8_t  ck = CmpKeyCheck(key);
+    const bool     in0  = c0 >= lo;
+    const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
+    const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
+    const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
+    return hit | more;
+}
+
+// Where a stretch of literal positions ended (see CmpLiteralStretch): the
+// position, the window keys of it and the next two, and the match found
+// there (found 0 when the stretch reached its limit).
+struct CmpStretch {
+    uint32_t i, h0, h1, h2, found, foundD;
+};
+
+// A stretch of plain-mode positions from i on (i + 6 < n) parsed as CmpParse
+// parses them with nothing pending and
+// every search screened, while the searches find no match: each position is
+// linked and is a settled literal, and the literals go to the sink at the
+// end. It stops at the first position whose search finds a match, or at its
+// limit: `stop`, 6 bytes before the end, or the sink's next block test, which
+// only the last literal can reach. Kept out of line so that the parse loop
+// keeps its registers.
+template <class Sink>
+[[gnu::noinline]] CmpStretch CmpLiteralStretch(Sink& sink, CmpChains* chains, const uint8_t* in, uint32_t n,
+                                               uint32_t i, uint32_t stop) {
+    // The keys of i to i + 2, taken again here: six arguments stay in
+    // registers.
+    uint32_t       h0 = CmpWindowKeyWide(in, i), h1 = CmpWindowKeyWide(in, i + 1), h2 = CmpWindowKeyWide(in, i + 2);
+    const uint32_t from  = i;
+    const uint32_t room  = sink.LiteralRoom();
+    uint32_t       limit = n - 6 < stop ? n - 6 : stop;
+    if (limit - i > room) limit = i + room;
+    ASSERT(i < limit);
+    uint32_t found = 0, foundD = 0;
+    while (i < limit) {
+        const uint32_t key = h0;
+        if (CmpScreenWalk(chains, i, key) && (found = CmpChainFind(chains, in, n, i, key, kMaxChain, &foundD)) != 0)
+            break;
+        // CmpChainInsert of i (i + 3 < n here).
+        const uint32_t h    = CmpKeyBucket(key);
+        const int64_t  back = int64_t(i) - chains->head[h];
+        chains->chain[i & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
+        chains->check[i & kWindowMask] = CmpKeyCheck(key);
+        chains->head[h]                = int32_t(i);
+        // On to i + 1, asking for the next searches' buckets and links as
+        // the parse loop does.
+        ++i;
+        h0 = h1;
+        h1 = h2;
+        h2 = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
+        __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
+        const uint32_t c = uint32_t(chains->head[CmpKeyBucket(h1)]) & kWindowMask;
+        __builtin_prefetch(&chains->chain[c]);
+        __builtin_prefetch(&chains->check[c]);
+    }
+    if (i != from) sink.LiteralsSettled(in + from, i - from);
+    return {i, h0, h1, h2, found, foundD};
+}
+
 // The parse's state at the top of its loop. From the same state at the same
 // position the rest of the parse is the same; with no match pending the
 // state is the position alone (in plain mode).
@@ -502,6 +595,20 @@ struct CmpEncoderSink {
     void Literal(uint8_t byte) { CmpAddLiteral(e, byte); }
     // A literal after which nothing is pending.
     void LiteralSettled(uint8_t byte) { CmpAddLiteral(e, byte); }
+    // How many settled literals LiteralsSettled may take at once: up to the
+    // next block test, so that the block test (and so Stop) can only change
+    // after the last of them, as with one LiteralSettled call each.
+    uint32_t LiteralRoom() const { return CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT; }
+    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+        ASSERT(count <= LiteralRoom());
+        uint32_t* out = e->tokens + e->tokenCount;
+        for (uint32_t k = 0; k < count; ++k) {
+            out[k] = bytes[k];
+            ++e->litFreq[bytes[k]];
+        }
+        e->tokenCount += count;
+        CmpCheckBlock(e);
+    }
     void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
     void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
 };
@@ -527,6 +634,8 @@ template <bool kRef, class Sink>
     // has few repeats and the searches are screened first (below).
     constexpr uint32_t kScreenAfter = 16;
     uint32_t misses = 0;
+    // The match at i that a stretch of literals ended on (0 when none).
+    uint32_t found = 0, foundD = 0;
     while (i < stop) {
         // Once the writer has dropped a word the result will be stored raw.
         if (sink.Stop()) break;
@@ -540,10 +649,10 @@ template <bool kRef, class Sink>
                 h0 = h1;
                 h1 = h2;
             } else {
-                h0 = CmpWindowKey(in, i);
-                h1 = CmpWindowKey(in, i + 1);
+                h0 = CmpWindowKeyWide(in, i);
+                h1 = CmpWindowKeyWide(in, i + 1);
             }
-            h2     = CmpWindowKey(in, i + 2);
+            h2     = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
             hashAt = i;
             __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
             const int32_t c = chains->head[CmpKeyBucket(h1)];
@@ -564,27 +673,38 @@ template <bool kRef, class Sink>
             if (i + 2 < n && misses < kScreenAfter) {
                 w = CmpChainFind(chains, in, n, i, key, budget, &d);
             } else if (i + 2 < n) {
-                // The screen: the first two candidates are looked at without
-                // a branch on what they hold, and the chain is only walked
-                // when one of them has the check bits of i or the bucket has
-                // a third candidate in the window. Otherwise the walk would
-                // reject them (other bytes) and end there, with no match; on
-                // data with few repeats that is nearly every search, and the
-                // walk's end is hard to predict.
-                static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
-                const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
-                const int64_t  c0 = chains->head[CmpKeyBucket(key)];
-                const uint32_t m0 = uint32_t(c0) & kWindowMask;
-                const uint32_t b0 = chains->chain[m0];
-                const int64_t  c1 = c0 - b0;
-                const uint32_t m1 = uint32_t(c1) & kWindowMask;
-                const uint32_t b1 = chains->chain[m1];
-                const uint8_t  ck = CmpKeyCheck(key);
-                const bool     in0  = c0 >= lo;
-                const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
-                const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
-                const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
-                if (hit | more) w = CmpChainFind(chains, in, n, i, key, budget, &d);
+                // Few repeats: the search is screened first. In plain mode a
+                // search without a match leaves nothing pending, and the
+                // positions from here on are parsed as a stretch of literals
+                // until one has a match, whose search is not done again.
+                bool screened = false;
+                if constexpr (!kRef) {
+                    ASSERT(pendingLength == 0);
+                    if (found) {
+                        w        = found;
+                        d        = foundD;
+                        found    = 0;
+                        screened = true;
+                    } else if (i + 6 < n) {
+                        ASSERT(hashAt == i);
+                        const CmpStretch s = CmpLiteralStretch(sink, chains, in, n, i, stop);
+                        if (s.i != i) {
+                            misses += s.i - i;
+                            i      = s.i;
+                            hashAt = s.i;
+                            h0     = s.h0;
+                            h1     = s.h1;
+                            h2     = s.h2;
+                            found  = s.found;
+                            foundD = s.foundD;
+                            continue;
+                        }
+                        w        = s.found;
+                        d        = s.foundD;
+                        screened = true;
+                    }
+                }
+                if (!screened && CmpScreenWalk(chains, i, key)) w = CmpChainFind(chains, in, n, i, key, budget, &d);
             }
         }
         misses = w ? 0 : misses + 1;
@@ -633,6 +753,7 @@ template <bool kRef, class Sink>
         ++prediction;
         ++i;
     }
+    ASSERT(found == 0);  // a stretch ends on a match before `stop`, taken at once
     st->i                 = i;
     st->pendingLength     = pendingLength;
     st->pendingRef        = pendingRef;
@@ -762,6 +883,13 @@ struct CmpRecordSink {
     }
     void Literal(uint8_t byte) { Put(byte); }
     void LiteralSettled(uint8_t byte) { Put(byte | kTokenSettled); }
+    static uint32_t LiteralRoom() { return ~0u; }
+    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+        ASSERT(job->count + count <= job->capacity);
+        uint32_t* out = job->tokens + job->count;
+        for (uint32_t k = 0; k < count; ++k) out[k] = bytes[k] | kTokenSettled;
+        job->count += count;
+    }
     void Match(uint32_t length, uint32_t d) {
         ASSERT(length >= CMP_MIN_MATCH && length <= CMP_MAX_MATCH && d < CMP_WINDOW_SIZE);
         Put((256 + length - CMP_MIN_MATCH) | d << 16 | kTokenSettled);

@@ -2,7 +2,9 @@
 // committed under fixtures/: the decoder must read them, and today's encoder
 // must stay within 1 % of their size on the same input. Today's streams are
 // also pinned byte for byte (size and CRC-32) on a few inputs: work on the
-// encoder's speed must not change what it writes.
+// encoder's speed must not change what it writes. That includes the streams
+// of data that does not compress, which the API stores raw: they are pinned
+// as written with room to spare.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/compress/CmpDict.h"
 #include "Base/compress/CmpIo.h"
 #include "Base/rtl/Crc.h"
 
@@ -128,7 +131,67 @@ std::vector<PinnedCase> PinnedCases() {
             {"edited copy against its reference", edited, old, 992, 4151342197u}};
 }
 
+// Noise with `count` copies of 3 to 10 earlier bytes from up to 30000 bytes
+// back: stretches without matches, each ended by a short match that only a
+// walk of its bucket finds.
+std::vector<uint8_t> NoiseWithRareCopies(uint32_t size, uint32_t count, uint32_t seed) {
+    std::vector<uint8_t> v = Noise(size, seed);
+    uint32_t x = seed * 7919u;
+    auto next = [&x] { return (x = x * 1664525u + 1013904223u) >> 8; };
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t at = 40000 + next() % (size - 40010), back = 4 + next() % 30000, n = 3 + next() % 8;
+        for (uint32_t j = 0; j < n; ++j) v[at + j] = v[at - back + j];
+    }
+    return v;
+}
+
+// Noise with three-byte strings of one window bucket (keys v * 0x9E3779B1
+// whose top 15 bits are equal) every few bytes: the bucket's chain is long
+// and full of other strings, and the screen sends many searches to walk it.
+std::vector<uint8_t> NoiseWithOneBucket(uint32_t size, uint32_t seed) {
+    std::vector<uint32_t> strings;
+    for (uint32_t v = 0; strings.size() < 64; ++v)
+        if ((v * 0x9E3779B1u) >> 17 == 0x1234) strings.push_back(v);
+    std::vector<uint8_t> out = Noise(size, seed);
+    uint32_t x = seed;
+    for (uint32_t at = 0; at + 3 <= size; at += 5 + ((x = x * 1664525u + 1013904223u) >> 27)) {
+        const uint32_t v = strings[(x >> 8) % strings.size()];
+        out[at] = uint8_t(v), out[at + 1] = uint8_t(v >> 8), out[at + 2] = uint8_t(v >> 16);
+    }
+    return out;
+}
+
 }  // namespace
+
+TEST(CmpStoredStreams, StreamsOfDataThatDoesNotCompressAreUnchanged) {
+    // The whole plain-mode stream, written into room to spare (CmpCompress
+    // would store these inputs raw, or nearly): the literal stretches of
+    // data without repeats, their ends on a match, at block tests and near
+    // the end of the input, and walks of a crowded bucket.
+    std::vector<uint8_t> sandwich = Noise(90000, 3), records = Records(30000, 4), tail = Noise(50000, 9);
+    sandwich.insert(sandwich.end(), records.begin(), records.end());
+    sandwich.insert(sandwich.end(), tail.begin(), tail.end());
+    const PinnedCase cases[] = {
+        {"noise 256 KiB", Noise(262144, 1), {}, 262452, 203260337u},
+        {"noise, 3 block units and 5 bytes", Noise(3 * 4096 + 5, 2), {}, 12344, 505098733u},
+        {"noise with rare short copies", NoiseWithRareCopies(200000, 300, 5), {}, 199444, 1016130543u},
+        {"noise with one crowded bucket", NoiseWithOneBucket(100000, 6), {}, 97044, 3398717379u},
+        {"noise, records, noise", sandwich, {}, 150500, 2753577383u},
+    };
+    for (const PinnedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out(c.input.size() + c.input.size() / 8 + 1024);
+        CmpBitWriter         w;
+        CmpBitWriterInit(&w, out.data(), uint32_t(out.size()));
+        CmpBitWriterPut(&w, 0, 4);
+        CmpDictCompressPlain(&w, c.input.data(), uint32_t(c.input.size()));
+        CmpBitWriterFlush(&w);
+        ASSERT_FALSE(w.overflow);
+        const uint32_t size = CmpBitWriterBytes(&w);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(CrcCompute(0, out.data(), size), c.crc);
+    }
+}
 
 TEST(CmpStoredStreams, TodaysStreamsAreUnchangedByteForByte) {
     for (const PinnedCase& c : PinnedCases()) {
