@@ -213,14 +213,21 @@ uint32_t PackThreadCount() {
     return std::min<uint32_t>(Cpus(), 8);
 }
 
+// Once nothing more is on its way, jobs are packed on all CPUs but one (and
+// never on fewer threads than while files arrive): the walk that writes the
+// packed files to the archive and the disk thread that completes those
+// writes must not wait for a CPU behind the packing threads, or the files
+// packed first reach the disk only when the last are packed.
+uint32_t PackThreadsAfterArrivals() { return std::max(PackThreadCount(), Cpus() - 1); }
+
 // While files are still on their way at most the count of jobs is packed at
 // once, so that the threads receiving and writing them keep CPUs of their
-// own. Once nothing more is on its way nothing else competes: every job
-// waiting in the queue may be packed at once, up to the CPUs (unless a
-// count was set).
+// own. Once nothing more is on its way only the walk and the disk thread
+// compete: every job waiting in the queue may be packed at once, up to all
+// CPUs but one (unless a count was set).
 uint32_t PackThreadLimit() {
     Packer& p = P();
-    return p.wanted || p.arriving ? PackThreadCount() : Cpus();
+    return p.wanted || p.arriving ? PackThreadCount() : PackThreadsAfterArrivals();
 }
 
 uint32_t PackThreadMain(ThreadRecord* record);
@@ -1132,7 +1139,7 @@ void FcArchiveStartPackThreads() {
     std::lock_guard<std::mutex> g(p.lock);
     // One for every job that may be packed at once when nothing more
     // arrives: the jobs left waiting then start without a thread start.
-    p.ahead = p.wanted ? p.wanted : Cpus();
+    p.ahead = p.wanted ? p.wanted : PackThreadsAfterArrivals();
     if (p.threads.size() < p.ahead) PackThreadAdd();
 }
 

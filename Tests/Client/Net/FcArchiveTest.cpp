@@ -871,12 +871,14 @@ TEST_F(FcSplitPacking, AShutdownWritesASplitFileWhosePiecesAreStillToRun) {
 // While files are on their way no more files than the count (one per CPU,
 // at most 8) are packed at once, on threads started as the jobs need them
 // or ahead of them; once the file client waits for none, the jobs still
-// waiting in the queue are packed at once, up to the CPUs.
+// waiting in the queue are packed at once, up to all CPUs but one (which
+// the walk writing them keeps), and on no fewer than while they arrived.
 TEST_F(FcPacking, JobsLeftWaitingOnceNoFileIsOnItsWayArePackedAtOnce) {
     const uint32_t cpus = CpusOfProcess();
     const uint32_t during = std::min(cpus, 8u);
-    const uint32_t files = during + 4;
-    const uint32_t after = std::min(files, cpus);
+    // More files than CPUs, so that the limit once nothing arrives is met.
+    const uint32_t files = std::max(during + 4, cpus + 2);
+    const uint32_t after = std::max(during, cpus - 1);
     for (bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "threads started ahead" : "threads started for the jobs");
         {
@@ -902,6 +904,7 @@ TEST_F(FcPacking, JobsLeftWaitingOnceNoFileIsOnItsWayArePackedAtOnce) {
             EXPECT_TRUE(
                 gPackChanged.wait_for(g, std::chrono::seconds(10), [&] { return gMostInside >= int(after); }))
                 << "packed at once once nothing more arrives: " << gMostInside << " of " << after;
+            EXPECT_EQ(gMostInside, int(after)) << "one CPU left to the walk that writes the packed files";
             gHold = false;
             gPackChanged.notify_all();
         }
