@@ -557,9 +557,7 @@ void Dx9ShaderUnbindTextures(Dx9ShaderState* s) {
     s->boundStages = 0;
 }
 
-void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
-    if (!s->env.fogOn) return;
-    if (s->fogColorSent && s->lastFogColor == colour) return;
+void Dx9ShaderSendFogColorNow(Dx9ShaderState* s, uint32_t colour) {
     DX9_CHECK(s->env.d3d->SetRenderState(D3DRS_FOGCOLOR, colour));
     ++s->epoch;
     s->fogColorSent = true;

@@ -294,7 +294,12 @@ uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t lightingBits, uint32_t d
 
 // Sets FOGCOLOR on the device when fog is on and the colour differs from the
 // one last sent.
-void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour);
+void Dx9ShaderSendFogColorNow(Dx9ShaderState* s, uint32_t colour);
+inline void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
+    if (!s->env.fogOn) return;
+    if (s->fogColorSent && s->lastFogColor == colour) return;
+    Dx9ShaderSendFogColorNow(s, colour);
+}
 
 // Bits set in a mask.
 inline uint32_t Dx9Bits(uint32_t v) {
