@@ -439,19 +439,32 @@ void Dx9ShaderApplyKept(Dx9ShaderState* s, Dx9KeptBlock* blocks, uint32_t count)
         // value the step changes is among its sends (last with the value it
         // keeps), so the sends alone bring the values up to date.
         const Dx9KeptBlock::Step& st = b->steps[i];
-        GfxDevice* d = s->env.d3d;
-        uint32_t* last = b->last;
         const uint32_t* p = st.sends.data();
-        for (const uint32_t* pe = p + st.sends.size(); p != pe; p += 2) {
-            HRESULT r;
-            if (b->kind == 0)
-                r = d->SetRenderState(D3DRENDERSTATETYPE(p[0]), p[1]);
-            else if (b->kind == 1)
-                r = d->SetSamplerState(b->unit, D3DSAMPLERSTATETYPE(p[0]), p[1]);
-            else
-                r = d->SetTextureStageState(b->unit, D3DTEXTURESTAGESTATETYPE(p[0]), p[1]);
-            if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
-            last[p[0]] = p[1];
+        const uint32_t* const pe = p + st.sends.size();
+        if (p != pe) {
+            GfxDevice* const d = s->env.d3d;
+            uint32_t* const last = b->last;
+            const uint32_t unit = b->unit;
+            // One loop per kind: the kind is the same for every send.
+            if (b->kind == 0) {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetRenderState(D3DRENDERSTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            } else if (b->kind == 1) {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetSamplerState(unit, D3DSAMPLERSTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            } else {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetTextureStageState(unit, D3DTEXTURESTAGESTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            }
         }
         s->epoch += st.bumps;
         const uint32_t* after = b->after.data();
