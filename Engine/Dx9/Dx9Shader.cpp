@@ -439,19 +439,32 @@ void Dx9ShaderApplyKept(Dx9ShaderState* s, Dx9KeptBlock* blocks, uint32_t count)
         // value the step changes is among its sends (last with the value it
         // keeps), so the sends alone bring the values up to date.
         const Dx9KeptBlock::Step& st = b->steps[i];
-        GfxDevice* d = s->env.d3d;
-        uint32_t* last = b->last;
         const uint32_t* p = st.sends.data();
-        for (const uint32_t* pe = p + st.sends.size(); p != pe; p += 2) {
-            HRESULT r;
-            if (b->kind == 0)
-                r = d->SetRenderState(D3DRENDERSTATETYPE(p[0]), p[1]);
-            else if (b->kind == 1)
-                r = d->SetSamplerState(b->unit, D3DSAMPLERSTATETYPE(p[0]), p[1]);
-            else
-                r = d->SetTextureStageState(b->unit, D3DTEXTURESTAGESTATETYPE(p[0]), p[1]);
-            if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
-            last[p[0]] = p[1];
+        const uint32_t* const pe = p + st.sends.size();
+        if (p != pe) {
+            GfxDevice* const d = s->env.d3d;
+            uint32_t* const last = b->last;
+            const uint32_t unit = b->unit;
+            // One loop per kind: the kind is the same for every send.
+            if (b->kind == 0) {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetRenderState(D3DRENDERSTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            } else if (b->kind == 1) {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetSamplerState(unit, D3DSAMPLERSTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            } else {
+                for (; p != pe; p += 2) {
+                    const HRESULT r = d->SetTextureStageState(unit, D3DTEXTURESTAGESTATETYPE(p[0]), p[1]);
+                    if (GfxFailed(r)) Dx9FailResult(r, kSrc, 145);
+                    last[p[0]] = p[1];
+                }
+            }
         }
         s->epoch += st.bumps;
         const uint32_t* after = b->after.data();
@@ -557,9 +570,7 @@ void Dx9ShaderUnbindTextures(Dx9ShaderState* s) {
     s->boundStages = 0;
 }
 
-void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
-    if (!s->env.fogOn) return;
-    if (s->fogColorSent && s->lastFogColor == colour) return;
+void Dx9ShaderSendFogColorNow(Dx9ShaderState* s, uint32_t colour) {
     DX9_CHECK(s->env.d3d->SetRenderState(D3DRS_FOGCOLOR, colour));
     ++s->epoch;
     s->fogColorSent = true;
@@ -642,7 +653,16 @@ void Dx9ShaderDeleteProgram(Dx9ShaderState* s, uint32_t id) {
 
 // ------------------------------------------------------ vertex shader binding
 
-uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags, uint32_t dir, uint32_t pt) {
+namespace {
+
+[[gnu::noinline, gnu::cold]] void LogLightCap(Dx9ShaderState* s, uint32_t dir, uint32_t pt) {
+    if (!s->lightCapLogged)
+        LogMsgA(LOG_LEVEL_NOTICE, "Dx9: %u directional and %u point lights on one item; 7 of each are drawn.\n", dir,
+                pt);
+    s->lightCapLogged = true;
+}
+
+inline uint32_t LightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags, uint32_t dir, uint32_t pt) {
     if (drawFlags & 0x800) bits |= 8;
     uint32_t haze;
     if (!s->env.fogOn || (drawFlags & 0x100))
@@ -652,28 +672,88 @@ uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags
     // The word holds 7 lights of each kind; the draw code may hand 8. More
     // than 7 would wrap to none in the 3-bit fields, so they are held at 7.
     if (dir > Dx9LightWord::MaxLights || pt > Dx9LightWord::MaxLights) {
-        if (!s->lightCapLogged)
-            LogMsgA(LOG_LEVEL_NOTICE, "Dx9: %u directional and %u point lights on one item; 7 of each are drawn.\n",
-                    dir, pt);
-        s->lightCapLogged = true;
+        LogLightCap(s, dir, pt);
         if (dir > Dx9LightWord::MaxLights) dir = Dx9LightWord::MaxLights;
         if (pt > Dx9LightWord::MaxLights) pt = Dx9LightWord::MaxLights;
     }
     return bits << 8 | haze << 6 | pt << 3 | dir;
 }
 
+// The cache's key of a query (a binary's key is its index alone).
+inline Dx9VertexShaderKey KeyOf(const Dx9VertexShaderQuery& q, uint32_t word, uint32_t fvf) {
+    Dx9VertexShaderKey key{};
+    key.binary = q.binary;
+    if (q.binary == -1) {
+        ASSERT_AT(q.wordCount <= 7, kSrc, 398);
+        key.lighting = word;
+        key.fvf = fvf;
+        key.wordCount = q.wordCount;
+        for (uint32_t i = 0; i < q.wordCount; ++i) key.words[i] = q.words[i];
+    }
+    return key;
+}
+
+inline bool SameKey(const Dx9VertexShaderKey& a, const Dx9VertexShaderQuery& q, uint32_t word, uint32_t fvf) {
+    if (a.binary != q.binary) return false;
+    if (q.binary != -1) return true;
+    if (a.lighting != word || a.fvf != fvf || a.wordCount != q.wordCount) return false;
+    for (uint32_t i = 0; i < q.wordCount; ++i)
+        if (a.words[i] != q.words[i]) return false;
+    return true;
+}
+
+// The binding of a pass made again: the cache's look-up and the walk of the
+// binding list, kept in the memo.
+[[gnu::noinline]] const Dx9VsBindMemo* MakeBinding(Dx9ShaderState* s, Dx9ProgramObject* o, uint32_t pass,
+                                                   const Dx9VertexShaderQuery& q, uint32_t word, uint32_t fvf) {
+    const std::vector<Dx9ConstantBinding>* bindings = nullptr;
+    GfxShader* vs =
+        Dx9ShaderCacheGet(s->cache, &bindings, q.binary, word, fvf, q.wordCount, q.words, s->env.boneBudget);
+    if (!vs) return nullptr;
+    if (o->vsBindMemo.size() <= pass) o->vsBindMemo.resize(size_t(pass) + 1);
+    Dx9VsBindMemo& m = o->vsBindMemo[pass];
+    m.generation = s->cache->generation;
+    m.key = KeyOf(q, word, fvf);
+    m.vs = vs;
+    for (uint32_t i = 0; i < Dx9ConstantCount; ++i) m.registers[i] = 0xFFFFFFFF;
+    m.material.clear();
+    for (const Dx9ConstantBinding& b : *bindings) {
+        if (b.id < Dx9ConstantCount)
+            m.registers[b.id] = b.word;
+        else
+            m.material.push_back(b);
+    }
+    return &m;
+}
+
+}  // namespace
+
+uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags, uint32_t dir, uint32_t pt) {
+    return LightWord(s, bits, drawFlags, dir, pt);
+}
+
 bool Dx9ShaderBindVertexShader(Dx9ShaderState* s, uint32_t programId, uint32_t drawFlags, uint32_t pass,
                                uint32_t fvf, uint32_t dirLights, uint32_t ptLights,
                                const Dx9MaterialConstant* matConsts, uint32_t matCount, uint32_t* registers) {
     ASSERT_AT(programId < s->programs.size() && s->programs[programId], kSrc, 397);
+    Dx9ProgramObject* o = s->programs[programId];
     Dx9VertexShaderQuery q;
-    s->programs[programId]->VertexShaderQuery(pass, &q);
-    const uint32_t word = Dx9ShaderLightWord(s, q.lightingBits, drawFlags, dirLights, ptLights);
-    const std::vector<Dx9ConstantBinding>* bindings = nullptr;
-    GfxShader* vs =
-        Dx9ShaderCacheGet(s->cache, &bindings, q.binary, word, fvf, q.wordCount, q.words, s->env.boneBudget);
-    for (uint32_t i = 0; i < Dx9ConstantCount; ++i) registers[i] = 0xFFFFFFFF;
-    if (!vs) return false;
+    o->VertexShaderQuery(pass, &q);
+    const uint32_t word = LightWord(s, q.lightingBits, drawFlags, dirLights, ptLights);
+    // The pass's binding of the same key, made under the cache's present
+    // generation, holds what the look-up and the list walk would give.
+    const Dx9VsBindMemo* m = nullptr;
+    if (pass < o->vsBindMemo.size()) {
+        const Dx9VsBindMemo& kept = o->vsBindMemo[pass];
+        if (kept.generation == s->cache->generation && SameKey(kept.key, q, word, fvf)) m = &kept;
+    }
+    if (!m) m = MakeBinding(s, o, pass, q, word, fvf);
+    if (!m) {
+        for (uint32_t i = 0; i < Dx9ConstantCount; ++i) registers[i] = 0xFFFFFFFF;
+        return false;
+    }
+    memcpy(registers, m->registers, sizeof m->registers);
+    GfxShader* vs = m->vs;
     if (vs != s->currentVs) {
         DX9_CHECK(s->env.d3d->SetVertexShader(vs));
         s->currentVs = vs;
@@ -685,29 +765,32 @@ bool Dx9ShaderBindVertexShader(Dx9ShaderState* s, uint32_t programId, uint32_t d
             DX9_CHECK(s->env.d3d->SetFVF(fvf));
         s->currentFvf = fvf;
     }
+    // The engine's globals are asked for when a material constant is not
+    // among the draw's.
+    bool globalsFetched = false;
     uint32_t globalCount = 0;
     const float* globals = nullptr;
-    if (s->env.callbacks && s->env.callbacks->DeviceGetShaderConstants)
-        globals = s->env.callbacks->DeviceGetShaderConstants(s->env.deviceId, &globalCount);
-    for (const Dx9ConstantBinding& b : *bindings) {
-        if (b.id < Dx9ConstantCount) {
-            registers[b.id] = b.word;
-            continue;
-        }
-        const uint32_t m = b.id - Dx9ConstantCount;
+    for (const Dx9ConstantBinding& b : m->material) {
+        const uint32_t mc = b.id - Dx9ConstantCount;
         const float* v = nullptr;
         uint32_t lo = 0, hi = matCount;
         while (lo < hi) {
             const uint32_t mid = (lo + hi) / 2;
-            if (matConsts[mid].index < m)
+            if (matConsts[mid].index < mc)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (lo < matCount && matConsts[lo].index == m)
+        if (lo < matCount && matConsts[lo].index == mc) {
             v = matConsts[lo].value;
-        else if (globals && m < globalCount)
-            v = globals + size_t(m) * 4;
+        } else {
+            if (!globalsFetched) {
+                globalsFetched = true;
+                if (s->env.callbacks && s->env.callbacks->DeviceGetShaderConstants)
+                    globals = s->env.callbacks->DeviceGetShaderConstants(s->env.deviceId, &globalCount);
+            }
+            if (globals && mc < globalCount) v = globals + size_t(mc) * 4;
+        }
         const uint32_t reg = b.word & 0xFFFF;
         // A material file names the register; only 0-52 are the material's.
         if (!v || reg >= 53) continue;

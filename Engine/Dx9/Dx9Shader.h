@@ -125,6 +125,18 @@ struct Dx9VertexShaderQuery {
     const uint32_t* words = nullptr;
 };
 
+// The vertex shader binding a program pass last made (Dx9ShaderBindVertexShader's):
+// the shader of a cache key with its register table ready and its material
+// constant bindings, valid while the cache's generation is the one it was
+// made under (the cache changes its generation whenever it drops an entry).
+struct Dx9VsBindMemo {
+    uint64_t generation = 0;           // 0: empty
+    Dx9VertexShaderKey key{};          // as the cache keys it
+    GfxShader* vs = nullptr;
+    uint32_t registers[Dx9ConstantCount];
+    std::vector<Dx9ConstantBinding> material;   // the bindings of material constants, in list order
+};
+
 class Dx9ProgramObject {
 public:
     Dx9ProgramObject(Dx9ShaderState* state, uint32_t programId);
@@ -134,6 +146,8 @@ public:
     virtual void VertexShaderQuery(uint32_t pass, Dx9VertexShaderQuery* q) const = 0;  // 3
     virtual bool Usable() const = 0;                                         // 4
     uint32_t ProgramId() const { return m_id; }
+    // By pass; grown on first use.
+    std::vector<Dx9VsBindMemo> vsBindMemo;
 
 protected:
     Dx9ShaderState* m_state;
@@ -280,7 +294,12 @@ uint32_t Dx9ShaderLightWord(Dx9ShaderState* s, uint32_t lightingBits, uint32_t d
 
 // Sets FOGCOLOR on the device when fog is on and the colour differs from the
 // one last sent.
-void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour);
+void Dx9ShaderSendFogColorNow(Dx9ShaderState* s, uint32_t colour);
+inline void Dx9ShaderSendFogColor(Dx9ShaderState* s, uint32_t colour) {
+    if (!s->env.fogOn) return;
+    if (s->fogColorSent && s->lastFogColor == colour) return;
+    Dx9ShaderSendFogColorNow(s, colour);
+}
 
 // Bits set in a mask.
 inline uint32_t Dx9Bits(uint32_t v) {

@@ -238,6 +238,11 @@ struct BinaryPass {
     std::vector<uint32_t> words;
     std::vector<int32_t> stageIds;
     std::vector<std::vector<uint32_t>> samplerBlocks;
+    // The pixel shader of `pixel` and its bindings, as the cache gave them
+    // when the pass was made: the pass holds the binary, whose shader is
+    // made once and lives while the binary does.
+    GfxShader* pixelShader = nullptr;
+    const std::vector<Dx9ConstantBinding>* pixelBindings = nullptr;
     // Applied in this order: the render block with the cull mode after it,
     // the stage block of each sampler, then the sampler blocks.
     std::vector<Dx9KeptBlock> kept;
@@ -319,7 +324,8 @@ public:
             // Shaders the device refuses leave the program to its
             // texture-stage form instead of ending the process.
             const std::vector<Dx9ConstantBinding>* b;
-            if (!Dx9ShaderCacheGetPixelShader(cache, kept.pixel, &b)) refused = true;
+            kept.pixelShader = Dx9ShaderCacheGetPixelShader(cache, kept.pixel, &kept.pixelBindings);
+            if (!kept.pixelShader) refused = true;
             if (kept.vertex >= 0 && !Dx9ShaderCacheGet(cache, &b, kept.vertex, 0, 0, 0, nullptr, env.boneBudget))
                 refused = true;
             if (refused) break;
@@ -339,8 +345,8 @@ public:
         BinaryPass& p = m_passes[pass];
         const uint32_t samplers = uint32_t(p.samplerBlocks.size());
         Dx9ShaderApplyKept(m_state, p.kept.data(), uint32_t(p.kept.size()));
-        const std::vector<Dx9ConstantBinding>* bindings = nullptr;
-        GfxShader* ps = Dx9ShaderCacheGetPixelShader(m_state->cache, p.pixel, &bindings);
+        const std::vector<Dx9ConstantBinding>* bindings = p.pixelBindings;
+        GfxShader* ps = p.pixelShader;
         if (ps != m_state->currentPs) {
             DX9_CHECK(m_state->env.d3d->SetPixelShader(ps));
             m_state->currentPs = ps;

@@ -2,6 +2,7 @@
 #include "Engine/Dx9/Dx9ShaderCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Base/rtl/AssertAt.h"
@@ -88,12 +89,20 @@ bool Simplify(uint32_t* lighting) {
     return true;
 }
 
+// Generations are unique over every cache of the process, so that what was
+// kept of one cache never passes for an entry of a later one.
+uint64_t NextGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 Dx9ShaderCache* Dx9ShaderCacheCreate(GfxDevice* device, const DdiCallbackTable* callbacks) {
     auto* c = new Dx9ShaderCache;
     c->device = device;
     c->callbacks = callbacks;
+    c->generation = NextGeneration();
     return c;
 }
 
@@ -220,6 +229,7 @@ void Dx9ShaderCacheReleaseBinary(Dx9ShaderCache* c, uint32_t index) {
     c->byIndex[index] = nullptr;
     c->freeIndices.push_back(index);
     EraseFrom(r->pixel ? c->pixelBinaries : c->vertexBinaries, r);
+    if (!r->entries.empty()) c->generation = NextGeneration();
     for (Dx9ShaderCacheEntry* e : r->entries) {
         const uint32_t hash = KeyHash(e->key);
         auto range = c->entries.equal_range(hash);

@@ -47,6 +47,10 @@ struct Dx9ShaderCache {
     std::unordered_multimap<uint32_t, Dx9ShaderBinaryRecord*> vertexBinaries, pixelBinaries;
     std::vector<uint32_t> tokens;   // reused by every generation
     uint32_t simplifications = 0;   // refused creations of generated shaders (statistics)
+    // Changed whenever an entry is dropped, to a value no cache of the
+    // process had before: what a caller keeps of an entry is valid while
+    // the generation it was taken under stays.
+    uint64_t generation = 0;
 };
 
 Dx9ShaderCache* Dx9ShaderCacheCreate(GfxDevice* device, const DdiCallbackTable* callbacks);

@@ -418,3 +418,73 @@ TEST_F(Dx9ShaderTest, MaterialConstantsComeFromTheDrawThenTheDeviceElseStayUntou
     Dx9ShaderDeleteProgram(state, 9);
     Dx9ShaderCacheReleaseBinary(state->cache, index);
 }
+
+// A pass keeps the binding it made last: a draw of another key (lights,
+// haze, format, flags) binds that key's shader and register table, and the
+// kept binding is not used once the cache dropped its entry.
+TEST_F(Dx9ShaderTest, AKeptVertexShaderBindingServesOnlyItsKeyAndItsCacheGeneration) {
+    Make();
+    engine.stagePasses[3] = {FakeEngine::Pass{{Stage(0x1 | 0x2 | 0x400 | 0x800, 13, 13, 0x60), Blend(7)}, nullptr, true}};
+    ASSERT_TRUE(Dx9ShaderGetProgram(state, 3)->Usable());
+    const struct Case {
+        uint32_t drawFlags, fvf, dir, pt;
+        bool fog;
+    } cases[] = {
+        {0, kXyzNormal, 1, 0, false}, {0, kXyzNormal, 1, 0, false}, {0, 0x2, 1, 0, false},
+        {0, kXyzNormal, 2, 0, false}, {0, kXyzNormal, 2, 1, false}, {0, kXyzNormal, 2, 1, true},
+        {0x100, kXyzNormal, 2, 1, true}, {0x800, kXyzNormal, 2, 1, true}, {0, 0x2, 0, 0, false},
+        {0, kXyzNormal, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.drawFlags << " fvf " << c.fvf << " lights " << c.dir << "/"
+                                        << c.pt << " fog " << c.fog);
+        state->env.fogOn = c.fog;
+        uint32_t regs[Dx9ConstantCount];
+        ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 3, c.drawFlags, 0, c.fvf, c.dir, c.pt, nullptr, 0, regs));
+        Dx9VertexShaderQuery q;
+        state->programs[3]->VertexShaderQuery(0, &q);
+        const uint32_t word = Dx9ShaderLightWord(state, q.lightingBits, c.drawFlags, c.dir, c.pt);
+        const std::vector<Dx9ConstantBinding>* b = nullptr;
+        GfxShader* vs = Dx9ShaderCacheGet(state->cache, &b, -1, word, c.fvf, q.wordCount, q.words, 0);
+        EXPECT_EQ(state->currentVs, vs);
+        EXPECT_EQ(state->currentFvf, c.fvf);
+        uint32_t want[Dx9ConstantCount];
+        for (uint32_t& w : want) w = 0xFFFFFFFF;
+        for (const Dx9ConstantBinding& x : *b) want[x.id] = x.word;
+        EXPECT_EQ(std::vector<uint32_t>(regs, regs + Dx9ConstantCount),
+                  std::vector<uint32_t>(want, want + Dx9ConstantCount));
+    }
+    state->env.fogOn = false;
+
+    // A binary vertex shader dropped by the cache, its index given to
+    // another binary: the pass binds the new one, with its own table.
+    struct BinaryVs final : Dx9ProgramObject {
+        int32_t index;
+        BinaryVs(Dx9ShaderState* s, uint32_t id, int32_t i) : Dx9ProgramObject(s, id), index(i) {}
+        uint32_t ApplyPass(uint32_t, Dx9PassOutputs*) override { return 1; }
+        uint32_t PassCount() const override { return 1; }
+        void VertexShaderQuery(uint32_t, Dx9VertexShaderQuery* q) const override { q->binary = index; }
+        bool Usable() const override { return true; }
+    };
+    const auto first = Shader(0xFFFE0101, 0), second = Shader(0xFFFE0101, 1);
+    const uint32_t firstWords[] = {0x10005}, secondWords[] = {0x40008};
+    const char* firstNames[] = {"grWorldViewProj"};
+    const char* secondNames[] = {"grView"};
+    const uint32_t index = Dx9ShaderCacheRegisterBinary(
+        state->cache, Dx9ShaderRecordView{first.data(), uint32_t(first.size()), firstWords, 1, firstNames});
+    new BinaryVs(state, 9, int32_t(index));
+    uint32_t regs[Dx9ConstantCount];
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 9, 0, 0, 0x2, 0, 0, nullptr, 0, regs));
+    EXPECT_EQ(regs[grWorldViewProj], 0x10005u);
+    Dx9ShaderCacheReleaseBinary(state->cache, index);
+    ASSERT_EQ(Dx9ShaderCacheRegisterBinary(
+                  state->cache, Dx9ShaderRecordView{second.data(), uint32_t(second.size()), secondWords, 1, secondNames}),
+              index);
+    ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 9, 0, 0, 0x2, 0, 0, nullptr, 0, regs));
+    const std::vector<Dx9ConstantBinding>* b = nullptr;
+    EXPECT_EQ(state->currentVs, Dx9ShaderCacheGet(state->cache, &b, int32_t(index), 0, 0, 0, nullptr, 0));
+    EXPECT_EQ(regs[grWorldViewProj], 0xFFFFFFFFu);
+    EXPECT_EQ(regs[grView], 0x40008u);
+    Dx9ShaderDeleteProgram(state, 9);
+    Dx9ShaderCacheReleaseBinary(state->cache, index);
+}

@@ -64,6 +64,44 @@ TEST_F(Dx9TexTest, LoadCommandNamesIdsByWordAndBit) {
     EXPECT_EQ(Dx9TexFind(dev, 35), nullptr);
 }
 
+// Binding moves each texture it sets to the front of the recently-used list
+// (stages from the last to the first, so the first stage's ends first), keeps
+// a texture already first where it is, leaves textures already bound
+// untouched, and keeps the nearest distance of a frame.
+TEST_F(Dx9TexTest, BindingKeepsTheRecentlyUsedOrderAndTheNearestDistanceOfTheFrame) {
+    for (uint32_t id : {1u, 2u, 3u, 4u}) engine.textures[id] = Dx9FakeTexture{8, 8, 1, 0};
+    const struct Case {
+        std::vector<int32_t> ids;
+        float distance;
+        bool newFrame;
+        std::vector<uint32_t> order;   // the list from its front
+        float distanceOf1;
+    } cases[] = {
+        {{1, 2}, 5, false, {1, 2}, 5},
+        {{3, 2}, 4, false, {3, 1, 2}, 5},           // stage 1 is bound already
+        {{3, 1}, 3, false, {1, 3, 2}, 3},           // stage 0 is bound already; 1 nearer
+        {{1, 4, 2}, 6, false, {1, 4, 2, 3}, 3},     // a farther draw keeps the nearer distance
+        {{1}, 2, false, {1, 4, 2, 3}, 3},           // bound: not marked
+        {{2, 1}, 7, true, {2, 1, 4, 3}, 7},         // 1 re-bound on stage 1 in a new frame
+        {{-1, 3}, 1, false, {3, 2, 1, 4}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case binding " << c.ids.size() << " at " << c.distance);
+        if (c.newFrame) ++dev->frame;
+        Dx9TexBind(dev, uint32_t(c.ids.size()), c.ids.data(), c.distance);
+        std::vector<uint32_t> order;
+        for (Dx9TexRecord* r = dev->mruFirst; r; r = r->next) {
+            if (r->next) {
+                EXPECT_EQ(r->next->prev, r);
+            }
+            order.push_back(r->id);
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(Dx9TexFind(dev, 1)->distance, c.distanceOf1);
+        for (size_t st = 0; st < c.ids.size(); ++st) EXPECT_EQ(dev->boundTexture[st], c.ids[st]) << st;
+    }
+}
+
 TEST_F(Dx9TexTest, SubRectangleUpdatesGoThroughTheTwinOfARenderTarget) {
     engine.textures[5] = Dx9FakeTexture{16, 16, 1, DX9_TEX_RENDER_TARGET};
     engine.textures[6] = Dx9FakeTexture{16, 16, 2, 0};
