@@ -337,35 +337,19 @@ void Dx9TexRecreate(Dx9Device* d) {
 
 void Dx9TexBind(Dx9Device* d, uint32_t count, const int32_t* ids, float distance) {
     ASSERT_AT(count <= 7, kSrc, 370);
-    int32_t* const bound = d->boundTexture;
-    uint32_t tracked = d->trackedStages;
-    while (tracked < count) bound[tracked++] = -1;
-    d->trackedStages = tracked;
-    IDirect3DDevice9* const dev = d->d3dDevice;
-    for (int32_t s = int32_t(tracked) - 1; s >= 0; --s) {
-        if ((uint32_t(s) >= count || ids[s] == -1) && bound[s] != -1) {
-            DX9_CHECK(dev->SetTexture(uint32_t(s), nullptr));
-            bound[s] = -1;
+    while (d->trackedStages < count) d->boundTexture[d->trackedStages++] = -1;
+    for (int32_t s = int32_t(d->trackedStages) - 1; s >= 0; --s) {
+        if ((uint32_t(s) >= count || ids[s] == -1) && d->boundTexture[s] != -1) {
+            DX9_CHECK(d->d3dDevice->SetTexture(uint32_t(s), nullptr));
+            d->boundTexture[s] = -1;
         }
     }
     for (int32_t s = int32_t(count) - 1; s >= 0; --s) {
-        const int32_t id = ids[s];
-        if (id == bound[s] || id == -1) continue;
-        // Dx9TexGet, with the record of a texture met before read in place.
-        Dx9TexRecord* r = uint32_t(id) < d->textures.size() ? d->textures[uint32_t(id)] : nullptr;
-        if (!r) r = Create(d, uint32_t(id));
-        // MarkUsed with a distance; a record already first in the
-        // recently-used list stays where it is.
-        if (r->lastUsed == d->frame) {
-            if (distance < r->distance) r->distance = distance;
-        } else {
-            r->lastUsed = d->frame;
-            r->distance = distance;
-            d->uploadedThisFrame += r->memory;
-        }
-        if (d->mruFirst != r) MruFront(d, r);
-        if (r->texture) DX9_CHECK(dev->SetTexture(uint32_t(s), r->texture));
-        bound[s] = id;
+        if (ids[s] == d->boundTexture[s] || ids[s] == -1) continue;
+        Dx9TexRecord* r = Dx9TexGet(d, uint32_t(ids[s]));
+        MarkUsed(d, r, true, distance);
+        if (r->texture) DX9_CHECK(d->d3dDevice->SetTexture(uint32_t(s), r->texture));
+        d->boundTexture[s] = ids[s];
     }
 }
 
