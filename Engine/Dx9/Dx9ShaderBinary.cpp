@@ -405,11 +405,18 @@ private:
         return Dx9ShaderCacheRegisterBinary(m_state->cache, v);
     }
     void Drop() {
-        if (m_state->cache)
+        if (m_state->cache && !m_passes.empty()) {
             for (const BinaryPass& p : m_passes) {
                 Dx9ShaderCacheReleaseBinary(m_state->cache, p.pixel);
                 if (p.vertex >= 0) Dx9ShaderCacheReleaseBinary(m_state->cache, uint32_t(p.vertex));
             }
+            // The binaries' shaders may die with them, and the device
+            // unbinds a shader that dies. The manager forgets what it bound:
+            // a shader made later at the same address would pass for the
+            // bound one and never be bound.
+            m_state->currentVs = nullptr;
+            m_state->currentPs = nullptr;
+        }
         m_passes.clear();
         m_technique = -1;
     }

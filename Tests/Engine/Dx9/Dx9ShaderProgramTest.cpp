@@ -286,6 +286,32 @@ TEST_F(Dx9ShaderTest, PrecompiledProgramsDrawOrFallBackToTheirStageProgram) {
     EXPECT_EQ(log.Count("Shaders of 12 refused by the device"), 1u);
 }
 
+// A precompiled program going away takes its shaders with it, and the device
+// unbinds them: the manager names no shader the device does not hold, and
+// the same program made again binds its new shaders.
+TEST_F(Dx9ShaderTest, ADeletedPrecompiledProgramLeavesNoShaderNamedThatTheDeviceDropped) {
+    Make();
+    engine.ids = {40, 41, 42, 43, 44, 45};
+    engine.chunks[10] = Fixture("dx9s-valid.bin");
+    engine.stagePasses[10] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(0)}, nullptr, true}};
+    state->env.shaderQuality = 3;
+    const GfxState& device = state->env.d3d->State();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Dx9PassOutputs out;
+        ASSERT_NE(Dx9ShaderApplyProgramPass(state, 10, 0, &out), nullptr);
+        uint32_t regs[Dx9ConstantCount];
+        ASSERT_TRUE(Dx9ShaderBindVertexShader(state, 10, 0, 0, 0x2, 0, 0, nullptr, 0, regs));
+        EXPECT_NE(device.pixelShader, nullptr);
+        EXPECT_NE(device.vertexShader, nullptr);
+        EXPECT_EQ(state->currentPs, device.pixelShader);
+        EXPECT_EQ(state->currentVs, device.vertexShader);
+        Dx9ShaderDeleteProgram(state, 10);
+        EXPECT_EQ(state->currentPs, device.pixelShader);
+        EXPECT_EQ(state->currentVs, device.vertexShader);
+    }
+}
+
 TEST_F(Dx9ShaderTest, APassAppliedAgainIsCheapOnlyWhileNothingChangedItsStates) {
     Make();
     engine.stagePasses[5] = {FakeEngine::Pass{{Stage(kTexDiffuse, 13, 13), Blend(7)}, nullptr, true}};
