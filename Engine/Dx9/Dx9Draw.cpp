@@ -156,6 +156,17 @@ inline void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
     for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
+// The same for one register (the colours, light words and camera): the
+// compare and copy of one row, without the count.
+inline __attribute__((always_inline)) void UploadVsRow(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
+    if (reg > 52) {
+        DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
+        return;
+    }
+    if (Same(s->vsShadow[reg], values, 1)) return;
+    memcpy(s->vsShadow[reg], values, 4 * sizeof(float));
+    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
+}
 }  // namespace
 
 void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const float* values) {
@@ -255,7 +266,7 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
     auto put = [&](uint32_t id, float x, float y, float z, float w) {
         if (regs[id] == 0xFFFFFFFFu) return;
         const float v[4] = {x, y, z, w};
-        Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | 1u << 16, v);
+        UploadVsRow(s, regs[id] & 0xFFFF, v);
     };
     auto word = [](uint32_t w) {
         float f;
@@ -716,9 +727,10 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
         if (regs[grCameraPosition] != 0xFFFFFFFFu)
-            Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
+            UploadVsRow(s, regs[grCameraPosition] & 0xFFFF, c->eye);
         for (uint32_t k = 0; k < 8; ++k)
-            if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+            // (The identity is its own transpose: it goes as it is.)
+            if (!(stageMatrices & 1u << k)) UploadRows(s, regs, grTexTrans0 + k, kIdentity);
     }
     if (Lean || !plan.timeOrBones) return;
     if (regs[grTime] != 0xFFFFFFFFu) {
@@ -1282,7 +1294,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     const uint32_t col = r->color;
                     const float v[4] = {float(col >> 16 & 0xFF) * k, float(col >> 8 & 0xFF) * k, float(col & 0xFF) * k,
                                         float(col >> 24) * k};
-                    Dx9DrawUploadVertexConstants(s, (regs[grModelColor] & 0xFFFF) | 1u << 16, v);
+                    UploadVsRow(s, regs[grModelColor] & 0xFFFF, v);
                     memo.colorValid = true;
                     memo.color = col;
                 }
