@@ -1190,6 +1190,12 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
     const uint32_t* runEnds = g_runEnds.data();
     PassDraw pd{d, cb, c, dev, regs, &plan};
+    // The inputs of the last states applied, for the whole batch: only the
+    // walk changes the state cache, and the same inputs applied again to
+    // the cache they left send nothing. (Passes of one kind usually follow
+    // each other with the same inputs.)
+    bool statesValid = false;
+    Dx9DrawPassInput lastIn{};
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
@@ -1205,8 +1211,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             bool globalsFetched = false;
             const float* globals = nullptr;
             uint32_t globalCount = 0;
-            bool statesValid = false;
-            Dx9DrawPassInput lastIn{};
             // Whether what the steps a to e of the item just drawn left in
             // place still is: its vertex shader bound with its format, its
             // view, its textures, no pixel constant missing. Only those
@@ -1325,7 +1329,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                     multisampling};
                 // The states depend on these inputs only, and only this
                 // loop changes the cache: the same inputs as the item before
-                // send nothing.
+                // (of this pass or an earlier one) send nothing.
                 if (!statesValid || !SameInput(in, lastIn)) {
                     Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
                     lastIn = in;

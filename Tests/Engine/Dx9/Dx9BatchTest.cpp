@@ -312,6 +312,46 @@ TEST_F(Dx9BatchTest, ARepeatedItemAfterANewMaterialOrProgramRecordTakesEveryStep
     EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 4u);
 }
 
+// The next program's run sends the depth and colour states its inputs
+// change from the run before, and none when they change nothing: the
+// states of a run are not taken as they were left by the run before.
+TEST_F(Dx9BatchTest, TheNextProgramsRunSendsTheStatesItsInputsChange) {
+    struct Case {
+        const char* what;
+        uint32_t firstProgramFlags, firstDrawFlags, nextProgramFlags, nextDrawFlags;
+        std::vector<std::string> states;   // of the next run
+    };
+    const Case cases[] = {
+        {"the same inputs", 0x80000, 0, 0x80000, 0, {}},
+        {"no depth writes", 0x80000, 0, 0x80000 | 0x100, 0, {"state 14 = 0"}},
+        {"no depth test", 0x80000, 0, 0x80000 | 0x80, 0, {"state 7 = 0"}},
+        {"equal depths", 0x80000, 0, 0x80000, 0x4, {"state 23 = 3"}},
+        {"back to less or equal", 0x80000, 0x4, 0x80000, 0, {"state 23 = 4"}},
+        {"depth writes again", 0x80000 | 0x100, 0, 0x80000, 0, {"state 14 = 1"}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        // Each case from the default depth states: a batch of plain inputs
+        // first.
+        Batch plain;
+        plain.Program(2, 0x80000).Textures(40).Geoset(1, 10, 5);
+        ASSERT_EQ(Run(plain), 0u);
+        Batch b;
+        b.Program(2, t.firstProgramFlags).Textures(40).Geoset(1, 10, 5, t.firstDrawFlags);
+        b.Program(4, t.nextProgramFlags).Geoset(1, 10, 5, t.nextDrawFlags);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        const std::vector<std::string> calls = Calls(from);
+        const auto firstDraw = std::find_if(calls.begin(), calls.end(),
+                                            [](const std::string& c) { return c.rfind("draw", 0) == 0; });
+        ASSERT_NE(firstDraw, calls.end());
+        std::vector<std::string> next;
+        for (auto c = firstDraw + 1; c != calls.end(); ++c)
+            if (c->rfind("state", 0) == 0) next.push_back(*c);
+        EXPECT_EQ(next, t.states);
+    }
+}
+
 TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal) {
     const uint32_t from = GfxLog().Size();
     Batch empty;
