@@ -35,16 +35,30 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
     memcpy(out, r, sizeof r);
 }
 
-// a x b for an affine a (last column 0, 0, 0, 1), as world matrices are.
-void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
-    for (int i = 0; i < 4; ++i) {
-        const float x = a[i * 4], y = a[i * 4 + 1], z = a[i * 4 + 2];
-        float r[4];
-        for (int j = 0; j < 4; ++j) r[j] = x * b[j] + y * b[4 + j] + z * b[8 + j];
-        if (i == 3)
-            for (int j = 0; j < 4; ++j) r[j] += b[12 + j];
-        memcpy(out + i * 4, r, sizeof r);
+// (a x b) transposed, for an affine a (last column 0, 0, 0, 1, as world
+// matrices are) given transposed: row j of the result is column j of the
+// product, each element summed in the order of the plain product. The rows
+// of aT are the columns of a, so a row of the result is three of them
+// scaled and summed, and the last element takes b's translation.
+void ProductRowsAffine(const float aT[16], const float b[16], float outT[16]) {
+#if defined(__SSE2__)
+    const __m128 x = _mm_loadu_ps(aT), y = _mm_loadu_ps(aT + 4), z = _mm_loadu_ps(aT + 8);
+    for (int j = 0; j < 4; ++j) {
+        __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(b[j])), _mm_mul_ps(y, _mm_set1_ps(b[4 + j]))),
+                              _mm_mul_ps(z, _mm_set1_ps(b[8 + j])));
+        // Adding -0 leaves every value as it is (-0 included): only the
+        // last element takes the translation.
+        r = _mm_add_ps(r, _mm_setr_ps(-0.0f, -0.0f, -0.0f, b[12 + j]));
+        _mm_storeu_ps(outT + 4 * j, r);
     }
+#else
+    for (int j = 0; j < 4; ++j) {
+        float r[4];
+        for (int i = 0; i < 4; ++i) r[i] = aT[i] * b[j] + aT[4 + i] * b[4 + j] + aT[8 + i] * b[8 + j];
+        r[3] += b[12 + j];
+        memcpy(outT + 4 * j, r, sizeof r);
+    }
+#endif
 }
 
 // Whether `rows` registers hold the values already (bit for bit, as the
@@ -436,16 +450,6 @@ inline __attribute__((always_inline)) void UploadRows(Dx9ShaderState* s, const u
     UploadVs(s, (regs[id] & 0xFFFF) | rows << 16, t);
 }
 
-// The engine's 3 x 4 column-vector matrix in the device's row-vector form.
-void EngineToDevice(const float* m34, float out[16]) {
-    for (int j = 0; j < 4; ++j) {
-        out[j * 4 + 0] = m34[0 * 4 + j];
-        out[j * 4 + 1] = m34[1 * 4 + j];
-        out[j * 4 + 2] = m34[2 * 4 + j];
-        out[j * 4 + 3] = j == 3 ? 1.0f : 0.0f;
-    }
-}
-
 // The engine's matrix record: twelve floats and a kind word.
 constexpr size_t kEngineMatrixWords = 13;
 
@@ -692,12 +696,14 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
         tag.batchView = keys.batchView;
         tag.source = worldOf;
         tag.products = 0;
-        float world[16];
-        if (worldOf != kIdentity)
-            EngineToDevice(palette, world);
-        else
-            memcpy(world, kIdentity, sizeof world);
-        Transpose(world, w.worldT);
+        // The device form of the engine's 3 x 4 matrix, transposed, is its
+        // three rows as they are over the row 0, 0, 0, 1.
+        if (worldOf != kIdentity) {
+            memcpy(w.worldT, palette, 12 * sizeof(float));
+            memcpy(w.worldT + 12, kIdentity + 12, 4 * sizeof(float));
+        } else {
+            memcpy(w.worldT, kIdentity, sizeof w.worldT);
+        }
     }
     // The products the shader reads: known here for a fixed shape. They
     // are made before any upload, so that only the item's matrices stay
@@ -705,18 +711,14 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     constexpr bool anyShape = W == kAnyRows || WV == kAnyRows || WVP == kAnyRows;
     const uint32_t products = anyShape ? plan.products : (WV ? 1u : 0u) | (WVP ? 2u : 0u);
     if (const uint32_t missing = products & ~tag.products) {
-        // The world matrix back from its transposed form (exact), for the
-        // products the shader needs that are not made yet.
-        float world[16], product[16];
-        Transpose(w.worldT, world);
+        // The products the shader needs that are not made yet, made from
+        // the transposed world matrix into their transposed form.
         if (missing & 1) {
-            MultiplyAffine(world, c->view, product);
-            Transpose(product, w.wvT);
+            ProductRowsAffine(w.worldT, c->view, w.wvT);
             tag.products |= 1;
         }
         if (missing & 2) {
-            MultiplyAffine(world, c->viewProj, product);
-            Transpose(product, w.wvpT);
+            ProductRowsAffine(w.worldT, c->viewProj, w.wvpT);
             tag.products |= 2;
         }
     }

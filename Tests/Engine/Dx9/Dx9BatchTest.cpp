@@ -68,10 +68,14 @@ struct Scene {
         *count = uint32_t(Current()->textureSet.size());
         return Current()->textureSet.data();
     }
+    // Views listed here have a view matrix of their own.
+    std::map<uint32_t, std::array<float, 16>> ownViews;
     static void View(uint32_t view, float v[16], float p[16], Vec3* eye) {
         for (int i = 0; i < 16; ++i) v[i] = p[i] = (i % 5 == 0) ? 1.f : 0.f;
         v[14] = float(view);   // each view its own depth offset
         *eye = {0, 0, -float(view)};
+        const auto own = Current()->ownViews.find(view);
+        if (own != Current()->ownViews.end()) memcpy(v, own->second.data(), 16 * sizeof(float));
     }
     // Models listed here have world matrices of their own.
     std::map<uint32_t, std::array<float, 13>> modelWorlds;
@@ -1146,5 +1150,82 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceFindTheMatricesTheirShaderReadsInItsRegist
             expect(product, k.regs.wv, k.regs.wvRows, "world-view");
             expect(product, k.regs.wvp, k.regs.wvpRows, "world-view-projection");
         }
+    }
+}
+
+// The world matrix and its products reach the registers bit for bit as the
+// row-vector product gives them, summed term by term in row order: signed
+// zeros stay signed, and sums that round keep their order. Model 1's first
+// column sums to -0 in the products, model 2's entries round, in view 7
+// whose entries round as well; model 0 has no matrices (the identity).
+TEST_F(Dx9BatchTest, WorldMatricesAndTheirProductsReachTheRegistersBitForBit) {
+    Light(0, 0);
+    Light(1, 1);
+    programs.stagePasses[9] = {
+        FakeEngine::Pass{{Stage(kLitArgs, 13, 13), Stage(0x1 | 0x2, 3, 16, 0x80, 0, -3), Blend(0)}, nullptr, true}};
+    programs.programFlags[9] = 0x80000;
+    scene.modelWorlds[1] = {-0.0f, 0, 0, 0, -1, -0.0f, 1, 0, -1, 1, -0.0f, -0.0f, 0};
+    scene.modelWorlds[2] = {0.1f, 0.7f, 1e8f, 3.3f, 1.1f, -0.3f, 1e-3f, -7.7f, 1e8f, 0.9f, -1e8f, 0.01f, 0};
+    // Registers of program 9's lit shader: world 5 (3 rows), world-view 12
+    // (3 rows), world-view-projection 0 (4 rows).
+    struct Upload {
+        const char* what;
+        uint32_t first, rows;
+    };
+    const Upload uploads[] = {{"world", 5, 3}, {"world-view", 12, 3}, {"world-view-projection", 0, 4}};
+    scene.ownViews[7] = {0.3f, 1e-4f, 0.7f, 0, 1.3f, 0.6f, -0.2f, 0, 1e4f, -1e-4f, 0.9f, 0, 0.1f, 2.9f, 7.1f, 1};
+    struct Draw {
+        uint32_t model, view;
+    };
+    const Draw draws[] = {{1, 5}, {2, 5}, {0, 5}, {1, 5}, {2, 7}, {1, 7}, {0, 7}, {2, 7}};
+    Batch b;
+    b.Program(9, 0x80000).Textures(40);
+    for (const Draw& d : draws) b.Geoset(d.model, 10, d.view, 0, 1, 0x3);
+    RegistersAtDraws at;
+    at.next = dev->d3dDevice->Executor();
+    dev->d3dDevice->AttachExecutor(&at);
+    const uint32_t result = Run(b);
+    dev->d3dDevice->AttachExecutor(at.next);
+    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(at.seen.size(), std::size(draws));
+    // An affine row-vector world times b, term by term.
+    auto times = [](const float w[16], const float m[16], float out[16]) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                float v = w[r * 4] * m[c] + w[r * 4 + 1] * m[4 + c] + w[r * 4 + 2] * m[8 + c];
+                if (r == 3) v += m[12 + c];
+                out[r * 4 + c] = v;
+            }
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        SCOPED_TRACE(i);
+        float view[16], projection[16], viewProj[16];
+        Vec3 eye;
+        Scene::View(draws[i].view, view, projection, &eye);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                float v = 0;
+                for (int k = 0; k < 4; ++k) v += view[r * 4 + k] * projection[k * 4 + c];
+                viewProj[r * 4 + c] = v;
+            }
+        float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (draws[i].model) {
+            const std::array<float, 13>& m = scene.modelWorlds[draws[i].model];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c) world[r * 4 + c] = m[size_t(c) * 4 + size_t(r)];
+        }
+        float wv[16], wvp[16];
+        times(world, view, wv);
+        times(world, viewProj, wvp);
+        const float* expected[] = {world, wv, wvp};
+        for (size_t u = 0; u < std::size(uploads); ++u)
+            for (uint32_t r = 0; r < uploads[u].rows; ++r)
+                for (uint32_t c = 0; c < 4; ++c) {
+                    // Uploaded transposed: register row r holds column r.
+                    uint32_t got, want;
+                    memcpy(&got, &at.seen[i][(uploads[u].first + r) * 4 + c], 4);
+                    memcpy(&want, &expected[u][c * 4 + r], 4);
+                    EXPECT_EQ(got, want) << uploads[u].what << " row " << r << " column " << c;
+                }
     }
 }
