@@ -830,7 +830,7 @@ inline __attribute__((always_inline)) bool DrawTransformed(PassDraw& p, const Tr
     HRESULT hr;
     if (it.geo.indices) {
         hr = p.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount, firstIndex,
-                                         it.geo.indexCount / 3);
+                                         it.geo.triangles);
     } else {
         hr = p.dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
     }

@@ -37,9 +37,13 @@ struct Scene {
         static Scene* s = nullptr;
         return s;
     }
-    static void Indices(uint32_t, uint32_t* count, const uint16_t** idx, uint32_t* referenced) {
-        *count = uint32_t(Current()->indices.size());
-        *idx = Current()->indices.data();
+    // Index data ids listed here have indices of their own.
+    std::map<uint32_t, std::vector<uint16_t>> ownIndices;
+    static void Indices(uint32_t id, uint32_t* count, const uint16_t** idx, uint32_t* referenced) {
+        const auto own = Current()->ownIndices.find(id);
+        const std::vector<uint16_t>& v = own == Current()->ownIndices.end() ? Current()->indices : own->second;
+        *count = uint32_t(v.size());
+        *idx = v.data();
         *referenced = 3;
     }
     // Vertex data ids listed here have their own count and format.
@@ -353,6 +357,31 @@ TEST_F(Dx9BatchTest, TheNextProgramsRunSendsTheStatesItsInputsChange) {
         for (auto c = firstDraw + 1; c != calls.end(); ++c)
             if (c->rfind("state", 0) == 0) next.push_back(*c);
         EXPECT_EQ(next, t.states);
+    }
+}
+
+// A geoset draws the whole triangles of its indices, whether its geometry
+// comes from the full look-up (the first batch), the cached one (the second)
+// or is kept from the batch before (the third).
+TEST_F(Dx9BatchTest, GeosetDrawsCountTheWholeTrianglesOfTheirIndicesOnEveryLookUp) {
+    const uint16_t all[] = {0, 1, 2, 2, 1, 0, 0, 2};
+    const uint32_t counts[] = {3, 5, 6, 7, 8};
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    std::vector<std::string> expected;
+    for (uint32_t n : counts) {
+        scene.ownIndices[20 + n].assign(all, all + n);
+        b.Geoset(1, 20 + n, 5);
+        expected.push_back("draw 3 vertices, " + std::to_string(n / 3) + " triangles");
+    }
+    for (const char* lookUp : {"full", "cached", "kept"}) {
+        SCOPED_TRACE(lookUp);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        std::vector<std::string> draws;
+        for (const std::string& c : Calls(from))
+            if (c.rfind("draw", 0) == 0) draws.push_back(c);
+        EXPECT_EQ(draws, expected);
     }
 }
 
