@@ -1042,6 +1042,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         g_items.resize(room);
         g_geoKeys.resize(room, kNoGeoKey);
     }
+    // A run ends at most at every item but the first, and the last at the
+    // end.
+    if (g_runEnds.size() < room + 1) g_runEnds.resize(room + 1);
     Item* const firstItem = g_items.data();
     Item* nextItem = firstItem;
     const uint32_t geoEpoch = Dx9BufferGeosetEpoch();
@@ -1060,7 +1063,10 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // regrouping is then the identity and is not run.
     // (All the words are one when the bits any has are the bits all have.)
     uint32_t fvfAny = 0, fvfAll = 0xFFFFFFFFu;
-    g_runEnds.clear();
+    // Written through a cursor, as the items are (the list has room for a
+    // run end at every item).
+    uint32_t* const firstRunEnd = g_runEnds.data();
+    uint32_t* nextRunEnd = firstRunEnd;
     // Taken once: the calls out between two items change neither (only a
     // full geoset look-up grows the tables; they are taken again after one).
     const auto partMatrices = cb->TransGetPartMatrices;
@@ -1091,7 +1097,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (itemProgram != program) {
                 if (!program) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
                 if (itemProgram != &kNoItem && itemProgram->programId != program->programId)
-                    g_runEnds.push_back(uint32_t(nextItem - firstItem));
+                    *nextRunEnd++ = uint32_t(nextItem - firstItem);
                 itemProgram = program;
             }
             Item& it = *nextItem++;
@@ -1141,7 +1147,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     if (partMatrices) {
         for (Item* it = firstItem; it != nextItem; ++it) {
             const DdiCmdDraw* r = it->draw;
-            const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu;
+            const bool model = r->modelId - 1u < 0xFFFFFFFEu;   // neither 0 nor 0xFFFFFFFF
             it->palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
         }
     } else {
@@ -1163,12 +1169,12 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         for (size_t k = 0; k < itemCount; ++k) g_keys.push_back({g_items[k].geo.fvf, g_items[k].draw->groupKey});
         RegroupInto(g_keys, g_order, g_chains);
         // The regrouping moved items: the runs are found again.
-        g_runEnds.clear();
+        nextRunEnd = firstRunEnd;
         for (uint32_t k = 1; k < g_order.size(); ++k)
             if (g_items[g_order[k]].program->programId != g_items[g_order[k - 1]].program->programId)
-                g_runEnds.push_back(k);
+                *nextRunEnd++ = k;
     }
-    g_runEnds.push_back(uint32_t(itemCount));
+    *nextRunEnd = uint32_t(itemCount);
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -1190,7 +1196,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // without an order list.
     Item* const items = g_items.data();
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
-    const uint32_t* runEnds = g_runEnds.data();
+    const uint32_t* runEnds = firstRunEnd;
     PassDraw pd{d, cb, c, dev, regs, &plan};
     // The inputs of the last states applied, for the whole batch: only the
     // walk changes the state cache, and the same inputs applied again to
