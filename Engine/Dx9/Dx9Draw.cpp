@@ -411,6 +411,48 @@ inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
 }
 Dx9DrawCounters       g_last;
 
+// Where the collection stands: the next record, the next item, and the
+// format words of the items so far.
+struct KeptCursor {
+    uint32_t at;
+    Item*    next;
+    uint32_t fvfAny, fvfAll;
+};
+// The usual records of the collection: geoset draws of the item before's
+// program whose geometry is kept from the batch before (`keys`: the kept
+// ids from the next item's on, `keysEnd` where the kept items end). A
+// function of its own that makes no call, so that all it works with stays
+// in registers (the collection's own loop keeps its values on the stack
+// across the calls of its rarer records). Stops at any other record, or one
+// that fails a check: the collection takes that one as it is.
+__attribute__((noinline)) void CollectKept(KeptCursor& cursor, const uint8_t* base, uint32_t end,
+                                           const uint64_t* keys, const uint64_t* keysEnd,
+                                           const DdiCmdDrawProgram* program, const DdiCmdDrawTextures* material) {
+    const uint8_t* p = base + cursor.at;
+    uint32_t left = end - cursor.at;
+    Item* next = cursor.next;
+    uint32_t fvfAny = cursor.fvfAny, fvfAll = cursor.fvfAll;
+    for (; left >= sizeof(DdiCommand) && keys != keysEnd; ++keys) {
+        const auto* rec = reinterpret_cast<const DdiCommand*>(p);
+        const uint32_t size = rec->size;
+        if (rec->opcode != DDI_DRAW_GEOSET) break;
+        if (size < sizeof(DdiCmdDraw)) break;
+        if (size > left) break;
+        const auto* draw = reinterpret_cast<const DdiCmdDraw*>(rec);
+        if (*keys != GeoKey(draw)) break;
+        if (draw->materialFlags & 0xE0000) break;
+        next->draw = draw;
+        next->program = program;
+        next->material = material;
+        fvfAny |= next->geo.fvf;
+        fvfAll &= next->geo.fvf;
+        ++next;
+        p += size;
+        left -= size;
+    }
+    cursor = KeptCursor{uint32_t(p - base), next, fvfAny, fvfAll};
+}
+
 // The switches as one word: compared as single bytes, the compiler joins
 // them into a wider load of bytes just stored, which stalls.
 inline uint32_t Switches(const Dx9DrawPassInput& a) {
@@ -1071,7 +1113,17 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // full geoset look-up grows the tables; they are taken again after one).
     const auto partMatrices = cb->TransGetPartMatrices;
     Dx9GeosetTables tables = Dx9GeosetTablesOf(d);
-    while (at < end) {
+    for (;;) {
+        // The usual records first, in a loop of their own (see CollectKept).
+        if (itemProgram == program && size_t(nextItem - firstItem) < keptGeo) {
+            KeptCursor k{at, nextItem, fvfAny, fvfAll};
+            CollectKept(k, base, end, geoKeys + (nextItem - firstItem), geoKeys + keptGeo, program, material);
+            at = k.at;
+            nextItem = k.next;
+            fvfAny = k.fvfAny;
+            fvfAll = k.fvfAll;
+        }
+        if (at >= end) break;
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
         const uint32_t next = at + rec->size;

@@ -385,6 +385,64 @@ TEST_F(Dx9BatchTest, GeosetDrawsCountTheWholeTrianglesOfTheirIndicesOnEveryLookU
     }
 }
 
+// Items whose records have the geoset ids of the item at their place in the
+// batch before draw the geometry kept from it; any other record there (other
+// ids, a sorted draw, a new program or material, more items than before)
+// still draws its own. Each geoset has its own vertex count, so a draw shows
+// whose geometry it took.
+TEST_F(Dx9BatchTest, ItemsTakeTheGeometryOfTheBatchBeforeOnlyWhereTheirRecordsAllowIt) {
+    for (uint32_t g = 30; g < 40; ++g) {
+        scene.forms[g] = {g - 26, kFvf};
+        scene.ownVertices[g].assign(size_t(g - 26) * kStride / 4, 0.f);
+    }
+    struct Draw {
+        uint32_t geo, flags = 0;
+        bool newProgram = false, newMaterial = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Draw> next;
+    };
+    const std::vector<Draw> before = {{30}, {31}, {32}, {33}};
+    const Case cases[] = {
+        {"the same ids", {{30}, {31}, {32}, {33}}},
+        {"other ids in the middle", {{30}, {34}, {35}, {33}}},
+        {"a sorted draw", {{30}, {31, 0x20000}, {32}, {33}}},
+        {"a new program", {{30}, {31, 0, true}, {32}, {33}}},
+        {"a new material", {{30}, {31}, {32, 0, false, true}, {33}}},
+        {"more items than before", {{30}, {31}, {32}, {33}, {36}, {37}}},
+        {"fewer items, then the ids shifted", {{31}, {32}}},
+    };
+    auto batchOf = [](const std::vector<Draw>& draws) {
+        Batch b;
+        b.Program(2, 0x80000).Textures(40);
+        for (const Draw& d : draws) {
+            if (d.newProgram) b.Program(4, 0);
+            if (d.newMaterial) b.Textures(41);
+            b.Geoset(1, d.geo, 5, d.flags);
+        }
+        return b;
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        // Twice: the second batch keeps the geometry of the first.
+        ASSERT_EQ(Run(batchOf(before)), 0u);
+        ASSERT_EQ(Run(batchOf(before)), 0u);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(batchOf(t.next)), 0u);
+        std::vector<std::string> draws, expected;
+        for (const std::string& c : Calls(from))
+            if (c.rfind("draw", 0) == 0) draws.push_back(c);
+        for (const Draw& d : t.next) expected.push_back("draw " + std::to_string(d.geo - 26) + " vertices, 1 triangles");
+        EXPECT_EQ(draws, expected);
+        // A sorted draw's indices are sorted for this frame in a block of
+        // their own: bound for it, and the kept ones again after it.
+        const bool sorted = std::any_of(t.next.begin(), t.next.end(), [](const Draw& d) { return d.flags != 0; });
+        const std::vector<std::string> calls = Calls(from);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "indices set"), sorted ? 3 : 1);
+    }
+}
+
 TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal) {
     const uint32_t from = GfxLog().Size();
     Batch empty;
