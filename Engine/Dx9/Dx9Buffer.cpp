@@ -380,7 +380,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
     if (ie.block) {
         ASSERT_AT(!ie.block->vertex, kSrc, 335);
         out->indices = ie.block;
-        out->indexCount = ie.count;
+        out->triangles = ie.count / 3;
     }
     if (out->vertices && out->indices) return true;
 
@@ -454,7 +454,7 @@ bool Dx9BufferGetGeoset(Dx9Device* d, uint32_t devFlags, const DdiCmdDraw* draw,
             LogFillException(false, false, b);
         }
         out->indices = b;
-        out->indexCount = indexCount;
+        out->triangles = indexCount / 3;
         if (!perFrame) {
             ie = Dx9IndexEntry{b, indexCount};
             cb->IdSetLoaded(d->deviceId, 4, ixId);
@@ -491,7 +491,7 @@ bool Dx9BufferGetDynamic(Dx9Device* d, const DdiCmdDraw* draw, Dx9Geometry* out)
     }
     if (vmem) Dx9BufferUnlock(d, vb);
     if (imem) Dx9BufferUnlock(d, ib);
-    *out = Dx9Geometry{vb, word, 0, ib, icount, vcount};
+    *out = Dx9Geometry{vb, word, 0, ib, icount / 3, vcount};
     return true;
 }
 

@@ -57,7 +57,7 @@ struct Dx9Geometry {
     uint32_t  fvf;          // back-end format word
     uint32_t  cpuSkinned;
     Dx9Block* indices;
-    uint32_t  indexCount;
+    uint32_t  triangles;    // whole triangles of the indices (their count / 3)
     uint32_t  vertexCount;
 };
 // The geometry of a geoset draw (cached per index and vertex data id).

@@ -35,16 +35,30 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
     memcpy(out, r, sizeof r);
 }
 
-// a x b for an affine a (last column 0, 0, 0, 1), as world matrices are.
-void MultiplyAffine(const float a[16], const float b[16], float out[16]) {
-    for (int i = 0; i < 4; ++i) {
-        const float x = a[i * 4], y = a[i * 4 + 1], z = a[i * 4 + 2];
-        float r[4];
-        for (int j = 0; j < 4; ++j) r[j] = x * b[j] + y * b[4 + j] + z * b[8 + j];
-        if (i == 3)
-            for (int j = 0; j < 4; ++j) r[j] += b[12 + j];
-        memcpy(out + i * 4, r, sizeof r);
+// (a x b) transposed, for an affine a (last column 0, 0, 0, 1, as world
+// matrices are) given transposed: row j of the result is column j of the
+// product, each element summed in the order of the plain product. The rows
+// of aT are the columns of a, so a row of the result is three of them
+// scaled and summed, and the last element takes b's translation.
+void ProductRowsAffine(const float aT[16], const float b[16], float outT[16]) {
+#if defined(__SSE2__)
+    const __m128 x = _mm_loadu_ps(aT), y = _mm_loadu_ps(aT + 4), z = _mm_loadu_ps(aT + 8);
+    for (int j = 0; j < 4; ++j) {
+        __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(b[j])), _mm_mul_ps(y, _mm_set1_ps(b[4 + j]))),
+                              _mm_mul_ps(z, _mm_set1_ps(b[8 + j])));
+        // Adding -0 leaves every value as it is (-0 included): only the
+        // last element takes the translation.
+        r = _mm_add_ps(r, _mm_setr_ps(-0.0f, -0.0f, -0.0f, b[12 + j]));
+        _mm_storeu_ps(outT + 4 * j, r);
     }
+#else
+    for (int j = 0; j < 4; ++j) {
+        float r[4];
+        for (int i = 0; i < 4; ++i) r[i] = aT[i] * b[j] + aT[4 + i] * b[4 + j] + aT[8 + i] * b[8 + j];
+        r[3] += b[12 + j];
+        memcpy(outT + 4 * j, r, sizeof r);
+    }
+#endif
 }
 
 // Whether `rows` registers hold the values already (bit for bit, as the
@@ -156,6 +170,17 @@ inline void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
     for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
+// The same for one register (the colours, light words and camera): the
+// compare and copy of one row, without the count.
+inline __attribute__((always_inline)) void UploadVsRow(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
+    if (reg > 52) {
+        DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
+        return;
+    }
+    if (Same(s->vsShadow[reg], values, 1)) return;
+    memcpy(s->vsShadow[reg], values, 4 * sizeof(float));
+    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
+}
 }  // namespace
 
 void Dx9DrawUploadVertexConstants(Dx9ShaderState* s, uint32_t regWord, const float* values) {
@@ -255,7 +280,7 @@ void Dx9DrawUploadItemConstants(Dx9ShaderState* s, const uint32_t regs[Dx9Consta
     auto put = [&](uint32_t id, float x, float y, float z, float w) {
         if (regs[id] == 0xFFFFFFFFu) return;
         const float v[4] = {x, y, z, w};
-        Dx9DrawUploadVertexConstants(s, (regs[id] & 0xFFFF) | 1u << 16, v);
+        UploadVsRow(s, regs[id] & 0xFFFF, v);
     };
     auto word = [](uint32_t w) {
         float f;
@@ -386,6 +411,48 @@ inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
 }
 Dx9DrawCounters       g_last;
 
+// Where the collection stands: the next record, the next item, and the
+// format words of the items so far.
+struct KeptCursor {
+    uint32_t at;
+    Item*    next;
+    uint32_t fvfAny, fvfAll;
+};
+// The usual records of the collection: geoset draws of the item before's
+// program whose geometry is kept from the batch before (`keys`: the kept
+// ids from the next item's on, `keysEnd` where the kept items end). A
+// function of its own that makes no call, so that all it works with stays
+// in registers (the collection's own loop keeps its values on the stack
+// across the calls of its rarer records). Stops at any other record, or one
+// that fails a check: the collection takes that one as it is.
+__attribute__((noinline)) void CollectKept(KeptCursor& cursor, const uint8_t* base, uint32_t end,
+                                           const uint64_t* keys, const uint64_t* keysEnd,
+                                           const DdiCmdDrawProgram* program, const DdiCmdDrawTextures* material) {
+    const uint8_t* p = base + cursor.at;
+    uint32_t left = end - cursor.at;
+    Item* next = cursor.next;
+    uint32_t fvfAny = cursor.fvfAny, fvfAll = cursor.fvfAll;
+    for (; left >= sizeof(DdiCommand) && keys != keysEnd; ++keys) {
+        const auto* rec = reinterpret_cast<const DdiCommand*>(p);
+        const uint32_t size = rec->size;
+        if (rec->opcode != DDI_DRAW_GEOSET) break;
+        if (size < sizeof(DdiCmdDraw)) break;
+        if (size > left) break;
+        const auto* draw = reinterpret_cast<const DdiCmdDraw*>(rec);
+        if (*keys != GeoKey(draw)) break;
+        if (draw->materialFlags & 0xE0000) break;
+        next->draw = draw;
+        next->program = program;
+        next->material = material;
+        fvfAny |= next->geo.fvf;
+        fvfAll &= next->geo.fvf;
+        ++next;
+        p += size;
+        left -= size;
+    }
+    cursor = KeptCursor{uint32_t(p - base), next, fvfAny, fvfAll};
+}
+
 // The switches as one word: compared as single bytes, the compiler joins
 // them into a wider load of bytes just stored, which stalls.
 inline uint32_t Switches(const Dx9DrawPassInput& a) {
@@ -423,16 +490,6 @@ inline __attribute__((always_inline)) void UploadRows(Dx9ShaderState* s, const u
     if (!rows) return;
     if (rows > 4) rows = 4;
     UploadVs(s, (regs[id] & 0xFFFF) | rows << 16, t);
-}
-
-// The engine's 3 x 4 column-vector matrix in the device's row-vector form.
-void EngineToDevice(const float* m34, float out[16]) {
-    for (int j = 0; j < 4; ++j) {
-        out[j * 4 + 0] = m34[0 * 4 + j];
-        out[j * 4 + 1] = m34[1 * 4 + j];
-        out[j * 4 + 2] = m34[2 * 4 + j];
-        out[j * 4 + 3] = j == 3 ? 1.0f : 0.0f;
-    }
 }
 
 // The engine's matrix record: twelve floats and a kind word.
@@ -681,12 +738,14 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
         tag.batchView = keys.batchView;
         tag.source = worldOf;
         tag.products = 0;
-        float world[16];
-        if (worldOf != kIdentity)
-            EngineToDevice(palette, world);
-        else
-            memcpy(world, kIdentity, sizeof world);
-        Transpose(world, w.worldT);
+        // The device form of the engine's 3 x 4 matrix, transposed, is its
+        // three rows as they are over the row 0, 0, 0, 1.
+        if (worldOf != kIdentity) {
+            memcpy(w.worldT, palette, 12 * sizeof(float));
+            memcpy(w.worldT + 12, kIdentity + 12, 4 * sizeof(float));
+        } else {
+            memcpy(w.worldT, kIdentity, sizeof w.worldT);
+        }
     }
     // The products the shader reads: known here for a fixed shape. They
     // are made before any upload, so that only the item's matrices stay
@@ -694,18 +753,14 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
     constexpr bool anyShape = W == kAnyRows || WV == kAnyRows || WVP == kAnyRows;
     const uint32_t products = anyShape ? plan.products : (WV ? 1u : 0u) | (WVP ? 2u : 0u);
     if (const uint32_t missing = products & ~tag.products) {
-        // The world matrix back from its transposed form (exact), for the
-        // products the shader needs that are not made yet.
-        float world[16], product[16];
-        Transpose(w.worldT, world);
+        // The products the shader needs that are not made yet, made from
+        // the transposed world matrix into their transposed form.
         if (missing & 1) {
-            MultiplyAffine(world, c->view, product);
-            Transpose(product, w.wvT);
+            ProductRowsAffine(w.worldT, c->view, w.wvT);
             tag.products |= 1;
         }
         if (missing & 2) {
-            MultiplyAffine(world, c->viewProj, product);
-            Transpose(product, w.wvpT);
+            ProductRowsAffine(w.worldT, c->viewProj, w.wvpT);
             tag.products |= 2;
         }
     }
@@ -716,9 +771,10 @@ inline __attribute__((always_inline)) void UploadItemTransforms(const TransformK
         // Per view and shader: the camera, and the identity as the texture
         // transform of every stage whose matrix the model does not give.
         if (regs[grCameraPosition] != 0xFFFFFFFFu)
-            Dx9DrawUploadVertexConstants(s, (regs[grCameraPosition] & 0xFFFF) | 1u << 16, c->eye);
+            UploadVsRow(s, regs[grCameraPosition] & 0xFFFF, c->eye);
         for (uint32_t k = 0; k < 8; ++k)
-            if (!(stageMatrices & 1u << k)) UploadMatrix(s, regs, grTexTrans0 + k, kIdentity);
+            // (The identity is its own transpose: it goes as it is.)
+            if (!(stageMatrices & 1u << k)) UploadRows(s, regs, grTexTrans0 + k, kIdentity);
     }
     if (Lean || !plan.timeOrBones) return;
     if (regs[grTime] != 0xFFFFFFFFu) {
@@ -816,7 +872,7 @@ inline __attribute__((always_inline)) bool DrawTransformed(PassDraw& p, const Tr
     HRESULT hr;
     if (it.geo.indices) {
         hr = p.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(firstVertex), 0, it.geo.vertexCount, firstIndex,
-                                         it.geo.indexCount / 3);
+                                         it.geo.triangles);
     } else {
         hr = p.dev->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, it.geo.vertexCount / 3);
     }
@@ -1028,6 +1084,9 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         g_items.resize(room);
         g_geoKeys.resize(room, kNoGeoKey);
     }
+    // A run ends at most at every item but the first, and the last at the
+    // end.
+    if (g_runEnds.size() < room + 1) g_runEnds.resize(room + 1);
     Item* const firstItem = g_items.data();
     Item* nextItem = firstItem;
     const uint32_t geoEpoch = Dx9BufferGeosetEpoch();
@@ -1046,12 +1105,25 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // regrouping is then the identity and is not run.
     // (All the words are one when the bits any has are the bits all have.)
     uint32_t fvfAny = 0, fvfAll = 0xFFFFFFFFu;
-    g_runEnds.clear();
+    // Written through a cursor, as the items are (the list has room for a
+    // run end at every item).
+    uint32_t* const firstRunEnd = g_runEnds.data();
+    uint32_t* nextRunEnd = firstRunEnd;
     // Taken once: the calls out between two items change neither (only a
     // full geoset look-up grows the tables; they are taken again after one).
     const auto partMatrices = cb->TransGetPartMatrices;
     Dx9GeosetTables tables = Dx9GeosetTablesOf(d);
-    while (at < end) {
+    for (;;) {
+        // The usual records first, in a loop of their own (see CollectKept).
+        if (itemProgram == program && size_t(nextItem - firstItem) < keptGeo) {
+            KeptCursor k{at, nextItem, fvfAny, fvfAll};
+            CollectKept(k, base, end, geoKeys + (nextItem - firstItem), geoKeys + keptGeo, program, material);
+            at = k.at;
+            nextItem = k.next;
+            fvfAny = k.fvfAny;
+            fvfAll = k.fvfAll;
+        }
+        if (at >= end) break;
         const auto* rec = reinterpret_cast<const DdiCommand*>(base + at);
         ASSERT_AT(end - at >= sizeof(DdiCommand) && rec->size >= sizeof(DdiCommand) && rec->size <= end - at, kSrc, 527);
         const uint32_t next = at + rec->size;
@@ -1077,7 +1149,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             if (itemProgram != program) {
                 if (!program) ASSERT_AT(rec->size >= sizeof(DdiCmdDraw) && program, kSrc, 540);
                 if (itemProgram != &kNoItem && itemProgram->programId != program->programId)
-                    g_runEnds.push_back(uint32_t(nextItem - firstItem));
+                    *nextRunEnd++ = uint32_t(nextItem - firstItem);
                 itemProgram = program;
             }
             Item& it = *nextItem++;
@@ -1127,7 +1199,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     if (partMatrices) {
         for (Item* it = firstItem; it != nextItem; ++it) {
             const DdiCmdDraw* r = it->draw;
-            const bool model = r->modelId != 0 && r->modelId != 0xFFFFFFFFu;
+            const bool model = r->modelId - 1u < 0xFFFFFFFEu;   // neither 0 nor 0xFFFFFFFF
             it->palette = model ? reinterpret_cast<const float*>(partMatrices(r->modelId, r->part)) : nullptr;
         }
     } else {
@@ -1149,12 +1221,12 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
         for (size_t k = 0; k < itemCount; ++k) g_keys.push_back({g_items[k].geo.fvf, g_items[k].draw->groupKey});
         RegroupInto(g_keys, g_order, g_chains);
         // The regrouping moved items: the runs are found again.
-        g_runEnds.clear();
+        nextRunEnd = firstRunEnd;
         for (uint32_t k = 1; k < g_order.size(); ++k)
             if (g_items[g_order[k]].program->programId != g_items[g_order[k - 1]].program->programId)
-                g_runEnds.push_back(k);
+                *nextRunEnd++ = k;
     }
-    g_runEnds.push_back(uint32_t(itemCount));
+    *nextRunEnd = uint32_t(itemCount);
     d->inDrawBatch = 1;
 
     // 4. Runs of one material program, pass by pass.
@@ -1176,8 +1248,14 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
     // without an order list.
     Item* const items = g_items.data();
     const uint32_t* const order = mixedFvf ? g_order.data() : nullptr;
-    const uint32_t* runEnds = g_runEnds.data();
+    const uint32_t* runEnds = firstRunEnd;
     PassDraw pd{d, cb, c, dev, regs, &plan};
+    // The inputs of the last states applied, for the whole batch: only the
+    // walk changes the state cache, and the same inputs applied again to
+    // the cache they left send nothing. (Passes of one kind usually follow
+    // each other with the same inputs.)
+    bool statesValid = false;
+    Dx9DrawPassInput lastIn{};
     for (size_t runStart = 0; runStart < itemCount && !d->needsReset; ++runEnds) {
         const uint32_t programId = items[order ? order[runStart] : runStart].program->programId;
         const size_t runEnd = *runEnds;
@@ -1193,8 +1271,6 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
             bool globalsFetched = false;
             const float* globals = nullptr;
             uint32_t globalCount = 0;
-            bool statesValid = false;
-            Dx9DrawPassInput lastIn{};
             // Whether what the steps a to e of the item just drawn left in
             // place still is: its vertex shader bound with its format, its
             // view, its textures, no pixel constant missing. Only those
@@ -1282,7 +1358,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                     const uint32_t col = r->color;
                     const float v[4] = {float(col >> 16 & 0xFF) * k, float(col >> 8 & 0xFF) * k, float(col & 0xFF) * k,
                                         float(col >> 24) * k};
-                    Dx9DrawUploadVertexConstants(s, (regs[grModelColor] & 0xFFFF) | 1u << 16, v);
+                    UploadVsRow(s, regs[grModelColor] & 0xFFFF, v);
                     memo.colorValid = true;
                     memo.color = col;
                 }
@@ -1313,7 +1389,7 @@ uint32_t Dx9CmdDrawBatch(Dx9Device* d, const DdiCommand* cmd) {
                                     multisampling};
                 // The states depend on these inputs only, and only this
                 // loop changes the cache: the same inputs as the item before
-                // send nothing.
+                // (of this pass or an earlier one) send nothing.
                 if (!statesValid || !SameInput(in, lastIn)) {
                     Dx9DrawApplyStates(dev, &c->states, Dx9DrawPassStates(in));
                     lastIn = in;

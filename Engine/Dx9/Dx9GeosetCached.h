@@ -33,7 +33,7 @@ inline bool Dx9BufferCachedGeoset(const Dx9GeosetTables& t, const DdiCmdDraw* dr
     out->fvf = ve.fvf;
     out->cpuSkinned = ve.cpuSkinned;
     out->indices = ie.block;
-    out->indexCount = ie.count;
+    out->triangles = ie.count / 3;
     out->vertexCount = ve.block->count;
     return true;
 }

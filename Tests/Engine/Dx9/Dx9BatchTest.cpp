@@ -37,9 +37,13 @@ struct Scene {
         static Scene* s = nullptr;
         return s;
     }
-    static void Indices(uint32_t, uint32_t* count, const uint16_t** idx, uint32_t* referenced) {
-        *count = uint32_t(Current()->indices.size());
-        *idx = Current()->indices.data();
+    // Index data ids listed here have indices of their own.
+    std::map<uint32_t, std::vector<uint16_t>> ownIndices;
+    static void Indices(uint32_t id, uint32_t* count, const uint16_t** idx, uint32_t* referenced) {
+        const auto own = Current()->ownIndices.find(id);
+        const std::vector<uint16_t>& v = own == Current()->ownIndices.end() ? Current()->indices : own->second;
+        *count = uint32_t(v.size());
+        *idx = v.data();
         *referenced = 3;
     }
     // Vertex data ids listed here have their own count and format.
@@ -68,10 +72,14 @@ struct Scene {
         *count = uint32_t(Current()->textureSet.size());
         return Current()->textureSet.data();
     }
+    // Views listed here have a view matrix of their own.
+    std::map<uint32_t, std::array<float, 16>> ownViews;
     static void View(uint32_t view, float v[16], float p[16], Vec3* eye) {
         for (int i = 0; i < 16; ++i) v[i] = p[i] = (i % 5 == 0) ? 1.f : 0.f;
         v[14] = float(view);   // each view its own depth offset
         *eye = {0, 0, -float(view)};
+        const auto own = Current()->ownViews.find(view);
+        if (own != Current()->ownViews.end()) memcpy(v, own->second.data(), 16 * sizeof(float));
     }
     // Models listed here have world matrices of their own.
     std::map<uint32_t, std::array<float, 13>> modelWorlds;
@@ -310,6 +318,129 @@ TEST_F(Dx9BatchTest, ARepeatedItemAfterANewMaterialOrProgramRecordTakesEveryStep
     }
     EXPECT_EQ(factors, 1u) << "the new program's texture factor";
     EXPECT_EQ(Count(GfxMethod::DrawIndexedPrimitive, from), 4u);
+}
+
+// The next program's run sends the depth and colour states its inputs
+// change from the run before, and none when they change nothing: the
+// states of a run are not taken as they were left by the run before.
+TEST_F(Dx9BatchTest, TheNextProgramsRunSendsTheStatesItsInputsChange) {
+    struct Case {
+        const char* what;
+        uint32_t firstProgramFlags, firstDrawFlags, nextProgramFlags, nextDrawFlags;
+        std::vector<std::string> states;   // of the next run
+    };
+    const Case cases[] = {
+        {"the same inputs", 0x80000, 0, 0x80000, 0, {}},
+        {"no depth writes", 0x80000, 0, 0x80000 | 0x100, 0, {"state 14 = 0"}},
+        {"no depth test", 0x80000, 0, 0x80000 | 0x80, 0, {"state 7 = 0"}},
+        {"equal depths", 0x80000, 0, 0x80000, 0x4, {"state 23 = 3"}},
+        {"back to less or equal", 0x80000, 0x4, 0x80000, 0, {"state 23 = 4"}},
+        {"depth writes again", 0x80000 | 0x100, 0, 0x80000, 0, {"state 14 = 1"}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        // Each case from the default depth states: a batch of plain inputs
+        // first.
+        Batch plain;
+        plain.Program(2, 0x80000).Textures(40).Geoset(1, 10, 5);
+        ASSERT_EQ(Run(plain), 0u);
+        Batch b;
+        b.Program(2, t.firstProgramFlags).Textures(40).Geoset(1, 10, 5, t.firstDrawFlags);
+        b.Program(4, t.nextProgramFlags).Geoset(1, 10, 5, t.nextDrawFlags);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        const std::vector<std::string> calls = Calls(from);
+        const auto firstDraw = std::find_if(calls.begin(), calls.end(),
+                                            [](const std::string& c) { return c.rfind("draw", 0) == 0; });
+        ASSERT_NE(firstDraw, calls.end());
+        std::vector<std::string> next;
+        for (auto c = firstDraw + 1; c != calls.end(); ++c)
+            if (c->rfind("state", 0) == 0) next.push_back(*c);
+        EXPECT_EQ(next, t.states);
+    }
+}
+
+// A geoset draws the whole triangles of its indices, whether its geometry
+// comes from the full look-up (the first batch), the cached one (the second)
+// or is kept from the batch before (the third).
+TEST_F(Dx9BatchTest, GeosetDrawsCountTheWholeTrianglesOfTheirIndicesOnEveryLookUp) {
+    const uint16_t all[] = {0, 1, 2, 2, 1, 0, 0, 2};
+    const uint32_t counts[] = {3, 5, 6, 7, 8};
+    Batch b;
+    b.Program(2, 0x80000).Textures(40);
+    std::vector<std::string> expected;
+    for (uint32_t n : counts) {
+        scene.ownIndices[20 + n].assign(all, all + n);
+        b.Geoset(1, 20 + n, 5);
+        expected.push_back("draw 3 vertices, " + std::to_string(n / 3) + " triangles");
+    }
+    for (const char* lookUp : {"full", "cached", "kept"}) {
+        SCOPED_TRACE(lookUp);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(b), 0u);
+        std::vector<std::string> draws;
+        for (const std::string& c : Calls(from))
+            if (c.rfind("draw", 0) == 0) draws.push_back(c);
+        EXPECT_EQ(draws, expected);
+    }
+}
+
+// Items whose records have the geoset ids of the item at their place in the
+// batch before draw the geometry kept from it; any other record there (other
+// ids, a sorted draw, a new program or material, more items than before)
+// still draws its own. Each geoset has its own vertex count, so a draw shows
+// whose geometry it took.
+TEST_F(Dx9BatchTest, ItemsTakeTheGeometryOfTheBatchBeforeOnlyWhereTheirRecordsAllowIt) {
+    for (uint32_t g = 30; g < 40; ++g) {
+        scene.forms[g] = {g - 26, kFvf};
+        scene.ownVertices[g].assign(size_t(g - 26) * kStride / 4, 0.f);
+    }
+    struct Draw {
+        uint32_t geo, flags = 0;
+        bool newProgram = false, newMaterial = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Draw> next;
+    };
+    const std::vector<Draw> before = {{30}, {31}, {32}, {33}};
+    const Case cases[] = {
+        {"the same ids", {{30}, {31}, {32}, {33}}},
+        {"other ids in the middle", {{30}, {34}, {35}, {33}}},
+        {"a sorted draw", {{30}, {31, 0x20000}, {32}, {33}}},
+        {"a new program", {{30}, {31, 0, true}, {32}, {33}}},
+        {"a new material", {{30}, {31}, {32, 0, false, true}, {33}}},
+        {"more items than before", {{30}, {31}, {32}, {33}, {36}, {37}}},
+        {"fewer items, then the ids shifted", {{31}, {32}}},
+    };
+    auto batchOf = [](const std::vector<Draw>& draws) {
+        Batch b;
+        b.Program(2, 0x80000).Textures(40);
+        for (const Draw& d : draws) {
+            if (d.newProgram) b.Program(4, 0);
+            if (d.newMaterial) b.Textures(41);
+            b.Geoset(1, d.geo, 5, d.flags);
+        }
+        return b;
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        // Twice: the second batch keeps the geometry of the first.
+        ASSERT_EQ(Run(batchOf(before)), 0u);
+        ASSERT_EQ(Run(batchOf(before)), 0u);
+        const uint32_t from = GfxLog().Size();
+        ASSERT_EQ(Run(batchOf(t.next)), 0u);
+        std::vector<std::string> draws, expected;
+        for (const std::string& c : Calls(from))
+            if (c.rfind("draw", 0) == 0) draws.push_back(c);
+        for (const Draw& d : t.next) expected.push_back("draw " + std::to_string(d.geo - 26) + " vertices, 1 triangles");
+        EXPECT_EQ(draws, expected);
+        // A sorted draw's indices are sorted for this frame in a block of
+        // their own: bound for it, and the kept ones again after it.
+        const bool sorted = std::any_of(t.next.begin(), t.next.end(), [](const Draw& d) { return d.flags != 0; });
+        const std::vector<std::string> calls = Calls(from);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "indices set"), sorted ? 3 : 1);
+    }
 }
 
 TEST_F(Dx9BatchTest, EmptyBatchesDrawNothingAndABatchEndingInAStateRecordIsFatal) {
@@ -1106,5 +1237,82 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceFindTheMatricesTheirShaderReadsInItsRegist
             expect(product, k.regs.wv, k.regs.wvRows, "world-view");
             expect(product, k.regs.wvp, k.regs.wvpRows, "world-view-projection");
         }
+    }
+}
+
+// The world matrix and its products reach the registers bit for bit as the
+// row-vector product gives them, summed term by term in row order: signed
+// zeros stay signed, and sums that round keep their order. Model 1's first
+// column sums to -0 in the products, model 2's entries round, in view 7
+// whose entries round as well; model 0 has no matrices (the identity).
+TEST_F(Dx9BatchTest, WorldMatricesAndTheirProductsReachTheRegistersBitForBit) {
+    Light(0, 0);
+    Light(1, 1);
+    programs.stagePasses[9] = {
+        FakeEngine::Pass{{Stage(kLitArgs, 13, 13), Stage(0x1 | 0x2, 3, 16, 0x80, 0, -3), Blend(0)}, nullptr, true}};
+    programs.programFlags[9] = 0x80000;
+    scene.modelWorlds[1] = {-0.0f, 0, 0, 0, -1, -0.0f, 1, 0, -1, 1, -0.0f, -0.0f, 0};
+    scene.modelWorlds[2] = {0.1f, 0.7f, 1e8f, 3.3f, 1.1f, -0.3f, 1e-3f, -7.7f, 1e8f, 0.9f, -1e8f, 0.01f, 0};
+    // Registers of program 9's lit shader: world 5 (3 rows), world-view 12
+    // (3 rows), world-view-projection 0 (4 rows).
+    struct Upload {
+        const char* what;
+        uint32_t first, rows;
+    };
+    const Upload uploads[] = {{"world", 5, 3}, {"world-view", 12, 3}, {"world-view-projection", 0, 4}};
+    scene.ownViews[7] = {0.3f, 1e-4f, 0.7f, 0, 1.3f, 0.6f, -0.2f, 0, 1e4f, -1e-4f, 0.9f, 0, 0.1f, 2.9f, 7.1f, 1};
+    struct Draw {
+        uint32_t model, view;
+    };
+    const Draw draws[] = {{1, 5}, {2, 5}, {0, 5}, {1, 5}, {2, 7}, {1, 7}, {0, 7}, {2, 7}};
+    Batch b;
+    b.Program(9, 0x80000).Textures(40);
+    for (const Draw& d : draws) b.Geoset(d.model, 10, d.view, 0, 1, 0x3);
+    RegistersAtDraws at;
+    at.next = dev->d3dDevice->Executor();
+    dev->d3dDevice->AttachExecutor(&at);
+    const uint32_t result = Run(b);
+    dev->d3dDevice->AttachExecutor(at.next);
+    ASSERT_EQ(result, 0u);
+    ASSERT_EQ(at.seen.size(), std::size(draws));
+    // An affine row-vector world times b, term by term.
+    auto times = [](const float w[16], const float m[16], float out[16]) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                float v = w[r * 4] * m[c] + w[r * 4 + 1] * m[4 + c] + w[r * 4 + 2] * m[8 + c];
+                if (r == 3) v += m[12 + c];
+                out[r * 4 + c] = v;
+            }
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        SCOPED_TRACE(i);
+        float view[16], projection[16], viewProj[16];
+        Vec3 eye;
+        Scene::View(draws[i].view, view, projection, &eye);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                float v = 0;
+                for (int k = 0; k < 4; ++k) v += view[r * 4 + k] * projection[k * 4 + c];
+                viewProj[r * 4 + c] = v;
+            }
+        float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (draws[i].model) {
+            const std::array<float, 13>& m = scene.modelWorlds[draws[i].model];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c) world[r * 4 + c] = m[size_t(c) * 4 + size_t(r)];
+        }
+        float wv[16], wvp[16];
+        times(world, view, wv);
+        times(world, viewProj, wvp);
+        const float* expected[] = {world, wv, wvp};
+        for (size_t u = 0; u < std::size(uploads); ++u)
+            for (uint32_t r = 0; r < uploads[u].rows; ++r)
+                for (uint32_t c = 0; c < 4; ++c) {
+                    // Uploaded transposed: register row r holds column r.
+                    uint32_t got, want;
+                    memcpy(&got, &at.seen[i][(uploads[u].first + r) * 4 + c], 4);
+                    memcpy(&want, &expected[u][c * 4 + r], 4);
+                    EXPECT_EQ(got, want) << uploads[u].what << " row " << r << " column " << c;
+                }
     }
 }

@@ -127,6 +127,23 @@ TEST_F(Dx9BufferTest, DynamicGeometryBeyondSixteenBitIndicesIsRefused) {
     }
 }
 
+// A dynamic draw's geometry counts the whole triangles of its indices.
+TEST_F(Dx9BufferTest, DynamicGeometryCountsTheWholeTrianglesOfItsIndices) {
+    const uint32_t cases[][2] = {{3, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 3}, {0, 0}};
+    for (const auto& c : cases) {
+        engine.dynFvf = 0x1 | 0x8;
+        engine.dynVertices = 3;
+        engine.dynIndices = c[0];
+        DdiCmdDraw draw{};
+        draw.geometryId = 4;
+        Dx9Geometry g{};
+        ASSERT_TRUE(Dx9BufferGetDynamic(dev, &draw, &g)) << c[0];
+        EXPECT_EQ(g.triangles, c[1]) << c[0] << " indices";
+        EXPECT_EQ(g.indices != nullptr, c[0] != 0) << c[0] << " indices";
+        Present(1);
+    }
+}
+
 TEST(Dx9Sort, TrianglesBackToFrontWithTiesByIndex) {
     const float depth[6] = {1, 5, 3, 3, 0, 9};
     struct Case {
