@@ -1162,6 +1162,15 @@ struct RegistersAtDraws : GfxExecutor {
     void Sync(GfxDevice& d, GfxSurface& s) override {
         if (next) next->Sync(d, s);
     }
+    // Records the registers at the draws `run` makes on the device.
+    template <class Run>
+    uint32_t During(GfxDevice* device, Run run) {
+        next = device->Executor();
+        device->AttachExecutor(this);
+        const uint32_t result = run();
+        device->AttachExecutor(next);
+        return result;
+    }
 };
 
 // Items of distinct models drawn one after another with the same states, so
@@ -1205,10 +1214,7 @@ TEST_F(Dx9BatchTest, ItemsDrawnInPlaceFindTheMatricesTheirShaderReadsInItsRegist
         b.Program(k.program, k.flags).Textures(40);
         for (const Draw& d : draws) b.Geoset(d.model, 10, d.view, 0, 1, k.lights);
         RegistersAtDraws at;
-        at.next = dev->d3dDevice->Executor();
-        dev->d3dDevice->AttachExecutor(&at);
-        const uint32_t result = Run(b);
-        dev->d3dDevice->AttachExecutor(at.next);
+        const uint32_t result = at.During(dev->d3dDevice, [&] { return Run(b); });
         ASSERT_EQ(result, 0u);
         ASSERT_EQ(at.seen.size(), std::size(draws));
         for (size_t i = 0; i < std::size(draws); ++i) {
@@ -1269,10 +1275,7 @@ TEST_F(Dx9BatchTest, WorldMatricesAndTheirProductsReachTheRegistersBitForBit) {
     b.Program(9, 0x80000).Textures(40);
     for (const Draw& d : draws) b.Geoset(d.model, 10, d.view, 0, 1, 0x3);
     RegistersAtDraws at;
-    at.next = dev->d3dDevice->Executor();
-    dev->d3dDevice->AttachExecutor(&at);
-    const uint32_t result = Run(b);
-    dev->d3dDevice->AttachExecutor(at.next);
+    const uint32_t result = at.During(dev->d3dDevice, [&] { return Run(b); });
     ASSERT_EQ(result, 0u);
     ASSERT_EQ(at.seen.size(), std::size(draws));
     // An affine row-vector world times b, term by term.

@@ -369,6 +369,20 @@ TEST_F(Dx9ShaderTest, LightWordHoldsAtMostSevenLightsOfEachKind) {
     EXPECT_TRUE(Binds(*b, grLightPtPos0));
 }
 
+namespace {
+
+// A program whose one pass binds binary vertex shader `index` of the cache.
+struct BinaryVs final : Dx9ProgramObject {
+    int32_t index;
+    BinaryVs(Dx9ShaderState* s, uint32_t id, int32_t i) : Dx9ProgramObject(s, id), index(i) {}
+    uint32_t ApplyPass(uint32_t, Dx9PassOutputs*) override { return 1; }
+    uint32_t PassCount() const override { return 1; }
+    void VertexShaderQuery(uint32_t, Dx9VertexShaderQuery* q) const override { q->binary = index; }
+    bool Usable() const override { return true; }
+};
+
+}  // namespace
+
 TEST_F(Dx9ShaderTest, MaterialConstantsComeFromTheDrawThenTheDeviceElseStayUntouched) {
     Make();
     // A stage program (no DX9S data) with one pass: its vertex shader is
@@ -390,14 +404,6 @@ TEST_F(Dx9ShaderTest, MaterialConstantsComeFromTheDrawThenTheDeviceElseStayUntou
     const char* names[] = {"fromDraw", "fromDevice", "nowhere"};
     const uint32_t index = Dx9ShaderCacheRegisterBinary(
         state->cache, Dx9ShaderRecordView{tokens.data(), uint32_t(tokens.size()), words, 3, names});
-    struct BinaryVs final : Dx9ProgramObject {
-        int32_t index;
-        BinaryVs(Dx9ShaderState* s, uint32_t id, int32_t i) : Dx9ProgramObject(s, id), index(i) {}
-        uint32_t ApplyPass(uint32_t, Dx9PassOutputs*) override { return 1; }
-        uint32_t PassCount() const override { return 1; }
-        void VertexShaderQuery(uint32_t, Dx9VertexShaderQuery* q) const override { q->binary = index; }
-        bool Usable() const override { return true; }
-    };
     new BinaryVs(state, 9, int32_t(index));
     engine.matConsts.clear();
     // The binding list registers the three names as 0, 1, 2 of the registry.
@@ -458,14 +464,6 @@ TEST_F(Dx9ShaderTest, AKeptVertexShaderBindingServesOnlyItsKeyAndItsCacheGenerat
 
     // A binary vertex shader dropped by the cache, its index given to
     // another binary: the pass binds the new one, with its own table.
-    struct BinaryVs final : Dx9ProgramObject {
-        int32_t index;
-        BinaryVs(Dx9ShaderState* s, uint32_t id, int32_t i) : Dx9ProgramObject(s, id), index(i) {}
-        uint32_t ApplyPass(uint32_t, Dx9PassOutputs*) override { return 1; }
-        uint32_t PassCount() const override { return 1; }
-        void VertexShaderQuery(uint32_t, Dx9VertexShaderQuery* q) const override { q->binary = index; }
-        bool Usable() const override { return true; }
-    };
     const auto first = Shader(0xFFFE0101, 0), second = Shader(0xFFFE0101, 1);
     const uint32_t firstWords[] = {0x10005}, secondWords[] = {0x40008};
     const char* firstNames[] = {"grWorldViewProj"};
