@@ -384,14 +384,19 @@ inline uint8_t CmpKeyCheck(uint32_t key) { return uint8_t(key >> (24 - kHashBits
 // Links position p into the window chains (only positions below n - 3, in
 // increasing order) and, for the reference search, advances the ring past it.
 // key is CmpWindowKey(roll->data, p) when p + 3 < size.
-template <bool kRef>
-inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t key) {
-    if (p + 3 >= roll->size) return;
+// Links position p, whose window key is `key`, at the head of its bucket.
+inline void CmpChainLink(CmpChains* w, uint32_t p, uint32_t key) {
     const uint32_t h    = CmpKeyBucket(key);
-    int64_t        back = int64_t(p) - w->head[h];
+    const int64_t  back = int64_t(p) - w->head[h];
     w->chain[p & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
     w->check[p & kWindowMask] = CmpKeyCheck(key);
     w->head[h]    = int32_t(p);
+}
+
+template <bool kRef>
+inline void CmpChainInsert(CmpChains* w, CmpRoll* roll, uint32_t p, uint32_t key) {
+    if (p + 3 >= roll->size) return;
+    CmpChainLink(w, p, key);
     if (kRef) CmpRollAdvance(roll, p);
 }
 
@@ -540,12 +545,7 @@ template <class Sink>
         const uint32_t key = h0;
         if (CmpScreenWalk(chains, i, key) && (found = CmpChainFind(chains, in, n, i, key, kMaxChain, &foundD)) != 0)
             break;
-        // CmpChainInsert of i (i + 3 < n here).
-        const uint32_t h    = CmpKeyBucket(key);
-        const int64_t  back = int64_t(i) - chains->head[h];
-        chains->chain[i & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
-        chains->check[i & kWindowMask] = CmpKeyCheck(key);
-        chains->head[h]                = int32_t(i);
+        CmpChainLink(chains, i, key);   // i + 3 < n here
         // On to i + 1, asking for the next searches' buckets and links as
         // the parse loop does.
         ++i;

@@ -156,7 +156,7 @@ void Dx9DrawObliqueProjection(const float view[16], const float projection[16], 
 
 namespace {
 // The shadowed upload, inlined into the per-item path.
-inline void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
+inline __attribute__((always_inline)) void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
     const uint32_t first = regWord & 0xFFFF, count = regWord >> 16;
     if (!count) return;
     if (first > 52) {
@@ -170,16 +170,10 @@ inline void UploadVs(Dx9ShaderState* s, uint32_t regWord, const float* values) {
     for (uint32_t r = 0; r < count; ++r) memcpy(s->vsShadow[first + r], values + 4 * r, 4 * sizeof(float));
     DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(first, values, count));
 }
-// The same for one register (the colours, light words and camera): the
-// compare and copy of one row, without the count.
+// The same for one register (the colours, light words and camera), with
+// the count known where it is inlined.
 inline __attribute__((always_inline)) void UploadVsRow(Dx9ShaderState* s, uint32_t reg, const float values[4]) {
-    if (reg > 52) {
-        DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
-        return;
-    }
-    if (Same(s->vsShadow[reg], values, 1)) return;
-    memcpy(s->vsShadow[reg], values, 4 * sizeof(float));
-    DX9_CHECK(s->env.d3d->SetVertexShaderConstantF(reg, values, 1));
+    UploadVs(s, reg | 1u << 16, values);
 }
 }  // namespace
 
@@ -393,20 +387,27 @@ size_t                g_geoCount = 0;          // the items of the batch before
 constexpr size_t kStateFrom = offsetof(DdiCmdDraw, viewId);
 constexpr size_t kStateBytes = sizeof(DdiCmdDraw) - kStateFrom;
 static_assert(kStateFrom == 24 && kStateBytes == 28, "the draw record's state words");
-inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
+#if defined(__SSE2__)
+// The state words of two draw records compared byte by byte: two 16-byte
+// compares that overlap by four bytes cover the 28, joined into one mask
+// (all ones where equal).
+inline __m128i StateBytesEqual(const DdiCmdDraw* a, const DdiCmdDraw* b) {
+    static_assert(kStateBytes > 16 && kStateBytes <= 32, "two 16-byte compares");
     const auto* pa = reinterpret_cast<const uint8_t*>(a) + kStateFrom;
     const auto* pb = reinterpret_cast<const uint8_t*>(b) + kStateFrom;
-#if defined(__SSE2__)
-    // Two 16-byte compares that overlap by four bytes cover the 28, with
-    // one test of the joined result.
-    static_assert(kStateBytes > 16 && kStateBytes <= 32, "two 16-byte compares");
     const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
     const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
-    return _mm_movemask_epi8(_mm_and_si128(lo, hi)) == 0xFFFF;
+    return _mm_and_si128(lo, hi);
+}
+#endif
+inline bool SameItemState(const DdiCmdDraw* a, const DdiCmdDraw* b) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(StateBytesEqual(a, b)) == 0xFFFF;
 #else
-    return memcmp(pa, pb, kStateBytes) == 0;
+    return memcmp(reinterpret_cast<const uint8_t*>(a) + kStateFrom, reinterpret_cast<const uint8_t*>(b) + kStateFrom,
+                  kStateBytes) == 0;
 #endif
 }
 Dx9DrawCounters       g_last;
@@ -819,13 +820,7 @@ inline bool SameSteps(const Item& a, const Item& b) {
     static_assert(offsetof(Item, material) == offsetof(Item, program) + 8, "program and material side by side");
     const __m128i pm = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.program)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b.program)));
-    const auto* pa = reinterpret_cast<const uint8_t*>(a.draw) + kStateFrom;
-    const auto* pb = reinterpret_cast<const uint8_t*>(b.draw) + kStateFrom;
-    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)));
-    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + kStateBytes - 16)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + kStateBytes - 16)));
-    return a.geo.fvf == b.geo.fvf && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(lo, hi), pm)) == 0xFFFF;
+    return a.geo.fvf == b.geo.fvf && _mm_movemask_epi8(_mm_and_si128(StateBytesEqual(a.draw, b.draw), pm)) == 0xFFFF;
 #else
     return a.program == b.program && a.material == b.material && a.geo.fvf == b.geo.fvf &&
            SameItemState(a.draw, b.draw);

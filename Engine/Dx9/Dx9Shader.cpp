@@ -238,26 +238,31 @@ Kind KindOf(Dx9ShaderState* s, uint32_t kind, uint32_t unit) {
     return Kind{&s->stageMask[unit], s->stageLast[unit], unit, &s->lastStage[unit]};
 }
 
+// One render state through the manager's tables: sent when it differs from
+// what the device holds. What the render block last applied becomes is the
+// caller's to say.
+void SetManagedRender(Dx9ShaderState* s, const Kind& k, uint32_t state, uint32_t value) {
+    const uint32_t def = Dx9ShaderRenderDefault(state);
+    const uint32_t w = state / 32, bit = 1u << (state % 32);
+    const uint32_t current = (s->renderMask[w] & bit) ? s->renderLast[state] : def;
+    if (current != value) {
+        Send<0>(s, k, state, value);
+        ++s->epoch;
+    }
+    s->renderLast[state] = value;
+    if (value == def)
+        s->renderMask[w] &= ~bit;
+    else
+        s->renderMask[w] |= bit;
+}
+
 // A kept block the long way: the block through ApplyBlock, then the cull
 // mode as Dx9ShaderSetRenderState sets it; the unit then holds b->after.
 template <int K>
 void ApplyKeptFully(Dx9ShaderState* s, const Kind& k, const Dx9KeptBlock& b) {
     ApplyBlock<K>(s, k, uint32_t(b.words.size()), b.words.data());
     if constexpr (K == 0) {
-        if (b.cullAfter >= 0) {
-            const uint32_t value = uint32_t(b.cullAfter), def = uint32_t(RenderDefault(D3DRS_CULLMODE));
-            const uint32_t bit = 1u << D3DRS_CULLMODE;
-            const uint32_t current = (s->renderMask[0] & bit) ? s->renderLast[D3DRS_CULLMODE] : def;
-            if (current != value) {
-                Send<0>(s, k, D3DRS_CULLMODE, value);
-                ++s->epoch;
-            }
-            s->renderLast[D3DRS_CULLMODE] = value;
-            if (value == def)
-                s->renderMask[0] &= ~bit;
-            else
-                s->renderMask[0] |= bit;
-        }
+        if (b.cullAfter >= 0) SetManagedRender(s, k, D3DRS_CULLMODE, uint32_t(b.cullAfter));
     }
     Dx9ShaderState::LastBlock& lb = *k.lastBlock;
     lb.length = uint32_t(b.after.size());
@@ -362,19 +367,8 @@ void Dx9ShaderApplyStageBlock(Dx9ShaderState* s, uint32_t stage, uint32_t length
 }
 
 void Dx9ShaderSetRenderState(Dx9ShaderState* s, uint32_t state, uint32_t value) {
-    const uint32_t def = Dx9ShaderRenderDefault(state);
-    const uint32_t w = state / 32, bit = 1u << (state % 32);
-    const uint32_t current = (s->renderMask[w] & bit) ? s->renderLast[state] : def;
     Forget(s->lastRender);
-    if (current != value) {
-        DX9_CHECK(s->env.d3d->SetRenderState(D3DRENDERSTATETYPE(state), value));
-        ++s->epoch;
-    }
-    s->renderLast[state] = value;
-    if (value == def)
-        s->renderMask[w] &= ~bit;
-    else
-        s->renderMask[w] |= bit;
+    SetManagedRender(s, KindOf(s, 0, 0), state, value);
 }
 
 void Dx9ShaderKeepBlock(Dx9ShaderState* s, Dx9KeptBlock* b, uint32_t kind, uint32_t unit, uint32_t length,
@@ -679,29 +673,6 @@ inline uint32_t LightWord(Dx9ShaderState* s, uint32_t bits, uint32_t drawFlags, 
     return bits << 8 | haze << 6 | pt << 3 | dir;
 }
 
-// The cache's key of a query (a binary's key is its index alone).
-inline Dx9VertexShaderKey KeyOf(const Dx9VertexShaderQuery& q, uint32_t word, uint32_t fvf) {
-    Dx9VertexShaderKey key{};
-    key.binary = q.binary;
-    if (q.binary == -1) {
-        ASSERT_AT(q.wordCount <= 7, kSrc, 398);
-        key.lighting = word;
-        key.fvf = fvf;
-        key.wordCount = q.wordCount;
-        for (uint32_t i = 0; i < q.wordCount; ++i) key.words[i] = q.words[i];
-    }
-    return key;
-}
-
-inline bool SameKey(const Dx9VertexShaderKey& a, const Dx9VertexShaderQuery& q, uint32_t word, uint32_t fvf) {
-    if (a.binary != q.binary) return false;
-    if (q.binary != -1) return true;
-    if (a.lighting != word || a.fvf != fvf || a.wordCount != q.wordCount) return false;
-    for (uint32_t i = 0; i < q.wordCount; ++i)
-        if (a.words[i] != q.words[i]) return false;
-    return true;
-}
-
 // The binding of a pass made again: the cache's look-up and the walk of the
 // binding list, kept in the memo.
 [[gnu::noinline]] const Dx9VsBindMemo* MakeBinding(Dx9ShaderState* s, Dx9ProgramObject* o, uint32_t pass,
@@ -713,7 +684,7 @@ inline bool SameKey(const Dx9VertexShaderKey& a, const Dx9VertexShaderQuery& q, 
     if (o->vsBindMemo.size() <= pass) o->vsBindMemo.resize(size_t(pass) + 1);
     Dx9VsBindMemo& m = o->vsBindMemo[pass];
     m.generation = s->cache->generation;
-    m.key = KeyOf(q, word, fvf);
+    m.key = Dx9ShaderCacheKey(q.binary, word, fvf, q.wordCount, q.words);
     m.vs = vs;
     for (uint32_t i = 0; i < Dx9ConstantCount; ++i) m.registers[i] = 0xFFFFFFFF;
     m.material.clear();
@@ -740,12 +711,15 @@ bool Dx9ShaderBindVertexShader(Dx9ShaderState* s, uint32_t programId, uint32_t d
     Dx9VertexShaderQuery q;
     o->VertexShaderQuery(pass, &q);
     const uint32_t word = LightWord(s, q.lightingBits, drawFlags, dirLights, ptLights);
+    ASSERT_AT(q.binary != -1 || q.wordCount <= 7, kSrc, 398);
     // The pass's binding of the same key, made under the cache's present
     // generation, holds what the look-up and the list walk would give.
     const Dx9VsBindMemo* m = nullptr;
     if (pass < o->vsBindMemo.size()) {
         const Dx9VsBindMemo& kept = o->vsBindMemo[pass];
-        if (kept.generation == s->cache->generation && SameKey(kept.key, q, word, fvf)) m = &kept;
+        if (kept.generation == s->cache->generation &&
+            Dx9ShaderCacheSameKey(kept.key, Dx9ShaderCacheKey(q.binary, word, fvf, q.wordCount, q.words)))
+            m = &kept;
     }
     if (!m) m = MakeBinding(s, o, pass, q, word, fvf);
     if (!m) {

@@ -21,13 +21,6 @@ uint32_t KeyHash(const Dx9VertexShaderKey& k) {
     for (uint32_t i = 0; i < k.wordCount; ++i) h ^= k.words[i];
     return h;
 }
-bool KeyEqual(const Dx9VertexShaderKey& a, const Dx9VertexShaderKey& b) {
-    if (a.lighting != b.lighting || a.fvf != b.fvf || a.binary != b.binary || a.wordCount != b.wordCount)
-        return false;
-    for (uint32_t i = 0; i < a.wordCount; ++i)
-        if (a.words[i] != b.words[i]) return false;
-    return true;
-}
 
 uint32_t ContentHash(const Dx9ShaderRecordView& r) {
     std::vector<uint8_t> bytes;
@@ -139,19 +132,12 @@ void Dx9ShaderCacheBindConstants(const DdiCallbackTable* callbacks, const Dx9Sha
 GfxShader* Dx9ShaderCacheGet(Dx9ShaderCache* c, const std::vector<Dx9ConstantBinding>** bindings, int32_t binary,
                              uint32_t lighting, uint32_t fvf, uint32_t wordCount, const uint32_t* words,
                              uint32_t boneCount) {
-    Dx9VertexShaderKey key{};
-    key.binary = binary;
-    if (binary == -1) {
-        ASSERT_AT(wordCount <= 7, kSrc, 125);
-        key.lighting = lighting;
-        key.fvf = fvf;
-        key.wordCount = wordCount;
-        for (uint32_t i = 0; i < wordCount; ++i) key.words[i] = words[i];
-    }
+    ASSERT_AT(binary != -1 || wordCount <= 7, kSrc, 125);
+    const Dx9VertexShaderKey key = Dx9ShaderCacheKey(binary, lighting, fvf, wordCount, words);
     const uint32_t hash = KeyHash(key);
     auto range = c->entries.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it)
-        if (KeyEqual(it->second->key, key)) {
+        if (Dx9ShaderCacheSameKey(it->second->key, key)) {
             *bindings = &it->second->bindings;
             return it->second->shader;
         }

@@ -56,6 +56,29 @@ struct Dx9ShaderCache {
 Dx9ShaderCache* Dx9ShaderCacheCreate(GfxDevice* device, const DdiCallbackTable* callbacks);
 void            Dx9ShaderCacheDestroy(Dx9ShaderCache* cache);
 
+// The cache's key of a vertex shader: a binary one is keyed by its index
+// alone, a generated one by its lighting word, format and program words
+// (at most 7).
+inline Dx9VertexShaderKey Dx9ShaderCacheKey(int32_t binary, uint32_t lighting, uint32_t fvf, uint32_t wordCount,
+                                            const uint32_t* words) {
+    Dx9VertexShaderKey key{};
+    key.binary = binary;
+    if (binary == -1) {
+        key.lighting = lighting;
+        key.fvf = fvf;
+        key.wordCount = wordCount;
+        for (uint32_t i = 0; i < wordCount; ++i) key.words[i] = words[i];
+    }
+    return key;
+}
+inline bool Dx9ShaderCacheSameKey(const Dx9VertexShaderKey& a, const Dx9VertexShaderKey& b) {
+    if (a.lighting != b.lighting || a.fvf != b.fvf || a.binary != b.binary || a.wordCount != b.wordCount)
+        return false;
+    for (uint32_t i = 0; i < a.wordCount; ++i)
+        if (a.words[i] != b.words[i]) return false;
+    return true;
+}
+
 // The vertex shader of a key, or null (the caller then skips the draw);
 // *bindings stays valid while the entry lives.
 GfxShader* Dx9ShaderCacheGet(Dx9ShaderCache* cache, const std::vector<Dx9ConstantBinding>** bindings,
