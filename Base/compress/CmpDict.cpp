@@ -138,7 +138,8 @@ void CmpEncoderReset(CmpEncoder* e) {
 void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
     e->writer    = writer;
     e->refMode   = refMode;
-    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(uint32_t)));
+    // One more than a block holds, for the block writer's end mark.
+    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC((CMP_BLOCK_MAX + 1) * sizeof(uint32_t)));
     e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
     CmpEncoderReset(e);
 }
@@ -151,38 +152,44 @@ void CmpEncoderFree(CmpEncoder* e) {
 // The block's bits are gathered in a 64-bit register and stored a word at a
 // time: the same words, in the same places, as CmpBitWriterPut stores them
 // (a word past the end is dropped and marks the overflow), with the
-// writer's fields kept out of memory for the length of the block.
+// writer's fields kept out of memory for the length of the block. The
+// pending bits are the low `n` bits of the register, the oldest highest, so
+// that a put is a shift and an or whatever its length (bits above `n` are
+// left over from stored words and never stored again).
 struct CmpBlockBits {
-    uint64_t       acc;   // the pending bits from the top
+    uint64_t       acc;   // the pending bits, at the bottom
     uint32_t       n;     // how many, 0 to 31 between puts
     uint8_t*       next;
     uint8_t* const end;
     bool           overflow;
 
     explicit CmpBlockBits(const CmpBitWriter* w)
-        : acc(uint64_t(w->pending) << 32), n(32 - w->freeBits), next(w->next), end(w->end), overflow(w->overflow) {}
+        : acc(uint64_t(w->pending) >> w->freeBits), n(32 - w->freeBits), next(w->next), end(w->end),
+          overflow(w->overflow) {}
     void Back(CmpBitWriter* w) const {
-        w->pending  = uint32_t(acc >> 32);
+        w->pending  = uint32_t(acc << (32 - n));  // n below 32: a shift of 1 to 32
         w->freeBits = 32 - n;
         w->next     = next;
         w->overflow = overflow;
     }
-    // Up to 32 bits (value must fit).
-    inline void Put(uint32_t value, uint32_t bits) {
-        ASSERT(bits <= 32 && (bits == 32 || (value >> bits) == 0));
-        if (bits == 0) return;
-        n += bits;
-        acc |= uint64_t(value) << (64 - n);
+    // Stores the oldest 32 pending bits once there are 32.
+    inline void Flush() {
         if (n >= 32) {
+            n -= 32;
             if (next < end) {
-                CmpStoreWord(next, uint32_t(acc >> 32));
+                CmpStoreWord(next, uint32_t(acc >> n));
                 next += 4;
             } else {
                 overflow = true;
             }
-            acc <<= 32;
-            n -= 32;
         }
+    }
+    // Up to 32 bits (value must fit).
+    inline void Put(uint32_t value, uint32_t bits) {
+        ASSERT(bits <= 32 && (bits == 32 || (value >> bits) == 0));
+        acc = acc << bits | value;
+        n += bits;
+        Flush();
     }
     inline void Symbol(const CmpHuffCode* code, uint32_t symbol) {
         ASSERT(symbol < code->count);
@@ -222,33 +229,45 @@ void CmpWriteBlock(CmpEncoder* e) {
     CmpBlockBits b(e->writer);
     b.Put(k, 4);
     uint32_t ri = 0;
-    const uint32_t* tokens = e->tokens;
+    uint32_t* const tokens = e->tokens;
+    tokens[e->tokenCount]  = 256;  // ends the last run of literals
+    uint32_t longest = 0;          // of the literal codes
+    for (uint32_t s = 0; s < 256 && s < lit.count; ++s)
+        longest = lit.entries[s].length > longest ? lit.entries[s].length : longest;
+    const bool pairs = 2 * longest <= 32;
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
         const uint32_t token = tokens[i];
         const uint32_t t     = CmpTokenValue(token);
         if (token < 256) {
-            // A run of literals (the only tokens below 256), two in one put
-            // while their codes fit in 32 bits together: the same bits in
-            // the same order. The loop ends on the run's last literal.
-            uint32_t a = token;
-            for (;;) {
-                const uint32_t next = i + 1 < count ? tokens[i + 1] : 256;
-                if (next >= 256) {
-                    b.Symbol(&lit, a);
-                    break;
+            // A run of literals (the only tokens below 256; the token after
+            // the last is a match sentinel). When no two literal codes pass
+            // 32 bits together they go two in one step, which the 64-bit
+            // register holds beside the 31 pending bits at most: the same
+            // bits in the same order. The loop ends on the run's last literal.
+            if (pairs) {
+                for (;;) {
+                    const CmpHuffEntry& first = lit.entries[tokens[i]];
+                    const uint32_t      next  = tokens[i + 1];
+                    if (next >= 256) {
+                        b.Put(first.code, first.length);
+                        break;
+                    }
+                    const CmpHuffEntry& second = lit.entries[next];
+                    b.acc = (b.acc << first.length | first.code) << second.length | second.code;
+                    b.n += first.length + second.length;
+                    b.Flush();
+                    i += 2;
+                    if (tokens[i] >= 256) {
+                        --i;
+                        break;
+                    }
                 }
-                const CmpHuffEntry& first  = lit.entries[a];
-                const CmpHuffEntry& second = lit.entries[next];
-                if (first.length + second.length > 32) {
-                    b.Symbol(&lit, a);
+            } else {
+                for (;;) {
+                    b.Symbol(&lit, tokens[i]);
+                    if (tokens[i + 1] >= 256) break;
                     ++i;
-                    a = next;
-                    continue;
                 }
-                b.Put(first.code << second.length | second.code, first.length + second.length);
-                ++i;
-                if (i + 1 >= count || tokens[i + 1] >= 256) break;
-                a = tokens[++i];
             }
         } else if (t < 512) {
             CmpWriteLength(&b, &lit, 256, t - 256);
@@ -601,13 +620,18 @@ struct CmpEncoderSink {
     uint32_t LiteralRoom() const { return CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT; }
     void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
         ASSERT(count <= LiteralRoom());
-        uint32_t* out = e->tokens + e->tokenCount;
+        // The encoder's fields in locals: its stores would otherwise make the
+        // compiler read them again for every literal.
+        CmpEncoder* const enc  = e;
+        uint32_t* const   out  = enc->tokens + enc->tokenCount;
+        uint32_t* const   freq = enc->litFreq;
         for (uint32_t k = 0; k < count; ++k) {
-            out[k] = bytes[k];
-            ++e->litFreq[bytes[k]];
+            const uint8_t byte = bytes[k];
+            out[k]             = byte;
+            ++freq[byte];
         }
-        e->tokenCount += count;
-        CmpCheckBlock(e);
+        enc->tokenCount += count;
+        CmpCheckBlock(enc);
     }
     void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
     void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
