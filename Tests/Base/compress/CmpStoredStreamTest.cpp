@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -161,6 +162,23 @@ std::vector<uint8_t> NoiseWithOneBucket(uint32_t size, uint32_t seed) {
     return out;
 }
 
+// Noise of the bytes from `levels` on, with bytes 0 to levels - 1 of
+// Fibonacci counts (1, 1, 2, 3, ...) shuffled in: the rare bytes' literal
+// codes are longer than 16 bits, which the block writer puts one at a time.
+std::vector<uint8_t> NoiseWithFibonacciBytes(uint32_t size, uint32_t levels, uint32_t seed) {
+    std::vector<uint8_t> v;
+    for (uint32_t k = 0, f0 = 1, f1 = 1; k < levels; ++k) {
+        v.insert(v.end(), f0, uint8_t(k));
+        const uint32_t f2 = f0 + f1;
+        f0 = f1, f1 = f2;
+    }
+    uint32_t x = seed;
+    auto next = [&x] { return (x = x * 1664525u + 1013904223u) >> 8; };
+    while (v.size() < size) v.push_back(uint8_t(levels + next() % (256 - levels)));
+    for (size_t j = v.size() - 1; j > 0; --j) std::swap(v[j], v[next() % (j + 1)]);
+    return v;
+}
+
 }  // namespace
 
 TEST(CmpStoredStreams, StreamsOfDataThatDoesNotCompressAreUnchanged) {
@@ -177,6 +195,7 @@ TEST(CmpStoredStreams, StreamsOfDataThatDoesNotCompressAreUnchanged) {
         {"noise with rare short copies", NoiseWithRareCopies(200000, 300, 5), {}, 199444, 1016130543u},
         {"noise with one crowded bucket", NoiseWithOneBucket(100000, 6), {}, 97044, 3398717379u},
         {"noise, records, noise", sandwich, {}, 150500, 2753577383u},
+        {"noise with bytes of Fibonacci counts", NoiseWithFibonacciBytes(60000, 16, 960000), {}, 59612, 3131100128u},
     };
     for (const PinnedCase& c : cases) {
         SCOPED_TRACE(c.name);
