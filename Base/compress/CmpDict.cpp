@@ -107,8 +107,9 @@ struct CmpEncoder {
 };
 
 // Window chains: the latest position of each bucket, and for each position
-// in the window the distance back to the previous one of its bucket (0 when
-// there is none within the window) and eight check bits of its three bytes
+// in the window the distance back to the previous one of its bucket
+// (CMP_WINDOW_SIZE when there is none closer, which puts the step out of
+// every search's window) and eight check bits of its three bytes
 // (CmpKeyCheck): a search skips the candidates whose check bits differ from
 // its own without reading their bytes, which on data with few repeats are
 // nearly all of them.
@@ -407,7 +408,7 @@ inline uint8_t CmpKeyCheck(uint32_t key) { return uint8_t(key >> (24 - kHashBits
 inline void CmpChainLink(CmpChains* w, uint32_t p, uint32_t key) {
     const uint32_t h    = CmpKeyBucket(key);
     const int64_t  back = int64_t(p) - w->head[h];
-    w->chain[p & kWindowMask] = back <= CMP_WINDOW_SIZE ? uint16_t(back) : 0;
+    w->chain[p & kWindowMask] = back < CMP_WINDOW_SIZE ? uint16_t(back) : uint16_t(CMP_WINDOW_SIZE);
     w->check[p & kWindowMask] = CmpKeyCheck(key);
     w->head[h]    = int32_t(p);
 }
@@ -459,8 +460,10 @@ uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_
         // The next link is read, and the next candidate's byte asked for,
         // before the tests below: a mispredicted test then does not hold up
         // the walk.
+        // (A link of CMP_WINDOW_SIZE, no candidate, may point before the
+        // input: the address is only prefetched.)
         const uint32_t back = w->chain[c & kWindowMask];
-        __builtin_prefetch(cand - back + best);
+        __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(cand + best) - back));
         // A candidate can only beat `best` when bytes 0 to best match; the
         // four bytes ending at `best` are tested first (one load each), which
         // rejects the same candidates as the byte tests, only sooner.
@@ -473,8 +476,7 @@ uint32_t CmpChainFind(const CmpChains* w, const uint8_t* in, uint32_t n, uint32_
                 if (best >= stop) break;
             }
         }
-        if (back == 0) break;
-        c -= back;
+        c -= back;  // no candidate: out of the window, the loop ends above
     }
     return best > 2 ? best : 0;
 }
@@ -518,19 +520,20 @@ uint32_t CmpRefFind(const CmpRefIndex* x, const CmpRoll* roll, const uint8_t* in
 // ends here, and the walk's end is hard to predict.
 inline bool CmpScreenWalk(const CmpChains* chains, uint32_t i, uint32_t key) {
     static_assert(kMaxChain / 4 >= 2, "every search looks at two candidates at least");
-    const int64_t  lo = int64_t(i) - int64_t(CMP_WINDOW_SIZE);  // the window's first candidate
+    // The distances back to the candidates, as sums of the links: a link of
+    // CMP_WINDOW_SIZE (no candidate) puts every later sum out of the window,
+    // so each window test is one compare.
     const int64_t  c0 = chains->head[CmpKeyBucket(key)];
+    const uint64_t e0 = uint64_t(int64_t(i) - c0);  // at least 1
     const uint32_t m0 = uint32_t(c0) & kWindowMask;
     const uint32_t b0 = chains->chain[m0];
-    const int64_t  c1 = c0 - b0;
-    const uint32_t m1 = uint32_t(c1) & kWindowMask;
-    const uint32_t b1 = chains->chain[m1];
+    const uint64_t e1 = e0 + b0;
+    const uint32_t m1 = uint32_t(c0 - b0) & kWindowMask;
+    const uint64_t e2 = e1 + chains->chain[m1];
     const uint8_t  ck = CmpKeyCheck(key);
-    const bool     in0  = c0 >= lo;
-    const bool     in1  = in0 & (b0 != 0) & (c1 >= lo);
-    const bool     more = in1 & (b1 != 0) & (c1 - b1 >= lo);
-    const bool     hit  = (in0 & (chains->check[m0] == ck)) | (in1 & (chains->check[m1] == ck));
-    return hit | more;
+    const bool     hit  = ((e0 <= CMP_WINDOW_SIZE) & (chains->check[m0] == ck)) |
+                          ((e1 <= CMP_WINDOW_SIZE) & (chains->check[m1] == ck));
+    return hit | (e2 <= CMP_WINDOW_SIZE);
 }
 
 // Where a stretch of literal positions ended (see CmpLiteralStretch): the
