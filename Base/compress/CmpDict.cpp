@@ -568,16 +568,12 @@ template <class Sink>
         if (CmpScreenWalk(chains, i, key) && (found = CmpChainFind(chains, in, n, i, key, kMaxChain, &foundD)) != 0)
             break;
         CmpChainLink(chains, i, key);   // i + 3 < n here
-        // On to i + 1, asking for the next searches' buckets and links as
-        // the parse loop does.
+        // On to i + 1, asking for the bucket of the search two on.
         ++i;
         h0 = h1;
         h1 = h2;
         h2 = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
         __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
-        const uint32_t c = uint32_t(chains->head[CmpKeyBucket(h1)]) & kWindowMask;
-        __builtin_prefetch(&chains->chain[c]);
-        __builtin_prefetch(&chains->check[c]);
     }
     if (i != from) sink.LiteralsSettled(in + from, i - from);
     return {i, h0, h1, h2, found, foundD};
