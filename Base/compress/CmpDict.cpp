@@ -546,8 +546,8 @@ struct CmpStretch {
 // A stretch of plain-mode positions from i on (i + 6 < n) parsed as CmpParse
 // parses them with nothing pending and
 // every search screened, while the searches find no match: each position is
-// linked and is a settled literal, and the literals go to the sink at the
-// end. It stops at the first position whose search finds a match, or at its
+// linked and is a settled literal, which is written into the sink's token
+// slots as it is parsed and handed over at the end. It stops at the first position whose search finds a match, or at its
 // limit: `stop`, 6 bytes before the end, or the sink's next block test, which
 // only the last literal can reach. Kept out of line so that the parse loop
 // keeps its registers.
@@ -563,11 +563,16 @@ template <class Sink>
     if (limit - i > room) limit = i + room;
     ASSERT(i < limit);
     uint32_t found = 0, foundD = 0;
+    uint32_t* const out  = sink.LiteralSlots();
+    uint32_t* const freq = sink.LiteralCounts();
     while (i < limit) {
         const uint32_t key = h0;
         if (CmpScreenWalk(chains, i, key) && (found = CmpChainFind(chains, in, n, i, key, kMaxChain, &foundD)) != 0)
             break;
         CmpChainLink(chains, i, key);   // i + 3 < n here
+        const uint8_t byte = in[i];
+        out[i - from]      = byte | Sink::kSettledMark;
+        if constexpr (Sink::kCountsLiterals) ++freq[byte];
         // On to i + 1, asking for the bucket of the search two on.
         ++i;
         h0 = h1;
@@ -575,7 +580,7 @@ template <class Sink>
         h2 = CmpWindowKeyWide(in, i + 2);  // i + 5 < n
         __builtin_prefetch(&chains->head[CmpKeyBucket(h2)]);
     }
-    if (i != from) sink.LiteralsSettled(in + from, i - from);
+    if (i != from) sink.LiteralsPlaced(i - from);
     return {i, h0, h1, h2, found, foundD};
 }
 
@@ -613,24 +618,21 @@ struct CmpEncoderSink {
     void Literal(uint8_t byte) { CmpAddLiteral(e, byte); }
     // A literal after which nothing is pending.
     void LiteralSettled(uint8_t byte) { CmpAddLiteral(e, byte); }
-    // How many settled literals LiteralsSettled may take at once: up to the
-    // next block test, so that the block test (and so Stop) can only change
-    // after the last of them, as with one LiteralSettled call each.
-    uint32_t LiteralRoom() const { return CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT; }
-    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+    // Settled literals written in place (see CmpLiteralStretch): their
+    // tokens go into LiteralSlots(), with kSettledMark, and are counted in
+    // LiteralCounts() when kCountsLiterals; LiteralsPlaced then takes them,
+    // up to LiteralRoom() at once: up to the next block test, so that the
+    // block test (and so Stop) can only change after the last of them, as
+    // with one LiteralSettled call each.
+    static constexpr uint32_t kSettledMark    = 0;
+    static constexpr bool     kCountsLiterals = true;
+    uint32_t  LiteralRoom() const { return CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT; }
+    uint32_t* LiteralSlots() const { return e->tokens + e->tokenCount; }
+    uint32_t* LiteralCounts() const { return e->litFreq; }
+    void      LiteralsPlaced(uint32_t count) {
         ASSERT(count <= LiteralRoom());
-        // The encoder's fields in locals: its stores would otherwise make the
-        // compiler read them again for every literal.
-        CmpEncoder* const enc  = e;
-        uint32_t* const   out  = enc->tokens + enc->tokenCount;
-        uint32_t* const   freq = enc->litFreq;
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint8_t byte = bytes[k];
-            out[k]             = byte;
-            ++freq[byte];
-        }
-        enc->tokenCount += count;
-        CmpCheckBlock(enc);
+        e->tokenCount += count;
+        CmpCheckBlock(e);
     }
     void Match(uint32_t length, uint32_t d) { CmpAddMatch(e, length, d); }
     void RefMatch(uint32_t length, int32_t delta) { CmpAddRefMatch(e, length, delta); }
@@ -906,11 +908,15 @@ struct CmpRecordSink {
     }
     void Literal(uint8_t byte) { Put(byte); }
     void LiteralSettled(uint8_t byte) { Put(byte | kTokenSettled); }
+    // Settled literals written in place (see CmpEncoderSink); the token
+    // array has room for every byte parsed.
+    static constexpr uint32_t kSettledMark    = kTokenSettled;
+    static constexpr bool     kCountsLiterals = false;
     static uint32_t LiteralRoom() { return ~0u; }
-    void LiteralsSettled(const uint8_t* bytes, uint32_t count) {
+    uint32_t*       LiteralSlots() const { return job->tokens + job->count; }
+    static uint32_t* LiteralCounts() { return nullptr; }
+    void             LiteralsPlaced(uint32_t count) {
         ASSERT(job->count + count <= job->capacity);
-        uint32_t* out = job->tokens + job->count;
-        for (uint32_t k = 0; k < count; ++k) out[k] = bytes[k] | kTokenSettled;
         job->count += count;
     }
     void Match(uint32_t length, uint32_t d) {
