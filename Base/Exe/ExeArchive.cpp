@@ -57,6 +57,11 @@ struct ArchiveContainer {
     uint32_t state;        // 0 idle, 1 table written + first flush, 2 header written + second flush
     uint32_t error;        // first failed commit
     uint32_t secondFlushError;
+    // In state 2: whether the second flush and the marker behind it have
+    // reported. Their notices come from two workers and may arrive in
+    // either order; the commit is complete once both have.
+    bool     secondFlushDone;
+    bool     markerDone;
     uint32_t commits;
 };
 
@@ -751,15 +756,20 @@ void ExeArchiveIoDone(ArchiveContainer* c, uint32_t kind, uint32_t error) {
         if (error) return Fail(c, error);
         WriteHeaderTail(c);
         c->state = 2;
+        c->secondFlushDone = false;
+        c->markerDone = false;
         c->io.flushTask(c->user);
         c->io.markerTask(c->user);
         return;
     }
-    if (kind == ARCHIVE_IO_FLUSH && c->state == 2) {
+    if (c->state != 2) return;
+    if (kind == ARCHIVE_IO_FLUSH) {
         if (error && !c->secondFlushError) c->secondFlushError = error;
-        return;
+        c->secondFlushDone = true;
+    } else if (kind == ARCHIVE_IO_MARKER) {
+        c->markerDone = true;
     }
-    if (kind == ARCHIVE_IO_MARKER && c->state == 2) {
+    if (c->secondFlushDone && c->markerDone) {
         if (c->secondFlushError) return Fail(c, c->secondFlushError);
         ArchiveSpaceReleaseWaiting(&c->space);
         c->state = 0;

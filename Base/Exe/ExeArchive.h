@@ -107,12 +107,24 @@ uint32_t ArchiveBuildTrailer(uint8_t* out, uint32_t uncompressed);
 
 using ArchiveProgress = void (*)(uint32_t done, uint32_t total);
 
+// Whether a queued write at this offset may run while a flush queued before
+// it is still syncing. Every queued write past the header goes to space that
+// no table on disk names yet: new streams, the directory and the table of
+// the next commit all take space that is free, and space a batch frees is
+// handed out again only once the commit that stops naming it is complete.
+// Such bytes may become durable with an earlier flush than the one that
+// commits them. The header, which names the table, is written only after
+// the flush that makes that table durable has completed.
+inline bool ExeArchiveWriteMayPassFlush(uint64_t offset) { return offset >= ARCHIVE_HEADER_SIZE; }
+
 struct ArchiveIo {
     // Reads at once; bytes past the end of the file read as zeros.
     void (*readNow)(void* user, void* buffer, uint64_t offset, uint32_t size);
     // Starts a queued read of a stream's stored bytes into a stream buffer.
     void (*readStream)(void* user, void* buffer, uint64_t offset, uint32_t size);
     // The write side is absent for an archive opened without write access.
+    // Queued writes may reach the disk in another order than they were
+    // queued relative to the flushes ahead of them (see below).
     void (*writeQueued)(void* user, const void* data, uint64_t offset, uint32_t size);
     // Writes at once; returns 0 on success or the error code.
     uint32_t (*writeNow)(void* user, const void* data, uint64_t offset, uint32_t size);

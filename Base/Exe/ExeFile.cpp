@@ -141,7 +141,7 @@ OpenFile::~OpenFile() {
 // Starts a queued transfer of a buffer: the buffer and its owner stay alive
 // until it completes.
 void StartTransfer(FileBuffer* b, OpenFile* owner, uint32_t state, uint64_t offset, uint32_t size,
-                   OpenFile* context) {
+                   OpenFile* context, uint32_t flags = 0) {
     BufferAddRef(b);
     AddRef(owner);
     b->owner = owner;
@@ -152,8 +152,8 @@ void StartTransfer(FileBuffer* b, OpenFile* owner, uint32_t state, uint64_t offs
     if (state == BUFFER_READING)
         b->serial = ExeDiskRead(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY, 0);
     else
-        b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size, DISK_IO_NOTIFY,
-                                 reinterpret_cast<uintptr_t>(context));
+        b->serial = ExeDiskWrite(owner->disk, b->data, uint32_t(offset), uint32_t(offset >> 32), size,
+                                 DISK_IO_NOTIFY | flags, reinterpret_cast<uintptr_t>(context));
 }
 
 void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
@@ -161,9 +161,10 @@ void StartRead(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size) {
     StartTransfer(b, owner, BUFFER_READING, offset, size, nullptr);
 }
 
-void StartWrite(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size, OpenFile* context) {
+void StartWrite(FileBuffer* b, OpenFile* owner, uint64_t offset, uint32_t size, OpenFile* context,
+                uint32_t flags = 0) {
     ASSERT(b->state == BUFFER_IDLE && size <= b->length && b->expectedCrc == 0 && size > 0);
-    StartTransfer(b, owner, BUFFER_WRITING, offset, size, context);
+    StartTransfer(b, owner, BUFFER_WRITING, offset, size, context, flags);
 }
 
 void CompleteTransfer(FileBuffer* b, uint32_t operation) {
@@ -430,13 +431,14 @@ void IoReadStream(void* user, void* data, uint64_t offset, uint32_t size) {
 void IoWriteQueued(void* user, const void* data, uint64_t offset, uint32_t size) {
     auto* a = static_cast<ArchiveFile*>(user);
     if (!size) return;
+    const uint32_t flags = ExeArchiveWriteMayPassFlush(offset) ? uint32_t(DISK_IO_PASS_FLUSH) : 0u;
     if (a->current && a->current->buffer && data == a->current->buffer->data) {
-        StartWrite(a->current->buffer, a, offset, size, nullptr);
+        StartWrite(a->current->buffer, a, offset, size, nullptr, flags);
         return;
     }
     FileBuffer* b = NewBuffer(size);
     std::memcpy(b->data, data, size);
-    StartWrite(b, a, offset, size, nullptr);
+    StartWrite(b, a, offset, size, nullptr, flags);
     BufferRelease(b);
 }
 

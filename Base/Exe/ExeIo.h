@@ -60,6 +60,13 @@ enum : uint32_t {
 enum : uint32_t {
     DISK_IO_NOTIFY = 1,  // call the owner callback when done
     DISK_IO_SYNC   = 2,  // perform at once on the calling thread
+    // A queued write that may run while a flush queued before it is still
+    // syncing the file. Only for bytes that nothing durable refers to yet
+    // (so it does not matter whether they become durable with that flush or
+    // only with a later one): it still runs after every other request
+    // queued before it, and a later request still waits for it. Its error
+    // goes to the next flush queued after it.
+    DISK_IO_PASS_FLUSH = 4,
 };
 
 enum : uint32_t { DISK_OP_FLUSH = 0, DISK_OP_READ = 1, DISK_OP_MARK = 2, DISK_OP_WRITE = 3 };

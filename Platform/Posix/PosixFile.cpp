@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -26,10 +27,16 @@ constexpr uint64_t kNoTruncate = ~0ull;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpochDelta = 11644473600ull;
 
+constexpr uint32_t kNoFlush = ~0u;
+
+enum : uint8_t { kWaiting = 0, kTaken = 1, kDone = 2 };
+
 struct DiskRequest {
     uint32_t operation;
-    uint32_t notify;
-    uint32_t turn;  // its place among the file's requests
+    uint8_t  notify;
+    uint8_t  passFlush;  // a write that may run while a flush ahead of it syncs
+    uint8_t  state;      // kWaiting, kTaken (its I/O runs), kDone; under the file's order lock
+    uint32_t turn;       // its place among the file's requests
     DiskDone done;
 };
 
@@ -41,7 +48,7 @@ uint64_t ToFileTime(const timespec& ts) {
 }  // namespace
 
 struct ExeDiskFile : ExeTask {
-    std::mutex   lock;  // held while a request's I/O runs; guards the descriptor and writeError
+    std::mutex   lock;  // held while a request's I/O runs (but a flush's fdatasync); guards the descriptor and writeError
     int          fd;
     DiskDoneProc owner;
     uintptr_t    userWord;
@@ -51,10 +58,26 @@ struct ExeDiskFile : ExeTask {
     // wait holds neither the pool lock nor the I/O lock, so queueing a
     // request (a write from under the archive's locks) never waits for an
     // fdatasync in progress, and the other workers go on with other files.
-    std::mutex              order;  // guards the fields below; never held during I/O
+    //
+    // The one exception: a write queued with DISK_IO_PASS_FLUSH may run while
+    // a flush queued before it is in its fdatasync, once every other request
+    // between them has finished or is a marker (no I/O; it still completes
+    // after the flush). The next flush then finds those bytes in the page
+    // cache instead of copying them first. Such writes still run one after
+    // another, and every later request waits for them. Since there are only
+    // two workers, a worker that waits for its turn behind the flush (a
+    // marker, usually) runs the I/O of those writes itself; their own tasks
+    // then only report.
+    struct Slot {
+        DiskRequest* req;  // valid until the slot is finished
+        bool         passFlush, marker, taken, finished;
+    };
+    std::mutex              order;  // guards the fields below and the requests' states; never held during I/O
     std::condition_variable turnTaken;
     uint32_t                nextTurn = 0;
-    uint32_t                turn = 0;  // the request whose I/O runs, or runs next
+    uint32_t                turn = 0;            // the first request not finished
+    uint32_t                syncing = kNoFlush;  // the flush in its fdatasync (then `turn`)
+    std::deque<Slot>        slots;               // the requests from `turn` on
     // Queued requests whose I/O has not run yet, and whether the owner let
     // go: the descriptor (and its share lock) is closed as soon as both say
     // it is no longer needed, not when the pool drops its last reference,
@@ -80,8 +103,51 @@ struct ExeDiskFile : ExeTask {
         std::lock_guard<std::mutex> g(order);
         ++queued;
         req->turn = nextTurn++;
+        slots.push_back({req, req->passFlush != 0, req->operation == DISK_OP_MARK, false, false});
+        turnTaken.notify_all();  // a worker waiting behind a flush may run it
         return ExeTaskQueue(this, reinterpret_cast<uintptr_t>(req));
     }
+
+    // The rest runs under `order`.
+    Slot& SlotOf(const DiskRequest* req) { return slots[req->turn - turn]; }
+    // Whether the request's I/O may run now.
+    bool MayStart(const DiskRequest* req) const {
+        if (req->turn == turn) return true;
+        if (!req->passFlush || syncing != turn) return false;
+        for (uint32_t t = turn + 1; t != req->turn; ++t) {
+            const Slot& s = slots[t - turn];
+            if (!s.finished && !s.marker) return false;
+        }
+        return true;
+    }
+    // The write behind `waiting` that may pass the flush now and that no
+    // worker runs yet, or null.
+    DiskRequest* PassingWrite(const DiskRequest* waiting) const {
+        if (syncing != turn) return nullptr;
+        for (size_t k = waiting->turn - turn + 1; k < slots.size(); ++k) {
+            const Slot& s = slots[k];
+            if (s.finished || s.marker) continue;
+            return !s.taken && s.passFlush && MayStart(s.req) ? s.req : nullptr;
+        }
+        return nullptr;
+    }
+    void Take(DiskRequest* req) {
+        SlotOf(req).taken = true;
+        req->state = kTaken;
+    }
+    void Finish(DiskRequest* req) {
+        SlotOf(req).finished = true;
+        req->state = kDone;
+        if (req->turn == syncing) syncing = kNoFlush;
+        while (!slots.empty() && slots.front().finished) {
+            slots.pop_front();
+            ++turn;
+        }
+        turnTaken.notify_all();
+    }
+    // Runs the request's I/O; with `lock` held (a flush lets go of it while
+    // it syncs, and takes `order` to say so).
+    void RunIo(DiskRequest* req);
     void Complete(uintptr_t argument) override { MemFree(reinterpret_cast<DiskRequest*>(argument)); }
 };
 
@@ -129,14 +195,7 @@ static uint32_t Truncate(int fd, uint64_t at) {
     return 0;
 }
 
-void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) {
-    auto* req = reinterpret_cast<DiskRequest*>(argument);
-    ExePoolLockLeave(poolLock);
-    {
-        std::unique_lock<std::mutex> g(order);
-        turnTaken.wait(g, [&] { return turn == req->turn; });
-    }
-    lock.lock();
+void ExeDiskFile::RunIo(DiskRequest* req) {
     DiskDone& d = req->done;
     switch (req->operation) {
     case DISK_OP_READ:
@@ -146,26 +205,71 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
         WriteAt(this, d.rw.buffer, d.rw.offset, d.rw.size);
         break;
     case DISK_OP_FLUSH: {
-        PlatSetLastError(Truncate(fd, d.flush.truncate));
-        if (PlatGetLastError() == 0 && fdatasync(fd) != 0) PlatSetLastErrorFromErrno();
-        d.flush.result = ExeIoMapError();
-        if (!d.flush.result && writeError) d.flush.result = writeError;
+        // The failed writes this flush reports are those queued before it:
+        // a write that runs during the fdatasync below reports to the next.
+        const uint32_t failedWrite = writeError;
         writeError = 0;
+        PlatSetLastError(Truncate(fd, d.flush.truncate));
+        if (PlatGetLastError() == 0) {
+            {
+                std::lock_guard<std::mutex> g(order);
+                syncing = req->turn;
+                turnTaken.notify_all();
+            }
+            lock.unlock();  // for the writes that pass
+            const int synced = fdatasync(fd);
+            const int syncErrno = errno;
+            lock.lock();
+            if (synced != 0) {
+                errno = syncErrno;
+                PlatSetLastErrorFromErrno();
+            }
+        }
+        d.flush.result = ExeIoMapError();
+        if (!d.flush.result && failedWrite) d.flush.result = failedWrite;
         break;
     }
     default:  // marker: no I/O
         break;
     }
-    bool last;
-    {
-        std::lock_guard<std::mutex> g(order);
-        ++turn;
-        last = --queued == 0 && released;
+}
+
+void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial) {
+    auto* req = reinterpret_cast<DiskRequest*>(argument);
+    ExePoolLockLeave(poolLock);
+    std::unique_lock<std::mutex> g(order);
+    for (;;) {
+        if (req->state == kDone) break;  // run by a worker that waited behind a flush
+        if (req->state == kWaiting && MayStart(req)) {
+            Take(req);
+            g.unlock();
+            lock.lock();
+            RunIo(req);
+            lock.unlock();
+            g.lock();
+            Finish(req);
+            break;
+        }
+        if (DiskRequest* write = PassingWrite(req)) {
+            Take(write);
+            g.unlock();
+            lock.lock();
+            RunIo(write);
+            lock.unlock();
+            g.lock();
+            Finish(write);
+            continue;
+        }
+        turnTaken.wait(g);
     }
-    turnTaken.notify_all();
-    if (last) CloseNow();
-    lock.unlock();
+    const bool last = --queued == 0 && released;
+    g.unlock();
+    if (last) {
+        std::lock_guard<std::mutex> io(lock);
+        CloseNow();
+    }
     if (req->notify) {
+        DiskDone& d = req->done;
         d.serial = serial;
         owner(this, req->operation, &d, &userWord);
     }
@@ -286,6 +390,7 @@ static uint32_t Transfer(ExeDiskFile* file, uint32_t operation, void* buffer, ui
         return 0;
     }
     DiskRequest* req = NewRequest(operation, flags & DISK_IO_NOTIFY, context);
+    req->passFlush = operation == DISK_OP_WRITE && (flags & DISK_IO_PASS_FLUSH) ? 1 : 0;
     req->done.rw.offset = offset;
     req->done.rw.buffer = buffer;
     req->done.rw.size = size;

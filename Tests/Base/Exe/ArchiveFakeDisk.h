@@ -1,6 +1,10 @@
 // An in-memory disk for the archive container: queued operations run when
 // the test says so, flushes make the written bytes durable, and a crash keeps
 // the durable image plus any subset of the writes that were not flushed yet.
+// Two orders the real disk layer may take can be asked for: writes that may
+// pass a flush (ExeArchiveWriteMayPassFlush) reach the cache while the flush
+// ahead of them syncs, past the markers between them; and a marker right
+// behind a flush reports before that flush does.
 #pragma once
 #include "Base/Exe/ExeArchive.h"
 #include "Base/rtl/Crc.h"
@@ -25,6 +29,8 @@ struct FakeDisk {
     uint32_t             flushError = 0;
     uint32_t             flushes = 0;
     bool                 readOnly = false;
+    bool                 passWrites = false;
+    bool                 markerFirst = false;
 
     static void Put(std::vector<uint8_t>& v, uint64_t offset, const void* data, uint32_t size) {
         if (v.size() < offset + size) v.resize(offset + size);
@@ -69,14 +75,32 @@ struct FakeDisk {
         return io;
     }
 
+    void Apply(Op&& op) {
+        Put(cache, op.offset, op.data.data(), uint32_t(op.data.size()));
+        unflushed.push_back(std::move(op));
+    }
+    // The writes that pass the flush at the front of the queue.
+    void PassFlush() {
+        for (auto it = queue.begin() + 1; it != queue.end();) {
+            if (it->kind == 2) {
+                ++it;
+            } else if (it->kind == 3 && ExeArchiveWriteMayPassFlush(it->offset)) {
+                Apply(std::move(*it));
+                it = queue.erase(it);
+            } else {
+                break;
+            }
+        }
+    }
+
     // Runs queued operations; at most `limit` of them.
     void Run(size_t limit = ~size_t(0)) {
         while (!queue.empty() && limit--) {
+            if (queue.front().kind == 0 && passWrites) PassFlush();
             Op op = std::move(queue.front());
             queue.pop_front();
             if (op.kind == 3) {
-                Put(cache, op.offset, op.data.data(), uint32_t(op.data.size()));
-                unflushed.push_back(std::move(op));
+                Apply(std::move(op));
             } else if (op.kind == 0) {
                 uint32_t err = 0;
                 if (failFlushes) {
@@ -87,6 +111,12 @@ struct FakeDisk {
                     unflushed.clear();
                 }
                 ++flushes;
+                // The marker behind it runs once the flush is done, and may
+                // report first.
+                if (markerFirst && !queue.empty() && queue.front().kind == 2) {
+                    queue.pop_front();
+                    if (c) ExeArchiveIoDone(c, 2, 0);
+                }
                 if (c) ExeArchiveIoDone(c, 0, err);
             } else if (c) {
                 ExeArchiveIoDone(c, 2, 0);

@@ -250,10 +250,14 @@ TEST(Archive, AFailedFlushFailsTheCommitAndKeepsTheLastGoodTable) {
     EXPECT_FALSE(r.d.Read(2, 0, &got));
 }
 
+// In queue order; with writes passing the flushes ahead of them; with the
+// second flush's marker reporting before that flush; with both.
 TEST(Archive, EveryCommittedEntrySurvivesACrashAtAnyPoint) {
     std::mt19937 rng(77);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 240; ++round) {
         FakeDisk d;
+        d.passWrites = round % 4 == 1 || round % 4 == 3;
+        d.markerFirst = round % 4 >= 2;
         d.Open(true);
         d.Run();
         // For each id, the states a crash may leave: the committed one and
@@ -296,6 +300,48 @@ TEST(Archive, EveryCommittedEntrySurvivesACrashAtAnyPoint) {
                 << round << " id " << id << " got " << got.size() << " allowed " << sizes;
         }
         r.d.Run();
+    }
+}
+
+// The commit's second flush and its marker report from two workers, in
+// either order: a failed second flush fails the commit either way, and a
+// good one completes it once, with the next commit run in full.
+TEST(Archive, TheSecondFlushAndItsMarkerMayReportInEitherOrder) {
+    for (const bool markerFirst : {false, true}) {
+        for (const uint32_t failure : {0u, 4u}) {
+            SCOPED_TRACE(testing::Message() << "marker first " << markerFirst << ", failure " << failure);
+            FakeDisk d;
+            d.markerFirst = markerFirst;
+            d.Open(true);
+            d.Run();
+            Write(d, 1, 0, Bytes(1, 3000));
+            d.Run();
+            const uint32_t commits = ExeArchiveCommitCount(d.c);
+            const uint64_t goodTable = HeaderOf(d.durable).tableOffset;
+            Write(d, 2, 0, Bytes(2, 3000));
+            d.Run(d.queue.size());  // up to the first flush: the header, second flush and marker are queued
+            ASSERT_EQ(d.queue.size(), 3u);
+            d.failFlushes = failure ? 1 : 0;
+            d.flushError = failure;
+            Write(d, 3, 0, Bytes(3, 3000));  // a batch opened while the commit runs
+            d.Run();
+            EXPECT_EQ(ExeArchiveGetError(d.c), failure);
+            if (failure) {
+                EXPECT_EQ(ExeArchiveCommitCount(d.c), commits);
+                EXPECT_EQ(HeaderOf(d.durable).tableOffset, goodTable);
+            } else {
+                EXPECT_EQ(ExeArchiveCommitCount(d.c), commits + 2);
+                EXPECT_TRUE(ExeArchiveIsCommitted(d.c));
+                EXPECT_EQ(d.flushes, 2u * (commits + 2));
+            }
+            std::vector<uint8_t> image = d.durable;
+            d.Close();
+            Reopened r(image, false);
+            ASSERT_NE(r.d.c, nullptr);
+            std::vector<uint8_t> got;
+            EXPECT_TRUE(r.d.Read(1, 0, &got));
+            EXPECT_EQ(r.d.Read(3, 0, &got), failure == 0);
+        }
     }
 }
 

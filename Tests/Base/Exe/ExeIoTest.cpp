@@ -350,6 +350,121 @@ TEST_F(ExeDisk, RequestsQueuedDuringAFlushAreQueuedAtOnceAndRunAfterItInOrder) {
     EXPECT_EQ(FirstFour("q.bin"), "wxcd");  // the later write landed last
 }
 
+namespace {
+
+// Holds every fdatasync from now on; returns once `count` flushes are held.
+bool HoldSyncs(uint32_t count) {
+    std::unique_lock<std::mutex> g(s_syncLock);
+    if (!s_holdSyncs) {
+        s_holdSyncs = true;
+        s_syncsHeld = 0;
+    }
+    return s_syncChanged.wait_for(g, std::chrono::seconds(10), [count] { return s_syncsHeld >= count; });
+}
+
+void ReleaseSyncs() {
+    std::lock_guard<std::mutex> g(s_syncLock);
+    s_holdSyncs = false;
+    s_syncChanged.notify_all();
+}
+
+uint32_t SyncsHeld() {
+    std::lock_guard<std::mutex> g(s_syncLock);
+    return s_syncsHeld;
+}
+
+bool Reported(uintptr_t context) {
+    std::lock_guard<std::mutex> g(s_doneLock);
+    return std::any_of(s_done.begin(), s_done.end(), [context](const Done& d) { return d.context == context; });
+}
+
+}  // namespace
+
+// Writes queued with DISK_IO_PASS_FLUSH behind a flush run while its
+// fdatasync is held, past a marker (which still waits for the flush), but
+// not past a plain write; a later flush waits for all of them.
+TEST_F(ExeDisk, WritesThatMayPassAFlushRunWhileItSyncs) {
+    uint32_t error;
+    auto path = Path("pass.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    {
+        std::lock_guard<std::mutex> g(s_syncLock);
+        s_holdSyncs = true;
+        s_syncsHeld = 0;
+    }
+    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
+    const bool held = HoldSyncs(1);
+    if (!held) ReleaseSyncs();
+    ASSERT_TRUE(held) << "the flush never reached fdatasync";
+    ExeDiskMark(f, 1, 2);
+    ExeDiskWrite(f, "ab", 0, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 3);
+    ExeDiskWrite(f, "cd", 2, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 4);
+    ExeDiskWrite(f, "zz", 0, 0, 2, DISK_IO_NOTIFY, 5);
+    ExeDiskWrite(f, "ef", 4, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 6);
+    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 7);
+    // Both workers are taken (the flush, and the marker waiting for it):
+    // the marker's worker runs the writes, and their reports follow later.
+    const bool passed = WaitFor([this] { return FirstFour("pass.bin") == "abcd"; });
+    struct stat st;
+    const bool sized = stat((dir_ + "/pass.bin").c_str(), &st) == 0;
+    const uint32_t syncsDuring = SyncsHeld();
+    const bool early = Reported(1) || Reported(2) || Reported(5) || Reported(6) || Reported(7);
+    ReleaseSyncs();
+    EXPECT_TRUE(passed) << "the writes behind the marker waited for the flush";
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(st.st_size, 4) << "a write behind a plain write passed the flush";
+    EXPECT_EQ(syncsDuring, 1u) << "the second flush overtook the first";
+    EXPECT_FALSE(early) << "a request that may not pass the flush ran during it";
+    ASSERT_TRUE(WaitFor([] { return DoneCount() == 7; }));
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    std::string all(6, '\0');
+    const int fd = open((dir_ + "/pass.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read(fd, all.data(), 6), 6);
+    close(fd);
+    EXPECT_EQ(all, "zzcdef");
+}
+
+// A write that fails while a flush ahead of it syncs belongs to the next
+// flush: the flush it passed reports success, the next one the error.
+TEST_F(ExeDisk, AWriteThatPassedAFlushReportsToTheNextFlush) {
+    uint32_t error;
+    auto path = Path("passfail.bin");
+    ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
+    ASSERT_NE(f, nullptr);
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr);  // writes fail
+    ASSERT_NE(f, nullptr);
+    LogCapture log;
+    {
+        std::lock_guard<std::mutex> g(s_syncLock);
+        s_holdSyncs = true;
+        s_syncsHeld = 0;
+    }
+    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
+    const bool held = HoldSyncs(1);
+    if (!held) ReleaseSyncs();
+    ASSERT_TRUE(held) << "the flush never reached fdatasync";
+    ExeDiskWrite(f, "ab", 0, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 2);
+    const bool failedDuring = WaitFor([] { return Reported(2); });
+    ReleaseSyncs();
+    EXPECT_TRUE(failedDuring);
+    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 3);
+    ASSERT_TRUE(WaitFor([] { return DoneCount() == 3; }));
+    {
+        std::lock_guard<std::mutex> g(s_doneLock);
+        for (const Done& d : s_done) {
+            if (d.context == 1) {
+                EXPECT_EQ(d.flushResult, 0u);
+            } else if (d.context == 3) {
+                EXPECT_EQ(d.flushResult, EXE_IO_BAD_PATH);
+            }
+        }
+    }
+    ExeDiskRelease(f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
 TEST_F(ExeDisk, PathsNotInFullFormAreFatal) {
     EXE_DEATH_TEST_RERUNS();
     uint32_t error;
