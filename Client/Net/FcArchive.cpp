@@ -306,11 +306,12 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     ++p.active;
     // Splitting costs the work of joining the pieces, about a quarter more:
     // it pays only when threads would otherwise wait idle. While files
-    // arrive each thread packs a job of its own. Once nothing more is on its
-    // way, a job is split when there are more threads with nothing to
-    // compute than jobs waiting for one, and is done in a fraction of the
-    // time.
-    const bool split = !p.arriving && p.threads.size() > p.active + p.queue.size();
+    // arrive each thread packs a job of its own, except a job that finds no
+    // other being packed (the first of a download): its file reaches the
+    // disk in a fraction of the time, and the disk starts that much sooner.
+    // Once nothing more is on its way, a job is split when there are more
+    // threads with nothing to compute than jobs waiting for one.
+    const bool split = (!p.arriving || p.running == 1) && p.threads.size() > p.active + p.queue.size();
     g.unlock();
     const bool expanded = j->output && j->output->count;
     const void* data = expanded ? j->output->data : j->data;

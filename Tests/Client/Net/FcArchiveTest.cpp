@@ -810,8 +810,9 @@ std::string Noise(uint32_t seed, uint32_t size) {
 }
 
 // Files are stored exactly as the compressing write stores them, compressed
-// or (when they do not compress) raw: split when each arrives alone with
-// threads to spare, and whole when several wait for the one thread.
+// or (when they do not compress) raw: split when each comes alone with
+// threads to spare (also while more files are on their way: none other is
+// being packed), and whole when several wait for the one thread.
 TEST_F(FcSplitPacking, SplitFilesAreStoredAsTheCompressingWriteStoresThem) {
     struct Case {
         const char* what;
@@ -824,11 +825,22 @@ TEST_F(FcSplitPacking, SplitFilesAreStoredAsTheCompressingWriteStoresThem) {
         {"noise of 256 KiB", Noise(4, 262144)},
         {"text then noise", LargeText(5, 100000) + Noise(5, 100000)},
     };
-    for (const bool alone : {true, false}) {
-        SCOPED_TRACE(alone ? "one at a time, three threads" : "all at once, one thread");
+    const struct {
+        const char* what;
+        bool        alone, arriving;
+        uint32_t    firstId;
+    } modes[] = {
+        {"one at a time, three threads", true, false, 0x6c01},
+        {"one at a time while more are on their way, three threads", true, true, 0x6c81},
+        {"all at once, one thread", false, false, 0x6c41},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        const bool alone = mode.alone;
         Restart(alone ? 3 : 1);
+        FcArchiveSetArrivals(mode.arriving);
         const uint32_t piecesBefore = FcArchivePiecesRun();
-        uint32_t id = alone ? 0x6c01 : 0x6c41;
+        uint32_t id = mode.firstId;
         for (const Case& c : cases) {
             Arrive(id++, 0, c.bytes);
             if (alone) RunUntilWritten();
@@ -839,7 +851,7 @@ TEST_F(FcSplitPacking, SplitFilesAreStoredAsTheCompressingWriteStoresThem) {
             EXPECT_GE(FcArchivePiecesRun() - piecesBefore, 2 * std::size(cases)) << "split into pieces";
         else
             EXPECT_EQ(FcArchivePiecesRun(), piecesBefore) << "no thread to spare";
-        id = alone ? 0x6c01 : 0x6c41;
+        id = mode.firstId;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             EXPECT_EQ(Get(a_, id), c.bytes);
