@@ -384,20 +384,22 @@ void CmpAddTokens(CmpEncoder* e, const uint32_t* tokens, uint32_t count) {
         uint32_t room = CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT;
         uint32_t take = count < room ? count : room;
         uint32_t* out = e->tokens + e->tokenCount;
-        uint32_t  matches = 0;
+        uint32_t  matches = 0, seen = 0;
         for (uint32_t k = 0; k < take; ++k) {
+            // A literal's token is its byte alone and a match's is 256 or
+            // more, so the token itself tells a literal and counts it.
             const uint32_t token = tokens[k] & 0x7FFFFFFF;
-            const uint32_t t     = CmpTokenValue(token);
-            ASSERT(t < 512);
             out[k] = token;
-            if (t < 256) {
-                ++e->litFreq[t];
+            seen |= token;
+            if (token < 256) {
+                ++e->litFreq[token];
             } else {
-                ++e->litFreq[256 + LenCodeOf(t - 256)];
+                ++e->litFreq[256 + LenCodeOf(CmpTokenValue(token) - 256)];
                 ++e->distFreq[CmpDistCode(CmpTokenD(token))];
                 ++matches;
             }
         }
+        ASSERT((seen & 0x200) == 0);  // window matches and literals only
         e->tokenCount += take;
         e->matches += matches;
         tokens += take;
