@@ -139,8 +139,8 @@ void CmpEncoderReset(CmpEncoder* e) {
 void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
     e->writer    = writer;
     e->refMode   = refMode;
-    // One more than a block holds, for the block writer's end mark.
-    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC((CMP_BLOCK_MAX + 1) * sizeof(uint32_t)));
+    // Two more than a block holds, for the block writer's end marks.
+    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC((CMP_BLOCK_MAX + 2) * sizeof(uint32_t)));
     e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
     CmpEncoderReset(e);
 }
@@ -199,9 +199,12 @@ struct CmpBlockBits {
     }
 };
 
-inline void CmpWriteLength(CmpBlockBits* b, const CmpHuffCode* lit, uint32_t symbolBase, uint32_t x) {
+// `lit` is the entries of the literal and length code (held in a register
+// by the block writer's loop, which uses them for the literals as well).
+inline void CmpWriteLength(CmpBlockBits* b, const CmpHuffEntry* lit, uint32_t symbolBase, uint32_t x) {
     uint32_t k = LenCodeOf(x);
-    b->Symbol(lit, symbolBase + k);
+    const CmpHuffEntry& e = lit[symbolBase + k];
+    b->Put(e.code, e.length);
     b->Put(x - kCmpLengthBase[k], kCmpLengthExtra[k]);
 }
 
@@ -231,29 +234,73 @@ void CmpWriteBlock(CmpEncoder* e) {
     b.Put(k, 4);
     uint32_t ri = 0;
     uint32_t* const tokens = e->tokens;
-    tokens[e->tokenCount]  = 256;  // ends the last run of literals
+    // End the last run of literals; the second mark is read (and ignored)
+    // when the three-literal step looks past the first.
+    tokens[e->tokenCount]     = 256;
+    tokens[e->tokenCount + 1] = 256;
     uint32_t longest = 0;          // of the literal codes
     for (uint32_t s = 0; s < 256 && s < lit.count; ++s)
         longest = lit.entries[s].length > longest ? lit.entries[s].length : longest;
-    const bool pairs = 2 * longest <= 32;
+    // Literals go two or three in one step when that many codes fit in 32
+    // bits together, which the 64-bit register holds beside the 31 pending
+    // bits at most: the same bits in the same order.
+    const bool               triples = 3 * longest <= 32;
+    const bool               pairs   = 2 * longest <= 32;
+    const CmpHuffEntry* const litEntries = lit.entries;
     for (uint32_t i = 0, count = e->tokenCount; i < count; ++i) {
         const uint32_t token = tokens[i];
         const uint32_t t     = CmpTokenValue(token);
         if (token < 256) {
             // A run of literals (the only tokens below 256; the token after
-            // the last is a match sentinel). When no two literal codes pass
-            // 32 bits together they go two in one step, which the 64-bit
-            // register holds beside the 31 pending bits at most: the same
-            // bits in the same order. The loop ends on the run's last literal.
-            if (pairs) {
+            // the last is a match sentinel). The loops end on the run's last
+            // literal.
+            if (triples) {
+                // Three at a time while the next three are all literals (the
+                // or of tokens below 256 is below 256), then the last one or
+                // two, which the step that failed has read.
+                const uint32_t* at = tokens + i;
+                uint32_t        t0 = at[0], t1 = at[1], t2;
+                if (t1 >= 256) {  // a lone literal, common between matches
+                    b.Put(litEntries[t0].code, litEntries[t0].length);
+                    continue;
+                }
                 for (;;) {
-                    const CmpHuffEntry& first = lit.entries[tokens[i]];
+                    t0 = at[0], t1 = at[1], t2 = at[2];
+                    if ((t0 | t1 | t2) >= 256) break;
+                    const CmpHuffEntry& first  = litEntries[t0];
+                    const CmpHuffEntry& second = litEntries[t1];
+                    const CmpHuffEntry& third  = litEntries[t2];
+                    b.acc = ((b.acc << first.length | first.code) << second.length | second.code) << third.length |
+                            third.code;
+                    b.n += first.length + second.length + third.length;
+                    b.Flush();
+                    at += 3;
+                }
+                i = uint32_t(at - tokens);
+                if (t0 >= 256) {
+                    --i;  // the run ended on the last three
+                } else {
+                    const CmpHuffEntry& first = litEntries[t0];
+                    if (t1 >= 256) {
+                        b.acc = b.acc << first.length | first.code;
+                        b.n += first.length;
+                    } else {
+                        const CmpHuffEntry& second = litEntries[t1];
+                        b.acc = (b.acc << first.length | first.code) << second.length | second.code;
+                        b.n += first.length + second.length;
+                        ++i;
+                    }
+                    b.Flush();
+                }
+            } else if (pairs) {
+                for (;;) {
+                    const CmpHuffEntry& first = litEntries[tokens[i]];
                     const uint32_t      next  = tokens[i + 1];
                     if (next >= 256) {
                         b.Put(first.code, first.length);
                         break;
                     }
-                    const CmpHuffEntry& second = lit.entries[next];
+                    const CmpHuffEntry& second = litEntries[next];
                     b.acc = (b.acc << first.length | first.code) << second.length | second.code;
                     b.n += first.length + second.length;
                     b.Flush();
@@ -271,10 +318,10 @@ void CmpWriteBlock(CmpEncoder* e) {
                 }
             }
         } else if (t < 512) {
-            CmpWriteLength(&b, &lit, 256, t - 256);
+            CmpWriteLength(&b, litEntries, 256, t - 256);
             CmpWriteDistance(&b, &dist, CmpTokenD(token));
         } else {
-            CmpWriteLength(&b, &lit, CMP_LITLEN_SYMBOLS, t - 512);
+            CmpWriteLength(&b, litEntries, CMP_LITLEN_SYMBOLS, t - 512);
             CmpWriteRefPos(&b, &ref, e->deltas[ri++]);
         }
     }
@@ -337,20 +384,22 @@ void CmpAddTokens(CmpEncoder* e, const uint32_t* tokens, uint32_t count) {
         uint32_t room = CMP_BLOCK_UNIT - e->tokenCount % CMP_BLOCK_UNIT;
         uint32_t take = count < room ? count : room;
         uint32_t* out = e->tokens + e->tokenCount;
-        uint32_t  matches = 0;
+        uint32_t  matches = 0, seen = 0;
         for (uint32_t k = 0; k < take; ++k) {
+            // A literal's token is its byte alone and a match's is 256 or
+            // more, so the token itself tells a literal and counts it.
             const uint32_t token = tokens[k] & 0x7FFFFFFF;
-            const uint32_t t     = CmpTokenValue(token);
-            ASSERT(t < 512);
             out[k] = token;
-            if (t < 256) {
-                ++e->litFreq[t];
+            seen |= token;
+            if (token < 256) {
+                ++e->litFreq[token];
             } else {
-                ++e->litFreq[256 + LenCodeOf(t - 256)];
+                ++e->litFreq[256 + LenCodeOf(CmpTokenValue(token) - 256)];
                 ++e->distFreq[CmpDistCode(CmpTokenD(token))];
                 ++matches;
             }
         }
+        ASSERT((seen & 0x200) == 0);  // window matches and literals only
         e->tokenCount += take;
         e->matches += matches;
         tokens += take;
