@@ -352,14 +352,22 @@ TEST_F(ExeDisk, RequestsQueuedDuringAFlushAreQueuedAtOnceAndRunAfterItInOrder) {
 
 namespace {
 
-// Holds every fdatasync from now on; returns once `count` flushes are held.
-bool HoldSyncs(uint32_t count) {
-    std::unique_lock<std::mutex> g(s_syncLock);
-    if (!s_holdSyncs) {
+// Holds every fdatasync from now on, queues a flush and waits until it is
+// held in its fdatasync (letting go again if it never gets there).
+bool FlushHeld(ExeDiskFile* f, uintptr_t context) {
+    {
+        std::lock_guard<std::mutex> g(s_syncLock);
         s_holdSyncs = true;
         s_syncsHeld = 0;
     }
-    return s_syncChanged.wait_for(g, std::chrono::seconds(10), [count] { return s_syncsHeld >= count; });
+    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, context);
+    std::unique_lock<std::mutex> g(s_syncLock);
+    const bool held = s_syncChanged.wait_for(g, std::chrono::seconds(10), [] { return s_syncsHeld >= 1; });
+    if (!held) {
+        s_holdSyncs = false;
+        s_syncChanged.notify_all();
+    }
+    return held;
 }
 
 void ReleaseSyncs() {
@@ -388,15 +396,7 @@ TEST_F(ExeDisk, WritesThatMayPassAFlushRunWhileItSyncs) {
     auto path = Path("pass.bin");
     ExeDiskFile* f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_WRITE, 0, nullptr, nullptr);
     ASSERT_NE(f, nullptr);
-    {
-        std::lock_guard<std::mutex> g(s_syncLock);
-        s_holdSyncs = true;
-        s_syncsHeld = 0;
-    }
-    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
-    const bool held = HoldSyncs(1);
-    if (!held) ReleaseSyncs();
-    ASSERT_TRUE(held) << "the flush never reached fdatasync";
+    ASSERT_TRUE(FlushHeld(f, 1)) << "the flush never reached fdatasync";
     ExeDiskMark(f, 1, 2);
     ExeDiskWrite(f, "ab", 0, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 3);
     ExeDiskWrite(f, "cd", 2, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 4);
@@ -437,15 +437,7 @@ TEST_F(ExeDisk, AWriteThatPassedAFlushReportsToTheNextFlush) {
     f = ExeDiskOpen(path.c_str(), Owner, &error, DISK_OPEN_READONLY, 0, nullptr, nullptr);  // writes fail
     ASSERT_NE(f, nullptr);
     LogCapture log;
-    {
-        std::lock_guard<std::mutex> g(s_syncLock);
-        s_holdSyncs = true;
-        s_syncsHeld = 0;
-    }
-    ExeDiskFlush(f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1);
-    const bool held = HoldSyncs(1);
-    if (!held) ReleaseSyncs();
-    ASSERT_TRUE(held) << "the flush never reached fdatasync";
+    ASSERT_TRUE(FlushHeld(f, 1)) << "the flush never reached fdatasync";
     ExeDiskWrite(f, "ab", 0, 0, 2, DISK_IO_NOTIFY | DISK_IO_PASS_FLUSH, 2);
     const bool failedDuring = WaitFor([] { return Reported(2); });
     ReleaseSyncs();
