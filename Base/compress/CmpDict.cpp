@@ -139,8 +139,8 @@ void CmpEncoderReset(CmpEncoder* e) {
 void CmpEncoderInit(CmpEncoder* e, CmpBitWriter* writer, bool refMode) {
     e->writer    = writer;
     e->refMode   = refMode;
-    // Two more than a block holds, for the block writer's end marks.
-    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC((CMP_BLOCK_MAX + 2) * sizeof(uint32_t)));
+    // Three more than a block holds, for the block writer's end marks.
+    e->tokens    = static_cast<uint32_t*>(MEM_ALLOC((CMP_BLOCK_MAX + 3) * sizeof(uint32_t)));
     e->deltas    = refMode ? static_cast<int32_t*>(MEM_ALLOC(CMP_BLOCK_MAX * sizeof(int32_t))) : nullptr;
     CmpEncoderReset(e);
 }
@@ -234,10 +234,12 @@ void CmpWriteBlock(CmpEncoder* e) {
     b.Put(k, 4);
     uint32_t ri = 0;
     uint32_t* const tokens = e->tokens;
-    // End the last run of literals; the second mark is read (and ignored)
-    // when the three-literal step looks past the first.
+    // End the last run of literals. The three-literal step reads three
+    // tokens from where the one before it stopped, which may be the first
+    // mark: the two after it are read (and ignored) there.
     tokens[e->tokenCount]     = 256;
     tokens[e->tokenCount + 1] = 256;
+    tokens[e->tokenCount + 2] = 256;
     uint32_t longest = 0;          // of the literal codes
     for (uint32_t s = 0; s < 256 && s < lit.count; ++s)
         longest = lit.entries[s].length > longest ? lit.entries[s].length : longest;
