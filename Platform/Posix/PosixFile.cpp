@@ -69,8 +69,9 @@ struct ExeDiskFile : ExeTask {
     // marker, usually) runs the I/O of those writes itself; their own tasks
     // then only report.
     struct Slot {
-        DiskRequest* req;  // valid until the slot is finished
-        bool         passFlush, marker, taken, finished;
+        DiskRequest* req;  // valid until the slot is kDone
+        bool         passFlush, marker;
+        uint8_t      state;  // the request's, kept here once it may be freed
     };
     std::mutex              order;  // guards the fields below and the requests' states; never held during I/O
     std::condition_variable turnTaken;
@@ -103,7 +104,7 @@ struct ExeDiskFile : ExeTask {
         std::lock_guard<std::mutex> g(order);
         ++queued;
         req->turn = nextTurn++;
-        slots.push_back({req, req->passFlush != 0, req->operation == DISK_OP_MARK, false, false});
+        slots.push_back({req, req->passFlush != 0, req->operation == DISK_OP_MARK, kWaiting});
         turnTaken.notify_all();  // a worker waiting behind a flush may run it
         return ExeTaskQueue(this, reinterpret_cast<uintptr_t>(req));
     }
@@ -116,7 +117,7 @@ struct ExeDiskFile : ExeTask {
         if (!req->passFlush || syncing != turn) return false;
         for (uint32_t t = turn + 1; t != req->turn; ++t) {
             const Slot& s = slots[t - turn];
-            if (!s.finished && !s.marker) return false;
+            if (s.state != kDone && !s.marker) return false;
         }
         return true;
     }
@@ -126,20 +127,25 @@ struct ExeDiskFile : ExeTask {
         if (syncing != turn) return nullptr;
         for (size_t k = waiting->turn - turn + 1; k < slots.size(); ++k) {
             const Slot& s = slots[k];
-            if (s.finished || s.marker) continue;
-            return !s.taken && s.passFlush && MayStart(s.req) ? s.req : nullptr;
+            if (s.state == kDone || s.marker) continue;
+            return s.state == kWaiting && s.passFlush && MayStart(s.req) ? s.req : nullptr;
         }
         return nullptr;
     }
-    void Take(DiskRequest* req) {
-        SlotOf(req).taken = true;
-        req->state = kTaken;
-    }
-    void Finish(DiskRequest* req) {
-        SlotOf(req).finished = true;
-        req->state = kDone;
+    void SetState(DiskRequest* req, uint8_t state) { req->state = SlotOf(req).state = state; }
+    // Runs the I/O of a request that may start: takes it, runs it without
+    // `order` and with `lock`, and finishes it. Called and returns with
+    // `order` held (through g).
+    void RunTaken(DiskRequest* req, std::unique_lock<std::mutex>& g) {
+        SetState(req, kTaken);
+        g.unlock();
+        lock.lock();
+        RunIo(req);
+        lock.unlock();
+        g.lock();
+        SetState(req, kDone);
         if (req->turn == syncing) syncing = kNoFlush;
-        while (!slots.empty() && slots.front().finished) {
+        while (!slots.empty() && slots.front().state == kDone) {
             slots.pop_front();
             ++turn;
         }
@@ -241,23 +247,11 @@ void ExeDiskFile::Run(uintptr_t argument, ExePoolLock* poolLock, uint32_t serial
     for (;;) {
         if (req->state == kDone) break;  // run by a worker that waited behind a flush
         if (req->state == kWaiting && MayStart(req)) {
-            Take(req);
-            g.unlock();
-            lock.lock();
-            RunIo(req);
-            lock.unlock();
-            g.lock();
-            Finish(req);
+            RunTaken(req, g);
             break;
         }
         if (DiskRequest* write = PassingWrite(req)) {
-            Take(write);
-            g.unlock();
-            lock.lock();
-            RunIo(write);
-            lock.unlock();
-            g.lock();
-            Finish(write);
+            RunTaken(write, g);
             continue;
         }
         turnTaken.wait(g);
