@@ -30,6 +30,9 @@ struct TrnTexFile {
     ImgLevels* full = nullptr;   // DXT3 256 x 256, 9 levels, until the blend atlas takes it
     float      atlasU = 0, atlasV = 0;
     uint16_t   colour = 0xFFFF;  // 5:6:5
+    // An archive entry the archive does not hold yet (a partly downloaded
+    // archive): the solid pictures stand in until it arrives.
+    bool       waiting = false;
 };
 
 // First and second pattern of each corner mask (bit 15: quadrant turned by

@@ -492,6 +492,51 @@ TEST_F(TrnTexFileTest, AFileThatFailsGivesTheSolidTextureAndTheMessage) {
     EXPECT_EQ(ReadEntry(kId), junk);
 }
 
+// A layer whose entry the archive does not hold yet (a partly downloaded
+// archive) is drawn with the solid texture, and no empty entry is made for
+// it; when the entry arrives, the next frame reads and expands it and the
+// window's chunks are made again with it.
+TEST_F(TrnTexFileTest, AMissingEntryIsSolidUntilItArrives) {
+    OpenArchive();
+    constexpr uint32_t kHeld = 0x3203, kMissing = 0x3204;
+    WriteEntry(kHeld, MakeFile(61, 1));
+    char16_t held[4], missing[4];
+    FileNameFromId(kHeld, held);
+    FileNameFromId(kMissing, missing);
+    trnlive::Live live(2, 2);
+    maptest::LogLines log;
+    const char16_t* names[3] = {held, missing, missing};
+    TrnTexSetFiles(&live->tex, 3, names);
+    ASSERT_EQ(live->tex.layers.count, 3u);
+    EXPECT_EQ(log.Count("Terrain texture '0x003204' is not in the archive yet; solid texture until it arrives"), 1);
+    EXPECT_EQ(log.Count("failed to load"), 0);
+    EXPECT_NE(live->tex.layerColours[0], 0xFFFF);
+    EXPECT_EQ(live->tex.layerColours[1], 0xFFFF);
+    ExpectOpaqueWhite(live->tex.layers[1]->full, 256, 9);
+    EXPECT_EQ(live->tex.layers[1], live->tex.layers[2]);
+    EXPECT_FALSE(FileHasStream(nullptr, kMissing, 0));
+    // Nothing new: nothing is read again and nothing is rebuilt.
+    const uint32_t generation = live->update.generation;
+    EXPECT_FALSE(TrnTexPollArrivals(live.t));
+    EXPECT_EQ(live->update.generation, generation);
+
+    const Bytes plain = MakeFile(62, 1);
+    WriteEntry(kMissing, plain);
+    const float eye[3] = {3072, 3072, -2000};
+    TrnUpdateFrame(live.t, eye, eye, 0);
+    EXPECT_GT(live->update.generation, generation);
+    TrnTexFile* direct = TrnTexFileCreateSolid();
+    ASSERT_TRUE(TrnTexFileLoadBytes(direct, plain.data(), uint32_t(plain.size()), nullptr));
+    for (uint32_t k : {1u, 2u}) {
+        EXPECT_EQ(live->tex.layerColours[k], direct->colour) << k;
+        EXPECT_EQ(0, memcmp(live->tex.layers[k]->full[0], direct->full[0], 256 * 256)) << k;
+    }
+    delete direct;
+    const Bytes stored = ReadEntry(kMissing);
+    EXPECT_TRUE(TrnTexFileHasTrailer(stored.data(), uint32_t(stored.size())));
+    EXPECT_FALSE(TrnTexPollArrivals(live.t));
+}
+
 }  // namespace
 
 namespace {
