@@ -69,6 +69,9 @@ void TrnTexFileSolid(TrnTexFile* tex);
 // The expanded form of a texture file's bytes appended to `out`; false when
 // they are not a 256 x 256 DXT3 picture.
 bool TrnTexFileBloat(const void* data, uint32_t size, Array<uint8_t>* out);
+// The texture's colour from one DXT3 block: its first texel, decoded, packed
+// as 5:6:5 with rounding.
+uint16_t TrnTexFileBlockColour(const void* block);
 // Whether the bytes end with the trailer of an expanded file.
 bool TrnTexFileHasTrailer(const void* data, uint32_t size);
 // Block offset of tile k at tile-picture level L.

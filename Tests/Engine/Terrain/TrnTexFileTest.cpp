@@ -289,6 +289,34 @@ TEST_F(TrnTexFileTest, ColourOfAUniformPicture) {
     }
 }
 
+// The colour is the first texel as the block decodes: four-colour mode
+// (colour 0 above colour 1) gives the thirds, three-colour mode the
+// midpoint for indices 2 and 3 alike.
+TEST_F(TrnTexFileTest, ColourOfTheFirstTexelOfABlock) {
+    const struct Case {
+        uint16_t c0, c1;
+        uint32_t index;
+        uint16_t colour;
+    } cases[] = {
+        {0xFFFF, 0x0000, 2, 0xAD55},  // thirds: 170 of 255
+        {0xFFFF, 0x0000, 3, 0x52AA},  // 85
+        {0x1234, 0x5678, 0, 0x1234},
+        {0x1234, 0x5678, 1, 0x5678},
+        {0x8D48, 0x8D49, 2, 0x8D49},  // midpoint of blue 66 and 74 is 70, which rounds to 9 (a third, 69, to 8)
+        {0x8D48, 0x8D49, 3, 0x8D49},
+        {0x0000, 0xFFFF, 2, 0x8410},  // 128
+        {0x8D48, 0x8D48, 2, 0x8D48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c0);
+        uint8_t block[16] = {};
+        memset(block, 0xFF, 8);
+        block[8] = uint8_t(c.c0), block[9] = uint8_t(c.c0 >> 8), block[10] = uint8_t(c.c1), block[11] = uint8_t(c.c1 >> 8);
+        block[12] = uint8_t(c.index | 0xFC);  // the first texel's index; the others differ
+        EXPECT_EQ(TrnTexFileBlockColour(block), c.colour) << c.index;
+    }
+}
+
 TEST_F(TrnTexFileTest, ExpansionRefusesOtherPictures) {
     ImgLevels* dxt1 = GrImageAllocBits(IMG_FMT_DXT1, ImgSize{256, 256}, 1, nullptr);
     memset(dxt1[0], 0x55, 64 * 64 * 8);
