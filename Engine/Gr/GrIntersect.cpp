@@ -32,18 +32,56 @@ inline bool Inside(const Vec3& a, const Vec3& b, const Vec3& c, float x, float y
     return !(EdgeZ(a, b, x, y) > 0.0f) && !(EdgeZ(b, c, x, y) > 0.0f) && !(EdgeZ(c, a, x, y) > 0.0f);
 }
 
+// Depth range [*lo, *hi] where the axis runs through an edge-on triangle (its
+// projection is a segment through the axis point). Positions along the
+// segment are measured on the longest projected edge.
+void EdgeOnAxisRange(const Vec3* p, float* lo, float* hi) {
+    float wx = 0.0f, wy = 0.0f, best = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 &s = p[i], &e = p[(i + 1) % 3];
+        const float dx = e.x - s.x, dy = e.y - s.y, l = dx * dx + dy * dy;
+        if (l > best) best = l, wx = dx, wy = dy;
+    }
+    float u[3];
+    for (int i = 0; i < 3; ++i) u[i] = p[i].x * wx + p[i].y * wy;
+    *lo = kInf;
+    *hi = -kInf;
+    auto take = [&](float z) {
+        *lo = std::fmin(*lo, z);
+        *hi = std::fmax(*hi, z);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (u[i] == 0.0f) take(p[i].z);
+        if ((u[i] < 0.0f && u[j] > 0.0f) || (u[i] > 0.0f && u[j] < 0.0f))
+            take(p[i].z + (p[j].z - p[i].z) * (u[i] / (u[i] - u[j])));
+    }
+}
+
+// Only hits at or in front of the origin count: a triangle the axis crosses
+// behind the origin (or that the origin sits past) is not hit by the ray.
 void RayTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float* t) {
     if (!Inside(a, b, c, 0.0f, 0.0f)) return;
     const float lo = std::fmin(a.z, std::fmin(b.z, c.z)), hi = std::fmax(a.z, std::fmax(b.z, c.z));
+    if (hi < 0.0f) return;
     Vec3 n = Vec3Cross(Vec3Sub(c, b), Vec3Sub(a, b));
     n = Vec3DivideCopy(n, std::sqrt(Vec3LengthSq(n)));
-    float h = lo;
+    float h;
     if (n.z != 0.0f) {
         h = Vec3Dot(n, a) / n.z;
         // Rounding can put a nearly edge-on hit a hair outside the triangle's
         // depth range; it is kept inside instead of stopping the program.
         if (!(h >= lo)) h = lo;
         if (h > hi) h = hi;
+        if (h < 0.0f) return;
+    } else {
+        // Edge-on: the ray runs in the triangle's plane and enters where the
+        // axis meets the triangle, or at the origin when it starts inside.
+        const Vec3 p[3] = {a, b, c};
+        float near, far;
+        EdgeOnAxisRange(p, &near, &far);
+        if (!(far >= 0.0f)) return;
+        h = std::fmax(near, 0.0f);
     }
     if (h < *t) *t = h;
 }

@@ -100,6 +100,18 @@ void LogChunkFailure(const char16_t* name, bool missing, uint32_t type, uint32_t
            kTypes[type].name, kStageNames[stage], part == Part::Data ? "Data" : "Dependencies");
 }
 
+// The visibility data and the occluders only add culling to what the map
+// draws anyway: a damaged chunk of either is dropped (the layer's default
+// stands in) and the map loads. Damage to any other layer refuses the map.
+bool Optional(uint32_t type) { return type == MAP_CHUNK_VISDATA || type == MAP_CHUNK_OCCLUDERS; }
+
+void LogChunkDropped(const char16_t* name, uint32_t type, uint32_t stage) {
+    char16_t display[kDisplayChars];
+    MapDisplayName(name, display, kDisplayChars);
+    LogMsg(LOG_LEVEL_ERROR, u"Map '%s' chunk '%S %S Data' is damaged and was left out; the map loads without it",
+           display, kTypes[type].name, kStageNames[stage]);
+}
+
 void LogInvalidType(const char16_t* name) {
     char16_t display[kDisplayChars];
     MapDisplayName(name, display, kDisplayChars);
@@ -208,6 +220,11 @@ MapObject* MapLoadData(uint32_t kind, const char16_t* name, const void* image, u
     MapObject* map = NewMap(kind);
     Array<char16_t> deps(256);
     const float inverse = 1.0f / float(def.count);
+    auto makeDefault = [&](uint32_t type) {
+        Trace(type, 'c');
+        kTypes[type].defaultFn(map->params.x1 - map->params.x0, map->params.y1 - map->params.y0, kind, def.stage,
+                               progress, map);
+    };
     bool ok = true;
     for (uint32_t i = 0; i < def.count; ++i) {
         const uint32_t type = def.list[i].type;
@@ -225,9 +242,7 @@ MapObject* MapLoadData(uint32_t kind, const char16_t* name, const void* image, u
             const void* data = RiffGetChunk(riff, id, &dataSize);
             if (!data && !hasDeps) {
                 if (row.defaultFn) {
-                    Trace(type, 'c');
-                    row.defaultFn(map->params.x1 - map->params.x0, map->params.y1 - map->params.y0, kind, def.stage,
-                                  progress, map);
+                    makeDefault(type);
                 } else {
                     LogChunkFailure(name, true, type, def.stage, Part::Data);
                     ok = false;
@@ -237,11 +252,12 @@ MapObject* MapLoadData(uint32_t kind, const char16_t* name, const void* image, u
                 const bool imported = row.importFn(def.stage, name, kind, dataSize, data,
                                                    hasDeps ? deps.data : nullptr, progress, map);
                 if (data) RiffReleaseChunk(riff, id);
-                if (!imported) {
+                if (!imported && Optional(type)) {
+                    LogChunkDropped(name, type, def.stage);
+                    if (row.defaultFn) makeDefault(type);
+                } else if (!imported) {
                     LogChunkFailure(name, false, type, def.stage, Part::Data);
-                    // The visibility data only add occluders to the ground's
-                    // visibility: a map whose VisData is refused loads without.
-                    ok = type == MAP_CHUNK_VISDATA;
+                    ok = false;
                 }
             }
         }

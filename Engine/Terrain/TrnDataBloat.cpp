@@ -112,10 +112,12 @@ bool BitList(BloatContext* c, uint32_t id) {
     if (!Take(c, id) || Left(c) == 0) return false;
     TrnBitStore r;
     TrnBitStoreInit(&r, c->cursor, c->end);
+    // Every sample's type indexes both lists, so an empty list leaves every
+    // sample without a type: the import would refuse what was written.
     const uint32_t n = TrnBitStoreRead(&r, 8);
     if (n == 0) {
-        c->cursor += 1;
-        return true;
+        LogMsgA(2, "Terrain: an empty type list; every sample's type must name an entry");
+        return false;
     }
     const uint32_t w = TrnBitStoreRead(&r, 3);
     if (Left(c) < (uint64_t(w) * n + 11 + 7) / 8) return false;

@@ -46,6 +46,18 @@ TrnTexFile* Load(const char16_t* name) {
         LogMsg(LOG_LEVEL_ERROR, u"Terrain texture '%s' is not an archive entry; refused", name);
         return TrnTexFileCreate(name, nullptr);
     }
+    if (archive && (!FileHasDefaultArchive() || !FileHasStreamByName(nullptr, name))) {
+        // Not downloaded yet: an open for writing would make an empty entry
+        // that cannot be read. The solid texture stands in, and the entry is
+        // read when it arrives (TrnTexPollArrivals).
+        auto* tex = new TrnTexFile;
+        tex->name = StrClone(name);
+        TrnTexFileSolid(tex);
+        tex->waiting = true;
+        LogMsgA(LOG_LEVEL_NOTICE, "Terrain texture '%#08x' is not in the archive yet; solid texture until it arrives",
+                FileIdDecodeName(name, &stream));
+        return tex;
+    }
     // An archive entry is opened for writing too, so that its expanded form
     // replaces it; a disk file is only read, and never written.
     HFile file = FileOpen(name, archive ? FILE_FLAG_READ | FILE_FLAG_WRITE : FILE_FLAG_READ | FILE_FLAG_READ_ONLY, nullptr);
@@ -65,6 +77,13 @@ TrnTexFile* Load(const char16_t* name) {
     if (data) FileFreeData(file, data);
     if (file) HandleClose(file);
     return tex;
+}
+
+// A new atlas of the layers: its texture is made again at the next
+// high-detail chunk.
+void BuildAtlas(TrnTexState* tex) {
+    TrnTexAtlasInit(tex, tex->layers.count);
+    for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
 }
 
 }  // namespace
@@ -98,9 +117,29 @@ void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* nam
         ArrayTruncate(&tex->layers, kTrnTexAtlasMax);
         ArrayTruncate(&tex->layerColours, kTrnTexAtlasMax);
     }
-    // a new atlas: its texture is made again at the next high-detail chunk
-    TrnTexAtlasInit(tex, tex->layers.count);
-    for (TrnTexFile* t : tex->layers) TrnTexAtlasAdd(tex, t);
+    BuildAtlas(tex);
+}
+
+bool TrnTexPollArrivals(Terrain* t) {
+    TrnTexState* tex = &t->tex;
+    bool arrived = false;
+    for (TrnTexFile* f : tex->loaded) {
+        if (!f->waiting || !FileHasDefaultArchive() || !FileHasStreamByName(nullptr, f->name)) continue;
+        // Read into a new texture and move its pictures over: the layers and
+        // the name list keep pointing at this one.
+        TrnTexFile* fresh = Load(f->name);
+        std::swap(f->tiles, fresh->tiles);
+        std::swap(f->full, fresh->full);
+        f->colour = fresh->colour;
+        f->waiting = fresh->waiting;
+        delete fresh;
+        arrived = true;
+    }
+    if (!arrived) return false;
+    for (uint32_t k = 0; k < tex->layers.count; ++k) tex->layerColours[k] = tex->layers[k]->colour;
+    BuildAtlas(tex);
+    Refresh(t, 1);
+    return true;
 }
 
 const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count) {

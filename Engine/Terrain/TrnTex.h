@@ -72,6 +72,11 @@ enum : uint32_t { kTrnTrialDetail = 0, kTrnTrialDetailAlt = 1, kTrnTrialBaked = 
 void TrnTexSetDiskPathsAllowed(bool allowed);
 void TrnTexSetFiles(TrnTexState* tex, uint32_t count, const char16_t* const* names);
 const uint16_t* TrnTexGetLayerColours(const TrnTexState* tex, uint32_t* count);
+// Reads the texture files that were not in the archive when the layers were
+// built and have arrived since, and rebuilds the layers' atlas and the
+// window's chunks with them; true when one arrived. The terrain's frame
+// update calls it.
+bool TrnTexPollArrivals(Terrain* terrain);
 
 void TrnTexInit(TrnTexState* tex, uint32_t quality);
 void TrnTexSetQuality(TrnTexState* tex, uint32_t quality);

@@ -16,6 +16,7 @@
 #include "Base/rtl/Str.h"
 #include "Base/util/Riff.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Img/ImgDxt.h"
 
 const TrnTexPattern kTrnTexPatterns[16] = {
     {0x8000, 0x0000}, {0x8003, kTrnTexNoPattern}, {0x0001, kTrnTexNoPattern}, {0x8000, kTrnTexNoPattern},
@@ -108,25 +109,6 @@ ImgLevels* BuildTiles(const ImgLevels* plain, const ImgLevels* turned) {
     return tiles;
 }
 
-inline uint32_t Expand5(uint32_t c) { return (c << 3) | (c >> 2); }
-inline uint32_t Expand6(uint32_t c) { return (c << 2) | (c >> 4); }
-
-// The colour of the first texel of a DXT3 block, repacked as 5:6:5 with
-// rounding from its 8-bit palette entry.
-uint16_t FirstTexelColour(const uint8_t* block) {
-    const uint32_t c[2] = {uint32_t(block[8] | block[9] << 8), uint32_t(block[10] | block[11] << 8)};
-    uint32_t ch[4][3];
-    for (int i = 0; i < 2; ++i)
-        ch[i][0] = Expand5(c[i] >> 11), ch[i][1] = Expand6((c[i] >> 5) & 63), ch[i][2] = Expand5(c[i] & 31);
-    for (int n = 0; n < 3; ++n) {
-        ch[2][n] = (2 * ch[0][n] + ch[1][n] + 1) / 3;
-        ch[3][n] = (ch[0][n] + 2 * ch[1][n] + 1) / 3;
-    }
-    const uint32_t* v = ch[block[12] & 3];
-    const uint32_t r = (v[0] - v[0] / 32 + 4) / 8, g = (v[1] - v[1] / 64 + 2) / 4, b = (v[2] - v[2] / 32 + 4) / 8;
-    return uint16_t(r << 11 | g << 5 | b);
-}
-
 void AppendBytes(Array<uint8_t>* out, const void* data, uint32_t size) {
     if (size) memcpy(ArrayAppend(out, size), data, size);
 }
@@ -194,6 +176,16 @@ void TrnTexFileDestroy(TrnTexFile* tex) {
     if (ListLinkIsLinked(&tex->listLink)) ListLinkUnlink(&tex->listLink);
     MemFree(tex->name);
     tex->name = nullptr;
+}
+
+// The texel as the block decoder gives it: a block whose colour 0 is not
+// above colour 1 is in three-colour mode, where index 2 (and 3) is the
+// midpoint of the two colours, not a third.
+uint16_t TrnTexFileBlockColour(const void* block) {
+    uint32_t pixels[16];
+    ImgDxtDecodeBlock(pixels, block, 2, 0);
+    const uint32_t r = (pixels[0] >> 16) & 0xFF, g = (pixels[0] >> 8) & 0xFF, b = pixels[0] & 0xFF;
+    return uint16_t(((r - r / 32 + 4) / 8) << 11 | ((g - g / 64 + 2) / 4) << 5 | (b - b / 32 + 4) / 8);
 }
 
 bool TrnTexFileHasTrailer(const void* data, uint32_t size) {
@@ -265,7 +257,7 @@ bool TrnTexFileBloat(const void* data, uint32_t size, Array<uint8_t>* out) {
     GrImageEncode(RiffBeginChunk(riff, kChunkTiles), u"dds", tiles, nullptr, IMG_FMT_DXT3,
                   ImgSize{kTrnTexTileSide, kTrnTexTileSide}, kTrnTexTileLevels);
     RiffEndChunk(riff, kChunkTiles);
-    const uint16_t colour = FirstTexelColour(full[kTrnTexLevels - 1]);
+    const uint16_t colour = TrnTexFileBlockColour(full[kTrnTexLevels - 1]);
     const uint8_t  colourBytes[2] = {uint8_t(colour), uint8_t(colour >> 8)};
     AppendBytes(RiffBeginChunk(riff, kChunkColour), colourBytes, 2);
     RiffEndChunk(riff, kChunkColour);

@@ -30,6 +30,9 @@ struct TrnTexFile {
     ImgLevels* full = nullptr;   // DXT3 256 x 256, 9 levels, until the blend atlas takes it
     float      atlasU = 0, atlasV = 0;
     uint16_t   colour = 0xFFFF;  // 5:6:5
+    // An archive entry the archive does not hold yet (a partly downloaded
+    // archive): the solid pictures stand in until it arrives.
+    bool       waiting = false;
 };
 
 // First and second pattern of each corner mask (bit 15: quadrant turned by
@@ -66,6 +69,9 @@ void TrnTexFileSolid(TrnTexFile* tex);
 // The expanded form of a texture file's bytes appended to `out`; false when
 // they are not a 256 x 256 DXT3 picture.
 bool TrnTexFileBloat(const void* data, uint32_t size, Array<uint8_t>* out);
+// The texture's colour from one DXT3 block: its first texel, decoded, packed
+// as 5:6:5 with rounding.
+uint16_t TrnTexFileBlockColour(const void* block);
 // Whether the bytes end with the trailer of an expanded file.
 bool TrnTexFileHasTrailer(const void* data, uint32_t size);
 // Block offset of tile k at tile-picture level L.

@@ -772,6 +772,7 @@ void TrnUpdateCamera(Terrain* t, const float p[3], uint32_t run) {
 
 uint32_t TrnUpdateFrame(Terrain* t, const float eye[3], const float /*target*/[3], uint32_t run) {
     ASSERT_AT(t && t->kind == 0, kSource, __LINE__);
+    TrnTexPollArrivals(t);
     TrnUpdateCamera(t, eye, run);
     return run ? TrnUpdateRun(t, 0) : 0;
 }

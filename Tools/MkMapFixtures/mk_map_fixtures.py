@@ -329,8 +329,8 @@ def variants():
         'path-walls': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()})),
         'path-portal': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.portal()})),
         'path-corrupt': (BLOATED, 3, dict(replace={PATH: mk_path_fixtures.walls()[:-40]})),
-        # A map whose visibility data are refused loads without them.
-        # A map whose occluders are refused is refused with them.
+        # Maps whose visibility data or occluders are damaged load without
+        # them (the occluders layer empty).
         'occluders-corrupt': (BLOATED, 3, dict(replace={OCCLUDERS: OCCLUDERS_TWO[:-1]})),
         'visdata-corrupt': (BLOATED, 3, dict(replace={VISDATA: mk_visdata_fixtures.variants(3, 2)['list-overrun'][0]})),
         # A map whose environment is refused does not load.

@@ -7,7 +7,8 @@ bloated form of a flat terrain, whose intensities follow from the sun alone.
 usage: trn_terrain.py DATA_DIR CORPUS_DIR
 writes DATA_DIR/terrain-stripped.bin and terrain-expect.bin (the arrays the
 stripped payload was made from), DATA_DIR/terrain-<variant>.bin (damaged
-copies, listed in terrain-variants.txt with the stage that refuses them) and
+copies, listed in terrain-variants.txt with the stage that refuses them, and
+copies without the optional shadow or shiny records, which load) and
 the seed corpus of the Terrain payload fuzz target (selector byte 0 bloat,
 1 import, then the payload).
 """
@@ -166,10 +167,23 @@ def variants(parts):
         'list-width-0': ('bloat', stripped(*parts, list_width=0)),
         'no-end': ('bloat', stripped(*parts, tail=False)),
         'shadow-overrun': ('bloat', bytes(cut_shadow[:i]) + struct.pack('<I', 0x7FFFFFF0) + bytes(cut_shadow[i + 4:])),
+        # Empty type lists: every sample's type names no entry.
+        'no-type-lists': ('bloat', stripped(cols, rows, coeffs, types, [], [], var, shadows, shiny)),
         'type-past-list': ('import', stripped(cols, rows, coeffs, np.where(types == 3, 9, types).astype(np.uint8),
                                               textures, surfaces, var, shadows, shiny)),
     }
     return v
+
+
+def optional_variants(parts):
+    """The test terrain without its optional shadow and shiny records, alone
+    and together: each bloats and imports."""
+    cols, rows, coeffs, types, textures, surfaces, var, shadows, shiny = parts
+    return {
+        'no-shadows': stripped(cols, rows, coeffs, types, textures, surfaces, var, None, shiny),
+        'no-shiny': stripped(cols, rows, coeffs, types, textures, surfaces, var, shadows, None),
+        'no-shadows-no-shiny': stripped(cols, rows, coeffs, types, textures, surfaces, var, None, None),
+    }
 
 
 def bloated_variants(bloated):
@@ -212,6 +226,8 @@ def main():
         (data / ('terrain-%s.bin' % name)).write_bytes(p)
         listing.append('%s %s' % (name, stage))
         (corpus / name).write_bytes(bytes([0]) + p)
+    for name, p in optional_variants(parts).items():
+        (data / ('terrain-%s.bin' % name)).write_bytes(p)
     (corpus / 'stripped').write_bytes(bytes([0]) + payload)
     s, b = flat_bloated_pair(2, 2)
     (corpus / 'flat-stripped').write_bytes(bytes([0]) + s)

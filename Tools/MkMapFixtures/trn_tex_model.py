@@ -13,7 +13,8 @@ quadrant q (0 top-left .. 3 bottom-right), with bit 15 turned by 180 degrees
 each block reversed). A second pattern is blended over the first; the tile
 then shows the larger of the two alphas. The colour is the first texel of
 the 1 x 1 level, expanded to 8 bits per channel (with the two thirds
-colours) and packed back to 5:6:5 with rounding.
+colours, or the midpoint when colour 0 is not above colour 1) and packed
+back to 5:6:5 with rounding.
 
 usage: trn_tex_model.py --inputs FILE    writes generated pictures
        trn_tex_model.py --check FILE     checks a dump of expansions
@@ -141,8 +142,12 @@ def colour(block):
     ex5 = lambda c: (c << 3) | (c >> 2)
     ex6 = lambda c: (c << 2) | (c >> 4)
     p = [[ex5(c >> 11), ex6((c >> 5) & 63), ex5(c & 31)] for c in (c0, c1)]
-    p.append([(2 * p[0][i] + p[1][i] + 1) // 3 for i in range(3)])
-    p.append([(p[0][i] + 2 * p[1][i] + 1) // 3 for i in range(3)])
+    if c0 > c1:
+        p.append([(2 * p[0][i] + p[1][i] + 1) // 3 for i in range(3)])
+        p.append([(p[0][i] + 2 * p[1][i] + 1) // 3 for i in range(3)])
+    else:
+        # three-colour mode: indices 2 and 3 are both the midpoint
+        p += [[(p[0][i] + p[1][i] + 1) // 2 for i in range(3)]] * 2
     r, g, b = p[idx & 3]
     return ((r - r // 32 + 4) // 8) << 11 | ((g - g // 64 + 2) // 4) << 5 | ((b - b // 32 + 4) // 8)
 
@@ -214,9 +219,11 @@ def main():
         (count,), at = struct.unpack('<I', data[:4]), 4
         errors = []
         # the colour rule on blocks worked by hand: white and black with
-        # index 2 is the 8-bit third 170 (red 21, green 42); index 3 is 85
+        # index 2 is the 8-bit third 170 (red 21, green 42); index 3 is 85;
+        # colour 0 below colour 1 is three-colour mode, whose index 2 is the
+        # midpoint: blue 66 and 74 give 70, packed to 9
         for c0, c1, idx, want in ((0xFFFF, 0, 2, 0xAD55), (0xFFFF, 0, 3, 0x52AA), (0x1234, 0x5678, 0, 0x1234),
-                                  (0x1234, 0x5678, 1, 0x5678)):
+                                  (0x1234, 0x5678, 1, 0x5678), (0x8D48, 0x8D49, 2, 0x8D49)):
             got = colour(struct.pack('<QHHI', 0, c0, c1, idx))
             if got != want:
                 errors.append('colour model %04x, by hand %04x' % (got, want))

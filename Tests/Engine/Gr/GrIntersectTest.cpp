@@ -273,4 +273,49 @@ TEST_F(GrIntersect, SlotsUseTheirOwnTransforms) {
     HandleObjectRelease(g);
 }
 
+// One triangle against a ray from the origin along +z: hits in front count,
+// hits behind the origin never do, including for a triangle the axis crosses
+// behind the origin while part of it lies in front, and edge-on triangles.
+TEST_F(GrIntersect, RayHitsOnlyInFrontOfItsOrigin) {
+    struct Case {
+        const char* name;
+        Vec3 v[3];
+        float start;  // distance passed in
+        bool hit;
+        float t;
+    };
+    const Case cases[] = {
+        {"facing, in front", {{-5, -5, 10}, {5, -5, 10}, {0, 5, 10}}, kInf, true, 10.0f},
+        {"tilted, axis crosses in front", {{-10, -10, 8}, {-10, 10, 8}, {20, 0, 14}}, kInf, true, 10.0f},
+        {"tilted, axis crosses behind", {{-10, -10, -4}, {-10, 10, -4}, {20, 0, 2}}, kInf, false, 0.0f},
+        {"tilted through the origin", {{-10, -10, -2}, {-10, 10, -2}, {20, 0, 4}}, kInf, true, 0.0f},
+        {"wholly behind", {{-5, -5, -10}, {5, -5, -10}, {0, 5, -10}}, kInf, false, 0.0f},
+        {"beyond the distance passed", {{-5, -5, 10}, {5, -5, 10}, {0, 5, 10}}, 5.0f, false, 0.0f},
+        {"parallel, off the plane", {{1, -5, 5}, {1, 5, 5}, {1, 0, 15}}, kInf, false, 0.0f},
+        // Edge-on triangles lie in the plane x = -y, which holds the ray.
+        {"edge-on, in front", {{-5, 5, 5}, {5, -5, 5}, {0, 0, 15}}, kInf, true, 5.0f},
+        {"edge-on, origin inside", {{-5, 5, -5}, {5, -5, -5}, {0, 0, 15}}, kInf, true, 0.0f},
+        {"edge-on, axis meets it behind", {{-5, 5, -10}, {5, -5, -10}, {10, -10, 10}}, kInf, false, 0.0f},
+        {"edge-on, axis passes beside it", {{2, -2, 5}, {6, -6, 5}, {4, -4, 15}}, kInf, false, 0.0f},
+        {"axis on an edge", {{0, -5, 10}, {0, 5, 10}, {-5, 0, 10}}, kInf, true, 10.0f},
+        {"axis on a corner", {{0, 0, 10}, {-5, 1, 10}, {1, -5, 10}}, kInf, true, 10.0f},
+        {"axis just outside an edge", {{0.01f, -5, 10}, {0.01f, 5, 10}, {5, 0, 10}}, kInf, false, 0.0f},
+    };
+    GrTransMatrix id;
+    GrMatrixIdentity(&id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t idx[3] = {0, 1, 2};
+        // Facing the origin: a back face is never hit, whatever its depth.
+        if (Vec3Cross(Vec3Sub(c.v[2], c.v[1]), Vec3Sub(c.v[0], c.v[1])).z > 0) std::swap(idx[1], idx[2]);
+        GrGeoset* g = GrGeosetCreateObject(3, 0x0001, c.v, 3, idx, 0);
+        ASSERT_NE(g, nullptr);
+        float t = c.start;
+        EXPECT_EQ(GrGeosetRayTest(g, &id, nullptr, {0, 0, 0}, {0, 0, 1}, &t), c.hit ? 1 : 0);
+        if (c.hit) EXPECT_NEAR(t, c.t, 1e-4f);
+        else EXPECT_EQ(t, c.start);
+        HandleObjectRelease(g);
+    }
+}
+
 }  // namespace

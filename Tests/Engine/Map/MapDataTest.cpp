@@ -468,6 +468,35 @@ TEST_F(MapDataTest, TheBaseGeneratorMatchesTheFixtureModel) {
     EXPECT_GE(lines, 5);
 }
 
+// The map kind is the caller's, never the file's: the client loads and
+// expands with kind 0 only, and a server map handed to it that way is
+// refused with a line naming the map, without stopping the process.
+TEST_F(MapDataTest, ServerMapsHandedToTheClientAreRefusedByName) {
+    const struct Case {
+        const char* file;
+        const char* load;
+        const char* bloat;
+    } cases[] = {
+        {"server-bloated.map", "Map 'maps/test.map' corrupt chunk 'Props Bloated Data'",
+         "Map 'maps/test.map' missing chunk 'Header Stripped Data'"},
+        {"server-stripped.map", "Map 'maps/test.map' missing chunk 'Header Bloated Data'",
+         "Map 'maps/test.map' corrupt chunk 'Props Stripped Data'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto image = Fixture(c.file);
+        maptest::LogLines log;
+        Progress progress;
+        EXPECT_EQ(MapLoadData(0, kName, image.data(), uint32_t(image.size()), &progress.p), nullptr);
+        EXPECT_EQ(log.Count(c.load), 1);
+        Array<uint8_t> out;
+        EXPECT_FALSE(MapBloat(kName, image.data(), uint32_t(image.size()), 0, MAP_STAGE_BLOATED, &progress.p, &out));
+        EXPECT_EQ(out.count, 0u);
+        EXPECT_EQ(log.Count(c.bloat), 1);
+    }
+}
+
+// Asking for another kind is a caller error inside the program.
 TEST_F(MapDataTest, ClientRestrictionsAreFatal) {
     const auto server = Fixture("server-bloated.map");
     Progress progress;

@@ -159,7 +159,7 @@ TEST_F(MapOccluders, DISABLED_CullDump) {
     GrViewRelease(view);
 }
 
-TEST(MapOccludersLoad, TheMapsChunkIsReadAndADamagedOneRefusesTheMap) {
+TEST(MapOccludersLoad, TheMapsChunkIsReadAndADamagedOneIsLeftOut) {
     MsProgress p;
     MsProgressInit(&p, nullptr, 0);
     const auto good = maptest::Fixture("bloated.map");
@@ -171,10 +171,18 @@ TEST(MapOccludersLoad, TheMapsChunkIsReadAndADamagedOneRefusesTheMap) {
     EXPECT_EQ(map->occluders->occluders[1]->reserved, 8u);
     MapDestroy(map);
 
+    // A damaged chunk drops the layer alone: the map loads with an empty one,
+    // and the log says the chunk was left out, not that the map was refused.
     maptest::LogLines log;
     const auto bad = maptest::Fixture("occluders-corrupt.map");
-    EXPECT_EQ(MapLoadData(0, u"occluders-corrupt.map", bad.data(), uint32_t(bad.size()), &p), nullptr);
-    EXPECT_EQ(log.Count("corrupt chunk 'Occluders Bloated Data'"), 1);
+    map = MapLoadData(0, u"occluders-corrupt.map", bad.data(), uint32_t(bad.size()), &p);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->occluders);
+    EXPECT_EQ(map->occluders->occluders.count, 0u);
+    EXPECT_TRUE(map->terrain);
+    EXPECT_EQ(log.Count("chunk 'Occluders Bloated Data' is damaged and was left out; the map loads without it"), 1);
+    EXPECT_EQ(log.Count("corrupt chunk"), 0);
+    MapDestroy(map);
 
     // A map made without a file has an empty layer.
     map = MapCreate(0, 3072, 3072, &p);

@@ -340,8 +340,9 @@ TEST_F(MapVisTest, VisDataTopsEnterTheWindowAndTheFlagRebuildsIt) {
     EXPECT_EQ(top, -7000.0f);
 }
 
-// A map whose VisData chunk is refused loads without visibility data and
-// says so once; the good chunk of the fixture loads.
+// A map whose VisData chunk is damaged loads without visibility data and
+// says so once, with the line of a chunk left out (the "corrupt chunk" line
+// means the whole map was refused); the good chunk of the fixture loads.
 TEST_F(MapVisTest, AMapWithCorruptVisDataLoadsWithoutThem) {
     struct Case {
         const char* file;
@@ -357,7 +358,9 @@ TEST_F(MapVisTest, AMapWithCorruptVisDataLoadsWithoutThem) {
         MapObject* loaded = MapLoadData(0, u"maps/test.map", image.data(), uint32_t(image.size()), &p);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->visData != nullptr, c.data);
-        EXPECT_EQ(log.Count("Map 'maps/test.map' corrupt chunk 'VisData Bloated Data'"), c.corrupt);
+        EXPECT_EQ(log.Count("Map 'maps/test.map' chunk 'VisData Bloated Data' is damaged and was left out"),
+                  c.corrupt);
+        EXPECT_EQ(log.Count("corrupt chunk"), 0);
         EXPECT_EQ(log.Count("chunk '"), c.corrupt);
         MapDestroy(loaded);
     }

@@ -193,6 +193,44 @@ TEST(TrnData, DamagedPayloadsAreRefusedAndLogged) {
     EXPECT_GE(count, 15);
 }
 
+// The shadow and shiny records may each be left out of the stripped data:
+// the bloat writes empty shadows and no shiny record, and the import loads
+// the rest of the terrain unchanged.
+TEST(TrnData, OptionalRecordsMayBeLeftOut) {
+    const struct Case {
+        const char* file;
+        bool shadows, shiny;
+    } cases[] = {{"stripped", true, true},
+                 {"no-shadows", false, true},
+                 {"no-shiny", true, false},
+                 {"no-shadows-no-shiny", false, false}};
+    bool ok = false;
+    const Bytes whole = Bloat(Fixture("terrain-stripped.bin"), &ok);
+    ASSERT_TRUE(ok);
+    Terrain* full = Import(whole);
+    ASSERT_TRUE(full);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Lines log;
+        const Bytes bloated = Bloat(Fixture(std::string("terrain-") + c.file + ".bin"), &ok);
+        ASSERT_TRUE(ok);
+        Terrain* t = Import(bloated);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(log.Count("Terrain: "), 0);
+        for (uint32_t k = 0; k < 6; ++k) {
+            const TrnShadowRecord &got = t->map.shadows.records[k], &all = full->map.shadows.records[k];
+            EXPECT_EQ(got.length, c.shadows ? all.length : 0u) << k;
+        }
+        EXPECT_EQ(t->tex.shinyStrength, c.shiny ? 0.75f : 0.0f);
+        EXPECT_EQ(0, std::memcmp(SampleBlockGridBlock(&t->map.heights, 1, 2), SampleBlockGridBlock(&full->map.heights, 1, 2),
+                                 4096));
+        EXPECT_EQ(0, std::memcmp(SampleBlockGridBlock(&t->map.intensities, 1, 2),
+                                 SampleBlockGridBlock(&full->map.intensities, 1, 2), 1024));
+        TrnDestroy(t);
+    }
+    TrnDestroy(full);
+}
+
 TEST(TrnData, ImportEdgeCases) {
     std::ifstream b(std::string(VY_SOURCE_DIR) + "/Tests/Fuzz/TrnData/corpus/flat-bloated", std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());

@@ -289,6 +289,34 @@ TEST_F(TrnTexFileTest, ColourOfAUniformPicture) {
     }
 }
 
+// The colour is the first texel as the block decodes: four-colour mode
+// (colour 0 above colour 1) gives the thirds, three-colour mode the
+// midpoint for indices 2 and 3 alike.
+TEST_F(TrnTexFileTest, ColourOfTheFirstTexelOfABlock) {
+    const struct Case {
+        uint16_t c0, c1;
+        uint32_t index;
+        uint16_t colour;
+    } cases[] = {
+        {0xFFFF, 0x0000, 2, 0xAD55},  // thirds: 170 of 255
+        {0xFFFF, 0x0000, 3, 0x52AA},  // 85
+        {0x1234, 0x5678, 0, 0x1234},
+        {0x1234, 0x5678, 1, 0x5678},
+        {0x8D48, 0x8D49, 2, 0x8D49},  // midpoint of blue 66 and 74 is 70, which rounds to 9 (a third, 69, to 8)
+        {0x8D48, 0x8D49, 3, 0x8D49},
+        {0x0000, 0xFFFF, 2, 0x8410},  // 128
+        {0x8D48, 0x8D48, 2, 0x8D48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c0);
+        uint8_t block[16] = {};
+        memset(block, 0xFF, 8);
+        block[8] = uint8_t(c.c0), block[9] = uint8_t(c.c0 >> 8), block[10] = uint8_t(c.c1), block[11] = uint8_t(c.c1 >> 8);
+        block[12] = uint8_t(c.index | 0xFC);  // the first texel's index; the others differ
+        EXPECT_EQ(TrnTexFileBlockColour(block), c.colour) << c.index;
+    }
+}
+
 TEST_F(TrnTexFileTest, ExpansionRefusesOtherPictures) {
     ImgLevels* dxt1 = GrImageAllocBits(IMG_FMT_DXT1, ImgSize{256, 256}, 1, nullptr);
     memset(dxt1[0], 0x55, 64 * 64 * 8);
@@ -490,6 +518,51 @@ TEST_F(TrnTexFileTest, AFileThatFailsGivesTheSolidTextureAndTheMessage) {
     ExpectOpaqueWhite(tex->full, 256, 9);
     delete tex;
     EXPECT_EQ(ReadEntry(kId), junk);
+}
+
+// A layer whose entry the archive does not hold yet (a partly downloaded
+// archive) is drawn with the solid texture, and no empty entry is made for
+// it; when the entry arrives, the next frame reads and expands it and the
+// window's chunks are made again with it.
+TEST_F(TrnTexFileTest, AMissingEntryIsSolidUntilItArrives) {
+    OpenArchive();
+    constexpr uint32_t kHeld = 0x3203, kMissing = 0x3204;
+    WriteEntry(kHeld, MakeFile(61, 1));
+    char16_t held[4], missing[4];
+    FileNameFromId(kHeld, held);
+    FileNameFromId(kMissing, missing);
+    trnlive::Live live(2, 2);
+    maptest::LogLines log;
+    const char16_t* names[3] = {held, missing, missing};
+    TrnTexSetFiles(&live->tex, 3, names);
+    ASSERT_EQ(live->tex.layers.count, 3u);
+    EXPECT_EQ(log.Count("Terrain texture '0x003204' is not in the archive yet; solid texture until it arrives"), 1);
+    EXPECT_EQ(log.Count("failed to load"), 0);
+    EXPECT_NE(live->tex.layerColours[0], 0xFFFF);
+    EXPECT_EQ(live->tex.layerColours[1], 0xFFFF);
+    ExpectOpaqueWhite(live->tex.layers[1]->full, 256, 9);
+    EXPECT_EQ(live->tex.layers[1], live->tex.layers[2]);
+    EXPECT_FALSE(FileHasStream(nullptr, kMissing, 0));
+    // Nothing new: nothing is read again and nothing is rebuilt.
+    const uint32_t generation = live->update.generation;
+    EXPECT_FALSE(TrnTexPollArrivals(live.t));
+    EXPECT_EQ(live->update.generation, generation);
+
+    const Bytes plain = MakeFile(62, 1);
+    WriteEntry(kMissing, plain);
+    const float eye[3] = {3072, 3072, -2000};
+    TrnUpdateFrame(live.t, eye, eye, 0);
+    EXPECT_GT(live->update.generation, generation);
+    TrnTexFile* direct = TrnTexFileCreateSolid();
+    ASSERT_TRUE(TrnTexFileLoadBytes(direct, plain.data(), uint32_t(plain.size()), nullptr));
+    for (uint32_t k : {1u, 2u}) {
+        EXPECT_EQ(live->tex.layerColours[k], direct->colour) << k;
+        EXPECT_EQ(0, memcmp(live->tex.layers[k]->full[0], direct->full[0], 256 * 256)) << k;
+    }
+    delete direct;
+    const Bytes stored = ReadEntry(kMissing);
+    EXPECT_TRUE(TrnTexFileHasTrailer(stored.data(), uint32_t(stored.size())));
+    EXPECT_FALSE(TrnTexPollArrivals(live.t));
 }
 
 }  // namespace
