@@ -66,26 +66,34 @@ inline const float* Row(uint32_t frac, float* u) {
     return T().row[frac >> 24][0];
 }
 
+inline float Sum4(__m128 s) {
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
+    return _mm_cvtss_f32(s);
+}
+
 template <uint32_t Channels>
-void RunPlain(const float* const* x, uint64_t pos, uint64_t step, uint32_t n, float* out) {
+void RunSse2(const float* const* x, uint64_t pos, uint64_t step, uint32_t n, float* out) {
     for (uint32_t i = 0; i < n; ++i, pos += step) {
         float u;
         const float* r = Row(uint32_t(pos), &u);
+        const __m128 uu = _mm_set1_ps(u);
         const int64_t f = int64_t(pos >> 32) - int64_t(kHalfTaps - 1);
-        for (uint32_t c = 0; c < Channels; ++c) {
-            const float* d = x[c] + f;
-            float s = 0;
-            for (uint32_t j = 0; j < kTaps; ++j) s += (r[j] + u * r[kTaps + j]) * d[j];
-            out[Channels * i + c] = s;
+        const float* d0 = x[0] + f;
+        const float* d1 = x[Channels - 1] + f;
+        __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps();
+        for (uint32_t j = 0; j < kTaps; j += 4) {
+            const __m128 c = _mm_add_ps(_mm_load_ps(r + j), _mm_mul_ps(uu, _mm_load_ps(r + kTaps + j)));
+            s0 = _mm_add_ps(s0, _mm_mul_ps(c, _mm_loadu_ps(d0 + j)));
+            if (Channels == 2) s1 = _mm_add_ps(s1, _mm_mul_ps(c, _mm_loadu_ps(d1 + j)));
         }
+        out[Channels * i] = Sum4(s0);
+        if (Channels == 2) out[2 * i + 1] = Sum4(s1);
     }
 }
 
 __attribute__((target("avx2"))) inline float Sum8(__m256 v) {
-    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
-    return _mm_cvtss_f32(s);
+    return Sum4(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 }
 
 template <uint32_t Channels>
@@ -135,7 +143,7 @@ void RunWide(const float* const* x, uint32_t channels, uint64_t pos, uint64_t st
 
 void ResampleForceForm(ResampleForm form) { gForm.store(form, std::memory_order_relaxed); }
 
-ResampleForm ResampleBestForm() { return __builtin_cpu_supports("avx2") ? RESAMPLE_AVX2 : RESAMPLE_PLAIN; }
+ResampleForm ResampleBestForm() { return __builtin_cpu_supports("avx2") ? RESAMPLE_AVX2 : RESAMPLE_SSE2; }
 
 void ResampleRun(const float* const* x, uint32_t channels, uint64_t pos, uint64_t step, uint32_t n, float* out) {
     if (step == (uint64_t(1) << 32) && uint32_t(pos) == 0) {
@@ -153,8 +161,8 @@ void ResampleRun(const float* const* x, uint32_t channels, uint64_t pos, uint64_
         if (channels == 2) RunAvx2<2>(x, pos, step, n, out);
         else RunAvx2<1>(x, pos, step, n, out);
     } else {
-        if (channels == 2) RunPlain<2>(x, pos, step, n, out);
-        else RunPlain<1>(x, pos, step, n, out);
+        if (channels == 2) RunSse2<2>(x, pos, step, n, out);
+        else RunSse2<1>(x, pos, step, n, out);
     }
 }
 

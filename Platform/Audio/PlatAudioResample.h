@@ -19,9 +19,9 @@ constexpr uint32_t kPhases   = 256;
 constexpr uint32_t kMaxWiden = 16;
 constexpr uint32_t kGuard    = kHalfTaps * kMaxWiden + 2;
 
-// Transform forms: plain C++ and AVX2 (chosen once from the processor;
-// tests force either one).
-enum ResampleForm : int { RESAMPLE_PLAIN = 0, RESAMPLE_AVX2 = 1 };
+// Forms: SSE2 (every x86-64 processor) and AVX2, chosen once from the
+// processor; tests force either one.
+enum ResampleForm : int { RESAMPLE_SSE2 = 0, RESAMPLE_AVX2 = 1 };
 void         ResampleForceForm(ResampleForm form);
 ResampleForm ResampleBestForm();
 

@@ -77,7 +77,7 @@ TEST_F(PlatAudioSpectrumTest, ImagesAliasesAndDistortionStay80DbDown) {
         {"THD+N of 1k from 11025", 11025, 44100, "1000", "1000", 0.5},
         {"14k removed going to 22050", 44100, 22050, "9000,14000", "9000", 0.25},
     };
-    std::vector<ResampleForm> forms{RESAMPLE_PLAIN};
+    std::vector<ResampleForm> forms{RESAMPLE_SSE2};
     if (ResampleBestForm() == RESAMPLE_AVX2) forms.push_back(RESAMPLE_AVX2);
     for (ResampleForm form : forms)
         for (const Case& c : cases) {
@@ -103,7 +103,7 @@ TEST_F(PlatAudioSpectrumTest, ImagesAliasesAndDistortionStay80DbDown) {
         }
 }
 
-// The vector form computes the same sums as the plain one.
+// The AVX2 form computes the same sums as the SSE2 one.
 TEST(PlatAudioResample, BothFormsAgree) {
     if (ResampleBestForm() != RESAMPLE_AVX2) GTEST_SKIP() << "no AVX2 here";
     std::vector<float> data[2];
@@ -115,13 +115,13 @@ TEST(PlatAudioResample, BothFormsAgree) {
     const float* x[2] = {data[0].data() + kGuard, data[1].data() + kGuard};
     for (uint32_t channels : {1u, 2u})
         for (uint64_t step : {uint64_t(1) << 31, uint64_t(0x5EF4A1B3), (uint64_t(1) << 32) - 1, uint64_t(1) << 32}) {
-            std::vector<float> plain(1000 * channels), avx(1000 * channels);
+            std::vector<float> sse2(1000 * channels), avx(1000 * channels);
             const uint64_t pos = (uint64_t(100) << 32) + 0x12345678;
-            ResampleForceForm(RESAMPLE_PLAIN);
-            ResampleRun(x, channels, pos, step, 1000, plain.data());
+            ResampleForceForm(RESAMPLE_SSE2);
+            ResampleRun(x, channels, pos, step, 1000, sse2.data());
             ResampleForceForm(RESAMPLE_AVX2);
             ResampleRun(x, channels, pos, step, 1000, avx.data());
-            for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(plain[i], avx[i], 0.05) << channels << " " << step << " " << i;
+            for (size_t i = 0; i < sse2.size(); ++i) ASSERT_NEAR(sse2[i], avx[i], 0.05) << channels << " " << step << " " << i;
         }
     ResampleForceForm(ResampleBestForm());
 }
