@@ -68,6 +68,7 @@ TEST_F(Mp3Damage, DamageNeverComesOutAsNoise) {
         const char*                                      name;
         std::function<std::vector<uint8_t>()>            damage;
         bool                                             everyFrameFound;
+        bool                                             silent = false;  // frame k comes out as silence
     };
     const Case cases[] = {
         {"GarbageBetweenFrames", [&] { return insertAt(m, f[k].offset, HeaderLikeGarbage(2000, 7)); }, true},
@@ -98,7 +99,7 @@ TEST_F(Mp3Damage, DamageNeverComesOutAsNoise) {
              std::fill(d.begin() + (long)f[k].offset + 4, d.begin() + (long)f[k].offset + 36, 0xFF);
              return d;
          },
-         false},
+         false, true},
         {"MainDataScrambled",
          [&] {
              std::vector<uint8_t> d = m;
@@ -114,6 +115,10 @@ TEST_F(Mp3Damage, DamageNeverComesOutAsNoise) {
         ASSERT_TRUE(o.opened) << c.name;
         const std::vector<int16_t> ref = DecodeMpg123(Dir(), bad);
         EXPECT_LE(Peak(o.pcm), std::max(cleanPeak, Peak(ref)) + 64) << c.name << " (mpg123's peak " << Peak(ref) << ")";
+        if (c.silent) {
+            ASSERT_EQ(o.frames, clean.frames) << c.name;
+            EXPECT_EQ(Peak(o.pcm, k * 2304, (k + 1) * 2304), 0) << c.name;
+        }
         if (c.everyFrameFound) {
             EXPECT_EQ(o.frames + o.skipped, clean.frames) << c.name;
         }

@@ -105,8 +105,8 @@ TEST_F(PlatAudioSoxTest, PanHalfRight) {
 
 TEST_F(PlatAudioSoxTest, VoiceAtHalfRate) {
     // 22,050 frames per second of a 44,100 Hz file: twice as long, an
-    // octave down. The edges are left out: sox's band-limited resampler
-    // rings there where linear interpolation does not.
+    // octave down. The edges are left out: there the two resamplers' filters
+    // ring against the voice's start and end in their own ways.
     std::string a = Signal("a.wav", "sine --freq 150 --amp 0.5 --seconds 0.4");
     Wav wa = ReadWav(a);
     Open();
