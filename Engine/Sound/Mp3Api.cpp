@@ -148,6 +148,29 @@ void ReadSideInfo(Mp3State* st, uint32_t at) {
         }
 }
 
+// True when a frame ending at `next` ends where another Layer III header
+// starts, where the data end (or only a few stray bytes are left), or where
+// a tag after the last frame starts. Header-like bytes inside damaged data
+// rarely have a header at the distance they give, so this keeps them from
+// being decoded as a frame; and a frame cut short by the end of the data is
+// not decoded.
+bool EndsAtAFrameBoundary(const Mp3State* st, uint32_t next) {
+    if (next > st->size) return false;
+    if (st->size - next < 4) return true;
+    const uint8_t* q = st->src + next;
+    Mp3Header h;
+    return ParseHeader(q, &h) || !std::memcmp(q, "TAG", 3) || !std::memcmp(q, "ID3", 3);
+}
+
+// The encoder's information frame ("Xing", "Info" or "VBRI" where the audio
+// would start) carries the stream's length and table of contents, and no
+// audio.
+bool IsInfoFrame(const Mp3State* st, uint32_t at) {
+    const uint32_t side = at + st->headerLength + st->sideLength, vbri = at + 4 + 32;
+    auto tagAt = [&](uint32_t q, const char* tag) { return q + 4 <= st->size && !std::memcmp(st->src + q, tag, 4); };
+    return tagAt(side, "Xing") || tagAt(side, "Info") || tagAt(vbri, "VBRI");
+}
+
 // Finds the next frame from st->syncPos and reads its side information.
 bool FindFrame(Mp3State* st) {
     st->pending = 0;
@@ -157,7 +180,15 @@ bool FindFrame(Mp3State* st) {
         Mp3Header h;
         if (!ParseHeader(st->src + p, &h) || !MatchesLock(st, h)) continue;
         st->hdr = h;
-        if (!FrameLayout(st, p)) return false;
+        const uint32_t freeBefore = st->freeLength;
+        if (!FrameLayout(st, p) || !EndsAtAFrameBoundary(st, p + st->frameLength + h.padding)) {
+            st->freeLength = freeBefore;  // a false header does not set the free-format length
+            continue;
+        }
+        // Bytes passed over between frames may have held a frame whose main
+        // data the next frames use: they are not in the reservoir, so frames
+        // that reach back are skipped rather than decoded from other data.
+        if (st->locked && p != start) st->resFill = 0;
         if (!st->locked) {
             st->lock           = h;
             st->locked         = 1;
@@ -191,6 +222,9 @@ int Mp3Open(Mp3State* st, const void* data, uint32_t size, SndWaveFormat* format
     st->src  = static_cast<const uint8_t*>(data);
     st->size = data ? size : 0;
     if (!FindFrame(st)) return 0;
+    // The information frame gives the format but is not played: a looping
+    // stream restarts without a frame of silence.
+    if (IsInfoFrame(st, st->frameStart) && !FindFrame(st)) return 0;
     if (format) {
         format->formatTag      = 1;
         format->channels       = st->lockedChannels;

@@ -12,6 +12,12 @@
 // and a later frame of the other channel mode is decoded into the locked
 // channel count (a mono frame fills both channels, a stereo frame is mixed
 // down to one).
+//
+// Damaged data: a header is taken for a frame only when the frame ends at
+// another header or at the end of the data (a frame cut by the end is not
+// decoded); after bytes passed over, the reservoir starts empty; a frame
+// whose side information or main data do not decode gives silence. The
+// encoder's information frame (Xing, Info, VBRI) is passed over by Mp3Open.
 #pragma once
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Engine/Sound/Mp3Decode.h"
 
 void Mp3BuildDspTables();
@@ -267,8 +268,9 @@ void ReadScalefacLsf(Mp3State* st, Bits& b, int ch) {
         }
 }
 
-// Huffman decoding of one granule and channel's lines up to `end` bits.
-void DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
+// Huffman decoding of one granule and channel's lines up to `end` bits;
+// false when the big values run past them (the data are not this frame's).
+bool DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
     const Mp3Granule& g = st->gr[gr][ch];
     int32_t*          x = st->lines[ch];
     const BandTable&  bt = Bands(st);
@@ -311,6 +313,7 @@ void DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
             i += 2;
         }
     }
+    if (b.pos > end) return false;
     const HuffTable& q = gT->count1[g.count1Table & 1];
     while (i + 4 <= 576 && b.pos < end) {
         const uint32_t v = HuffDecode(q, b) & 15;
@@ -329,6 +332,7 @@ void DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
     }
     st->nonzero[ch] = i;
     std::memset(x + i, 0, (576 - i) * sizeof *x);
+    return true;
 }
 
 inline float Requant(int32_t v, float gain) {
@@ -686,6 +690,40 @@ void Mp3BuildTables() {
     gT = &t;
 }
 
+namespace {
+
+// Side information no encoder writes: more big values than lines, or
+// granules that need more bits than the frame's main data hold.
+bool SideInfoFits(const Mp3State* st, uint32_t bits) {
+    uint32_t need = 0;
+    for (uint32_t gr = 0; gr < st->granules; ++gr)
+        for (uint32_t ch = 0; ch < st->channels; ++ch) {
+            if (st->gr[gr][ch].bigValues > 288) return false;
+            need += st->gr[gr][ch].part23Length;
+        }
+    return need <= bits;
+}
+
+// A frame whose side information or main data do not decode: silence in
+// place of noise, with the transforms' memories cleared.
+void ClearMemories(Mp3State* st) {
+    std::memset(st->overlap, 0, sizeof st->overlap);
+    std::memset(st->synth, 0, sizeof st->synth);
+}
+
+int SilentFrame(Mp3State* st) {
+    LogMsgA(LOG_LEVEL_NOTICE, "Mp3: the frame at byte %u does not decode; silence in its place", st->frameStart);
+    ClearMemories(st);
+    const uint32_t n = st->granules * 576;
+    std::memset(st->pcmFloat, 0, sizeof st->pcmFloat);
+    std::memset(st->pcm, 0, n * st->lockedChannels * 2);
+    st->pcmSamples = n;
+    st->pcmBytes = n * st->lockedChannels * 2;
+    return 1;
+}
+
+}  // namespace
+
 int Mp3DecodeFrame(Mp3State* st) {
     ASSERT(gT);
     // Append this frame's main data to the reservoir (zeros past the data's end).
@@ -703,10 +741,16 @@ int Mp3DecodeFrame(Mp3State* st) {
     std::memset(st->reservoir + prev + copy, 0, len - copy);
     st->resFill = prev + len;
     std::memset(st->reservoir + st->resFill, 0, MP3_RESERVOIR_PAD);
-    if (st->mainDataBegin > prev) return 0;
+    if (st->mainDataBegin > prev) {
+        // The frame is lost: the next one starts from clear memories (it
+        // fades in through its window) rather than joining older sound.
+        ClearMemories(st);
+        return 0;
+    }
 
     Bits           b = {st->reservoir, (prev - st->mainDataBegin) * 8};
     const uint32_t endBits = st->resFill * 8;
+    if (!SideInfoFits(st, endBits - b.pos)) return SilentFrame(st);
     const uint32_t outCh = st->lockedChannels;
     const uint32_t frameCh = st->channels;
     for (uint32_t gr = 0; gr < st->granules; ++gr) {
@@ -718,7 +762,7 @@ int Mp3DecodeFrame(Mp3State* st) {
                 ReadScalefacMpeg1(st, b, (int)gr, (int)ch);
             else
                 ReadScalefacLsf(st, b, (int)ch);
-            DecodeLines(st, b, end, (int)gr, (int)ch);
+            if (b.pos > end || !DecodeLines(st, b, end, (int)gr, (int)ch)) return SilentFrame(st);
             b.pos = end;
             Requantize(st, (int)gr, (int)ch);
         }

@@ -3,6 +3,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/RtlMath.h"
+#include "Platform/Audio/PlatAudioResample.h"
 
 #include <SDL.h>
 
@@ -17,8 +18,51 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+using plataudio::kGuard;
+
+// A voice's data: the bytes as written, and the same frames as float per
+// channel with kGuard frames on both sides for the resampler's taps (the
+// other end of the data for a voice that wraps, zeros for one that ends).
+struct VoiceData {
+    std::vector<uint8_t> bytes;
+    std::vector<float>   planar[2];
+    uint32_t             channels = 1, frames = 0;
+    int                  guards = -1;  // what the guards hold: -1 nothing yet, 0 zeros, 1 the wrapped data
+
+    VoiceData(uint32_t size, uint32_t ch) : bytes(size, 0), channels(ch), frames(size / (2 * ch)) {
+        for (uint32_t c = 0; c < ch; ++c) planar[c].assign(size_t(frames) + 2 * kGuard, 0.0f);
+    }
+    const float* Channel(uint32_t c) const { return planar[c].data() + kGuard; }
+    // Brings the float frames holding bytes [from, to) up to date.
+    void Convert(size_t from, size_t to) {
+        const size_t fb = 2 * channels;
+        const size_t last = std::min<size_t>(frames, (to + fb - 1) / fb);
+        for (size_t f = from / fb; f < last; ++f)
+            for (uint32_t c = 0; c < channels; ++c) {
+                const uint8_t* q = bytes.data() + (f * channels + c) * 2;
+                planar[c][kGuard + f] = float(int16_t(uint16_t(q[0] | (q[1] << 8))));
+            }
+        if (guards == 1) guards = -1;  // the wrapped copies may be stale
+    }
+    void Guards(bool wrap) {
+        if (guards == int(wrap)) return;
+        guards = int(wrap);
+        for (uint32_t c = 0; c < channels; ++c) {
+            float* d = planar[c].data() + kGuard;
+            for (int64_t i = 1; i <= int64_t(kGuard); ++i) {
+                d[-i] = wrap && frames ? d[(frames - uint64_t(i) % frames) % frames] : 0.0f;
+                d[int64_t(frames) + i - 1] = wrap && frames ? d[uint64_t(i - 1) % frames] : 0.0f;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 struct PlatAudioVoice {
-    std::shared_ptr<std::vector<uint8_t>> data;
+    std::shared_ptr<VoiceData> data;
     uint32_t channels = 1;
     uint32_t frames = 0;       // frames in data
     uint32_t flags = 0;
@@ -33,6 +77,10 @@ struct PlatAudioVoice {
     float    maxDistance = 1.0e9f;
     int32_t  roomSend = -10000;
     int32_t  occlusion = 0;
+    // The channel gains as last mixed, the gains they ramp to and the step
+    // per frame while frames of the ramp are left.
+    float    gain[2] = {0, 0}, target[2] = {0, 0}, delta[2] = {0, 0};
+    uint32_t rampLeft = 0;
 };
 
 namespace {
@@ -44,6 +92,11 @@ struct Mixer {
     uint32_t                     rate = 44100;
     std::string                  deviceName;
     std::vector<PlatAudioVoice*> voices;
+    // Voices stopped, restarted or destroyed while sounding: copies that
+    // fade out over the ramp, then go.
+    std::vector<std::unique_ptr<PlatAudioVoice>> tails;
+    uint32_t                     rampFrames = 1;
+    float                        limiterEnv = 0.0f, limiterRelease = 0.0f;
     Vec3                         listener{0, 0, 0};
     Vec3                         forward{0, 1, 0};
     float                        rolloff = 1.0f;
@@ -59,6 +112,7 @@ struct Mixer {
     std::vector<float>           dry;  // one voice's frames while the reverb runs
     std::vector<float>           wet;  // the reverb's mono input
     std::vector<int16_t>         out;
+    std::vector<float>           voiceFrames;  // one voice's resampled frames
     struct Reverb {
         // Four parallel feedback combs with a damped loop, then two
         // all-pass diffusers, per channel (the right channel's delays are
@@ -106,11 +160,6 @@ float LevelGain(int32_t level) {
     return float(std::pow(10.0, level / 2000.0));
 }
 
-int16_t Sample(const PlatAudioVoice* v, uint32_t frame, uint32_t ch) {
-    const uint8_t* p = v->data->data() + (size_t(frame) * v->channels + ch) * 2;
-    return int16_t(uint16_t(p[0] | (p[1] << 8)));
-}
-
 // Gains of the left and right channel of a voice, from its level, pan and
 // (positional voices) place against the listener.
 void VoiceGains(const Mixer& m, const PlatAudioVoice* v, float* left, float* right) {
@@ -133,57 +182,56 @@ void VoiceGains(const Mixer& m, const PlatAudioVoice* v, float* left, float* rig
     *right = gain * (pan < 0 ? 1.0f + pan : 1.0f);
 }
 
-// Frames [i, i + n) of a voice whose position stays below its last frame,
-// so that every frame read has its next one in the data.
-template <uint32_t Channels>
-void MixRun(PlatAudioVoice* v, const int16_t* d, float gl, float gr, uint64_t step, float* acc, uint32_t n) {
-    uint64_t pos = v->pos;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t f = uint32_t(pos >> 32);
-        const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
-        const int16_t* p = d + size_t(f) * Channels;
-        const float l0 = p[0], l1 = p[Channels];
-        const float r0 = Channels == 2 ? p[1] : l0, r1 = Channels == 2 ? p[Channels + 1] : l1;
-        acc[2 * i] += gl * (l0 + (l1 - l0) * t);
-        acc[2 * i + 1] += gr * (r0 + (r1 - r0) * t);
-        pos += step;
+// Adds n resampled frames of a voice to acc with its gains, moving them
+// along their ramp.
+void AddFrames(PlatAudioVoice* v, const float* in, uint32_t channels, float* acc, uint32_t n) {
+    uint32_t i = 0;
+    for (; i < n && v->rampLeft; ++i) {
+        v->gain[0] += v->delta[0];
+        v->gain[1] += v->delta[1];
+        if (--v->rampLeft == 0) v->gain[0] = v->target[0], v->gain[1] = v->target[1];
+        const float l = in[channels * i], r = in[channels * i + channels - 1];
+        acc[2 * i] += v->gain[0] * l;
+        acc[2 * i + 1] += v->gain[1] * r;
     }
-    v->pos = pos;
+    const float gl = v->gain[0], gr = v->gain[1];
+    if (gl == 0.0f && gr == 0.0f) return;
+    if (channels == 2)
+        for (; i < n; ++i) acc[2 * i] += gl * in[2 * i], acc[2 * i + 1] += gr * in[2 * i + 1];
+    else
+        for (; i < n; ++i) acc[2 * i] += gl * in[i], acc[2 * i + 1] += gr * in[i];
 }
 
-void MixVoice(const Mixer& m, PlatAudioVoice* v, float* acc, uint32_t frames) {
+// Mixes a voice's next frames into acc. Every change of its gains ramps
+// over the mixer's ramp; a fading tail ramps to silence.
+void MixVoice(Mixer& m, PlatAudioVoice* v, float* acc, uint32_t frames, bool tail = false) {
     if (!v->frames) { v->playing = false; return; }
-    float gl, gr;
-    VoiceGains(m, v, &gl, &gr);
+    float target[2] = {0, 0};
+    if (!tail) VoiceGains(m, v, &target[0], &target[1]);
+    if (target[0] != v->target[0] || target[1] != v->target[1]) {
+        for (int c = 0; c < 2; ++c) {
+            v->target[c] = target[c];
+            v->delta[c] = (target[c] - v->gain[c]) / float(m.rampFrames);
+        }
+        v->rampLeft = m.rampFrames;
+    }
     const uint64_t step = (uint64_t(v->rate) << 32) / m.rate;
     const uint64_t end = uint64_t(v->frames) << 32;
-    const uint64_t lastFrame = uint64_t(v->frames - 1) << 32;
     const bool wraps = v->loop || (v->flags & PLAT_AUDIO_VOICE_RING);
-    const auto* d = reinterpret_cast<const int16_t*>(v->data->data());
+    VoiceData& d = *v->data;
+    d.Guards(wraps);
+    const float* x[2] = {d.Channel(0), d.Channel(v->channels - 1)};
+    m.voiceFrames.resize(size_t(frames) * 2);
     for (uint32_t i = 0; i < frames;) {
         if (v->pos >= end) {
             if (wraps) v->pos %= end;
             else { v->playing = false; v->pos = end; return; }
         }
-        if (v->pos < lastFrame) {
-            // The run of frames before the last one, without checks.
-            uint64_t n = (lastFrame - v->pos + step - 1) / step;
-            n = std::min<uint64_t>(n, frames - i);
-            if (v->channels == 2) MixRun<2>(v, d, gl, gr, step, acc + 2 * i, uint32_t(n));
-            else MixRun<1>(v, d, gl, gr, step, acc + 2 * i, uint32_t(n));
-            i += uint32_t(n);
-            continue;
-        }
-        // The last frame: its next one is the first (looping) or itself.
-        uint32_t f = uint32_t(v->pos >> 32);
-        float t = float(uint32_t(v->pos)) * (1.0f / 4294967296.0f);
-        uint32_t g = wraps ? 0 : f;
-        float l0 = Sample(v, f, 0), r0 = v->channels == 2 ? Sample(v, f, 1) : l0;
-        float l1 = Sample(v, g, 0), r1 = v->channels == 2 ? Sample(v, g, 1) : l1;
-        acc[2 * i] += gl * (l0 + (l1 - l0) * t);
-        acc[2 * i + 1] += gr * (r0 + (r1 - r0) * t);
-        v->pos += step;
-        ++i;
+        const uint32_t n = uint32_t(std::min<uint64_t>(frames - i, (end - v->pos + step - 1) / step));
+        plataudio::ResampleRun(x, v->channels, v->pos, step, n, m.voiceFrames.data());
+        AddFrames(v, m.voiceFrames.data(), v->channels, acc + 2 * i, n);
+        v->pos += n * step;
+        i += n;
     }
     if (v->pos >= end) {
         if (wraps) v->pos %= end;
@@ -249,31 +297,62 @@ void ReverbRun(Mixer& m, uint32_t frames) {
     }
 }
 
+// The limiter on the final mix: a peak follower that rises at once and
+// falls back with a 100 ms time constant; while it stands above kLimit the
+// mix is scaled down to kLimit, so a full mix is turned down in place of
+// being clipped. Below kLimit the mix passes unchanged.
+constexpr float kLimit = 32000.0f;
+constexpr float kLimiterRelease = 0.1f;  // seconds
+
+void Limit(Mixer& m, int16_t* out, uint32_t frames) {
+    float env = m.limiterEnv;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float l = m.acc[2 * i], r = m.acc[2 * i + 1];
+        env = std::max({std::fabs(l), std::fabs(r), env * m.limiterRelease});
+        const float g = env > kLimit ? kLimit / env : 1.0f;
+        out[2 * i] = int16_t(std::lrint(std::clamp(l * g, -32768.0f, 32767.0f)));
+        out[2 * i + 1] = int16_t(std::lrint(std::clamp(r * g, -32768.0f, 32767.0f)));
+    }
+    m.limiterEnv = env;
+}
+
+// Copies a voice that sounds into the tails, to fade out from where it is.
+void FadeOut(Mixer& m, const PlatAudioVoice* v) {
+    constexpr size_t kMaxTails = 64;
+    if (!v->playing || (v->gain[0] == 0.0f && v->gain[1] == 0.0f && v->target[0] == 0.0f && v->target[1] == 0.0f))
+        return;
+    if (m.tails.size() >= kMaxTails) m.tails.erase(m.tails.begin());
+    m.tails.push_back(std::make_unique<PlatAudioVoice>(*v));
+}
+
 // Mixes frames into out; the caller holds the lock.
 void MixLocked(Mixer& m, int16_t* out, uint32_t frames) {
     m.acc.assign(size_t(frames) * 2, 0.0f);
     if (!m.reverb.on) {
         for (PlatAudioVoice* v : m.voices)
             if (v->playing) MixVoice(m, v, m.acc.data(), frames);
+        for (auto& t : m.tails) MixVoice(m, t.get(), m.acc.data(), frames, true);
     } else {
         // Each voice is mixed on its own: its direct sound (less its
         // occlusion) goes to the output, its room send to the reverb.
         m.wet.assign(frames, 0.0f);
-        for (PlatAudioVoice* v : m.voices) {
-            if (!v->playing) continue;
+        auto mixWet = [&](PlatAudioVoice* v, bool tail) {
             m.dry.assign(size_t(frames) * 2, 0.0f);
-            MixVoice(m, v, m.dry.data(), frames);
+            MixVoice(m, v, m.dry.data(), frames, tail);
             const float direct = LevelGain(v->occlusion), send = LevelGain(v->roomSend) * 0.5f;
             for (uint32_t i = 0; i < frames; ++i) {
                 m.acc[2 * i] += m.dry[2 * i] * direct;
                 m.acc[2 * i + 1] += m.dry[2 * i + 1] * direct;
                 m.wet[i] += (m.dry[2 * i] + m.dry[2 * i + 1]) * send;
             }
-        }
+        };
+        for (PlatAudioVoice* v : m.voices)
+            if (v->playing) mixWet(v, false);
+        for (auto& t : m.tails) mixWet(t.get(), true);
         ReverbRun(m, frames);
     }
-    for (size_t i = 0; i < m.acc.size(); ++i)
-        out[i] = int16_t(std::lrint(std::clamp(m.acc[i], -32768.0f, 32767.0f)));
+    std::erase_if(m.tails, [](const std::unique_ptr<PlatAudioVoice>& t) { return !t->playing || !t->rampLeft; });
+    Limit(m, out, frames);
 }
 
 void SdlCallback(void*, Uint8* stream, int len) {
@@ -322,6 +401,9 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
     m.listener = {0, 0, 0};
     m.forward = {0, 1, 0};
     m.rolloff = 1.0f;
+    m.rampFrames = std::max<uint32_t>(1, uint32_t(uint64_t(m.rate) * PLAT_AUDIO_RAMP_MS / 1000));
+    m.limiterEnv = 0.0f;
+    m.limiterRelease = float(std::exp(-1.0 / (kLimiterRelease * m.rate)));
     if (m.sink == PLAT_AUDIO_SINK_WAV) {
         const char* path = config->wavPath ? config->wavPath : std::getenv("VY_AUDIO_WAV");
         if (!path || !*path) {
@@ -392,6 +474,7 @@ void PlatAudioClose() {
     }
     for (PlatAudioVoice* v : m.voices) delete v;
     m.voices.clear();
+    m.tails.clear();
     m.open = false;
     m.sink = PLAT_AUDIO_SINK_SILENCE;
 }
@@ -478,7 +561,7 @@ PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t 
         return nullptr;
     }
     auto* v = new PlatAudioVoice;
-    v->data = std::make_shared<std::vector<uint8_t>>(bytes, 0);
+    v->data = std::make_shared<VoiceData>(bytes, channels);
     v->channels = channels;
     v->frames = bytes / (2 * channels);
     v->flags = flags;
@@ -498,6 +581,8 @@ PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice) {
     auto* v = new PlatAudioVoice(*voice);
     v->playing = false;
     v->pos = 0;
+    v->rampLeft = 0;
+    for (int c = 0; c < 2; ++c) v->gain[c] = v->target[c] = 0.0f;
     m.voices.push_back(v);
     return v;
 }
@@ -507,6 +592,7 @@ void PlatAudioVoiceDestroy(PlatAudioVoice* voice) {
     std::lock_guard<std::mutex> hold(m.lock);
     auto it = std::find(m.voices.begin(), m.voices.end(), voice);
     ASSERT(it != m.voices.end());
+    FadeOut(m, voice);
     m.voices.erase(it);
     delete voice;
 }
@@ -519,26 +605,31 @@ void PlatAudioVoiceDestroy(PlatAudioVoice* voice) {
 
 void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* data, uint32_t bytes) {
     VOICE_OP(
-        std::vector<uint8_t>& d = *voice->data;
+        VoiceData& vd = *voice->data;
+        std::vector<uint8_t>& d = vd.bytes;
         if (d.empty()) return;
         const auto* src = static_cast<const uint8_t*>(data);
         size_t at = offset % d.size();
         while (bytes) {
             size_t n = std::min<size_t>(bytes, d.size() - at);
             std::memcpy(d.data() + at, src, n);
+            vd.Convert(at, at + n);
             src += n;
             bytes -= uint32_t(n);
             at = 0;
         })
 }
 
-uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->size());) }
+uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->bytes.size());) }
 
 int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
     VOICE_OP(
         uint32_t playing = 0;
         for (PlatAudioVoice* v : m.voices) playing += v->playing && v != voice;
+        FadeOut(m, voice);  // a restart fades the sound out while the new start fades in
         voice->pos = 0;
+        voice->rampLeft = 0;
+        for (int c = 0; c < 2; ++c) voice->gain[c] = voice->target[c] = 0.0f;
         voice->loop = loop != 0;
         voice->playing = playing < PLAT_AUDIO_MAX_VOICES;
         return voice->playing ? 1 : 0;)
@@ -546,7 +637,7 @@ int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
 
 void PlatAudioVoiceSetFlags(PlatAudioVoice* voice, uint32_t flags) { VOICE_OP(voice->flags = flags;) }
 
-void PlatAudioVoiceStop(PlatAudioVoice* voice) { VOICE_OP(voice->playing = false;) }
+void PlatAudioVoiceStop(PlatAudioVoice* voice) { VOICE_OP(FadeOut(m, voice); voice->playing = false;) }
 void PlatAudioVoiceStopLooping(PlatAudioVoice* voice) { VOICE_OP(voice->loop = false; voice->flags &= ~PLAT_AUDIO_VOICE_RING;) }
 int  PlatAudioVoiceIsPlaying(PlatAudioVoice* voice) { VOICE_OP(return voice->playing;) }
 

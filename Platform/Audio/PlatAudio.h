@@ -13,7 +13,19 @@
 // the listener's right (forward turned a quarter to the right about the
 // vertical axis; z is vertical) and the direction to the voice.
 // A ring voice loops over a buffer that its writer keeps refilling (streams).
-// Resampling is linear between neighbouring frames.
+// A voice at another rate than the output goes through a band-limited
+// resampler (a 48-tap windowed sinc at 0.49 of the lower rate): images and
+// aliases of tones up to 0.45 of the lower rate stay 80 dB down. The taps
+// reach 24 frames ahead of the position (a ring's writer keeps that far
+// ahead).
+//
+// Every change of a voice's gains (level, pan, 3D place, a start) ramps
+// linearly over PLAT_AUDIO_RAMP_MS; a voice stopped, restarted or destroyed
+// while it sounds stops at once for its caller (it is no longer playing, its
+// position stays) and its sound fades out over the same time. The final mix
+// goes through a peak limiter: it passes unchanged below 32,000 and is
+// turned down at once above, coming back within about 100 ms, so a full mix
+// is never clipped.
 //
 // Sink choice: the environment variable VY_AUDIO_SINK ("sdl", "wav" or
 // "silence"), when set, overrides the setting of PlatAudioConfig. VY_AUDIO_WAV
@@ -57,6 +69,7 @@ constexpr uint32_t PLAT_AUDIO_VOICE_MUTE_AT_MAX = 0x4;  // silent beyond max dis
 // Voices that play at once, and voices (playing or holding data) that exist.
 constexpr uint32_t PLAT_AUDIO_MAX_VOICES = 64;
 constexpr uint32_t PLAT_AUDIO_MAX_BUFFERS = 4096;
+constexpr uint32_t PLAT_AUDIO_RAMP_MS = 5;  // the ramp of every gain change
 
 // Opens the mixer with a sink; 0 when the mixer is already open or the WAV
 // file cannot be made (logged). PlatAudioClose closes the sink and destroys

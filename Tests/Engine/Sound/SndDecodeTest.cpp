@@ -80,9 +80,9 @@ TEST(SndDecodeShouldStream, OnlyLargeMpegDataWithoutLoopedTrim) {
             << c.data->size() << " bytes, flags " << c.flags;
 }
 
-// Looping data that give no PCM at all (a valid first frame whose main data
-// lie before the reservoir, then garbage without a sync word) end their
-// stream after one barren reopen instead of reopening for ever.
+// Looping data that give no PCM at all (two valid frames whose main data
+// lie before the reservoir) end their stream after one barren reopen
+// instead of reopening for ever.
 TEST_F(SndDecodeTest, ALoopingStreamOfBarrenFramesEnds) {
     mp3test::Scratch scratch("snddecode-barren");
     mp3test::Signal s{"sine"};
@@ -92,10 +92,13 @@ TEST_F(SndDecodeTest, ALoopingStreamOfBarrenFramesEnds) {
     ASSERT_GT(mp3.size(), 6u);
     ASSERT_EQ(mp3[0], 0xFF);
     // MPEG-1 without CRC: main_data_begin is the 9 bits after the header.
-    std::vector<uint8_t> barren(mp3.begin(), mp3.begin() + 4);
-    barren.push_back(0xFF);
-    barren.push_back(0x80);
-    barren.resize(4096, 0x11);
+    const auto frames = mp3test::SplitFrames(mp3);
+    ASSERT_GE(frames.size(), 2u);
+    std::vector<uint8_t> barren = mp3test::Slice(mp3, frames, 0, 2);
+    for (size_t i = 0; i < 2; ++i) {
+        barren[frames[i].offset + 4] = 0xFF;
+        barren[frames[i].offset + 5] |= 0x80;
+    }
     const uint32_t before = SndDecodeBarrenLoopsForTests();
     HDecodeTask task = SndDecodeStart(nullptr, barren.data(), uint32_t(barren.size()),
                                       SND_FLAG_STREAMED | SND_FLAG_LOOP, nullptr, u"barren.mp3");

@@ -146,9 +146,12 @@ protected:
         for (uint32_t t = 0; t < total; t += step) Frame(std::min(step, total - t));
     }
     static std::u16string File(const char* name) { return Wide(Files().dir + "/" + name); }
-    // The energy of the left and right channel of the next frames of output.
-    static void Energy(double* left, double* right, uint32_t frames = 2048) {
+    // The energy of the left and right channel of the next frames of output,
+    // once the mixer's ramp to the latest gains has run (unless `settle` is
+    // false: then the frames follow on from the last ones mixed).
+    static void Energy(double* left, double* right, uint32_t frames = 2048, bool settle = true) {
         std::vector<int16_t> out(size_t(frames) * 2);
+        if (settle) PlatAudioMix(out.data(), std::min(frames, PlatAudioGetRate() * PLAT_AUDIO_RAMP_MS / 1000));
         PlatAudioMix(out.data(), frames);
         *left = *right = 0;
         for (uint32_t i = 0; i < frames; ++i) {
@@ -156,9 +159,9 @@ protected:
             *right += double(out[2 * i + 1]) * out[2 * i + 1];
         }
     }
-    static double Rms(uint32_t frames = 2048) {
+    static double Rms(uint32_t frames = 2048, bool settle = true) {
         double l, r;
-        Energy(&l, &r, frames);
+        Energy(&l, &r, frames, settle);
         return std::sqrt((l + r) / (2.0 * frames));
     }
     bool Logged(const std::u16string& text) const {
@@ -633,7 +636,7 @@ TEST_F(SndSystemTest, AStreamThatEndsMidRingPlaysSilenceToTheRingEndAndStops) {
     for (int i = 0; i < 30 * 20 && PlatAudioActiveVoices(); ++i) {
         Frame(50);
         SndThreadSyncForTests();
-        rms.push_back(Rms(2205));
+        rms.push_back(Rms(2205, false));
     }
     EXPECT_EQ(PlatAudioActiveVoices(), 0u);
     size_t lastLoud = 0;

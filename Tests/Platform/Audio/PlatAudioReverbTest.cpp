@@ -72,6 +72,7 @@ TEST_F(PlatAudioReverbTest, OnlyTheSendFeedsTheReverbAndOcclusionLowersTheDirect
     double a = 0;
     for (size_t i = 0; i < 2000; i += 2) a = std::max(a, std::fabs(double(out[i])));
     PlatAudioVoiceDestroy(open);
+    PlatAudioMix(out.data(), 44100 * PLAT_AUDIO_RAMP_MS / 1000);  // its sound fades out
     PlatAudioVoice* occluded = Burst(-10000, -2000);
     PlatAudioMix(out.data(), 1000);
     double b = 0;

@@ -64,6 +64,8 @@ protected:
         EXPECT_GT(r, 0.0);
         return 10.0 * std::log10(std::max(d, 1e-12) / r);
     }
+    // Frames of the start's ramp, left out of the comparisons.
+    static constexpr uint32_t kRamp = 44100 * PLAT_AUDIO_RAMP_MS / 1000;
     TestScratch dir{"sox"};
     std::string mixed;
 };
@@ -81,7 +83,7 @@ TEST_F(PlatAudioSoxTest, TwoVoicesAtLevelsMinus600And0) {
     PlatAudioRender(wa.Frames());
     PlatAudioClose();
     std::string ref = Sox("-m -v 1 \"|" VY_SOX " -D " + a + " -p gain -6 channels 2\" -v 1 " + b);
-    double db = DiffDb(ReadWav(mixed), ReadWav(ref), 0, wa.Frames());
+    double db = DiffDb(ReadWav(mixed), ReadWav(ref), kRamp, wa.Frames());
     EXPECT_LT(db, -60.0);
     std::printf("levels -600 and 0: %.1f dB\n", db);
 }
@@ -96,15 +98,15 @@ TEST_F(PlatAudioSoxTest, PanHalfRight) {
     PlatAudioRender(wa.Frames());
     PlatAudioClose();
     std::string ref = Sox(a, "remix 1v0.5 1v1");
-    double db = DiffDb(ReadWav(mixed), ReadWav(ref), 0, wa.Frames());
+    double db = DiffDb(ReadWav(mixed), ReadWav(ref), kRamp, wa.Frames());
     EXPECT_LT(db, -60.0);
     std::printf("pan 0.5: %.1f dB\n", db);
 }
 
 TEST_F(PlatAudioSoxTest, VoiceAtHalfRate) {
     // 22,050 frames per second of a 44,100 Hz file: twice as long, an
-    // octave down. The edges are left out: sox's band-limited resampler
-    // rings there where linear interpolation does not.
+    // octave down. The edges are left out: there the two resamplers' filters
+    // ring against the voice's start and end in their own ways.
     std::string a = Signal("a.wav", "sine --freq 150 --amp 0.5 --seconds 0.4");
     Wav wa = ReadWav(a);
     Open();
@@ -135,7 +137,7 @@ TEST_F(PlatAudioSoxTest, PositionalSourceAt1And10And100Units) {
         char gain[32];
         std::snprintf(gain, sizeof gain, "%.9f", 20.0 * std::log10(1.0 / d));
         std::string ref = Sox(a, std::string("gain ") + gain + " channels 2");
-        double db = DiffDb(ReadWav(mixed), ReadWav(ref), 0, wa.Frames());
+        double db = DiffDb(ReadWav(mixed), ReadWav(ref), kRamp, wa.Frames());
         EXPECT_LT(db, -60.0) << d;
         std::printf("distance %g: %.1f dB\n", d, db);
     }

@@ -36,6 +36,9 @@ protected:
         PlatAudioMix(out.data(), frames);
         return out;
     }
+    // Mixes the frames a gain change takes to arrive (and a fading voice to go).
+    static constexpr uint32_t kRamp = 8000 * PLAT_AUDIO_RAMP_MS / 1000;
+    static void Settle() { Mix(kRamp); }
 };
 
 TEST_F(PlatAudioTest, LevelIsHundredthsOfDecibel) {
@@ -45,6 +48,7 @@ TEST_F(PlatAudioTest, LevelIsHundredthsOfDecibel) {
         PlatAudioVoice* v = Constant(10000, 100);
         PlatAudioVoiceSetLevel(v, c.level);
         PlatAudioVoicePlay(v, 0);
+        Settle();
         std::vector<int16_t> out = Mix(10);
         EXPECT_NEAR(out[0], 10000 * c.gain, 0.6) << c.level;
         EXPECT_EQ(out[0], out[1]) << c.level;
@@ -59,6 +63,7 @@ TEST_F(PlatAudioTest, PanAttenuatesTheFarSideOnly) {
         PlatAudioVoice* v = Constant(8000, 100);
         PlatAudioVoiceSetPan(v, c.pan);
         PlatAudioVoicePlay(v, 0);
+        Settle();
         std::vector<int16_t> out = Mix(4);
         EXPECT_NEAR(out[0], 8000 * c.left, 0.6) << c.pan;
         EXPECT_NEAR(out[1], 8000 * c.right, 0.6) << c.pan;
@@ -85,6 +90,7 @@ TEST_F(PlatAudioTest, PositionalGainFollowsTheDistanceRule) {
         PlatAudioVoiceSetPan(v, -1.0f);  // ignored by a positional voice
         PlatAudioVoiceSetPosition(v, c.at);
         PlatAudioVoicePlay(v, 0);
+        Settle();
         std::vector<int16_t> out = Mix(2);
         EXPECT_NEAR(out[0], 10000 * c.left, 0.6) << c.at.x << "," << c.at.y;
         EXPECT_NEAR(out[1], 10000 * c.right, 0.6) << c.at.x << "," << c.at.y;
@@ -97,10 +103,12 @@ TEST_F(PlatAudioTest, TurningTheListenerSwapsTheSides) {
     PlatAudioVoiceSetDistances(v, 1.0f, 50.0f);
     PlatAudioVoiceSetPosition(v, {5, 0, 0});
     PlatAudioVoicePlay(v, 1);
+    Settle();
     std::vector<int16_t> out = Mix(1);
     EXPECT_EQ(out[0], 0);
     EXPECT_GT(out[1], 0);
     PlatAudioSetListener({0, 0, 0}, {0, -1, 0});
+    Settle();
     out = Mix(1);
     EXPECT_GT(out[0], 0);
     EXPECT_EQ(out[1], 0);
@@ -108,35 +116,39 @@ TEST_F(PlatAudioTest, TurningTheListenerSwapsTheSides) {
 }
 
 TEST_F(PlatAudioTest, OneShotEndsLoopWrapsAndStopLoopingEnds) {
-    PlatAudioVoice* once = Constant(1000, 10);
-    PlatAudioVoice* loop = Constant(1000, 10);
+    PlatAudioVoice* once = Constant(1000, 100);
+    PlatAudioVoice* loop = Constant(1000, 100);
     PlatAudioVoicePlay(once, 0);
     PlatAudioVoicePlay(loop, 1);
-    std::vector<int16_t> out = Mix(15);
-    EXPECT_EQ(out[2 * 9], 2000);
-    EXPECT_EQ(out[2 * 12], 1000);
+    std::vector<int16_t> out = Mix(150);
+    EXPECT_EQ(out[2 * 90], 2000);
+    EXPECT_EQ(out[2 * 120], 1000);
     EXPECT_FALSE(PlatAudioVoiceIsPlaying(once));
-    EXPECT_EQ(PlatAudioVoiceGetPosition(once), 18u);  // rests on its last frame
+    EXPECT_EQ(PlatAudioVoiceGetPosition(once), 198u);  // rests on its last frame
     EXPECT_TRUE(PlatAudioVoiceIsPlaying(loop));
-    EXPECT_EQ(PlatAudioVoiceGetPosition(loop), 10u);  // frame 5 of the second round
+    EXPECT_EQ(PlatAudioVoiceGetPosition(loop), 100u);  // frame 50 of the second round
     PlatAudioVoiceStopLooping(loop);
-    Mix(5);
+    Mix(50);
     EXPECT_FALSE(PlatAudioVoiceIsPlaying(loop));
     EXPECT_EQ(PlatAudioActiveVoices(), 0u);
     PlatAudioVoiceDestroy(once);
     PlatAudioVoiceDestroy(loop);
 }
 
-TEST_F(PlatAudioTest, RateResamplesLinearly) {
-    // A 4,000 Hz ramp at 8,000 Hz output: every source frame spans two.
-    PlatAudioVoice* v = PlatAudioVoiceCreate(4000, 1, 8, 0);
-    int16_t ramp[4] = {0, 100, 200, 300};
-    PlatAudioVoiceWrite(v, 0, ramp, sizeof ramp);
-    PlatAudioVoicePlay(v, 0);
-    std::vector<int16_t> out = Mix(8);
-    int16_t expect[8] = {0, 50, 100, 150, 200, 250, 300, 300};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * i], expect[i]) << i;
-    PlatAudioVoiceDestroy(v);
+TEST_F(PlatAudioTest, ARateKeepsTheLevelAndTheTiming) {
+    // A constant at 4,000 and 11,025 frames per second into 8,000: the
+    // resampler keeps its level, and the position moves at the voice's rate.
+    for (uint32_t rate : {4000u, 11025u}) {
+        PlatAudioVoice* v = Constant(10000, 2000, 0, rate);
+        PlatAudioVoicePlay(v, 0);
+        Settle();
+        std::vector<int16_t> out = Mix(400);
+        for (int i = 0; i < 400; ++i) ASSERT_NEAR(out[2 * i], 10000, 1) << rate << " " << i;
+        EXPECT_EQ(PlatAudioVoiceGetPosition(v), uint32_t(uint64_t(440) * rate / 8000) * 2) << rate;
+        PlatAudioVoiceStop(v);
+        Settle();
+        PlatAudioVoiceDestroy(v);
+    }
 }
 
 TEST_F(PlatAudioTest, RingVoiceLoopsAndWritesWrap) {
@@ -144,6 +156,7 @@ TEST_F(PlatAudioTest, RingVoiceLoopsAndWritesWrap) {
     int16_t a[3] = {1, 2, 3};
     PlatAudioVoiceWrite(v, 6, a, sizeof a);  // last frame, then frames 0 and 1
     PlatAudioVoicePlay(v, 0);
+    Settle();  // whole rounds of 4 frames
     std::vector<int16_t> out = Mix(9);
     int16_t expect[9] = {2, 3, 0, 1, 2, 3, 0, 1, 2};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(out[2 * i], expect[i]) << i;
@@ -152,11 +165,12 @@ TEST_F(PlatAudioTest, RingVoiceLoopsAndWritesWrap) {
 }
 
 TEST_F(PlatAudioTest, DuplicateSharesDataNotState) {
-    PlatAudioVoice* v = Constant(500, 4);
+    PlatAudioVoice* v = Constant(500, 200);
     PlatAudioVoice* d = PlatAudioVoiceDuplicate(v);
     ASSERT_NE(d, nullptr);
     PlatAudioVoicePlay(d, 0);
     EXPECT_FALSE(PlatAudioVoiceIsPlaying(v));
+    Settle();
     EXPECT_EQ(Mix(1)[0], 500);
     PlatAudioVoiceDestroy(v);
     EXPECT_EQ(Mix(1)[0], 500);  // the duplicate keeps the data
@@ -182,12 +196,20 @@ TEST_F(PlatAudioTest, RefusesBadFormatsAndVoicesPastTheLimit) {
     for (PlatAudioVoice* v : all) PlatAudioVoiceDestroy(v);
 }
 
-TEST_F(PlatAudioTest, ClippingSaturates) {
-    PlatAudioVoice* a = Constant(30000, 4);
-    PlatAudioVoice* b = Constant(30000, 4);
+TEST_F(PlatAudioTest, ALoudMixIsTurnedDownNotClipped) {
+    PlatAudioVoice* a = Constant(30000, 8000);
+    PlatAudioVoice* b = Constant(30000, 8000);
     PlatAudioVoicePlay(a, 0);
-    PlatAudioVoicePlay(b, 0);
-    EXPECT_EQ(Mix(1)[0], 32767);
+    Settle();
+    EXPECT_EQ(Mix(1)[0], 30000);  // below the limit: unchanged
+    PlatAudioVoicePlay(b, 0);     // 60,000 together
+    std::vector<int16_t> out = Mix(2000);
+    for (uint32_t i = 0; i < 2000; ++i) ASSERT_LE(out[2 * i], 32000) << i;
+    EXPECT_EQ(out[2 * 1999], 32000);  // held at the limit
+    // Once the mix is quiet again, the limiter lets go within about 0.1 s.
+    PlatAudioVoiceStop(b);
+    Mix(8000 / 2);
+    EXPECT_EQ(Mix(1)[0], 30000);
     PlatAudioVoiceDestroy(a);
     PlatAudioVoiceDestroy(b);
 }
@@ -224,21 +246,24 @@ TEST(PlatAudioSink, WavFileHasTheDocumentedLayout) {
     int16_t frame[2] = {-2, 0x1234};
     PlatAudioVoiceWrite(v, 0, frame, 4);
     PlatAudioVoicePlay(v, 1);
-    EXPECT_EQ(PlatAudioRender(3), 3u);
+    const uint32_t ramp = 22050 * PLAT_AUDIO_RAMP_MS / 1000, first = ramp + 3;
+    EXPECT_EQ(PlatAudioRender(first), first);
     std::vector<uint8_t> f = ReadAll(path);  // valid between renders
-    ASSERT_EQ(f.size(), 44u + 12u);
-    EXPECT_EQ(Le32(&f[40]), 12u);
+    ASSERT_EQ(f.size(), 44u + first * 4);
+    EXPECT_EQ(Le32(&f[40]), first * 4);
     PlatAudioRender(2);
     PlatAudioClose();
     f = ReadAll(path);
-    ASSERT_EQ(f.size(), 44u + 20u);
-    const uint8_t header[36] = {'R', 'I', 'F', 'F', 56, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+    const uint32_t data = (first + 2) * 4;
+    ASSERT_EQ(f.size(), 44u + data);
+    const uint8_t header[36] = {'R', 'I', 'F', 'F', uint8_t(36 + data), uint8_t((36 + data) >> 8), 0, 0,
+                                'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                                 1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0};
     EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 36), std::vector<uint8_t>(header, header + 36));
     EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
-    EXPECT_EQ(Le32(&f[40]), 20u);
-    const uint8_t first[4] = {0xFE, 0xFF, 0x34, 0x12};
-    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 44, f.begin() + 48), std::vector<uint8_t>(first, first + 4));
+    EXPECT_EQ(Le32(&f[40]), data);
+    const uint8_t last[4] = {0xFE, 0xFF, 0x34, 0x12};  // past the start's ramp: the frame as written
+    EXPECT_EQ(std::vector<uint8_t>(f.end() - 4, f.end()), std::vector<uint8_t>(last, last + 4));
 }
 
 TEST(PlatAudioSink, EnvironmentChoosesTheSinkAndBadChoicesAreRefused) {
