@@ -243,6 +243,17 @@ bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
             *msg = OsInputMsg{r.handle, WM_TIMER, 1, 0, 0};
             return true;
         }
+    // With the display gone no event comes any more: each simple window is
+    // closed as by its close box, so that a dialog waiting for an answer
+    // ends (with none).
+    if (PlatWindowDisplayLost()) {
+        for (const Record& r : s_records)
+            if (r.window) {
+                *msg = OsInputMsg{r.handle, WM_CLOSE, 0, 0, 0};
+                return true;
+            }
+        return false;
+    }
     PlatEvent e;
     if (!PlatWindowPollEvent(&e, waitMs)) return false;
     return FromDesktop(e, msg);
@@ -308,6 +319,8 @@ void OsWindowPollDesktop() {
     while (PlatWindowPollEvent(&e, 0))
         if (FromDesktop(e, &msg)) s_posted.push_back(msg);
 }
+
+uint32_t OsWindowDisplayLost() { return PlatWindowDisplayLost() ? 1 : 0; }
 
 uint32_t OsWindowPump(uint32_t wait) {
     bool any = false;
