@@ -289,6 +289,9 @@ void OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width, uin
     OsStrToWide(wide.data(), title, uint32_t(wide.size()));
     char utf8[1024];
     OsStrToNarrowCp(utf8, wide.c_str(), sizeof utf8, OS_CP_UTF8);
+    // A dialog can be up before the game window's loop runs (the start-up
+    // update): losing the display asks for the quit from then on as well.
+    PlatWindowOnDisplayLost(OsInputRequestClose);
     r.window = PlatWindowCreate(utf8, x, y, int(r.width), int(r.height), withCloseBox ? uint32_t(PLAT_WINDOW_CLOSE_BOX) : 0u);
     r.handle = PlatWindowId(r.window);
     if (r.handle) s_current = r.handle;
