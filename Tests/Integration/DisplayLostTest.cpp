@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -77,6 +78,8 @@ struct LostCase {
     const char* until;        // the road shot at which the server goes; null: at the video card question
     bool        exitsWithZero;  // a quit from the game screens; the question unanswered fails the start
 };
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
 
 class ClientDisplayLost : public testing::TestWithParam<LostCase> {};
 
