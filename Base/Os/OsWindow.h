@@ -50,6 +50,9 @@ uint32_t OsWindowPump(uint32_t wait);
 // become messages in the input layer's ring, a simple window's wait for its
 // dialog's pump. The main loop's message pump calls it.
 void     OsWindowPollDesktop();
+// 1 once the display the windows were on went away (the program was asked to
+// quit then, and every simple window closes).
+uint32_t OsWindowDisplayLost();
 void     OsWindowSetTimer(OsSimpleWindow* self, uint32_t ms);
 void     OsWindowKillTimer(OsSimpleWindow* self);
 uint32_t OsWindowRefresh(OsSimpleWindow* self);

@@ -97,6 +97,16 @@ bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);
 // Wakes a PlatWindowPollEvent that waits (any thread).
 void PlatWindowWake();
 
+// Losing the display (the X server went away under the program) is a quit
+// request: the window layer says so on standard error once, calls `proc`
+// (any thread; it must only flag and wake, as a signal handler would) and
+// from then on touches the display no more: events stop, presents and swaps
+// draw nothing. Without a proc the loss is only reported.
+using PlatDisplayLostProc = void (*)();
+void PlatWindowOnDisplayLost(PlatDisplayLostProc proc);
+// True once the display was lost.
+bool PlatWindowDisplayLost();
+
 // Fonts: the faces the program names, mapped to DejaVu files in one table.
 enum PlatFontFace : uint32_t {
     PLAT_FACE_DIALOG = 0,     // the dialog face of small windows
