@@ -34,6 +34,7 @@ enum class FileFault : uint8_t {
     Silence,           // after the first request: nothing more, ever
     SilentFromStart,   // nothing at all, not even the announcement
     CloseAfterChunk,   // the connection closes after every data message
+    Trickle,           // file data one byte every 200 ms (from the first connection sending file data)
 };
 const char* FileFaultName(FileFault fault);
 
