@@ -444,8 +444,10 @@ bool FcSrvCheckIdle(FcServer* s) {
         FcSrvReportDrop(s, now - s->lastReceive);
         return true;
     }
-    if (!S().outstanding) {
-        StartRate(s);  // nothing is owed: nothing to measure
+    if (!S().outstanding || S().mode != 0) {
+        // Nothing is owed, or the client itself holds the transfer back
+        // (mode 1's small window while the game runs): nothing to measure.
+        StartRate(s);
     } else if (now - s->rateStart >= S().rateWindow) {
         const uint32_t seconds = (now - s->rateStart) / 1000;
         const uint64_t need = uint64_t(S().minRate) * (now - s->rateStart) / 1000;

@@ -146,9 +146,10 @@ bool FcSrvCheckAnnouncement(FcServer* server);
 // The log line (also on standard error) of a server dropped for silence.
 void FcSrvReportDrop(const FcServer* server, uint32_t silentMs);
 // A server that keeps sending, but too little to be of use, holds the
-// download as a silent one would: while files are awaited, a current server
-// must deliver at least the minimum rate averaged over each window, or it
-// is dropped (logged like a silent one). A slow real line (a few KiB/s)
+// download as a silent one would: while files are awaited in transfer mode
+// 0, a current server must deliver at least the minimum rate averaged over
+// each window, or it is dropped (logged like a silent one). Mode 1 paces
+// itself down on purpose and is not measured. A slow real line (a few KiB/s)
 // passes easily; a peer dripping a byte now and then does not. Tests
 // shorten the window.
 constexpr uint32_t FCSRV_RATE_WINDOW_MS = 30000;
