@@ -127,9 +127,10 @@ void RoundDone(FcServer* s) {
 }
 
 // The connection goes for it; the cause is told once the connection is
-// gone (FcSrvReportClosed).
+// gone (FcSrvReportClosed). Bytes the socket layer still hands over before
+// the close are refused too, but the first cause is the one told.
 bool Refuse(FcServer* s, const char* why, uint32_t a = 0, uint32_t b = 0) {
-    std::snprintf(s->refusal, sizeof s->refusal, "%s (%#x, %#x)", why, a, b);
+    if (!s->refusal[0]) std::snprintf(s->refusal, sizeof s->refusal, "%s (%#x, %#x)", why, a, b);
     return false;
 }
 

@@ -416,11 +416,7 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         size_t               at = 0;
     } cur;
     uint64_t sentData = 0;  // file-data bytes sent on this connection
-    bool closeAfterChunk = false, trickle = false, trickleAsked = false;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        closeAfterChunk = Take(FileFault::CloseAfterChunk, server);
-    }
+    bool closeAfterChunk = false, trickle = false, dataFaultsTaken = false;
     // A data message written a byte at a time, 200 ms apart: never silent
     // long, never of use.
     auto sendTrickled = [&](const uint8_t* body, size_t n) {
@@ -622,11 +618,12 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             continue;
         }
         if (cur.fileId) {
-            if (!trickleAsked) {
+            if (!dataFaultsTaken) {
                 // Taken by the first connection that sends file data: the
-                // one the client chose.
-                trickleAsked = true;
+                // one the client chose, not one it is about to let go.
+                dataFaultsTaken = true;
                 std::lock_guard<std::mutex> g(lock);
+                closeAfterChunk = Take(FileFault::CloseAfterChunk, server);
                 trickle = Take(FileFault::Trickle, server);
             }
             const size_t n = std::min<size_t>(cur.payload->size() - cur.at, std::min<uint32_t>(chunk, 32768));

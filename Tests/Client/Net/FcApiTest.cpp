@@ -626,6 +626,10 @@ TEST_F(FcApiT, ADroppedConnectionIsToldWithItsCause) {
         if (c.fault == 0) {
             const uint8_t jump[8] = {uint8_t(Seq() + 5), 1, 8, 0};
             EXPECT_FALSE(FcSrvReceive(s, jump, 8, &used));
+            // Bytes handed over before the close are refused too; the first
+            // cause is the one told.
+            const uint8_t data[5] = {Seq(), FCSRV_MSG_DATA, 5, 0, 'x'};
+            EXPECT_FALSE(FcSrvReceive(s, data, 5, &used));
         } else if (c.fault == 1) {
             uint8_t h[20] = {Seq(), FCSRV_MSG_HEADER, 20, 0};
             const uint32_t fields[4] = {0xD001, 100, 100, 0};
@@ -640,6 +644,7 @@ TEST_F(FcApiT, ADroppedConnectionIsToldWithItsCause) {
             EXPECT_NE(log.find(std::string("File client: file server 127.0.0.") + std::to_string(n)), std::string::npos)
                 << log;
             EXPECT_NE(log.find(c.told), std::string::npos) << log;
+            EXPECT_EQ(log.find("without a header"), std::string::npos) << log;
             EXPECT_EQ(FcSrvGetNotice(nullptr, 0), before + 1);
             EXPECT_NE(Notice().find(c.told), std::string::npos) << Notice();
         } else {
