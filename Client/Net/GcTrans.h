@@ -87,6 +87,9 @@ void     GcRunTransaction(GcTransaction* t);
 // Whether a transaction of `type` is matched by a cancel mask.
 int      GcTransMatchesMask(uint32_t type, uint32_t mask);
 void     GcCancelTransactions(uint32_t mask);
+// Cancels only the matching transactions that have not sent their request;
+// those waiting for their reply go on. Returns how many go on.
+uint32_t GcCancelUnsentTransactions(uint32_t mask);
 GcTransaction* GcFindTransaction(uint32_t serial);
 int      GcCompleteTransaction(uint32_t serial, uint32_t result);
 void     GcPostAuthState();
