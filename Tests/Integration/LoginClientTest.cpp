@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -111,4 +113,83 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
         EXPECT_EQ(bytes.find(wideBytes), std::string::npos) << f;
     }
     childrun::RemoveTree(home);
+}
+
+namespace {
+
+// A client started with the loopback login server and the portal stand-in:
+// its standard error once it ended by itself (or was stopped after
+// `limitMs`), and its wait status.
+struct Ended {
+    std::string err;
+    int         status = -1;
+    bool        byItself = false;
+};
+
+Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs) {
+    Ended out;
+    std::string home, client;
+    if (!childrun::MakeHome(VY_CLIENT_PATH, "vyrefused", &home, &client)) return out;
+    // The game data (with the string files the error texts come from) and
+    // the portal stand-in.
+    const std::string archive = home + "/bin/Vy.dat";
+    if (std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()) != 0) return out;
+    if (std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()) !=
+        0)
+        return out;
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    if (!host) return out;
+    std::vector<std::string> argv = {client, "-nosound", "-nodownload", "-noui", "-authsrv", loopback::Address(host)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn(
+        argv, childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
+        &errFd);
+    if (!pid) return out;
+    // The output ends when the client does; past the limit it is stopped.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    childrun::ReadOutput(errFd, out.err, limitMs, [] {});
+    out.byItself = childrun::ElapsedMs(start) < limitMs;
+    close(errFd);
+    if (!out.byItself) kill(pid, SIGTERM);
+    childrun::Reap(pid, &out.status);
+    server.Stop();
+    childrun::RemoveTree(home);
+    return out;
+}
+
+}  // namespace
+
+// A sign-in the portal or the login server refuses ends the headless client:
+// the last line gives the reason in words and the code, and the process
+// ends by itself with a failure status, as nothing more would happen.
+TEST(LoginClient, ARefusedCommandLineSignInEndsTheClientWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* code;
+    } cases[] = {
+        {"wrong password", "Ada@Example.com", "not the password", "(code 3)"},
+        {"no game account", "none@example.com", "pw-none-1", "(code 244)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ended r = RunToTheEnd({"-email", c.email, "-password", c.password}, 60000);
+        EXPECT_TRUE(r.byItself) << r.err;
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << r.status << "\n" << r.err;
+        const size_t at = r.err.find("Vy: sign-in stopped at the sign-in: ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_NE(line.find(c.code), std::string::npos) << line;
+        // Words between the step and the code.
+        EXPECT_GT(line.size(), std::string("Vy: sign-in stopped at the sign-in: ").size() + std::strlen(c.code) + 8)
+            << line;
+        EXPECT_EQ(r.err.find("game server reached"), std::string::npos) << r.err;
+    }
 }
