@@ -139,6 +139,13 @@ GcTransaction* GcFindTransaction(uint32_t serial) {
     return nullptr;
 }
 
+int GcTransAwaitingReply(uint32_t link) {
+    for (auto* t = static_cast<GcTransaction*>(ListHead(&s_queue)); t;
+         t = static_cast<GcTransaction*>(ListNext(&s_queue, t)))
+        if (t->link == link && t->state == GC_TRANS_STATE_REPLY && t->result == 0) return 1;
+    return 0;
+}
+
 int GcCompleteTransaction(uint32_t serial, uint32_t result) {
     GcTransaction* t = GcFindTransaction(serial);
     if (!t || t->state != GC_TRANS_STATE_REPLY) return 0;

@@ -91,6 +91,9 @@ void     GcCancelTransactions(uint32_t mask);
 // those waiting for their reply go on. Returns how many go on.
 uint32_t GcCancelUnsentTransactions(uint32_t mask);
 GcTransaction* GcFindTransaction(uint32_t serial);
+// Whether a transaction on that link has sent its request and waits for
+// the reply.
+int      GcTransAwaitingReply(uint32_t link);
 int      GcCompleteTransaction(uint32_t serial, uint32_t result);
 void     GcPostAuthState();
 // Destroys every queued transaction without completing it (shutdown).

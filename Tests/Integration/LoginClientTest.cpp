@@ -126,7 +126,8 @@ struct Ended {
     bool        byItself = false;
 };
 
-Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs) {
+Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs, ts::LoginFault fault = ts::LoginFault::None,
+                  const std::vector<std::string>& env = {}) {
     Ended out;
     std::string home, client;
     if (!childrun::MakeHome(VY_CLIENT_PATH, "vyrefused", &home, &client)) return out;
@@ -139,6 +140,7 @@ Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs) {
         return out;
     auto world = std::make_shared<ts::LoginWorld>();
     world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    world->fault = fault;
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
     const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
@@ -146,9 +148,9 @@ Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs) {
     std::vector<std::string> argv = {client, "-nosound", "-nodownload", "-noui", "-authsrv", loopback::Address(host)};
     argv.insert(argv.end(), options.begin(), options.end());
     int errFd = -1;
-    const pid_t pid = childrun::Spawn(
-        argv, childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
-        &errFd);
+    std::vector<std::string> vars = {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"};
+    vars.insert(vars.end(), env.begin(), env.end());
+    const pid_t pid = childrun::Spawn(argv, childrun::Environment(home, vars), &errFd);
     if (!pid) return out;
     // The output ends when the client does; past the limit it is stopped.
     timespec start;
@@ -191,5 +193,35 @@ TEST(LoginClient, ARefusedCommandLineSignInEndsTheClientWithItsReason) {
         EXPECT_GT(line.size(), std::string("Vy: sign-in stopped at the sign-in: ").size() + std::strlen(c.code) + 8)
             << line;
         EXPECT_EQ(r.err.find("game server reached"), std::string::npos) << r.err;
+    }
+}
+
+// A login server that falls silent in the middle of its hello or of its
+// reply, leaving the connection open, is dropped once it has been silent for
+// the login road's limit (shortened here): the road ends with the link's
+// error, and the headless client ends with a failure status.
+TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
+    struct Case {
+        const char*    name;
+        ts::LoginFault fault;
+        const char*    what;
+    } cases[] = {
+        {"mid-hello", ts::LoginFault::SilentMidHello, "while the connection opened"},
+        {"mid-reply", ts::LoginFault::SilentMidReply, "while a reply was awaited"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const Ended r = RunToTheEnd({"-email", "Ada@Example.com", "-password", "correct horse"}, 60000, c.fault,
+                                    {"VELMORA_LOGIN_SILENCE_MS=400"});
+        EXPECT_TRUE(r.byItself) << r.err;
+        EXPECT_LT(childrun::ElapsedMs(start), 30000) << "ended only by the default limit";
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << r.status << "\n" << r.err;
+        const size_t at = r.err.find("Vy: login server dropped: silent for ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(c.what), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Vy: sign-in stopped at the sign-in: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("signed in:"), std::string::npos) << r.err;
     }
 }
