@@ -255,7 +255,9 @@ TEST(DnSplash, UpdateRoads) {
             EXPECT_TRUE(LogHas(logs, c.logged)) << c.name;
         }
         // A client that could not connect ends with a failure status.
-        if (c.exeState == 4) EXPECT_NE(ExeGetExitStatus(), 0) << c.name;
+        if (c.exeState == 4) {
+            EXPECT_NE(ExeGetExitStatus(), 0) << c.name;
+        }
         if (c.applied) {
             EXPECT_EQ(s_applied, image) << c.name;
         }
