@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -95,6 +96,8 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing AdaSecond",
                              "Vy: game server reached"})
         EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
+    // Without the interface there is no login screen.
+    EXPECT_EQ(err.find("login frame"), std::string::npos) << err;
     {
         std::lock_guard<std::mutex> g(world->lock);
         EXPECT_EQ(world->signedIn, 1u);
@@ -224,4 +227,55 @@ TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
         EXPECT_NE(r.err.find("Vy: sign-in stopped at the sign-in: "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("signed in:"), std::string::npos) << r.err;
     }
+}
+
+// Without the interface the client opens no window even where a display is
+// there: run under a private X server (xvfb-run, see CMakeLists.txt), the
+// sign-in reaches the game server while no window of the client exists on
+// the display, and no login screen is made.
+TEST(LoginClientNoUiOnDisplay, DISABLED_NoWindowAndNoLoginScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    std::string home, client;
+    ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vynouix", &home, &client));
+    const std::string archive = home + "/bin/Vy.dat";
+    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()),
+              0);
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    ASSERT_NE(host, 0u);
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameHost = host;
+    }
+    // The display's own video driver, as a person's run would have it.
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn(
+        {client, "-nosound", "-nodownload", "-noui", "-authsrv", loopback::Address(host), "-email", "Ada@Example.com",
+         "-password", "correct horse"},
+        childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath}, "SDL_VIDEODRIVER"), &errFd);
+    ASSERT_NE(pid, 0);
+    // The windows on the display are counted once the game server is
+    // reached (the game window, when there is one, is up long before).
+    int windows = -1;
+    std::string err;
+    bool stopped = false;
+    childrun::ReadOutput(errFd, err, 60000, [&] {
+        if (stopped || err.find("Vy: game server reached") == std::string::npos) return;
+        windows = std::system("xdotool search --name '^Velmora$' >/dev/null 2>&1") == 0 ? 1 : 0;
+        kill(pid, SIGTERM);
+        stopped = true;
+    });
+    close(errFd);
+    int status = -1;
+    ASSERT_TRUE(childrun::Reap(pid, &status));
+    server.Stop();
+    childrun::RemoveTree(home);
+    ASSERT_TRUE(stopped) << err;
+    EXPECT_EQ(windows, 0) << "a window of the client is on the display\n" << err;
+    EXPECT_EQ(err.find("login frame"), std::string::npos) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
 }
