@@ -3,7 +3,9 @@
 // servers, with the portal stand-in in the data archive beside it, it signs
 // in, plays the character and reaches the game server, headless. The
 // password shows up nowhere: not on standard error, not in any file the
-// client left in its home.
+// client left in its home. A sign-in that is refused, or a login server that
+// falls silent, ends the headless client with its reason and a failure
+// status; without the interface no window and no login screen is made.
 #include "Tools/TestServer/TestServer.h"
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tools/TestServer/TsLogin.h"
@@ -54,28 +56,41 @@ std::string Read(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A scratch home with the client, and in its archive the game data (when
+// asked: the string files the error texts come from) and the portal
+// stand-in; false when that fails.
+bool MakeClientHome(const char* prefix, bool gameData, std::string* home, std::string* client) {
+    if (!childrun::MakeHome(VY_CLIENT_PATH, prefix, home, client)) return false;
+    const std::string archive = *home + "/bin/Vy.dat";
+    if (gameData && std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()) != 0)
+        return false;
+    return std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()) ==
+           0;
+}
+
+// The loopback login server, and with `game` the game server told of its
+// address, on a loopback address of this run's own (the game server listens
+// on the client's server port like the login server, and the own address
+// keeps runs apart): the host, 0 when they did not start.
+uint32_t StartServers(ts::TestServer& server, const std::shared_ptr<ts::LoginWorld>& world, bool game) {
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    if (game) server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
+    const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    std::lock_guard<std::mutex> g(world->lock);
+    world->gameHost = host;
+    return host;
+}
+
 }  // namespace
 
 TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     std::string home, client;
-    ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vylogin", &home, &client));
-    const std::string archive = home + "/bin/Vy.dat";
-    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()),
-              0);
-
-    // The game server listens on the client's server port (6112) like the
-    // login server: a loopback address of this run's own keeps runs apart.
+    ASSERT_TRUE(MakeClientHome("vylogin", false, &home, &client));
     auto world = std::make_shared<ts::LoginWorld>();
-    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
     ts::TestServer server;
-    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
-    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-    uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    const uint32_t host = StartServers(server, world, true);
     ASSERT_NE(host, 0u);
-    {
-        std::lock_guard<std::mutex> g(world->lock);
-        world->gameHost = host;
-    }
     const std::string addr = loopback::Address(host);
 
     int errFd = -1;
@@ -133,20 +148,11 @@ Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs, ts::Log
                   const std::vector<std::string>& env = {}) {
     Ended out;
     std::string home, client;
-    if (!childrun::MakeHome(VY_CLIENT_PATH, "vyrefused", &home, &client)) return out;
-    // The game data (with the string files the error texts come from) and
-    // the portal stand-in.
-    const std::string archive = home + "/bin/Vy.dat";
-    if (std::system((std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "'").c_str()) != 0) return out;
-    if (std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()) !=
-        0)
-        return out;
+    if (!MakeClientHome("vyrefused", true, &home, &client)) return out;
     auto world = std::make_shared<ts::LoginWorld>();
-    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
     world->fault = fault;
     ts::TestServer server;
-    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
-    const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    const uint32_t host = StartServers(server, world, false);
     if (!host) return out;
     std::vector<std::string> argv = {client, "-nosound", "-nodownload", "-noui", "-authsrv", loopback::Address(host)};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -236,21 +242,11 @@ TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
 TEST(LoginClientNoUiOnDisplay, DISABLED_NoWindowAndNoLoginScreen) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     std::string home, client;
-    ASSERT_TRUE(childrun::MakeHome(VY_CLIENT_PATH, "vynouix", &home, &client));
-    const std::string archive = home + "/bin/Vy.dat";
-    ASSERT_EQ(std::system(("'" + std::string(VY_PORTAL_ARCHIVE_TOOL) + "' '" + archive + "' '" + VY_PORTAL_LIB + "'").c_str()),
-              0);
+    ASSERT_TRUE(MakeClientHome("vynouix", false, &home, &client));
     auto world = std::make_shared<ts::LoginWorld>();
-    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
     ts::TestServer server;
-    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
-    server.SetHandler(ts::Kind::Game, ts::GameHandler(world));
-    const uint32_t host = loopback::StartOnOwnAddress(server, 0, 7);
+    const uint32_t host = StartServers(server, world, true);
     ASSERT_NE(host, 0u);
-    {
-        std::lock_guard<std::mutex> g(world->lock);
-        world->gameHost = host;
-    }
     // The display's own video driver, as a person's run would have it.
     int errFd = -1;
     const pid_t pid = childrun::Spawn(
