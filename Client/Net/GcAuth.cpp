@@ -12,7 +12,6 @@
 #include "Client/Net/GcReq.h"
 #include "Client/Net/GcSrv.h"
 #include "Client/Net/GcTrans.h"
-#include "Base/Exe/ExeSocket.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/Os/OsTime.h"
 #include "Base/rtl/Str.h"
@@ -180,7 +179,7 @@ void CheckSilence(const EvtTimerInfo* info) {
     // the connection, and its requests end with the link's error.
     l->flags |= GC_AUTH_FLAG_FEED_REFUSED;
     Lost(l, true);
-    if (l->socket) ExeSocketShutdown(l->socket, 1);
+    GcConnCancel(l->serial);
     GcPumpTransactions();
 }
 
@@ -500,7 +499,6 @@ void GcAuthSend(const MsgWord* words, uint32_t count) {
 }
 
 void GcAuthSetSilenceLimitMs(uint32_t ms) { s_silenceLimitMs = ms ? ms : uint32_t(GC_AUTH_SILENCE_MS); }
-uint32_t GcAuthSilenceLimitMs() { return s_silenceLimitMs; }
 
 uint32_t GcAuthGetLanguage() { return s_language; }
 void GcAuthSetLanguage(uint32_t language) { s_language = language; }

@@ -63,7 +63,6 @@ uint32_t GcAuthEnterMapCode(uint32_t mapWord);
 // VELMORA_LOGIN_SILENCE_MS (1 to GC_AUTH_SILENCE_MS) sets it at
 // registration, for tests of the whole client.
 void     GcAuthSetSilenceLimitMs(uint32_t ms);
-uint32_t GcAuthSilenceLimitMs();
 
 // Tests: the number of links alive and whether the keep-alive of the
 // current link is armed.
