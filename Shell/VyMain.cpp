@@ -26,6 +26,7 @@
 #include "Shell/UiHooks.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiError.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -72,7 +73,7 @@ uint32_t NetInit(uint32_t serverPort) {
     // without them, so that two sign-ins never race.
     if (ParamGetFlag(PARAM_NOUI))
         GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD),
-                            ParamGetString(PARAM_CHARACTER));
+                            ParamGetString(PARAM_CHARACTER), UiErrorDescribe);
     return 1;
 }
 

@@ -497,3 +497,4 @@ void OsWindowGetStorage(uint32_t* records, uint32_t* freeSlots) {
 uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }
 
 uint32_t OsWindowOnDisplay() { return PlatWindowOnDisplay() ? 1 : 0; }
+void     OsWindowUseNoDisplay() { PlatWindowUseNoDisplay(); }

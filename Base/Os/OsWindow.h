@@ -71,6 +71,9 @@ uint32_t OsWindowAvailable();
 // 1 when those windows show on a display a person can see; a window that
 // waits for an answer is opened only then (or when a test answers it).
 uint32_t OsWindowOnDisplay();
+// Keeps every window the process opens off the display (called before the
+// first window, for a run without the interface).
+void     OsWindowUseNoDisplay();
 
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.

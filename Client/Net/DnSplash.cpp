@@ -121,10 +121,9 @@ void ShowNotice(DnDlg* w, uint32_t* shown) {
 }
 
 // A failure panel's message also goes to the log and standard error.
-void ReportFailure(const char* message) {
-    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
-    std::fprintf(stderr, "Velmora: %s\n", message);
-}
+// A failure that ends the client: logged, told on standard error, and the
+// process ends with a non-zero status.
+void ReportFailure(const char* message) { ExeReportFailure("%s", message); }
 
 void AddErrorPanel(DnDlg* w, const char* message) {
     DnDlgAdd(w, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)), DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
@@ -208,8 +207,7 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
             ASSERT(fcState == 4);
             DnBuildUpdateFailure(this);
             state = 2;
-            LogMsgA(LOG_LEVEL_ERROR, "%s", ConstTxtEmbGet(8));
-            std::fprintf(stderr, "Velmora: %s\n", ConstTxtEmbGet(8));
+            ReportFailure(ConstTxtEmbGet(8));
             // Nobody can press OK on a window nobody sees.
             if (!s_hook && DnDlgHeadless()) state = 3;
         }
