@@ -11,12 +11,18 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +257,58 @@ TEST(OsWindow, PumpInputTimerAndStorage) {
     EXPECT_EQ(freeSlots, 0u);
     Splash again;
     EXPECT_EQ(again.slot, 0u);
+}
+
+// A quit signal that comes while the pump waits for a message ends the wait
+// (its handler only sets a flag), and the pump answers 0 while the request
+// waits, so that the windows' modal loops end; nothing is dispatched. The
+// window's timer, 20 s away, is what a pump that missed the signal would
+// wake for.
+TEST(OsWindow, AQuitSignalEndsAWaitingPumpAndTheModalLoops) {
+    struct Waiting : OsSimpleWindow {
+        Waiting() { OsWindowCreate(this, "Velmora", 64, 64, 1); }
+        ~Waiting() override { OsWindowFree(this); }
+        void OnPaint(uint8_t*, uint32_t) override {}
+        void OnIdle() override {
+            std::lock_guard<std::mutex> g(lock);
+            idle = true;
+            changed.notify_all();
+        }
+        void OnInput(const OsInputRecord* r) override { records.push_back(*r); }
+        std::mutex                 lock;
+        std::condition_variable    changed;
+        bool                       idle = false;
+        std::vector<OsInputRecord> records;
+    };
+    const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3];
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &before[i]);
+    OsInputClearThreadQueue();
+    OsInputCatchQuitSignals();
+    Waiting w;
+    OsWindowSetTimer(&w, 20000);
+    for (const int sig : kSignals) {
+        SCOPED_TRACE(sig);
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            w.idle = false;
+        }
+        // The signal comes once the pump has run dry and is about to wait.
+        std::thread sender([&w, sig] {
+            std::unique_lock<std::mutex> g(w.lock);
+            w.changed.wait(g, [&w] { return w.idle; });
+            kill(getpid(), sig);
+        });
+        while (!OsInputCloseRequested() && OsWindowPump(1)) {}
+        sender.join();
+        ASSERT_TRUE(w.records.empty());  // no timer came
+        EXPECT_EQ(OsInputCloseRequested(), 1u);
+        EXPECT_EQ(OsWindowPump(1), 0u);
+        EXPECT_EQ(OsWindowPump(0), 0u);
+        OsInputClearThreadQueue();
+        w.records.clear();
+    }
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &before[i], nullptr);
 }
 
 TEST(OsWindow, ErrorBoxEndsOnEnter) {

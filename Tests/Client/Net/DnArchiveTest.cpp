@@ -75,10 +75,16 @@ std::string s_case;
 std::vector<uint32_t> s_prompts;
 
 // The player at the prompt: "two" inserts disc 2 at once; "wrong" first
-// inserts disc 1 again; "cancel" closes the window.
+// inserts disc 1 again; "cancel" closes the window; "quit" says the prompt
+// is up and leaves it waiting (the test then sends the quit signal).
 void AnswerPrompt(DnDlg* w, uint32_t disc) {
     s_prompts.push_back(disc);
     const uint32_t handle = OsWindowGetHandle(w);
+    if (s_case == "quit") {
+        std::fprintf(stderr, "disc %u asked for\n", disc);
+        std::fflush(stderr);
+        return;
+    }
     if (s_case == "cancel") {
         OsWindowPostMessage(handle, WM_CLOSE, 0, 0);
         return;
@@ -161,12 +167,13 @@ TEST(DnArchiveChild, Run) {
     OsRegWriteString(key, u"Path", Wide(exe).c_str());
     OsRegCloseKey(key);
 
+    if (s_case == "quit") OsInputCatchQuitSignals();
     if (!DnStartup()) _exit(20);
     check(DnArchiveIsOpen() == 1, "archive open");
     DnArchiveSetDiscPromptHook(AnswerPrompt);
     const uint32_t result = DnArchiveInstallFromDisc();
     ArchiveFile* a = DnArchiveGetFileSystem();
-    const bool cancel = s_case == "cancel";
+    const bool cancel = s_case == "cancel" || s_case == "quit";
     check(result == (cancel ? 0u : 1u), "result");
     check(ArchiveFileText(a, 100) == "file 100" && ArchiveFileText(a, 102) == "file 102", "disc 1 copied");
     check(ArchiveFileText(a, 201) == (cancel ? "<none>" : "file 201"), "disc 2");
@@ -217,6 +224,29 @@ TEST_P(DnArchiveT, DiscInstall) {
     childrun::RemoveTree(home);
 }
 INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel"));
+
+// A quit signal while the install waits for disc 2 ends it at once, as a
+// cancel does: disc 1 stays copied, and the program ends of itself.
+TEST(DnArchive, AQuitSignalAtTheDiscPromptEndsTheInstall) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::string home, program;
+    ASSERT_TRUE(childrun::MakeHome(self, "dnarchive", &home, &program));
+    int errFd = -1;
+    const pid_t pid = childrun::Spawn({program, "--gtest_filter=DnArchiveChild.Run"},
+                                      childrun::Environment(home, {std::string(kCaseVar) + "=quit"}, "GTEST_"),
+                                      &errFd);
+    ASSERT_NE(pid, 0);
+    const std::string err = childrun::ReadAndStopWhen(
+        pid, errFd, 60000, [](const std::string& e) { return e.find("disc 2 asked for\n") != std::string::npos; });
+    int status = -1;
+    ASSERT_TRUE(childrun::Reap(pid, &status)) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_EQ(err.find("wrong"), std::string::npos) << err;
+    childrun::RemoveTree(home);
+}
 
 TEST(DnArchive, AnArchiveThatCannotBeOpenedEndsTheStartWithAnError) {
     char self[4096];
