@@ -271,7 +271,12 @@ uint32_t DnArchiveInstallFromDisc() {
             }
         }
         if (!skip) {
-            ASSERT_AT(allBytes == 0 || before < allBytes, "DnArchive", 0);
+            // The byte counts come from the discs' CDROM.ini files: counts
+            // that do not add up only hold the percent bar at its end.
+            if (allBytes != 0 && before >= allBytes)
+                LogMsgA(LOG_LEVEL_ERROR,
+                        "Disc install: the discs before disc %u hold %llu bytes of the %llu all discs hold", n,
+                        static_cast<unsigned long long>(before), static_cast<unsigned long long>(allBytes));
             if (w) {
                 w->before = before;
                 w->discBytes = discBytes;

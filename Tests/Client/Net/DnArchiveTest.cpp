@@ -45,9 +45,15 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 std::string Discs() { return std::string(getenv("HOME")) + "/discs"; }
 
+std::string s_case;
+std::vector<uint32_t> s_prompts;
+
+// "counts": every disc claims all the bytes, so the bytes done before disc 2
+// already reach the total.
 void WriteIni(uint32_t disc, uint32_t last, uint32_t chapter) {
-    std::ofstream(Discs() + "/CDROM.ini") << "[CDROM]\nBytes=" << disc * 1000 << "," << last * 1000 << "\nDisc="
-                                          << disc << "," << last << "\nChapter=" << chapter << "\n";
+    const uint32_t own = s_case == "counts" ? last * 1000 : disc * 1000;
+    std::ofstream(Discs() + "/CDROM.ini") << "[CDROM]\nBytes=" << own << "," << last * 1000 << "\nDisc=" << disc
+                                          << "," << last << "\nChapter=" << chapter << "\n";
 }
 
 void MakeDiscArchive(const std::string& name, uint32_t firstId, uint32_t count) {
@@ -71,8 +77,6 @@ void Click(uint32_t window, int x, int y) {
     OsWindowPostMessage(window, WM_LBUTTONUP, 0, pos);
 }
 
-std::string s_case;
-std::vector<uint32_t> s_prompts;
 
 // The player at the prompt: "two" inserts disc 2 at once; "wrong" first
 // inserts disc 1 again; "cancel" closes the window; "quit" says the prompt
@@ -223,7 +227,7 @@ TEST_P(DnArchiveT, DiscInstall) {
     EXPECT_EQ(r.err.find("wrong"), std::string::npos) << r.err;
     childrun::RemoveTree(home);
 }
-INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel"));
+INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel", "counts"));
 
 // A quit signal while the install waits for disc 2 ends it at once, as a
 // cancel does: disc 1 stays copied, and the program ends of itself.
