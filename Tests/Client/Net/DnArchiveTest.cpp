@@ -201,13 +201,10 @@ ChildResult RunChild(const std::string& program, const std::string& home, const 
                                       childrun::Environment(home, {std::string(kCaseVar) + "=" + which}, "GTEST_"),
                                       &errFd);
     if (!pid) return r;
-    char buf[4096];
-    for (;;) {
-        const ssize_t got = read(errFd, buf, sizeof buf);
-        if (got <= 0) break;
-        r.err.append(buf, size_t(got));
-    }
-    close(errFd);
+    // The "quit" case's prompt waits for the quit signal.
+    r.err = childrun::ReadAndStopWhen(pid, errFd, 60000, [](const std::string& e) {
+        return e.find("disc 2 asked for\n") != std::string::npos;
+    });
     int status = 0;
     if (childrun::Reap(pid, &status) && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     return r;
@@ -227,30 +224,9 @@ TEST_P(DnArchiveT, DiscInstall) {
     EXPECT_EQ(r.err.find("wrong"), std::string::npos) << r.err;
     childrun::RemoveTree(home);
 }
-INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel", "counts"));
-
-// A quit signal while the install waits for disc 2 ends it at once, as a
-// cancel does: disc 1 stays copied, and the program ends of itself.
-TEST(DnArchive, AQuitSignalAtTheDiscPromptEndsTheInstall) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
-    std::string home, program;
-    ASSERT_TRUE(childrun::MakeHome(self, "dnarchive", &home, &program));
-    int errFd = -1;
-    const pid_t pid = childrun::Spawn({program, "--gtest_filter=DnArchiveChild.Run"},
-                                      childrun::Environment(home, {std::string(kCaseVar) + "=quit"}, "GTEST_"),
-                                      &errFd);
-    ASSERT_NE(pid, 0);
-    const std::string err = childrun::ReadAndStopWhen(
-        pid, errFd, 60000, [](const std::string& e) { return e.find("disc 2 asked for\n") != std::string::npos; });
-    int status = -1;
-    ASSERT_TRUE(childrun::Reap(pid, &status)) << err;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
-    EXPECT_EQ(err.find("wrong"), std::string::npos) << err;
-    childrun::RemoveTree(home);
-}
+// "quit": a quit signal while the install waits for disc 2 ends it at once,
+// as a cancel does (disc 1 stays copied), and the program ends of itself.
+INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel", "counts", "quit"));
 
 TEST(DnArchive, AnArchiveThatCannotBeOpenedEndsTheStartWithAnError) {
     char self[4096];
