@@ -12,7 +12,6 @@
 #include <SDL.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -259,12 +257,13 @@ TEST(OsWindow, PumpInputTimerAndStorage) {
     EXPECT_EQ(again.slot, 0u);
 }
 
-// A quit signal that comes while the pump waits for a message ends the wait
-// (its handler only sets a flag), and the pump answers 0 while the request
-// waits, so that the windows' modal loops end; nothing is dispatched. The
-// window's timer, 20 s away, is what a pump that missed the signal would
-// wake for.
-TEST(OsWindow, AQuitSignalEndsAWaitingPumpAndTheModalLoops) {
+// A quit request that comes while the pump waits for a message ends the
+// wait (a quit signal's handler only sets the request's flag, as
+// OsInputRequestClose does; the disc install tests send the signal itself),
+// and the pump answers 0 while the request waits, so that the windows' modal
+// loops end; nothing is dispatched. The window's timer, 20 s away, is what a
+// pump that missed the request would wake for.
+TEST(OsWindow, AQuitRequestEndsAWaitingPumpAndTheModalLoops) {
     struct Waiting : OsSimpleWindow {
         Waiting() { OsWindowCreate(this, "Velmora", 64, 64, 1); }
         ~Waiting() override { OsWindowFree(this); }
@@ -280,35 +279,25 @@ TEST(OsWindow, AQuitSignalEndsAWaitingPumpAndTheModalLoops) {
         bool                       idle = false;
         std::vector<OsInputRecord> records;
     };
-    const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction before[3];
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &before[i]);
     OsInputClearThreadQueue();
-    OsInputCatchQuitSignals();
     Waiting w;
     OsWindowSetTimer(&w, 20000);
-    for (const int sig : kSignals) {
-        SCOPED_TRACE(sig);
+    // The request comes once the pump has run dry and is about to wait, or waits.
+    std::thread requester([&w] {
         {
-            std::lock_guard<std::mutex> g(w.lock);
-            w.idle = false;
-        }
-        // The signal comes once the pump has run dry and is about to wait.
-        std::thread sender([&w, sig] {
             std::unique_lock<std::mutex> g(w.lock);
             w.changed.wait(g, [&w] { return w.idle; });
-            kill(getpid(), sig);
-        });
-        while (!OsInputCloseRequested() && OsWindowPump(1)) {}
-        sender.join();
-        ASSERT_TRUE(w.records.empty());  // no timer came
-        EXPECT_EQ(OsInputCloseRequested(), 1u);
-        EXPECT_EQ(OsWindowPump(1), 0u);
-        EXPECT_EQ(OsWindowPump(0), 0u);
-        OsInputClearThreadQueue();
-        w.records.clear();
-    }
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &before[i], nullptr);
+        }
+        OsInputRequestClose();
+    });
+    while (!OsInputCloseRequested() && w.records.empty() && OsWindowPump(1)) {}
+    requester.join();
+    EXPECT_TRUE(w.records.empty());  // no timer came
+    EXPECT_EQ(OsInputCloseRequested(), 1u);
+    EXPECT_EQ(OsWindowPump(1), 0u);
+    EXPECT_EQ(OsWindowPump(0), 0u);
+    OsInputClearThreadQueue();
+    EXPECT_EQ(OsWindowPump(0), 1u);  // once taken, the windows run again
 }
 
 TEST(OsWindow, ErrorBoxEndsOnEnter) {
