@@ -106,12 +106,21 @@ function(vy_picture_test target name)
 endfunction()
 
 # vy_bench(<target> [DEPS <targets>...])
+# A benchmark executable, also run once briefly as the test Bench.<target>
+# in the optimized builds: its exit status is checked as a test's (a failed
+# check at shutdown, a crash), its timings are not. Under the sanitizers the
+# benchmarks are only built: their fixed iteration counts would take many
+# minutes there.
 function(vy_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  if(VY_TESTS AND NOT VY_SANITIZE AND NOT VY_TSAN)
+    add_test(NAME Bench.${target} COMMAND ${target} --benchmark_min_time=0.001)
+    set_tests_properties(Bench.${target} PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)
