@@ -9,6 +9,7 @@
 #include "Base/rtl/Mem.h"
 #include "Shell/TextInt.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -108,6 +109,15 @@ void AnswerEmpty(TextCache* cache, TextStringEntry* e) {
     MakeReady(cache, e);
 }
 
+// A text a decode asked for that its string file holds empty: the data
+// lacks it, and the control shows nothing. Said once per id and language,
+// in the log and on the terminal, where the data's maker sees it.
+void ReportMissing(TextCache* cache, uint32_t language, uint32_t id) {
+    if (!cache->missing.insert(uint64_t(language) << 32 | id).second) return;
+    LogMsgA(LOG_LEVEL_ERROR, "Text: text id %u is missing from the data (language %u)", id, language);
+    std::fprintf(stderr, "Vy: text id %u is missing from the data (language %u)\n", id, language);
+}
+
 void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
     TextCache* cache = &c->cache;
     const uint32_t old = f->elapsed;
@@ -152,6 +162,7 @@ void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
         TextStringEntry* e = FindString(cache, id, f->language);
         if (!e) continue;
         if (!e->record) AnswerEmpty(cache, e);
+        if (e->waiting.count && RecordSize(e->record) <= kHeader) ReportMissing(cache, f->language, id);
         Deliver(c, e);
     }
 }

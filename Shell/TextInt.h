@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Hash.h"
@@ -71,6 +72,9 @@ struct TextCache {
     uint32_t                                                stringsPerFile = 0;
     uint32_t                                                total = 0;
     uint32_t                                                updating = 0;
+    // The ids a decode asked for and the data holds no text for, each
+    // reported once (keyed by language row and id).
+    std::unordered_set<uint64_t>                            missing;
 };
 
 // ---------------------------------------------------------------- decoding

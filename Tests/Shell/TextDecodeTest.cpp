@@ -114,6 +114,21 @@ TEST_F(TextDecode, IdsOutsideTheFilesShowNoTextInsteadOfAsserting) {
     EXPECT_EQ(u"", r.text);
 }
 
+TEST_F(TextDecode, AnEmptyTextIsReportedMissingOncePerIdAndLanguage) {
+    // Ids 13 to 15 are empty in file 0, id 17 in file 1; a text that is
+    // there is not reported.
+    EXPECT_EQ(u"zero", Decode(TextEncodeId(0)).text);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(u"", Decode(TextEncodeId(14)).text);
+        EXPECT_EQ(u"", Decode(TextEncodeId(17)).text);
+        // Evicted and asked for again: still said only once.
+        TextUpdate(60001);
+    }
+    EXPECT_EQ(1, LoggedCount("text id 14 is missing from the data (language 0)"));
+    EXPECT_EQ(1, LoggedCount("text id 17 is missing from the data (language 0)"));
+    EXPECT_EQ(2, LoggedCount("is missing from the data"));
+}
+
 TEST_F(TextDecode, EvictionAfterAMinuteAtMost128AStep) {
     Decode(TextEncodeId(1));
     auto* e = static_cast<TextStringEntry*>(HashFirst(&C()->cache.strings));

@@ -58,6 +58,7 @@ program ends with status 1 without writing the output.
 """
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -222,6 +223,26 @@ def pack(out_path, list_path, entries):
 # ---------------------------------------------------------------- client
 CLIENT_FORMS = {96337: "forms-96337.json"}
 CLIENT_IMAGES = "images.json"
+# The English texts (language row 0), written as the row's string files:
+# file STRING_FILE_FIRST + K holds the text ids K * 1024 to K * 1024 + 1023.
+CLIENT_TEXTS = "texts-en.txt"
+STRING_FILE_FIRST = 300000
+# Placeholders a text may hold; any other "%" must be doubled.
+PLACEHOLDER = re.compile(r"%(?:num[1-6]|str[1-3])%|%%")
+
+
+def client_texts(path):
+    """{text id: text} of the client's English texts, each checked to be
+    markup the client shows as written."""
+    texts = read_texts(path)
+    for tid, text in sorted(texts.items()):
+        rest = PLACEHOLDER.sub("", text)
+        for c in "[]\\%":
+            if c in rest:
+                raise InputError("%s: text %d holds a plain %r, which the client reads as markup" % (path, tid, c))
+        if not text:
+            raise InputError("%s: text %d is empty, which the client reports as missing" % (path, tid))
+    return texts
 # The map the loopback game server puts a new game link in: the map tests'
 # client fixture as downloaded (stage 1; the client expands it on load).
 CLIENT_MAPS = {65288: os.path.join(HERE, "..", "..", "Tests", "Engine", "Map", "data", "stripped.map")}
@@ -245,6 +266,12 @@ def client_files():
         if (fid, 0) in files:
             raise InputError("%s: file %d is also a form file" % (CLIENT_IMAGES, fid))
         files[(fid, 0)] = data
+    texts = client_texts(os.path.join(HERE, "client", CLIENT_TEXTS))
+    for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
+        fid = STRING_FILE_FIRST + index
+        if (fid, 0) in files:
+            raise InputError("string file %d is also a form or image file" % fid)
+        files[(fid, 0)] = stringfile.string_file(texts, index)
     for fid, path in CLIENT_MAPS.items():
         if (fid, 0) in files:
             raise InputError("map file %d is also a form or image file" % fid)
