@@ -37,17 +37,17 @@ TEST(ClientRoadTexts, EveryTextTheRoadsScreensAskForIsInTheData) {
         const char*              character;  // null: no start-up sign-in with the right password
         std::vector<std::string> args;
         const char*              until;
-        const char*              after;      // a standard-error line the run waits for, or null
+        std::vector<std::string> shown;      // texts the frame tree of the last step holds
     };
     const Leg legs[] = {
-        {"the login screen", nullptr, {}, "login", nullptr},
+        {"the login screen", nullptr, {}, "login", {"E-mail address", "Password", "Account:"}},
         {"the box of a refused password",
          nullptr,
          {"-email", "ada@example.com", "-password", "not the password", "-character", "AdaPrime"},
          "login",
-         nullptr},
-        {"character select", "Nobody", {}, "select", nullptr},
-        {"the load screen and the map", "AdaPrime", {}, "map", nullptr},
+         {}},
+        {"character select", "Nobody", {}, "select", {"Character Select", "2 of 11 character slots used"}},
+        {"the load screen and the map", "AdaPrime", {}, "map", {}},
     };
     uint32_t salt = 71;
     for (const Leg& leg : legs) {
@@ -60,6 +60,9 @@ TEST(ClientRoadTexts, EveryTextTheRoadsScreensAskForIsInTheData) {
         const roadrun::Result r = roadrun::Run(o);
         EXPECT_TRUE(r.ok) << r.err;
         EXPECT_EQ(MissingIds(r.err), std::vector<uint32_t>{}) << r.err;
+        const std::string tree = roadrun::ReadFile(r.shots + "/" + leg.until + ".txt");
+        for (const std::string& text : leg.shown)
+            EXPECT_NE(tree.find(" text \"" + text + "\""), std::string::npos) << text << "\n" << tree;
         roadrun::Finish(r);
     }
     // Character creation, step by step, by the player's input.
