@@ -64,6 +64,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import artwork  # noqa: E402
 import datarchive  # noqa: E402
 import formfile  # noqa: E402
 import imagefile  # noqa: E402
@@ -265,6 +266,10 @@ def client_files():
     for fid, data in read_images(os.path.join(HERE, "client", CLIENT_IMAGES)).items():
         if (fid, 0) in files:
             raise InputError("%s: file %d is also a form file" % (CLIENT_IMAGES, fid))
+        files[(fid, 0)] = data
+    for fid, data in artwork.images().items():
+        if (fid, 0) in files:
+            raise InputError("drawn image %d is also a form or image file" % fid)
         files[(fid, 0)] = data
     texts = client_texts(os.path.join(HERE, "client", CLIENT_TEXTS))
     for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
