@@ -227,9 +227,35 @@ CLIENT_IMAGES = "images.json"
 # The English texts (language row 0), written as the row's string files:
 # file STRING_FILE_FIRST + K holds the text ids K * 1024 to K * 1024 + 1023.
 CLIENT_TEXTS = "texts-en.txt"
+CLIENT_LANGUAGE_NAMES = "language-names.txt"
 STRING_FILE_FIRST = 300000
+ROW_FILES = 100  # file ids a language row spans (99 files)
 # Placeholders a text may hold; any other "%" must be doubled.
 PLACEHOLDER = re.compile(r"%(?:num[1-6]|str[1-3])%|%%")
+
+
+def language_names(path):
+    """{language row: {text id: text}} of the language names, each in its
+    own language's row (rows 1 to 10 and 17 hold files)."""
+    rows = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except (OSError, ValueError) as e:
+        raise InputError("%s: %s" % (path, e))
+    for number, line in enumerate(lines, 1):
+        if not line or line.startswith("#"):
+            continue
+        parts = line.split("\t")
+        if len(parts) != 3 or not parts[0].isdigit() or not parts[1].isdigit() or not parts[2]:
+            raise InputError("%s:%d: expected row<TAB>text id<TAB>text" % (path, number))
+        row, tid = int(parts[0]), int(parts[1])
+        if not (1 <= row <= 10 or row == 17) or tid >= 99 * stringfile.PER_FILE:
+            raise InputError("%s:%d: row %d has no string file of text %d" % (path, number, row, tid))
+        if tid in rows.setdefault(row, {}):
+            raise InputError("%s:%d: text %d of row %d is listed twice" % (path, number, tid, row))
+        rows[row][tid] = parts[2]
+    return rows
 
 
 def client_texts(path):
@@ -271,12 +297,14 @@ def client_files():
         if (fid, 0) in files:
             raise InputError("drawn image %d is also a form or image file" % fid)
         files[(fid, 0)] = data
-    texts = client_texts(os.path.join(HERE, "client", CLIENT_TEXTS))
-    for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
-        fid = STRING_FILE_FIRST + index
-        if (fid, 0) in files:
-            raise InputError("string file %d is also a form or image file" % fid)
-        files[(fid, 0)] = stringfile.string_file(texts, index)
+    rows = language_names(os.path.join(HERE, "client", CLIENT_LANGUAGE_NAMES))
+    rows[0] = client_texts(os.path.join(HERE, "client", CLIENT_TEXTS))
+    for row, texts in sorted(rows.items()):
+        for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
+            fid = STRING_FILE_FIRST + row * ROW_FILES + index
+            if (fid, 0) in files:
+                raise InputError("string file %d is also a form or image file" % fid)
+            files[(fid, 0)] = stringfile.string_file(texts, index)
     for fid, path in CLIENT_MAPS.items():
         if (fid, 0) in files:
             raise InputError("map file %d is also a form or image file" % fid)

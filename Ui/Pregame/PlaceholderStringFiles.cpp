@@ -55,13 +55,15 @@ void PlaceholderStringFileBuild(uint32_t row, uint32_t index, Array<uint8_t>* ou
         if (data && !good) data = nullptr;
         char16_t text[4096];
         uint32_t count = 0;
-        if (id >= CONST_TXT_EMB_FIRST_ID && id < CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT) {
+        if (id >= CONST_TXT_EMB_FIRST_ID && id < CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT)
             count = StringText(ConstTxtEmbGetVariant(id - CONST_TXT_EMB_FIRST_ID, row), text, 4096);
-        } else if (data) {
+        // The data's record where the program has no text of its own.
+        if (count == 0 && data) {
             std::memcpy(ArrayAppend(out, held), data + at, held);
             at += held;
             continue;
-        } else if (id == 8) {
+        }
+        if (count == 0 && id == 8) {
             static const char16_t kLiteral[] = u"%str1%";
             for (; kLiteral[count]; ++count) text[count] = kLiteral[count];
         }
