@@ -96,16 +96,20 @@ def forms(description_path, out_path):
 
 
 # ---------------------------------------------------------------- strings
-def read_texts(path):
-    texts = {}
+def list_lines(path):
+    """(line number, line) of a list file's lines that are neither empty
+    nor comments."""
     try:
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
     except (OSError, ValueError) as e:
         raise InputError("%s: %s" % (path, e))
-    for number, line in enumerate(lines, 1):
-        if not line or line.startswith("#"):
-            continue
+    return [(number, line) for number, line in enumerate(lines, 1) if line and not line.startswith("#")]
+
+
+def read_texts(path):
+    texts = {}
+    for number, line in list_lines(path):
         if "\t" not in line:
             raise InputError("%s:%d: no tab between the text id and the text" % (path, number))
         tid, text = line.split("\t", 1)
@@ -238,14 +242,7 @@ def language_names(path):
     """{language row: {text id: text}} of the language names, each in its
     own language's row (rows 1 to 10 and 17 hold files)."""
     rows = {}
-    try:
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-    except (OSError, ValueError) as e:
-        raise InputError("%s: %s" % (path, e))
-    for number, line in enumerate(lines, 1):
-        if not line or line.startswith("#"):
-            continue
+    for number, line in list_lines(path):
         parts = line.split("\t")
         if len(parts) != 3 or not parts[0].isdigit() or not parts[1].isdigit() or not parts[2]:
             raise InputError("%s:%d: expected row<TAB>text id<TAB>text" % (path, number))
