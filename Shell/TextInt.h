@@ -65,6 +65,7 @@ struct TextStringEntry {
 
 struct TextCache {
     TextFileRequestProc                                     callback = nullptr;
+    TextFallbackProc                                        fallback = nullptr;
     TList<TextStringEntry, &TextStringEntry::readyLink>     ready;
     Hash                                                    strings;
     Array<TextFileEntry*>                                   rows[TEXT_LANGUAGE_ROWS];

@@ -127,6 +127,17 @@ TEST_F(TextDecode, AnEmptyTextIsReportedMissingOncePerIdAndLanguage) {
     EXPECT_EQ(1, LoggedCount("text id 14 is missing from the data (language 0)"));
     EXPECT_EQ(1, LoggedCount("text id 17 is missing from the data (language 0)"));
     EXPECT_EQ(2, LoggedCount("is missing from the data"));
+
+    // A text the program carries itself fills an empty one (with its
+    // placeholders); only the rest is reported.
+    TextSetFallback([](uint32_t language, uint32_t id) -> const char16_t* {
+        return language == 0 && id == 15 ? u"own %str1%" : nullptr;
+    });
+    EXPECT_EQ(u"own x", Decode(TextEncodeIdArgs(15, TEXT_PARAM_STR1, u"x", TEXT_PARAM_END)).text);
+    EXPECT_EQ(u"", Decode(TextEncodeId(13)).text);
+    TextSetFallback(nullptr);
+    EXPECT_EQ(0, LoggedCount("text id 15 is missing"));
+    EXPECT_EQ(1, LoggedCount("text id 13 is missing"));
 }
 
 TEST_F(TextDecode, EvictionAfterAMinuteAtMost128AStep) {

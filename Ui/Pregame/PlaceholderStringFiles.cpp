@@ -9,8 +9,6 @@
 #include "Client/Const/Const.h"
 #include "Shell/Text.h"
 
-#include <cstring>
-
 namespace {
 
 void PutRecord(Array<uint8_t>* out, const char16_t* text, uint32_t count) {
@@ -44,74 +42,28 @@ uint32_t StringText(const char* narrow, char16_t* out, uint32_t n) {
 
 }  // namespace
 
-void PlaceholderStringFileBuild(uint32_t row, uint32_t index, Array<uint8_t>* out, const uint8_t* data,
-                                uint32_t size) {
+void PlaceholderStringFileBuild(uint32_t row, uint32_t index, Array<uint8_t>* out) {
     ArrayTruncate(out, 0);
     const uint32_t first = index * TEXT_STRINGS_PER_FILE;
-    uint32_t at = 0;  // the data's record of `id`, while its records hold
     for (uint32_t id = first; id < first + TEXT_STRINGS_PER_FILE; ++id) {
-        const uint32_t held = data && at + 6 <= size ? uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 : 0;
-        const bool     good = held >= 6 && at + held <= size && data[at + 4] >= 1 && data[at + 4] <= 16;
-        if (data && !good) data = nullptr;
         char16_t text[4096];
         uint32_t count = 0;
-        if (id >= CONST_TXT_EMB_FIRST_ID && id < CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT)
-            count = StringText(ConstTxtEmbGetVariant(id - CONST_TXT_EMB_FIRST_ID, row), text, 4096);
-        // The data's record where the program has no text of its own.
-        if (count == 0 && data) {
-            std::memcpy(ArrayAppend(out, held), data + at, held);
-            at += held;
-            continue;
-        }
-        if (count == 0 && id == 8) {
+        if (id == 8) {
             static const char16_t kLiteral[] = u"%str1%";
             for (; kLiteral[count]; ++count) text[count] = kLiteral[count];
+        } else if (id >= CONST_TXT_EMB_FIRST_ID && id < CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT) {
+            count = StringText(ConstTxtEmbGetVariant(id - CONST_TXT_EMB_FIRST_ID, row), text, 4096);
         }
-        if (data) at += held;
         PutRecord(out, text, count);
     }
 }
 
-namespace {
-
-// Whether a string file holds the embedded texts: their file's first
-// embedded record is not empty (a file from the data that lacks them gets
-// them merged in).
-bool HoldsEmbedded(uint32_t index, const uint8_t* data, uint32_t size) {
-    const uint32_t first = index * TEXT_STRINGS_PER_FILE;
-    if (CONST_TXT_EMB_FIRST_ID < first || CONST_TXT_EMB_FIRST_ID >= first + TEXT_STRINGS_PER_FILE) return true;
-    uint32_t at = 0;
-    for (uint32_t id = first; id < CONST_TXT_EMB_FIRST_ID; ++id) {
-        if (at + 6 > size) return false;
-        const uint32_t held = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8;
-        if (held < 6) return false;
-        at += held;
-    }
-    return at + 6 <= size && (uint32_t(data[at]) | uint32_t(data[at + 1]) << 8) > 6;
-}
-
-}  // namespace
-
 uint32_t PlaceholderStringFileProvide(uint32_t fileId) {
     uint32_t row, index;
     if (!ConstTxtFileOfId(fileId, &row, &index)) return 0;
+    if (FileHasStream(nullptr, fileId, 0)) return 1;  // written before
     Array<uint8_t> content(4096);
-    if (FileHasStream(nullptr, fileId, 0)) {
-        // Written before, here or by the data's download: kept, but for the
-        // embedded texts the data's file does not carry.
-        HFile held = FileOpenArchiveId(fileId, FILE_FLAG_READ, nullptr);
-        if (!held) return 1;
-        uint32_t size = 0;
-        // A local stream of a few kilobytes: read at once.
-        auto* data = static_cast<uint8_t*>(FileReadAll(held, &size));
-        const bool whole = !data || HoldsEmbedded(index, data, size);
-        if (!whole) PlaceholderStringFileBuild(row, index, &content, data, size);
-        if (data) FileFreeData(held, data);
-        HandleClose(held);
-        if (whole) return 1;
-    } else {
-        PlaceholderStringFileBuild(row, index, &content);
-    }
+    PlaceholderStringFileBuild(row, index, &content);
     uint32_t error = 0;
     HFile file = FileOpenArchiveId(fileId, FILE_FLAG_READ | FILE_FLAG_WRITE, &error);
     if (!file) {
@@ -121,4 +73,13 @@ uint32_t PlaceholderStringFileProvide(uint32_t fileId) {
     FileWrite(file, content.data, content.count);
     HandleClose(file);
     return 1;
+}
+
+const char16_t* PlaceholderStringFileText(uint32_t language, uint32_t id) {
+    if (id < CONST_TXT_EMB_FIRST_ID || id >= CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT || !ConstTxtRowHasFiles(language))
+        return nullptr;
+    static char16_t text[4096];
+    const uint32_t count = StringText(ConstTxtEmbGetVariant(id - CONST_TXT_EMB_FIRST_ID, language), text, 4096);
+    text[count] = 0;
+    return text;
 }
