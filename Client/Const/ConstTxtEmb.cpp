@@ -6,7 +6,12 @@
 #include "Client/Const/Const.h"
 
 #include "Base/Os/OsPath.h"
+#include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -100,6 +105,10 @@ const char* const kEnglish[CONST_TXT_EMB_COUNT] = {
 // Variant tables by language index (0 English .. 10 Russian, two spare);
 // null = not translated.
 const char* const* const kVariants[CONST_TXT_EMB_VARIANTS] = {kEnglish};
+// The code page each variant is written in.
+const uint32_t kCodePages[CONST_TXT_EMB_VARIANTS] = {OS_CP_1252, OS_CP_1252, OS_CP_1252, OS_CP_1252,
+                                                     OS_CP_1252, OS_CP_1252, OS_CP_1252, OS_CP_1252,
+                                                     OS_CP_1252, OS_CP_1252, OS_CP_1252, OS_CP_1252};
 
 }  // namespace
 
@@ -110,8 +119,28 @@ const char* ConstTxtEmbGetVariant(uint32_t index, uint32_t variant) {
 }
 
 const char* ConstTxtEmbGet(uint32_t index) {
+    ASSERT(index < CONST_TXT_EMB_COUNT);
     // The variant follows the user's language (whose texts come in that
-    // language's code page).
+    // language's code page); the callers draw and format narrow text of the
+    // ANSI code page, so a variant in another code page is converted once.
     const int32_t language = OsGetUserLanguage();
-    return ConstTxtEmbGetVariant(index, language < 0 ? 0 : (uint32_t)language);
+    uint32_t variant = language < 0 ? 0 : (uint32_t)language;
+    if (variant >= CONST_TXT_EMB_VARIANTS || !kVariants[variant]) variant = 0;
+    const char* raw = kVariants[variant][index];
+    const uint32_t codePage = kCodePages[variant];
+    if (codePage == OsStrAnsiCodePage()) return raw;
+    static std::mutex lock;
+    static std::string converted[CONST_TXT_EMB_VARIANTS][CONST_TXT_EMB_COUNT];
+    static bool done[CONST_TXT_EMB_VARIANTS][CONST_TXT_EMB_COUNT];
+    std::lock_guard<std::mutex> guard(lock);
+    if (!done[variant][index]) {
+        std::u16string wide(OsStrToWideCp(nullptr, raw, 0, codePage) + 1, u'\0');
+        OsStrToWideCp(wide.data(), raw, uint32_t(wide.size()), codePage);
+        std::string narrow(OsStrToNarrowCp(nullptr, wide.c_str(), 0, OS_CP_ACP) + 1, '\0');
+        OsStrToNarrowCp(narrow.data(), wide.c_str(), uint32_t(narrow.size()), OS_CP_ACP);
+        narrow.resize(std::strlen(narrow.c_str()));
+        converted[variant][index] = std::move(narrow);
+        done[variant][index] = true;
+    }
+    return converted[variant][index].c_str();
 }

@@ -212,8 +212,12 @@ void OnChar(const CharEvent& e) {
         FrDispatch(best->frame, FRAME_MSG_CHAR, reinterpret_cast<uintptr_t>(&e), 0);
         return;
     }
+    // A character whose key press went to a binding elsewhere is not typed.
+    // Text that comes with no key down at all (an input method's commit, a
+    // composed or remapped key the keyboard layer has no code for) had no
+    // press to lose, and goes to the focus frame.
     CFrame* f = FocusFrame();
-    if (f && Eligible(f) && !f->keyboard.pressed.empty())
+    if (f && Eligible(f) && (!f->keyboard.pressed.empty() || g_k.pressed.empty()))
         FrDispatch(f, FRAME_MSG_CHAR, reinterpret_cast<uintptr_t>(&e), 0);
 }
 

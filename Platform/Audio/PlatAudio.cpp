@@ -6,8 +6,10 @@
 #include "Platform/Audio/PlatAudioResample.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,33 @@
 namespace {
 
 using plataudio::kGuard;
+
+// SDL's ALSA back end reports every step of a failed open (no card, no
+// "default" device) on stderr through the ALSA library's error handler:
+// a page of noise for what the mixer says in one line. The library SDL
+// loads is the one loaded here, so its handler is ours: the reports go to
+// the log as detail.
+void AlsaReport(const char* file, int line, const char* function, int err, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    LogMsgA(LOG_LEVEL_DEBUG, "Audio: ALSA %s:%d (%s): %s%s%s", file ? file : "?", line, function ? function : "?", text,
+            err ? ": " : "", err ? std::strerror(err < 0 ? -err : err) : "");
+}
+
+void QuietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Kept loaded: SDL's own load of the library finds this one.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return;  // SDL finds no ALSA either
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(AlsaReport);
+    });
+}
 
 // A voice's data: the bytes as written, and the same frames as float per
 // channel with kGuard frames on both sides for the resampler's taps (the
@@ -420,6 +449,7 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
         m.deviceName = path;
     } else if (m.sink == PLAT_AUDIO_SINK_SDL) {
         hold.unlock();  // SDL's audio thread may call back at once
+        QuietAlsa();
         bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         SDL_AudioSpec want{}, have{};
         want.freq = int(m.rate);
@@ -430,7 +460,9 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
         SDL_AudioDeviceID dev = ok ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
         hold.lock();
         if (!dev) {
-            LogMsgA(2, "Audio: no SDL audio output (%s), the mixer renders silence", SDL_GetError());
+            // One line on the terminal for the player; SDL's reason in the log.
+            LogMsgA(LOG_LEVEL_ERROR, "Audio: no sound device; sound is off (%s)", SDL_GetError());
+            std::fprintf(stderr, "no sound device; sound is off\n");
             if (ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
             // SDL keeps the error text in storage of this thread, which is
             // lost when a thread of ours ends.

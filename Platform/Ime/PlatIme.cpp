@@ -96,17 +96,22 @@ void Send(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (S().sink) S().sink(window, message, wParam, lParam);
 }
 
+// Malformed sequences are dropped: stray continuation bytes, sequences cut
+// short, overlong forms (a NUL must not hide in "\xC0\x80"), encoded
+// surrogate halves and anything past U+10FFFF.
 std::u16string FromUtf8(const char* s) {
     std::u16string out;
     const auto* p = reinterpret_cast<const uint8_t*>(s ? s : "");
     while (*p) {
-        uint32_t c = *p++, extra = 0;
-        if (c >= 0xF0) { c &= 7; extra = 3; }
-        else if (c >= 0xE0) { c &= 15; extra = 2; }
-        else if (c >= 0xC0) { c &= 31; extra = 1; }
+        uint32_t c = *p++, extra = 0, least = 0;
+        if (c >= 0xF8) continue;
+        if (c >= 0xF0) { c &= 7; extra = 3; least = 0x10000; }
+        else if (c >= 0xE0) { c &= 15; extra = 2; least = 0x800; }
+        else if (c >= 0xC0) { c &= 31; extra = 1; least = 0x80; }
         else if (c >= 0x80) continue;  // a stray continuation byte
         for (; extra && (*p & 0xC0) == 0x80; --extra) c = c << 6 | (*p++ & 0x3F);
         if (extra) continue;  // cut short
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) continue;
         if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(char16_t(0xD800 | c >> 10));
@@ -474,7 +479,9 @@ uint32_t PlatImeComposing(uint32_t window) {
 
 uint32_t PlatImeUtf8ToUtf16(const char* utf8, char16_t* out, uint32_t max) {
     const std::u16string t = FromUtf8(utf8);
-    const uint32_t n = uint32_t(t.size()) < max ? uint32_t(t.size()) : max;
+    uint32_t n = uint32_t(t.size()) < max ? uint32_t(t.size()) : max;
+    // A cut never keeps half of a surrogate pair.
+    if (n && n < t.size() && (t[n - 1] & 0xFC00) == 0xD800) --n;
     if (n) memcpy(out, t.data(), 2 * n);
     return n;
 }

@@ -120,6 +120,7 @@ void PlatImeFeedCommit(uint32_t window, const char* utf8);
 void PlatImeFeedSettle(uint32_t window);
 // 1 while the input method composes on the window's context.
 uint32_t PlatImeComposing(uint32_t window);
-// UTF-8 as UTF-16 units (malformed sequences dropped), cut at `max`; the
-// count written.
+// UTF-8 as UTF-16 units (malformed sequences dropped: stray or missing
+// continuation bytes, overlong forms, surrogate halves, past U+10FFFF), cut
+// at `max` but never inside a surrogate pair; the count written.
 uint32_t PlatImeUtf8ToUtf16(const char* utf8, char16_t* out, uint32_t max);

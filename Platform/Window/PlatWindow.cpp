@@ -124,6 +124,9 @@ bool PlatWindowInit() {
         // (and an input method's composition) from the window that had it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (s_noDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        else if (const char* driver = PlatWindowVideoDriverChoice(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
+                                                                   std::getenv("WAYLAND_DISPLAY")))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
         else {
@@ -149,6 +152,12 @@ bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const ch
     if (std::strcmp(driver, "x11") == 0) return display && display[0];
     if (std::strcmp(driver, "wayland") == 0) return waylandDisplay && waylandDisplay[0];
     return false;
+}
+
+const char* PlatWindowVideoDriverChoice(const char* sdlVideoDriver, const char* display, const char* waylandDisplay) {
+    const auto named = [](const char* v) { return v && v[0]; };
+    if (named(sdlVideoDriver) || named(display) || named(waylandDisplay)) return nullptr;
+    return "offscreen";
 }
 
 bool PlatWindowOnDisplay() {

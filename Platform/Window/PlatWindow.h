@@ -25,6 +25,12 @@ bool PlatWindowOnDisplay();
 // DISPLAY and WAYLAND_DISPLAY variables (null when unset): an X11 window with
 // an X display named, or a Wayland window with a compositor named.
 bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const char* waylandDisplay);
+// The video driver the window layer asks SDL for, given SDL_VIDEODRIVER,
+// DISPLAY and WAYLAND_DISPLAY (null when unset): null leaves SDL its own
+// order (the user named a driver, or a display is named); with no display
+// named, "offscreen", where SDL's search would end, without first trying a
+// Wayland connection whose library prints its failure on stderr.
+const char* PlatWindowVideoDriverChoice(const char* sdlVideoDriver, const char* display, const char* waylandDisplay);
 bool PlatWindowScreenSize(int* width, int* height);
 
 enum : uint32_t {

@@ -8,6 +8,7 @@
 #include "Base/Os/OsWindow.h"
 #include "Platform/Window/PlatWindow.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -107,6 +108,30 @@ public:
     uint32_t title = 0, body = 0, link = 0, measured = 0, idles = 0;
     std::vector<OsInputRecord> records;
 };
+
+// A start with no display and no XDG_RUNTIME_DIR (a service, a CI job)
+// ends on the off-screen driver and prints nothing: SDL left to itself
+// tries Wayland first, whose library writes "error: XDG_RUNTIME_DIR is
+// invalid or not set" on stderr.
+TEST(PlatWindowDeathTest, NoDisplayStartsQuietlyOffScreen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}) unsetenv(v);
+            const bool up = PlatWindowInit();
+            std::fprintf(stderr, "[%s]", up ? SDL_GetCurrentVideoDriver() : "none");
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::EndsWith("[offscreen]"));
+    EXPECT_EXIT(
+        {
+            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}) unsetenv(v);
+            PlatWindowInit();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("XDG_RUNTIME_DIR")));
+}
 
 }  // namespace
 
@@ -335,6 +360,23 @@ TEST(OsWindow, OnlyAWindowOnARealDisplayCountsAsSeen) {
         EXPECT_EQ(PlatWindowDriverOnDisplay(c.driver, c.display, c.wayland), c.seen)
             << (c.driver ? c.driver : "(none)") << " " << (c.display ? c.display : "(unset)") << " "
             << (c.wayland ? c.wayland : "(unset)");
+    // With no display named SDL is sent straight to its off-screen driver
+    // (no Wayland attempt to print its failure); a named driver or display
+    // leaves SDL its own choice.
+    struct Choice {
+        const char* sdl;
+        const char* display;
+        const char* wayland;
+        const char* chosen;
+    } choices[] = {
+        {nullptr, nullptr, nullptr, "offscreen"}, {"", "", "", "offscreen"},  {nullptr, ":0", nullptr, nullptr},
+        {nullptr, nullptr, "wayland-0", nullptr}, {"dummy", nullptr, nullptr, nullptr}, {"x11", ":0", "", nullptr},
+    };
+    for (const Choice& c : choices) {
+        const char* chosen = PlatWindowVideoDriverChoice(c.sdl, c.display, c.wayland);
+        EXPECT_STREQ(chosen, c.chosen) << (c.sdl ? c.sdl : "(unset)") << " " << (c.display ? c.display : "(unset)")
+                                       << " " << (c.wayland ? c.wayland : "(unset)");
+    }
     // This run's windows go to SDL's dummy driver: they can be opened, and
     // nobody sees them.
     EXPECT_EQ(OsWindowAvailable(), 1u);

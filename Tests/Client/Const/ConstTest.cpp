@@ -1,5 +1,7 @@
 #include "Client/Const/Const.h"
 
+#include "Base/Os/OsStr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,8 +17,22 @@ TEST(ConstTxtEmb, CrashAndInstallerTextsSitAtTheirIndices) {
         {52, "Velmora"}, {53, "Yes"}, {54, "No"}, {22, "%u file remaining"}, {23, "%u files remaining"},
     };
     for (const Case& c : cases) EXPECT_STREQ(ConstTxtEmbGet(c.index), c.text) << c.index;
-    // Code page 1252 right single quote.
-    EXPECT_NE(std::string(ConstTxtEmbGet(57)).find("System\x92s"), std::string::npos);
+    // The table holds code page 1252 (a right single quote, 0x92).
+    EXPECT_NE(std::string(ConstTxtEmbGetVariant(57, 0)).find("System\x92s"), std::string::npos);
+}
+
+// The callers draw and format the texts as narrow text of the ANSI code page
+// (UTF-8 under a UTF-8 locale): read back in it, the quote is U+2019, not a
+// broken character.
+TEST(ConstTxtEmb, TextsComeInTheAnsiCodePage) {
+    for (uint32_t i = 0; i < CONST_TXT_EMB_COUNT; ++i) {
+        const char* text = ConstTxtEmbGet(i);
+        std::u16string wide(OsStrToWide(nullptr, text, 0) + 1, u'\0');
+        OsStrToWide(wide.data(), text, uint32_t(wide.size()));
+        EXPECT_EQ(wide.find(u'\uFFFD'), std::u16string::npos) << i;
+        if (i == 57) EXPECT_NE(wide.find(u"System\u2019s Video Card"), std::u16string::npos);
+    }
+    EXPECT_EQ(ConstTxtEmbGet(57), ConstTxtEmbGet(57));  // converted once, kept
 }
 
 TEST(ConstTxtEmb, MissingVariantsFallBackToEnglish) {

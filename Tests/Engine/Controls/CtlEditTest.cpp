@@ -400,6 +400,36 @@ TEST_F(CtlEditTest, CapitalisedWordsAndCollapsedSpaces) {
     EXPECT_EQ(Narrow(Text(limited)), "0123456789abcde");
 }
 
+// What the login page's three boxes keep of typed text: the account box
+// (no spaces), the masked password box (anything printable) and the
+// character box (letters and digits, capitalised words, single spaces).
+TEST_F(CtlEditTest, TheLoginBoxesKeepWhatTheirRulesAllow) {
+    const uint32_t kAccount = CTL_EDIT_NO_SPACE, kPassword = CTL_EDIT_PASSWORD, kCharacter = 0x92E000;
+    struct Case {
+        const char*    what;
+        uint32_t       style;
+        std::u16string typed, kept;
+    } cases[] = {
+        {"ASCII", kAccount, u"ada@example.com", u"ada@example.com"},
+        {"Latin-1 and CJK, without the space", kAccount, u"Zo\u00EB \u65E5\u672C\u8A9E", u"Zo\u00EB\u65E5\u672C\u8A9E"},
+        {"Cyrillic", kPassword, u"\u043F\u0430\u0440\u043E\u043B\u044C", u"\u043F\u0430\u0440\u043E\u043B\u044C"},
+        {"astral, both halves", kPassword, u"a\xD83D\xDE00", u"a\xD83D\xDE00"},
+        {"control characters", kPassword, u"a\tb\x7F\x1B" "c", u"abc"},
+        {"two capitalised words", kCharacter, u"ada prime", u"Ada Prime"},
+        {"a capital inside a word", kCharacter, u"AdaPrime", u"Adaprime"},
+        {"spaces collapse", kCharacter, u" Ada   Prime", u"Ada Prime"},
+        {"punctuation is refused", kCharacter, u"Ada-Prime!", u"Adaprime"},
+        {"Latin-1 letters are letters", kCharacter, u"\u00DCn\u00EFc\u00F8d\u00E9", u"\u00DCn\u00EFc\u00F8d\u00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FrameId box = Edit(c.style);
+        for (char16_t ch : c.typed) Type(box, ch);
+        EXPECT_EQ(Text(box), c.kept);
+        FrameDestroy(box);
+    }
+}
+
 TEST_F(CtlEditTest, TheShellBindsTheInputContextStateFirst) {
     ShellBindControlServices();
     EXPECT_EQ(CtlGetServices().evtSetImeContext, &EvtSetImeState);

@@ -143,6 +143,20 @@ TEST_F(FrKey, CharactersFollowThePressAndTheCapture) {
     EXPECT_EQ(Take(), (Log{"edit 30 67", "chat 3 c", "edit 32 67", "edit 30 68", "edit 3 d", "edit 32 68"}));
 }
 
+// Text with no key down (an input method's commit, a remapped key the
+// keyboard layer has no code for) is typed into the focus; a key held for a
+// binding elsewhere still keeps its character out.
+TEST_F(FrKey, CharactersWithoutAnyKeyDownGoToTheFocus) {
+    FrameSetFocus(edit);
+    Char(u'e');
+    FrameBindKey(window, 66, FRAME_BIND_PRIORITY);
+    KeyDown(66);
+    Char(u'f');
+    KeyUp(66);
+    Char(u'g');
+    EXPECT_EQ(Take(), (Log{"edit 3 e", "window 30 66", "window 32 66", "edit 3 g"}));
+}
+
 TEST_F(FrKey, AModalDialogTakesTheFocusAndGivesItBack) {
     FrameSetFocus(edit);
     TakeLog();

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -314,6 +318,33 @@ TEST(PlatAudioSink, SdlWithoutAnOutputFallsBackToSilence) {
     EXPECT_EQ(PlatAudioRender(4), 4u);
     PlatAudioClose();
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// Without a sound card the ALSA back end fails to open; what reaches the
+// terminal is the mixer's one line, not the library's report of each step.
+TEST(PlatAudioSink, NoSoundCardIsOneLineOnTheTerminal) {
+    unsetenv("VY_AUDIO_SINK");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const std::string path = TestScratchRoot() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    PlatAudioConfig c{PLAT_AUDIO_SINK_SDL, nullptr, 8000};
+    const int opened = PlatAudioOpen(&c);
+    const PlatAudioSink sink = PlatAudioGetSink();
+    PlatAudioClose();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_TRUE(opened);
+    std::ifstream in(path);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (sink == PLAT_AUDIO_SINK_SDL) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(said, "no sound device; sound is off\n");
 }
 
 TEST(PlatAudioSink, SdlSinkPullsFramesOnItsThread) {

@@ -113,6 +113,17 @@ TEST_F(PlatImeTest, Utf8BecomesUtf16AndMalformedBytesAreDropped) {
         {"a\x80" "b", u"ab"},          // a stray continuation byte
         {"a\xea\xb0", u"a"},           // cut short at the end
         {"\xea" "b", u"b"},            // cut short by the next character
+        {"Zo\xc3\xab", u"Zo\u00EB"},                        // Latin-1
+        {"\xd0\xbf\xd0\xb0\xd1\x80", u"\u043F\u0430\u0440"},  // Cyrillic
+        {"\xe6\x97\xa5\xe6\x9c\xac", u"\u65E5\u672C"},        // CJK
+        {"a\xc0\x80" "b", u"ab"},      // an overlong NUL
+        {"\xe0\x80\xaf", u""},          // an overlong "/"
+        {"\xf0\x82\x82\xac", u""},      // an overlong euro sign
+        {"\xed\xa0\x80" "a", u"a"},     // an encoded surrogate half
+        {"\xf4\x90\x80\x80", u""},      // past U+10FFFF
+        {"\xf7\xbf\xbf\xbf" "a", u"a"}, // past U+10FFFF
+        {"\xf8\x88\x80\x80\x80", u""},  // five-byte forms do not exist
+        {"\xf4\x8f\xbf\xbf", u"\xDBFF\xDFFF"},  // U+10FFFF itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -122,6 +133,10 @@ TEST_F(PlatImeTest, Utf8BecomesUtf16AndMalformedBytesAreDropped) {
     }
     char16_t one[1];
     EXPECT_EQ(1u, PlatImeUtf8ToUtf16("abc", one, 1));
+    // A pair that does not fit whole is left out.
+    char16_t two[2];
+    EXPECT_EQ(1u, PlatImeUtf8ToUtf16("a\xf0\x9f\x98\x80", two, 2));
+    EXPECT_EQ(0u, PlatImeUtf8ToUtf16("\xf0\x9f\x98\x80", one, 1));
 }
 
 // A simple window keeps the window layer's pump running; the game window is
