@@ -146,10 +146,12 @@ void ExeReportFailure(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
-    std::fprintf(stderr, "Vy: %s\n", message);
+    // The status first: a watcher that stops the process on the line finds
+    // it set.
     int expected = 0;
     s_exitStatus.compare_exchange_strong(expected, 1);
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
+    std::fprintf(stderr, "Vy: %s\n", message);
 }
 
 int ExeGetExitStatus() { return s_exitStatus.load(); }

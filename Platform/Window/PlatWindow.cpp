@@ -41,7 +41,7 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 std::mutex s_initLock;
-bool       s_videoTried, s_videoOk;
+bool       s_videoTried, s_videoOk, s_noDisplay;
 FT_Library s_ft;
 bool       s_ftTried;
 uint32_t   s_wakeEvent;
@@ -123,6 +123,7 @@ bool PlatWindowInit() {
         // comes back, and with no window manager it takes the keyboard focus
         // (and an input method's composition) from the window that had it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (s_noDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
         else {
@@ -134,6 +135,13 @@ bool PlatWindowInit() {
         }
     }
     return s_videoOk;
+}
+
+void PlatWindowUseNoDisplay() {
+    std::lock_guard<std::mutex> g(s_initLock);
+    if (s_videoTried && !s_noDisplay)
+        LogMsgA(LOG_LEVEL_ERROR, "Window: video already started; windows may show on the display");
+    s_noDisplay = true;
 }
 
 bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const char* waylandDisplay) {

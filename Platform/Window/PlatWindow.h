@@ -11,6 +11,10 @@ struct PlatWindow;
 
 // Starts the video part of SDL once; false when there is no video device.
 bool PlatWindowInit();
+// Before the first PlatWindowInit: the windows opened are kept off the
+// display (SDL's offscreen driver, whatever the environment names), for a
+// run without the interface.
+void PlatWindowUseNoDisplay();
 // True when the windows opened appear on a display a person can see, so that
 // a window waiting for a click can get one. SDL also opens windows with no
 // screen behind them (its offscreen, dummy and evdev drivers; offscreen is

@@ -188,7 +188,7 @@ void CreationOn(std::vector<size_t> backEnds, Check check) {
     }
 }
 
-TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
+TEST(ClientRoadShot, CTEST_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
     EveryLegOnBothBackEnds([](const roadrun::Result& r, const Leg& leg, size_t, const std::string& steps) {
         EXPECT_EQ(r.err.find("correct horse"), std::string::npos) << r.err;
         // No password in what the shots wrote.
@@ -205,7 +205,7 @@ TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnd
 
 // The pictures of every step against the painted references, and the two
 // back ends against each other.
-TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackEndsAndTheyAgree) {
+TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEndsAndTheyAgree) {
     const std::string keep = TestScratchMake("vyroadkeep", "/tmp");
     ASSERT_FALSE(keep.empty());
     EveryLegOnBothBackEnds([&](const roadrun::Result& r, const Leg& leg, size_t b, const std::string& steps) {
@@ -246,7 +246,7 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
 // without the creation frame's banner, one of the bare black clear, the
 // picture of another step, a step's cards, grids, slider or panel not
 // drawn, and a frame tree with another step's frame drawn or made.
-TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
+TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
     roadrun::Options o;
     o.character = nullptr;
     o.until = "login";
@@ -378,7 +378,7 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
 // Under an X server: the client draws the road in a real window; at the
 // map, a screenshot of that window (taken by the X server's side, not by
 // the client) is the picture the client read back, and the headless road's.
-TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
+TEST(ClientRoadShotWindow, CTEST_TheRealWindowShowsTheHeadlessPicture) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     // The headless run keeps off the X server (SDL's dummy video driver, as
     // the test presets give every other test); the window run is on it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Exe/ExeIo.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
@@ -253,6 +254,10 @@ TEST(DnSplash, UpdateRoads) {
         EXPECT_EQ(s_fc.words, c.words) << c.name;
         if (c.logged) {
             EXPECT_TRUE(LogHas(logs, c.logged)) << c.name;
+        }
+        // A client that could not connect ends with a failure status.
+        if (c.exeState == 4) {
+            EXPECT_NE(ExeGetExitStatus(), 0) << c.name;
         }
         if (c.applied) {
             EXPECT_EQ(s_applied, image) << c.name;
