@@ -255,11 +255,14 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
     ASSERT_TRUE(r.ok) << r.err;
     std::string out;
     const std::string txt = Quoted(r.shots + "/login.txt"), ppm = Quoted(r.shots + "/login.ppm");
-    // The reference as the picture, with ink where the support link is.
+    // The reference as the picture, with ink where the support link is and
+    // the client's own logo (compared on its own) where the logo goes.
     Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out);
+    const std::string logoBox = "(272,6,752,142)";
     const std::string paintInk =
         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]).convert('RGB');"
                                   "[i.putpixel((x,y),(101,187,237)) for x in range(370,420) for y in range(562,566)];"
+                                  "b=" + logoBox + ";i.paste(Image.open(sys.argv[2]).convert('RGB').crop(b),b);"
                                   "i.save(sys.argv[2],'PPM')\" " + Quoted(r.shots + "/login.ref.ppm") + " " + ppm;
     ASSERT_EQ(std::system(paintInk.c_str()), 0);
     ASSERT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out), 0) << out;
@@ -283,6 +286,16 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
                                    "b=(360,555,660,575);i.paste(Image.open(sys.argv[2]).crop(b),b);"
                                    "i.save(sys.argv[1],'PPM')\" " + ppm + " " + Quoted(r.shots + "/login.ref.ppm"),
          "no ink"},
+        {"the logo missing",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "b=" + logoBox + ";i.paste(Image.open(sys.argv[2]).crop(b),b);"
+                                   "i.save(sys.argv[1],'PPM')\" " + ppm + " " + Quoted(r.shots + "/login.ref.ppm"),
+         "the logo's place differs from the data's logo"},
+        {"the logo a few pixels down",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "b=" + logoBox + ";c=i.crop(b);i.paste(c,(b[0],b[1]+4));"
+                                   "i.save(sys.argv[1],'PPM')\" " + ppm,
+         "the logo's place differs from the data's logo"},
     };
     std::system(("cp " + txt + " " + txt + ".good; cp " + ppm + " " + ppm + ".good").c_str());
     for (const Fault& f : faults) {

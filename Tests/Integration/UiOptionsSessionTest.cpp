@@ -395,6 +395,8 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
 
     const std::string first = run("change");
     EXPECT_NE(first.find("options session: the options window is open"), std::string::npos) << first;
+    // Every text the options window's pages ask for is in the data.
+    EXPECT_EQ(first.find(" is missing from the data"), std::string::npos) << first;
     // The defaults the page opened on, then what the input made of them.
     EXPECT_NE(first.find("options session before: music 75, effect 75, background off 1; stored music 75, effect 75, "
                          "background sound 0"),

@@ -192,6 +192,9 @@ void UiLanguageCancelAllPreviews() {
 
 void UiLanguageRegisterFiles() {
     TextSetCacheCallback(OnFileRequest, TEXT_STRINGS_PER_FILE);
+    // A string file of the data that lacks the embedded texts still shows
+    // them.
+    TextSetFallback(PlaceholderStringFileText);
     for (uint32_t row : kRowOrder) TextSetLanguageFiles(row, CONST_TXT_FILE_COUNT, ConstTxtFileNames(row));
 }
 
