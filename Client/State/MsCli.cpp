@@ -266,6 +266,12 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
     }
     case MSCLI_APP_GAME_LOST: {
         const uint32_t result = size >= 4 ? U32(p) : 7;
+        // While a travel waits for its map entry or its new link, the link
+        // that ended is the one the travel left: the travel goes on.
+        if (s_state.step == Step::MapEntry || s_state.step == Step::Connecting) {
+            LogMsgA(LOG_LEVEL_NOTICE, "Mission client: the link left by the travel ended (%u)", result);
+            return;
+        }
         const bool     wasUp = s_state.step >= Step::Head || s_state.step == Step::Closing;
         s_state.step = Step::Idle;
         s_state.entering = false;

@@ -12,10 +12,9 @@
 // next profession card with the arrow key, takes the sex, picks a hair
 // colour portrait with the mouse, goes through the body, types the name and
 // presses Create: the game server creates the character and the client
-// plays it.
-// The travel from the creation instance to the character's start map goes
-// to the game server in the map, which has no message for it yet, so the
-// second run signs in with the new character as its start-up character:
+// plays it: it leaves the creation instance and travels through the load
+// screen into the character's start map.
+// The second run signs in with the new character as its start-up character:
 // the account lists three characters, and the new one plays through the
 // load screen into the map.
 //
@@ -418,11 +417,12 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         return;
     }
     case kCreated:
-        // The client plays the created character: its travel is asked for.
+        // The client plays the created character: it travels from the
+        // creation instance into its start map.
         if (std::u16string(MsCliGetCharacterName()) != kNewName) return;
         Say("the client plays \"" + Narrow(MsCliGetCharacterName()) + "\"");
-        s.step = kDone;
-        return Finish();
+        s.step = kInMap;
+        return;
     case kLoggedOut: {
         const FrameId page = LoginPage();
         const FrameId account = page ? FrameGetChild(page, ACT_CTL_LOGIN_EDIT_ACCOUNT) : 0;
@@ -512,10 +512,16 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
                              "create road: the name box holds \"Mira Dune\"; Create",
                              "Vy: character \"Mira Dune\" created (start map 12); playing it",
                              "Vy: travel to map 12 requested (kind 1)",
-                             "create road: the client plays \"Mira Dune\""})
+                             "create road: the client plays \"Mira Dune\"",
+                             "Vy: load screen up for map 12",
+                             "Vy: map 12 entered as \"Mira Dune\"; the game view is up",
+                             "create road: in map 12 as \"Mira Dune\""})
         EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
-    // The creation instance comes without a load screen.
-    EXPECT_EQ(first.find("Vy: load screen up"), std::string::npos) << first;
+    // The creation instance comes without a load screen: the one load
+    // screen is the start map's, after the character is created.
+    const size_t created = first.find("Vy: character \"Mira Dune\" created");
+    const size_t loading = first.find("Vy: load screen up");
+    EXPECT_TRUE(created != std::string::npos && loading != std::string::npos && loading > created) << first;
     {
         std::lock_guard<std::mutex> g(world->lock);
         EXPECT_EQ(world->creationAsked, 1u);

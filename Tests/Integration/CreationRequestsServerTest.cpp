@@ -93,8 +93,13 @@ void Screens(uint32_t msg, const void* data, uint32_t size) {
             const auto* units = static_cast<const uint8_t*>(data) + 16;
             for (uint32_t i = 0; i < 20 && (units[2 * i] || units[2 * i + 1]); ++i) name += char(units[2 * i]);
         }
+        // The record's id is the one the login server keeps for the
+        // character: the game link of its next map names it.
+        uint8_t id[16];
+        ts::LoginCharacterId(std::u16string(name.begin(), name.end()), id);
+        const bool sameId = size == 128 && std::memcmp(data, id, 16) == 0;
         Note("created " + std::to_string(size) + " " + name + " map " + std::to_string(map) + " summary " +
-             std::to_string(length));
+             std::to_string(length) + (sameId ? " with the login server's id" : " with another id"));
         g_finishDue = true;
         break;
     }
@@ -209,7 +214,7 @@ TEST(CreationRequestsServer, TheGameServerRecordsTheProfessionAndDyeRequestsWith
     // The create request went out and the server's created record came
     // back whole, naming the character and the instance's map.
     EXPECT_EQ(run.lines[2], "create sent");
-    EXPECT_EQ(run.lines[3], "created 128 Mira Dune map 12 summary 0");
+    EXPECT_EQ(run.lines[3], "created 128 Mira Dune map 12 summary 0 with the login server's id");
     // 102 {chapter, profession}, then 138 {equipment slot, dye} for the
     // seven equipment pieces in creation slot order, for each request; 145
     // last with the name, the appearance word and the second word.

@@ -984,14 +984,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             if (!conn.Write(set.data(), set.size())) return "cannot send";
         }
         for (std::u16string& name : creates) {
-            // The answer's name field holds 19 units and its end.
+            // The answer's name field holds 19 units and its end; its id is
+            // the one the login server gives the character, which the game
+            // link of the character's next map names in its preamble.
             if (name.size() > 19) name.resize(19);
-            static const uint8_t kId[16] = {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01};
+            uint8_t id[16];
+            LoginCharacterId(name, id);
             static const uint8_t kNoSummary[64] = {};
             const std::vector<uint8_t> answer =
                 refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
-                        : Encode(GC_CHANNEL_GAME, {463, Ptr(kId), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
+                        : Encode(GC_CHANNEL_GAME, {463, Ptr(id), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
             if (!refusal) {
                 std::lock_guard<std::mutex> g(world->lock);
                 auto it = world->characters.find(world->handedEmail);

@@ -22,6 +22,7 @@
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
 #include "Shell/Text.h"
+#include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiServices.h"
 
 #include <cmath>
@@ -45,12 +46,20 @@ void LoginFindCharacter(const char16_t* name, GcCharacterSummary* out) { GcFindC
 const GameWorldLoginCalls kLogin{LoginLogout, LoginSendSummary, LoginStoredPrefs, LoginFindCharacter};
 const GameWorldLoginCalls* s_login = &kLogin;
 
-void GameTravel(uint32_t kind, uint32_t map, uint32_t force) {
+// With no in-game travel message, an in-game travel leaves the instance (its
+// game link says farewell and closes) and goes to the login layer as a
+// travel from the pre-game screens does: the login server names the map's
+// game server and the mission client connects there. So a created character
+// leaves the creation instance for its start map.
+void GameTravel(MsCliTravelRequest request, uint32_t force) {
     ++s_travel.calls;
-    s_travel.kind = kind;
-    s_travel.map = map;
+    s_travel.kind = request.kind;
+    s_travel.map = request.mapId;
     s_travel.force = force;
-    LogMsgA(LOG_LEVEL_NOTICE, "Mission client: in-game travel of kind %u (map %u) has no game message yet", kind, map);
+    LogMsgA(LOG_LEVEL_NOTICE, "Mission client: in-game travel of kind %u (map %u) goes through the login layer",
+            request.kind, request.mapId);
+    MsCliEndInstance();
+    UiGameTravelByLogin(request);
 }
 
 // The frames of later screens: a frame with nothing on it.
@@ -185,9 +194,28 @@ void ViewFrame(ViewState& st, float seconds) {
 }
 }  // namespace
 
-void MsCliGameTravelToKey(const MsCliTravelRequest*, uint32_t force) { GameTravel(0, MSCLI_NO_MAP, force); }
-void MsCliGameTravelToMap(uint32_t map, int32_t, uint32_t, int32_t, uint32_t force) { GameTravel(1, map, force); }
-void MsCliGameTravelKind2(uint32_t force) { GameTravel(2, MSCLI_NO_MAP, force); }
+void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force) {
+    ASSERT(request);
+    MsCliTravelRequest r = *request;
+    r.mapId = MSCLI_NO_MAP;
+    r.kind = UI_GAME_TRAVEL_KEY;
+    GameTravel(r, force);
+}
+void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force) {
+    MsCliTravelRequest r{};
+    r.kind = UI_GAME_TRAVEL_MAP;
+    r.mapId = map;
+    r.region = region;
+    r.district = district;
+    r.language = language;
+    GameTravel(r, force);
+}
+void MsCliGameTravelKind2(uint32_t force) {
+    MsCliTravelRequest r{};
+    r.kind = UI_GAME_TRAVEL_KIND2;
+    r.mapId = MSCLI_NO_MAP;
+    GameTravel(r, force);
+}
 int  MsCliIsLastInstance(const uint8_t*) { return s_lastInstance; }
 int  MsCliReconnectInstance() { return 0; }
 const GameWorldGameTravel& GameWorldLastGameTravel() { return s_travel; }

@@ -22,8 +22,9 @@ struct MsCliTravelRequest;
 
 // ---------------------------------------------------------------- mission client
 // The least mission client has no observer mode, no locked state, no
-// in-game travel message and keeps no last-instance record: the in-game
-// travels are logged and kept as the last call, the reconnect never starts.
+// in-game travel message and keeps no last-instance record: an in-game
+// travel leaves the instance and goes through the login layer (and is kept
+// as the last call), the reconnect never starts.
 // (MsCliTestStateFlag1 is the character services' placeholder's.)
 void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force);
 void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force);

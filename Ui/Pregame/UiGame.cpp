@@ -234,6 +234,10 @@ void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     DestroyChild(UI_GAME_CHILD_WAIT_TRAVEL);
     DlgNetCancel(s_game->frame, 0, UI_GAME_CHILD_WAIT_TRAVEL);
     ShowScreens(false);
+    UiGameTravelByLogin(request);
+}
+
+void UiGameTravelByLogin(const MsCliTravelRequest& request) {
     switch (request.kind) {
         case UI_GAME_TRAVEL_KEY: MsCliTravelByKey(2, &request); break;
         case UI_GAME_TRAVEL_MAP: {

@@ -110,6 +110,9 @@ FrameId  UiGameGet();
 // Sends the request to the game server when connected in a map, else to the
 // login layer behind the travel wait dialog (child 13).
 void UiGameTravel(const MsCliTravelRequest& request, uint32_t force);
+// The login layer's part of a travel: the mission client asks the login
+// server for the request's map (or instance) and connects to its game server.
+void UiGameTravelByLogin(const MsCliTravelRequest& request);
 // Enters the world with the current character (map id or 877).
 void UiGameEnter(uint32_t mapId, const UiGameEnterRecord& enter);
 void UiGameLogout();

@@ -231,6 +231,34 @@ TEST_F(MsCliTest, AnswersNobodyWaitsForAreIgnored) {
     EXPECT_TRUE(g.notes.empty());
 }
 
+// A travel that leaves a connected instance: the end of the link it left
+// comes while it waits for its map entry or for its new link, and the
+// travel still reaches its game server.
+TEST_F(MsCliTest, TheEndOfTheLinkATravelLeftDoesNotEndTheTravel) {
+    const uint32_t lost = 7, ok = 0;
+    for (const bool whileConnecting : {false, true}) {
+        SCOPED_TRACE(whileConnecting ? "lost while connecting" : "lost while waiting for the map entry");
+        MsCliReset();
+        MsCliSetCharacterName(u"Aria Fenwick");
+        Connected();
+        g.connects.clear();
+        MsCliEndInstance();
+        MsCliTravelToMap(1, 12, -3, 0, -1);
+        const std::vector<uint8_t> a = EnterMapAnswer(0, 0x50);
+        if (whileConnecting) MsCliOnLoginResult(MSCLI_APP_ENTER_MAP, a.data(), (uint32_t)a.size());
+        MsCliOnLoginResult(MSCLI_APP_GAME_LOST, &lost, 4);
+        EXPECT_TRUE(g.notes.empty());
+        EXPECT_EQ(MsCliIsEntering(), 1);
+        if (!whileConnecting) MsCliOnLoginResult(MSCLI_APP_ENTER_MAP, a.data(), (uint32_t)a.size());
+        ASSERT_EQ(g.connects.size(), 1u);
+        MsCliOnLoginResult(MSCLI_APP_GAME_CONNECT, &ok, 4);
+        ASSERT_EQ(g.notes.size(), 1u);
+        EXPECT_EQ(g.notes[0].msg, MSCLI_UI_TRAVEL_RESULT);
+        EXPECT_EQ(Word(g.notes[0], 0), 0u);
+        EXPECT_EQ(MsCliIsGameConnected(), 1);
+    }
+}
+
 TEST_F(MsCliTest, InstanceHeadWithoutLoadScreenOrWithABadMapIsHandledAsTheFlagsSay) {
     Connected();
     charclitest::Loopback lb(kChan, Channel());

@@ -314,7 +314,10 @@ TEST_F(UiGameTest, TravelGoesToTheGameServerOnlyWhenConnectedInAMap) {
     EXPECT_EQ(GameWorldLastGameTravel().calls, before + 1);
     EXPECT_EQ(GameWorldLastGameTravel().map, 549u);
     EXPECT_EQ(GameWorldLastGameTravel().force, 1u);
-    EXPECT_EQ(g_requests.size(), 1u);
+    // With no in-game travel message the stand-in leaves the instance and
+    // asks the login layer for the same map, without the wait dialog.
+    ASSERT_EQ(g_requests.size(), 2u);
+    EXPECT_EQ(g_requests[1].map, 549u);
     EXPECT_EQ(Child(UI_GAME_CHILD_WAIT_TRAVEL), 0u);
     EXPECT_EQ(UiGameGetLastRequest().mapId, 549u);
 }
