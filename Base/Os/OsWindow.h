@@ -68,6 +68,9 @@ uint32_t OsWindowAvailable();
 // 1 when those windows show on a display a person can see; a window that
 // waits for an answer is opened only then (or when a test answers it).
 uint32_t OsWindowOnDisplay();
+// A point in screen coordinates to the window's own (0 for a window that is
+// not open): the input translation's default for the wheel's position.
+uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point);
 
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.
