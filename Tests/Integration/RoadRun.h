@@ -61,6 +61,10 @@ struct Options {
     uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
     // Called with the client's standard error so far, each time more arrives.
     std::function<void(const std::string&)> watch;
+    // When set, the run goes on after the shot of `until`: called with the
+    // standard error so far and the shots folder at least every 100 ms, it
+    // drives the client and returns true once the client may be asked to quit.
+    std::function<bool(const std::string&, const std::string&)> drive;
 };
 
 // Runs the road; waits for the shot of `until`, calls `atUntil` while the
@@ -106,10 +110,12 @@ Result Run(const Options& o, AtUntil atUntil) {
     bool seen = false;
     r.err = childrun::ReadAndStopWhen(pid, errFd, 120000, [&](const std::string& e) {
         if (o.watch) o.watch(e);
-        if (seen || e.find(line) == std::string::npos) return false;
-        seen = true;
-        atUntil();
-        return true;
+        if (!seen) {
+            if (e.find(line) == std::string::npos) return false;
+            seen = true;
+            atUntil();
+        }
+        return !o.drive || o.drive(e, r.shots);
     });
     int status = -1;
     const bool reaped = childrun::Reap(pid, &status);

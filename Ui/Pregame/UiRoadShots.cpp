@@ -50,6 +50,8 @@ FrameId     s_watcher;
 std::string s_current;      // the step of the last finished frame
 FrameId     s_focusLogged;  // the edit box whose keyboard focus was logged last
 uint32_t    s_focusLength;  // and its text's length then
+uint32_t    s_laidOut[2];   // the picture's size in pixels at the last frame drawn
+float       s_laidOutUnits[2];  // and the screen's in the frames' units
 uint32_t    s_stableFrames;
 std::vector<uint32_t> s_lastPicture;  // the last picture read while waiting for stillness
 uint32_t    s_stillPictures;  // still frames in a row
@@ -234,8 +236,25 @@ void LogFocus() {
                  double((r.top - r.bottom) * sy), length);
 }
 
+// The picture's size and the screen's in units each time a frame is drawn
+// with either changed.
+void LogScreen() {
+    const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
+    const FrameSize screen = FrameGetScreenSize();
+    if (width == s_laidOut[0] && height == s_laidOut[1] && screen.width == s_laidOutUnits[0] &&
+        screen.height == s_laidOutUnits[1])
+        return;
+    s_laidOut[0] = width;
+    s_laidOut[1] = height;
+    s_laidOutUnits[0] = screen.width;
+    s_laidOutUnits[1] = screen.height;
+    std::fprintf(stderr, "Vy: road screen laid out for %u x %u pixels (%.1f x %.1f units)\n", width, height,
+                 double(screen.width), double(screen.height));
+}
+
 uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->msg == FRAME_MSG_AFTER_RENDER) {
+        LogScreen();
         LogFocus();
         const std::string step = CurrentStep();
         if (step != s_current) {
