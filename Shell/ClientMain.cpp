@@ -1,6 +1,7 @@
 // The client's start-up, the install check, the init callback of the main
 // event context with its handlers, and the exit path.
 #include "Shell/ClientMain.h"
+#include "Base/Os/OsWindow.h"
 
 #include "Base/Exe/EdError.h"
 #include "Base/Exe/ExeIo.h"
@@ -94,6 +95,8 @@ bool MainCliParseCommandLine() {
         ExeReportFailure("The command line has problems (listed above); nothing was started");
         return false;
     }
+    // Without the interface no window shows on the display.
+    if (ParamGetFlag(PARAM_NOUI)) OsWindowUseNoDisplay();
     if (ParamGetFlag(PARAM_LOOPBACK)) {
         ParamSetString(PARAM_AUTHSRV, u"127.0.0.1");
         ParamSetString(PARAM_PORTAL, u"127.0.0.1");

@@ -34,9 +34,12 @@ void AppendParams(Array<TextWord>* out, va_list args) {
         if (kind >= TEXT_PARAM_STR1 && kind <= TEXT_PARAM_STR3) {
             const char16_t* s = va_arg(args, const char16_t*);
             ASSERT_AT(s != nullptr, kSource, 104);
+            // A word below the first character word would end the literal
+            // (or the string) where the decoder does not expect it: such a
+            // character from outside shows as the replacement character.
             for (; *s; ++s) {
                 if (*s == u'[' || *s == u'\\' || *s == u']') Push(out, u'\\');
-                Push(out, *s);
+                Push(out, *s < STRING_CHAR_FIRST ? u'\uFFFD' : *s);
             }
             Push(out, TERM_INTERMEDIATE);
         } else if (kind >= TEXT_PARAM_SEG1 && kind <= TEXT_PARAM_SEG3) {

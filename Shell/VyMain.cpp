@@ -2,6 +2,7 @@
 // wait for the exit signal while the worker threads run the program, then
 // the exit path.
 #include "Base/Exe/ExeIo.h"
+#include "Base/Os/OsWindow.h"
 #include "Client/Net/DnStart.h"
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcCommandLogin.h"
@@ -25,6 +26,10 @@
 #include "Shell/UiHooks.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Pregame/UiApi.h"
+#include "Ui/Pregame/UiError.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +73,7 @@ uint32_t NetInit(uint32_t serverPort) {
     // without them, so that two sign-ins never race.
     if (ParamGetFlag(PARAM_NOUI))
         GcCommandLoginStart(ParamGetString(PARAM_EMAIL), ParamGetString(PARAM_PASSWORD),
-                            ParamGetString(PARAM_CHARACTER));
+                            ParamGetString(PARAM_CHARACTER), UiErrorDescribe);
     return 1;
 }
 
@@ -99,5 +104,14 @@ int main(int, char**) {
     MainCliExit();
     // A start-up step that failed (or a playback or record file that could
     // not be used) has said so on standard error and set the status.
-    return ExeGetExitStatus();
+    const int status = ExeGetExitStatus();
+    // With the display gone, the graphics libraries' exit handlers would
+    // still talk to its dead connection (the OpenGL library waits there for
+    // the connection's lock): the quit is done and the archive closed, so
+    // the process ends without them.
+    if (OsWindowDisplayLost()) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

@@ -75,7 +75,17 @@ void ExeIoShutdown() {
     s_workerSlot = false;
 }
 
-static void ExeIoShutdownAtExit() { ExeIoShutdown(); }
+// The exit handlers run on the thread that called exit. On the main thread,
+// after the program's own shut-down, the pool is idle and stops before the
+// static objects its threads use go. Any other thread is one of the layer's
+// own or waited for by them (a library that ends the process from a worker
+// on an error of its own): stopping the pool there waits for the caller's
+// own task, or for threads blocked on what the caller holds, and never ends.
+// The process then ends with the pool as it is.
+static void ExeIoShutdownAtExit() {
+    if (gettid() != getpid()) return;
+    ExeIoShutdown();
+}
 
 void ExeIoStart() {
     if (s_startup.exchange(0) == 1) std::atexit(ExeIoShutdownAtExit);
@@ -136,10 +146,12 @@ void ExeReportFailure(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
-    std::fprintf(stderr, "Vy: %s\n", message);
+    // The status first: a watcher that stops the process on the line finds
+    // it set.
     int expected = 0;
     s_exitStatus.compare_exchange_strong(expected, 1);
+    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
+    std::fprintf(stderr, "Vy: %s\n", message);
 }
 
 int ExeGetExitStatus() { return s_exitStatus.load(); }

@@ -169,7 +169,8 @@ uint32_t OsInputCloseRequested();
 uint32_t OsInputPeekThreadMessage(OsInputMsg* msg);
 // 0 when the message taken is WM_QUIT, else 1.
 uint32_t OsInputGetThreadMessage(OsInputMsg* msg);
-// SIGINT, SIGTERM and SIGHUP close the game window (OsInputRequestClose).
+// SIGINT, SIGTERM and SIGHUP close the game window (OsInputRequestClose), and
+// so does losing the display.
 void     OsInputCatchQuitSignals();
 
 // The window procedure that DispatchMessage calls; with none set, messages go

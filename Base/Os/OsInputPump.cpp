@@ -2,7 +2,8 @@
 // the input-method module and dispatches them to the window procedure. The
 // thread's message queue stands in for the window system's: the window layer
 // and other threads post to it, WM_QUIT comes once nothing else is waiting,
-// and a close request (the window's close button, SIGINT, SIGTERM, SIGHUP) arrives
+// and a close request (the window's close button, SIGINT, SIGTERM, SIGHUP, the
+// display going away) arrives
 // as WM_CLOSE to the window procedure.
 #include <atomic>
 #include <csignal>
@@ -11,6 +12,7 @@
 
 #include "Base/Os/OsInput.h"
 #include "Base/Os/OsWindow.h"
+#include "Platform/Window/PlatWindow.h"
 
 namespace {
 
@@ -131,4 +133,6 @@ void OsInputCatchQuitSignals() {
     // The terminal that started the client went away: quit as cleanly as for
     // SIGTERM, so that preferences and the archive are saved.
     sigaction(SIGHUP, &sa, nullptr);
+    // So did the display the windows were on.
+    PlatWindowOnDisplayLost(OsInputRequestClose);
 }

@@ -260,6 +260,17 @@ bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
             *msg = OsInputMsg{r.handle, WM_TIMER, 1, 0, 0};
             return true;
         }
+    // With the display gone no event comes any more: each simple window is
+    // closed as by its close box, so that a dialog waiting for an answer
+    // ends (with none).
+    if (PlatWindowDisplayLost()) {
+        for (const Record& r : s_records)
+            if (r.window) {
+                *msg = OsInputMsg{r.handle, WM_CLOSE, 0, 0, 0};
+                return true;
+            }
+        return false;
+    }
     PlatEvent e;
     if (!PlatWindowPollEvent(&e, waitMs)) return false;
     return FromDesktop(e, msg);
@@ -295,6 +306,9 @@ void OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width, uin
     OsStrToWide(wide.data(), title, uint32_t(wide.size()));
     char utf8[1024];
     OsStrToNarrowCp(utf8, wide.c_str(), sizeof utf8, OS_CP_UTF8);
+    // A dialog can be up before the game window's loop runs (the start-up
+    // update): losing the display asks for the quit from then on as well.
+    PlatWindowOnDisplayLost(OsInputRequestClose);
     r.window = PlatWindowCreate(utf8, x, y, int(r.width), int(r.height), withCloseBox ? uint32_t(PLAT_WINDOW_CLOSE_BOX) : 0u);
     r.handle = PlatWindowId(r.window);
     if (r.handle) s_current = r.handle;
@@ -325,6 +339,8 @@ void OsWindowPollDesktop() {
     while (PlatWindowPollEvent(&e, 0))
         if (FromDesktop(e, &msg)) s_posted.push_back(msg);
 }
+
+uint32_t OsWindowDisplayLost() { return PlatWindowDisplayLost() ? 1 : 0; }
 
 uint32_t OsWindowPump(uint32_t wait) {
     bool any = false;
@@ -498,6 +514,7 @@ void OsWindowGetStorage(uint32_t* records, uint32_t* freeSlots) {
 uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }
 
 uint32_t OsWindowOnDisplay() { return PlatWindowOnDisplay() ? 1 : 0; }
+void     OsWindowUseNoDisplay() { PlatWindowUseNoDisplay(); }
 
 uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point) {
     PlatWindow* w = PlatWindowFromId(window);

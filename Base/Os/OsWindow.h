@@ -50,6 +50,9 @@ uint32_t OsWindowPump(uint32_t wait);
 // become messages in the input layer's ring, a simple window's wait for its
 // dialog's pump. The main loop's message pump calls it.
 void     OsWindowPollDesktop();
+// 1 once the display the windows were on went away (the program was asked to
+// quit then, and every simple window closes).
+uint32_t OsWindowDisplayLost();
 void     OsWindowSetTimer(OsSimpleWindow* self, uint32_t ms);
 void     OsWindowKillTimer(OsSimpleWindow* self);
 uint32_t OsWindowRefresh(OsSimpleWindow* self);
@@ -68,6 +71,9 @@ uint32_t OsWindowAvailable();
 // 1 when those windows show on a display a person can see; a window that
 // waits for an answer is opened only then (or when a test answers it).
 uint32_t OsWindowOnDisplay();
+// Keeps every window the process opens off the display (called before the
+// first window, for a run without the interface).
+void     OsWindowUseNoDisplay();
 // A point in screen coordinates to the window's own (0 for a window that is
 // not open): the input translation's default for the wheel's position.
 uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point);

@@ -65,6 +65,7 @@ private:
     void UpdateLabels(uint32_t fcState, const FcProgress& progress);
     uint32_t m_lastSignature = kNone;
     uint32_t m_lastTime = 0;
+    uint32_t m_notice = 0;
     bool     m_labelled = false;
     char     m_line3[64] = "";
 };
@@ -91,17 +92,38 @@ private:
     bool Animate(uint32_t fcState);
 
     char16_t* m_folder;  // the update's install folder
+    uint32_t  m_notice = 0;
     bool      m_started = false, m_connected = false;
     uint32_t  m_firstTime = 0, m_connectedTime = 0, m_bar = kNone, m_fraction = kNone;
 };
 
 SplashDlg* s_window;
 
-// A failure panel's message also goes to the log and standard error.
-void ReportFailure(const char* message) {
-    LogMsgA(LOG_LEVEL_ERROR, "%s", message);
-    std::fprintf(stderr, "Velmora: %s\n", message);
+// The status text of the update windows: the file client's last trouble
+// (a server dropped and why, a file given up), as the log and standard
+// error have it.
+constexpr int32_t kStatusId = 7;
+
+DnCtl* StatusText(int32_t top, int32_t bottom) {
+    DnCtl* c = DnCtlText(28, top, 484, bottom, kLabel, DN_TEXT_LINES, "");
+    c->id = kStatusId;
+    return c;
 }
+
+// Shows a notice told since the last call; *shown is the number of the one
+// on show.
+void ShowNotice(DnDlg* w, uint32_t* shown) {
+    char text[160];
+    const uint32_t n = FcSrvGetNotice(text, sizeof text);
+    if (n == *shown) return;
+    *shown = n;
+    DnDlgSetText(w, kStatusId, text);
+}
+
+// A failure panel's message also goes to the log and standard error.
+// A failure that ends the client: logged, told on standard error, and the
+// process ends with a non-zero status.
+void ReportFailure(const char* message) { ExeReportFailure("%s", message); }
 
 void AddErrorPanel(DnDlg* w, const char* message) {
     DnDlgAdd(w, DnCtlSolid(32, 158, 480, 294, DnRgb(128, 64, 64, 240)), DnCtlBorder(32, 158, 480, 294, DnRgb(0, 0, 0)),
@@ -122,7 +144,7 @@ void DnBuildInstallLayout(DnDlg* w, uint32_t layout, const char16_t* folder) {
         case DN_INSTALL_DOWNLOADING:
             if (layout == DN_INSTALL_DOWNLOADING) DnDlgAdd(w, Corner(), nullptr);
             DnDlgAdd(w, DnCtlText(60, 298, 502, 326, kGrey, 0x100, ConstTxtEmbGet(layout == DN_INSTALL_CONNECTING ? 15 : 16)),
-                     DnCtlBar(5, 80, 330, 404, 334, kGrey), nullptr);
+                     DnCtlBar(5, 80, 330, 404, 334, kGrey), StatusText(336, 358), nullptr);
             break;
         case DN_INSTALL_FOLDER_CHOICE: {
             char narrow[OS_PATH_MAX * 3];
@@ -150,6 +172,7 @@ void DnBuildInstallLayout(DnDlg* w, uint32_t layout, const char16_t* folder) {
 namespace {
 
 void UpdateDlg::UpdateLabels(uint32_t fcState, const FcProgress& progress) {
+    ShowNotice(this, &m_notice);
     uint32_t signature, percent, fraction, phase, bytes, rate;
     int32_t remaining;
     DnTrackGet(fcState, progress, &signature, &percent, &fraction, &phase, &bytes, &rate, &remaining);
@@ -184,8 +207,7 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
             ASSERT(fcState == 4);
             DnBuildUpdateFailure(this);
             state = 2;
-            LogMsgA(LOG_LEVEL_ERROR, "%s", ConstTxtEmbGet(8));
-            std::fprintf(stderr, "Velmora: %s\n", ConstTxtEmbGet(8));
+            ReportFailure(ConstTxtEmbGet(8));
             // Nobody can press OK on a window nobody sees.
             if (!s_hook && DnDlgHeadless()) state = 3;
         }
@@ -202,6 +224,7 @@ uint32_t UpdateDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
 void InstallDlg::ShowConnecting() {
     DnBuildInstallLayout(this, DN_INSTALL_CONNECTING, m_folder);
     m_bar = kNone;
+    m_notice = 0;
     state = kInConnecting;
 }
 
@@ -213,6 +236,7 @@ void InstallDlg::ShowFolderChoice() {
 void InstallDlg::ShowDownloading() {
     DnBuildInstallLayout(this, DN_INSTALL_DOWNLOADING, m_folder);
     m_fraction = kNone;
+    m_notice = 0;
 }
 
 void InstallDlg::ShowConnectFailure() {
@@ -275,6 +299,7 @@ bool InstallDlg::Animate(uint32_t fcState) {
 
 uint32_t InstallDlg::OnUpdate(uint32_t fcState, const FcProgress& progress) {
     if (state == kInNew) ShowConnecting();
+    if (state == kInConnecting || state == kInDownloading) ShowNotice(this, &m_notice);
     if (state == kInConnecting) {
         if (fcState > 3) {
             ShowConnectFailure();
@@ -428,11 +453,11 @@ void DnBuildUpdateProgress(DnDlg* w) {
     DnDlgAddBackground(w);
     DnDlgAdd(w, DnCtlText(28, 234, 484, 254, kLabel, 0x20, ConstTxtEmbGet(14)),
              DnCtlText(28, 234, 484, 254, kLabel, 0x22, ""),
-             DnCtlPercentBar(2, 28, 254, 484, 278, DnRgb(70, 70, 70), kLabel), nullptr);
+             DnCtlPercentBar(2, 28, 254, 484, 278, DnRgb(70, 70, 70), kLabel), StatusText(284, 324), nullptr);
     // The two labels carry ids 3 and 4.
     const size_t n = w->controls.size();
-    w->controls[n - 3]->id = 3;
-    w->controls[n - 2]->id = 4;
+    w->controls[n - 4]->id = 3;
+    w->controls[n - 3]->id = 4;
 }
 
 void DnBuildUpdateFailure(DnDlg* w) {
@@ -478,6 +503,8 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
         // Refused code is not kept: the image goes under its file id and
         // under the executable's base id when that names it too, and the
         // change is committed at once, so no later run finds it current.
+        // Nor is it fetched again in this run by a file list that names it.
+        FcLeaveOut(id);
         uint32_t lowest = 0, highest = 0;
         const bool named = FileGetAliasRange(nullptr, id, &lowest, &highest) && lowest == FC_BASE_EXE;
         FileDeleteId(nullptr, id);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Base/Exe/ExeFile.h"
@@ -29,6 +31,10 @@ constexpr uint32_t kSlot = 8;             // context slot: the context's group i
 constexpr uint32_t kMaxInFlight = 32;
 constexpr uint32_t kBatch = FCSRV_MAX_BATCH;
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+// Unusable copies of one file (bad checksum, failed decompression or
+// expansion) after which it is given up for the run: by then it came as a
+// delta, whole, and from other servers, and fetching it again would loop.
+constexpr uint32_t kMaxBadCopies = 4;
 
 enum : uint32_t {
     kReady = 1,          // a file server is ready
@@ -97,6 +103,8 @@ struct State {
     Hash                          table;   // RequestNode by file id
     List                          flight{offsetof(RequestNode, flightLink)};
     uint32_t                      inFlight = 0;  // entries with a file id
+    std::unordered_map<uint32_t, uint32_t> badCopies;  // by file id
+    std::unordered_set<uint32_t>  leftOut;  // file ids not fetched again in this run
     FcDepWork                     work;
     State() { HashInit(&table, offsetof(RequestNode, link), 2048); }
 };
@@ -193,10 +201,16 @@ FcRequestGroup* FindGroup(uint32_t id, const ContextIds* owner) {
     return nullptr;
 }
 
-// Present and current: 1; else the delta reference and whether the data is
-// already here being processed.
+// Present and current, or left out for this run: 1; else the delta
+// reference and whether the data is already here being processed. A file
+// left out is not asked of the archive, which would wait for it again.
+int QueryFile(uint32_t priority, uint32_t fileId, uint32_t baseId, uint32_t* ref, uint32_t* busy) {
+    if (S().leftOut.count(fileId)) return 1;
+    return FcArchiveQuery(&S().work, priority > 2 ? 2 : priority, fileId, baseId, ref, busy);
+}
+
 int Query(uint32_t priority, FcRequest* r, uint32_t* ref, uint32_t* busy) {
-    return FcArchiveQuery(&S().work, priority > 2 ? 2 : priority, r->node.fileId, r->baseId, ref, busy);
+    return QueryFile(priority, r->node.fileId, r->baseId, ref, busy);
 }
 
 // Adds the request for {fileId, baseId} to the group unless the file is
@@ -204,7 +218,7 @@ int Query(uint32_t priority, FcRequest* r, uint32_t* ref, uint32_t* busy) {
 void AddRequest(FcRequestGroup* g, uint32_t fileId, uint32_t baseId) {
     State& s = S();
     uint32_t ref = 0, busy = 0;
-    if (FcArchiveQuery(&s.work, g->priority > 2 ? 2 : g->priority, fileId, baseId, &ref, &busy)) return;
+    if (QueryFile(g->priority, fileId, baseId, &ref, &busy)) return;
     FcRequest* r = Find(fileId);
     if (!r) {
         r = new FcRequest(fileId, baseId);
@@ -394,6 +408,8 @@ void FcStartup(ArchiveFile* archive, bool fullyQualified) {
         s.exeFileId = 0;
         s.depFileId = 0;
         s.created = s.destroyed = s.received = s.noDownload = 0;
+        s.badCopies.clear();
+        s.leftOut.clear();
         s.stopping = false;
         s.started = true;
     }
@@ -440,6 +456,8 @@ void FcShutdown() {
     s.depFileId = 0;
     s.archive = nullptr;
     s.main = nullptr;
+    s.badCopies.clear();
+    s.leftOut.clear();
     s.started = false;
     FcDepReset();
 }
@@ -574,6 +592,14 @@ int FcOnFileReceived(uint32_t fileId, uint32_t checksum, uint32_t size, uint32_t
         LogMsgA(LOG_LEVEL_ERROR, "[FcApi] unexpected file %#x", fileId);
         return 0;
     }
+    if (s.leftOut.count(fileId)) {
+        // Given up while it was on its way: the copy is not kept.
+        MemFree(data);
+        LeaveFlight(r);
+        Plan();
+        Sweep(0);
+        return 1;
+    }
     // A second copy of a file whose first one is still being processed is
     // refused like a file nobody asked for.
     if (!FcArchiveAddFile(fileId, r->offeredRef, checksum, size, packedSize, data)) return 0;
@@ -615,6 +641,16 @@ void FcOnFileBad(uint32_t fileId, uint32_t baseId) {
     State& s = S();
     Guard g(s.lock);
     if (!s.started || s.stopping) return;
+    if (s.leftOut.count(fileId)) return;
+    const uint32_t copies = ++s.badCopies[fileId];
+    if (copies >= kMaxBadCopies) {
+        // No server has a copy this client can use: the game goes on
+        // without the file rather than fetching it for ever.
+        FcSrvTell("file %#x (base id %#x) came unusable %u times; it is not fetched again in this run", fileId,
+                  baseId, copies);
+        FcLeaveOut(fileId);
+        return;
+    }
     if (FcRequest* r = Find(fileId)) {
         if (r->flags & kRetried) {
             LogMsgA(LOG_LEVEL_ERROR, "FcApi: %#x failed twice; trying another file server", fileId);
@@ -626,6 +662,16 @@ void FcOnFileBad(uint32_t fileId, uint32_t baseId) {
     HeadGroup(fileId, baseId);
     Plan();
     Sweep(0);
+}
+
+void FcLeaveOut(uint32_t fileId) {
+    State& s = S();
+    Guard g(s.lock);
+    if (!s.started || !fileId) return;
+    s.leftOut.insert(fileId);
+    FcArchiveLeaveOut(fileId);
+    Plan();
+    Sweep(kNoLimit);
 }
 
 int FcDepLoad(uint32_t baseId, uint32_t size, const void* data) {

@@ -75,7 +75,13 @@ uint32_t FcRequestExeFile();
 void FcSetServer(uint32_t exeFileId, uint32_t depFileId);
 int  FcOnFileReceived(uint32_t fileId, uint32_t checksum, uint32_t size, uint32_t packedSize, void* data);
 void FcOnFlushed(uint32_t fileId);
+// A received copy could not be used: fetched again, whole, then from
+// another server; a file that keeps coming unusable is left out.
 void FcOnFileBad(uint32_t fileId, uint32_t baseId);
+// The file is not fetched (nor kept from a transfer under way) in this run:
+// every group that wants it completes without it. For a file no server
+// delivers usable and for code the client refused to run.
+void FcLeaveOut(uint32_t fileId);
 int  FcDepLoad(uint32_t baseId, uint32_t size, const void* data);
 void FcReportCorrupt(uint32_t fileId, uint32_t baseId, int error);
 void FcKick(int sweep);

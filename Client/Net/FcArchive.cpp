@@ -97,6 +97,7 @@ FcPendingFile* NewPending(uint32_t fileId, uint32_t baseId, uint32_t level, uint
     f->expansionKind = kKindUnknown;
     f->output = nullptr;
     f->pack = nullptr;
+    f->leftOut = 0;
     HashAdd(&S().pending, f, HashU32(fileId));
     Enqueue(f, 1);
     return f;
@@ -607,6 +608,11 @@ int Walk(int q, bool drain) {
         }
         const bool background = s.background && !drain;
         int r;
+        if (!f->pack && !f->saved && !f->data && !f->expansion && f->leftOut) {
+            // Nothing more will come for it: it must not hold back the rest.
+            Drop(f);
+            continue;
+        }
         if (!f->pack && !f->saved && !f->data && !(drain && !f->expansion)) {
             // Its data have not arrived. They are written under the lock,
             // so this is decided here rather than outside it, where
@@ -838,6 +844,14 @@ void FcArchiveDropPending(FcPendingFile* f) {
     if (ListLinkIsLinked(&f->queueLink)) ListLinkUnlink(&f->queueLink);
     f->~FcPendingFile();
     PoolFree(&S().pool, f);
+}
+
+void FcArchiveLeaveOut(uint32_t fileId) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    auto* f = static_cast<FcPendingFile*>(HashFindKey4(&S().pending, fileId));
+    if (!f) return;
+    f->leftOut = 1;
+    Wake();
 }
 
 int FcArchiveRaise(FcPendingFile* file, uint32_t level) {

@@ -46,6 +46,7 @@ struct FcPendingFile {
     uint32_t expansionKind;
     void*    output;     // expansion output kept between steps (Array<uint8_t>), null for none
     void*    pack;       // the stored form being made on a packing thread, null for none
+    uint32_t leftOut;    // no copy will come: the walk drops the record instead of waiting for its data
 };
 
 std::recursive_mutex& FcArchiveLock();
@@ -102,6 +103,9 @@ FcPendingFile* FcArchiveFindPending(uint32_t fileId);
 uint32_t       FcArchivePendingCount();
 // Removes a pending record (its data and expansion are the caller's).
 void           FcArchiveDropPending(FcPendingFile* file);
+// The request side gave the file up: its record, once it waits for data,
+// is dropped by the next walk instead of holding back the files behind it.
+void           FcArchiveLeaveOut(uint32_t fileId);
 
 // 1 when the file is present and current. Otherwise 0, with a pending record
 // made or raised to `priority`, the delta reference offered in *offeredRef

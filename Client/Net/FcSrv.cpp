@@ -1,6 +1,7 @@
 // The file-server message stage.
 #include "Client/Net/FcSrv.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,11 @@ struct State {
     bool outstanding = false;
     Transfer transfer;
     uint64_t total = 0;
+    uint32_t rateWindow = FCSRV_RATE_WINDOW_MS;
+    uint32_t minRate = FCSRV_MIN_RATE;
+    std::mutex noticeLock;  // the notice is told from any thread, under any lock
+    char     notice[160] = "";
+    uint32_t noticeNumber = 0;
     State() { calls.now = DefaultNow; }
 };
 
@@ -120,9 +126,41 @@ void RoundDone(FcServer* s) {
     }
 }
 
+// The connection goes for it; the cause is told once the connection is
+// gone (FcSrvReportClosed). Bytes the socket layer still hands over before
+// the close are refused too, but the first cause is the one told.
 bool Refuse(FcServer* s, const char* why, uint32_t a = 0, uint32_t b = 0) {
-    LogMsgA(LOG_LEVEL_ERROR, "FcSrv: connection %u dropped: %s (%#x, %#x)", s->connection, why, a, b);
+    if (!s->refusal[0]) std::snprintf(s->refusal, sizeof s->refusal, "%s (%#x, %#x)", why, a, b);
     return false;
+}
+
+void StartRate(FcServer* s) {
+    s->rateStart = Now();
+    s->rateBytes = 0;
+}
+
+// Where in the exchange a connection stood.
+void Where(const FcServer* s, char* out, size_t size) {
+    const Transfer& t = S().transfer;
+    if (s->bigEnd)
+        std::snprintf(out, size, "in the middle of a message (%u of its %u bytes came)", s->bigPos, s->bigEnd);
+    else if (s == S().current && t.fileId)
+        std::snprintf(out, size, "in the middle of file %#x (%u of %u bytes came)", t.fileId, t.received,
+                      t.packedSize);
+    else if (!(s->flags & FCSRV_READY))
+        std::snprintf(out, size, "without announcing itself");
+    else if (S().outstanding)
+        std::snprintf(out, size, "while files were awaited from it");
+    else
+        std::snprintf(out, size, "while idle");
+}
+
+void TellDropped(const FcServer* s, const char* cause) {
+    char16_t wide[48];
+    ExeAddrFormat(reinterpret_cast<const SockAddr*>(s->address), wide, 48, 1);
+    char addr[48];
+    StrToUtf8(addr, sizeof addr, wide);
+    FcSrvTell("file server %s dropped: %s", addr, cause);
 }
 
 // One whole message; false refuses it.
@@ -242,7 +280,9 @@ void FcSrvConnected(FcServer* s, uint32_t connection) {
     s->fastRounds = s->slowRounds = 0;
     s->sinceAck = 0;
     s->bigPos = s->bigEnd = 0;
+    s->refusal[0] = 0;
     s->lastReceive = s->lastActivity = Now();
+    StartRate(s);
 }
 
 void FcSrvConnLost(FcServer* s) {
@@ -262,7 +302,10 @@ void FcSrvSetCurrent(FcServer* s) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     if (S().current != s) ClearTransfer();
     S().current = s;
-    if (s) Announce(s, s->window[S().mode]);
+    if (s) {
+        StartRate(s);
+        Announce(s, s->window[S().mode]);
+    }
 }
 
 FcServer* FcSrvGetCurrent() {
@@ -279,7 +322,11 @@ bool FcSrvReceive(FcServer* s, const uint8_t* data, uint32_t size, uint32_t* con
     std::lock_guard<std::recursive_mutex> g(S().lock);
     *consumed = 0;
     if (alive && !alive(s)) return false;
-    if (ReceiveLocked(s, data, size, consumed)) return true;
+    const bool ok = ReceiveLocked(s, data, size, consumed);
+    // Bytes left unconsumed come again with the next read: only what was
+    // taken counts towards the rate.
+    s->rateBytes += *consumed;
+    if (ok) return true;
     // The connection goes: a transfer it was carrying cannot go on.
     if (s == S().current) ClearTransfer();
     return false;
@@ -365,7 +412,10 @@ void FcSrvSetOutstanding(bool outstanding) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     bool was = S().outstanding;
     S().outstanding = outstanding;
-    if (outstanding && !was && S().current) S().current->lastReceive = S().current->lastActivity = Now();
+    if (outstanding && !was && S().current) {
+        S().current->lastReceive = S().current->lastActivity = Now();
+        StartRate(S().current);
+    }
 }
 
 void FcSrvSetTransferMode(uint32_t mode) {
@@ -395,7 +445,30 @@ bool FcSrvCheckIdle(FcServer* s) {
         FcSrvReportDrop(s, now - s->lastReceive);
         return true;
     }
+    if (!S().outstanding || S().mode != 0) {
+        // Nothing is owed, or the client itself holds the transfer back
+        // (mode 1's small window while the game runs): nothing to measure.
+        StartRate(s);
+    } else if (now - s->rateStart >= S().rateWindow) {
+        const uint32_t seconds = (now - s->rateStart) / 1000;
+        const uint64_t need = uint64_t(S().minRate) * (now - s->rateStart) / 1000;
+        if (s->rateBytes < need) {
+            char where[96], cause[192];
+            Where(s, where, sizeof where);
+            std::snprintf(cause, sizeof cause, "too slow: %u bytes in %u s, below %u bytes/s, %s", s->rateBytes,
+                          seconds, S().minRate, where);
+            TellDropped(s, cause);
+            return true;
+        }
+        StartRate(s);
+    }
     return false;
+}
+
+void FcSrvSetMinRate(uint32_t windowMs, uint32_t bytesPerSecond) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    S().rateWindow = windowMs ? windowMs : FCSRV_RATE_WINDOW_MS;
+    S().minRate = bytesPerSecond;
 }
 
 bool FcSrvCheckAnnouncement(FcServer* s) {
@@ -409,25 +482,40 @@ bool FcSrvCheckAnnouncement(FcServer* s) {
 
 void FcSrvReportDrop(const FcServer* s, uint32_t silentMs) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    const Transfer& t = S().transfer;
-    char why[96];
-    if (s->bigEnd)
-        std::snprintf(why, sizeof why, "in the middle of a message (%u of its %u bytes came)", s->bigPos, s->bigEnd);
-    else if (s == S().current && t.fileId)
-        std::snprintf(why, sizeof why, "in the middle of file %#x (%u of %u bytes came)", t.fileId, t.received,
-                      t.packedSize);
-    else if (!(s->flags & FCSRV_READY))
-        std::snprintf(why, sizeof why, "without announcing itself");
-    else if (S().outstanding)
-        std::snprintf(why, sizeof why, "while files were awaited from it");
-    else
-        std::snprintf(why, sizeof why, "while idle");
-    char16_t wide[48];
-    ExeAddrFormat(reinterpret_cast<const SockAddr*>(s->address), wide, 48, 1);
-    char addr[48];
-    StrToUtf8(addr, sizeof addr, wide);
-    LogMsgA(LOG_LEVEL_ERROR, "FcSrv: file server %s (connection %u) dropped: silent for %u ms %s", addr,
-            s->connection, silentMs, why);
-    // A start-up run has no other trace of why its download stalled.
-    std::fprintf(stderr, "Vy: file server %s dropped: silent for %u s %s\n", addr, (silentMs + 500) / 1000, why);
+    char where[96], cause[160];
+    Where(s, where, sizeof where);
+    std::snprintf(cause, sizeof cause, "silent for %u s %s", (silentMs + 500) / 1000, where);
+    TellDropped(s, cause);
+}
+
+void FcSrvReportClosed(const FcServer* s) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    char cause[160];
+    if (s->refusal[0]) {
+        std::snprintf(cause, sizeof cause, "%s", s->refusal);
+    } else {
+        char where[96];
+        Where(s, where, sizeof where);
+        std::snprintf(cause, sizeof cause, "it closed the connection %s", where);
+    }
+    TellDropped(s, cause);
+}
+
+void FcSrvTell(const char* format, ...) {
+    char text[sizeof S().notice];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    LogMsgA(LOG_LEVEL_ERROR, "File client: %s", text);
+    std::fprintf(stderr, "Vy: %s\n", text);
+    std::lock_guard<std::mutex> g(S().noticeLock);
+    std::memcpy(S().notice, text, sizeof text);
+    ++S().noticeNumber;
+}
+
+uint32_t FcSrvGetNotice(char* out, uint32_t size) {
+    std::lock_guard<std::mutex> g(S().noticeLock);
+    if (size) std::snprintf(out, size, "%s", S().notice);
+    return S().noticeNumber;
 }

@@ -72,6 +72,9 @@ struct FcServer {
     uint8_t* big;            // large-message buffer
     uint32_t bigPos;
     uint32_t bigEnd;
+    uint32_t rateStart;      // start of the current rate window (ms tick)
+    uint32_t rateBytes;      // bytes taken from the connection since then
+    char     refusal[96];    // why its data were refused, told when the connection goes
 };
 
 struct FcTransferInfo {
@@ -142,6 +145,26 @@ bool FcSrvCheckIdle(FcServer* server);
 bool FcSrvCheckAnnouncement(FcServer* server);
 // The log line (also on standard error) of a server dropped for silence.
 void FcSrvReportDrop(const FcServer* server, uint32_t silentMs);
+// A server that keeps sending, but too little to be of use, holds the
+// download as a silent one would: while files are awaited in transfer mode
+// 0, a current server must deliver at least the minimum rate averaged over
+// each window, or it is dropped (logged like a silent one). Mode 1 paces
+// itself down on purpose and is not measured. A slow real line (a few KiB/s)
+// passes easily; a peer dripping a byte now and then does not. Tests
+// shorten the window.
+constexpr uint32_t FCSRV_RATE_WINDOW_MS = 30000;
+constexpr uint32_t FCSRV_MIN_RATE = 1024;  // bytes per second
+void FcSrvSetMinRate(uint32_t windowMs, uint32_t bytesPerSecond);
+// A connection the server ended, or whose data were refused: the log,
+// standard error and the status text say so, with the cause.
+void FcSrvReportClosed(const FcServer* server);
+
+// What the player is told of the file client's troubles: the line goes to
+// the log and to standard error ("Vy: " in front), and is kept as the status
+// text that the update window shows.
+void     FcSrvTell(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The last text told (cut to size) and its number; 0 while nothing was told.
+uint32_t FcSrvGetNotice(char* out, uint32_t size);
 
 // ---- Discovery and selection -------------------------------------------------
 // Twelve numbered host names ("File1".."File12") in three groups; every

@@ -472,6 +472,10 @@ void FcSrvOnClosed(FcServer* s, SocketRecord* socket) {
         if (socket && s->socket != socket) return;
         s->socket = nullptr;
         x.settled.notify_all();
+        // The server ended it, or its data were refused: the cause is told.
+        // One the client let go (silence, another server chosen, shutdown)
+        // was told of, or needs no word.
+        if (s->connection && !(s->flags & FCSRV_SHUT_BY_CLIENT) && !x.shutdown) FcSrvReportClosed(s);
         // A connection the client shut down itself did not fail: its port stays.
         if (!(s->flags & (FCSRV_READY | FCSRV_SHUT_BY_CLIENT)) && s->connection) {
             s->flags |= FCSRV_CONNECT_FAILED;

@@ -140,6 +140,16 @@ void GcFlushSends() {
 }
 
 void GcCancelRequest(uint32_t kind) {
+    // A play or a delete that is on the wire is carried out by the server
+    // whatever the client does (the protocol has no word for a cancel): it
+    // waits for its result, so that the client holds what the server did.
+    if ((kind & 0xFFFF) == GC_KIND_PLAY_CHAR || (kind & 0xFFFF) == GC_KIND_DELETE_CHAR) {
+        if (GcCancelUnsentTransactions(kind & 0xFFFF))
+            LogMsgA(LOG_LEVEL_NOTICE, "GcApi: request kind %u is with the server already; its result is awaited",
+                    kind & 0xFFFF);
+        GcPumpTransactions();
+        return;
+    }
     GcCancelTransactions(kind & 0xFFFF);
     if (kind == 1) GcPortalCancel();
     GcPumpTransactions();

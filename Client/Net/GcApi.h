@@ -15,6 +15,8 @@ void     GcShutdown();
 void     GcSetAuthServer(const char16_t* address);
 void     GcAttachConnection(MsgConn* conn);
 void     GcFlushSends();
+// Cancels the requests of a kind; a play or a delete the server has already
+// is not taken back (the protocol cannot), and its result comes as usual.
 void     GcCancelRequest(uint32_t kind);
 void     GcLogout();
 int      GcIsAuthConnected();

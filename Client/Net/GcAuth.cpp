@@ -30,6 +30,7 @@
 #include "Shell/Evt.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -43,6 +44,7 @@ struct GcAuthLink {
     MsgConn*       conn;
     uint32_t       serverValue;
     uint32_t       flags;
+    uint32_t       lastActivity;  // ms: the link's connect, its last bytes in, its last request out
     Array<uint8_t> file{256};
 };
 
@@ -56,6 +58,7 @@ uint32_t    s_language;
 bool        s_sysInfoDone;
 SysInfoRecord s_sysInfo;
 bool        s_generationTaken;  // a login or account creation runs on the current generation
+uint32_t    s_silenceLimitMs = GC_AUTH_SILENCE_MS;
 
 void KeepAlive(const EvtTimerInfo* info);
 
@@ -140,6 +143,44 @@ void Lost(GcAuthLink* l, bool log) {
             GcPostAuthState();
         }
     }
+}
+
+// The silence rule: while the client waits for the server (the link is
+// still opening, or a request on it awaits its reply), a server that sends
+// nothing for the limit is dropped, so that the road ends in an error
+// rather than waiting for ever on a socket left open. The check runs a few
+// times per limit.
+GcAuthLink* FindLink(uint32_t serial) {
+    for (GcAuthLink* l = s_links; l; l = l->next)
+        if (l->serial == serial) return l;
+    return nullptr;
+}
+
+float SilenceCheckPeriod() {
+    const uint32_t ms = s_silenceLimitMs / 4 < 1000 ? s_silenceLimitMs / 4 : 1000;
+    return float(ms > 10 ? ms : 10) / 1000.0f;
+}
+
+void CheckSilence(const EvtTimerInfo* info) {
+    GcAuthLink* l = FindLink(info->user);
+    if (!l || (l->flags & GC_AUTH_FLAG_FEED_REFUSED)) return;
+    const bool opening = (l->flags & GC_AUTH_FLAG_OPENING) != 0;
+    const bool awaited = l == s_current && GcTransAwaitingReply(GC_KIND_AUTH);
+    const uint32_t silent = ExeTimeGetMs() - l->lastActivity;
+    if (!(opening || awaited) || silent < s_silenceLimitMs) {
+        EvtAddTimer(CheckSilence, l->serial, SilenceCheckPeriod());
+        return;
+    }
+    const char* what = opening ? "while the connection opened" : "while a reply was awaited";
+    LogMsgA(LOG_LEVEL_ERROR, "GcAuth: login server connection %u dropped: silent for %u ms %s", l->serial, silent,
+            what);
+    std::fprintf(stderr, "Vy: login server dropped: silent for %u s %s\n", (silent + 500) / 1000, what);
+    // What the server may still send is not taken; the socket's close ends
+    // the connection, and its requests end with the link's error.
+    l->flags |= GC_AUTH_FLAG_FEED_REFUSED;
+    Lost(l, true);
+    GcConnCancel(l->serial);
+    GcPumpTransactions();
 }
 
 // ------------------------------------------------------------ handlers
@@ -328,6 +369,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         l->generation = generation;
         l->socket = socket;
         l->flags = GC_AUTH_FLAG_OPENING;
+        l->lastActivity = ExeTimeGetMs();
         ++s_opening;
         uint32_t size = 0;
         const void* params = MsgGetDhParams(&size);
@@ -337,6 +379,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         s_links = l;
         *slot = reinterpret_cast<uintptr_t>(l);
         if (!l->conn) return 0;
+        if (!EvtIsPlayback()) EvtAddTimer(CheckSilence, l->serial, SilenceCheckPeriod());
         uint8_t addr[24];
         std::memcpy(addr, &c.addr, 24);
         GcAuthStoreGoodAddress(addr);
@@ -351,6 +394,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         // Pieces that were queued before the refusal took effect are dropped
         // quietly: the refusal is logged once per connection.
         if (l->flags & GC_AUTH_FLAG_FEED_REFUSED) return 0;
+        l->lastActivity = ExeTimeGetMs();
         if (MsgConnFeed(l->conn, data, length, l)) return 1;
         l->flags |= GC_AUTH_FLAG_FEED_REFUSED;
         LogMsg(2, u"Login server connection closed: the server's data were refused");
@@ -361,6 +405,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         GcAuthLink* l = Slot(slot);
         if (!l) return 0;
         Lost(l, false);
+        EvtRemoveTimer(CheckSilence, l->serial);
         if (l->conn) MsgConnDestroy(l->conn, 0, 0);
         for (GcAuthLink** p = &s_links; *p; p = &(*p)->next)
             if (*p == l) {
@@ -384,6 +429,14 @@ void GcAuthRegister() {
                      : nullptr;
     s_chatCrcDone = false;
     s_generationTaken = false;
+    // The loopback tests shorten the silence limit for the whole client.
+    if (const char* env = std::getenv("VELMORA_LOGIN_SILENCE_MS")) {
+        char* end = nullptr;
+        const unsigned long ms = std::strtoul(env, &end, 10);
+        if (end != env && !*end && ms > 0 && ms <= GC_AUTH_SILENCE_MS) GcAuthSetSilenceLimitMs(uint32_t(ms));
+        else LogMsgA(LOG_LEVEL_ERROR, "GcAuth: VELMORA_LOGIN_SILENCE_MS=\"%.32s\" is not 1 to %u; the limit stays",
+                     env, uint32_t(GC_AUTH_SILENCE_MS));
+    }
     GcSrvSetCommand(GC_KIND_AUTH, GcAuthCommand);
 }
 
@@ -441,8 +494,11 @@ void GcAuthLogout(uint32_t value) {
 
 void GcAuthSend(const MsgWord* words, uint32_t count) {
     ASSERT(s_current);
+    s_current->lastActivity = ExeTimeGetMs();  // the server's silence counts from the request
     SendWords(s_current, words, count);
 }
+
+void GcAuthSetSilenceLimitMs(uint32_t ms) { s_silenceLimitMs = ms ? ms : uint32_t(GC_AUTH_SILENCE_MS); }
 
 uint32_t GcAuthGetLanguage() { return s_language; }
 void GcAuthSetLanguage(uint32_t language) { s_language = language; }

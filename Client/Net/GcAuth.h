@@ -15,6 +15,9 @@ enum : uint32_t {
     GC_AUTH_CHAT_FILTER_MAX  = 0x8000,  // largest unpacked chat-filter file
     GC_AUTH_UPLOAD_CHUNK     = 512,
     GC_AUTH_KEEPALIVE_MS     = 120000,
+    // A server that sends nothing for this long while the client waits for
+    // it (the link opening, a reply awaited) is dropped.
+    GC_AUTH_SILENCE_MS       = 30000,
     GC_AUTH_FLAG_OPENING     = 1,
     GC_AUTH_FLAG_SYSINFO     = 2,
     GC_AUTH_FLAG_LOGGED_IN   = 4,
@@ -55,6 +58,11 @@ void GcAuthSendChangePassword(uint32_t serial, const uint8_t oldDigest[20], cons
 void GcAuthSendEnterMap(uint32_t serial, uint32_t mapWord, uint32_t v2, uint32_t v3, int32_t region,
                         const uint8_t instanceKey[16], uint32_t further);
 uint32_t GcAuthEnterMapCode(uint32_t mapWord);
+
+// The silence limit (0: GC_AUTH_SILENCE_MS). The environment variable
+// VELMORA_LOGIN_SILENCE_MS (1 to GC_AUTH_SILENCE_MS) sets it at
+// registration, for tests of the whole client.
+void     GcAuthSetSilenceLimitMs(uint32_t ms);
 
 // Tests: the number of links alive and whether the keep-alive of the
 // current link is armed.

@@ -3,6 +3,7 @@
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcGame.h"
 #include "Client/Net/GcPortal.h"
+#include "Base/Exe/ExeIo.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Shell/Evt.h"
@@ -12,16 +13,48 @@
 
 namespace {
 
-bool s_active;
+bool                s_active;
+GcCommandLoginWords s_words;
+char                s_step[64];
+uint32_t            s_result;
 
 void Say(const char* what) { std::fprintf(stderr, "Vy: %s\n", what); }
 
+// The road's own words for the codes a sign-in from the command line meets,
+// for game data without the text of a code.
+const char* OwnWords(uint32_t code) {
+    switch (code) {
+    case 1: return "the request was cancelled";
+    case 3: return "the portal refused the e-mail address or the password";
+    case 4: return "the portal has no signed-in account";
+    case 5: return "the login server refused the sign-in";
+    case 7: return "the connection to the login server was lost";
+    case 26: return "no address of the login server is known";
+    case 58: return "the login server could not be reached";
+    case 242: return "the portal reported an error";
+    case 243: return "the portal answered with an unknown notice";
+    case 244: return "no game account belongs to this portal account";
+    case 245: return "more than one game account belongs to this portal account";
+    case 249: return "the portal could not list the game accounts";
+    default: return "the server refused the request";
+    }
+}
+
+// The road's last line, then the end of the client with a failure status.
+void End(const char16_t* words) {
+    char reason[512];
+    StrToUtf8(reason, sizeof reason, words ? words : u"");
+    ExeReportFailure("sign-in stopped at %s: %s (code %u)", s_step, reason[0] ? reason : OwnWords(s_result),
+                     s_result);
+    EvtRequestQuit();
+}
+
 void Stop(const char* step, uint32_t result) {
-    char line[160];
-    std::snprintf(line, sizeof line, "sign-in stopped at %s (code %u)", step, result);
-    Say(line);
-    LogMsg(2, u"Command-line sign-in stopped at %S (code %u)", step, result);
     s_active = false;
+    std::snprintf(s_step, sizeof s_step, "%s", step);
+    s_result = result;
+    if (s_words) s_words(result, End);
+    else End(nullptr);
 }
 
 void OnAppMessage(const EvtDispatchInfo* info, const void* payload) {
@@ -68,9 +101,11 @@ void OnAppMessage(const EvtDispatchInfo* info, const void* payload) {
 
 }  // namespace
 
-int GcCommandLoginStart(const char16_t* email, const char16_t* password, const char16_t* character) {
+int GcCommandLoginStart(const char16_t* email, const char16_t* password, const char16_t* character,
+                        GcCommandLoginWords words) {
     if (!email || !email[0] || !password || !password[0]) return 0;
     s_active = true;
+    s_words = words;
     EvtAddHandler(EVT_APP_MSG, OnAppMessage, 0);
     Say("signing in through the portal");
     GcPortalLogin(email, password, character && character[0] ? character : nullptr, u"");

@@ -354,6 +354,11 @@ void GcConnCancelKind(uint32_t kind) {
     }
 }
 
+void GcConnCancel(uint32_t serial) {
+    OsLockHold hold(&s_lock);
+    if (GcConnRecord* r = Find(serial)) Cancel(r);
+}
+
 void GcConnRelease(GcConnRecord* record) {
     OsLockHold hold(&s_lock);
     Release(record);

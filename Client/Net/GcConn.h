@@ -76,6 +76,8 @@ void     GcConnStartGame(uint32_t kind, const SockAddr* addr, const void* preamb
 // are known but no attempt is current, 26 when none are known.
 int32_t  GcConnGetAuthStatus();
 void     GcConnCancelKind(uint32_t kind);
+// Closes the connection of that serial (its close event follows), if any.
+void     GcConnCancel(uint32_t serial);
 void     GcConnRelease(GcConnRecord* record);
 // Main context: the bytes of one code-8 event of that record were handled;
 // held bytes are posted once the unhandled ones are few enough.

@@ -48,6 +48,7 @@ struct GcReq {
     uint32_t features[50];
     uint32_t featureCount;
     uint32_t statusAtStart;
+    char16_t previous[20];  // the current character a play or delete cleared when sent
     bool     accountSeen;  // the account reply (message 17) has filled the payload
     uint32_t masksSerial;  // the account cache's masks serial at that reply
 };
@@ -157,12 +158,14 @@ void Send(GcTransaction* t) {
     case GC_KIND_GAME_CONNECT: break;
     case GC_KIND_DELETE_CHAR:
         if (StrCompareN(reinterpret_cast<const char16_t*>(r->words[2]), GcAccountCurrentCharacter(), 20) == 0) {
+            GcTextCopy(r->previous, 20, GcAccountCurrentCharacter());
             GcAccountSetCurrentCharacter(u"");
             t->type |= GC_TYPE_AUTH_STATE;
         }
         SendWords(r);
         break;
     case GC_KIND_PLAY_CHAR:
+        GcTextCopy(r->previous, 20, GcAccountCurrentCharacter());
         GcAccountSetCurrentCharacter(u"");
         t->type |= GC_TYPE_AUTH_STATE;
         SendWords(r);
@@ -224,6 +227,7 @@ void Complete(GcTransaction* t, uint32_t result) {
     case GC_KIND_UPLOAD_PREFS: c->prefsStatus = int32_t(result); break;
     case GC_KIND_DELETE_CHAR:
         if (result == 0) GcAccountAddCharacter(reinterpret_cast<const char16_t*>(r->payload + 4))->state = GC_CHARACTER_DELETED;
+        else if (r->previous[0]) GcAccountSetCurrentCharacter(r->previous);  // nothing was deleted
         break;
     case GC_KIND_ENTER_MAP:
         if (result == 0) c->districtRegion = Payload<GcEnterMapResult>(r)->region;
@@ -234,6 +238,9 @@ void Complete(GcTransaction* t, uint32_t result) {
             auto* p = Payload<GcPlayResult>(r);
             std::memcpy(c->characterId, p->characterId, 16);
             GcAccountSetCurrentCharacter(p->name);
+        } else if (t->state != GC_TRANS_STATE_NEW && t->state != GC_TRANS_STATE_LINK) {
+            // The play did not happen: the character before it stays current.
+            GcAccountSetCurrentCharacter(r->previous);
         }
         break;
     case GC_KIND_CREATE_CHAR:

@@ -121,11 +121,29 @@ void GcCancelTransactions(uint32_t mask) {
     if (mask & GC_TYPE_GAME_STOP) GcGameLinkTick();
 }
 
+uint32_t GcCancelUnsentTransactions(uint32_t mask) {
+    uint32_t kept = 0;
+    for (auto* t = static_cast<GcTransaction*>(ListHead(&s_queue)); t;
+         t = static_cast<GcTransaction*>(ListNext(&s_queue, t))) {
+        if (!GcTransMatchesMask(t->type, mask) || t->result != 0) continue;
+        if (t->state == GC_TRANS_STATE_REPLY) ++kept;
+        else t->result = GC_RESULT_CANCELLED;
+    }
+    return kept;
+}
+
 GcTransaction* GcFindTransaction(uint32_t serial) {
     for (auto* t = static_cast<GcTransaction*>(ListHead(&s_queue)); t;
          t = static_cast<GcTransaction*>(ListNext(&s_queue, t)))
         if (t->serial == serial) return t;
     return nullptr;
+}
+
+int GcTransAwaitingReply(uint32_t link) {
+    for (auto* t = static_cast<GcTransaction*>(ListHead(&s_queue)); t;
+         t = static_cast<GcTransaction*>(ListNext(&s_queue, t)))
+        if (t->link == link && t->state == GC_TRANS_STATE_REPLY && t->result == 0) return 1;
+    return 0;
 }
 
 int GcCompleteTransaction(uint32_t serial, uint32_t result) {

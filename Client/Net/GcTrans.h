@@ -87,7 +87,13 @@ void     GcRunTransaction(GcTransaction* t);
 // Whether a transaction of `type` is matched by a cancel mask.
 int      GcTransMatchesMask(uint32_t type, uint32_t mask);
 void     GcCancelTransactions(uint32_t mask);
+// Cancels only the matching transactions that have not sent their request;
+// those waiting for their reply go on. Returns how many go on.
+uint32_t GcCancelUnsentTransactions(uint32_t mask);
 GcTransaction* GcFindTransaction(uint32_t serial);
+// Whether a transaction on that link has sent its request and waits for
+// the reply.
+int      GcTransAwaitingReply(uint32_t link);
 int      GcCompleteTransaction(uint32_t serial, uint32_t result);
 void     GcPostAuthState();
 // Destroys every queued transaction without completing it (shutdown).

@@ -133,7 +133,7 @@ Why Msg138(Rd& r) {
     CharCliExploredMap& m = Map();
     if (!m.receiving || m.received >= m.expected) return "explored map data without a transfer in progress";
     uint32_t n = std::min<uint32_t>((uint32_t)words.size() * 4, m.expected - m.received);
-    std::memcpy(m.stream.data() + m.received, words.data(), n);
+    if (n) std::memcpy(m.stream.data() + m.received, words.data(), n);  // an empty list has no data
     m.received += n;
     if (m.received == m.expected) Finish(m);
     return nullptr;

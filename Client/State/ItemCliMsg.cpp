@@ -356,6 +356,11 @@ Why Note319(Rd& r) {
 
 Why Ignore(Rd&) { return nullptr; }
 
+// Messages the catalogue declares without fields or a handler: taken off
+// the link and dropped with a log line, so that a server sending one does
+// not end the game link.
+Why NoHandler(Rd&) { return "the message has no handler"; }
+
 Why Put321(Rd& r) {
     uint32_t agent = r.U(), id = r.U(), bagId = r.U(), slot = r.U();
     NEED_ITEM(it, id);
@@ -804,6 +809,7 @@ const uint32_t k329[] = {329, I16, I8, I16, I8, I32};
 const uint32_t k330[] = {330, I16, I8, I32, I32};
 const uint32_t k331[] = {331, I16, I8};
 const uint32_t k332[] = {332, I16, I16, I8};
+const uint32_t k333[] = {333};
 const uint32_t k334[] = {334, I16, I32, I16, I8};
 const uint32_t k335[] = {335, I16, I8, I8};
 const uint32_t k336[] = {336, I16, I32};
@@ -812,6 +818,7 @@ const uint32_t k338[] = {338, I16, I32};
 const uint32_t k339[] = {339, I16, I32};
 const uint32_t k340[] = {340, I16, I32};
 const uint32_t k341[] = {341, I16, I32, I32};
+const uint32_t k342[] = {342};
 const uint32_t k343[] = {343, I16, I32, I16, I8};
 const uint32_t k344[] = {344, I32, I8, I8};
 const uint32_t k345[] = {345, I32, I32};
@@ -849,9 +856,9 @@ const MsgRecvEntry kRecv[] = {
     E(320, Ignore),        E(321, Put321),         E(322, Bag322),       E(323, Gold323),
     E(324, Storage324),    E(325, Remove325),      E(326, Clear326),     E(327, Create327),
     E(328, Remove328),     E(329, Provided329),    E(330, WeaponSet330), E(331, Active331),
-    E(332, Resize332),     E(334, Move334),        E(335, Swap335),      E(336, Take336),
+    E(332, Resize332),     E(333, NoHandler),      E(334, Move334),        E(335, Swap335),      E(336, Take336),
     E(337, RemoveBag337),  E(338, Gold338),        E(339, Storage339),   E(340, WeaponItem340),
-    E(341, Swap341),       E(343, Detach343),      E(344, Note344),      E(345, Composer345),
+    E(341, Swap341),       E(342, NoHandler),      E(343, Detach343),      E(344, Note344),      E(345, Composer345),
     E(346, Composer346),   E(347, Market347),      E(348, Market348),    E(349, Release349),
     E(350, Profession350), E(351, Note351),        E(352, EquipSet352),  E(353, Note353),
     E(354, Info354),       E(355, Info355),        E(356, Name356),      E(357, Info357),

@@ -135,7 +135,7 @@ bool ReadDependencies(Handle riff, uint32_t type, uint32_t stage, Array<char16_t
 }
 
 MapObject* NewMap(uint32_t kind) {
-    auto* map = new (MemAlloc(sizeof(MapObject), 2, kSource, __LINE__)) MapObject{};
+    auto* map = new (MemAlloc(sizeof(MapObject), 2, kSource, __LINE__)) MapObject();
     map->kind = kind;
     map->drawFlags = 0xFFFFFFFFu;
     return map;

@@ -47,6 +47,10 @@ struct PrCollisionBuilder {
 
     PrCollisionBuilder() {
         HashInit(&cache, offsetof(PrCollisionModelInfo, link), 16);
+        // Region id 0 is the plain obstacles' and names no prop; its entry
+        // is there even when no prop adds a region, so the table's length
+        // is always the number of planes the path build must make.
+        ArrayAdd(&owners, uint16_t(0));
     }
     ~PrCollisionBuilder() {
         HashDeleteAll<PrCollisionModelInfo>(&cache);

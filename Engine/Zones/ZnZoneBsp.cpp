@@ -195,7 +195,10 @@ bool ZnBspSegmentTest(ZnZoneSet* set, const IZones::Zone* zone, Vec2 o, Vec2 d, 
                 }
                 break;
             }
-            if (a > 0.0f && b >= 0.0f) {
+            // In front when neither end is behind and not both lie on the
+            // line: a side that starts on an edge's line (a grid-aligned
+            // zone's corner) and runs inward is inside.
+            if (a >= 0.0f && b >= 0.0f && (a > 0.0f || b > 0.0f)) {
                 if (n.front == -1) {
                     some = true;
                     break;

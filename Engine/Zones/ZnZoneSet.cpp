@@ -104,14 +104,19 @@ uint32_t ZnZoneClassifySquare(ZnZoneSet* set, const IZones::Zone* zone, int32_t 
         {{fx, fy + 192.0f}, {0.0f, -192.0f}},
         {{fx + 192.0f, fy + 192.0f}, {0.0f, -192.0f}},
     };
-    bool allSides = true;
+    bool allSides = true, someSide = false;
     for (const auto& s : sides) {
         bool all = false;
         const bool some = ZnBspSegmentTest(set, zone, s[0], s[1], &all);
         if (some && !all) return 1;
         if (!all) allSides = false;
+        someSide = someSide || some;
     }
     if (allSides) return 3;
+    // Sides wholly inside next to sides on the boundary (a zone whose edges
+    // run along the squares' sides): the boundary touches the square, which
+    // is not outside even when its top-right corner lies on an edge.
+    if (someSide) return 1;
     return ZnBspPointInside(set, zone, Vec2{fx + 192.0f, fy + 192.0f}) ? 1 : 0;
 }
 

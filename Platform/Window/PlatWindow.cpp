@@ -4,6 +4,8 @@
 #include "Base/rtl/Log.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 struct PlatWindow {
     SDL_Window* window = nullptr;
@@ -37,7 +41,7 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 std::mutex s_initLock;
-bool       s_videoTried, s_videoOk;
+bool       s_videoTried, s_videoOk, s_noDisplay;
 FT_Library s_ft;
 bool       s_ftTried;
 uint32_t   s_wakeEvent;
@@ -55,7 +59,58 @@ const FaceFile kFaces[3] = {
      "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"},
 };
 
+// Losing the X display. Xlib reports a broken connection to the I/O error
+// handler and then calls the connection's exit handler, whose default ends
+// the process with exit(1) on whatever thread noticed, in the middle of the
+// program's own work. The connection SDL draws and takes events through gets
+// an exit handler of ours that returns, which leaves the connection dead (its
+// calls fail at once from then on) and the program free to quit in order.
+std::atomic<bool>                s_displayLost{false};
+std::atomic<PlatDisplayLostProc> s_displayLostProc{nullptr};
+std::atomic<Display*>            s_guardedDisplay{nullptr};
+
+void DisplayLostOnce() {
+    if (s_displayLost.exchange(true)) return;
+    std::fprintf(stderr, "Vy: the display closed; quitting\n");
+    LogMsgA(LOG_LEVEL_ERROR, "Window: the connection to the display broke; quitting");
+    if (PlatDisplayLostProc proc = s_displayLostProc.load()) proc();
+}
+
+int OnDisplayIoError(Display* display) {
+    DisplayLostOnce();
+    if (display == s_guardedDisplay.load()) return 0;  // on to OnDisplayExit, which returns
+    // Another connection (SDL keeps one to itself for waking a waiting
+    // thread) has Xlib's own exit handler, which would end the process on
+    // this thread. The thread stays here instead; the quit the loss asked for
+    // ends the process.
+    for (;;) pause();
+}
+
+void OnDisplayExit(Display*, void*) {}
+
+// The SDL window of a record while the display lives. After the loss the
+// window calls are left out: on the dead connection SDL's hiding, showing
+// and destroying would wait for the server's answers for ever.
+SDL_Window* Live(PlatWindow* window) { return window && !s_displayLost.load() ? window->window : nullptr; }
+
+// Gives the connection behind an X11 window the exit handler that returns;
+// SDL opens its connection at its start and shows it only through a window.
+void GuardDisplayOf(SDL_Window* window) {
+    if (s_guardedDisplay.load()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    std::lock_guard<std::mutex> g(s_initLock);
+    if (s_guardedDisplay.load()) return;
+    XSetIOErrorExitHandler(info.info.x11.display, OnDisplayExit, nullptr);
+    s_guardedDisplay.store(info.info.x11.display);
+}
+
 }  // namespace
+
+void PlatWindowOnDisplayLost(PlatDisplayLostProc proc) { s_displayLostProc.store(proc); }
+
+bool PlatWindowDisplayLost() { return s_displayLost.load(); }
 
 bool PlatWindowInit() {
     std::lock_guard<std::mutex> g(s_initLock);
@@ -68,9 +123,11 @@ bool PlatWindowInit() {
         // comes back, and with no window manager it takes the keyboard focus
         // (and an input method's composition) from the window that had it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (s_noDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         s_videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!s_videoOk) LogMsgA(LOG_LEVEL_ERROR, "Window: no video device (%s)", SDL_GetError());
         else {
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(OnDisplayIoError);
             s_wakeEvent = SDL_RegisterEvents(1);
             // Typed text and an input method's compositions arrive as text
             // events.
@@ -78,6 +135,13 @@ bool PlatWindowInit() {
         }
     }
     return s_videoOk;
+}
+
+void PlatWindowUseNoDisplay() {
+    std::lock_guard<std::mutex> g(s_initLock);
+    if (s_videoTried && !s_noDisplay)
+        LogMsgA(LOG_LEVEL_ERROR, "Window: video already started; windows may show on the display");
+    s_noDisplay = true;
 }
 
 bool PlatWindowDriverOnDisplay(const char* driver, const char* display, const char* waylandDisplay) {
@@ -113,6 +177,10 @@ void AskForGl33Core() {
 
 PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int height, uint32_t flags) {
     if (!PlatWindowInit()) return nullptr;
+    if (s_displayLost.load()) {
+        LogMsgA(LOG_LEVEL_ERROR, "Window: no window after the display closed");
+        return nullptr;
+    }
     // SDL always offers the close button; a window without one ignores the
     // request.
     uint32_t sdlFlags = SDL_WINDOW_SHOWN;
@@ -125,6 +193,7 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
         LogMsgA(LOG_LEVEL_ERROR, "Window: cannot create a window (%s)", SDL_GetError());
         return nullptr;
     }
+    GuardDisplayOf(w);
     auto* p = new PlatWindow;
     p->window = w;
     SDL_SetWindowData(w, "plat", p);
@@ -133,7 +202,7 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
 }
 
 bool PlatWindowGlAttach(PlatWindow* window) {
-    if (!window) return false;
+    if (!Live(window)) return false;
     if (!window->gl) {
         if (!(SDL_GetWindowFlags(window->window) & SDL_WINDOW_OPENGL)) return false;
         AskForGl33Core();
@@ -156,8 +225,10 @@ void PlatWindowGlDetach(PlatWindow* window) {
         return;
     }
     if (!window->gl) return;
-    SDL_GL_MakeCurrent(window->window, nullptr);
-    SDL_GL_DeleteContext(window->gl);
+    if (Live(window)) {
+        SDL_GL_MakeCurrent(window->window, nullptr);
+        SDL_GL_DeleteContext(window->gl);
+    }
     window->gl = nullptr;
 }
 
@@ -172,7 +243,7 @@ PlatWindow* PlatWindowCreateGl(const char* title, int width, int height) {
 }
 
 bool PlatWindowGlMakeCurrent(PlatWindow* window) {
-    if (!window || !window->gl) return false;
+    if (!Live(window) || !window->gl) return false;
     // SDL keeps the current window of each thread, and forgets it when
     // another window is made or destroyed there (a dialog): asked, not
     // remembered.
@@ -181,7 +252,7 @@ bool PlatWindowGlMakeCurrent(PlatWindow* window) {
 }
 
 void PlatWindowGlSwap(PlatWindow* window) {
-    if (window && window->gl) SDL_GL_SwapWindow(window->window);
+    if (Live(window) && window->gl) SDL_GL_SwapWindow(window->window);
 }
 
 void PlatWindowGlSize(PlatWindow* window, int* width, int* height) {
@@ -191,9 +262,11 @@ void PlatWindowGlSize(PlatWindow* window, int* width, int* height) {
 
 void PlatWindowDestroy(PlatWindow* window) {
     if (!window || !window->window) return;
-    if (window->gl) SDL_GL_DeleteContext(window->gl);
+    if (Live(window)) {
+        if (window->gl) SDL_GL_DeleteContext(window->gl);
+        SDL_DestroyWindow(window->window);
+    }
     window->gl = nullptr;
-    SDL_DestroyWindow(window->window);
     window->window = nullptr;
     // A device drawing into the window may outlive it: the record stays,
     // drawing nothing, until its last OpenGL user lets it go.
@@ -210,13 +283,13 @@ bool PlatWindowAnyOpen() { return s_open.load() > 0; }
 uint32_t PlatWindowId(PlatWindow* window) { return window ? SDL_GetWindowID(window->window) : 0; }
 
 PlatWindow* PlatWindowFromId(uint32_t id) {
-    if (!id || !PlatWindowInit()) return nullptr;
+    if (!id || !PlatWindowInit() || s_displayLost.load()) return nullptr;
     SDL_Window* w = SDL_GetWindowFromID(id);
     return w ? static_cast<PlatWindow*>(SDL_GetWindowData(w, "plat")) : nullptr;
 }
 
 void PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int height, int pitch) {
-    if (!window) return;
+    if (!Live(window)) return;
     SDL_Surface* screen = SDL_GetWindowSurface(window->window);
     if (!screen) return;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgr), width, height, 24, pitch,
@@ -229,26 +302,26 @@ void PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int he
 }
 
 void PlatWindowMove(PlatWindow* window, int x, int y) {
-    if (window) SDL_SetWindowPosition(window->window, x, y);
+    if (Live(window)) SDL_SetWindowPosition(window->window, x, y);
 }
 
 void PlatWindowResize(PlatWindow* window, int width, int height) {
-    if (window && window->window) SDL_SetWindowSize(window->window, std::max(1, width), std::max(1, height));
+    if (Live(window)) SDL_SetWindowSize(window->window, std::max(1, width), std::max(1, height));
 }
 
 void PlatWindowGetSize(PlatWindow* window, int* width, int* height) {
     *width = *height = 0;
-    if (window && window->window) SDL_GetWindowSize(window->window, width, height);
+    if (Live(window)) SDL_GetWindowSize(window->window, width, height);
 }
 
 void PlatWindowSetFrame(PlatWindow* window, bool bordered, bool resizable) {
-    if (!window || !window->window) return;
+    if (!Live(window)) return;
     SDL_SetWindowBordered(window->window, bordered ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(window->window, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 void PlatWindowShow(PlatWindow* window, bool show) {
-    if (!window) return;
+    if (!Live(window)) return;
     if (show)
         SDL_ShowWindow(window->window);
     else
@@ -256,7 +329,7 @@ void PlatWindowShow(PlatWindow* window, bool show) {
 }
 
 void PlatWindowSetTitle(PlatWindow* window, const char* title) {
-    if (window) SDL_SetWindowTitle(window->window, title ? title : "");
+    if (Live(window)) SDL_SetWindowTitle(window->window, title ? title : "");
 }
 
 struct PlatCursor {
@@ -302,10 +375,10 @@ bool PlatWindowIsMinimized(PlatWindow* window) {
     return window && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED);
 }
 void PlatWindowMinimize(PlatWindow* window) {
-    if (window) SDL_MinimizeWindow(window->window);
+    if (Live(window)) SDL_MinimizeWindow(window->window);
 }
 void PlatWindowRestore(PlatWindow* window) {
-    if (!window || !window->window) return;
+    if (!Live(window)) return;
     SDL_RestoreWindow(window->window);
     // The window comes back for the person to use: in front and with the
     // keyboard, which a window that was covered (a dialog's) gave to no one
@@ -344,7 +417,7 @@ uint32_t PlatWindowScanFromUsb(uint32_t usage) {
 
 bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
     *out = PlatEvent{};
-    if (!PlatWindowInit()) return false;
+    if (!PlatWindowInit() || s_displayLost.load()) return false;
     SDL_Event e;
     for (;;) {
         int got = waitMs ? SDL_WaitEventTimeout(&e, int(waitMs)) : SDL_PollEvent(&e);

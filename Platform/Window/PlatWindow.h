@@ -11,6 +11,10 @@ struct PlatWindow;
 
 // Starts the video part of SDL once; false when there is no video device.
 bool PlatWindowInit();
+// Before the first PlatWindowInit: the windows opened are kept off the
+// display (SDL's offscreen driver, whatever the environment names), for a
+// run without the interface.
+void PlatWindowUseNoDisplay();
 // True when the windows opened appear on a display a person can see, so that
 // a window waiting for a click can get one. SDL also opens windows with no
 // screen behind them (its offscreen, dummy and evdev drivers; offscreen is
@@ -108,6 +112,16 @@ uint32_t PlatWindowScanFromUsb(uint32_t usage);
 bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);
 // Wakes a PlatWindowPollEvent that waits (any thread).
 void PlatWindowWake();
+
+// Losing the display (the X server went away under the program) is a quit
+// request: the window layer says so on standard error once, calls `proc`
+// (any thread; it must only flag and wake, as a signal handler would) and
+// from then on touches the display no more: events stop, presents and swaps
+// draw nothing. Without a proc the loss is only reported.
+using PlatDisplayLostProc = void (*)();
+void PlatWindowOnDisplayLost(PlatDisplayLostProc proc);
+// True once the display was lost.
+bool PlatWindowDisplayLost();
 
 // Fonts: the faces the program names, mapped to DejaVu files in one table.
 enum PlatFontFace : uint32_t {

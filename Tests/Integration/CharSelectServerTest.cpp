@@ -4,9 +4,9 @@
 // summary records Tools/chsummary-coder made; play, delete, rename, paid
 // rename and the offer query get the results the run scripts, and what the
 // server answered with 0 shows in the next sign-in's list; a play and a
-// delete the server holds are cancelled as the wait dialog cancels them
-// (GcCancelRequest 17 and 12), and the server's late answers change nothing
-// on the client.
+// delete the server holds are not taken back by a cancel (GcCancelRequest
+// 17 and 12): the protocol has no cancel, so the client waits for the
+// server's results and takes them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/Net/GcPortal.h"
+#include "Client/Net/GcTrans.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/LoginLoopback.h"
 #include "Tools/TestServer/TestServer.h"
@@ -93,11 +94,6 @@ void SetHeld(std::vector<uint32_t> codes, bool release) {
     g_world->releaseHeld = release;
 }
 
-uint32_t HeldAnswered() {
-    std::lock_guard<std::mutex> g(g_world->lock);
-    return g_world->heldAnswered;
-}
-
 // Whether the client's current character id is the one the server derives
 // for `name`.
 bool CurrentIdIs(const char16_t* name) {
@@ -109,8 +105,15 @@ bool CurrentIdIs(const char16_t* name) {
 
 void OnScripted(const loginloop::AppMsg& app) {
     switch (g_step++) {
-    case 0: GcPlayCharacter(u"Calder"); break;  // fails with 8
-    case 1: GcDeleteCharacter(u"Hollis"); break;  // fails with 57
+    case 0:
+        Note("current '" + Narrow(GcAccountCurrentCharacter()) + "'");
+        GcPlayCharacter(u"Calder");  // fails with 8
+        break;
+    case 1:
+        // A play the server refused leaves the character that was current.
+        Note("current '" + Narrow(GcAccountCurrentCharacter()) + "'");
+        GcDeleteCharacter(u"Hollis");  // fails with 57
+        break;
     case 2: GcDeleteCharacter(u"Hollis"); break;
     case 3: GcRenameCharacter(u"Brisa", u"Brisane"); break;  // fails with 29
     case 4: GcRenameCharacter(u"Brisa", u"Brisane"); break;
@@ -138,6 +141,8 @@ void OnScripted(const loginloop::AppMsg& app) {
     }
 }
 
+// A play and a delete the server holds: the wait's cancel leaves them with
+// the server, and the client takes the results the server then sends.
 void OnCancel(const loginloop::AppMsg& app) {
     switch (g_step) {
     case 0:  // signed in: a play the server holds
@@ -145,26 +150,16 @@ void OnCancel(const loginloop::AppMsg& app) {
         GcPlayCharacter(u"Tamsin");
         g_step = 1;
         break;
-    case 2:  // the cancelled play's result: the server may answer now
+    case 2:  // the play's result, once the server answered
         if (app.code != GC_APP_PLAY_CHARACTER) break;
-        SetHeld({10, 7}, true);
-        g_step = 3;
-        break;
-    case 4:  // the round trip after the late answer
-        if (app.code != GC_APP_OFFER) break;
         Note("plays heard " + std::to_string(g_plays) + ", current '" + Narrow(GcAccountCurrentCharacter()) +
              "', current id is Tamsin's " + (CurrentIdIs(u"Tamsin") ? "yes" : "no"));
         SetHeld({10, 7}, false);
         GcDeleteCharacter(u"Yuki");
-        g_step = 5;
+        g_step = 3;
         break;
-    case 6:
+    case 4:
         if (app.code != GC_APP_DELETE_CHARACTER) break;
-        SetHeld({10, 7}, true);
-        g_step = 7;
-        break;
-    case 8:
-        if (app.code != GC_APP_OFFER) break;
         {
             GcCharacterSummary s;
             GcFindCharacter(u"Yuki", &s);
@@ -173,8 +168,8 @@ void OnCancel(const loginloop::AppMsg& app) {
                 std::lock_guard<std::mutex> g(g_world->lock);
                 for (const ts::LoginCharacter& c : g_world->characters["select@example.com"]) kept |= c.name == u"Yuki";
             }
-            Note("deletes heard " + std::to_string(g_deletes) + ", Yuki state " + std::to_string(s.state) +
-                 ", the server kept Yuki " + (kept ? "yes" : "no"));
+            Note("deletes heard " + std::to_string(g_deletes) + ", Yuki deleted " +
+                 (s.state == GC_CHARACTER_DELETED ? "yes" : "no") + ", the server kept Yuki " + (kept ? "yes" : "no"));
         }
         Finish();
         break;
@@ -211,18 +206,13 @@ void Frame(const EvtDispatchInfo*, const void*) {
         return Finish();
     }
     if (g_run != Run::Cancel) return;
-    // The held request reached the server: the player cancels the wait.
-    if (g_step == 1 && Received(10) == 1) {
-        g_step = 2;
-        GcCancelRequest(17);
-    } else if (g_step == 5 && Received(7) == 1) {
-        g_step = 6;
-        GcCancelRequest(12);
-    } else if ((g_step == 3 && HeldAnswered() == 1) || (g_step == 7 && HeldAnswered() == 2)) {
-        // The server has sent its late answer; the offer's answer comes
-        // after it on the same connection.
+    // The held request reached the server: the cancel leaves it waiting,
+    // and the server answers it.
+    if ((g_step == 1 && Received(10) == 1) || (g_step == 3 && Received(7) == 1)) {
+        GcCancelRequest(g_step == 1 ? 17 : 12);
+        Note("requests waiting after the cancel " + std::to_string(GcTransCount()));
+        SetHeld({10, 7}, true);
         ++g_step;
-        GcQuerySelectOffer();
     }
 }
 
@@ -321,7 +311,9 @@ TEST(CharSelectServer, ScriptedResultsAnswerEachRequestAndTheNextListIsTheServer
     const std::vector<std::string> got = RunIn(Run::Scripted);
     const std::vector<std::string> want = {
         "kind 14 result 0",
+        "current 'Calder'",
         "kind 35 result 8",
+        "current 'Calder'",
         "kind 33 result 57",
         "kind 33 result 0",
         "kind 37 result 29",
@@ -360,22 +352,19 @@ TEST(CharSelectServer, ScriptedResultsAnswerEachRequestAndTheNextListIsTheServer
     EXPECT_EQ(got, want);
 }
 
-TEST(CharSelectServer, ACancelledPlayOrDeleteStaysCancelledWhenTheServerAnswersLate) {
+TEST(CharSelectServer, APlayOrDeleteWithTheServerIsNotCancelledAndItsResultIsTaken) {
     const std::vector<std::string> want = {
         "kind 14 result 0",
-        "kind 35 result 1",  // cancelled while the server held it
-        "kind 193 result 0",
-        // The late answer started no play: one result, no character id.
-        "plays heard 1, current '', current id is Tamsin's no",
-        "kind 33 result 1",
-        "kind 193 result 0",
-        // Nor a deletion on the client; the server carried it out, as the
-        // protocol has no word for a cancel.
-        "deletes heard 1, Yuki state 0, the server kept Yuki no",
+        "requests waiting after the cancel 1",
+        "kind 35 result 0",
+        // The server played the character: so does the client.
+        "plays heard 1, current 'Tamsin', current id is Tamsin's yes",
+        "requests waiting after the cancel 1",
+        "kind 33 result 0",
+        // The server deleted the character: so does the client.
+        "deletes heard 1, Yuki deleted yes, the server kept Yuki no",
         "request 10 Tamsin",
-        "request 53",
         "request 7 Yuki",
-        "request 53",
     };
     EXPECT_EQ(RunIn(Run::Cancel), want);
 }

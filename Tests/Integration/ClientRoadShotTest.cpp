@@ -395,18 +395,13 @@ TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
     // The X server's renderer is a video card the client does not know, so
     // at its first start on it the client asks whether to go on, in its
     // 600 x 200 alert window: once the client says the alert is up, the
-    // player clicks Yes (the pointer's move is waited for, so the click
-    // lands on the button).
+    // player clicks Yes.
     bool answered = false, clicked = false;
     std::string answerOut;
     window.watch = [&](const std::string& err) {
         if (answered || err.find("Vy: an alert window is up") == std::string::npos) return;
         answered = true;
-        const int rc = Command(
-            "for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
-            "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
-            "xdotool mousemove --sync --window $w 258 178 click 1 && exit 0; fi; done; exit 1",
-            &answerOut);
+        const int rc = Command(roadrun::AnswerAlertYes(), &answerOut);
         clicked = rc == 0;
     };
     const roadrun::Result w = roadrun::Run(window, [&] {

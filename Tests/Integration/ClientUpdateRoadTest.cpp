@@ -327,4 +327,35 @@ TEST_F(ClientUpdateRoad, ADamagedDownloadIsFetchedAgain) {
     }
 }
 
+// A file server that ends the connection, or sends bytes out of step, is
+// named on standard error with the cause; the update tries again on its own
+// and the road goes on.
+TEST_F(ClientUpdateRoad, ADroppedFileServerConnectionIsToldWithItsCause) {
+    struct Case {
+        const char*   name;
+        ts::FileFault fault;
+        const char*   told;
+    };
+    const Case cases[] = {
+        {"the server closes after a chunk", ts::FileFault::CloseAfterChunk,
+         " dropped: it closed the connection "},
+        {"bytes out of step", ts::FileFault::SeqJump, " dropped: sequence byte out of step"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink((client + ".dat").c_str());
+        ts::FileService files;
+        Serve(&files);
+        files.SetFault(c.fault, 1);
+        const Outcome r = Run(&files);
+        ExpectTheMap(r);
+        EXPECT_EQ(files.Stats().faultsDone, 1u);
+        bool told = false;
+        for (size_t at = r.err.find("Vy: file server "); at != std::string::npos && !told;
+             at = r.err.find("Vy: file server ", at + 1))
+            told = r.err.substr(at, r.err.find('\n', at) - at).find(c.told) != std::string::npos;
+        EXPECT_TRUE(told) << r.err;
+    }
+}
+
 }  // namespace

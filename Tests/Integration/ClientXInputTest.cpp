@@ -166,10 +166,7 @@ void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std:
     o.watch = [x](const std::string& err) {
         if (x->answered || err.find("Vy: an alert window is up") == std::string::npos) return;
         std::string out;
-        x->answered = Command("for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
-                              "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
-                              "xdotool mousemove --sync --window $w 258 178 click 1 && exit 0; fi; done; exit 1",
-                              &out) == 0;
+        x->answered = Command(roadrun::AnswerAlertYes(), &out) == 0;
     };
     bool built = false;
     o.drive = [x, &built, &build](const std::string& err, const std::string& shots) {

@@ -61,7 +61,8 @@ const Scenario kScenarios[] = {
     {"unrequested file", ts::FileFault::Unrequested, 1, "unexpected file"},
     {"bad checksum twice", ts::FileFault::BadChecksum, 2, "checksum failed"},
     {"silence while requests are out", ts::FileFault::Silence, 1, "silent for"},
-    {"close after a chunk", ts::FileFault::CloseAfterChunk, 1, ""},
+    {"close after a chunk", ts::FileFault::CloseAfterChunk, 1, "dropped: it closed the connection"},
+    {"a byte every 200 ms", ts::FileFault::Trickle, 1, "dropped: too slow"},
 };
 
 // ---- the child ---------------------------------------------------------------
@@ -154,6 +155,8 @@ void Init(const EvtDispatchInfo*, const void*) {
     FcSrvCalls calls{};
     calls.now = Now;
     FcSrvSetCalls(calls);
+    // A dripping server is measured over 2 s rather than 30.
+    if (g.sc->fault == ts::FileFault::Trickle) FcSrvSetMinRate(2000, FCSRV_MIN_RATE);
     FcStartup(g.archive, false);
     g.group = FcRequestFiles(g.set->want.data(), uint32_t(g.set->want.size()), 1);
 }

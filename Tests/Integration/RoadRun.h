@@ -30,6 +30,8 @@ struct Result {
     std::string              home;          // the run's home (removed by Finish)
     std::string              shots;         // the folder of the road shots
     std::vector<std::string> steps;         // the steps written ("login", "select", "load", "map"), by name
+    bool                     reaped = false; // the client ended by itself (not killed after the run's bound)
+    int                      status = -1;    // its wait status
 };
 
 inline std::string ReadFile(const std::string& path) {
@@ -61,6 +63,9 @@ struct Options {
     uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
     // Called with the client's standard error so far, each time more arrives.
     std::function<void(const std::string&)> watch;
+    // Whether the run asks the client to quit (SIGTERM) once `atUntil` ran;
+    // when not, what `atUntil` did must end it.
+    bool                     quitBySignal = true;
     // When set, the run goes on after the shot of `until`: called with the
     // standard error so far and the shots folder at least every 100 ms, it
     // drives the client and returns true once the client may be asked to quit.
@@ -115,14 +120,22 @@ Result Run(const Options& o, AtUntil atUntil) {
             seen = true;
             atUntil();
         }
-        return !o.drive || o.drive(e, r.shots);
+        return o.drive ? o.drive(e, r.shots) : o.quitBySignal;
     });
-    int status = -1;
-    const bool reaped = childrun::Reap(pid, &status);
+    r.reaped = childrun::Reap(pid, &r.status);
     server.Stop();
     r.steps = Steps(r.shots);
-    r.ok = reaped && seen && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.ok = r.reaped && seen && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
     return r;
+}
+
+// The shell command that clicks Yes in the client's 600 x 200 alert window
+// on the X display of the environment (the pointer's move is waited for, so
+// the click lands on the button); it fails when no such window is up.
+inline const char* AnswerAlertYes() {
+    return "for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
+           "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
+           "xdotool mousemove --sync --window $w 258 178 click 1 && exit 0; fi; done; exit 1";
 }
 
 inline Result Run(const Options& o) {

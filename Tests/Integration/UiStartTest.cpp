@@ -89,16 +89,17 @@ TEST_F(UiStart, WithoutTheFormFileTheRootStillComesUp) {
 
 // The start-up block's e-mail and password sign in through the UI's login
 // screen; the command-line sign-in runs only without the UI, so that two
-// sign-ins never race.
+// sign-ins never race. With no portal library here that sign-in stops, and
+// the client without its interface ends with a failure status.
 TEST_F(UiStart, TheCommandLineSignInRunsOnlyWithoutTheUi) {
     ASSERT_TRUE(MakeArchive());
     for (bool noui : {false, true}) {
         std::vector<std::string> args = {"-email", "ada@example.com", "-password", "pw-for-test", "-character", "Ada"};
         if (noui) args.push_back("-noui");
         int status = -1;
-        const std::string err = RunUntil(args, "start-up done", &status);
+        const std::string err = RunUntil(args, noui ? "Vy: sign-in stopped" : "start-up done", &status);
         ASSERT_TRUE(WIFEXITED(status)) << noui << ": " << err;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << noui << ": " << err;
+        EXPECT_EQ(WEXITSTATUS(status) != 0, noui) << noui << ": " << err;
         EXPECT_EQ(err.find("Vy: signing in through the portal") != std::string::npos, noui) << err;
         EXPECT_NE(err.find("root frame \"Root\" up"), std::string::npos) << err;
         EXPECT_EQ(err.find("pw-for-test"), std::string::npos) << err;

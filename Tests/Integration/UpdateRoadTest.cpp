@@ -89,13 +89,12 @@ Bytes NewerClient() {
 }
 
 // The dependency list: entries {file id, base id, dependencies..., 0}
-// after a leading 0.
-Bytes DepList(const std::vector<std::pair<uint32_t, uint32_t>>& files) {
+// after a leading 0; each record here is {file id, base id, dependencies...}.
+Bytes DepList(const std::vector<std::vector<uint32_t>>& records) {
     Bytes out;
     Put32(&out, 0);
-    for (auto [fileId, baseId] : files) {
-        Put32(&out, fileId);
-        Put32(&out, baseId);
+    for (const std::vector<uint32_t>& r : records) {
+        for (uint32_t v : r) Put32(&out, v);
         Put32(&out, 0);
     }
     return out;
@@ -103,8 +102,9 @@ Bytes DepList(const std::vector<std::pair<uint32_t, uint32_t>>& files) {
 
 struct Road {
     const char* name;
-    uint32_t    announced;  // the executable id the server announces
-    const char* key;        // the image's signing key; null: unsigned
+    uint32_t    announced;      // the executable id the server announces
+    const char* key;            // the image's signing key; null: unsigned
+    bool        exeInManifest;  // the first start-up file needs the executable
 };
 
 void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
@@ -185,11 +185,12 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
     const Bytes published = road.key ? Signed(work, newer, road.key) : newer;
 
     ts::FileService files;
-    std::vector<std::pair<uint32_t, uint32_t>> entries = {{kNewerExeId, kExeBaseId}};
+    std::vector<std::vector<uint32_t>> entries = {{kNewerExeId, kExeBaseId}};
     uint32_t count = 0;
     const uint32_t* manifest = ConstManifestGet(0, &count);
     for (uint32_t i = 0; i < count; ++i) {
         entries.push_back({manifest[i], manifest[i]});
+        if (i == 0 && road.exeInManifest) entries.back().push_back(kExeBaseId);
         const std::string text = "start-up data file " + std::to_string(manifest[i]) + "\n";
         files.AddFile(manifest[i], Bytes(text.begin(), text.end()));
     }
@@ -206,11 +207,12 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
 
     const ts::FileStats stats = files.Stats();
-    bool exeAsked = false;
-    for (const ts::FileRequestSeen& q : stats.requests) exeAsked |= q.fileId == kNewerExeId;
+    uint32_t exeAsked = 0;
+    for (const ts::FileRequestSeen& q : stats.requests) exeAsked += q.fileId == kNewerExeId;
     const bool replaces = road.announced != CONST_EXE_FILE_ID && road.key &&
                           std::string(road.key) == "update-test-key.pem";
-    EXPECT_EQ(exeAsked, road.announced != CONST_EXE_FILE_ID) << r.err;
+    EXPECT_EQ(exeAsked, road.announced != CONST_EXE_FILE_ID ? 1u : 0u) << "a refused image is fetched again\n"
+                                                                         << r.err;
 
     const std::string now = ReadText(client);
     const std::string restarted = home + "/bin/restarted";
@@ -256,10 +258,12 @@ TEST_P(UpdateRoad, TheStartUpUpdateTakesOnlyASignedNewerClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UpdateRoad,
-                         ::testing::Values(Road{"Current", CONST_EXE_FILE_ID, "update-test-key.pem"},
-                                           Road{"NewerSigned", kNewerExeId, "update-test-key.pem"},
-                                           Road{"NewerUnsigned", kNewerExeId, nullptr},
-                                           Road{"NewerSignedByAnotherKey", kNewerExeId, "update-other-key.pem"}),
+                         ::testing::Values(Road{"Current", CONST_EXE_FILE_ID, "update-test-key.pem", false},
+                                           Road{"NewerSigned", kNewerExeId, "update-test-key.pem", false},
+                                           Road{"NewerUnsigned", kNewerExeId, nullptr, false},
+                                           Road{"NewerSignedByAnotherKey", kNewerExeId, "update-other-key.pem", false},
+                                           // The start-up files name the refused image too.
+                                           Road{"NewerUnsignedInTheManifest", kNewerExeId, nullptr, true}),
                          [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
+#include "Base/rtl/Str.h"
+#include <string>
 #include "Base/rtl/Time.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -28,14 +31,13 @@ constexpr uint32_t kChan = 0x38;
 
 // The server-to-client codes of the account client (16 to 30 without 20 to
 // 22), the agent world (31 to 48), the character client (49 to 254 without
-// 79, 85, 127 and 142) and the item client (312 to 369 without 333 and 342,
-// which have no handler).
+// 79, 85, 127 and 142) and the item client (312 to 369; 333 and 342 have no
+// handler and are dropped).
 std::set<uint32_t> DefinedCodes() {
     std::set<uint32_t> codes;
     for (uint32_t c = 16; c <= 254; ++c)
         if ((c < 20 || c > 22) && c != 79 && c != 85 && c != 127 && c != 142) codes.insert(c);
-    for (uint32_t c = 312; c <= 369; ++c)
-        if (c != 333 && c != 342) codes.insert(c);
+    for (uint32_t c = 312; c <= 369; ++c) codes.insert(c);
     return codes;
 }
 
@@ -115,6 +117,22 @@ TEST_F(GameCatalogue, EveryDefinedServerMessageDecodesAndIsConsumed) {
     lb.Send(blob);
     EXPECT_EQ(AvPlaceholderCalls(), std::vector<std::string>{"PySetPlayerAgent 7 12"});
     EXPECT_EQ(g_blobs, (std::vector<std::vector<uint8_t>>{{0xA1, 0xB2, 0xC3}}));
+
+    // The item messages without a handler are dropped, each with a line.
+    LogReader* logs = LogReaderOpen(0);
+    lb.Send(charclitest::R(333));
+    lb.Send(charclitest::R(342));
+    std::string logged;
+    int32_t level;
+    while (const char16_t* t = LogReaderNext(logs, &level)) {
+        char line[512];
+        StrToUtf8(line, sizeof line, t);
+        logged += std::string(line) + "\n";
+    }
+    LogReaderClose(logs);
+    for (const char* want : {"Item message 333 dropped: the message has no handler",
+                             "Item message 342 dropped: the message has no handler"})
+        EXPECT_NE(logged.find(want), std::string::npos) << want << "\n" << logged;
 }
 
 }  // namespace

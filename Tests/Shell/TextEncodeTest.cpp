@@ -39,6 +39,10 @@ TEST_F(TextEncode, ParametersOfEveryKind) {
         {TextEncodeIdArgs(5, TEXT_PARAM_NUM1, 3u, TEXT_PARAM_END), {0x0105, 0x0101, 0x0103, 0}},
         {TextEncodeIdArgs(5, TEXT_PARAM_STR1, u"a[b", TEXT_PARAM_END), {0x0105, 0x0107, 'a', 0x5C, '[', 'b', 1, 0}},
         {TextEncodeIdArgs(5, TEXT_PARAM_STR3, u"\\]", TEXT_PARAM_END), {0x0105, 0x0109, 0x5C, '\\', 0x5C, ']', 1, 0}},
+        // Words below the first character word (a server's string can hold
+        // them) would end the parameter or the string early.
+        {TextEncodeIdArgs(5, TEXT_PARAM_STR1, u"\x01" u"a\x08\x09\n", TEXT_PARAM_END),
+         {0x0105, 0x0107, 0xFFFD, 'a', 0xFFFD, 0xFFFD, '\n', 1, 0}},
         {TextEncodeIdArgs(5, TEXT_PARAM_SEG2, inner, TEXT_PARAM_NUM6, 0x7F00u, TEXT_PARAM_END),
          {0x0105, 0x010B, 0x0109, 0x0101, 0x0102, 1, 0x0106, 0x8101, 0x0100, 0}},
         {TextEncodeIdArgs(5, TEXT_PARAM_REF1, 7u, TEXT_PARAM_END), {0x0105, 0x010D, 0x0107, 0}},

@@ -21,7 +21,8 @@ cos c), up = (-cos a sin b, -sin a, -cos a cos b) for angles of byte * 2 pi
 last bits); points at (x + dx, y + dy). The names are files that do not
 exist, so no model adds outlines and every radius is 0: sub-chunk 1 holds
 the polygon points as plain outline points, the last of each polygon ending
-its chain (flag 2); sub-chunks 2 and 3 are empty. No code is shared with the
+its chain (flag 2); sub-chunk 2 holds only the owner entry of region 0 (none
+without records) and sub-chunk 3 is empty. No code is shared with the
 client.
 """
 import math
@@ -103,7 +104,11 @@ def bloated(records, version=17, id_list=None, texture_list=None, outline_count=
     out = struct.pack('<IB', SIGNATURE, version) + sub(0, s0)
     n = len(outline) if outline_count is None else outline_count
     out += sub(1, struct.pack('<I', n) + b''.join(outline))
-    out += sub(2, struct.pack('<I', 0)) + sub(3, struct.pack('<I', 0))
+    # The owner table of a build over records holds at least the entry of
+    # region 0 (plain obstacles); without records no build runs.
+    owners = [0] if records else []
+    out += sub(2, struct.pack('<I', len(owners)) + b''.join(struct.pack('<H', o) for o in owners))
+    out += sub(3, struct.pack('<I', 0))
     i = ids(records) if id_list is None else id_list
     out += sub(4, struct.pack('<H', len(i)) + b''.join(struct.pack('<HH', a, b) for a, b in i))
     t = textures(records) if texture_list is None else texture_list

@@ -36,6 +36,7 @@ const char* FileFaultName(FileFault f) {
     case FileFault::Silence: return "silence";
     case FileFault::SilentFromStart: return "silent from the start";
     case FileFault::CloseAfterChunk: return "close after every chunk";
+    case FileFault::Trickle: return "a byte every 200 ms";
     }
     return "?";
 }
@@ -415,11 +416,27 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
         size_t               at = 0;
     } cur;
     uint64_t sentData = 0;  // file-data bytes sent on this connection
-    bool closeAfterChunk = false;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        closeAfterChunk = Take(FileFault::CloseAfterChunk, server);
-    }
+    bool closeAfterChunk = false, trickle = false, dataFaultsTaken = false;
+    // A data message written a byte at a time, 200 ms apart: never silent
+    // long, never of use.
+    auto sendTrickled = [&](const uint8_t* body, size_t n) {
+        std::vector<uint8_t> whole(4 + n);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            whole[0] = in.seq;
+        }
+        whole[1] = 6;
+        whole[2] = uint8_t(4 + n);
+        whole[3] = uint8_t((4 + n) >> 8);
+        std::memcpy(whole.data() + 4, body, n);
+        for (uint8_t b : whole) {
+            if (!conn.Write(&b, 1)) return false;
+            pause(200);
+            std::lock_guard<std::mutex> g(lock);
+            if (in.closed) return false;
+        }
+        return true;
+    };
     const auto end = Clock::now() + std::chrono::seconds(300);
     while (failure.empty()) {
         FileRequestSeen next{};
@@ -601,8 +618,17 @@ std::string FileService::Impl::Run(Conn& conn, uint32_t server) {
             continue;
         }
         if (cur.fileId) {
+            if (!dataFaultsTaken) {
+                // Taken by the first connection that sends file data: the
+                // one the client chose, not one it is about to let go.
+                dataFaultsTaken = true;
+                std::lock_guard<std::mutex> g(lock);
+                closeAfterChunk = Take(FileFault::CloseAfterChunk, server);
+                trickle = Take(FileFault::Trickle, server);
+            }
             const size_t n = std::min<size_t>(cur.payload->size() - cur.at, std::min<uint32_t>(chunk, 32768));
-            if (!send(6, cur.payload->data() + cur.at, n)) break;
+            if (trickle ? !sendTrickled(cur.payload->data() + cur.at, n) : !send(6, cur.payload->data() + cur.at, n))
+                break;
             cur.at += n;
             sentData += n;
             if (cur.at == cur.payload->size()) {

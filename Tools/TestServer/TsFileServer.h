@@ -33,7 +33,9 @@ enum class FileFault : uint8_t {
     BadChecksum,       // the file (or any file, id 0) with a wrong checksum
     Silence,           // after the first request: nothing more, ever
     SilentFromStart,   // nothing at all, not even the announcement
+    // The next two apply from the first connection that sends file data.
     CloseAfterChunk,   // the connection closes after every data message
+    Trickle,           // file data one byte every 200 ms
 };
 const char* FileFaultName(FileFault fault);
 

@@ -32,7 +32,8 @@ namespace ts {
 namespace {
 
 const char* const kFaultNames[] = {"none",          "unknown-code",   "string-too-long",   "string-past-end",
-                                   "count-above-max", "unequal-lists", "close-mid-message", "stray-reply"};
+                                   "count-above-max", "unequal-lists", "close-mid-message", "stray-reply",
+                                   "silent-mid-hello", "silent-mid-reply"};
 
 void Sha1(std::initializer_list<std::pair<const void*, size_t>> parts, uint8_t out[20]) {
     EVP_MD_CTX* c = EVP_MD_CTX_new();
@@ -362,6 +363,7 @@ struct Session {
     std::shared_ptr<LoginWorld> world;
     bool                        ok = true;
     bool                        held = false;  // a request is held unanswered
+    bool                        silent = false;  // nothing more is sent; the connection stays open
     std::string                 email;         // the signed-in account, lower case
     std::vector<Request>        heldRequests;  // in the order they arrived
     bool Send(std::initializer_list<MsgWord> words) {
@@ -392,6 +394,11 @@ bool InjectFault(Session& s, LoginFault fault, uint32_t serial) {
         return false;
     case LoginFault::CloseMidMessage: s.Raw(Cat({U16(17), U32(serial), U32(0)})); return false;
     case LoginFault::StrayReply: s.Send({3, serial + 1000, 0}); return true;
+    case LoginFault::SilentMidReply:
+        s.Raw(Cat({U16(17), U32(serial), U32(0)}));
+        s.silent = true;
+        return true;
+    case LoginFault::SilentMidHello:
     case LoginFault::None: return true;
     }
     return true;
@@ -446,6 +453,7 @@ void AnswerLogin(Session& s, const Request& q) {
         s.ok = false;
         return;
     }
+    if (s.silent) return;
     s.email = found->email;
     const LoginAccountSettings settings = SettingsOf(w, found->email);
     uint32_t territory;
@@ -783,8 +791,22 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {
         std::string why;
         if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
-        Session s{conn, world, true, false, {}, {}};
-        if (!s.Send({1, world->serverValue, 0, 0, 0})) return "cannot send the hello";
+        Session s{conn, world, true, false, false, {}, {}};
+        bool silentHello = false;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            if (world->fault == LoginFault::SilentMidHello) {
+                world->fault = LoginFault::None;
+                silentHello = true;
+            }
+        }
+        if (silentHello) {
+            const std::vector<uint8_t> hello = Encode(GC_CHANNEL_LOGIN, {1, world->serverValue, 0, 0, 0});
+            s.Raw(std::vector<uint8_t>(hello.begin(), hello.begin() + hello.size() / 2));
+            s.silent = true;
+        } else if (!s.Send({1, world->serverValue, 0, 0, 0})) {
+            return "cannot send the hello";
+        }
         Reader in(conn, GC_CHANNEL_LOGIN);
         uint32_t signIns = 0;
         uint32_t idleMs;
@@ -837,7 +859,7 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
                         s.heldRequests.push_back(q);
                     }
                 }
-                if (!hold) Answer(s, q);
+                if (!hold && !s.silent) Answer(s, q);
             }
             got.clear();
         }

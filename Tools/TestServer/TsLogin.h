@@ -26,6 +26,10 @@ enum class LoginFault : uint8_t {
     UnequalLists,    // message 31 with lists of different lengths
     CloseMidMessage, // half of the account reply, then the close
     StrayReply,      // a result for a transaction that does not exist, then the normal replies
+    // Half of a message, then nothing more, the connection left open: the
+    // hello of the next connection, or the account reply of the sign-in.
+    SilentMidHello,
+    SilentMidReply,
 };
 // "none", "unknown-code", ...; false for an unknown name.
 bool        LoginFaultFromName(const std::string& name, LoginFault* out);
@@ -67,7 +71,9 @@ struct LoginWorld {
     std::string secret;        // empty: the default test secret
     uint32_t    serverValue = 0x5EED1234;
     uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port (read under `lock`)
-    LoginFault  fault = LoginFault::None;  // injected into the first sign-in only
+    // Injected into the first sign-in only (SilentMidHello: into the first
+    // connection's hello).
+    LoginFault  fault = LoginFault::None;
     // The territory the account reply names; the agreement version an
     // account accepted defaults to this territory's current one.
     uint32_t    territory = 2;

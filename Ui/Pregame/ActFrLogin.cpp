@@ -248,8 +248,9 @@ void OnChildNotify(FrameId login, const FrameNotifyRecord* n) {
             ActFrLoginCheckEula(login);
             break;
         case ACT_DLG_VALIDATION_MAIL_SENT: {
-            DestroyDialog(login, ACT_FR_LOGIN_KIND_VALIDATION);
-            ActFrLoginBackToLogin(login);
+            // The account signs in again once its address is validated: the
+            // session that asked for the mail ends here.
+            LogoutAndBack(login, ACT_FR_LOGIN_KIND_VALIDATION);
             char16_t email[65] = {};
             std::memcpy(email, s->account.email, sizeof s->account.email);
             UiErrorCreateBox(login, ACT_FR_LOGIN_NOTICE_MAIL,

@@ -73,6 +73,15 @@ FrameId DlgNetCancel(FrameId parent, uint32_t style, uint32_t childId) {
     return FrameCreate(parent, style, childId, DlgNetCancelProc, 0, nullptr);
 }
 
+FrameId DlgNetWait(FrameId parent, uint32_t style, uint32_t childId) {
+    const FrameId wait = DlgNetCancel(parent, style, childId);
+    if (const FrameId button = FrameGetChild(wait, DLG_MSG_CHILD_BUTTON2)) {
+        FrameShow(button, false);
+        FrameEnable(button, false);
+    }
+    return wait;
+}
+
 uint32_t DlgTimeoutProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     if (rec->msg == FRAME_MSG_CLASS_QUERY) {

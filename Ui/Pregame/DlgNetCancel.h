@@ -6,7 +6,8 @@
 //   three seconds (at once with the PARAM_NET_CANCEL option) so that a quick
 //   answer never flashes a usable button; its owner hears
 //   DLG_MSG_RESULT_BUTTON2 when the player cancels and destroys it when the
-//   request ends.
+//   request ends. A request that cannot be taken back waits in the same
+//   dialog with its button hidden.
 // - the countdown dialog: a two-button question whose message shows the
 //   seconds left, counted on the frame timers; when the count runs out it
 //   answers by itself as if button 4 had been pressed.
@@ -33,6 +34,9 @@ enum DlgTimeoutResult : uint32_t {
 
 uint32_t DlgNetCancelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 FrameId  DlgNetCancel(FrameId parent, uint32_t style, uint32_t childId);
+// The network-wait dialog without its cancel button, for a request the
+// server carries out once it has it (the login protocol has no cancel).
+FrameId  DlgNetWait(FrameId parent, uint32_t style, uint32_t childId);
 
 // The creation parameter is the encoded message; the count starts with a
 // frame timer whose id is the number of seconds (DlgTimeout does both).

@@ -480,7 +480,9 @@ private:
         FrameShow(frame, false);
         CopyName(deleting_, 20, name, 20);
         deletePending_ = true;
-        DlgNetCancel(frame, 0, UI_CHAR_SELECT_DELETE_WAIT);
+        // The server carries a delete out once it has it: the screen waits
+        // for the result and offers no cancel.
+        DlgNetWait(frame, 0, UI_CHAR_SELECT_DELETE_WAIT);
         GcDeleteCharacter(deleting_);
     }
 
@@ -568,7 +570,7 @@ void CUiCharSelect::Play() {
         return;
     }
     FrameShow(frame, false);
-    DlgNetCancel(frame, 0, UI_CHAR_SELECT_PLAY_WAIT);
+    DlgNetWait(frame, 0, UI_CHAR_SELECT_PLAY_WAIT);  // likewise a play
     playPending_ = true;
     const FrameId f = frame;
     FrameBroadcast(UI_CHAR_SELECT_BROADCAST_PLAYING, 0, 0);
@@ -745,12 +747,6 @@ void CUiCharSelect::OnChildNotify(uintptr_t w) {
                 std::memcpy(r.newName, names.newName, sizeof r.newName);
                 SendSelector(UI_CH_SELECTOR_MSG_RENAME, reinterpret_cast<uintptr_t>(&r));
             }
-            return;
-        case UI_CHAR_SELECT_PLAY_WAIT:
-            if (n->code == DLG_MSG_RESULT_BUTTON2) GcCancelRequest(GC_KIND_PLAY_CHAR);
-            return;
-        case UI_CHAR_SELECT_DELETE_WAIT:
-            if (n->code == DLG_MSG_RESULT_BUTTON2) GcCancelRequest(GC_KIND_DELETE_CHAR);
             return;
         case UI_CHAR_SELECT_PANEL_A:
         case UI_CHAR_SELECT_PANEL_B: OnPanels(n); return;

@@ -268,6 +268,16 @@ uint32_t UiErrorRestrictionTextId(uint32_t minutes, uint32_t reason, uint32_t* h
 
 const TextWord* UiErrorText(uint32_t code) { return FromRow(UiErrorTextRow(code)); }
 
+namespace {
+void Described(uintptr_t user, const char16_t* text) {
+    reinterpret_cast<void (*)(const char16_t*)>(user)(text);
+}
+}  // namespace
+
+void UiErrorDescribe(uint32_t code, void (*done)(const char16_t* text)) {
+    TextDecodeAsync(UiErrorText(code), Described, reinterpret_cast<uintptr_t>(done));
+}
+
 FrameId UiErrorCreateBox(FrameId parent, uint32_t childId, const TextWord* text, uint32_t modal, uint32_t extra) {
     const uint32_t style = UI_ERROR_STYLE | (modal ? UI_ERROR_STYLE_MODAL : 0) | (extra ? UI_ERROR_STYLE_EXTRA : 0);
     return CreateErrorBox(parent, childId, text, style);

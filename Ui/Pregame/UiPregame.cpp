@@ -219,7 +219,10 @@ bool    Alive(FrameId frame, uint32_t id) {
     return c && !FrameIsDestroying(c);
 }
 
+// Without the interface the command line signs in by itself and no login
+// screen is made.
 FrameId CreateLogin(FrameId frame, const char16_t* email) {
+    if (ParamGetFlag(PARAM_NOUI)) return 0;
     return FrameCreate(frame, kStyleScreen, UI_PREGAME_CHILD_LOGIN, ActFrLoginProc,
                        reinterpret_cast<uintptr_t>(email && email[0] ? email : nullptr), u"ActFrLogin");
 }

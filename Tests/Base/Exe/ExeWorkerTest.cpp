@@ -5,9 +5,12 @@
 #include "Platform/Posix/PosixThread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +58,32 @@ public:
     void Complete(uintptr_t) override { ++completed; }
 };
 
+// Ends the process from a worker, as a library does on an error of its own.
+class ExitTask : public ExeTask {
+public:
+    void Run(uintptr_t, ExePoolLock* poolLock, uint32_t) override {
+        ExePoolLockLeave(poolLock);
+        std::exit(7);
+    }
+    void Complete(uintptr_t) override {}
+};
+
 }  // namespace
+
+// The exit handlers never wait for the pool on a thread of its own: the
+// worker's task is the caller, so the wait would never end. The alarm turns
+// such a hang into a wrong ending.
+TEST(ExeWorker, ExitCalledOnAWorkerEndsTheProcessWithItsStatus) {
+    EXE_DEATH_TEST_RERUNS();
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            ExeIoStart();
+            ExeTaskQueue(new ExitTask, 0);
+            for (;;) pause();
+        },
+        testing::ExitedWithCode(7), "");
+}
 
 TEST(ExeWorker, TasksOfOneObjectRunInQueueOrderOnBothWorkers) {
     ExeIoStart();

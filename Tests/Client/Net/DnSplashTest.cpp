@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Exe/ExeIo.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
@@ -16,6 +17,7 @@
 #include "Client/Net/DnApi.h"
 #include "Client/Net/DnSig.h"
 #include "Client/Net/FcApi.h"
+#include "Client/Net/FcSrv.h"
 #include "Client/Net/DnSplash.h"
 #include "Base/Os/OsMessage.h"
 #include "Base/rtl/Path.h"
@@ -253,6 +255,10 @@ TEST(DnSplash, UpdateRoads) {
         if (c.logged) {
             EXPECT_TRUE(LogHas(logs, c.logged)) << c.name;
         }
+        // A client that could not connect ends with a failure status.
+        if (c.exeState == 4) {
+            EXPECT_NE(ExeGetExitStatus(), 0) << c.name;
+        }
         if (c.applied) {
             EXPECT_EQ(s_applied, image) << c.name;
         }
@@ -374,4 +380,39 @@ TEST(DnSplash, InstallRoads) {
     DnSetFileClient(nullptr);
     FileSetDefaultArchive(nullptr);
     HandleClose(archive);
+}
+
+namespace {
+
+std::string s_status;
+
+void ReadStatus(DnDlg* w, uint32_t) {
+    DnCtl* c = DnDlgFind(w, 7);
+    s_status = c && !c->data.empty() ? reinterpret_cast<const char*>(c->data.data()) : "<no status text>";
+}
+
+}  // namespace
+
+// The update window's status text shows the file client's last trouble, as
+// the log and standard error tell it.
+TEST(DnSplash, TheUpdateWindowShowsTheFileClientsLastTrouble) {
+    InitStrings();
+    DnFileClient fc = DnFc();
+    fc.requestFiles = FakeRequest;
+    fc.getState = FakeState;
+    fc.poll = FakePoll;
+    fc.getProgress = FakeProgress;
+    DnSetFileClient(&fc);
+    DnSetUpdateExeCalls(FakeExeId, FakeExeRequest);
+    s_fc = FakeFc{};
+    const char told[] = "file server 127.0.0.9:6112 dropped: it closed the connection while files were awaited from it";
+    FcSrvTell("%s", told);
+    s_status.clear();
+    DnSetSplashHook(ReadStatus);
+    EXPECT_EQ(DnRunUpdate(0, 0, 0), 1u);
+    DnCloseUpdateWindow();
+    DnSetSplashHook(nullptr);
+    DnSetUpdateExeCalls(nullptr, nullptr);
+    DnSetFileClient(nullptr);
+    EXPECT_EQ(s_status, told);
 }

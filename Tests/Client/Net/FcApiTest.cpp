@@ -517,3 +517,142 @@ TEST_F(FcApiT, AnUrgentGroupGoesOutBeforeTheRestOfAMapDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t RequestsFor(uint32_t fileId) {
+    size_t n = 0;
+    for (const Msg& m : Requests())
+        for (auto [f, ref] : m.Entries()) n += f == fileId;
+    return n;
+}
+
+std::string Notice() {
+    char text[160];
+    FcSrvGetNotice(text, sizeof text);
+    return text;
+}
+
+// A file whose every copy is damaged is fetched whole, then from two more
+// servers, and then given up: the group completes without it, the player is
+// told, and the run goes on (other files still come and are written).
+TEST_F(FcApiT, AFileThatKeepsArrivingUnusableIsGivenUpAndTheRunGoesOn) {
+    StoreList({{0xC002, 0xC000}, {0xC101, 0xC100}, {0xC201, 0xC200}});
+    FcStartup(a_, false);
+    const uint32_t ids[] = {0xC000, 0xC100};
+    const uint32_t group = FcRequestFiles(ids, 2, 1);
+    FcServer* s = Server(0, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(WaitFor([] { return RequestsFor(0xC002) == 1; }));
+    ASSERT_TRUE(Deliver(s, 0xC101, Content(0x101)));
+    for (uint32_t copy = 1; copy <= 4; ++copy) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(Deliver(s, 0xC002, Content(2), 1));
+        if (copy == 4) break;
+        if (copy >= 2) {
+            // The second and third failures move to another server.
+            ASSERT_TRUE(WaitFor([&] { return gDrops >= copy - 1; }));
+            FcSrvOnClosed(s);
+            s = Server(copy - 1, copy + 1);
+            ASSERT_NE(s, nullptr);
+        }
+        ASSERT_TRUE(WaitFor([&] { return RequestsFor(0xC002) == copy + 1; }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(group) == FC_STATE_DONE; })) << "the group waits for the bad file";
+    EXPECT_EQ(RequestsFor(0xC002), 4u) << "asked for again after its fourth unusable copy";
+    EXPECT_EQ(Get(a_, 0xC100), Content(0x101));
+    EXPECT_EQ(Get(a_, 0xC000), "<none>");
+    const std::string told = "file 0xc002 (base id 0xc000) came unusable 4 times; it is not fetched again in this run";
+    EXPECT_NE(Logged().find(told), std::string::npos);
+    EXPECT_EQ(Notice(), told);
+    // Later requests: the given-up file is not asked for again; another
+    // file behind it in the processing queue is written.
+    const uint32_t more[] = {0xC200, 0xC000};
+    const uint32_t later = FcRequestFiles(more, 2, 1);
+    ASSERT_TRUE(WaitFor([] { return RequestsFor(0xC201) == 1; }));
+    ASSERT_TRUE(Deliver(s, 0xC201, Content(0x201)));
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(later) == FC_STATE_DONE; }));
+    EXPECT_EQ(Get(a_, 0xC200), Content(0x201));
+    EXPECT_EQ(RequestsFor(0xC002), 4u);
+    EXPECT_TRUE(WaitFor([] { return FcArchivePendingCount() == 0; })) << "a record waits for the given-up file";
+}
+
+// A file the client refused to keep (an executable image without a valid
+// signature) is not fetched again by a group whose expansion names it.
+TEST_F(FcApiT, AFileLeftOutIsNotFetchedAgainByAnyGroup) {
+    StoreList({{kExe, 0x1006}, {0xE001, 0xE000, 0x1006}});
+    FcStartup(a_, false);
+    FcServer* s = Server(0, 1);
+    ASSERT_NE(s, nullptr);
+    FcLeaveOut(kExe);
+    const uint32_t id = 0xE000;
+    const uint32_t group = FcRequestFiles(&id, 1, 1);
+    const uint32_t exeGroup = FcRequestExeFile();
+    const uint32_t all = FcRequestFiles(&id, 0, 1 | FC_REQUEST_EVERYTHING);
+    ASSERT_TRUE(WaitFor([] { return RequestsFor(0xE001) >= 1; }));
+    ASSERT_TRUE(Deliver(s, 0xE001, Content(0xE001)));
+    ASSERT_TRUE(WaitFor([&] { return FcGetState(group) == FC_STATE_DONE && FcGetState(all) == FC_STATE_DONE; }));
+    EXPECT_EQ(FcGetState(exeGroup), FC_STATE_DONE);
+    EXPECT_EQ(RequestsFor(kExe), 0u);
+    EXPECT_EQ(Get(a_, 0x1006), "<none>");
+    EXPECT_EQ(Get(a_, 0xE000), Content(0xE001));
+}
+
+// A connection the server ended, or whose bytes were refused, is told with
+// its cause in the log and the status text; one the client let go is not.
+TEST_F(FcApiT, ADroppedConnectionIsToldWithItsCause) {
+    StoreList({{0xD001, 0xD000}});
+    FcStartup(a_, false);
+    const uint32_t id = 0xD000;
+    FcRequestFiles(&id, 1, 1);
+    struct Case {
+        const char* name;
+        int         fault;  // 0 bytes out of step, 1 the server closes in a transfer, 2 the client lets go
+        const char* told;
+    } cases[] = {
+        {"bytes out of step", 0, "dropped: sequence byte out of step"},
+        {"closed in the middle of a file", 1, "dropped: it closed the connection in the middle of file 0xd001 (0 of 100 bytes came)"},
+        {"let go by the client", 2, nullptr},
+    };
+    uint32_t n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FcServer* s = Server(n - 1, n);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return RequestsFor(0xD001) == n; }));
+        Logged();
+        const uint32_t before = FcSrvGetNotice(nullptr, 0);
+        uint32_t used = 0;
+        if (c.fault == 0) {
+            const uint8_t jump[8] = {uint8_t(Seq() + 5), 1, 8, 0};
+            EXPECT_FALSE(FcSrvReceive(s, jump, 8, &used));
+            // Bytes handed over before the close are refused too; the first
+            // cause is the one told.
+            const uint8_t data[5] = {Seq(), FCSRV_MSG_DATA, 5, 0, 'x'};
+            EXPECT_FALSE(FcSrvReceive(s, data, 5, &used));
+        } else if (c.fault == 1) {
+            uint8_t h[20] = {Seq(), FCSRV_MSG_HEADER, 20, 0};
+            const uint32_t fields[4] = {0xD001, 100, 100, 0};
+            std::memcpy(h + 4, fields, 16);
+            ASSERT_TRUE(FcSrvReceive(s, h, 20, &used));
+        } else {
+            FcSrvDropServer();
+        }
+        FcSrvOnClosed(s);
+        const std::string log = Logged();
+        if (c.told) {
+            EXPECT_NE(log.find(std::string("File client: file server 127.0.0.") + std::to_string(n)), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(c.told), std::string::npos) << log;
+            EXPECT_EQ(log.find("without a header"), std::string::npos) << log;
+            EXPECT_EQ(FcSrvGetNotice(nullptr, 0), before + 1);
+            EXPECT_NE(Notice().find(c.told), std::string::npos) << Notice();
+        } else {
+            EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
+            EXPECT_EQ(FcSrvGetNotice(nullptr, 0), before);
+        }
+        ++n;
+    }
+}
+
+}  // namespace

@@ -285,3 +285,57 @@ TEST_F(FcSrvT, KeepAliveAndSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// While files are awaited the current server must deliver 1 KiB/s averaged
+// over 30 s: a peer that drips bytes (never silent for long) is dropped; a
+// slow real line is kept, and so is a server from which nothing is awaited
+// or whose transfer the client paces down itself.
+TEST_F(FcSrvT, AServerBelowTheMinimumRateIsDropped) {
+    struct Case {
+        const char* name;
+        uint32_t    bytesPerStep;  // every 200 ms
+        bool        outstanding;
+        uint32_t    mode;
+        uint32_t    dropAfterMs;   // 0: kept for the whole minute
+    } cases[] = {
+        {"a byte every 200 ms", 1, true, 0, 30000},
+        {"just under 1 KiB/s", 204, true, 0, 30000},
+        {"a slow line of 2 KiB/s", 410, true, 0, 0},
+        {"a byte every 200 ms, nothing awaited", 1, false, 0, 0},
+        {"a byte every 200 ms in the paced-down mode 1", 1, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FcSrvConnLost(&a_);  // frees the message buffer of the case before
+        SetUp();
+        FcSrvSetOutstanding(c.outstanding);
+        FcSrvSetTransferMode(c.mode);
+        const uint32_t start = gNow;
+        Bytes stream = FileHeader(0xF1, 0x2000, FCSRV_MAX_FILE, FCSRV_MAX_FILE);
+        while (stream.size() < 200000) stream = Cat({stream, Data(0xF1, 3000)});
+        Bytes pending;
+        size_t at = 0;
+        uint32_t droppedAt = 0;
+        while (gNow - start < 61000 && !droppedAt) {
+            gNow += 200;
+            pending.insert(pending.end(), stream.begin() + long(at), stream.begin() + long(at + c.bytesPerStep));
+            at += c.bytesPerStep;
+            uint32_t used = 0;
+            ASSERT_TRUE(FcSrvReceive(&a_, pending.data(), uint32_t(pending.size()), &used));
+            pending.erase(pending.begin(), pending.begin() + used);
+            if (FcSrvCheckIdle(&a_)) droppedAt = gNow - start;
+        }
+        EXPECT_EQ(droppedAt, c.dropAfterMs);
+        if (c.dropAfterMs) {
+            char notice[160];
+            FcSrvGetNotice(notice, sizeof notice);
+            EXPECT_NE(std::string(notice).find("dropped: too slow: "), std::string::npos) << notice;
+            EXPECT_NE(std::string(notice).find("below 1024 bytes/s, in the middle of "), std::string::npos) << notice;
+        }
+    }
+    FcSrvSetTransferMode(0);
+}
+
+}  // namespace

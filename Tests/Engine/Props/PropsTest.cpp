@@ -324,6 +324,12 @@ TEST(PropsBloat, RecordsOrientationScaleAndPoints) {
     // The plain points of the polygon end their chain.
     ASSERT_EQ(props->outline.count, 1u);
     EXPECT_EQ(props->outline.data[0].flags, 2u);
+    // No model has regions: the owner table is region 0's entry alone, the
+    // one plane of the open map that the path build makes.
+    uint32_t owners = 0;
+    const uint16_t* owner = PropsGetPathOwners(props, &owners);
+    ASSERT_EQ(owners, 1u);
+    EXPECT_EQ(owner[0], 0u);
     PropsDestroy(props);
 }
 

@@ -228,6 +228,40 @@ TEST(TrnTexLight, TheUpdateLeavesLightMapsOnItsChunks) {
     EXPECT_FALSE(live->tex.light.image);  // handed over at the end of the task
 }
 
+// The expansion computes the intensities of the W x H stored samples, with a
+// neighbour past the grid taking the sample's own height; a relight of a
+// loaded terrain reads the edge strips, which repeat the last column and
+// row. On steep ground at every edge the two give the same bytes, so
+// relighting the edge chunks changes nothing.
+TEST(TrnTexLight, TheExpansionsIntensitiesAreWhatARelightGives) {
+    auto steep = [](uint32_t i, uint32_t j) {
+        const float x = float(std::min(i, 63u)), y = float(std::min(j, 31u));  // the import's edge strips
+        return -300.0f * std::sin(x * 0.4f) - 9.0f * x * y + 500.0f * std::cos(y * 0.3f);
+    };
+    trnlive::Live live(2, 1, steep);
+    const uint32_t w = live->width, h = live->height;
+    std::vector<float> blocks;
+    for (uint32_t tr = 0; tr < h / 32; ++tr)
+        for (uint32_t tc = 0; tc < w / 32; ++tc)
+            for (uint32_t r = 0; r < 32; ++r)
+                for (uint32_t k = 0; k < 32; ++k) blocks.push_back(steep(tc * 32 + k, tr * 32 + r));
+    const TrnSunDirection sun{live->tex.sunCos, 0, live->tex.sunSin};
+    Array<uint8_t> expanded(64);
+    TrnTexIntensityAll(w, h, sun, blocks.data(), &expanded);
+    ASSERT_EQ(expanded.count, w * h);
+    TrnTexIntensityRect(live.t, 0, 0, w + 1, h + 1);
+    uint32_t differ = 0, edgeSlopes = 0;
+    for (uint32_t j = 0; j < h; ++j)
+        for (uint32_t i = 0; i < w; ++i) {
+            const uint8_t relit = SampleBlockGridGet(&live->map.intensities, i, j);
+            const uint8_t bloated = expanded.data[(j / 32 * (w / 32) + i / 32) * 1024 + j % 32 * 32 + i % 32];
+            differ += relit != bloated;
+            edgeSlopes += (i == 0 || j == 0 || i == w - 1 || j == h - 1) && bloated < 200;
+        }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(edgeSlopes, 10u);  // the edges are not level
+}
+
 // Light texels and light images of a fixture chunk at every level for the
 // numpy model (TrnLightModel.LightMapsAreTheModels): heights, intensities,
 // cell mask, shadow bitmap, texels, then the DXT5 levels.

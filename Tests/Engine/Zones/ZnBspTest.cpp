@@ -157,6 +157,22 @@ TEST(ZnBsp, EdgeCasesOfTheTree) {
     // A polygon inside one square, its top-right corner outside: 0.
     IZones::Zone* dot = s.Make({{210, 210}, {210, 300}, {300, 300}, {300, 210}});
     EXPECT_EQ(ZnZoneMaskAt(&s.set, dot, 1, 1), 0u);
+    // A zone whose edges run along the squares' sides: an L of 4 x 4
+    // squares without its top-right 2 x 2. No square of the L is outside
+    // and none beyond it inside; the boundary touches every square of the L
+    // but the one whose only contact is the notch's corner.
+    IZones::Zone* ell = s.Make({{0, 0}, {0, 768}, {384, 768}, {384, 384}, {768, 384}, {768, 0}});
+    ASSERT_EQ(ell->maskX1 - ell->maskX0, 4);
+    ASSERT_EQ(ell->maskY1 - ell->maskY0, 4);
+    const uint32_t expect[4][4] = {{1, 1, 1, 1}, {1, 3, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}};  // rows from y = 0 up
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << "square " << x << ", " << y);
+            EXPECT_EQ(ZnZoneMaskAt(&s.set, ell, x, y), expect[y][x]);
+        }
+    // A side that starts on an edge's line and runs inward lies inside.
+    EXPECT_TRUE(ZnBspSegmentTest(&s.set, ell, Vec2{0, 576}, Vec2{192, 0}, &all));
+    EXPECT_TRUE(all);
     // A zone outside the map rectangle gets an empty mask.
     IZones::Zone* away = s.Make({{9000, 9000}, {9000, 9500}, {9500, 9500}, {9500, 9000}});
     EXPECT_EQ(away->maskX1 - away->maskX0, 0);

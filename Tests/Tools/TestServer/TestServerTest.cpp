@@ -529,3 +529,50 @@ TEST(TestServer, FileMessagesAreReadInWhateverPiecesTheyArrive) {
         server.Stop();
     }
 }
+
+// The sign-in (message 56) carries the portal's game token, which names the
+// game account the player chose: the server signs in a token of one of the
+// account's own game accounts and refuses any other with result 5.
+TEST(TestServer, ASignInIsTakenOnlyForAGameAccountOfTheAccountsList) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    const struct {
+        const char16_t* game;
+        bool            taken;
+    } cases[] = {{u"Ada1", true}, {u"Bea1", false}, {u"Nobody", false}};
+    uint8_t user[16];
+    ts::PortalUserId("ada@example.com", user);
+    uint32_t serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.game, c.game + std::char_traits<char16_t>::length(c.game)));
+        uint8_t token[16];
+        ts::PortalGameToken("velmora-loopback-portal-secret", user, c.game, token);
+        std::vector<uint8_t> m = {56, 0};
+        ++serial;
+        for (int i = 0; i < 4; ++i) m.push_back(uint8_t(serial >> (8 * i)));
+        m.insert(m.end(), user, user + 16);
+        m.insert(m.end(), token, token + 16);
+        m.insert(m.end(), {0, 0, 0, 0});  // no character, no second name
+        uint32_t signedIn, refused;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            signedIn = world->signedIn;
+            refused = world->refusedTokens;
+        }
+        {
+            LoginClient client(server.Port());
+            client.Send(m);
+            ASSERT_TRUE(WaitWorld(*world, [&](ts::LoginWorld& w) { return w.signedIn + w.refusedTokens > signedIn + refused; }));
+        }
+        std::lock_guard<std::mutex> g(world->lock);
+        EXPECT_EQ(world->signedIn - signedIn, c.taken ? 1u : 0u);
+        EXPECT_EQ(world->refusedTokens - refused, c.taken ? 0u : 1u);
+    }
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->signedIn, 1u);
+    EXPECT_EQ(world->refusedTokens, 2u);
+}

@@ -196,6 +196,7 @@ TEST_F(ActFrLoginTest, EveryAnswerGoesOnOrLogsOutAndComesBack) {
         {"validation: change the address", 2, false, false, ACT_FR_LOGIN_KIND_VALIDATION, 6,
          ACT_FR_LOGIN_KIND_CHANGE_EMAIL, false, false},
         {"validation: cancel", 2, true, true, ACT_FR_LOGIN_KIND_VALIDATION, 7, -1, false, true},
+        {"validation: mail sent", 3, false, false, ACT_FR_LOGIN_KIND_VALIDATION, 9, -1, false, true},
         {"agreement: accept to the matrix card", 0, true, true, ACT_FR_LOGIN_KIND_EULA, 6,
          ACT_FR_LOGIN_KIND_MATRIX_CARD, false, false},
         {"agreement: decline", 0, true, true, ACT_FR_LOGIN_KIND_EULA, 7, -1, false, true},
@@ -347,7 +348,7 @@ TEST_F(ActFrLoginTest, TheChangedAddressAndTheSentMailEndInANoticeAtTheLoginDial
     SignIn(Account(0), 3);
     Notify(ACT_FR_LOGIN_KIND_VALIDATION, 9);
     ExpectBackAtLogin();
-    EXPECT_EQ(C().logouts, 0u);
+    EXPECT_EQ(C().logouts, 1u);
     EXPECT_NE(Shown(FrameGetChild(login, ACT_FR_LOGIN_NOTICE_MAIL)).find(u"player@example.com"), std::u16string::npos);
 
     SignIn(Account(0), 3);
@@ -357,7 +358,7 @@ TEST_F(ActFrLoginTest, TheChangedAddressAndTheSentMailEndInANoticeAtTheLoginDial
     std::u16string(u"new@example.com").copy(r.newEmail, 63);
     Notify(ACT_FR_LOGIN_KIND_CHANGE_EMAIL, 6, reinterpret_cast<uintptr_t>(&r));
     ExpectBackAtLogin();
-    EXPECT_EQ(C().logouts, 1u);
+    EXPECT_EQ(C().logouts, 2u);
     const std::u16string notice = Shown(FrameGetChild(login, ACT_FR_LOGIN_NOTICE_EMAIL));
     EXPECT_NE(notice.find(u"player@example.com"), std::u16string::npos) << std::string(notice.begin(), notice.end());
     EXPECT_NE(notice.find(u"new@example.com"), std::u16string::npos);

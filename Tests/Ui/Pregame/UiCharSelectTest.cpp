@@ -399,32 +399,43 @@ TEST_F(UiCharSelectTest, PlayResultsAndStatusCodes) {
     EXPECT_TRUE(Heard(UI_CHAR_SELECT_NOTIFY_PLAY).empty());
 }
 
-// The wait dialog's cancel takes the play or delete request back from the
-// login layer (request kinds 17 and 12).
-TEST_F(UiCharSelectTest, TheWaitDialogCancelsThePlayAndTheDelete) {
+// A play or a delete cannot be taken back once the server has it, so their
+// wait dialog offers no cancel: the request stays with the login layer and
+// the screen comes back with its result.
+TEST_F(UiCharSelectTest, ThePlayAndDeleteWaitOffersNoCancelAndEndsWithTheResult) {
     ParamSetFlag(PARAM_NET_CANCEL, 1);
     FourCharacters();
     Create();
+    auto noCancel = [&](uint32_t waitId) {
+        const FrameId wait = Child(waitId);
+        ASSERT_NE(wait, 0u);
+        Tick();
+        const FrameId button = FrameGetChild(wait, DLG_MSG_CHILD_BUTTON2);
+        EXPECT_TRUE(button == 0 || (!FrameIsShown(button) && !FrameIsEnabled(button)));
+        if (button) Press(button);
+        EXPECT_EQ(GcTransCount(), 1u);
+        EXPECT_NE(Child(waitId), 0u);
+        EXPECT_FALSE(FrameIsShown(screen));
+    };
     FrameSendMessage(screen, UI_CHAR_SELECT_MSG_PLAY, reinterpret_cast<uintptr_t>(u"Cato"), 0);
-    ASSERT_EQ(GcTransCount(), 1u);
-    Tick();
-    Press(FrameGetChild(Child(UI_CHAR_SELECT_PLAY_WAIT), DLG_MSG_CHILD_BUTTON2));
-    EXPECT_EQ(GcTransCount(), 0u);
-    PlayResult(1, u"Cato");
+    noCancel(UI_CHAR_SELECT_PLAY_WAIT);
+    GcTransResetForTest();
+    PlayResult(0, u"Cato");
+    EXPECT_EQ(Child(UI_CHAR_SELECT_PLAY_WAIT), 0u);
     EXPECT_TRUE(FrameIsShown(screen));
-    EXPECT_TRUE(Heard(UI_CHAR_SELECT_NOTIFY_PLAY).empty());
+    EXPECT_EQ(Heard(UI_CHAR_SELECT_NOTIFY_PLAY).size(), 1u);
 
     Press(Child(UI_CHAR_SELECT_DELETE));
     const FrameId dialog = Child(UI_CHAR_SELECT_DELETE_DIALOG);
     ASSERT_NE(dialog, 0u);
     FrameNotifyParent(dialog, UI_CH_DIALOG_DONE, reinterpret_cast<uintptr_t>(u"Cato"), 0);
-    ASSERT_EQ(GcTransCount(), 1u);
-    Tick();
-    Press(FrameGetChild(Child(UI_CHAR_SELECT_DELETE_WAIT), DLG_MSG_CHILD_BUTTON2));
-    EXPECT_EQ(GcTransCount(), 0u);
-    NameResult(GC_APP_DELETE_CHARACTER, 1, u"Cato");
+    noCancel(UI_CHAR_SELECT_DELETE_WAIT);
+    GcTransResetForTest();
+    GcAccountAddCharacter(u"Cato")->state = GC_CHARACTER_DELETED;  // as the login layer marks it
+    NameResult(GC_APP_DELETE_CHARACTER, 0, u"Cato");
+    EXPECT_EQ(Child(UI_CHAR_SELECT_DELETE_WAIT), 0u);
     EXPECT_TRUE(FrameIsShown(screen));
-    EXPECT_TRUE(Heard(UI_CHAR_SELECT_NOTIFY_DELETED).empty());
+    EXPECT_EQ(Heard(UI_CHAR_SELECT_NOTIFY_DELETED).size(), 1u);
 }
 
 // Deleting through the dialog (the name typed): the card goes, every other
