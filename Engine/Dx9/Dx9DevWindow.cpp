@@ -174,12 +174,10 @@ void Dx9DevicePlaceWindow(Dx9Device* d, uint32_t mask) {
         y = int32_t(Dx9PropOr(d, DX9_PROP_Y, uint32_t(y)));
     }
     uint32_t v = 0;
-    if (set == 0 && ShownOnDesktop(d->window)) {
-        // full screen covers the desktop at its own size
-    } else {
-        if (Dx9Prop(d, DX9_PROP_WIDTH, &v)) w = int32_t(v);
-        if (Dx9Prop(d, DX9_PROP_HEIGHT, &v)) h = int32_t(v);
-    }
+    // Full screen on the desktop covers it at the desktop's own size.
+    const bool desktopSize = set == 0 && ShownOnDesktop(d->window);
+    if (!desktopSize && Dx9Prop(d, DX9_PROP_WIDTH, &v)) w = int32_t(v);
+    if (!desktopSize && Dx9Prop(d, DX9_PROP_HEIGHT, &v)) h = int32_t(v);
     const uintptr_t parent = Dx9DdiCallbacks()->DeviceGetParam ? Dx9DdiCallbacks()->DeviceGetParam(d->deviceId) : 0;
     const uint32_t mode = Dx9PropOr(d, DX9_PROP_WINDOW_MODE, 0);
     d->monitor = &g_monitor;
@@ -236,7 +234,8 @@ void Dx9DeviceMoveWindow(Dx9Device* d) {
     SetRect(d->window, r, client);
     // The input layer measures the pointer against the window's size.
     if (!d->window->minimized)
-        Dx9WindowProc(d->window, DX9_WM_SIZE, DX9_SIZE_RESTORED, intptr_t((uint32_t(w) & 0xFFFF) | (uint32_t(h) & 0xFFFF) << 16));
+        Dx9WindowProc(d->window, DX9_WM_SIZE, DX9_SIZE_RESTORED,
+                      intptr_t((uint32_t(w) & 0xFFFF) | (uint32_t(h) & 0xFFFF) << 16));
 }
 
 void Dx9DeviceFollowWindowSize(Dx9Device* d) {

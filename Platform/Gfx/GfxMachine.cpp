@@ -31,9 +31,8 @@ std::vector<D3DDISPLAYMODE> Modes(std::initializer_list<D3DFORMAT> formats, uint
 // that screen, and its size is one of the adapter's modes.
 GfxMachine FitToScreen(GfxMachine m) {
     int w = 0, h = 0;
-    if (m.adapters.empty() || GfxExecutionSetting() != GfxExecution::Window || !PlatWindowScreenSize(&w, &h) || w <= 0 ||
-        h <= 0)
-        return m;
+    if (m.adapters.empty() || GfxExecutionSetting() != GfxExecution::Window) return m;
+    if (!PlatWindowScreenSize(&w, &h) || w <= 0 || h <= 0) return m;
     GfxAdapterConfig& a = m.adapters[0];
     a.desktop.Width = uint32_t(w);
     a.desktop.Height = uint32_t(h);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,13 +66,30 @@ LoginDump ReadLoginDump(const std::string& shots) {
     return d;
 }
 
+// The lines of `text` from position `from` on that start with `prefix`,
+// without the prefix.
+std::vector<std::string> LinesAfter(const std::string& text, size_t from, const std::string& prefix) {
+    std::vector<std::string> out;
+    size_t at = std::min(from, text.size());
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, prefix.size(), prefix) == 0)
+            out.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
+        at = end + 1;
+    }
+    return out;
+}
+
 // The last "road focus" line of the client: the focused box and its length.
 bool LastFocus(const std::string& err, Box* box, int* length) {
-    static const std::regex kFocus("Vy: road focus on the edit box at (-?\\d+) (-?\\d+) (\\d+) (\\d+) with (\\d+) characters");
     bool found = false;
-    for (std::sregex_iterator it(err.begin(), err.end(), kFocus), end; it != end; ++it) {
-        *box = Box{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])};
-        *length = std::stoi((*it)[5]);
+    for (const std::string& l : LinesAfter(err, 0, "Vy: road focus on the edit box at ")) {
+        Box b;
+        int n = 0;
+        if (std::sscanf(l.c_str(), "%d %d %d %d with %d characters", &b.x, &b.y, &b.w, &b.h, &n) != 5) continue;
+        *box = b;
+        *length = n;
         found = true;
     }
     return found;
@@ -80,16 +97,16 @@ bool LastFocus(const std::string& err, Box* box, int* length) {
 
 bool Near(int a, int b) { return a - b <= 1 && b - a <= 1; }
 
-// Whether the client has drawn a frame laid out for width x height pixels
-// (the frames' units in the same proportion, so the layout follows the
-// picture) since the text position `from`.
+// Whether the last frame the client drew since the text position `from`
+// was laid out for width x height pixels (the frames' units in the same
+// proportion, so the layout follows the picture).
 bool LaidOutFor(const std::string& err, size_t from, int width, int height) {
-    static const std::regex kScreen("Vy: road screen laid out for (\\d+) x (\\d+) pixels \\(([0-9.]+) x ([0-9.]+) units\\)");
     bool found = false;
-    for (std::sregex_iterator it(err.begin() + long(std::min(from, err.size())), err.end(), kScreen), end; it != end;
-         ++it) {
-        const int w = std::stoi((*it)[1]), h = std::stoi((*it)[2]);
-        const double uw = std::stod((*it)[3]), uh = std::stod((*it)[4]);
+    for (const std::string& l : LinesAfter(err, from, "Vy: road screen laid out for ")) {
+        int w = 0, h = 0;
+        double uw = 0, uh = 0;
+        if (std::sscanf(l.c_str(), "%d x %d pixels (%lf x %lf units)", &w, &h, &uw, &uh) != 4 || uh <= 0 || h <= 0)
+            continue;
         const double ratio = (uw / uh) / (double(w) / double(h));
         found = w == width && h == height && ratio > 0.99 && ratio < 1.01;
     }
